@@ -1,0 +1,71 @@
+#pragma once
+// Ini files with the profile semantics of the original system: sections and keys
+// are matched case-insensitively, reads take a default, the order of sections and
+// keys is kept when the file is written back, values are stored without escaping
+// (everything after the first '=' up to the end of the line, trailing spaces cut).
+// Files are read as UTF-8 (Windows-1252 where not valid UTF-8) and written as UTF-8,
+// atomically.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class IniFile {
+public:
+    IniFile() = default;
+    // Loads the file if it exists; a missing file gives an empty ini.
+    explicit IniFile(std::filesystem::path path);
+
+    const std::filesystem::path& Path() const { return path_; }
+    // (Re)reads the file from disk. Returns false if it exists but cannot be read.
+    bool Reload();
+    // Parses text as if it were the file's content (tests, embedded defaults).
+    void LoadFromText(const std::string& text);
+    std::string ToText() const;
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    // Integer read: decimal, or hex with 0x; on a missing or malformed value the default.
+    std::int64_t ReadInteger(const std::string& section, const std::string& key,
+                             std::int64_t defaultValue) const;
+    // Float read in the "C" locale; a comma is accepted as the decimal separator.
+    double ReadFloat(const std::string& section, const std::string& key, double defaultValue) const;
+    // "1"/"0", "true"/"false", "yes"/"no" (any case); otherwise the default.
+    bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, std::int64_t value);
+    // Written with std::to_chars (shortest round-trip form), never the user's locale.
+    void WriteFloat(const std::string& section, const std::string& key, double value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    std::vector<std::string> Sections() const;
+    std::vector<std::string> Keys(const std::string& section) const;
+    void EraseSection(const std::string& section);
+    void DeleteKey(const std::string& section, const std::string& key);
+
+    // Writes the file back atomically. Returns false (and keeps the old file) on failure.
+    bool Save() const;
+    bool SaveAs(const std::filesystem::path& path) const;
+
+private:
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    Section* FindSection(const std::string& name);
+    const Section* FindSection(const std::string& name) const;
+
+    std::filesystem::path path_;
+    std::vector<Section> sections_;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// The program folder that both programs work in: $ZAVIVU_HOME, else
+// ~/.local/share/zavivu. It is created on first use and seeded from the installed
+// defaults (the assets folder: <prefix>/share/zavivu, or the source tree's assets/
+// beside a build tree). Windows-style paths of the system map into it.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The program folder (also the working folder). Created if missing.
+std::filesystem::path ProgramFolder();
+// Overrides the program folder for this process (tests); an empty path restores the default.
+void SetProgramFolder(const std::filesystem::path& folder);
+
+// The folder of installed defaults that seeds a new program folder, if one is found.
+std::optional<std::filesystem::path> AssetsFolder();
+// Copies the installed defaults into the program folder, never overwriting a file
+// that is already there. Returns false if a copy failed.
+bool SeedProgramFolder();
+
+// Maps a Windows-style path of the system to a path under the program folder:
+// "\Log\x.txt" -> <pf>/Log/x.txt, "data\dta4.res" -> <pf>/Data/dta4.res.
+// Known folder names get their canonical spelling (Log, Temp, Data, Info, Screens,
+// Replay, Data_A..Data_F, Color, Weather); other components are looked up
+// case-insensitively among existing entries and kept as given when absent.
+// Components ".." and absolute drive prefixes never leave the program folder.
+std::filesystem::path MapPath(std::string_view windowsPath);
+
+// Case-insensitive lookup of an existing file or folder named `name` in `folder`.
+std::optional<std::filesystem::path> FindCaseInsensitive(const std::filesystem::path& folder,
+                                                         std::string_view name);
+
+// The canonical spelling of a known folder name, or the name unchanged.
+std::string CanonicalFolderName(std::string_view name);
+
+}  // namespace platform
