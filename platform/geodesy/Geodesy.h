@@ -13,7 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Degrees to engine units, rounded to nearest. Longitudes are wrapped into
 // [-180, 180) degrees first (180 degrees itself becomes -2^31). Latitudes are clamped
-// to +-90 degrees.
+// to +-90 degrees. NaN (and an infinite longitude) gives 0.
 std::int32_t LonToUnits(double lonDegrees);
 std::int32_t LatToUnits(double latDegrees);
 // Engine units to degrees.
@@ -53,6 +53,8 @@ LatLon GreatCircleDirect(const LatLon& from, double courseDeg, double distanceNm
 // Rhumb line on WGS 84: point 1 to point 2 (the shorter way round in longitude).
 Inverse RhumbInverse(const LatLon& from, const LatLon& to);
 // Rhumb line: position reached from `from` on constant course (degrees) after distance (NM).
+// A rhumb line ends at the pole: a distance that would carry it beyond gives the pole
+// (longitude of `from`).
 LatLon RhumbDirect(const LatLon& from, double courseDeg, double distanceNm);
 
 // A geographic rectangle in engine units. west may be greater than east when the
@@ -68,7 +70,9 @@ struct GeoRect {
     bool Contains(const UnitPoint& p) const;
     bool Intersects(const GeoRect& other) const;
     // Grows the rectangle to include p (does not create antimeridian crossings).
+    // An existing crossing is kept and grown on the side nearer p.
     void Include(const UnitPoint& p);
+    // Inverted in both axes (south > north, west > east): contains and meets nothing.
     static GeoRect Empty();
 };
 
