@@ -2,9 +2,11 @@
 // Ini files with the profile semantics of the original system: sections and keys
 // are matched case-insensitively, reads take a default, the order of sections and
 // keys is kept when the file is written back, values are stored without escaping
-// (everything after the first '=' up to the end of the line, trailing spaces cut).
+// (everything after the first '=' up to the end of the line, surrounding spaces cut).
+// Comment lines (';'), blank lines and other lines that are no key are kept in place.
+// Where a section or key appears twice, the first one counts.
 // Files are read as UTF-8 (Windows-1252 where not valid UTF-8) and written as UTF-8,
-// atomically.
+// atomically, with the line ends the file had. Not thread-safe: one owner at a time.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -35,12 +37,18 @@ public:
     // "1"/"0", "true"/"false", "yes"/"no" (any case); otherwise the default.
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
+    // Names that would read back differently are refused with a trace: an empty section or
+    // one holding ']' or a line break; an empty key, one holding '=' or a line break, or
+    // starting with '[' or ';'. Line breaks in a value become spaces; surrounding spaces
+    // are cut as a read would cut them.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, std::int64_t value);
     // Written with std::to_chars (shortest round-trip form), never the user's locale.
     void WriteFloat(const std::string& section, const std::string& key, double value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
+    // Adds an empty section at the end unless it exists (same name rules as WriteString).
+    void CreateSection(const std::string& section);
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
     std::vector<std::string> Sections() const;
@@ -54,8 +62,9 @@ public:
 
 private:
     struct Entry {
-        std::string key;
+        std::string key;    // the whole line when !isKey
         std::string value;
+        bool isKey = true;  // false: comment, blank or other line kept as it stands
     };
     struct Section {
         std::string name;
@@ -64,8 +73,17 @@ private:
     Section* FindSection(const std::string& name);
     const Section* FindSection(const std::string& name) const;
 
+    // Writes refuse names that would change the file's structure when read back.
+    static bool IsWritableName(const std::string& section, const std::string& key);
+    Section& SectionForWrite(const std::string& name);
+
     std::filesystem::path path_;
+    std::vector<std::string> preamble_;  // lines before the first section
     std::vector<Section> sections_;
+    bool crlf_ = false;
+    // The file exists but could not be read: Save() refuses, so that a few written keys
+    // never replace a whole file we did not see.
+    bool unreadable_ = false;
 };
 
 }  // namespace platform

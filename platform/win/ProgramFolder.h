@@ -20,6 +20,9 @@ std::optional<std::filesystem::path> AssetsFolder();
 // Copies the installed defaults into the program folder, never overwriting a file
 // that is already there. Returns false if a copy failed.
 bool SeedProgramFolder();
+// The copy that seeding does: every file of `from` (recursively) that is missing in `to`,
+// each written atomically. Returns false if a copy failed (the others are still made).
+bool CopyMissingFiles(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Maps a Windows-style path of the system to a path under the program folder:
 // "\Log\x.txt" -> <pf>/Log/x.txt, "data\dta4.res" -> <pf>/Data/dta4.res.
