@@ -1,0 +1,41 @@
+#pragma once
+// Alarm codes, their classes and the key conventions of the raisers.
+#include <cstdint>
+
+// The kind of a listed alarm. Its class is read from single bits, always by bit test
+// (a code may carry more than one class bit).
+using AlarmCode = std::int16_t;
+
+namespace alarmcode {
+
+constexpr AlarmCode kClassAlarm = 0x100;       // audible by default, acknowledged first
+constexpr AlarmCode kClassWarning = 0x200;     // silent by default, acknowledged after alarms
+constexpr AlarmCode kClassIndication = 0x400;  // silent, listed already acknowledged
+
+constexpr bool IsAlarm(AlarmCode code) { return (code & kClassAlarm) != 0; }
+constexpr bool IsWarning(AlarmCode code) { return (code & kClassWarning) != 0; }
+constexpr bool IsIndication(AlarmCode code) { return (code & kClassIndication) != 0; }
+
+// Codes raised by the chart danger evaluation.
+constexpr AlarmCode kAntigrounding = 257;
+constexpr AlarmCode kCaution = 524;
+constexpr AlarmCode kPossibleDanger = 538;
+// The anti-grounding search is not working (engine objects or a search failed).
+constexpr AlarmCode kAntigroundingNotWorking = 278;
+// The alarm list holds as many entries as it is meant to; nothing is dropped.
+constexpr AlarmCode kAlarmListFull = 550;
+
+}  // namespace alarmcode
+
+namespace alarmkey {
+
+// A condition that exists once is keyed 1000 + its code (1263 for Position 1 lost).
+constexpr std::int32_t Single(AlarmCode code) { return 1000 + code; }
+// Target alarms: 3000 + target slot (0..1999).
+constexpr std::int32_t Target(int slot) { return 3000 + slot; }
+// Every caution-area alarm has this key; they are told apart by the object identity.
+constexpr std::int32_t kCautionArea = 1524;
+// The AIS sensor warning (code 534).
+constexpr std::int32_t kAisSensor = 3534;
+
+}  // namespace alarmkey

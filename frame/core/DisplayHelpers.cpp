@@ -1,0 +1,78 @@
+#include "frame/core/DisplayHelpers.h"
+
+#include <algorithm>
+
+RedrawRect RedrawBounds;
+bool RedrawBoundsValid = false;
+std::array<std::uint8_t, kCoverageColumns * kCoverageRows> DepthCoverageGrid{};
+
+void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                        std::int32_t screenWidth, std::int32_t screenHeight)
+{
+    if (!RedrawBoundsValid) {
+        RedrawBounds = {left, top, right, bottom};
+        RedrawBoundsValid = true;
+        return;
+    }
+    RedrawBounds.left = std::max(std::min(left, RedrawBounds.left), 0);
+    RedrawBounds.top = std::max(std::min(top, RedrawBounds.top), 0);
+    RedrawBounds.right = std::min(std::max(RedrawBounds.right, right), screenWidth);
+    RedrawBounds.bottom = std::min(std::max(RedrawBounds.bottom, bottom), screenHeight);
+}
+
+std::uint32_t SwapRedBlue(std::uint32_t colour)
+{
+    return (colour & 0x0000FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
+}
+
+namespace {
+
+void SetCell(int col, int row, std::uint8_t value)
+{
+    DepthCoverageGrid[static_cast<std::size_t>(col * kCoverageRows + row)] = value;
+}
+
+}  // namespace
+
+void MarkCoverageGrid(int x, int y)
+{
+    // col + 1 and row + 1 must stay in the grid.
+    const int col = std::min(std::max(x / 10, 0), kCoverageColumns - 2);
+    const int row = std::min(std::max(y / 10, 0), kCoverageRows - 2);
+    SetCell(col, row, 2);
+    if (row > 0) {
+        SetCell(col, row - 1, 1);
+        SetCell(col + 1, row - 1, 1);
+    }
+    if (col > 0) {
+        SetCell(col - 1, row, 1);
+        SetCell(col - 1, row + 1, 1);
+    }
+    SetCell(col + 1, row, 1);
+    SetCell(col, row + 1, 1);
+    SetCell(col + 1, row + 1, 1);
+}
+
+std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartListItem>& previous,
+                                                        const std::vector<ChartDatabaseName>& databases)
+{
+    std::vector<std::string> unticked;
+    for (const ChartListItem& item : previous) {
+        if (!item.ticked)
+            unticked.push_back(item.text);
+    }
+    std::vector<ChartListItem> items;
+    for (const ChartDatabaseName& db : databases) {
+        if (db.name.empty() || db.name == "CHART SUPPLEMENTARY INFORMATION" || db.name == "ChartletsBase" ||
+            db.name == "TestBase")
+            continue;
+        const bool wasUnticked = std::find(unticked.begin(), unticked.end(), db.displayText) != unticked.end();
+        items.push_back({db.displayText, !wasUnticked});
+    }
+    return items;
+}
+
+int SupplementaryChartListHeight(int itemCount)
+{
+    return std::min(std::max(itemCount, 0), 5) * 16 + 6;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The settings file Zavivu.ini in the program folder: the text form of the configuration
+// held in SettingsRecord (and one field of DisplayStateRecord). At start every key is read
+// with the field's current value as its default, so a key in the file overrides the
+// record file and a missing key keeps the record's value; at every save all keys except
+// the read-only ones are written back from the records. GUI thread only.
+//
+// Sections NmeaPort, ShipData, MenuSetup, Dialogs and Setup; keys are lower case with
+// underscores, numbered keys carry a 1-based "_N" suffix. Integers are decimal, flags
+// 1 or 0 (read: 0 false, any other number true), date-times as "YYYY-MM-DD hh:mm:ss"
+// (a number of days since 30 December 1899 where that text would not give the value
+// back exactly), texts as they stand (cut to their record slot at a character boundary).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "frame/core/DisplayStateRecord.h"
+
+namespace platform {
+class IniFile;
+}
+
+constexpr const char* SettingsFileName = "Zavivu.ini";
+constexpr int LayerFlagCount = 22;
+
+// The standard option set (key show_std): 22 flags that live only in the settings file.
+extern std::uint8_t StandardOptionSet[LayerFlagCount];
+// The monitor-control alarm is wanted (key monitor_alarm, read only; default true).
+extern bool MonitorAlarm;
+
+// <program folder>/Zavivu.ini (an existing file of that name in any letter case).
+std::filesystem::path SettingsFilePath();
+
+// Applies the keys of `ini` to SettingsRecord, DisplayStateRecord, StandardOptionSet and
+// MonitorAlarm, in the order of the file's sections.
+void ReadSettingsFile(const platform::IniFile& ini);
+// Reads the program folder's settings file (a missing file changes nothing but the keys
+// whose default is fixed: the show_* sets, ignore_bams_heartbeat, monitor_alarm).
+void ReadSettingsFile();
+
+// Writes every key that the main program owns into `ini` (the read-only keys
+// ais_alarm_cpa, remote_silence, ignore_bams_heartbeat and monitor_alarm are left as
+// they are). Does not save the file.
+void WriteSettingsFile(platform::IniFile& ini);
+
+// Date-time text of the settings file. Parse accepts what Format writes (both forms);
+// nullopt for anything else.
+std::string FormatSettingsDateTime(double days);
+std::optional<double> ParseSettingsDateTime(std::string_view text);
+
+// What SaveSettings takes from the main window at the moment of saving.
+struct SettingsSaveContext {
+    bool startupComplete = false;       // the deferred start-up has finished
+    std::int32_t ownLon = 0;            // own position for the past-track slot, engine units
+    std::int32_t ownLat = 0;
+    double copyAfter = 0.0;             // date-time of the data-copy date picker
+    std::int32_t conningMode = 0;       // its two low bits are stored in `conning`
+    // Selection flags of the 200 NAVTEX stations; empty keeps the record's flags.
+    std::span<const std::uint8_t> navtexSelection;
+    // The 3D viewer's window as the 2D/3D link reports it, when the link is on.
+    std::optional<Viewer3DWindow> viewer3D;
+    int screenWidth = 0;                // pixels, for limiting the viewer window
+    int screenHeight = 0;
+    // Restores the desktop colours saved at start; called when the flag of SaveSettings is set.
+    std::function<void()> restoreSystemColours;
+};
+
+struct SaveSettingsResult {
+    bool refused = false;               // start-up unfinished or MMSI marker: nothing written
+    bool displayStateWritten = false;
+    bool settingsRecordWritten = false;
+    bool settingsFileWritten = false;
+};
+
+// Writes dta42.res, dta4.res and Zavivu.ini into the program folder, each atomically:
+// a failure keeps that file's previous content and the other files are still written.
+// Refuses to write anything before start-up has finished or while the MMSI is the
+// "no settings loaded" marker, so that a failed start cannot overwrite good settings.
+SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveContext& context);

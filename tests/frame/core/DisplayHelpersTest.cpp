@@ -1,0 +1,98 @@
+#include "frame/core/DisplayHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST(DisplayHelpersTest, ExtendRedrawBounds)
+{
+    RedrawBoundsValid = false;
+    ExtendRedrawBounds(-20, -10, 50, 60, 1920, 1080);
+    EXPECT_TRUE(RedrawBoundsValid);
+    EXPECT_EQ(RedrawBounds.left, -20) << "the first item of a frame is not clipped";
+    EXPECT_EQ(RedrawBounds.top, -10);
+
+    ExtendRedrawBounds(100, 100, 2000, 1200, 1920, 1080);
+    EXPECT_EQ(RedrawBounds.left, 0);
+    EXPECT_EQ(RedrawBounds.top, 0);
+    EXPECT_EQ(RedrawBounds.right, 1920);
+    EXPECT_EQ(RedrawBounds.bottom, 1080);
+
+    RedrawBoundsValid = false;
+    ExtendRedrawBounds(10, 20, 30, 40, 1920, 1080);
+    ExtendRedrawBounds(5, 25, 35, 35, 1920, 1080);
+    EXPECT_EQ(RedrawBounds.left, 5);
+    EXPECT_EQ(RedrawBounds.top, 20);
+    EXPECT_EQ(RedrawBounds.right, 35);
+    EXPECT_EQ(RedrawBounds.bottom, 40);
+}
+
+TEST(DisplayHelpersTest, SwapRedBlue)
+{
+    EXPECT_EQ(SwapRedBlue(0xFF112233u), 0x00332211u);
+    EXPECT_EQ(SwapRedBlue(0x00332211u), 0x00112233u);
+    EXPECT_EQ(SwapRedBlue(0x0000FF00u), 0x0000FF00u);
+}
+
+TEST(DisplayHelpersTest, MarkCoverageGrid)
+{
+    const auto cell = [](int col, int row) { return DepthCoverageGrid[static_cast<std::size_t>(col * kCoverageRows + row)]; };
+    const auto marked = [] { return std::count_if(DepthCoverageGrid.begin(), DepthCoverageGrid.end(), [](auto v) { return v != 0; }); };
+
+    DepthCoverageGrid.fill(0);
+    MarkCoverageGrid(5, 5);
+    EXPECT_EQ(cell(0, 0), 2);
+    EXPECT_EQ(cell(1, 0), 1);
+    EXPECT_EQ(cell(0, 1), 1);
+    EXPECT_EQ(cell(1, 1), 1);
+    EXPECT_EQ(marked(), 4) << "nothing else is marked";
+
+    DepthCoverageGrid.fill(0);
+    MarkCoverageGrid(2000, 2000);
+    EXPECT_EQ(cell(158, 118), 2);
+    EXPECT_EQ(cell(159, 119), 1);
+    EXPECT_EQ(cell(157, 118), 1);
+    EXPECT_EQ(cell(158, 117), 1);
+    EXPECT_EQ(cell(157, 117), 0) << "up-left neighbour is not marked";
+
+    DepthCoverageGrid.fill(0);
+    MarkCoverageGrid(-50, -50);
+    EXPECT_EQ(cell(0, 0), 2) << "negative pixels go to the first cell";
+
+    DepthCoverageGrid.fill(0);
+    MarkCoverageGrid(55, 55);
+    MarkCoverageGrid(65, 55);
+    EXPECT_EQ(cell(5, 5), 1) << "a neighbour write may overwrite an earlier 2";
+    EXPECT_EQ(cell(6, 5), 2);
+    DepthCoverageGrid.fill(0);
+}
+
+TEST(DisplayHelpersTest, SupplementaryChartItems)
+{
+    const std::vector<ChartListItem> previous = {{"World", true}, {"Harbour", false}, {"Gone", false}};
+    const std::vector<ChartDatabaseName> databases = {
+        {"World", "World"},
+        {"Harbour", "Harbour"},
+        {"CHART SUPPLEMENTARY INFORMATION", "CHART SUPPLEMENTARY INFORMATION"},
+        {"ChartletsBase", "ChartletsBase"},
+        {"TestBase", "TestBase"},
+        {"", ""},
+        {"New", "New"},
+    };
+    const std::vector<ChartListItem> items = BuildSupplementaryChartItems(previous, databases);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "World");
+    EXPECT_TRUE(items[0].ticked);
+    EXPECT_EQ(items[1].text, "Harbour");
+    EXPECT_FALSE(items[1].ticked) << "the navigator's untick survives";
+    EXPECT_EQ(items[2].text, "New");
+    EXPECT_TRUE(items[2].ticked) << "a new database comes ticked";
+
+    EXPECT_EQ(SupplementaryChartListHeight(7), 86);
+    EXPECT_EQ(SupplementaryChartListHeight(2), 38);
+    EXPECT_EQ(SupplementaryChartListHeight(0), 6);
+}
+
+}  // namespace
