@@ -4,7 +4,7 @@
 
 // Defined in one translation unit, so they are built in this order at program load and
 // released in the reverse order at program end.
-OwnShipStateData OwnShipState{};
+OwnShipStateRecord OwnShipState{};
 PositionPair LookAheadPolygon[5]{};
 PositionPair PositionScratch[2]{};
 PositionPair BearingToolPositions[3]{};

@@ -27,7 +27,7 @@ constexpr int LanguageTextCount = 50;
 constexpr int LopCount = 6;               // lines of position
 constexpr int EditedObjectPointCount = 500;
 
-extern OwnShipStateData OwnShipState;                    // sensors
+// OwnShipState: declared in frame/core/OwnShipState.h
 extern PositionPair LookAheadPolygon[5];                 // anti-grounding, drawn on the mini map
 extern PositionPair PositionScratch[2];                  // target update, replay, recording
 extern PositionPair BearingToolPositions[3];             // chart display

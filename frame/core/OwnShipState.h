@@ -1,56 +1,58 @@
 #pragma once
-// The own ship's navigation values: written by the sensor input, read by everyone on the
-// GUI thread without a lock. Floats are degrees, knots, metres or metres per second as
-// noted; the record is in memory only.
+// The own ship's navigation values. The sensor input writes them on the GUI thread and
+// GUI-thread code reads them directly; other threads read the snapshot that the sensor
+// input publishes after each parse (sensors/OwnShipState.h). In memory only.
 #include <cstdint>
 
-struct OwnShipStateData {
-    double position1Lon;         // primary position, degrees, east positive
-    double position1Lat;
-    float cog1;                  // degrees true
-    float sog1;                  // knots
-    float heading1;              // degrees true
-    float heading2;
-    float speedThroughWater;     // knots
-    float rateOfTurn;            // degrees per minute
-    float displayFactor;
-    float longitudinalSpeed;     // knots
-    float transverseSpeed;       // knots at the bow
-    float sternTransverseSpeed;  // knots at the stern
-    float rudder1;               // degrees
-    float rudder2;
-    float rudderValue3;
-    float rudderValue4;
-    float depth;                 // metres below the surface
-    float waterTemperature;
-    float trueWindDirection;     // degrees, from
-    float trueWindSpeed;         // metres per second
-    float relativeWindAngle;
-    float relativeWindSpeed;
-    float routeValues[8];        // kept by route monitoring
-    double currentTime;
-    double fixTime;              // UTC of the last primary fix, fraction of a day
-    std::int16_t positionTalker;
-    std::int32_t statusWord;
-    std::int8_t displayMode;
-    std::int8_t satellites;      // -1 asks the fix handling to set the computer clock
-    std::int8_t fixQuality;
-    std::int8_t headingFresh;    // freshness counters, 0 = stale
-    std::int8_t stwFresh;
-    std::int8_t depthFresh;
-    std::int8_t rotFresh;
-    std::int8_t speedFresh;
-    std::int8_t sternSpeedFresh;
-    std::int8_t rudderFresh;
-    char sogReference;
-    char cogReference;
-    double position2Lon;         // second position, degrees
-    double position2Lat;
-    float cog2;
-    float sog2;
-    float radarCursorBearing;    // degrees true
-    std::int16_t bearingLineDirection;  // whole degrees
-    std::int8_t bearingLineFresh;
-    std::int32_t radarCursorRange100;   // range x 100
-    std::int8_t radarCursorFresh;
+struct OwnShipStateRecord {
+    double position1Lon = 0.0;      // primary position, degrees east
+    double position1Lat = 0.0;      // degrees north
+    float cog1 = 0.0f;              // course over ground 1, degrees true
+    float sog1 = 0.0f;              // speed over ground 1, knots
+    float heading1 = 0.0f;          // primary heading, degrees true (turned when "backward")
+    float heading2 = 0.0f;          // degrees true
+    float speedThroughWater = 0.0f; // knots
+    float rateOfTurn = 0.0f;        // degrees per minute as received
+    float displayFactor = 0.0f;     // kept by the display
+    float longitudinalSpeed = 0.0f; // knots (VBW, ground or water)
+    float transverseSpeed = 0.0f;   // knots at the bow
+    float sternTransverseSpeed = 0.0f;
+    float rudder1 = 0.0f;           // degrees, starboard or single rudder
+    float rudder2 = 0.0f;           // degrees, port rudder
+    float rudderValue3 = 0.0f;
+    float rudderValue4 = 0.0f;
+    float depth = 0.0f;             // metres below the surface
+    float waterTemperature = 0.0f;  // as received
+    float trueWindDirection = 0.0f; // degrees the true wind comes from, 0..360
+    float trueWindSpeed = 0.0f;     // metres per second
+    float relativeWindAngle = 0.0f; // degrees as received; 0 for a true wind
+    float relativeWindSpeed = 0.0f; // metres per second; 0 for a true wind
+    float routeValues[8] = {};      // kept by route monitoring
+    double currentTime = 0.0;       // kept by the main window
+    double fixTime = 0.0;           // UTC of the last primary fix, fraction of a day
+    std::int16_t positionTalker = 0;
+    std::int32_t statusWord = 0;
+    std::int8_t displayMode = 0;
+    std::int8_t satellites = 0;     // -1 asks AcceptPositionFix to set the computer clock
+    std::int8_t fixQuality = 0;     // 0 no fix, 1 GPS, 2 differential, 3..5 as GGA
+    std::int8_t headingFresh = 0;   // 10 when a primary heading arrived
+    std::int8_t stwFresh = 0;       // 10 when speed through water arrived
+    std::int8_t depthFresh = 0;     // 30 when a depth arrived
+    std::int8_t rotFresh = 0;       // 20 when a rate of turn arrived
+    std::int8_t speedFresh = 0;     // 10 when longitudinal and transverse speeds arrived
+    std::int8_t sternSpeedFresh = 0;
+    std::int8_t rudderFresh = 0;
+    char sogReference = 0;          // 'P' position-derived, or OSD's letter
+    char cogReference = 0;
+    double position2Lon = 0.0;      // Position 2, degrees
+    double position2Lat = 0.0;
+    float cog2 = 0.0f;
+    float sog2 = 0.0f;
+    float radarCursorBearing = 0.0f;
+    std::int16_t bearingLineDirection = 0;
+    std::int8_t bearingLineFresh = 0;
+    std::int32_t radarCursorRange100 = 0;
+    std::int8_t radarCursorFresh = 0;
 };
+
+extern OwnShipStateRecord OwnShipState;

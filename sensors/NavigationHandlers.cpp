@@ -1,0 +1,512 @@
+#include "sensors/NavigationHandlers.h"
+
+#include <cstring>
+
+#include "sensors/NmeaParser.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/SensorAlarms.h"
+#include "sensors/SensorConfig.h"
+#include "sensors/SentenceTables.h"
+#include "sensors/TrueWind.h"
+
+namespace {
+
+bool g_datumLatch[2] = {true, true};  // true: datum accepted (WGS 84)
+bool g_transverseSeen = false;        // VBW: a transverse speed other than 0 was seen
+
+struct ParsedPosition {
+    ReceivedPosition position;
+    int hour = 0, minute = 0;
+    float seconds = 0.0f;
+    bool lettersValid = false;
+
+    double FixTime() const { return hour / 24.0 + minute / 1440.0 + seconds / 86400.0; }
+    int WholeSeconds() const { return int(seconds); }
+};
+
+// Reads ddmm.mmm,N,dddmm.mmm,E starting at field `first`.
+ParsedPosition ReadPosition(const FieldReader& f, int first) {
+    ParsedPosition p;
+    int latDeg = 0, lonDeg = 0;
+    float latMin = 0.0f, lonMin = 0.0f;
+    char ns = 0, ew = 0;
+    const bool ok = f.Angle(first, 2, latDeg, latMin) && f.Letter(first + 1, ns) &&
+                    f.Angle(first + 2, 3, lonDeg, lonMin) && f.Letter(first + 3, ew);
+    p.position.latDegrees = latDeg;
+    p.position.latMinutes = latMin;
+    p.position.lonDegrees = lonDeg;
+    p.position.lonMinutes = lonMin;
+    p.position.latLetter = ns;
+    p.position.lonLetter = ew;
+    p.lettersValid = ok && (ns == 'N' || ns == 'S') && (ew == 'E' || ew == 'W');
+    return p;
+}
+
+void ReadTime(const FieldReader& f, int i, ParsedPosition& p) { f.Time(i, p.hour, p.minute, p.seconds); }
+
+float TurnIfBackward(float heading) {
+    if (!SensorSettings.backward) return heading;
+    heading += 180.0f;
+    if (heading >= 360.0f) heading -= 360.0f;
+    return heading;
+}
+
+// Reloads an alive counter; a counter that had run out clears its sensor alarm first,
+// so that the alarm goes away when the source delivers again. A counter standing at 0 has
+// just raised its alarm, so it counts as run out too.
+void Reload(int counter, int seconds, int alarmCode) {
+    if (alarmCode != 0 && SensorTimeouts[counter] <= 0) ClearSensorAlarm(alarmCode);
+    SensorTimeouts[counter] = seconds;
+}
+
+// GGA and GNS share their handling; `gns` selects the differences.
+int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
+    const int code = gns ? kFixGNS : kFixGGA;
+    const bool source1 = FeedsSlot(kSlotPosition1, s.channel, code);
+    const bool source2 = FeedsSlot(kSlotPosition2, s.channel, code);
+    if (!source1 && !source2) return 0;
+    if (SensorFrame.drActive) {
+        if (source1) SensorTimeouts[0] = 10;
+        if (source2) SensorTimeouts[1] = 10;
+    }
+    ParsedPosition p = ReadPosition(f, 2);
+    ReadTime(f, 1, p);
+    const std::string_view quality = f.Field(6);
+    int satellites = 0;
+    f.Int(7, satellites);
+
+    if (!p.lettersValid) return 0;
+    if (p.position.latMinutes == 0.0f && p.position.lonMinutes == 0.0f) return 0;
+    int qualityValue = 0;
+    if (!gns && (!ParseIntField(quality, qualityValue) || qualityValue < 1 || qualityValue > 5))
+        return 0;
+    if (source1 && !quality.empty() && quality.front() == '0' && SensorTimeouts[1] >= 0) return 0;
+
+    const int r = AcceptPositionFix(s.channel, code, p.position, p.FixTime(), p.hour, p.minute,
+                                    p.WholeSeconds());
+    if (r < 0) return 0;
+    if (r > 0) {
+        if (!gns) {
+            OwnShipState.fixQuality = std::int8_t(qualityValue);
+        } else {
+            const char first = quality.empty() ? 0 : quality[0];
+            const char second = quality.size() > 1 ? quality[1] : 0;
+            if (first == 'D') OwnShipState.fixQuality = 2;
+            else if (first == 'N') OwnShipState.fixQuality = second == 'D' ? 2 : 0;
+            else if (first == 'M' || first == 'S') OwnShipState.fixQuality = 0;
+            else OwnShipState.fixQuality = 1;
+        }
+        OwnShipState.satellites = std::int8_t(satellites & 0xFF);
+        OwnShipState.positionTalker = std::int16_t(s.talker);
+    }
+    if (OwnShipState.fixQuality == 0) return 0;
+    if (source1) SensorTimeouts[0] = 10;
+    if (source2) SensorTimeouts[1] = 10;
+    return r > 0 ? kParsePosition : 0;
+}
+
+}  // namespace
+
+void ResetNavigationHandlers() {
+    g_datumLatch[0] = g_datumLatch[1] = true;
+    g_transverseSeen = false;
+}
+
+int HandleGGA(const FramedSentence& s, const FieldReader& f) { return HandleFix(s, f, false); }
+int HandleGNS(const FramedSentence& s, const FieldReader& f) { return HandleFix(s, f, true); }
+
+int HandleGLL(const FramedSentence& s, const FieldReader& f) {
+    const bool source1 = FeedsSlot(kSlotPosition1, s.channel, kFixGLL);
+    const bool source2 = FeedsSlot(kSlotPosition2, s.channel, kFixGLL);
+    if (!source1 && !source2) return 0;
+    if (SensorFrame.drActive) {
+        if (source1) SensorTimeouts[0] = 10;
+        if (source2) SensorTimeouts[1] = 10;
+    }
+    ParsedPosition p = ReadPosition(f, 1);
+    ReadTime(f, 5, p);
+    char status = 0, mode = 0;
+    f.Letter(6, status);
+    f.Letter(7, mode);  // absent before NMEA 0183 version 2.3: the sentence is then ignored
+
+    if (!p.lettersValid) return 0;
+    if (p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f) return 0;
+    if (mode != 'A' && mode != 'D') return 0;
+    const int r = AcceptPositionFix(s.channel, kFixGLL, p.position, p.FixTime(), p.hour,
+                                    p.minute, p.WholeSeconds());
+    if (r < 0) return 0;
+    OwnShipState.positionTalker = std::int16_t(s.talker);
+    if (r > 0) OwnShipState.fixQuality = status == 'A' ? (mode == 'D' ? 2 : 1) : 0;
+    if (OwnShipState.fixQuality != 0) {
+        if (source1) SensorTimeouts[0] = 10;
+        if (source2) SensorTimeouts[1] = 10;
+    }
+    return r > 0 ? kParsePosition : 0;
+}
+
+int HandleRMC(const FramedSentence& s, const FieldReader& f) {
+    const bool position1 = FeedsSlot(kSlotPosition1, s.channel, kFixRMC);
+    const bool position2 = !position1 && FeedsSlot(kSlotPosition2, s.channel, kFixRMC);
+    const bool course1 = FeedsSlot(kSlotCourse1, s.channel, kCodeCourseRMC);
+    const bool course2 = !course1 && FeedsSlot(kSlotCourse2, s.channel, kCodeCourseRMC);
+    if (!position1 && !position2 && !course1 && !course2) return 0;
+
+    ParsedPosition p = ReadPosition(f, 3);
+    ReadTime(f, 1, p);
+    char status = 0;
+    f.Letter(2, status);
+    float sog = 0.0f, cog = 0.0f;
+    f.Float(7, sog);
+    f.Float(8, cog);
+    int day = 0, month = 0, year = 0;
+    const bool hasDate = f.Date(9, day, month, year);
+
+    if (status == 'V') return 0;
+    int result = 0;
+    if (position1 || position2) {
+        if (SensorFrame.drActive) SensorTimeouts[position1 ? 0 : 1] = 10;
+        if (!p.lettersValid || p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f)
+            return 0;
+        const int r = AcceptPositionFix(s.channel, kFixRMC, p.position, p.FixTime(), p.hour,
+                                        p.minute, p.WholeSeconds());
+        if (r < 0) return 0;
+        OwnShipState.positionTalker = std::int16_t(s.talker);
+        if (r > 0) {
+            result |= kParsePosition;
+            OwnShipState.fixQuality = status == 'A' ? 1 : 0;
+        }
+        if (OwnShipState.fixQuality > 0) SensorTimeouts[position1 ? 0 : 1] = 10;
+    }
+    if (hasDate && day != 0) {
+        UtcClock.day = day;
+        UtcClock.month = month;
+        UtcClock.year = year;
+    }
+
+    const bool courseValid = !IsAngleOutOfRange(sog) && !IsAngleOutOfRange(cog);
+    if (course1 || (course2 && SensorTimeouts[2] < 0)) {
+        if (OwnShipState.fixQuality == 0 || !courseValid) return result;
+        OwnShipState.cog1 = cog;
+        OwnShipState.sog1 = sog;
+        OwnShipState.cogReference = OwnShipState.sogReference = 'P';
+        if (course1) Reload(2, 10, 525);
+    }
+    if (course2 && courseValid) {
+        OwnShipState.cog2 = cog;
+        OwnShipState.sog2 = sog;
+        Reload(3, 10, 526);
+    }
+    return result;
+}
+
+int HandleVTG(const FramedSentence& s, const FieldReader& f) {
+    const bool source1 = FeedsSlot(kSlotCourse1, s.channel, kCodeCourseVTG);
+    const bool source2 = FeedsSlot(kSlotCourse2, s.channel, kCodeCourseVTG);
+    if (!source1 && !source2) return 0;
+    float course = 0.0f, sog = 0.0f;
+    f.Float(1, course);
+    f.Float(5, sog);
+    if (IsAngleOutOfRange(course) || IsAngleOutOfRange(sog)) return 0;
+    if (source1) Reload(2, 10, 525);
+    if (source2) Reload(3, 10, 526);
+    if ((source1 || SensorTimeouts[2] < 0) && OwnShipState.fixQuality != 0) {
+        OwnShipState.cog1 = course;
+        OwnShipState.sog1 = sog;
+        OwnShipState.cogReference = OwnShipState.sogReference = 'P';
+    }
+    if (source2) {
+        OwnShipState.cog2 = course;
+        OwnShipState.sog2 = sog;
+    }
+    return 0;
+}
+
+namespace {
+
+// HDT and THS: `code` the slot code, `required` the reference (HDT 'T') or mode (THS 'A').
+int HandleHeading(const FramedSentence& s, const FieldReader& f, int code, char required) {
+    // A magnetic compass (talker HC) gives no true heading.
+    if (s.talkerSecondLetter == 'C') return 0;
+    const bool source1 = FeedsSlot(kSlotHeading1, s.channel, code);
+    const bool source2 = FeedsSlot(kSlotHeading2, s.channel, code);
+    if (!source1 && !source2) return 0;
+    float heading = 0.0f;
+    char reference = 0;
+    if (!f.Float(1, heading)) return 0;
+    f.Letter(2, reference);
+    if (IsAngleOutOfRange(heading) || reference != required) return 0;
+
+    if (source2 && SensorTimeouts[4] > 0) {
+        OwnShipState.heading2 = heading;
+        Reload(5, 10, 275);
+        return 0;
+    }
+    if (!source1 && !(source2 && SensorTimeouts[4] < 0)) return 0;
+    OwnShipState.heading1 = TurnIfBackward(heading);
+    OwnShipState.headingFresh = 10;
+    if (source1) Reload(4, 10, 274);
+    else Reload(5, 10, 275);
+    CourseUsed = OwnShipState.heading1;
+    return kParseHeading;
+}
+
+}  // namespace
+
+int HandleHDT(const FramedSentence& s, const FieldReader& f) { return HandleHeading(s, f, kCodeHeadingHDT, 'T'); }
+int HandleTHS(const FramedSentence& s, const FieldReader& f) { return HandleHeading(s, f, kCodeHeadingTHS, 'A'); }
+
+int HandleOSD(const FramedSentence& s, const FieldReader& f) {
+    const bool course1 = FeedsSlot(kSlotCourse1, s.channel, kCodeCourseOSD);
+    const bool course2 = FeedsSlot(kSlotCourse2, s.channel, kCodeCourseOSD);
+    const bool heading1 = FeedsSlot(kSlotHeading1, s.channel, kCodeHeadingOSD);
+    const bool heading2 = FeedsSlot(kSlotHeading2, s.channel, kCodeHeadingOSD);
+    const bool water = FeedsSlot(kSlotWaterSpeed, s.channel, kCodeWaterOSD);
+    if (!course1 && !course2 && !heading1 && !heading2 && !water) return 0;
+    float heading = 0.0f, course = 0.0f, speed = 0.0f;
+    char headingStatus = 0, courseReference = 0, speedReference = 0, units = 0;
+    f.Float(1, heading);
+    f.Letter(2, headingStatus);
+    f.Float(3, course);
+    f.Letter(4, courseReference);
+    f.Float(5, speed);
+    f.Letter(6, speedReference);
+    f.Letter(9, units);
+
+    int result = 0;
+    if (course1 || course2) {
+        if (IsAngleOutOfRange(course)) return 0;
+        if (course1) Reload(2, 10, 525);
+        if (course2) Reload(3, 10, 526);
+        if (course1 || SensorTimeouts[2] < 0) {
+            OwnShipState.cog1 = course;
+            OwnShipState.sog1 = speed;
+            OwnShipState.cogReference = courseReference;
+            OwnShipState.sogReference = speedReference;
+        }
+        if (course2) {
+            OwnShipState.cog2 = course;
+            OwnShipState.sog2 = speed;
+        }
+    }
+    if (headingStatus == 'A' && !IsAngleOutOfRange(heading)) {
+        if (heading2) {
+            OwnShipState.heading2 = heading;
+            Reload(5, 10, 275);
+        }
+        if (heading1 || (heading2 && SensorTimeouts[4] < 0)) {
+            OwnShipState.heading1 = TurnIfBackward(heading);
+            OwnShipState.headingFresh = 10;
+            if (heading1) Reload(4, 10, 274);
+            result |= kParseHeading;
+        }
+    }
+    if (water && units == 'N') {
+        OwnShipState.speedThroughWater = speed;
+        OwnShipState.stwFresh = 10;
+        Reload(6, 10, 276);
+    }
+    return result;
+}
+
+int HandleVHW(const FramedSentence& s, const FieldReader& f) {
+    const bool heading1 = FeedsSlot(kSlotHeading1, s.channel, kCodeHeadingVHW);
+    const bool heading2 = FeedsSlot(kSlotHeading2, s.channel, kCodeHeadingVHW);
+    const bool water = FeedsSlot(kSlotWaterSpeed, s.channel, kCodeWaterVHW);
+    if (!heading1 && !heading2 && !water) return 0;
+    float heading = 0.0f, speed = 0.0f;
+    char units = 0;
+    const bool hasHeading = f.Float(1, heading);
+    f.Float(5, speed);
+    f.Letter(6, units);
+
+    int result = 0;
+    if (hasHeading && !IsAngleOutOfRange(heading)) {
+        if (heading2) {
+            OwnShipState.heading2 = heading;
+            Reload(5, 10, 275);
+        }
+        if (heading1 || (heading2 && SensorTimeouts[4] < 0)) {
+            OwnShipState.heading1 = TurnIfBackward(heading);
+            OwnShipState.headingFresh = 10;
+            if (heading1) Reload(4, 10, 274);
+            result |= kParseHeading;
+        }
+    }
+    if (water && units == 'N') {
+        OwnShipState.speedThroughWater = speed;
+        OwnShipState.stwFresh = 10;
+        Reload(6, 10, 276);
+    }
+    return result;
+}
+
+int HandleVBW(const FramedSentence& s, const FieldReader& f) {
+    if (!FeedsSlot(kSlotWaterSpeed, s.channel, kCodeWaterVBW)) return 0;
+    float waterLong = 0, waterTrans = 0, groundLong = 0, groundTrans = 0, sternWater = 0,
+          sternGround = 0;
+    char waterStatus = 0, groundStatus = 0, sternWaterStatus = 0, sternGroundStatus = 0;
+    f.Float(1, waterLong);
+    f.Float(2, waterTrans);
+    f.Letter(3, waterStatus);
+    f.Float(4, groundLong);
+    f.Float(5, groundTrans);
+    f.Letter(6, groundStatus);
+    f.Float(7, sternWater);
+    f.Letter(8, sternWaterStatus);
+    f.Float(9, sternGround);
+    f.Letter(10, sternGroundStatus);
+
+    OwnShipStateRecord& o = OwnShipState;
+    if (waterStatus == 'A') {
+        o.speedThroughWater = waterLong;
+        if (o.stwFresh == 0) ClearSensorAlarm(276);
+        o.stwFresh = 10;
+        SensorTimeouts[6] = 10;
+    }
+    if (groundStatus == 'A') {
+        o.longitudinalSpeed = groundLong;
+        if (groundTrans != 0.0f) g_transverseSeen = true;
+        if (g_transverseSeen) o.transverseSpeed = groundTrans;
+        o.speedFresh = 10;
+    } else if (waterStatus == 'A') {
+        o.longitudinalSpeed = waterLong;
+        if (waterTrans != 0.0f) g_transverseSeen = true;
+        if (g_transverseSeen) o.transverseSpeed = waterTrans;
+        o.speedFresh = 10;
+    }
+    if (sternGroundStatus == 'A') {
+        o.sternTransverseSpeed = sternGround;
+        o.sternSpeedFresh = 10;
+    } else if (sternWaterStatus == 'A') {
+        o.sternTransverseSpeed = sternWater;
+        o.sternSpeedFresh = 10;
+    }
+    return 0;
+}
+
+int HandleROT(const FramedSentence& s, const FieldReader& f) {
+    const bool fromHeading1 = IsSlotChannel(kSlotHeading1, s.channel) || SensorTimeouts[4] <= 0;
+    const bool fromHeading2 = IsSlotChannel(kSlotHeading2, s.channel) || SensorTimeouts[5] <= 0;
+    if (!fromHeading1 || !fromHeading2) return 0;
+    float rate = 0.0f;
+    char status = 0;
+    if (!f.Float(1, rate)) return 0;
+    f.Letter(2, status);
+    if (rate == 0.0f && IsSlotChannel(kSlotTrackControl, s.channel)) return 0;
+    if (status != 'A') return 0;
+    OwnShipState.rateOfTurn = rate;
+    OwnShipState.rotFresh = 20;
+    return 0;
+}
+
+int HandleRSA(const FramedSentence&, const FieldReader& f) {
+    float starboard = 0.0f, port = 0.0f;
+    char status1 = 0, status2 = 0;
+    f.Float(1, starboard);
+    f.Letter(2, status1);
+    f.Float(3, port);
+    f.Letter(4, status2);
+    if (status1 == 'A') {
+        OwnShipState.rudder1 = starboard;
+        OwnShipState.rudderFresh = 10;
+    }
+    if (status2 == 'A') OwnShipState.rudder2 = port;
+    return 0;
+}
+
+namespace {
+int StoreDepth(float received) {
+    OwnShipState.depth = received - SensorSettings.boatTransducer + SensorSettings.draught;
+    OwnShipState.depthFresh = 30;
+    return kParseDepth;
+}
+}  // namespace
+
+int HandleDPT(const FramedSentence& s, const FieldReader& f) {
+    if (!FeedsSlot(kSlotDepth, s.channel, kCodeDepthDPT)) return 0;
+    float depth = 0.0f, offset = 0.0f;
+    if (!f.Float(1, depth)) return 0;
+    f.Float(2, offset);
+    SensorTimeouts[12] = 30;
+    if (offset < 0.0f) depth += offset;
+    return StoreDepth(depth);
+}
+
+int HandleDBT(const FramedSentence& s, const FieldReader& f) {
+    if (!FeedsSlot(kSlotDepth, s.channel, kCodeDepthDBT)) return 0;
+    float feet = 0.0f, metres = 0.0f, fathoms = 0.0f;
+    f.Float(1, feet);
+    f.Float(3, metres);
+    f.Float(5, fathoms);
+    SensorTimeouts[12] = 30;
+    float depth = 0.0f;
+    if (metres != 0.0f) depth = metres;
+    else if (feet != 0.0f) depth = feet * 0.3048f;
+    else if (fathoms != 0.0f) depth = fathoms * 1.8288f;
+    return StoreDepth(depth);
+}
+
+int HandleMTW(const FramedSentence&, const FieldReader& f) {
+    float temperature = 0.0f;
+    if (f.Float(1, temperature)) OwnShipState.waterTemperature = temperature;
+    return 0;
+}
+
+int HandleMWV(const FramedSentence& s, const FieldReader& f) {
+    if (!IsSlotChannel(kSlotWind, s.channel)) return 0;
+    float angle = 0.0f, speed = 0.0f;
+    char reference = 0, units = 0, status = 0;
+    if (!f.Float(1, angle)) return 0;
+    f.Letter(2, reference);
+    f.Float(3, speed);
+    f.Letter(4, units);
+    // Status 'V' marks the values invalid: they must not reach the wind readout.
+    if (f.Letter(5, status) && status == 'V') return 0;
+    Reload(13, 30, 536);
+    WindAngle = angle;
+    if (units == 'M') WindSpeedMs = speed;
+    else if (units == 'N') WindSpeedMs = speed * 0.5144f;
+    else if (units == 'K') WindSpeedMs = speed * 0.2778f;
+    ComputeTrueWind(reference != 'T');
+    return 0;
+}
+
+int HandleZDA(const FramedSentence& s, const FieldReader& f) {
+    const bool fromSource = IsSlotChannel(kSlotPosition1, s.channel) ||
+                            (IsSlotChannel(kSlotPosition2, s.channel) && SensorTimeouts[0] < 0);
+    if (!fromSource) return 0;
+    int hour = 0, minute = 0, day = 0, month = 0, year = 0;
+    float seconds = 0.0f;
+    if (!f.Time(1, hour, minute, seconds)) return 0;
+    f.Int(2, day);
+    f.Int(3, month);
+    f.Int(4, year);
+    if (hour > 23 || minute > 59 || seconds >= 61.0f || seconds < 0.0f) return 0;
+    SensorTimeouts[15] = 10;
+    UtcClock.hour = hour;
+    UtcClock.minute = minute;
+    UtcClock.second = int(seconds);
+    UtcClock.day = day;
+    UtcClock.month = month;
+    UtcClock.year = year;
+    return 0;
+}
+
+int HandleDTM(const FramedSentence& s, const FieldReader& f) {
+    int datum = -1;
+    if (IsSlotChannel(kSlotPosition1, s.channel)) datum = 0;
+    else if (IsSlotChannel(kSlotPosition2, s.channel)) datum = 1;
+    if (datum < 0) return 0;
+    const std::string_view name = f.Field(1).substr(0, 3);
+    const int code = datum == 0 ? 265 : 266;
+    if (name == "W84") {
+        if (!g_datumLatch[datum]) {
+            g_datumLatch[datum] = true;
+            ClearSensorAlarm(code);
+        }
+    } else if (g_datumLatch[datum] && SensorTimeouts[datum] > 0) {
+        g_datumLatch[datum] = false;
+        RaiseSensorAlarm(code);
+    }
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "sensors/NmeaParser.h"
+
+#include "sensors/NavigationHandlers.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/ReceivedRoute.h"
+#include "sensors/SensorAlarms.h"
+#include "sensors/SensorConfig.h"
+#include "sensors/SentenceTables.h"
+
+std::array<NmeaChannel, kNmeaChannelCount> NmeaChannels{};
+
+namespace {
+
+// Which sentence goes to which function. Sentences of the other sensor Parts (AIS,
+// alarms, radar, NAVTEX, proprietary) join this table with their handlers.
+constexpr SentenceHandler kHandlers[] = {
+    {kSentenceGGA, "GGA", 7, HandleGGA},
+    {kSentenceGLL, "GLL", 6, HandleGLL},
+    {kSentenceVTG, "VTG", 5, HandleVTG},
+    {kSentenceRMC, "RMC", 8, HandleRMC},
+    {kSentenceHDT, "HDT", 2, HandleHDT},
+    {kSentenceGNS, "GNS", 6, HandleGNS},
+    {kSentenceDPT, "DPT", 1, HandleDPT},
+    {kSentenceDBT, "DBT", 1, HandleDBT},
+    {kSentenceMTW, "MTW", 1, HandleMTW},
+    {kSentenceOSD, "OSD", 6, HandleOSD},
+    {kSentenceVHW, "VHW", 5, HandleVHW},
+    {kSentenceZDA, "ZDA", 4, HandleZDA},
+    {kSentenceMWV, "MWV", 4, HandleMWV},
+    {kSentenceROT, "ROT", 2, HandleROT},
+    {kSentenceWPL, "WPL", 5, HandleWPL},
+    {kSentenceRTE, "RTE", 4, HandleRTE},
+    {kSentenceVBW, "VBW", 6, HandleVBW},
+    {kSentenceDTM, "DTM", 1, HandleDTM},
+    {kSentenceRSA, "RSA", 2, HandleRSA},
+    {kSentenceTHS, "THS", 2, HandleTHS},
+};
+
+class HandlerSink : public ISentenceSink {
+public:
+    int handled = 0;
+    int OnSentence(const FramedSentence& sentence) override {
+        ++handled;
+        return HandleFramedSentence(sentence);
+    }
+};
+
+}  // namespace
+
+const SentenceHandler* FindSentenceHandler(std::int32_t type) {
+    for (const SentenceHandler& h : kHandlers)
+        if (h.type == type) return &h;
+    return nullptr;
+}
+
+int HandleFramedSentence(const FramedSentence& sentence) {
+    if (SensorFrame.replayButtonDown) return 0;
+    const SentenceHandler* handler = FindSentenceHandler(sentence.type);
+    if (handler == nullptr) return 0;
+    const FieldReader fields(sentence);
+    if (fields.Count() < handler->minFields) return 0;
+    return handler->handle(sentence, fields);
+}
+
+int ParseNmeaChannel(int channel, const char* chunk, std::size_t length) {
+    if (channel < 0 || channel >= kNmeaChannelCount) return 0;
+    // Any character on the monitor-control port shows that the monitor is alive.
+    if (length > 0 && IsSlotChannel(kSlotMonitorControl, channel)) {
+        SensorTimeouts[18] = 15;
+        if (SensorAlarmSink != nullptr) SensorAlarmSink->ClearAlarm(1273, 273);
+    }
+    HandlerSink sink;
+    const int result = FrameNmeaChunk(NmeaChannels[std::size_t(channel)], channel, chunk, length, sink);
+    if (sink.handled > 0) PublishOwnShipState();
+    return result;
+}
+
+void ResetSensorInput() {
+    for (NmeaChannel& ch : NmeaChannels) ch.Reset();
+    ResetOwnShipState();
+    ResetNavigationHandlers();
+    ResetReceivedRoute();
+}

@@ -1,0 +1,154 @@
+#include "sensors/ReceivedRoute.h"
+
+#include <optional>
+
+#include "platform/geodesy/Geodesy.h"
+#include "platform/win/Trace.h"
+#include "sensors/NavigationHandlers.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
+
+IRouteReceiver* ReceivedRouteSink = nullptr;
+std::array<ReceivedWaypointSlot, kMaxReceivedWaypointNumber + 1> ReceivedWaypoints{};
+std::vector<int> ReceivedRouteNumbers;
+int BuildRouteCountdown = 0;
+
+namespace {
+
+// The RTE sentences of the route being received: sentence k of `total` with `name`.
+struct RouteAssembly {
+    bool active = false;
+    std::string name;
+    int total = 0;
+    int nextSentence = 1;
+    std::vector<int> numbers;
+};
+RouteAssembly g_assembly;
+std::optional<ReceivedRouteData> g_pending;
+std::string g_completeName;
+
+int PrimaryRouteMode() { return ReceivedRouteSink != nullptr ? ReceivedRouteSink->PrimaryRouteMode() : 0; }
+
+}  // namespace
+
+bool StoreReceivedWaypoint(int n, int latDegrees, float latMinutes, char ns, int lonDegrees,
+                           float lonMinutes, char ew) {
+    if (n < 1 || n > kMaxReceivedWaypointNumber) return false;
+    if (latMinutes < 0.0f || latMinutes >= 60.0f || lonMinutes < 0.0f || lonMinutes >= 60.0f)
+        return false;
+    double lat = latDegrees + double(latMinutes) / 60.0;
+    double lon = lonDegrees + double(lonMinutes) / 60.0;
+    if (!(lat > 0.0 && lat <= 85.0) || lon > 180.0) return false;
+    if (ew == 'W') lon = -lon;
+    if (ns == 'S') lat = -lat;
+    ReceivedWaypoints[n] = {true, lat, lon};
+    return true;
+}
+
+int HandleWPL(const FramedSentence& s, const FieldReader& f) {
+    if (!IsSlotChannel(kSlotRoute, s.channel)) return 0;
+    SensorTimeouts[14] = 10;
+    if (PrimaryRouteMode() != 0) return 0;
+    int latDeg = 0, lonDeg = 0, number = 0;
+    float latMin = 0.0f, lonMin = 0.0f;
+    char ns = 0, ew = 0;
+    if (!f.Angle(1, 2, latDeg, latMin) || !f.Letter(2, ns) || !f.Angle(3, 3, lonDeg, lonMin) ||
+        !f.Letter(4, ew) || !f.Int(5, number))
+        return 0;
+    if ((ew != 'E' && ew != 'W') || (ns != 'N' && ns != 'S')) return 0;
+    StoreReceivedWaypoint(number, latDeg, latMin, ns, lonDeg, lonMin, ew);
+    return 0;
+}
+
+int HandleRTE(const FramedSentence& s, const FieldReader& f) {
+    if (!IsSlotChannel(kSlotRoute, s.channel)) return 0;
+    SensorTimeouts[14] = 10;
+    if (PrimaryRouteMode() != 0) return 0;
+    int total = 0, sentence = 0;
+    if (!f.Int(1, total) || !f.Int(2, sentence) || total < 1 || sentence < 1 || sentence > total)
+        return 0;
+    const std::string name(f.Field(4));
+    // A route spread over several RTE sentences is collected whole; a missing or
+    // out-of-order part drops the route rather than building a piece of it.
+    if (sentence == 1) {
+        g_assembly = RouteAssembly{true, name, total, 1, {}};
+    } else if (!g_assembly.active || g_assembly.name != name || g_assembly.total != total ||
+               g_assembly.nextSentence != sentence) {
+        g_assembly = RouteAssembly{};
+        return 0;
+    }
+    for (int i = 5; i < 5 + 10; ++i) {
+        int number = 0;
+        if (!f.Int(i, number)) break;
+        if (int(g_assembly.numbers.size()) < kMaxReceivedWaypointNumber)
+            g_assembly.numbers.push_back(number);
+    }
+    g_assembly.nextSentence = sentence + 1;
+    if (sentence == total) {
+        ReceivedRouteNumbers = std::move(g_assembly.numbers);
+        g_completeName = g_assembly.name;
+        g_assembly = RouteAssembly{};
+        BuildRouteCountdown = 5;
+    }
+    return 0;
+}
+
+bool BuildReceivedRoute() {
+    ReceivedRouteData route;
+    route.name = g_completeName;
+    for (int number : ReceivedRouteNumbers) {
+        if (number < 1 || number > kMaxReceivedWaypointNumber) break;
+        const ReceivedWaypointSlot& slot = ReceivedWaypoints[number];
+        if (!slot.valid) {
+            platform::Trace("<BuildReceivedRoute> waypoint " + std::to_string(number) +
+                            " was never received; route dropped");
+            return false;
+        }
+        ReceivedRouteWaypoint wp;
+        wp.number = number;
+        wp.lat = slot.lat;
+        wp.lon = slot.lon;
+        if (!route.waypoints.empty()) {
+            ReceivedRouteWaypoint& previous = route.waypoints.back();
+            const geodesy::Inverse leg =
+                geodesy::RhumbInverse({previous.lat, previous.lon}, {wp.lat, wp.lon});
+            previous.legDistanceNm = leg.distanceNm;
+            previous.legCourseDeg = leg.courseDeg;
+        }
+        route.waypoints.push_back(wp);
+    }
+    if (route.waypoints.empty()) return false;
+    g_pending = route;
+    if (ReceivedRouteSink != nullptr) ReceivedRouteSink->OfferReceivedRoute(*g_pending);
+    return true;
+}
+
+const ReceivedRouteData* PendingReceivedRoute() { return g_pending ? &*g_pending : nullptr; }
+
+bool ConfirmReceivedRoute() {
+    if (!g_pending) return false;
+    const ReceivedRouteData route = std::move(*g_pending);
+    g_pending.reset();
+    // The navigator may have started a route of his own since the offer.
+    if (PrimaryRouteMode() != 0 || ReceivedRouteSink == nullptr) return false;
+    ReceivedRouteSink->ActivateReceivedRoute(route);
+    return true;
+}
+
+void RejectReceivedRoute() { g_pending.reset(); }
+
+void TickReceivedRoute() {
+    if (BuildRouteCountdown <= 0) return;
+    if (--BuildRouteCountdown > 0) return;
+    if (PrimaryRouteMode() > 0) return;
+    BuildReceivedRoute();
+}
+
+void ResetReceivedRoute() {
+    ReceivedWaypoints.fill(ReceivedWaypointSlot{});
+    ReceivedRouteNumbers.clear();
+    BuildRouteCountdown = 0;
+    g_assembly = RouteAssembly{};
+    g_pending.reset();
+    g_completeName.clear();
+}
