@@ -1,0 +1,597 @@
+#include "chartdisplay/ChartFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ScaleSteps.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr int kBearingLineLength = 1600;
+constexpr int kNoRingStep = 17;
+
+geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, double distanceNm)
+{
+    return geodesy::ToUnits(geodesy::RhumbDirect(geodesy::FromUnits(from), courseDeg, distanceNm));
+}
+
+IntPoint AlongBearing(const IntPoint& origin, double angleDeg, double length)
+{
+    const double a = angleDeg * kDegToRad;
+    return {origin.x + static_cast<std::int32_t>(std::trunc(length * std::sin(a))),
+            origin.y - static_cast<std::int32_t>(std::trunc(length * std::cos(a)))};
+}
+
+double Normalize360(double a)
+{
+    a = std::fmod(a, 360.0);
+    return a < 0 ? a + 360.0 : a;
+}
+
+// Three circles of radius r shifted by (0,0), (+1,0), (0,+1): a 2-pixel ring.
+void Ring(QPainter& p, const IntPoint& c, int r)
+{
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPoint(c.x, c.y), r, r);
+    p.drawEllipse(QPoint(c.x + 1, c.y), r, r);
+    p.drawEllipse(QPoint(c.x, c.y + 1), r, r);
+}
+
+void Disc(QPainter& p, const IntPoint& c, int r, const QColor& colour)
+{
+    p.setPen(colour);
+    p.setBrush(colour);
+    p.drawEllipse(QPoint(c.x, c.y), r, r);
+    p.setBrush(Qt::NoBrush);
+}
+
+// Reads the first four characters of the typed bearing or range as an integer and a
+// real; a value above 360 empties the text and counts as 0.
+void ReadCrossText(std::string& text, int& v, double& f)
+{
+    const std::string head = text.substr(0, 4);
+    v = std::atoi(head.c_str());
+    f = std::atof(head.c_str());
+    if (v > 360) {
+        text.clear();
+        v = 0;
+        f = 0.0;
+    }
+}
+
+QRect ToQRect(const RedrawRect& r)
+{
+    return QRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+}
+
+}  // namespace
+
+ChartFrame::ChartFrame(QSize size)
+{
+    Resize(size);
+}
+
+void ChartFrame::Resize(QSize size)
+{
+    if (size.isEmpty()) {
+        chartBitmap_ = QImage();
+        frameBitmap_ = QImage();
+        return;
+    }
+    chartBitmap_ = QImage(size, kFrameFormat);
+    frameBitmap_ = QImage(size, kFrameFormat);
+    chartBitmap_.fill(Qt::black);
+    frameBitmap_.fill(Qt::black);
+    clientRect = QRect(QPoint(0, 0), size);
+}
+
+IntPoint ChartFrame::Pixel(const geodesy::UnitPoint& position) const
+{
+    IntPoint pixel;
+    if (view_ != nullptr)
+        view_->PositionToPixel(position, pixel);
+    return pixel;
+}
+
+void ChartFrame::RefreshOwnShipPixel()
+{
+    OwnShipPixel = Pixel(ownShip.position1);
+}
+
+OverlayContext ChartFrame::FrameContext() const
+{
+    OverlayContext ctx;
+    ctx.view = view_;
+    ctx.symbols = symbols_;
+    ctx.clientRect = clientRect;
+    ctx.chartRotation = chartRotation;
+    ctx.scaleStep = scaleStep;
+    ctx.presMode = presMode;
+    ctx.northUp = dispModeEntry == 0;
+    ctx.onChartBitmap = false;
+    ctx.now = std::time(nullptr);
+    ctx.extendBounds = true;
+    return ctx;
+}
+
+void ChartFrame::DrawChartOverlays(QPainter& painter)
+{
+    OverlayRedrawPending = false;
+    if (staticLayer_)
+        staticLayer_(painter);
+}
+
+bool ChartFrame::RenderChartPicture()
+{
+    if (!StartupComplete || chartBitmap_.isNull())
+        return false;
+    {
+        QPainter painter(&chartBitmap_);
+        if (view_ != nullptr)
+            view_->Paint(painter);
+        DrawChartOverlays(painter);
+    }
+    ChartPaintSuspended = false;
+    RedrawBounds = {0, 0, chartBitmap_.width(), chartBitmap_.height()};
+    return true;
+}
+
+QRect ChartFrame::ComposeChartFrame(bool newData)
+{
+    if (!StartupComplete || scaleDenominator == 0.0f || frameBitmap_.isNull())
+        return QRect();
+    RedrawRect combined;
+    {
+        std::unique_lock<std::recursive_mutex> lock;
+        if (frameLock_ != nullptr)
+            lock = std::unique_lock<std::recursive_mutex>(*frameLock_);
+        const RedrawRect previous = RedrawBounds;
+        {
+            QPainter painter(&frameBitmap_);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, chartBitmap_);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            if (newData) {
+                RedrawBoundsOpen = true;
+                if (dispModeEntry == 2)
+                    RedrawBounds = {0, 0, clientRect.width(), clientRect.height()};
+                else
+                    RedrawBounds = {OwnShipPixel.x - 20, OwnShipPixel.y - 20, OwnShipPixel.x + 40,
+                                    OwnShipPixel.y + 20};
+            } else {
+                RedrawBoundsOpen = false;
+            }
+            DrawDynamicItems(painter, newData);
+        }
+        combined = {std::min(previous.left, RedrawBounds.left), std::min(previous.top, RedrawBounds.top),
+                    std::max(previous.right, RedrawBounds.right), std::max(previous.bottom, RedrawBounds.bottom)};
+    }
+    lastCopyRect = combined;
+    const QRect copy = ToQRect(combined).intersected(frameBitmap_.rect());
+    if (paintBox_ != nullptr && !copy.isEmpty())
+        paintBox_->update(copy);
+    return copy;
+}
+
+void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
+{
+    OverlayContext ctx = FrameContext();
+    OverlayPainter op(painter, ctx);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (newData && hooks_ != nullptr)
+        hooks_->PastTrackStep(op);
+
+    const QColor c26 = OverlayColour(26);
+
+    // 1. Bearing tool geometry.
+    IntPoint bearingOrigin, bearingEnd;
+    int bearingRadius = 0;
+    if (items.bearingBtnDown) {
+        if (items.bearingOriginSet) {
+            bearingOrigin = items.anchorPixel;
+            if (items.bearingEndFixed) {
+                bearingEnd = OwnShipPixel;
+            } else {
+                items.secondPos = items.cursorPos;
+                bearingEnd = CursorPixel;
+            }
+            int v = 0;
+            double f = 0.0;
+            ReadCrossText(items.crossText, v, f);
+            if (f > 0) {
+                const geodesy::Inverse inv = geodesy::RhumbInverse(geodesy::FromUnits(items.anchorPos),
+                                                                   geodesy::FromUnits(items.cursorPos));
+                if (items.lopPickSlot >= 10) {
+                    items.secondPos = Direct(items.anchorPos, inv.courseDeg, f);
+                } else {
+                    int bearing = v + 180;
+                    if (bearing > 360)
+                        bearing -= 360;
+                    items.secondPos = Direct(items.anchorPos, bearing, inv.distanceNm);
+                }
+                bearingEnd = Pixel(items.secondPos);
+            }
+        } else {
+            bearingOrigin = OwnShipPixel;
+            bearingEnd = items.bearingEndFixed ? items.secondPixel : CursorPixel;
+        }
+        bearingRadius = static_cast<int>(
+            std::lround(std::hypot(bearingEnd.x - bearingOrigin.x, bearingEnd.y - bearingOrigin.y)));
+        ExtendRedrawBoundsAround(bearingOrigin, bearingRadius + 1);
+    }
+    // 2. Bearing readout.
+    if (hooks_ != nullptr)
+        hooks_->BearingReadout();
+    // 3. Own vector end.
+    const double vectorNm = items.vectorTimeMinutes * ownShip.sog1 / 60.0;
+    items.vectorEndPos = ownShip.sog1 > 0 ? Direct(ownShip.position1, ownShip.cog1, vectorNm) : ownShip.position1;
+    if (newData)
+        ExtendRedrawBoundsAround(Pixel(items.vectorEndPos), 10);
+    // 4. Bearing tool drawing.
+    if (items.bearingBtnDown) {
+        if (items.bearingOriginSet)
+            Disc(painter, bearingOrigin, 4, c26);
+        op.DrawStyledLine(c26, kLineDashDot, bearingEnd.x, bearingEnd.y, bearingOrigin.x, bearingOrigin.y, 2);
+        if (scaleStep < kNoRingStep) {
+            SetStyledPen(painter, c26, kLineDashDot, 1);
+            Ring(painter, bearingOrigin, bearingRadius);
+            painter.setPen(QPen(c26, 1));
+        }
+    }
+    // 5. Direction-finder line.
+    if (ownShip.bearingLineFresh > 0) {
+        double a = ownShip.heading1 + ownShip.bearingLineValue - chartRotation;
+        IntPoint origin = OwnShipPixel;
+        if (items.lopPickSlot >= 7 && items.lopPickSlot <= 9) {
+            a += 180;
+            origin = items.anchorPixel;
+        }
+        a = Normalize360(a);
+        const IntPoint end = AlongBearing(origin, a, kBearingLineLength);
+        op.DrawStyledLine(OverlayColour(1), kLineDashDotDot, end.x, end.y, origin.x, origin.y, 2);
+        ExtendRedrawBoundsAround(end, 2);
+    }
+    // 6. Camera line.
+    if (items.flirChecked) {
+        const IntPoint aim = items.cameraAimPixel;
+        op.DrawStyledLine(c26, kLineDashDot, aim.x, aim.y, OwnShipPixel.x, OwnShipPixel.y, 2);
+        const QString flir = QStringLiteral("FLIR");
+        int w = 0;
+        if (std::abs(CursorPixel.x - aim.x) <= 12 && std::abs(CursorPixel.y - aim.y) <= 12)
+            w = op.DrawLabel(aim.x - 20, c26, flir, QColor(Qt::white), aim.y - 12);
+        else
+            w = op.DrawSmallLabel(aim.x - 13, c26, flir, QColor(Qt::white), aim.y - 7);
+        ExtendRedrawBounds(aim.x - 20, aim.y - 16, aim.x + w + 13, aim.y + 30);
+    }
+    // 7, 8. EBL 1 (dotted) and EBL 2 (dashed).
+    for (int i = 0; i < 2; ++i) {
+        BearingRangeMarker& ebl = items.ebl[static_cast<std::size_t>(i)];
+        if (!ebl.visible)
+            continue;
+        painter.setPen(QPen(c26, 1));
+        IntPoint origin = OwnShipPixel;
+        if (ebl.offset) {
+            origin = ebl.originPixel;
+            Disc(painter, origin, 4, c26);
+            ExtendRedrawBoundsAround(origin, 6);
+        }
+        const IntPoint end = AlongBearing(origin, ebl.value - chartRotation, kBearingLineLength);
+        ExtendRedrawBoundsAround(end, 2);
+        op.DrawStyledLine(c26, i == 0 ? kLineDot : kLineDash, end.x, end.y, origin.x, origin.y, 2);
+    }
+    // 9, 10. VRM 1 (dotted) and VRM 2 (dashed).
+    for (int i = 0; i < 2; ++i) {
+        BearingRangeMarker& vrm = items.vrm[static_cast<std::size_t>(i)];
+        if (!vrm.visible || scaleStep >= kNoRingStep)
+            continue;
+        IntPoint origin = OwnShipPixel;
+        if (vrm.offset) {
+            origin = vrm.originPixel;
+            Disc(painter, origin, 4, c26);
+            ExtendRedrawBoundsAround(origin, 6);
+        }
+        SetStyledPen(painter, c26, i == 0 ? kLineDot : kLineDash, 1);
+        const int r = static_cast<int>(std::trunc(vrm.value * PixelsPerMile));
+        Ring(painter, origin, r);
+        ExtendRedrawBoundsAround(origin, r + 2);
+        painter.setPen(QPen(c26, 1));
+    }
+    // 11. Lines of position of the frame.
+    if (items.linesOfPosition != nullptr)
+        op.DrawLinesOfPosition(6, *items.linesOfPosition);
+    // 12..21. Tool items of route and line editing.
+    if (hooks_ != nullptr)
+        hooks_->EditingItems(op, newData);
+    // 22. Place-name mark.
+    if (items.placeNameMarkOn) {
+        const IntPoint m = items.placeNameMarkPixel;
+        painter.setPen(QPen(OverlayColour(1), 4));
+        painter.drawLine(m.x - 10, m.y - 10, m.x + 10, m.y + 10);
+        painter.drawLine(m.x + 10, m.y - 10, m.x - 10, m.y + 10);
+        ExtendRedrawBoundsAround(m, 14);
+    }
+    // 24. The rest needs a known own position.
+    if (!items.ownPositionKnown)
+        return;
+    if (hooks_ != nullptr) {
+        hooks_->LivePastTrack(op, newData);
+        hooks_->SurveyItems(op, newData);
+        hooks_->LightItems(op, newData);
+        hooks_->Targets(op, newData);
+    }
+    // 31. Look-ahead area.
+    if (ownShip.sog1 >= 1.0f && items.lookAheadReported) {
+        SetStyledPen(painter, OverlayColour(29), kLineDot, 1);
+        QPolygon polygon;
+        for (const geodesy::UnitPoint& corner : items.lookAheadArea) {
+            const IntPoint p = Pixel(corner);
+            polygon << QPoint(p.x, p.y);
+            ExtendRedrawBoundsAround(p, 2);
+        }
+        painter.drawPolyline(polygon);
+        painter.setPen(QPen(OverlayColour(29), 1));
+    }
+    DrawOwnShip(op, painter, newData);
+    // 34. Radar cursor.
+    if (ownShip.radarCursorRange100 > 0) {
+        const IntPoint p = Pixel(Direct(ownShip.radarAntenna, ownShip.radarCursorBearing,
+                                        ownShip.radarCursorRange100 * 0.01));
+        if (std::abs(p.x - OwnShipPixel.x) > 15 || std::abs(p.y - OwnShipPixel.y) > 15) {
+            painter.setPen(QPen(OverlayColour(25), 2));
+            painter.drawLine(p.x - 20, p.y, p.x + 20, p.y);
+            painter.drawLine(p.x, p.y - 20, p.x, p.y + 20);
+        }
+        if (newData)
+            ExtendRedrawBoundsAround(p, 22);
+    }
+    if (hooks_ != nullptr) {
+        if (newData)
+            hooks_->PickedObjectLabel(op, newData);
+        hooks_->WeatherValues(op);
+    }
+}
+
+void ChartFrame::DrawOwnShip(OverlayPainter& op, QPainter& painter, bool /*newData*/)
+{
+    painter.setBrush(Qt::NoBrush);
+    const bool headingFresh = ownShip.headingFresh > 0;
+    // 32. Position 2.
+    if (ownShip.position2.lon != 0 && ownShip.position2.lat != 0 && items.showBothPositions &&
+        ownShip.position2Valid && ownShip.position2Timeout >= 0) {
+        painter.setPen(QPen(OverlayColour(24), 3));
+        if (items.shipSign || !headingFresh) {
+            const IntPoint p = Pixel(ownShip.position2);
+            painter.drawEllipse(QPoint(p.x, p.y), 6, 6);
+            painter.drawEllipse(QPoint(p.x, p.y), 12, 12);
+            ExtendRedrawBoundsAround(p, 16);
+        }
+    }
+    // 33. Own ship.
+    const QColor c22 = OverlayColour(22);
+    painter.setPen(QPen(c22, 3));
+    const double L = static_cast<double>(items.shipLengthM) * PixelsPerMile;  // metres x px/NM
+    const bool longHeading = items.shipOutline && scaleStep < 16;
+    if (longHeading && L > 44448.0) {
+        const ShipOffsets& o = items.offsets;
+        const std::array<std::pair<float, float>, 5> corners = {{{o.bowNm, o.bowAngle},
+                                                                 {o.starboardShoulderNm, o.starboardShoulderAngle},
+                                                                 {o.starboardQuarterNm, o.starboardQuarterAngle},
+                                                                 {o.portQuarterNm, o.portQuarterAngle},
+                                                                 {o.portShoulderNm, o.portShoulderAngle}}};
+        QPolygon outline;
+        for (const auto& [distance, angle] : corners) {
+            const IntPoint p =
+                Pixel(Direct(ownShip.position1, ownShip.courseUsed + angle / kDegToRad, distance));
+            outline << QPoint(p.x, p.y);
+            ExtendRedrawBoundsAround(p, 2);
+        }
+        outline << outline.front();
+        painter.drawPolyline(outline);
+        if (items.radarPanelVisible) {
+            const IntPoint r = Pixel(ownShip.radarAntenna);
+            painter.setPen(QPen(OverlayColour(3), 1));
+            painter.drawLine(r.x - 5, r.y, r.x + 6, r.y);
+            painter.drawLine(r.x, r.y - 5, r.x, r.y + 6);
+            painter.setPen(QPen(c22, 3));
+        }
+    } else if (items.shipSign || !headingFresh) {
+        painter.drawEllipse(QPoint(OwnShipPixel.x, OwnShipPixel.y), 6, 6);
+        painter.drawEllipse(QPoint(OwnShipPixel.x, OwnShipPixel.y), 12, 12);
+        ExtendRedrawBoundsAround(OwnShipPixel, 16);
+    }
+    IntPoint headingEnd, beam1, beam2;
+    if (headingFresh) {
+        const double a = ownShip.heading1 - chartRotation;
+        headingEnd = AlongBearing(OwnShipPixel, a, longHeading ? 1400 : 260);
+        ExtendRedrawBoundsAround(headingEnd, 2);
+        const double c = L / 1852.0 > 24 ? L / 1852.0 + 5 : 30;
+        beam1 = AlongBearing(OwnShipPixel, a + 90, c);
+        beam2 = AlongBearing(OwnShipPixel, a - 90, c);
+        ExtendRedrawBoundsAround(beam1, 2);
+        ExtendRedrawBoundsAround(beam2, 2);
+    }
+    DrawOwnCourseVector(op, painter);
+    if (headingFresh) {
+        op.DrawStyledLine(c22, kLineSolid, beam1.x, beam1.y, beam2.x, beam2.y, 1);
+        if (longHeading)
+            op.DrawStyledLine(OverlayColour(3), kLineSolid, headingEnd.x, headingEnd.y, OwnShipPixel.x,
+                              OwnShipPixel.y, 2);
+        else
+            op.DrawStyledLine(c22, kLineSolid, headingEnd.x, headingEnd.y, OwnShipPixel.x, OwnShipPixel.y, 1);
+    }
+}
+
+void ChartFrame::DrawOwnCourseVector(OverlayPainter& op, QPainter& painter)
+{
+    const QColor colour = OverlayColour(22);
+    const IntPoint start = Pixel(ownShip.position1);
+    const IntPoint end = Pixel(items.vectorEndPos);
+    // Half the received rate of turn bends the vector; a local copy, the shared own-ship
+    // state is never written by drawing.
+    const double rate = ownShip.rateOfTurn * 0.5;
+    if (items.curvedVector && std::fabs(rate) > 0.1 && ownShip.sog1 > 0) {
+        double q = items.vectorTimeMinutes * rate;
+        if (q > 359)
+            q = 360;
+        if (q < -359)
+            q = -360;
+        const double radius = (ownShip.sog1 / 60.0 * PixelsPerMile) / (rate * kDegToRad);
+        const double h = ownShip.heading1 - chartRotation;
+        double a1 = 0, a2 = 0;
+        if (rate > 0) {
+            a1 = h + q - 90;
+            a2 = h - 90;
+        } else {
+            a1 = h + 90;
+            a2 = h + q + 90;
+        }
+        a1 = Normalize360(a1);
+        a2 = Normalize360(a2);
+        painter.end();
+        DrawArcOnScanlines(frameBitmap_, start.x, start.y, rate < 0, 2, colour.rgba(), a1, a2,
+                           static_cast<int>(std::trunc(std::fabs(radius))));
+        painter.begin(&frameBitmap_);
+        const int grow = 2 * std::max(std::abs(end.x - start.x), std::abs(end.y - start.y));
+        ExtendRedrawBoundsAround(start, grow);
+        return;
+    }
+    op.DrawStyledLine(colour, kLineDash, start.x, start.y, end.x, end.y, 3);
+    ExtendRedrawBoundsAround(end, 10);
+}
+
+DisplayTickResult ChartFrame::RunDisplayTick(bool ownShipMoved, const std::function<void()>& takeOverPicture)
+{
+    DisplayTickResult result;
+    const auto renderAndCompose = [&] {
+        if (RenderChartPicture())
+            ++result.picturesRendered;
+        if (!ComposeChartFrame(true).isNull())
+            ++result.framesComposed;
+        if (paintBox_ != nullptr)
+            paintBox_->update();
+    };
+    if (ChartPictureReady && StartupComplete) {
+        ChartPictureReady = false;
+        if (takeOverPicture)
+            takeOverPicture();
+        RefreshOwnShipPixel();
+        chartRotation = autoFollow.requestedRotation;
+        autoFollow.viewChangePending = false;
+        renderAndCompose();
+    }
+    if (ChartRepaintRequested && StartupComplete) {
+        ChartRepaintRequested = false;
+        renderAndCompose();
+    }
+    if (ownShipMoved) {
+        RefreshOwnShipPixel();
+        AutoFollowInputs in = autoFollowInputs;
+        in.ownShipPixel = OwnShipPixel;
+        in.centre = {clientRect.width() / 2, clientRect.height() / 2};
+        in.width = clientRect.width();
+        in.height = clientRect.height();
+        in.cog1 = ownShip.cog1;
+        in.sog1 = ownShip.sog1;
+        in.courseUsed = ownShip.courseUsed;
+        in.scaleStep = scaleStep;
+        in.chartRotation = chartRotation;
+        in.dispModeEntry = dispModeEntry;
+        in.radarRotationLetter = radarRotationLetter;
+        const bool force = AutoFollowForce(dispModeEntry, radarRotationLetter);
+        if (view_ != nullptr && AutoFollowOwnShip(*view_, in, autoFollow, force))
+            result.viewMoved = true;
+        else if (!ComposeChartFrame(true).isNull())
+            ++result.framesComposed;
+    }
+    if (OverlayRedrawPending)
+        renderAndCompose();
+    return result;
+}
+
+ChartPaintBox::ChartPaintBox(const ChartFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setObjectName(QStringLiteral("MapBox"));
+}
+
+void ChartPaintBox::paintEvent(QPaintEvent* event)
+{
+    if (ChartPaintSuspended || frame_.FrameBitmap().isNull())
+        return;
+    QPainter painter(this);
+    const QRect r = event->rect();
+    painter.drawImage(r.topLeft(), frame_.FrameBitmap(), r);
+}
+
+void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int width, QRgb colour,
+                        double a1, double a2, int radius)
+{
+    if (image.isNull() || radius <= 0)
+        return;
+    const double period = 3158.273408348595 / radius;
+    const double gap = 789.5683520871487 / radius;
+    double lower = a2 + 90, upper = a1 + 90;
+    if (lower >= 360)
+        lower -= 360;
+    if (upper >= 360)
+        upper -= 360;
+    const double m = (counterClockwise ? a1 : a2) - 90;
+    const int cx = static_cast<int>(std::trunc(x - std::cos(m * kDegToRad) * radius));
+    const int cy = static_cast<int>(std::trunc(y - std::sin(m * kDegToRad) * radius));
+    const double dashStart = counterClockwise ? upper + gap : lower - gap;
+    const int w = image.width(), h = image.height();
+    const int size = std::max(1, width);
+    const auto plot = [&](int px, int py) {
+        double theta = std::atan2(static_cast<double>(py - cy), static_cast<double>(px - cx)) / kDegToRad + 180.0;
+        if (theta >= 360)
+            theta -= 360;
+        const bool inRange = upper <= lower ? (theta >= lower || theta <= upper) : (lower <= theta && theta <= upper);
+        if (!inRange)
+            return;
+        const double along = Normalize360(counterClockwise ? dashStart - theta : theta - dashStart);
+        if (std::fmod(along, period) < gap)
+            return;
+        for (int dy = 0; dy < size; ++dy) {
+            const int yy = py + dy;
+            if (yy < 0 || yy >= h)
+                continue;
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(yy));
+            for (int dx = 0; dx < size; ++dx) {
+                const int xx = px + dx;
+                if (xx >= 0 && xx < w)
+                    row[xx] = colour;
+            }
+        }
+    };
+    int px = 0, py = radius, d = 1 - radius;
+    while (px <= py) {
+        plot(cx + px, cy + py);
+        plot(cx + px, cy - py);
+        if (px != 0) {
+            plot(cx - px, cy + py);
+            plot(cx - px, cy - py);
+        }
+        if (px != py) {
+            plot(cx + py, cy + px);
+            plot(cx - py, cy + px);
+            if (px != 0) {
+                plot(cx + py, cy - px);
+                plot(cx - py, cy - px);
+            }
+        }
+        ++px;
+        if (d < 0) {
+            d += 2 * px + 1;
+        } else {
+            --py;
+            d += 2 * (px - py) + 1;
+        }
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// What the chart display needs of a chart view (the main view and the mini-map view).
+// The frame connects the real chart view at start-up; tests connect a fake.
+// GUI thread only, except where a method says otherwise.
+#include <cstdint>
+#include <vector>
+
+#include "frame/core/PlaneGeometry.h"
+#include "platform/geodesy/Geodesy.h"
+
+class QPainter;
+
+// One colour of the chart palette, indexed like the S-52 colour tokens.
+struct PaletteRgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+};
+
+// One scale level (usage band 0 Global .. 7 Plan) of the chart data at a position.
+struct TMapViewScaleLevel {
+    int level = 0;
+    std::uint32_t nativeScale = 0;   // scale denominator of the level's data
+    bool hasData = false;
+    bool worldDatabase = false;      // from the "World" or "Professional+" database
+    bool primarDatabase = false;     // from the "JeppesenPRIMAR" database
+};
+
+// Geographic rectangle of the client area (engine units).
+struct ViewExtent {
+    std::int32_t westLon = 0;
+    std::int32_t southLat = 0;
+    std::int32_t eastLon = 0;
+    std::int32_t northLat = 0;
+};
+
+class IChartViewForDisplay {
+public:
+    virtual ~IChartViewForDisplay() = default;
+
+    // The view has been initialised and can take scale and centre changes.
+    virtual bool IsInitialised() const = 0;
+
+    // Pixel of an engine position in the view; false when the view cannot convert.
+    virtual bool PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const = 0;
+    // Engine position of a pixel; false when the view cannot convert.
+    virtual bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& position) const = 0;
+
+    // Current scale denominator, 0 when not ready.
+    virtual float GetScale() const = 0;
+    // Sets the scale (denominator clamped by the view to 1..500 000 000); `second` is a
+    // second scale or 0. False when the view refused it.
+    virtual bool SetScale(std::uint32_t denominator, std::uint32_t second) = 0;
+    virtual void SetRotation(float degrees) = 0;
+    // Centres on the position of a pixel; true only when the view moved.
+    virtual bool CenterOnPixel(const IntPoint& pixel) = 0;
+    // Bracket a group of changes; the outermost EndUpdate draws a new picture, reported
+    // through the view's callback unless silent.
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate(bool silent) = 0;
+
+    // Paints the view's current chart picture (its front scene) through the painter,
+    // whose device has the paint box's size.
+    virtual void Paint(QPainter& painter) = 0;
+
+    // The chart palette for index 0 day, 1 dusk, 2 night: RGB triples by S-52 token
+    // number. Shorter than a token means that token is unknown (black).
+    virtual std::vector<PaletteRgb> GetColourTable(int paletteIndex) const = 0;
+
+    // Scale levels of the chart data at a position; false when the query failed.
+    virtual bool GetScaleLevels(const geodesy::UnitPoint& position,
+                                std::vector<TMapViewScaleLevel>& levels) const = 0;
+    // 1 overscale, 0 equal or unknown, -1 display smaller than the chart's scale.
+    virtual int CompareScaleWithChartAt(const geodesy::UnitPoint& position) const = 0;
+    virtual int CompareScaleWithVisibleData() const = 0;
+
+    // Client rectangle as a geographic rectangle; false when the view is not ready.
+    virtual bool ScreenRectToGeo(ViewExtent& extent) const = 0;
+
+    // Binds the view to its paint box with the given cursor number.
+    virtual void AttachPaintBox(int cursorNumber) = 0;
+};

@@ -1,0 +1,194 @@
+#include "chartdisplay/ChartFrame.h"
+
+#include <gtest/gtest.h>
+
+#include "FakeChartView.h"
+#include "TestApp.h"
+#include "chartdisplay/OverlayColors.h"
+
+namespace {
+
+class ChartFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApplication();
+        ResetDisplayGlobals();
+        SetInitialOverlayColours();
+        OverlayColors[22] = RgbToTColor(255, 0, 0);
+        StartupComplete = true;
+        ScreenWidth = 800;
+        ScreenHeight = 600;
+        PixelsPerMile = 100.0f;
+        frame.Resize(QSize(800, 600));
+        frame.SetMainView(&view);
+        frame.scaleDenominator = 50000.0f;
+        frame.scaleStep = 8;
+        frame.items.ownPositionKnown = true;
+        frame.items.shipSign = true;
+        frame.ownShip.position1 = view.centre;  // pixel (400, 300)
+        frame.RefreshOwnShipPixel();
+    }
+
+    static QRect Rect(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+
+    FakeChartView view;
+    ChartFrame frame;
+};
+
+TEST_F(ChartFrameTest, FirstFrameOnNewPictureIsWholeThenOnlyOwnShipBoxAndPreviousBounds)
+{
+    frame.RenderChartPicture();
+    EXPECT_EQ(frame.ComposeChartFrame(true), Rect(0, 0, 800, 600));
+
+    // The own-ship box (x-20, y-20, x+40, y+20) holds its rings and vector end.
+    EXPECT_EQ(frame.ComposeChartFrame(true), Rect(380, 280, 440, 320));
+
+    // The ship moves 50 px east: the old place is copied too, to erase it.
+    frame.ownShip.position1.lon += 50 * 1000;
+    frame.RefreshOwnShipPixel();
+    EXPECT_EQ(frame.ComposeChartFrame(true), Rect(380, 280, 490, 320));
+    EXPECT_EQ(frame.ComposeChartFrame(true), Rect(430, 280, 490, 320));
+}
+
+TEST_F(ChartFrameTest, FrameWithoutNewDataThatDrawsNothingCopiesThePreviousBoundsAgain)
+{
+    frame.RenderChartPicture();
+    frame.ComposeChartFrame(true);
+    frame.ComposeChartFrame(true);
+    frame.items.ownPositionKnown = false;
+    EXPECT_EQ(frame.ComposeChartFrame(false), Rect(380, 280, 440, 320));
+    EXPECT_EQ(frame.ComposeChartFrame(false), Rect(380, 280, 440, 320));
+}
+
+TEST_F(ChartFrameTest, ItemsAreDrawnIntoTheFrameNotIntoTheChartBitmap)
+{
+    frame.RenderChartPicture();
+    frame.ComposeChartFrame(true);
+    const QColor ship = QColor(255, 0, 0);
+    // A point on the 12-px ring right of the ship.
+    bool ringInFrame = false, ringInChart = false;
+    for (int x = 410; x <= 414; ++x) {
+        ringInFrame |= frame.FrameBitmap().pixelColor(x, 300) == ship;
+        ringInChart |= frame.ChartBitmap().pixelColor(x, 300) == ship;
+    }
+    EXPECT_TRUE(ringInFrame);
+    EXPECT_FALSE(ringInChart);
+    // After the ship moves away, the frame shows the chart there again.
+    frame.ownShip.position1.lon += 100 * 1000;
+    frame.RefreshOwnShipPixel();
+    frame.ComposeChartFrame(true);
+    for (int x = 410; x <= 414; ++x)
+        EXPECT_EQ(frame.FrameBitmap().pixelColor(x, 300), QColor(200, 200, 200)) << x;
+}
+
+TEST_F(ChartFrameTest, TwoRedrawRequestsBeforeATickGiveOneRedraw)
+{
+    OverlayRedrawPending = true;
+    OverlayRedrawPending = true;
+    ChartRepaintRequested = false;
+    const int before = view.paintCalls;
+    const DisplayTickResult first = frame.RunDisplayTick(false);
+    EXPECT_EQ(first.picturesRendered, 1);
+    EXPECT_EQ(first.framesComposed, 1);
+    EXPECT_EQ(view.paintCalls, before + 1);
+    EXPECT_FALSE(OverlayRedrawPending);
+    EXPECT_EQ(frame.RunDisplayTick(false).picturesRendered, 0);
+}
+
+TEST_F(ChartFrameTest, StaticLayerClearsTheRequestEvenWhenItSetsItAgainLater)
+{
+    int layerCalls = 0;
+    frame.SetStaticLayer([&](QPainter&) {
+        ++layerCalls;
+        EXPECT_FALSE(OverlayRedrawPending);
+    });
+    OverlayRedrawPending = true;
+    ChartRepaintRequested = false;
+    frame.RunDisplayTick(false);
+    EXPECT_EQ(layerCalls, 1);
+}
+
+TEST_F(ChartFrameTest, NothingIsRenderedOrComposedBeforeStartUpCompletes)
+{
+    StartupComplete = false;
+    frame.RenderChartPicture();
+    EXPECT_EQ(view.paintCalls, 0);
+    EXPECT_TRUE(frame.ComposeChartFrame(true).isNull());
+    EXPECT_TRUE(ChartPaintSuspended);
+    ChartPictureReady = true;
+    OverlayRedrawPending = true;
+    EXPECT_EQ(frame.RunDisplayTick(false).picturesRendered, 0);
+    EXPECT_EQ(view.paintCalls, 0);
+    StartupComplete = true;
+    frame.RenderChartPicture();
+    EXPECT_FALSE(ChartPaintSuspended);
+}
+
+TEST_F(ChartFrameTest, NewChartPictureTakesTheRequestedRotationAndEndsThePendingMove)
+{
+    frame.autoFollow.viewChangePending = true;
+    frame.autoFollow.requestedRotation = 35.0f;
+    ChartPictureReady = true;
+    ChartRepaintRequested = false;
+    int takeOvers = 0;
+    const DisplayTickResult r = frame.RunDisplayTick(false, [&] { ++takeOvers; });
+    EXPECT_EQ(takeOvers, 1);
+    EXPECT_EQ(r.picturesRendered, 1);
+    EXPECT_FALSE(frame.autoFollow.viewChangePending);
+    EXPECT_FLOAT_EQ(frame.chartRotation, 35.0f);
+}
+
+TEST_F(ChartFrameTest, CurvedVectorDrawsWithoutChangingTheOwnShipRateOfTurn)
+{
+    frame.items.curvedVector = true;
+    frame.ownShip.sog1 = 12.0f;
+    frame.ownShip.cog1 = 0.0f;
+    frame.ownShip.heading1 = 0.0f;
+    frame.ownShip.headingFresh = 10;
+    frame.ownShip.rateOfTurn = 60.0f;
+    frame.RenderChartPicture();
+    frame.ComposeChartFrame(true);
+    EXPECT_FLOAT_EQ(frame.ownShip.rateOfTurn, 60.0f);
+    // A starboard turn: vector pixels right of the heading line, none to its left.
+    int right = 0, left = 0;
+    for (int y = 150; y < 285; ++y)  // above the ship's rings and beam line
+        for (int x = 300; x < 500; ++x)
+            if (frame.FrameBitmap().pixelColor(x, y) == QColor(255, 0, 0)) {
+                if (x > 402)
+                    ++right;
+                else if (x < 398)
+                    ++left;
+            }
+    EXPECT_GT(right, 20);
+    EXPECT_EQ(left, 0);
+}
+
+struct BoundsCase {
+    const char* name;
+    bool open;
+    RedrawRect before;
+    RedrawRect add;
+    RedrawRect expected;
+};
+
+TEST(ExtendRedrawBounds, FirstRectangleUnclippedLaterOnesMergedAndClipped)
+{
+    const BoundsCase cases[] = {
+        {"first taken unclipped", false, {1, 1, 2, 2}, {-5, -6, 900, 700}, {-5, -6, 900, 700}},
+        {"merge inside", true, {10, 10, 20, 20}, {5, 12, 15, 30}, {5, 10, 20, 30}},
+        {"merge clipped to screen", true, {10, 10, 20, 20}, {-5, -6, 900, 700}, {0, 0, 800, 600}},
+    };
+    for (const BoundsCase& c : cases) {
+        ResetDisplayGlobals();
+        ScreenWidth = 800;
+        ScreenHeight = 600;
+        RedrawBoundsOpen = c.open;
+        RedrawBounds = c.before;
+        ExtendRedrawBounds(c.add.left, c.add.top, c.add.right, c.add.bottom);
+        EXPECT_EQ(RedrawBounds, c.expected) << c.name;
+        EXPECT_TRUE(RedrawBoundsOpen) << c.name;
+    }
+}
+
+}  // namespace
