@@ -1,0 +1,16 @@
+#pragma once
+// IPv4 addresses as the settings hold them: dotted text of up to 15 characters.
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Fills `out` with the address and port. False for anything but a dotted IPv4 address
+// or a port outside 1..65535 (no name look-ups: a setting never makes us ask a resolver).
+bool MakeIpv4Address(const std::string& dotted, int port, sockaddr_in& out);
+// "a.b.c.d" of an address.
+std::string Ipv4Text(const sockaddr_in& address);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/net/UdpListener.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/net/NetAddress.h"
+
+namespace platform {
+
+UdpListener::~UdpListener() { Close(); }
+
+bool UdpListener::Listen(const std::string& ipv4, int port) {
+    Close();
+    lastError_.clear();
+    sockaddr_in address{};
+    if (!MakeIpv4Address(ipv4, port, address)) {
+        lastError_ = "not an IPv4 address and port: " + ipv4 + ":" + std::to_string(port);
+        return false;
+    }
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        lastError_ = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        lastError_ = std::string("bind: ") + std::strerror(errno);
+        Close();
+        return false;
+    }
+    port_ = port;
+    return true;
+}
+
+void UdpListener::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    port_ = 0;
+}
+
+bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::string* senderIpv4,
+                              bool* truncated) {
+    data.clear();
+    if (truncated != nullptr) *truncated = false;
+    if (fd_ < 0) return false;
+    // One byte more than asked shows a longer datagram (the kernel drops its rest).
+    std::vector<char> buffer(maxBytes + 1);
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
+    ssize_t n;
+    do {
+        n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender),
+                       &senderLength);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) lastError_ = std::string("recvfrom: ") + std::strerror(errno);
+        return false;
+    }
+    std::size_t length = std::size_t(n);
+    if (length > maxBytes) {
+        length = maxBytes;
+        if (truncated != nullptr) *truncated = true;
+    }
+    data.assign(buffer.data(), length);
+    if (senderIpv4 != nullptr) *senderIpv4 = Ipv4Text(sender);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,200 @@
+#include "sensors/NetworkInput.h"
+
+#include <cstring>
+
+#include "frame/core/SettingsRecord.h"
+#include "platform/win/Trace.h"
+#include "sensors/NmeaParser.h"
+#include "sensors/SerialInput.h"
+
+std::array<NetTextBuffer, kNetTextChannelCount> NetChannelText;
+std::vector<std::uint8_t> PendingSonarBlock;
+
+namespace {
+
+// Datagrams taken from one socket per display tick; the rest waits in the socket.
+constexpr int kDatagramsPerReceive = 128;
+// Lines taken from one TCP input per display tick.
+constexpr int kLinesPerReceive = 512;
+// Input 3 takes the larger sonar blocks.
+constexpr std::size_t kInput3MaxDatagram = 2176;
+constexpr int kFurtherPiecesPerTick = 5;
+
+bool IsSonarBlock(int k, const std::string& data) {
+    if (data.size() < 3 || data.compare(0, 3, "83P") != 0) return false;
+    if (k == 3) return data.size() >= 376 && data.size() <= kInput3MaxDatagram;
+    return data.size() == 736 || data.size() == 1216 || data.size() == 2176;
+}
+
+std::string SettingText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+}  // namespace
+
+bool AppendNetPiece(int n, const char* data, std::size_t length) {
+    if (n < 0 || n >= kNetTextChannelCount) return false;
+    NetTextBuffer& buffer = NetChannelText[std::size_t(n)];
+    // Text ends at a zero byte, as it did in the receive buffer.
+    const void* zero = std::memchr(data, 0, length);
+    if (zero != nullptr) length = std::size_t(static_cast<const char*>(zero) - data);
+    if (length < kNetMinPiece) {
+        ++buffer.ignoredPieces;
+        return false;
+    }
+    std::size_t start = 0;
+    while (start < length && data[start] != '$' && data[start] != '!') ++start;
+    if (start == length) {
+        ++buffer.ignoredPieces;
+        return false;
+    }
+    // Bounded for every channel, the radar channels too: a peer flooding us must not grow
+    // the buffer without end. Counted, so that the loss shows.
+    if (buffer.Unparsed() > kNetTextLimit) {
+        ++buffer.droppedPieces;
+        buffer.droppedCharacters += length - start;
+        if (buffer.droppedPieces == 1 || buffer.droppedPieces % 1000 == 0)
+            platform::Trace("<NetworkInputs> channel " + std::to_string(kFirstNetChannel + n) + ": buffer full, " +
+                            std::to_string(buffer.droppedPieces) + " pieces dropped");
+        return false;
+    }
+    buffer.text.append(data + start, length - start);
+    return true;
+}
+
+bool PollNetChannel(int n) {
+    if (n < 0 || n >= kNetTextChannelCount) return false;
+    NetTextBuffer& buffer = NetChannelText[std::size_t(n)];
+    const std::size_t length = buffer.text.size();
+    if (length == 0 || length < buffer.readPosition) return false;
+    std::size_t piece = length - buffer.readPosition;
+    if (piece > kNetPieceLength) piece = kNetPieceLength;
+    char chunk[kNetPieceLength + 1];
+    std::memcpy(chunk, buffer.text.data() + buffer.readPosition, piece);
+    chunk[piece] = '\0';
+    buffer.readPosition += piece;
+    ApplyParseResult(ParseNmeaChannel(kFirstNetChannel + n, chunk, piece));
+    return buffer.readPosition < buffer.text.size();
+}
+
+void PollNetChannels() {
+    int budget = kFurtherPiecesPerTick;
+    for (int n = 0; n < kNetTextChannelCount; ++n) {
+        bool more = PollNetChannel(n);
+        while (more && budget > 0) {
+            --budget;
+            more = PollNetChannel(n);
+        }
+        // Keep what was not parsed for the next tick instead of throwing it away; the
+        // limit in AppendNetPiece keeps the buffer bounded.
+        NetTextBuffer& buffer = NetChannelText[std::size_t(n)];
+        buffer.text.erase(0, std::min(buffer.readPosition, buffer.text.size()));
+        buffer.readPosition = 0;
+    }
+}
+
+void PollInputChannels() {
+    for (int index = 0; index < kComPortCount; ++index)
+        if (ComPorts[std::size_t(index)].opened) PollComPort(index);
+    PollNetChannels();
+}
+
+NetworkInputs::NetworkInputs() = default;
+
+NetworkInputs::~NetworkInputs() { CloseAll(); }
+
+void NetworkInputs::CloseAll() {
+    for (Input& input : inputs_) {
+        input.tcp.Close();
+        input.udp.Close();
+    }
+}
+
+bool NetworkInputs::IsUdpMode(int k) const {
+    return k >= 1 && k <= kNetworkInputCount && inputs_[std::size_t(k - 1)].udpMode;
+}
+
+platform::SocketState NetworkInputs::State(int k) {
+    if (k < 1 || k > kNetworkInputCount) return platform::SocketState::Closed;
+    Input& input = inputs_[std::size_t(k - 1)];
+    if (input.udp.IsListening()) return platform::SocketState::Listening;
+    return input.tcp.State();
+}
+
+bool NetworkInputs::IsClosed(Input& input) {
+    if (input.tcpProto) return input.tcp.State() == platform::SocketState::Closed;
+    return !input.udp.IsListening();
+}
+
+void NetworkInputs::ReportError(int k, const std::string& error) {
+    if (onSocketError) onSocketError(k, error);
+}
+
+void NetworkInputs::ConnectNetworkInputs() {
+    for (int k = 1; k <= kNetworkInputCount; ++k) {
+        if (SettingsRecord.port_active[11 + k] == 0) continue;
+        Input& input = inputs_[std::size_t(k - 1)];
+        if (IsClosed(input)) {
+            const std::string address = SettingText(SettingsRecord.tcp_adr[k - 1], sizeof SettingsRecord.tcp_adr[0]);
+            const int port = SettingsRecord.tcp_port[k - 1];
+            input.port = port;
+            input.tcp.Close();
+            input.udp.Close();
+            if (address == "0.0.0.0") {
+                input.tcpProto = false;
+                input.udpMode = true;
+                if (!input.udp.Listen(address, port)) ReportError(k, input.udp.LastError());
+            } else {
+                input.tcpProto = true;
+                input.udpMode = false;
+                if (!input.tcp.Connect(address, port)) ReportError(k, input.tcp.LastError());
+            }
+        }
+        if (input.tcpProto && input.tcp.State() == platform::SocketState::Connected) {
+            if (!input.tcp.SendText(kKeepAliveText) && input.tcp.State() == platform::SocketState::Closed)
+                ReportError(k, input.tcp.LastError());
+        }
+    }
+}
+
+void NetworkInputs::TakeDatagram(int k, Input& input, const std::string& data, const std::string& sender) {
+    const int ownChannel = k - 1;  // text buffer index of channel 11 + k
+    if (input.port == kRadarNetworkPort) {
+        if (sender == radarPeer1) {
+            AppendNetPiece(4, data.data(), data.size());
+            return;
+        }
+        if (sender == radarPeer2) {
+            AppendNetPiece(5, data.data(), data.size());
+            return;
+        }
+    } else if (input.port == kSonarPort) {
+        // Sonar blocks are binary: one waits at a time, anything else on this port is dropped.
+        if (PendingSonarBlock.empty() && IsSonarBlock(k, data)) PendingSonarBlock.assign(data.begin(), data.end());
+        return;
+    }
+    AppendNetPiece(ownChannel, data.data(), data.size());
+}
+
+void NetworkInputs::ReceiveNetworkInputs() {
+    for (int k = 1; k <= kNetworkInputCount; ++k) {
+        Input& input = inputs_[std::size_t(k - 1)];
+        if (input.udp.IsListening()) {
+            const std::size_t maxBytes = k == 3 ? kInput3MaxDatagram : kNetPieceLength;
+            std::string data, sender;
+            for (int i = 0; i < kDatagramsPerReceive && input.udp.ReceiveFrom(data, maxBytes, &sender); ++i)
+                TakeDatagram(k, input, data, sender);
+            continue;
+        }
+        if (!input.tcpProto) continue;
+        std::string line;
+        for (int i = 0; i < kLinesPerReceive; ++i) {
+            const platform::TcpLineClient::ReadResult r = input.tcp.ReceiveLine(line);
+            if (r == platform::TcpLineClient::ReadResult::Line) {
+                AppendNetPiece(k - 1, line.data(), line.size());
+                continue;
+            }
+            if (r == platform::TcpLineClient::ReadResult::LineLimitExceeded)
+                platform::Trace("<NetworkInputs> input " + std::to_string(k) + ": line limit exceeded, closed");
+            break;
+        }
+    }
+}
