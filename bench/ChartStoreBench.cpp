@@ -1,0 +1,99 @@
+// Chart store speed on the real cell US4MD81M (with its three updates):
+//   GdalReadCell       - GDAL alone reads every feature with its geometry (the yardstick)
+//   ImportCell         - our import: GDAL read, decoding and the store transaction
+//   LoadFromStore      - loading the stored dataset into memory for drawing, with its index
+// Goals: LoadFromStore at least 10x faster than GdalReadCell; ImportCell at most 3x it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <unistd.h>
+
+#include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/S57Import.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+
+namespace fs = std::filesystem;
+using namespace chartengine;
+
+namespace {
+
+fs::path CellFolder() {
+    const char* env = std::getenv("ZAVIVU_SHARED_DATA");
+    return fs::path(env ? env : ZAVIVU_SHARED_DATA_DEFAULT) / "enc" / "US4MD81M";
+}
+
+fs::path TempFolder() {
+    static fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "chartstore-bench-XXXXXX").string();
+        fs::path p = mkdtemp(pattern.data()) ? pattern : "/tmp";
+        platform::SetProgramFolder(p);
+        platform::SetTraceToStderr(false);
+        return p;
+    }();
+    return folder;
+}
+
+void GdalReadCell(benchmark::State& state) {
+    const fs::path cell = CellFolder() / "US4MD81M.000";
+    if (!fs::exists(cell)) { state.SkipWithError("no real cell data"); return; }
+    GDALAllRegister();
+    const char* drivers[] = {"S57", nullptr};
+    const char* options[] = {"UPDATES=APPLY", "SPLIT_MULTIPOINT=ON", "ADD_SOUNDG_DEPTH=ON", "RETURN_LINKAGES=ON",
+                             "LNAM_REFS=ON", "RETURN_PRIMITIVES=OFF", nullptr};
+    for (auto _ : state) {
+        std::unique_ptr<GDALDataset> ds(
+            GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+        std::size_t points = 0;
+        for (OGRLayer* layer : ds->GetLayers())
+            for (auto& f : *layer)
+                if (const OGRGeometry* g = f->GetGeometryRef()) points += static_cast<std::size_t>(g->getDimension() + 1);
+        benchmark::DoNotOptimize(points);
+    }
+}
+
+void ImportCell(benchmark::State& state) {
+    const fs::path cell = CellFolder() / "US4MD81M.000";
+    if (!fs::exists(cell)) { state.SkipWithError("no real cell data"); return; }
+    const fs::path db = TempFolder() / "import.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* ext : {"", "-wal", "-shm"}) fs::remove(db.string() + ext);
+        state.ResumeTiming();
+        S57CatalogueManager manager;
+        manager.SetTargetFile(db);
+        if (manager.Import(cell) != S_OK) state.SkipWithError("import failed");
+    }
+}
+
+void LoadFromStore(benchmark::State& state) {
+    const fs::path cell = CellFolder() / "US4MD81M.000";
+    if (!fs::exists(cell)) { state.SkipWithError("no real cell data"); return; }
+    const fs::path db = TempFolder() / "load.db";
+    if (!fs::exists(db)) {
+        S57CatalogueManager manager;
+        manager.SetTargetFile(db);
+        manager.Import(cell);
+    }
+    ChartStore store;
+    store.Open(db, false);
+    const Guid guid = DatasetGuid("US4MD81M");
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        DatasetPtr ds = store.LoadDatasetUncached(guid);
+        objects = ds ? ds->objects.size() : 0;
+        benchmark::DoNotOptimize(ds);
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+}
+
+}  // namespace
+
+BENCHMARK(GdalReadCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadFromStore)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,283 @@
+#include "platform/chartengine/ChartQuery.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <cpl_conv.h>
+
+#include "platform/chartengine/ChartStore.h"
+
+namespace chartengine {
+
+const Dataset* ChartDatabaseView::FindDataset(const Guid& datasetGuid) const {
+    for (const DatasetPtr& d : datasets)
+        if (d && d->guid == datasetGuid) return d.get();
+    return nullptr;
+}
+
+ChartDatabasePtr LoadDatabaseView(const ChartStore& store) {
+    if (!store.IsOpen()) return nullptr;
+    auto view = std::make_shared<ChartDatabaseView>();
+    view->guid = store.DatabaseGuid();
+    view->name = store.DatabaseName();
+    for (const DatasetInfo& info : store.Datasets())
+        if (DatasetPtr d = store.LoadDataset(info.guid)) view->datasets.push_back(std::move(d));
+    return view;
+}
+
+ChartQuery::ChartQuery(ChartDatabasePtr database) : database_(std::move(database)) {}
+
+void ChartQuery::SetScaleRange(std::uint32_t /*lower*/, std::uint32_t display, std::int64_t second) {
+    // The second scale value, when the view has one, stands in for the display scale.
+    display_ = second > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(second, 0xFFFFFFFF)) : display;
+    bandTo_ = 0;
+}
+
+void ChartQuery::SetBandRange(std::uint32_t /*from*/, std::uint32_t to) {
+    // Band codes 7 and 8 are the world overview levels, less detailed than band 1.
+    bandTo_ = (to == 7 || to == 8) ? 1 : std::clamp<std::uint32_t>(to, 1, 6);
+    display_ = 0;
+}
+
+bool RectsIntersect(const GeoRect& a, const GeoRect& b) {
+    if (a.IsEmpty() || b.IsEmpty()) return false;
+    if (a.south > b.north || b.south > a.north) return false;
+    // Longitude intervals, each possibly wrapping: split a wrapping one in two.
+    auto overlap = [](std::int64_t w1, std::int64_t e1, std::int64_t w2, std::int64_t e2) {
+        return w1 <= e2 && w2 <= e1;
+    };
+    const std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    const std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    auto parts = [&](const GeoRect& r, std::int64_t out[4]) {
+        if (r.west <= r.east) {
+            out[0] = r.west, out[1] = r.east, out[2] = 1, out[3] = 0;  // second part empty
+            return 1;
+        }
+        out[0] = r.west, out[1] = kMax, out[2] = kMin, out[3] = r.east;
+        return 2;
+    };
+    std::int64_t pa[4], pb[4];
+    const int na = parts(a, pa), nb = parts(b, pb);
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j)
+            if (overlap(pa[2 * i], pa[2 * i + 1], pb[2 * j], pb[2 * j + 1])) return true;
+    return false;
+}
+
+bool RectContains(const GeoRect& r, const UnitPoint& p) {
+    if (r.IsEmpty() || p.lat < r.south || p.lat > r.north) return false;
+    if (r.west <= r.east) return p.lon >= r.west && p.lon <= r.east;
+    return p.lon >= r.west || p.lon <= r.east;
+}
+
+HRESULT ChartQuery::Execute() {
+    selected_.clear();
+    if (!database_) return E_FAIL;
+    std::vector<DatasetPtr> candidates;
+    if (!selection_.empty()) {
+        for (const Guid& g : selection_)
+            for (const DatasetPtr& d : database_->datasets)
+                if (d && d->guid == g) candidates.push_back(d);
+    } else {
+        candidates = database_->datasets;
+    }
+    for (const DatasetPtr& d : candidates) {
+        if (!d) continue;
+        if (coverSet_ && !RectsIntersect(d->bounds, cover_)) continue;
+        const std::uint32_t band = DatasetBandCode(*d);
+        if (bandTo_ != 0) {
+            if (band > bandTo_) continue;
+        } else if (display_ != 0 && display_ > ZoomOutLimit(static_cast<int>(band))) {
+            continue;
+        }
+        selected_.push_back(d);
+    }
+    if (selection_.empty()) {
+        // Most detailed first: it claims its part of the picture before coarser data.
+        std::stable_sort(selected_.begin(), selected_.end(), [](const DatasetPtr& a, const DatasetPtr& b) {
+            const std::uint32_t ba = DatasetBandCode(*a), bb = DatasetBandCode(*b);
+            if (ba != bb) return ba > bb;
+            const int sa = a->header.compilationScale > 0 ? a->header.compilationScale : 0x7FFFFFFF;
+            const int sb = b->header.compilationScale > 0 ? b->header.compilationScale : 0x7FFFFFFF;
+            return sa < sb;
+        });
+    }
+    return selected_.empty() ? S_FALSE : S_OK;
+}
+
+void EngineScene::Clear() {
+    std::lock_guard lock(mutex_);
+    drawn_.clear();
+    safetyContour_.reset();
+}
+
+void EngineScene::AddDataset(DrawnDataset drawn) {
+    std::lock_guard lock(mutex_);
+    drawn_.push_back(std::move(drawn));
+}
+
+void EngineScene::SetSafetyContourUsed(double metres) {
+    std::lock_guard lock(mutex_);
+    safetyContour_ = metres;
+}
+
+std::vector<Guid> EngineScene::DatabasesDrawn() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Guid> out;
+    for (const DrawnDataset& d : drawn_)
+        if (std::find(out.begin(), out.end(), d.database) == out.end()) out.push_back(d.database);
+    return out;
+}
+
+std::vector<Guid> EngineScene::DatasetsDrawn(const Guid& database) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Guid> out;
+    for (const DrawnDataset& d : drawn_)
+        if (d.database == database) out.push_back(d.dataset);
+    return out;
+}
+
+std::vector<EngineScene::DrawnDataset> EngineScene::AllDrawn() const {
+    std::lock_guard lock(mutex_);
+    return drawn_;
+}
+
+std::optional<Guid> EngineScene::DatasetAt(const Guid& database, QPoint pixel) const {
+    std::lock_guard lock(mutex_);
+    for (const DrawnDataset& d : drawn_)
+        if (d.database == database && d.region.contains(pixel)) return d.dataset;
+    return std::nullopt;
+}
+
+std::optional<EngineScene::DrawnDataset> EngineScene::DrawnAt(QPoint pixel) const {
+    std::lock_guard lock(mutex_);
+    for (const DrawnDataset& d : drawn_)
+        if (d.region.contains(pixel)) return d;
+    return std::nullopt;
+}
+
+QRegion EngineScene::DrawnRegion(const Guid& dataset) const {
+    std::lock_guard lock(mutex_);
+    for (const DrawnDataset& d : drawn_)
+        if (d.dataset == dataset) return d.region;
+    return {};
+}
+
+std::optional<double> EngineScene::SafetyContourUsed() const {
+    std::lock_guard lock(mutex_);
+    return safetyContour_;
+}
+
+std::optional<std::string> AttributeText(const ChartObject& object, std::uint16_t code) {
+    for (const Attribute& a : object.attributes)
+        if (a.code == code) return a.value;
+    return std::nullopt;
+}
+
+std::optional<double> AttributeDouble(const ChartObject& object, std::uint16_t code) {
+    const auto text = AttributeText(object, code);
+    if (!text || text->empty()) return std::nullopt;
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    while (begin < end && *begin == ' ') ++begin;
+    double v = 0.0;
+    auto [ptr, ec] = std::from_chars(begin, end, v);
+    if (ec != std::errc() || ptr == begin) return std::nullopt;
+    return v;
+}
+
+std::optional<int> AttributeInt(const ChartObject& object, std::uint16_t code) {
+    const auto v = AttributeDouble(object, code);
+    if (!v || *v < -2147483648.0 || *v > 2147483647.0) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::vector<int> AttributeList(const ChartObject& object, std::uint16_t code) {
+    std::vector<int> out;
+    const auto text = AttributeText(object, code);
+    if (!text) return out;
+    const char* p = text->data();
+    const char* end = p + text->size();
+    while (p < end) {
+        while (p < end && (*p == ',' || *p == ' ')) ++p;
+        if (p >= end) break;
+        int v = 0;
+        auto [next, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc()) return {};
+        out.push_back(v);
+        p = next;
+    }
+    return out;
+}
+
+namespace {
+
+// Value names of enumerated S-57 attributes (attribute code, value) from GDAL's
+// S-57 tables, read once.
+const std::map<std::pair<int, int>, std::string>& ExpectedInput() {
+    static const std::map<std::pair<int, int>, std::string> table = [] {
+        std::map<std::pair<int, int>, std::string> t;
+        const char* path = CPLFindFile("gdal", "s57expectedinput.csv");
+        std::ifstream in(path ? path : "/usr/share/gdal/s57expectedinput.csv");
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto c1 = line.find(',');
+            const auto c2 = c1 == std::string::npos ? c1 : line.find(',', c1 + 1);
+            if (c2 == std::string::npos) continue;
+            int code = 0, value = 0;
+            const auto r1 = std::from_chars(line.data(), line.data() + c1, code);
+            const auto r2 = std::from_chars(line.data() + c1 + 1, line.data() + c2, value);
+            if (r1.ec != std::errc() || r2.ec != std::errc()) continue;
+            std::string name = line.substr(c2 + 1);
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+            t[{code, value}] = name;
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::string ValueName(int attributeCode, int value) {
+    if (value == 0) return {};
+    const auto& t = ExpectedInput();
+    auto it = t.find({attributeCode, value});
+    return it == t.end() ? std::to_string(value) : it->second;
+}
+
+}  // namespace
+
+LegendValues LegendFor(const Dataset& dataset) {
+    const DatasetHeader& h = dataset.header;
+    LegendValues v;
+    v.datasetName = h.fileName.empty() ? h.cellName : h.fileName;
+    v.producer = h.producerName.empty() && h.producingAgency ? std::to_string(h.producingAgency) : h.producerName;
+    v.compilationScale = h.compilationScale;
+    switch (h.depthUnits) {
+        case 1: v.depthUnits = "Metres"; break;
+        case 2: v.depthUnits = "Fathoms and feet"; break;
+        case 3: v.depthUnits = "Feet"; break;
+        case 4: v.depthUnits = "Fathoms and fractions"; break;
+        default: break;
+    }
+    switch (h.heightUnits) {
+        case 1: v.heightUnits = "Metres"; break;
+        case 2: v.heightUnits = "Feet"; break;
+        default: break;
+    }
+    constexpr int kVerdat = 185, kHordat = 400;
+    v.soundingDatum = ValueName(kVerdat, h.soundingDatum);
+    v.verticalDatum = ValueName(kVerdat, h.verticalDatum);
+    v.horizontalDatum = ValueName(kHordat, h.horizontalDatum);
+    v.editionDate = h.issueDate;
+    v.editionNumber = h.edition;
+    v.updateDate = h.updateDate;
+    v.updateNumber = h.update;
+    v.projection = "Mercator";
+    return v;
+}
+
+}  // namespace chartengine

@@ -1,0 +1,180 @@
+#pragma once
+// Draw queries: which datasets of a chart database are drawn or searched for a
+// geographic cover and a scale, with the per-object filter; the engine scene that
+// records what a pass drew; attribute and legend helpers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPoint>
+#include <QRegion>
+
+#include "platform/chartengine/ChartModel.h"
+#include "platform/chartengine/DisplaySettings.h"
+#include "platform/chartengine/ScaleBands.h"
+#include "platform/win/ResultCodes.h"
+
+namespace chartengine {
+
+// The datasets of one chart database as drawing and searching see them. The chart
+// store fills it; queries and passes hold it shared, so a database that is dropped
+// while a pass runs stays alive until the pass ends.
+struct ChartDatabaseView {
+    Guid guid{};                     // the database's own GUID
+    std::string name;                // e.g. "World"
+    std::vector<DatasetPtr> datasets;
+    std::vector<LevelDescription> bands;  // empty: the built-in table applies
+
+    const Dataset* FindDataset(const Guid& datasetGuid) const;
+};
+using ChartDatabasePtr = std::shared_ptr<const ChartDatabaseView>;
+
+class ChartStore;
+// The drawing view of an open chart store: every dataset loaded (through the
+// store's shared cache). None when the store is not open.
+ChartDatabasePtr LoadDatabaseView(const ChartStore& store);
+
+// The answer of a query filter for one object.
+enum class FilterAnswer : int { Draw = 0, Skip = 1, Stop = 2 };
+
+// Asked for every object a query is about to draw or return, on the thread that
+// runs the query; must be cheap. Stop abandons the whole query promptly.
+class QueryFilter {
+public:
+    virtual ~QueryFilter() = default;
+    virtual FilterAnswer Filter(const Dataset& dataset, const ChartObject& object) = 0;
+};
+
+// A filter from a function, for tools and tests.
+class FunctionFilter : public QueryFilter {
+public:
+    using Function = std::function<FilterAnswer(const Dataset&, const ChartObject&)>;
+    explicit FunctionFilter(Function f) : f_(std::move(f)) {}
+    FilterAnswer Filter(const Dataset& dataset, const ChartObject& object) override { return f_(dataset, object); }
+
+private:
+    Function f_;
+};
+
+// One query on one database: cover, scale range or band range, priority index,
+// filter and, optionally, an explicit selection of datasets. Execute() selects the
+// datasets; drawing and searching then walk them in the order given:
+// most detailed first (the order in which they claim the picture).
+// A query is used by one thread at a time.
+class ChartQuery {
+public:
+    explicit ChartQuery(ChartDatabasePtr database);
+
+    const ChartDatabasePtr& Database() const { return database_; }
+
+    void SetCover(const GeoRect& cover) {
+        cover_ = cover;
+        coverSet_ = true;
+    }
+    // Scale range: lower (1:n, more detailed end, informative) and display scale d;
+    // datasets are selected whose zoom-out limit is at least d. `second` is the
+    // view's second scale value or -1.
+    void SetScaleRange(std::uint32_t lower, std::uint32_t display, std::int64_t second = -1);
+    // Band range (band codes 1..6): datasets of band `to` and every less detailed
+    // band are selected (`from` is informative): less detailed data only shows where
+    // nothing better is drawn.
+    void SetBandRange(std::uint32_t from, std::uint32_t to);
+    void SetPriorityIndex(PriorityIndexPtr index) { priority_ = std::move(index); }
+    const PriorityIndexPtr& Priority() const { return priority_; }
+    // Not owned; must outlive the query's use. None draws every object.
+    void SetFilter(QueryFilter* filter) { filter_ = filter; }
+    QueryFilter* Filter() const { return filter_; }
+    // Restricts the query to these datasets, in this order (empty: no restriction).
+    void SelectDatasets(std::vector<Guid> datasets) { selection_ = std::move(datasets); }
+
+    // Selects the datasets. S_OK with at least one dataset; S_FALSE when none
+    // intersects the cover at this scale; E_FAIL without database.
+    HRESULT Execute();
+    const std::vector<DatasetPtr>& Datasets() const { return selected_; }
+    // Drops the selection (the query's finishing call).
+    void Close() { selected_.clear(); }
+
+private:
+    ChartDatabasePtr database_;
+    GeoRect cover_ = GeoRect::Empty();
+    bool coverSet_ = false;
+    std::uint32_t display_ = 0;
+    std::uint32_t bandTo_ = 0;  // 0: no band range
+    PriorityIndexPtr priority_;
+    QueryFilter* filter_ = nullptr;
+    std::vector<Guid> selection_;
+    std::vector<DatasetPtr> selected_;
+};
+
+// Whether two geographic rectangles meet (west > east crosses the 180th meridian).
+bool RectsIntersect(const GeoRect& a, const GeoRect& b);
+bool RectContains(const GeoRect& r, const UnitPoint& p);
+
+// What one pass drew: the databases and datasets in drawing order, the part of the
+// picture each dataset claimed (window pixels) and the safety contour used.
+// Written by the pass, read afterwards from any thread (internally locked).
+class EngineScene {
+public:
+    struct DrawnDataset {
+        Guid database{};
+        Guid dataset{};
+        std::string name;
+        int compilationScale = 0;
+        QRegion region;  // window pixels the dataset was drawn into
+    };
+
+    void Clear();
+    void AddDataset(DrawnDataset drawn);
+    void SetSafetyContourUsed(double metres);
+
+    // Databases with at least one dataset drawn, in drawing order.
+    std::vector<Guid> DatabasesDrawn() const;
+    // Datasets drawn from a database, in drawing order.
+    std::vector<Guid> DatasetsDrawn(const Guid& database) const;
+    std::vector<DrawnDataset> AllDrawn() const;
+    // The dataset of the database drawn at a window pixel; none when no dataset of
+    // that database claimed it.
+    std::optional<Guid> DatasetAt(const Guid& database, QPoint pixel) const;
+    // The dataset (with its database) drawn at a pixel, whatever its database.
+    std::optional<DrawnDataset> DrawnAt(QPoint pixel) const;
+    // The region of a drawn dataset; empty when it was not drawn.
+    QRegion DrawnRegion(const Guid& dataset) const;
+    // The safety contour the pass used (metres); none before a pass with depth data.
+    std::optional<double> SafetyContourUsed() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<DrawnDataset> drawn_;
+    std::optional<double> safetyContour_;
+};
+
+// Attribute values of an object by S-57 attribute code.
+std::optional<std::string> AttributeText(const ChartObject& object, std::uint16_t code);
+std::optional<double> AttributeDouble(const ChartObject& object, std::uint16_t code);
+std::optional<int> AttributeInt(const ChartObject& object, std::uint16_t code);
+// A list attribute ("3,1,3") as integers; empty when absent or unreadable.
+std::vector<int> AttributeList(const ChartObject& object, std::uint16_t code);
+
+// Legend values from a dataset's header, as texts a legend shows.
+struct LegendValues {
+    std::string datasetName;      // file name, e.g. "US4MD81M.000"
+    std::string producer;
+    int compilationScale = 0;
+    std::string depthUnits;       // "Metres", "Fathoms and feet", "Feet", "Fathoms and fractions"
+    std::string heightUnits;      // "Metres", "Feet"
+    std::string soundingDatum;
+    std::string verticalDatum;
+    std::string horizontalDatum;
+    std::string editionDate;      // YYYYMMDD
+    int editionNumber = 0;
+    std::string updateDate;
+    int updateNumber = 0;
+    std::string projection;       // "Mercator"
+};
+LegendValues LegendFor(const Dataset& dataset);
+
+}  // namespace chartengine

@@ -1,0 +1,863 @@
+#include "platform/chartengine/ChartStore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <tuple>
+
+#include <sqlite3.h>
+
+#include "platform/chartengine/SpatialIndex.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+
+namespace chartengine {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- names and paths
+
+fs::path ChartsFolder() {
+    fs::path folder = platform::ProgramFolder() / "Charts";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
+}
+
+bool IsValidDatabaseName(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    if (name.front() == '.' || name.front() == ' ' || name.back() == ' ') return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == ' ' || c == '(' || c == ')' || c == '+' || c == '-' || c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool IsValidCellName(std::string_view name) {
+    if (name.empty() || name.size() > 8) return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+std::optional<fs::path> DatabasePath(std::string_view name) {
+    if (!IsValidDatabaseName(name)) return std::nullopt;
+    return ChartsFolder() / (std::string(name) + ".db");
+}
+
+// ---------------------------------------------------------------- blob coding
+// Little-endian throughout, so files move between machines.
+
+namespace {
+
+class Writer {
+public:
+    void U8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void U16(std::uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
+    void U32(std::uint32_t v) { for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i))); }
+    void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+    void Bytes(std::string_view s) { out.append(s); }
+    std::string out;
+};
+
+class Reader {
+public:
+    Reader(const void* data, std::size_t size) : p_(static_cast<const unsigned char*>(data)), end_(p_ + size) {}
+    bool Ok() const { return ok_; }
+    bool AtEnd() const { return p_ == end_; }
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+    std::uint8_t U8() { if (!Need(1)) return 0; return *p_++; }
+    std::uint16_t U16() { if (!Need(2)) return 0; std::uint16_t v = p_[0] | (p_[1] << 8); p_ += 2; return v; }
+    std::uint32_t U32() {
+        if (!Need(4)) return 0;
+        std::uint32_t v = std::uint32_t(p_[0]) | (std::uint32_t(p_[1]) << 8) | (std::uint32_t(p_[2]) << 16) |
+                          (std::uint32_t(p_[3]) << 24);
+        p_ += 4;
+        return v;
+    }
+    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    const unsigned char* Raw() const { return p_; }
+    void Skip(std::size_t n) { if (Need(n)) p_ += n; }
+    std::string Bytes(std::size_t n) {
+        if (!Need(n)) return {};
+        std::string s(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        return s;
+    }
+
+private:
+    bool Need(std::size_t n) {
+        if (!ok_ || Left() < n) { ok_ = false; return false; }
+        return true;
+    }
+    const unsigned char* p_;
+    const unsigned char* end_;
+    bool ok_ = true;
+};
+
+void PutRings(Writer& w, const std::vector<std::vector<UnitPoint>>& rings) {
+    w.U32(static_cast<std::uint32_t>(rings.size()));
+    for (const auto& ring : rings) {
+        w.U32(static_cast<std::uint32_t>(ring.size()));
+        for (const UnitPoint& p : ring) { w.I32(p.lon); w.I32(p.lat); }
+    }
+}
+
+bool GetRings(Reader& r, std::vector<std::vector<UnitPoint>>& rings) {
+    const std::uint32_t n = r.U32();
+    if (!r.Ok() || n > r.Left() / 4) return false;
+    rings.resize(n);
+    for (auto& ring : rings) {
+        const std::uint32_t m = r.U32();
+        if (!r.Ok() || m > r.Left() / 8) return false;
+        ring.resize(m);
+        for (UnitPoint& p : ring) { p.lon = r.I32(); p.lat = r.I32(); }
+    }
+    return r.Ok();
+}
+
+std::string EncodePolygons(const std::vector<Polygon>& polygons) {
+    Writer w;
+    w.U32(static_cast<std::uint32_t>(polygons.size()));
+    for (const Polygon& p : polygons) PutRings(w, p.rings);
+    return w.out;
+}
+
+std::string EncodeQuality(const std::vector<QualityArea>& areas) {
+    Writer w;
+    w.U32(static_cast<std::uint32_t>(areas.size()));
+    for (const QualityArea& q : areas) { w.I32(q.catzoc); PutRings(w, q.area.rings); }
+    return w.out;
+}
+
+bool DecodePolygons(const void* data, std::size_t size, std::vector<Polygon>& out) {
+    Reader r(data, size);
+    const std::uint32_t n = r.U32();
+    if (!r.Ok() || n > r.Left() / 4) return false;
+    out.resize(n);
+    for (Polygon& p : out)
+        if (!GetRings(r, p.rings)) return false;
+    return true;
+}
+
+bool DecodeQuality(const void* data, std::size_t size, std::vector<QualityArea>& out) {
+    Reader r(data, size);
+    const std::uint32_t n = r.U32();
+    if (!r.Ok() || n > r.Left() / 8) return false;
+    out.resize(n);
+    for (QualityArea& q : out) {
+        q.catzoc = r.I32();
+        if (!GetRings(r, q.area.rings)) return false;
+    }
+    return true;
+}
+
+// Geometry: part count, part starts, vertex count, vertices as (lon, lat) pairs.
+std::string EncodeGeometry(const ChartObject& o) {
+    Writer w;
+    w.out.reserve(8 + 4 * o.partStarts.size() + 8 * o.vertices.size());
+    w.U32(static_cast<std::uint32_t>(o.partStarts.size()));
+    for (std::uint32_t s : o.partStarts) w.U32(s);
+    w.U32(static_cast<std::uint32_t>(o.vertices.size()));
+    for (const UnitPoint& p : o.vertices) { w.I32(p.lon); w.I32(p.lat); }
+    return w.out;
+}
+
+bool DecodeGeometry(const void* data, std::size_t size, ChartObject& o) {
+    if (size == 0) return true;
+    Reader r(data, size);
+    const std::uint32_t parts = r.U32();
+    if (!r.Ok() || parts > r.Left() / 4) return false;
+    o.partStarts.resize(parts);
+    for (auto& s : o.partStarts) s = r.U32();
+    const std::uint32_t n = r.U32();
+    if (!r.Ok() || n > r.Left() / 8) return false;
+    o.vertices.resize(n);
+    if constexpr (std::endian::native == std::endian::little && sizeof(UnitPoint) == 8) {
+        // The blob holds (lon, lat) int32 pairs, the layout of UnitPoint on this host.
+        std::memcpy(o.vertices.data(), r.Raw(), 8u * n);
+        r.Skip(8u * n);
+    } else {
+        for (UnitPoint& p : o.vertices) { p.lon = r.I32(); p.lat = r.I32(); }
+    }
+    for (auto s : o.partStarts)
+        if (s > n) return false;
+    return r.Ok();
+}
+
+std::string EncodeAttributes(const ChartObject& o, const std::function<char(std::uint16_t)>& typeOf) {
+    Writer w;
+    w.U16(static_cast<std::uint16_t>(o.attributes.size()));
+    for (const Attribute& a : o.attributes) {
+        const std::size_t len = std::min<std::size_t>(a.value.size(), 0xFFFF);
+        w.U16(a.code);
+        w.U8(static_cast<std::uint8_t>(typeOf ? typeOf(a.code) : '?'));
+        w.U16(static_cast<std::uint16_t>(len));
+        w.Bytes(std::string_view(a.value).substr(0, len));
+    }
+    return w.out;
+}
+
+// The drawing model keeps code and value only.
+bool DecodeModelAttributes(const void* data, std::size_t size, std::vector<Attribute>& out) {
+    if (size == 0) return true;
+    Reader r(data, size);
+    const std::uint16_t n = r.U16();
+    if (n > r.Left() / 5) return false;
+    out.resize(n);
+    for (Attribute& a : out) {
+        a.code = r.U16();
+        r.U8();
+        const std::uint16_t len = r.U16();
+        if (!r.Ok() || len > r.Left()) return false;
+        a.value.assign(reinterpret_cast<const char*>(r.Raw()), len);
+        r.Skip(len);
+    }
+    return r.Ok();
+}
+
+bool DecodeAttributes(const void* data, std::size_t size, std::vector<StoredAttribute>& out) {
+    if (size == 0) return true;
+    Reader r(data, size);
+    const std::uint16_t n = r.U16();
+    out.resize(n);
+    for (StoredAttribute& a : out) {
+        a.code = r.U16();
+        a.type = static_cast<char>(r.U8());
+        a.value = r.Bytes(r.U16());
+    }
+    return r.Ok();
+}
+
+std::string EncodeIds(const std::vector<std::uint32_t>& ids) {
+    Writer w;
+    for (auto id : ids) w.U32(id);
+    return w.out;
+}
+
+// ---------------------------------------------------------------- statements
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            platform::Trace(std::string("<ChartStore> SQL prepare failed: ") + sqlite3_errmsg(db));
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool Ok() const { return stmt_ != nullptr; }
+    Statement& Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); return *this; }
+    Statement& Bind(int i, double v) { sqlite3_bind_double(stmt_, i, v); return *this; }
+    Statement& Bind(int i, std::string_view v) {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& BindBlob(int i, const void* data, std::size_t size) {
+        sqlite3_bind_blob(stmt_, i, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& BindBlob(int i, const std::string& s) { return BindBlob(i, s.data(), s.size()); }
+    Statement& BindNull(int i) { sqlite3_bind_null(stmt_, i); return *this; }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    bool Run() { const int rc = Step(); Reset(); return rc == SQLITE_DONE || rc == SQLITE_ROW; }
+    void Reset() { sqlite3_reset(stmt_); sqlite3_clear_bindings(stmt_); }
+    std::int64_t Int(int c) const { return sqlite3_column_int64(stmt_, c); }
+    double Real(int c) const { return sqlite3_column_double(stmt_, c); }
+    bool IsNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+    std::string Text(int c) const {
+        const unsigned char* t = sqlite3_column_text(stmt_, c);
+        return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, c)) : std::string();
+    }
+    std::pair<const void*, std::size_t> Blob(int c) const {
+        const void* p = sqlite3_column_blob(stmt_, c);
+        return {p, p ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)) : 0};
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+constexpr const char* kSchema = R"SQL(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE datasets(
+  id INTEGER PRIMARY KEY,
+  guid BLOB NOT NULL UNIQUE,
+  cell TEXT NOT NULL UNIQUE,
+  file_name TEXT, edition INTEGER, update_number INTEGER, update_date TEXT, issue_date TEXT,
+  agency INTEGER, producer TEXT, intu INTEGER, cscl INTEGER, duni INTEGER, huni INTEGER,
+  puni INTEGER, hdat INTEGER, vdat INTEGER, sdat INTEGER, comf INTEGER, somf INTEGER,
+  comment TEXT, scale_band INTEGER,
+  south INTEGER, west INTEGER, north INTEGER, east INTEGER,
+  coverage BLOB, quality BLOB, object_count INTEGER, imported_at TEXT,
+  first_object INTEGER, last_object INTEGER);
+CREATE TABLE objects(
+  id INTEGER PRIMARY KEY,
+  dataset_id INTEGER NOT NULL REFERENCES datasets(id) ON DELETE CASCADE,
+  object_id INTEGER NOT NULL, rcid INTEGER NOT NULL, objl INTEGER NOT NULL, prim INTEGER NOT NULL,
+  agen INTEGER, fidn INTEGER, fids INTEGER, depth REAL,
+  attributes BLOB, geometry BLOB, slaves BLOB,
+  UNIQUE(dataset_id, object_id));
+CREATE INDEX objects_lnam ON objects(agen, fidn, fids);
+CREATE INDEX objects_class ON objects(objl);
+CREATE VIRTUAL TABLE objects_rtree USING rtree_i32(id, west, east, south, north);
+CREATE VIRTUAL TABLE datasets_rtree USING rtree_i32(id, west, east, south, north);
+CREATE TABLE supplementary(number INTEGER PRIMARY KEY, name TEXT NOT NULL, enabled INTEGER NOT NULL);
+CREATE TABLE manual_updates(
+  id INTEGER PRIMARY KEY,
+  dataset_guid BLOB NOT NULL, object_guid BLOB, kind INTEGER NOT NULL, status INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL, data BLOB);
+CREATE INDEX manual_updates_dataset ON manual_updates(dataset_guid);
+)SQL";
+
+std::string NowUtc() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+// ---------------------------------------------------------------- dataset cache
+
+struct CacheKey {
+    std::string file;
+    Guid guid;
+    bool operator<(const CacheKey& o) const { return std::tie(file, guid) < std::tie(o.file, o.guid); }
+};
+std::mutex g_cacheMutex;
+std::map<CacheKey, DatasetPtr> g_cache;
+
+std::string CacheFileKey(const fs::path& file) {
+    std::error_code ec;
+    fs::path canon = fs::weakly_canonical(file, ec);
+    return (ec ? file : canon).string();
+}
+
+void Invalidate(const fs::path& file, const Guid& guid) {
+    std::lock_guard lock(g_cacheMutex);
+    g_cache.erase(CacheKey{CacheFileKey(file), guid});
+}
+
+Guid GuidFromBlob(const std::pair<const void*, std::size_t>& blob) {
+    Guid g{};
+    if (blob.second == 16) std::memcpy(g.data(), blob.first, 16);
+    return g;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ChartStore
+
+ChartStore::ChartStore() = default;
+ChartStore::~ChartStore() { Close(); }
+
+bool ChartStore::Exec(const char* sql, std::string* error) const {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error) *error = message ? message : "SQL error";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std::string_view databaseName) {
+    std::lock_guard lock(mutex_);
+    Close();
+    std::string ignored;
+    std::string& err = error ? *error : ignored;
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec);
+    if (!exists && !create) {
+        err = "no chart database at " + file.string();
+        return false;
+    }
+    // The connection is only used under mutex_, so SQLite's own locking is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        err = db_ ? sqlite3_errmsg(db_) : "cannot open";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    file_ = file;
+    auto fail = [&](const std::string& why) {
+        err = why;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        file_.clear();
+        return false;
+    };
+    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; PRAGMA cache_size=-65536;", &err))
+        return fail("not a chart database: " + err);
+
+    int version = 0;
+    {
+        Statement s(db_, "PRAGMA user_version");
+        if (s.Step() == SQLITE_ROW) version = static_cast<int>(s.Int(0));
+    }
+    if (version == 0) {
+        // Only an empty file becomes a chart store; never take over another SQLite file.
+        Statement count(db_, "SELECT count(*) FROM sqlite_master");
+        if (count.Step() != SQLITE_ROW || count.Int(0) != 0) return fail("not a chart database: " + file.string());
+        if (!create) return fail("not a chart database: " + file.string());
+        std::string name = databaseName.empty() ? file.stem().string() : std::string(databaseName);
+        if (!Exec("BEGIN", &err) || !Exec(kSchema, &err)) {
+            Exec("ROLLBACK");
+            return fail("cannot create schema: " + err);
+        }
+        Statement meta(db_, "INSERT INTO meta(key, value) VALUES(?1, ?2)");
+        meta.Bind(1, "name").Bind(2, name).Run();
+        meta.Bind(1, "product_guid").Bind(2, kS57ProductFamilyGuid).Run();
+        meta.Bind(1, "created_at").Bind(2, NowUtc()).Run();
+        const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+        if (!Exec(setVersion.c_str(), &err) || !Exec("COMMIT", &err)) {
+            Exec("ROLLBACK");
+            return fail("cannot create schema: " + err);
+        }
+    } else if (version > kSchemaVersion) {
+        return fail("chart database " + file.string() + " has schema " + std::to_string(version) +
+                    ", newer than this program's " + std::to_string(kSchemaVersion));
+    }
+    return true;
+}
+
+void ChartStore::Close() {
+    std::lock_guard lock(mutex_);
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    file_.clear();
+}
+
+bool ChartStore::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return db_ != nullptr;
+}
+
+std::string ChartStore::DatabaseName() const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return {};
+    Statement s(db_, "SELECT value FROM meta WHERE key='name'");
+    return s.Step() == SQLITE_ROW ? s.Text(0) : std::string();
+}
+
+Guid ChartStore::DatabaseGuid() const { return *GuidFromString(kS57ProductFamilyGuid); }
+
+namespace {
+constexpr const char* kDatasetColumns =
+    "guid, cell, file_name, edition, update_number, update_date, issue_date, agency, producer, intu, cscl, "
+    "duni, huni, puni, hdat, vdat, sdat, comf, somf, comment, scale_band, south, west, north, east, "
+    "object_count, imported_at";
+
+DatasetInfo ReadInfo(const Statement& s) {
+    DatasetInfo d;
+    d.guid = GuidFromBlob(s.Blob(0));
+    DatasetHeader& h = d.header;
+    h.cellName = s.Text(1);
+    h.fileName = s.Text(2);
+    h.edition = static_cast<int>(s.Int(3));
+    h.update = static_cast<int>(s.Int(4));
+    h.updateDate = s.Text(5);
+    h.issueDate = s.Text(6);
+    h.producingAgency = static_cast<int>(s.Int(7));
+    h.producerName = s.Text(8);
+    h.intendedUsage = static_cast<int>(s.Int(9));
+    h.compilationScale = static_cast<int>(s.Int(10));
+    h.depthUnits = static_cast<int>(s.Int(11));
+    h.heightUnits = static_cast<int>(s.Int(12));
+    h.positionUnits = static_cast<int>(s.Int(13));
+    h.horizontalDatum = static_cast<int>(s.Int(14));
+    h.verticalDatum = static_cast<int>(s.Int(15));
+    h.soundingDatum = static_cast<int>(s.Int(16));
+    h.coordinateFactor = static_cast<int>(s.Int(17));
+    h.soundingFactor = static_cast<int>(s.Int(18));
+    h.comment = s.Text(19);
+    d.scaleBand = static_cast<int>(s.Int(20));
+    d.bounds.south = static_cast<std::int32_t>(s.Int(21));
+    d.bounds.west = static_cast<std::int32_t>(s.Int(22));
+    d.bounds.north = static_cast<std::int32_t>(s.Int(23));
+    d.bounds.east = static_cast<std::int32_t>(s.Int(24));
+    if (s.IsNull(21)) d.bounds = GeoRect::Empty();
+    d.objectCount = static_cast<std::size_t>(s.Int(25));
+    d.importedAt = s.Text(26);
+    return d;
+}
+}  // namespace
+
+std::vector<DatasetInfo> ChartStore::Datasets() const {
+    std::lock_guard lock(mutex_);
+    std::vector<DatasetInfo> out;
+    if (!db_) return out;
+    Statement s(db_, (std::string("SELECT ") + kDatasetColumns + " FROM datasets ORDER BY cell").c_str());
+    while (s.Step() == SQLITE_ROW) out.push_back(ReadInfo(s));
+    return out;
+}
+
+std::optional<DatasetInfo> ChartStore::FindDataset(std::string_view cellName) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return std::nullopt;
+    Statement s(db_, (std::string("SELECT ") + kDatasetColumns + " FROM datasets WHERE cell=?1").c_str());
+    s.Bind(1, cellName);
+    if (s.Step() == SQLITE_ROW) return ReadInfo(s);
+    return std::nullopt;
+}
+
+std::optional<DatasetInfo> ChartStore::FindDataset(const Guid& guid) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return std::nullopt;
+    Statement s(db_, (std::string("SELECT ") + kDatasetColumns + " FROM datasets WHERE guid=?1").c_str());
+    s.BindBlob(1, guid.data(), guid.size());
+    if (s.Step() == SQLITE_ROW) return ReadInfo(s);
+    return std::nullopt;
+}
+
+bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& cancelled, std::string* error,
+                              const std::function<char(std::uint16_t)>& typeOf) {
+    std::lock_guard lock(mutex_);
+    std::string ignored;
+    std::string& err = error ? *error : ignored;
+    if (!db_) { err = "store not open"; return false; }
+    if (!IsValidCellName(ds.header.cellName)) { err = "invalid cell name '" + ds.header.cellName + "'"; return false; }
+    if (!Exec("BEGIN IMMEDIATE", &err)) return false;
+    auto rollback = [&](const std::string& why) {
+        err = why.empty() ? std::string(sqlite3_errmsg(db_)) : why;
+        Exec("ROLLBACK");
+        return false;
+    };
+
+    // Replace: the old dataset goes inside the same transaction.
+    {
+        Statement old(db_, "SELECT id FROM datasets WHERE cell=?1");
+        old.Bind(1, ds.header.cellName);
+        if (old.Step() == SQLITE_ROW) {
+            const std::int64_t oldId = old.Int(0);
+            Statement delTree(db_, "DELETE FROM objects_rtree WHERE id IN (SELECT id FROM objects WHERE dataset_id=?1)");
+            Statement delObjects(db_, "DELETE FROM objects WHERE dataset_id=?1");
+            Statement delTree2(db_, "DELETE FROM datasets_rtree WHERE id=?1");
+            Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");
+            if (!delTree.Bind(1, oldId).Run() || !delObjects.Bind(1, oldId).Run() ||
+                !delTree2.Bind(1, oldId).Run() || !delDataset.Bind(1, oldId).Run())
+                return rollback("");
+        }
+    }
+
+    GeoRect bounds = ds.bounds;
+    if (bounds.IsEmpty())
+        for (const ChartObject& o : ds.objects)
+            if (!o.bounds.IsEmpty()) {
+                bounds.Include({o.bounds.west, o.bounds.south});
+                bounds.Include({o.bounds.east, o.bounds.north});
+            }
+    const DatasetHeader& h = ds.header;
+    Statement ins(db_,
+                  "INSERT INTO datasets(guid, cell, file_name, edition, update_number, update_date, issue_date, "
+                  "agency, producer, intu, cscl, duni, huni, puni, hdat, vdat, sdat, comf, somf, comment, "
+                  "scale_band, south, west, north, east, coverage, quality, object_count, imported_at) VALUES("
+                  "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,"
+                  "?26,?27,?28,?29)");
+    const Guid guid = DatasetGuid(h.cellName);
+    const std::string coverage = EncodePolygons(ds.coverage), quality = EncodeQuality(ds.quality);
+    ins.BindBlob(1, guid.data(), guid.size())
+        .Bind(2, h.cellName).Bind(3, h.fileName).Bind(4, std::int64_t{h.edition}).Bind(5, std::int64_t{h.update})
+        .Bind(6, h.updateDate).Bind(7, h.issueDate).Bind(8, std::int64_t{h.producingAgency}).Bind(9, h.producerName)
+        .Bind(10, std::int64_t{h.intendedUsage}).Bind(11, std::int64_t{h.compilationScale})
+        .Bind(12, std::int64_t{h.depthUnits}).Bind(13, std::int64_t{h.heightUnits})
+        .Bind(14, std::int64_t{h.positionUnits}).Bind(15, std::int64_t{h.horizontalDatum})
+        .Bind(16, std::int64_t{h.verticalDatum}).Bind(17, std::int64_t{h.soundingDatum})
+        .Bind(18, std::int64_t{h.coordinateFactor}).Bind(19, std::int64_t{h.soundingFactor}).Bind(20, h.comment)
+        .Bind(21, std::int64_t{ds.scaleBand});
+    if (bounds.IsEmpty()) {
+        for (int i = 22; i <= 25; ++i) ins.BindNull(i);
+    } else {
+        ins.Bind(22, std::int64_t{bounds.south}).Bind(23, std::int64_t{bounds.west})
+            .Bind(24, std::int64_t{bounds.north}).Bind(25, std::int64_t{bounds.east});
+    }
+    ins.BindBlob(26, coverage).BindBlob(27, quality).Bind(28, static_cast<std::int64_t>(ds.objects.size()))
+        .Bind(29, NowUtc());
+    if (!ins.Run()) return rollback("");
+    const std::int64_t datasetId = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+    if (!bounds.IsEmpty()) {
+        Statement tree(db_, "INSERT INTO datasets_rtree(id, west, east, south, north) VALUES(?1,?2,?3,?4,?5)");
+        // A dataset crossing the 180th meridian is indexed over the full width.
+        const bool wraps = bounds.CrossesAntimeridian();
+        tree.Bind(1, datasetId).Bind(2, std::int64_t{wraps ? INT32_MIN : bounds.west})
+            .Bind(3, std::int64_t{wraps ? INT32_MAX : bounds.east})
+            .Bind(4, std::int64_t{bounds.south}).Bind(5, std::int64_t{bounds.north});
+        if (!tree.Run()) return rollback("");
+    }
+
+    Statement obj(db_,
+                  "INSERT INTO objects(dataset_id, object_id, rcid, objl, prim, agen, fidn, fids, depth, "
+                  "attributes, geometry, slaves) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+    Statement tree(db_, "INSERT INTO objects_rtree(id, west, east, south, north) VALUES(?1,?2,?3,?4,?5)");
+    std::size_t n = 0;
+    for (const ChartObject& o : ds.objects) {
+        if (cancelled && (++n % 256) == 0 && cancelled()) return rollback("cancelled");
+        obj.Bind(1, datasetId).Bind(2, std::int64_t{o.id}).Bind(3, std::int64_t{o.recordId})
+            .Bind(4, std::int64_t{o.classCode}).Bind(5, std::int64_t{static_cast<int>(o.primitive)})
+            .Bind(6, std::int64_t{o.agency}).Bind(7, std::int64_t{o.featureId}).Bind(8, std::int64_t{o.subdivision});
+        if (std::isnan(o.depth)) obj.BindNull(9); else obj.Bind(9, o.depth);
+        obj.BindBlob(10, EncodeAttributes(o, typeOf)).BindBlob(11, EncodeGeometry(o)).BindBlob(12, EncodeIds(o.slaves));
+        if (!obj.Run()) return rollback("");
+        if (!o.bounds.IsEmpty()) {
+            tree.Bind(1, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_))).Bind(2, std::int64_t{o.bounds.west})
+                .Bind(3, std::int64_t{o.bounds.east}).Bind(4, std::int64_t{o.bounds.south})
+                .Bind(5, std::int64_t{o.bounds.north});
+            if (!tree.Run()) return rollback("");
+        }
+    }
+    if (cancelled && cancelled()) return rollback("cancelled");
+    // The rows of one dataset are contiguous (one transaction): loading reads the range.
+    {
+        Statement range(db_, "UPDATE datasets SET first_object=(SELECT min(id) FROM objects WHERE dataset_id=?1), "
+                             "last_object=(SELECT max(id) FROM objects WHERE dataset_id=?1) WHERE id=?1");
+        if (!range.Bind(1, datasetId).Run()) return rollback("");
+    }
+    if (!Exec("COMMIT", &err)) return rollback(err);
+    Invalidate(file_, guid);
+    return true;
+}
+
+bool ChartStore::RemoveDataset(std::string_view cellName) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    Statement find(db_, "SELECT id, guid FROM datasets WHERE cell=?1");
+    find.Bind(1, cellName);
+    if (find.Step() != SQLITE_ROW) return false;
+    const std::int64_t id = find.Int(0);
+    const Guid guid = GuidFromBlob(find.Blob(1));
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+    Statement delTree(db_, "DELETE FROM objects_rtree WHERE id IN (SELECT id FROM objects WHERE dataset_id=?1)");
+    Statement delObjects(db_, "DELETE FROM objects WHERE dataset_id=?1");
+    Statement delTree2(db_, "DELETE FROM datasets_rtree WHERE id=?1");
+    Statement delUpdates(db_, "DELETE FROM manual_updates WHERE dataset_guid=?1");
+    Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");
+    if (!delTree.Bind(1, id).Run() || !delObjects.Bind(1, id).Run() || !delTree2.Bind(1, id).Run() ||
+        !delUpdates.BindBlob(1, guid.data(), guid.size()).Run() || !delDataset.Bind(1, id).Run() ||
+        !Exec("COMMIT")) {
+        Exec("ROLLBACK");
+        return false;
+    }
+    Invalidate(file_, guid);
+    return true;
+}
+
+DatasetPtr ChartStore::LoadDataset(const Guid& guid) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return nullptr;
+    const CacheKey key{CacheFileKey(file_), guid};
+    {
+        std::lock_guard cacheLock(g_cacheMutex);
+        auto it = g_cache.find(key);
+        if (it != g_cache.end()) return it->second;
+    }
+    DatasetPtr loaded = LoadLocked(guid);
+    if (loaded) {
+        std::lock_guard cacheLock(g_cacheMutex);
+        g_cache.emplace(key, loaded);  // another thread may have won: keep its copy
+        return g_cache[key];
+    }
+    return loaded;
+}
+
+DatasetPtr ChartStore::LoadDatasetUncached(const Guid& guid) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return nullptr;
+    return LoadLocked(guid);
+}
+
+DatasetPtr ChartStore::LoadLocked(const Guid& guid) const {
+    Statement s(db_, (std::string("SELECT ") + kDatasetColumns + ", id, coverage, quality, first_object, last_object FROM datasets WHERE guid=?1").c_str());
+    s.BindBlob(1, guid.data(), guid.size());
+    if (s.Step() != SQLITE_ROW) return nullptr;
+    auto ds = std::make_shared<Dataset>();
+    DatasetInfo info = ReadInfo(s);
+    ds->guid = info.guid;
+    ds->header = std::move(info.header);
+    ds->scaleBand = info.scaleBand;
+    ds->bounds = s.IsNull(21) ? GeoRect::Empty() : info.bounds;
+    ds->databaseName = DatabaseName();
+    const std::int64_t datasetId = s.Int(27);
+    auto cov = s.Blob(28);
+    auto qual = s.Blob(29);
+    if ((cov.second && !DecodePolygons(cov.first, cov.second, ds->coverage)) ||
+        (qual.second && !DecodeQuality(qual.first, qual.second, ds->quality))) {
+        platform::Trace("<ChartStore::LoadDataset> Damaged coverage of " + ds->header.cellName);
+        ds->coverage.clear();
+        ds->quality.clear();
+    }
+
+    // One query for all objects of the dataset: a scan of its contiguous row range.
+    Statement o(db_,
+                "SELECT object_id, rcid, objl, prim, agen, fidn, fids, depth, attributes, geometry, slaves "
+                "FROM objects WHERE id BETWEEN ?2 AND ?3 AND dataset_id=?1");
+    o.Bind(1, datasetId).Bind(2, s.IsNull(30) ? std::int64_t{0} : s.Int(30))
+        .Bind(3, s.IsNull(31) ? std::int64_t{-1} : s.Int(31));
+    ds->objects.reserve(info.objectCount);
+    std::size_t damaged = 0;
+    while (o.Step() == SQLITE_ROW) {
+        ChartObject obj;
+        obj.id = static_cast<std::uint32_t>(o.Int(0));
+        obj.recordId = static_cast<std::uint32_t>(o.Int(1));
+        obj.classCode = static_cast<std::uint16_t>(o.Int(2));
+        obj.primitive = static_cast<Primitive>(o.Int(3));
+        obj.agency = static_cast<std::uint16_t>(o.Int(4));
+        obj.featureId = static_cast<std::uint32_t>(o.Int(5));
+        obj.subdivision = static_cast<std::uint16_t>(o.Int(6));
+        if (!o.IsNull(7)) obj.depth = o.Real(7);
+        auto a = o.Blob(8);
+        auto g = o.Blob(9);
+        if (!DecodeModelAttributes(a.first, a.second, obj.attributes) || !DecodeGeometry(g.first, g.second, obj)) {
+            ++damaged;  // a damaged row is left out rather than drawn wrongly
+            continue;
+        }
+        auto sl = o.Blob(10);
+        Reader r(sl.first, sl.second);
+        while (r.Left() >= 4) obj.slaves.push_back(r.U32());
+        // Object bounds never cross the 180th meridian: plain minimum and maximum.
+        if (!obj.vertices.empty()) {
+            GeoRect& b = obj.bounds;
+            b = {obj.vertices[0].lat, obj.vertices[0].lon, obj.vertices[0].lat, obj.vertices[0].lon};
+            for (const UnitPoint& p : obj.vertices) {
+                b.south = std::min(b.south, p.lat);
+                b.north = std::max(b.north, p.lat);
+                b.west = std::min(b.west, p.lon);
+                b.east = std::max(b.east, p.lon);
+            }
+        }
+        ds->objects.push_back(std::move(obj));
+    }
+    auto byId = [](const ChartObject& x, const ChartObject& y) { return x.id < y.id; };
+    if (!std::is_sorted(ds->objects.begin(), ds->objects.end(), byId))
+        std::sort(ds->objects.begin(), ds->objects.end(), byId);
+    if (damaged)
+        platform::Trace("<ChartStore::LoadDataset> " + std::to_string(damaged) + " damaged objects left out of " +
+                        ds->header.cellName);
+    // Masters are the reverse of the stored slave lists.
+    for (const ChartObject& m : ds->objects)
+        for (std::uint32_t slave : m.slaves) {
+            auto it = std::lower_bound(ds->objects.begin(), ds->objects.end(), slave,
+                                       [](const ChartObject& x, std::uint32_t v) { return x.id < v; });
+            if (it != ds->objects.end() && it->id == slave) it->masters.push_back(m.id);
+        }
+    if (ds->bounds.IsEmpty())
+        for (const ChartObject& obj : ds->objects)
+            if (!obj.bounds.IsEmpty()) {
+                ds->bounds.Include({obj.bounds.west, obj.bounds.south});
+                ds->bounds.Include({obj.bounds.east, obj.bounds.north});
+            }
+    ds->index = std::make_shared<const SpatialIndex>(ds->objects);
+    return ds;
+}
+
+std::vector<StoredAttribute> ChartStore::ObjectAttributes(const Guid& dataset, std::uint32_t objectId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<StoredAttribute> out;
+    if (!db_) return out;
+    Statement s(db_,
+                "SELECT o.attributes FROM objects o JOIN datasets d ON o.dataset_id=d.id "
+                "WHERE d.guid=?1 AND o.object_id=?2");
+    s.BindBlob(1, dataset.data(), dataset.size()).Bind(2, std::int64_t{objectId});
+    if (s.Step() == SQLITE_ROW) {
+        auto b = s.Blob(0);
+        if (!DecodeAttributes(b.first, b.second, out)) out.clear();
+    }
+    return out;
+}
+
+std::vector<std::pair<std::uint16_t, std::size_t>> ChartStore::ClassCounts() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::uint16_t, std::size_t>> out;
+    if (!db_) return out;
+    Statement s(db_, "SELECT objl, count(*) FROM objects GROUP BY objl ORDER BY objl");
+    while (s.Step() == SQLITE_ROW)
+        out.emplace_back(static_cast<std::uint16_t>(s.Int(0)), static_cast<std::size_t>(s.Int(1)));
+    return out;
+}
+
+std::vector<Guid> ChartStore::DatasetsIn(const GeoRect& rect, int minBand, int maxBand) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Guid> out;
+    if (!db_ || rect.IsEmpty()) return out;
+    Statement s(db_,
+                "SELECT d.guid FROM datasets d JOIN datasets_rtree t ON t.id=d.id "
+                "WHERE t.west<=?1 AND t.east>=?2 AND t.south<=?3 AND t.north>=?4 "
+                "AND d.scale_band BETWEEN ?5 AND ?6 ORDER BY d.scale_band, d.cell");
+    auto run = [&](std::int32_t west, std::int32_t east) {
+        s.Bind(1, std::int64_t{east}).Bind(2, std::int64_t{west}).Bind(3, std::int64_t{rect.north})
+            .Bind(4, std::int64_t{rect.south}).Bind(5, std::int64_t{minBand}).Bind(6, std::int64_t{maxBand});
+        while (s.Step() == SQLITE_ROW) {
+            Guid g = GuidFromBlob(s.Blob(0));
+            if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
+        }
+        s.Reset();
+    };
+    if (rect.CrossesAntimeridian()) {
+        run(rect.west, INT32_MAX);
+        run(INT32_MIN, rect.east);
+    } else {
+        run(rect.west, rect.east);
+    }
+    return out;
+}
+
+std::vector<std::pair<Guid, std::uint32_t>> ChartStore::ObjectsIn(const GeoRect& rect) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<Guid, std::uint32_t>> out;
+    if (!db_ || rect.IsEmpty()) return out;
+    Statement s(db_,
+                "SELECT d.guid, o.object_id FROM objects_rtree t JOIN objects o ON o.id=t.id "
+                "JOIN datasets d ON d.id=o.dataset_id "
+                "WHERE t.west<=?1 AND t.east>=?2 AND t.south<=?3 AND t.north>=?4 ORDER BY o.id");
+    auto run = [&](std::int32_t west, std::int32_t east) {
+        s.Bind(1, std::int64_t{east}).Bind(2, std::int64_t{west}).Bind(3, std::int64_t{rect.north})
+            .Bind(4, std::int64_t{rect.south});
+        while (s.Step() == SQLITE_ROW)
+            out.emplace_back(GuidFromBlob(s.Blob(0)), static_cast<std::uint32_t>(s.Int(1)));
+        s.Reset();
+    };
+    if (rect.CrossesAntimeridian()) {
+        run(rect.west, INT32_MAX);
+        run(INT32_MIN, rect.east);
+    } else {
+        run(rect.west, rect.east);
+    }
+    return out;
+}
+
+std::vector<SupplementaryDataSet> ChartStore::Supplementary() const {
+    std::lock_guard lock(mutex_);
+    std::vector<SupplementaryDataSet> out;
+    if (!db_) return out;
+    Statement s(db_, "SELECT number, name, enabled FROM supplementary ORDER BY number");
+    while (s.Step() == SQLITE_ROW) out.push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2) != 0});
+    return out;
+}
+
+bool ChartStore::PutSupplementary(const SupplementaryDataSet& set) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    Statement s(db_,
+                "INSERT INTO supplementary(number, name, enabled) VALUES(?1,?2,?3) "
+                "ON CONFLICT(number) DO UPDATE SET name=excluded.name, enabled=excluded.enabled");
+    return s.Bind(1, std::int64_t{set.number}).Bind(2, set.name).Bind(3, std::int64_t{set.on ? 1 : 0}).Run();
+}
+
+void ChartStore::PurgeCache() {
+    std::lock_guard lock(g_cacheMutex);
+    g_cache.clear();
+}
+
+}  // namespace chartengine

@@ -1,0 +1,129 @@
+#pragma once
+// The chart store: one SQLite file per chart database, in the chart databases folder
+// <program folder>/Charts, named <database name>.db. It holds the datasets (header
+// fields, coverage and quality areas), their objects (attributes and geometry as
+// compact blobs, with an R*Tree over the object bounds), the supplementary data sets
+// and the navigator's manual updates.
+//
+// Threads: one ChartStore serialises its own calls with a mutex, so it may be shared;
+// loaded datasets are immutable and shared through the process-wide dataset cache.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/chartengine/ChartModel.h"
+
+struct sqlite3;
+
+namespace chartengine {
+
+// <program folder>/Charts (created when missing).
+std::filesystem::path ChartsFolder();
+// A database name may become a file name: 1..64 characters of letters, digits, blank
+// and ( ) + - _ . , not starting with '.' or a blank and without "..".
+bool IsValidDatabaseName(std::string_view name);
+// An S-57 cell name: 1..8 characters, capital letters, digits and '_'.
+bool IsValidCellName(std::string_view name);
+// The file of a named database in the chart databases folder; none for an invalid name.
+std::optional<std::filesystem::path> DatabasePath(std::string_view name);
+
+// One dataset as listed by the store (no objects).
+struct DatasetInfo {
+    Guid guid{};
+    DatasetHeader header;
+    int scaleBand = 0;
+    GeoRect bounds = GeoRect::Empty();
+    std::size_t objectCount = 0;
+    std::string importedAt;  // UTC, "YYYY-MM-DDTHH:MM:SSZ"
+};
+
+// A supplementary data set of the database (number, name, switched on).
+struct SupplementaryDataSet {
+    int number = 0;
+    std::string name;
+    bool on = false;
+};
+
+// One stored attribute with its S-57 value type ('A','E','F','I','L','S'; '?' unknown).
+struct StoredAttribute {
+    std::uint16_t code = 0;
+    char type = '?';
+    std::string value;
+};
+
+class ChartStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    ChartStore();
+    ~ChartStore();
+    ChartStore(const ChartStore&) = delete;
+    ChartStore& operator=(const ChartStore&) = delete;
+
+    // Opens a database file. With create, a missing file is created with the schema and
+    // the given database name (the file's stem when empty). Fails for a file of a newer
+    // schema or one that is not a chart store.
+    bool Open(const std::filesystem::path& file, bool create, std::string* error = nullptr,
+              std::string_view databaseName = {});
+    void Close();
+    bool IsOpen() const;
+    const std::filesystem::path& File() const { return file_; }
+
+    std::string DatabaseName() const;
+    // Every S-57 chart database reports the S-57 product family GUID.
+    Guid DatabaseGuid() const;
+
+    std::vector<DatasetInfo> Datasets() const;
+    std::optional<DatasetInfo> FindDataset(std::string_view cellName) const;
+    std::optional<DatasetInfo> FindDataset(const Guid& guid) const;
+
+    // Writes a whole dataset in one transaction, replacing a stored dataset of the same
+    // cell. `cancelled` is polled between objects; a cancel or any failure rolls back
+    // and leaves the store as it was. Attribute value types come from `typeOf`
+    // (attribute code -> S-57 type letter), '?' when not given.
+    bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {},
+                      std::string* error = nullptr,
+                      const std::function<char(std::uint16_t)>& typeOf = {});
+    // Removes a dataset with its objects and manual updates. False when absent.
+    bool RemoveDataset(std::string_view cellName);
+
+    // Loads a dataset with its objects (sorted by id) and builds its spatial index.
+    // Goes through the process-wide cache: every caller gets the same shared copy
+    // until the dataset is written or removed again.
+    DatasetPtr LoadDataset(const Guid& guid) const;
+    // Loads without the cache (benchmarks, tools).
+    DatasetPtr LoadDatasetUncached(const Guid& guid) const;
+
+    // Stored attributes of one object, with their types (for dumps and inspectors).
+    std::vector<StoredAttribute> ObjectAttributes(const Guid& dataset, std::uint32_t objectId) const;
+
+    // Object count per class code over all datasets, ascending by code.
+    std::vector<std::pair<std::uint16_t, std::size_t>> ClassCounts() const;
+    // Datasets whose bounds meet rect, optionally within a scale band range.
+    std::vector<Guid> DatasetsIn(const GeoRect& rect, int minBand = 0, int maxBand = 99) const;
+    // (dataset, object id) of the objects whose bounds meet rect, through the R*Tree.
+    std::vector<std::pair<Guid, std::uint32_t>> ObjectsIn(const GeoRect& rect) const;
+
+    std::vector<SupplementaryDataSet> Supplementary() const;
+    bool PutSupplementary(const SupplementaryDataSet& set);
+
+    // Drops every cached dataset of every store (tests, memory pressure).
+    static void PurgeCache();
+
+private:
+    DatasetPtr LoadLocked(const Guid& guid) const;
+    bool Exec(const char* sql, std::string* error = nullptr) const;
+
+    mutable std::recursive_mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::filesystem::path file_;
+};
+
+}  // namespace chartengine

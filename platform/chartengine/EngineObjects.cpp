@@ -1,0 +1,325 @@
+#include "platform/chartengine/EngineObjects.h"
+
+#include <algorithm>
+
+#include "platform/chartengine/S57Dictionary.h"
+
+namespace chartengine {
+
+EngineObject::~EngineObject() = default;
+
+Guid S52TopicGuid() {
+    static const Guid guid = *GuidFromString(kS57ProductFamilyGuid);
+    return guid;
+}
+
+// ---------------------------------------------------------------------------------
+
+ColourTable ColourPalette::Table() const {
+    ColourTable table = PaletteColours(DayBright);
+    const std::size_t n = std::min(colours.size(), table.size());
+    std::copy_n(colours.begin(), n, table.begin());
+    return table;
+}
+
+ColourPalettePtr MakeColourPalette(std::vector<QRgb> colours) {
+    static std::atomic<std::uint64_t> nextGeneration{1};
+    auto palette = std::make_shared<ColourPalette>();
+    palette->colours = std::move(colours);
+    palette->generation = nextGeneration.fetch_add(1);
+    return palette;
+}
+
+// ---------------------------------------------------------------------------------
+
+namespace {
+
+bool CopyToBuffer(const std::string& source, std::size_t bufferSize, std::string* text) {
+    if (!text || bufferSize < 1) return false;
+    *text = source.substr(0, bufferSize - 1);
+    return true;
+}
+
+}  // namespace
+
+HRESULT GeoDictionary::ClassCount(int* count) const {
+    if (!count) return E_POINTER;
+    *count = static_cast<int>(S57Dictionary::Instance().ClassCount());
+    return S_OK;
+}
+
+HRESULT GeoDictionary::ClassCodes(int max, std::vector<int>* codes) const {
+    if (!codes) return E_POINTER;
+    if (max < 0) return E_INVALIDARG;
+    codes->clear();
+    for (std::uint16_t code : S57Dictionary::Instance().ClassCodes()) {
+        if (static_cast<int>(codes->size()) >= max) break;
+        codes->push_back(code);
+    }
+    return S_OK;
+}
+
+bool GeoDictionary::Acronym(int classCode, std::size_t bufferSize, std::string* text) const {
+    if (classCode < 0 || classCode > 0xFFFF) return false;
+    const ObjectClassInfo* info = S57Dictionary::Instance().FindClass(static_cast<std::uint16_t>(classCode));
+    return info && CopyToBuffer(info->acronym, bufferSize, text);
+}
+
+bool GeoDictionary::Description(int classCode, std::size_t bufferSize, std::string* text) const {
+    if (classCode < 0 || classCode > 0xFFFF) return false;
+    const ObjectClassInfo* info = S57Dictionary::Instance().FindClass(static_cast<std::uint16_t>(classCode));
+    return info && CopyToBuffer(info->name, bufferSize, text);
+}
+
+int GeoDatabaseInfo::Property(int /*number*/) const { return 0; }
+
+// ---------------------------------------------------------------------------------
+
+// The open store and its drawing view, shared by a database and its manual-update
+// object. The view pointer is swapped whole under the mutex by Reload.
+struct GeoDatabase::Shared {
+    mutable std::mutex mutex;
+    std::shared_ptr<ChartStore> store;
+    ChartDatabasePtr view;
+    std::shared_ptr<GeoDatabaseInfo> info;
+};
+
+GeoDatabase::GeoDatabase() : shared_(std::make_shared<Shared>()) {}
+GeoDatabase::~GeoDatabase() = default;
+
+HRESULT GeoDatabase::Open(std::string_view name, std::string* error) {
+    std::filesystem::path file;
+    if (name.empty()) {
+        DatabaseCatalog catalog;
+        auto path = catalog.Path(-1);
+        if (!path) {
+            if (error) *error = "no chart database is installed";
+            return E_FAIL;
+        }
+        file = *path;
+    } else {
+        // The name becomes a file name: only valid names reach the file system.
+        auto path = DatabasePath(name);
+        if (!path) {
+            if (error) *error = "invalid database name";
+            return E_INVALIDARG;
+        }
+        file = *path;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        if (error) *error = "database not installed: " + file.filename().string();
+        return E_FAIL;
+    }
+    return OpenFile(file, error);
+}
+
+HRESULT GeoDatabase::OpenFile(const std::filesystem::path& file, std::string* error) {
+    auto store = std::make_shared<ChartStore>();
+    if (!store->Open(file, false, error)) return E_FAIL;
+    ChartDatabasePtr view = LoadDatabaseView(*store);
+    if (!view) {
+        if (error) *error = "database cannot be read";
+        return E_FAIL;
+    }
+    // The installed name is the file's stem, as the enumerator lists it; the name
+    // stored inside may differ for a copied file.
+    const std::string name = file.stem().string();
+    auto info = std::make_shared<GeoDatabaseInfo>(name, store->DatabaseGuid(), static_cast<int>(view->datasets.size()));
+    std::lock_guard lock(shared_->mutex);
+    shared_->store = std::move(store);
+    shared_->view = std::move(view);
+    shared_->info = std::move(info);
+    return S_OK;
+}
+
+bool GeoDatabase::IsOpen() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->store && shared_->store->IsOpen();
+}
+
+HRESULT GeoDatabase::Reload() {
+    std::shared_ptr<ChartStore> store = Store();
+    if (!store || !store->IsOpen()) return E_FAIL;
+    ChartDatabasePtr view = LoadDatabaseView(*store);
+    if (!view) return E_FAIL;
+    std::lock_guard lock(shared_->mutex);
+    shared_->info = std::make_shared<GeoDatabaseInfo>(shared_->info ? shared_->info->Name() : view->name,
+                                                      view->guid, static_cast<int>(view->datasets.size()));
+    shared_->view = std::move(view);
+    return S_OK;
+}
+
+std::string GeoDatabase::Name() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->info ? shared_->info->Name() : std::string();
+}
+
+Guid GeoDatabase::DatabaseGuid() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->info ? shared_->info->DatabaseGuid() : Guid{};
+}
+
+ChartDatabasePtr GeoDatabase::View() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->view;
+}
+
+std::shared_ptr<ChartStore> GeoDatabase::Store() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->store;
+}
+
+std::shared_ptr<GeoDatabaseInfo> GeoDatabase::Info() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->info;
+}
+
+std::shared_ptr<GeoDictionary> GeoDatabase::Dictionary() const {
+    if (!IsOpen() || !S57Dictionary::Instance().IsLoaded()) return nullptr;
+    return std::make_shared<GeoDictionary>();
+}
+
+HRESULT DatabaseUpdate::Attach(GeoDatabasePtr database) {
+    if (!database) return E_INVALIDARG;
+    database_ = std::move(database);
+    return S_OK;
+}
+
+HRESULT ManualUpdate::Attach(const GeoDatabasePtr& database) {
+    if (!database || !database->IsOpen()) return E_INVALIDARG;
+    shared_ = SharedOf(*database);
+    closed_ = false;
+    return S_OK;
+}
+
+HRESULT ManualUpdate::Close(int /*a*/, int /*b*/) {
+    closed_ = true;
+    return S_OK;
+}
+
+DatabaseEnumerator::DatabaseEnumerator(std::filesystem::path folder) : catalog_(std::move(folder)) {}
+
+// ---------------------------------------------------------------------------------
+
+ColourMapSource::ColourMapSource() {
+    for (int p = 0; p < kPaletteCount; ++p) {
+        const ColourTable& table = PaletteColours(p);
+        palettes_.emplace_back(table.begin(), table.end());
+    }
+    indexMap_.resize(kColourTokenCount);
+    for (std::size_t i = 0; i < indexMap_.size(); ++i) indexMap_[i] = static_cast<std::uint16_t>(i);
+}
+
+int ColourMapSource::ColourCount() const { return kColourTokenCount; }
+
+std::vector<QRgb> ColourMapSource::Colours(int paletteIndex) const {
+    std::lock_guard lock(mutex_);
+    if (paletteIndex < 0 || paletteIndex >= kPaletteCount) paletteIndex = DayBright;
+    return palettes_[static_cast<std::size_t>(paletteIndex)];
+}
+
+bool ColourMapSource::SetColours(int paletteIndex, std::vector<QRgb> colours) {
+    if (paletteIndex < 0 || paletteIndex >= kPaletteCount) return false;
+    if (static_cast<int>(colours.size()) != ColourCount()) return false;
+    std::lock_guard lock(mutex_);
+    palettes_[static_cast<std::size_t>(paletteIndex)] = std::move(colours);
+    return true;
+}
+
+std::vector<std::uint16_t> ColourMapSource::ColourIndexMap() const {
+    std::lock_guard lock(mutex_);
+    return indexMap_;
+}
+
+void ColourMapSource::SetColourIndexMap(std::vector<std::uint16_t> map) {
+    std::lock_guard lock(mutex_);
+    indexMap_ = std::move(map);
+}
+
+// ---------------------------------------------------------------------------------
+
+namespace {
+
+// Asks the draw object's stop flag before the query's own filter, so that a stop
+// request ends a pass at the next object.
+class StopFilter : public QueryFilter {
+public:
+    StopFilter(const std::atomic<bool>& stop, QueryFilter* inner) : stop_(stop), inner_(inner) {}
+    FilterAnswer Filter(const Dataset& dataset, const ChartObject& object) override {
+        if (stop_.load(std::memory_order_relaxed)) return FilterAnswer::Stop;
+        return inner_ ? inner_->Filter(dataset, object) : FilterAnswer::Draw;
+    }
+
+private:
+    const std::atomic<bool>& stop_;
+    QueryFilter* inner_;
+};
+
+}  // namespace
+
+HRESULT DrawObject::Draw(QPainter& painter, const std::vector<const ChartQuery*>& queries, RenderRequest request) {
+    if (stop_.load()) return E_ABORT;
+    std::vector<ChartQuery> copies;
+    std::vector<StopFilter> filters;
+    copies.reserve(queries.size());
+    filters.reserve(queries.size());
+    for (const ChartQuery* query : queries) {
+        if (!query) continue;
+        copies.push_back(*query);
+        filters.emplace_back(stop_, query->Filter());
+    }
+    std::vector<const ChartQuery*> wrapped;
+    wrapped.reserve(copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        copies[i].SetFilter(&filters[i]);
+        wrapped.push_back(&copies[i]);
+    }
+    std::shared_ptr<DrawEvents> sink;
+    {
+        std::lock_guard lock(sinkMutex_);
+        sink = sink_;
+    }
+    auto inner = std::move(request.onDrawLevel);
+    request.onDrawLevel = [&](int value, int level) {
+        if (inner) inner(value, level);
+        if (sink) sink->OnDrawLevel(value, level);
+    };
+    const HRESULT hr = RenderChart(painter, wrapped, request);
+    return stop_.load() && hr != E_INVALIDARG ? E_ABORT : hr;
+}
+
+void DrawObject::Advise(std::shared_ptr<DrawEvents> sink) {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = std::move(sink);
+}
+
+void DrawObject::Unadvise() {
+    std::lock_guard lock(sinkMutex_);
+    sink_.reset();
+}
+
+bool DrawObject::HasSink() const {
+    std::lock_guard lock(sinkMutex_);
+    return sink_ != nullptr;
+}
+
+bool Presentation::IsKnownPresentation(std::string_view name) { return name == "S52" || name == "C-Map"; }
+
+HRESULT Presentation::CreateSymbolization(const Guid& topic, const std::string& presentationName,
+                                          std::uint32_t resolutionX, std::uint32_t resolutionY,
+                                          SymbolizationPtr* out) const {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsKnownPresentation(presentationName)) return E_INVALIDARG;
+    *out = std::make_shared<Symbolization>(presentationName, topic, resolutionX, resolutionY);
+    return S_OK;
+}
+
+DrawObjectPtr Presentation::CreateDrawObject() const { return std::make_shared<DrawObject>(); }
+
+ColourPalettePtr Presentation::CreatePalette(const ColourMapSource& source, int paletteIndex) const {
+    return MakeColourPalette(source.Colours(paletteIndex));
+}
+
+}  // namespace chartengine

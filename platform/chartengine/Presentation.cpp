@@ -1,0 +1,388 @@
+#include "platform/chartengine/Presentation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/chartengine/ChartQuery.h"
+#include "platform/chartengine/Projection.h"
+
+namespace chartengine {
+
+using namespace s57;
+
+namespace {
+
+constexpr double kRadiansPerUnit = 3.14159265358979323846 / 2.0 / 1073741824.0;
+
+bool IsFillClass(std::uint16_t c) {
+    switch (c) {
+        case DEPARE: case DRGARE: case LNDARE: case UNSARE: case BUAARE: case LAKARE: case RIVERS:
+        case CANALS: case DOCARE: case SLCONS: case PONTON: case HULKES: case BRIDGE: case CAUSWY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Order within a layer (lower first, so higher ranks lie on top).
+int RankOf(const ChartObject& o, Layer layer) {
+    const std::uint16_t c = o.classCode;
+    switch (layer) {
+        case Layer::AreaFill:
+            switch (c) {
+                case UNSARE: return 0;
+                case DEPARE: return 1;
+                case DRGARE: return 2;
+                case LAKARE: case RIVERS: case CANALS: case DOCARE: return 3;
+                case LNDARE: return 4;
+                case BUAARE: return 5;
+                default: return 6;
+            }
+        case Layer::Line:
+            switch (c) {
+                case DEPCNT: return 0;
+                case CBLSUB: case CBLOHD: case PIPSOL: case PIPOHD: return 1;
+                case NAVLNE: case RECTRC: return 2;
+                case COALNE: case SLCONS: return 4;
+                default: return 3;
+            }
+        case Layer::Symbol:
+            switch (c) {
+                case LIGHTS: return 6;
+                case BOYLAT: case BOYCAR: case BOYISD: case BOYSAW: case BOYSPP: case BOYINB: return 5;
+                case BCNLAT: case BCNCAR: case BCNISD: case BCNSAW: case BCNSPP: return 4;
+                case UWTROC: case WRECKS: case OBSTRN: return 3;
+                default: return 1;
+            }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+Layer LayerOf(const ChartObject& o) {
+    const std::uint16_t c = o.classCode;
+    if (o.primitive == Primitive::None || o.vertices.empty()) return Layer::None;
+    if ((c >= 300 && c <= 312) || (c >= 400 && c <= 402) || c == SBDARE || c == TOPMAR) return Layer::None;
+    if (c == SEAARE || c == LNDRGN) return o.FindAttribute(OBJNAM) ? Layer::Text : Layer::None;
+    switch (o.primitive) {
+        case Primitive::Point: return c == SOUNDG ? Layer::Sounding : Layer::Symbol;
+        case Primitive::Line: return Layer::Line;
+        case Primitive::Area: return IsFillClass(c) ? Layer::AreaFill : Layer::AreaBoundary;
+        default: return Layer::None;
+    }
+}
+
+ColourToken DepthAreaColour(double d1, double d2, double shallow, double safety, double deep, bool twoShades) {
+    // A missing DRVAL1 reads as the shallow end being unknown: take DRVAL2, else 0.
+    if (std::isnan(d1)) d1 = std::isnan(d2) ? 0.0 : std::min(d2, 0.0);
+    if (std::isnan(d2)) d2 = d1 + 0.01;
+    if (d1 < 0.0 && d2 <= 0.0) return DEPIT;
+    if (twoShades) return (d1 >= safety && d2 > safety) ? DEPDW : DEPVS;
+    ColourToken colour = DEPVS;
+    if (d1 >= shallow && d2 > shallow) colour = DEPMS;
+    if (d1 >= safety && d2 > safety) colour = DEPMD;
+    if (d1 >= deep && d2 > deep && deep >= safety) colour = DEPDW;
+    return colour;
+}
+
+double SelectSafetyContour(const std::vector<double>& charted, double requested) {
+    double best = std::nan(""), deepest = std::nan("");
+    for (double v : charted) {
+        if (std::isnan(v)) continue;
+        if (v >= requested && (std::isnan(best) || v < best)) best = v;
+        if (std::isnan(deepest) || v > deepest) deepest = v;
+    }
+    if (!std::isnan(best)) return best;
+    if (!std::isnan(deepest)) return deepest;
+    return requested;
+}
+
+ColourToken MarkColourToken(int c) {
+    switch (c) {
+        case 1: return CHWHT;
+        case 2: return CHBLK;
+        case 3: return CHRED;
+        case 4: return CHGRN;
+        case 5: return RESBL;
+        case 6: case 9: case 11: return CHYLW;
+        case 7: return CHGRD;
+        case 8: return CHBRN;
+        case 10: case 12: return CHMGD;
+        case 13: return CHRED;
+        default: return CHMGD;
+    }
+}
+
+ColourToken LightColourToken(const std::vector<int>& colours) {
+    for (int c : colours) {
+        if (c == 3) return LITRD;
+        if (c == 4) return LITGN;
+    }
+    for (int c : colours)
+        if (c == 1 || c == 6 || c == 9 || c == 11) return LITYW;
+    return colours.empty() ? LITYW : CHMGD;
+}
+
+std::pair<const QPointF*, std::size_t> PreparedDataset::Part(std::uint32_t index, std::size_t part) const {
+    const ChartObject& o = dataset->objects[index];
+    const auto [begin, end] = o.PartRange(part);
+    return {mercator.data() + firstVertex[index] + begin, end - begin};
+}
+
+namespace {
+
+std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
+    auto p = std::make_shared<PreparedDataset>();
+    p->dataset = dataset;
+    const std::size_t n = dataset->objects.size();
+    p->firstVertex.resize(n);
+    p->mercatorBounds.resize(n);
+    p->layer.resize(n);
+    std::size_t total = 0;
+    for (const ChartObject& o : dataset->objects) total += o.vertices.size();
+    p->mercator.reserve(total);
+    std::vector<double> depths;
+    std::array<std::vector<std::pair<int, std::uint32_t>>, kLayerCount> ranked;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const ChartObject& o = dataset->objects[i];
+        p->firstVertex[i] = static_cast<std::uint32_t>(p->mercator.size());
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        double prevX = 0.0;
+        for (std::size_t v = 0; v < o.vertices.size(); ++v) {
+            double x = MercatorX(o.vertices[v].lon * kRadiansPerUnit);
+            // Keep a line or ring continuous across the 180th meridian.
+            if (v > 0 && x - prevX > kWgs84A * 3.14159265358979323846) x -= 2.0 * 3.14159265358979323846 * kWgs84A;
+            if (v > 0 && prevX - x > kWgs84A * 3.14159265358979323846) x += 2.0 * 3.14159265358979323846 * kWgs84A;
+            prevX = x;
+            const double y = MercatorY(o.vertices[v].lat * kRadiansPerUnit);
+            p->mercator.emplace_back(x, y);
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        p->mercatorBounds[i] = o.vertices.empty() ? QRectF() : QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+        const Layer layer = LayerOf(o);
+        p->layer[i] = layer;
+        if (layer != Layer::None) {
+            int rank = RankOf(o, layer);
+            if (layer == Layer::Sounding) rank = static_cast<int>(std::clamp(o.depth, -1000.0, 20000.0) * 100.0);
+            ranked[static_cast<int>(layer)].emplace_back(rank, i);
+        }
+        if (o.classCode == DEPARE || o.classCode == DRGARE) {
+            if (auto v = AttributeDouble(o, DRVAL1)) depths.push_back(*v);
+            if (auto v = AttributeDouble(o, DRVAL2)) depths.push_back(*v);
+        } else if (o.classCode == DEPCNT) {
+            if (auto v = AttributeDouble(o, VALDCO)) depths.push_back(*v);
+        }
+    }
+    for (int l = 0; l < kLayerCount; ++l) {
+        std::stable_sort(ranked[l].begin(), ranked[l].end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        p->byLayer[l].reserve(ranked[l].size());
+        for (const auto& [rank, index] : ranked[l]) p->byLayer[l].push_back(index);
+    }
+    std::sort(depths.begin(), depths.end());
+    depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+    p->chartedDepths = std::move(depths);
+
+    auto addRing = [&p](const std::vector<UnitPoint>& ring) {
+        std::vector<QPointF> m;
+        m.reserve(ring.size());
+        for (const UnitPoint& u : ring) m.emplace_back(MercatorX(u.lon * kRadiansPerUnit), MercatorY(u.lat * kRadiansPerUnit));
+        if (m.size() >= 3) p->coverage.push_back(std::move(m));
+    };
+    for (const Polygon& poly : dataset->coverage)
+        for (const auto& ring : poly.rings) addRing(ring);
+    if (p->coverage.empty() && !dataset->bounds.IsEmpty()) {
+        const GeoRect& b = dataset->bounds;
+        addRing({{b.west, b.south}, {b.east, b.south}, {b.east, b.north}, {b.west, b.north}, {b.west, b.south}});
+    }
+    QRectF cb;
+    for (const auto& ring : p->coverage)
+        for (const QPointF& q : ring) cb = cb.isNull() ? QRectF(q, QSizeF(1e-9, 1e-9)) : cb.united(QRectF(q, QSizeF(1e-9, 1e-9)));
+    p->coverageBounds = cb;
+    return p;
+}
+
+}  // namespace
+
+PreparedDatasetPtr Prepare(const DatasetPtr& dataset) {
+    if (!dataset) return nullptr;
+    // Recently used datasets, most recent first. Entries whose dataset nobody else
+    // holds any more are dropped, so a replaced dataset does not linger.
+    static std::mutex mutex;
+    static std::list<std::shared_ptr<PreparedDataset>> cache;
+    constexpr std::size_t kMaxEntries = 512;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if ((*it)->dataset == dataset) {
+                cache.splice(cache.begin(), cache, it);
+                return cache.front();
+            }
+        }
+    }
+    auto built = Build(dataset);  // outside the lock: other threads keep drawing
+    std::lock_guard lock(mutex);
+    for (auto it = cache.begin(); it != cache.end();) {
+        if ((*it)->dataset.use_count() == 1) it = cache.erase(it);  // only the cache holds it
+        else ++it;
+    }
+    for (const auto& entry : cache)
+        if (entry->dataset == dataset) return entry;  // another thread was quicker
+    cache.push_front(built);
+    while (cache.size() > kMaxEntries) cache.pop_back();
+    return built;
+}
+
+SoundingDigits FormatSounding(double depth, int units) {
+    SoundingDigits s;
+    s.drying = depth < 0.0;
+    double v = std::fabs(depth);
+    if (units == 1) v /= 0.3048;          // feet
+    else if (units == 2) v /= 1.8288;     // fathoms
+    if (units == 0 && v < 31.0) {
+        const long tenthsTotal = std::lround(std::floor(v * 10.0 + 1e-6));
+        s.whole = std::to_string(tenthsTotal / 10);
+        if (tenthsTotal % 10 != 0) s.tenths = std::to_string(tenthsTotal % 10);
+    } else {
+        s.whole = std::to_string(static_cast<long>(std::floor(v + 1e-6)));
+    }
+    return s;
+}
+
+}  // namespace chartengine
+
+namespace chartengine {
+
+std::vector<QPointF> ClipRingToRect(const QPointF* points, std::size_t count, const QRectF& rect) {
+    std::vector<QPointF> in(points, points + count), out;
+    auto clipEdge = [&](auto inside, auto intersect) {
+        out.clear();
+        if (in.empty()) return;
+        QPointF prev = in.back();
+        bool prevIn = inside(prev);
+        for (const QPointF& cur : in) {
+            const bool curIn = inside(cur);
+            if (curIn != prevIn) out.push_back(intersect(prev, cur));
+            if (curIn) out.push_back(cur);
+            prev = cur;
+            prevIn = curIn;
+        }
+        in.swap(out);
+    };
+    const double l = rect.left(), r = rect.right(), t = rect.top(), b = rect.bottom();
+    auto atX = [](QPointF a, QPointF c, double x) {
+        const double k = (x - a.x()) / (c.x() - a.x());
+        return QPointF(x, a.y() + k * (c.y() - a.y()));
+    };
+    auto atY = [](QPointF a, QPointF c, double y) {
+        const double k = (y - a.y()) / (c.y() - a.y());
+        return QPointF(a.x() + k * (c.x() - a.x()), y);
+    };
+    clipEdge([l](QPointF p) { return p.x() >= l; }, [&](QPointF a, QPointF c) { return atX(a, c, l); });
+    clipEdge([r](QPointF p) { return p.x() <= r; }, [&](QPointF a, QPointF c) { return atX(a, c, r); });
+    clipEdge([t](QPointF p) { return p.y() >= t; }, [&](QPointF a, QPointF c) { return atY(a, c, t); });
+    clipEdge([b](QPointF p) { return p.y() <= b; }, [&](QPointF a, QPointF c) { return atY(a, c, b); });
+    return in;
+}
+
+namespace {
+// Liang-Barsky: the part of segment a-b inside the rectangle, as parameters t0..t1.
+bool ClipSegment(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) {
+    t0 = 0.0, t1 = 1.0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0.0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+            if (t0 > t1) return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+void ClipPolylineToRect(const QPointF* points, std::size_t count, const QRectF& rect,
+                        std::vector<std::vector<QPointF>>& runs) {
+    std::vector<QPointF> run;
+    for (std::size_t i = 1; i < count; ++i) {
+        double t0, t1;
+        const QPointF a = points[i - 1], b = points[i];
+        if (!ClipSegment(a, b, rect, t0, t1)) {
+            if (run.size() >= 2) runs.push_back(std::move(run));
+            run.clear();
+            continue;
+        }
+        const QPointF p0 = a + (b - a) * t0, p1 = a + (b - a) * t1;
+        if (run.empty() || t0 > 0.0) {
+            if (run.size() >= 2) runs.push_back(std::move(run));
+            run.clear();
+            run.push_back(p0);
+        }
+        run.push_back(p1);
+        if (t1 < 1.0) {
+            runs.push_back(std::move(run));
+            run.clear();
+        }
+    }
+    if (run.size() >= 2) runs.push_back(std::move(run));
+}
+
+bool PointInRing(const QPointF* pts, std::size_t n, QPointF p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const QPointF& a = pts[i];
+        const QPointF& b = pts[j];
+        if ((a.y() > p.y()) != (b.y() > p.y())) {
+            const double x = a.x() + (p.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            if (p.x() < x) inside = !inside;
+        }
+    }
+    return n >= 3 && inside;
+}
+
+bool SegmentIntersectsRect(QPointF a, QPointF b, const QRectF& rect) {
+    double t0, t1;
+    return ClipSegment(a, b, rect, t0, t1);
+}
+
+bool SegmentsIntersect(QPointF a, QPointF b, QPointF c, QPointF d) {
+    auto cross = [](QPointF o, QPointF p, QPointF q) {
+        return (p.x() - o.x()) * (q.y() - o.y()) - (p.y() - o.y()) * (q.x() - o.x());
+    };
+    const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    auto onSegment = [](QPointF p, QPointF q, QPointF r) {
+        return std::min(p.x(), q.x()) <= r.x() && r.x() <= std::max(p.x(), q.x()) && std::min(p.y(), q.y()) <= r.y() &&
+               r.y() <= std::max(p.y(), q.y());
+    };
+    return (d1 == 0 && onSegment(c, d, a)) || (d2 == 0 && onSegment(c, d, b)) || (d3 == 0 && onSegment(a, b, c)) ||
+           (d4 == 0 && onSegment(a, b, d));
+}
+
+}  // namespace chartengine
+
+namespace chartengine {
+
+bool ShownInCategory(const PriorityIndex* index, const DrawProperties& props, const ChartObject& o,
+                     double safetyContourUsed) {
+    if (index) return index->PriorityOf(o.classCode, GeometryMaskOf(o)).has_value();
+    const DisplayCategory c = DefaultCategoryOf(o.classCode);
+    if (props.category == DisplayCategory::Base && o.classCode == s57::DEPCNT) {
+        const auto v = AttributeDouble(o, s57::VALDCO);
+        return v && std::fabs(*v - safetyContourUsed) < 1e-6;
+    }
+    return static_cast<int>(c) <= static_cast<int>(props.category);
+}
+
+}  // namespace chartengine

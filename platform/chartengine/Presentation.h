@@ -1,0 +1,117 @@
+#pragma once
+// How chart objects are portrayed: the drawing layer of each object, depth shading
+// by the safety contour, colours of S-57 colour codes, and the prepared form of a
+// dataset (Mercator coordinates and per-layer object lists) that drawing, picking
+// and danger queries share.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPointF>
+#include <QRectF>
+
+#include "platform/chartengine/ChartModel.h"
+#include "platform/chartengine/ColourTokens.h"
+#include "platform/chartengine/DisplaySettings.h"
+
+namespace chartengine {
+
+// S-57 object class codes the presentation knows by name.
+namespace s57 {
+enum Class : std::uint16_t {
+    ACHARE = 4, BCNCAR = 5, BCNISD = 6, BCNLAT = 7, BCNSAW = 8, BCNSPP = 9, BOYCAR = 14, BOYINB = 15,
+    BOYISD = 16, BOYLAT = 17, BOYSAW = 18, BOYSPP = 19, BRIDGE = 11, BUISGL = 12, BUAARE = 13,
+    CBLARE = 20, CBLOHD = 21, CBLSUB = 22, CANALS = 23, CTNARE = 27, CAUSWY = 26, COALNE = 30,
+    DAYMAR = 39, DEPARE = 42, DEPCNT = 43, DOCARE = 45, DRGARE = 46, DMPGRD = 48, FAIRWY = 51,
+    FOGSIG = 58, HULKES = 65, LAKARE = 69, LNDARE = 71, LNDELV = 72, LNDRGN = 73, LNDMRK = 74,
+    LIGHTS = 75, MIPARE = 83, MORFAC = 84, NAVLNE = 85, OBSTRN = 86, PIPARE = 92, PIPOHD = 93,
+    PIPSOL = 94, PONTON = 95, PRCARE = 96, RECTRC = 109, RESARE = 112, RIVERS = 114, SBDARE = 121,
+    SEAARE = 119, SLCONS = 122, SOUNDG = 129, TOPMAR = 144, TSELNE = 145, TSSBND = 146, TSSLPT = 148,
+    TSEZNE = 150, UWTROC = 153, UNSARE = 154, WRECKS = 159, M_COVR = 302, M_QUAL = 308
+};
+// S-57 attribute codes.
+enum Attr : std::uint16_t {
+    BCNSHP = 2, BOYSHP = 4, CATCAM = 13, CATLAM = 36, CATLIT = 37, CATOBS = 42, CATWRK = 71,
+    COLOUR = 75, COLPAT = 76, DRVAL1 = 87, DRVAL2 = 88, HEIGHT = 95, LITCHR = 107, OBJNAM = 116,
+    ORIENT = 117, SECTR1 = 136, SECTR2 = 137, SIGGRP = 141, SIGPER = 142, VALDCO = 174, VALNMR = 178,
+    VALSOU = 179, VERCLR = 181, WATLEV = 187
+};
+}  // namespace s57
+
+// Drawing layers, bottom to top, with the draw level announced when a pass reaches
+// them (levels above 5099 lie over the soundings: the radar echoes go there).
+enum class Layer : std::uint8_t { AreaFill = 0, AreaBoundary, Line, Sounding, Symbol, Text, None };
+constexpr int kLayerCount = 6;
+constexpr std::array<int, kLayerCount> kLayerDrawLevel = {2000, 3000, 4000, 5000, 6000, 7000};
+
+// The layer an object is drawn in; None for meta objects, collections and the
+// classes that are shown by name only.
+Layer LayerOf(const ChartObject& object);
+
+// The colour token of a depth area from its depth range (DRVAL1, DRVAL2; NaN when
+// absent) and the contours in use: intertidal, very shallow, medium shallow, medium
+// deep, deep (two shades: shallow or deep of the safety contour only).
+ColourToken DepthAreaColour(double drval1, double drval2, double shallowContour, double safetyContour,
+                            double deepContour, bool twoShades);
+
+// The safety contour a pass uses: the least charted depth contour value at or deeper
+// than the requested one; the deepest charted value when none is; the request when
+// nothing is charted. `charted` need not be sorted.
+double SelectSafetyContour(const std::vector<double>& charted, double requested);
+
+// Colour token of an S-57 COLOUR code for marks (1 white ... 13 pink) and for lights.
+ColourToken MarkColourToken(int s57Colour);
+ColourToken LightColourToken(const std::vector<int>& s57Colours);
+
+// A dataset prepared for drawing: Mercator metres of every vertex and the objects
+// of each layer, ordered for drawing. Made once per dataset and shared.
+struct PreparedDataset {
+    DatasetPtr dataset;
+    std::vector<QPointF> mercator;          // per vertex, objects back to back
+    std::vector<std::uint32_t> firstVertex; // per object: index into `mercator`
+    std::vector<QRectF> mercatorBounds;     // per object
+    std::vector<Layer> layer;               // per object
+    std::array<std::vector<std::uint32_t>, kLayerCount> byLayer;  // object indices, drawing order
+    std::vector<double> chartedDepths;      // distinct DRVAL1/DRVAL2/VALDCO values
+    std::vector<std::vector<QPointF>> coverage;  // coverage rings in Mercator metres
+    QRectF coverageBounds;
+
+    // Vertices of part `part` of object `index` in Mercator metres.
+    std::pair<const QPointF*, std::size_t> Part(std::uint32_t index, std::size_t part) const;
+};
+using PreparedDatasetPtr = std::shared_ptr<const PreparedDataset>;
+
+// The prepared form of a dataset, made on first use and kept while the dataset is
+// in use (a small process-wide cache). Thread-safe.
+PreparedDatasetPtr Prepare(const DatasetPtr& dataset);
+
+// The text of a sounding in the given units (0 metres, 1 feet, 2 fathoms): whole
+// units, and the tenths (metres, below 31) as a separate subscript; empty tenths when
+// the depth is whole or 31 and deeper.
+struct SoundingDigits {
+    std::string whole;
+    std::string tenths;
+    bool drying = false;  // a drying height (negative depth)
+};
+SoundingDigits FormatSounding(double depthMetres, int depthUnits);
+
+// Whether an object is shown: by the query's priority index when it has one,
+// else by the engine's own display category against the pass's category. In the
+// Base category only the safety contour of the depth contours is shown.
+bool ShownInCategory(const PriorityIndex* index, const DrawProperties& properties, const ChartObject& object,
+                     double safetyContourUsed);
+
+// Plane geometry on prepared coordinates (Mercator metres or window pixels).
+// A ring clipped to a rectangle (Sutherland-Hodgman); fine for even-odd filling.
+std::vector<QPointF> ClipRingToRect(const QPointF* points, std::size_t count, const QRectF& rect);
+// The runs of a polyline inside a rectangle, appended to `runs`.
+void ClipPolylineToRect(const QPointF* points, std::size_t count, const QRectF& rect,
+                        std::vector<std::vector<QPointF>>& runs);
+// Even-odd test of a point against one ring (closed or not).
+bool PointInRing(const QPointF* points, std::size_t count, QPointF p);
+bool SegmentIntersectsRect(QPointF a, QPointF b, const QRectF& rect);
+bool SegmentsIntersect(QPointF a, QPointF b, QPointF c, QPointF d);
+
+}  // namespace chartengine

@@ -1,0 +1,548 @@
+#include "platform/chartengine/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <QPainterPath>
+#include <QPolygon>
+
+#include "platform/chartengine/Presentation.h"
+#include "platform/chartengine/Symbols.h"
+
+namespace chartengine {
+
+using namespace s57;
+
+namespace {
+
+constexpr double kSymbolMargin = 24.0;  // pixels around the picture searched for symbols
+
+struct PassDataset {
+    const ChartQuery* query = nullptr;
+    PreparedDatasetPtr prepared;
+    QRegion region;        // window pixels this dataset claimed
+    bool wholeView = false; // region is the whole drawing rectangle: no clip needed
+    bool overlapped = false; // an earlier dataset claimed part of this one's coverage
+};
+
+struct Label {
+    QPointF at;
+    QString text;
+};
+
+class Pass {
+public:
+    Pass(QPainter& painter, const RenderRequest& request) : p_(painter), r_(request) {
+        view_ = request.view;
+        rect_ = request.drawRect.isEmpty() ? QRect(0, 0, view_.Width(), view_.Height()) : request.drawRect;
+        symbols_.painter = &p_;
+        symbols_.colours = &r_.colours;
+        symbols_.scale = request.properties.symbolScale;
+        symbols_.simplified = request.properties.simplifiedSymbols;
+        symbols_.rotation = view_.Viewport().Rotation();
+        const QRectF outer = QRectF(rect_).adjusted(-kSymbolMargin, -kSymbolMargin, kSymbolMargin, kSymbolMargin);
+        QPointF corners[4] = {view_.WindowToMercator(outer.topLeft()), view_.WindowToMercator(outer.topRight()),
+                              view_.WindowToMercator(outer.bottomLeft()), view_.WindowToMercator(outer.bottomRight())};
+        double minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
+        for (const QPointF& c : corners) {
+            minX = std::min(minX, c.x()), maxX = std::max(maxX, c.x());
+            minY = std::min(minY, c.y()), maxY = std::max(maxY, c.y());
+        }
+        viewMercator_ = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+        // Geometry far outside the picture is cut at this rectangle before drawing,
+        // so the rasteriser never sees coordinates in the millions.
+        clipRect_ = QRectF(rect_).adjusted(-256, -256, 256, 256);
+    }
+
+    HRESULT Run(const std::vector<const ChartQuery*>& queries);
+
+private:
+    bool Visible(const PassDataset& d, std::uint32_t i, double& shift) const {
+        const QRectF& b = d.prepared->mercatorBounds[i];
+        shift = view_.WrapShiftFor(b.center().x());
+        return b.right() + shift >= viewMercator_.left() && b.left() + shift <= viewMercator_.right() &&
+               b.bottom() >= viewMercator_.top() && b.top() <= viewMercator_.bottom();
+    }
+    // Asks the filter and the category; false to skip. Sets stopped_ on a stop answer.
+    bool Shown(const PassDataset& d, const ChartObject& o) {
+        if (!ShownInCategory(d.query->Priority().get(), r_.properties, o, safetyUsed_)) return false;
+        if (QueryFilter* f = d.query->Filter()) {
+            const FilterAnswer a = f->Filter(*d.prepared->dataset, o);
+            if (a == FilterAnswer::Stop) {
+                stopped_ = true;
+                return false;
+            }
+            if (a == FilterAnswer::Skip) return false;
+        }
+        return true;
+    }
+    QPointF ToWindow(QPointF m, double shift) const { return view_.MercatorToWindow(m.x() + shift, m.y()); }
+    // Window coordinates of one part, cut to the clip rectangle when it reaches far out.
+    const std::vector<QPointF>& MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
+                                        bool ring);
+    QColor Colour(ColourToken t) const { return QColor::fromRgb(r_.colours[t]); }
+    QPen Pen(ColourToken t, double width, Qt::PenStyle style = Qt::SolidLine) const {
+        // Dashed lines stay one pixel wide: the raster engine draws those without
+        // stroking them into outlines first, which costs many times more.
+        const double w = style == Qt::SolidLine ? width * r_.properties.symbolScale : 1.0;
+        QPen pen(Colour(t), w, style, Qt::FlatCap, Qt::BevelJoin);
+        return pen;
+    }
+    // Points of a dataset nothing overlaps lie in its coverage: no region test.
+    static bool InRegion(const PassDataset& d, QPointF at) {
+        return d.wholeView || !d.overlapped || d.region.contains(at.toPoint());
+    }
+    // Complex clip regions make every span slow; a dataset that no earlier one
+    // overlaps draws only inside its own coverage anyway and needs none.
+    void SetClip(const PassDataset& d) {
+        if (d.wholeView || !d.overlapped) p_.setClipRect(rect_);
+        else p_.setClipRegion(d.region);
+    }
+
+    void DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift);
+    void DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift);
+    void DrawLine(const PassDataset& d, std::uint32_t i, double shift);
+    void DrawSoundings(const PassDataset& d);
+    void DrawSymbol(const PassDataset& d, std::uint32_t i, double shift);
+    void DrawTexts();
+    void FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline);
+    void StrokeObject(const PassDataset& d, std::uint32_t i, double shift, const QPen& pen, bool rings);
+    bool IsolatedDanger(const PassDataset& d, const ChartObject& o, QPointF mercator) const;
+    void AddLabel(const ChartObject& o, QPointF at);
+
+    QPainter& p_;
+    const RenderRequest& r_;
+    ViewTransform view_;
+    QRect rect_;
+    QRectF viewMercator_;
+    QRectF clipRect_;
+    SymbolContext symbols_;
+    double safetyUsed_ = 0.0;
+    bool stopped_ = false;
+    std::vector<PassDataset> datasets_;
+    std::vector<QPointF> buffer_;
+    std::vector<std::vector<QPointF>> runs_;
+    std::vector<Label> labels_;
+    std::vector<std::uint8_t> soundingGrid_;
+};
+
+const std::vector<QPointF>& Pass::MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
+                                          bool ring) {
+    const auto [pts, n] = d.prepared->Part(i, part);
+    buffer_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) buffer_[k] = ToWindow(pts[k], shift);
+    const QRectF& b = d.prepared->mercatorBounds[i];
+    const QPointF a = ToWindow(b.topLeft(), shift), c = ToWindow(b.bottomRight(), shift);
+    const QRectF wb = QRectF(a, c).normalized();
+    if (ring && !clipRect_.contains(wb)) buffer_ = ClipRingToRect(buffer_.data(), buffer_.size(), clipRect_);
+    return buffer_;
+}
+
+void Pass::FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
+    p_.setBrush(brush);
+    p_.setPen(Qt::NoPen);
+    if (parts == 1 && o.PartCount() <= 1) {
+        const auto& pts = MapPart(d, i, 0, shift, true);
+        if (pts.size() >= 3) p_.drawPolygon(pts.data(), static_cast<int>(pts.size()), Qt::OddEvenFill);
+    } else {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (std::size_t k = 0; k < parts; ++k) {
+            const auto& pts = MapPart(d, i, k, shift, true);
+            if (pts.size() < 3) continue;
+            path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
+            path.closeSubpath();
+        }
+        p_.drawPath(path);
+    }
+    p_.setBrush(Qt::NoBrush);
+    if (outline.style() != Qt::NoPen) StrokeObject(d, i, shift, outline, true);
+}
+
+void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, const QPen& pen, bool rings) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
+    p_.setPen(pen);
+    p_.setBrush(Qt::NoBrush);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const auto [pts, n] = d.prepared->Part(i, k);
+        if (n < 2) continue;
+        buffer_.resize(n);
+        for (std::size_t v = 0; v < n; ++v) buffer_[v] = ToWindow(pts[v], shift);
+        if (rings && n >= 3 && buffer_.front() != buffer_.back()) buffer_.push_back(buffer_.front());
+        runs_.clear();
+        ClipPolylineToRect(buffer_.data(), buffer_.size(), clipRect_, runs_);
+        for (const auto& run : runs_) p_.drawPolyline(run.data(), static_cast<int>(run.size()));
+    }
+}
+
+void Pass::DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const DrawProperties& pr = r_.properties;
+    switch (o.classCode) {
+        case DEPARE:
+        case DRGARE: {
+            const double d1 = AttributeDouble(o, DRVAL1).value_or(std::nan(""));
+            const double d2 = AttributeDouble(o, DRVAL2).value_or(std::nan(""));
+            const ColourToken c = DepthAreaColour(d1, d2, pr.shallowContour, safetyUsed_, pr.deepContour, pr.twoShades);
+            FillObject(d, i, shift, Colour(c), o.classCode == DRGARE ? Pen(CHGRD, 1.0, Qt::DashLine) : QPen(Qt::NoPen));
+            break;
+        }
+        case LNDARE: FillObject(d, i, shift, Colour(LANDA), QPen(Qt::NoPen)); break;
+        case BUAARE: FillObject(d, i, shift, Colour(LAND2), QPen(Qt::NoPen)); break;
+        case UNSARE: FillObject(d, i, shift, Colour(NODTA), Pen(CHGRD, 1.0)); break;
+        case LAKARE: case RIVERS: case CANALS: case DOCARE:
+            FillObject(d, i, shift, Colour(DEPVS), Pen(CHGRD, 0.8));
+            break;
+        case SLCONS: FillObject(d, i, shift, Colour(CHGRF), Pen(CSTLN, 1.0)); break;
+        case BRIDGE: FillObject(d, i, shift, Colour(CHGRD), Pen(CHBLK, 1.0)); break;
+        default: FillObject(d, i, shift, Colour(CHBRN), Pen(CSTLN, 1.0)); break;  // pontoon, hulk, causeway
+    }
+}
+
+void Pass::DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const QRectF& b = d.prepared->mercatorBounds[i];
+    const QPointF centre = ToWindow(b.center(), shift);
+    switch (o.classCode) {
+        case RESARE:
+            StrokeObject(d, i, shift, Pen(CHMGD, 2.0, Qt::DashLine), true);
+            if (rect_.contains(centre.toPoint())) DrawRestrictionSign(symbols_, centre);
+            break;
+        case CTNARE:
+            StrokeObject(d, i, shift, Pen(CHMGD, 2.0, Qt::DashLine), true);
+            if (rect_.contains(centre.toPoint())) DrawCautionSign(symbols_, centre);
+            break;
+        case FAIRWY: StrokeObject(d, i, shift, Pen(CHGRF, 1.5, Qt::DashLine), true); break;
+        case TSEZNE: {
+            QColor c = Colour(TRFCF);
+            c.setAlpha(110);
+            FillObject(d, i, shift, c, QPen(Qt::NoPen));
+            break;
+        }
+        case TSSLPT: StrokeObject(d, i, shift, Pen(TRFCD, 1.0, Qt::DashLine), true); break;
+        case WRECKS: case OBSTRN: StrokeObject(d, i, shift, Pen(CHBLK, 1.0, Qt::DotLine), true); break;
+        case ACHARE: case MIPARE: case DMPGRD: case PRCARE: case CBLARE: case PIPARE:
+            StrokeObject(d, i, shift, Pen(CHMGD, 1.0, Qt::DashLine), true);
+            break;
+        default:  // the plain symbolisation of an area: a thin grey boundary
+            StrokeObject(d, i, shift, Pen(CHGRD, 0.8, Qt::DashLine), true);
+            break;
+    }
+}
+
+void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    auto dashed = [this](ColourToken t, double w, QList<qreal> pattern) {
+        QPen pen = Pen(t, w, Qt::DashLine);
+        pen.setDashPattern(pattern);
+        return pen;
+    };
+    switch (o.classCode) {
+        case DEPCNT: {
+            const auto v = AttributeDouble(o, VALDCO);
+            const bool safety = v && std::fabs(*v - safetyUsed_) < 1e-6;
+            StrokeObject(d, i, shift, safety ? Pen(DEPSC, 2.0) : Pen(DEPCN, 0.8), false);
+            break;
+        }
+        case COALNE: case SLCONS: case LNDARE: StrokeObject(d, i, shift, Pen(CSTLN, 1.0), false); break;
+        case CBLSUB: StrokeObject(d, i, shift, dashed(CHMGD, 1.0, {5, 2, 1, 2}), false); break;
+        case CBLOHD: StrokeObject(d, i, shift, dashed(CHGRD, 1.0, {6, 3}), false); break;
+        case PIPSOL: StrokeObject(d, i, shift, dashed(CHMGD, 1.0, {3, 3}), false); break;
+        case PIPOHD: StrokeObject(d, i, shift, dashed(CHGRD, 1.0, {3, 3}), false); break;
+        case NAVLNE: StrokeObject(d, i, shift, dashed(CHBLK, 1.0, {8, 4}), false); break;
+        case RECTRC: StrokeObject(d, i, shift, Pen(CHBLK, 1.0), false); break;
+        case BRIDGE: StrokeObject(d, i, shift, Pen(CHGRD, 3.0), false); break;
+        case TSELNE: StrokeObject(d, i, shift, Pen(TRFCF, 4.0), false); break;
+        case TSSBND: StrokeObject(d, i, shift, dashed(TRFCD, 2.0, {6, 3}), false); break;
+        default: StrokeObject(d, i, shift, dashed(CHMGD, 0.8, {2, 2}), false); break;  // plain line symbolisation
+    }
+}
+
+bool Pass::IsolatedDanger(const PassDataset& d, const ChartObject& o, QPointF m) const {
+    const auto depth = AttributeDouble(o, VALSOU);
+    if (!depth || *depth >= safetyUsed_) return false;
+    // Only a danger in water deeper than the safety contour stands out as isolated.
+    for (std::uint32_t k : d.prepared->byLayer[static_cast<int>(Layer::AreaFill)]) {
+        const ChartObject& a = d.prepared->dataset->objects[k];
+        if (a.classCode != DEPARE && a.classCode != DRGARE) continue;
+        if (!d.prepared->mercatorBounds[k].contains(m)) continue;
+        bool inside = false;
+        for (std::size_t part = 0; part < std::max<std::size_t>(1, a.PartCount()); ++part) {
+            const auto [pts, n] = d.prepared->Part(k, part);
+            if (PointInRing(pts, n, m)) inside = !inside;
+        }
+        if (inside) return AttributeDouble(a, DRVAL1).value_or(0.0) >= safetyUsed_;
+    }
+    return true;
+}
+
+void Pass::AddLabel(const ChartObject& o, QPointF at) {
+    if (!r_.properties.showText || labels_.size() >= 400) return;
+    if (const auto name = AttributeText(o, OBJNAM); name && !name->empty())
+        labels_.push_back({at, QString::fromUtf8(name->data(), static_cast<int>(name->size()))});
+}
+
+void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const QPointF m = d.prepared->mercator[d.prepared->firstVertex[i]];
+    const QPointF at = ToWindow(m, shift);
+    if (!InRegion(d, at)) return;
+    auto look = [&o](std::uint16_t shapeAttr, bool cardinal) {
+        MarkLook l;
+        l.shape = AttributeInt(o, shapeAttr).value_or(0);
+        l.colours = AttributeList(o, COLOUR);
+        l.pattern = AttributeList(o, COLPAT).empty() ? 0 : AttributeList(o, COLPAT).front();
+        l.cardinal = cardinal;
+        l.category = AttributeInt(o, cardinal ? CATCAM : CATLAM).value_or(0);
+        return l;
+    };
+    auto depthText = [&o]() {
+        const auto v = AttributeDouble(o, VALSOU);
+        if (!v) return std::string();
+        const SoundingDigits s = FormatSounding(*v, 0);
+        return s.tenths.empty() ? s.whole : s.whole + "." + s.tenths;
+    };
+    switch (o.classCode) {
+        case BOYLAT: case BOYCAR: case BOYISD: case BOYSAW: case BOYSPP: case BOYINB:
+            DrawBuoy(symbols_, at, look(BOYSHP, o.classCode == BOYCAR));
+            break;
+        case BCNLAT: case BCNCAR: case BCNISD: case BCNSAW: case BCNSPP:
+            DrawBeacon(symbols_, at, look(BCNSHP, o.classCode == BCNCAR));
+            break;
+        case LIGHTS: {
+            const ColourToken c = LightColourToken(AttributeList(o, COLOUR));
+            const auto s1 = AttributeDouble(o, SECTR1), s2 = AttributeDouble(o, SECTR2);
+            if (s1 && s2) DrawLightSector(symbols_, at, *s1, *s2, c);
+            else DrawLightFlare(symbols_, at, c);
+            break;
+        }
+        case UWTROC:
+            if (IsolatedDanger(d, o, m)) DrawIsolatedDanger(symbols_, at);
+            else DrawRock(symbols_, at, AttributeInt(o, WATLEV).value_or(0), depthText());
+            break;
+        case WRECKS:
+            if (IsolatedDanger(d, o, m)) DrawIsolatedDanger(symbols_, at);
+            else DrawWreck(symbols_, at, AttributeInt(o, CATWRK).value_or(2) == 2, depthText());
+            break;
+        case OBSTRN:
+            if (IsolatedDanger(d, o, m)) DrawIsolatedDanger(symbols_, at);
+            else DrawObstruction(symbols_, at, depthText());
+            break;
+        case LNDMRK: DrawLandmark(symbols_, at); break;
+        case BUISGL: DrawBuilding(symbols_, at); break;
+        case LNDARE: case LNDELV:
+            p_.setPen(Qt::NoPen);
+            p_.setBrush(Colour(CHBLK));
+            p_.drawEllipse(at, 1.5, 1.5);
+            p_.setBrush(Qt::NoBrush);
+            break;
+        default: DrawFallbackPoint(symbols_, at); break;
+    }
+    AddLabel(o, at + QPointF(10 * symbols_.scale, 4));
+}
+
+void Pass::DrawSoundings(const PassDataset& d) {
+    const DrawProperties& pr = r_.properties;
+    const int pixelSize = std::max(7, static_cast<int>(std::lround(10.0 * pr.symbolScale)));
+    const int cellW = pixelSize * 2, cellH = pixelSize;
+    const int cols = rect_.width() / cellW + 3, rows = rect_.height() / cellH + 3;
+    if (soundingGrid_.empty()) soundingGrid_.assign(static_cast<std::size_t>(cols) * rows, 0);
+    const QRgb shallow = r_.colours[SNDG2], deep = r_.colours[SNDG1];
+    const QRectF area = QRectF(rect_).adjusted(-pixelSize, -pixelSize, pixelSize, pixelSize);
+    // Shallowest first: where soundings crowd, the shallow ones stay.
+    for (std::uint32_t i : d.prepared->byLayer[static_cast<int>(Layer::Sounding)]) {
+        double shift;
+        if (!Visible(d, i, shift)) continue;
+        const ChartObject& o = d.prepared->dataset->objects[i];
+        const QPointF at = ToWindow(d.prepared->mercator[d.prepared->firstVertex[i]], shift);
+        if (!area.contains(at)) continue;
+        if (!InRegion(d, at)) continue;
+        if (!Shown(d, o)) {
+            if (stopped_) return;
+            continue;
+        }
+        const int gx = static_cast<int>((at.x() - rect_.left()) / cellW) + 1;
+        const int gy = static_cast<int>((at.y() - rect_.top()) / cellH) + 1;
+        if (gx < 0 || gy < 0 || gx >= cols || gy >= rows) continue;
+        std::uint8_t& cell = soundingGrid_[static_cast<std::size_t>(gy) * cols + gx];
+        if (cell) continue;
+        cell = 1;
+        const double depth = std::isnan(o.depth) ? AttributeDouble(o, VALSOU).value_or(0.0) : o.depth;
+        const SoundingDigits s = FormatSounding(depth, pr.depthUnits);
+        DrawSounding(p_, at, s.whole, s.tenths, s.drying, depth < pr.safetyDepth ? shallow : deep, pixelSize);
+    }
+}
+
+void Pass::DrawTexts() {
+    QFont font = p_.font();
+    font.setPixelSize(std::max(8, static_cast<int>(std::lround(11.0 * r_.properties.symbolScale))));
+    p_.setFont(font);
+    p_.setPen(Colour(CHBLK));
+    const QFontMetrics fm(font);
+    std::vector<QRectF> placed;
+    for (const Label& l : labels_) {
+        const QRectF box(l.at.x(), l.at.y() - fm.ascent(), fm.horizontalAdvance(l.text), fm.height());
+        bool clash = false;
+        for (const QRectF& other : placed)
+            if (other.intersects(box)) {
+                clash = true;
+                break;
+            }
+        if (clash) continue;
+        placed.push_back(box);
+        p_.drawText(l.at, l.text);
+    }
+}
+
+HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
+    if (view_.Width() <= 0 || view_.Height() <= 0 || rect_.isEmpty()) return E_INVALIDARG;
+    p_.save();
+    p_.resetTransform();
+    p_.setClipping(false);
+    if (r_.fillNoData) FillNoData(p_, rect_, r_.colours);
+
+    // Datasets in claiming order; a dataset reached through two queries counts once.
+    QRegion claimed;
+    const QRegion whole(rect_);
+    std::vector<const Dataset*> seen;
+    std::vector<double> charted;
+    for (const ChartQuery* q : queries) {
+        if (!q) continue;
+        for (const DatasetPtr& ds : q->Datasets()) {
+            if (!ds || std::find(seen.begin(), seen.end(), ds.get()) != seen.end()) continue;
+            seen.push_back(ds.get());
+            PassDataset pd;
+            pd.query = q;
+            pd.prepared = Prepare(ds);
+            const QRectF& cb = pd.prepared->coverageBounds;
+            const double shift = view_.WrapShiftFor(cb.center().x());
+            if (cb.right() + shift < viewMercator_.left() || cb.left() + shift > viewMercator_.right() ||
+                cb.bottom() < viewMercator_.top() || cb.top() > viewMercator_.bottom())
+                continue;
+            QRegion coverage;
+            for (const auto& ring : pd.prepared->coverage) {
+                std::vector<QPointF> w(ring.size());
+                const double rs = view_.WrapShiftFor(ring.front().x());
+                for (std::size_t k = 0; k < ring.size(); ++k) w[k] = ToWindow(ring[k], rs);
+                w = ClipRingToRect(w.data(), w.size(), QRectF(rect_).adjusted(-2, -2, 2, 2));
+                if (w.size() < 3) continue;
+                QPolygon poly;
+                poly.reserve(static_cast<int>(w.size()));
+                for (const QPointF& pt : w) poly << pt.toPoint();
+                coverage = coverage.xored(QRegion(poly, Qt::OddEvenFill));
+            }
+            const QRegion inView = coverage.intersected(whole);
+            pd.region = inView.subtracted(claimed);
+            if (pd.region.isEmpty()) continue;
+            pd.overlapped = pd.region != inView;
+            claimed = claimed.united(pd.region);
+            pd.wholeView = pd.region == whole;
+            charted.insert(charted.end(), pd.prepared->chartedDepths.begin(), pd.prepared->chartedDepths.end());
+            datasets_.push_back(std::move(pd));
+        }
+    }
+    safetyUsed_ = SelectSafetyContour(charted, r_.properties.safetyContour);
+    if (r_.scene) {
+        if (!charted.empty()) r_.scene->SetSafetyContourUsed(safetyUsed_);
+        for (const PassDataset& d : datasets_) {
+            const Dataset& ds = *d.prepared->dataset;
+            r_.scene->AddDataset({d.query->Database() ? d.query->Database()->guid : Guid{}, ds.guid,
+                                  ds.header.cellName, ds.header.compilationScale, d.region});
+        }
+    }
+    if (datasets_.empty()) {
+        p_.restore();
+        return S_FALSE;
+    }
+
+    for (int layer = 0; layer < kLayerCount && !stopped_; ++layer) {
+        if (r_.onDrawLevel) r_.onDrawLevel(0, kLayerDrawLevel[layer]);
+        // Smoothing only for symbols and text: areas and long lines cost several times
+        // more with it and gain little.
+        p_.setRenderHint(QPainter::Antialiasing, layer >= static_cast<int>(Layer::Symbol));
+        if (layer == static_cast<int>(Layer::Text)) {
+            p_.setClipRect(rect_);
+            if (r_.properties.showText) {
+                for (const PassDataset& d : datasets_) {
+                    for (std::uint32_t i : d.prepared->byLayer[layer]) {
+                        double shift;
+                        if (!Visible(d, i, shift)) continue;
+                        const ChartObject& o = d.prepared->dataset->objects[i];
+                        const QPointF at = ToWindow(d.prepared->mercatorBounds[i].center(), shift);
+                        if (!InRegion(d, at)) continue;
+                        if (!Shown(d, o)) {
+                            if (stopped_) break;
+                            continue;
+                        }
+                        AddLabel(o, at);
+                    }
+                }
+            }
+            DrawTexts();
+            continue;
+        }
+        if (layer == static_cast<int>(Layer::AreaFill)) {
+            // Fills go least detailed first without clipping: every dataset covers its
+            // coverage with its own areas, so a more detailed one paints over the
+            // coarser fills, which is far cheaper than clipping them.
+            p_.setClipRect(rect_);
+            for (auto it = datasets_.rbegin(); it != datasets_.rend() && !stopped_; ++it) {
+                for (std::uint32_t i : it->prepared->byLayer[layer]) {
+                    double shift;
+                    if (!Visible(*it, i, shift)) continue;
+                    if (!Shown(*it, it->prepared->dataset->objects[i])) {
+                        if (stopped_) break;
+                        continue;
+                    }
+                    DrawAreaFill(*it, i, shift);
+                }
+            }
+            continue;
+        }
+        for (const PassDataset& d : datasets_) {
+            if (stopped_) break;
+            if (layer == static_cast<int>(Layer::Sounding)) {
+                SetClip(d);
+                DrawSoundings(d);
+                continue;
+            }
+            if (layer == static_cast<int>(Layer::Symbol)) p_.setClipRect(rect_);
+            else SetClip(d);
+            for (std::uint32_t i : d.prepared->byLayer[layer]) {
+                double shift;
+                if (!Visible(d, i, shift)) continue;
+                const ChartObject& o = d.prepared->dataset->objects[i];
+                if (!Shown(d, o)) {
+                    if (stopped_) break;
+                    continue;
+                }
+                switch (static_cast<Layer>(layer)) {
+                    case Layer::AreaFill: DrawAreaFill(d, i, shift); break;
+                    case Layer::AreaBoundary: DrawAreaBoundary(d, i, shift); break;
+                    case Layer::Line: DrawLine(d, i, shift); break;
+                    case Layer::Symbol: DrawSymbol(d, i, shift); break;
+                    default: break;
+                }
+            }
+        }
+    }
+    p_.restore();
+    return stopped_ ? E_ABORT : S_OK;
+}
+
+}  // namespace
+
+HRESULT RenderChart(QPainter& painter, const std::vector<const ChartQuery*>& queries, const RenderRequest& request) {
+    Pass pass(painter, request);
+    return pass.Run(queries);
+}
+
+void FillNoData(QPainter& painter, const QRect& rect, const ColourTable& colours) {
+    painter.fillRect(rect, QColor::fromRgb(colours[NODTA]));
+}
+
+}  // namespace chartengine

@@ -1,0 +1,42 @@
+#pragma once
+// Drawing a chart picture with QPainter: the "no data" fill, then the datasets of
+// the draw queries layer by layer (areas, area boundaries, lines, soundings, point
+// symbols, text). Safe on any thread: a pass uses only its own painter, request and
+// the shared read-only datasets.
+#include <functional>
+#include <vector>
+
+#include <QPainter>
+#include <QRect>
+
+#include "platform/chartengine/ChartQuery.h"
+#include "platform/chartengine/ColourTokens.h"
+#include "platform/chartengine/DisplaySettings.h"
+#include "platform/chartengine/Projection.h"
+
+namespace chartengine {
+
+struct RenderRequest {
+    ViewTransform view;                 // projection, rotation and picture size
+    DrawProperties properties;          // contours, safety depth, category, symbols
+    ColourTable colours = PaletteColours(DayBright);
+    bool fillNoData = true;             // fill the picture with NODTA before drawing
+    QRect drawRect;                     // window pixels to draw; empty = the whole picture
+    EngineScene* scene = nullptr;       // receives what was drawn; may be none
+    // Called when the pass reaches a drawing level (value 0, level); levels rise
+    // within one pass and start again low in the next.
+    std::function<void(int value, int level)> onDrawLevel;
+};
+
+// Draws the datasets of the executed queries into the painter's device (window
+// pixels, the painter's own transform is ignored). The first query's datasets claim
+// their coverage first; each later dataset only draws where nothing earlier did.
+// S_OK when something was drawn, S_FALSE when no dataset lies in view, E_ABORT when
+// a query filter answered stop (the pass ends at once), E_INVALIDARG for an unusable
+// view (no size).
+HRESULT RenderChart(QPainter& painter, const std::vector<const ChartQuery*>& queries, const RenderRequest& request);
+
+// The "no data" fill alone (the base layer a view draws under its charts).
+void FillNoData(QPainter& painter, const QRect& rect, const ColourTable& colours);
+
+}  // namespace chartengine

@@ -1,0 +1,33 @@
+#pragma once
+// An R-tree over the bounding rectangles of a dataset's objects, built once when a
+// dataset is loaded and then only read (safe to query from several threads at once).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/geodesy/Geodesy.h"
+
+namespace chartengine {
+
+struct ChartObject;
+
+class SpatialIndex {
+public:
+    // Indexes objects[i].bounds under the value i. Objects with empty bounds (no
+    // geometry) are left out.
+    explicit SpatialIndex(const std::vector<ChartObject>& objects);
+    ~SpatialIndex();
+    SpatialIndex(const SpatialIndex&) = delete;
+    SpatialIndex& operator=(const SpatialIndex&) = delete;
+
+    // Indices of the objects whose bounds intersect rect, in ascending order. A rect
+    // crossing the 180th meridian (west > east) is searched as its two halves.
+    std::vector<std::uint32_t> Query(const geodesy::GeoRect& rect) const;
+    std::size_t Size() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace chartengine

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sqlite3.h>
+
+#include "ChartTestSupport.h"
+#include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/DemoChart.h"
+
+using namespace chartengine;
+namespace fs = std::filesystem;
+
+class ChartStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ChartStore::PurgeCache(); }
+    charttest::TempProgramFolder home_;
+    fs::path File(const char* name) const { return home_.Path() / name; }
+};
+
+TEST_F(ChartStoreTest, DatabaseNamesAreCheckedBeforeTheyBecomePaths) {
+    struct Case { const char* name; bool valid; };
+    const Case cases[] = {
+        {"World", true}, {"(S57 HARBOUR)", true}, {"Professional+", true}, {"Demo_2.v1", true},
+        {"", false}, {"../x", false}, {"a/b", false}, {"a\\b", false}, {".hidden", false},
+        {"x..y", false}, {" lead", false}, {"trail ", false}, {"semi;colon", false},
+        {"0123456789012345678901234567890123456789012345678901234567890123456789", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidDatabaseName(c.name), c.valid) << c.name;
+        auto path = DatabasePath(c.name);
+        EXPECT_EQ(path.has_value(), c.valid) << c.name;
+        if (path) { EXPECT_EQ(path->parent_path(), home_.Path() / "Charts") << c.name; }
+    }
+    for (const char* cell : {"US4MD81M", "A", "ZZ5DEMO1"}) EXPECT_TRUE(IsValidCellName(cell)) << cell;
+    for (const char* cell : {"", "US4MD81MX", "us4md81m", "../ETC", "A B"}) EXPECT_FALSE(IsValidCellName(cell)) << cell;
+}
+
+TEST_F(ChartStoreTest, DatasetRoundTripsThroughTheStore) {
+    const Dataset demo = MakeDemoDataset();
+    {
+        ChartStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(File("demo.db"), true, &error, "Demo")) << error;
+        ASSERT_TRUE(store.WriteDataset(demo, {}, &error)) << error;
+    }
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("demo.db"), false));
+    EXPECT_EQ(store.DatabaseName(), "Demo");
+    EXPECT_EQ(GuidToString(store.DatabaseGuid()), kS57ProductFamilyGuid);
+    auto info = store.FindDataset(kDemoCellName);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->guid, DatasetGuid(kDemoCellName));
+    EXPECT_EQ(info->header.compilationScale, demo.header.compilationScale);
+    EXPECT_EQ(info->objectCount, demo.objects.size());
+
+    DatasetPtr loaded = store.LoadDataset(info->guid);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->databaseName, "Demo");
+    EXPECT_EQ(loaded->scaleBand, demo.scaleBand);
+    ASSERT_EQ(loaded->objects.size(), demo.objects.size());
+    for (std::size_t i = 0; i < demo.objects.size(); ++i) {
+        const ChartObject& a = demo.objects[i];
+        const ChartObject& b = loaded->objects[i];
+        SCOPED_TRACE(a.id);
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.classCode, b.classCode);
+        EXPECT_EQ(a.primitive, b.primitive);
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+            EXPECT_EQ(a.vertices[k].lon, b.vertices[k].lon);
+            EXPECT_EQ(a.vertices[k].lat, b.vertices[k].lat);
+        }
+        EXPECT_EQ(a.partStarts, b.partStarts);
+        ASSERT_EQ(a.attributes.size(), b.attributes.size());
+        for (std::size_t k = 0; k < a.attributes.size(); ++k) {
+            EXPECT_EQ(a.attributes[k].code, b.attributes[k].code);
+            EXPECT_EQ(a.attributes[k].value, b.attributes[k].value);
+        }
+        EXPECT_EQ(std::isnan(a.depth), std::isnan(b.depth));
+        if (!std::isnan(a.depth)) { EXPECT_DOUBLE_EQ(a.depth, b.depth); }
+        EXPECT_EQ(a.slaves, b.slaves);
+        EXPECT_EQ(a.masters, b.masters);  // rebuilt from the slaves on load
+        EXPECT_EQ(a.bounds.west, b.bounds.west);
+        EXPECT_EQ(a.bounds.north, b.bounds.north);
+    }
+    ASSERT_EQ(loaded->coverage.size(), 1u);
+    EXPECT_EQ(loaded->coverage[0].rings[0].size(), demo.coverage[0].rings[0].size());
+    ASSERT_EQ(loaded->quality.size(), 1u);
+    EXPECT_EQ(loaded->quality[0].catzoc, 2);
+
+    // Areal queries: the spatial index of the loaded copy and the store's R*Tree agree.
+    const GeoRect all = loaded->bounds;
+    EXPECT_EQ(loaded->ObjectsIn(all).size(), loaded->objects.size());
+    EXPECT_EQ(store.ObjectsIn(all).size(), loaded->objects.size());
+    EXPECT_EQ(store.DatasetsIn(all), std::vector<Guid>{info->guid});
+    EXPECT_TRUE(store.DatasetsIn(all, 1, 2).empty());  // the demo is a harbour-band chart
+    const GeoRect elsewhere{geodesy::LatToUnits(50), geodesy::LonToUnits(0), geodesy::LatToUnits(51),
+                            geodesy::LonToUnits(1)};
+    EXPECT_TRUE(store.ObjectsIn(elsewhere).empty());
+    EXPECT_TRUE(store.DatasetsIn(elsewhere).empty());
+}
+
+TEST_F(ChartStoreTest, LoadedDatasetIsSharedUntilRewritten) {
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("demo.db"), true));
+    Dataset demo = MakeDemoDataset();
+    ASSERT_TRUE(store.WriteDataset(demo));
+    ChartStore second;
+    ASSERT_TRUE(second.Open(File("demo.db"), false));
+    DatasetPtr a = store.LoadDataset(demo.guid);
+    EXPECT_EQ(a, second.LoadDataset(demo.guid)) << "every view shares one decoded copy";
+
+    demo.header.update = 1;
+    demo.objects.pop_back();
+    ASSERT_TRUE(store.WriteDataset(demo));
+    DatasetPtr b = second.LoadDataset(demo.guid);
+    ASSERT_TRUE(b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->header.update, 1);
+    EXPECT_EQ(b->objects.size(), demo.objects.size());
+    EXPECT_EQ(a->objects.size(), demo.objects.size() + 1) << "a holder's copy never changes under it";
+}
+
+TEST_F(ChartStoreTest, CancelledOrFailedWriteLeavesTheStoreAsItWas) {
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("demo.db"), true));
+    Dataset demo = MakeDemoDataset();
+    ASSERT_TRUE(store.WriteDataset(demo));
+
+    // A newer edition, cancelled halfway: the old one stays whole.
+    Dataset newer = demo;
+    newer.header.edition = 2;
+    for (int i = 0; i < 2000; ++i) {
+        ChartObject extra = newer.objects.front();
+        extra.id = 100000 + static_cast<std::uint32_t>(i);
+        newer.objects.push_back(extra);
+    }
+    int polls = 0;
+    std::string error;
+    EXPECT_FALSE(store.WriteDataset(newer, [&] { return ++polls > 3; }, &error));
+    EXPECT_EQ(error, "cancelled");
+    auto info = store.FindDataset(kDemoCellName);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->header.edition, 1);
+    EXPECT_EQ(store.LoadDataset(demo.guid)->objects.size(), demo.objects.size());
+
+    // Two objects with the same id break the unique key halfway: rolled back as well.
+    Dataset broken = newer;
+    broken.objects.push_back(broken.objects.back());
+    EXPECT_FALSE(store.WriteDataset(broken, {}, &error));
+    EXPECT_EQ(store.FindDataset(kDemoCellName)->header.edition, 1);
+    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), demo.objects.size());
+
+    // A cell name that could not be a cell code is refused.
+    Dataset badName = demo;
+    badName.header.cellName = "../X";
+    EXPECT_FALSE(store.WriteDataset(badName));
+    EXPECT_EQ(store.Datasets().size(), 1u);
+}
+
+TEST_F(ChartStoreTest, RemoveDatasetTakesObjectsAndIndexEntries) {
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("demo.db"), true));
+    const Dataset demo = MakeDemoDataset();
+    ASSERT_TRUE(store.WriteDataset(demo));
+    DatasetPtr held = store.LoadDataset(demo.guid);
+    EXPECT_FALSE(store.RemoveDataset("NOSUCH"));
+    EXPECT_TRUE(store.RemoveDataset(kDemoCellName));
+    EXPECT_TRUE(store.Datasets().empty());
+    EXPECT_TRUE(store.ObjectsIn(demo.bounds).empty());
+    EXPECT_TRUE(store.ClassCounts().empty());
+    EXPECT_EQ(store.LoadDataset(demo.guid), nullptr);
+    EXPECT_EQ(held->objects.size(), demo.objects.size());
+}
+
+TEST_F(ChartStoreTest, ForeignOrNewerFilesAreRefusedAndLeftUntouched) {
+    // A text file, another program's SQLite file and a store of a newer schema.
+    {
+        std::ofstream(File("text.db")) << "not a database at all, just some text\n";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(File("other.db").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(42);", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ChartStore store;
+        ASSERT_TRUE(store.Open(File("newer.db"), true));
+        store.Close();
+        ASSERT_EQ(sqlite3_open(File("newer.db").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    for (const char* name : {"text.db", "other.db", "newer.db"}) {
+        const auto sizeBefore = fs::file_size(File(name));
+        ChartStore store;
+        std::string error;
+        EXPECT_FALSE(store.Open(File(name), true, &error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+        EXPECT_FALSE(store.IsOpen());
+        EXPECT_EQ(fs::file_size(File(name)), sizeBefore) << name;
+    }
+    ChartStore missing;
+    EXPECT_FALSE(missing.Open(File("missing.db"), false));
+    EXPECT_FALSE(fs::exists(File("missing.db")));
+}
+
+TEST_F(ChartStoreTest, SupplementaryDataSetsAreKeptByNumber) {
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("s.db"), true));
+    EXPECT_TRUE(store.PutSupplementary({183, "Tides", true}));
+    EXPECT_TRUE(store.PutSupplementary({12, "Ports", false}));
+    EXPECT_TRUE(store.PutSupplementary({183, "Tide information", false}));
+    auto sets = store.Supplementary();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].number, 12);
+    EXPECT_EQ(sets[1].name, "Tide information");
+    EXPECT_FALSE(sets[1].on);
+}

@@ -1,0 +1,236 @@
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "platform/chartengine/Renderer.h"
+#include "tests/platform/chartengine/DrawTestSupport.h"
+
+using namespace chartengine;
+using namespace drawtest;
+
+namespace {
+
+// Text needs a font database, which needs an application object.
+QGuiApplication* App() {
+    static int argc = 1;
+    static char name[] = "RendererTest";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    return app;
+}
+
+struct Fixture {
+    ChartDatabasePtr db;
+    std::shared_ptr<ChartQuery> query;
+    ViewTransform view;
+};
+
+// The test chart (0..0.1 E) in a 400 x 400 picture at 1:100 000, with a no-data margin.
+Fixture MakeFixture(double rotation = 0.0, std::vector<DatasetPtr> sets = {MakeDataset()}) {
+    App();
+    Fixture f;
+    f.db = MakeDatabase(std::move(sets));
+    TGeoProjectionInit init;
+    const UnitPoint c = U(0.05, 50.05);
+    init.scale = 100000;
+    init.centreLon = c.lon;
+    init.centreLat = c.lat;
+    init.densityX = init.densityY = 3780;
+    f.view = ViewTransform(init, rotation, 400, 400);
+    f.query = std::make_shared<ChartQuery>(f.db);
+    f.query->SetCover(f.view.WindowRectToGeoRect(QRectF(0, 0, 400, 400)));
+    f.query->SetScaleRange(83333, 100000);
+    EXPECT_EQ(f.query->Execute(), S_OK);
+    return f;
+}
+
+QRgb Probe(const QImage& image, const ViewTransform& view, double lon, double lat) {
+    const QPointF p = view.PositionToWindow(U(lon, lat));
+    return image.pixel(p.toPoint()) & 0xFFFFFF;
+}
+
+TEST(RendererTest, PaletteColoursAtProbePixels) {
+    for (int palette = 0; palette < kPaletteCount; ++palette) {
+        Fixture f = MakeFixture();
+        QImage image(400, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        RenderRequest r;
+        r.view = f.view;
+        r.colours = PaletteColours(palette);
+        r.properties.safetyContour = 10.0;
+        r.properties.shallowContour = 2.0;
+        r.properties.deepContour = 20.0;
+        ASSERT_EQ(RenderChart(painter, {f.query.get()}, r), S_OK);
+        painter.end();
+        const ColourTable& t = r.colours;
+        EXPECT_EQ(Probe(image, f.view, kLandLon, kTestLat), t[LANDA] & 0xFFFFFF) << "land, palette " << palette;
+        EXPECT_EQ(Probe(image, f.view, kShallowLon, kTestLat), t[DEPVS] & 0xFFFFFF) << "shallow, palette " << palette;
+        EXPECT_EQ(Probe(image, f.view, kDeepLon, kTestLat), t[DEPDW] & 0xFFFFFF) << "deep, palette " << palette;
+        EXPECT_EQ(image.pixel(3, 3) & 0xFFFFFF, t[NODTA] & 0xFFFFFF) << "no data, palette " << palette;
+    }
+}
+
+TEST(RendererTest, SafetyContourShadesAndIsReported) {
+    // With a safety contour of 30 m the 20..50 m area is no longer deep water; the
+    // contour used is the least charted depth at or below the request.
+    struct Case {
+        double requested;
+        double used;
+        ColourToken deepArea;
+    };
+    const Case cases[] = {{10.0, 20.0, DEPDW}, {30.0, 50.0, DEPMS}, {60.0, 50.0, DEPMS}};
+    for (const Case& c : cases) {
+        Fixture f = MakeFixture();
+        QImage image(400, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        RenderRequest r;
+        r.view = f.view;
+        r.properties.safetyContour = c.requested;
+        r.properties.shallowContour = 2.0;
+        r.properties.deepContour = 20.0;
+        EngineScene scene;
+        r.scene = &scene;
+        RenderChart(painter, {f.query.get()}, r);
+        painter.end();
+        ASSERT_TRUE(scene.SafetyContourUsed().has_value());
+        EXPECT_DOUBLE_EQ(*scene.SafetyContourUsed(), c.used) << c.requested;
+        EXPECT_EQ(Probe(image, f.view, kDeepLon, kTestLat), r.colours[c.deepArea] & 0xFFFFFF) << c.requested;
+    }
+}
+
+TEST(RendererTest, CategoryBaseLeavesOutBuoys) {
+    for (int category : {0, 1, 2}) {
+        Fixture f = MakeFixture();
+        QImage image(400, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        RenderRequest r;
+        r.view = f.view;
+        r.properties.Set(10, category);
+        RenderChart(painter, {f.query.get()}, r);
+        painter.end();
+        // The can buoy is drawn above its position: look a few pixels up.
+        const QPointF at = f.view.PositionToWindow(U(kBuoyLon, kBuoyLat));
+        const QRgb above = image.pixel(at.toPoint() + QPoint(0, -6)) & 0xFFFFFF;
+        const QRgb water = Probe(image, f.view, kDeepLon, kTestLat);
+        if (category == 0) EXPECT_EQ(above, water);
+        else EXPECT_EQ(above, r.colours[CHRED] & 0xFFFFFF) << category;
+    }
+}
+
+TEST(RendererTest, FilterSkipAndStop) {
+    Fixture f = MakeFixture();
+    int asked = 0;
+    FunctionFilter skipLand([&](const Dataset&, const ChartObject& o) {
+        ++asked;
+        return o.classCode == 71 ? FilterAnswer::Skip : FilterAnswer::Draw;
+    });
+    f.query->SetFilter(&skipLand);
+    QImage image(400, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    RenderRequest r;
+    r.view = f.view;
+    EXPECT_EQ(RenderChart(painter, {f.query.get()}, r), S_OK);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(Probe(image, f.view, kLandLon, kTestLat), r.colours[NODTA] & 0xFFFFFF);
+
+    // Stop: the pass ends at the first answer and reports the abort.
+    int afterStop = 0;
+    FunctionFilter stop([&](const Dataset&, const ChartObject&) {
+        ++afterStop;
+        return FilterAnswer::Stop;
+    });
+    f.query->SetFilter(&stop);
+    std::vector<int> levels;
+    r.onDrawLevel = [&](int, int level) { levels.push_back(level); };
+    EXPECT_EQ(RenderChart(painter, {f.query.get()}, r), E_ABORT);
+    EXPECT_EQ(afterStop, 1);
+    EXPECT_EQ(levels.size(), 1u);
+}
+
+TEST(RendererTest, DrawLevelsRiseOncePerPassAndPassTheRadarLevel) {
+    Fixture f = MakeFixture();
+    QImage image(400, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    RenderRequest r;
+    r.view = f.view;
+    std::vector<int> levels;
+    r.onDrawLevel = [&](int, int level) { levels.push_back(level); };
+    RenderChart(painter, {f.query.get()}, r);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end()));
+    EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [](int l) { return l > 5099; }));
+    EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [](int l) { return l <= 5099; }));
+}
+
+TEST(RendererTest, DetailedDatasetClaimsItsCoverageFirst) {
+    // A coarse dataset over the whole area and a detailed one over its eastern half:
+    // where both lie the detailed one is drawn, and the scene says so.
+    DatasetPtr coarse = MakeDataset("ZZ2COARS", 0.0, 0.1, 2, 500000);
+    DatasetPtr detailed = MakeDataset("ZZ5DETAL", 0.05, 0.1, 5, 10000);
+    Fixture f = MakeFixture(0.0, {coarse, detailed});
+    ASSERT_EQ(f.query->Datasets().front()->header.cellName, "ZZ5DETAL");
+    QImage image(400, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    RenderRequest r;
+    r.view = f.view;
+    EngineScene scene;
+    r.scene = &scene;
+    RenderChart(painter, {f.query.get()}, r);
+    painter.end();
+    // 0.05..0.065 E is land in the detailed dataset but deep water in the coarse one.
+    EXPECT_EQ(Probe(image, f.view, 0.055, kTestLat), r.colours[LANDA] & 0xFFFFFF);
+    EXPECT_EQ(Probe(image, f.view, kLandLon, kTestLat), r.colours[LANDA] & 0xFFFFFF);
+    const QPoint east = f.view.PositionToWindow(U(0.055, kTestLat)).toPoint();
+    const QPoint west = f.view.PositionToWindow(U(0.02, kTestLat)).toPoint();
+    EXPECT_EQ(scene.DatasetAt(f.db->guid, east), detailed->guid);
+    EXPECT_EQ(scene.DatasetAt(f.db->guid, west), coarse->guid);
+    EXPECT_FALSE(scene.DatasetAt(f.db->guid, QPoint(2, 2)).has_value());
+    EXPECT_EQ(scene.DatabasesDrawn().size(), 1u);
+    EXPECT_EQ(scene.DatasetsDrawn(f.db->guid).size(), 2u);
+    EXPECT_FALSE(scene.DrawnRegion(coarse->guid).intersects(scene.DrawnRegion(detailed->guid)));
+}
+
+TEST(RendererTest, NothingInViewAndBadViews) {
+    Fixture f = MakeFixture();
+    QImage image(400, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    RenderRequest r;
+    TGeoProjectionInit far = f.view.Projection().Parameters();
+    far.centreLon = U(120.0, 0.0).lon;
+    r.view = ViewTransform(far, 0.0, 400, 400);
+    EXPECT_EQ(RenderChart(painter, {f.query.get()}, r), S_FALSE);
+    EXPECT_EQ(image.pixel(200, 200) & 0xFFFFFF, r.colours[NODTA] & 0xFFFFFF);
+    r.view = ViewTransform(far, 0.0, 0, 0);
+    EXPECT_EQ(RenderChart(painter, {f.query.get()}, r), E_INVALIDARG);
+    RenderRequest plain;
+    plain.view = f.view;
+    EXPECT_EQ(RenderChart(painter, {}, plain), S_FALSE);
+}
+
+TEST(RendererTest, DrawsOnBackgroundThreads) {
+    // Passes of several views at once share the prepared datasets.
+    Fixture f = MakeFixture(30.0);
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            QImage image(400, 400, QImage::Format_RGB32);
+            QPainter painter(&image);
+            RenderRequest r;
+            r.view = f.view;
+            r.properties.showText = true;
+            if (RenderChart(painter, {f.query.get()}, r) == S_OK &&
+                Probe(image, f.view, kLandLon, kTestLat) == (r.colours[LANDA] & 0xFFFFFF))
+                ++ok;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 4);
+}
+
+}  // namespace
