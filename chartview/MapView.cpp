@@ -1,0 +1,559 @@
+// MapView: construction, engine objects, databases and symbolizations, parameters,
+// drawing properties, the query filter and the radar hooks.
+#include "chartview/MapView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "chartdata/MapManager.h"
+#include "chartview/IRadarOverlay.h"
+#include "platform/win/Trace.h"
+
+using namespace chartengine;
+
+IRadarOverlay* g_RadarOverlay = nullptr;
+
+// 81 degrees in engine units, rounded, with a 64-bit intermediate.
+const std::int32_t MapView::kWorldClampLatitude =
+    static_cast<std::int32_t>((std::int64_t{81} * (std::int64_t{1} << 30) + 45) / 90);
+
+namespace {
+
+CThreadData::Routine& LookAheadRoutine() {
+    static CThreadData::Routine routine;
+    return routine;
+}
+
+}  // namespace
+
+void MapView::SetLookAheadRoutine(CThreadData::Routine routine) { LookAheadRoutine() = std::move(routine); }
+
+MapView::MapView() {
+    scale = 0;
+    centreLon = 0;
+    centreLat = 0;
+    densityX = 0;
+    densityY = 0;
+}
+
+MapView::~MapView() { UnInit(); }
+
+void MapView::Log(const std::string& text, std::int32_t value1) const {
+    platform::Trace(text);
+    if (callback_) callback_(3, value1, 0, 0, text);
+}
+
+// ---------------------------------------------------------------------------------
+// Init and UnInit.
+
+int MapView::Init(MapWindow* window, int viewId) {
+    Log("<MapView::Init> Starting");
+    viewId_ = viewId;
+    window_ = window;
+    if (initialized_) {
+        Log("<MapView::Init> Already Initialized, completed");
+        return 1;
+    }
+    const char* step = "GeoCanvas.GeoProjection";
+    try {
+        drawContext_.projection = std::make_shared<ProjectionObject>();
+        step = "GeoProjection";
+        projection_ = std::make_shared<ProjectionObject>();
+        step = "GeoProjection2";
+        projection2_ = std::make_shared<ProjectionObject>();
+        step = "Canvas.MapViewport";
+        drawContext_.viewport = std::make_shared<ViewportObject>();
+        step = "MapViewport";
+        viewport_ = std::make_shared<ViewportObject>();
+    } catch (...) {
+        Log(std::string("<MapView::Init> Exception (") + step + "), starting UnInit");
+        UnInit();
+        return 0;
+    }
+    try {
+        const TMapViewInitialValues& defaults = DefaultInitialValues();
+        ApplyInitialView(defaults);
+        ApplyDisplaySettings(defaults.displaySettings);
+        TGeoProjectionInit t = drawContext_.projection->Projection().Parameters();
+        const int screenWidth = window_ ? std::max(1, window_->ClientSize().width()) : 1600;
+        const std::int32_t density =
+            static_cast<std::int32_t>(std::llround(static_cast<double>(screenWidth) * 10000.0 / 3238.0));
+        t.densityX = density;
+        t.densityY = density;
+        StoreState(t);
+        SyncCanvasProjection();
+        // The seven locks are members, constructed with the view in their order:
+        // scene, boundary, scale-band, front-scene, route-check legs, look-ahead
+        // results, route-check results.
+        initialized_ = true;
+    } catch (...) {
+        Log("<MapView::Init> Exception (other), starting UnInit");
+        UnInit();
+        return 0;
+    }
+    Log("<MapView::Init> Completed successfully");
+    return 1;
+}
+
+void MapView::UnInit() {
+    Log("<MapView::UnInit> Starting");
+    {
+        std::lock_guard lock(sceneLock_);
+        underlay_ = QImage();
+    }
+    StopBackgroundDrawing();
+    lookAhead_.Stop();
+    routeCheck_.Stop();
+    {
+        std::lock_guard lock(sceneLock_);
+        databases_.clear();
+        symbolizations_.clear();
+    }
+    {
+        std::lock_guard lock(scaleBandLock_);
+        scaleBands_.clear();
+    }
+    {
+        std::lock_guard lock(stateLock_);
+        databaseCount_ = 0;
+    }
+    PutObject(kObjectDisplaySettingStore, nullptr);
+    properties_.clear();
+    catalogue_.reset();
+    marinerDrawer_.reset();
+    drawContext_ = MapDrawContext();
+    symbolization_.reset();
+    colourSource_.reset();
+    projection_.reset();
+    projection2_.reset();
+    viewport_.reset();
+    presentation_.reset();
+    {
+        std::lock_guard lock(frontSceneLock_);
+        front_.Release();
+        back_.Release();
+        base_.Release();
+    }
+    initialized_ = false;
+    Log("<MapView::UnInit> Completed");
+}
+
+// ---------------------------------------------------------------------------------
+// Engine objects by kind.
+
+HRESULT MapView::PutObject(std::uint8_t kind, EngineObjectPtr object) {
+    switch (kind) {
+        case kObjectChartDatabase: {
+            if (!object) return LoadDatabases("0", nullptr, nullptr, false), S_OK;
+            auto db = std::dynamic_pointer_cast<GeoDatabase>(object);
+            if (!db) return E_INVALIDARG;
+            LoadDatabases("0", db, db->Info(), false);
+            return S_OK;
+        }
+        case kObjectPresentation: {
+            auto p = std::dynamic_pointer_cast<Presentation>(object);
+            if (object && !p) return E_INVALIDARG;
+            BeginUpdate();
+            {
+                std::lock_guard lock(sceneLock_);
+                presentation_ = p;
+            }
+            drawContext_.drawObject = p ? p->CreateDrawObject() : nullptr;
+            EndUpdate(false);
+            return S_OK;
+        }
+        case kObjectSymbolization: {
+            auto s = std::dynamic_pointer_cast<Symbolization>(object);
+            if (object && !s) return E_INVALIDARG;
+            BeginUpdate();
+            symbolization_ = s;
+            SetSymbolization(s);
+            EndUpdate(false);
+            return S_OK;
+        }
+        case kObjectColourMapSource: {
+            auto c = std::dynamic_pointer_cast<ColourMapSource>(object);
+            if (object && !c) return E_INVALIDARG;
+            std::lock_guard lock(sceneLock_);
+            colourSource_ = c;
+            return S_OK;
+        }
+        case kObjectDisplaySettingStore: {
+            auto s = std::dynamic_pointer_cast<DisplaySettingStoreObject>(object);
+            if (object && !s) return E_INVALIDARG;
+            BeginUpdate();
+            {
+                std::lock_guard lock(sceneLock_);
+                settingStore_ = s;
+            }
+            EndUpdate(false);
+            return S_OK;
+        }
+        case kObjectCanvasProjection: {
+            auto p = std::dynamic_pointer_cast<ProjectionObject>(object);
+            if (object && !p) return E_INVALIDARG;
+            drawContext_.projection = p;
+            return S_OK;
+        }
+        case kObjectMarinerDrawer:
+            // The slot takes the object's answer to the drawer interface: none here yet.
+            marinerDrawer_ = object;
+            return S_OK;
+        default:
+            return E_INVALIDARG;
+    }
+}
+
+HRESULT MapView::GetObject(std::uint8_t kind, EngineObjectPtr* object) {
+    if (!object) return E_POINTER;
+    object->reset();
+    switch (kind) {
+        case kObjectPresentation: *object = presentation_; break;
+        case kObjectSymbolization: *object = symbolization_; break;
+        case kObjectColourMapSource: *object = colourSource_; break;
+        case kObjectDisplaySettingStore: *object = settingStore_; break;
+        case kObjectCanvasProjection: *object = drawContext_.projection; break;
+        case kObjectFrontEngineScene: *object = FrontEngineScene(); break;
+        case kObjectChartCatalogue:
+            // The chart catalogue overlay belongs to chart maintenance; until it exists
+            // the view has none to hand out.
+            *object = catalogue_;
+            break;
+        case kObjectDrawObject: {
+            std::lock_guard lock(frontSceneLock_);
+            *object = bgDrawObject_ ? bgDrawObject_ : drawContext_.drawObject;
+            break;
+        }
+        case kObjectCanvasViewport: *object = drawContext_.viewport; break;
+        default: break;
+    }
+    return *object ? S_OK : E_NOINTERFACE;
+}
+
+int MapView::ReleaseSymbolizations() {
+    std::lock_guard lock(sceneLock_);
+    symbolizations_.clear();
+    symbolization_.reset();
+    colourSource_.reset();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// Databases and symbolizations.
+
+std::string MapView::PreferredDatabaseName() const {
+    if (!manager_) return {};
+    std::string preferred;
+    manager_->GetDatabaseName(-1, &preferred);
+    bool primar = false, professional = false, world = false;
+    const int count = manager_->GetDatabaseCount();
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        manager_->GetDatabaseName(i, &name);
+        primar = primar || name == "JeppesenPRIMAR";
+        professional = professional || name == "Professional+";
+        world = world || name == "World";
+    }
+    if (primar) return "JeppesenPRIMAR";
+    if (professional) return "Professional+";
+    if (world) return "World";
+    return preferred;
+}
+
+HRESULT MapView::LoadDatabases(const std::string& name, GeoDatabasePtr database,
+                               std::shared_ptr<GeoDatabaseInfo> info, bool flag) {
+    if (database && (!info || !database->IsOpen())) return E_INVALIDARG;
+    activeDataset_ = Guid{};
+    bool readBands = false;
+    if (database) {
+        const std::string dbName = database->Name();
+        if (dbName.empty()) return E_INVALIDARG;
+        const std::string preferred = PreferredDatabaseName();
+        std::lock_guard lock(sceneLock_);
+        std::erase_if(databases_, [&](const TMapViewDatabase& e) { return e.name == dbName; });
+        TMapViewDatabase entry{database, info, dbName, flag};
+        if (dbName == preferred || databases_.empty()) {
+            databases_.push_back(std::move(entry));
+            readBands = dbName == preferred;
+        } else {
+            databases_.insert(databases_.begin(), std::move(entry));
+        }
+    } else {
+        std::lock_guard lock(sceneLock_);
+        if (name.empty()) {
+            if (!databases_.empty()) databases_.pop_back();
+        } else {
+            std::erase_if(databases_, [&](const TMapViewDatabase& e) { return e.name == name; });
+        }
+    }
+    {
+        std::lock_guard lock(sceneLock_);
+        std::lock_guard state(stateLock_);
+        databaseCount_ = static_cast<int>(databases_.size());
+    }
+    if (readBands) ReadScaleBands();
+    scaleLevelsValid_ = false;
+    BeginUpdate();
+    EndUpdate(false);
+    return S_OK;
+}
+
+std::vector<TMapViewDatabase> MapView::DatabasesCopy() const {
+    std::lock_guard lock(sceneLock_);
+    return databases_;
+}
+
+std::vector<std::string> MapView::DatabaseNames() const {
+    std::vector<std::string> names;
+    for (const TMapViewDatabase& d : DatabasesCopy()) names.push_back(d.name);
+    return names;
+}
+
+HRESULT MapView::SetSymbolization(SymbolizationPtr s) {
+    if (!s || s->PresentationName().empty()) return E_INVALIDARG;
+    {
+        std::lock_guard lock(sceneLock_);
+        std::erase_if(symbolizations_, [&](const TMapViewSymb& e) { return e.databaseGuid == s->TopicGuid(); });
+        symbolizations_.push_back({s, s->PresentationName(), s->TopicGuid()});
+    }
+    BeginUpdate();
+    EndUpdate(false);
+    return S_OK;
+}
+
+bool MapView::ReadScaleBands() {
+    ChartDatabasePtr view;
+    {
+        std::lock_guard lock(sceneLock_);
+        if (!databases_.empty() && databases_.back().database) view = databases_.back().database->View();
+    }
+    std::lock_guard lock(scaleBandLock_);
+    scaleBands_.clear();
+    if (!view) return false;
+    scaleBands_ = view->bands;
+    return true;
+}
+
+std::uint32_t MapView::ScaleBand(std::uint32_t n) const { return ScaleBandCode(n); }
+
+std::uint32_t MapView::ScaleBandLimit(int level, std::uint32_t n) const {
+    std::lock_guard lock(scaleBandLock_);
+    return chartengine::ScaleBandLimit(scaleBands_, level, n, scale);
+}
+
+// ---------------------------------------------------------------------------------
+// Parameters, palette, display.
+
+HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
+    auto store = [&] {
+        std::lock_guard lock(sceneLock_);
+        for (auto& [n, v] : parameters_)
+            if (n == number) return void(v = value);
+        parameters_.emplace_back(number, value);
+    };
+    switch (number) {
+        case kViewParameterBackgroundDrawing:
+            store();
+            backgroundDrawing_ = value != 0;
+            if (value) StartBackgroundDrawing();
+            else StopBackgroundDrawing();
+            return S_OK;
+        case kViewParameterLookAhead:
+            store();
+            if (value) {
+                if (LookAheadRoutine()) lookAhead_.Start(LookAheadRoutine());
+            } else {
+                lookAhead_.Stop();
+            }
+            return S_OK;
+        case 46: shipHeight_ = value; break;
+        case 47: sectorAngle_ = value; break;
+        case 48: dangerHighlight_ = value; break;
+        case 55: worldClamp_ = value != 0; break;
+        case 57: latitudeLimit_ = value; break;
+        case 58: maximumScale_ = static_cast<std::uint32_t>(value); break;
+        case 59: minimumScale_ = static_cast<std::uint32_t>(value); break;
+        default: break;
+    }
+    BeginUpdate();
+    store();
+    EndUpdate(false);
+    return S_OK;
+}
+
+std::int32_t MapView::GetParameter(std::int8_t number) const {
+    std::lock_guard lock(sceneLock_);
+    for (const auto& [n, v] : parameters_)
+        if (n == number) return v;
+    return 0;
+}
+
+HRESULT MapView::SetPalette(ColourPalettePtr palette, int paletteIndex) {
+    if (paletteIndex < 0 || paletteIndex >= kPaletteCount) return E_INVALIDARG;
+    BeginUpdate();
+    {
+        std::lock_guard lock(stateLock_);
+        palette_ = std::move(palette);
+        paletteIndex_ = paletteIndex;
+    }
+    EndUpdate(false);
+    return S_OK;
+}
+
+chartengine::ColourTable MapView::ColourTable() const {
+    std::lock_guard lock(stateLock_);
+    if (palette_) return palette_->Table();
+    return PaletteColours(paletteIndex_);
+}
+
+void MapView::SetCategoryPriorityIndex(PriorityIndexPtr index) {
+    BeginUpdate();
+    {
+        std::lock_guard lock(sceneLock_);
+        categoryIndex_ = std::move(index);
+    }
+    EndUpdate(false);
+}
+
+HRESULT MapView::SetSymbolProperty(int number, std::int32_t value) {
+    BeginUpdate();
+    const HRESULT hr = SetProperty(number, value);
+    EndUpdate(false);
+    return hr;
+}
+
+void MapView::SetPriorityIndexes(PriorityIndexPtr lights, PriorityIndexPtr safety) {
+    std::lock_guard lock(sceneLock_);
+    lightsIndex_ = std::move(lights);
+    safetyIndex_ = std::move(safety);
+}
+
+bool MapView::SetActiveDatabase(const std::string& datasetGuidText, bool refresh) {
+    if (!Ready()) return false;
+    auto guid = GuidFromString(datasetGuidText);
+    activeDataset_ = guid ? *guid : Guid{};
+    if (refresh) Refresh();
+    return true;
+}
+
+HRESULT MapView::ShowDataset(const std::string& /*databaseName*/, const std::string& /*datasetGuidText*/) {
+    return E_NOTIMPL;  // the legend's dataset display belongs to a later step
+}
+
+int MapView::Get3DPoints(float, float, std::list<TMap3DPoint>*, bool) { return 0; }
+
+void MapView::ApplyDisplaySettings(const TMapViewDisplaySettings& s) {
+    for (std::size_t i = 0; i < kDisplaySettingR4Properties.size(); ++i)
+        if (kDisplaySettingR4Properties[i] >= 0) SetProperty(kDisplaySettingR4Properties[i], s.r4[i]);
+    for (std::size_t i = 0; i < kDisplaySettingI4aProperties.size(); ++i)
+        if (kDisplaySettingI4aProperties[i] >= 0) SetProperty(kDisplaySettingI4aProperties[i], s.i4a[i]);
+    for (std::size_t i = 0; i < kDisplaySettingR8Properties.size(); ++i)
+        if (kDisplaySettingR8Properties[i] >= 0) SetProperty(kDisplaySettingR8Properties[i], s.r8[i]);
+    for (std::size_t i = 0; i < kDisplaySettingI4bProperties.size(); ++i)
+        if (kDisplaySettingI4bProperties[i] >= 0) SetProperty(kDisplaySettingI4bProperties[i], s.i4b[i]);
+}
+
+// ---------------------------------------------------------------------------------
+// Drawing properties and the query filter.
+
+namespace {
+
+bool NonZero(const MapViewValue& value) {
+    return std::visit(
+        [](auto x) {
+            if constexpr (std::is_same_v<decltype(x), std::monostate>) return false;
+            else return x != 0;
+        },
+        value);
+}
+
+}  // namespace
+
+HRESULT MapView::SetProperty(std::int32_t number, const MapViewValue& value) {
+    std::lock_guard lock(sceneLock_);
+    if (number == 15) textSwitch_ = NonZero(value);
+    for (auto& [n, v] : properties_)
+        if (n == number) return v = value, S_OK;
+    properties_.emplace_back(number, value);
+    return S_OK;
+}
+
+HRESULT MapView::GetProperty(std::int32_t number, MapViewValue* out) const {
+    if (!out) return E_INVALIDARG;
+    *out = std::monostate{};
+    std::lock_guard lock(sceneLock_);
+    for (const auto& [n, v] : properties_)
+        if (n == number) {
+            *out = v;
+            return S_OK;
+        }
+    return S_FALSE;
+}
+
+void MapView::SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag) {
+    std::lock_guard lock(sceneLock_);
+    for (auto& [c, f] : viewingGroups_)
+        if (c == classCode) return void(f = flag);
+    viewingGroups_.emplace_back(classCode, flag);
+}
+
+FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
+    // A stop abandons the query at once, so the stop never waits for a long pass.
+    if (stopping_) return FilterAnswer::Stop;
+    FilterAnswer answer = FilterAnswer::Draw;
+    std::shared_ptr<DisplaySettingStoreObject> store;
+    bool ownFilter = false;
+    std::int32_t group = 0;
+    {
+        std::lock_guard lock(sceneLock_);
+        store = settingStore_;
+        ownFilter = ownClassFilter_;
+        if (ownFilter)
+            for (const auto& [c, f] : viewingGroups_)
+                if (c == object.classCode) group = f;
+    }
+    // The store answers for the display setting in force (the full display: every class).
+    if (store && !store->Store().IsDisplayed(std::string(), object)) answer = FilterAnswer::Skip;
+    if (ownFilter) {
+        if (group == 1) answer = FilterAnswer::Draw;
+        else if (group == -1) answer = FilterAnswer::Skip;
+    }
+    return answer;
+}
+
+// ---------------------------------------------------------------------------------
+// Radar hooks and the date window.
+
+void MapView::SetRadarOverlay(std::int32_t on) {
+    radarOverlay_ = on;
+    if (on && g_RadarOverlay) g_RadarOverlay->UpdateColours(*this);
+}
+
+int MapView::OnDrawLevel(const QImage& picture, int /*level*/) {
+    if (radarOverlay_ && g_RadarOverlay) g_RadarOverlay->CaptureChartBackground(picture);
+    return 0;
+}
+
+bool MapView::UpdateRadarOverlay() {
+    if (!initialized_ || stopping_) return false;
+    if (radarOverlay_ && g_RadarOverlay) {
+        std::lock_guard lock(frontSceneLock_);
+        if (!front_.image.isNull()) g_RadarOverlay->DrawEchoes(front_.image);
+    }
+    return pictureNotReported_.exchange(false);
+}
+
+void MapView::SetDisplayDate(const QDateTime& first, const QDateTime& second) {
+    // OLE date: days since 1899-12-30, to the second.
+    auto ole = [](const QDateTime& t) {
+        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), t.timeSpec());
+        return static_cast<double>(epoch.secsTo(t)) / 86400.0;
+    };
+    dateFrom_ = first.isValid() ? ole(first) : 0.0;
+    dateTo_ = second.isValid() ? ole(second) : 0.0;
+    SetProperty(13, dateFrom_);
+    SetProperty(63, dateTo_);
+    BeginUpdate();
+    EndUpdate(false);
+}

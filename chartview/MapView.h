@@ -1,0 +1,428 @@
+#pragma once
+// The chart view: the engine object behind one chart window (main chart 27, mini map
+// 28, server view 29). It keeps the view state (centre, scale, rotation, palette), the
+// chart databases and symbolizations it shows, and the cached chart pictures (scenes);
+// with background drawing on it draws them on a thread of its own and reports each new
+// picture to its host with callback code 1 (then code 2 with the new area).
+//
+// Threads: the GUI thread creates, configures, changes and paints the view. The
+// background drawing thread draws the back scene and swaps it in under the
+// front-scene lock; callback codes 1, 2 and 3 arrive on it, so the host only records
+// them. Lock order: the radar drawing lock (IRadarOverlay) before the front-scene lock
+// or the scene lock; the view-state lock is innermost.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include "chartdata/IManagedView.h"
+#include "chartdata/TMapViewInitialValues.h"
+#include "chartview/CThreadData.h"
+#include "chartview/MapViewScene.h"
+#include "chartview/MapWindow.h"
+#include "chartview/TMapViewQueries.h"
+#include "frame/core/ManagerCallback.h"
+#include "platform/chartengine/EngineObjects.h"
+#include "platform/chartengine/Projection.h"
+#include "platform/win/Event.h"
+#include "platform/win/ResultCodes.h"
+
+class MapManager;
+
+// One chart database of a view.
+struct TMapViewDatabase {
+    chartengine::GeoDatabasePtr database;
+    std::shared_ptr<chartengine::GeoDatabaseInfo> info;
+    std::string name;  // as the database reports it
+    bool flag = false;
+};
+
+// One symbolization of a view, by the GUID of the database it belongs to.
+struct TMapViewSymb {
+    chartengine::SymbolizationPtr symbolization;
+    std::string name;
+    chartengine::Guid databaseGuid{};
+};
+
+// One scale level found at a position.
+struct TMapViewScaleLevel {
+    std::int32_t level = 0;
+    std::uint32_t compilationScale = 0;  // 1:n
+    bool official = false;
+    bool worldDatabase = false;  // "World" or "Professional+"
+    bool primar = false;         // "JeppesenPRIMAR"
+    bool hidden = false;         // only while the list is built
+};
+
+// A drawing property value (the engine's keyed property list).
+using MapViewValue = std::variant<std::monostate, std::int32_t, float, double>;
+using MapViewPropertyList = std::vector<std::pair<std::int32_t, MapViewValue>>;
+
+// The engine objects of one drawing thread (the GUI thread's or the background
+// thread's): draw object, projection, viewport and the engine scene being drawn.
+struct MapDrawContext {
+    chartengine::DrawObjectPtr drawObject;
+    std::shared_ptr<chartengine::ProjectionObject> projection;
+    std::shared_ptr<chartengine::ViewportObject> viewport;
+    std::shared_ptr<chartengine::EngineSceneObject> engineScene;
+    QRect rect;  // logical area of the pass
+};
+
+class MapView : public chartengine::TGeoProjectionInit, public chartengine::QueryFilter, public IManagedView {
+public:
+    MapView();
+    ~MapView() override;
+    MapView(const MapView&) = delete;
+    MapView& operator=(const MapView&) = delete;
+
+    // Installed by the host after construction; none sends nothing.
+    void SetCallback(ManagerCallback callback) { callback_ = callback; }
+
+    // --- identity and life ------------------------------------------------------
+    int ViewId() const override { return viewId_; }
+    bool IsInitialized() const override { return initialized_; }
+    bool IsConfigured() const override { return configured_; }
+    void SetConfigured(bool configured) override { configured_ = configured; }
+    void SetManager(MapManager* manager) override { manager_ = manager; }
+    MapManager* Manager() const { return manager_; }
+    MapWindow* Window() const { return window_; }
+
+    // Creates the engine objects of the view (the window is not owned and must outlive
+    // the view's use). 1 on success, also when already initialised; 0 after a failure.
+    int Init(MapWindow* window, int viewId);
+    // Stops the threads and releases everything Init and the configuration attached.
+    void UnInit();
+    HRESULT PutObject(std::uint8_t kind, chartengine::EngineObjectPtr object) override;
+    HRESULT GetObject(std::uint8_t kind, chartengine::EngineObjectPtr* object) override;
+    int ReleaseSymbolizations() override;
+
+    // --- view state and conversions ----------------------------------------------
+    // Scale 0.0: the compilation scale at the centre; the largest double: the scale of
+    // the best scale level at the centre. Clamped to [1, 500 000 000]. Returns 0.
+    int SetView(double scale, std::int32_t lon, std::int32_t lat, double rotation, std::uint32_t secondScale);
+    int GetView(double* scale, std::int32_t* lon, std::int32_t* lat, double* rotation,
+                std::uint32_t* secondScale) const;
+    bool CenterOnPosition(geodesy::UnitPoint position);
+    bool CenterOnPixel(int x, int y);
+    bool SetScale(double scale, std::uint32_t secondScale);
+    double GetScale() const;
+    bool SetRotation(double degrees);
+    int ApplyInitialValues(const TMapViewInitialValues* values) override;
+    void ApplyInitialView(const TMapViewInitialValues& values);
+    int SetScreenFactor(std::int32_t densityX, std::int32_t densityY);
+    bool SetReferenceDensity(double x, double y);
+    bool SetScreenGeometry(double diagonalInches, double aspectWidth, double aspectHeight, int pixelsX, int pixelsY);
+    void SetPresentationResolution(std::int32_t a, std::int32_t b);
+    void UpdateProjection(bool forced);
+    // Limits the view's own projection parameters (latitude limit, scale limits,
+    // the world clamp).
+    void ClampView(chartengine::TGeoProjectionInit& t);
+    // Pixel (client coordinates; x or y of -1: the mouse position) to position.
+    bool PixelToPosition(int x, int y, geodesy::UnitPoint* position) const;
+    bool PositionToPixel(geodesy::UnitPoint position, QPoint* pixel) const;
+    HRESULT PixelToPositionRaw(int x, int y, geodesy::UnitPoint* position) const;
+    HRESULT PositionToPixelRaw(geodesy::UnitPoint position, QPoint* pixel) const;
+    HRESULT DegreesToPixel(double lonDegrees, double latDegrees, QPoint* pixel) const;
+    bool ScreenRectToGeo(const QRect* client, geodesy::GeoRect* out) const;
+    // Logical rectangle (origin at the centre, y up) of a client rectangle and the
+    // centre offset.
+    static QRect ClientCentreRect(const QRect& client, QPoint* offset);
+    geodesy::UnitPoint VisibleCentre(geodesy::UnitPoint position) const;
+    // Own ship as the look-ahead knows it (for the main view's distance and bearing).
+    void SetOwnShip(bool known, geodesy::UnitPoint position);
+    double OwnShipDistance() const { return ownShipDistance_; }
+    double OwnShipBearing() const { return ownShipBearing_; }
+
+    // --- databases, symbolizations and queries -----------------------------------
+    HRESULT LoadDatabases(const std::string& name, chartengine::GeoDatabasePtr database,
+                          std::shared_ptr<chartengine::GeoDatabaseInfo> info, bool flag) override;
+    HRESULT SetSymbolization(chartengine::SymbolizationPtr symbolization) override;
+    bool ReadScaleBands();
+    std::uint32_t ScaleBand(std::uint32_t scale) const;
+    std::uint32_t ScaleBandLimit(int level, std::uint32_t scale) const;
+    // Names of the databases in list order (a copy taken under the scene lock).
+    std::vector<std::string> DatabaseNames() const;
+    // kind: 0 drawing, 1 picking, 2 3D points, 3 lights. S_OK; E_NOINTERFACE when no
+    // query was made. `logical` is the area in logical pixels of `context`'s projection.
+    HRESULT createQueries(TMapViewQueries& list, const QRect& logical, MapDrawContext& context, int kind,
+                          bool* mixedScales);
+    HRESULT PrepareQuery(chartengine::ChartQuery& query, const geodesy::GeoRect& cover, std::uint32_t lower,
+                         std::uint32_t display, std::int64_t second, std::uint32_t band, int flags, bool lights,
+                         bool threeD);
+    void ReleaseQueries(TMapViewQueries& list, bool keep);
+    // Band range (from, second value, to) a query gets for a second scale value and
+    // its band code: from k, the second value k - 1 when v is at most 1 000 000 and
+    // k is above 1 (else k), to k.
+    static std::array<std::uint32_t, 3> QueryBandRange(std::uint32_t second, std::uint32_t band);
+
+    // --- parameters and display ---------------------------------------------------
+    // Parameter 11 starts (non-zero) or stops the background drawing thread; 7 the
+    // look-ahead worker (when a routine is installed). Others are stored.
+    HRESULT SetParameter(std::int8_t number, std::int32_t value) override;
+    std::int32_t GetParameter(std::int8_t number) const;
+    // The look-ahead worker body (installed by the anti-grounding subsystem).
+    static void SetLookAheadRoutine(CThreadData::Routine routine);
+    // The palette of the view and its index 0..4 (background colour); E_INVALIDARG for
+    // an index outside 0..4.
+    HRESULT SetPalette(chartengine::ColourPalettePtr palette, int paletteIndex) override;
+    int PaletteIndex() const { return paletteIndex_; }
+    // The colours the view draws with (the palette's, else the built-in ones).
+    chartengine::ColourTable ColourTable() const;
+    void SetPaletteName(const std::string& name) override { paletteName_ = name; }
+    const std::string& PaletteName() const { return paletteName_; }
+    std::string PresentationName() const override { return presentationName_; }
+    void SetPresentationName(const std::string& name) override { presentationName_ = name; }
+    void StoreDisplayCategory(int category) override { displayCategory_ = category; }
+    int DisplayCategory() const { return displayCategory_; }
+    void SetOwnClassFilter(bool on) override { ownClassFilter_ = on; }
+    void SetCategoryPriorityIndex(chartengine::PriorityIndexPtr index) override;
+    HRESULT SetSymbolProperty(int number, std::int32_t value) override;
+    void SetPriorityIndexes(chartengine::PriorityIndexPtr lights, chartengine::PriorityIndexPtr safety) override;
+    void SetDataSet189(bool on) override { dataSet189_ = on; }
+    bool SetActiveDatabase(const std::string& datasetGuidText, bool refresh) override;
+    HRESULT ShowDataset(const std::string& databaseName, const std::string& datasetGuidText) override;
+    int Get3DPoints(float obstructionDepth, float depthFactor, std::list<TMap3DPoint>* points,
+                    bool absolutePositions) override;
+    // Applies the display-settings record as drawing properties.
+    void ApplyDisplaySettings(const TMapViewDisplaySettings& settings);
+
+    // --- update protocol and notifications ----------------------------------------
+    int BeginUpdate() override;
+    int EndUpdate(bool silent) override;
+    void Refresh();
+    void NotifyViewChanged(bool forced);
+    int SendViewChanged(std::int32_t scale, std::int32_t lon, std::int32_t lat, std::int32_t rotation,
+                        std::uint32_t secondScale, bool forced);
+    int NotifyDatabasesChanged();
+
+    // --- background drawing --------------------------------------------------------
+    bool StartBackgroundDrawing();
+    bool StopBackgroundDrawing();
+    bool IsBackgroundDrawing() const { return drawThread_.joinable(); }
+    bool IsBackgroundBusy() const { return busy_; }
+    bool IsStopping() const { return stopping_; }
+    // Bound of the stop's wait for the drawing thread (milliseconds).
+    static constexpr int kStopWaitMs = 5000;
+
+    // --- painting -----------------------------------------------------------------
+    // Copies the current picture into the painter's device at (0, 0). 1 without
+    // painter or window, else 0. Never calls the chart engine in background mode.
+    int Paint(QPainter* painter);
+    // A counted copy of the front picture (the client-size part), taken under the
+    // front-scene lock; null when there is none.
+    QImage FrontPicture() const;
+    // The front scene's record of what it drew; none before the first picture.
+    std::shared_ptr<chartengine::EngineSceneObject> FrontEngineScene() const;
+
+    // --- query filter and drawing properties ---------------------------------------
+    chartengine::FilterAnswer Filter(const chartengine::Dataset& dataset,
+                                     const chartengine::ChartObject& object) override;
+    HRESULT SetProperty(std::int32_t number, const MapViewValue& value);
+    // 0 found, 1 not present (out cleared), E_INVALIDARG without out.
+    HRESULT GetProperty(std::int32_t number, MapViewValue* out) const;
+    // Viewing-group flag of an object class: 1 draw, -1 do not draw, 0 not set.
+    void SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag);
+
+    // --- radar hooks and date window -------------------------------------------------
+    void SetRadarOverlay(std::int32_t on);
+    bool RadarOverlay() const { return radarOverlay_ != 0; }
+    // A pass reached a drawing level above 5099 (drawing thread).
+    int OnDrawLevel(const QImage& picture, int level);
+    // The radar draw thread draws its echoes into the front picture; it holds the radar
+    // drawing lock. Returns true when the picture was not reported yet (it clears that).
+    bool UpdateRadarOverlay();
+    void SetDisplayDate(const QDateTime& first, const QDateTime& second);
+
+    // --- chart coverage and scale levels -----------------------------------------------
+    int VisibleGeoRect(geodesy::GeoRect* out) const;
+    bool IsPositionVisible(geodesy::UnitPoint position) const;
+    // The database and dataset drawn at a position in the front picture.
+    HRESULT GetDatasetAt(geodesy::UnitPoint position, chartengine::ChartDatabasePtr* database,
+                         chartengine::Guid* dataset) const;
+    // Compilation scale of the dataset at the position (none: the centre), else the
+    // view's scale.
+    std::uint32_t CompilationScaleAt(const geodesy::UnitPoint* position, bool leaveOutWorld) const;
+    int CompareScaleWithChartAt(const geodesy::UnitPoint* position) const;
+    int CompareScaleWithVisibleData() const;
+    bool IsPositionCovered(const geodesy::UnitPoint* position) const;
+    bool IsPositionInDatasetCoverage(geodesy::UnitPoint position, const chartengine::Dataset& dataset) const;
+    std::uint32_t ScaleLevelAt(const geodesy::UnitPoint* position, bool leaveOutWorld) const;
+    std::uint32_t ZoomToDatasetScale(bool leaveOutWorld, const geodesy::UnitPoint* position);
+    std::uint32_t ZoomToScaleLevel(bool leaveOutWorld, const geodesy::UnitPoint* position);
+    int GetScaleLevels(std::vector<TMapViewScaleLevel>* list, bool leaveOutWorld, const geodesy::UnitPoint* position);
+    bool SetUnderlayBitmap(bool on, QImage bitmap);
+
+    // Latitude limit of the world clamp: 81 degrees in engine units.
+    static const std::int32_t kWorldClampLatitude;
+    static constexpr double kEarthCircumference = 40075016.68557849;  // metres
+
+    // Receiver of the draw object's draw events while the radar overlay is on: hands
+    // the picture to the radar manager once per pass, at the first level above 5099.
+    class GeoDrawSink;
+
+protected:
+    // Sends a log text with callback code 3 (and to the trace).
+    void Log(const std::string& text, std::int32_t value1 = 0) const;
+
+private:
+    bool Ready() const { return manager_ && initialized_ && configured_; }
+    // The view's current scene key for a client size; optionally the projection
+    // parameters and rotation it was taken from (one consistent snapshot).
+    SceneKey CurrentKey(QSize client, chartengine::TGeoProjectionInit* parameters = nullptr,
+                        double* rotation = nullptr) const;
+    chartengine::TGeoProjectionInit StateSnapshot(double* rotation) const;
+    void StoreState(const chartengine::TGeoProjectionInit& t);
+    void SyncCanvasProjection();
+    std::vector<TMapViewDatabase> DatabasesCopy() const;
+    std::string PreferredDatabaseName() const;
+
+    void BK_Execute();
+    void BK_Body();
+    void CompleteBackgroundScene(QSize client);
+    void BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene);
+    void DrawBaseLayer(QPainter& painter, QSize client, const chartengine::ColourTable& colours);
+    void RenderSynchronous(QPainter* target);
+    void ComposeAndBlit(QPainter& target, const QImage& scene, const chartengine::EngineSceneObject* engineScene);
+    void DrawDatasetHighlight(QPainter& painter, const chartengine::EngineSceneObject* engineScene);
+    QColor BackgroundColour() const;
+    chartengine::DrawProperties PassProperties(bool mixedScales) const;
+    void ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld,
+                            const geodesy::UnitPoint& position) const;
+
+    // Host notification and identity.
+    ManagerCallback callback_ = nullptr;
+    int viewId_ = 0;
+    MapManager* manager_ = nullptr;
+    MapWindow* window_ = nullptr;
+    std::atomic<bool> initialized_{false};
+    std::atomic<bool> configured_{false};
+    std::atomic<int> updateCounter_{0};
+
+    std::vector<TMapViewSymb> symbolizations_;  // guarded by sceneLock_
+    std::vector<TMapViewDatabase> databases_;   // guarded by sceneLock_
+
+    // Engine objects.
+    chartengine::PresentationPtr presentation_;
+    chartengine::SymbolizationPtr symbolization_;
+    std::shared_ptr<chartengine::ColourMapSource> colourSource_;
+    std::shared_ptr<chartengine::ProjectionObject> projection_, projection2_;
+    std::shared_ptr<chartengine::ViewportObject> viewport_;
+    MapDrawContext drawContext_;  // the GUI thread's
+    std::shared_ptr<chartengine::DisplaySettingStoreObject> settingStore_;
+    chartengine::EngineObjectPtr marinerDrawer_;
+    chartengine::EngineObjectPtr catalogue_;
+
+    std::atomic<bool> ownClassFilter_{false};
+    std::atomic<int> displayCategory_{2};
+    std::atomic<bool> dataSet189_{false};
+    bool textSwitch_ = true;
+    double ownShipDistance_ = 0.0;
+    double ownShipBearing_ = 0.0;
+    bool ownShipKnown_ = false;
+    geodesy::UnitPoint ownShip_{};
+    std::uint32_t secondScale_ = 0;
+    double rotation_ = 0.0;
+    double scaleDouble_ = 0.0;
+    std::atomic<std::int32_t> presentationResolution_{3500};
+    double pixelsPerMetreX_ = 5000.0, pixelsPerMetreY_ = 5000.0;
+    double referenceX_ = 1.0, referenceY_ = 1.0;
+    std::vector<chartengine::LevelDescription> scaleBands_;  // guarded by scaleBandLock_
+
+    // Scale-level cache.
+    std::vector<TMapViewScaleLevel> scaleLevels_;  // guarded by sceneLock_, with the fields below
+    bool scaleLevelsLeaveOutWorld_ = false;
+    bool scaleLevelsAtPosition_ = false;
+    geodesy::UnitPoint scaleLevelsPosition_{};
+    bool scaleLevelsValid_ = false;
+
+    chartengine::ColourPalettePtr palette_;
+    int paletteIndex_ = 0;
+    std::string paletteName_;
+    std::string presentationName_;
+
+    // Background thread.
+    std::thread drawThread_;
+    std::unique_ptr<platform::Event> wakeEvent_;
+    std::unique_ptr<platform::Event> readyEvent_;
+    std::unique_ptr<platform::Event> threadEnded_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> restart_{false};
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> pictureNotReported_{false};
+    chartengine::DrawObjectPtr bgDrawObject_;  // published while the thread draws; guarded by frontSceneLock_
+
+    Scene front_, back_, base_;
+    std::atomic<bool> backgroundDrawing_{false};  // view parameter 11
+
+    // The seven locks, in their creation order.
+    mutable std::recursive_mutex sceneLock_;       // query lists, composition, underlay, database lists
+    mutable std::recursive_mutex boundaryLock_;
+    mutable std::recursive_mutex scaleBandLock_;
+    mutable std::recursive_mutex frontSceneLock_;  // the front scene record and the swap
+    mutable std::recursive_mutex routeCheckLegsLock_;
+    mutable std::recursive_mutex lookAheadResultsLock_;
+    mutable std::recursive_mutex routeCheckResultsLock_;
+    // The view state the drawing thread reads (projection parameters, rotation,
+    // palette, database count); innermost.
+    mutable std::mutex stateLock_;
+    int databaseCount_ = 0;  // guarded by stateLock_
+
+    std::int32_t dangerHighlight_ = 0;
+    double sectorAngle_ = 90.0;
+    std::int32_t shipHeight_ = 10;
+    CThreadData lookAhead_;
+    CThreadData routeCheck_;
+    std::int32_t lookAheadSetting_ = 0;
+
+    MapViewPropertyList properties_;  // GUI thread; a pass copies it under sceneLock_
+    chartengine::PriorityIndexPtr categoryIndex_, lightsIndex_, safetyIndex_;
+    double dateFrom_ = 0.0, dateTo_ = 0.0;
+    chartengine::Guid activeDataset_{};
+    std::vector<std::pair<std::uint16_t, std::int32_t>> viewingGroups_;
+    std::int32_t latitudeLimit_ = 0;
+    std::uint32_t maximumScale_ = 500000000;
+    std::uint32_t minimumScale_ = 25;
+    bool worldClamp_ = true;
+    std::vector<std::pair<std::int8_t, std::int32_t>> parameters_;  // guarded by sceneLock_
+    std::atomic<std::int32_t> radarOverlay_{0};
+
+    std::shared_ptr<GeoDrawSink> drawSink_;  // drawing thread only
+    QImage composite_;                       // compositing picture, GUI thread only
+
+    QImage underlay_;
+    bool underlayMode_ = false;
+    bool underlayPending_ = false;
+};
+
+class MapView::GeoDrawSink : public chartengine::DrawEvents {
+public:
+    // `picture` is the picture of the pass (may be none: nothing is captured).
+    GeoDrawSink(MapView* view, const QImage* picture) : view_(view), picture_(picture) {}
+    void SetPicture(const QImage* picture) { picture_ = picture; }
+    // A drawing level was reached. A level below the last one after firing starts a
+    // new pass.
+    void OnDrawLevel(int value, int level) override;
+    bool Fired() const { return fired_; }
+    int FireCount() const { return fireCount_; }
+
+private:
+    MapView* view_ = nullptr;
+    const QImage* picture_ = nullptr;
+    bool fired_ = false;
+    int lastLevel_ = 0;
+    int fireCount_ = 0;
+};

@@ -1,0 +1,390 @@
+// MapView: the draw queries of a pass or a search, chart coverage at a position and
+// the scale levels.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "chartview/MapView.h"
+#include "chartview/MapViewHelpers.h"
+
+using namespace chartengine;
+using geodesy::UnitPoint;
+
+namespace {
+
+bool IsWorldName(const std::string& name) { return name == "World" || name == "Professional+"; }
+
+geodesy::GeoRect PointRect(UnitPoint p) { return {p.lat, p.lon, p.lat, p.lon}; }
+
+}  // namespace
+
+std::array<std::uint32_t, 3> MapView::QueryBandRange(std::uint32_t second, std::uint32_t band) {
+    const std::uint32_t middle = second <= 1000000u && band > 1u ? band - 1u : band;
+    return {band, middle, band};
+}
+
+HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapDrawContext& context, int kind,
+                               bool* mixedScales) {
+    std::lock_guard lock(sceneLock_);
+    if (!context.projection) return E_NOINTERFACE;
+    const GeoProjection& projection = context.projection->Projection();
+    const QRectF area(QPointF(logical.left(), logical.top()), QPointF(logical.right() + 1, logical.bottom() + 1));
+    const geodesy::GeoRect cover = projection.LogicalRectToGeoRect(area.normalized());
+    const TGeoProjectionInit parameters = projection.Parameters();
+    const std::uint32_t S = parameters.scale;
+
+    std::uint32_t second = 0;
+    {
+        std::lock_guard state(stateLock_);
+        second = secondScale_;
+    }
+    std::uint32_t d = S, k = 0;
+    std::int64_t w = -1;
+    if (second != 0) {
+        d = second;
+        w = second;
+        k = ScaleBand(second);
+    }
+    std::uint32_t f = static_cast<std::uint32_t>(d * 0.83333333333333337);
+
+    if (kind == 0) {
+        std::vector<TMapViewScaleLevel> levels;
+        const UnitPoint centre{parameters.centreLon, parameters.centreLat};
+        UnitPoint at = centre;
+        if (ownShipKnown_ && RectContains(cover, ownShip_)) at = ownShip_;
+        ComputeScaleLevels(&levels, false, at);
+        scaleLevels_ = std::move(levels);
+        scaleLevelsValid_ = true;
+        scaleLevelsLeaveOutWorld_ = false;
+        scaleLevelsAtPosition_ = false;
+    }
+    std::uint32_t m = std::numeric_limits<std::int32_t>::max();
+    if (!scaleLevels_.empty()) {
+        double smallest = std::numeric_limits<double>::max(), upper = std::numeric_limits<double>::infinity();
+        double lower = 1.0;
+        for (const TMapViewScaleLevel& l : scaleLevels_) {
+            const double s = l.compilationScale;
+            smallest = std::min(smallest, s);
+            if (s >= S) upper = std::min(upper, s);
+            else lower = std::max(lower, s);
+        }
+        if (S > 0) {
+            const double below = S / lower, above = upper / S;
+            if (below < above && below < 2.5) f = static_cast<std::uint32_t>(d / below);
+        }
+        m = static_cast<std::uint32_t>(smallest / 2);
+    }
+
+    const int flags = kind == 0 ? 0 : 1;
+    const bool lights = kind == 3, threeD = kind == 2;
+    if (databases_.size() == 1) {
+        const TMapViewDatabase& entry = databases_.front();
+        auto query = std::make_shared<ChartQuery>(entry.database->View());
+        if (SUCCEEDED(PrepareQuery(*query, cover, f, d, w, k, flags, lights, threeD))) {
+            if (kind == 0 && mixedScales) {
+                bool hasDisplay = false, differ = false;
+                const auto& sets = query->Datasets();
+                for (const DatasetPtr& ds : sets) {
+                    const mapview::DatasetRecord r = mapview::RecordOf(*ds);
+                    hasDisplay = hasDisplay || (r.compilationScale == d && r.value44 == 0);
+                    differ = differ || r.compilationScale != mapview::RecordOf(*sets.front()).compilationScale;
+                }
+                *mixedScales = hasDisplay && differ && sets.size() >= 2;
+            }
+            list.AddWithGuid(entry.database->DatabaseGuid(), std::move(query));
+        }
+    } else if (!databases_.empty()) {
+        std::vector<ChartQueryPtr> collected;
+        std::vector<std::pair<const ChartDatabaseView*, Guid>> guidOf;
+        for (const TMapViewDatabase& entry : databases_) {
+            auto query = std::make_shared<ChartQuery>(entry.database->View());
+            guidOf.emplace_back(query->Database().get(), entry.database->DatabaseGuid());
+            if (entry.info && entry.info->Property(3) != 0) {
+                if (SUCCEEDED(PrepareQuery(*query, cover, f, d, w, k, flags, false, false)))
+                    list.AddWithGuid(entry.database->DatabaseGuid(), std::move(query));
+            } else if (SUCCEEDED(PrepareQuery(*query, cover, f, d, w, k, 8, false, false))) {
+                collected.push_back(std::move(query));
+            }
+        }
+        if (!collected.empty()) {
+            bool differ = false;
+            std::vector<ChartQueryPtr> ordered;
+            const HRESULT hr = CM93v3_QueriesShuffle(collected, &ordered, m, kind == 0 ? &differ : nullptr, d, S);
+            if (kind == 0 && mixedScales) *mixedScales = differ;
+            if (FAILED(hr)) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
+                Log("<MapView::createQueries> CM93v3_QueriesShuffle FAILED (cQueries=" +
+                        std::to_string(collected.size()) + " Result=0x" + buf + ")",
+                    2);
+            } else {
+                for (ChartQueryPtr& q : ordered) {
+                    q->SetPriorityIndex(nullptr);
+                    if (FAILED(PrepareQuery(*q, cover, f, d, w, k, flags, lights, threeD))) continue;
+                    Guid guid{};
+                    for (const auto& [view, g] : guidOf)
+                        if (view == q->Database().get()) guid = g;
+                    list.AddWithGuid(guid, std::move(q));
+                }
+            }
+            for (ChartQueryPtr& q : collected) q->Close();
+        }
+    }
+    // The weather layer joins the main view's queries once the weather subsystem exists.
+    return list.Empty() ? E_NOINTERFACE : S_OK;
+}
+
+HRESULT MapView::PrepareQuery(ChartQuery& q, const geodesy::GeoRect& cover, std::uint32_t f, std::uint32_t d,
+                              std::int64_t w, std::uint32_t k, int e, bool lights, bool threeD) {
+    if (!q.Database()) return E_FAIL;
+    if (GetParameter(0) != 0) e += 16;
+    if (lights && lightsIndex_) {
+        q.SetPriorityIndex(lightsIndex_);
+        e += 2;
+    } else if (threeD && safetyIndex_) {
+        q.SetPriorityIndex(safetyIndex_);
+        e += 2;
+    } else if (e & 8) {
+        q.SetPriorityIndex(nullptr);
+    } else if (categoryIndex_) {
+        q.SetPriorityIndex(categoryIndex_);  // every database here is of the S-57 type
+    }
+    q.SetFilter(this);
+    q.SetCover(cover);
+    if (w < 0) {
+        q.SetScaleRange(f, d, w);
+    } else if (dataSet189_ && w > 7200001) {
+        q.SetScaleRange(f, static_cast<std::uint32_t>(w), w);
+    } else {
+        const auto range = QueryBandRange(static_cast<std::uint32_t>(w), k);
+        q.SetBandRange(range[1], range[2]);
+    }
+    HRESULT hr = S_OK;
+    if (!(e & 1)) hr = q.Execute();
+    if (FAILED(hr)) q.Close();
+    return hr;
+}
+
+void MapView::ReleaseQueries(TMapViewQueries& list, bool keep) {
+    std::lock_guard lock(sceneLock_);
+    if (!keep) list.ReleaseAll();
+    else list = TMapViewQueries();
+}
+
+// ---------------------------------------------------------------------------------
+// Chart coverage and scale levels.
+
+HRESULT MapView::GetDatasetAt(UnitPoint position, ChartDatabasePtr* database, Guid* dataset) const {
+    if (!database || !dataset) return E_INVALIDARG;
+    const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene();
+    if (!scene) return E_NOINTERFACE;
+    QPoint pixel;
+    if (!PositionToPixel(position, &pixel)) return E_NOINTERFACE;
+    const std::optional<EngineScene::DrawnDataset> drawn = scene->Scene().DrawnAt(pixel);
+    if (!drawn) return E_NOINTERFACE;
+    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+        ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
+        if (view && view->FindDataset(drawn->dataset)) {
+            *database = view;
+            *dataset = drawn->dataset;
+            return S_OK;
+        }
+    }
+    return E_NOINTERFACE;
+}
+
+std::uint32_t MapView::CompilationScaleAt(const UnitPoint* position, bool leaveOutWorld) const {
+    const std::uint32_t viewScale = scale;
+    if (!Ready()) return 0;
+    const UnitPoint p = position ? *position : UnitPoint{centreLon, centreLat};
+    ChartDatabasePtr used;
+    Guid guid{};
+    if (FAILED(GetDatasetAt(p, &used, &guid))) {
+        for (const TMapViewDatabase& entry : DatabasesCopy()) {
+            if (leaveOutWorld && IsWorldName(entry.name)) continue;
+            used = entry.database ? entry.database->View() : nullptr;
+            if (!used) continue;
+            ChartQuery q(used);
+            q.SetCover(PointRect(p));
+            q.SetScaleRange(0, 0);
+            if (FAILED(q.Execute())) continue;
+            if (q.Datasets().empty()) return viewScale;
+            guid = q.Datasets().front()->guid;
+        }
+    }
+    if (guid != Guid{} && used)
+        if (const Dataset* ds = used->FindDataset(guid)) return mapview::RecordOf(*ds).compilationScale;
+    return viewScale;
+}
+
+int MapView::CompareScaleWithChartAt(const UnitPoint* position) const {
+    const std::uint32_t a = CompilationScaleAt(position, false);
+    if (a == 0) return 0;
+    const double x = scale / referenceX_;
+    return a > x ? 1 : (a == x ? 0 : -1);
+}
+
+int MapView::CompareScaleWithVisibleData() const {
+    const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene();
+    if (!scene) return 1;
+    const double x = scale * referenceX_;
+    int result = 0;
+    for (const EngineScene::DrawnDataset& drawn : scene->Scene().AllDrawn()) {
+        if (drawn.compilationScale > x) return 1;
+        if (drawn.compilationScale < x) result = -1;
+    }
+    return result;
+}
+
+bool MapView::IsPositionCovered(const UnitPoint* position) const {
+    const UnitPoint p = position ? *position : UnitPoint{centreLon, centreLat};
+    ChartDatabasePtr db;
+    Guid guid{};
+    if (FAILED(GetDatasetAt(p, &db, &guid))) return false;
+    const Dataset* ds = db->FindDataset(guid);
+    return ds && mapview::RecordOf(*ds).value44 == 0;
+}
+
+bool MapView::IsPositionInDatasetCoverage(UnitPoint p, const Dataset& dataset) const {
+    const mapview::DatasetRecord record = mapview::RecordOf(dataset);
+    if (record.setNumber != 0 && record.setNumber != 189) return false;
+    // Tested in engine units: the same answer as in view pixels, without a projection,
+    // so the drawing thread can ask too.
+    const QPoint point(p.lon, p.lat);
+    for (const Polygon& polygon : dataset.coverage) {
+        int total = 0;
+        for (const auto& ring : polygon.rings) {
+            std::vector<QPoint> pts;
+            pts.reserve(ring.size());
+            for (const UnitPoint& u : ring) pts.emplace_back(u.lon, u.lat);
+            total += mapview::WindingCrossing(point, pts);
+        }
+        if (total % 2 == 1) return true;
+    }
+    return false;
+}
+
+std::uint32_t MapView::ScaleLevelAt(const UnitPoint* position, bool leaveOutWorld) const {
+    if (!Ready()) return 0;
+    const UnitPoint p = position ? *position : UnitPoint{centreLon, centreLat};
+    const bool visible = IsPositionVisible(p);
+    bool have = false;
+    std::uint32_t bestScale = 0, bestLevel = 0;
+    std::int32_t bestF = 1;
+    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+        if (leaveOutWorld && IsWorldName(entry.name)) continue;
+        ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
+        if (!view) continue;
+        ChartQuery q(view);
+        q.SetCover(PointRect(p));
+        q.SetScaleRange(0, 0);
+        q.Execute();
+        for (const DatasetPtr& ds : q.Datasets()) {
+            if (visible && !IsPositionInDatasetCoverage(p, *ds)) continue;
+            const mapview::DatasetRecord r = mapview::RecordOf(*ds);
+            if (r.setNumber != 0) continue;
+            bool replace = !have || r.scaleLevel > bestLevel || (r.scaleLevel == bestLevel && r.value44 == 0);
+            if (have && bestF == 0 && r.value44 == 0 && r.compilationScale != 0 && r.compilationScale > bestScale)
+                replace = false;
+            if (replace) {
+                have = true;
+                bestScale = r.compilationScale;
+                bestLevel = r.scaleLevel;
+                bestF = r.value44;
+            }
+        }
+    }
+    if (!have) return 0;
+    if (bestF == 0) return bestScale;
+    return ScaleBandLimit(static_cast<int>(bestLevel), bestScale);
+}
+
+std::uint32_t MapView::ZoomToDatasetScale(bool leaveOutWorld, const UnitPoint* position) {
+    double s = 0, r = 0;
+    std::int32_t lon = 0, lat = 0;
+    GetView(&s, &lon, &lat, &r, nullptr);
+    const std::uint32_t target = CompilationScaleAt(position, leaveOutWorld);
+    if (target == 0 || target == scale) return 0;
+    SetView(target, lon, lat, r, 0);
+    return scale;
+}
+
+std::uint32_t MapView::ZoomToScaleLevel(bool leaveOutWorld, const UnitPoint* position) {
+    double s = 0, r = 0;
+    std::int32_t lon = 0, lat = 0;
+    GetView(&s, &lon, &lat, &r, nullptr);
+    const std::uint32_t target = ScaleLevelAt(position, leaveOutWorld);
+    if (target == 0 || target == scale) return 0;
+    SetView(target, lon, lat, r, 0);
+    return scale;
+}
+
+void MapView::ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld,
+                                 const UnitPoint& p) const {
+    if (!Ready()) return;
+    std::vector<TMapViewScaleLevel> entries;
+    std::vector<TMapViewDatabase> databases;
+    {
+        std::lock_guard lock(sceneLock_);
+        databases = databases_;
+    }
+    for (const TMapViewDatabase& entry : databases) {
+        if (leaveOutWorld && IsWorldName(entry.name)) continue;
+        ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
+        if (!view) continue;
+        ChartQuery q(view);
+        q.SetCover(PointRect(p));
+        q.SetScaleRange(0, 0);
+        q.Execute();
+        for (const DatasetPtr& ds : q.Datasets()) {
+            if (!IsPositionInDatasetCoverage(p, *ds)) continue;
+            const mapview::DatasetRecord r = mapview::RecordOf(*ds);
+            if (r.setNumber != 0 && r.setNumber != 189) continue;
+            TMapViewScaleLevel level;
+            level.level = static_cast<std::int32_t>(r.scaleLevel);
+            level.compilationScale = r.compilationScale;
+            level.official = mapview::IsOfficial(r);
+            level.worldDatabase = IsWorldName(entry.name);
+            level.primar = entry.name == "JeppesenPRIMAR";
+            entries.push_back(level);
+        }
+    }
+    // A level keeps only its best dataset: official before other data, then the most
+    // detailed compilation scale.
+    for (TMapViewScaleLevel& i : entries)
+        for (const TMapViewScaleLevel& j : entries) {
+            if (&i == &j || j.hidden || j.level != i.level) continue;
+            if (j.official && !i.official) i.hidden = true;
+            else if ((!i.official || j.official) && j.compilationScale < i.compilationScale) i.hidden = true;
+        }
+    std::sort(entries.begin(), entries.end(), [](const TMapViewScaleLevel& a, const TMapViewScaleLevel& b) {
+        if (a.level != b.level) return a.level < b.level;
+        if (a.compilationScale != b.compilationScale) return a.compilationScale < b.compilationScale;
+        if (a.official != b.official) return !a.official;
+        return !a.primar && b.primar;
+    });
+    for (const TMapViewScaleLevel& e : entries)
+        if (!e.hidden) out->push_back(e);
+}
+
+int MapView::GetScaleLevels(std::vector<TMapViewScaleLevel>* list, bool leaveOutWorld, const UnitPoint* position) {
+    if (!list) return 0;
+    std::lock_guard lock(sceneLock_);
+    const bool samePosition = position ? scaleLevelsAtPosition_ && scaleLevelsPosition_.lon == position->lon &&
+                                             scaleLevelsPosition_.lat == position->lat
+                                       : !scaleLevelsAtPosition_;
+    if (scaleLevelsValid_ && !scaleLevels_.empty() && scaleLevelsLeaveOutWorld_ == leaveOutWorld && samePosition) {
+        list->insert(list->end(), scaleLevels_.begin(), scaleLevels_.end());
+        return 1;
+    }
+    scaleLevelsLeaveOutWorld_ = leaveOutWorld;
+    scaleLevelsAtPosition_ = position != nullptr;
+    scaleLevelsPosition_ = position ? *position : UnitPoint{};
+    scaleLevels_.clear();
+    scaleLevelsValid_ = false;
+    if (!Ready()) return 0;
+    ComputeScaleLevels(&scaleLevels_, leaveOutWorld, position ? *position : UnitPoint{centreLon, centreLat});
+    scaleLevelsValid_ = true;
+    list->insert(list->end(), scaleLevels_.begin(), scaleLevels_.end());
+    return scaleLevels_.empty() ? 0 : 1;
+}

@@ -1,0 +1,206 @@
+// The background drawing thread end to end with the demo chart: a new picture is
+// reported with code 1 then code 2 and painted; requests during a pass merge into one
+// more pass; a picture of a stale view is never reported; a stop ends a long pass.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "MapViewTestSupport.h"
+#include "chartview/IRadarOverlay.h"
+
+using namespace viewtest;
+using namespace chartengine;
+
+namespace {
+
+// A view whose query filter can hold a pass at its first object, or slow every object.
+class GatedView : public MapView {
+public:
+    ~GatedView() override {
+        release.Set();
+        UnInit();  // the drawing thread calls Filter of this class: stop it first
+    }
+    FilterAnswer Filter(const Dataset& dataset, const ChartObject& object) override {
+        const FilterAnswer answer = MapView::Filter(dataset, object);
+        if (answer == FilterAnswer::Stop) return answer;
+        if (armed.exchange(false)) {
+            entered.Set();
+            release.Wait(10000);
+        }
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return answer;
+    }
+    std::atomic<bool> armed{false};
+    std::atomic<bool> slow{false};
+    platform::Event entered{true, false};
+    platform::Event release{true, false};
+};
+
+class MapViewBackgroundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Ok());
+        ASSERT_TRUE(engine.Open(folder.Path() / "Charts" / "Demo.db"));
+        Recorder::Instance().Clear();
+        Configure(view, window, engine, manager, true);
+    }
+    // Shows the demo harbour and waits for its first picture.
+    void ShowHarbour() {
+        const geodesy::UnitPoint c = Deg(-19.98, -40.50);
+        view.SetView(20000.0, c.lon, c.lat, 0.0, 0);
+        ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+        ASSERT_TRUE(Recorder::Instance().WaitFor(2, 1));
+        WaitIdle();
+        Recorder::Instance().Clear();
+    }
+    // The thread sends its codes before it looks at the view again: wait until it is
+    // back waiting, so a change made now is seen by the next wake only.
+    void WaitIdle() {
+        for (int i = 0; i < 1000 && view.IsBackgroundBusy(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(view.IsBackgroundBusy());
+    }
+
+    DemoFolder folder;
+    Engine engine;
+    MapManager manager;
+    MapWindow window{800, 600};
+    GatedView view;
+};
+
+QRgb PixelAt(const QImage& image, const MapView& view, double lon, double lat) {
+    QPoint p;
+    EXPECT_TRUE(view.PositionToPixel(Deg(lon, lat), &p));
+    return image.pixel(p);
+}
+
+bool SameColour(QRgb a, QRgb b) { return qRed(a) == qRed(b) && qGreen(a) == qGreen(b) && qBlue(a) == qBlue(b); }
+
+TEST_F(MapViewBackgroundTest, NewPictureIsReportedThenPaintedWithLandAndWater) {
+    const geodesy::UnitPoint centre = Deg(-19.98, -40.50);
+    view.SetView(20000.0, centre.lon, centre.lat, 0.0, 0);
+    ASSERT_TRUE(Recorder::Instance().WaitFor(2, 1));
+    const std::vector<Event> events = Recorder::Instance().Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].code, 1);
+    EXPECT_EQ(events[0].v1, 1);
+    EXPECT_EQ(events[1].code, 2);
+    EXPECT_EQ(events[1].v1, 20000);
+    EXPECT_EQ(events[1].v2, centre.lon);
+    EXPECT_EQ(events[1].v3, centre.lat);
+
+    QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::magenta);
+    {
+        QPainter painter(&target);
+        EXPECT_EQ(view.Paint(&painter), 0);
+    }
+    const chartengine::ColourTable colours = view.ColourTable();
+    EXPECT_TRUE(SameColour(PixelAt(target, view, -19.950, -40.48), colours[LANDA]));
+    const QRgb water = PixelAt(target, view, -20.015, -40.482);
+    bool isDepthColour = false;
+    for (ColourToken t : {DEPIT, DEPVS, DEPMS, DEPMD, DEPDW}) isDepthColour = isDepthColour || SameColour(water, colours[t]);
+    EXPECT_TRUE(isDepthColour) << std::hex << water;
+}
+
+TEST_F(MapViewBackgroundTest, RequestsDuringOnePassGiveExactlyOneMorePass) {
+    ShowHarbour();
+    view.armed = true;
+    view.Refresh();
+    ASSERT_TRUE(view.entered.Wait(10000));
+    for (int i = 0; i < 10; ++i) view.Refresh();
+    view.release.Set();
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Recorder::Instance().Count(1), 2);  // the held pass and one merged pass
+    EXPECT_FALSE(view.IsBackgroundBusy());
+}
+
+TEST_F(MapViewBackgroundTest, PanDuringPassDropsTheStalePicture) {
+    ShowHarbour();
+    view.armed = true;
+    view.Refresh();
+    ASSERT_TRUE(view.entered.Wait(10000));
+    const geodesy::UnitPoint moved = Deg(-20.00, -40.49);
+    for (int i = 0; i < 10; ++i) view.SetView(20000.0 + i, moved.lon, moved.lat, 0.0, 0);
+    view.release.Set();
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Recorder::Instance().Count(1), 1);
+    ASSERT_EQ(Recorder::Instance().Count(2), 1);
+    for (const Event& e : Recorder::Instance().Events())
+        if (e.code == 2) {
+            EXPECT_EQ(e.v1, 20009);
+            EXPECT_EQ(e.v2, moved.lon);
+            EXPECT_EQ(e.v3, moved.lat);
+        }
+}
+
+TEST_F(MapViewBackgroundTest, StopDuringLongPassReturnsWithinBound) {
+    ShowHarbour();
+    view.slow = true;
+    view.armed = true;
+    view.Refresh();
+    ASSERT_TRUE(view.entered.Wait(10000));
+    view.release.Set();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(view.SetParameter(kViewParameterBackgroundDrawing, 0) == S_OK);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(MapView::kStopWaitMs));
+    EXPECT_FALSE(view.IsBackgroundDrawing());
+    EXPECT_EQ(Recorder::Instance().Count(1), 0);  // the abandoned pass is never shown
+    // The thread can be started again.
+    view.SetParameter(kViewParameterBackgroundDrawing, 1);
+    EXPECT_TRUE(view.IsBackgroundDrawing());
+}
+
+TEST_F(MapViewBackgroundTest, PaintWhileSizesDifferPaintsNothing) {
+    ShowHarbour();
+    window.SetClientSize(900, 700);
+    QImage target(900, 700, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::magenta);
+    {
+        QPainter painter(&target);
+        view.Paint(&painter);  // also wakes the thread for the new size
+    }
+    EXPECT_EQ(target.pixel(10, 10), QColor(Qt::magenta).rgb());
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    EXPECT_EQ(view.FrontPicture().size(), QSize(900, 700));
+}
+
+// A radar manager that records the order in which it is called.
+class FakeRadar : public IRadarOverlay {
+public:
+    std::recursive_mutex& DrawingLock() override { return lock; }
+    bool IsOverlayActive() const override { return false; }
+    bool IsCanvasHandedOut() const override { return false; }
+    void SetChartRepaintPending() override {}
+    void UpdateColours(MapView&) override { ++colourUpdates; }
+    void CaptureChartBackground(const QImage&) override {}
+    void CaptureOverlayLayer(const QImage& front) override {
+        // The completion step must hold the drawing lock when it hands over the picture.
+        heldLock = lock.try_lock();
+        if (heldLock) lock.unlock();
+        captured = !front.isNull();
+    }
+    void DrawEchoes(QImage&) override {}
+    std::recursive_mutex lock;
+    std::atomic<int> colourUpdates{0};
+    std::atomic<bool> captured{false};
+    std::atomic<bool> heldLock{false};
+};
+
+TEST_F(MapViewBackgroundTest, CompletionHandsThePictureToTheRadarUnderItsLock) {
+    FakeRadar radar;
+    g_RadarOverlay = &radar;
+    view.SetRadarOverlay(1);
+    EXPECT_EQ(radar.colourUpdates, 1);
+    ShowHarbour();
+    EXPECT_TRUE(radar.captured);
+    EXPECT_TRUE(radar.heldLock);  // recursive: the completion step's own hold
+    view.SetParameter(kViewParameterBackgroundDrawing, 0);
+    g_RadarOverlay = nullptr;
+}
+
+}  // namespace
