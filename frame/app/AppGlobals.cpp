@@ -1,0 +1,25 @@
+#include "frame/app/AppGlobals.h"
+
+TForm1* Form1 = nullptr;
+TfrmSplash* frmSplash = nullptr;
+bool FormsReady = false;
+std::int32_t SettingsApplyMarker = -1;
+bool FatalErrorShown = false;
+bool ChartReady = false;
+bool Exiting = false;
+bool ExitToDesktop = true;
+FeatureOptions Options;
+int NavtexRingPosition = 0;
+
+void ResetAppGlobals() {
+    Form1 = nullptr;
+    frmSplash = nullptr;
+    FormsReady = false;
+    SettingsApplyMarker = -1;
+    FatalErrorShown = false;
+    ChartReady = false;
+    Exiting = false;
+    ExitToDesktop = true;
+    Options = FeatureOptions{};
+    NavtexRingPosition = 0;
+}

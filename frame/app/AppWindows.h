@@ -1,0 +1,106 @@
+#pragma once
+// The windows that the program creates once at start, hidden, besides the main window
+// and the exit dialog. Each subsystem fills its window; here each exists by its class
+// name (also its objectName) so that the main window can show, hide and place it.
+#include <QDialog>
+
+#define ZAVIVU_APP_WINDOW(ClassName)                                                   \
+    class ClassName : public QDialog {                                                 \
+    public:                                                                            \
+        explicit ClassName(QWidget* parent = nullptr) : QDialog(parent, Qt::Tool) {    \
+            setObjectName(QStringLiteral(#ClassName));                                 \
+        }                                                                              \
+    };
+
+ZAVIVU_APP_WINDOW(TSymbDlg)
+ZAVIVU_APP_WINDOW(TTrackDlg)
+ZAVIVU_APP_WINDOW(TArpaDlg)
+ZAVIVU_APP_WINDOW(TDbObj)
+ZAVIVU_APP_WINDOW(TQueryDlg)
+ZAVIVU_APP_WINDOW(TPositionDlg)
+ZAVIVU_APP_WINDOW(TSimDlg)
+ZAVIVU_APP_WINDOW(TSarDlg)
+ZAVIVU_APP_WINDOW(TWpDlg)
+ZAVIVU_APP_WINDOW(TTideWin)
+ZAVIVU_APP_WINDOW(TCM93Inspector)
+ZAVIVU_APP_WINDOW(TAisDbDlg)
+ZAVIVU_APP_WINDOW(TReplayDlg)
+ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
+ZAVIVU_APP_WINDOW(TDlgFileEdit)
+ZAVIVU_APP_WINDOW(TSetupPort)
+ZAVIVU_APP_WINDOW(TAlarmDlg)
+ZAVIVU_APP_WINDOW(TDockingForm)
+ZAVIVU_APP_WINDOW(TLegend)
+ZAVIVU_APP_WINDOW(TMarCalc)
+ZAVIVU_APP_WINDOW(TListDlg)
+ZAVIVU_APP_WINDOW(TFormMU)
+ZAVIVU_APP_WINDOW(TFormMUModifiedBy)
+ZAVIVU_APP_WINDOW(TFormMUMessage)
+ZAVIVU_APP_WINDOW(TFormCC)
+ZAVIVU_APP_WINDOW(TFormCCErrorReport)
+ZAVIVU_APP_WINDOW(TFormCCNewDBName)
+ZAVIVU_APP_WINDOW(TInt1Dic)
+ZAVIVU_APP_WINDOW(TAlarmList)
+ZAVIVU_APP_WINDOW(TAPForm)
+ZAVIVU_APP_WINDOW(TRadarDlg)
+ZAVIVU_APP_WINDOW(TSupplementaryDlg)
+ZAVIVU_APP_WINDOW(TdlgDBexport)
+ZAVIVU_APP_WINDOW(TCRoutesDlg)
+ZAVIVU_APP_WINDOW(TObjPic)
+ZAVIVU_APP_WINDOW(TWeatherDlg2)
+ZAVIVU_APP_WINDOW(TDlgCopy)
+ZAVIVU_APP_WINDOW(TDptEdit)
+ZAVIVU_APP_WINDOW(TNavtexDlg)
+
+#undef ZAVIVU_APP_WINDOW
+
+class TOffDlg;
+
+// Each window in the global named after its class without the leading T; null before
+// CreateAppWindows and after DestroyAppWindows.
+extern TSymbDlg* SymbDlg;
+extern TTrackDlg* TrackDlg;
+extern TArpaDlg* ArpaDlg;
+extern TDbObj* DbObj;
+extern TQueryDlg* QueryDlg;
+extern TPositionDlg* PositionDlg;
+extern TSimDlg* SimDlg;
+extern TSarDlg* SarDlg;
+extern TWpDlg* WpDlg;
+extern TTideWin* TideWin;
+extern TCM93Inspector* CM93Inspector;
+extern TAisDbDlg* AisDbDlg;
+extern TReplayDlg* ReplayDlg;
+extern TUpdateMsgDlg* UpdateMsgDlg;
+extern TDlgFileEdit* DlgFileEdit;
+extern TSetupPort* SetupPort;
+extern TAlarmDlg* AlarmDlg;
+extern TDockingForm* DockingForm;
+extern TLegend* Legend;
+extern TMarCalc* MarCalc;
+extern TListDlg* ListDlg;
+extern TFormMU* FormMU;
+extern TFormMUModifiedBy* FormMUModifiedBy;
+extern TFormMUMessage* FormMUMessage;
+extern TFormCC* FormCC;
+extern TFormCCErrorReport* FormCCErrorReport;
+extern TFormCCNewDBName* FormCCNewDBName;
+extern TInt1Dic* Int1Dic;
+extern TAlarmList* AlarmList;
+extern TOffDlg* OffDlg;
+extern TAPForm* APForm;
+extern TRadarDlg* RadarDlg;
+extern TSupplementaryDlg* SupplementaryDlg;
+extern TdlgDBexport* dlgDBexport;
+extern TCRoutesDlg* CRoutesDlg;
+extern TObjPic* ObjPic;
+extern TWeatherDlg2* WeatherDlg2;
+extern TDlgCopy* DlgCopy;
+extern TDptEdit* DptEdit;
+extern TNavtexDlg* NavtexDlg;
+
+// Creates every window after the main window, once each, in the program's order, all
+// hidden. Calling it again creates nothing.
+void CreateAppWindows(QWidget* mainWindow);
+// Deletes the windows and clears the globals (the last step of the main window's destructor).
+void DestroyAppWindows();

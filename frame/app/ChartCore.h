@@ -1,0 +1,113 @@
+#pragma once
+// The seam between the main window and the chart core: the chart manager and the three
+// chart views (main chart 27, mini map 28, server view 29). The main window creates them
+// through this interface at start-up and releases them at exit; the implementation over
+// the chart manager and the chart views is connected by the program's entry. Until then
+// NullChartCore stands in: one empty database and views that report an empty first
+// picture, so that start-up, settings and exit run as they will with charts.
+// GUI thread only; the view callbacks may be called from any thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frame/core/ManagerCallback.h"
+#include "platform/win/ResultCodes.h"
+
+class QWidget;
+
+enum class ChartViewId : int { Main = 27, Mini = 28, Server = 29 };
+
+// Start values of a view.
+struct ChartViewStart {
+    std::int32_t centreLon = 0;   // engine units
+    std::int32_t centreLat = 0;
+    double scale = 20000000.0;
+    double rotation = 0.0;
+    bool databaseBoundaries = true;
+    bool scaleBoundRegions = true;
+    bool northArrow = true;
+    int displayCategory = 2;
+};
+
+class ChartCore {
+public:
+    virtual ~ChartCore() = default;
+
+    // The chart manager, with its callback.
+    virtual bool CreateManager(ManagerCallback callback) = 0;
+    virtual int GetDatabaseCount() = 0;
+    virtual bool GetDatabaseName(int index, std::string& name, std::string& caption) = 0;
+    virtual HRESULT Init(const std::string& name) = 0;
+    virtual HRESULT AddBase(const std::string& name) = 0;
+    virtual HRESULT RemoveBase(const std::string& name) = 0;
+    virtual void SetBrandPalette(int set) = 0;
+    virtual bool HasSupplementaryData(const std::string& name) = 0;
+
+    // The views: created with their callback and paint box (none for the server view),
+    // initialised on their panel, attached to the manager.
+    virtual bool CreateView(ChartViewId id, ManagerCallback callback, QWidget* paintBox) = 0;
+    virtual HRESULT InitView(ChartViewId id, QWidget* panel) = 0;
+    virtual HRESULT AddView(ChartViewId id, const ChartViewStart& start) = 0;
+    virtual void BeginUpdate(ChartViewId id) = 0;
+    virtual void EndUpdate(ChartViewId id, bool silent) = 0;
+    virtual bool IsViewInitialised(ChartViewId id) = 0;
+    virtual void StartLookAhead(ChartViewId id, int periodMs) = 0;
+    virtual void StopLookAhead(ChartViewId id) = 0;
+    virtual void SetLookAheadParameters(ChartViewId id, int boatHeight, int seconds, int sectorDegrees) = 0;
+    virtual void SetDangerHighlight(ChartViewId id, bool on, bool second) = 0;
+    // Centre of a view (engine units); false when the view has none.
+    virtual bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) = 0;
+
+    // Teardown, in the order the main window calls them.
+    virtual void RemoveView(ChartViewId id) = 0;
+    virtual void UnInitView(ChartViewId id) = 0;
+    virtual void UnInitManager() = 0;
+    virtual void DeleteView(ChartViewId id) = 0;
+    virtual void DeleteManager() = 0;
+};
+
+// Makes the chart core of the program; the main window calls it once at start-up.
+using ChartCoreFactory = std::function<std::unique_ptr<ChartCore>()>;
+void SetChartCoreFactory(ChartCoreFactory factory);
+std::unique_ptr<ChartCore> MakeChartCore();
+
+// Stand-in until the chart manager and views are connected: one database named "None",
+// views that answer every call and report their first (empty) picture on EndUpdate.
+class NullChartCore : public ChartCore {
+public:
+    bool CreateManager(ManagerCallback callback) override;
+    int GetDatabaseCount() override { return 1; }
+    bool GetDatabaseName(int index, std::string& name, std::string& caption) override;
+    HRESULT Init(const std::string& name) override;
+    HRESULT AddBase(const std::string&) override { return S_OK; }
+    HRESULT RemoveBase(const std::string&) override { return S_OK; }
+    void SetBrandPalette(int) override {}
+    bool HasSupplementaryData(const std::string&) override { return false; }
+    bool CreateView(ChartViewId id, ManagerCallback callback, QWidget* paintBox) override;
+    HRESULT InitView(ChartViewId id, QWidget* panel) override;
+    HRESULT AddView(ChartViewId, const ChartViewStart&) override { return S_OK; }
+    void BeginUpdate(ChartViewId id) override;
+    void EndUpdate(ChartViewId id, bool silent) override;
+    bool IsViewInitialised(ChartViewId id) override;
+    void StartLookAhead(ChartViewId, int) override {}
+    void StopLookAhead(ChartViewId) override {}
+    void SetLookAheadParameters(ChartViewId, int, int, int) override {}
+    void SetDangerHighlight(ChartViewId, bool, bool) override {}
+    bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) override;
+    void RemoveView(ChartViewId) override {}
+    void UnInitView(ChartViewId id) override;
+    void UnInitManager() override {}
+    void DeleteView(ChartViewId id) override;
+    void DeleteManager() override {}
+
+private:
+    struct View {
+        ManagerCallback callback = nullptr;
+        bool created = false;
+        bool initialised = false;
+        int updateDepth = 0;
+    };
+    View& Of(ChartViewId id);
+    View views_[3];
+};

@@ -1,0 +1,223 @@
+#include "frame/app/ColourSchemes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <QBitmap>
+#include <QLabel>
+#include <QPixmap>
+
+#include "chartdisplay/OverlayColors.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/SettingsRecord.h"
+
+std::uint8_t DayMode = 0;
+std::array<ToolImageSet, kToolImageSetCount> ToolImageSets;
+std::array<bool, 3> SchemeCursorsBuilt{};
+
+namespace {
+
+struct SchemeRgb {
+    int r, g, b;
+};
+struct ElementColours {
+    SystemColour element;
+    SchemeRgb day, dusk, night;
+};
+
+// Fixed colours of each scheme; Window, WindowText and ButtonText follow overlay codes.
+constexpr ElementColours kFixed[] = {
+    {SystemColour::InfoBackground, {255, 255, 0}, {127, 127, 0}, {191, 191, 0}},
+    {SystemColour::CaptionText, {255, 255, 255}, {128, 128, 128}, {208, 208, 208}},
+    {SystemColour::WindowFrame, {128, 128, 128}, {80, 80, 80}, {80, 80, 80}},
+    {SystemColour::Light3D, {208, 208, 208}, {64, 64, 64}, {32, 32, 32}},
+    {SystemColour::ButtonHighlight, {255, 255, 255}, {96, 96, 96}, {72, 72, 72}},
+    {SystemColour::ButtonShadow, {128, 128, 128}, {48, 48, 48}, {0, 0, 0}},
+    {SystemColour::ButtonFace, {192, 192, 192}, {32, 32, 32}, {48, 48, 48}},
+    {SystemColour::GreyText, {144, 144, 144}, {80, 80, 80}, {112, 112, 112}},
+    {SystemColour::Highlight, {166, 202, 240}, {48, 48, 48}, {80, 80, 80}},
+    {SystemColour::HighlightText, {0, 0, 0}, {128, 128, 128}, {208, 208, 208}},
+    {SystemColour::ActiveCaption, {0, 144, 176}, {0, 64, 96}, {0, 96, 128}},
+    {SystemColour::GradientActiveCaption, {0, 144, 176}, {0, 64, 96}, {0, 96, 128}},
+    {SystemColour::InactiveCaption, {144, 144, 144}, {32, 32, 32}, {64, 64, 64}},
+    {SystemColour::GradientInactiveCaption, {144, 144, 144}, {32, 32, 32}, {64, 64, 64}},
+    {SystemColour::ActiveBorder, {192, 192, 192}, {88, 88, 88}, {128, 128, 128}},
+    {SystemColour::InactiveBorder, {192, 192, 192}, {88, 88, 88}, {128, 128, 128}},
+    {SystemColour::InactiveCaptionText, {255, 255, 255}, {128, 128, 128}, {208, 208, 208}},
+    {SystemColour::AppWorkspace, {192, 192, 192}, {64, 64, 64}, {152, 152, 152}},
+};
+
+QColor Rgb(const SchemeRgb& c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+bool Int1SymbolsInUse() {
+    return SettingsRecord.Int1Symbols == 1;
+}
+
+int CurrentScheme() {
+    return std::clamp<int>(DayMode, 0, 2);
+}
+
+void SetColours(QWidget* widget, const QColor& background, std::optional<QColor> text) {
+    if (widget == nullptr) return;
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, background);
+    if (text) p.setColor(QPalette::WindowText, *text);
+    widget->setAutoFillBackground(true);
+    widget->setPalette(p);
+}
+
+}  // namespace
+
+SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {
+    scheme = std::clamp(scheme, 0, 2);
+    SystemColours colours{};
+    for (const auto& e : kFixed) {
+        At(colours, e.element) = Rgb(scheme == 0 ? e.day : scheme == 1 ? e.dusk : e.night);
+    }
+    const QColor code37 = OverlayColour(37);
+    const QColor code30 = OverlayColour(30);
+    At(colours, SystemColour::Window) = (scheme == 0 && int1Symbols) ? QColor(235, 245, 255) : code37;
+    At(colours, SystemColour::WindowText) = scheme == 0 ? QColor(0, 0, 0) : code30;
+    At(colours, SystemColour::ButtonText) = scheme == 0 ? QColor(0, 0, 0) : code30;
+    return colours;
+}
+
+void ApplyColourScheme(int scheme) {
+    const bool int1 = Int1SymbolsInUse();
+    ApplySchemeOverlayColours(scheme, int1);
+    const SystemColours colours = SchemeSystemColours(scheme, int1);
+    ApplySystemColours(colours);
+    if (Form1 == nullptr) return;
+    // Alarm counters of the main window.
+    SetColours(Form1->txAlarms, OverlayColour(10), OverlayColour(12));
+    SetColours(Form1->txCautions, OverlayColour(12), std::nullopt);
+    SetColours(Form1->txMessages, At(colours, SystemColour::Window), At(colours, SystemColour::WindowText));
+    SetColours(Form1->AlarmOffPanel, OverlayColour(10), OverlayColour(12));
+}
+
+QImage RecolourImage(const QImage& image, const std::vector<QColor>& source, const std::vector<QColor>& target) {
+    if (source.empty() || source.size() != target.size() || image.isNull()) return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            QRgb pixel = line[x];
+            for (std::size_t k = 0; k < source.size(); ++k) {
+                if (qRed(pixel) == source[k].red() && qGreen(pixel) == source[k].green() &&
+                    qBlue(pixel) == source[k].blue()) {
+                    pixel = qRgba(target[k].red(), target[k].green(), target[k].blue(), qAlpha(pixel));
+                }
+            }
+            line[x] = pixel;
+        }
+    }
+    return out;
+}
+
+MaskedBitmaps MakeMaskedBitmaps(const QImage& bitmap, QColor transparent) {
+    MaskedBitmaps result;
+    if (bitmap.isNull()) return result;
+    const QImage source = bitmap.convertToFormat(QImage::Format_RGB32);
+    result.mask = QImage(source.size(), QImage::Format_RGB32);
+    result.colour = QImage(source.size(), QImage::Format_RGB32);
+    const QRgb key = transparent.rgb() & 0xFFFFFF;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* mask = reinterpret_cast<QRgb*>(result.mask.scanLine(y));
+        auto* colour = reinterpret_cast<QRgb*>(result.colour.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const bool clear = (in[x] & 0xFFFFFF) == key;
+            mask[x] = clear ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            colour[x] = clear ? qRgb(0, 0, 0) : in[x];
+        }
+    }
+    return result;
+}
+
+std::optional<QCursor> CreateColourCursor(const QImage& bitmap, QColor transparent, int hotX, int hotY) {
+    const MaskedBitmaps parts = MakeMaskedBitmaps(bitmap, transparent);
+    if (parts.mask.isNull() || parts.colour.isNull()) return std::nullopt;
+    QPixmap pixmap = QPixmap::fromImage(parts.colour);
+    // The Qt mask is set where the pixel is shown: the inverse of the white mask.
+    QImage shown = parts.mask;
+    shown.invertPixels();
+    pixmap.setMask(QBitmap::fromImage(shown.convertToFormat(QImage::Format_Mono)));
+    return QCursor(pixmap, hotX, hotY);
+}
+
+void ResetToolImageSets() {
+    for (auto& set : ToolImageSets) set.lastScheme = -1;
+    SchemeCursorsBuilt = {};
+}
+
+namespace {
+
+std::vector<QColor> Codes(std::initializer_list<int> codes) {
+    std::vector<QColor> colours;
+    for (int c : codes) colours.push_back(OverlayColour(c));
+    return colours;
+}
+
+void RecolourSet(ToolImageSet& set, const std::vector<QColor>& source, const std::vector<QColor>& target) {
+    set.shown.resize(set.master.size());
+    for (std::size_t i = 0; i < set.master.size(); ++i) set.shown[i] = RecolourImage(set.master[i], source, target);
+}
+
+void BuildSchemeCursors(int scheme) {
+    if (SchemeCursorsBuilt[static_cast<std::size_t>(scheme)]) return;
+    SchemeCursorsBuilt[static_cast<std::size_t>(scheme)] = true;
+    if (Form1 == nullptr) return;
+    // Cursor colour: code 44, lifted at dusk and night so that it stays visible.
+    const TColor base = OverlayColors[44];
+    const TColor value = base + (scheme == 1 ? 2064u : scheme == 2 ? 1056832u : 0u);
+    const QColor cursorColour = TColorToQColor(value);
+    for (int which = 0; which < 2; ++which) {
+        QImage picture = Form1->CursorPicture(which).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == 0xFF0000) line[x] = cursorColour.rgb();
+            }
+        }
+        if (auto cursor = CreateColourCursor(picture, QColor(0, 0, 255), 16, 16)) {
+            Form1->SetSchemeCursor(11 + 3 * which + scheme, *cursor);
+        }
+    }
+}
+
+}  // namespace
+
+bool RecolourToolImages(int setIndex) {
+    if (setIndex < 1 || setIndex > 5) return false;
+    ToolImageSet& set = ToolImageSets[static_cast<std::size_t>(setIndex)];
+    const int scheme = CurrentScheme();
+    if (set.lastScheme == scheme) return false;
+    if (setIndex == 1) {
+        const std::vector<QColor> source = {{255, 0, 0},   {128, 0, 0},     {255, 255, 0},   {128, 128, 0},
+                                            {0, 255, 0},   {0, 128, 0},     {0, 0, 0},       {128, 128, 128},
+                                            {192, 192, 192}, {254, 254, 254}, {0, 0, 255}};
+        RecolourSet(set, source, Codes({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+        if (Form1 != nullptr) Form1->ToolImagesRecoloured();
+    } else if (setIndex <= 4) {
+        const std::vector<QColor> source = {{255, 0, 0}, {0, 0, 255},   {0, 255, 0},  {255, 255, 0},
+                                            {255, 0, 255}, {0, 0, 0}, {0, 255, 255}};
+        RecolourSet(set, source, Codes({1, 2, 3, 4, 5, 6, 0}));
+    } else {
+        // Route table: four masters, each shown in four colours (codes 6, 1, 4, 3).
+        const std::vector<QColor> black = {QColor(0, 0, 0)};
+        const int codes[4] = {6, 1, 4, 3};
+        set.shown.assign(16, QImage());
+        for (int group = 0; group < 4; ++group) {
+            for (int i = 0; i < 4 && i < static_cast<int>(set.master.size()); ++i) {
+                set.shown[static_cast<std::size_t>(group * 4 + i)] =
+                    RecolourImage(set.master[static_cast<std::size_t>(i)], black, {OverlayColour(codes[group])});
+            }
+        }
+    }
+    set.lastScheme = scheme;
+    BuildSchemeCursors(scheme);
+    return true;
+}

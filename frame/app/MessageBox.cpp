@@ -1,0 +1,61 @@
+#include "frame/app/MessageBox.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/win/Trace.h"
+
+namespace {
+
+MessageBoxHandler gHandler;
+
+std::optional<BoxAnswer> AnswerFromEnvironment() {
+    const char* value = std::getenv("ZAVIVU_MESSAGEBOX_ANSWER");
+    if (value == nullptr) return std::nullopt;
+    const std::string_view v(value);
+    if (v == "yes") return BoxAnswer::Yes;
+    if (v == "no") return BoxAnswer::No;
+    if (v == "ok") return BoxAnswer::Ok;
+    return std::nullopt;
+}
+
+QMessageBox::Icon ToQtIcon(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::Warning: return QMessageBox::Warning;
+    case BoxIcon::Error: return QMessageBox::Critical;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+BoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon, BoxButtons buttons) {
+    const MessageBoxRequest request{text, caption, icon, buttons};
+    platform::Trace("<MessageBox> " + caption + ": " + text);
+    if (gHandler) return gHandler(request);
+    if (auto answer = AnswerFromEnvironment()) {
+        if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+        return *answer == BoxAnswer::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+    }
+    if (QApplication::instance() == nullptr) return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
+    QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                    buttons == BoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setWindowModality(Qt::ApplicationModal);
+    const int result = box.exec();
+    if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+    return result == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    auto previous = std::move(gHandler);
+    gHandler = std::move(handler);
+    return previous;
+}

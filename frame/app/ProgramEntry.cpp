@@ -1,0 +1,85 @@
+#include "frame/app/ProgramEntry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <memory>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/SingleInstance.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/TfrmSplash.h"
+#include "platform/win/Trace.h"
+
+bool HasNoSplashSwitch(std::string_view commandLine) {
+    std::string upper(commandLine);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper.find("/NOSPLASH") != std::string::npos;
+}
+
+std::string CommandLineText(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+int WinMain(int argc, char** argv) {
+    // The other programs are found before any window exists; the event loop is not
+    // needed to ask, only the application object for the local sockets.
+    QApplication app(argc, argv);
+    if (IsTitleHeld(kMainProgramTitle) || IsTitleHeld(kOtherEditionTitle)) {
+        platform::Trace("<WinMain> The workstation is already running");
+        return 0;
+    }
+    if (IsTitleHeld(kSetupProgramTitle)) {
+        ShowMessageBox("Stop Setup and try again!", "Error !", BoxIcon::Warning);
+        return 0;
+    }
+    TitleHold title;
+    if (!title.Take(kMainProgramTitle)) {
+        // Another copy took the title between the check and now.
+        return 0;
+    }
+
+    QApplication::setApplicationName(QString::fromUtf8(kMainProgramTitle));
+    try {
+        if (!HasNoSplashSwitch(CommandLineText(argc, argv))) {
+            frmSplash = new TfrmSplash();
+            frmSplash->show();
+            QApplication::processEvents();
+        }
+        QApplication::setApplicationDisplayName(QString::fromUtf8(kMainProgramTitle));
+        SplashProgress("Create UI forms");
+        Form1 = new TForm1();
+        CreateAppWindows(Form1);
+        FormsReady = true;
+        SplashProgress("Run application");
+        Form1->show();
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        // Errors of start-up are handled where they arise; this is the last resort.
+        if (SettingsApplyMarker == kApplyingSettings) {
+            ShowMessageBox("Loading defaut. RESTART Zavivu ECS !", "Corrupted setup parameters", BoxIcon::Error);
+        } else {
+            ShowMessageBox(e.what(), kMainProgramTitle, BoxIcon::Error);
+        }
+    }
+    delete Form1;  // the destructor releases the managers in order and closes the devices
+    Form1 = nullptr;
+    if (frmSplash != nullptr) {
+        delete frmSplash;
+        frmSplash = nullptr;
+    }
+    title.Release();
+    return 0;
+}

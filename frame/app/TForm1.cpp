@@ -1,0 +1,473 @@
+// Main window: construction, controls, tool bar width, floating panel layout, timers
+// and the hand-over of chart view events.
+#include "frame/app/TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/TfrmSplash.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/win/Trace.h"
+
+std::function<void()> TForm1::ApplySettingsFaultHook;
+
+namespace {
+
+// Tool-bar buttons in their order on the bar. ToolBtn shows only on narrow screens.
+constexpr const char* kToolButtonNames[] = {
+    "AutoBtn",   "ZoomInBtn",  "ZoomOutBtn", "QueryBtn",    "RouteBtn",   "SymbolBtn",  "SymbSelBtn",
+    "TrackBtn",  "EventMarkBtn", "BearingBtn", "AisBtn",    "Arpa1Btn",   "Arpa2Btn",   "RadarBtn",
+    "WeatherBtn", "NavtexBtn", "ConningBtn", "CalcBtn",     "Show2DBtn",  "Show3DBtn",  "ToolBtn",
+    "OffToolBtn",
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Zavivu ECS"));
+    Form1 = this;
+    BuildControls();
+    // Area selection covers the whole world until the operator chooses one.
+    AreaRectangles[0] = AreaRectangle{};
+    AreaRectangles[1] = AreaRectangle{};
+    SplashProgress("Main form");
+    StartupComplete = false;
+    if (frmSplash != nullptr) {
+        resize(frmSplash->size());
+    } else {
+        resize(1024, 768);
+    }
+    // The chart picture covers these completely: no background erase before painting.
+    for (QWidget* w : {static_cast<QWidget*>(this), MapPanel, MiniPanel, ServPanel, MapBox, MiniBox, ServBox}) {
+        w->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+    QToolTip::setFont(QFont(QStringLiteral("Haettenschweiler"), 14));
+
+    const int messagePeriods[5] = {100, 200, 1000, 10000, 5000};
+    for (int i = 0; i < 5; ++i) {
+        messageTimers_[static_cast<std::size_t>(i)] = new QTimer(this);
+        messageTimers_[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("iTimers1Timer%1").arg(i + 1));
+        messageTimers_[static_cast<std::size_t>(i)]->setInterval(messagePeriods[i]);
+    }
+    const int threadPeriods[2] = {25, 200};
+    for (int i = 0; i < 2; ++i) {
+        threadTimers_[static_cast<std::size_t>(i)] = new QTimer(this);
+        threadTimers_[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("iThreadTimers1Timer%1").arg(i + 1));
+        threadTimers_[static_cast<std::size_t>(i)]->setInterval(threadPeriods[i]);
+        threadTimers_[static_cast<std::size_t>(i)]->setTimerType(Qt::PreciseTimer);
+    }
+    connect(messageTimers_[0], &QTimer::timeout, this, &TForm1::iTimers1Timer1);
+    connect(messageTimers_[1], &QTimer::timeout, this, &TForm1::iTimers1Timer2);
+    connect(messageTimers_[2], &QTimer::timeout, this, [this] { iTimers1Timer3(); });
+    connect(messageTimers_[3], &QTimer::timeout, this, &TForm1::iTimers1Timer4);
+    connect(messageTimers_[4], &QTimer::timeout, this, &TForm1::iTimers1Timer5);
+    connect(threadTimers_[0], &QTimer::timeout, this, &TForm1::iThreadTimers1Timer1);
+    connect(threadTimers_[1], &QTimer::timeout, this, &TForm1::iThreadTimers1Timer2);
+    // Only the 1 s start-up and supervision timer runs until the settings are applied.
+    messageTimers_[2]->start();
+
+    SplashProgress("Aux. forms");
+    // No settings loaded yet: saving refuses while the MMSI holds this marker.
+    SettingsRecord.mmsi = MmsiNotLoadedMarker;
+    ExitToDesktop = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) SetScreenSize(screen->size().width(), screen->size().height());
+    platform::Trace("<TForm1::TForm1> Main window created");
+}
+
+QWidget* TForm1::MakePanel(const char* name, QWidget* parent, int width, int height) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromUtf8(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->resize(width, height);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+void TForm1::BuildControls() {
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(Client);
+
+    MapPanel = new QWidget(Client);
+    MapPanel->setObjectName(QStringLiteral("MapPanel"));
+    MapBox = new QWidget(MapPanel);
+    MapBox->setObjectName(QStringLiteral("MapBox"));
+    QPalette dark = MapBox->palette();
+    dark.setColor(QPalette::Window, QColor(48, 48, 48));
+    MapBox->setPalette(dark);
+    MapBox->setAutoFillBackground(true);
+
+    BuildToolBar();
+
+    MainPanel = MakePanel("MainPanel", Client, 260, 600);
+    MiniPanel = new QWidget(MainPanel);
+    MiniPanel->setObjectName(QStringLiteral("MiniPanel"));
+    MiniPanel->setGeometry(4, 4, 252, 200);
+    MiniBox = new QWidget(MiniPanel);
+    MiniBox->setObjectName(QStringLiteral("MiniBox"));
+    MiniBox->setGeometry(0, 0, 252, 200);
+    cklDataSet = new QListWidget(MainPanel);
+    cklDataSet->setObjectName(QStringLiteral("cklDataSet"));
+    cklDataSet->setGeometry(4, 210, 252, 54);
+    cklDataSet->hide();
+    lbFiles = new QListWidget(MainPanel);
+    lbFiles->setObjectName(QStringLiteral("lbFiles"));
+    lbFiles->setGeometry(4, 270, 252, 100);
+    lbFiles->hide();
+    txAlarms = new QLabel(QStringLiteral("0"), MainPanel);
+    txAlarms->setObjectName(QStringLiteral("txAlarms"));
+    txAlarms->setGeometry(4, 380, 80, 20);
+    txCautions = new QLabel(QStringLiteral("0"), MainPanel);
+    txCautions->setObjectName(QStringLiteral("txCautions"));
+    txCautions->setGeometry(88, 380, 80, 20);
+    txMessages = new QLabel(QStringLiteral("0"), MainPanel);
+    txMessages->setObjectName(QStringLiteral("txMessages"));
+    txMessages->setGeometry(172, 380, 80, 20);
+
+    // The server view draws off screen only: its panel is never shown.
+    ServPanel = new QWidget(this);
+    ServPanel->setObjectName(QStringLiteral("ServPanel"));
+    ServPanel->setGeometry(0, 0, 640, 480);
+    ServPanel->hide();
+    ServBox = new QWidget(ServPanel);
+    ServBox->setObjectName(QStringLiteral("ServBox"));
+    ServBox->setGeometry(0, 0, 640, 480);
+
+    SlavePanel = MakePanel("SlavePanel", Client, 200, 120);
+    SlavePanel->hide();
+    OffsetPanel = MakePanel("OffsetPanel", Client, 200, 60);
+    OffsetPanel->hide();
+    pnDR = MakePanel("pnDR", Client, 200, 60);
+    pnDR->hide();
+    EtaPanel = MakePanel("EtaPanel", Client, 200, 60);
+    EtaPanel->hide();
+    pnVRM1 = MakePanel("pnVRM1", Client, 160, 40);
+    pnVRM1->hide();
+    pnVRM2 = MakePanel("pnVRM2", Client, 160, 40);
+    pnVRM2->hide();
+    pnRadar = MakePanel("pnRadar", Client, 200, 80);
+    pnRadar->hide();
+    pnEBL1 = MakePanel("pnEBL1", Client, 160, 40);
+    pnEBL1->hide();
+    pnEBL2 = MakePanel("pnEBL2", Client, 160, 40);
+    pnEBL2->hide();
+    AlarmOffPanel = MakePanel("AlarmOffPanel", Client, 200, 40);
+    AlarmOffPanel->hide();
+    WpErrPanel = MakePanel("WpErrPanel", Client, 200, 40);
+    WpErrPanel->hide();
+    ServiceModePanel = MakePanel("ServiceModePanel", Client, 200, 40);
+    ServiceModePanel->hide();
+    WpPanel = MakePanel("WpPanel", Client, 260, 80);
+    WpPanel->hide();
+    SymbBar = MakePanel("SymbBar", Client, 90, 500);
+    SymbBar->hide();
+    LineBar = MakePanel("LineBar", Client, 90, 300);
+    LineBar->hide();
+    RouteBar = MakePanel("RouteBar", Client, 90, 400);
+    RouteBar->hide();
+    Notice = new QLabel(Client);
+    Notice->setObjectName(QStringLiteral("Notice"));
+    Notice->setAlignment(Qt::AlignCenter);
+    Notice->resize(400, 40);
+    Notice->hide();
+}
+
+void TForm1::BuildToolBar() {
+    ToolBar1 = new QToolBar(Client);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    for (const char* name : kToolButtonNames) {
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setText(QString::fromUtf8(name).chopped(3));
+        toolBarActions_[button] = ToolBar1->addWidget(button);
+        toolButtons_.push_back(button);
+    }
+    ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), false);
+    connect(ToolButton(QStringLiteral("OffToolBtn")), &QToolButton::clicked, this,
+            [this] { ExitExecute(ToolButton(QStringLiteral("OffToolBtn"))); });
+    Daylight = new QComboBox(ToolBar1);
+    Daylight->setObjectName(QStringLiteral("Daylight"));
+    Daylight->addItems({QStringLiteral("Day"), QStringLiteral("Dusk"), QStringLiteral("Night")});
+    toolBarActions_[Daylight] = ToolBar1->addWidget(Daylight);
+    DispMode = new QComboBox(ToolBar1);
+    DispMode->setObjectName(QStringLiteral("DispMode"));
+    DispMode->addItems({QStringLiteral("North up"), QStringLiteral("Course up"), QStringLiteral("Head up")});
+    toolBarActions_[DispMode] = ToolBar1->addWidget(DispMode);
+    ckHide = new QCheckBox(QStringLiteral("Hide"), ToolBar1);
+    ckHide->setObjectName(QStringLiteral("ckHide"));
+    toolBarActions_[ckHide] = ToolBar1->addWidget(ckHide);
+    tbSeparator = new QWidget(ToolBar1);
+    tbSeparator->setObjectName(QStringLiteral("tbSeparator"));
+    toolBarActions_[tbSeparator] = ToolBar1->addWidget(tbSeparator);
+}
+
+bool TForm1::ToolBarItemShown(const QWidget* item) const {
+    const auto it = toolBarActions_.find(item);
+    return it != toolBarActions_.end() && it->second->isVisible();
+}
+
+void TForm1::ShowToolBarItem(QWidget* item, bool shown) {
+    const auto it = toolBarActions_.find(item);
+    if (it != toolBarActions_.end()) it->second->setVisible(shown);
+}
+
+QToolButton* TForm1::ToolButton(const QString& name) const {
+    for (QToolButton* b : toolButtons_) {
+        if (b->objectName() == name) return b;
+    }
+    return nullptr;
+}
+
+void TForm1::SetScreenSize(int width, int height) {
+    screenW_ = width;
+    screenH_ = height;
+    ScreenWidth = width;
+    ScreenHeight = height;
+}
+
+QTimer* TForm1::MessageTimer(int n) const {
+    return (n >= 1 && n <= 5) ? messageTimers_[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+QTimer* TForm1::ThreadTimer(int n) const {
+    return (n >= 1 && n <= 2) ? threadTimers_[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const int toolBarHeight = ToolBar1->isVisible() ? ToolBar1->sizeHint().height() : 0;
+    ToolBar1->setGeometry(0, 0, Client->width(), ToolBar1->sizeHint().height());
+    const bool full = ckHide->isChecked();
+    MapPanel->setGeometry(0, full ? 0 : toolBarHeight, Client->width(), Client->height() - (full ? 0 : toolBarHeight));
+    MapBox->setGeometry(0, 0, MapPanel->width(), MapPanel->height());
+    MainPanel->move(Client->width() - MainPanel->width(), toolBarHeight);
+}
+
+void TForm1::FitToolBarToScreen() {
+    const int w = screenW_;
+    const int h = screenH_;
+    int reserve = 259;
+    if (w <= 1279) {
+        for (const char* name : {"ConningBtn", "EventMarkBtn"}) {
+            QToolButton* b = ToolButton(QString::fromUtf8(name));
+            if (b != nullptr && ToolBarItemShown(b)) {
+                ShowToolBarItem(b, false);
+                --ToolButtonCount;
+            }
+        }
+        Daylight->setFixedWidth(55);
+        DispMode->setFixedWidth(55);
+        reserve = 233;
+        if (h <= 600) {
+            ckHide->setChecked(true);
+            ShowToolBarItem(ckHide, false);
+            reserve = 176;
+        }
+    }
+    ToolBarReserve = reserve;
+    ToolButtonWidth = ToolButtonCount > 0 ? (w - reserve) / ToolButtonCount : 0;
+    for (QToolButton* b : toolButtons_) b->setFixedWidth(std::max(ToolButtonWidth, 1));
+    tbSeparator->setFixedWidth(std::max(1, w - (ToolButtonWidth * ToolButtonCount + reserve)));
+}
+
+void TForm1::ArrangeFloatingPanels() {
+    // Before the settings are applied the panels have no sizes worth laying out.
+    if (!messageTimers_[0]->isActive()) return;
+    const int w = screenW_;
+    const int h = screenH_;
+    auto shown = [](const QWidget* x) { return x != nullptr && x->isVisible(); };
+    auto setTop = [](QWidget* x, int top) {
+        if (x != nullptr) x->move(x->x(), top);
+    };
+    auto setLeft = [](QWidget* x, int left) {
+        if (x != nullptr) x->move(left, x->y());
+    };
+
+    const int t = shown(ToolBar1) ? ToolBar1->height() : 0;
+    for (QWidget* x : std::initializer_list<QWidget*>{PositionDlg, ArpaDlg, SarDlg, DbObj, CRoutesDlg, RouteBar,
+                                                      SymbBar, LineBar, MainPanel, SlavePanel}) {
+        setTop(x, t);
+    }
+    MainPanel->resize(MainPanel->width(), h - t);
+    PanelsChanged = true;
+
+    const int y = t + (shown(SlavePanel) ? SlavePanel->height() : 0);
+    setTop(OffsetPanel, y);
+    setTop(pnDR, OffsetPanel->y() + (shown(OffsetPanel) ? OffsetPanel->height() : 0));
+    setTop(EtaPanel, pnDR->y() + (shown(pnDR) ? pnDR->height() : 0));
+
+    const int l1 = (shown(RouteBar) || shown(SymbBar) || shown(LineBar)) ? RouteBar->width() : 0;
+    for (QWidget* x : std::initializer_list<QWidget*>{PositionDlg, ArpaDlg, SarDlg, DbObj, CRoutesDlg}) setLeft(x, l1);
+    if (CRoutesDlg != nullptr) {
+        // Keep the route draft inside the chart area.
+        const int right = w - (shown(MainPanel) ? MainPanel->width() : 0);
+        if (CRoutesDlg->x() + CRoutesDlg->width() > right) setLeft(CRoutesDlg, std::max(0, right - CRoutesDlg->width()));
+    }
+
+    int l2;
+    if (shown(DockingForm)) {
+        l2 = DockingForm->width() - 10;
+    } else if (h >= 1200 || !shown(SymbBar)) {
+        l2 = 0;
+    } else {
+        l2 = l1;
+    }
+    for (QWidget* x : std::initializer_list<QWidget*>{CM93Inspector, QueryDlg, WpDlg, NavtexDlg, WeatherDlg2, TideWin,
+                                                      pnRadar, pnEBL1, pnEBL2}) {
+        setLeft(x, l2);
+    }
+
+    int r = shown(MainPanel) ? MainPanel->x() : w;
+    for (QWidget* x : {OffsetPanel, pnDR, EtaPanel}) setLeft(x, r - x->width());
+    if (shown(APForm)) r -= APForm->width();
+    setLeft(APForm, r);
+    for (QWidget* x : {pnVRM1, pnVRM2}) setLeft(x, r - x->width());
+
+    if (shown(DockingForm)) r += 10 - DockingForm->width();
+    for (QWidget* x : std::initializer_list<QWidget*>{CM93Inspector, QueryDlg, WpDlg, NavtexDlg}) {
+        if (x != nullptr) x->resize(r, x->height());
+    }
+    if (shown(WeatherDlg2)) WeatherDlg2->resize(r, WeatherDlg2->height());
+    if ((shown(AlarmDlg) || shown(AlarmList)) && CM93Inspector != nullptr && AlarmDlg != nullptr) {
+        CM93Inspector->resize(CM93Inspector->width() - AlarmDlg->width(), CM93Inspector->height());
+    }
+
+    int b = h;
+    for (QWidget* x : std::initializer_list<QWidget*>{QueryDlg, CM93Inspector, WpDlg, NavtexDlg, WeatherDlg2}) {
+        if (shown(x)) {
+            b = h - x->height();
+            break;
+        }
+    }
+
+    int g = b;
+    if (shown(TideWin)) {
+        g = b - TideWin->height();
+        setTop(TideWin, g);
+    }
+    for (QWidget* x : {pnEBL2, pnEBL1}) {
+        if (shown(x)) {
+            g -= x->height();
+            setTop(x, g);
+        }
+    }
+    setTop(pnRadar, g - pnRadar->height());
+
+    for (QWidget* x : {pnVRM2, pnVRM1, AlarmOffPanel, WpErrPanel}) {
+        if (shown(x)) {
+            b -= x->height();
+            setTop(x, b);
+        }
+    }
+    if (shown(ServiceModePanel)) setTop(ServiceModePanel, b - ServiceModePanel->height());
+}
+
+void TForm1::ToolImagesRecoloured() {
+    if (screenW_ < 1280) {
+        ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), true);
+    }
+    ToolBar1->update();
+}
+
+// The main loop's other timers start with the settings; their ticks do nothing until
+// the start-up has let the forms run.
+void TForm1::iTimers1Timer1() {
+    if (!FormsReady) return;
+}
+
+void TForm1::iTimers1Timer2() {
+    if (!FormsReady) return;
+}
+
+void TForm1::iTimers1Timer4() {
+    if (!FormsReady) return;
+}
+
+void TForm1::iTimers1Timer5() {}
+
+void TForm1::iThreadTimers1Timer1() {}
+
+void TForm1::iThreadTimers1Timer2() {
+    if (!FormsReady) return;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the window runs the ordered exit, which ends the event loop itself.
+    if (!Exiting) {
+        event->ignore();
+        ExitExecute(nullptr);
+        return;
+    }
+    event->accept();
+}
+
+void TForm1::HandleChartEvent(int view, int code, int value1) {
+    const auto id = static_cast<ChartViewId>(view);
+    if (code == 1) {
+        if (id == ChartViewId::Main) {
+            if (!ChartReady) {
+                ChartReady = true;
+                FirstChartPictureSeen = true;
+                platform::Trace("<TForm1::OnMainChartEvent> First chart picture");
+            }
+            if (value1 != 0) ChartPictureReady = true;
+        } else if (id == ChartViewId::Mini) {
+            MiniMapPictureReady = true;
+        }
+    } else if (code == 0 && id == ChartViewId::Main) {
+        ChartRepaintRequested = true;
+    }
+}
+
+namespace {
+
+// Chart views call from their drawing threads: only a queued call reaches the window.
+std::int32_t ForwardChartEvent(ChartViewId view, int code, std::int32_t v1, const std::string& text) {
+    const int c = code & 0xFF;
+    if (c == 3) {
+        platform::Trace(text);
+        return 0;
+    }
+    if (Form1 == nullptr || (c != 0 && c != 1)) return 0;
+    QMetaObject::invokeMethod(Form1, "HandleChartEvent", Qt::QueuedConnection, Q_ARG(int, static_cast<int>(view)),
+                              Q_ARG(int, c), Q_ARG(int, static_cast<int>(v1)));
+    return 0;
+}
+
+}  // namespace
+
+std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t, std::int32_t, std::string text) {
+    return ForwardChartEvent(ChartViewId::Main, code, v1, text);
+}
+
+std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t, std::int32_t, std::string text) {
+    return ForwardChartEvent(ChartViewId::Mini, code, v1, text);
+}
+
+std::int32_t OnServerChartEvent(int code, std::int32_t v1, std::int32_t, std::int32_t, std::string text) {
+    return ForwardChartEvent(ChartViewId::Server, code, v1, text);
+}
+
+std::int32_t OnMapManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
+    if ((code & 0xFF) == 0 && !text.empty()) platform::Trace(text);
+    return 0;
+}
+
+std::int32_t OnAlarmManagerEvent(int, std::int32_t, std::int32_t, std::int32_t, std::string) {
+    return 0;
+}

@@ -1,0 +1,204 @@
+#pragma once
+// The main window of the workstation: the chart panels, the tool bar and the floating
+// panels over the chart, the timers of the main loop, the deferred start-up (folders,
+// libraries, settings, managers, chart views, applying the settings) and the ordered
+// exit. GUI thread only; chart view callbacks arrive on other threads and are handed
+// over with queued calls.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QCursor>
+#include <QImage>
+#include <QMainWindow>
+
+#include "frame/app/ChartCore.h"
+#include "frame/app/RuntimeLibraries.h"
+#include "frame/app/StartUpValues.h"
+#include "platform/win/Process.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // --- controls, each with its control name as objectName -------------------------
+    QWidget* Client = nullptr;          // holds the chart panel and everything over it
+    QToolBar* ToolBar1 = nullptr;
+    QComboBox* Daylight = nullptr;
+    QComboBox* DispMode = nullptr;
+    QCheckBox* ckHide = nullptr;
+    QWidget* tbSeparator = nullptr;
+    QWidget* MapPanel = nullptr;
+    QWidget* MiniPanel = nullptr;
+    QWidget* ServPanel = nullptr;
+    QWidget* MapBox = nullptr;
+    QWidget* MiniBox = nullptr;
+    QWidget* ServBox = nullptr;
+    QLabel* Notice = nullptr;
+    QWidget* WpPanel = nullptr;
+    QWidget* SymbBar = nullptr;
+    QWidget* LineBar = nullptr;
+    QWidget* RouteBar = nullptr;
+    QWidget* MainPanel = nullptr;
+    QWidget* SlavePanel = nullptr;
+    QWidget* OffsetPanel = nullptr;
+    QWidget* pnDR = nullptr;
+    QWidget* EtaPanel = nullptr;
+    QWidget* pnVRM1 = nullptr;
+    QWidget* pnVRM2 = nullptr;
+    QWidget* pnRadar = nullptr;
+    QWidget* pnEBL1 = nullptr;
+    QWidget* pnEBL2 = nullptr;
+    QWidget* AlarmOffPanel = nullptr;
+    QWidget* WpErrPanel = nullptr;
+    QWidget* ServiceModePanel = nullptr;
+    QLabel* txAlarms = nullptr;
+    QLabel* txCautions = nullptr;
+    QLabel* txMessages = nullptr;
+    QListWidget* cklDataSet = nullptr;
+    QListWidget* lbFiles = nullptr;
+    // A tool-bar button by its control name (null when there is none).
+    QToolButton* ToolButton(const QString& name) const;
+    // Whether a tool-bar item (button or control of ToolBar1) is shown on the bar. The bar
+    // decides the widgets' own visibility when it runs out of room, so this is kept apart.
+    bool ToolBarItemShown(const QWidget* item) const;
+    void ShowToolBarItem(QWidget* item, bool shown);
+
+    // --- state read by other parts of the program -----------------------------------
+    bool PanelsChanged = false;
+    int ToolButtonCount = 0;
+    int ToolButtonWidth = 0;      // pixels, the last FitToolBarToScreen result
+    int ToolBarReserve = 0;       // R of the last FitToolBarToScreen
+    std::string LocalAddress;     // this computer's IPv4 address (radar network first)
+    bool HotKeyRegistered = false;
+
+    // Screen size in pixels measured at start; tests set other sizes.
+    int ScreenW() const { return screenW_; }
+    int ScreenH() const { return screenH_; }
+    void SetScreenSize(int width, int height);
+
+    // --- start-up ---------------------------------------------------------------------
+    void StartUp();
+    void CreateManagers();
+    void ApplyStartSettings();
+    void FitToolBarToScreen();
+    void ArrangeFloatingPanels();
+    // Runs the 1 s timer's work now (tests drive the start-up tick by tick).
+    void iTimers1Timer3();
+    ChartCore* Chart() const { return chart_.get(); }
+
+    // The main loop's timers: message timers 1..5 and thread-paced timers 1..2.
+    QTimer* MessageTimer(int n) const;
+    QTimer* ThreadTimer(int n) const;
+
+    // --- colour schemes ---------------------------------------------------------------
+    QImage CursorPicture(int which) const { return which == 0 ? image1_ : image2_; }
+    void SetSchemeCursor(int number, const QCursor& cursor) { cursors_[number] = cursor; }
+    const std::map<int, QCursor>& SchemeCursors() const { return cursors_; }
+    void ToolImagesRecoloured();
+
+    // --- exit ---------------------------------------------------------------------------
+    // With a sender (the tool bar's exit button) opens the exit dialog; without one runs
+    // the ordered exit.
+    void ExitExecute(QObject* sender);
+    // Closes the serial ports, the 3D programs and the object store; safe to call again.
+    void CloseDevices();
+    // Shows a fatal message: the timers stop, start-up stops advancing and the exit runs.
+    void ShowFatalMessage(const std::string& section, int number);
+    // The waits of the exit (500 ms each); tests shorten them.
+    std::chrono::milliseconds ExitWait{500};
+    // Set by the ordered exit with power-off: after the message loop the computer is
+    // powered off.
+    bool PowerOffRequested = false;
+
+    // Counts of CloseDevices runs that did work (diagnostics and tests).
+    int DevicesClosedCount = 0;
+
+    // Test hook: called in the middle of applying the settings (may throw).
+    static std::function<void()> ApplySettingsFaultHook;
+
+    // Values derived when the settings are applied.
+    WaypointWarningTimes WaypointTimes;
+    RateOfTurnScales RotScales;
+
+    // 2D/3D link record (124 bytes) and the two start records of the 3D programs.
+    std::array<std::uint8_t, 124> Link3DRecord{};
+    std::array<std::array<std::uint8_t, 68>, 2> ProcessStartRecords{};
+    platform::ChildProgram Generator3D;  // "Q3DGen"
+    platform::ChildProgram Viewer3D;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void iTimers1Timer1();
+    void iTimers1Timer2();
+    void iTimers1Timer4();
+    void iTimers1Timer5();
+    void iThreadTimers1Timer1();
+    void iThreadTimers1Timer2();
+
+public slots:
+    // Chart view events handed over to the GUI thread.
+    void HandleChartEvent(int view, int code, int value1);
+
+private:
+    void BuildControls();
+    void BuildToolBar();
+    QWidget* MakePanel(const char* name, QWidget* parent, int width, int height);
+    void RunStartupStage();
+    void SecondStage();
+    void ThirdStage();
+    void ApplyStartSettingsBody();
+    void RecoverFromCorruptSettings(const std::string& what);
+    void LoadRuntimeLibraries();
+    void FindLocalAddress();
+    void OpenSerialPorts();
+    void StopTimers();
+    void OrderedExit();
+    bool SaveAll();
+
+    int screenW_ = 0;
+    int screenH_ = 0;
+    bool twoMonitors_ = false;
+    int virtualX_ = 0, virtualY_ = 0, virtualW_ = 0, virtualH_ = 0;
+    bool startupRan_ = false;       // first stage done
+    bool thirdStageDone_ = false;   // main window maximised
+    bool inStartupTick_ = false;    // guards the 1 s tick against re-entry from a modal box
+    bool devicesClosed_ = false;
+    std::unique_ptr<ChartCore> chart_;
+    std::recursive_mutex frameLock_;  // guards the teardown of the views and the chart manager
+    std::vector<QToolButton*> toolButtons_;
+    std::map<const QWidget*, QAction*> toolBarActions_;
+    std::array<QTimer*, 5> messageTimers_{};
+    std::array<QTimer*, 2> threadTimers_{};
+    QImage image1_, image2_;
+    std::map<int, QCursor> cursors_;
+    QImage symbolBitmap_;
+    std::unique_ptr<RuntimeLibrary> link3DLibrary_, placeNameLibrary_, logBookLibrary_, keyboardLibrary_;
+};
+
+// Chart view callbacks of the three views and the chart manager's callback.
+std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
+std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
+std::int32_t OnServerChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
+std::int32_t OnMapManagerEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
+std::int32_t OnAlarmManagerEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);

@@ -1,0 +1,180 @@
+// The ordered exit of the main window, fatal messages, the destructor and CloseDevices.
+#include <algorithm>
+#include <thread>
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppPalette.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/TOffDlg.h"
+#include "frame/app/TfrmSplash.h"
+#include "frame/core/Navtex.h"
+#include "frame/core/SettingsFile.h"
+#include "frame/core/SettingsRecord.h"
+#include "sensors/SerialInput.h"
+#include "platform/win/PowerOff.h"
+#include "platform/win/Trace.h"
+
+namespace {
+
+void PointerBelowScreenCentre() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QPoint centre = screen->geometry().center();
+        QCursor::setPos(centre.x() - 25, centre.y() + 60);
+    }
+}
+
+void Wait(std::chrono::milliseconds ms) {
+    if (ms.count() > 0) std::this_thread::sleep_for(ms);
+}
+
+}  // namespace
+
+void TForm1::StopTimers() {
+    for (QTimer* t : messageTimers_) t->stop();
+    for (QTimer* t : threadTimers_) t->stop();
+}
+
+void TForm1::ShowFatalMessage(const std::string& section, int number) {
+    // The language files are not read yet at this point of start-up: the fallback text.
+    const std::string text = "Error:" + std::to_string(number);
+    if (frmSplash != nullptr) frmSplash->hide();
+    for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();
+    ThreadTimer(2)->stop();
+    FatalErrorShown = true;
+    platform::Trace("<TForm1::ShowFatalMessage> " + section + " " + text);
+    ShowMessageBox(text, section, BoxIcon::Error);
+    ExitExecute(nullptr);
+}
+
+void TForm1::ExitExecute(QObject* sender) {
+    if (Exiting) return;
+    if (Options.placeNames && placeNameLibrary_) {
+        using GetActive = int (*)();
+        if (auto active = reinterpret_cast<GetActive>(placeNameLibrary_->Function("_TGetActive"))) {
+            const int state = active();
+            if (state == 1 || state == 2) return;  // the place-name program is busy
+        }
+    }
+    if (sender != nullptr) {
+        ExitToDesktop = true;
+        if (OffDlg != nullptr) OffDlg->show();
+        return;
+    }
+    OrderedExit();
+}
+
+bool TForm1::SaveAll() {
+    SettingsSaveContext context;
+    context.startupComplete = StartupComplete;
+    context.ownLon = static_cast<std::int32_t>(0);
+    context.ownLat = static_cast<std::int32_t>(0);
+    if (chart_) chart_->ViewCentre(ChartViewId::Main, context.ownLon, context.ownLat);
+    context.copyAfter = SettingsRecord.copy_after;
+    context.conningMode = SettingsRecord.conning;
+    context.screenWidth = screenW_;
+    context.screenHeight = screenH_;
+    context.restoreSystemColours = [] { RestoreAppPalette(); };
+    const SaveSettingsResult saved = SaveSettings(true, context);
+    bool ok = !saved.refused && saved.settingsRecordWritten && saved.displayStateWritten && saved.settingsFileWritten;
+    if (SettingsRecord.show_navtex != 0 && StartupComplete) {
+        ok = SaveNavtexMessages(NavtexMessageFile(), NavtexMessages, NavtexRingPosition) && ok;
+    }
+    platform::Trace(std::string("<TForm1::ExitExecute> Settings ") + (ok ? "saved" : "not saved"));
+    return ok;
+}
+
+void TForm1::OrderedExit() {
+    PointerBelowScreenCentre();
+    // Route output, weather download and the station-link sockets stop here once those
+    // subsystems run in this program.
+    if (ExitToDesktop) {
+        Exiting = true;
+        for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();
+        SaveAll();
+        Wait(ExitWait);
+        QApplication::quit();
+        return;
+    }
+    PointerBelowScreenCentre();
+    Exiting = true;
+    for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();
+    SaveAll();
+    CloseDevices();
+    Wait(ExitWait);
+    QApplication::quit();
+    PowerOffRequested = true;
+    if (!platform::ThePowerOffService().PowerOff()) {
+        platform::Trace("<TForm1::ExitExecute> Power-off refused; the program ends, the computer keeps running");
+    }
+}
+
+TForm1::~TForm1() {
+    // Every timer stops first, so that no tick runs against a half-released view.
+    StopTimers();
+    if (!FatalErrorShown && SettingsRecord.PastTrackIndex > 0 && chart_) {
+        PastTrackPoint& newest = SettingsRecord.PastTrackRing[SettingsRecord.PastTrackIndex - 1];
+        std::int32_t lon = 0, lat = 0;
+        if (newest.lat == 0 && chart_->ViewCentre(ChartViewId::Main, lon, lat)) {
+            newest.lon = lon;
+            newest.lat = lat;
+        }
+    }
+    if (chart_) chart_->StopLookAhead(ChartViewId::Mini);
+    unsetCursor();
+    if (frmSplash != nullptr) {
+        delete frmSplash;
+        frmSplash = nullptr;
+    }
+    if (chart_) {
+        std::lock_guard lock(frameLock_);
+        chart_->RemoveView(ChartViewId::Main);
+        chart_->RemoveView(ChartViewId::Mini);
+        chart_->UnInitView(ChartViewId::Main);
+        chart_->UnInitView(ChartViewId::Mini);
+        chart_->UnInitView(ChartViewId::Server);
+        chart_->UnInitManager();
+    }
+    if (chart_) {
+        chart_->DeleteView(ChartViewId::Server);
+        chart_->DeleteView(ChartViewId::Mini);
+        chart_->DeleteView(ChartViewId::Main);
+        chart_->DeleteManager();
+        chart_.reset();
+    }
+    if (TheAlarmManager != nullptr) {
+        TheAlarmManager->Reset();
+        delete TheAlarmManager;
+        TheAlarmManager = nullptr;
+    }
+    symbolBitmap_ = QImage();
+    CloseDevices();
+    DestroyAppWindows();
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CloseDevices() {
+    // Runs from the power-off path and again from the destructor: only the first call works.
+    if (devicesClosed_) return;
+    devicesClosed_ = true;
+    ++DevicesClosedCount;
+    CloseComPorts();
+    if (Options.link3D) {
+        Generator3D.Stop(ExitWait);
+        Viewer3D.Stop(ExitWait);
+        Options.link3D = false;
+    }
+    link3DLibrary_.reset();
+    placeNameLibrary_.reset();
+    logBookLibrary_.reset();
+    keyboardLibrary_.reset();
+}

@@ -1,0 +1,564 @@
+// Deferred start-up of the main window: the stages of the 1 s timer, the folders,
+// libraries and settings, the managers and chart views, and applying the settings.
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QLabel>
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/OverlayColors.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppPalette.h"
+#include "frame/app/ColourSchemes.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/StartUpValues.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/TfrmSplash.h"
+#include "frame/core/AlarmState.h"
+#include "frame/core/DisplayStateRecord.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/MonitorColorFile.h"
+#include "frame/core/NavigationMath.h"
+#include "frame/core/Navtex.h"
+#include "frame/core/SettingsFile.h"
+#include "frame/core/SettingsRecord.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/SerialInput.h"
+#include "platform/win/AtomicFile.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Engine units: 2^30 = 90 degrees.
+std::int32_t DegreesToEngine(double degrees) {
+    return static_cast<std::int32_t>(degrees / 90.0 * 1073741824.0);
+}
+
+// The start view's centre: the demo harbour, so that a fresh installation opens on a chart.
+constexpr double kStartLat = -40.50;
+constexpr double kStartLon = -20.00;
+
+// The radar network's fixed address prefix (a private range).
+constexpr const char* kRadarNetworkPrefix = "172.31.254.";
+
+void PutInt32(std::array<std::uint8_t, 124>& record, std::size_t offset, std::int32_t value) {
+    std::memcpy(record.data() + offset, &value, sizeof value);
+}
+
+std::string CutCaptionSuffix(const std::string& name) {
+    const auto pos = name.find(" [");
+    return pos == std::string::npos ? name : name.substr(0, pos);
+}
+
+struct SectionNumber {
+    const char* section;
+    int number;
+};
+
+}  // namespace
+
+void TForm1::iTimers1Timer3() {
+    if (!FormsReady) return;
+    // A modal box inside a start-up step lets the event loop run: do not start the tick again.
+    if (inStartupTick_) return;
+    inStartupTick_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inStartupTick_};
+    RunStartupStage();
+}
+
+void TForm1::RunStartupStage() {
+    if (!startupRan_) {
+        startupRan_ = true;
+        StartUp();
+        if (FatalErrorShown) return;
+        if (SettingsRecord.show_navtex != 0) LoadNavtexMessages(NavtexMessageFile(), NavtexMessages);
+        CreateManagers();
+        if (FatalErrorShown || !chart_) return;
+        chart_->BeginUpdate(ChartViewId::Main);
+        chart_->BeginUpdate(ChartViewId::Mini);
+    }
+    if (!ChartReady) return;
+    if (!StartupComplete) {
+        SecondStage();
+        return;
+    }
+    if (!thirdStageDone_) ThirdStage();
+}
+
+void TForm1::SecondStage() {
+    FormsReady = false;
+    if (FatalErrorShown) return;
+    SplashProgress("Load initials");
+    ApplyStartSettings();
+    if (FatalErrorShown) return;
+    StartupComplete = true;
+    ToolBar1->hide();
+    ToolBar1->show();
+    SplashProgress("Daylight");
+    ApplyColourScheme(DayMode);
+    SplashProgress("Ready");
+    FormsReady = true;
+    platform::Trace("<TForm1::iTimers1Timer3> Start-up complete");
+}
+
+void TForm1::ThirdStage() {
+    thirdStageDone_ = true;
+    SplashProgress("Maximize");
+    showMaximized();
+    SlavePanel->raise();
+    MainPanel->raise();
+    ToolBar1->raise();
+    ArrangeFloatingPanels();
+    if (frmSplash != nullptr) frmSplash->btnOKClick();
+    if (chart_) {
+        chart_->EndUpdate(ChartViewId::Main, false);
+        chart_->EndUpdate(ChartViewId::Mini, false);
+    }
+    PanelsChanged = true;
+    platform::Trace("<TForm1::iTimers1Timer3> Main window maximised");
+}
+
+void TForm1::StartUp() {
+    platform::Trace("<TForm1::StartUp> Starting");
+    const fs::path folder = platform::ProgramFolder();
+    platform::SeedProgramFolder();
+    if (FatalErrorShown) return;
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        SetScreenSize(screen->size().width(), screen->size().height());
+    }
+    if (screenW_ < 1280) {
+        Options.link3D = false;
+        Options.depthRecording = false;
+        Options.radarOverlay = false;
+        ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), true);
+    }
+
+    for (const char* name : {"Log", "Temp", "Data", "Info", "Screens", "Replay", "Data_A", "Data_B", "Data_C",
+                             "Data_D", "Data_E", "Data_F"}) {
+        std::error_code ec;
+        fs::create_directories(folder / name, ec);  // an existing or uncreatable folder is passed over
+    }
+
+    SetInitialOverlayColours();
+    OverlayColors[30] = RgbToTColor(255, 240, 0);
+    ResetToolImageSets();
+    for (auto& p : LopPoints) p.lat = 0;
+    for (auto& p : BearingToolPositions) p.lat = 0;
+    for (int i = 0; i < OwnAisSlot; ++i) TargetTable[i].key = -1;
+    SplashProgress("Load libraries");
+
+    const auto screens = QGuiApplication::screens();
+    if (screens.size() == 2) {
+        twoMonitors_ = true;
+        const QRect v = screens.front()->virtualGeometry();
+        virtualX_ = v.x();
+        virtualY_ = v.y();
+        virtualW_ = v.width();
+        virtualH_ = v.height();
+    }
+    if (Options.link3D) {
+        for (auto& record : ProcessStartRecords) {
+            record.fill(0);
+            record[0] = 68;
+        }
+        for (std::size_t offset : {16u, 20u, 24u, 28u}) PutInt32(Link3DRecord, offset, -1);
+        if (twoMonitors_) {
+            const WindowPlacement p =
+                PlaceViewerOnSecondMonitor(screenW_, screenH_, virtualX_, virtualY_, virtualW_, virtualH_);
+            PutInt32(Link3DRecord, 88, p.left);
+            PutInt32(Link3DRecord, 92, p.top);
+            PutInt32(Link3DRecord, 80, p.width);
+            PutInt32(Link3DRecord, 84, p.height);
+        }
+    }
+    LoadRuntimeLibraries();
+    SaveAppPalette();
+
+    SplashProgress("Init Db");
+    LoadSettingsRecord();
+    LoadDisplayStateRecord();
+    if (SettingsRecord.show_navtex != 0) {
+        if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
+            ShowMessageBox("Missing Navtext station data", "NAVTEX", BoxIcon::Warning);
+            SettingsRecord.show_navtex = 0;
+        }
+    }
+    ReadSettingsFile();
+    ClampSettingsRecord();
+    ReadMonitorColorFile();
+    FindLocalAddress();
+
+    if (screenH_ <= 600) {
+        Notice->setVisible(BannerState > 0);
+        PanelsChanged = true;
+        WpPanel->raise();
+        SymbBar->resize(60, SymbBar->height());
+    }
+    platform::Trace("<TForm1::StartUp> Settings read");
+}
+
+void TForm1::LoadRuntimeLibraries() {
+    if (Options.link3D) {
+        link3DLibrary_ = RuntimeLibrary::Load("D5ODER.DLL");
+        if (!link3DLibrary_) {
+            Options.link3D = false;
+            ShowMessageBox("D5ODER.DLL missing", "No 2D/3D", BoxIcon::Warning);
+        } else {
+            PutInt32(Link3DRecord, 0, 800);
+            PutInt32(Link3DRecord, 4, 600);
+            PutInt32(Link3DRecord, 8, 800000);
+            PutInt32(Link3DRecord, 12, 600000);
+            PutInt32(Link3DRecord, 76, 1);
+        }
+    }
+    if (Options.placeNames) {
+        placeNameLibrary_ = RuntimeLibrary::Load("XNAME.DLL");
+        using PutWPos = int (*)(int, int);
+        bool complete = placeNameLibrary_ != nullptr;
+        for (const char* name : {"_TPutLimit", "_TPut_Cursor", "_TGetMark", "_TPutWPos", "_TGetActive"}) {
+            complete = complete && placeNameLibrary_->Function(name) != nullptr;
+        }
+        if (complete) {
+            reinterpret_cast<PutWPos>(placeNameLibrary_->Function("_TPutWPos"))(0, 18);
+        } else {
+            Options.placeNames = false;
+            placeNameLibrary_.reset();
+        }
+    }
+    logBookLibrary_ = RuntimeLibrary::Load("RuruzaELog.dll");
+    keyboardLibrary_ = RuntimeLibrary::Load("vizo.dll");
+    if (!keyboardLibrary_) Options.remoteKeyboard = false;
+}
+
+void TForm1::FindLocalAddress() {
+    LocalAddress.clear();
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback()) continue;
+        LocalAddress = address.toString().toStdString();
+        if (LocalAddress.rfind(kRadarNetworkPrefix, 0) == 0) break;
+    }
+}
+
+void TForm1::CreateManagers() {
+    platform::Trace("<TForm1::CreateManagers> Starting");
+    if (TheAlarmManager == nullptr) TheAlarmManager = new AlarmManager();
+    TheAlarmManager->Reset();
+    TheAlarmManager->SetCallback(OnAlarmManagerEvent);
+
+    chart_ = MakeChartCore();
+    chart_->CreateManager(OnMapManagerEvent);
+    chart_->CreateView(ChartViewId::Main, OnMainChartEvent, MapBox);
+    chart_->BeginUpdate(ChartViewId::Main);
+    chart_->CreateView(ChartViewId::Mini, OnMiniChartEvent, MiniBox);
+    chart_->BeginUpdate(ChartViewId::Mini);
+    chart_->CreateView(ChartViewId::Server, OnServerChartEvent, nullptr);
+    chart_->BeginUpdate(ChartViewId::Server);
+
+    SplashProgress("C-Map manager init");
+    cklDataSet->clear();
+    const int installed = chart_->GetDatabaseCount();
+    if (installed <= 0) return ShowFatalMessage("C-Map", 102);
+
+    bool opened = false;
+    int listed = 0;
+    for (int i = 0; i < installed; ++i) {
+        std::string name, caption;
+        if (!chart_->GetDatabaseName(i, name, caption)) continue;
+        if (name == "CHART SUPPLEMENTARY INFORMATION" || name == "TestBase" || name == "ChartletsBase") continue;
+        SplashProgress(caption.c_str());
+        const int k = listed;
+        // Key chartset_(k+1) is byte k of the flags: one per list position.
+        const bool wanted = k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0;
+        if (wanted) {
+            if (!opened) {
+                if (FAILED(chart_->Init(name))) return ShowFatalMessage("C-Map", 104);
+                opened = true;
+            } else {
+                if (FAILED(chart_->AddBase(name))) return ShowFatalMessage("C-Map", 113);
+                cklDataSet->setVisible(true);
+            }
+        }
+        auto* item = new QListWidgetItem(QString::fromStdString(caption), cklDataSet);
+        item->setData(Qt::UserRole, QString::fromStdString(name));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(wanted ? Qt::Checked : Qt::Unchecked);
+        ++listed;
+    }
+    if (listed == 0) return ShowFatalMessage("C-Map", 115);
+
+    QListWidgetItem* world = nullptr;
+    QListWidgetItem* professional = nullptr;
+    for (int i = 0; i < cklDataSet->count(); ++i) {
+        QListWidgetItem* item = cklDataSet->item(i);
+        const std::string name = CutCaptionSuffix(item->data(Qt::UserRole).toString().toStdString());
+        if (item->checkState() != Qt::Checked) continue;
+        if (name == "World") world = item;
+        if (name == "Professional+") professional = item;
+    }
+    if (world != nullptr && professional != nullptr) {
+        world->setCheckState(Qt::Unchecked);
+        if (FAILED(chart_->RemoveBase("World"))) ShowMessageBox("Error: 113", "C-Map", BoxIcon::Warning);
+    }
+
+    if (!opened) {
+        QListWidgetItem* first = cklDataSet->item(0);
+        if (SUCCEEDED(chart_->Init(first->data(Qt::UserRole).toString().toStdString()))) {
+            first->setCheckState(Qt::Checked);
+            ShowMessageBox("Check chartset selection!", "C-Map", BoxIcon::Warning);
+        } else {
+            ShowMessageBox("No chartset initiated!", "C-Map", BoxIcon::Warning);
+        }
+    }
+
+    const int rows = DataSetListRows(listed, SettingsRecord.AlarmSoundOutput);
+    if (rows == 0) {
+        cklDataSet->hide();
+    } else {
+        cklDataSet->setFixedHeight(rows * 16 + 6);
+    }
+
+    ChartViewStart start;
+    start.centreLon = DegreesToEngine(kStartLon);
+    start.centreLat = DegreesToEngine(kStartLat);
+
+    const struct {
+        ChartViewId id;
+        QWidget* panel;
+        const char* initText;
+        const char* addText;
+        SectionNumber fatal;
+    } views[] = {
+        {ChartViewId::Main, MapPanel, "C-Map init g_map", "C-Map add g_map", {"C-Map", 105}},
+        {ChartViewId::Mini, MiniPanel, "C-Map init g_mini", "C-Map add g_mini", {"C-Map", 106}},
+        {ChartViewId::Server, ServPanel, "C-Map init g_serv", "C-Map add g_serv", {"Server", 106}},
+    };
+    for (const auto& v : views) {
+        SplashProgress(v.initText);
+        if (FAILED(chart_->InitView(v.id, v.panel))) return ShowFatalMessage(v.fatal.section, v.fatal.number);
+        SplashProgress(v.addText);
+        chart_->AddView(v.id, start);
+    }
+
+    chart_->SetBrandPalette(1);
+    for (int i = 0; i < cklDataSet->count(); ++i) {
+        QListWidgetItem* item = cklDataSet->item(i);
+        if (item->checkState() == Qt::Checked &&
+            chart_->HasSupplementaryData(item->data(Qt::UserRole).toString().toStdString())) {
+            break;
+        }
+    }
+
+    // The way-point panel sits just above the banner, or in its place while it is hidden.
+    int wpTop = Notice->y() - WpPanel->height() - 2;
+    if (Notice->isHidden()) wpTop += Notice->height();
+    WpPanel->move(WpPanel->x(), wpTop);
+
+    chart_->EndUpdate(ChartViewId::Main, false);
+    chart_->EndUpdate(ChartViewId::Mini, false);
+    chart_->EndUpdate(ChartViewId::Server, false);
+    platform::Trace("<TForm1::CreateManagers> Managers and chart views created");
+}
+
+void TForm1::ApplyStartSettings() {
+    try {
+        ApplyStartSettingsBody();
+    } catch (const std::exception& e) {
+        // Exceptions never leave a timer handler: the error is handled here.
+        if (SettingsApplyMarker == kApplyingSettings) {
+            RecoverFromCorruptSettings(e.what());
+        } else {
+            platform::Trace(std::string("<TForm1::ApplyStartSettings> ") + e.what());
+            ShowMessageBox(e.what(), "Zavivu ECS", BoxIcon::Error);
+        }
+    }
+}
+
+void TForm1::RecoverFromCorruptSettings(const std::string& what) {
+    platform::Trace("<TForm1::ApplyStartSettings> Corrupted setup parameters: " + what);
+    // Set the settings aside so that the promised defaults are really used at the next
+    // start; the files are kept under a new name, never deleted.
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const fs::path folder = platform::ProgramFolder();
+    for (const char* name : {SettingsRecordFileName, DisplayStateRecordFileName, SettingsFileName}) {
+        auto file = platform::FindCaseInsensitive(folder, name);
+        if (!file) continue;
+        std::error_code ec;
+        fs::rename(*file, folder / (std::string(name) + ".corrupt-" + stamp), ec);
+        if (ec) platform::Trace("<TForm1::ApplyStartSettings> Cannot set aside " + file->string() + ": " + ec.message());
+    }
+    StopTimers();
+    FatalErrorShown = true;
+    ShowMessageBox("Loading defaut. RESTART Zavivu ECS !", "Corrupted setup parameters", BoxIcon::Error);
+    SettingsApplyMarker = -1;
+    ExitExecute(nullptr);
+}
+
+void TForm1::ApplyStartSettingsBody() {
+    SettingsRecordData& s = SettingsRecord;
+    SettingsApplyMarker = kApplyingSettings;
+
+    WaypointTimes = WaypointWarningTimesFor(s.waypointWarningClass);
+    if (s.sensor_port[27] == 0) Options.remoteKeyboard = false;
+    if (s.screen_size < 19 || s.screen_size > 23) s.screen_size = 20;
+    s.draught = s.draught_max;
+    s.ag_world = 1;
+
+    if (s.boat_length == 0) s.boat_length = 20;
+    if (s.boat_width == 0) s.boat_width = 5;
+    s.conn_bow = std::min(s.conn_bow, s.boat_length);
+    s.gps_bow1 = std::min(s.gps_bow1, s.boat_length);
+    s.gps_stbd1 = std::min(s.gps_stbd1, s.boat_width);
+    s.depthScaleMultiplier = 1;
+
+    s.AppliedSymbolSize = -1;
+    s.wp_wol = std::min<std::int16_t>(s.wp_wol, s.maximumWheelOver);
+
+    s.DataCopyMode = 1;
+    s.DataSelectionBits = 1;
+    s.RecordingTrackId = 0;
+
+    for (double* date : {&s.copy_after, &s.trk_sel_from, &s.trk_sel_to, &s.trk_sel_after, &s.obj_sel_from,
+                         &s.obj_sel_to, &s.obj_sel_after}) {
+        *date = ClampStoredDate(*date);
+    }
+
+    s.SymbolColour = 4;
+    s.LineColour = 4;
+    s.SymbolNumber = 51;
+    s.LineType = 0;
+    s.symb_imsge[0] = 61;
+    s.symb_imsge[1] = 62;
+    s.symb_imsge[2] = 63;
+    s.symb_imsge[3] = 64;
+    s.symb_btn = 0;
+
+    s.wp_spd_std = static_cast<std::int16_t>(10 * s.defaultLegSpeed);
+    s.wp_index_std = s.defaultLaneIndex;
+    s.wp_turn_std = static_cast<std::int16_t>(10 * s.defaultTurnRadius);
+    if (s.wp_spd_std < 1) s.wp_spd_std = 100;
+    if (s.wp_index_std < 1) s.wp_index_std = 10;
+    if (s.wp_turn_std < 1) s.wp_turn_std = 20;
+    for (R_typ* route : {&PrimaryRoute, &SecondaryRoute}) {
+        route->defaultSpeed = s.wp_spd_std;
+        route->defaultLane = s.wp_index_std;
+        route->defaultTurnRadius = s.wp_turn_std;
+        route->scaleStep = 6;
+    }
+    s.Int1Symbols = 0;
+
+    // Own position from the ring slot where the last save stored it.
+    const PastTrackPoint& slot = CurrentPastTrackSlot();
+    OwnShipState.position1Lon = slot.lon / 1073741824.0 * 90.0;
+    OwnShipState.position1Lat = slot.lat / 1073741824.0 * 90.0;
+
+    RotScales = RateOfTurnScalesFor(s.maximumRateOfTurn);
+    if (ApplySettingsFaultHook) ApplySettingsFaultHook();
+
+    SettingsApplyMarker = -1;
+    if (FatalErrorShown) return;
+
+    CalcSensorOffsets();
+    Daylight->setCurrentIndex(0);
+    DispMode->setCurrentIndex(0);
+    ToolButtonCount = 29;
+    auto hideButton = [this](const char* name) {
+        QToolButton* b = ToolButton(QString::fromUtf8(name));
+        if (b != nullptr && ToolBarItemShown(b)) {
+            ShowToolBarItem(b, false);
+            --ToolButtonCount;
+        }
+    };
+    if (!Options.link3D) hideButton("Show2DBtn");
+    if (!Options.depthRecording) hideButton("Show3DBtn");
+    if (Options.link3D) Generator3D.Start("Q3DGen");
+    if (s.sensor_port[7] == 0 && s.sensor_port[9] == 0) hideButton("Arpa1Btn");
+    if (s.sensor_port[8] == 0 && s.sensor_port[10] == 0) hideButton("Arpa2Btn");
+    if (!Options.radarOverlay) hideButton("RadarBtn");
+    if (s.show_navtex == 0) hideButton("NavtexBtn");
+    FitToolBarToScreen();
+
+    const int underToolBar = ToolBar1->isVisible() ? ToolBar1->height() : 0;
+    for (QWidget* bar : {SymbBar, LineBar, RouteBar}) bar->move(0, underToolBar);
+
+    if (auto paths = platform::FindCaseInsensitive(platform::ProgramFolder() / "Temp", "paths.txt")) {
+        std::ifstream in(*paths);
+        std::string line;
+        lbFiles->clear();
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lbFiles->addItem(QString::fromStdString(line));
+        }
+    }
+
+    auto symbols = platform::FindCaseInsensitive(platform::ProgramFolder(), "symbols4.bmp");
+    if (!symbols || !symbolBitmap_.load(QString::fromStdString(symbols->string()))) {
+        return ShowFatalMessage("Critical", 1);
+    }
+
+    if (chart_) {
+        chart_->StartLookAhead(ChartViewId::Mini, 2000);
+        for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) {
+            chart_->SetLookAheadParameters(id, s.boat_height, s.lookAheadSeconds, s.lookAheadHalfAngle);
+        }
+        chart_->SetDangerHighlight(ChartViewId::Main, true, true);
+        chart_->SetDangerHighlight(ChartViewId::Mini, true, false);
+    }
+    if (TheAlarmManager != nullptr) TheAlarmManager->SetCautionAreaAudible(s.alarm_caution != 0);
+
+    for (int i = 0; i <= 20; ++i) SensorTimeouts[static_cast<std::size_t>(i)] = -1;
+    SensorTimeouts[17] = 1;
+    SensorTimeouts[19] = 1;
+    SensorTimeouts[20] = 10;
+
+    OpenSerialPorts();
+
+    if (Options.remoteKeyboard) {
+        using GetStat = int (*)();
+        auto status = keyboardLibrary_ ? reinterpret_cast<GetStat>(keyboardLibrary_->Function("_VIZOGetStat")) : nullptr;
+        Options.remoteKeyboard = status != nullptr && status() == 2;
+    }
+
+    for (int n : {1, 2, 4, 5}) MessageTimer(n)->start();
+    if (Options.remoteKeyboard) ThreadTimer(1)->start();
+    ThreadTimer(2)->start();
+    platform::Trace("<TForm1::ApplyStartSettings> Settings applied, timers started");
+}
+
+void TForm1::OpenSerialPorts() {
+    const int keyboardPort = SettingsRecord.sensor_port[27];
+    for (int n = 1; n <= 12; ++n) {
+        ComPorts[static_cast<std::size_t>(n - 1)].opened = false;
+        if (SettingsRecord.port_active[n - 1] == 0 && SettingsRecord.port_xmit[n - 1] == 0) continue;
+        const std::string text = "Open Comport " + std::to_string(n);
+        SplashProgress(text.c_str());
+        if (n == keyboardPort) continue;  // the control-keyboard library owns that port
+        if (!OpenComPort(n - 1)) {
+            ShowMessageBox("Error open port: " + std::to_string(n), "Serial COM", BoxIcon::Warning);
+        }
+    }
+}

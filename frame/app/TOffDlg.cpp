@@ -1,0 +1,88 @@
+#include "frame/app/TOffDlg.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "frame/app/AppGlobals.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/TForm1.h"
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint, QRect where) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setGeometry(where);
+    return button;
+}
+
+void PointerBelowScreenCentre() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QPoint centre = screen->geometry().center();
+        QCursor::setPos(centre.x() - 25, centre.y() + 60);
+    }
+}
+
+}  // namespace
+
+TOffDlg::TOffDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("TOffDlg"));
+    setWindowTitle(QStringLiteral("Zavivu  ECS"));
+    QFont f(QStringLiteral("Haettenschweiler"), 20);
+    setFont(f);
+    setFixedSize(238, 69);
+    ExitBtn = MakeButton(this, "ExitBtn", "Exit", "Exit to Windows desktop", QRect(4, 4, 112, 28));
+    MiniBtn = MakeButton(this, "MiniBtn", "Minimize", "Run Zavivu in background", QRect(122, 4, 112, 28));
+    OffBtn = MakeButton(this, "OffBtn", "Shut down", "Shut down Zavivu AND computer", QRect(4, 37, 112, 28));
+    CancelBtn = MakeButton(this, "CancelBtn", "Cancel", "", QRect(122, 37, 112, 28));
+    CancelBtn->setDefault(true);
+    connect(ExitBtn, &QPushButton::clicked, this, &TOffDlg::ExitBtnClick);
+    connect(MiniBtn, &QPushButton::clicked, this, &TOffDlg::MiniBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TOffDlg::CancelBtnClick);
+    connect(OffBtn, &QPushButton::clicked, this, &TOffDlg::OffBtnClick);
+    // Escape cancels (the default reject also only hides).
+    connect(this, &QDialog::rejected, this, &TOffDlg::CancelBtnClick);
+}
+
+void TOffDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    FormActivate();
+}
+
+void TOffDlg::FormActivate() {
+    // Onto the Cancel button.
+    QCursor::setPos(mapToGlobal(QPoint(195, 47)));
+}
+
+void TOffDlg::ExitBtnClick() {
+    hide();
+    if (Form1 != nullptr) Form1->ExitExecute(nullptr);
+}
+
+void TOffDlg::MiniBtnClick() {
+    hide();
+    if (Form1 != nullptr) Form1->showMinimized();
+}
+
+void TOffDlg::CancelBtnClick() {
+    hide();
+}
+
+void TOffDlg::OffBtnClick() {
+    hide();
+    PointerBelowScreenCentre();
+    if (ShowMessageBox("Do you really want to switch off Zavivu computer ?", "Zavivu ECS", BoxIcon::Question,
+                       BoxButtons::YesNo) != BoxAnswer::Yes) {
+        return;
+    }
+    ExitToDesktop = false;
+    if (Form1 != nullptr) Form1->ExitExecute(nullptr);
+}

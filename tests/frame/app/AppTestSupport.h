@@ -1,0 +1,158 @@
+#pragma once
+// Shared pieces of the main-window tests: the application object, a fresh program
+// folder, captured traces and message boxes, and a scripted chart core.
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/ChartCore.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/TForm1.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+
+inline void EnsureTestApplication() {
+    if (QApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "frame_app_tests";
+        static char* argv[] = {name, nullptr};
+        // Never destroyed: tearing Qt's GUI down among the exit handlers crashes.
+        new QApplication(argc, argv);
+    }
+}
+
+// A fresh program folder for one test, removed afterwards.
+class TempProgramFolder {
+public:
+    TempProgramFolder() {
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                ("zavivu-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        platform::SetProgramFolder(path_);
+    }
+    ~TempProgramFolder() {
+        platform::SetProgramFolder({});
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class TraceCapture {
+public:
+    TraceCapture() {
+        platform::SetTraceToStderr(false);
+        previous_ = platform::SetTraceSink([this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+        });
+    }
+    ~TraceCapture() {
+        platform::SetTraceSink(previous_);
+        platform::SetTraceToStderr(true);
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // Index of the first line containing `text`, -1 when none.
+    int IndexOf(const std::string& text) {
+        const auto lines = Lines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    platform::TraceSink previous_;
+};
+
+// Answers every message box and keeps what was asked.
+class BoxRecorder {
+public:
+    explicit BoxRecorder(BoxAnswer answer = BoxAnswer::Yes) : answer_(answer) {
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return r.buttons == BoxButtons::Ok ? BoxAnswer::Ok : answer_;
+        });
+    }
+    ~BoxRecorder() { SetMessageBoxHandler({}); }
+    bool Saw(const std::string& text) const {
+        for (const auto& b : boxes) {
+            if (b.text == text) return true;
+        }
+        return false;
+    }
+    std::vector<MessageBoxRequest> boxes;
+    BoxAnswer answer_;
+};
+
+// A chart core with a scripted database list that records the calls it gets.
+class FakeChartCore : public NullChartCore {
+public:
+    struct Script {
+        std::vector<std::string> databases = {"Demo"};
+        std::vector<std::string> calls;
+        bool timersActiveAtTeardown = false;
+    };
+    explicit FakeChartCore(Script& script) : script_(script) {}
+
+    int GetDatabaseCount() override { return static_cast<int>(script_.databases.size()); }
+    bool GetDatabaseName(int index, std::string& name, std::string& caption) override {
+        if (index < 0 || index >= GetDatabaseCount()) return false;
+        name = caption = script_.databases[static_cast<std::size_t>(index)];
+        return true;
+    }
+    HRESULT Init(const std::string& name) override { return Record("Init " + name); }
+    HRESULT AddBase(const std::string& name) override { return Record("AddBase " + name); }
+    HRESULT RemoveBase(const std::string& name) override { return Record("RemoveBase " + name); }
+    void UnInitView(ChartViewId id) override {
+        NoteTimers();
+        Record("UnInitView " + std::to_string(static_cast<int>(id)));
+        NullChartCore::UnInitView(id);
+    }
+    void DeleteView(ChartViewId id) override {
+        NoteTimers();
+        Record("DeleteView " + std::to_string(static_cast<int>(id)));
+        NullChartCore::DeleteView(id);
+    }
+
+private:
+    HRESULT Record(const std::string& call) {
+        script_.calls.push_back(call);
+        return S_OK;
+    }
+    void NoteTimers() {
+        if (Form1 == nullptr) return;
+        for (int n = 1; n <= 5; ++n) script_.timersActiveAtTeardown |= Form1->MessageTimer(n)->isActive();
+        for (int n = 1; n <= 2; ++n) script_.timersActiveAtTeardown |= Form1->ThreadTimer(n)->isActive();
+    }
+    Script& script_;
+};
+
+// Runs the 1 s tick and the queued chart events: the first stage, the first picture,
+// the second stage (settings) and the third (maximise). True when start-up completed.
+inline bool RunStartup(TForm1& form, int ticks = 4) {
+    for (int i = 0; i < ticks && !FatalErrorShown; ++i) {
+        form.iTimers1Timer3();
+        QCoreApplication::processEvents();
+    }
+    return StartupComplete && !FatalErrorShown;
+}

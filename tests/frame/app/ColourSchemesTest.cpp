@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+
+#include "AppTestSupport.h"
+#include "chartdisplay/OverlayColors.h"
+#include "frame/app/AppPalette.h"
+#include "frame/app/ColourSchemes.h"
+#include "frame/core/SettingsRecord.h"
+
+TEST(ColourSchemesTest, SystemColoursOfEachScheme) {
+    EnsureTestApplication();
+    SettingsRecord.Int1Symbols = 0;
+    struct Case {
+        int scheme;
+        SystemColour element;
+        QColor colour;
+    } cases[] = {
+        {0, SystemColour::InfoBackground, {255, 255, 0}},
+        {1, SystemColour::ButtonFace, {32, 32, 32}},
+        {2, SystemColour::ButtonFace, {48, 48, 48}},
+        {2, SystemColour::ButtonShadow, {0, 0, 0}},
+        {1, SystemColour::AppWorkspace, {64, 64, 64}},
+        {0, SystemColour::WindowText, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ApplySchemeOverlayColours(c.scheme, false);
+        EXPECT_EQ(At(SchemeSystemColours(c.scheme, false), c.element), c.colour)
+            << c.scheme << " element " << static_cast<int>(c.element);
+    }
+    // Dusk and night take their text colour from overlay code 30.
+    ApplySchemeOverlayColours(2, false);
+    EXPECT_EQ(At(SchemeSystemColours(2, false), SystemColour::WindowText), OverlayColour(30));
+    EXPECT_EQ(At(SchemeSystemColours(0, true), SystemColour::Window), QColor(235, 245, 255));
+}
+
+TEST(ColourSchemesTest, NightRecoloursThisApplicationOnlyAndExitRestoresIt) {
+    EnsureTestApplication();
+    SaveAppPalette();
+    const QPalette start = QApplication::palette();
+    ApplyColourScheme(2);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Button), QColor(48, 48, 48));
+    EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), QColor(191, 191, 0));
+    RestoreAppPalette();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Button), start.color(QPalette::Button));
+}
+
+TEST(ColourSchemesTest, RecolourImageTriesTheSourcesInOrder) {
+    QImage image(3, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    image.setPixel(2, 0, qRgb(1, 2, 3));
+    // Red becomes blue, and the blue that results is then taken by the second entry.
+    const QImage out = RecolourImage(image, {QColor(255, 0, 0), QColor(0, 0, 255)}, {QColor(0, 0, 255), QColor(0, 255, 0)});
+    EXPECT_EQ(QColor(out.pixel(0, 0)), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(out.pixel(1, 0)), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(out.pixel(2, 0)), QColor(1, 2, 3));
+    // Lists of different length change nothing.
+    EXPECT_EQ(RecolourImage(image, {QColor(255, 0, 0)}, {}).pixel(0, 0), image.pixel(0, 0));
+}
+
+TEST(ColourSchemesTest, MaskedBitmapsSeparateTheTransparentColour) {
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(0, 0, 255));
+    image.setPixel(1, 0, qRgb(10, 20, 30));
+    const MaskedBitmaps parts = MakeMaskedBitmaps(image, QColor(0, 0, 255));
+    EXPECT_EQ(QColor(parts.mask.pixel(0, 0)), QColor(Qt::white));
+    EXPECT_EQ(QColor(parts.mask.pixel(1, 0)), QColor(Qt::black));
+    EXPECT_EQ(QColor(parts.colour.pixel(0, 0)), QColor(Qt::black));
+    EXPECT_EQ(QColor(parts.colour.pixel(1, 0)), QColor(10, 20, 30));
+    EXPECT_FALSE(CreateColourCursor(QImage(), QColor(0, 0, 255), 16, 16).has_value());
+}
+
+TEST(ColourSchemesTest, ToolImagesFollowTheSchemeAndDayCursorsAreBuiltOnce) {
+    EnsureTestApplication();
+    ResetToolImageSets();
+    QImage blue(1, 1, QImage::Format_RGB32);
+    blue.setPixel(0, 0, qRgb(0, 0, 255));
+    ToolImageSets[1].master = {blue};
+    int recoloured = 0;
+    for (int scheme : {0, 2, 0}) {
+        DayMode = static_cast<std::uint8_t>(scheme);
+        ApplySchemeOverlayColours(scheme, false);
+        for (int set = 1; set <= 5; ++set) recoloured += RecolourToolImages(set) ? 1 : 0;
+        EXPECT_FALSE(RecolourToolImages(1)) << "already shows the scheme";
+        // A blue pixel of the main tool bar takes code 20's colour.
+        EXPECT_EQ(QColor(ToolImageSets[1].shown[0].pixel(0, 0)), OverlayColour(20)) << scheme;
+    }
+    EXPECT_EQ(recoloured, 15);
+    EXPECT_TRUE(SchemeCursorsBuilt[0]);
+    EXPECT_FALSE(SchemeCursorsBuilt[1]);
+    EXPECT_TRUE(SchemeCursorsBuilt[2]);
+    ToolImageSets[1].master.clear();
+    DayMode = 0;
+}
