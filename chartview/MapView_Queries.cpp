@@ -111,6 +111,11 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
             std::vector<ChartQueryPtr> ordered;
             const HRESULT hr = CM93v3_QueriesShuffle(collected, &ordered, m, kind == 0 ? &differ : nullptr, d, S);
             if (kind == 0 && mixedScales) *mixedScales = differ;
+            // Without reordering the output holds the collected queries themselves: close
+            // only those that were replaced, before the output moves into the list, or the
+            // drawn queries lose their datasets.
+            for (ChartQueryPtr& q : collected)
+                if (std::find(ordered.begin(), ordered.end(), q) == ordered.end()) q->Close();
             if (FAILED(hr)) {
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
@@ -127,7 +132,6 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
                     list.AddWithGuid(guid, std::move(q));
                 }
             }
-            for (ChartQueryPtr& q : collected) q->Close();
         }
     }
     // The weather layer joins the main view's queries once the weather subsystem exists.

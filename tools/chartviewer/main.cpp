@@ -1,9 +1,11 @@
-// chartviewer [--db FILE]: shows the default chart database of the program folder
-// (<program folder>/Charts; the demo chart is made when none is installed), and with
-// --db also the chart database in FILE, in one chart view.
+// chartviewer [--db FILE] [--lat DEG --lon DEG] [--scale N]: shows the default chart
+// database of the program folder (<program folder>/Charts; the demo chart is made when
+// none is installed), and with --db also the chart database in FILE, in one chart view,
+// centred on --lat/--lon (degrees) at 1:--scale when given.
 // Drag to pan, wheel to zoom, keys 0..4 choose the palette.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <QApplication>
@@ -84,8 +86,15 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::string extra;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--db" && i + 1 < argc) extra = argv[++i];
+    double lat = 0, lon = 0, scale = 0;
+    bool centreGiven = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--db") extra = argv[++i];
+        else if (arg == "--lat") { lat = std::atof(argv[++i]); centreGiven = true; }
+        else if (arg == "--lon") { lon = std::atof(argv[++i]); centreGiven = true; }
+        else if (arg == "--scale") scale = std::atof(argv[++i]);
+    }
 
     std::string error;
     if (!chartengine::EnsureDemoChart(&error)) std::fprintf(stderr, "chartviewer: no demo chart: %s\n", error.c_str());
@@ -115,6 +124,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "chartviewer: %s: %s\n", extra.c_str(), error.c_str());
             }
         }
+        if (centreGiven) view.CenterOnPosition(geodesy::ToUnits({lat, lon}));
+        if (scale > 0) view.SetScale(scale, 0);
         view.EndUpdate(false);
 
         ChartViewer viewer(manager, view, window);
