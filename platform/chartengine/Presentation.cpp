@@ -134,7 +134,85 @@ std::pair<const QPointF*, std::size_t> PreparedDataset::Part(std::uint32_t index
     return {mercator.data() + firstVertex[index] + begin, end - begin};
 }
 
+double PreparedDataset::DepthAreaUnder(std::uint32_t index) const {
+    const auto it = std::lower_bound(dangerAreaDepths.begin(), dangerAreaDepths.end(), index,
+                                     [](const auto& entry, std::uint32_t i) { return entry.first < i; });
+    return it != dangerAreaDepths.end() && it->first == index ? it->second : std::nan("");
+}
+
 namespace {
+
+CoarseGeometryPtr BuildCoarse(const PreparedDataset& p, double cell) {
+    auto g = std::make_shared<CoarseGeometry>();
+    g->cell = cell;
+    const std::vector<ChartObject>& objects = p.dataset->objects;
+    g->firstPart.reserve(objects.size());
+    g->points.reserve(p.mercator.size() / 2);
+    auto snap = [cell](double v) { return std::round(v / cell) * cell; };
+    for (std::uint32_t i = 0; i < objects.size(); ++i) {
+        g->firstPart.push_back(static_cast<std::uint32_t>(g->partStart.size()));
+        const std::size_t parts = std::max<std::size_t>(1, objects[i].PartCount());
+        for (std::size_t k = 0; k < parts; ++k) {
+            g->partStart.push_back(static_cast<std::uint32_t>(g->points.size()));
+            const auto [pts, n] = p.Part(i, k);
+            const std::size_t begin = g->points.size();
+            for (std::size_t v = 0; v < n; ++v) {
+                const QPointF q(snap(pts[v].x()), snap(pts[v].y()));
+                const std::size_t m = g->points.size() - begin;
+                if (m > 0 && g->points.back() == q) continue;
+                if (m >= 2) {
+                    // Straight-run test in whole cells, exact for any chart extent.
+                    const QPointF a = g->points[g->points.size() - 2], b = g->points.back();
+                    const double ux = (b.x() - a.x()) / cell, uy = (b.y() - a.y()) / cell;
+                    const double vx = (q.x() - b.x()) / cell, vy = (q.y() - b.y()) / cell;
+                    if (ux * vy - uy * vx == 0.0 && ux * vx + uy * vy > 0.0) {
+                        g->points.back() = q;
+                        continue;
+                    }
+                }
+                g->points.push_back(q);
+            }
+        }
+    }
+    g->partStart.push_back(static_cast<std::uint32_t>(g->points.size()));
+    g->points.shrink_to_fit();
+    return g;
+}
+
+}  // namespace
+
+CoarseGeometryPtr PreparedDataset::Coarse(double maxCell) const {
+    if (!(maxCell >= 1.0)) return nullptr;
+    const int level = std::min(kCoarseLevels - 1, static_cast<int>(std::floor(std::log2(maxCell))));
+    // Built under the lock: two passes wanting the same level wait for one build
+    // rather than both doing it.
+    std::lock_guard lock(coarseMutex);
+    if (!coarse[level]) coarse[level] = BuildCoarse(*this, std::ldexp(1.0, level));
+    return coarse[level];
+}
+
+namespace {
+
+bool IsDangerPoint(const ChartObject& o) {
+    return o.primitive == Primitive::Point && (o.classCode == UWTROC || o.classCode == WRECKS || o.classCode == OBSTRN);
+}
+
+// DRVAL1 of the first depth area in drawing order containing `m` (0 without
+// DRVAL1); NaN when none does.
+double DepthAreaAt(const PreparedDataset& p, QPointF m) {
+    for (std::uint32_t k : p.byLayer[static_cast<int>(Layer::AreaFill)]) {
+        const ChartObject& a = p.dataset->objects[k];
+        if (a.classCode != DEPARE && a.classCode != DRGARE) continue;
+        if (!p.mercatorBounds[k].contains(m)) continue;
+        bool inside = false;
+        for (std::size_t part = 0; part < std::max<std::size_t>(1, a.PartCount()); ++part) {
+            const auto [pts, n] = p.Part(k, part);
+            if (PointInRing(pts, n, m)) inside = !inside;
+        }
+        if (inside) return AttributeDouble(a, DRVAL1).value_or(0.0);
+    }
+    return std::nan("");
+}
 
 std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
     auto p = std::make_shared<PreparedDataset>();
@@ -184,6 +262,11 @@ std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         p->byLayer[l].reserve(ranked[l].size());
         for (const auto& [rank, index] : ranked[l]) p->byLayer[l].push_back(index);
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const ChartObject& o = dataset->objects[i];
+        if (IsDangerPoint(o) && !o.vertices.empty())
+            p->dangerAreaDepths.emplace_back(i, DepthAreaAt(*p, p->mercator[p->firstVertex[i]]));
     }
     std::sort(depths.begin(), depths.end());
     depths.erase(std::unique(depths.begin(), depths.end()), depths.end());

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,23 @@ double SelectSafetyContour(const std::vector<double>& charted, double requested)
 ColourToken MarkColourToken(int s57Colour);
 ColourToken LightColourToken(const std::vector<int>& s57Colours);
 
+// The lines and rings of a dataset at a coarser resolution, for drawing at small
+// scales: every vertex snapped to a square grid of `cell` Mercator metres, with
+// repeated points and points on a straight run left out. Vertex by vertex, so two
+// areas sharing a boundary still share it. A part keeps at least one point.
+struct CoarseGeometry {
+    double cell = 0.0;
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> partStart;  // the parts of all objects back to back, then the end
+    std::vector<std::uint32_t> firstPart;  // per object: its first entry in partStart
+
+    std::pair<const QPointF*, std::size_t> Part(std::uint32_t index, std::size_t part) const {
+        const std::uint32_t k = firstPart[index] + static_cast<std::uint32_t>(part);
+        return {points.data() + partStart[k], partStart[k + 1] - partStart[k]};
+    }
+};
+using CoarseGeometryPtr = std::shared_ptr<const CoarseGeometry>;
+
 // A dataset prepared for drawing: Mercator metres of every vertex and the objects
 // of each layer, ordered for drawing. Made once per dataset and shared.
 struct PreparedDataset {
@@ -78,8 +96,26 @@ struct PreparedDataset {
     std::vector<std::vector<QPointF>> coverage;  // coverage rings in Mercator metres
     QRectF coverageBounds;
 
+    // Per danger point (rock, wreck, obstruction), in object order: the object index
+    // and the DRVAL1 of the depth area it lies in (the first such area in drawing
+    // order; 0 when that area has no DRVAL1; NaN when it lies in none). Worked out
+    // once, so a pass tells isolated dangers without searching the areas.
+    std::vector<std::pair<std::uint32_t, double>> dangerAreaDepths;
+
     // Vertices of part `part` of object `index` in Mercator metres.
     std::pair<const QPointF*, std::size_t> Part(std::uint32_t index, std::size_t part) const;
+    // DRVAL1 of the depth area under danger point `index` (see dangerAreaDepths);
+    // NaN when it lies in none or is no danger point.
+    double DepthAreaUnder(std::uint32_t index) const;
+    // The coarsest geometry whose grid cell is at most `maxCell` Mercator metres
+    // (cells are whole powers of two metres, 1 m and up); none when `maxCell` is
+    // below 1 m: draw the full geometry then. Made on first use, kept with the
+    // dataset; thread-safe.
+    CoarseGeometryPtr Coarse(double maxCell) const;
+
+    static constexpr int kCoarseLevels = 21;  // cells of 1 m to 1024 km
+    mutable std::mutex coarseMutex;
+    mutable std::array<CoarseGeometryPtr, kCoarseLevels> coarse;
 };
 using PreparedDatasetPtr = std::shared_ptr<const PreparedDataset>;
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <QPainterPath>
 #include <QPolygon>
 
 #include "platform/chartengine/Presentation.h"
+#include "platform/chartengine/Simplify.h"
 #include "platform/chartengine/Symbols.h"
 
 namespace chartengine {
@@ -17,10 +19,12 @@ using namespace s57;
 namespace {
 
 constexpr double kSymbolMargin = 24.0;  // pixels around the picture searched for symbols
+constexpr double kThinTolerance = 0.5;  // pixels a stroked line may move when thinned
 
 struct PassDataset {
     const ChartQuery* query = nullptr;
     PreparedDatasetPtr prepared;
+    CoarseGeometryPtr coarse;  // lines and rings at this scale; none: the full geometry
     QRegion region;        // window pixels this dataset claimed
     bool wholeView = false; // region is the whole drawing rectangle: no clip needed
     bool overlapped = false; // an earlier dataset claimed part of this one's coverage
@@ -77,6 +81,10 @@ private:
         }
         return true;
     }
+    // Part `part` of object `i` as drawn at this scale (Mercator metres).
+    static std::pair<const QPointF*, std::size_t> Geometry(const PassDataset& d, std::uint32_t i, std::size_t part) {
+        return d.coarse ? d.coarse->Part(i, part) : d.prepared->Part(i, part);
+    }
     QPointF ToWindow(QPointF m, double shift) const { return view_.MercatorToWindow(m.x() + shift, m.y()); }
     // Window coordinates of one part, cut to the clip rectangle when it reaches far out.
     const std::vector<QPointF>& MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
@@ -108,7 +116,7 @@ private:
     void DrawTexts();
     void FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline);
     void StrokeObject(const PassDataset& d, std::uint32_t i, double shift, const QPen& pen, bool rings);
-    bool IsolatedDanger(const PassDataset& d, const ChartObject& o, QPointF mercator) const;
+    bool IsolatedDanger(const PassDataset& d, std::uint32_t i) const;
     void AddLabel(const ChartObject& o, QPointF at);
 
     QPainter& p_;
@@ -129,12 +137,8 @@ private:
 
 const std::vector<QPointF>& Pass::MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
                                           bool ring) {
-    const auto [pts, n] = d.prepared->Part(i, part);
-    buffer_.resize(n);
-    for (std::size_t k = 0; k < n; ++k) buffer_[k] = ToWindow(pts[k], shift);
-    const QRectF& b = d.prepared->mercatorBounds[i];
-    const QPointF a = ToWindow(b.topLeft(), shift), c = ToWindow(b.bottomRight(), shift);
-    const QRectF wb = QRectF(a, c).normalized();
+    const auto [pts, n] = Geometry(d, i, part);
+    const QRectF wb = SnapToPixels(view_, pts, n, shift, buffer_);
     if (ring && !clipRect_.contains(wb)) buffer_ = ClipRingToRect(buffer_.data(), buffer_.size(), clipRect_);
     return buffer_;
 }
@@ -168,11 +172,23 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
     p_.setPen(pen);
     p_.setBrush(Qt::NoBrush);
     for (std::size_t k = 0; k < parts; ++k) {
-        const auto [pts, n] = d.prepared->Part(i, k);
-        if (n < 2) continue;
-        buffer_.resize(n);
-        for (std::size_t v = 0; v < n; ++v) buffer_[v] = ToWindow(pts[v], shift);
-        if (rings && n >= 3 && buffer_.front() != buffer_.back()) buffer_.push_back(buffer_.front());
+        const auto [pts, n] = Geometry(d, i, k);
+        if (n == 0) continue;
+        const QRectF wb = SnapToPixels(view_, pts, n, shift, buffer_);
+        if (buffer_.size() < 2) {
+            // The whole part lies on one pixel: still a dot, so a small shoal's safety
+            // contour does not vanish at small scales.
+            if (clipRect_.contains(wb)) p_.drawPoint(buffer_.front());
+            continue;
+        }
+        if (rings && buffer_.size() >= 3 && buffer_.front() != buffer_.back()) buffer_.push_back(buffer_.front());
+        // Lines need not meet anything exactly: straighten the pixel staircases, which
+        // the stroker otherwise draws as a separate segment per pixel.
+        ThinPolyline(buffer_, kThinTolerance);
+        if (clipRect_.contains(wb)) {
+            p_.drawPolyline(buffer_.data(), static_cast<int>(buffer_.size()));
+            continue;
+        }
         runs_.clear();
         ClipPolylineToRect(buffer_.data(), buffer_.size(), clipRect_, runs_);
         for (const auto& run : runs_) p_.drawPolyline(run.data(), static_cast<int>(run.size()));
@@ -262,22 +278,12 @@ void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
     }
 }
 
-bool Pass::IsolatedDanger(const PassDataset& d, const ChartObject& o, QPointF m) const {
-    const auto depth = AttributeDouble(o, VALSOU);
+bool Pass::IsolatedDanger(const PassDataset& d, std::uint32_t i) const {
+    const auto depth = AttributeDouble(d.prepared->dataset->objects[i], VALSOU);
     if (!depth || *depth >= safetyUsed_) return false;
     // Only a danger in water deeper than the safety contour stands out as isolated.
-    for (std::uint32_t k : d.prepared->byLayer[static_cast<int>(Layer::AreaFill)]) {
-        const ChartObject& a = d.prepared->dataset->objects[k];
-        if (a.classCode != DEPARE && a.classCode != DRGARE) continue;
-        if (!d.prepared->mercatorBounds[k].contains(m)) continue;
-        bool inside = false;
-        for (std::size_t part = 0; part < std::max<std::size_t>(1, a.PartCount()); ++part) {
-            const auto [pts, n] = d.prepared->Part(k, part);
-            if (PointInRing(pts, n, m)) inside = !inside;
-        }
-        if (inside) return AttributeDouble(a, DRVAL1).value_or(0.0) >= safetyUsed_;
-    }
-    return true;
+    const double area = d.prepared->DepthAreaUnder(i);
+    return std::isnan(area) || area >= safetyUsed_;
 }
 
 void Pass::AddLabel(const ChartObject& o, QPointF at) {
@@ -306,41 +312,66 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
         const SoundingDigits s = FormatSounding(*v, 0);
         return s.tenths.empty() ? s.whole : s.whole + "." + s.tenths;
     };
+    // Most symbols come from the symbol image cache, keyed by what they show.
+    auto markKey = [](char kind, const MarkLook& l) {
+        std::string k(1, kind);
+        k += std::to_string(l.shape) + ':' + std::to_string(l.pattern) + ':' + std::to_string(l.category) +
+             (l.cardinal ? ":c" : ":");
+        for (int c : l.colours) k += ',' + std::to_string(c);
+        return k;
+    };
     switch (o.classCode) {
-        case BOYLAT: case BOYCAR: case BOYISD: case BOYSAW: case BOYSPP: case BOYINB:
-            DrawBuoy(symbols_, at, look(BOYSHP, o.classCode == BOYCAR));
+        case BOYLAT: case BOYCAR: case BOYISD: case BOYSAW: case BOYSPP: case BOYINB: {
+            const MarkLook l = look(BOYSHP, o.classCode == BOYCAR);
+            DrawCached(symbols_, at, markKey('B', l), [&l](const SymbolContext& c, QPointF p) { DrawBuoy(c, p, l); });
             break;
-        case BCNLAT: case BCNCAR: case BCNISD: case BCNSAW: case BCNSPP:
-            DrawBeacon(symbols_, at, look(BCNSHP, o.classCode == BCNCAR));
+        }
+        case BCNLAT: case BCNCAR: case BCNISD: case BCNSAW: case BCNSPP: {
+            const MarkLook l = look(BCNSHP, o.classCode == BCNCAR);
+            DrawCached(symbols_, at, markKey('C', l), [&l](const SymbolContext& c, QPointF p) { DrawBeacon(c, p, l); });
             break;
+        }
         case LIGHTS: {
             const ColourToken c = LightColourToken(AttributeList(o, COLOUR));
             const auto s1 = AttributeDouble(o, SECTR1), s2 = AttributeDouble(o, SECTR2);
-            if (s1 && s2) DrawLightSector(symbols_, at, *s1, *s2, c);
-            else DrawLightFlare(symbols_, at, c);
+            if (s1 && s2) DrawLightSector(symbols_, at, *s1, *s2, c);  // too large for the cache
+            else DrawCached(symbols_, at, "F" + std::to_string(c),
+                            [c](const SymbolContext& sc, QPointF p) { DrawLightFlare(sc, p, c); });
             break;
         }
         case UWTROC:
-            if (IsolatedDanger(d, o, m)) DrawIsolatedDanger(symbols_, at);
-            else DrawRock(symbols_, at, AttributeInt(o, WATLEV).value_or(0), depthText());
-            break;
         case WRECKS:
-            if (IsolatedDanger(d, o, m)) DrawIsolatedDanger(symbols_, at);
-            else DrawWreck(symbols_, at, AttributeInt(o, CATWRK).value_or(2) == 2, depthText());
+        case OBSTRN: {
+            if (IsolatedDanger(d, i)) {
+                DrawCached(symbols_, at, "I", [](const SymbolContext& c, QPointF p) { DrawIsolatedDanger(c, p); });
+                break;
+            }
+            const std::string text = depthText();
+            if (o.classCode == UWTROC) {
+                const int level = AttributeInt(o, WATLEV).value_or(0);
+                DrawCached(symbols_, at, "R" + std::to_string(level) + ':' + text,
+                           [level, &text](const SymbolContext& c, QPointF p) { DrawRock(c, p, level, text); });
+            } else if (o.classCode == WRECKS) {
+                const bool dangerous = AttributeInt(o, CATWRK).value_or(2) == 2;
+                DrawCached(symbols_, at, std::string(dangerous ? "W1:" : "W0:") + text,
+                           [dangerous, &text](const SymbolContext& c, QPointF p) { DrawWreck(c, p, dangerous, text); });
+            } else {
+                DrawCached(symbols_, at, "O" + text,
+                           [&text](const SymbolContext& c, QPointF p) { DrawObstruction(c, p, text); });
+            }
             break;
-        case OBSTRN:
-            if (IsolatedDanger(d, o, m)) DrawIsolatedDanger(symbols_, at);
-            else DrawObstruction(symbols_, at, depthText());
-            break;
-        case LNDMRK: DrawLandmark(symbols_, at); break;
-        case BUISGL: DrawBuilding(symbols_, at); break;
+        }
+        case LNDMRK: DrawCached(symbols_, at, "L", [](const SymbolContext& c, QPointF p) { DrawLandmark(c, p); }); break;
+        case BUISGL: DrawCached(symbols_, at, "H", [](const SymbolContext& c, QPointF p) { DrawBuilding(c, p); }); break;
         case LNDARE: case LNDELV:
             p_.setPen(Qt::NoPen);
             p_.setBrush(Colour(CHBLK));
             p_.drawEllipse(at, 1.5, 1.5);
             p_.setBrush(Qt::NoBrush);
             break;
-        default: DrawFallbackPoint(symbols_, at); break;
+        default:
+            DrawCached(symbols_, at, "P", [](const SymbolContext& c, QPointF p) { DrawFallbackPoint(c, p); });
+            break;
     }
     AddLabel(o, at + QPointF(10 * symbols_.scale, 4));
 }
@@ -438,6 +469,9 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
             const QRegion inView = coverage.intersected(whole);
             pd.region = inView.subtracted(claimed);
             if (pd.region.isEmpty()) continue;
+            // A grid of half a pixel or less: together with the rounding to whole
+            // pixels a vertex moves by at most three quarters of a pixel.
+            pd.coarse = pd.prepared->Coarse(0.5 / view_.Projection().PixelsPerMetre());
             pd.overlapped = pd.region != inView;
             claimed = claimed.united(pd.region);
             pd.wholeView = pd.region == whole;

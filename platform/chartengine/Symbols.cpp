@@ -1,7 +1,11 @@
 #include "platform/chartengine/Symbols.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include <QFont>
 #include <QImage>
@@ -338,6 +342,73 @@ void DrawFallbackPoint(const SymbolContext& c, QPointF at) {
     p.setBrush(Col(c, CHMGD));
     p.drawEllipse(at, 1 * c.scale, 1 * c.scale);
     p.setBrush(Qt::NoBrush);
+}
+
+namespace {
+
+struct Sprite {
+    QImage image;       // trimmed to what the symbol painted; null when nothing
+    QPoint offset;      // of the image's top-left from the symbol's point
+};
+
+// What a symbol's picture depends on besides its own key: the colours, size, set
+// and view rotation.
+std::string ContextKey(const SymbolContext& c) {
+    std::string k(sizeof(ColourTable) + 3 * sizeof(double), '\0');
+    std::memcpy(k.data(), c.colours->data(), sizeof(ColourTable));
+    const double v[3] = {c.scale, c.simplified ? 1.0 : 0.0, c.rotation};
+    std::memcpy(k.data() + sizeof(ColourTable), v, sizeof(v));
+    return k;
+}
+
+Sprite RenderSprite(const SymbolContext& c, const std::function<void(const SymbolContext&, QPointF)>& draw) {
+    const int half = static_cast<int>(std::ceil(40.0 * std::max(1.0, c.scale)));
+    QImage canvas(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        SymbolContext own = c;
+        own.painter = &p;
+        // On a whole-pixel corner, as the rounded point is in the picture: the copy
+        // then matches drawing the symbol there directly.
+        draw(own, QPointF(half, half));
+    }
+    int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (qAlpha(row[x]) == 0) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    Sprite s;
+    if (right < 0) return s;
+    s.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+    s.offset = QPoint(left - half, top - half);
+    return s;
+}
+
+}  // namespace
+
+void DrawCached(const SymbolContext& c, QPointF at, std::string_view key,
+                const std::function<void(const SymbolContext&, QPointF)>& draw) {
+    // Per thread: passes run on the views' own threads and must not wait on each
+    // other. Bounded: a long session with many palettes and scales starts afresh.
+    thread_local std::unordered_map<std::string, Sprite> cache;
+    thread_local std::string full;
+    full = ContextKey(c);
+    full.append(key);
+    auto it = cache.find(full);
+    if (it == cache.end()) {
+        if (cache.size() >= 4096) cache.clear();
+        it = cache.emplace(full, RenderSprite(c, draw)).first;
+    }
+    const Sprite& s = it->second;
+    if (s.image.isNull()) return;
+    const QPoint p(static_cast<int>(std::floor(at.x() + 0.5)), static_cast<int>(std::floor(at.y() + 0.5)));
+    c.painter->drawImage(p + s.offset, s.image);
 }
 
 namespace {

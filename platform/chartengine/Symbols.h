@@ -3,6 +3,7 @@
 // window pixels. Two symbol sets: "Fullsym" (paper-chart shapes) and "Simpsym"
 // (simplified shapes). Symbols stay upright whatever the view rotation; light
 // sectors and flares follow the chart. Our own designs.
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,16 @@ void DrawCautionSign(const SymbolContext& c, QPointF at);
 void DrawRestrictionSign(const SymbolContext& c, QPointF at);
 // The plain symbol of a point object the presentation has no symbol for.
 void DrawFallbackPoint(const SymbolContext& c, QPointF at);
+
+// Draws a point symbol from a per-thread image cache: the first time a symbol is
+// met `draw` paints it (antialiased) into a small image, afterwards the image is
+// copied to the picture, which costs a fraction of stroking the shape again.
+// `key` must name everything `draw` depends on apart from the position; the
+// context's colours, scale, symbol set and rotation are added here. The symbol is
+// placed on the nearest whole pixel. Symbols reaching farther than 40 pixels (times
+// the scale) from their point are cut off: draw those directly.
+void DrawCached(const SymbolContext& c, QPointF at, std::string_view key,
+                const std::function<void(const SymbolContext&, QPointF)>& draw);
 
 // Sounding figures: whole metres with the tenths as a subscript; pre-rendered
 // digits per colour and size, so thousands of soundings cost little. One cache per
