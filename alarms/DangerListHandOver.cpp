@@ -31,3 +31,9 @@ bool DangerListHandOver::Take(DangerList& dangers, DangerList& cautions)
     takenGeneration_ = generation_;
     return fresh;
 }
+
+std::pair<std::size_t, std::size_t> DangerListHandOver::Sizes() const
+{
+    std::lock_guard lock(mutex_);
+    return {dangers_.size(), cautions_.size()};
+}

@@ -5,6 +5,7 @@
 // evaluates them (AlarmManager::EvaluateChartDangers, the alerts window).
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "alarms/TDangerObject.h"
 
@@ -21,6 +22,8 @@ public:
     // that nothing is left waiting. Returns true when something was published or
     // appended since the last take (also when the result was two empty lists).
     bool Take(DangerList& dangers, DangerList& cautions);
+    // Any thread. Numbers of dangers and cautions waiting.
+    std::pair<std::size_t, std::size_t> Sizes() const;
 
 private:
     mutable std::mutex mutex_;

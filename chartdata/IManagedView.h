@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 
+#include "chartdata/DisplaySettingMembers.h"
 #include "chartdata/TMapViewInitialValues.h"
 #include "platform/chartengine/DisplaySettings.h"
 #include "platform/chartengine/EngineObjects.h"
@@ -91,6 +92,14 @@ public:
     // Sets one engine drawing property (e.g. 10, the display category) as a 32-bit integer.
     virtual HRESULT SetSymbolProperty(int number, std::int32_t value) = 0;
     virtual void SetPriorityIndexes(chartengine::PriorityIndexPtr lights, chartengine::PriorityIndexPtr safety) = 0;
+    // Whether any of the view's viewing-group flags is set (a view without them has none).
+    virtual bool HasViewingGroups() const { return false; }
+    // Brings a display setting's members in line with the view's viewing-group flags:
+    // a class flagged 1 gets its value from `classes`, one flagged -1 is removed.
+    // 0; 1 when an argument is missing.
+    virtual int SyncDisplayMembers(DisplayMemberMap* members, const DisplayMemberMap* classes) {
+        return members && classes ? 0 : 1;
+    }
     virtual void SetDataSet189(bool on) = 0;
 
     virtual bool SetActiveDatabase(const std::string& datasetGuidText, bool refresh) = 0;

@@ -45,6 +45,7 @@ bool MapManager::Init(const std::string& databaseName) {
         // The legend is optional: without it the views show no legend values.
         legend_ = std::make_shared<chartengine::ChartLegend>();
         if (FAILED(LoadPriorityPages(databaseName))) throw std::runtime_error("LoadPriorityPages");
+        CreateTideCalculators();
         // The enumerator is optional too: database counts and names then answer nothing.
         enumerator_ = std::make_shared<chartengine::DatabaseEnumerator>();
         enumerator_->Catalog().SetPreferredDefault(RegistryDefaultDatabase());
@@ -62,6 +63,7 @@ void MapManager::UnInit() {
     TraceMessage("<MapManager::UnInit> Starting");
     ready_ = false;
     views_.clear();
+    tidePorts_.clear();
     for (TMapGeoDatabase& entry : databases_) ReleaseGeoDatabase(entry);
     databases_.clear();
     ReleaseSymbolizationList();
@@ -72,6 +74,9 @@ void MapManager::UnInit() {
     legend_.reset();
     presentation_.reset();
     settingStore_.reset();
+    tidalCalculator_.reset();
+    streamCalculator_.reset();
+    tideHarmonics_.reset();
     TraceMessage("<MapManager::UnInit> Completed");
 }
 

@@ -17,10 +17,15 @@
 #include <QFont>
 
 #include "chartdata/IManagedView.h"
+#include "chartdata/ObjectPriorities.h"
+#include "chartdata/SymbolizationPalette.h"
 #include "chartdata/TMapAcronym.h"
+#include "chartdata/TMapSupplementaryData.h"
+#include "chartdata/TMapTidePort.h"
 #include "chartdata/TMapViewInitialValues.h"
 #include "frame/core/ManagerCallback.h"
 #include "platform/chartengine/EngineObjects.h"
+#include "platform/tide/TideCalculator.h"
 #include "platform/win/ResultCodes.h"
 
 // One added chart database. Copied by value; its engine objects are released only by
@@ -128,6 +133,27 @@ public:
     HRESULT SetDisplayCategory(IManagedView* view, int category, const std::string& settingName);
     HRESULT ApplyDisplaySetting(IManagedView* view, const std::string& settingName);
     HRESULT LoadPriorityPages(const std::string& databaseName);
+    // Builds the three category entry lists from the database's priority page (the
+    // "*.pri" file of its Pages key whose TopicID is the database GUID). S_OK; E_FAIL
+    // without GUID, Pages path or matching page; E_NOINTERFACE without dictionary.
+    HRESULT ReadPriorityPage(const chartengine::GeoDatabasePtr& database, CategoryEntries* entries);
+    // The index of Base (0), Standard (1) or Other (2); the lights and safety indexes.
+    chartengine::PriorityIndexPtr CategoryIndex(int category) const {
+        return category >= 0 && category < 3 ? categoryIndexes_[static_cast<std::size_t>(category)] : nullptr;
+    }
+    chartengine::PriorityIndexPtr LightsIndex() const { return lightsIndex_; }
+    chartengine::PriorityIndexPtr SafetyIndex() const { return safetyIndex_; }
+    // Brand palette file (Color/Ruruza.pal) on or off; rebuilds the palettes when the
+    // manager is ready and the value changed.
+    void SetBrandPalette(bool on);
+    bool BrandPalette() const { return brandPalette_; }
+    // A palette file name replacing Standard.pal / Ruruza.pal (a ".pal" name in the
+    // Color folder; see PresentationPaletteFilePath). Empty: the standard files.
+    void SetPaletteFile(const std::string& name) { paletteFile_ = name; }
+    // Adds the colours of one symbolization to the palette under construction and sets
+    // its colour index map. S_OK; E_INVALIDARG for none; E_FAIL when the presentation
+    // is skipped for this palette or has no colours.
+    HRESULT BuildSymbolizationPalette(SymbolizationPaletteRecord& record, const TMapSymbolization& symbolization);
     std::shared_ptr<chartengine::DisplaySettingStoreObject> SettingStore() const { return settingStore_; }
     std::shared_ptr<chartengine::ChartLegend> Legend() const { return legend_; }
     bool DataSet189() const { return dataSet189_; }
@@ -136,12 +162,51 @@ public:
     // Appends the object classes of the first database's dictionary.
     bool GetAcronyms(std::vector<TMapAcronym>* list);
 
+    // --- supplementary data sets (MapManager_Supplementary.cpp) ---------------------
+    // Empties the list and fills it in the database's order; does nothing for an empty
+    // name, no list or no database added.
+    void GetSupplementaryData(const std::string& database, std::vector<TMapSupplementaryData>* list);
+    // Switches a data set (0..255) of an added database; with write the choice goes to
+    // Supplementary.ini. True when the data set is on afterwards.
+    bool SetSupplementaryData(const std::string& database, int number, std::int32_t on, bool write);
+    // Applies the choice Supplementary.ini holds for the data set; false when none.
+    bool RestoreSupplementaryData(const std::string& database, int number);
+
+    // --- tide ports and tide calculators (MapManager_Tides.cpp) ---------------------
+    // Appends the tide stations of supplementary data set 183 of the database. S_OK or
+    // the first error (the ports read so far stay); E_INVALIDARG for none.
+    HRESULT LoadTidePorts(const chartengine::GeoDatabasePtr& plainDatabase);
+    // The tide port nearest to the position (engine units), set as the tidal
+    // calculator's station at the current time: its reference, name and the
+    // calculator's two values (high and low waters of the day). False when none.
+    bool FindNearestTidePort(chartengine::UnitPoint position, chartengine::Guid* reference, std::string* name,
+                             std::int32_t* value1, std::int32_t* value2);
+    // The tide-station object with that reference (class 53362 only).
+    bool GetTideStation(const chartengine::Guid* reference, TMapGeoObject* out);
+    // The object a tide pick found, whatever its class.
+    bool GetPickedGeoObject(const TMapTidePick* record, TMapGeoObject* out);
+    const std::vector<TMapTidePort>& TidePorts() const { return tidePorts_; }
+    bool TidePortsLoaded() const { return tidePortsLoaded_; }
+    // The calculators live from Init to UnInit; the tide window keeps its own counted
+    // references. Their high and low water lists are sized by the caller.
+    std::shared_ptr<tide::TidalHLWCalculator> TidalCalculator() const { return tidalCalculator_; }
+    std::shared_ptr<tide::StreamCalculator> StreamCalculator() const { return streamCalculator_; }
+    // The harmonics file the calculators use (none when xtide-data is not installed).
+    std::shared_ptr<const tide::TideDatabase> TideHarmonics() const { return tideHarmonics_; }
+    // The harmonics file Init opens (empty: the one xtide-data installs).
+    static void SetTideHarmonicsFile(const std::string& file);
+
 private:
     void TraceMessage(const std::string& text, std::int32_t value1 = 0);
     void Notify(int code, std::int32_t value1, const std::string& text);
     void ReleaseSymbolizationList();
     void PutFullDisplay(IManagedView* view);
     TMapGeoDatabase* FindDatabase(const std::string& name);
+    void SeedCategorySettings(const CategoryEntries& entries);
+    void SetDataSet189Everywhere(bool on);
+    void RestoreSupplementaryChoices(const std::string& database);
+    void CreateTideCalculators();
+    const tide::TideStation* StationOf(const chartengine::ChartObject& object) const;
 
     bool ready_ = false;
     std::uint32_t resolutionA_ = 4900;
@@ -165,6 +230,10 @@ private:
     chartengine::PresentationPtr presentation_;
     std::shared_ptr<chartengine::DisplaySettingStoreObject> settingStore_;
     std::shared_ptr<chartengine::ChartLegend> legend_;
+    std::shared_ptr<const tide::TideDatabase> tideHarmonics_;
+    std::shared_ptr<tide::TidalHLWCalculator> tidalCalculator_;
+    std::shared_ptr<tide::StreamCalculator> streamCalculator_;
+    std::vector<TMapTidePort> tidePorts_;
     std::array<QFont, 3> fonts_;
 };
 

@@ -63,7 +63,25 @@ bool MapManager::AddBase(const std::string& name) {
         SetPalette(paletteIndex_, true);
         lastDatabaseGuid_ = entry.guid;
         databases_.push_back(entry);
+
+        // Tide ports of the tide information data set (the first one counts).
+        std::vector<TMapSupplementaryData> sets;
+        GetSupplementaryData(resolved, &sets);
+        for (const TMapSupplementaryData& set : sets) {
+            if (set.number != kSupplementaryTideInfo || !entry.plainDatabase) continue;
+            Notify(1, 0, "Tide Info");
+            tidePorts_.clear();
+            if (SUCCEEDED(LoadTidePorts(entry.plainDatabase))) tidePortsLoaded_ = true;
+            break;
+        }
+        RestoreSupplementaryChoices(resolved);
+        // The route-draft engine of the tide-capable products belongs to the routes
+        // subsystem, which takes the plain database once it exists.
+        if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(1, 0, "C-Routes Info");
     } catch (const std::exception&) {
+        // Nothing of a failed database stays behind, also when it was already listed.
+        if (!databases_.empty() && databases_.back().name == resolved && databases_.back().geoDatabase == entry.geoDatabase)
+            databases_.pop_back();
         ReleaseGeoDatabase(entry);
         TraceMessage("<MapManager::AddBase> Error adding database (" + resolved + ")", 1);
         return false;
@@ -91,13 +109,16 @@ bool MapManager::RemoveBase(const std::string& name) {
         TraceMessage("<MapManager::RemoveBase> Database (" + name + ") not found. No bases removed.", 1);
         return false;
     }
+    // Once, on the resolved name, whether or not views are attached: removing the
+    // default database by an empty name must clear its tide ports too.
+    if (IsTideCapableProduct(resolved)) {
+        dataSet189_ = false;
+        tidePortsLoaded_ = false;
+        tidePorts_.clear();
+    }
     for (IManagedView* view : views_) {
         ViewUpdateBracket bracket(view);
-        if (IsTideCapableProduct(name)) {
-            dataSet189_ = false;
-            tidePortsLoaded_ = false;
-            view->SetDataSet189(false);
-        }
+        if (IsTideCapableProduct(resolved)) view->SetDataSet189(false);
         view->LoadDatabases(it->name, nullptr, nullptr, false);
         Symbs2View(view, nullptr);
     }

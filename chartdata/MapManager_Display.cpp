@@ -1,15 +1,15 @@
-// MapManager: display categories as far as configuring a view needs them. The
-// category indexes come from the priority pages; until they exist a view draws with
-// the engine's own categories.
+// MapManager: display categories and named display settings of the views.
 #include "chartdata/MapManager.h"
 
-HRESULT MapManager::LoadPriorityPages(const std::string& databaseName) {
-    for (const auto& index : categoryIndexes_)
-        if (index) return static_cast<HRESULT>(0x800704DFu);  // already initialised
-    chartengine::GeoDatabasePtr database;
-    if (FAILED(GetCatalogue(databaseName, &database, nullptr))) return OLE_E_BLANK;
-    return S_OK;
-}
+#include "chartdata/DisplaySettingMembers.h"
+
+namespace {
+
+// Geometry masks a class can show when the dictionary tells no kinds: none, point,
+// line and area (soundings count as points where a setting lacks the 3D mask).
+constexpr std::int32_t kAllGeometryKinds = 1 | 2 | 4 | 8;
+
+}  // namespace
 
 void MapManager::PutFullDisplay(IManagedView* view) {
     ViewUpdateBracket bracket(view);
@@ -26,28 +26,58 @@ HRESULT MapManager::ApplyDisplaySetting(IManagedView* view, const std::string& s
         PutFullDisplay(view);
         return S_OK;
     }
-    for (int category = 0; category < 2; ++category) {
-        if (settingName != categoryNames_[static_cast<std::size_t>(category)]) continue;
-        ViewUpdateBracket bracket(view);
-        view->SetOwnClassFilter(false);
-        view->PutObject(kObjectDisplaySettingStore, nullptr);
-        view->SetCategoryPriorityIndex(categoryIndexes_[static_cast<std::size_t>(category)]);
-        view->SetSymbolProperty(10, category);
-        return S_OK;
-    }
-    // A named display setting of the store.
-    {
-        ViewUpdateBracket bracket(view);
-        view->SetOwnClassFilter(false);
-        if (!settingStore_) return E_INVALIDARG;
-        if (settingStore_->Store().Exists(settingName)) {
-            view->PutObject(kObjectDisplaySettingStore, settingStore_);
-            view->SetSymbolProperty(10, 3);
-            return S_OK;
+
+    ViewUpdateBracket bracket(view);
+    view->SetOwnClassFilter(false);
+    if (!settingStore_) return E_INVALIDARG;
+    chartengine::DisplaySettingStore& store = settingStore_->Store();
+    // A name the store did not know is not left behind in it: the view shows everything.
+    auto fallBack = [&] {
+        store.Delete(settingName);
+        PutFullDisplay(view);
+        return S_FALSE;
+    };
+
+    chartengine::EngineObjectPtr setting;
+    if (!view->HasViewingGroups()) {
+        if (store.Open(settingName)) return fallBack();
+        setting = std::make_shared<DisplaySettingObject>(settingStore_, settingName);
+    } else {
+        const auto dictionary = databases_.front().plainDatabase ? databases_.front().plainDatabase->Dictionary()
+                                                                 : nullptr;
+        if (!dictionary) return E_NOINTERFACE;
+        int count = 0;
+        std::vector<int> codes;
+        if (FAILED(dictionary->ClassCount(&count)) || count <= 0 || FAILED(dictionary->ClassCodes(count, &codes)))
+            return S_FALSE;
+        DisplayMemberMap classes;
+        for (int code : codes) classes[code] = kAllGeometryKinds;
+
+        if (store.Open(settingName)) return fallBack();
+        const auto named = std::make_shared<DisplaySettingObject>(settingStore_, settingName);
+        DisplayMemberMap members;
+        std::int32_t mode = 0;
+        std::string text;
+        if (ReadDisplaySetting(named, &members, &mode, &text) != 0) {
+            // The setting exists: an unreadable one is kept for the operator, not deleted.
+            PutFullDisplay(view);
+            return S_FALSE;
         }
+        view->SyncDisplayMembers(&members, &classes);
+        const std::string ownName = "Vezevo Current " + std::to_string(view->ViewId());
+        store.Open(ownName);
+        auto own = std::make_shared<DisplaySettingObject>(settingStore_, ownName);
+        if (WriteDisplaySetting(own, &members, mode, &text) != 0) return E_INVALIDARG;
+        setting = std::move(own);
     }
-    PutFullDisplay(view);
-    return S_FALSE;
+
+    int category = 3;
+    for (int c = 0; c < 3; ++c)
+        if (settingName == categoryNames_[static_cast<std::size_t>(c)]) category = c;
+    view->PutObject(kObjectDisplaySettingStore, setting);
+    view->SetCategoryPriorityIndex(categoryIndexes_[static_cast<std::size_t>(category == 3 ? 2 : category)]);
+    view->SetSymbolProperty(10, category);
+    return S_OK;
 }
 
 HRESULT MapManager::SetDisplayCategory(IManagedView* view, int category, const std::string& settingName) {

@@ -144,30 +144,3 @@ HRESULT MapManager::get_PresentationVersion(std::string* text, bool s52) {
     if (*text == "0") *text = "3.2";
     return S_OK;
 }
-
-HRESULT MapManager::SetPalette(int paletteIndex, bool rebuild) {
-    if (databases_.empty()) return S_FALSE;
-    if (paletteIndex < 0 || paletteIndex >= chartengine::kPaletteCount) return E_INVALIDARG;
-    if (symbolizations_.empty()) return E_NOINTERFACE;
-
-    // One palette for every symbolization, sized by the presentation's own colour
-    // count (never a fixed table that a longer list could overrun). Colour positions
-    // are the colour tokens, the same in every presentation of this engine.
-    const chartengine::Symbolization* first = symbolizations_.front().symbolization.get();
-    if (!first) return E_NOINTERFACE;
-    chartengine::ColourPalettePtr palette;
-    if (rebuild && presentation_) palette = presentation_->CreatePalette(*first, paletteIndex);
-    if (!palette) palette = chartengine::MakeColourPalette(first->Colours(paletteIndex));
-    for (TMapSymbolization& s : symbolizations_) s.palette = palette;
-    paletteIndex_ = paletteIndex;
-
-    for (IManagedView* view : views_) {
-        chartengine::EngineObjectPtr main;
-        if (FAILED(view->GetObject(kObjectSymbolization, &main)) || !main) continue;
-        chartengine::ColourPalettePtr own;
-        if (FAILED(GetSymbolizationPalette(main, &own))) continue;
-        view->SetPalette(own, paletteIndex_);
-        view->SetPaletteName(paletteName_);
-    }
-    return S_OK;
-}

@@ -267,7 +267,8 @@ void WritePresentationSection(PaletteWriter& writer, const TMapSymbolization& sy
     if (already == 0) writer.ini.WriteInteger(section, "Colors", count);
     for (int number = 0; number < kMapPaletteCount; ++number) {
         if (done[number]) continue;
-        const std::vector<QRgb> own = symbolization.symbolization->Colours(number);
+        // Day Blackback and Day Whiteback take the dusk and night colours, as everywhere.
+        const std::vector<QRgb> own = symbolization.symbolization->Colours(EnginePaletteForPaletteNumber(number));
         if (static_cast<int>(own.size()) != count) continue;
         std::vector<std::uint32_t> colours;
         colours.reserve(own.size());

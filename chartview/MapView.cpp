@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 #include "chartdata/MapManager.h"
@@ -180,12 +181,15 @@ HRESULT MapView::PutObject(std::uint8_t kind, EngineObjectPtr object) {
             return S_OK;
         }
         case kObjectDisplaySettingStore: {
+            // A named setting of the store, or a whole store (which shows everything).
+            auto setting = std::dynamic_pointer_cast<DisplaySettingObject>(object);
             auto s = std::dynamic_pointer_cast<DisplaySettingStoreObject>(object);
-            if (object && !s) return E_INVALIDARG;
+            if (object && !s && !setting) return E_INVALIDARG;
             BeginUpdate();
             {
                 std::lock_guard lock(sceneLock_);
-                settingStore_ = s;
+                settingStore_ = setting ? setting->StoreObject() : s;
+                displaySetting_ = setting;
             }
             EndUpdate(false);
             return S_OK;
@@ -212,7 +216,12 @@ HRESULT MapView::GetObject(std::uint8_t kind, EngineObjectPtr* object) {
         case kObjectPresentation: *object = presentation_; break;
         case kObjectSymbolization: *object = symbolization_; break;
         case kObjectColourMapSource: *object = colourSource_; break;
-        case kObjectDisplaySettingStore: *object = settingStore_; break;
+        case kObjectDisplaySettingStore: {
+            std::lock_guard lock(sceneLock_);
+            if (displaySetting_) *object = displaySetting_;
+            else *object = settingStore_;
+            break;
+        }
         case kObjectCanvasProjection: *object = drawContext_.projection; break;
         case kObjectFrontEngineScene: *object = FrontEngineScene(); break;
         case kObjectChartCatalogue:
@@ -352,34 +361,125 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
             if (n == number) return void(v = value);
         parameters_.emplace_back(number, value);
     };
+    auto refresh = [&] {
+        BeginUpdate();
+        store();
+        EndUpdate(false);
+    };
     switch (number) {
+        case 2:   // overlay mode word: only stored (no drawing step reads it)
+        case 45:  // stored for the programs that set it
+        case 17:  // north arrow
+        case 25:  // database boundaries
+        case 26:  // scale-bound regions
+        case 76:  // no S-52 no-data fill
+            refresh();
+            return S_OK;
+        case 5:
+            store();
+            SetScreenFactor(value, value);
+            return S_OK;
+        case kViewParameterLookAhead:
+            store();
+            if (value) {
+                // A running worker is not started twice.
+                if (!lookAhead_.IsRunning() && LookAheadRoutine()) lookAhead_.Start(LookAheadRoutine());
+            } else {
+                lookAhead_.Stop();
+            }
+            ClearHighlights();
+            return S_OK;
+        case 8:
+            if (value != 0) lookAhead_.lookAheadTime = value;
+            store();
+            ClearHighlights();
+            return S_OK;
+        case 9: {
+            if (value == 0) return S_OK;
+            // -1 makes the worker wait for its event without time-out.
+            const auto period = static_cast<std::uint32_t>(value);
+            const bool changed = lookAhead_.wakePeriod != period;
+            lookAhead_.wakePeriod = period;
+            store();
+            if (lookAhead_.IsRunning() && changed) lookAhead_.Wake();
+            ClearHighlights();
+            return S_OK;
+        }
         case kViewParameterBackgroundDrawing:
             store();
             backgroundDrawing_ = value != 0;
             if (value) StartBackgroundDrawing();
             else StopBackgroundDrawing();
             return S_OK;
-        case kViewParameterLookAhead:
+        case 20:
+            lookAhead_.distanceValue = value;
             store();
-            if (value) {
-                if (LookAheadRoutine()) lookAhead_.Start(LookAheadRoutine());
-            } else {
-                lookAhead_.Stop();
-            }
+            ClearHighlights();
             return S_OK;
-        case 46: shipHeight_ = value; break;
-        case 47: sectorAngle_ = value; break;
-        case 48: dangerHighlight_ = value; break;
-        case 55: worldClamp_ = value != 0; break;
-        case 57: latitudeLimit_ = value; break;
-        case 58: maximumScale_ = static_cast<std::uint32_t>(value); break;
-        case 59: minimumScale_ = static_cast<std::uint32_t>(value); break;
-        default: break;
+        case 21:
+            lookAhead_.widthValue = value;
+            store();
+            ClearHighlights();
+            return S_OK;
+        case 29:
+            store();
+            return S_OK;
+        case 46:
+            shipHeight_ = value;
+            store();
+            return S_OK;
+        case 47:
+            if (value < 0 || value > 359) return E_INVALIDARG;
+            sectorAngle_ = value;
+            store();
+            ClearHighlights();
+            return S_OK;
+        case 48:
+            dangerHighlight_ = value;
+            ClearHighlights();
+            refresh();
+            return S_OK;
+        case 55:
+            worldClamp_ = value != 0;
+            store();
+            return S_OK;
+        case 57: {
+            // |value|, capped at 90 degrees; the 64-bit step keeps -2^31 from overflowing.
+            const std::int64_t magnitude = std::min<std::int64_t>(std::llabs(std::int64_t{value}), std::int64_t{1} << 30);
+            latitudeLimit_ = static_cast<std::int32_t>(magnitude);
+            store();
+            UpdateProjection(false);
+            return S_OK;
+        }
+        case 58:
+            if (static_cast<std::uint32_t>(value) <= minimumScale_ || value <= 0) return E_INVALIDARG;
+            maximumScale_ = static_cast<std::uint32_t>(value);
+            store();
+            UpdateProjection(false);
+            return S_OK;
+        case 59:
+            if (value <= 0 || static_cast<std::uint32_t>(value) >= maximumScale_) return E_INVALIDARG;
+            minimumScale_ = static_cast<std::uint32_t>(value);
+            store();
+            UpdateProjection(false);
+            return S_OK;
+        case 66: {
+            double scaleNow = 0.0, rotationNow = 0.0;
+            std::int32_t lon = 0, lat = 0;
+            std::uint32_t second = 0;
+            GetView(&scaleNow, &lon, &lat, &rotationNow, &second);
+            SendViewChanged(static_cast<std::int32_t>(scaleNow), lon, lat, static_cast<std::int32_t>(rotationNow),
+                            second, true);
+            BeginUpdate();
+            EndUpdate(false);
+            return S_OK;
+        }
+        default:
+            // 1 (a palette) and 4 (a priority index) are objects, not numbers: they
+            // arrive through SetPalette and SetCategoryPriorityIndex. Unknown numbers,
+            // 0 and 3 among them, change nothing.
+            return E_INVALIDARG;
     }
-    BeginUpdate();
-    store();
-    EndUpdate(false);
-    return S_OK;
 }
 
 std::int32_t MapView::GetParameter(std::int8_t number) const {
@@ -390,30 +490,55 @@ std::int32_t MapView::GetParameter(std::int8_t number) const {
 }
 
 HRESULT MapView::SetPalette(ColourPalettePtr palette, int paletteIndex) {
-    if (paletteIndex < 0 || paletteIndex >= kPaletteCount) return E_INVALIDARG;
+    // An index outside 0..4 would pick no background colour and no engine mode.
+    if (!palette || paletteIndex < 0 || paletteIndex >= kPaletteCount) return E_INVALIDARG;
+    // The view keeps a copy of its own (a new generation, so that the scenes redraw).
+    ColourPalettePtr copy = MakeColourPalette(palette->colours);
     BeginUpdate();
     {
         std::lock_guard lock(stateLock_);
-        palette_ = std::move(palette);
+        palette_ = std::move(copy);
         paletteIndex_ = paletteIndex;
     }
+    enginePaletteMode_ = paletteIndex == 0 ? 0 : (paletteIndex == 1 || paletteIndex == 3) ? 3 : 4;
+    SetProperty(85, static_cast<std::int32_t>(enginePaletteMode_));
+    std::shared_ptr<ColourMapSource> source;
+    {
+        std::lock_guard lock(sceneLock_);
+        source = colourSource_;
+    }
+    RebuildColourMap(source);
     EndUpdate(false);
     return S_OK;
 }
 
 chartengine::ColourTable MapView::ColourTable() const {
     std::lock_guard lock(stateLock_);
-    if (palette_) return palette_->Table();
-    return PaletteColours(paletteIndex_);
+    if (!palette_) return PaletteColours(paletteIndex_);
+    // Token t is drawn with the palette entry the colour index map gives it.
+    chartengine::ColourTable table = palette_->Table();
+    const std::size_t n = std::min<std::size_t>(colourMap_.size(), table.size());
+    for (std::size_t t = 0; t < n; ++t)
+        if (colourMap_[t] < palette_->colours.size()) table[t] = palette_->colours[colourMap_[t]];
+    return table;
 }
 
 void MapView::SetCategoryPriorityIndex(PriorityIndexPtr index) {
+    {
+        std::lock_guard lock(sceneLock_);
+        if (categoryIndex_ == index) return;
+    }
     BeginUpdate();
     {
         std::lock_guard lock(sceneLock_);
         categoryIndex_ = std::move(index);
     }
     EndUpdate(false);
+}
+
+PriorityIndexPtr MapView::CategoryPriorityIndex() const {
+    std::lock_guard lock(sceneLock_);
+    return categoryIndex_;
 }
 
 HRESULT MapView::SetSymbolProperty(int number, std::int32_t value) {
@@ -427,31 +552,6 @@ void MapView::SetPriorityIndexes(PriorityIndexPtr lights, PriorityIndexPtr safet
     std::lock_guard lock(sceneLock_);
     lightsIndex_ = std::move(lights);
     safetyIndex_ = std::move(safety);
-}
-
-bool MapView::SetActiveDatabase(const std::string& datasetGuidText, bool refresh) {
-    if (!Ready()) return false;
-    auto guid = GuidFromString(datasetGuidText);
-    activeDataset_ = guid ? *guid : Guid{};
-    if (refresh) Refresh();
-    return true;
-}
-
-HRESULT MapView::ShowDataset(const std::string& /*databaseName*/, const std::string& /*datasetGuidText*/) {
-    return E_NOTIMPL;  // the legend's dataset display belongs to a later step
-}
-
-int MapView::Get3DPoints(float, float, std::list<TMap3DPoint>*, bool) { return 0; }
-
-void MapView::ApplyDisplaySettings(const TMapViewDisplaySettings& s) {
-    for (std::size_t i = 0; i < kDisplaySettingR4Properties.size(); ++i)
-        if (kDisplaySettingR4Properties[i] >= 0) SetProperty(kDisplaySettingR4Properties[i], s.r4[i]);
-    for (std::size_t i = 0; i < kDisplaySettingI4aProperties.size(); ++i)
-        if (kDisplaySettingI4aProperties[i] >= 0) SetProperty(kDisplaySettingI4aProperties[i], s.i4a[i]);
-    for (std::size_t i = 0; i < kDisplaySettingR8Properties.size(); ++i)
-        if (kDisplaySettingR8Properties[i] >= 0) SetProperty(kDisplaySettingR8Properties[i], s.r8[i]);
-    for (std::size_t i = 0; i < kDisplaySettingI4bProperties.size(); ++i)
-        if (kDisplaySettingI4bProperties[i] >= 0) SetProperty(kDisplaySettingI4bProperties[i], s.i4b[i]);
 }
 
 // ---------------------------------------------------------------------------------
@@ -493,28 +593,24 @@ HRESULT MapView::GetProperty(std::int32_t number, MapViewValue* out) const {
 
 void MapView::SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag) {
     std::lock_guard lock(sceneLock_);
-    for (auto& [c, f] : viewingGroups_)
-        if (c == classCode) return void(f = flag);
-    viewingGroups_.emplace_back(classCode, flag);
+    ::SetViewingGroupFlag(viewingGroups_, classCode, flag);
 }
 
 FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
     // A stop abandons the query at once, so the stop never waits for a long pass.
     if (stopping_) return FilterAnswer::Stop;
     FilterAnswer answer = FilterAnswer::Draw;
-    std::shared_ptr<DisplaySettingStoreObject> store;
+    std::shared_ptr<DisplaySettingObject> setting;
     bool ownFilter = false;
     std::int32_t group = 0;
     {
         std::lock_guard lock(sceneLock_);
-        store = settingStore_;
+        setting = displaySetting_;
         ownFilter = ownClassFilter_;
-        if (ownFilter)
-            for (const auto& [c, f] : viewingGroups_)
-                if (c == object.classCode) group = f;
+        if (ownFilter) group = GetViewingGroupFlag(viewingGroups_, object.classCode);
     }
-    // The store answers for the display setting in force (the full display: every class).
-    if (store && !store->Store().IsDisplayed(std::string(), object)) answer = FilterAnswer::Skip;
+    // The named setting in force answers (none, the full display: every class).
+    if (setting && !setting->IsDisplayed(object)) answer = FilterAnswer::Skip;
     if (ownFilter) {
         if (group == 1) answer = FilterAnswer::Draw;
         else if (group == -1) answer = FilterAnswer::Skip;

@@ -33,7 +33,10 @@
 #include "chartview/CThreadData.h"
 #include "chartview/MapViewScene.h"
 #include "chartview/MapWindow.h"
+#include "chartview/TMapViewGroupFlags.h"
 #include "chartview/TMapViewQueries.h"
+#include "chartview/goGUID.h"
+#include "chartdata/TMapTidePort.h"
 #include "frame/core/ManagerCallback.h"
 #include "platform/chartengine/EngineObjects.h"
 #include "platform/chartengine/Projection.h"
@@ -41,6 +44,8 @@
 #include "platform/win/ResultCodes.h"
 
 class MapManager;
+struct TMapLightDisplay;
+struct TMapLegendData;
 
 // One chart database of a view.
 struct TMapViewDatabase {
@@ -175,6 +180,17 @@ public:
     std::int32_t GetParameter(std::int8_t number) const;
     // The look-ahead worker body (installed by the anti-grounding subsystem).
     static void SetLookAheadRoutine(CThreadData::Routine routine);
+
+    // --- anti-grounding workers (MapView_Workers.cpp) --------------------------------
+    // The view's two worker records. The alarm subsystem starts its per-view look-ahead
+    // and route-check routines on them (GUI thread); UnInit stops both.
+    CThreadData& LookAheadThreadData() { return lookAhead_; }
+    CThreadData& RouteCheckThreadData() { return routeCheck_; }
+    // The view's chart databases in list order, a copy taken under the scene lock
+    // (any thread).
+    std::vector<TMapViewDatabase> Databases() const;
+    // The host callback (installed once after construction); none sends nothing.
+    ManagerCallback Callback() const { return callback_; }
     // The palette of the view and its index 0..4 (background colour); E_INVALIDARG for
     // an index outside 0..4.
     HRESULT SetPalette(chartengine::ColourPalettePtr palette, int paletteIndex) override;
@@ -198,6 +214,86 @@ public:
                     bool absolutePositions) override;
     // Applies the display-settings record as drawing properties.
     void ApplyDisplaySettings(const TMapViewDisplaySettings& settings);
+
+    // --- overlay switches, palette, display settings (MapView_Parameters.cpp,
+    //     MapView_Palette.cpp, MapView_DisplaySettings.cpp) --------------------------
+    // Writes the ten overlay switches, then opens and closes an update bracket.
+    int SetOverlayFlags(const TMapViewOverlayFlags& flags);
+    // 0 day, 1 dusk, 2 night (clamped): the chart manager's palettes 0, 3 and 4. True
+    // when the manager built them; false unless the view is attached and configured.
+    bool SetColourScheme(int scheme);
+    // 63 colours of a palette as red, green, blue; calibrated colours replace the
+    // presentation's where the monitor calibration gives them. False (out untouched)
+    // without out, symbolization or colours.
+    bool GetColourTable(int paletteIndex, std::array<std::uint8_t, 189>* out);
+    // The colour index map from a colour-map source (none: the identity).
+    void RebuildColourMap(const std::shared_ptr<chartengine::ColourMapSource>& source);
+    // 0 for palette 0, 3 for palettes 1 and 3, 4 for palettes 2 and 4 (property 85).
+    int EnginePaletteMode() const { return enginePaletteMode_; }
+    HRESULT SetDisplaySettings(const TMapViewDisplaySettings& settings);
+    static void GetDefaultDisplaySettings(TMapViewDisplaySettings* settings);
+    // 0 base, 1 standard, 2 other (clamped), through the chart manager.
+    bool SetDisplayCategory(int category);
+    void SetViewingGroups(const TMapViewGroupFlags& flags);
+    TMapViewGroupFlags ViewingGroups() const;
+    bool HasViewingGroups() const override;
+    int SyncDisplayMembers(DisplayMemberMap* members, const DisplayMemberMap* classes) override;
+    // "S52" (true) or "C-Map" through the chart manager.
+    bool SetPresentationLibrary(bool s52);
+    // The named display setting attached (object kind 6); none for the full display.
+    std::shared_ptr<DisplaySettingObject> DisplaySetting() const;
+    chartengine::PriorityIndexPtr CategoryPriorityIndex() const;
+    double SectorAngle() const { return sectorAngle_; }
+    std::int32_t DangerHighlight() const { return dangerHighlight_; }
+    std::int32_t ShipHeight() const { return shipHeight_; }
+    std::int32_t LatitudeLimit() const { return latitudeLimit_; }
+    std::uint32_t MaximumScale() const { return maximumScale_; }
+    std::uint32_t MinimumScale() const { return minimumScale_; }
+    // Highlighted danger objects of the look-ahead (guarded by the look-ahead results
+    // lock); parameters 7, 8, 9, 20, 21, 47 and 48 clear them.
+    void AddHighlightedDanger(chartengine::EngineObjectPtr object);
+    std::size_t HighlightedDangerCount() const;
+
+    // --- picking and the active dataset (MapView_Picking.cpp) -----------------------
+    // The objects drawn within `radius` pixels of a position (engine units) into the
+    // list, or, with a tide record, the first tide object found. S_OK; E_FAIL.
+    HRESULT SearchObjects(geodesy::UnitPoint position, int radius, std::vector<goGUID>* list, TMapTidePick* tide);
+    // The picked objects as goGUID records back to back (20 bytes each); false when
+    // none was found.
+    bool PickObjects(geodesy::UnitPoint position, int radius, std::vector<std::uint8_t>* out);
+    bool PickTideObject(geodesy::UnitPoint position, int radius, TMapTidePick* record);
+    // None (null) clears the active dataset and refreshes when asked; an empty text
+    // clears it without refresh; false for a text that is no GUID.
+    bool SetActiveDatabase(const std::string* datasetGuidText, bool refresh);
+    bool SetActiveDatabaseGuid(const chartengine::Guid& guid, bool refresh);
+    const chartengine::Guid& ActiveDataset() const { return activeDataset_; }
+    // Centres (and scales) the view on a dataset unless it is drawn and in view; true
+    // when the view was not moved.
+    bool ShowDatasetExtent(const chartengine::Dataset* dataset, bool move);
+    // Position of an object by its reference text; kind 1 point, 2 line, 3 area.
+    bool GetObjectPosition(const std::string& objectGuidText, geodesy::UnitPoint* position, int* kind);
+
+    // --- lights in view (MapView_Lights.cpp) -------------------------------------------
+    // The lights in and around the visible area (area factor 2.0 on the main view);
+    // names of the lights in area with their positions. False for a missing argument
+    // or a view that cannot search.
+    bool GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::vector<std::string>* names,
+                   std::vector<geodesy::UnitPoint>* namePositions, int* nameCount, float areaFactor);
+
+    // --- overlays of a pass (MapView_Overlays.cpp); window pixels of `client` ---------
+    // Both region overlays throw when an engine object is missing or nothing was drawn.
+    void DrawDatabaseBoundaries(const chartengine::ColourMapSource* source, MapDrawContext& context,
+                                QPainter& painter, QSize client);
+    void DrawScaleBoundsRegions(const chartengine::ColourMapSource* source, MapDrawContext& context,
+                                QPainter& painter, QSize client);
+    void DrawNorthArrow(MapDrawContext& context, QPainter& painter);
+
+    // --- legend information (MapView_Legend.cpp) -----------------------------------------
+    // The datasets the front picture drew (position none: the view centre). 0 without
+    // a front picture or list, else 1.
+    int GetLegendData(std::vector<TMapLegendData>* list, const geodesy::UnitPoint* position);
+    bool GetLegendTexts(TMapLegendData* record, const chartengine::Dataset& dataset,
+                        const geodesy::UnitPoint* position);
 
     // --- update protocol and notifications ----------------------------------------
     int BeginUpdate() override;
@@ -279,6 +375,10 @@ protected:
 
 private:
     bool Ready() const { return manager_ && initialized_ && configured_; }
+    // The GUI thread's projection, rotation and client size as one transform.
+    chartengine::ViewTransform CanvasTransform() const;
+    chartengine::DatasetPtr FindDataset(const chartengine::Guid& guid) const;
+    std::vector<std::pair<chartengine::DatasetPtr, QRegion>> DrawnDatasetRegions(const MapDrawContext& context) const;
     // The view's current scene key for a client size; optionally the projection
     // parameters and rotation it was taken from (one consistent snapshot).
     SceneKey CurrentKey(QSize client, chartengine::TGeoProjectionInit* parameters = nullptr,
@@ -301,6 +401,8 @@ private:
     chartengine::DrawProperties PassProperties(bool mixedScales) const;
     void ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld,
                             const geodesy::UnitPoint& position) const;
+    // Releases the highlighted dangers; refreshes when there were any.
+    void ClearHighlights();
 
     // Host notification and identity.
     ManagerCallback callback_ = nullptr;
@@ -392,7 +494,11 @@ private:
     chartengine::PriorityIndexPtr categoryIndex_, lightsIndex_, safetyIndex_;
     double dateFrom_ = 0.0, dateTo_ = 0.0;
     chartengine::Guid activeDataset_{};
-    std::vector<std::pair<std::uint16_t, std::int32_t>> viewingGroups_;
+    TMapViewGroupFlags viewingGroups_;  // guarded by sceneLock_
+    std::shared_ptr<DisplaySettingObject> displaySetting_;  // guarded by sceneLock_
+    std::vector<std::uint16_t> colourMap_;  // guarded by stateLock_; empty: identity
+    int enginePaletteMode_ = 0;
+    std::vector<chartengine::EngineObjectPtr> highlightedDangers_;  // guarded by lookAheadResultsLock_
     std::int32_t latitudeLimit_ = 0;
     std::uint32_t maximumScale_ = 500000000;
     std::uint32_t minimumScale_ = 25;

@@ -1,5 +1,7 @@
 #include "chartview/MapViewHelpers.h"
 
+#include "chartdata/GeoObjectLookup.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +12,11 @@ DatasetRecord RecordOf(const chartengine::Dataset& dataset) {
     DatasetRecord r;
     r.compilationScale = dataset.header.compilationScale > 0 ? static_cast<std::uint32_t>(dataset.header.compilationScale) : 0u;
     r.scaleLevel = dataset.scaleBand >= 0 ? static_cast<std::uint32_t>(dataset.scaleBand) : 0u;
-    // The base chart built from shorelines is not official chart data.
-    r.value44 = dataset.databaseName == "World" ? 1 : 0;
+    r.setNumber = chartdata::SupplementaryDataSetNumber(dataset.header);
+    // The base chart built from shorelines and supplementary data are not official
+    // chart data.
+    r.value44 = dataset.databaseName == "World" || r.setNumber != 0 ? 1 : 0;
     r.value52 = dataset.header.producingAgency;
-    r.setNumber = 0;
     return r;
 }
 

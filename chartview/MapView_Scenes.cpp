@@ -156,6 +156,9 @@ bool MapView::StopBackgroundDrawing() {
         Log("<MapView::StopBackgroundDrawing> drawing thread did not end within 5000 ms");
     // The thread uses the view: it is always joined before the view goes on.
     drawThread_.join();
+    // The stop answer is for the thread's pass only: left set, every later foreground
+    // pass would have its objects refused and draw an empty chart.
+    stopping_ = false;
     wakeEvent_.reset();
     readyEvent_.reset();
     threadEnded_.reset();
@@ -439,9 +442,23 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
         Log("<MapView->BackgroundDraw> QueryDraw Common exception");
     }
     list.ReleaseAll();
-    // Database boundaries, scale-band regions and the north arrow are drawn by the
-    // overlay step of a later stage; nothing else to finish here.
+    try {
+        std::shared_ptr<ColourMapSource> source;
+        {
+            std::lock_guard lock(sceneLock_);
+            source = colourSource_ ? colourSource_ : symbolization_;
+        }
+        if (GetParameter(25) != 0) DrawDatabaseBoundaries(source.get(), context, painter, client);
+        if (GetParameter(26) != 0) DrawScaleBoundsRegions(source.get(), context, painter, client);
+    } catch (...) {
+        Log("<MapView->BackgroundDraw> Boundary Drawing exception");
+    }
     if (context.drawObject) context.drawObject->Finish();
+    try {
+        if (GetParameter(17) != 0) DrawNorthArrow(context, painter);
+    } catch (...) {
+        Log("<MapView->BackgroundDraw> North Arrow Drawing exception");
+    }
 }
 
 void MapView::RenderSynchronous(QPainter* target) {

@@ -1,5 +1,6 @@
 #pragma once
 // A chart view that records what the chart manager asks of it, one line per call.
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ public:
     int paletteIndex = -1;
     int displayCategory = -1;
     int property10 = -1;
+    chartengine::EngineObjectPtr displaySetting;  // object kind 6
+    chartengine::PriorityIndexPtr categoryIndex;
+    bool ownClassFilter = false;
+    // Viewing-group flags by class code (set: non-zero).
+    std::map<std::int32_t, std::int32_t> groups;
 
     int ViewId() const override { return id_; }
     bool IsInitialized() const override { return initialized; }
@@ -51,6 +57,7 @@ public:
     HRESULT PutObject(std::uint8_t kind, chartengine::EngineObjectPtr object) override {
         Record("PutObject " + std::to_string(kind));
         if (kind == kObjectSymbolization) symbolization = object;
+        if (kind == kObjectDisplaySettingStore) displaySetting = object;
         return S_OK;
     }
     HRESULT LoadDatabases(const std::string& name, chartengine::GeoDatabasePtr database,
@@ -86,8 +93,23 @@ public:
         Record("StoreDisplayCategory");
         displayCategory = category;
     }
-    void SetOwnClassFilter(bool) override {}
-    void SetCategoryPriorityIndex(chartengine::PriorityIndexPtr) override {}
+    void SetOwnClassFilter(bool on) override { ownClassFilter = on; }
+    void SetCategoryPriorityIndex(chartengine::PriorityIndexPtr index) override { categoryIndex = std::move(index); }
+    bool HasViewingGroups() const override {
+        for (const auto& [code, flag] : groups)
+            if (flag != 0) return true;
+        return false;
+    }
+    int SyncDisplayMembers(DisplayMemberMap* members, const DisplayMemberMap* classes) override {
+        if (!members || !classes) return 1;
+        for (const auto& [code, value] : *classes) {
+            const auto it = groups.find(code);
+            if (it == groups.end()) continue;
+            if (it->second == 1) (*members)[code] = value;
+            else if (it->second == -1) members->erase(code);
+        }
+        return 0;
+    }
     HRESULT SetSymbolProperty(int number, std::int32_t value) override {
         Record("SetSymbolProperty " + std::to_string(number));
         if (number == 10) property10 = value;

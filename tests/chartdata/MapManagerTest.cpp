@@ -299,7 +299,17 @@ TEST_F(MapManagerTest, SetPaletteRefusalsAndViews) {
     EXPECT_EQ(view.paletteIndex, 4);
     ASSERT_TRUE(view.palette);
     EXPECT_NE(view.palette->generation, before->generation);
-    EXPECT_EQ(view.palette->colours, manager_.Symbolizations()[0].symbolization->Colours(4));
+    // The palette holds each distinct colour once; the colour index map leads every
+    // colour of the presentation to its entry (black enters as 0x010101).
+    const auto& symbolization = manager_.Symbolizations()[0].symbolization;
+    const std::vector<QRgb> night = symbolization->Colours(4);
+    const std::vector<std::uint16_t> map = symbolization->ColourIndexMap();
+    ASSERT_EQ(map.size(), night.size());
+    for (std::size_t t = 0; t < night.size(); ++t) {
+        const QRgb expected = (night[t] & 0xFFFFFFu) == 0 ? qRgb(1, 1, 1) : night[t];
+        EXPECT_EQ(view.palette->colours.at(map[t]), expected) << t;
+    }
+    EXPECT_LT(view.palette->colours.size(), night.size());
 }
 
 TEST_F(MapManagerTest, PresentationVersion) {

@@ -299,12 +299,11 @@ TEST_F(PresentationPaletteFileTest, InstalledPaletteFilesMatchTheEngine) {
         return rgb;
     };
     for (int p = 0; p < chartengine::kPaletteCount; ++p) {
-        const auto& engine = chartengine::PaletteColours(p);
-        const std::vector<QRgb> expected(engine.begin(), engine.end());
-        EXPECT_EQ(colours(AssetColourFolder() / "Standard.pal", "S52", p), expected) << p;
-        // Brand file: day, dusk (also Day Blackback) and night (also Day Whiteback) tables.
+        // Both files: day, dusk (also Day Blackback) and night (also Day Whiteback).
         const int light = p == 0 ? 0 : (p == 1 || p == 3) ? 3 : 4;
         const auto& table = chartengine::PaletteColours(light);
+        EXPECT_EQ(colours(AssetColourFolder() / "Standard.pal", "S52", p), std::vector<QRgb>(table.begin(), table.end()))
+            << p;
         EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "S52", p), std::vector<QRgb>(table.begin(), table.end()))
             << p;
         EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "CMap", p), std::vector<QRgb>(table.begin(), table.end()))

@@ -1,0 +1,321 @@
+// MapView: the lights in and around the visible area, coded for the main window's
+// light animation.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "chartview/MapView.h"
+#include "chartview/TMapLightDisplay.h"
+#include "platform/chartengine/Picking.h"
+#include "platform/chartengine/S57Dictionary.h"
+
+using namespace chartengine;
+using geodesy::UnitPoint;
+
+namespace {
+
+constexpr std::uint16_t kLightsClass = 75;
+constexpr std::uint16_t kColour = 75, kLitchr = 107, kCatlit = 37, kSectr1 = 136, kSectr2 = 137, kSiggrp = 141,
+                        kSigper = 142, kValnmr = 178, kHeight = 95, kObjnam = 116;
+
+bool Absent(double v) { return v == TMapLightSector::kAbsent; }
+bool Absent(std::int32_t v) { return v == TMapLightSector::kAbsent; }
+
+// Rhythm class from the period; 9 for absent, below 1 s or 15 s and above.
+int RhythmClass(double p) {
+    if (Absent(p) || p < 1.0) return 9;
+    if (p < 2.6) return 0;
+    if (p < 3.6) return 1;
+    if (p < 4.6) return 2;
+    if (p < 5.6) return 3;
+    if (p < 7.0) return 4;
+    if (p < 9.0) return 5;
+    if (p < 11.0) return 6;
+    if (p < 15.0) return 7;
+    return 9;
+}
+
+// Sector limit in tenths of a degree as seen from the light (turned by 180 degrees).
+std::int32_t SectorTenths(double degrees) {
+    if (Absent(degrees) || !std::isfinite(degrees)) return 1800;
+    std::int32_t v = static_cast<std::int32_t>(std::trunc(degrees * 10.0)) + 1800;
+    if (v > 3600) v -= 3600;
+    return v;
+}
+
+std::string Hex8(HRESULT hr) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
+    return buf;
+}
+
+}  // namespace
+
+std::uint8_t LightColourCode(std::int32_t c) {
+    static constexpr std::uint8_t kTable[12] = {4, 4, 1, 1, 3, 3, 4, 4, 4, 4, 7, 7};
+    return c >= 0 && c < 12 ? kTable[c] : 0;
+}
+
+std::int32_t SignalGroupNumber(std::string_view text) {
+    if (text.size() != 3 || text[1] < '0' || text[1] > '9') return 0;
+    return text[1] - '0';
+}
+
+TMapLightDisplay CodeLightDisplay(const TMapLightSector& l) {
+    TMapLightDisplay d;
+    const bool periodAbsent = Absent(l.period);
+    int cls = RhythmClass(l.period);
+    int mask = 0;
+    const int g = Absent(l.group) ? 0 : l.group;
+    const int character = Absent(l.character) ? 0 : l.character;
+    switch (character) {
+        case 2:
+        case 3:  // Fl, LFl
+            mask = g == 2 ? 32 : g == 3 ? 64 : g == 4 ? 128 : 16;
+            if (periodAbsent || g > 4 || cls > 7) cls = 9;
+            break;
+        case 4:  // Q
+            if (g == 2) {
+                mask = 32;
+                cls = periodAbsent ? 9 : (cls == 7 ? 6 : cls);
+            } else if (g == 3) {
+                mask = 64;
+                cls = periodAbsent ? 6 : (cls == 7 ? 6 : cls);
+            } else if (g == 4) {
+                mask = 128;
+                cls = periodAbsent ? 9 : (cls == 6 ? 5 : cls);
+            } else {
+                mask = g == 9 ? 128 : 2;
+                cls = 8;
+            }
+            break;
+        case 5:
+        case 6:  // VQ, UQ
+            if (g == 2) {
+                mask = 32;
+                cls = periodAbsent ? 9 : (cls == 7 ? 6 : cls);
+            } else if (g == 3) {
+                mask = 64;
+                cls = periodAbsent ? 3 : (cls == 7 ? 6 : cls);
+            } else if (g == 4) {
+                mask = 128;
+                cls = periodAbsent ? 9 : (cls == 6 ? 5 : cls);
+            } else {
+                mask = 1;
+                cls = g == 9 ? 6 : 8;
+            }
+            break;
+        case 7:  // Iso
+            mask = 1;
+            cls = periodAbsent ? 9 : std::min(cls, 5);
+            break;
+        case 8:  // Oc
+            mask = g == 2 ? 4 : g == 3 ? 8 : 2;
+            if (periodAbsent || g > 3) cls = 9;
+            break;
+        case 9:  // IQ
+            mask = 4;
+            cls = 8;
+            break;
+        case 10:
+        case 11:  // IVQ, IUQ
+            mask = 8;
+            cls = 8;
+            break;
+        case 12:  // Mo
+            mask = periodAbsent ? 32 : 16;
+            cls = 8;
+            break;
+        case 25:
+            mask = 64;
+            cls = 8;
+            break;
+        case 26:
+        case 27:
+            mask = 128;
+            cls = 6;
+            break;
+        default:
+            mask = 0;
+            cls = 9;
+            break;
+    }
+    d.rhythmClass = static_cast<std::uint8_t>(cls);
+    d.flashMask = static_cast<std::uint8_t>(mask);
+    d.colour = Absent(l.colour) ? 0 : LightColourCode(l.colour);
+    // Byte fields are clamped: a range of 25.6 NM or more must not wrap to a short one.
+    d.range = Absent(l.range) ? 20 : static_cast<std::uint8_t>(std::clamp(std::trunc(l.range * 10.0), 0.0, 255.0));
+    d.period = periodAbsent ? 255 : static_cast<std::uint8_t>(std::clamp(std::trunc(l.period), 0.0, 254.0));
+    d.character = Absent(l.character) ? 255 : static_cast<std::uint8_t>(std::clamp(l.character, 0, 254));
+    d.group = Absent(l.group) ? 255 : static_cast<std::uint8_t>(std::clamp(l.group, 0, 254));
+    d.height = Absent(l.height) ? 30
+                                : static_cast<std::int16_t>(std::clamp(std::trunc(l.height * 10.0), -32768.0, 32767.0));
+    d.sectorStart = SectorTenths(l.sector1);
+    d.sectorEnd = SectorTenths(l.sector2);
+    d.pixelX = l.pixelX;
+    d.pixelY = l.pixelY;
+    d.lon = l.lon;
+    d.lat = l.lat;
+    return d;
+}
+
+bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::vector<std::string>* names,
+                        std::vector<UnitPoint>* namePositions, int* nameCount, float areaFactor) {
+    if (!lights || !count || !names || !namePositions || !nameCount || !window_) return false;
+    lights->clear();
+    lights->reserve(kMaxLightRecords);
+    *count = 0;
+    *nameCount = 0;
+    names->clear();
+    namePositions->assign(kMaxLightRecords, UnitPoint{});
+    UnitPoint lastName{0, 0};
+    if (!symbolization_ || !drawContext_.projection) return false;
+
+    try {
+        const ViewTransform transform = CanvasTransform();
+        const int w = transform.Width(), h = transform.Height();
+        if (w <= 0 || h <= 0) return false;
+        QRectF search(0, 0, w, h);
+        geodesy::GeoRect testArea;
+        bool testing = false;
+        if (areaFactor != 1.0f && VisibleGeoRect(&testArea)) testing = true;
+
+        if (areaFactor != 1.0f && ownShipKnown_) {
+            // Stretch the window diagonal that points across the ship's side of the view.
+            double s = 0, r = 0;
+            std::int32_t lon = 0, lat = 0;
+            GetView(&s, &lon, &lat, &r, nullptr);
+            const double bearing =
+                geodesy::GreatCircleInverse(geodesy::FromUnits({lon, lat}), geodesy::FromUnits(ownShip_)).courseDeg;
+            const bool rising = (bearing >= 0 && bearing < 90) || (bearing >= 180 && bearing < 270);
+            const QPointF a = rising ? QPointF(0, h) : QPointF(w, h);
+            const QPointF b = rising ? QPointF(w, 0) : QPointF(0, 0);
+            const geodesy::LatLon p1 = geodesy::FromUnits(transform.WindowToPosition(a));
+            const geodesy::LatLon p2 = geodesy::FromUnits(transform.WindowToPosition(b));
+            const geodesy::Inverse forward = geodesy::GreatCircleInverse(p1, p2);
+            const geodesy::Inverse backward = geodesy::GreatCircleInverse(p2, p1);
+            const double e = (forward.distanceNm * areaFactor - forward.distanceNm) / 2.0;
+            const QPointF q1 = transform.PositionToWindow(
+                geodesy::ToUnits(geodesy::GreatCircleDirect(p1, backward.courseDeg, e)));
+            const QPointF q2 = transform.PositionToWindow(
+                geodesy::ToUnits(geodesy::GreatCircleDirect(p2, forward.courseDeg, e)));
+            search = QRectF(q1, q2).normalized();
+        }
+
+        const QRect logical(QPoint(static_cast<int>(search.left()) - w / 2, h / 2 - static_cast<int>(search.bottom())),
+                            QPoint(static_cast<int>(search.right()) - w / 2, h / 2 - static_cast<int>(search.top())));
+        MapDrawContext context = drawContext_;
+        TMapViewQueries list;
+        createQueries(list, logical, context, 3, nullptr);
+        const DrawProperties properties = PassProperties(false);
+        std::vector<TMapViewSymb> symbolizations;
+        {
+            std::lock_guard lock(sceneLock_);
+            symbolizations = symbolizations_;
+        }
+        std::vector<TMapLightSector> found;
+        int examined = 0;
+        bool full = false;
+        for (const auto& entry : list.Entries()) {
+            for (const TMapViewSymb& symb : symbolizations) {
+                if (symb.databaseGuid != entry->databaseGuid || full) continue;
+                std::vector<const ChartQuery*> queries;
+                // Search queries are prepared unexecuted: the search selects their datasets.
+                    for (const ChartQueryPtr& q : entry->queries)
+                        if (q && q->Datasets().empty()) q->Execute();
+                    for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
+                if (!symb.symbolization || queries.empty() || !queries.front()) continue;
+                std::vector<VisibleObject> objects;
+                try {
+                    objects = VisibleObjectsInRect(queries, transform, properties, search);
+                } catch (...) {
+                    Log("<MapView->GetLights> GetVisibleObjectsExt FAILED (Array size=" +
+                        std::to_string(queries.size()) + " Result=0x" + Hex8(E_FAIL));
+                    continue;
+                }
+                for (const VisibleObject& v : objects) {
+                    if (++examined > kMaxLightObjectsExamined) break;
+                    if (!found.empty() && found.size() % kMaxLightRecords == 0) {
+                        if (found.size() >= kMaxLightsCollected) {
+                            full = true;
+                            break;
+                        }
+                        found.reserve(found.size() + kMaxLightRecords);
+                    }
+                    const ChartObject& o = *v.object;
+                    if (o.classCode != kLightsClass) continue;
+                    TMapLightSector l;
+                    if (o.primitive == Primitive::Point && !o.vertices.empty()) {
+                        const UnitPoint p = o.vertices.front();
+                        l.lon = p.lon;
+                        l.lat = p.lat;
+                        l.inArea = testing ? (testArea.Contains(p) ? 1 : 0) : 1;
+                        QPoint pixel;
+                        if (PositionToPixel(p, &pixel)) {
+                            l.pixelX = pixel.x();
+                            l.pixelY = pixel.y();
+                        }
+                    }
+                    if (*nameCount < kMaxLightRecords && l.lon != lastName.lon && l.lat != lastName.lat) {
+                        std::optional<std::string> name = AttributeText(o, kObjnam);
+                        for (std::size_t k = 0; !name && k < o.masters.size(); ++k)
+                            if (const ChartObject* m = v.dataset->FindObject(o.masters[k])) name = AttributeText(*m, kObjnam);
+                        if (name) {
+                            lastName = {l.lon, l.lat};
+                            (*namePositions)[static_cast<std::size_t>(*nameCount)] = lastName;
+                            if (l.inArea) {
+                                names->push_back(*name);
+                                ++*nameCount;
+                            }
+                        }
+                    }
+                    const std::vector<int> colours = AttributeList(o, kColour);
+                    for (auto it = colours.rbegin(); it != colours.rend(); ++it)
+                        if (*it != 0) {
+                            l.colour = *it;
+                            break;
+                        }
+                    if (const auto c = AttributeInt(o, kLitchr)) l.character = *c;
+                    const std::vector<int> category = AttributeList(o, kCatlit);
+                    if (!category.empty() && category.front() == 8) l.character = kFloodlightCharacter;
+                    if (const auto x = AttributeDouble(o, kSectr1)) l.sector1 = *x;
+                    if (const auto x = AttributeDouble(o, kSectr2)) l.sector2 = *x;
+                    if (const auto x = AttributeDouble(o, kSigper)) l.period = *x;
+                    if (const auto x = AttributeDouble(o, kValnmr)) l.range = *x;
+                    if (const auto x = AttributeDouble(o, kHeight)) l.height = *x;
+                    if (const auto t = AttributeText(o, kSiggrp)) {
+                        const std::int32_t g = SignalGroupNumber(*t);
+                        if (g != 0) l.group = g;
+                    }
+                    if (static_cast<int>(found.size()) < kMaxLightRecords || l.inArea) found.push_back(l);
+                }
+            }
+        }
+        ReleaseQueries(list, false);
+
+        const bool crowded = static_cast<int>(found.size()) >= kMaxLightRecords;
+        for (const TMapLightSector& l : found) {
+            if (static_cast<int>(lights->size()) >= kMaxLightRecords) break;
+            if (crowded && !l.inArea) continue;
+            if (l.character == kFloodlightCharacter) continue;
+            lights->push_back(CodeLightDisplay(l));
+        }
+        *count = static_cast<int>(lights->size());
+        // Too many lights: no animation rather than an arbitrary part of them.
+        if (*count >= kMaxLightRecords) *count = 0;
+        if (*nameCount >= kMaxLightRecords) {
+            *nameCount = 0;
+            names->clear();
+        }
+        namePositions->resize(static_cast<std::size_t>(*nameCount));
+        if (*count == 0) lights->clear();
+        return true;
+    } catch (...) {
+        lights->clear();
+        names->clear();
+        namePositions->clear();
+        *count = 0;
+        *nameCount = 0;
+        return false;
+    }
+}

@@ -1,0 +1,245 @@
+// MapView: picking chart objects and tide objects, the active dataset and object
+// positions.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "chartdata/GeoObjectLookup.h"
+#include "chartdata/MapManager.h"
+#include "chartview/MapView.h"
+#include "chartview/MapViewHelpers.h"
+#include "platform/chartengine/Picking.h"
+
+using namespace chartengine;
+using geodesy::UnitPoint;
+
+namespace {
+
+std::string Hex8(HRESULT hr) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
+    return buf;
+}
+
+// The point to show of an object or dataset geometry: the centre of its extent.
+UnitPoint ExtentCentre(const GeoRect& r) {
+    const std::int64_t lon = (static_cast<std::int64_t>(r.west) + r.east) / 2;
+    const std::int64_t lat = (static_cast<std::int64_t>(r.south) + r.north) / 2;
+    return {static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)};
+}
+
+}  // namespace
+
+ViewTransform MapView::CanvasTransform() const {
+    std::lock_guard lock(stateLock_);
+    const QSize size = window_ ? window_->ClientSize() : QSize();
+    TGeoProjectionInit t{};
+    if (drawContext_.projection) t = drawContext_.projection->Projection().Parameters();
+    const double rotation = drawContext_.viewport ? drawContext_.viewport->Viewport().Rotation() : 0.0;
+    return ViewTransform(t, rotation, size.width(), size.height());
+}
+
+HRESULT MapView::SearchObjects(UnitPoint position, int radius, std::vector<goGUID>* list, TMapTidePick* tide) {
+    if (!window_) return E_FAIL;
+    HRESULT result = E_FAIL;
+    bool tideFound = false;
+    if (symbolization_ && drawContext_.projection) {
+        QPoint pixel;
+        if (!PositionToPixel(position, &pixel)) return E_FAIL;
+        const ViewTransform transform = CanvasTransform();
+        const int w = transform.Width(), h = transform.Height();
+        const QRect logical(QPoint(pixel.x() - w / 2 - radius, h / 2 - pixel.y() - radius),
+                            QPoint(pixel.x() - w / 2 + radius, h / 2 - pixel.y() + radius));
+        MapDrawContext context = drawContext_;
+        TMapViewQueries queriesList;
+        if (SUCCEEDED(createQueries(queriesList, logical, context, 1, nullptr))) {
+            const DrawProperties properties = PassProperties(false);
+            std::vector<TMapViewSymb> symbolizations;
+            {
+                std::lock_guard lock(sceneLock_);
+                symbolizations = symbolizations_;
+            }
+            for (const auto& entry : queriesList.Entries()) {
+                if (tideFound) break;
+                for (const TMapViewSymb& symb : symbolizations) {
+                    if (symb.databaseGuid != entry->databaseGuid || tideFound) continue;
+                    std::vector<const ChartQuery*> queries;
+                    // Search queries are prepared unexecuted: the search selects their datasets.
+                    for (const ChartQueryPtr& q : entry->queries)
+                        if (q && q->Datasets().empty()) q->Execute();
+                    for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
+                    if (!symb.symbolization || queries.empty() || !queries.front()) continue;
+                    std::vector<VisibleObject> objects;
+                    try {
+                        objects = VisibleObjectsAround(queries, transform, properties, QPointF(pixel), radius);
+                    } catch (...) {
+                        Log("<MapView->SearchObjects> GetVisibleObjectsExt FAILED (Array size=" +
+                            std::to_string(queries.size()) + " Result=0x" + Hex8(E_FAIL));
+                        break;
+                    }
+                    for (const VisibleObject& v : objects) {
+                        if (!v.object || !v.dataset) continue;
+                        if (tide) {
+                            if (!IsTideObjectClass(v.object->classCode)) continue;
+                            tide->objectReference = chartdata::ObjectReference(*v.dataset, *v.object);
+                            tide->stream = v.object->classCode == kTideStationObjectClass ? 0 : 1;
+                            tideFound = true;
+                            break;
+                        }
+                        if (list) list->push_back({v.object->id, v.dataset->guid});
+                    }
+                }
+            }
+            result = S_OK;
+        }
+        ReleaseQueries(queriesList, false);
+    }
+    if (tide) return tideFound ? S_OK : E_FAIL;
+    return result;
+}
+
+bool MapView::PickObjects(UnitPoint position, int radius, std::vector<std::uint8_t>* out) {
+    if (!out || radius <= 0) return false;
+    out->clear();
+    if (!symbolization_ || !drawContext_.projection) return false;
+    std::vector<goGUID> found;
+    SearchObjects(position, radius, &found, nullptr);
+    if (found.empty()) return false;
+    try {
+        out->resize(found.size() * sizeof(goGUID));
+        std::memcpy(out->data(), found.data(), out->size());
+    } catch (...) {
+        out->clear();
+        return false;
+    }
+    return true;
+}
+
+bool MapView::PickTideObject(UnitPoint position, int radius, TMapTidePick* record) {
+    if (!record || radius <= 0 || !symbolization_ || !drawContext_.projection) return false;
+    return SearchObjects(position, radius, nullptr, record) == S_OK;
+}
+
+bool MapView::SetActiveDatabase(const std::string& datasetGuidText, bool refresh) {
+    return SetActiveDatabase(&datasetGuidText, refresh);
+}
+
+bool MapView::SetActiveDatabase(const std::string* datasetGuidText, bool refresh) {
+    if (!datasetGuidText || datasetGuidText->empty()) {
+        if (activeDataset_ == Guid{}) return true;
+        activeDataset_ = Guid{};
+        NotifyViewChanged(false);
+        if (!datasetGuidText && refresh) Refresh();
+        return true;
+    }
+    const std::optional<Guid> guid = GuidFromString(*datasetGuidText);
+    if (!guid) return false;
+    return SetActiveDatabaseGuid(*guid, refresh);
+}
+
+DatasetPtr MapView::FindDataset(const Guid& guid) const {
+    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+        if (!entry.database) continue;
+        if (DatasetPtr d = chartdata::FindDatasetPtr(entry.database->View(), guid)) return d;
+    }
+    return nullptr;
+}
+
+bool MapView::SetActiveDatabaseGuid(const Guid& guid, bool refresh) {
+    if (!window_) return false;
+    MapViewValue highlight;
+    const bool hasHighlight = GetProperty(49, &highlight) == S_OK;
+    const bool h = hasHighlight && std::visit(
+                                       [](auto x) {
+                                           if constexpr (std::is_same_v<decltype(x), std::monostate>) return false;
+                                           else return x != 0;
+                                       },
+                                       highlight);
+    activeDataset_ = guid;
+    if (const DatasetPtr dataset = FindDataset(guid)) {
+        if (!ShowDatasetExtent(dataset.get(), refresh) || h) {
+            NotifyViewChanged(false);
+            if (refresh) Refresh();
+        }
+    }
+    NotifyViewChanged(false);
+    return true;
+}
+
+bool MapView::ShowDatasetExtent(const Dataset* dataset, bool move) {
+    if (!dataset) return true;
+    const std::uint32_t s = mapview::RecordOf(*dataset).compilationScale;
+    int q = -1;
+    if (const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene()) {
+        std::string prefix = dataset->header.cellName.substr(0, 8);
+        std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return std::tolower(c); });
+        bool extraScale = prefix == "extrascl";
+        std::shared_ptr<GeoDatabaseInfo> info;
+        Guid databaseGuid{};
+        for (const TMapViewDatabase& entry : DatabasesCopy())
+            if (entry.database && entry.database->View() && entry.database->View()->FindDataset(dataset->guid)) {
+                info = entry.info;
+                databaseGuid = entry.database->View()->guid;
+            }
+        if (info && info->Property(3) != 0) extraScale = true;
+        if (extraScale) {
+            q = 1;
+        } else {
+            const std::vector<Guid> drawn = scene->Scene().DatasetsDrawn(databaseGuid);
+            if (!drawn.empty()) q = std::find(drawn.begin(), drawn.end(), dataset->guid) != drawn.end() ? 1 : 0;
+        }
+    }
+    if (!move) return false;
+    geodesy::GeoRect visible;
+    if (q == 1 && VisibleGeoRect(&visible) && RectsIntersect(visible, dataset->bounds)) return true;
+    if (dataset->bounds.IsEmpty()) return true;
+    const UnitPoint centre = VisibleCentre(ExtentCentre(dataset->bounds));
+    BeginUpdate();
+    {
+        std::lock_guard lock(stateLock_);
+        centreLon = centre.lon;
+        centreLat = centre.lat;
+        if (s != 0 && s != std::numeric_limits<std::uint32_t>::max() && q != 1) {
+            scale = s;
+            scaleDouble_ = s;
+        }
+    }
+    UpdateProjection(false);
+    EndUpdate(false);
+    return false;
+}
+
+bool MapView::GetObjectPosition(const std::string& objectGuidText, UnitPoint* position, int* kind) {
+    if (!position || !kind) return false;
+    *kind = 0;
+    if (objectGuidText.empty()) return false;
+    const std::optional<Guid> guid = GuidFromString(objectGuidText);
+    if (!guid) return false;
+    TMapGeoObject found;
+    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+        if (!entry.database) continue;
+        found = chartdata::FindGeoObject(entry.database->View(), *guid);
+        if (found) break;
+    }
+    if (!found || found.object->vertices.empty()) return false;
+    const ChartObject& o = *found.object;
+    switch (o.primitive) {
+        case Primitive::Point:
+            *position = o.vertices.front();
+            *kind = 1;
+            return true;
+        case Primitive::Line:
+            *position = ExtentCentre(o.bounds);
+            *kind = 2;
+            return true;
+        case Primitive::Area:
+            *position = ExtentCentre(o.bounds);
+            *kind = 3;
+            return true;
+        default:
+            *position = ExtentCentre(o.bounds);
+            *kind = 0;
+            return true;
+    }
+}

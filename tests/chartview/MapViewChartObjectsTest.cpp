@@ -1,0 +1,257 @@
+// Picking, tide picks, lights in view and the legend information on the demo chart
+// (with a few objects added: tide objects and a quality area of zone B).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "MapViewTestSupport.h"
+#include "chartdata/GeoObjectLookup.h"
+#include "chartview/TMapLegendData.h"
+#include "chartview/TMapLightDisplay.h"
+#include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/S57Dictionary.h"
+
+using namespace viewtest;
+using namespace chartengine;
+
+namespace {
+
+const geodesy::UnitPoint kCentre = Deg(-20.0, -40.5);
+const geodesy::UnitPoint kTideStation = Deg(-20.06, -40.52);
+const geodesy::UnitPoint kStreamStation = Deg(-20.061, -40.52);  // a few pixels east
+
+std::uint16_t ClassCode(const char* acronym) { return S57Dictionary::Instance().FindClass(acronym)->code; }
+
+// The demo chart, edition 2 update 3, its quality area of zone B (CATZOC 3), with a
+// tide station and a stream station next to each other.
+bool WriteFixture(const std::filesystem::path& file) {
+    Dataset ds = MakeDemoDataset();
+    ds.header.edition = 2;
+    ds.header.update = 3;
+    ds.header.updateDate = "20240315";
+    for (ChartObject& o : ds.objects)
+        if (o.classCode == ClassCode("M_QUAL"))
+            for (Attribute& a : o.attributes)
+                if (a.code == 72) a.value = "3";
+    std::uint32_t next = ds.objects.back().id + 1;
+    for (const auto& [code, at] : {std::pair{std::uint16_t{53360}, kStreamStation}, std::pair{std::uint16_t{53362}, kTideStation}}) {
+        ChartObject o;
+        o.id = o.recordId = o.featureId = next++;
+        o.classCode = code;
+        o.primitive = Primitive::Point;
+        o.subdivision = 1;
+        o.attributes.push_back({116, "Station " + std::to_string(code)});
+        o.vertices.push_back(at);
+        o.partStarts.push_back(0);
+        o.bounds.Include(at);
+        ds.objects.push_back(o);
+    }
+    ChartStore store;
+    if (!store.Open(file, true)) return false;
+    const S57Dictionary& dict = S57Dictionary::Instance();
+    return store.WriteDataset(ds, {}, nullptr, [&dict](std::uint16_t c) { return dict.ValueType(c); });
+}
+
+class MapViewChartObjectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Ok());
+        ChartStore::PurgeCache();
+        ASSERT_TRUE(WriteFixture(folder.Path() / "Charts" / "Demo.db"));
+        ASSERT_TRUE(engine.Open(folder.Path() / "Charts" / "Demo.db"));
+        ASSERT_TRUE(manager.Init("Demo"));  // the legend object
+        Configure(view, window, engine, manager, false, 27);
+        view.SetParameter(55, 0);
+        view.SetSymbolProperty(10, 2);  // display category Other, as the full display sets it
+        view.SetView(20000.0, kCentre.lon, kCentre.lat, 0.0, 0);
+        Draw();
+    }
+    void TearDown() override {
+        view.UnInit();
+        manager.UnInit();
+        ChartStore::PurgeCache();
+    }
+    void Draw() {
+        QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&target);
+        view.Paint(&painter);
+    }
+    DatasetPtr Demo() const { return engine.database->View()->datasets.front(); }
+
+    DemoFolder folder;
+    Engine engine;
+    MapManager manager;
+    MapWindow window{800, 600};
+    MapView view;
+};
+
+TEST_F(MapViewChartObjectsTest, PickNearABuoyReturnsItsRecordIdAndDataset) {
+    const ChartObject* buoy = nullptr;
+    for (const ChartObject& o : Demo()->objects)
+        if (o.classCode == ClassCode("BOYLAT") && !buoy) buoy = &o;
+    ASSERT_NE(buoy, nullptr);
+    QPoint pixel;
+    ASSERT_TRUE(view.PositionToPixel(buoy->vertices.front(), &pixel));
+    geodesy::UnitPoint click;
+    ASSERT_TRUE(view.PixelToPosition(pixel.x() + 6, pixel.y() - 6, &click));  // within 10 px
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(view.PickObjects(click, 10, &bytes));
+    ASSERT_EQ(bytes.size() % sizeof(goGUID), 0u);
+    std::vector<goGUID> records(bytes.size() / sizeof(goGUID));
+    std::memcpy(records.data(), bytes.data(), bytes.size());
+    bool found = false;
+    for (const goGUID& g : records) found = found || (g.objectId == buoy->recordId && g.dataset == Demo()->guid);
+    EXPECT_TRUE(found);
+    // The first record is a point symbol: points come before lines and areas.
+    EXPECT_EQ(Demo()->FindObject(records.front().objectId)->primitive, Primitive::Point);
+
+    EXPECT_FALSE(view.PickObjects(click, 0, &bytes));
+    EXPECT_FALSE(view.PickObjects(click, 10, nullptr));
+}
+
+TEST_F(MapViewChartObjectsTest, TidePickReportsTheFirstTideObjectAndItsKind) {
+    TMapTidePick pick;
+    EXPECT_FALSE(view.PickTideObject(kTideStation, 0, &pick));
+    ASSERT_TRUE(view.PickTideObject(kTideStation, 10, &pick));
+    // Both stations lie under the pick: only one is reported, with its own kind.
+    const TMapGeoObject object = chartdata::FindGeoObject(engine.database->View(), pick.objectReference);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(pick.stream, object.object->classCode == 53362 ? 0 : 1);
+    EXPECT_TRUE(IsTideObjectClass(object.object->classCode));
+
+    TMapTidePick none;
+    geodesy::UnitPoint far;
+    ASSERT_TRUE(view.PixelToPosition(700, 500, &far));
+    EXPECT_FALSE(view.PickTideObject(far, 10, &none));
+}
+
+TEST_F(MapViewChartObjectsTest, ActiveDatasetAndObjectPosition) {
+    Recorder::Instance().Clear();
+    EXPECT_TRUE(view.SetActiveDatabase(std::string(), false));  // none active: nothing sent
+    EXPECT_EQ(Recorder::Instance().Count(2), 0);
+    EXPECT_FALSE(view.SetActiveDatabase(std::string("no guid"), false));
+    EXPECT_TRUE(view.SetActiveDatabase(GuidToString(Demo()->guid), false));
+    EXPECT_EQ(view.ActiveDataset(), Demo()->guid);
+
+    geodesy::UnitPoint at;
+    int kind = -1;
+    const std::string tideRef = GuidToString(chartdata::ObjectReference(*Demo(), Demo()->objects.back()));
+    ASSERT_TRUE(view.GetObjectPosition(tideRef, &at, &kind));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(at.lon, kTideStation.lon);
+    EXPECT_EQ(at.lat, kTideStation.lat);
+    EXPECT_FALSE(view.GetObjectPosition("{}", &at, &kind));
+    EXPECT_FALSE(view.GetObjectPosition(tideRef, &at, nullptr));
+}
+
+TEST_F(MapViewChartObjectsTest, LegendGivesZoneOfConfidenceAndEditions) {
+    std::vector<TMapLegendData> list;
+    ASSERT_EQ(view.GetLegendData(&list, nullptr), 1);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].quality, "Map centered in zone of confidence B");
+    EXPECT_EQ(list[0].datasetName, "ZZ5DEMO1.000");
+    EXPECT_EQ(list[0].editionNumber, 2);
+    EXPECT_EQ(list[0].updateNumber, 3);
+    EXPECT_EQ(list[0].updateDate, 45366.0);  // 2024-03-15
+    EXPECT_EQ(list[0].compilationScale, 12000);
+    EXPECT_TRUE(list[0].atPosition);
+    EXPECT_NE(list[0].coverageReference, Guid{});
+
+    const geodesy::UnitPoint ship = Deg(-20.01, -40.51);
+    ASSERT_EQ(view.GetLegendData(&list, &ship), 1);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].quality, "Vessel in zone of confidence B");
+
+    view.SetProperty(34, std::int32_t{2});
+    ASSERT_EQ(view.GetLegendData(&list, &ship), 1);
+    EXPECT_EQ(list[0].depthUnits, "Fathoms");
+
+    EXPECT_EQ(view.GetLegendData(nullptr, nullptr), 0);
+    EXPECT_EQ(view.ShowDataset("Demo", "{}"), E_INVALIDARG);
+    EXPECT_EQ(view.ShowDataset("Demo", ""), E_INVALIDARG);
+}
+
+TEST_F(MapViewChartObjectsTest, LightsOfTheDemoBeaconAreCoded) {
+    std::vector<TMapLightDisplay> lights;
+    std::vector<std::string> names;
+    std::vector<geodesy::UnitPoint> positions;
+    int count = -1, nameCount = -1;
+    ASSERT_TRUE(view.GetLights(&lights, &count, &names, &positions, &nameCount, 2.0f));
+    ASSERT_EQ(count, 3);
+    // Fl(1) 4s, sectors 255-268 red, 268-272 white, 272-285 green, 8 NM, 12 m.
+    const struct { std::int32_t start, end; std::uint8_t colour; } expected[] = {
+        {750, 880, 1}, {880, 920, 4}, {920, 1050, 3}};
+    for (int i = 0; i < 3; ++i) {
+        const TMapLightDisplay& l = lights[static_cast<std::size_t>(i)];
+        EXPECT_EQ(l.sectorStart, expected[i].start) << i;
+        EXPECT_EQ(l.sectorEnd, expected[i].end) << i;
+        EXPECT_EQ(l.colour, expected[i].colour) << i;
+        EXPECT_EQ(l.rhythmClass, 2) << i;
+        EXPECT_EQ(l.flashMask, 16) << i;
+        EXPECT_EQ(l.period, 4) << i;
+        EXPECT_EQ(l.range, 80) << i;
+        EXPECT_EQ(l.height, 120) << i;
+    }
+    // The three lights share one point: the master beacon's name comes once.
+    EXPECT_EQ(names, std::vector<std::string>{"Vezevo Head"});
+    EXPECT_EQ(nameCount, 1);
+
+    EXPECT_FALSE(view.GetLights(nullptr, &count, &names, &positions, &nameCount, 2.0f));
+}
+
+TEST(LightCodingTest, TableOfCharacters) {
+    auto light = [](int character, int group, double period) {
+        TMapLightSector l;
+        l.character = character;
+        if (group) l.group = group;
+        if (period > 0) l.period = period;
+        return l;
+    };
+    struct Case {
+        const char* name;
+        TMapLightSector in;
+        int cls, mask;
+    } cases[] = {
+        {"Fl(3) 10s", light(2, 3, 10), 6, 64},
+        {"Q 1s", light(4, 0, 1), 8, 2},
+        {"Iso 8s", light(7, 0, 8), 5, 1},
+        {"F", light(1, 0, 0), 9, 0},
+        {"Fl without period", light(2, 0, 0), 9, 16},
+        {"Fl(5) beyond the groups", light(2, 5, 10), 9, 16},
+        {"Fl 20s too slow", light(2, 0, 20), 9, 16},
+        {"Q(3) without period", light(4, 3, 0), 6, 64},
+        {"Q(4) 6s+ becomes 5", light(4, 4, 10), 5, 128},
+        {"VQ(3) without period", light(5, 3, 0), 3, 64},
+        {"VQ(9)", light(5, 9, 10), 6, 1},
+        {"Oc(2) 8s", light(8, 2, 8), 5, 4},
+        {"Oc(4)", light(8, 4, 8), 9, 2},
+        {"Mo without period", light(12, 0, 0), 8, 32},
+        {"VQ+LFl", light(26, 0, 10), 6, 128},
+    };
+    for (const Case& c : cases) {
+        const TMapLightDisplay d = CodeLightDisplay(c.in);
+        EXPECT_EQ(d.rhythmClass, c.cls) << c.name;
+        EXPECT_EQ(d.flashMask, c.mask) << c.name;
+    }
+    TMapLightSector sectors;
+    sectors.sector1 = 270.0;
+    sectors.sector2 = 90.0;
+    TMapLightDisplay d = CodeLightDisplay(sectors);
+    EXPECT_EQ(d.sectorStart, 900);
+    EXPECT_EQ(d.sectorEnd, 2700);
+    EXPECT_EQ(d.period, 255);
+    EXPECT_EQ(d.range, 20);
+    EXPECT_EQ(d.height, 30);
+    sectors.sector1 = 180.0;
+    EXPECT_EQ(CodeLightDisplay(sectors).sectorStart, 3600);  // only values above 3600 are reduced
+    // A range beyond one byte saturates instead of wrapping to a short range.
+    sectors.range = 28.0;
+    EXPECT_EQ(CodeLightDisplay(sectors).range, 255);
+    EXPECT_EQ(SignalGroupNumber("(3)"), 3);
+    EXPECT_EQ(SignalGroupNumber("(2+1)"), 0);
+    EXPECT_EQ(LightColourCode(11), 7);
+    EXPECT_EQ(LightColourCode(12), 0);
+}
+
+}  // namespace
