@@ -33,7 +33,7 @@ public:
     void EndUpdate(bool) override {}
     void Paint(QPainter& painter) override { painter.drawImage(0, 0, picture); }
     std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<TMapViewScaleLevel>&) const override { return false; }
+    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
     int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
     int CompareScaleWithVisibleData() const override { return 0; }
     bool ScreenRectToGeo(ViewExtent&) const override { return false; }

@@ -18,7 +18,7 @@ struct PaletteRgb {
 };
 
 // One scale level (usage band 0 Global .. 7 Plan) of the chart data at a position.
-struct TMapViewScaleLevel {
+struct DisplayScaleLevel {
     int level = 0;
     std::uint32_t nativeScale = 0;   // scale denominator of the level's data
     bool hasData = false;
@@ -69,7 +69,7 @@ public:
 
     // Scale levels of the chart data at a position; false when the query failed.
     virtual bool GetScaleLevels(const geodesy::UnitPoint& position,
-                                std::vector<TMapViewScaleLevel>& levels) const = 0;
+                                std::vector<DisplayScaleLevel>& levels) const = 0;
     // 1 overscale, 0 equal or unknown, -1 display smaller than the chart's scale.
     virtual int CompareScaleWithChartAt(const geodesy::UnitPoint& position) const = 0;
     virtual int CompareScaleWithVisibleData() const = 0;

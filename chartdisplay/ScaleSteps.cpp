@@ -139,10 +139,10 @@ ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisp
     ScaleLevelState s;
     s.levelScales = levelScales;
     std::array<bool, kScaleLevelCount> primar{};
-    std::vector<TMapViewScaleLevel> records;
+    std::vector<DisplayScaleLevel> records;
     int first = 9;
     if (mainView.GetScaleLevels(position, records)) {
-        for (const TMapViewScaleLevel& r : records) {
+        for (const DisplayScaleLevel& r : records) {
             if (r.level < 0 || r.level >= kScaleLevelCount)
                 continue;  // a band the buttons do not know
             const auto n = static_cast<std::size_t>(r.level);

@@ -1,11 +1,13 @@
 #include "frame/app/AppGlobals.h"
 
+#include "frame/app/MainLoop.h"
+
 TForm1* Form1 = nullptr;
 TfrmSplash* frmSplash = nullptr;
 bool FormsReady = false;
 std::int32_t SettingsApplyMarker = -1;
 bool FatalErrorShown = false;
-bool ChartReady = false;
+std::atomic<bool> ChartReady{false};
 bool Exiting = false;
 bool ExitToDesktop = true;
 FeatureOptions Options;
@@ -22,4 +24,5 @@ void ResetAppGlobals() {
     ExitToDesktop = true;
     Options = FeatureOptions{};
     NavtexRingPosition = 0;
+    ResetMainLoopState();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide values of the workstation program: the main window, the splash, the
 // windows created once at start, and the flags of start-up and exit. GUI thread only.
+#include <atomic>
 #include <cstdint>
 
 class TForm1;
@@ -16,7 +17,8 @@ constexpr std::int32_t kApplyingSettings = 99;
 // Set after a fatal message: the start-up stops advancing.
 extern bool FatalErrorShown;
 // The main chart view has delivered its first picture.
-extern bool ChartReady;
+// Set on the view's drawing thread, read by the GUI thread: atomic.
+extern std::atomic<bool> ChartReady;
 // The ordered exit has begun; later exit requests return at once.
 extern bool Exiting;
 // 1: the exit ends the program only; 0: it also powers the computer off.

@@ -14,6 +14,8 @@
 #include "frame/core/ManagerCallback.h"
 #include "platform/win/ResultCodes.h"
 
+class IChartViewForDisplay;
+class QImage;
 class QWidget;
 
 enum class ChartViewId : int { Main = 27, Mini = 28, Server = 29 };
@@ -58,6 +60,16 @@ public:
     virtual void SetDangerHighlight(ChartViewId id, bool on, bool second) = 0;
     // Centre of a view (engine units); false when the view has none.
     virtual bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) = 0;
+    // Centres the view on a position (engine units).
+    virtual void CentreOn(ChartViewId, std::int32_t /*lon*/, std::int32_t /*lat*/) {}
+    // The view's panel changed size (pixels); the view draws for the new size.
+    virtual void ResizeView(ChartViewId, int /*width*/, int /*height*/) {}
+    // The view as the chart display uses it; none when there is no real view.
+    virtual IChartViewForDisplay* DisplayView(ChartViewId) { return nullptr; }
+    // A copy of the view's current picture; false when it has none.
+    virtual bool ViewPicture(ChartViewId, QImage&) { return false; }
+    // The own ship as the view's look-ahead and distance readouts know it (engine units).
+    virtual void SetOwnShip(ChartViewId, bool /*known*/, std::int32_t /*lon*/, std::int32_t /*lat*/) {}
 
     // Teardown, in the order the main window calls them.
     virtual void RemoveView(ChartViewId id) = 0;

@@ -17,10 +17,12 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/Trace.h"
+#include "sensors/NetworkInput.h"
 
 std::function<void()> TForm1::ApplySettingsFaultHook;
 
@@ -40,6 +42,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zavivu ECS"));
     Form1 = this;
+    chartFrame_ = std::make_unique<ChartFrame>();
     BuildControls();
     // Area selection covers the whole world until the operator chooses one.
     AreaRectangles[0] = AreaRectangle{};
@@ -70,13 +73,13 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
         threadTimers_[static_cast<std::size_t>(i)]->setInterval(threadPeriods[i]);
         threadTimers_[static_cast<std::size_t>(i)]->setTimerType(Qt::PreciseTimer);
     }
-    connect(messageTimers_[0], &QTimer::timeout, this, &TForm1::iTimers1Timer1);
+    connect(messageTimers_[0], &QTimer::timeout, this, [this] { iTimers1Timer1(); });
     connect(messageTimers_[1], &QTimer::timeout, this, &TForm1::iTimers1Timer2);
     connect(messageTimers_[2], &QTimer::timeout, this, [this] { iTimers1Timer3(); });
-    connect(messageTimers_[3], &QTimer::timeout, this, &TForm1::iTimers1Timer4);
+    connect(messageTimers_[3], &QTimer::timeout, this, [this] { iTimers1Timer4(); });
     connect(messageTimers_[4], &QTimer::timeout, this, &TForm1::iTimers1Timer5);
     connect(threadTimers_[0], &QTimer::timeout, this, &TForm1::iThreadTimers1Timer1);
-    connect(threadTimers_[1], &QTimer::timeout, this, &TForm1::iThreadTimers1Timer2);
+    connect(threadTimers_[1], &QTimer::timeout, this, [this] { iThreadTimers1Timer2(); });
     // Only the 1 s start-up and supervision timer runs until the settings are applied.
     messageTimers_[2]->start();
 
@@ -104,12 +107,11 @@ void TForm1::BuildControls() {
 
     MapPanel = new QWidget(Client);
     MapPanel->setObjectName(QStringLiteral("MapPanel"));
-    MapBox = new QWidget(MapPanel);
+    // The chart paint box shows the frame bitmap: the main view's picture with the overlays.
+    MapBox = new ChartPaintBox(*chartFrame_, MapPanel);
     MapBox->setObjectName(QStringLiteral("MapBox"));
-    QPalette dark = MapBox->palette();
-    dark.setColor(QPalette::Window, QColor(48, 48, 48));
-    MapBox->setPalette(dark);
-    MapBox->setAutoFillBackground(true);
+    chartFrame_->SetPaintBox(MapBox);
+    chartFrame_->SetFrameLock(&frameLock_);
 
     BuildToolBar();
 
@@ -117,7 +119,10 @@ void TForm1::BuildControls() {
     MiniPanel = new QWidget(MainPanel);
     MiniPanel->setObjectName(QStringLiteral("MiniPanel"));
     MiniPanel->setGeometry(4, 4, 252, 200);
-    MiniBox = new QWidget(MiniPanel);
+    // The mini map shows the mini-map view's picture, scaled to the box.
+    auto* miniBox = new QLabel(MiniPanel);
+    miniBox->setScaledContents(true);
+    MiniBox = miniBox;
     MiniBox->setObjectName(QStringLiteral("MiniBox"));
     MiniBox->setGeometry(0, 0, 252, 200);
     cklDataSet = new QListWidget(MainPanel);
@@ -137,6 +142,22 @@ void TForm1::BuildControls() {
     txMessages = new QLabel(QStringLiteral("0"), MainPanel);
     txMessages->setObjectName(QStringLiteral("txMessages"));
     txMessages->setGeometry(172, 380, 80, 20);
+    struct Readout {
+        QLabel** label;
+        const char* name;
+        int x, y, w;
+    };
+    const Readout readouts[] = {
+        {&txLat, "txLat", 4, 410, 124},   {&txLon, "txLon", 130, 410, 126}, {&txCOG, "txCOG", 4, 432, 80},
+        {&txCOGref, "txCOGref", 86, 432, 40}, {&txSOG, "txSOG", 130, 432, 80}, {&txSOGref, "txSOGref", 212, 432, 44},
+        {&txHDT, "txHDT", 4, 454, 80},    {&txSTW, "txSTW", 130, 454, 80},  {&txDpt, "txDpt", 4, 476, 80},
+        {&txGPS, "txGPS", 130, 476, 50},  {&txSats, "txSats", 182, 476, 74},
+    };
+    for (const Readout& r : readouts) {
+        *r.label = new QLabel(QStringLiteral("---"), MainPanel);
+        (*r.label)->setObjectName(QString::fromUtf8(r.name));
+        (*r.label)->setGeometry(r.x, r.y, r.w, 20);
+    }
 
     // The server view draws off screen only: its panel is never shown.
     ServPanel = new QWidget(this);
@@ -255,7 +276,14 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     const bool full = ckHide->isChecked();
     MapPanel->setGeometry(0, full ? 0 : toolBarHeight, Client->width(), Client->height() - (full ? 0 : toolBarHeight));
     MapBox->setGeometry(0, 0, MapPanel->width(), MapPanel->height());
+    // The frame and the main view follow the paint box's size; the next picture fills it.
+    chartFrame_->Resize(MapBox->size());
+    chartFrame_->clientRect = MapBox->rect();
+    if (chart_) chart_->ResizeView(ChartViewId::Main, MapBox->width(), MapBox->height());
     MainPanel->move(Client->width() - MainPanel->width(), toolBarHeight);
+    // The alarm banner closes the side panel at the bottom of the window.
+    Notice->setGeometry(MainPanel->x(), Client->height() - Notice->height(), MainPanel->width(), Notice->height());
+    Notice->raise();
 }
 
 void TForm1::FitToolBarToScreen() {
@@ -384,28 +412,6 @@ void TForm1::ToolImagesRecoloured() {
     ToolBar1->update();
 }
 
-// The main loop's other timers start with the settings; their ticks do nothing until
-// the start-up has let the forms run.
-void TForm1::iTimers1Timer1() {
-    if (!FormsReady) return;
-}
-
-void TForm1::iTimers1Timer2() {
-    if (!FormsReady) return;
-}
-
-void TForm1::iTimers1Timer4() {
-    if (!FormsReady) return;
-}
-
-void TForm1::iTimers1Timer5() {}
-
-void TForm1::iThreadTimers1Timer1() {}
-
-void TForm1::iThreadTimers1Timer2() {
-    if (!FormsReady) return;
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
     // Closing the window runs the ordered exit, which ends the event loop itself.
     if (!Exiting) {
@@ -416,58 +422,3 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::HandleChartEvent(int view, int code, int value1) {
-    const auto id = static_cast<ChartViewId>(view);
-    if (code == 1) {
-        if (id == ChartViewId::Main) {
-            if (!ChartReady) {
-                ChartReady = true;
-                FirstChartPictureSeen = true;
-                platform::Trace("<TForm1::OnMainChartEvent> First chart picture");
-            }
-            if (value1 != 0) ChartPictureReady = true;
-        } else if (id == ChartViewId::Mini) {
-            MiniMapPictureReady = true;
-        }
-    } else if (code == 0 && id == ChartViewId::Main) {
-        ChartRepaintRequested = true;
-    }
-}
-
-namespace {
-
-// Chart views call from their drawing threads: only a queued call reaches the window.
-std::int32_t ForwardChartEvent(ChartViewId view, int code, std::int32_t v1, const std::string& text) {
-    const int c = code & 0xFF;
-    if (c == 3) {
-        platform::Trace(text);
-        return 0;
-    }
-    if (Form1 == nullptr || (c != 0 && c != 1)) return 0;
-    QMetaObject::invokeMethod(Form1, "HandleChartEvent", Qt::QueuedConnection, Q_ARG(int, static_cast<int>(view)),
-                              Q_ARG(int, c), Q_ARG(int, static_cast<int>(v1)));
-    return 0;
-}
-
-}  // namespace
-
-std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t, std::int32_t, std::string text) {
-    return ForwardChartEvent(ChartViewId::Main, code, v1, text);
-}
-
-std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t, std::int32_t, std::string text) {
-    return ForwardChartEvent(ChartViewId::Mini, code, v1, text);
-}
-
-std::int32_t OnServerChartEvent(int code, std::int32_t v1, std::int32_t, std::int32_t, std::string text) {
-    return ForwardChartEvent(ChartViewId::Server, code, v1, text);
-}
-
-std::int32_t OnMapManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
-    if ((code & 0xFF) == 0 && !text.empty()) platform::Trace(text);
-    return 0;
-}
-
-std::int32_t OnAlarmManagerEvent(int, std::int32_t, std::int32_t, std::int32_t, std::string) {
-    return 0;
-}

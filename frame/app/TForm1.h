@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,14 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include "alarms/TDangerObject.h"
+#include "chartdisplay/ChartFrame.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/StartUpValues.h"
 #include "platform/win/Process.h"
 
+class NetworkInputs;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -48,7 +52,7 @@ public:
     QWidget* MapPanel = nullptr;
     QWidget* MiniPanel = nullptr;
     QWidget* ServPanel = nullptr;
-    QWidget* MapBox = nullptr;
+    QWidget* MapBox = nullptr;          // the chart paint box (shows the frame bitmap)
     QWidget* MiniBox = nullptr;
     QWidget* ServBox = nullptr;
     QLabel* Notice = nullptr;
@@ -72,6 +76,18 @@ public:
     QLabel* txAlarms = nullptr;
     QLabel* txCautions = nullptr;
     QLabel* txMessages = nullptr;
+    // Side panel readouts of the own ship.
+    QLabel* txLat = nullptr;
+    QLabel* txLon = nullptr;
+    QLabel* txCOG = nullptr;
+    QLabel* txSOG = nullptr;
+    QLabel* txCOGref = nullptr;
+    QLabel* txSOGref = nullptr;
+    QLabel* txHDT = nullptr;
+    QLabel* txSTW = nullptr;
+    QLabel* txDpt = nullptr;
+    QLabel* txSats = nullptr;
+    QLabel* txGPS = nullptr;
     QListWidget* cklDataSet = nullptr;
     QListWidget* lbFiles = nullptr;
     // A tool-bar button by its control name (null when there is none).
@@ -103,10 +119,36 @@ public:
     // Runs the 1 s timer's work now (tests drive the start-up tick by tick).
     void iTimers1Timer3();
     ChartCore* Chart() const { return chart_.get(); }
+    // The main chart's picture and overlay frame.
+    ChartFrame& Frame() { return *chartFrame_; }
 
     // The main loop's timers: message timers 1..5 and thread-paced timers 1..2.
     QTimer* MessageTimer(int n) const;
     QTimer* ThreadTimer(int n) const;
+
+    // --- main loop ----------------------------------------------------------------------
+    // The display tick (100 ms); public so that tests drive it tick by tick.
+    void iTimers1Timer1();
+    // The 10 s housekeeping tick.
+    void iTimers1Timer4();
+    // The 200 ms blink tick of the banner.
+    void iThreadTimers1Timer2();
+    // Recomputes the banner from the alarm manager (its callback, code 0).
+    void UpdateAlarmBanner();
+    // The one operator acknowledge; true when it acknowledged, showed or hid something.
+    bool AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence);
+    // Frees a target slot whose alarm is over.
+    void ReleaseTargetSlot(int slot);
+    // Writes the screen to "Screens/YYMMDDhhmmss.jpg"; the path written, empty on failure.
+    std::string SaveScreenShot();
+    // The banner's blink phase (true: the font shows the first blink colour).
+    bool BannerBlinkPhase() const { return blinkPhase_; }
+    // Network inputs of the sensors (opened by the 1 s supervision's watchdog).
+    NetworkInputs* NetInputs() const { return netInputs_.get(); }
+    // Test hook: the addresses of this computer for the transfer-network check.
+    static std::function<std::vector<std::string>()> HostAddressesHook;
+    // Test hook: the mini view's look-ahead result lists (none: not connected).
+    static std::function<bool(DangerList&, DangerList&)> TakeLookAheadListsHook;
 
     // --- colour schemes ---------------------------------------------------------------
     QImage CursorPicture(int which) const { return which == 0 ? image1_ : image2_; }
@@ -148,17 +190,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
-    void iTimers1Timer1();
     void iTimers1Timer2();
-    void iTimers1Timer4();
     void iTimers1Timer5();
     void iThreadTimers1Timer1();
-    void iThreadTimers1Timer2();
 
 public slots:
-    // Chart view events handed over to the GUI thread.
-    void HandleChartEvent(int view, int code, int value1);
+    // Chart view notices that must run on the GUI thread (codes 4, 5, 6), handed over
+    // in the order they were sent.
+    void HandleChartEvent(int view, int code, int value1, int value2);
 
 private:
     void BuildControls();
@@ -173,8 +216,20 @@ private:
     void FindLocalAddress();
     void OpenSerialPorts();
     void StopTimers();
+    void TakeOverChartPicture();
+    void ShowMiniMapPicture();
+    void PollInputs();
+    void ShowGnssStatus();
+    void TakeNewPositionData();
+    void AlarmOutputs();
+    void Supervision();
+    void AgeTargets();
+    void PerMinuteWork();
+    void SensorTimeoutsTick();
+    void TransferNetworkCheck();
+    void LookAheadResult(int dangers, int cautions);
     void OrderedExit();
-    bool SaveAll();
+    bool SaveAll(bool restoreSystemColours = true);
 
     int screenW_ = 0;
     int screenH_ = 0;
@@ -193,6 +248,15 @@ private:
     QImage image1_, image2_;
     std::map<int, QCursor> cursors_;
     QImage symbolBitmap_;
+    std::unique_ptr<ChartFrame> chartFrame_;
+    std::unique_ptr<NetworkInputs> netInputs_;
+    bool blinkPhase_ = false;
+    bool inDisplayTick_ = false;
+    bool firstPictureShown_ = false;
+    int gnssStatusWord_ = -1;
+    bool position1Active_ = true;
+    float shownDepth_ = -1.0f;
+    std::array<std::int64_t, 6> lopTakenAt_{};  // seconds since the epoch a line was taken; 0 none
     std::unique_ptr<RuntimeLibrary> link3DLibrary_, placeNameLibrary_, logBookLibrary_, keyboardLibrary_;
 };
 
@@ -201,4 +265,5 @@ std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::i
 std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
 std::int32_t OnServerChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
 std::int32_t OnMapManagerEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
+std::int32_t OnRadarEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);
 std::int32_t OnAlarmManagerEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::string text);

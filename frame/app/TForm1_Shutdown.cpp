@@ -20,6 +20,7 @@
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "sensors/NetworkInput.h"
 #include "sensors/SerialInput.h"
 #include "platform/win/PowerOff.h"
 #include "platform/win/Trace.h"
@@ -73,7 +74,7 @@ void TForm1::ExitExecute(QObject* sender) {
     OrderedExit();
 }
 
-bool TForm1::SaveAll() {
+bool TForm1::SaveAll(bool restoreSystemColours) {
     SettingsSaveContext context;
     context.startupComplete = StartupComplete;
     context.ownLon = static_cast<std::int32_t>(0);
@@ -84,7 +85,7 @@ bool TForm1::SaveAll() {
     context.screenWidth = screenW_;
     context.screenHeight = screenH_;
     context.restoreSystemColours = [] { RestoreAppPalette(); };
-    const SaveSettingsResult saved = SaveSettings(true, context);
+    const SaveSettingsResult saved = SaveSettings(restoreSystemColours, context);
     bool ok = !saved.refused && saved.settingsRecordWritten && saved.displayStateWritten && saved.settingsFileWritten;
     if (SettingsRecord.show_navtex != 0 && StartupComplete) {
         ok = SaveNavtexMessages(NavtexMessageFile(), NavtexMessages, NavtexRingPosition) && ok;
@@ -144,6 +145,7 @@ TForm1::~TForm1() {
         chart_->UnInitView(ChartViewId::Server);
         chart_->UnInitManager();
     }
+    if (chartFrame_) chartFrame_->SetMainView(nullptr);
     if (chart_) {
         chart_->DeleteView(ChartViewId::Server);
         chart_->DeleteView(ChartViewId::Mini);
@@ -168,6 +170,7 @@ void TForm1::CloseDevices() {
     devicesClosed_ = true;
     ++DevicesClosedCount;
     CloseComPorts();
+    if (netInputs_) netInputs_->CloseAll();
     if (Options.link3D) {
         Generator3D.Stop(ExitWait);
         Viewer3D.Stop(ExitWait);

@@ -36,7 +36,12 @@
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/app/MainLoop.h"
+#include "platform/geodesy/Geodesy.h"
+#include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorAlarms.h"
+#include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -53,7 +58,34 @@ std::int32_t DegreesToEngine(double degrees) {
 
 // The start view's centre: the demo harbour, so that a fresh installation opens on a chart.
 constexpr double kStartLat = -40.50;
-constexpr double kStartLon = -20.00;
+constexpr double kStartLon = -20.03;
+// Its scale: the harbour approach fills the chart window.
+constexpr double kStartScale = 40000.0;
+
+// The sensor handling raises its alarms through the alarm manager.
+class AlarmManagerSensorSink : public ISensorAlarms {
+public:
+    void RaiseAlarm(int key, int code, const std::string& text) override {
+        if (TheAlarmManager != nullptr) TheAlarmManager->RaiseAlarm(key, static_cast<AlarmCode>(code), text);
+    }
+    void ClearAlarm(int key, int code) override {
+        if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(key, static_cast<AlarmCode>(code));
+    }
+};
+
+// The sensor slots and the settings the sentence handlers read, from the settings record.
+void LoadSensorConfig() {
+    const SettingsRecordData& s = SettingsRecord;
+    for (int i = 0; i < kSensorSlotCount; ++i) {
+        SensorSlotEntry& slot = SensorSlot[static_cast<std::size_t>(i)];
+        slot.port = s.sensor_port[i];
+        slot.code = s.sensor_id[i];
+        std::memcpy(slot.description, s.sensor_txt[i], sizeof slot.description - 1);
+        slot.description[sizeof slot.description - 1] = '\0';
+    }
+    SensorSettings.boatTransducer = static_cast<float>(s.boat_transducer);
+    SensorSettings.draught = static_cast<float>(s.draught);  // metres
+}
 
 // The radar network's fixed address prefix (a private range).
 constexpr const char* kRadarNetworkPrefix = "172.31.254.";
@@ -100,9 +132,11 @@ void TForm1::RunStartupStage() {
     if (!ChartReady) return;
     if (!StartupComplete) {
         SecondStage();
+        if (StartupComplete && !FatalErrorShown) Supervision();
         return;
     }
     if (!thirdStageDone_) ThirdStage();
+    if (!FatalErrorShown) Supervision();
 }
 
 void TForm1::SecondStage() {
@@ -116,7 +150,24 @@ void TForm1::SecondStage() {
     ToolBar1->show();
     SplashProgress("Daylight");
     ApplyColourScheme(DayMode);
+    // The chart frame draws the main view's pictures from now on.
+    if (chart_) chartFrame_->SetMainView(chart_->DisplayView(ChartViewId::Main));
+    chartFrame_->Resize(MapBox->size());
+    chartFrame_->clientRect = MapBox->rect();
+    if (chart_) chart_->ResizeView(ChartViewId::Main, MapBox->width(), MapBox->height());
     SplashProgress("Ready");
+    if (chart_ && OwnShipState.position1Lat != 0.0) {
+        // A stored own position: both views open there; a fresh installation keeps the
+        // start view on the demo harbour.
+        chart_->BeginUpdate(ChartViewId::Main);
+        chart_->BeginUpdate(ChartViewId::Mini);
+        chart_->CentreOn(ChartViewId::Main, geodesy::LonToUnits(OwnShipState.position1Lon),
+                         geodesy::LatToUnits(OwnShipState.position1Lat));
+        chart_->CentreOn(ChartViewId::Mini, geodesy::LonToUnits(OwnShipState.position1Lon),
+                         geodesy::LatToUnits(OwnShipState.position1Lat));
+        chart_->EndUpdate(ChartViewId::Main, false);
+        chart_->EndUpdate(ChartViewId::Mini, false);
+    }
     FormsReady = true;
     platform::Trace("<TForm1::iTimers1Timer3> Start-up complete");
 }
@@ -124,6 +175,9 @@ void TForm1::SecondStage() {
 void TForm1::ThirdStage() {
     thirdStageDone_ = true;
     SplashProgress("Maximize");
+    // Without a window manager (a bare X server) maximising does nothing: take the
+    // screen's free area first.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
     showMaximized();
     SlavePanel->raise();
     MainPanel->raise();
@@ -265,6 +319,8 @@ void TForm1::CreateManagers() {
     if (TheAlarmManager == nullptr) TheAlarmManager = new AlarmManager();
     TheAlarmManager->Reset();
     TheAlarmManager->SetCallback(OnAlarmManagerEvent);
+    static AlarmManagerSensorSink sensorSink;
+    SensorAlarmSink = &sensorSink;
 
     chart_ = MakeChartCore();
     chart_->CreateManager(OnMapManagerEvent);
@@ -341,6 +397,7 @@ void TForm1::CreateManagers() {
     ChartViewStart start;
     start.centreLon = DegreesToEngine(kStartLon);
     start.centreLat = DegreesToEngine(kStartLat);
+    start.scale = kStartScale;
 
     const struct {
         ChartViewId id;
@@ -374,10 +431,12 @@ void TForm1::CreateManagers() {
     if (Notice->isHidden()) wpTop += Notice->height();
     WpPanel->move(WpPanel->x(), wpTop);
 
+    platform::Trace("<TForm1::CreateManagers> Managers and chart views created");
+    // The banner shows its idle caption until the first alarm.
+    UpdateAlarmBanner();
     chart_->EndUpdate(ChartViewId::Main, false);
     chart_->EndUpdate(ChartViewId::Mini, false);
     chart_->EndUpdate(ChartViewId::Server, false);
-    platform::Trace("<TForm1::CreateManagers> Managers and chart views created");
 }
 
 void TForm1::ApplyStartSettings() {
@@ -535,7 +594,11 @@ void TForm1::ApplyStartSettingsBody() {
     SensorTimeouts[19] = 1;
     SensorTimeouts[20] = 10;
 
+    LoadSensorConfig();
     OpenSerialPorts();
+    // The network inputs open at once; the per-minute watchdog reopens a lost one.
+    if (!netInputs_) netInputs_ = std::make_unique<NetworkInputs>();
+    netInputs_->ConnectNetworkInputs();
 
     if (Options.remoteKeyboard) {
         using GetStat = int (*)();

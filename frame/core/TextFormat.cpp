@@ -199,7 +199,7 @@ bool FormatDistance(bool metric, bool& kilometres, double distanceNm)
     return isMetric;
 }
 
-double DateTimeFromDate(int year, int month, int day)
+double DateValueFromDate(int year, int month, int day)
 {
     return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDateTimeEpoch);
 }

@@ -48,4 +48,4 @@ std::string CutBeforeBracket(std::string_view text);
 const char* SocketErrorText(int code);
 
 // The date-time (days since 30 December 1899) of a civil date; used by callers and tests.
-double DateTimeFromDate(int year, int month, int day);
+double DateValueFromDate(int year, int month, int day);

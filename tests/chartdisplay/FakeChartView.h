@@ -21,7 +21,7 @@ public:
     int paintCalls = 0;
     int attachedCursor = -1;
     std::vector<PaletteRgb> colours;
-    std::vector<TMapViewScaleLevel> levels;
+    std::vector<DisplayScaleLevel> levels;
     ViewExtent extent;
 
     bool IsInitialised() const override { return initialised; }
@@ -61,7 +61,7 @@ public:
                          QColor(200, 200, 200));
     }
     std::vector<PaletteRgb> GetColourTable(int) const override { return colours; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<TMapViewScaleLevel>& out) const override
+    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>& out) const override
     {
         out = levels;
         return true;

@@ -180,12 +180,12 @@ TEST_F(DateToUnixTimeTest, OneSecondAfterMidnightOfTheDate)
         std::time_t expected;
         double dateTimeAfter;
     };
-    const double y2000 = DateTimeFromDate(2000, 1, 1);
+    const double y2000 = DateValueFromDate(2000, 1, 1);
     const Case cases[] = {
         {"1 January 2000", y2000, 946684801, y2000},
         {"time of day is dropped", y2000 + 0.75, 946684801, y2000 + 0.75},
-        {"1 January 1970", DateTimeFromDate(1970, 1, 1), 1, DateTimeFromDate(1970, 1, 1)},
-        {"29 February 2024", DateTimeFromDate(2024, 2, 29), 1709164801, DateTimeFromDate(2024, 2, 29)},
+        {"1 January 1970", DateValueFromDate(1970, 1, 1), 1, DateValueFromDate(1970, 1, 1)},
+        {"29 February 2024", DateValueFromDate(2024, 2, 29), 1709164801, DateValueFromDate(2024, 2, 29)},
         {"negative is reset to 0", -5.0, -2209161599, 0.0},
         {"beyond 100000 days is reset", 100000.5, -2209161599, 0.0},
     };
@@ -194,8 +194,8 @@ TEST_F(DateToUnixTimeTest, OneSecondAfterMidnightOfTheDate)
         EXPECT_EQ(DateToUnixTime(&value), c.expected) << c.name;
         EXPECT_EQ(value, c.dateTimeAfter) << c.name;
     }
-    EXPECT_EQ(DateTimeFromDate(1899, 12, 30), 0.0);
-    EXPECT_EQ(DateTimeFromDate(2000, 1, 1), 36526.0);
+    EXPECT_EQ(DateValueFromDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(DateValueFromDate(2000, 1, 1), 36526.0);
 }
 
 }  // namespace

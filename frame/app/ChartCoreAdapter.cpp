@@ -1,0 +1,238 @@
+#include "frame/app/ChartCoreAdapter.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "chartdata/MapManager.h"
+#include "chartview/MapView.h"
+#include "chartview/MapWindow.h"
+#include "frame/app/MapViewForDisplay.h"
+#include "platform/win/Trace.h"
+
+namespace {
+
+// View parameters of the display (their numbers as the chart view knows them).
+constexpr std::int8_t kParameterShipHeight = 46;
+constexpr std::int8_t kParameterSectorAngle = 47;
+constexpr std::int8_t kParameterDangerHighlight = 48;
+
+int SlotIndex(ChartViewId id) {
+    const int index = static_cast<int>(id) - static_cast<int>(ChartViewId::Main);
+    return (index >= 0 && index < 3) ? index : 0;
+}
+
+}  // namespace
+
+ChartCoreAdapter::ChartCoreAdapter() = default;
+
+ChartCoreAdapter::~ChartCoreAdapter() {
+    // The main window tears down in order; this only covers an early end (a failed
+    // start-up): views stop drawing before the manager goes.
+    for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini, ChartViewId::Server}) {
+        RemoveView(id);
+        UnInitView(id);
+    }
+    UnInitManager();
+    for (ChartViewId id : {ChartViewId::Server, ChartViewId::Mini, ChartViewId::Main}) DeleteView(id);
+    DeleteManager();
+}
+
+ChartCoreAdapter::Slot& ChartCoreAdapter::Of(ChartViewId id) {
+    return slots_[static_cast<std::size_t>(SlotIndex(id))];
+}
+
+const ChartCoreAdapter::Slot& ChartCoreAdapter::Of(ChartViewId id) const {
+    return slots_[static_cast<std::size_t>(SlotIndex(id))];
+}
+
+MapView* ChartCoreAdapter::View(ChartViewId id) const {
+    return Of(id).view.get();
+}
+
+bool ChartCoreAdapter::CreateManager(ManagerCallback callback) {
+    if (g_MapManager == nullptr) {
+        g_MapManager = new MapManager();
+        ownsManager_ = true;
+    }
+    g_MapManager->SetCallback(callback);
+    return true;
+}
+
+int ChartCoreAdapter::GetDatabaseCount() {
+    return g_MapManager != nullptr ? g_MapManager->GetDatabaseCount() : 0;
+}
+
+bool ChartCoreAdapter::GetDatabaseName(int index, std::string& name, std::string& caption) {
+    if (g_MapManager == nullptr) return false;
+    std::string n, c;
+    g_MapManager->GetDatabaseName(index, &n, &c);
+    if (n.empty()) return false;
+    name = n;
+    caption = c.empty() ? n : c;
+    return true;
+}
+
+HRESULT ChartCoreAdapter::Init(const std::string& name) {
+    return (g_MapManager != nullptr && g_MapManager->Init(name)) ? S_OK : E_FAIL;
+}
+
+HRESULT ChartCoreAdapter::AddBase(const std::string& name) {
+    return (g_MapManager != nullptr && g_MapManager->AddBase(name)) ? S_OK : E_FAIL;
+}
+
+HRESULT ChartCoreAdapter::RemoveBase(const std::string& name) {
+    return (g_MapManager != nullptr && g_MapManager->RemoveBase(name)) ? S_OK : E_FAIL;
+}
+
+void ChartCoreAdapter::SetBrandPalette(int) {
+    // The engine has one palette family; the day palette is chosen by the colour scheme.
+}
+
+bool ChartCoreAdapter::HasSupplementaryData(const std::string&) {
+    return false;
+}
+
+bool ChartCoreAdapter::CreateView(ChartViewId id, ManagerCallback callback, QWidget* paintBox) {
+    Slot& slot = Of(id);
+    if (slot.view) return true;
+    const QSize size = paintBox != nullptr ? paintBox->size() : QSize(640, 480);
+    slot.window = std::make_unique<MapWindow>(std::max(1, size.width()), std::max(1, size.height()));
+    slot.view = std::make_unique<MapView>();
+    slot.view->SetCallback(callback);
+    slot.display = std::make_unique<MapViewForDisplay>(*slot.view);
+    return true;
+}
+
+HRESULT ChartCoreAdapter::InitView(ChartViewId id, QWidget* panel) {
+    Slot& slot = Of(id);
+    if (!slot.view) return E_POINTER;
+    if (panel != nullptr && panel->width() > 0 && panel->height() > 0) {
+        slot.window->SetClientSize(panel->width(), panel->height());
+    }
+    return slot.view->Init(slot.window.get(), static_cast<int>(id)) == 1 ? S_OK : E_FAIL;
+}
+
+HRESULT ChartCoreAdapter::AddView(ChartViewId id, const ChartViewStart& start) {
+    Slot& slot = Of(id);
+    if (!slot.view || g_MapManager == nullptr) return E_POINTER;
+    TMapViewInitialValues values;
+    values.centreLon = start.centreLon;
+    values.centreLat = start.centreLat;
+    values.scale = start.scale;
+    values.rotation = start.rotation;
+    values.databaseBoundaries = start.databaseBoundaries ? 1 : 0;
+    values.scaleBoundRegions = start.scaleBoundRegions ? 1 : 0;
+    values.northArrow = start.northArrow ? 1 : 0;
+    values.displayCategory = start.displayCategory;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        values.screenPixelsX = screen->size().width();
+        values.screenPixelsY = screen->size().height();
+    }
+    if (!g_MapManager->AddView(slot.view.get(), &values)) return E_FAIL;
+    slot.attached = true;
+    return S_OK;
+}
+
+void ChartCoreAdapter::BeginUpdate(ChartViewId id) {
+    if (MapView* v = View(id)) v->BeginUpdate();
+}
+
+void ChartCoreAdapter::EndUpdate(ChartViewId id, bool silent) {
+    if (MapView* v = View(id)) v->EndUpdate(silent);
+}
+
+bool ChartCoreAdapter::IsViewInitialised(ChartViewId id) {
+    MapView* v = View(id);
+    return v != nullptr && v->IsInitialized();
+}
+
+void ChartCoreAdapter::StartLookAhead(ChartViewId id, int periodMs) {
+    if (MapView* v = View(id)) v->SetParameter(kViewParameterLookAhead, periodMs);
+}
+
+void ChartCoreAdapter::StopLookAhead(ChartViewId id) {
+    if (MapView* v = View(id)) v->SetParameter(kViewParameterLookAhead, 0);
+}
+
+void ChartCoreAdapter::SetLookAheadParameters(ChartViewId id, int boatHeight, int, int sectorDegrees) {
+    MapView* v = View(id);
+    if (v == nullptr) return;
+    v->SetParameter(kParameterShipHeight, boatHeight);
+    v->SetParameter(kParameterSectorAngle, sectorDegrees);
+}
+
+void ChartCoreAdapter::SetDangerHighlight(ChartViewId id, bool on, bool second) {
+    if (MapView* v = View(id)) v->SetParameter(kParameterDangerHighlight, on ? (second ? 2 : 1) : 0);
+}
+
+bool ChartCoreAdapter::ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) {
+    MapView* v = View(id);
+    if (v == nullptr || !v->IsInitialized()) return false;
+    v->GetView(nullptr, &lon, &lat, nullptr, nullptr);
+    return true;
+}
+
+void ChartCoreAdapter::CentreOn(ChartViewId id, std::int32_t lon, std::int32_t lat) {
+    if (MapView* v = View(id)) v->CenterOnPosition(geodesy::UnitPoint{lon, lat});
+}
+
+void ChartCoreAdapter::ResizeView(ChartViewId id, int width, int height) {
+    Slot& slot = Of(id);
+    if (!slot.window || width <= 0 || height <= 0) return;
+    if (slot.window->ClientSize() == QSize(width, height)) return;
+    slot.window->SetClientSize(width, height);
+    if (slot.view) slot.view->Refresh();
+}
+
+IChartViewForDisplay* ChartCoreAdapter::DisplayView(ChartViewId id) {
+    return Of(id).display.get();
+}
+
+bool ChartCoreAdapter::ViewPicture(ChartViewId id, QImage& picture) {
+    MapView* v = View(id);
+    if (v == nullptr) return false;
+    picture = v->FrontPicture();
+    return !picture.isNull();
+}
+
+void ChartCoreAdapter::SetOwnShip(ChartViewId id, bool known, std::int32_t lon, std::int32_t lat) {
+    if (MapView* v = View(id)) v->SetOwnShip(known, geodesy::UnitPoint{lon, lat});
+}
+
+void ChartCoreAdapter::RemoveView(ChartViewId id) {
+    Slot& slot = Of(id);
+    if (!slot.attached || g_MapManager == nullptr) return;
+    g_MapManager->RemoveView(static_cast<int>(id));
+    slot.attached = false;
+}
+
+void ChartCoreAdapter::UnInitView(ChartViewId id) {
+    Slot& slot = Of(id);
+    if (!slot.view) return;
+    // A view still attached (the server view) is detached first: the manager must not
+    // keep a pointer to a view that is about to go.
+    RemoveView(id);
+    slot.view->UnInit();
+}
+
+void ChartCoreAdapter::UnInitManager() {
+    if (g_MapManager != nullptr) g_MapManager->UnInit();
+}
+
+void ChartCoreAdapter::DeleteView(ChartViewId id) {
+    Slot& slot = Of(id);
+    RemoveView(id);
+    if (slot.view) slot.view->UnInit();
+    slot.display.reset();
+    slot.view.reset();
+    slot.window.reset();
+}
+
+void ChartCoreAdapter::DeleteManager() {
+    if (ownsManager_ && g_MapManager != nullptr) {
+        delete g_MapManager;
+        g_MapManager = nullptr;
+    }
+    ownsManager_ = false;
+}

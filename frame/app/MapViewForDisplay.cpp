@@ -1,0 +1,100 @@
+#include "frame/app/MapViewForDisplay.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "chartview/MapView.h"
+#include "platform/chartengine/ColourTokens.h"
+
+bool MapViewForDisplay::IsInitialised() const {
+    return view_.IsInitialized() && view_.IsConfigured();
+}
+
+bool MapViewForDisplay::PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const {
+    QPoint p;
+    if (!view_.PositionToPixel(position, &p)) return false;
+    pixel = {p.x(), p.y()};
+    return true;
+}
+
+bool MapViewForDisplay::PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& position) const {
+    return view_.PixelToPosition(pixel.x, pixel.y, &position);
+}
+
+float MapViewForDisplay::GetScale() const {
+    return IsInitialised() ? static_cast<float>(view_.GetScale()) : 0.0f;
+}
+
+bool MapViewForDisplay::SetScale(std::uint32_t denominator, std::uint32_t second) {
+    return view_.SetScale(static_cast<double>(denominator), second);
+}
+
+void MapViewForDisplay::SetRotation(float degrees) {
+    view_.SetRotation(degrees);
+}
+
+bool MapViewForDisplay::CenterOnPixel(const IntPoint& pixel) {
+    return view_.CenterOnPixel(pixel.x, pixel.y);
+}
+
+void MapViewForDisplay::BeginUpdate() {
+    view_.BeginUpdate();
+}
+
+void MapViewForDisplay::EndUpdate(bool silent) {
+    view_.EndUpdate(silent);
+}
+
+void MapViewForDisplay::Paint(QPainter& painter) {
+    view_.Paint(&painter);
+}
+
+std::vector<PaletteRgb> MapViewForDisplay::GetColourTable(int paletteIndex) const {
+    // Day, dusk and night of the display are the engine's palettes 0, 3 and 4.
+    static constexpr int kEnginePalette[3] = {0, 3, 4};
+    const int engineIndex = kEnginePalette[std::clamp(paletteIndex, 0, 2)];
+    const chartengine::ColourTable& table =
+        engineIndex == view_.PaletteIndex() ? view_.ColourTable() : chartengine::PaletteColours(engineIndex);
+    std::vector<PaletteRgb> out;
+    out.reserve(table.size());
+    for (QRgb c : table) {
+        out.push_back({static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                       static_cast<std::uint8_t>(qBlue(c))});
+    }
+    return out;
+}
+
+bool MapViewForDisplay::GetScaleLevels(const geodesy::UnitPoint& position,
+                                       std::vector<DisplayScaleLevel>& levels) const {
+    std::vector<TMapViewScaleLevel> found;
+    if (view_.GetScaleLevels(&found, false, &position) == 0 && found.empty()) return false;
+    levels.clear();
+    for (const TMapViewScaleLevel& f : found) {
+        DisplayScaleLevel d;
+        d.level = f.level;
+        d.nativeScale = f.compilationScale;
+        d.hasData = f.compilationScale != 0;
+        d.worldDatabase = f.worldDatabase;
+        d.primarDatabase = f.primar;
+        levels.push_back(d);
+    }
+    return true;
+}
+
+int MapViewForDisplay::CompareScaleWithChartAt(const geodesy::UnitPoint& position) const {
+    return view_.CompareScaleWithChartAt(&position);
+}
+
+int MapViewForDisplay::CompareScaleWithVisibleData() const {
+    return view_.CompareScaleWithVisibleData();
+}
+
+bool MapViewForDisplay::ScreenRectToGeo(ViewExtent& extent) const {
+    if (view_.Window() == nullptr) return false;
+    const QRect client = view_.Window()->ClientRect();
+    geodesy::GeoRect r;
+    if (!view_.ScreenRectToGeo(&client, &r)) return false;
+    extent = {r.west, r.south, r.east, r.north};
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The chart view as the chart display sees it: conversions, scale, painting and scale
+// levels of a MapView, forwarded. GUI thread only (as the chart display is).
+#include "chartdisplay/ChartViewForDisplay.h"
+
+class MapView;
+
+class MapViewForDisplay : public IChartViewForDisplay {
+public:
+    explicit MapViewForDisplay(MapView& view) : view_(view) {}
+
+    bool IsInitialised() const override;
+    bool PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const override;
+    bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& position) const override;
+    float GetScale() const override;
+    bool SetScale(std::uint32_t denominator, std::uint32_t second) override;
+    void SetRotation(float degrees) override;
+    bool CenterOnPixel(const IntPoint& pixel) override;
+    void BeginUpdate() override;
+    void EndUpdate(bool silent) override;
+    void Paint(QPainter& painter) override;
+    std::vector<PaletteRgb> GetColourTable(int paletteIndex) const override;
+    bool GetScaleLevels(const geodesy::UnitPoint& position, std::vector<DisplayScaleLevel>& levels) const override;
+    int CompareScaleWithChartAt(const geodesy::UnitPoint& position) const override;
+    int CompareScaleWithVisibleData() const override;
+    bool ScreenRectToGeo(ViewExtent& extent) const override;
+    void AttachPaintBox(int) override {}
+
+private:
+    MapView& view_;
+};

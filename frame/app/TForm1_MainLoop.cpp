@@ -1,0 +1,791 @@
+// The main loop of the main window: the 100 ms display tick, the 1 s supervision after
+// start-up, the 10 s, 5 s and 200 ms timers, the manager callbacks with the alarm banner,
+// the operator acknowledge, target slot release and the screen shot.
+//
+// Threads: everything here runs on the GUI thread except the chart view callbacks, which
+// arrive on the views' drawing and worker threads. Those only store atomic flags (codes
+// 0 to 3) or post the notice to the GUI thread in order (codes 4, 5 and 6).
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNetworkInterface>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ScaleSteps.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/TfrmSplash.h"
+#include "frame/core/AlarmState.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "frame/core/TextFormat.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+#include "sensors/NetworkInput.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/SensorSupervision.h"
+#include "sensors/SerialInput.h"
+
+std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
+std::function<bool(DangerList&, DangerList&)> TForm1::TakeLookAheadListsHook;
+
+namespace {
+
+// The lost-target distance limits of the AIS page by `ais_lost` (nautical miles).
+int LostTargetRangeNm() {
+    static constexpr int kLimits[] = {0, 1, 2, 3, 5, 10};
+    const int index = SettingsRecord.ais_lost;
+    return (index >= 0 && index < 6) ? kLimits[index] : 10;
+}
+
+std::string Fixed(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+const char* CogReferenceText(char letter) {
+    switch (letter) {
+        case 'B': return "(btm)";
+        case 'D': return "(HDT)";
+        case 'M': return "(man)";
+        case 'P': return "";
+        case 'R': return "(rdr)";
+        case 'W': return "(wtr)";
+        case 'X': return "(D.R.)";
+        default: return "---";
+    }
+}
+
+const char* SogReferenceText(char letter) {
+    switch (letter) {
+        case 'D': return "(STW)";
+        default: return CogReferenceText(letter);
+    }
+}
+
+// Posts a notice to the GUI thread; queued even on the GUI thread, so that notices are
+// handled in the order they were sent and never inside the sender.
+void PostChartNotice(ChartViewId view, int code, std::int32_t v1, std::int32_t v2) {
+    if (Form1 == nullptr) return;
+    QMetaObject::invokeMethod(Form1, "HandleChartEvent", Qt::QueuedConnection, Q_ARG(int, static_cast<int>(view)),
+                              Q_ARG(int, code), Q_ARG(int, static_cast<int>(v1)), Q_ARG(int, static_cast<int>(v2)));
+}
+
+// Local date-time as the alarm manager counts it: days since 30 December 1899.
+double LocalDaysNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+geodesy::UnitPoint OwnPositionUnits() {
+    return {geodesy::LonToUnits(OwnShipState.position1Lon), geodesy::LatToUnits(OwnShipState.position1Lat)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Manager callbacks.
+
+std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string text) {
+    switch (code & 0xFF) {
+        case 0:
+            MainRepaintReported = true;
+            break;
+        case 1:
+            if (v1 == 1) {
+                if (ChartReady) {
+                    MainPictureReported = true;
+                } else {
+                    // The first picture starts the second start-up stage; it is not taken over.
+                    ChartReady = true;
+                    char text[96];
+                    std::snprintf(text, sizeof text, "<TForm1::OnMainChartEvent> First chart picture (%.0f ms after start)",
+                                  MillisecondsSinceStart());
+                    platform::Trace(text);
+                }
+            } else {
+                MainRepaintReported = true;
+            }
+            break;
+        case 3:
+            if (!text.empty()) platform::Trace(text);
+            break;
+        case 5:
+        case 6:
+            PostChartNotice(ChartViewId::Main, code & 0xFF, v1, v2);
+            break;
+        default:
+            break;
+    }
+    ViewIdleSeconds = -1;
+    return 0;
+}
+
+std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string text) {
+    const int c = code & 0xFF;
+    if (c == 1 && ChartReady) MiniPictureReported = true;
+    if (c == 3 && !text.empty()) platform::Trace(text);
+    if (c == 4) PostChartNotice(ChartViewId::Mini, c, v1, v2);
+    return 0;
+}
+
+std::int32_t OnServerChartEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
+    const int c = code & 0xFF;
+    if (c == 1 && ChartReady) ServerPictureReported = true;
+    if (c == 3 && !text.empty()) platform::Trace(text);
+    return 0;
+}
+
+std::int32_t OnMapManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
+    const int c = code & 0xFF;
+    if (c == 0 && !text.empty()) platform::Trace(text);
+    if (c == 1 && frmSplash != nullptr) frmSplash->ShowProgress(text.c_str());
+    return 0;
+}
+
+std::int32_t OnRadarEvent(int, std::int32_t, std::int32_t, std::int32_t, std::string) {
+    return 0;  // no radar manager in this program yet
+}
+
+std::int32_t OnAlarmManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string) {
+    if ((code & 0xFF) == 0 && Form1 != nullptr) Form1->UpdateAlarmBanner();
+    return 0;
+}
+
+void TForm1::HandleChartEvent(int view, int code, int value1, int value2) {
+    const auto id = static_cast<ChartViewId>(view);
+    if (id == ChartViewId::Main && code == 5) RouteCheckResultsPending = true;
+    if (id == ChartViewId::Main && code == 6) platform::Trace("<TForm1::OnMainChartEvent> Chart databases changed");
+    if (id == ChartViewId::Mini && code == 4) LookAheadResult(value1, value2);
+}
+
+void TForm1::LookAheadResult(int dangers, int cautions) {
+    DangerList dangerList, cautionList;
+    const bool taken = TakeLookAheadListsHook && TakeLookAheadListsHook(dangerList, cautionList);
+    if (taken && TheAlarmManager != nullptr) {
+        TheAlarmManager->EvaluateChartDangers(&dangerList, &cautionList, SettingsRecord.ag_world != 0);
+    }
+    if (dangers != 0 || AlarmState.lastDangerCount != 0) OverlayRedrawPending = true;
+    if (dangers != AlarmState.lastDangerCount && (dangers == 0 || AlarmState.lastDangerCount == 0)) {
+        DisplaySettingsDelay = 1;
+    }
+    AlarmState.lastDangerCount = dangers;
+    AlarmState.lastCautionCount = cautions;
+    MarinerDangerCheckPending = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Alarm banner.
+
+void TForm1::UpdateAlarmBanner() {
+    AlarmStateRecord& a = AlarmState;
+    if (TheAlarmManager != nullptr) {
+        const AlarmCounts counts = TheAlarmManager->CountAlarms();
+        a.alarmCount = counts.alarms;
+        a.warningCount = counts.warnings;
+        a.indicationCount = counts.others;
+        a.unacknowledgedCount = counts.unacknowledged;
+    }
+    AlarmBanner banner;
+    bool audible = false;
+    bool danger = false;
+    if (TheAlarmManager != nullptr && TheAlarmManager->GetBannerState(banner)) {
+        // The alarm colours belong to an alarm still waiting for its acknowledge.
+        BannerAlarmClass = banner.isAlarm && !banner.acknowledged;
+        audible = banner.audible;
+        a.noneUnacknowledged = banner.acknowledged;
+        danger = banner.danger;
+        a.bannerText = banner.text;
+        a.bannerFontSize = banner.fontSize;
+    } else {
+        BannerAlarmClass = false;
+        a.noneUnacknowledged = true;
+        a.bannerText.clear();
+        if (AlarmList != nullptr && AlarmList->isVisible() && a.alarmCount == 0 && a.warningCount == 0 &&
+            a.indicationCount == 0) {
+            AlarmList->hide();
+        }
+    }
+
+    QPalette palette = Notice->palette();
+    if (BannerAlarmClass) {
+        palette.setColor(QPalette::Window, OverlayColour(9));
+        palette.setColor(QPalette::WindowText, OverlayColour(11));
+        BannerState = audible ? 3 : 2;
+    } else if (!a.noneUnacknowledged) {
+        palette.setColor(QPalette::Window, OverlayColour(11));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        BannerState = 1;
+    } else {
+        a.bannerFontSize = 28;
+        a.bannerText = " Zavivu ECS";
+        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        BannerState = 0;
+    }
+    Notice->setAutoFillBackground(true);
+    Notice->setPalette(palette);
+    blinkPhase_ = true;
+
+    if (screenH_ <= 600) {
+        Notice->setVisible(BannerState > 0);
+        PanelsChanged = true;
+        WpPanel->move(WpPanel->x(), Notice->y() - WpPanel->height() - 2 + (BannerState == 0 ? Notice->height() : 0));
+        WpPanel->raise();
+    } else {
+        Notice->show();
+    }
+
+    // A new alarm while the relay is on breaks the contact for 2.5 s.
+    const int shownAlarms = txAlarms->text().toInt();
+    if (shownAlarms < a.alarmCount && a.relayOn) RelayPulseTicks = 25;
+
+    QFont font = Notice->font();
+    font.setPointSize(std::max(1, a.bannerFontSize));
+    Notice->setFont(font);
+    Notice->setText(Q(a.bannerText));
+    txAlarms->setText(QString::number(a.alarmCount));
+    txCautions->setText(QString::number(a.warningCount));
+    txMessages->setText(QString::number(a.indicationCount));
+
+    if (BannerAlarmClass && !MainPanel->isVisible()) MainPanel->show();
+    a.relayOn = a.alarmCount > 0 || audible;
+    if (SettingsRecord.remote_silence == 0 && !audible && a.buzzerOn) DtrPulseTicks = 25;
+    a.buzzerOn = audible;
+    if (danger != a.dangerActive) {
+        a.dangerActive = danger;
+        if (SettingsRecord.alarm_ag == 0 && !danger) AcknowledgeNextRequest = true;
+        DisplaySettingsChanged = true;
+    }
+}
+
+void TForm1::iThreadTimers1Timer2() {
+    if (!FormsReady) return;
+    // While something is unacknowledged the banner's font blinks between the two alarm
+    // colours; an audible alarm asks for its sound at the start of each blink cycle.
+    if (BannerState > 0) {
+        blinkPhase_ = !blinkPhase_;
+        QPalette palette = Notice->palette();
+        palette.setColor(QPalette::WindowText, OverlayColour(blinkPhase_ ? 11 : 9));
+        Notice->setPalette(palette);
+        if (BannerState == 3 && blinkPhase_) AlarmSoundRequest = 0;
+    } else if (AlarmState.buzzerOn) {
+        AlarmSoundRequest = 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Acknowledge, target slots, screen shot.
+
+bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence) {
+    bool result = false;
+    AlarmStateRecord& a = AlarmState;
+    if (a.alarmCount == 0 && a.warningCount == 0) a.noneUnacknowledged = true;
+    const bool listShown = AlarmList != nullptr && AlarmList->isVisible();
+    if (listShown && !remote) {
+        if (a.noneUnacknowledged) {
+            AlarmList->hide();
+            result = true;
+        } else {
+            if (TheAlarmManager != nullptr) TheAlarmManager->AcknowledgeOlderThan(nullptr);
+            result = true;
+            if (SettingsRecord.remote_silence != 0) DtrPulseTicks = 25;
+        }
+    } else if (a.unacknowledgedCount >= 1 && TheAlarmManager != nullptr) {
+        if (remote && showList) {
+            const double now = LocalDaysNow();
+            TheAlarmManager->AcknowledgeOlderThan(&now);
+            for (int n = 0; n < 2000; ++n) ReleaseTargetSlot(n);
+        }
+        if (SettingsRecord.remote_silence != 0) DtrPulseTicks = 25;
+        if (showList && a.unacknowledgedCount >= 2) {
+            if (AlarmList != nullptr) AlarmList->show();
+            return true;
+        }
+        std::int32_t key = -1;
+        AlarmCode code = 0;
+        bool found = false;
+        if (remote) {
+            key = TheAlarmManager->AcknowledgeBySequence(sequence);
+            found = key != -1;
+        } else {
+            found = TheAlarmManager->PeekNextToAcknowledge(key, code);
+        }
+        if (found && !remote && (code == 281 || code == 258)) {
+            const int slot = key - 3000;
+            if (slot >= 0 && slot < 500) {
+                TargetTable[slot].key = -1;
+                TargetTable[slot].state = 0;
+            }
+            OverlayRedrawPending = true;
+            key = slot;
+        } else if (found && key >= 3000) {
+            ReleaseTargetSlot(key - 3000);
+        }
+        if (!remote) TheAlarmManager->AcknowledgeNext();
+        return true;
+    }
+    for (int n = 0; n < 2000; ++n) ReleaseTargetSlot(n);
+    return result;
+}
+
+void TForm1::ReleaseTargetSlot(int slot) {
+    if (CheckedTargetSlot(slot) < 0) return;
+    Arpa_typ& t = TargetTable[slot];
+    if (t.state == 1) t.state = 5;
+    if (t.state == 2 || t.state == 3 || t.state == -2) {
+        if (TheAlarmManager != nullptr) {
+            for (AlarmCode code : {AlarmCode(259), AlarmCode(281), AlarmCode(542)}) {
+                TheAlarmManager->ClearAlarm(3000 + slot, code);
+            }
+        }
+        t.key = -1;
+        t.state = 0;
+        OverlayRedrawPending = true;
+    }
+}
+
+std::string TForm1::SaveScreenShot() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::filesystem::path file = platform::ProgramFolder() / "Screens" / ScreenShotFileName(local);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        platform::Trace("<TForm1::SaveScreenShot> No screen to copy");
+        return {};
+    }
+    QPixmap shot = screen->grabWindow(0);
+    // Without a window system to copy from (off screen), the main window stands in.
+    if (shot.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen")) shot = grab();
+    if (shot.isNull() || !shot.save(QString::fromStdString(file.string()), "JPG")) {
+        platform::Trace("<TForm1::SaveScreenShot> Cannot write " + file.string());
+        return {};
+    }
+    platform::Trace("<TForm1::SaveScreenShot> " + file.string());
+    return file.string();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Print && (event->modifiers() & Qt::ControlModifier)) {
+        SaveScreenShot();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        AcknowledgeAlarm(false, false, 0);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        AcknowledgeAlarm(true, false, 0);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// The display tick.
+
+void TForm1::iTimers1Timer1() {
+    if (!FormsReady || inDisplayTick_) return;
+    inDisplayTick_ = true;
+    const auto started = std::chrono::steady_clock::now();
+
+    // The views' reports, taken over from their atomics once per tick.
+    if (MainPictureReported.exchange(false)) ChartPictureReady = true;
+    if (MainRepaintReported.exchange(false)) ChartRepaintRequested = true;
+    if (MiniPictureReported.exchange(false)) MiniMapPictureReady = true;
+
+    // Keep the pointer off the right edge while the program is the whole desktop.
+    if (!ExitToDesktop) {
+        const QPoint p = QCursor::pos();
+        if (p.x() > screenW_ - 10) QCursor::setPos(screenW_ - 10, p.y());
+    }
+    if (ToolImagesRecolourPending) {
+        ToolImagesRecolourPending = false;
+        RecolourToolImages(1);
+    }
+
+    // Steps 7, 8 and 12: a new picture, a repaint, an overlay redraw. Before start-up has
+    // completed the flags stay set and are taken on the first tick after.
+    chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
+    if (MiniMapPictureReady && StartupComplete) {
+        ShowMiniMapPicture();
+        MiniMapPictureReady = false;
+    }
+    ServerPictureReported = false;  // the remote chart view is not served by this program yet
+    if (PanelsChanged) {
+        PanelsChanged = false;
+        if (chart_) chart_->ResizeView(ChartViewId::Mini, MiniBox->width(), MiniBox->height());
+    }
+
+    ShowGnssStatus();
+    PollInputs();
+    TakeNewPositionData();
+
+    if (shownDepth_ != OwnShipState.depth) {
+        shownDepth_ = OwnShipState.depth;
+        const double d = OwnShipState.depth;
+        txDpt->setText(OwnShipState.depthFresh > 0 ? Q(Fixed(d < 100 ? "%.1f" : "%.0f", d)) : QStringLiteral("---"));
+    }
+    AlarmOutputs();
+
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ++DisplayTickCount;
+    DisplayTickLastMs = ms;
+    DisplayTickMaxMs = std::max(DisplayTickMaxMs, ms);
+    if (ms >= 10.0) ++DisplayTicksOver10Ms;
+    inDisplayTick_ = false;
+}
+
+void TForm1::TakeOverChartPicture() {
+    if (!firstPictureShown_) {
+        firstPictureShown_ = true;
+        char text[96];
+        std::snprintf(text, sizeof text, "<TForm1::iTimers1Timer1> First chart picture shown (%.0f ms after start)",
+                      MillisecondsSinceStart());
+        platform::Trace(text);
+    }
+    chartFrame_->clientRect = MapBox->rect();
+    IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    chartFrame_->SetMainView(view);
+    if (view == nullptr) {
+        // No real view: the frame shows the (empty) picture at the start scale.
+        chartFrame_->scaleDenominator = 20000000.0f;
+        return;
+    }
+    ViewExtent extent;
+    if (view->ScreenRectToGeo(extent)) ChartExtent = extent;
+    const int cx = (MapBox->width() + 1) / 2;
+    const int cy = (MapBox->height() + 1) / 2;
+    geodesy::UnitPoint left, centre;
+    if (view->PixelToPosition({0, cy}, left) && view->PixelToPosition({cx, cy}, centre)) {
+        const geodesy::Inverse d = geodesy::RhumbInverse(geodesy::FromUnits(left), geodesy::FromUnits(centre));
+        if (d.distanceNm > 0.0) PixelsPerMile = static_cast<float>(cx / d.distanceNm);
+    }
+    chartFrame_->scaleDenominator = std::trunc(view->GetScale());
+    chartFrame_->scaleStep = ScaleStepOf(chartFrame_->scaleDenominator);
+}
+
+void TForm1::ShowMiniMapPicture() {
+    QImage picture;
+    if (!chart_ || !chart_->ViewPicture(ChartViewId::Mini, picture)) return;
+    if (auto* box = qobject_cast<QLabel*>(MiniBox)) box->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TForm1::ShowGnssStatus() {
+    const int satellites = OwnShipState.satellites;
+    const int quality = OwnShipState.fixQuality;
+    int word = (satellites + quality) << (1 + (PositionReceived ? 1 : 0));
+    word <<= SensorTimeouts[0] < 0 ? 3 : 2;
+    if (word == gnssStatusWord_) return;
+    gnssStatusWord_ = word;
+    if (!PositionReceived || quality == 0) {
+        txSats->setText(PositionReceived ? QStringLiteral("error") : QStringLiteral("missing"));
+        OwnShipState.statusWord |= 0x800;
+    } else if (SensorTimeouts[0] < 0) {
+        txSats->setText(QStringLiteral("sens2"));
+        OwnShipState.statusWord = (OwnShipState.statusWord | 0x400) & ~0x800;
+        if (position1Active_) position1Active_ = false;
+    } else {
+        txSats->setText(satellites > 0 ? QString::number(satellites) + QStringLiteral(" sats") : QStringLiteral("OK"));
+        OwnShipState.statusWord &= ~0xC00;
+        if (!position1Active_) position1Active_ = true;
+    }
+    txGPS->setText(quality == 2 ? QStringLiteral("DGPS") : QStringLiteral("GPS"));
+}
+
+void TForm1::PollInputs() {
+    for (int n = 0; n < kComPortCount; ++n) {
+        if (ComPorts[static_cast<std::size_t>(n)].opened) PollComPort(n);
+    }
+    if (netInputs_) netInputs_->ReceiveNetworkInputs();
+    // Each channel once plus a shared budget of further pieces; what is left stays in
+    // the channel's bounded buffer for the next tick and is counted here.
+    PollNetChannels();
+    for (const NetTextBuffer& buffer : NetChannelText) {
+        if (buffer.Unparsed() > 0) {
+            ++InputCarriedOverTicks;
+            break;
+        }
+    }
+    if (InputRequests.newPositionPending) {
+        InputRequests.newPositionPending = false;
+        NewPositionData = true;
+        PositionReceived = true;
+    }
+}
+
+void TForm1::TakeNewPositionData() {
+    if (!NewPositionData || std::fabs(OwnShipState.position1Lat) >= 90.0) return;
+    NewPositionData = false;
+    if (!OwnPositionKnown) TimeMarker = -1;
+    OwnPositionKnown = true;
+    if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"))) autoBtn->setEnabled(true);
+
+    OwnShipStateRecord& s = OwnShipState;
+    txLat->setEnabled(SensorTimeouts[0] >= 0 || SensorTimeouts[1] >= 0);
+    txLon->setEnabled(txLat->isEnabled());
+    txCOG->setEnabled(SensorTimeouts[2] >= 0 || SensorTimeouts[3] >= 0);
+    txSOG->setEnabled(txCOG->isEnabled());
+    if (s.cog1 < 0.0f || s.cog1 > 360.0f) s.cog1 = 0.0f;
+    txCOG->setText(Q(Fixed("%05.1f \u00b0", s.cog1)));
+    txSOG->setText(Q(Fixed("%.1f", s.sog1)));
+    txCOGref->setText(QString::fromUtf8(CogReferenceText(s.cogReference)));
+    txSOGref->setText(QString::fromUtf8(SogReferenceText(s.sogReference)));
+    txHDT->setText(s.headingFresh > 0 ? Q(Fixed("%05.1f \u00b0", s.heading1)) : QStringLiteral("---    "));
+    txSTW->setText(s.stwFresh > 0 ? Q(Fixed("%.1f", s.speedThroughWater)) : QStringLiteral("---"));
+    txLat->setText(Q(FormatLatLon(static_cast<std::int32_t>(s.position1Lat * 600000.0), false)));
+    txLon->setText(Q(FormatLatLon(static_cast<std::int32_t>(s.position1Lon * 600000.0), true)));
+
+    // The frame draws the own ship from its own copy of the values.
+    const geodesy::UnitPoint own = OwnPositionUnits();
+    OwnShipForDisplay& d = chartFrame_->ownShip;
+    d.position1 = own;
+    d.cog1 = s.cog1;
+    d.sog1 = s.sog1;
+    d.heading1 = s.heading1;
+    d.headingFresh = s.headingFresh;
+    d.rateOfTurn = s.rateOfTurn;
+    d.courseUsed = CourseUsed;
+    chartFrame_->items.ownPositionKnown = true;
+    chartFrame_->items.shipLengthM = SettingsRecord.boat_length;
+    if (chart_) {
+        chart_->SetOwnShip(ChartViewId::Main, true, own.lon, own.lat);
+        chart_->SetOwnShip(ChartViewId::Mini, true, own.lon, own.lat);
+    }
+
+    // Lines of position move with the ship; their age is the time since they were taken.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    for (int i = 0; i < LopCount; ++i) {
+        PositionPair& base = LopPoints[2 * i];
+        if (base.lat == 0) {
+            lopTakenAt_[static_cast<std::size_t>(i)] = 0;
+            continue;
+        }
+        std::int64_t& taken = lopTakenAt_[static_cast<std::size_t>(i)];
+        if (taken == 0) taken = now;
+        if (LineOfPositionAge(taken, now) >= kLineOfPositionLifetime) {
+            LopPoints[2 * i] = PositionPair{};
+            LopPoints[2 * i + 1] = PositionPair{};
+            taken = 0;
+        }
+    }
+
+    chartFrame_->RunDisplayTick(true);
+    PublishOwnShipState();
+    LastSensorUpdate = std::chrono::system_clock::now();
+}
+
+void TForm1::AlarmOutputs() {
+    if (DtrPulseTicks >= 0 && --DtrPulseTicks == 0) DtrPulseTicks = -1;  // the DTR line rests
+    if (AcknowledgeNextRequest) {
+        AcknowledgeNextRequest = false;
+        if (TheAlarmManager != nullptr) TheAlarmManager->AcknowledgeNext();
+    }
+    if (AlarmSoundRequest == 0) {
+        AlarmSoundRequest = -1;
+        if (SensorTimeouts[21] < 0 && SettingsRecord.AlarmSoundOutput == 0) QApplication::beep();
+    } else if (AlarmSoundRequest == 1) {
+        AlarmSoundRequest = -1;
+    }
+    if (RelayPulseTicks > 0) --RelayPulseTicks;
+}
+
+// ---------------------------------------------------------------------------------------
+// The 1 s supervision (after the second start-up stage).
+
+void TForm1::Supervision() {
+    if (!PositionReceived) LastSensorUpdate = std::chrono::system_clock::now();
+    const int idle = ViewIdleSeconds.load();
+    if (idle >= 0) ViewIdleSeconds = idle + 1;
+    if (DisplaySettingsDelay > 0) --DisplaySettingsDelay;
+    if (DisplaySettingsChanged) DisplaySettingsChanged = false;
+    RouteCheckResultsPending = false;
+
+    AgeTargets();
+    PerMinuteWork();
+    if (OwnPositionKnown && !PositionReceived) NewPositionData = true;
+    SensorTimeoutsTick();
+    if (SensorTimeouts[0] >= 0 && SensorTimeouts[0] <= 8) NewPositionData = true;
+    if (SensorTimeouts[0] == 0 || SensorTimeouts[1] == 0) {
+        txLat->setText(QStringLiteral("---    "));
+        txLon->setText(QStringLiteral("---    "));
+        PositionReceived = false;
+    }
+    if (SensorTimeouts[2] == 0 || SensorTimeouts[3] == 0) {
+        txCOG->setText(QStringLiteral("---    "));
+        txSOG->setText(QStringLiteral("---"));
+        txCOGref->clear();
+        txSOGref->clear();
+    }
+}
+
+void TForm1::SensorTimeoutsTick() {
+    // The sensors' own supervision counts the alive counters down and raises the
+    // sensor-lost alarms through the connected alarm manager.
+    TickSensorSupervision();
+    PublishOwnShipState();
+}
+
+void TForm1::AgeTargets() {
+    const int lostRange = LostTargetRangeNm();
+    const QRect client = MapBox->rect();
+    for (int slot = 0; slot < OwnAisSlot; ++slot) {
+        Arpa_typ& t = TargetTable[slot];
+        if (t.key == -1) continue;
+        AgeTarget(t, false, lostRange);
+        if (t.kind == kTargetSimulated) {
+            if (t.age > 172800) {
+                t.key = -1;
+                OverlayRedrawPending = true;
+            }
+            continue;
+        }
+        if (t.status == 'X' && (t.distance > static_cast<float>(lostRange) ||
+                                !client.contains(QPoint(t.pixel.x, t.pixel.y)))) {
+            if (TheAlarmManager != nullptr) {
+                for (AlarmCode code : {AlarmCode(259), AlarmCode(542), AlarmCode(281)}) {
+                    TheAlarmManager->ClearAlarm(3000 + slot, code);
+                }
+            }
+            t.key = -1;
+            t.state = 0;
+            OverlayRedrawPending = true;
+        } else if (t.status == 'L') {
+            if (t.state >= -1 && t.state <= 1) t.state = static_cast<std::int8_t>(t.state + 2);
+            else if (t.state == 4) t.state = 2;
+            else if (t.state > 2) t.state = 3;
+        }
+    }
+}
+
+void TForm1::PerMinuteWork() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_min == TimeMarker) return;
+    if (TimeMarker != -999) {
+        // The watchdog of the network inputs: closed sockets of active inputs reopen.
+        if (netInputs_) netInputs_->ConnectNetworkInputs();
+    }
+    TimeMarker = local.tm_min;
+}
+
+// ---------------------------------------------------------------------------------------
+// The 10 s, 5 s and 25 ms timers.
+
+void TForm1::iTimers1Timer4() {
+    if (!FormsReady) return;
+    if (TransferCountdown > 0 && --TransferCountdown == 0 && ReplicationActive) {
+        platform::Trace("<TForm1::iTimers1Timer4> Daily data transfer due");
+    }
+    TransferNetworkCheck();
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // The daily transfer is due once at noon, checked on every tick: the hourly cycle
+    // below drifts and could step over the noon hour.
+    if (NoonTransferDue(local, LastTransferDay)) {
+        LastTransferDay = local.tm_yday;
+        TransferCountdown = 6;
+    }
+    ++HourTicks;
+    if (HourTicks > 360 && ViewIdleSeconds.load() == -1) {
+        HourTicks = 0;
+        if (chart_) {
+            chart_->BeginUpdate(ChartViewId::Main);
+            chart_->BeginUpdate(ChartViewId::Mini);
+            chart_->EndUpdate(ChartViewId::Main, false);
+            chart_->EndUpdate(ChartViewId::Mini, false);
+        }
+        SaveAll(false);
+    }
+    auto enable = [this](const char* name, bool on) {
+        if (QToolButton* b = ToolButton(QString::fromUtf8(name))) {
+            b->setEnabled(on);
+            if (!on && b->isChecked()) b->setChecked(false);
+        }
+    };
+    enable("Arpa1Btn", SensorTimeouts[7] > 0 || SensorTimeouts[9] > 0);
+    enable("Arpa2Btn", SensorTimeouts[8] > 0 || SensorTimeouts[10] > 0);
+    enable("AisBtn", SensorTimeouts[11] > 0);
+
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "<TForm1::iTimers1Timer1> %llu display ticks, last %.2f ms, longest %.2f ms, %llu of 10 ms or more, "
+                  "input carried over %llu",
+                  static_cast<unsigned long long>(DisplayTickCount), DisplayTickLastMs, DisplayTickMaxMs,
+                  static_cast<unsigned long long>(DisplayTicksOver10Ms),
+                  static_cast<unsigned long long>(InputCarriedOverTicks));
+    platform::Trace(text);
+}
+
+void TForm1::TransferNetworkCheck() {
+    const std::string address(SettingsRecord.otherStationAddress,
+                              strnlen(SettingsRecord.otherStationAddress, sizeof SettingsRecord.otherStationAddress));
+    const std::string prefix = TransferNetworkPrefix(address);
+    if (prefix.empty() || TheAlarmManager == nullptr) return;
+    std::vector<std::string> addresses;
+    if (HostAddressesHook) {
+        addresses = HostAddressesHook();
+    } else {
+        for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) addresses.push_back(a.toString().toStdString());
+        }
+    }
+    if (TransferNetworkScore(prefix, addresses) >= 1) {
+        TheAlarmManager->ClearAlarm(1547, 547);
+    } else {
+        TheAlarmManager->RaiseAlarm(1547, 547, "");
+    }
+}
+
+void TForm1::iTimers1Timer2() {
+    // The 2D/3D link's picture: no link library is loaded in this program yet.
+}
+
+void TForm1::iTimers1Timer5() {
+    // Floating windows stay inside the chart area.
+    const int top = MapPanel->mapTo(this, QPoint(0, 0)).y();
+    for (QWidget* w : {static_cast<QWidget*>(ArpaDlg), static_cast<QWidget*>(PositionDlg),
+                       static_cast<QWidget*>(DockingForm), static_cast<QWidget*>(APForm),
+                       static_cast<QWidget*>(TideWin), static_cast<QWidget*>(AlarmList),
+                       static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(QueryDlg)}) {
+        if (w == nullptr || !w->isVisible()) continue;
+        if (w->y() < top) w->move(w->x(), top);
+        if (MainPanel->isVisible()) {
+            const int x = MainPanel->x() - w->width();
+            if (x < 0) w->resize(MainPanel->x(), w->height());
+            else if (x < w->x()) w->move(x, w->y());
+        }
+    }
+}
+
+void TForm1::iThreadTimers1Timer1() {
+    // The control keyboard's drain: no keyboard library is present in this program yet.
+}

@@ -1,0 +1,404 @@
+// The real chart core under the main window (demo database in a temporary program
+// folder) and the main loop: picture hand-over, sensor alarms, banner, acknowledge,
+// target ageing, the transfer-network rules and the screen shot.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QUdpSocket>
+
+#include "AppTestSupport.h"
+#include "alarms/AlarmManager.h"
+#include "chartdata/MapManager.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
+#include "frame/core/AlarmState.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/DemoChart.h"
+#include "platform/net/UdpListener.h"
+#include "sensors/NetworkInput.h"
+#include "sensors/OwnShipState.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// "$BODY*HH\r\n" with the sentence checksum.
+std::string Sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// Waits (processing events) until `done` holds; false after the bound.
+template <typename F>
+bool WaitFor(F done, int boundMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > boundMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        std::string error;
+        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        ResetAppGlobals();
+    }
+
+    TForm1& MakeForm() {
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 0;
+        SettingsRecord.chartset[0] = 1;
+        EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        form = std::make_unique<TForm1>();
+        CreateAppWindows(form.get());
+        form->ExitWait = 0ms;
+        FormsReady = true;
+        return *form;
+    }
+
+    // The first stage, the first picture of the real view, the second and third stage.
+    bool StartUp(TForm1& f) {
+        f.iTimers1Timer3();
+        if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; })) return false;
+        f.iTimers1Timer3();
+        f.iTimers1Timer3();
+        return StartupComplete && !FatalErrorShown;
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MainLoopTest, StartupWithTheDemoDatabaseReportsThePictureAppliesSettingsAndStartsTimers) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    const int managers = traces.IndexOf("<TForm1::CreateManagers> Managers and chart views created");
+    const int picture = traces.IndexOf("<TForm1::OnMainChartEvent> First chart picture");
+    const int applied = traces.IndexOf("<TForm1::ApplyStartSettings> Settings applied, timers started");
+    const int complete = traces.IndexOf("<TForm1::iTimers1Timer3> Start-up complete");
+    ASSERT_GE(managers, 0);
+    EXPECT_LT(managers, picture);
+    EXPECT_LT(picture, applied);
+    EXPECT_LT(applied, complete);
+    for (int n : {1, 2, 3, 4, 5}) EXPECT_TRUE(f.MessageTimer(n)->isActive()) << n;
+    EXPECT_NE(g_MapManager, nullptr);
+    EXPECT_FALSE(boxes.Saw("Check chartset selection!"));
+
+    // The third stage ends the views' update brackets: the next picture reaches the frame.
+    ASSERT_TRUE(WaitFor([] { return MainPictureReported.load(); }));
+    f.iTimers1Timer1();
+    const QImage& frame = f.Frame().FrameBitmap();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(f.Frame().scaleDenominator, 0.0f);
+    // Not one flat colour: the demo harbour's depth areas are drawn.
+    const QRgb first = frame.pixel(frame.width() / 2, 5);
+    bool varied = false;
+    for (int y = 0; y < frame.height() && !varied; y += 7) {
+        for (int x = 0; x < frame.width() && !varied; x += 7) varied = frame.pixel(x, y) != first;
+    }
+    EXPECT_TRUE(varied);
+}
+
+TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTickAfter) {
+    TForm1& f = MakeForm();
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load(); }));
+    // A second picture arrives while the start-up still waits for its next tick.
+    OnMainChartEvent(1, 1, 0, 0, {});
+    f.iTimers1Timer1();  // FormsReady, but start-up incomplete: the picture waits
+    EXPECT_TRUE(ChartPictureReady);
+    EXPECT_EQ(f.Frame().scaleDenominator, 0.0f);
+    f.iTimers1Timer3();
+    ASSERT_TRUE(StartupComplete);
+    f.iTimers1Timer1();
+    EXPECT_FALSE(ChartPictureReady);
+    EXPECT_GT(f.Frame().scaleDenominator, 0.0f);
+}
+
+TEST_F(MainLoopTest, ViewNoticesFromWorkersRunOnTheGuiThreadInOrder) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    std::vector<int> order;
+    TForm1::TakeLookAheadListsHook = [&order](DangerList&, DangerList&) {
+        order.push_back(4);
+        return false;
+    };
+    std::thread worker([] {
+        OnMiniChartEvent(4, 2, 1, 0, {});
+        OnMainChartEvent(5, 0, 0, 0, {});
+        OnMiniChartEvent(4, 0, 0, 0, {});
+    });
+    worker.join();
+    EXPECT_TRUE(order.empty()) << "nothing runs on the worker";
+    EXPECT_FALSE(RouteCheckResultsPending);
+    QCoreApplication::processEvents();
+    TForm1::TakeLookAheadListsHook = nullptr;
+    EXPECT_EQ(order, (std::vector<int>{4, 4}));
+    EXPECT_TRUE(RouteCheckResultsPending);
+    // Dangers appeared and vanished: the display settings are applied again.
+    EXPECT_EQ(AlarmState.lastDangerCount, 0);
+    EXPECT_EQ(DisplaySettingsDelay, 1);
+    EXPECT_TRUE(MarinerDangerCheckPending);
+}
+
+TEST_F(MainLoopTest, ASensorCounterSetToOneAlarmsOnTheNextTickAndTheBannerShowsIt) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    EXPECT_EQ(f.Notice->text(), QStringLiteral(" Zavivu ECS"));
+    EXPECT_EQ(BannerState, 0);
+
+    SensorTimeouts[4] = 1;   // heading 1, not refreshed
+    SensorTimeouts[5] = -1;  // heading 2 absent: raises nothing
+    f.iTimers1Timer3();
+    ASSERT_NE(TheAlarmManager, nullptr);
+    EXPECT_TRUE(TheAlarmManager->HasUnacknowledged(274));
+    EXPECT_FALSE(TheAlarmManager->HasUnacknowledged(275));
+    EXPECT_EQ(AlarmState.unacknowledgedCount, 1);
+    EXPECT_NE(BannerState, 0);
+    EXPECT_NE(f.Notice->text(), QStringLiteral(" Zavivu ECS"));
+
+    // The banner's font blinks between the two alarm colours.
+    const QColor before = f.Notice->palette().color(QPalette::WindowText);
+    f.iThreadTimers1Timer2();
+    const QColor after = f.Notice->palette().color(QPalette::WindowText);
+    EXPECT_NE(before, after);
+    f.iThreadTimers1Timer2();
+    EXPECT_EQ(f.Notice->palette().color(QPalette::WindowText), before);
+
+    // The space bar acknowledges: the blink stops; the idle caption returns when the
+    // condition is gone too.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&f, &space);
+    EXPECT_FALSE(TheAlarmManager->HasUnacknowledged(274));
+    EXPECT_EQ(BannerState, 0);
+    TheAlarmManager->ClearAlarm(1274, 274);
+    EXPECT_EQ(f.Notice->text(), QStringLiteral(" Zavivu ECS"));
+    EXPECT_EQ(f.Notice->font().pointSize(), 28);
+}
+
+TEST_F(MainLoopTest, KeyboardAcknowledgeTakesTheOldestUnacknowledgedAlarm) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    TheAlarmManager->RaiseAlarm(1263, 263, "");  // position 1 lost (alarm)
+    TheAlarmManager->RaiseAlarm(1274, 274, "");  // heading 1 lost
+    ASSERT_EQ(AlarmState.unacknowledgedCount, 2);
+    EXPECT_TRUE(f.AcknowledgeAlarm(false, false, 0));
+    EXPECT_FALSE(TheAlarmManager->HasUnacknowledged(263));
+    EXPECT_TRUE(TheAlarmManager->HasUnacknowledged(274));
+    // With two or more waiting, the mini-map path shows the list and acknowledges nothing.
+    TheAlarmManager->RaiseAlarm(1264, 264, "");
+    ASSERT_EQ(AlarmState.unacknowledgedCount, 2);
+    AlarmList->hide();
+    EXPECT_TRUE(f.AcknowledgeAlarm(true, false, 0));
+    EXPECT_TRUE(AlarmList->isVisible());
+    EXPECT_EQ(AlarmState.unacknowledgedCount, 2);
+    AlarmList->hide();
+}
+
+TEST_F(MainLoopTest, LostAisTargetOfALowSlotIsFreedAtOnceByTheAcknowledge) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    TargetTable[12].key = 777;
+    TargetTable[12].state = 2;
+    TheAlarmManager->RaiseAlarm(3012, 281, "Lost AIS");
+    ASSERT_EQ(AlarmState.unacknowledgedCount, 1);
+    EXPECT_TRUE(f.AcknowledgeAlarm(false, false, 0));
+    EXPECT_EQ(TargetTable[12].key, -1);
+    EXPECT_EQ(TargetTable[12].state, 0);
+}
+
+TEST_F(MainLoopTest, CtrlPrintScreenWritesAJpegNamedByTheTime) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Print, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&f, &key);
+    std::vector<std::filesystem::path> shots;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path() / "Screens")) shots.push_back(e.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].extension(), ".jpg");
+    EXPECT_EQ(shots[0].stem().string().size(), 12u);
+    std::ifstream in(shots[0], std::ios::binary);
+    unsigned char magic[3] = {};
+    in.read(reinterpret_cast<char*>(magic), 3);
+    EXPECT_EQ(magic[0], 0xFF);
+    EXPECT_EQ(magic[1], 0xD8);
+    EXPECT_EQ(magic[2], 0xFF);
+}
+
+TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
+    TForm1& f = MakeForm();
+    // Network input 1 listens on a free loopback port; position and course from it.
+    platform::UdpListener probe;
+    int port = 0;
+    for (int candidate = 39000; candidate < 39100 && port == 0; ++candidate) {
+        if (probe.Listen("0.0.0.0", candidate)) {
+            port = candidate;
+            probe.Close();
+        }
+    }
+    ASSERT_NE(port, 0);
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 0;
+    SettingsRecord.chartset[0] = 1;
+    SettingsRecord.port_active[12] = 1;
+    std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
+    SettingsRecord.tcp_port[0] = port;
+    SettingsRecord.sensor_port[0] = 13;
+    SettingsRecord.sensor_id[0] = 1;   // GGA
+    SettingsRecord.sensor_port[2] = 13;
+    SettingsRecord.sensor_id[2] = 11;  // RMC course
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(StartUp(f));
+
+    QUdpSocket sender;
+    auto send = [&](const std::string& text) {
+        sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+    };
+    // The first fix sets the fix quality; the position is written from the next one on.
+    const std::string first = Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,") +
+                              Sentence("GPRMC,120000,A,4030.000,S,02001.000,W,6.0,090.0,121226,,,A");
+    send(first);
+    send(first);
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return OwnPositionKnown && OwnShipState.position1Lon < -20.0;
+    }, 5000));
+    const double firstLon = OwnShipState.position1Lon;
+    EXPECT_NEAR(OwnShipState.position1Lat, -40.5, 0.01);
+    send(Sentence("GPGGA,120010,4030.000,S,02000.800,W,1,08,0.9,12.0,M,0.0,M,,"));
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return OwnShipState.position1Lon > firstLon + 0.002;
+    }, 5000));
+    EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(OwnShipState.position1Lon));
+    EXPECT_FALSE(f.txLat->text().startsWith(QStringLiteral("---")));
+}
+
+// --- rules of the timers, without a window ------------------------------------------------
+
+TEST(MainLoopRules, TargetAgeingLimitsByKindStatusAndSpeed) {
+    struct Case {
+        const char* name;
+        std::int8_t kind;
+        std::uint8_t navStatus;
+        float sog;
+        int lost, removed;
+    } cases[] = {
+        {"radar target", 1, 0, 10.0f, 60, 90},
+        {"AIS station", 7, 0, 0.0f, 4500, 5400},
+        {"AIS at anchor, 2 kn", 4, 1, 2.0f, 420, 600},
+        {"AIS moored, 3 kn", 5, 5, 3.0f, 420, 600},
+        {"AIS at anchor, 4 kn", 4, 1, 4.0f, 120, 180},
+        {"AIS under way", 4, 0, 0.0f, 120, 180},
+    };
+    for (const Case& c : cases) {
+        Arpa_typ t{};
+        t.kind = c.kind;
+        t.ais.navStatus = c.navStatus;
+        t.sog = c.sog;
+        const LostLimits l = TargetLostLimits(t);
+        EXPECT_EQ(l.lostAfter, c.lost) << c.name;
+        EXPECT_EQ(l.removeAfter, c.removed) << c.name;
+    }
+}
+
+TEST(MainLoopRules, MooredAisTargetAgesToLostThenRemoved) {
+    Arpa_typ t{};
+    t.key = 5;
+    t.kind = 4;
+    t.ais.navStatus = 5;
+    t.sog = 0.5f;
+    t.status = 'T';
+    t.activated = 1;  // marked: stays "L" until the removal age
+    t.state = 0;
+    t.distance = 1.0f;
+    for (int s = 0; s < 420; ++s) AgeTarget(t, false, 10);
+    EXPECT_EQ(t.status, 'T');
+    AgeTarget(t, false, 10);
+    EXPECT_EQ(t.status, 'L');
+    for (int s = 421; s < 600; ++s) AgeTarget(t, false, 10);
+    EXPECT_EQ(t.status, 'L');
+    AgeTarget(t, false, 10);
+    EXPECT_EQ(t.status, 'X');
+    // An unmarked target is removed as soon as it is lost.
+    Arpa_typ u{};
+    u.kind = 4;
+    u.status = 'T';
+    u.age = 120;
+    AgeTarget(u, false, 10);
+    EXPECT_EQ(u.status, 'X');
+}
+
+TEST(MainLoopRules, TransferNetworkComparesLeadingOctets) {
+    struct Case {
+        const char* name;
+        std::string address;
+        std::vector<std::string> host;
+        int score;
+    } cases[] = {
+        {"inside", "192.168.1.10", {"192.168.7.2"}, 1},
+        {"loopback only", "192.168.1.10", {"127.0.0.1"}, -1},
+        {"outside", "192.168.1.10", {"10.0.0.5"}, 0},
+        {"inside beside loopback", "192.168.1.10", {"127.0.0.1", "192.168.7.2"}, 0},
+        {"prefix inside another address", "10.1.0.9", {"110.1.2.3", "192.10.1.5"}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TransferNetworkScore(TransferNetworkPrefix(c.address), c.host), c.score) << c.name;
+    }
+    EXPECT_EQ(TransferNetworkPrefix("192.168.1.10"), "192.168.");
+    EXPECT_EQ(TransferNetworkPrefix("10"), "");
+    EXPECT_EQ(TransferNetworkPrefix(""), "");
+}
+
+TEST(MainLoopRules, NoonTransferOncePerDayWhateverTheHourlyCycle) {
+    std::tm t{};
+    t.tm_yday = 100;
+    t.tm_hour = 12;
+    t.tm_min = 59;
+    EXPECT_TRUE(NoonTransferDue(t, -1));
+    EXPECT_FALSE(NoonTransferDue(t, 100));
+    t.tm_hour = 13;
+    EXPECT_FALSE(NoonTransferDue(t, -1));
+}
+
+TEST(MainLoopRules, ScreenShotNameAndLineOfPositionAge) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 2;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    EXPECT_EQ(ScreenShotFileName(t), "260102030405.jpg");
+    // Elapsed time, not a count of updates: two updates a second still age one second.
+    EXPECT_EQ(LineOfPositionAge(1000, 1001), 1);
+    EXPECT_EQ(LineOfPositionAge(1000, 1000 + 86401), kLineOfPositionLifetime);
+    EXPECT_EQ(LineOfPositionAge(1000, 900), 0);
+}
+
+}  // namespace
