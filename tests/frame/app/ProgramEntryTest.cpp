@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "frame/app/ProgramEntry.h"
 #include "frame/app/SingleInstance.h"
+#include "platform/chartengine/DemoChart.h"
 
 TEST(ProgramEntryTest, NoSplashSwitchInAnyCaseAnywhere) {
     struct Case {
@@ -75,6 +76,10 @@ bool WaitUntilHeld(const char* title, int ms) {
 TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     EnsureTestApplication();
     TempProgramFolder folder;
+    // With no chart database the program ends at once (a fatal chart error), which would
+    // release the title before it could be seen; the demo chart keeps it running.
+    std::filesystem::create_directories(folder.Path() / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / "Demo.db"));
     QProcess first;
     first.setProcessEnvironment(ProgramEnvironment(folder.Path()));
     first.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
