@@ -3,12 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-namespace {
-
-// sys_days of 30 December 1899, the zero of the date-time form.
-constexpr int kDateTimeEpochDays = -25569;
-
-}  // namespace
+#include "frame/core/TextFormat.h"
 
 std::optional<double> DateTimeFromDate(int year, int month, int day)
 {
@@ -19,7 +14,7 @@ std::optional<double> DateTimeFromDate(int year, int month, int day)
                               std::chrono::day{static_cast<unsigned>(day)}};
     if (!date.ok())
         return std::nullopt;
-    return static_cast<double>(sys_days{date}.time_since_epoch().count() - kDateTimeEpochDays);
+    return DateValueFromDate(year, month, day);
 }
 
 double LocalDateTimeNow()

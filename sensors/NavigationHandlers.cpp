@@ -250,6 +250,27 @@ int HandleHeading(const FramedSentence& s, const FieldReader& f, int code, char 
     return kParseHeading;
 }
 
+// Heading of OSD and VHW (checked for range by the caller): the second slot takes it
+// when it feeds, the first when it feeds or when the second stands in for a silent first.
+int StoreSentenceHeading(float heading, bool heading1, bool heading2) {
+    if (heading2) {
+        OwnShipState.heading2 = heading;
+        Reload(5, 10, 275);
+    }
+    if (!heading1 && !(heading2 && SensorTimeouts[4] < 0)) return 0;
+    OwnShipState.heading1 = TurnIfBackward(heading);
+    OwnShipState.headingFresh = 10;
+    if (heading1) Reload(4, 10, 274);
+    return kParseHeading;
+}
+
+// Speed through the water of OSD and VHW, in knots.
+void StoreWaterSpeed(float knots) {
+    OwnShipState.speedThroughWater = knots;
+    OwnShipState.stwFresh = 10;
+    Reload(6, 10, 276);
+}
+
 }  // namespace
 
 int HandleHDT(const FramedSentence& s, const FieldReader& f) { return HandleHeading(s, f, kCodeHeadingHDT, 'T'); }
@@ -288,23 +309,9 @@ int HandleOSD(const FramedSentence& s, const FieldReader& f) {
             OwnShipState.sog2 = speed;
         }
     }
-    if (headingStatus == 'A' && !IsAngleOutOfRange(heading)) {
-        if (heading2) {
-            OwnShipState.heading2 = heading;
-            Reload(5, 10, 275);
-        }
-        if (heading1 || (heading2 && SensorTimeouts[4] < 0)) {
-            OwnShipState.heading1 = TurnIfBackward(heading);
-            OwnShipState.headingFresh = 10;
-            if (heading1) Reload(4, 10, 274);
-            result |= kParseHeading;
-        }
-    }
-    if (water && units == 'N') {
-        OwnShipState.speedThroughWater = speed;
-        OwnShipState.stwFresh = 10;
-        Reload(6, 10, 276);
-    }
+    if (headingStatus == 'A' && !IsAngleOutOfRange(heading))
+        result |= StoreSentenceHeading(heading, heading1, heading2);
+    if (water && units == 'N') StoreWaterSpeed(speed);
     return result;
 }
 
@@ -320,23 +327,9 @@ int HandleVHW(const FramedSentence& s, const FieldReader& f) {
     f.Letter(6, units);
 
     int result = 0;
-    if (hasHeading && !IsAngleOutOfRange(heading)) {
-        if (heading2) {
-            OwnShipState.heading2 = heading;
-            Reload(5, 10, 275);
-        }
-        if (heading1 || (heading2 && SensorTimeouts[4] < 0)) {
-            OwnShipState.heading1 = TurnIfBackward(heading);
-            OwnShipState.headingFresh = 10;
-            if (heading1) Reload(4, 10, 274);
-            result |= kParseHeading;
-        }
-    }
-    if (water && units == 'N') {
-        OwnShipState.speedThroughWater = speed;
-        OwnShipState.stwFresh = 10;
-        Reload(6, 10, 276);
-    }
+    if (hasHeading && !IsAngleOutOfRange(heading))
+        result |= StoreSentenceHeading(heading, heading1, heading2);
+    if (water && units == 'N') StoreWaterSpeed(speed);
     return result;
 }
 

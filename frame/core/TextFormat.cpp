@@ -30,7 +30,7 @@ void CopyOut(const std::string& text, char* out, std::size_t outSize)
 }
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -53,8 +53,9 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day)
     year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
 }
 
-// Day 0 of the date-time (30 December 1899) counted from 1970-01-01.
-const std::int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
+// Day 0 of the date-time (30 December 1899) counted from 1970-01-01. Constant, so that
+// DateValueFromDate is right even when called while other files' globals are set up.
+constexpr std::int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
 
 struct SocketError {
     int code;

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <sstream>
 
-#include <cpl_conv.h>
-
 #include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/S57Dictionary.h"
 
 namespace chartengine {
 
@@ -216,36 +213,13 @@ std::vector<int> AttributeList(const ChartObject& object, std::uint16_t code) {
 
 namespace {
 
-// Value names of enumerated S-57 attributes (attribute code, value) from GDAL's
-// S-57 tables, read once.
-const std::map<std::pair<int, int>, std::string>& ExpectedInput() {
-    static const std::map<std::pair<int, int>, std::string> table = [] {
-        std::map<std::pair<int, int>, std::string> t;
-        const char* path = CPLFindFile("gdal", "s57expectedinput.csv");
-        std::ifstream in(path ? path : "/usr/share/gdal/s57expectedinput.csv");
-        std::string line;
-        while (std::getline(in, line)) {
-            const auto c1 = line.find(',');
-            const auto c2 = c1 == std::string::npos ? c1 : line.find(',', c1 + 1);
-            if (c2 == std::string::npos) continue;
-            int code = 0, value = 0;
-            const auto r1 = std::from_chars(line.data(), line.data() + c1, code);
-            const auto r2 = std::from_chars(line.data() + c1 + 1, line.data() + c2, value);
-            if (r1.ec != std::errc() || r2.ec != std::errc()) continue;
-            std::string name = line.substr(c2 + 1);
-            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-            t[{code, value}] = name;
-        }
-        return t;
-    }();
-    return table;
-}
-
+// Name of an enumerated value for the legend: nothing for 0 (not given), the number
+// itself when the dictionary does not know it.
 std::string ValueName(int attributeCode, int value) {
     if (value == 0) return {};
-    const auto& t = ExpectedInput();
-    auto it = t.find({attributeCode, value});
-    return it == t.end() ? std::to_string(value) : it->second;
+    if (attributeCode <= 0 || attributeCode > 0xFFFF) return std::to_string(value);
+    const std::string name = S57Dictionary::Instance().ValueName(static_cast<std::uint16_t>(attributeCode), value);
+    return name.empty() ? std::to_string(value) : name;
 }
 
 }  // namespace

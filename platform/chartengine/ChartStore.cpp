@@ -355,6 +355,18 @@ Guid GuidFromBlob(const std::pair<const void*, std::size_t>& blob) {
     return g;
 }
 
+// Calls run(west, east) with the rectangle's longitude span in engine units: twice,
+// one part on each side, for a rectangle across the antimeridian.
+template <typename F>
+void ForEachLongitudeSpan(const GeoRect& rect, F&& run) {
+    if (rect.CrossesAntimeridian()) {
+        run(rect.west, INT32_MAX);
+        run(INT32_MIN, rect.east);
+    } else {
+        run(rect.west, rect.east);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- ChartStore
@@ -804,12 +816,7 @@ std::vector<Guid> ChartStore::DatasetsIn(const GeoRect& rect, int minBand, int m
         }
         s.Reset();
     };
-    if (rect.CrossesAntimeridian()) {
-        run(rect.west, INT32_MAX);
-        run(INT32_MIN, rect.east);
-    } else {
-        run(rect.west, rect.east);
-    }
+    ForEachLongitudeSpan(rect, run);
     return out;
 }
 
@@ -828,12 +835,7 @@ std::vector<std::pair<Guid, std::uint32_t>> ChartStore::ObjectsIn(const GeoRect&
             out.emplace_back(GuidFromBlob(s.Blob(0)), static_cast<std::uint32_t>(s.Int(1)));
         s.Reset();
     };
-    if (rect.CrossesAntimeridian()) {
-        run(rect.west, INT32_MAX);
-        run(INT32_MIN, rect.east);
-    } else {
-        run(rect.west, rect.east);
-    }
+    ForEachLongitudeSpan(rect, run);
     return out;
 }
 

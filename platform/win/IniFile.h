@@ -1,5 +1,5 @@
 #pragma once
-// Ini files with the profile semantics of the original system: sections and keys
+// Ini files with the Windows profile semantics the system relies on: sections and keys
 // are matched case-insensitively, reads take a default, the order of sections and
 // keys is kept when the file is written back, values are stored without escaping
 // (everything after the first '=' up to the end of the line, surrounding spaces cut).

@@ -1,5 +1,5 @@
 #pragma once
-// The registry of the original platform, kept as "registry.ini" in the program folder.
+// The Windows registry, kept as "registry.ini" in the program folder.
 // Keys are sections named "HKLM\<key path>" or "HKCU\<key path>"; values are ini keys.
 // Matching is case-insensitive. Every write is saved at once (atomically).
 //

@@ -11,8 +11,6 @@
 
 #include <unistd.h>
 
-#include <QGuiApplication>
-
 #include "alarms/DangerSearch.h"
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
@@ -21,17 +19,9 @@
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "tests/support/GuiApplication.h"
 
 namespace latest {
-
-inline void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "alarms_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv);
-}
 
 inline geodesy::UnitPoint Deg(double lat, double lon)
 {
@@ -46,7 +36,7 @@ class DemoView {
 public:
     DemoView()
     {
-        EnsureApp();
+        testsupport::EnsureGuiApplication();
         platform::SetTraceToStderr(false);
         std::string pattern = (std::filesystem::temp_directory_path() / "lookahead-XXXXXX").string();
         folder_ = mkdtemp(pattern.data()) ? pattern : std::string();

@@ -158,7 +158,7 @@ TEST(LookAheadWorker, ParametersAsTheFrameSetsThem)
 
 TEST(LookAheadWorker, RefusesEverythingOnAnUninitialisedView)
 {
-    latest::EnsureApp();
+    testsupport::EnsureGuiApplication();
     MapView view;
     LookAheadWorker worker(view);
     EXPECT_EQ(worker.SetOwnShipState(Deg(-40.5, -20.0), 90.0, 6.0, false, 0.0), 1);

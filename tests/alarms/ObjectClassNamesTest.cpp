@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
+
+#include "platform/chartengine/S57Dictionary.h"
 
 namespace {
 
@@ -39,29 +40,6 @@ TEST(ObjectClassNamesTest, NamesByCode)
         EXPECT_EQ(GetObjectClassName(code), "Unknown object") << code;
 }
 
-// Reads GDAL's S-57 class table: code -> name (the second CSV field, quotes removed).
-std::map<int, std::string> ReadGdalClasses(std::ifstream& csv)
-{
-    std::map<int, std::string> classes;
-    std::string line;
-    std::getline(csv, line);  // header
-    while (std::getline(csv, line)) {
-        const auto comma = line.find(',');
-        if (comma == std::string::npos)
-            continue;
-        std::string name;
-        std::size_t i = comma + 1;
-        if (i < line.size() && line[i] == '"') {
-            const auto close = line.find('"', i + 1);
-            name = line.substr(i + 1, close - i - 1);
-        } else {
-            name = line.substr(i, line.find(',', i) - i);
-        }
-        classes[std::stoi(line.substr(0, comma))] = name;
-    }
-    return classes;
-}
-
 // Lower case without blanks: GDAL's table writes "Sea area / named water area" and
 // "Traffic Separation Line" where our names are "Sea area/named water area" and
 // "Traffic separation line".
@@ -76,10 +54,14 @@ std::string Folded(const std::string& name)
 
 TEST(ObjectClassNamesTest, AgreeWithGdalClassTable)
 {
-    std::ifstream csv("/usr/share/gdal/s57objectclasses.csv");
-    if (!csv)
+    // GDAL's class table, code -> name, read through the chart engine's dictionary.
+    chartengine::S57Dictionary dictionary;
+    const auto folder = chartengine::S57Dictionary::GdalDataFolder();
+    if (folder.empty() || !dictionary.Load(folder))
         GTEST_SKIP() << "GDAL's s57objectclasses.csv is not installed";
-    const auto gdal = ReadGdalClasses(csv);
+    std::map<int, std::string> gdal;
+    for (const std::uint16_t code : dictionary.ClassCodes())
+        gdal[code] = dictionary.FindClass(code)->name;
     ASSERT_GT(gdal.size(), 200u);
 
     // Codes whose name is deliberately a brief form of the catalogue name, or where

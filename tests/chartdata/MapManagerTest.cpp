@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
-
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Trace.h"
+#include "tests/chartdata/DemoFolderFixture.h"
 #include "tests/chartdata/FakeView.h"
 
 namespace {
@@ -35,30 +34,18 @@ bool Notified(const std::string& text) {
     return false;
 }
 
-// A program folder in a temporary directory with the demo database installed.
-class MapManagerTest : public ::testing::Test {
+// The demo program folder, with the manager's notifications recorded.
+class MapManagerTest : public DemoFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        platform::SetProgramFolder(dir_.path().toStdString());
-        platform::SetTraceToStderr(false);
-        std::string error;
-        ASSERT_TRUE(chartengine::BuildDemoChart(chartengine::ChartsFolder() / "Demo.db", &error)) << error;
+        DemoFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         g_notifications.clear();
         manager_.SetCallback(RecordNotification);
-    }
-    void TearDown() override {
-        manager_.UnInit();
-        chartengine::ChartStore::PurgeCache();
-        platform::SetProgramFolder({});
-        platform::SetTraceToStderr(true);
     }
     void InstallSecondDatabase(const std::string& name) {
         std::filesystem::copy_file(chartengine::ChartsFolder() / "Demo.db", chartengine::ChartsFolder() / (name + ".db"));
     }
-
-    QTemporaryDir dir_;
-    MapManager manager_;
 };
 
 TEST_F(MapManagerTest, InitWithDefaultDatabaseOpensItWithAnS52Symbolization) {

@@ -2,8 +2,6 @@
 // database and the nearest tide port, on databases in a temporary program folder.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "chartdata/GeoObjectLookup.h"
 #include "chartdata/MapManager.h"
 #include "chartdata/TideStationDatabase.h"
@@ -13,26 +11,15 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "tests/chartdata/DemoFolderFixture.h"
 #include "tests/chartdata/FakeView.h"
 
 namespace {
 
 using chartengine::UnitPoint;
 
-class MapManagerTidesTest : public ::testing::Test {
+class MapManagerTidesTest : public DemoFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        platform::SetProgramFolder(dir_.path().toStdString());
-        platform::SetTraceToStderr(false);
-        ASSERT_TRUE(chartengine::BuildDemoChart(chartengine::ChartsFolder() / "Demo.db"));
-    }
-    void TearDown() override {
-        manager_.UnInit();
-        chartengine::ChartStore::PurgeCache();
-        platform::SetProgramFolder({});
-        platform::SetTraceToStderr(true);
-    }
     // A copy of the demo database with supplementary data sets.
     void InstallWithSets(const std::string& name, std::vector<chartengine::SupplementaryDataSet> sets) {
         const auto file = chartengine::ChartsFolder() / (name + ".db");
@@ -44,8 +31,6 @@ protected:
     std::string IniValue(const std::string& section, const std::string& key) {
         return platform::IniFile(platform::ProgramFolder() / "Supplementary.ini").ReadString(section, key, "missing");
     }
-    QTemporaryDir dir_;
-    MapManager manager_;
 };
 
 TEST_F(MapManagerTidesTest, SwitchingWritesTheChoiceAndRefusesBadNumbers) {

@@ -18,6 +18,7 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Trace.h"
+#include "tests/chartdata/DemoFolderFixture.h"
 #include "tests/chartdata/FakeView.h"
 
 namespace {
@@ -140,21 +141,9 @@ TEST(ObjectPrioritiesTest, BuiltInTable) {
     EXPECT_EQ(other.back().objectClass, 401);
 }
 
-// A program folder with the demo database.
-class DisplayCategoryTest : public ::testing::Test {
+// The demo program folder with priority pages.
+class DisplayCategoryTest : public DemoFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        platform::SetProgramFolder(dir_.path().toStdString());
-        platform::SetTraceToStderr(false);
-        ASSERT_TRUE(chartengine::BuildDemoChart(chartengine::ChartsFolder() / "Demo.db"));
-    }
-    void TearDown() override {
-        manager_.UnInit();
-        chartengine::ChartStore::PurgeCache();
-        platform::SetProgramFolder({});
-        platform::SetTraceToStderr(true);
-    }
     // A priority page for the demo database: lateral buoys (17) in Standard only.
     void InstallPage(const std::string& topicId) {
         const fs::path folder = platform::ProgramFolder() / "Pages";
@@ -165,9 +154,6 @@ protected:
         const std::string key = "SOFTWARE\\C-Map\\Topics\\" + topicId + "\\Pages";
         ASSERT_TRUE(platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, key, "Path", "\\Pages"));
     }
-
-    QTemporaryDir dir_;
-    MapManager manager_;
 };
 
 TEST_F(DisplayCategoryTest, PriorityPageOfTheDatabaseGivesTheCategoryIndexes) {

@@ -15,8 +15,6 @@
 
 #include <unistd.h>
 
-#include <QGuiApplication>
-
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
 #include "platform/chartengine/DemoChart.h"
@@ -24,21 +22,15 @@
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "tests/support/GuiApplication.h"
 
 namespace viewtest {
-
-inline void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "chartview_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
 
 // A fresh program folder holding Charts/Demo.db, removed afterwards.
 class DemoFolder {
 public:
     DemoFolder() {
-        EnsureApp();
+        testsupport::EnsureGuiApplication();
         platform::SetTraceToStderr(false);
         std::string pattern = (std::filesystem::temp_directory_path() / "mapview-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/ProgramFolder.h"
+#include "tests/support/GuiApplication.h"
 
 namespace chartengine {
 namespace {
@@ -106,14 +106,6 @@ TEST(EngineObjectsPresentation, MakesOnlyItsOwnPresentations) {
     EXPECT_FALSE(std::dynamic_pointer_cast<Presentation>(object));
 }
 
-// Text needs a font database, which needs an application object.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "EngineObjectsTest";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
-
 struct LevelRecorder : DrawEvents {
     std::vector<int> levels;
     DrawObject* stopAt = nullptr;  // requests a stop at the first level when set
@@ -124,7 +116,7 @@ struct LevelRecorder : DrawEvents {
 };
 
 TEST_F(EngineObjectsTest, DrawObjectReportsLevelsAndHonoursStop) {
-    EnsureApplication();
+    testsupport::EnsureGuiApplication();
     GeoDatabase db;
     ASSERT_EQ(db.Open("Demo"), S_OK);
     TGeoProjectionInit init;

@@ -5,7 +5,6 @@
 // so the test follows the projection rather than fixed pixel numbers.
 #include <filesystem>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -16,19 +15,12 @@
 #include "platform/chartengine/S57Import.h"
 #include "platform/geodesy/Geodesy.h"
 #include "tests/platform/chartengine/ChartTestSupport.h"
+#include "tests/support/GuiApplication.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
 
 namespace {
-
-QGuiApplication* App() {
-    static int argc = 1;
-    static char name[] = "RenderProbeTest";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    return app;
-}
 
 // Probe positions, each well inside one area of the cell (several pixels from any
 // boundary at this scale), and the colour token expected there. The view draws the
@@ -51,7 +43,7 @@ class RenderProbeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!fs::exists(charttest::RealCellFolder() / "US4MD81M.000")) return;
-        App();
+        testsupport::EnsureGuiApplication();
         folder_ = new charttest::TempProgramFolder();
         const fs::path file = folder_->Path() / "US4MD81M.db";
         S57CatalogueManager manager;

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <thread>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -10,20 +9,12 @@
 
 #include "platform/chartengine/Renderer.h"
 #include "tests/platform/chartengine/DrawTestSupport.h"
+#include "tests/support/GuiApplication.h"
 
 using namespace chartengine;
 using namespace drawtest;
 
 namespace {
-
-// Text needs a font database, which needs an application object.
-QGuiApplication* App() {
-    static int argc = 1;
-    static char name[] = "RendererTest";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    return app;
-}
 
 struct Fixture {
     ChartDatabasePtr db;
@@ -33,7 +24,7 @@ struct Fixture {
 
 // The test chart (0..0.1 E) in a 400 x 400 picture at 1:100 000, with a no-data margin.
 Fixture MakeFixture(double rotation = 0.0, std::vector<DatasetPtr> sets = {MakeDataset()}) {
-    App();
+    testsupport::EnsureGuiApplication();
     Fixture f;
     f.db = MakeDatabase(std::move(sets));
     TGeoProjectionInit init;
