@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -64,6 +65,20 @@ void ReadCrossText(std::string& text, int& v, double& f)
         v = 0;
         f = 0.0;
     }
+}
+
+// The whole chart bitmap into the frame bitmap's own buffer: one block copy, as both
+// have one size and format (a painter would go through the blending code).
+void CopyPixels(QImage& target, const QImage& source)
+{
+    if (target.size() == source.size() && target.format() == source.format() &&
+        target.bytesPerLine() == source.bytesPerLine()) {
+        std::memcpy(target.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
+        return;
+    }
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, source);
 }
 
 QRect ToQRect(const RedrawRect& r)
@@ -132,7 +147,26 @@ bool ChartFrame::RenderChartPicture()
 {
     if (!StartupComplete || chartBitmap_.isNull())
         return false;
-    {
+    QImage shared;
+    if (view_ != nullptr && view_->SharedPicture(shared) && shared.format() == kFrameFormat &&
+        shared.size() == chartBitmap_.size()) {
+        // The view's picture itself: a full-screen copy saved on every new picture. Drawing
+        // the static layer on it detaches it first (one copy), so the view's scene is
+        // never drawn on.
+        chartBitmap_ = std::move(shared);
+        if (!staticLayerNeeded_ || staticLayerNeeded_()) {
+            QPainter painter(&chartBitmap_);
+            DrawChartOverlays(painter);
+        } else {
+            OverlayRedrawPending = false;
+        }
+    } else {
+        if (!chartBitmap_.isDetached()) {
+            // The view's picture taken on an earlier tick: paint into a buffer of our own
+            // rather than copy pixels that are painted over at once.
+            chartBitmap_ = QImage(frameBitmap_.size(), kFrameFormat);
+            chartBitmap_.fill(Qt::black);
+        }
         QPainter painter(&chartBitmap_);
         if (view_ != nullptr)
             view_->Paint(painter);
@@ -154,10 +188,8 @@ QRect ChartFrame::ComposeChartFrame(bool newData)
             lock = std::unique_lock<std::recursive_mutex>(*frameLock_);
         const RedrawRect previous = RedrawBounds;
         {
+            CopyPixels(frameBitmap_, chartBitmap_);
             QPainter painter(&frameBitmap_);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(0, 0, chartBitmap_);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             if (newData) {
                 RedrawBoundsOpen = true;
                 if (dispModeEntry == 2)

@@ -136,15 +136,22 @@ public:
     void SetMainView(IChartViewForDisplay* view) { view_ = view; }
     void SetSymbolBitmap(const SymbolBitmap* symbols) { symbols_ = symbols; }
     // The static overlay layer, drawn on the chart bitmap after each chart picture.
-    void SetStaticLayer(std::function<void(QPainter&)> layer) { staticLayer_ = std::move(layer); }
+    // `needed`, when given, says whether the layer has anything to draw: without it the
+    // chart bitmap stays the view's shared picture and no pixels are copied.
+    void SetStaticLayer(std::function<void(QPainter&)> layer, std::function<bool()> needed = {})
+    {
+        staticLayer_ = std::move(layer);
+        staticLayerNeeded_ = std::move(needed);
+    }
     void SetHooks(IFrameItemHooks* hooks) { hooks_ = hooks; }
     // The widget the changed rectangles are copied to; may be null.
     void SetPaintBox(QWidget* box) { paintBox_ = box; }
     // The frame lock shared with the chart views' teardown; may be null.
     void SetFrameLock(std::recursive_mutex* lock) { frameLock_ = lock; }
 
-    // Takes the main view's picture into the chart bitmap and draws the static layer;
-    // false (nothing done) before start-up has completed.
+    // Takes the main view's picture into the chart bitmap (shared with the view when it
+    // can be shown as it is, else painted) and draws the static layer; false (nothing
+    // done) before start-up has completed.
     bool RenderChartPicture();
     // The static layer (clears OverlayRedrawPending first).
     void DrawChartOverlays(QPainter& painter);
@@ -187,6 +194,7 @@ private:
     IChartViewForDisplay* view_ = nullptr;
     const SymbolBitmap* symbols_ = nullptr;
     std::function<void(QPainter&)> staticLayer_;
+    std::function<bool()> staticLayerNeeded_;
     IFrameItemHooks* hooks_ = nullptr;
     QWidget* paintBox_ = nullptr;
     std::recursive_mutex* frameLock_ = nullptr;

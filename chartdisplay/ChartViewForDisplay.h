@@ -8,6 +8,7 @@
 #include "frame/core/PlaneGeometry.h"
 #include "platform/geodesy/Geodesy.h"
 
+class QImage;
 class QPainter;
 
 // One colour of the chart palette, indexed like the S-52 colour tokens.
@@ -62,6 +63,9 @@ public:
     // Paints the view's current chart picture (its front scene) through the painter,
     // whose device has the paint box's size.
     virtual void Paint(QPainter& painter) = 0;
+    // The current picture itself, shared (no pixels copied), when it can be shown as it
+    // is; false when it must be painted (the view composes something over it).
+    virtual bool SharedPicture(QImage& /*picture*/) const { return false; }
 
     // The chart palette for index 0 day, 1 dusk, 2 night: RGB triples by S-52 token
     // number. Shorter than a token means that token is unknown (black).

@@ -10,15 +10,30 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "alarms/TDangerObject.h"
+#include "chartview/CThreadData.h"
 #include "frame/core/ManagerCallback.h"
+#include "platform/geodesy/Geodesy.h"
 #include "platform/win/ResultCodes.h"
 
 class IChartViewForDisplay;
 class QImage;
+class QPainter;
+class QRect;
 class QWidget;
 
 enum class ChartViewId : int { Main = 27, Mini = 28, Server = 29 };
+
+// The own ship as the look-ahead of a view gets it on each hand-over.
+struct OwnShipForLookAhead {
+    geodesy::UnitPoint position;  // engine units
+    double course = 0.0;          // degrees true
+    double speed = 0.0;           // knots
+    bool follow = false;          // the chart follows the ship (Auto button down)
+    double turnWidening = 0.0;    // degrees: below 0 widens the port edge, above 0 the starboard edge
+};
 
 // Start values of a view.
 struct ChartViewStart {
@@ -54,10 +69,46 @@ public:
     virtual void BeginUpdate(ChartViewId id) = 0;
     virtual void EndUpdate(ChartViewId id, bool silent) = 0;
     virtual bool IsViewInitialised(ChartViewId id) = 0;
+    // --- the anti-grounding look-ahead of a view ---------------------------------------
+    // Starts (or wakes) the view's look-ahead worker with a wake-up period (ms).
     virtual void StartLookAhead(ChartViewId id, int periodMs) = 0;
+    // Pauses it (the worker thread stays).
     virtual void StopLookAhead(ChartViewId id) = 0;
-    virtual void SetLookAheadParameters(ChartViewId id, int boatHeight, int seconds, int sectorDegrees) = 0;
+    // Ship height (metres), look-ahead time (seconds), sector half-angle (degrees),
+    // leave "World" and "Professional+" out of the search. The minimum speed is 1 kn.
+    virtual void SetLookAheadParameters(ChartViewId id, int boatHeight, int seconds, int sectorDegrees,
+                                        bool skipNonEnc) = 0;
+    // Highlighting on or off; second: the view draws what another view's look-ahead found.
     virtual void SetDangerHighlight(ChartViewId id, bool on, bool second) = 0;
+    // The navigator's safety depth (metres) as the view's safety contour and safety depth.
+    virtual void SetSafetyDepth(ChartViewId, double /*metres*/) {}
+    // The own ship for the view's look-ahead (and its distance readouts).
+    virtual void SetOwnShipState(ChartViewId, const OwnShipForLookAhead&) {}
+    // GUI thread, after a look-ahead notice: moves the latest result into the lists.
+    // False (lists untouched) when no result was published since the last take.
+    virtual bool TakeDangerLists(ChartViewId, DangerList& /*dangers*/, DangerList& /*cautions*/) { return false; }
+    // Copies the highlighted dangers and the guard polygon of one view to another (the
+    // mini map's look-ahead results drawn on the main chart).
+    virtual void ShareDangerHighlights(ChartViewId /*from*/, ChartViewId /*to*/) {}
+    // The published guard polygon of a view (engine units, closed); empty before a search.
+    virtual std::vector<geodesy::UnitPoint> GuardPolygon(ChartViewId) { return {}; }
+    // True when the view has highlighted dangers to draw.
+    virtual bool HasDangerHighlights(ChartViewId) { return false; }
+    // Draws the view's highlighted dangers inside the guard area (pixels of the view).
+    virtual void DrawDangerHighlights(ChartViewId, QPainter&, const QRect&) {}
+    // Whether an ENC chart covers the position (engine units).
+    virtual bool IsPositionCovered(ChartViewId, const geodesy::UnitPoint&) { return false; }
+
+    // --- the route check of a view ----------------------------------------------------------
+    virtual void ClearRouteCheckLegs(ChartViewId) {}
+    virtual void AddRouteCheckLeg(ChartViewId, const TRouteCheckLeg&) {}
+    // Starts the worker unless it runs, then wakes it; the view reports code 5 per batch.
+    virtual void StartRouteCheck(ChartViewId) {}
+    // Moves the accumulated results into the lists (emptied first).
+    virtual void CopyRouteCheckResults(ChartViewId, DangerList& dangers, DangerList& cautions) {
+        dangers.clear();
+        cautions.clear();
+    }
     // Centre of a view (engine units); false when the view has none.
     virtual bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) = 0;
     // Centres the view on a position (engine units).
@@ -104,7 +155,7 @@ public:
     bool IsViewInitialised(ChartViewId id) override;
     void StartLookAhead(ChartViewId, int) override {}
     void StopLookAhead(ChartViewId) override {}
-    void SetLookAheadParameters(ChartViewId, int, int, int) override {}
+    void SetLookAheadParameters(ChartViewId, int, int, int, bool) override {}
     void SetDangerHighlight(ChartViewId, bool, bool) override {}
     bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) override;
     void RemoveView(ChartViewId) override {}

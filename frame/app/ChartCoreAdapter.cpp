@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "alarms/LookAheadWorker.h"
+#include "alarms/RouteCheckWorker.h"
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
 #include "chartview/MapWindow.h"
@@ -12,10 +14,11 @@
 
 namespace {
 
-// View parameters of the display (their numbers as the chart view knows them).
-constexpr std::int8_t kParameterShipHeight = 46;
-constexpr std::int8_t kParameterSectorAngle = 47;
-constexpr std::int8_t kParameterDangerHighlight = 48;
+// Below it the look-ahead does not search (knots).
+constexpr double kLookAheadMinimumSpeed = 1.0;
+// The view properties the danger filter reads: safety contour and safety depth.
+constexpr std::int32_t kPropertySafetyContour = 1;
+constexpr std::int32_t kPropertySafetyDepth = 7;
 
 int SlotIndex(ChartViewId id) {
     const int index = static_cast<int>(id) - static_cast<int>(ChartViewId::Main);
@@ -48,6 +51,21 @@ const ChartCoreAdapter::Slot& ChartCoreAdapter::Of(ChartViewId id) const {
 
 MapView* ChartCoreAdapter::View(ChartViewId id) const {
     return Of(id).view.get();
+}
+
+LookAheadWorker* ChartCoreAdapter::LookAhead(ChartViewId id) const {
+    return Of(id).lookAhead.get();
+}
+
+RouteCheckWorker* ChartCoreAdapter::RouteCheck(ChartViewId id) const {
+    return Of(id).routeCheck.get();
+}
+
+void ChartCoreAdapter::StopWorkers(Slot& slot) {
+    if (!slot.view) return;
+    // The workers read the view's databases: they end before the view lets them go.
+    if (slot.view->LookAheadThreadData().IsRunning()) slot.view->LookAheadThreadData().Stop();
+    if (slot.view->RouteCheckThreadData().IsRunning()) slot.view->RouteCheckThreadData().Stop();
 }
 
 bool ChartCoreAdapter::CreateManager(ManagerCallback callback) {
@@ -101,6 +119,8 @@ bool ChartCoreAdapter::CreateView(ChartViewId id, ManagerCallback callback, QWid
     slot.view = std::make_unique<MapView>();
     slot.view->SetCallback(callback);
     slot.display = std::make_unique<MapViewForDisplay>(*slot.view);
+    slot.lookAhead = std::make_unique<LookAheadWorker>(*slot.view);
+    slot.routeCheck = std::make_unique<RouteCheckWorker>(*slot.view);
     return true;
 }
 
@@ -148,22 +168,92 @@ bool ChartCoreAdapter::IsViewInitialised(ChartViewId id) {
 }
 
 void ChartCoreAdapter::StartLookAhead(ChartViewId id, int periodMs) {
-    if (MapView* v = View(id)) v->SetParameter(kViewParameterLookAhead, periodMs);
+    if (LookAheadWorker* w = LookAhead(id)) w->StartLookAhead(periodMs);
 }
 
 void ChartCoreAdapter::StopLookAhead(ChartViewId id) {
-    if (MapView* v = View(id)) v->SetParameter(kViewParameterLookAhead, 0);
+    if (LookAheadWorker* w = LookAhead(id)) w->StopLookAhead();
 }
 
-void ChartCoreAdapter::SetLookAheadParameters(ChartViewId id, int boatHeight, int, int sectorDegrees) {
-    MapView* v = View(id);
-    if (v == nullptr) return;
-    v->SetParameter(kParameterShipHeight, boatHeight);
-    v->SetParameter(kParameterSectorAngle, sectorDegrees);
+void ChartCoreAdapter::SetLookAheadParameters(ChartViewId id, int boatHeight, int seconds, int sectorDegrees,
+                                              bool skipNonEnc) {
+    if (LookAheadWorker* w = LookAhead(id)) {
+        const HRESULT hr = w->SetLookAheadParameters(boatHeight, seconds, sectorDegrees, kLookAheadMinimumSpeed,
+                                                     skipNonEnc);
+        if (FAILED(hr)) platform::Trace("<ChartCoreAdapter::SetLookAheadParameters> Refused by the view");
+    }
+    // The route check searches with the same ship height and databases.
+    if (RouteCheckWorker* r = RouteCheck(id)) {
+        r->SetShipHeight(boatHeight);
+        r->SetSkipNonEnc(skipNonEnc);
+    }
 }
 
 void ChartCoreAdapter::SetDangerHighlight(ChartViewId id, bool on, bool second) {
-    if (MapView* v = View(id)) v->SetParameter(kParameterDangerHighlight, on ? (second ? 2 : 1) : 0);
+    if (LookAheadWorker* w = LookAhead(id)) w->SetDangerHighlight(on, second);
+}
+
+void ChartCoreAdapter::SetSafetyDepth(ChartViewId id, double metres) {
+    MapView* v = View(id);
+    if (v == nullptr) return;
+    v->SetProperty(kPropertySafetyContour, static_cast<float>(metres));
+    v->SetProperty(kPropertySafetyDepth, static_cast<float>(metres));
+}
+
+void ChartCoreAdapter::SetOwnShipState(ChartViewId id, const OwnShipForLookAhead& ship) {
+    if (LookAheadWorker* w = LookAhead(id)) {
+        w->SetOwnShipState(ship.position, ship.course, ship.speed, ship.follow, ship.turnWidening);
+    }
+}
+
+bool ChartCoreAdapter::TakeDangerLists(ChartViewId id, DangerList& dangers, DangerList& cautions) {
+    LookAheadWorker* w = LookAhead(id);
+    return w != nullptr && w->TakeDangerLists(dangers, cautions);
+}
+
+void ChartCoreAdapter::ShareDangerHighlights(ChartViewId from, ChartViewId to) {
+    LookAheadWorker* source = LookAhead(from);
+    LookAheadWorker* target = LookAhead(to);
+    if (source == nullptr || target == nullptr || source == target) return;
+    target->SetDangerObjectRefs(source->DangerObjectRefs());
+    target->SetGuardPolygon(source->GetGuardPolygon());
+}
+
+std::vector<geodesy::UnitPoint> ChartCoreAdapter::GuardPolygon(ChartViewId id) {
+    LookAheadWorker* w = LookAhead(id);
+    return w != nullptr ? w->GetGuardPolygon() : std::vector<geodesy::UnitPoint>{};
+}
+
+bool ChartCoreAdapter::HasDangerHighlights(ChartViewId id) {
+    LookAheadWorker* w = LookAhead(id);
+    return w != nullptr && w->State().Parameters().highlightOn && !w->DangerObjectRefs().empty();
+}
+
+void ChartCoreAdapter::DrawDangerHighlights(ChartViewId id, QPainter& painter, const QRect& clip) {
+    if (LookAheadWorker* w = LookAhead(id)) w->DrawDangerHighlights(painter, clip);
+}
+
+bool ChartCoreAdapter::IsPositionCovered(ChartViewId id, const geodesy::UnitPoint& position) {
+    MapView* v = View(id);
+    return v != nullptr && v->IsInitialized() && v->IsPositionCovered(&position);
+}
+
+void ChartCoreAdapter::ClearRouteCheckLegs(ChartViewId id) {
+    if (RouteCheckWorker* r = RouteCheck(id)) r->ClearRouteCheckLegs();
+}
+
+void ChartCoreAdapter::AddRouteCheckLeg(ChartViewId id, const TRouteCheckLeg& leg) {
+    if (RouteCheckWorker* r = RouteCheck(id)) r->AddRouteCheckLeg(&leg);
+}
+
+void ChartCoreAdapter::StartRouteCheck(ChartViewId id) {
+    if (RouteCheckWorker* r = RouteCheck(id)) r->StartRouteCheck();
+}
+
+void ChartCoreAdapter::CopyRouteCheckResults(ChartViewId id, DangerList& dangers, DangerList& cautions) {
+    dangers.clear();
+    cautions.clear();
+    if (RouteCheckWorker* r = RouteCheck(id)) r->CopyRouteCheckResults(&dangers, &cautions);
 }
 
 bool ChartCoreAdapter::ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) {
@@ -213,6 +303,7 @@ void ChartCoreAdapter::UnInitView(ChartViewId id) {
     // A view still attached (the server view) is detached first: the manager must not
     // keep a pointer to a view that is about to go.
     RemoveView(id);
+    StopWorkers(slot);
     slot.view->UnInit();
 }
 
@@ -223,7 +314,10 @@ void ChartCoreAdapter::UnInitManager() {
 void ChartCoreAdapter::DeleteView(ChartViewId id) {
     Slot& slot = Of(id);
     RemoveView(id);
+    StopWorkers(slot);
     if (slot.view) slot.view->UnInit();
+    slot.routeCheck.reset();
+    slot.lookAhead.reset();
     slot.display.reset();
     slot.view.reset();
     slot.window.reset();

@@ -7,14 +7,20 @@
 // Each view draws for a MapWindow whose client size follows its panel; the view's
 // background drawing thread reports pictures through the callback given at CreateView
 // (on that thread). GUI thread only otherwise.
+//
+// Each view has its anti-grounding workers, made and destroyed with it: a look-ahead
+// worker (the mini map runs it; the main chart only draws the mini map's results with
+// it) and a route-check worker. Both are stopped before their view is uninitialised.
 #include <array>
 #include <memory>
 
 #include "frame/app/ChartCore.h"
 
+class LookAheadWorker;
 class MapView;
 class MapWindow;
 class MapViewForDisplay;
+class RouteCheckWorker;
 
 class ChartCoreAdapter : public ChartCore {
 public:
@@ -38,8 +44,21 @@ public:
     bool IsViewInitialised(ChartViewId id) override;
     void StartLookAhead(ChartViewId id, int periodMs) override;
     void StopLookAhead(ChartViewId id) override;
-    void SetLookAheadParameters(ChartViewId id, int boatHeight, int seconds, int sectorDegrees) override;
+    void SetLookAheadParameters(ChartViewId id, int boatHeight, int seconds, int sectorDegrees,
+                                bool skipNonEnc) override;
     void SetDangerHighlight(ChartViewId id, bool on, bool second) override;
+    void SetSafetyDepth(ChartViewId id, double metres) override;
+    void SetOwnShipState(ChartViewId id, const OwnShipForLookAhead& ship) override;
+    bool TakeDangerLists(ChartViewId id, DangerList& dangers, DangerList& cautions) override;
+    void ShareDangerHighlights(ChartViewId from, ChartViewId to) override;
+    std::vector<geodesy::UnitPoint> GuardPolygon(ChartViewId id) override;
+    bool HasDangerHighlights(ChartViewId id) override;
+    void DrawDangerHighlights(ChartViewId id, QPainter& painter, const QRect& clip) override;
+    bool IsPositionCovered(ChartViewId id, const geodesy::UnitPoint& position) override;
+    void ClearRouteCheckLegs(ChartViewId id) override;
+    void AddRouteCheckLeg(ChartViewId id, const TRouteCheckLeg& leg) override;
+    void StartRouteCheck(ChartViewId id) override;
+    void CopyRouteCheckResults(ChartViewId id, DangerList& dangers, DangerList& cautions) override;
     bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) override;
     void CentreOn(ChartViewId id, std::int32_t lon, std::int32_t lat) override;
     void ResizeView(ChartViewId id, int width, int height) override;
@@ -55,15 +74,21 @@ public:
 
     // The view behind an id (none before CreateView and after DeleteView).
     MapView* View(ChartViewId id) const;
+    // Its workers (none likewise).
+    LookAheadWorker* LookAhead(ChartViewId id) const;
+    RouteCheckWorker* RouteCheck(ChartViewId id) const;
 
 private:
     struct Slot {
         std::unique_ptr<MapWindow> window;
         std::unique_ptr<MapView> view;
         std::unique_ptr<MapViewForDisplay> display;
+        std::unique_ptr<LookAheadWorker> lookAhead;    // destroyed before the view
+        std::unique_ptr<RouteCheckWorker> routeCheck;
         bool attached = false;
     };
     Slot& Of(ChartViewId id);
+    void StopWorkers(Slot& slot);
     const Slot& Of(ChartViewId id) const;
 
     std::array<Slot, 3> slots_;

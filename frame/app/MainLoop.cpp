@@ -14,6 +14,7 @@ bool PositionReceived = false;
 bool OwnPositionKnown = false;
 bool AcknowledgeNextRequest = false;
 bool MarinerDangerCheckPending = false;
+bool DangerHighlightOn = false;
 bool RouteCheckResultsPending = false;
 bool DisplaySettingsChanged = false;
 int DisplaySettingsDelay = 0;
@@ -51,6 +52,7 @@ void ResetMainLoopState() {
     OwnPositionKnown = false;
     AcknowledgeNextRequest = false;
     MarinerDangerCheckPending = false;
+    DangerHighlightOn = false;
     RouteCheckResultsPending = false;
     DisplaySettingsChanged = false;
     DisplaySettingsDelay = 0;

@@ -31,6 +31,8 @@ extern bool PositionReceived;         // position data flows
 extern bool OwnPositionKnown;
 extern bool AcknowledgeNextRequest;   // the banner asks for the next acknowledge
 extern bool MarinerDangerCheckPending;
+// The main chart's danger hatching is on (switched with hysteresis around 1 kn).
+extern bool DangerHighlightOn;
 extern bool RouteCheckResultsPending;
 extern bool DisplaySettingsChanged;
 extern int DisplaySettingsDelay;      // seconds

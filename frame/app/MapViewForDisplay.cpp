@@ -50,6 +50,19 @@ void MapViewForDisplay::Paint(QPainter& painter) {
     view_.Paint(&painter);
 }
 
+bool MapViewForDisplay::SharedPicture(QImage& picture) const {
+    // Only the background drawing's front scene can be shown as it is; a highlighted
+    // dataset, the radar echoes or the background fill are composed by Paint.
+    if (!view_.IsInitialized() || !view_.IsBackgroundDrawing() || view_.Window() == nullptr) return false;
+    if (view_.ActiveDataset() != chartengine::Guid{} || view_.RadarOverlay() || view_.GetParameter(29) != 0) {
+        return false;
+    }
+    QImage front = view_.FrontPicture();
+    if (front.isNull() || front.size() != view_.Window()->ClientSize()) return false;
+    picture = std::move(front);
+    return true;
+}
+
 std::vector<PaletteRgb> MapViewForDisplay::GetColourTable(int paletteIndex) const {
     // Day, dusk and night of the display are the engine's palettes 0, 3 and 4.
     static constexpr int kEnginePalette[3] = {0, 3, 4};

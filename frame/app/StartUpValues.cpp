@@ -1,5 +1,6 @@
 #include "frame/app/StartUpValues.h"
 
+#include <algorithm>
 #include <array>
 
 WindowPlacement PlaceViewerOnSecondMonitor(int w, int h, int x, int y, int vw, int vh) {
@@ -37,6 +38,16 @@ int SafetyContourEntry(int safetyMetres) {
         if (entry >= safetyMetres) return entry;
     }
     return kEntries.back();
+}
+
+int LookAheadSecondsFor(int index) {
+    constexpr std::array<int, 13> kSeconds = {10, 20, 30, 60, 120, 180, 240, 300, 360, 600, 900, 1200, 1800};
+    return kSeconds[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(kSeconds.size()) - 1))];
+}
+
+int LookAheadHalfAngleFor(int index) {
+    constexpr std::array<int, 11> kDegrees = {1, 2, 5, 10, 15, 20, 25, 30, 35, 40, 45};
+    return kDegrees[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(kDegrees.size()) - 1))];
 }
 
 RateOfTurnScales RateOfTurnScalesFor(int r) {

@@ -17,6 +17,12 @@ WindowPlacement PlaceViewerOnSecondMonitor(int w, int h, int x, int y, int vw, i
 // it, the last entry when all are below.
 int SafetyContourEntry(int safetyMetres);
 
+// The look-ahead time (seconds) of the "Check time" box's entry: 10 s .. 30 min; an
+// index outside the list takes the nearest entry.
+int LookAheadSecondsFor(int index);
+// The sector half-angle (degrees) of the "Angle" box's entry: 1 .. 45; likewise.
+int LookAheadHalfAngleFor(int index);
+
 // Scales derived from the maximum rate of turn R (degrees per second... as stored).
 struct RateOfTurnScales {
     int sliderMaximum = 0;   // autopilot slider maximum F

@@ -112,6 +112,9 @@ void TForm1::BuildControls() {
     MapBox->setObjectName(QStringLiteral("MapBox"));
     chartFrame_->SetPaintBox(MapBox);
     chartFrame_->SetFrameLock(&frameLock_);
+    // The static layer over each chart picture: the look-ahead's danger hatching.
+    chartFrame_->SetStaticLayer([this](QPainter& painter) { DrawStaticLayer(painter); },
+                                [this] { return chart_ && chart_->HasDangerHighlights(ChartViewId::Main); });
 
     BuildToolBar();
 

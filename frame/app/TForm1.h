@@ -31,6 +31,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QPainter;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -147,8 +148,20 @@ public:
     NetworkInputs* NetInputs() const { return netInputs_.get(); }
     // Test hook: the addresses of this computer for the transfer-network check.
     static std::function<std::vector<std::string>()> HostAddressesHook;
-    // Test hook: the mini view's look-ahead result lists (none: not connected).
-    static std::function<bool(DangerList&, DangerList&)> TakeLookAheadListsHook;
+
+    // --- anti-grounding -----------------------------------------------------------------
+    // What the anti-grounding alerts window lists: the look-ahead's last result (taken on
+    // each look-ahead notice) and the route check's results (taken by the 1 s tick after
+    // the main view reported them).
+    DangerList LookAheadDangers, LookAheadCautions;
+    DangerList RouteCheckDangers, RouteCheckCautions;
+    // Checks a route against the chart: replaces the main chart view's queued legs by
+    // these (leg corridors and turning areas) and starts its route-check worker.
+    void StartRouteCheck(const std::vector<TRouteCheckLeg>& legs);
+    // Gives both views' look-ahead the settings' ship height, time and sector (the mini
+    // map skips the non-ENC charts while an ENC covers the own ship, the main view unless
+    // "Non-ENC dangers" is on) and the safety depth.
+    void ApplyLookAheadSettings();
 
     // --- colour schemes ---------------------------------------------------------------
     QImage CursorPicture(int which) const { return which == 0 ? image1_ : image2_; }
@@ -228,6 +241,10 @@ private:
     void SensorTimeoutsTick();
     void TransferNetworkCheck();
     void LookAheadResult(int dangers, int cautions);
+    void HandOverOwnShip();
+    void TakeRouteCheckResults();
+    void CheckChartCoverage();
+    void DrawStaticLayer(QPainter& painter);
     void OrderedExit();
     bool SaveAll(bool restoreSystemColours = true);
 
@@ -256,7 +273,8 @@ private:
     int gnssStatusWord_ = -1;
     bool position1Active_ = true;
     float shownDepth_ = -1.0f;
-    std::array<std::int64_t, 6> lopTakenAt_{};  // seconds since the epoch a line was taken; 0 none
+    std::array<std::int64_t, 6> lopTakenAt_{};
+    bool positionCovered_ = false;  // an ENC covers the own ship (the mini map's look-ahead skips the rest)  // seconds since the epoch a line was taken; 0 none
     std::unique_ptr<RuntimeLibrary> link3DLibrary_, placeNameLibrary_, logBookLibrary_, keyboardLibrary_;
 };
 

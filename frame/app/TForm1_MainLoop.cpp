@@ -5,6 +5,7 @@
 // Threads: everything here runs on the GUI thread except the chart view callbacks, which
 // arrive on the views' drawing and worker threads. Those only store atomic flags (codes
 // 0 to 3) or post the notice to the GUI thread in order (codes 4, 5 and 6).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,6 @@
 #include "sensors/SerialInput.h"
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
-std::function<bool(DangerList&, DangerList&)> TForm1::TakeLookAheadListsHook;
 
 namespace {
 
@@ -184,10 +184,16 @@ void TForm1::HandleChartEvent(int view, int code, int value1, int value2) {
 }
 
 void TForm1::LookAheadResult(int dangers, int cautions) {
+    // The worker may have published again since it sent this notice: the latest result
+    // is taken; a notice whose result was taken with an earlier one finds nothing new
+    // and leaves the lists and alarms as they are.
     DangerList dangerList, cautionList;
-    const bool taken = TakeLookAheadListsHook && TakeLookAheadListsHook(dangerList, cautionList);
-    if (taken && TheAlarmManager != nullptr) {
-        TheAlarmManager->EvaluateChartDangers(&dangerList, &cautionList, SettingsRecord.ag_world != 0);
+    if (chart_ && chart_->TakeDangerLists(ChartViewId::Mini, dangerList, cautionList)) {
+        LookAheadDangers = std::move(dangerList);
+        LookAheadCautions = std::move(cautionList);
+        if (TheAlarmManager != nullptr) {
+            TheAlarmManager->EvaluateChartDangers(&LookAheadDangers, &LookAheadCautions, SettingsRecord.ag_world != 0);
+        }
     }
     if (dangers != 0 || AlarmState.lastDangerCount != 0) OverlayRedrawPending = true;
     if (dangers != AlarmState.lastDangerCount && (dangers == 0 || AlarmState.lastDangerCount == 0)) {
@@ -195,7 +201,33 @@ void TForm1::LookAheadResult(int dangers, int cautions) {
     }
     AlarmState.lastDangerCount = dangers;
     AlarmState.lastCautionCount = cautions;
+    if (chart_) {
+        // The main chart draws what the mini map's look-ahead found.
+        chart_->ShareDangerHighlights(ChartViewId::Mini, ChartViewId::Main);
+        const std::vector<geodesy::UnitPoint> guard = chart_->GuardPolygon(ChartViewId::Mini);
+        if (guard.size() >= 5) {
+            std::copy_n(guard.begin(), 5, chartFrame_->items.lookAheadArea.begin());
+            chartFrame_->items.lookAheadReported = true;
+        }
+    }
     MarinerDangerCheckPending = true;
+}
+
+void TForm1::StartRouteCheck(const std::vector<TRouteCheckLeg>& legs) {
+    if (!chart_) return;
+    chart_->ClearRouteCheckLegs(ChartViewId::Main);
+    for (const TRouteCheckLeg& leg : legs) chart_->AddRouteCheckLeg(ChartViewId::Main, leg);
+    chart_->StartRouteCheck(ChartViewId::Main);
+}
+
+void TForm1::TakeRouteCheckResults() {
+    if (!RouteCheckResultsPending) return;
+    RouteCheckResultsPending = false;
+    if (chart_) chart_->CopyRouteCheckResults(ChartViewId::Main, RouteCheckDangers, RouteCheckCautions);
+}
+
+void TForm1::DrawStaticLayer(QPainter& painter) {
+    if (chart_) chart_->DrawDangerHighlights(ChartViewId::Main, painter, MapBox->rect());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -431,7 +463,12 @@ void TForm1::iTimers1Timer1() {
 
     // Steps 7, 8 and 12: a new picture, a repaint, an overlay redraw. Before start-up has
     // completed the flags stay set and are taken on the first tick after.
+    const auto since = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+    };
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
+    const double pictureMs = since(started);
+    auto stepStart = std::chrono::steady_clock::now();
     if (MiniMapPictureReady && StartupComplete) {
         ShowMiniMapPicture();
         MiniMapPictureReady = false;
@@ -441,10 +478,15 @@ void TForm1::iTimers1Timer1() {
         PanelsChanged = false;
         if (chart_) chart_->ResizeView(ChartViewId::Mini, MiniBox->width(), MiniBox->height());
     }
+    const double miniMs = since(stepStart);
 
+    stepStart = std::chrono::steady_clock::now();
     ShowGnssStatus();
     PollInputs();
+    const double inputMs = since(stepStart);
+    stepStart = std::chrono::steady_clock::now();
     TakeNewPositionData();
+    const double ownShipMs = since(stepStart);
 
     if (shownDepth_ != OwnShipState.depth) {
         shownDepth_ = OwnShipState.depth;
@@ -453,11 +495,22 @@ void TForm1::iTimers1Timer1() {
     }
     AlarmOutputs();
 
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const double ms = since(started);
     ++DisplayTickCount;
     DisplayTickLastMs = ms;
     DisplayTickMaxMs = std::max(DisplayTickMaxMs, ms);
-    if (ms >= 10.0) ++DisplayTicksOver10Ms;
+    if (ms >= 10.0) {
+        // Which step was slow; the first few only, so that a slow machine does not flood
+        // the trace.
+        if (++DisplayTicksOver10Ms <= 20) {
+            char text[192];
+            std::snprintf(text, sizeof text,
+                          "<TForm1::iTimers1Timer1> Slow tick %.1f ms: chart picture %.1f, mini map %.1f, inputs %.1f, "
+                          "own ship %.1f",
+                          ms, pictureMs, miniMs, inputMs, ownShipMs);
+            platform::Trace(text);
+        }
+    }
     inDisplayTick_ = false;
 }
 
@@ -573,10 +626,7 @@ void TForm1::TakeNewPositionData() {
     d.courseUsed = CourseUsed;
     chartFrame_->items.ownPositionKnown = true;
     chartFrame_->items.shipLengthM = SettingsRecord.boat_length;
-    if (chart_) {
-        chart_->SetOwnShip(ChartViewId::Main, true, own.lon, own.lat);
-        chart_->SetOwnShip(ChartViewId::Mini, true, own.lon, own.lat);
-    }
+    HandOverOwnShip();
 
     // Lines of position move with the ship; their age is the time since they were taken.
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
@@ -598,6 +648,44 @@ void TForm1::TakeNewPositionData() {
     chartFrame_->RunDisplayTick(true);
     PublishOwnShipState();
     LastSensorUpdate = std::chrono::system_clock::now();
+}
+
+void TForm1::HandOverOwnShip() {
+    if (!chart_) return;
+    const OwnShipStateRecord& s = OwnShipState;
+    OwnShipForLookAhead ship;
+    ship.position = OwnPositionUnits();
+    ship.speed = s.sog1;
+    ship.course = s.cog1;
+    const QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
+    ship.follow = autoBtn != nullptr && autoBtn->isChecked();
+    // A turning vector widens the guard area towards the turn, from the heading.
+    if (chartFrame_->items.curvedVector && std::fabs(s.rateOfTurn) > 0.1f) {
+        const double seconds = std::min<double>(SettingsRecord.lookAheadSeconds, 60.0);
+        ship.turnWidening = std::clamp(s.rateOfTurn * seconds / 120.0, -45.0, 45.0);
+        ship.course = s.heading1;
+    }
+    chart_->SetOwnShipState(ChartViewId::Main, ship);
+    chart_->SetOwnShipState(ChartViewId::Mini, ship);
+
+    // The main chart's hatching goes off below 0.9 kn and on again above 1.1 kn.
+    if (s.sog1 < 0.9f && DangerHighlightOn) {
+        DangerHighlightOn = false;
+        chart_->SetDangerHighlight(ChartViewId::Main, false, true);
+    } else if (s.sog1 > 1.1f && !DangerHighlightOn) {
+        DangerHighlightOn = true;
+        chart_->SetDangerHighlight(ChartViewId::Main, true, true);
+    }
+}
+
+void TForm1::CheckChartCoverage() {
+    if (!chart_ || !OwnPositionKnown) return;
+    const bool covered = chart_->IsPositionCovered(ChartViewId::Main, OwnPositionUnits());
+    if (covered == positionCovered_) return;
+    positionCovered_ = covered;
+    const SettingsRecordData& s = SettingsRecord;
+    chart_->SetLookAheadParameters(ChartViewId::Mini, s.boat_height, s.lookAheadSeconds, s.lookAheadHalfAngle,
+                                   positionCovered_);
 }
 
 void TForm1::AlarmOutputs() {
@@ -624,7 +712,8 @@ void TForm1::Supervision() {
     if (idle >= 0) ViewIdleSeconds = idle + 1;
     if (DisplaySettingsDelay > 0) --DisplaySettingsDelay;
     if (DisplaySettingsChanged) DisplaySettingsChanged = false;
-    RouteCheckResultsPending = false;
+    TakeRouteCheckResults();
+    CheckChartCoverage();
 
     AgeTargets();
     PerMinuteWork();

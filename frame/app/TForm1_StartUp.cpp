@@ -580,10 +580,10 @@ void TForm1::ApplyStartSettingsBody() {
     }
 
     if (chart_) {
+        // The mini map searches ahead of the ship every 2 s; the main chart draws what it
+        // finds.
         chart_->StartLookAhead(ChartViewId::Mini, 2000);
-        for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) {
-            chart_->SetLookAheadParameters(id, s.boat_height, s.lookAheadSeconds, s.lookAheadHalfAngle);
-        }
+        ApplyLookAheadSettings();
         chart_->SetDangerHighlight(ChartViewId::Main, true, true);
         chart_->SetDangerHighlight(ChartViewId::Mini, true, false);
     }
@@ -610,6 +610,20 @@ void TForm1::ApplyStartSettingsBody() {
     if (Options.remoteKeyboard) ThreadTimer(1)->start();
     ThreadTimer(2)->start();
     platform::Trace("<TForm1::ApplyStartSettings> Settings applied, timers started");
+}
+
+void TForm1::ApplyLookAheadSettings() {
+    SettingsRecordData& s = SettingsRecord;
+    // The stored seconds and degrees follow the boxes' entries.
+    s.lookAheadSeconds = static_cast<std::int16_t>(LookAheadSecondsFor(s.safe_fwd));
+    s.lookAheadHalfAngle = static_cast<std::int16_t>(LookAheadHalfAngleFor(s.safe_sector));
+    if (!chart_) return;
+    const double safety = SafetyContourEntry(s.safety);
+    for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) chart_->SetSafetyDepth(id, safety);
+    chart_->SetLookAheadParameters(ChartViewId::Main, s.boat_height, s.lookAheadSeconds, s.lookAheadHalfAngle,
+                                   s.ag_world == 0);
+    chart_->SetLookAheadParameters(ChartViewId::Mini, s.boat_height, s.lookAheadSeconds, s.lookAheadHalfAngle,
+                                   positionCovered_);
 }
 
 void TForm1::OpenSerialPorts() {

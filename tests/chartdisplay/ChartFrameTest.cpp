@@ -192,3 +192,48 @@ TEST(ExtendRedrawBounds, FirstRectangleUnclippedLaterOnesMergedAndClipped)
 }
 
 }  // namespace
+
+// A view whose picture can be shown as it is: the frame takes it without copying, and
+// the static layer (when it has something to draw) never draws into the view's picture.
+TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn)
+{
+    struct SharingView : FakeChartView {
+        QImage picture;
+        QImage wrongFormat;
+        bool SharedPicture(QImage& out) const override
+        {
+            out = wrongFormat.isNull() ? picture : wrongFormat;
+            return true;
+        }
+    } sharing;
+    sharing.picture = QImage(800, 600, kFrameFormat);
+    sharing.picture.fill(Qt::darkCyan);
+    frame.SetMainView(&sharing);
+    bool layerWanted = false;
+    frame.SetStaticLayer([](QPainter& p) { p.fillRect(QRect(0, 0, 10, 10), Qt::red); }, [&] { return layerWanted; });
+
+    struct Case {
+        const char* name;
+        bool layer;
+        bool shared;  // the chart bitmap is the view's pixels
+    };
+    for (const Case c : {Case{"nothing to draw: shared", false, true}, Case{"static layer: own copy", true, false}}) {
+        layerWanted = c.layer;
+        OverlayRedrawPending = true;
+        ASSERT_TRUE(frame.RenderChartPicture()) << c.name;
+        EXPECT_FALSE(OverlayRedrawPending) << c.name;
+        EXPECT_EQ(frame.ChartBitmap().constBits() == sharing.picture.constBits(), c.shared) << c.name;
+        EXPECT_EQ(sharing.picture.pixel(5, 5), QColor(Qt::darkCyan).rgb()) << c.name << ": the view's picture was drawn on";
+        EXPECT_EQ(frame.ChartBitmap().pixel(5, 5), c.layer ? QColor(Qt::red).rgb() : QColor(Qt::darkCyan).rgb()) << c.name;
+        ASSERT_FALSE(frame.ComposeChartFrame(true).isNull());
+        EXPECT_EQ(frame.FrameBitmap().pixel(700, 500), QColor(Qt::darkCyan).rgb()) << c.name;
+    }
+    EXPECT_EQ(sharing.paintCalls, 0);
+
+    // A picture in another format is painted, not taken.
+    sharing.wrongFormat = QImage(800, 600, QImage::Format_RGB32);
+    sharing.wrongFormat.fill(Qt::darkCyan);
+    ASSERT_TRUE(frame.RenderChartPicture());
+    EXPECT_EQ(sharing.paintCalls, 1);
+    EXPECT_EQ(frame.ChartBitmap().format(), kFrameFormat);
+}

@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "alarms/AlarmManager.h"
+#include "alarms/LookAheadWorker.h"
 #include "chartdata/MapManager.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -20,6 +21,8 @@
 #include "frame/core/AlarmState.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
+#include "chartview/MapView.h"
+#include "platform/chartengine/ColourTokens.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/net/UdpListener.h"
 #include "sensors/NetworkInput.h"
@@ -67,10 +70,11 @@ protected:
         ResetAppGlobals();
     }
 
-    TForm1& MakeForm() {
+    TForm1& MakeForm(const std::function<void(SettingsRecordData&)>& settings = {}) {
         SettingsRecord = SettingsRecordData{};
         SettingsRecord.mmsi = 0;
         SettingsRecord.chartset[0] = 1;
+        if (settings) settings(SettingsRecord);
         EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
         form = std::make_unique<TForm1>();
         CreateAppWindows(form.get());
@@ -143,24 +147,21 @@ TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTick
 TEST_F(MainLoopTest, ViewNoticesFromWorkersRunOnTheGuiThreadInOrder) {
     TForm1& f = MakeForm();
     ASSERT_TRUE(StartUp(f));
-    std::vector<int> order;
-    TForm1::TakeLookAheadListsHook = [&order](DangerList&, DangerList&) {
-        order.push_back(4);
-        return false;
-    };
+    QCoreApplication::processEvents();
+    MarinerDangerCheckPending = false;
+    DisplaySettingsDelay = 0;
     std::thread worker([] {
         OnMiniChartEvent(4, 2, 1, 0, {});
         OnMainChartEvent(5, 0, 0, 0, {});
         OnMiniChartEvent(4, 0, 0, 0, {});
     });
     worker.join();
-    EXPECT_TRUE(order.empty()) << "nothing runs on the worker";
+    EXPECT_FALSE(MarinerDangerCheckPending) << "nothing runs on the worker";
     EXPECT_FALSE(RouteCheckResultsPending);
     QCoreApplication::processEvents();
-    TForm1::TakeLookAheadListsHook = nullptr;
-    EXPECT_EQ(order, (std::vector<int>{4, 4}));
     EXPECT_TRUE(RouteCheckResultsPending);
-    // Dangers appeared and vanished: the display settings are applied again.
+    // In order: 2 dangers, then none. Dangers appeared and vanished: the display settings
+    // are applied again.
     EXPECT_EQ(AlarmState.lastDangerCount, 0);
     EXPECT_EQ(DisplaySettingsDelay, 1);
     EXPECT_TRUE(MarinerDangerCheckPending);
@@ -297,6 +298,119 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
     }, 5000));
     EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(OwnShipState.position1Lon));
     EXPECT_FALSE(f.txLat->text().startsWith(QStringLiteral("---")));
+}
+
+// The look-ahead of the real mini-map view, fed by the display tick, raises the danger
+// alarm through the main window's own GUI-thread handler; the main chart hatches the
+// danger; turning away clears the alarm.
+TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
+    constexpr double kWreckLat = -40.530, kWreckLon = -20.040;  // the demo wreck, 8.5 m
+    TForm1& f = MakeForm([](SettingsRecordData& s) {
+        s.safety = 10;       // the 10-20 m water west of the harbour is clear, the wreck is not
+        s.safe_fwd = 9;      // 600 s ahead: 1 NM at 6 kn
+        s.safe_sector = 3;   // +-10 degrees
+        s.boat_height = 10;
+    });
+    ASSERT_TRUE(StartUp(f));
+    EXPECT_EQ(SettingsRecord.lookAheadSeconds, 600);
+    EXPECT_EQ(SettingsRecord.lookAheadHalfAngle, 10);
+    auto* core = dynamic_cast<ChartCoreAdapter*>(f.Chart());
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(core->LookAhead(ChartViewId::Mini)->IsRunning());
+    EXPECT_FALSE(core->LookAhead(ChartViewId::Main)->IsRunning()) << "only the mini map searches";
+
+    IChartViewForDisplay* main = f.Chart()->DisplayView(ChartViewId::Main);
+    ASSERT_NE(main, nullptr);
+
+    // 0.9 NM west of the wreck, heading for it at 6 kn; one display tick per 100 ms.
+    geodesy::LatLon ship{kWreckLat, -20.060};
+    double course = 90.0;
+    auto sail = [&](const std::function<bool()>& done) {
+        return WaitFor([&] {
+            ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
+            OwnShipState.position1Lat = ship.lat;
+            OwnShipState.position1Lon = ship.lon;
+            OwnShipState.cog1 = static_cast<float>(course);
+            OwnShipState.sog1 = 6.0f;
+            NewPositionData = true;
+            f.iTimers1Timer1();
+            std::this_thread::sleep_for(90ms);
+            return done();
+        }, 15000);
+    };
+    auto active = [](AlarmCode code) {
+        for (const TAlarm& a : TheAlarmManager->List()) {
+            if (a.code == code && a.active) return true;
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(sail([&] { return active(alarmcode::kPossibleDanger); })) << "no danger alarm within the bound";
+    EXPECT_FALSE(active(alarmcode::kAntigrounding));
+    EXPECT_TRUE(std::any_of(f.LookAheadDangers.begin(), f.LookAheadDangers.end(),
+                            [](const TDangerObject& o) { return o.classCode == 159; }));
+    EXPECT_GE(AlarmState.lastDangerCount, 1);
+    EXPECT_TRUE(std::none_of(f.LookAheadCautions.begin(), f.LookAheadCautions.end(),
+                             [](const TDangerObject& o) { return o.IsFailureMarker(); }))
+        << "every search step worked";
+    EXPECT_TRUE(f.Frame().items.lookAheadReported);
+    EXPECT_TRUE(f.Chart()->HasDangerHighlights(ChartViewId::Main)) << "the main chart got the mini map's finds";
+
+    // The chart picture carries the hatching round the wreck (inside the guard area), and
+    // only while the main chart's highlighting is on.
+    IntPoint wreck;
+    ASSERT_TRUE(main->PositionToPixel(geodesy::ToUnits({kWreckLat, kWreckLon}), wreck));
+    const QRgb highlight =
+        chartengine::TokenColour(core->View(ChartViewId::Main)->ColourTable(), chartengine::DNGHL).rgb() | 0xFF000000u;
+    auto hatchedPixels = [&] {
+        OverlayRedrawPending = true;
+        f.iTimers1Timer1();
+        const QImage& chart = f.Frame().ChartBitmap();
+        int n = 0;
+        for (int y = wreck.y - 12; y <= wreck.y + 12; ++y) {
+            for (int x = wreck.x - 12; x <= wreck.x + 12; ++x) {
+                if (chart.rect().contains(x, y) && (chart.pixel(x, y) | 0xFF000000u) == highlight) ++n;
+            }
+        }
+        return n;
+    };
+    ASSERT_TRUE(f.Frame().ChartBitmap().rect().contains(wreck.x, wreck.y));
+    EXPECT_GT(hatchedPixels(), 0) << "the wreck's highlight frame is drawn";
+    f.Chart()->SetDangerHighlight(ChartViewId::Main, false, true);
+    EXPECT_EQ(hatchedPixels(), 0);
+    f.Chart()->SetDangerHighlight(ChartViewId::Main, true, true);
+
+    course = 270.0;
+    ASSERT_TRUE(sail([&] { return !active(alarmcode::kPossibleDanger); })) << "turning away did not clear it";
+    EXPECT_FALSE(active(alarmcode::kAntigrounding));
+    EXPECT_EQ(AlarmState.lastDangerCount, 0);
+}
+
+// The route check of the main chart view: legs queued by the main window, results taken
+// over by the 1 s supervision after the view's code 5.
+TEST_F(MainLoopTest, RouteCheckResultsAreTakenAfterTheViewReportsThem) {
+    TForm1& f = MakeForm([](SettingsRecordData& s) { s.safety = 10; });
+    ASSERT_TRUE(StartUp(f));
+    // A leg corridor across the wreck.
+    TRouteCheckLeg leg;
+    leg.value = 3;
+    leg.flag = 0;
+    const geodesy::LatLon corners[4] = {{-40.529, -20.045}, {-40.529, -20.035}, {-40.531, -20.035}, {-40.531, -20.045}};
+    for (int i = 0; i < 4; ++i) {
+        const geodesy::UnitPoint u = geodesy::ToUnits(corners[i]);
+        leg.points[i][0] = u.lon;
+        leg.points[i][1] = u.lat;
+    }
+    leg.count = 4;
+    f.StartRouteCheck({leg});
+    ASSERT_TRUE(WaitFor([] { return RouteCheckResultsPending; }, 10000));
+    f.iTimers1Timer3();  // the 1 s supervision takes them
+    EXPECT_FALSE(RouteCheckResultsPending);
+    ASSERT_FALSE(f.RouteCheckDangers.empty());
+    EXPECT_TRUE(std::all_of(f.RouteCheckDangers.begin(), f.RouteCheckDangers.end(),
+                            [](const TDangerObject& o) { return o.legIndex == 3; }));
+    EXPECT_TRUE(std::any_of(f.RouteCheckDangers.begin(), f.RouteCheckDangers.end(),
+                            [](const TDangerObject& o) { return o.classCode == 159; }));
 }
 
 // --- rules of the timers, without a window ------------------------------------------------
