@@ -67,18 +67,34 @@ void ReadCrossText(std::string& text, int& v, double& f)
     }
 }
 
-// The whole chart bitmap into the frame bitmap's own buffer: one block copy, as both
-// have one size and format (a painter would go through the blending code).
-void CopyPixels(QImage& target, const QImage& source)
+// The rectangle `r` of the chart bitmap into the same place of the frame bitmap: a block
+// copy per row when both have one size and format (a painter would go through the
+// blending code). Only the rows and columns of `r` are touched, so that a frame after a
+// small move of the own ship reads and writes a few kilobytes, not the whole screen.
+void CopyPixels(QImage& target, const QImage& source, const QRect& r)
 {
+    const QRect area = r.intersected(target.rect()).intersected(source.rect());
+    if (area.isEmpty())
+        return;
     if (target.size() == source.size() && target.format() == source.format() &&
         target.bytesPerLine() == source.bytesPerLine()) {
-        std::memcpy(target.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
+        const qsizetype stride = source.bytesPerLine();
+        const int depthBytes = source.depth() / 8;
+        if (area == source.rect()) {
+            std::memcpy(target.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
+            return;
+        }
+        uchar* to = target.bits();
+        const uchar* from = source.constBits();
+        const qsizetype offset = static_cast<qsizetype>(area.left()) * depthBytes;
+        const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(depthBytes);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(to + y * stride + offset, from + y * stride + offset, rowBytes);
         return;
     }
     QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, source);
+    painter.drawImage(area.topLeft(), source, area);
 }
 
 QRect ToQRect(const RedrawRect& r)
@@ -105,6 +121,8 @@ void ChartFrame::Resize(QSize size)
     chartBitmap_.fill(Qt::black);
     frameBitmap_.fill(Qt::black);
     clientRect = QRect(QPoint(0, 0), size);
+    itemsRect_ = QRect();
+    wholeFrameStale_ = true;
 }
 
 IntPoint ChartFrame::Pixel(const geodesy::UnitPoint& position) const
@@ -174,6 +192,7 @@ bool ChartFrame::RenderChartPicture()
     }
     ChartPaintSuspended = false;
     RedrawBounds = {0, 0, chartBitmap_.width(), chartBitmap_.height()};
+    wholeFrameStale_ = true;
     return true;
 }
 
@@ -188,7 +207,12 @@ QRect ChartFrame::ComposeChartFrame(bool newData)
             lock = std::unique_lock<std::recursive_mutex>(*frameLock_);
         const RedrawRect previous = RedrawBounds;
         {
-            CopyPixels(frameBitmap_, chartBitmap_);
+            // Outside the items of the last frame the frame bitmap still shows the chart
+            // bitmap: only that rectangle (and what the previous bounds ask for) is put
+            // back. A new chart picture or a resize puts back the whole frame.
+            const QRect restore = wholeFrameStale_ ? frameBitmap_.rect() : (itemsRect_ | ToQRect(previous));
+            wholeFrameStale_ = false;
+            CopyPixels(frameBitmap_, chartBitmap_, restore);
             QPainter painter(&frameBitmap_);
             if (newData) {
                 RedrawBoundsOpen = true;
@@ -202,6 +226,7 @@ QRect ChartFrame::ComposeChartFrame(bool newData)
             }
             DrawDynamicItems(painter, newData);
         }
+        itemsRect_ = ToQRect(RedrawBounds).intersected(frameBitmap_.rect());
         combined = {std::min(previous.left, RedrawBounds.left), std::min(previous.top, RedrawBounds.top),
                     std::max(previous.right, RedrawBounds.right), std::max(previous.bottom, RedrawBounds.bottom)};
     }

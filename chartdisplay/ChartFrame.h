@@ -130,7 +130,12 @@ public:
     QSize Size() const { return chartBitmap_.size(); }
     const QImage& ChartBitmap() const { return chartBitmap_; }
     const QImage& FrameBitmap() const { return frameBitmap_; }
-    QImage& ChartBitmapForDrawing() { return chartBitmap_; }
+    // Drawing on the chart bitmap changes what the next frame must put back everywhere.
+    QImage& ChartBitmapForDrawing()
+    {
+        wholeFrameStale_ = true;
+        return chartBitmap_;
+    }
 
     // Connections made by the frame at start-up (tests connect fakes).
     void SetMainView(IChartViewForDisplay* view) { view_ = view; }
@@ -198,6 +203,11 @@ private:
     IFrameItemHooks* hooks_ = nullptr;
     QWidget* paintBox_ = nullptr;
     std::recursive_mutex* frameLock_ = nullptr;
+    // Where the last frame drew its items (frame bitmap pixels); the next frame copies the
+    // chart bitmap back only there. wholeFrameStale_: the chart bitmap changed since the
+    // last frame (new picture, resize, drawn on), so the next frame copies all of it.
+    QRect itemsRect_;
+    bool wholeFrameStale_ = true;
 };
 
 // The chart paint box: paints the frame bitmap's damaged part; nothing while

@@ -159,7 +159,10 @@ void TForm1::BuildControls() {
     for (const Readout& r : readouts) {
         *r.label = new QLabel(QStringLiteral("---"), MainPanel);
         (*r.label)->setObjectName(QString::fromUtf8(r.name));
-        (*r.label)->setGeometry(r.x, r.y, r.w, 20);
+        // Fixed size: the readouts change every second on the display tick, and a label
+        // whose size may follow its text asks its parent for a new layout on every change.
+        (*r.label)->move(r.x, r.y);
+        (*r.label)->setFixedSize(r.w, 20);
     }
 
     // The server view draws off screen only: its panel is never shown.

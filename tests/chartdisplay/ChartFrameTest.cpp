@@ -1,5 +1,7 @@
 #include "chartdisplay/ChartFrame.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "FakeChartView.h"
@@ -236,4 +238,73 @@ TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn)
     ASSERT_TRUE(frame.RenderChartPicture());
     EXPECT_EQ(sharing.paintCalls, 1);
     EXPECT_EQ(frame.ChartBitmap().format(), kFrameFormat);
+}
+
+// A frame after new own-ship data puts the chart back only where the last frame drew its
+// items; everything that changes the chart bitmap makes the next frame put back all of it.
+TEST_F(ChartFrameTest, FramePutsBackTheLastItemsAndTheWholeChartAfterTheChartChanged)
+{
+    struct SharingView : FakeChartView {
+        QImage picture;
+        bool SharedPicture(QImage& out) const override
+        {
+            out = picture;
+            return true;
+        }
+    } sharing;
+    const auto picture = [](QColor colour) {
+        QImage image(800, 600, kFrameFormat);
+        image.fill(colour);
+        return image;
+    };
+    sharing.picture = picture(Qt::darkCyan);
+    frame.SetMainView(&sharing);
+    const auto at = [&](int x, int y) { return QColor(frame.FrameBitmap().pixel(x, y)); };
+    const auto ringAt = [&](int x) {
+        for (int dx = 0; dx <= 4; ++dx)
+            if (at(x + dx, 300) == QColor(255, 0, 0))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(frame.RenderChartPicture());
+    ASSERT_FALSE(frame.ComposeChartFrame(true).isNull());
+    ASSERT_TRUE(ringAt(410));
+
+    // The global bounds are forgotten between two frames: the items of the last frame
+    // are still erased.
+    RedrawBounds = {};
+    RedrawBoundsOpen = false;
+    frame.ownShip.position1.lon += 200 * 1000;
+    frame.RefreshOwnShipPixel();
+    frame.ComposeChartFrame(true);
+    EXPECT_FALSE(ringAt(410));
+    EXPECT_EQ(at(412, 300), QColor(Qt::darkCyan));
+    EXPECT_TRUE(ringAt(610));
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        QColor expected;  // far from the own ship afterwards
+    };
+    const Change changes[] = {
+        {"new chart picture",
+         [&] {
+             sharing.picture = picture(Qt::darkYellow);
+             frame.RenderChartPicture();
+             RedrawBounds = {};  // the frame itself knows that all of it is stale
+         },
+         Qt::darkYellow},
+        {"drawn on the chart bitmap",
+         [&] {
+             QPainter painter(&frame.ChartBitmapForDrawing());
+             painter.fillRect(QRect(0, 0, 100, 100), Qt::magenta);
+         },
+         Qt::magenta},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        ASSERT_FALSE(frame.ComposeChartFrame(true).isNull()) << c.name;
+        EXPECT_EQ(at(50, 50), c.expected) << c.name;
+        EXPECT_TRUE(ringAt(610)) << c.name;
+    }
 }
