@@ -9,21 +9,12 @@
 #include <filesystem>
 #include <thread>
 
-#include <unistd.h>
-
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
-#include "chartdata/MapManager.h"
+#include "bench/DemoViewSupport.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/DisplayGlobals.h"
-#include "chartview/MapView.h"
 #include "frame/app/MapViewForDisplay.h"
-#include "platform/chartengine/DemoChart.h"
-#include "platform/chartengine/EngineObjects.h"
-#include "platform/win/ProgramFolder.h"
-#include "platform/win/Trace.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
@@ -41,36 +32,10 @@ std::int32_t OnViewEvent(int code, std::int32_t, std::int32_t, std::int32_t, std
 class DemoScreen {
 public:
     DemoScreen() : window_(1920, 1080) {
-        static int argc = 1;
-        static char name[] = "DisplayTickBench";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-        platform::SetTraceToStderr(false);
-        std::string pattern = (fs::temp_directory_path() / "displaytickbench-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        platform::SetProgramFolder(folder_);
-        fs::create_directories(folder_ / "Charts");
-        const fs::path file = folder_ / "Charts" / "Demo.db";
-        if (!BuildDemoChart(file)) return;
-        auto database = std::make_shared<GeoDatabase>();
-        auto presentation = std::make_shared<Presentation>();
-        SymbolizationPtr symbolization;
-        database->OpenFile(file);
-        presentation->CreateSymbolization(S52TopicGuid(), "S52", 3500, 3500, &symbolization);
-        view.SetCallback(OnViewEvent);
-        view.BeginUpdate();
-        view.Init(&window_, 27);
-        view.SetManager(&manager_);
-        view.PutObject(kObjectPresentation, presentation);
-        view.LoadDatabases("0", database, database->Info(), false);
-        view.PutObject(kObjectColourMapSource, symbolization);
-        view.PutObject(kObjectSymbolization, symbolization);
-        view.SetPalette(presentation->CreatePalette(*symbolization, 0), 0);
-        view.SetParameter(kViewParameterBackgroundDrawing, 1);
-        TMapViewInitialValues values;
-        view.ApplyInitialValues(&values);
-        view.SetConfigured(true);
-        view.EndUpdate(true);
+        benchsupport::EnsureApp("DisplayTickBench");
+        const fs::path file = benchsupport::MakeDemoFolder("displaytickbench", &folder_);
+        if (file.empty()) return;
+        benchsupport::ConfigureDemoView(view, window_, manager_, file, OnViewEvent);
         view.BeginUpdate();
         view.SetView(30000.0, geodesy::LonToUnits(-20.0), geodesy::LatToUnits(-40.5), 0.0, 0);
         view.EndUpdate(false);

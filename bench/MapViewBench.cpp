@@ -7,18 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include <unistd.h>
-
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
-#include "chartdata/MapManager.h"
-#include "chartview/MapView.h"
-#include "platform/chartengine/DemoChart.h"
-#include "platform/chartengine/EngineObjects.h"
-#include "platform/win/ProgramFolder.h"
-#include "platform/win/Trace.h"
+#include "bench/DemoViewSupport.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
@@ -39,45 +30,19 @@ std::int32_t OnViewEvent(int code, std::int32_t, std::int32_t, std::int32_t, std
 }
 
 void BM_EndUpdateToPicture(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "MapViewBench";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-    platform::SetTraceToStderr(false);
-
-    std::string pattern = (fs::temp_directory_path() / "mapviewbench-XXXXXX").string();
-    const fs::path folder = mkdtemp(pattern.data()) ? pattern : std::string();
-    platform::SetProgramFolder(folder);
-    fs::create_directories(folder / "Charts");
-    const fs::path file = folder / "Charts" / "Demo.db";
-    if (!BuildDemoChart(file)) {
+    benchsupport::EnsureApp("MapViewBench");
+    fs::path folder;
+    const fs::path file = benchsupport::MakeDemoFolder("mapviewbench", &folder);
+    if (file.empty()) {
         state.SkipWithError("demo chart could not be built");
         return;
     }
-    auto database = std::make_shared<GeoDatabase>();
-    auto presentation = std::make_shared<Presentation>();
-    SymbolizationPtr symbolization;
-    database->OpenFile(file);
-    presentation->CreateSymbolization(S52TopicGuid(), "S52", 3500, 3500, &symbolization);
 
     MapManager manager;
     MapWindow window(1920, 1080);
     {
         MapView view;
-        view.SetCallback(OnViewEvent);
-        view.BeginUpdate();
-        view.Init(&window, 27);
-        view.SetManager(&manager);
-        view.PutObject(kObjectPresentation, presentation);
-        view.LoadDatabases("0", database, database->Info(), false);
-        view.PutObject(kObjectColourMapSource, symbolization);
-        view.PutObject(kObjectSymbolization, symbolization);
-        view.SetPalette(presentation->CreatePalette(*symbolization, 0), 0);
-        view.SetParameter(kViewParameterBackgroundDrawing, 1);
-        TMapViewInitialValues values;
-        view.ApplyInitialValues(&values);
-        view.SetConfigured(true);
-        view.EndUpdate(true);
+        benchsupport::ConfigureDemoView(view, window, manager, file, OnViewEvent);
 
         const std::int32_t lat = geodesy::LatToUnits(-40.5);
         const std::int32_t lons[2] = {geodesy::LonToUnits(-20.0), geodesy::LonToUnits(-19.99)};

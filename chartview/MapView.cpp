@@ -308,14 +308,14 @@ HRESULT MapView::LoadDatabases(const std::string& name, GeoDatabasePtr database,
     return S_OK;
 }
 
-std::vector<TMapViewDatabase> MapView::DatabasesCopy() const {
+std::vector<TMapViewDatabase> MapView::Databases() const {
     std::lock_guard lock(sceneLock_);
     return databases_;
 }
 
 std::vector<std::string> MapView::DatabaseNames() const {
     std::vector<std::string> names;
-    for (const TMapViewDatabase& d : DatabasesCopy()) names.push_back(d.name);
+    for (const TMapViewDatabase& d : Databases()) names.push_back(d.name);
     return names;
 }
 

@@ -386,7 +386,12 @@ private:
     chartengine::TGeoProjectionInit StateSnapshot(double* rotation) const;
     void StoreState(const chartengine::TGeoProjectionInit& t);
     void SyncCanvasProjection();
-    std::vector<TMapViewDatabase> DatabasesCopy() const;
+    // The datasets of a database at a position, at every scale (none when it has none).
+    static std::vector<chartengine::DatasetPtr> DatasetsAtPosition(const TMapViewDatabase& entry,
+                                                                   const geodesy::UnitPoint& p);
+    // Sets the view's scale to `target` at the current centre; the new scale, or 0 when
+    // there is none or it is the current one.
+    std::uint32_t ZoomToScale(std::uint32_t target);
     std::string PreferredDatabaseName() const;
 
     void BK_Execute();

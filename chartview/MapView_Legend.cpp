@@ -58,7 +58,7 @@ int MapView::GetLegendData(std::vector<TMapLegendData>* list, const UnitPoint* p
     const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene();
     if (!scene || !list) return 0;
     list->clear();
-    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+    for (const TMapViewDatabase& entry : Databases()) {
         const ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
         if (!view) continue;
         for (const Guid& guid : scene->Scene().DatasetsDrawn(view->guid)) {

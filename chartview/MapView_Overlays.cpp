@@ -143,7 +143,7 @@ std::vector<std::pair<chartengine::DatasetPtr, QRegion>> MapView::DrawnDatasetRe
     const std::vector<Guid> databases = scene.DatabasesDrawn();
     if (databases.empty()) throw std::runtime_error("nothing drawn");
     std::vector<std::pair<DatasetPtr, QRegion>> out;
-    const std::vector<TMapViewDatabase> entries = DatabasesCopy();
+    const std::vector<TMapViewDatabase> entries = Databases();
     for (const Guid& db : databases) {
         for (const TMapViewDatabase& entry : entries) {
             const ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;

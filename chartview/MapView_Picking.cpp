@@ -139,7 +139,7 @@ bool MapView::SetActiveDatabase(const std::string* datasetGuidText, bool refresh
 }
 
 DatasetPtr MapView::FindDataset(const Guid& guid) const {
-    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+    for (const TMapViewDatabase& entry : Databases()) {
         if (!entry.database) continue;
         if (DatasetPtr d = chartdata::FindDatasetPtr(entry.database->View(), guid)) return d;
     }
@@ -177,7 +177,7 @@ bool MapView::ShowDatasetExtent(const Dataset* dataset, bool move) {
         bool extraScale = prefix == "extrascl";
         std::shared_ptr<GeoDatabaseInfo> info;
         Guid databaseGuid{};
-        for (const TMapViewDatabase& entry : DatabasesCopy())
+        for (const TMapViewDatabase& entry : Databases())
             if (entry.database && entry.database->View() && entry.database->View()->FindDataset(dataset->guid)) {
                 info = entry.info;
                 databaseGuid = entry.database->View()->guid;
@@ -217,7 +217,7 @@ bool MapView::GetObjectPosition(const std::string& objectGuidText, UnitPoint* po
     const std::optional<Guid> guid = GuidFromString(objectGuidText);
     if (!guid) return false;
     TMapGeoObject found;
-    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+    for (const TMapViewDatabase& entry : Databases()) {
         if (!entry.database) continue;
         found = chartdata::FindGeoObject(entry.database->View(), *guid);
         if (found) break;

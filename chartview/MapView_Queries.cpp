@@ -186,7 +186,7 @@ HRESULT MapView::GetDatasetAt(UnitPoint position, ChartDatabasePtr* database, Gu
     if (!PositionToPixel(position, &pixel)) return E_NOINTERFACE;
     const std::optional<EngineScene::DrawnDataset> drawn = scene->Scene().DrawnAt(pixel);
     if (!drawn) return E_NOINTERFACE;
-    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+    for (const TMapViewDatabase& entry : Databases()) {
         ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
         if (view && view->FindDataset(drawn->dataset)) {
             *database = view;
@@ -204,7 +204,7 @@ std::uint32_t MapView::CompilationScaleAt(const UnitPoint* position, bool leaveO
     ChartDatabasePtr used;
     Guid guid{};
     if (FAILED(GetDatasetAt(p, &used, &guid))) {
-        for (const TMapViewDatabase& entry : DatabasesCopy()) {
+        for (const TMapViewDatabase& entry : Databases()) {
             if (leaveOutWorld && IsWorldName(entry.name)) continue;
             used = entry.database ? entry.database->View() : nullptr;
             if (!used) continue;
@@ -275,15 +275,9 @@ std::uint32_t MapView::ScaleLevelAt(const UnitPoint* position, bool leaveOutWorl
     bool have = false;
     std::uint32_t bestScale = 0, bestLevel = 0;
     std::int32_t bestF = 1;
-    for (const TMapViewDatabase& entry : DatabasesCopy()) {
+    for (const TMapViewDatabase& entry : Databases()) {
         if (leaveOutWorld && IsWorldName(entry.name)) continue;
-        ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
-        if (!view) continue;
-        ChartQuery q(view);
-        q.SetCover(PointRect(p));
-        q.SetScaleRange(0, 0);
-        q.Execute();
-        for (const DatasetPtr& ds : q.Datasets()) {
+        for (const DatasetPtr& ds : DatasetsAtPosition(entry, p)) {
             if (visible && !IsPositionInDatasetCoverage(p, *ds)) continue;
             const mapview::DatasetRecord r = mapview::RecordOf(*ds);
             if (r.setNumber != 0) continue;
@@ -303,44 +297,40 @@ std::uint32_t MapView::ScaleLevelAt(const UnitPoint* position, bool leaveOutWorl
     return ScaleBandLimit(static_cast<int>(bestLevel), bestScale);
 }
 
-std::uint32_t MapView::ZoomToDatasetScale(bool leaveOutWorld, const UnitPoint* position) {
+std::vector<DatasetPtr> MapView::DatasetsAtPosition(const TMapViewDatabase& entry, const UnitPoint& p) {
+    ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
+    if (!view) return {};
+    ChartQuery q(view);
+    q.SetCover(PointRect(p));
+    q.SetScaleRange(0, 0);
+    q.Execute();
+    return q.Datasets();
+}
+
+std::uint32_t MapView::ZoomToScale(std::uint32_t target) {
     double s = 0, r = 0;
     std::int32_t lon = 0, lat = 0;
     GetView(&s, &lon, &lat, &r, nullptr);
-    const std::uint32_t target = CompilationScaleAt(position, leaveOutWorld);
     if (target == 0 || target == scale) return 0;
     SetView(target, lon, lat, r, 0);
     return scale;
 }
 
+std::uint32_t MapView::ZoomToDatasetScale(bool leaveOutWorld, const UnitPoint* position) {
+    return ZoomToScale(CompilationScaleAt(position, leaveOutWorld));
+}
+
 std::uint32_t MapView::ZoomToScaleLevel(bool leaveOutWorld, const UnitPoint* position) {
-    double s = 0, r = 0;
-    std::int32_t lon = 0, lat = 0;
-    GetView(&s, &lon, &lat, &r, nullptr);
-    const std::uint32_t target = ScaleLevelAt(position, leaveOutWorld);
-    if (target == 0 || target == scale) return 0;
-    SetView(target, lon, lat, r, 0);
-    return scale;
+    return ZoomToScale(ScaleLevelAt(position, leaveOutWorld));
 }
 
 void MapView::ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld,
                                  const UnitPoint& p) const {
     if (!Ready()) return;
     std::vector<TMapViewScaleLevel> entries;
-    std::vector<TMapViewDatabase> databases;
-    {
-        std::lock_guard lock(sceneLock_);
-        databases = databases_;
-    }
-    for (const TMapViewDatabase& entry : databases) {
+    for (const TMapViewDatabase& entry : Databases()) {
         if (leaveOutWorld && IsWorldName(entry.name)) continue;
-        ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
-        if (!view) continue;
-        ChartQuery q(view);
-        q.SetCover(PointRect(p));
-        q.SetScaleRange(0, 0);
-        q.Execute();
-        for (const DatasetPtr& ds : q.Datasets()) {
+        for (const DatasetPtr& ds : DatasetsAtPosition(entry, p)) {
             if (!IsPositionInDatasetCoverage(p, *ds)) continue;
             const mapview::DatasetRecord r = mapview::RecordOf(*ds);
             if (r.setNumber != 0 && r.setNumber != 189) continue;

@@ -59,16 +59,19 @@ void Reload(int counter, int seconds, int alarmCode) {
     SensorTimeouts[counter] = seconds;
 }
 
+// Reloads the alive counters of the position slots this sentence feeds.
+void ReloadPositionCounters(bool source1, bool source2) {
+    if (source1) SensorTimeouts[0] = 10;
+    if (source2) SensorTimeouts[1] = 10;
+}
+
 // GGA and GNS share their handling; `gns` selects the differences.
 int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
     const int code = gns ? kFixGNS : kFixGGA;
     const bool source1 = FeedsSlot(kSlotPosition1, s.channel, code);
     const bool source2 = FeedsSlot(kSlotPosition2, s.channel, code);
     if (!source1 && !source2) return 0;
-    if (SensorFrame.drActive) {
-        if (source1) SensorTimeouts[0] = 10;
-        if (source2) SensorTimeouts[1] = 10;
-    }
+    if (SensorFrame.drActive) ReloadPositionCounters(source1, source2);
     ParsedPosition p = ReadPosition(f, 2);
     ReadTime(f, 1, p);
     const std::string_view quality = f.Field(6);
@@ -100,8 +103,7 @@ int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
         OwnShipState.positionTalker = std::int16_t(s.talker);
     }
     if (OwnShipState.fixQuality == 0) return 0;
-    if (source1) SensorTimeouts[0] = 10;
-    if (source2) SensorTimeouts[1] = 10;
+    ReloadPositionCounters(source1, source2);
     return r > 0 ? kParsePosition : 0;
 }
 
@@ -119,10 +121,7 @@ int HandleGLL(const FramedSentence& s, const FieldReader& f) {
     const bool source1 = FeedsSlot(kSlotPosition1, s.channel, kFixGLL);
     const bool source2 = FeedsSlot(kSlotPosition2, s.channel, kFixGLL);
     if (!source1 && !source2) return 0;
-    if (SensorFrame.drActive) {
-        if (source1) SensorTimeouts[0] = 10;
-        if (source2) SensorTimeouts[1] = 10;
-    }
+    if (SensorFrame.drActive) ReloadPositionCounters(source1, source2);
     ParsedPosition p = ReadPosition(f, 1);
     ReadTime(f, 5, p);
     char status = 0, mode = 0;
@@ -138,8 +137,7 @@ int HandleGLL(const FramedSentence& s, const FieldReader& f) {
     OwnShipState.positionTalker = std::int16_t(s.talker);
     if (r > 0) OwnShipState.fixQuality = status == 'A' ? (mode == 'D' ? 2 : 1) : 0;
     if (OwnShipState.fixQuality != 0) {
-        if (source1) SensorTimeouts[0] = 10;
-        if (source2) SensorTimeouts[1] = 10;
+        ReloadPositionCounters(source1, source2);
     }
     return r > 0 ? kParsePosition : 0;
 }

@@ -1,7 +1,9 @@
 #include "platform/net/NetAddress.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -12,6 +14,16 @@ bool MakeIpv4Address(const std::string& dotted, int port, sockaddr_in& out) {
     out.sin_family = AF_INET;
     out.sin_port = htons(std::uint16_t(port));
     return inet_pton(AF_INET, dotted.c_str(), &out.sin_addr) == 1;
+}
+
+int OpenIpv4Socket(const std::string& dotted, int port, int type, sockaddr_in& address, std::string& error) {
+    if (!MakeIpv4Address(dotted, port, address)) {
+        error = "not an IPv4 address and port: " + dotted + ":" + std::to_string(port);
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) error = std::string("socket: ") + std::strerror(errno);
+    return fd;
 }
 
 std::string Ipv4Text(const sockaddr_in& address) {

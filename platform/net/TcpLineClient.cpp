@@ -31,15 +31,8 @@ bool TcpLineClient::Connect(const std::string& ipv4, int port) {
     Close();
     lastError_.clear();
     sockaddr_in address{};
-    if (!MakeIpv4Address(ipv4, port, address)) {
-        lastError_ = "not an IPv4 address and port: " + ipv4 + ":" + std::to_string(port);
-        return false;
-    }
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        lastError_ = std::string("socket: ") + std::strerror(errno);
-        return false;
-    }
+    fd_ = OpenIpv4Socket(ipv4, port, SOCK_STREAM, address, lastError_);
+    if (fd_ < 0) return false;
     const int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {

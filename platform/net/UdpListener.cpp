@@ -18,15 +18,8 @@ bool UdpListener::Listen(const std::string& ipv4, int port) {
     Close();
     lastError_.clear();
     sockaddr_in address{};
-    if (!MakeIpv4Address(ipv4, port, address)) {
-        lastError_ = "not an IPv4 address and port: " + ipv4 + ":" + std::to_string(port);
-        return false;
-    }
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        lastError_ = std::string("socket: ") + std::strerror(errno);
-        return false;
-    }
+    fd_ = OpenIpv4Socket(ipv4, port, SOCK_DGRAM, address, lastError_);
+    if (fd_ < 0) return false;
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         lastError_ = std::string("bind: ") + std::strerror(errno);
         Close();
@@ -47,16 +40,19 @@ bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::stri
     data.clear();
     if (truncated != nullptr) *truncated = false;
     if (fd_ < 0) return false;
-    // One byte more than asked shows a longer datagram (the kernel drops its rest).
-    std::vector<char> buffer(maxBytes + 1);
+    // Received straight into the caller's string, which keeps its capacity from one
+    // datagram to the next; one byte more than asked shows a longer datagram (the
+    // kernel drops its rest).
+    data.resize(maxBytes + 1);
     sockaddr_in sender{};
     socklen_t senderLength = sizeof sender;
     ssize_t n;
     do {
-        n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender),
+        n = ::recvfrom(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&sender),
                        &senderLength);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
+        data.clear();
         if (errno != EAGAIN && errno != EWOULDBLOCK) lastError_ = std::string("recvfrom: ") + std::strerror(errno);
         return false;
     }
@@ -65,7 +61,7 @@ bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::stri
         length = maxBytes;
         if (truncated != nullptr) *truncated = true;
     }
-    data.assign(buffer.data(), length);
+    data.resize(length);
     if (senderIpv4 != nullptr) *senderIpv4 = Ipv4Text(sender);
     return true;
 }
