@@ -194,6 +194,8 @@ int AcceptPositionFix(int channel, int code, const ReceivedPosition& position, d
     if (OwnShipState.fixQuality > 0) {
         OwnShipState.position1Lon = lon;
         OwnShipState.position1Lat = lat;
+        // A fix ends dead reckoning as the position's source.
+        OwnShipState.positionSource = 1;
         ++PrimaryPositionWrites;
     }
     CourseUsed = OwnShipState.headingFresh != 0 ? OwnShipState.heading1 : OwnShipState.cog1;

@@ -19,6 +19,7 @@
 #include "platform/win/ResultCodes.h"
 
 class IChartViewForDisplay;
+class QDateTime;
 class QImage;
 class QPainter;
 class QRect;
@@ -115,6 +116,22 @@ public:
     virtual void CentreOn(ChartViewId, std::int32_t /*lon*/, std::int32_t /*lat*/) {}
     // The view's panel changed size (pixels); the view draws for the new size.
     virtual void ResizeView(ChartViewId, int /*width*/, int /*height*/) {}
+    // Day (0), dusk (1) or night (2) colours of a view; true when the scheme changed.
+    virtual bool SetColourScheme(ChartViewId, int /*scheme*/) { return false; }
+    // The scale of the chart data's level at a position (engine units), leaving the world
+    // databases out when asked; the new scale, 0 when nothing changed.
+    virtual std::uint32_t ZoomToScaleLevel(ChartViewId, bool /*leaveOutWorld*/, const geodesy::UnitPoint&) { return 0; }
+    // Display category 0 base, 1 standard, 2 other.
+    virtual void SetDisplayCategory(ChartViewId, int /*category*/) {}
+    // The monitor: diagonal (inches), aspect, pixels; the scale is true on this screen.
+    virtual void SetScreenGeometry(ChartViewId, double /*diagonalInches*/, double /*aspectW*/, double /*aspectH*/,
+                                   int /*pixelsX*/, int /*pixelsY*/) {}
+    // The date the view draws the charts for (objects outside their dates are left out).
+    virtual void SetDisplayDate(ChartViewId, const QDateTime& /*local*/, const QDateTime& /*utc*/) {}
+    // Whether the chart manager has a database loaded (shown in the views).
+    virtual bool IsDatabaseLoaded(const std::string& /*name*/) { return false; }
+    // Scale denominator of a view (0 when it has none) and its rotation (degrees).
+    virtual double ViewScale(ChartViewId) { return 0.0; }
     // The view as the chart display uses it; none when there is no real view.
     virtual IChartViewForDisplay* DisplayView(ChartViewId) { return nullptr; }
     // A copy of the view's current picture; false when it has none.

@@ -1,5 +1,6 @@
 #include "frame/app/ChartCoreAdapter.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -329,4 +330,40 @@ void ChartCoreAdapter::DeleteManager() {
         g_MapManager = nullptr;
     }
     ownsManager_ = false;
+}
+
+bool ChartCoreAdapter::SetColourScheme(ChartViewId id, int scheme) {
+    MapView* v = View(id);
+    return v != nullptr && v->SetColourScheme(scheme);
+}
+
+std::uint32_t ChartCoreAdapter::ZoomToScaleLevel(ChartViewId id, bool leaveOutWorld, const geodesy::UnitPoint& position) {
+    MapView* v = View(id);
+    return v != nullptr ? v->ZoomToScaleLevel(leaveOutWorld, &position) : 0;
+}
+
+void ChartCoreAdapter::SetDisplayCategory(ChartViewId id, int category) {
+    if (MapView* v = View(id)) v->SetDisplayCategory(category);
+}
+
+void ChartCoreAdapter::SetScreenGeometry(ChartViewId id, double diagonalInches, double aspectW, double aspectH,
+                                         int pixelsX, int pixelsY) {
+    if (MapView* v = View(id)) v->SetScreenGeometry(diagonalInches, aspectW, aspectH, pixelsX, pixelsY);
+}
+
+void ChartCoreAdapter::SetDisplayDate(ChartViewId id, const QDateTime& local, const QDateTime& utc) {
+    if (MapView* v = View(id)) v->SetDisplayDate(local, utc);
+}
+
+bool ChartCoreAdapter::IsDatabaseLoaded(const std::string& name) {
+    if (g_MapManager == nullptr) return false;
+    for (const TMapGeoDatabase& database : g_MapManager->Databases()) {
+        if (database.name == name) return true;
+    }
+    return false;
+}
+
+double ChartCoreAdapter::ViewScale(ChartViewId id) {
+    MapView* v = View(id);
+    return (v != nullptr && v->IsInitialized()) ? v->GetScale() : 0.0;
 }

@@ -65,6 +65,14 @@ public:
     IChartViewForDisplay* DisplayView(ChartViewId id) override;
     bool ViewPicture(ChartViewId id, QImage& picture) override;
     void SetOwnShip(ChartViewId id, bool known, std::int32_t lon, std::int32_t lat) override;
+    bool SetColourScheme(ChartViewId id, int scheme) override;
+    std::uint32_t ZoomToScaleLevel(ChartViewId id, bool leaveOutWorld, const geodesy::UnitPoint& position) override;
+    void SetDisplayCategory(ChartViewId id, int category) override;
+    void SetScreenGeometry(ChartViewId id, double diagonalInches, double aspectW, double aspectH, int pixelsX,
+                           int pixelsY) override;
+    void SetDisplayDate(ChartViewId id, const QDateTime& local, const QDateTime& utc) override;
+    bool IsDatabaseLoaded(const std::string& name) override;
+    double ViewScale(ChartViewId id) override;
 
     void RemoveView(ChartViewId id) override;
     void UnInitView(ChartViewId id) override;

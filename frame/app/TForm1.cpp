@@ -116,6 +116,14 @@ void TForm1::BuildControls() {
     chartFrame_->SetStaticLayer([this](QPainter& painter) { DrawStaticLayer(painter); },
                                 [this] { return chart_ && chart_->HasDangerHighlights(ChartViewId::Main); });
 
+    // Seconds of a chart picture that takes long, in the chart's top left corner.
+    pnChartTimer = new QLabel(MapPanel);
+    pnChartTimer->setObjectName(QStringLiteral("pnChartTimer"));
+    pnChartTimer->setGeometry(8, 8, 48, 24);
+    pnChartTimer->setAlignment(Qt::AlignCenter);
+    pnChartTimer->setAutoFillBackground(true);
+    pnChartTimer->hide();
+
     BuildToolBar();
 
     MainPanel = MakePanel("MainPanel", Client, 260, 600);
@@ -165,6 +173,42 @@ void TForm1::BuildControls() {
         (*r.label)->setFixedSize(r.w, 20);
     }
 
+    // The scale panel and the scale-level buttons under the readouts.
+    ZoomPanel = new QLabel(MainPanel);
+    ZoomPanel->setObjectName(QStringLiteral("ZoomPanel"));
+    ZoomPanel->setAlignment(Qt::AlignCenter);
+    ZoomPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ZoomPanel->setAutoFillBackground(true);
+    ZoomPanel->move(4, 500);
+    ZoomPanel->setFixedSize(124, 22);
+    btnAlert = new QToolButton(MainPanel);
+    btnAlert->setObjectName(QStringLiteral("btnAlert"));
+    btnAlert->setText(QStringLiteral("Alarms"));
+    btnAlert->setCheckable(true);
+    btnAlert->setEnabled(false);
+    btnAlert->setGeometry(182, 500, 74, 22);
+    for (int level = 0; level < kScaleLevelCount; ++level) {
+        const ScaleLevelButton& def = ScaleLevelButtons[static_cast<std::size_t>(level)];
+        auto* button = new QToolButton(MainPanel);
+        button->setObjectName(QString::fromUtf8(def.objectName));
+        button->setText(QString::fromUtf8(def.caption));
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setEnabled(false);
+        button->setGeometry(4 + (level % 4) * 63, 526 + (level / 4) * 24, 62, 22);
+        LevelButtons[static_cast<std::size_t>(level)] = button;
+    }
+    WindPanel = new QWidget(MainPanel);
+    WindPanel->setObjectName(QStringLiteral("WindPanel"));
+    WindPanel->setGeometry(4, 576, 252, 22);
+    txWndSpd = new QLabel(QStringLiteral("---"), WindPanel);
+    txWndSpd->setObjectName(QStringLiteral("txWndSpd"));
+    txWndSpd->setGeometry(0, 0, 124, 20);
+    txWndDir = new QLabel(QStringLiteral("---"), WindPanel);
+    txWndDir->setObjectName(QStringLiteral("txWndDir"));
+    txWndDir->setGeometry(126, 0, 126, 20);
+    WindPanel->hide();
+
     // The server view draws off screen only: its panel is never shown.
     ServPanel = new QWidget(this);
     ServPanel->setObjectName(QStringLiteral("ServPanel"));
@@ -179,6 +223,19 @@ void TForm1::BuildControls() {
     OffsetPanel = MakePanel("OffsetPanel", Client, 200, 60);
     OffsetPanel->hide();
     pnDR = MakePanel("pnDR", Client, 200, 60);
+    const struct {
+        QLabel** label;
+        const char* name;
+        int x, y, w;
+    } drLabels[] = {{&txDRcrs, "txDRcrs", 4, 4, 60},
+                    {&edDRcrs, "edDRcrs", 68, 4, 128},
+                    {&txDRspd, "txDRspd", 4, 30, 60},
+                    {&edDRspd, "edDRspd", 68, 30, 128}};
+    for (const auto& l : drLabels) {
+        *l.label = new QLabel(pnDR);
+        (*l.label)->setObjectName(QString::fromUtf8(l.name));
+        (*l.label)->setGeometry(l.x, l.y, l.w, 25);
+    }
     pnDR->hide();
     EtaPanel = MakePanel("EtaPanel", Client, 200, 60);
     EtaPanel->hide();
@@ -225,12 +282,20 @@ void TForm1::BuildToolBar() {
         toolButtons_.push_back(button);
     }
     ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), false);
+    // Auto stays down while the chart follows the own ship; it is enabled by the first
+    // position data.
+    if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"))) {
+        autoBtn->setCheckable(true);
+        autoBtn->setEnabled(false);
+        connect(autoBtn, &QToolButton::clicked, this, [this] { AutoExecute(); });
+    }
     connect(ToolButton(QStringLiteral("OffToolBtn")), &QToolButton::clicked, this,
             [this] { ExitExecute(ToolButton(QStringLiteral("OffToolBtn"))); });
     Daylight = new QComboBox(ToolBar1);
     Daylight->setObjectName(QStringLiteral("Daylight"));
     Daylight->addItems({QStringLiteral("Day"), QStringLiteral("Dusk"), QStringLiteral("Night")});
     toolBarActions_[Daylight] = ToolBar1->addWidget(Daylight);
+    connect(Daylight, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { DaylightChange(); });
     DispMode = new QComboBox(ToolBar1);
     DispMode->setObjectName(QStringLiteral("DispMode"));
     DispMode->addItems({QStringLiteral("North up"), QStringLiteral("Course up"), QStringLiteral("Head up")});

@@ -21,10 +21,15 @@
 
 #include "alarms/TDangerObject.h"
 #include "chartdisplay/ChartFrame.h"
+#include "chartdisplay/ScaleSteps.h"
+#include "chartdisplay/SymbolBitmap.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/StartUpValues.h"
+#include "platform/sound/AlarmSoundPlayer.h"
 #include "platform/win/Process.h"
+#include "sensors/HeadingPositionSupervision.h"
+#include "sensors/OwnShipPosition.h"
 
 class NetworkInputs;
 class QCheckBox;
@@ -90,6 +95,22 @@ public:
     QLabel* txSats = nullptr;
     QLabel* txGPS = nullptr;
     QListWidget* cklDataSet = nullptr;
+    // Wind readout (shown once wind data arrived).
+    QWidget* WindPanel = nullptr;
+    QLabel* txWndSpd = nullptr;
+    QLabel* txWndDir = nullptr;
+    // Dead-reckoning panel readouts.
+    QLabel* txDRcrs = nullptr;
+    QLabel* edDRcrs = nullptr;
+    QLabel* txDRspd = nullptr;
+    QLabel* edDRspd = nullptr;
+    // The scale panel with the eight scale-level buttons (Wbtn Global .. Gbtn Plan).
+    QLabel* ZoomPanel = nullptr;
+    std::array<QToolButton*, kScaleLevelCount> LevelButtons{};
+    // Seconds a chart picture has been drawing, shown from 6 s on.
+    QLabel* pnChartTimer = nullptr;
+    // The alarm list button beside the alarm counts.
+    QToolButton* btnAlert = nullptr;
     QListWidget* lbFiles = nullptr;
     // A tool-bar button by its control name (null when there is none).
     QToolButton* ToolButton(const QString& name) const;
@@ -148,6 +169,45 @@ public:
     NetworkInputs* NetInputs() const { return netInputs_.get(); }
     // Test hook: the addresses of this computer for the transfer-network check.
     static std::function<std::vector<std::string>()> HostAddressesHook;
+
+    // --- chart scale, palette and following the ship ------------------------------------
+    // The main chart's scale state (step, level, panel).
+    ScaleController Scale;
+    // 0 day, 1 dusk, 2 night.
+    int DayMode = 0;
+    // The scale level whose button is down (0 Global .. 7 Plan).
+    int PresetIndex = 0;
+    // Number of the notice drawn over the chart (0 none, 3 better chart, 5 no chart data).
+    int ChartNotice = 0;
+    bool AutoPressPending = false;   // the next display tick presses Auto
+    bool ScaleApplyPending = false;  // the automatic scale must be applied again
+    bool ScaleFollowsMode = true;    // the display mode lets the automatic scale follow the ship
+    bool PaletteRefreshPending = false;
+    // Applies the main chart's scale step (or the radar-slaved scale) to the main view.
+    void ApplyChartScale(bool withLevelScale);
+    void UpdateScaleLevelButtons();
+    void UpdateScalePanel(bool showLevelScale);
+    // Auto pressed: follow the own ship at once.
+    void AutoExecute();
+    // Moves the main view when the own ship leaves its place; true when it asked for a move.
+    bool AutoFollowOwnShip(bool force);
+    // Day, dusk or night chosen in the Daylight box.
+    void DaylightChange();
+    // Dead reckoning takes over the own position's display.
+    void ShowDrPanel();
+    // Refills the chart list after the chart databases changed.
+    void FillSupplementaryChartList();
+    // Applies the settings groups (own-ship display, alarm switches, safety contour and
+    // look-ahead); at start and by the hourly refresh.
+    void ApplySettingsGroups();
+    // The position the own ship is drawn at (degrees), from the last position data.
+    const DrawnOwnPosition& DrawnPosition() const { return drawnPosition_; }
+    // The alarm sound player's plays so far (diagnostics and tests).
+    int AlarmSoundsRequested = 0;
+    // Test hook: the sound device the alarm sound plays on (default: the sound card).
+    static platform::SoundOutputFactory AlarmSoundFactory;
+    // The alarm sound player (none before the first alarm sound).
+    platform::AlarmSoundPlayer* AlarmSound() const { return alarmSound_.get(); }
 
     // --- anti-grounding -----------------------------------------------------------------
     // What the anti-grounding alerts window lists: the look-ahead's last result (taken on
@@ -226,6 +286,7 @@ private:
     void ApplyStartSettingsBody();
     void RecoverFromCorruptSettings(const std::string& what);
     void LoadRuntimeLibraries();
+    void ConnectInputHooks();
     void FindLocalAddress();
     void OpenSerialPorts();
     void StopTimers();
@@ -244,6 +305,22 @@ private:
     void HandOverOwnShip();
     void TakeRouteCheckResults();
     void CheckChartCoverage();
+    void TakeOverScaleAnswers();
+    // The own position as drawn, in engine units.
+    geodesy::UnitPoint OwnPositionUnits() const;
+    void PlayAlarmSound();
+    void SuperviseHeadingAndPosition();
+    void ShowWindReadout();
+    void TurnMiniMapCourseUp();
+    void ShowDeadReckoningInputs();
+    void SetDisplayDates();
+    void HourlyRefresh();
+    void ApplyPaletteNow();
+    // Zooms the main view to the scale of the chart data at the own position and centres
+    // both views there.
+    void ZoomToOwnPositionLevel();
+    // The look-ahead time's effect on the mini map: its look-ahead and its scale.
+    void ApplyLookAheadTime();
     void DrawStaticLayer(QPainter& painter);
     void OrderedExit();
     bool SaveAll(bool restoreSystemColours = true);
@@ -264,13 +341,25 @@ private:
     std::array<QTimer*, 2> threadTimers_{};
     QImage image1_, image2_;
     std::map<int, QCursor> cursors_;
-    QImage symbolBitmap_;
+    SymbolBitmap symbols_;
     std::unique_ptr<ChartFrame> chartFrame_;
     std::unique_ptr<NetworkInputs> netInputs_;
     bool blinkPhase_ = false;
     bool inDisplayTick_ = false;
     bool firstPictureShown_ = false;
     int gnssStatusWord_ = -1;
+    DrawnOwnPosition drawnPosition_;
+    ScaleLevelState levelState_;
+    std::vector<DisplayScaleLevel> levelRecords_;
+    ManualPositionOffset manualOffset_;
+    std::uint64_t fixesTaken_ = 0;     // PrimaryPositionWrites at the last position data
+    float shownWindSpeed_ = -1.0f;
+    bool lonTextShifted_ = false;
+    bool drShownOnTimeout_ = false;
+    bool zoomOnFirstPosition_ = false;
+    HeadingPositionSupervision headingPositionSupervision_;
+    std::unique_ptr<platform::AlarmSoundPlayer> alarmSound_;
+    float miniRotation_ = 0.0f;  // degrees, the mini map's course-up rotation  // no stored position: zoom at the first position data
     bool position1Active_ = true;
     float shownDepth_ = -1.0f;
     std::array<std::int64_t, 6> lopTakenAt_{};

@@ -13,12 +13,14 @@
 #include <ctime>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QNetworkInterface>
 #include <QScreen>
 #include <QTimer>
@@ -27,6 +29,8 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/MiniMapCourseUp.h"
+#include "chartdisplay/ScaleLevelHints.h"
 #include "chartdisplay/ScaleSteps.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
@@ -39,14 +43,19 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/sound/AlarmSoundPlayer.h"
+#include "platform/sound/AlsaSoundOutput.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/HeadingPositionSupervision.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorSupervision.h"
+#include "sensors/SensorAlarms.h"
 #include "sensors/SerialInput.h"
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
+platform::SoundOutputFactory TForm1::AlarmSoundFactory;
 
 namespace {
 
@@ -101,11 +110,21 @@ double LocalDaysNow() {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-geodesy::UnitPoint OwnPositionUnits() {
-    return {geodesy::LonToUnits(OwnShipState.position1Lon), geodesy::LatToUnits(OwnShipState.position1Lat)};
+
+
+const char* PositionSourceText(int source, int fixQuality) {
+    static constexpr const char* kTexts[] = {"none",   "GPS",     "Loran C:", "Ecs:", "Ecdis:", "Glonass:",
+                                             "GNSS:",  "I. Nav:", "I. Inst:", "Pos:", "AIS",    "D.R."};
+    if (source == 1 && fixQuality == 2) return "DGPS";
+    if (source < 0 || source > 11) return "---";
+    return kTexts[source];
 }
 
 }  // namespace
+
+geodesy::UnitPoint TForm1::OwnPositionUnits() const {
+    return {geodesy::LonToUnits(drawnPosition_.lon), geodesy::LatToUnits(drawnPosition_.lat)};
+}
 
 // ---------------------------------------------------------------------------------------
 // Manager callbacks.
@@ -179,7 +198,10 @@ std::int32_t OnAlarmManagerEvent(int code, std::int32_t, std::int32_t, std::int3
 void TForm1::HandleChartEvent(int view, int code, int value1, int value2) {
     const auto id = static_cast<ChartViewId>(view);
     if (id == ChartViewId::Main && code == 5) RouteCheckResultsPending = true;
-    if (id == ChartViewId::Main && code == 6) platform::Trace("<TForm1::OnMainChartEvent> Chart databases changed");
+    if (id == ChartViewId::Main && code == 6) {
+        platform::Trace("<TForm1::OnMainChartEvent> Chart databases changed");
+        FillSupplementaryChartList();
+    }
     if (id == ChartViewId::Mini && code == 4) LookAheadResult(value1, value2);
 }
 
@@ -303,6 +325,7 @@ void TForm1::UpdateAlarmBanner() {
     txAlarms->setText(QString::number(a.alarmCount));
     txCautions->setText(QString::number(a.warningCount));
     txMessages->setText(QString::number(a.indicationCount));
+    btnAlert->setEnabled(a.alarmCount > 0 || a.warningCount > 0 || a.indicationCount > 0);
 
     if (BannerAlarmClass && !MainPanel->isVisible()) MainPanel->show();
     a.relayOn = a.alarmCount > 0 || audible;
@@ -339,10 +362,10 @@ bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence)
     if (a.alarmCount == 0 && a.warningCount == 0) a.noneUnacknowledged = true;
     const bool listShown = AlarmList != nullptr && AlarmList->isVisible();
     if (listShown && !remote) {
-        if (a.noneUnacknowledged) {
+        if (!btnAlert->isChecked() && a.noneUnacknowledged) {
             AlarmList->hide();
             result = true;
-        } else {
+        } else if (!a.noneUnacknowledged) {
             if (TheAlarmManager != nullptr) TheAlarmManager->AcknowledgeOlderThan(nullptr);
             result = true;
             if (SettingsRecord.remote_silence != 0) DtrPulseTicks = 25;
@@ -460,6 +483,10 @@ void TForm1::iTimers1Timer1() {
         ToolImagesRecolourPending = false;
         RecolourToolImages(1);
     }
+    QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
+    if (ScaleApplyPending && ScaleFollowsMode && autoBtn != nullptr && autoBtn->isChecked()) ApplyChartScale(false);
+    chartFrame_->autoFollowInputs.autoDown = autoBtn != nullptr && autoBtn->isChecked();
+    chartFrame_->dispModeEntry = DispMode->currentIndex();
 
     // Steps 7, 8 and 12: a new picture, a repaint, an overlay redraw. Before start-up has
     // completed the flags stay set and are taken on the first tick after.
@@ -477,6 +504,12 @@ void TForm1::iTimers1Timer1() {
     if (PanelsChanged) {
         PanelsChanged = false;
         if (chart_) chart_->ResizeView(ChartViewId::Mini, MiniBox->width(), MiniBox->height());
+    }
+    if (AutoPressPending && autoBtn != nullptr) {
+        // Start-up asks once for the chart to follow the own ship.
+        AutoPressPending = false;
+        autoBtn->setChecked(true);
+        AutoExecute();
     }
     const double miniMs = since(stepStart);
 
@@ -540,7 +573,11 @@ void TForm1::TakeOverChartPicture() {
         if (d.distanceNm > 0.0) PixelsPerMile = static_cast<float>(cx / d.distanceNm);
     }
     chartFrame_->scaleDenominator = std::trunc(view->GetScale());
-    chartFrame_->scaleStep = ScaleStepOf(chartFrame_->scaleDenominator);
+    Scale.scaleDenominator = chartFrame_->scaleDenominator;
+    Scale.TakeOverPictureScale(chartFrame_->scaleDenominator);
+    chartFrame_->scaleStep = Scale.scaleStep;
+    if (PaletteRefreshPending) ApplyPaletteNow();
+    TakeOverScaleAnswers();
 }
 
 void TForm1::ShowMiniMapPicture() {
@@ -595,24 +632,47 @@ void TForm1::PollInputs() {
 void TForm1::TakeNewPositionData() {
     if (!NewPositionData || std::fabs(OwnShipState.position1Lat) >= 90.0) return;
     NewPositionData = false;
+    OwnShipStateRecord& s = OwnShipState;
+    // A primary fix written since the last position data: the sensors placed the ship.
+    // Otherwise this is the supervision's second without a fix, and the ship goes on by
+    // dead reckoning below.
+    const bool fixTaken = PrimaryPositionWrites != fixesTaken_;
+    fixesTaken_ = PrimaryPositionWrites;
     if (!OwnPositionKnown) TimeMarker = -1;
     OwnPositionKnown = true;
+    if (zoomOnFirstPosition_ && fixTaken) {
+        // The first position of a new installation: show it at its chart's scale.
+        zoomOnFirstPosition_ = false;
+        ZoomToOwnPositionLevel();
+    }
     if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"))) autoBtn->setEnabled(true);
 
-    OwnShipStateRecord& s = OwnShipState;
     txLat->setEnabled(SensorTimeouts[0] >= 0 || SensorTimeouts[1] >= 0);
     txLon->setEnabled(txLat->isEnabled());
     txCOG->setEnabled(SensorTimeouts[2] >= 0 || SensorTimeouts[3] >= 0);
     txSOG->setEnabled(txCOG->isEnabled());
+    // The manual offset moves each fix once; a dead-reckoned position was offset already.
+    manualOffset_.Apply(s, PrimaryPositionWrites, OffsetPanel->isVisible());
     if (s.cog1 < 0.0f || s.cog1 > 360.0f) s.cog1 = 0.0f;
     txCOG->setText(Q(Fixed("%05.1f \u00b0", s.cog1)));
     txSOG->setText(Q(Fixed("%.1f", s.sog1)));
     txCOGref->setText(QString::fromUtf8(CogReferenceText(s.cogReference)));
     txSOGref->setText(QString::fromUtf8(SogReferenceText(s.sogReference)));
+    txGPS->setText(QString::fromUtf8(PositionSourceText(s.positionSource, s.fixQuality)));
+    if (s.positionSource == kPositionSourceDeadReckoning) txSats->clear();
     txHDT->setText(s.headingFresh > 0 ? Q(Fixed("%05.1f \u00b0", s.heading1)) : QStringLiteral("---    "));
     txSTW->setText(s.stwFresh > 0 ? Q(Fixed("%.1f", s.speedThroughWater)) : QStringLiteral("---"));
-    txLat->setText(Q(FormatLatLon(static_cast<std::int32_t>(s.position1Lat * 600000.0), false)));
-    txLon->setText(Q(FormatLatLon(static_cast<std::int32_t>(s.position1Lon * 600000.0), true)));
+
+    // Where the ship is drawn: the antenna carried over the fix's latency and moved to
+    // the conning position.
+    drawnPosition_ = ComputeDrawnOwnPosition(s, ShipOffsetTable, Position1Active, PositionLatencyLong, CourseUsed);
+    txLat->setText(Q(FormatLatLon(static_cast<std::int32_t>(drawnPosition_.lat * 600000.0), false)));
+    txLon->setText(Q(FormatLatLon(static_cast<std::int32_t>(drawnPosition_.lon * 600000.0), true)));
+    const bool west = drawnPosition_.lon < 0.0;
+    if (west != lonTextShifted_) {
+        txLon->move(txLon->x() + (west ? 7 : -7), txLon->y());
+        lonTextShifted_ = west;
+    }
 
     // The frame draws the own ship from its own copy of the values.
     const geodesy::UnitPoint own = OwnPositionUnits();
@@ -624,28 +684,54 @@ void TForm1::TakeNewPositionData() {
     d.headingFresh = s.headingFresh;
     d.rateOfTurn = s.rateOfTurn;
     d.courseUsed = CourseUsed;
+    d.position2Valid = drawnPosition_.lat2 != 0.0 || drawnPosition_.lon2 != 0.0;
+    d.position2 = d.position2Valid
+                      ? geodesy::UnitPoint{geodesy::LonToUnits(drawnPosition_.lon2), geodesy::LatToUnits(drawnPosition_.lat2)}
+                      : geodesy::UnitPoint{};
+    d.position2Timeout = SensorTimeouts[1];
     chartFrame_->items.ownPositionKnown = true;
     chartFrame_->items.shipLengthM = SettingsRecord.boat_length;
+    chartFrame_->items.offsets = ShipOffsetTable;
     HandOverOwnShip();
 
-    // Lines of position move with the ship; their age is the time since they were taken.
+    // Lines of position move with the ship from where they were taken; their age is the
+    // time since they were taken.
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     for (int i = 0; i < LopCount; ++i) {
-        PositionPair& base = LopPoints[2 * i];
-        if (base.lat == 0) {
-            lopTakenAt_[static_cast<std::size_t>(i)] = 0;
+        PositionPair& a = LopPoints[2 * i];
+        PositionPair& b = LopPoints[2 * i + 1];
+        std::int64_t& taken = lopTakenAt_[static_cast<std::size_t>(i)];
+        if (a.lat == 0 || b.lat == 0) {
+            taken = 0;
             continue;
         }
-        std::int64_t& taken = lopTakenAt_[static_cast<std::size_t>(i)];
         if (taken == 0) taken = now;
-        if (LineOfPositionAge(taken, now) >= kLineOfPositionLifetime) {
-            LopPoints[2 * i] = PositionPair{};
-            LopPoints[2 * i + 1] = PositionPair{};
+        const std::int64_t age = LineOfPositionAge(taken, now);
+        if (age >= kLineOfPositionLifetime) {
+            a = PositionPair{};
+            b = PositionPair{};
+            LopCompanionPoints[2 * i] = PositionPair{};
+            LopCompanionPoints[2 * i + 1] = PositionPair{};
             taken = 0;
+            continue;
+        }
+        for (int end = 0; end < 2; ++end) {
+            const PositionPair& base = LopPoints[2 * i + end];
+            double lon = geodesy::UnitsToDegrees(base.lon), lat = geodesy::UnitsToDegrees(base.lat);
+            DeadReckon(lon, lat, s.cog1, s.sog1, static_cast<double>(age));
+            LopCompanionPoints[2 * i + end] = PositionPair{geodesy::LonToUnits(lon), geodesy::LatToUnits(lat)};
         }
     }
 
     chartFrame_->RunDisplayTick(true);
+    // Dead reckoning: without a fix the ship goes on by course and speed, one second per
+    // supervision second. A fix is never moved on: the sensors' position stands.
+    if (!fixTaken && !SensorFrame.replayButtonDown) {
+        DeadReckon(s.position1Lon, s.position1Lat, s.cog1, s.sog1, 1.0);
+        if (s.positionSource != kPositionSourceDeadReckoning && SensorTimeouts[0] < 0 && SensorTimeouts[1] < 0) {
+            s.positionSource = kPositionSourceDeadReckoning;
+        }
+    }
     PublishOwnShipState();
     LastSensorUpdate = std::chrono::system_clock::now();
 }
@@ -696,7 +782,7 @@ void TForm1::AlarmOutputs() {
     }
     if (AlarmSoundRequest == 0) {
         AlarmSoundRequest = -1;
-        if (SensorTimeouts[21] < 0 && SettingsRecord.AlarmSoundOutput == 0) QApplication::beep();
+        if (SensorTimeouts[21] < 0 && SettingsRecord.AlarmSoundOutput == 0) PlayAlarmSound();
     } else if (AlarmSoundRequest == 1) {
         AlarmSoundRequest = -1;
     }
@@ -708,12 +794,30 @@ void TForm1::AlarmOutputs() {
 
 void TForm1::Supervision() {
     if (!PositionReceived) LastSensorUpdate = std::chrono::system_clock::now();
+    // The network inputs' watchdog and keep-alive run every second.
+    if (netInputs_) netInputs_->ConnectNetworkInputs();
+    TurnMiniMapCourseUp();
     const int idle = ViewIdleSeconds.load();
-    if (idle >= 0) ViewIdleSeconds = idle + 1;
-    if (DisplaySettingsDelay > 0) --DisplaySettingsDelay;
-    if (DisplaySettingsChanged) DisplaySettingsChanged = false;
+    if (idle >= 0) {
+        ViewIdleSeconds = idle + 1;
+        if (idle + 1 > 5) {
+            pnChartTimer->setText(QString::number(idle + 1));
+            if (idle + 1 == 6) {
+                QPalette palette = pnChartTimer->palette();
+                palette.setColor(QPalette::Window, OverlayColour(0));
+                palette.setColor(QPalette::WindowText, OverlayColour(29));
+                pnChartTimer->setPalette(palette);
+            }
+        }
+    }
+    pnChartTimer->setVisible(ViewIdleSeconds.load() > 5);
+    if (DisplaySettingsDelay > 0 && --DisplaySettingsDelay == 0) DisplaySettingsChanged = true;
+    if (DisplaySettingsChanged) {
+        DisplaySettingsChanged = false;
+        ApplySettingsGroups();
+    }
     TakeRouteCheckResults();
-    CheckChartCoverage();
+    ShowWindReadout();
 
     AgeTargets();
     PerMinuteWork();
@@ -723,6 +827,8 @@ void TForm1::Supervision() {
     if (SensorTimeouts[0] == 0 || SensorTimeouts[1] == 0) {
         txLat->setText(QStringLiteral("---    "));
         txLon->setText(QStringLiteral("---    "));
+        // The fix is lost: the own position goes on by dead reckoning until a fix returns.
+        if (PositionReceived && (ReplayDlg == nullptr || !ReplayDlg->isVisible())) ShowDrPanel();
         PositionReceived = false;
     }
     if (SensorTimeouts[2] == 0 || SensorTimeouts[3] == 0) {
@@ -730,6 +836,17 @@ void TForm1::Supervision() {
         txSOG->setText(QStringLiteral("---"));
         txCOGref->clear();
         txSOGref->clear();
+    }
+    SuperviseHeadingAndPosition();
+    ShowDeadReckoningInputs();
+    // Heading and speed through water lose their readouts when they stop.
+    if (!OwnPositionKnown) {
+        const OwnShipStateRecord& st = OwnShipState;
+        txHDT->setText(st.headingFresh > 0 ? Q(Fixed("%05.1f \u00b0", st.heading1)) : QStringLiteral("---    "));
+        txSTW->setText(st.stwFresh > 0 ? Q(Fixed("%.1f", st.speedThroughWater)) : QStringLiteral("---"));
+    } else {
+        if (OwnShipState.headingFresh <= 0) txHDT->setText(QStringLiteral("---    "));
+        if (OwnShipState.stwFresh <= 0) txSTW->setText(QStringLiteral("---"));
     }
 }
 
@@ -778,8 +895,11 @@ void TForm1::PerMinuteWork() {
     localtime_r(&now, &local);
     if (local.tm_min == TimeMarker) return;
     if (TimeMarker != -999) {
-        // The watchdog of the network inputs: closed sockets of active inputs reopen.
-        if (netInputs_) netInputs_->ConnectNetworkInputs();
+        // The charts are drawn for today: objects outside their dates are left out.
+        SetDisplayDates();
+        // The wind readout is shown afresh at the next second.
+        shownWindSpeed_ = -1.0f;
+        CheckChartCoverage();
     }
     TimeMarker = local.tm_min;
 }
@@ -789,6 +909,9 @@ void TForm1::PerMinuteWork() {
 
 void TForm1::iTimers1Timer4() {
     if (!FormsReady) return;
+    if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn")); autoBtn != nullptr && autoBtn->isChecked()) {
+        UpdateScaleLevelButtons();
+    }
     if (TransferCountdown > 0 && --TransferCountdown == 0 && ReplicationActive) {
         platform::Trace("<TForm1::iTimers1Timer4> Daily data transfer due");
     }
@@ -804,16 +927,7 @@ void TForm1::iTimers1Timer4() {
         TransferCountdown = 6;
     }
     ++HourTicks;
-    if (HourTicks > 360 && ViewIdleSeconds.load() == -1) {
-        HourTicks = 0;
-        if (chart_) {
-            chart_->BeginUpdate(ChartViewId::Main);
-            chart_->BeginUpdate(ChartViewId::Mini);
-            chart_->EndUpdate(ChartViewId::Main, false);
-            chart_->EndUpdate(ChartViewId::Mini, false);
-        }
-        SaveAll(false);
-    }
+    if (HourTicks > 360 && ViewIdleSeconds.load() == -1) HourlyRefresh();
     auto enable = [this](const char* name, bool on) {
         if (QToolButton* b = ToolButton(QString::fromUtf8(name))) {
             b->setEnabled(on);
@@ -877,4 +991,95 @@ void TForm1::iTimers1Timer5() {
 
 void TForm1::iThreadTimers1Timer1() {
     // The control keyboard's drain: no keyboard library is present in this program yet.
+}
+
+// ---------------------------------------------------------------------------------------
+// Readouts of the 1 s supervision.
+
+void TForm1::ShowWindReadout() {
+    if (WindSpeedMs == shownWindSpeed_) return;
+    shownWindSpeed_ = WindSpeedMs;
+    if (!WindPanel->isVisible()) {
+        WindPanel->show();
+        PanelsChanged = true;
+    }
+    txWndSpd->setText(Q(Fixed("%.1f", WindSpeedMs)));
+    txWndDir->setText(Q(Fixed("%03.0f \u00b0", WindAngle)));
+}
+
+void TForm1::ShowDeadReckoningInputs() {
+    if (!pnDR->isVisible()) return;
+    // Course and speed come from the sensors while they are valid.
+    txDRcrs->setText(SensorTimeouts[4] > 0 ? QStringLiteral("HDT") : QStringLiteral("COG"));
+    txDRspd->setText(SensorTimeouts[6] > 0 ? QStringLiteral("STW") : QStringLiteral("SOG"));
+    if (DrCourseSource != 'X') edDRcrs->setText(QStringLiteral("+0"));
+    if (DrSpeedSource != 'X') edDRspd->setText(QStringLiteral("+0"));
+}
+
+void TForm1::TakeOverScaleAnswers() {
+    UpdateScalePanel(false);
+    UpdateScaleLevelButtons();
+    // Hints of the level buttons and the scale panel, and the chart notice.
+    const ScaleLevelHints hints = BuildScaleLevelHints(ScaleLevelHintInputs(levelRecords_), PresetIndex);
+    for (int n = 0; n < kScaleLevelCount; ++n) {
+        LevelButtons[static_cast<std::size_t>(n)]->setToolTip(Q(hints.buttonHints[static_cast<std::size_t>(n)]));
+    }
+    if (hints.zoomPanelHint) ZoomPanel->setToolTip(Q(*hints.zoomPanelHint));
+    const int notice =
+        ChartNoticeNumber(false, SettingsRecord.Int1Symbols != 0, hints.encAbovePreset, hints.anyLevelHasData);
+    if (notice != ChartNotice) {
+        ChartNotice = notice;
+        OverlayRedrawPending = true;
+    }
+    // The AIS range indication: targets beyond the range limit are not shown.
+    if (TheAlarmManager != nullptr) {
+        const bool autoDown = ToolButton(QStringLiteral("AutoBtn")) != nullptr &&
+                              ToolButton(QStringLiteral("AutoBtn"))->isChecked();
+        const int rangeLimit = SettingsRecord.AisRangeLimit > 0 ? SettingsRecord.AisRangeLimit : 9999;
+        if (DecideAisRangeIndication(rangeLimit, chartFrame_->scaleStep, autoDown) == AisRangeIndication::Raise) {
+            TheAlarmManager->RaiseAlarm(kAisRangeAlarmKey, kAisRangeAlarmCode, "");
+        } else {
+            TheAlarmManager->ClearAlarm(kAisRangeAlarmKey, kAisRangeAlarmCode);
+        }
+    }
+    cklDataSet->setEnabled(true);
+}
+
+void TForm1::PlayAlarmSound() {
+    ++AlarmSoundsRequested;
+    if (!alarmSound_) alarmSound_ = std::make_unique<platform::AlarmSoundPlayer>(AlarmSoundFactory ? AlarmSoundFactory : platform::AlsaSoundOutputFactory());
+    // A missing file or sound device is traced by the player; the banner and the list
+    // show the alarm regardless.
+    const std::filesystem::path folder = platform::ProgramFolder();
+    alarmSound_->Play(platform::FindCaseInsensitive(folder, "alarm.wav").value_or(folder / "alarm.wav"));
+}
+
+void TForm1::SuperviseHeadingAndPosition() {
+    HeadingPositionInputs in = HeadingPositionInputsFromGlobals();
+    // Track steering is selected and guarded by the track-control output, which this
+    // program does not drive yet.
+    in.trackSteeringSelected = false;
+    in.trackGuardRunning = false;
+    headingPositionSupervision_.Tick(in, SensorAlarmSink);
+}
+
+void TForm1::TurnMiniMapCourseUp() {
+    IChartViewForDisplay* mini = chart_ ? chart_->DisplayView(ChartViewId::Mini) : nullptr;
+    if (mini == nullptr || !OwnPositionKnown || MiniPanel->height() <= 10) return;
+    MiniMapCourseUpInput in;
+    in.width = MiniBox->width();
+    in.height = MiniBox->height();
+    in.ownPositionKnown = OwnPositionKnown;
+    if (!mini->PositionToPixel(OwnPositionUnits(), in.ownShipPixel)) return;
+    in.sogKn = OwnShipState.sog1;
+    in.cogDeg = OwnShipState.cog1;
+    in.headingDeg = OwnShipState.headingFresh > 0 ? OwnShipState.heading1 : OwnShipState.cog1;
+    in.rotationDeg = miniRotation_;
+    const MiniMapCourseUp d = DecideMiniMapCourseUp(in);
+    if (!d.apply) return;
+    mini->BeginUpdate();
+    mini->CenterOnPixel(d.newCentre);
+    mini->SetRotation(d.rotationDeg);
+    mini->EndUpdate(false);
+    miniRotation_ = d.rotationDeg;
 }

@@ -15,6 +15,8 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+#include "platform/geodesy/Geodesy.h"
+#include "sensors/OwnShipState.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/Navtex.h"
@@ -77,9 +79,14 @@ void TForm1::ExitExecute(QObject* sender) {
 bool TForm1::SaveAll(bool restoreSystemColours) {
     SettingsSaveContext context;
     context.startupComplete = StartupComplete;
-    context.ownLon = static_cast<std::int32_t>(0);
-    context.ownLat = static_cast<std::int32_t>(0);
-    if (chart_) chart_->ViewCentre(ChartViewId::Main, context.ownLon, context.ownLat);
+    // The own ship's position (the sensors' reference position, where start-up puts the
+    // ship back); without one the chart centre keeps the place the navigator looked at.
+    if (OwnShipState.position1Lat != 0.0 || OwnShipState.position1Lon != 0.0) {
+        context.ownLon = geodesy::LonToUnits(OwnShipState.position1Lon);
+        context.ownLat = geodesy::LatToUnits(OwnShipState.position1Lat);
+    } else if (chart_) {
+        chart_->ViewCentre(ChartViewId::Main, context.ownLon, context.ownLat);
+    }
     context.copyAfter = SettingsRecord.copy_after;
     context.conningMode = SettingsRecord.conning;
     context.screenWidth = screenW_;
@@ -158,7 +165,7 @@ TForm1::~TForm1() {
         delete TheAlarmManager;
         TheAlarmManager = nullptr;
     }
-    symbolBitmap_ = QImage();
+    symbols_ = SymbolBitmap();
     CloseDevices();
     DestroyAppWindows();
     if (Form1 == this) Form1 = nullptr;

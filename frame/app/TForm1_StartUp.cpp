@@ -27,6 +27,7 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/StartUpValues.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/SettingsGroups.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
@@ -42,6 +43,7 @@
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
+#include "sensors/SensorSupervision.h"
 #include "sensors/SerialInput.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -155,19 +157,26 @@ void TForm1::SecondStage() {
     chartFrame_->Resize(MapBox->size());
     chartFrame_->clientRect = MapBox->rect();
     if (chart_) chart_->ResizeView(ChartViewId::Main, MapBox->width(), MapBox->height());
-    SplashProgress("Ready");
-    if (chart_ && OwnShipState.position1Lat != 0.0) {
-        // A stored own position: both views open there; a fresh installation keeps the
-        // start view on the demo harbour.
-        chart_->BeginUpdate(ChartViewId::Main);
-        chart_->BeginUpdate(ChartViewId::Mini);
-        chart_->CentreOn(ChartViewId::Main, geodesy::LonToUnits(OwnShipState.position1Lon),
-                         geodesy::LatToUnits(OwnShipState.position1Lat));
-        chart_->CentreOn(ChartViewId::Mini, geodesy::LonToUnits(OwnShipState.position1Lon),
-                         geodesy::LatToUnits(OwnShipState.position1Lat));
-        chart_->EndUpdate(ChartViewId::Main, false);
-        chart_->EndUpdate(ChartViewId::Mini, false);
+    FormsReady = true;  // the palette command acts only once the forms are ready
+    DaylightChange();
+    FormsReady = false;
+    if (chart_) {
+        for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) {
+            chart_->SetScreenGeometry(id, SettingsRecord.screen_size - 0.2, 4.0, 3.0, screenW_, screenH_);
+        }
+        chart_->SetDisplayCategory(ChartViewId::Mini, 0);
     }
+    SplashProgress("Ready");
+    if (OwnShipState.position1Lat != 0.0) {
+        // A stored own position: both views open there at the scale of its chart. A fresh
+        // installation keeps its start view until the first position data.
+        ZoomToOwnPositionLevel();
+    } else {
+        zoomOnFirstPosition_ = true;
+    }
+    ApplyLookAheadTime();
+    SetDisplayDates();
+    AutoPressPending = true;
     FormsReady = true;
     platform::Trace("<TForm1::iTimers1Timer3> Start-up complete");
 }
@@ -183,6 +192,15 @@ void TForm1::ThirdStage() {
     MainPanel->raise();
     ToolBar1->raise();
     ArrangeFloatingPanels();
+    if (chart_ && chart_->IsViewInitialised(ChartViewId::Main) && chart_->IsViewInitialised(ChartViewId::Mini)) {
+        // The safety contour of the stored entry, never shallower than the draught.
+        ApplySafetyContourSetting(SettingsRecord);
+        ApplyLookAheadSettings();
+        if (SettingsRecord.SymbolSizeFactor < 5 || SettingsRecord.SymbolSizeFactor > 15) {
+            SettingsRecord.SymbolSizeFactor = 10;
+        }
+        DisplaySettingsDelay = 2;
+    }
     if (frmSplash != nullptr) frmSplash->btnOKClick();
     if (chart_) {
         chart_->EndUpdate(ChartViewId::Main, false);
@@ -272,6 +290,28 @@ void TForm1::StartUp() {
     platform::Trace("<TForm1::StartUp> Settings read");
 }
 
+void TForm1::ConnectInputHooks() {
+    // What the sensor input asks of the main window and the alarm manager.
+    SensorHooks.windLost = [] {
+        if (Form1 == nullptr) return;
+        Form1->txWndSpd->setText(QStringLiteral("---"));
+        Form1->txWndDir->setText(QStringLiteral("---"));
+    };
+    // The alarm port: with remote silence its input silences, otherwise it acknowledges.
+    InputHooks.silenceAllAlarms = [] {
+        if (TheAlarmManager != nullptr) TheAlarmManager->SilenceAll();
+    };
+    InputHooks.acknowledgeAlarm = [](bool showList, bool remote, int alarmNumber) {
+        return Form1 != nullptr && Form1->AcknowledgeAlarm(showList, remote, alarmNumber);
+    };
+    // A fix ends dead reckoning: the panel goes.
+    InputHooks.positionFixTaken = [] {
+        if (Form1 == nullptr || !Form1->pnDR->isVisible()) return;
+        Form1->pnDR->hide();
+        Form1->ArrangeFloatingPanels();
+    };
+}
+
 void TForm1::LoadRuntimeLibraries() {
     if (Options.link3D) {
         link3DLibrary_ = RuntimeLibrary::Load("D5ODER.DLL");
@@ -321,6 +361,7 @@ void TForm1::CreateManagers() {
     TheAlarmManager->SetCallback(OnAlarmManagerEvent);
     static AlarmManagerSensorSink sensorSink;
     SensorAlarmSink = &sensorSink;
+    ConnectInputHooks();
 
     chart_ = MakeChartCore();
     chart_->CreateManager(OnMapManagerEvent);
@@ -575,9 +616,10 @@ void TForm1::ApplyStartSettingsBody() {
     }
 
     auto symbols = platform::FindCaseInsensitive(platform::ProgramFolder(), "symbols4.bmp");
-    if (!symbols || !symbolBitmap_.load(QString::fromStdString(symbols->string()))) {
+    if (!symbols || !symbols_.Load(*symbols)) {
         return ShowFatalMessage("Critical", 1);
     }
+    chartFrame_->SetSymbolBitmap(&symbols_);
 
     if (chart_) {
         // The mini map searches ahead of the ship every 2 s; the main chart draws what it
@@ -588,6 +630,14 @@ void TForm1::ApplyStartSettingsBody() {
         chart_->SetDangerHighlight(ChartViewId::Mini, true, false);
     }
     if (TheAlarmManager != nullptr) TheAlarmManager->SetCautionAreaAudible(s.alarm_caution != 0);
+    // Own-ship display, alarm switches, safety contour and look-ahead.
+    ApplySettingsGroups();
+    // Both charts start at step 16; the main chart's scale is applied at once. A new
+    // installation has no own position to zoom to afterwards: it keeps its start view
+    // (a chart, not an empty ocean at 1:10 000 000) until the first position arrives.
+    Scale.scaleStep = kInitialScaleStep;
+    Scale.miniMapScaleStep = kInitialScaleStep;
+    if (OwnShipState.position1Lat != 0.0 || OwnShipState.position1Lon != 0.0) ApplyChartScale(false);
 
     for (int i = 0; i <= 20; ++i) SensorTimeouts[static_cast<std::size_t>(i)] = -1;
     SensorTimeouts[17] = 1;

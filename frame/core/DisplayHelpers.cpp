@@ -53,26 +53,3 @@ void MarkCoverageGrid(int x, int y)
     SetCell(col + 1, row + 1, 1);
 }
 
-std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartListItem>& previous,
-                                                        const std::vector<ChartDatabaseName>& databases)
-{
-    std::vector<std::string> unticked;
-    for (const ChartListItem& item : previous) {
-        if (!item.ticked)
-            unticked.push_back(item.text);
-    }
-    std::vector<ChartListItem> items;
-    for (const ChartDatabaseName& db : databases) {
-        if (db.name.empty() || db.name == "CHART SUPPLEMENTARY INFORMATION" || db.name == "ChartletsBase" ||
-            db.name == "TestBase")
-            continue;
-        const bool wasUnticked = std::find(unticked.begin(), unticked.end(), db.displayText) != unticked.end();
-        items.push_back({db.displayText, !wasUnticked});
-    }
-    return items;
-}
-
-int SupplementaryChartListHeight(int itemCount)
-{
-    return std::min(std::max(itemCount, 0), 5) * 16 + 6;
-}

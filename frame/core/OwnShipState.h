@@ -53,6 +53,12 @@ struct OwnShipStateRecord {
     std::int8_t bearingLineFresh = 0;
     std::int32_t radarCursorRange100 = 0;
     std::int8_t radarCursorFresh = 0;
+    // 0 none, 1 GPS, 2 Loran C ... 10 AIS, 11 dead reckoning (the position is carried on
+    // by course and speed, not fixed).
+    std::int8_t positionSource = 0;
+    // Manual position offset of the offset panel, degrees north and east.
+    double manualOffsetLat = 0.0;
+    double manualOffsetLon = 0.0;
 };
 
 extern OwnShipStateRecord OwnShipState;

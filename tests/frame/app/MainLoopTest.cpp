@@ -296,7 +296,8 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
         f.iTimers1Timer1();
         return OwnShipState.position1Lon > firstLon + 0.002;
     }, 5000));
-    EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(OwnShipState.position1Lon));
+    // The frame draws the position the display tick worked out from the fix.
+    EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(f.DrawnPosition().lon));
     EXPECT_FALSE(f.txLat->text().startsWith(QStringLiteral("---")));
 }
 
@@ -306,12 +307,17 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
 TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     constexpr double kWreckLat = -40.530, kWreckLon = -20.040;  // the demo wreck, 8.5 m
     TForm1& f = MakeForm([](SettingsRecordData& s) {
-        s.safety = 10;       // the 10-20 m water west of the harbour is clear, the wreck is not
+        s.user_safe = 8;     // a 10 m safety contour: the 10-20 m water west of the harbour is clear, the wreck is not
+        s.alarm_ag = 1;      // anti-grounding and possible-danger alarms on
+        s.alarm_posdanger = 1;
         s.safe_fwd = 9;      // 600 s ahead: 1 NM at 6 kn
         s.safe_sector = 3;   // +-10 degrees
         s.boat_height = 10;
     });
     ASSERT_TRUE(StartUp(f));
+    // The chart stays where it is (Auto is not pressed): the hatching is looked for at
+    // the wreck's pixel of this picture.
+    f.AutoPressPending = false;
     EXPECT_EQ(SettingsRecord.lookAheadSeconds, 600);
     EXPECT_EQ(SettingsRecord.lookAheadHalfAngle, 10);
     auto* core = dynamic_cast<ChartCoreAdapter*>(f.Chart());
@@ -389,7 +395,7 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
 // The route check of the main chart view: legs queued by the main window, results taken
 // over by the 1 s supervision after the view's code 5.
 TEST_F(MainLoopTest, RouteCheckResultsAreTakenAfterTheViewReportsThem) {
-    TForm1& f = MakeForm([](SettingsRecordData& s) { s.safety = 10; });
+    TForm1& f = MakeForm([](SettingsRecordData& s) { s.user_safe = 8; });  // 10 m safety contour
     ASSERT_TRUE(StartUp(f));
     // A leg corridor across the wreck.
     TRouteCheckLeg leg;

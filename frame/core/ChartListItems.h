@@ -1,0 +1,24 @@
+#pragma once
+// The item list of the supplementary chart list (the chart databases the navigator
+// ticks on the chart page). GUI thread only.
+#include <string>
+#include <vector>
+
+// One item of the supplementary chart list.
+struct ChartListItem {
+    std::string text;
+    bool ticked = true;
+};
+// A chart database as the chart manager lists it.
+struct ChartDatabaseName {
+    std::string name;         // database name
+    std::string displayText;  // the name, or "%s [%d]" when the name occurs more than once
+};
+
+// The new items of the supplementary chart list after the databases changed: one per
+// database except the internal ones, ticked unless the navigator had unticked the
+// same text before.
+std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartListItem>& previous,
+                                                        const std::vector<ChartDatabaseName>& databases);
+// Height of the list in pixels: room for at most five rows.
+int SupplementaryChartListHeight(int itemCount);
