@@ -115,6 +115,11 @@ public:
     void SetPossibleDangerAudible(bool on) { possibleDangerAudible_ = on; }
     void SetAntigroundingEnabled(bool on) { antigroundingEnabled_ = on; }
     void SetAntigroundingAudible(bool on) { antigroundingAudible_ = on; }
+    bool CautionAreaAudible() const { return cautionAreaAudible_; }
+    bool RestrictedAreaAudible() const { return restrictedAreaAudible_; }
+    bool PossibleDangerAudible() const { return possibleDangerAudible_; }
+    bool AntigroundingEnabled() const { return antigroundingEnabled_; }
+    bool AntigroundingAudible() const { return antigroundingAudible_; }
 
     // The next sequence number: 1 to 999, then 1 again.
     std::int32_t NextSequence();

@@ -3,11 +3,18 @@
 
 #include <exception>
 
+#include "platform/chartengine/ChartStore.h"
 #include "platform/win/Trace.h"
 
 MapManager* g_MapManager = nullptr;
 
 namespace {
+
+// The engine keeps its named display settings (the views' own class choices among them)
+// from run to run in this file beside the chart databases.
+std::string DisplaySettingsFile() {
+    return (chartengine::ChartsFolder() / "DisplaySettings.txt").string();
+}
 
 QFont MakeFont(const char* face, int points, int weight) {
     QFont font(QString::fromLatin1(face));
@@ -42,6 +49,8 @@ bool MapManager::Init(const std::string& databaseName) {
         if (!AddBase(databaseName)) throw std::runtime_error("AddBase");
         LoadSymbolizations();
         settingStore_ = std::make_shared<chartengine::DisplaySettingStoreObject>();
+        // A missing file is a first start; an unreadable one leaves the store empty.
+        settingStore_->Store().Load(DisplaySettingsFile());
         // The legend is optional: without it the views show no legend values.
         legend_ = std::make_shared<chartengine::ChartLegend>();
         if (FAILED(LoadPriorityPages(databaseName))) throw std::runtime_error("LoadPriorityPages");
@@ -61,6 +70,9 @@ bool MapManager::Init(const std::string& databaseName) {
 
 void MapManager::UnInit() {
     TraceMessage("<MapManager::UnInit> Starting");
+    // Only a store that Init filled completely is written back: a failed start must not
+    // replace the settings of the last good run with an empty file.
+    const bool wasReady = ready_;
     ready_ = false;
     views_.clear();
     tidePorts_.clear();
@@ -73,6 +85,11 @@ void MapManager::UnInit() {
     enumerator_.reset();
     legend_.reset();
     presentation_.reset();
+    if (settingStore_ && wasReady) {
+        if (!settingStore_->Store().Save(DisplaySettingsFile())) {
+            TraceMessage("<MapManager::UnInit> Cannot save the display settings");
+        }
+    }
     settingStore_.reset();
     tidalCalculator_.reset();
     streamCalculator_.reset();

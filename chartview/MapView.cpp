@@ -120,7 +120,10 @@ void MapView::UnInit() {
         databaseCount_ = 0;
     }
     PutObject(kObjectDisplaySettingStore, nullptr);
-    properties_.clear();
+    {
+        std::lock_guard lock(sceneLock_);
+        properties_.clear();
+    }
     catalogue_.reset();
     marinerDrawer_.reset();
     drawContext_ = MapDrawContext();
@@ -640,16 +643,36 @@ bool MapView::UpdateRadarOverlay() {
     return pictureNotReported_.exchange(false);
 }
 
-void MapView::SetDisplayDate(const QDateTime& first, const QDateTime& second) {
-    // OLE date: days since 1899-12-30, to the second.
-    auto ole = [](const QDateTime& t) {
-        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), t.timeSpec());
-        return static_cast<double>(epoch.secsTo(t)) / 86400.0;
-    };
-    dateFrom_ = first.isValid() ? ole(first) : 0.0;
-    dateTo_ = second.isValid() ? ole(second) : 0.0;
-    SetProperty(13, dateFrom_);
-    SetProperty(63, dateTo_);
+namespace {
+
+// A date-time in the OLE date form (days since 1899-12-30, the time of day as the
+// fraction), taken from its calendar date and time of day as it shows them, to the
+// second. Counting elapsed seconds from 1899 instead would shift local times by the
+// zone's daylight saving and historical offsets. 0.0 for an invalid date-time.
+double OleDateOf(const QDateTime& t) {
+    if (!t.isValid()) return 0.0;
+    static const QDate epoch(1899, 12, 30);
+    const int seconds = t.time().msecsSinceStartOfDay() / 1000;
+    return static_cast<double>(epoch.daysTo(t.date())) + seconds / 86400.0;
+}
+
+}  // namespace
+
+void MapView::SetDisplayDate(const QDateTime& local, const QDateTime& utc) {
+    {
+        // One hold of the lock a pass copies the properties under: a pass sees both
+        // dates old or both new.
+        std::lock_guard lock(sceneLock_);
+        displayDateLocal_ = OleDateOf(local);
+        displayDateUtc_ = OleDateOf(utc);
+        SetProperty(13, displayDateLocal_);
+        SetProperty(63, displayDateUtc_);
+    }
     BeginUpdate();
     EndUpdate(false);
+}
+
+std::pair<double, double> MapView::DisplayDate() const {
+    std::lock_guard lock(sceneLock_);
+    return {displayDateLocal_, displayDateUtc_};
 }

@@ -340,7 +340,15 @@ public:
     // The radar draw thread draws its echoes into the front picture; it holds the radar
     // drawing lock. Returns true when the picture was not reported yet (it clears that).
     bool UpdateRadarOverlay();
-    void SetDisplayDate(const QDateTime& first, const QDateTime& second);
+    // The display date (GUI thread; the main window sets it once a minute): local
+    // date-time and UTC date-time, each kept in the OLE date form (to the second) as
+    // drawing properties 13 and 63, then the picture is redrawn. Date-dependent chart
+    // objects (S-57 DATSTA, DATEND, PERSTA, PEREND) are drawn and picked by the local
+    // day unless a date window (drawing properties 51 and 52, from the display
+    // settings) is set; an invalid date-time clears its date (0.0).
+    void SetDisplayDate(const QDateTime& local, const QDateTime& utc);
+    // The display date last set as OLE dates (local, UTC); 0.0 before the first.
+    std::pair<double, double> DisplayDate() const;
 
     // --- chart coverage and scale levels -----------------------------------------------
     int VisibleGeoRect(geodesy::GeoRect* out) const;
@@ -396,7 +404,8 @@ private:
 
     void BK_Execute();
     void BK_Body();
-    void CompleteBackgroundScene(QSize client);
+    // Swaps a finished back scene in; `invalidations` is the count the pass started at.
+    void CompleteBackgroundScene(QSize client, std::uint64_t invalidations);
     void BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene);
     void DrawBaseLayer(QPainter& painter, QSize client, const chartengine::ColourTable& colours);
     void RenderSynchronous(QPainter* target);
@@ -473,6 +482,10 @@ private:
     chartengine::DrawObjectPtr bgDrawObject_;  // published while the thread draws; guarded by frontSceneLock_
 
     Scene front_, back_, base_;
+    // How often EndUpdate invalidated the front scene; guarded by frontSceneLock_. A
+    // pass notes it before it copies the drawing properties: when it changed by the
+    // pass's end, the picture swapped in predates the change and stays invalidated.
+    std::uint64_t invalidations_ = 0;
     std::atomic<bool> backgroundDrawing_{false};  // view parameter 11
 
     // The seven locks, in their creation order.
@@ -495,9 +508,9 @@ private:
     CThreadData routeCheck_;
     std::int32_t lookAheadSetting_ = 0;
 
-    MapViewPropertyList properties_;  // GUI thread; a pass copies it under sceneLock_
+    MapViewPropertyList properties_;  // guarded by sceneLock_; a pass copies it at its start
     chartengine::PriorityIndexPtr categoryIndex_, lightsIndex_, safetyIndex_;
-    double dateFrom_ = 0.0, dateTo_ = 0.0;
+    double displayDateLocal_ = 0.0, displayDateUtc_ = 0.0;  // guarded by sceneLock_
     chartengine::Guid activeDataset_{};
     TMapViewGroupFlags viewingGroups_;  // guarded by sceneLock_
     std::shared_ptr<DisplaySettingObject> displaySetting_;  // guarded by sceneLock_

@@ -37,8 +37,11 @@ void MapView::ApplyDisplaySettings(const TMapViewDisplaySettings& settings) {
         const auto it = values.find(property);
         if (it != values.end()) SetProperty(property, it->second);
     }
-    SetProperty(13, dateFrom_);
-    SetProperty(63, dateTo_);
+    {
+        std::lock_guard lock(sceneLock_);  // the two dates as one
+        SetProperty(13, displayDateLocal_);
+        SetProperty(63, displayDateUtc_);
+    }
     for (int property : {69, 70, 71}) SetProperty(property, std::int32_t{0});
     SetProperty(85, static_cast<std::int32_t>(enginePaletteMode_));
     SetProperty(80, std::monostate{});

@@ -75,6 +75,7 @@ int MapView::EndUpdate(bool silent) {
     {
         std::lock_guard lock(frontSceneLock_);
         front_.state |= Scene::kInvalidated;
+        ++invalidations_;
     }
     if (remaining > 0) return 0;
     if (radarOverlay_ && g_RadarOverlay && g_RadarOverlay->IsCanvasHandedOut()) {
@@ -228,6 +229,11 @@ void MapView::BK_Body() {
             }
             busy_ = true;
             wakeEvent_->Reset();  // requests from here on start another pass
+            std::uint64_t invalidations = 0;
+            {
+                std::lock_guard lock(frontSceneLock_);
+                invalidations = invalidations_;
+            }
 
             TGeoProjectionInit t;
             double rotation = 0.0;
@@ -262,7 +268,7 @@ void MapView::BK_Body() {
                 if (drawSink_) drawSink_->SetPicture(nullptr);
                 if (!running_) break;
                 // A picture drawn for a key that changed during the pass is never shown.
-                if (back_.Matches(CurrentKey(client))) CompleteBackgroundScene(client);
+                if (back_.Matches(CurrentKey(client))) CompleteBackgroundScene(client, invalidations);
             }
             const QSize now = window_ ? window_->ClientSize() : QSize();
             const SceneKey current = CurrentKey(now);
@@ -281,7 +287,7 @@ void MapView::BK_Body() {
     }
 }
 
-void MapView::CompleteBackgroundScene(QSize client) {
+void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations) {
     // Radar drawing lock first, then the front-scene lock: the radar draw thread and
     // Paint take them in this order, so the opposite order here could deadlock.
     IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay : nullptr;
@@ -290,6 +296,10 @@ void MapView::CompleteBackgroundScene(QSize client) {
     std::lock_guard lock(frontSceneLock_);
     if (!front_.Matches(CurrentKey(client))) {
         SwapScenes(front_, back_);
+        // A change made during the pass (a property, the display date) is not in this
+        // picture: without the mark the next pass's picture would match the key and
+        // never be swapped in.
+        if (invalidations_ != invalidations) front_.state |= Scene::kInvalidated;
         std::lock_guard state(stateLock_);
         if (drawContext_.projection) {
             GeoProjection& p = drawContext_.projection->Projection();

@@ -46,6 +46,7 @@
 #include "sensors/SensorSupervision.h"
 #include "sensors/SerialInput.h"
 #include "platform/win/AtomicFile.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 
@@ -263,6 +264,11 @@ void TForm1::StartUp() {
             PutInt32(Link3DRecord, 80, p.width);
             PutInt32(Link3DRecord, 84, p.height);
         }
+    }
+    // The 2D/3D link is an installed option: off in the settings, its library is not
+    // looked for (and its absence not reported).
+    if (auto ini = platform::FindCaseInsensitive(folder, SettingsFileName)) {
+        if (!platform::IniFile(*ini).ReadBool("Options", "link3d", true)) Options.link3D = false;
     }
     LoadRuntimeLibraries();
     SaveAppPalette();

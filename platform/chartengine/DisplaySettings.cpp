@@ -26,8 +26,19 @@ void DrawProperties::Set(int number, double value) {
         case 15: showText = value != 0.0; break;
         case 23: symbolScale = value > 0.0 ? std::clamp(value, 0.5, 3.0) : 1.0; break;
         case 34: depthUnits = std::clamp(static_cast<int>(value), 0, 2); break;
+        case 13: displayDate = value; break;
+        case 51: dateWindowStart = value; break;
+        case 52: dateWindowEnd = value; break;
         default: break;
     }
+}
+
+std::optional<DaySpan> DrawProperties::DateSpan() const {
+    auto day = [](double date) { return date > 0.0 ? DayOfOleDate(date) : std::nullopt; };
+    const auto start = day(dateWindowStart), end = day(dateWindowEnd);
+    if (start && end && *start <= *end) return DaySpan{*start, *end};
+    if (const auto today = day(displayDate)) return DaySpan{*today, *today};
+    return std::nullopt;
 }
 
 int GeometryMaskOf(const ChartObject& object) {

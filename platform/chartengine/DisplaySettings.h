@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/chartengine/ChartModel.h"
+#include "platform/chartengine/ObjectDates.h"
 
 namespace chartengine {
 
@@ -30,8 +31,18 @@ struct DrawProperties {
     bool showText = false;         // 15: names and light descriptions
     double symbolScale = 1.0;      // 23: symbol size factor, 0.5..3
     int depthUnits = 0;            // 34: soundings shown in 0 metres, 1 feet, 2 fathoms
+    // Dates as OLE date-times (days since 1899-12-30); 0 or less: not set.
+    double displayDate = 0.0;      // 13: the view's display date, local time
+    double dateWindowStart = 0.0;  // 51: first day of the date window, local time
+    double dateWindowEnd = 0.0;    // 52: last day of the date window, local time
 
     void Set(int number, double value);
+    // The days for which date-dependent objects are shown (PresentDuring): the date
+    // window when both its ends are set and its start is not after its end; else the
+    // day of the display date; none (every object shown) when neither is set. Object
+    // dates are calendar days of the chart's place, so the local dates decide; the UTC
+    // display date (property 63) does not.
+    std::optional<DaySpan> DateSpan() const;
 };
 
 // Geometry masks of priority entries.

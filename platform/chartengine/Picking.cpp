@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/chartengine/ObjectDates.h"
 #include "platform/chartengine/Presentation.h"
 
 namespace chartengine {
@@ -58,12 +59,14 @@ std::vector<VisibleObject> VisibleObjectsInRect(const std::vector<const ChartQue
         }
     }
     const double safety = SelectSafetyContour(charted, properties.safetyContour);
+    const std::optional<DaySpan> dates = properties.DateSpan();
     for (const auto& [q, p] : sets) {
         const Dataset& ds = *p->dataset;
         for (std::uint32_t i = 0; i < ds.objects.size(); ++i) {
             const ChartObject& o = ds.objects[i];
             if (p->layer[i] == Layer::None || !RectsIntersect(o.bounds, geo)) continue;
             if (!ShownInCategory(q->Priority().get(), properties, o, safety)) continue;
+            if (dates && !PresentDuring(o, *dates)) continue;
             if (!Meets(*p, i, view, rect)) continue;
             if (QueryFilter* f = q->Filter()) {
                 const FilterAnswer a = f->Filter(ds, o);

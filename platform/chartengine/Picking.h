@@ -23,8 +23,9 @@ struct VisibleObject {
 };
 
 // Objects shown inside a window rectangle: points inside it, lines crossing it,
-// areas meeting it. The query filters are asked for each candidate; a stop answer
-// ends the search with what was found so far.
+// areas meeting it. As in drawing, objects outside the properties' date span are not
+// shown and so not found. The query filters are asked for each candidate; a stop
+// answer ends the search with what was found so far.
 std::vector<VisibleObject> VisibleObjectsInRect(const std::vector<const ChartQuery*>& queries,
                                                 const ViewTransform& view, const DrawProperties& properties,
                                                 const QRectF& windowRect);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <QPainterPath>
 #include <QPolygon>
 
+#include "platform/chartengine/ObjectDates.h"
 #include "platform/chartengine/Presentation.h"
 #include "platform/chartengine/Simplify.h"
 #include "platform/chartengine/Symbols.h"
@@ -45,6 +47,7 @@ public:
         symbols_.scale = request.properties.symbolScale;
         symbols_.simplified = request.properties.simplifiedSymbols;
         symbols_.rotation = view_.Viewport().Rotation();
+        dateSpan_ = request.properties.DateSpan();
         const QRectF outer = QRectF(rect_).adjusted(-kSymbolMargin, -kSymbolMargin, kSymbolMargin, kSymbolMargin);
         QPointF corners[4] = {view_.WindowToMercator(outer.topLeft()), view_.WindowToMercator(outer.topRight()),
                               view_.WindowToMercator(outer.bottomLeft()), view_.WindowToMercator(outer.bottomRight())};
@@ -71,6 +74,7 @@ private:
     // Asks the filter and the category; false to skip. Sets stopped_ on a stop answer.
     bool Shown(const PassDataset& d, const ChartObject& o) {
         if (!ShownInCategory(d.query->Priority().get(), r_.properties, o, safetyUsed_)) return false;
+        if (dateSpan_ && !PresentDuring(o, *dateSpan_)) return false;
         if (QueryFilter* f = d.query->Filter()) {
             const FilterAnswer a = f->Filter(*d.prepared->dataset, o);
             if (a == FilterAnswer::Stop) {
@@ -127,6 +131,7 @@ private:
     QRectF clipRect_;
     SymbolContext symbols_;
     double safetyUsed_ = 0.0;
+    std::optional<DaySpan> dateSpan_;  // none: date-dependent objects are not limited
     bool stopped_ = false;
     std::vector<PassDataset> datasets_;
     std::vector<QPointF> buffer_;

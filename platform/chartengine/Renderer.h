@@ -31,6 +31,7 @@ struct RenderRequest {
 // Draws the datasets of the executed queries into the painter's device (window
 // pixels, the painter's own transform is ignored). The first query's datasets claim
 // their coverage first; each later dataset only draws where nothing earlier did.
+// Objects not in place on any day of the properties' date span (DateSpan) are left out.
 // S_OK when something was drawn, S_FALSE when no dataset lies in view, E_ABORT when
 // a query filter answered stop (the pass ends at once), E_INVALIDARG for an unusable
 // view (no size).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <pwd.h>
+#include <span>
 #include <unistd.h>
 #include <vector>
 
@@ -98,13 +99,15 @@ std::optional<fs::path> AssetsFolder() {
     return std::nullopt;
 }
 
-bool SeedProgramFolder() {
-    const std::optional<fs::path> assets = AssetsFolder();
-    if (!assets) return true;  // nothing to seed from
-    return CopyMissingFiles(*assets, ProgramFolder());
-}
+namespace {
 
-bool CopyMissingFiles(const fs::path& from, const fs::path& to) {
+// Top-level asset folders that seeding leaves out. charts/ holds the bundled chart
+// cells: they are the source of a chart import into Charts/, not files the programs
+// read from their folder, and a copy would only take space in every program folder.
+constexpr std::string_view kNotSeeded[] = {"charts"};
+
+// CopyMissingFiles, leaving out the top-level folders named in `skip`.
+bool CopyMissing(const fs::path& from, const fs::path& to, std::span<const std::string_view> skip) {
     bool ok = true;
     std::error_code ec;
     fs::recursive_directory_iterator it(from, fs::directory_options::skip_permission_denied, ec);
@@ -120,7 +123,10 @@ bool CopyMissingFiles(const fs::path& from, const fs::path& to) {
         const fs::path relative = it->path().lexically_relative(from);
         const fs::path destination = to / relative;
         std::error_code fileEc;
-        if (it->is_directory(fileEc)) {
+        if (it.depth() == 0 && it->is_directory(fileEc) &&
+            std::find(skip.begin(), skip.end(), relative.string()) != skip.end()) {
+            it.disable_recursion_pending();
+        } else if (it->is_directory(fileEc)) {
             fs::create_directories(destination, fileEc);
             if (fileEc) {
                 Trace("<CopyMissingFiles> Cannot create " + destination.string());
@@ -135,6 +141,16 @@ bool CopyMissingFiles(const fs::path& from, const fs::path& to) {
     }
     return ok;
 }
+
+}  // namespace
+
+bool SeedProgramFolder() {
+    const std::optional<fs::path> assets = AssetsFolder();
+    if (!assets) return true;  // nothing to seed from
+    return CopyMissing(*assets, ProgramFolder(), kNotSeeded);
+}
+
+bool CopyMissingFiles(const fs::path& from, const fs::path& to) { return CopyMissing(from, to, {}); }
 
 std::string CanonicalFolderName(std::string_view name) {
     for (std::string_view known : kCanonicalFolders) {

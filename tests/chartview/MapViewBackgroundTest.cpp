@@ -14,29 +14,6 @@ using namespace chartengine;
 
 namespace {
 
-// A view whose query filter can hold a pass at its first object, or slow every object.
-class GatedView : public MapView {
-public:
-    ~GatedView() override {
-        release.Set();
-        UnInit();  // the drawing thread calls Filter of this class: stop it first
-    }
-    FilterAnswer Filter(const Dataset& dataset, const ChartObject& object) override {
-        const FilterAnswer answer = MapView::Filter(dataset, object);
-        if (answer == FilterAnswer::Stop) return answer;
-        if (armed.exchange(false)) {
-            entered.Set();
-            release.Wait(10000);
-        }
-        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return answer;
-    }
-    std::atomic<bool> armed{false};
-    std::atomic<bool> slow{false};
-    platform::Event entered{true, false};
-    platform::Event release{true, false};
-};
-
 class MapViewBackgroundTest : public ::testing::Test {
 protected:
     void SetUp() override {

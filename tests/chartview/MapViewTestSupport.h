@@ -156,4 +156,28 @@ inline void Configure(MapView& view, MapWindow& window, Engine& engine, MapManag
     view.EndUpdate(true);
 }
 
+// A view whose query filter can hold a pass at its first object, or slow every object.
+class GatedView : public MapView {
+public:
+    ~GatedView() override {
+        release.Set();
+        UnInit();  // the drawing thread calls Filter of this class: stop it first
+    }
+    chartengine::FilterAnswer Filter(const chartengine::Dataset& dataset,
+                                     const chartengine::ChartObject& object) override {
+        const chartengine::FilterAnswer answer = MapView::Filter(dataset, object);
+        if (answer == chartengine::FilterAnswer::Stop) return answer;
+        if (armed.exchange(false)) {
+            entered.Set();
+            release.Wait(10000);
+        }
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return answer;
+    }
+    std::atomic<bool> armed{false};
+    std::atomic<bool> slow{false};
+    platform::Event entered{true, false};
+    platform::Event release{true, false};
+};
+
 }  // namespace viewtest

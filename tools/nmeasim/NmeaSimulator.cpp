@@ -40,10 +40,26 @@ double Wrap360(double deg) {
 
 }  // namespace
 
-std::vector<geodesy::LatLon> DefaultRoute() {
+std::vector<geodesy::LatLon> AnnapolisLoop() {
+    return {
+        {38.9656, -76.4568},  // off the Severn River, 300 m south of Annapolis Harbor Entrance Light 4
+        {38.9611, -76.4515},  // out along the deep tongue
+        {38.9611, -76.4380},  // east, south of NOAA data buoy AN
+        {38.9600, -76.4100},  // well north of the two charted obstructions
+        {38.9530, -76.3875},  // Chesapeake Channel, between buoys 90 and 88
+        {38.8950, -76.3925},  // south, abeam Thomas Point Shoal Light
+        {38.9480, -76.4230},  // back north-west, passing 600 m east of Annapolis Harbor buoy 2
+        {38.9611, -76.4380},
+        {38.9611, -76.4515},  // and in again to the start
+    };
+}
+
+std::vector<geodesy::LatLon> DemoHarbourLoop() {
     return {{-40.5000, -20.0700}, {-40.5000, -19.9950}, {-40.4850, -20.0000}, {-40.4800, -20.0500},
             {-40.4900, -20.0700}};
 }
+
+std::vector<geodesy::LatLon> DefaultRoute() { return AnnapolisLoop(); }
 
 bool ParseRoute(const std::string& text, std::vector<geodesy::LatLon>& route, std::string& error) {
     route.clear();

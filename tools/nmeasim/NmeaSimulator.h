@@ -8,8 +8,18 @@
 
 namespace nmeasim {
 
+// A loop off Annapolis on the bundled chart US4MD81M (Chesapeake Bay), about 12.5 NM,
+// in depth areas of 5.4 m or more and clear of land: from the deep water by Annapolis
+// Harbor Entrance Light 4 at the mouth of the Severn River out past NOAA data buoy AN
+// into the Chesapeake Channel, south down the channel's western half to abeam Thomas
+// Point Shoal Light, back north-west well east of the Annapolis Harbor buoys and in
+// again the way it came. The first point lies inside the chart's coverage, so the ship
+// is on the chart from the first fix.
+std::vector<geodesy::LatLon> AnnapolisLoop();
 // A loop in the demo harbour: in along the fairway towards the beacon, then back out
 // north of it, clear of the wreck and the obstruction.
+std::vector<geodesy::LatLon> DemoHarbourLoop();
+// The loop that nmeasim sails unless told otherwise: AnnapolisLoop().
 std::vector<geodesy::LatLon> DefaultRoute();
 
 // "lat,lon;lat,lon;..." in degrees (north and east positive). False with a message in

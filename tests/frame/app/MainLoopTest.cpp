@@ -114,18 +114,24 @@ TEST_F(MainLoopTest, StartupWithTheDemoDatabaseReportsThePictureAppliesSettingsA
     EXPECT_FALSE(boxes.Saw("Check chartset selection!"));
 
     // The third stage ends the views' update brackets: the next picture reaches the frame.
-    ASSERT_TRUE(WaitFor([] { return MainPictureReported.load(); }));
-    f.iTimers1Timer1();
-    const QImage& frame = f.Frame().FrameBitmap();
-    ASSERT_FALSE(frame.isNull());
+    // (The window's maximising resizes the frame, which is blank until the picture of
+    // the new size arrives: wait for that one.)
+    const QImage* frame = nullptr;
+    auto varied = [&] {
+        f.iTimers1Timer1();
+        frame = &f.Frame().FrameBitmap();
+        if (frame->isNull()) return false;
+        // Not one flat colour: the demo harbour's depth areas are drawn.
+        const QRgb first = frame->pixel(frame->width() / 2, 5);
+        for (int y = 0; y < frame->height(); y += 7) {
+            for (int x = 0; x < frame->width(); x += 7) {
+                if (frame->pixel(x, y) != first) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(varied));
     EXPECT_GT(f.Frame().scaleDenominator, 0.0f);
-    // Not one flat colour: the demo harbour's depth areas are drawn.
-    const QRgb first = frame.pixel(frame.width() / 2, 5);
-    bool varied = false;
-    for (int y = 0; y < frame.height() && !varied; y += 7) {
-        for (int x = 0; x < frame.width() && !varied; x += 7) varied = frame.pixel(x, y) != first;
-    }
-    EXPECT_TRUE(varied);
 }
 
 TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTickAfter) {

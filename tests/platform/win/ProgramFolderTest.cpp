@@ -159,3 +159,12 @@ TEST_F(ProgramFolderTest, BuildTreeFindsTheSourceAssets) {
     ASSERT_TRUE(assets.has_value());
     EXPECT_TRUE(fs::is_directory(*assets));
 }
+
+// The bundled chart cells are imported, not copied: seeding a program folder from the
+// source assets brings the colours and the alarm sound but no charts folder.
+TEST_F(ProgramFolderTest, SeedingLeavesTheBundledChartCellsOut) {
+    ASSERT_TRUE(SeedProgramFolder());
+    EXPECT_TRUE(fs::is_directory(pf_ / "Color"));
+    EXPECT_TRUE(fs::exists(pf_ / "alarm.wav"));
+    EXPECT_FALSE(fs::exists(pf_ / "charts"));
+}

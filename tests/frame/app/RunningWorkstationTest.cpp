@@ -1,0 +1,378 @@
+// The workstation as the navigator runs it: the real chart core on a program folder
+// holding the bundled Chesapeake Bay chart, the own ship fed over UDP, the timers
+// driven tick by tick. What is checked is what the navigator sees or relies on: the
+// chart follows the ship at its chart's scale, the settings reach the alarms and the
+// charts, the ship goes on by dead reckoning when the fixes stop, an alarm is heard, the
+// ship's position is kept over a restart and the charts are drawn for today.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QUdpSocket>
+
+#include "AppTestSupport.h"
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/OverlayColors.h"
+#include "chartview/MapView.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
+#include "frame/core/AlarmState.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/ChartStore.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/sound/FakeSoundDevice.h"
+#include "sensors/OwnShipPosition.h"
+#include "sensors/OwnShipState.h"
+#include "tests/support/BundledChartFolder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// "ddmm.mmm,N" / "dddmm.mmm,W" of a position in degrees.
+std::string NmeaLatLon(double lat, double lon) {
+    char text[64];
+    const double alat = std::fabs(lat), alon = std::fabs(lon);
+    std::snprintf(text, sizeof text, "%02d%06.3f,%c,%03d%06.3f,%c", static_cast<int>(alat),
+                  (alat - std::floor(alat)) * 60.0, lat < 0 ? 'S' : 'N', static_cast<int>(alon),
+                  (alon - std::floor(alon)) * 60.0, lon < 0 ? 'W' : 'E');
+    return text;
+}
+
+template <typename F>
+bool WaitFor(F done, int boundMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > boundMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+double DistanceNm(double lat1, double lon1, double lat2, double lon2) {
+    return geodesy::RhumbInverse({lat1, lon1}, {lat2, lon2}).distanceNm;
+}
+
+// In the Chesapeake Bay channel east of Annapolis: deep water, well inside the cell.
+constexpr double kStartLat = 38.9500;
+constexpr double kStartLon = -76.4000;
+
+class RunningWorkstationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ResetOwnShipState();
+        std::string error;
+        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+        TForm1::AlarmSoundFactory = sound.Factory();
+        // A free UDP port for network input 1.
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+        probe.close();
+    }
+    void TearDown() override {
+        form.reset();
+        TForm1::AlarmSoundFactory = {};
+        SetChartCoreFactory({});
+        chartengine::ChartStore::PurgeCache();
+        ResetAppGlobals();
+    }
+
+    // The settings of a new installation with the bundled chart and the UDP feed, as
+    // run.sh seeds them; `settings` changes them further.
+    TForm1& Start(const std::function<void(SettingsRecordData&)>& settings = {}) {
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecordData& s = SettingsRecord;
+        s.mmsi = 0;
+        s.chartset[0] = 1;
+        s.port_active[12] = 1;  // network input 1
+        std::snprintf(s.tcp_adr[0], sizeof s.tcp_adr[0], "0.0.0.0");
+        s.tcp_port[0] = port;
+        s.sensor_port[0] = 13;
+        s.sensor_id[0] = 1;   // position 1: GGA
+        s.sensor_port[2] = 13;
+        s.sensor_id[2] = 11;  // course and speed: RMC
+        s.alarm_ag = 1;
+        s.boat_length = 30;
+        s.boat_width = 8;
+        if (settings) settings(s);
+        EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        form = std::make_unique<TForm1>();
+        CreateAppWindows(form.get());
+        form->ExitWait = 0ms;
+        FormsReady = true;
+        TForm1& f = *form;
+        f.iTimers1Timer3();
+        EXPECT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+        f.iTimers1Timer3();
+        f.iTimers1Timer3();
+        EXPECT_TRUE(StartupComplete && !FatalErrorShown);
+        // From here the test drives the ticks itself: a slow machine must not have the
+        // real 1 s supervision time the feed out between two test steps.
+        for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
+        for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
+        return f;
+    }
+
+    void Send(const std::string& text) {
+        sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, port);
+    }
+    // A fix at (lat, lon) with course and speed; the display tick runs until the own
+    // ship has taken it.
+    bool Fix(double lat, double lon, double course = 90.0, double speed = 8.0) {
+        const std::uint64_t before = PrimaryPositionWrites;
+        char rmc[160];
+        std::snprintf(rmc, sizeof rmc, "GPRMC,120000,A,%s,%.1f,%.1f,121226,,,A", NmeaLatLon(lat, lon).c_str(), speed,
+                      course);
+        Send(Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,") + Sentence(rmc));
+        const bool ok = WaitFor([&] {
+            form->iTimers1Timer1();
+            return PrimaryPositionWrites > before && !NewPositionData;
+        }, 10000);
+        return ok;
+    }
+    // The first fix only sets the fix quality; the next one places the ship.
+    bool FirstFix(double lat, double lon) {
+        Send(Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,"));
+        return WaitFor([&] {
+            form->iTimers1Timer1();
+            return OwnShipState.fixQuality > 0;
+        }, 10000) && Fix(lat, lon);
+    }
+    // Waits for the main view's next picture and takes it over.
+    bool NextPicture() {
+        const bool ok = WaitFor([] { return MainPictureReported.load() || ChartPictureReady; });
+        form->iTimers1Timer1();
+        return ok;
+    }
+    ChartCoreAdapter& Core() { return *dynamic_cast<ChartCoreAdapter*>(form->Chart()); }
+    QToolButton* AutoBtn() { return form->ToolButton(QStringLiteral("AutoBtn")); }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    platform::FakeSoundDevice sound;
+    QUdpSocket sender;
+    quint16 port = 0;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(RunningWorkstationTest, TheChartFollowsTheShipAtItsChartsScale) {
+    TForm1& f = Start();
+    EXPECT_FALSE(boxes.Saw("D5ODER.DLL missing")) << "no modal box on a new installation";
+    ASSERT_EQ(f.cklDataSet->count(), 1);
+    EXPECT_EQ(f.cklDataSet->item(0)->text(), QStringLiteral("US4MD81M"));
+    EXPECT_EQ(f.Scale.scaleStep, kInitialScaleStep);
+
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    // The first position of a new installation zooms to the chart's scale level there,
+    // and start-up has pressed Auto.
+    ASSERT_TRUE(NextPicture());
+    EXPECT_TRUE(AutoBtn()->isChecked());
+    EXPECT_LT(f.Scale.scaleStep, 13) << "zoomed from 1:10 000 000 to the approach chart";
+    EXPECT_NE(f.ZoomPanel->text(), QString());
+    std::int32_t lon0 = 0, lat0 = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon0, lat0));
+    EXPECT_LT(DistanceNm(geodesy::UnitsToDegrees(lat0), geodesy::UnitsToDegrees(lon0), kStartLat, kStartLon), 0.5);
+
+    // The ship sails east across the view: the chart keeps it in view.
+    const double width = DistanceNm(kStartLat, geodesy::UnitsToDegrees(f.Frame().ownShip.position1.lon), kStartLat,
+                                    kStartLon) + 6.0;
+    geodesy::LatLon ship{kStartLat, kStartLon};
+    for (int i = 0; i < 8; ++i) {
+        ship = geodesy::RhumbDirect(ship, 90.0, width / 8.0);
+        ASSERT_TRUE(Fix(ship.lat, ship.lon));
+        NextPicture();
+    }
+    std::int32_t lon1 = 0, lat1 = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon1, lat1));
+    EXPECT_GT(geodesy::UnitsToDegrees(lon1), geodesy::UnitsToDegrees(lon0) + 0.05) << "the centre moved east";
+    EXPECT_TRUE(f.Frame().clientRect.contains(OwnShipPixel.x, OwnShipPixel.y)) << "the ship is in view";
+}
+
+TEST_F(RunningWorkstationTest, ChangedSettingsReachTheAlarmManagerAndTheCharts) {
+    TForm1& f = Start([](SettingsRecordData& s) {
+        s.alarm_posdanger = 0;
+        s.user_safe = 8;  // 10 m
+    });
+    ASSERT_NE(TheAlarmManager, nullptr);
+    EXPECT_FALSE(TheAlarmManager->PossibleDangerAudible());
+    EXPECT_TRUE(TheAlarmManager->AntigroundingEnabled());
+    MapViewValue contour;
+    ASSERT_EQ(Core().View(ChartViewId::Main)->GetProperty(1, &contour), S_OK);
+    EXPECT_FLOAT_EQ(std::get<float>(contour), 10.0f);
+
+    // The navigator's changes (the tool pages write the record) are applied by the
+    // hourly refresh: a deeper safety contour, raised to the ship's draught, and the
+    // possible-danger alarms made audible.
+    SettingsRecord.alarm_posdanger = 1;
+    SettingsRecord.user_safe = 8;
+    SettingsRecord.draught = 13;
+    ViewIdleSeconds = -1;
+    HourTicks = 360;
+    f.iTimers1Timer4();
+    EXPECT_TRUE(TheAlarmManager->PossibleDangerAudible());
+    EXPECT_EQ(SettingsRecord.safety, 13);
+    for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) {
+        ASSERT_EQ(Core().View(id)->GetProperty(1, &contour), S_OK);
+        EXPECT_FLOAT_EQ(std::get<float>(contour), 16.0f) << "13 m draught: the 16 m contour";
+    }
+
+    // Night: the charts and the overlay colours change palette with the next picture.
+    const auto dayTable = Core().View(ChartViewId::Main)->ColourTable();
+    const TColor dayOverlay = OverlayColors[38];
+    f.Daylight->setCurrentIndex(2);
+    EXPECT_EQ(f.DayMode, 2);
+    ASSERT_TRUE(NextPicture());
+    EXPECT_NE(Core().View(ChartViewId::Main)->ColourTable(), dayTable);
+    EXPECT_NE(OverlayColors[38], dayOverlay) << "the chart black of the overlays follows the night palette";
+    EXPECT_FALSE(f.PaletteRefreshPending);
+}
+
+TEST_F(RunningWorkstationTest, WithoutFixesTheShipGoesOnByDeadReckoningUntilAFixReturns) {
+    TForm1& f = Start();
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(Fix(kStartLat, kStartLon, 90.0, 8.0));
+    const double lat0 = OwnShipState.position1Lat, lon0 = OwnShipState.position1Lon;
+
+    // The feed stops. Thirty seconds of supervision and display ticks.
+    for (int second = 0; second < 30; ++second) {
+        f.iTimers1Timer3();
+        f.iTimers1Timer1();
+    }
+    const double run = DistanceNm(lat0, lon0, OwnShipState.position1Lat, OwnShipState.position1Lon);
+    EXPECT_GT(run, 8.0 * 25 / 3600.0) << "about 30 s at 8 kn";
+    EXPECT_LT(run, 8.0 * 31 / 3600.0);
+    EXPECT_GT(OwnShipState.position1Lon, lon0) << "on course 090";
+    EXPECT_EQ(OwnShipState.positionSource, kPositionSourceDeadReckoning);
+    EXPECT_EQ(ReadOwnShipSnapshot().state.positionSource, kPositionSourceDeadReckoning) << "the outputs see DR";
+    EXPECT_EQ(f.txGPS->text(), QStringLiteral("D.R."));
+    EXPECT_TRUE(f.pnDR->isVisible() || !f.isVisible());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    auto listed = [](AlarmCode code) {
+        for (const TAlarm& a : TheAlarmManager->List()) {
+            if (a.code == code && a.active) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(listed(263)) << "position lost stays listed while the ship moves by DR";
+    // The chart's own ship moved with it.
+    EXPECT_GT(f.DrawnPosition().lon, lon0);
+
+    // The fix returns: the sensors' position stands again.
+    const geodesy::LatLon back = geodesy::RhumbDirect({kStartLat, kStartLon}, 90.0, 0.1);
+    ASSERT_TRUE(FirstFix(back.lat, back.lon));
+    EXPECT_NEAR(OwnShipState.position1Lat, back.lat, 1e-5);
+    EXPECT_NEAR(OwnShipState.position1Lon, back.lon, 1e-5);
+    EXPECT_EQ(OwnShipState.positionSource, 1);
+    EXPECT_FALSE(listed(263));
+    EXPECT_FALSE(f.pnDR->isVisible());
+    // A fix is never carried on by dead reckoning: more display ticks leave it alone.
+    for (int i = 0; i < 5; ++i) f.iTimers1Timer1();
+    EXPECT_NEAR(OwnShipState.position1Lon, back.lon, 1e-5);
+}
+
+TEST_F(RunningWorkstationTest, AnAudibleAlarmPlaysAlarmWavAndAMissingFileStillShowsIt) {
+    TForm1& f = Start();
+    ASSERT_TRUE(std::filesystem::exists(folder.Path() / "alarm.wav")) << "seeded from the assets";
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "", true);
+    ASSERT_EQ(BannerState, 3);
+    // The banner's blink asks for the sound; the display tick plays it.
+    for (int i = 0; i < 4 && sound.Sessions().empty(); ++i) {
+        f.iThreadTimers1Timer2();
+        f.iTimers1Timer1();
+        sound.WaitUntil([](const std::vector<platform::FakeSoundSession>& s) { return !s.empty(); }, 2000ms);
+    }
+    ASSERT_FALSE(sound.Sessions().empty()) << "alarm.wav reached the sound device";
+    EXPECT_EQ(sound.Sessions().front().format.sampleRate, 22050);
+    EXPECT_TRUE(sound.WaitUntil(
+        [](const std::vector<platform::FakeSoundSession>& s) { return !s.empty() && s.front().FramesWritten() > 0; },
+        5000ms));
+
+    // Without the file the alarm is still shown and listed; nothing breaks.
+    std::filesystem::remove(folder.Path() / "alarm.wav");
+    const int requested = f.AlarmSoundsRequested;
+    for (int i = 0; i < 4; ++i) {
+        f.iThreadTimers1Timer2();
+        f.iTimers1Timer1();
+    }
+    EXPECT_GT(f.AlarmSoundsRequested, requested);
+    EXPECT_EQ(BannerState, 3);
+    EXPECT_EQ(f.txAlarms->text(), QStringLiteral("1"));
+}
+
+TEST_F(RunningWorkstationTest, TheSavedPositionIsTheShipsNotTheChartCentre) {
+    TForm1& f = Start();
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    // The navigator looks elsewhere: the chart centre is not the ship.
+    AutoBtn()->setChecked(false);
+    f.AutoExecute();
+    const geodesy::LatLon elsewhere = geodesy::RhumbDirect({kStartLat, kStartLon}, 0.0, 3.0);
+    f.Chart()->CentreOn(ChartViewId::Main, geodesy::LonToUnits(elsewhere.lon), geodesy::LatToUnits(elsewhere.lat));
+    f.ExitExecute(nullptr);
+
+    SettingsRecordData stored{};
+    std::ifstream(folder.Path() / "dta4.res", std::ios::binary).read(reinterpret_cast<char*>(&stored), sizeof stored);
+    const PastTrackPoint& slot = stored.PastTrackRing[static_cast<std::size_t>(stored.PastTrackIndex)];
+    EXPECT_LT(DistanceNm(geodesy::UnitsToDegrees(slot.lat), geodesy::UnitsToDegrees(slot.lon), kStartLat, kStartLon),
+              0.01);
+}
+
+TEST_F(RunningWorkstationTest, TheChartsAreDrawnForTodaySoABuoyOutOfSeasonIsNotShown) {
+    TForm1& f = Start();
+    // Start-up gave both views today's date.
+    const QDateTime now = QDateTime::currentDateTime();
+    const double today = QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
+    MapView* view = Core().View(ChartViewId::Main);
+    EXPECT_NEAR(view->DisplayDate().first, today, 0.1);
+    EXPECT_NEAR(Core().View(ChartViewId::Mini)->DisplayDate().first, today, 0.1);
+
+    // Marshy Creek Buoy 1 is laid from 1 April to 1 December.
+    const geodesy::UnitPoint buoy = geodesy::ToUnits({38.9603872, -76.2374556});
+    IChartViewForDisplay* display = f.Chart()->DisplayView(ChartViewId::Main);
+    display->BeginUpdate();
+    f.Chart()->CentreOn(ChartViewId::Main, buoy.lon, buoy.lat);
+    display->SetScale(20000, 0);
+    display->EndUpdate(false);
+    ASSERT_TRUE(NextPicture());
+    auto objectsAtBuoy = [&](int year, int month, int day) {
+        const QDateTime date(QDate(year, month, day), QTime(12, 0));
+        f.Chart()->SetDisplayDate(ChartViewId::Main, date, date.toUTC());
+        NextPicture();
+        std::vector<goGUID> picked;
+        view->SearchObjects(buoy, 6, &picked, nullptr);
+        return picked.size();
+    };
+    const std::size_t summer = objectsAtBuoy(2026, 7, 1);
+    const std::size_t winter = objectsAtBuoy(2026, 12, 15);
+    EXPECT_GT(summer, 0u);
+    EXPECT_LT(winter, summer) << "the buoy is not shown outside its season";
+    EXPECT_EQ(objectsAtBuoy(2027, 4, 2), summer);
+}
+
+}  // namespace
