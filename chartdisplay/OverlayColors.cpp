@@ -28,6 +28,10 @@ void SetInitialOverlayColours()
     OverlayColors[12] = RgbToTColor(255, 240, 0);
     OverlayColors[5] = RgbToTColor(255, 0, 255);
     OverlayColors[6] = RgbToTColor(0, 0, 0);
+    // The alarm banner's colours (background 9, blink 8): only the INT 1 scheme writes
+    // them, so without these an S-52 chart gives a black banner that cannot be read.
+    OverlayColors[8] = RgbToTColor(248, 154, 154);
+    OverlayColors[9] = RgbToTColor(240, 221, 115);
 }
 
 namespace {

@@ -183,6 +183,9 @@ public:
     bool ScaleApplyPending = false;  // the automatic scale must be applied again
     bool ScaleFollowsMode = true;    // the display mode lets the automatic scale follow the ship
     bool PaletteRefreshPending = false;
+    // Scale fit, kept each second for the scale panel and the zoom buttons.
+    bool ScaleCoarseOk = false;
+    bool RightZoomAllowed = false;
     // Applies the main chart's scale step (or the radar-slaved scale) to the main view.
     void ApplyChartScale(bool withLevelScale);
     void UpdateScaleLevelButtons();

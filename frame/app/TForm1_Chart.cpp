@@ -295,6 +295,9 @@ void TForm1::ZoomToOwnPositionLevel() {
     chart_->CentreOn(ChartViewId::Mini, own.lon, own.lat);
     chart_->EndUpdate(ChartViewId::Main, false);
     chart_->EndUpdate(ChartViewId::Mini, false);
+    // Pixels stay those of the picture on screen until the new one arrives: following
+    // the ship before then would move the view by the old picture's pixels.
+    chartFrame_->autoFollow.viewChangePending = true;
 }
 
 void TForm1::ApplyLookAheadTime() {

@@ -312,6 +312,7 @@ void TForm1::UpdateAlarmBanner() {
         WpPanel->raise();
     } else {
         Notice->show();
+        Notice->raise();
     }
 
     // A new alarm while the relay is on breaks the contact for 2.5 s.
@@ -632,6 +633,9 @@ void TForm1::PollInputs() {
 void TForm1::TakeNewPositionData() {
     if (!NewPositionData || std::fabs(OwnShipState.position1Lat) >= 90.0) return;
     NewPositionData = false;
+    // The first fix of a source only primes its fix quality: until a position has been
+    // written there is no own ship (0 N 0 E is no position), and nothing may follow it.
+    if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return;
     OwnShipStateRecord& s = OwnShipState;
     // A primary fix written since the last position data: the sensors placed the ship.
     // Otherwise this is the supervision's second without a fix, and the ship goes on by
@@ -811,11 +815,18 @@ void TForm1::Supervision() {
         }
     }
     pnChartTimer->setVisible(ViewIdleSeconds.load() > 5);
-    if (DisplaySettingsDelay > 0 && --DisplaySettingsDelay == 0) DisplaySettingsChanged = true;
-    if (DisplaySettingsChanged) {
-        DisplaySettingsChanged = false;
-        ApplySettingsGroups();
-    }
+    // The chart display settings these count down to are applied by the chart page.
+    if (DisplaySettingsDelay > 0) --DisplaySettingsDelay;
+    if (DisplaySettingsChanged) DisplaySettingsChanged = false;
+    // Scale fit of the scale panel and the zoom buttons: the chart scale against the
+    // native scale of the current level.
+    const std::uint32_t levelScale = Scale.levelScales[static_cast<std::size_t>(std::clamp(PresetIndex, 0, 7))];
+    const double ratio =
+        levelScale > 0 ? ScaleSteps[static_cast<std::size_t>(std::clamp(Scale.scaleStep, 0, kMaxScaleStep))] /
+                             static_cast<double>(levelScale)
+                       : 1.0;
+    ScaleCoarseOk = (ratio > 0.2 || PresetIndex == levelState_.lastEnabledLevel) && Scale.scaleDenominator > 1500.0f;
+    RightZoomAllowed = ratio < 2.0;
     TakeRouteCheckResults();
     ShowWindReadout();
 

@@ -88,6 +88,8 @@ void LoadSensorConfig() {
     }
     SensorSettings.boatTransducer = static_cast<float>(s.boat_transducer);
     SensorSettings.draught = static_cast<float>(s.draught);  // metres
+    SensorSettings.backward = s.backward != 0;
+    SensorSettings.shipPosSwap = s.ship_pos_swap != 0;
 }
 
 // The radar network's fixed address prefix (a private range).
@@ -192,6 +194,8 @@ void TForm1::ThirdStage() {
     SlavePanel->raise();
     MainPanel->raise();
     ToolBar1->raise();
+    // The alarm banner closes the side panel at the bottom and stays in front of it.
+    Notice->raise();
     ArrangeFloatingPanels();
     if (chart_ && chart_->IsViewInitialised(ChartViewId::Main) && chart_->IsViewInitialised(ChartViewId::Mini)) {
         // The safety contour of the stored entry, never shallower than the draught.

@@ -31,13 +31,7 @@ protected:
         WaitIdle();
         Recorder::Instance().Clear();
     }
-    // The thread sends its codes before it looks at the view again: wait until it is
-    // back waiting, so a change made now is seen by the next wake only.
-    void WaitIdle() {
-        for (int i = 0; i < 1000 && view.IsBackgroundBusy(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(view.IsBackgroundBusy());
-    }
+    void WaitIdle() { WaitBackgroundIdle(view); }
 
     DemoFolder folder;
     Engine engine;

@@ -111,11 +111,7 @@ protected:
         view.Paint(&painter);
         return target;
     }
-    void WaitIdle() {
-        for (int i = 0; i < 2000 && view.IsBackgroundBusy(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(view.IsBackgroundBusy());
-    }
+    void WaitIdle() { WaitBackgroundIdle(view); }
 
     DemoFolder folder;
     Engine engine;

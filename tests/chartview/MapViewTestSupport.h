@@ -134,6 +134,14 @@ struct Engine {
     }
 };
 
+// The drawing thread sends its codes before it looks at the view again: waits until it
+// is back waiting, so a change made now is seen by the next wake only.
+inline void WaitBackgroundIdle(const MapView& view) {
+    for (int i = 0; i < 2000 && view.IsBackgroundBusy(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(view.IsBackgroundBusy());
+}
+
 inline geodesy::UnitPoint Deg(double lon, double lat) { return {geodesy::LonToUnits(lon), geodesy::LatToUnits(lat)}; }
 
 // Configures a view by hand as the chart manager does, without background drawing

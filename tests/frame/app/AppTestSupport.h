@@ -2,6 +2,9 @@
 // Shared pieces of the main-window tests: the application object, a fresh program
 // folder, captured traces and message boxes, and a scripted chart core.
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "chartdisplay/DisplayGlobals.h"
@@ -155,4 +159,26 @@ inline bool RunStartup(TForm1& form, int ticks = 4) {
         QCoreApplication::processEvents();
     }
     return StartupComplete && !FatalErrorShown;
+}
+
+// "$BODY*HH\r\n" with the sentence checksum.
+inline std::string Sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// Waits (processing events) until `done` holds; false after the bound.
+template <typename F>
+bool WaitFor(F done, int boundMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > boundMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }

@@ -32,28 +32,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// "$BODY*HH\r\n" with the sentence checksum.
-std::string Sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
-
-// Waits (processing events) until `done` holds; false after the bound.
-template <typename F>
-bool WaitFor(F done, int boundMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > boundMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -39,15 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
-
-// "ddmm.mmm,N" / "dddmm.mmm,W" of a position in degrees.
+// "ddmm.mmm,N,dddmm.mmm,W" of a position in degrees.
 std::string NmeaLatLon(double lat, double lon) {
     char text[64];
     const double alat = std::fabs(lat), alon = std::fabs(lon);
@@ -55,18 +47,6 @@ std::string NmeaLatLon(double lat, double lon) {
                   (alat - std::floor(alat)) * 60.0, lat < 0 ? 'S' : 'N', static_cast<int>(alon),
                   (alon - std::floor(alon)) * 60.0, lon < 0 ? 'W' : 'E');
     return text;
-}
-
-template <typename F>
-bool WaitFor(F done, int boundMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > boundMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 double DistanceNm(double lat1, double lon1, double lat2, double lon2) {
@@ -302,6 +282,10 @@ TEST_F(RunningWorkstationTest, AnAudibleAlarmPlaysAlarmWavAndAMissingFileStillSh
     ASSERT_NE(TheAlarmManager, nullptr);
     TheAlarmManager->RaiseAlarm(1263, 263, "", true);
     ASSERT_EQ(BannerState, 3);
+    // On an S-52 chart the banner is readable: not black, its text another colour.
+    const QColor banner = f.Notice->palette().color(QPalette::Window);
+    EXPECT_NE(banner, QColor(Qt::black));
+    EXPECT_NE(banner, f.Notice->palette().color(QPalette::WindowText));
     // The banner's blink asks for the sound; the display tick plays it.
     for (int i = 0; i < 4 && sound.Sessions().empty(); ++i) {
         f.iThreadTimers1Timer2();
