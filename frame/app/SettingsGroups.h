@@ -21,6 +21,7 @@ void ApplyOwnShipDisplaySettings(SettingsRecordData& settings, ChartFrame& frame
 
 // Anti-grounding on and audible (`alarm_ag`), restricted areas (`alarm_resare`),
 // possible dangers (`alarm_posdanger`) and caution areas (`alarm_caution`) audible.
+// Restricted areas are caution areas too: audible caution areas make them audible.
 void ApplyAlarmSwitches(const SettingsRecordData& settings, AlarmManager& alarms);
 
 // The safety contour (metres) chosen by the stored entry `user_safe` of the safety

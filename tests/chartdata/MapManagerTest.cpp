@@ -329,3 +329,33 @@ TEST_F(MapManagerTest, AcronymsOfTheFirstDatabase) {
 }
 
 }  // namespace
+
+TEST_F(MapManagerTest, DisplaySettingsAreKeptBetweenRunsAndSurviveAFailedStart) {
+    chartengine::DisplaySetting night;
+    night.members = {{42, chartengine::kMaskArea}, {43, chartengine::kMaskLine | chartengine::kMaskArea}};
+    night.mode = 2;
+    night.text = "Night watch";
+
+    ASSERT_TRUE(manager_.Init(""));
+    chartengine::DisplaySettingStore& store = manager_.SettingStore()->Store();
+    ASSERT_TRUE(store.Open("Night watch"));
+    ASSERT_TRUE(store.Put("Night watch", night));
+    manager_.UnInit();
+
+    {
+        // A start on a database that is not installed fails before anything is read;
+        // its shutdown must not write an empty store over the last good run's.
+        MapManager failed;
+        EXPECT_FALSE(failed.Init("Nowhere"));
+        failed.UnInit();
+    }
+
+    MapManager next;
+    ASSERT_TRUE(next.Init(""));
+    const std::optional<chartengine::DisplaySetting> kept = next.SettingStore()->Store().Get("Night watch");
+    ASSERT_TRUE(kept) << "the setting was lost";
+    EXPECT_EQ(kept->members, night.members);
+    EXPECT_EQ(kept->mode, night.mode);
+    EXPECT_EQ(kept->text, night.text);
+    EXPECT_FALSE(kept->isProtected);
+}
