@@ -87,6 +87,9 @@ public:
     int GetDatabaseCount();
     // index -1: the default database. The outs keep their values when the lookup fails.
     void GetDatabaseName(int index, std::string* name, std::string* display = nullptr);
+    // Whether an installed database (by name; empty: the default) can be opened, checked
+    // read-only; false with the reason in `why` otherwise.
+    bool CanOpenDatabase(const std::string& name, std::string* why = nullptr);
     // Borrowed references (the caller does not keep them). S_OK, E_INVALIDARG, E_POINTER.
     HRESULT GetCatalogue(const std::string& name, chartengine::GeoDatabasePtr* database,
                          std::shared_ptr<chartengine::DatabaseUpdate>* update = nullptr);

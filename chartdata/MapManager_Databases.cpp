@@ -3,6 +3,7 @@
 
 #include "chartdata/MapManager.h"
 #include "platform/win/Registry.h"
+#include "platform/win/Trace.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ bool MapManager::AddBase(const std::string& name) {
         if (resolved.empty()) throw std::runtime_error("no default database");
         auto database = std::make_shared<chartengine::GeoDatabase>();
         // Open checks the name before it becomes a file name.
-        if (FAILED(database->Open(resolved))) throw std::runtime_error("open");
+        std::string why;
+        if (FAILED(database->Open(resolved, &why))) throw std::runtime_error(why.empty() ? "open" : why);
         entry.guid = database->DatabaseGuid();
         entry.plainDatabase = database;
         entry.geoDatabase = database;
@@ -78,11 +80,12 @@ bool MapManager::AddBase(const std::string& name) {
         // The route-draft engine of the tide-capable products belongs to the routes
         // subsystem, which takes the plain database once it exists.
         if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(1, 0, "C-Routes Info");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Nothing of a failed database stays behind, also when it was already listed.
         if (!databases_.empty() && databases_.back().name == resolved && databases_.back().geoDatabase == entry.geoDatabase)
             databases_.pop_back();
         ReleaseGeoDatabase(entry);
+        platform::Trace("<MapManager::AddBase> " + resolved + ": " + e.what());
         TraceMessage("<MapManager::AddBase> Error adding database (" + resolved + ")", 1);
         return false;
     }
@@ -145,6 +148,18 @@ void MapManager::GetDatabaseName(int index, std::string* name, std::string* disp
         const int count = enumerator.CountOf(index);
         *display = count < 2 ? *found : *found + " [" + std::to_string(count) + "]";
     }
+}
+
+bool MapManager::CanOpenDatabase(const std::string& name, std::string* why) {
+    chartengine::DatabaseEnumerator enumerator;
+    chartengine::DatabaseCatalog& catalog = enumerator.Catalog();
+    catalog.SetPreferredDefault(RegistryDefaultDatabase());
+    const int index = name.empty() ? -1 : catalog.IndexOf(name);
+    if (index < 0 && !name.empty()) {
+        if (why) *why = "not installed";
+        return false;
+    }
+    return catalog.CanOpen(index, why);
 }
 
 HRESULT MapManager::GetCatalogue(const std::string& name, chartengine::GeoDatabasePtr* database,

@@ -16,16 +16,18 @@ constexpr int kDisplaySettingOrder[] = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 
                                         54, 55, 64, 43, 62, 66, 74, 75, 44, 46, 50, 51, 52, 57, 58, 65, 76,
                                         77, 78, 79, 42, 72, 81, 82, 83, 84, 86, 88, 87, 92, 99, 100};
 
+// The fields are copied out by value: the record is packed, and the variant's assignment
+// would bind a reference to a field that may lie unaligned.
 std::map<int, MapViewValue> RecordValues(const TMapViewDisplaySettings& s) {
     std::map<int, MapViewValue> values;
     for (std::size_t i = 0; i < kDisplaySettingR4Properties.size(); ++i)
-        if (kDisplaySettingR4Properties[i] >= 0) values[kDisplaySettingR4Properties[i]] = s.r4[i];
+        if (kDisplaySettingR4Properties[i] >= 0) values[kDisplaySettingR4Properties[i]] = float{s.r4[i]};
     for (std::size_t i = 0; i < kDisplaySettingI4aProperties.size(); ++i)
-        if (kDisplaySettingI4aProperties[i] >= 0) values[kDisplaySettingI4aProperties[i]] = s.i4a[i];
+        if (kDisplaySettingI4aProperties[i] >= 0) values[kDisplaySettingI4aProperties[i]] = std::int32_t{s.i4a[i]};
     for (std::size_t i = 0; i < kDisplaySettingR8Properties.size(); ++i)
-        if (kDisplaySettingR8Properties[i] >= 0) values[kDisplaySettingR8Properties[i]] = s.r8[i];
+        if (kDisplaySettingR8Properties[i] >= 0) values[kDisplaySettingR8Properties[i]] = double{s.r8[i]};
     for (std::size_t i = 0; i < kDisplaySettingI4bProperties.size(); ++i)
-        if (kDisplaySettingI4bProperties[i] >= 0) values[kDisplaySettingI4bProperties[i]] = s.i4b[i];
+        if (kDisplaySettingI4bProperties[i] >= 0) values[kDisplaySettingI4bProperties[i]] = std::int32_t{s.i4b[i]};
     return values;
 }
 

@@ -19,6 +19,7 @@ struct ParsedPosition {
     int hour = 0, minute = 0;
     float seconds = 0.0f;
     bool lettersValid = false;
+    bool timeValid = false;  // hour, minute and seconds can be a time of day
 
     double FixTime() const { return hour / 24.0 + minute / 1440.0 + seconds / 86400.0; }
     int WholeSeconds() const { return int(seconds); }
@@ -42,7 +43,11 @@ ParsedPosition ReadPosition(const FieldReader& f, int first) {
     return p;
 }
 
-void ReadTime(const FieldReader& f, int i, ParsedPosition& p) { f.Time(i, p.hour, p.minute, p.seconds); }
+void ReadTime(const FieldReader& f, int i, ParsedPosition& p) {
+    f.Time(i, p.hour, p.minute, p.seconds);
+    // Seconds far out of range (or NaN) cannot even be converted to whole seconds.
+    p.timeValid = p.hour <= 23 && p.minute <= 59 && p.seconds >= 0.0f && p.seconds < 61.0f;
+}
 
 float TurnIfBackward(float heading) {
     if (!SensorSettings.backward) return heading;
@@ -78,7 +83,7 @@ int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
     int satellites = 0;
     f.Int(7, satellites);
 
-    if (!p.lettersValid) return 0;
+    if (!p.lettersValid || !p.timeValid) return 0;
     if (p.position.latMinutes == 0.0f && p.position.lonMinutes == 0.0f) return 0;
     int qualityValue = 0;
     if (!gns && (!ParseIntField(quality, qualityValue) || qualityValue < 1 || qualityValue > 5))
@@ -128,7 +133,7 @@ int HandleGLL(const FramedSentence& s, const FieldReader& f) {
     f.Letter(6, status);
     f.Letter(7, mode);  // absent before NMEA 0183 version 2.3: the sentence is then ignored
 
-    if (!p.lettersValid) return 0;
+    if (!p.lettersValid || !p.timeValid) return 0;
     if (p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f) return 0;
     if (mode != 'A' && mode != 'D') return 0;
     const int r = AcceptPositionFix(s.channel, kFixGLL, p.position, p.FixTime(), p.hour,
@@ -163,7 +168,8 @@ int HandleRMC(const FramedSentence& s, const FieldReader& f) {
     int result = 0;
     if (position1 || position2) {
         if (SensorFrame.drActive) SensorTimeouts[position1 ? 0 : 1] = 10;
-        if (!p.lettersValid || p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f)
+        if (!p.lettersValid || !p.timeValid || p.position.latMinutes == 0.0f ||
+            p.position.lonMinutes == 0.0f)
             return 0;
         const int r = AcceptPositionFix(s.channel, kFixRMC, p.position, p.FixTime(), p.hour,
                                         p.minute, p.WholeSeconds());

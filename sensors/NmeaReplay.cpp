@@ -12,7 +12,8 @@ namespace {
 bool Holds(std::string_view text, const char* formatter) {
     // A sentence header is "$", two talker letters, then the formatter.
     for (std::size_t pos = text.find('$'); pos != std::string_view::npos; pos = text.find('$', pos + 1))
-        if (text.substr(pos + 3, 3) == formatter) return true;
+        // A "$" within six characters of the end cannot start a header; substr would throw.
+        if (text.size() - pos >= 6 && text.substr(pos + 3, 3) == formatter) return true;
     return false;
 }
 

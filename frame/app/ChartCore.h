@@ -56,6 +56,9 @@ public:
     virtual bool CreateManager(ManagerCallback callback) = 0;
     virtual int GetDatabaseCount() = 0;
     virtual bool GetDatabaseName(int index, std::string& name, std::string& caption) = 0;
+    // Whether a listed database can be opened, checked without changing its file; false
+    // with the reason in `why` otherwise.
+    virtual bool CanOpenDatabase(const std::string& /*name*/, std::string& /*why*/) { return true; }
     virtual HRESULT Init(const std::string& name) = 0;
     virtual HRESULT AddBase(const std::string& name) = 0;
     virtual HRESULT RemoveBase(const std::string& name) = 0;

@@ -92,6 +92,14 @@ bool ChartCoreAdapter::GetDatabaseName(int index, std::string& name, std::string
     return true;
 }
 
+bool ChartCoreAdapter::CanOpenDatabase(const std::string& name, std::string& why) {
+    if (g_MapManager == nullptr) {
+        why = "no chart manager";
+        return false;
+    }
+    return g_MapManager->CanOpenDatabase(name, &why);
+}
+
 HRESULT ChartCoreAdapter::Init(const std::string& name) {
     return (g_MapManager != nullptr && g_MapManager->Init(name)) ? S_OK : E_FAIL;
 }

@@ -30,6 +30,7 @@ public:
     bool CreateManager(ManagerCallback callback) override;
     int GetDatabaseCount() override;
     bool GetDatabaseName(int index, std::string& name, std::string& caption) override;
+    bool CanOpenDatabase(const std::string& name, std::string& why) override;
     HRESULT Init(const std::string& name) override;
     HRESULT AddBase(const std::string& name) override;
     HRESULT RemoveBase(const std::string& name) override;

@@ -15,6 +15,7 @@
 #include "frame/app/SingleInstance.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
+#include "platform/win/TerminationSignals.h"
 #include "platform/win/Trace.h"
 
 bool HasNoSplashSwitch(std::string_view commandLine) {
@@ -52,6 +53,19 @@ int WinMain(int argc, char** argv) {
     }
 
     QApplication::setApplicationName(QString::fromUtf8(kMainProgramTitle));
+    // SIGTERM, SIGINT and SIGHUP end the program in order, from the event loop.
+    bool endBeforeLoop = false;
+    platform::TerminationSignals terminationSignals;
+    terminationSignals.Install([&endBeforeLoop](int signalNumber) {
+        // Taken before exec() (while the splash draws), quit() would be lost: the flag
+        // keeps the loop from starting.
+        endBeforeLoop = true;
+        if (Form1 != nullptr) {
+            Form1->ExitOnSignal(signalNumber);
+        } else {
+            QApplication::quit();  // before the main window: nothing to save yet
+        }
+    });
     try {
         if (!HasNoSplashSwitch(CommandLineText(argc, argv))) {
             frmSplash = new TfrmSplash();
@@ -65,7 +79,7 @@ int WinMain(int argc, char** argv) {
         FormsReady = true;
         SplashProgress("Run application");
         Form1->show();
-        QApplication::exec();
+        if (!endBeforeLoop) QApplication::exec();
     } catch (const std::exception& e) {
         // Errors of start-up are handled where they arise; this is the last resort.
         if (SettingsApplyMarker == kApplyingSettings) {

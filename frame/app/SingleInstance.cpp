@@ -1,10 +1,15 @@
 #include "frame/app/SingleInstance.h"
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
+
+#include <signal.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,6 +27,20 @@ QString TitleKey(const std::string& title) {
     QString readable;
     for (char c : title) readable += (std::isalnum(static_cast<unsigned char>(c)) ? QChar(c) : QChar('_'));
     return QStringLiteral("zavivu-%1-%2").arg(readable, QString::fromLatin1(digest.left(12)));
+}
+
+// Whether the process that wrote a lock file still runs, judged as QLockFile judges a
+// stale lock (so that a lock called stale here is one that Take removes): the PID is
+// alive and, unless it was reused, runs the program named in the file.
+bool LockOwnerAlive(qint64 pid, const QString& programName) {
+    if (pid <= 0) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    std::error_code ec;
+    std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+    if (ec || programName.isEmpty()) return true;  // cannot tell: take it as alive
+    constexpr std::string_view kDeleted = " (deleted)";  // the program file was replaced
+    if (exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+    return std::filesystem::path(exe).filename().string() == QFileInfo(programName).fileName().toStdString();
 }
 
 }  // namespace
@@ -82,12 +101,16 @@ bool IsTitleHeld(const std::string& title) {
             return true;
         }
     }
-    // No server answered: a holder may still be starting; its lock file tells.
-    QLockFile probe(QString::fromStdString(TitleLockFile(title)));
-    probe.setStaleLockTime(0);
-    if (probe.tryLock(0)) {
-        probe.unlock();
-        return false;
+    // No server answered: a holder may still be starting; its lock file tells. The file
+    // is only read, never locked: a probe holding the lock for a moment made a starting
+    // program's Take fail, and that program then ended as if another copy ran.
+    const QString lockFile = QString::fromStdString(TitleLockFile(title));
+    if (!QFileInfo::exists(lockFile)) return false;
+    qint64 pid = 0;
+    QString hostName, programName;
+    if (!QLockFile(lockFile).getLockInfo(&pid, &hostName, &programName)) {
+        // Still empty while its holder writes it (Take fails on it too), or just removed.
+        return QFileInfo::exists(lockFile);
     }
-    return probe.error() == QLockFile::LockFailedError;
+    return LockOwnerAlive(pid, programName);
 }

@@ -236,6 +236,9 @@ public:
     // With a sender (the tool bar's exit button) opens the exit dialog; without one runs
     // the ordered exit.
     void ExitExecute(QObject* sender);
+    // The ordered exit for a termination signal: settings saved, devices closed, the
+    // program ends to the desktop (never a power-off).
+    void ExitOnSignal(int signalNumber);
     // Closes the serial ports, the 3D programs and the object store; safe to call again.
     void CloseDevices();
     // Shows a fatal message: the timers stop, start-up stops advancing and the exit runs.

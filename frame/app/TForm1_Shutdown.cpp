@@ -1,5 +1,6 @@
 // The ordered exit of the main window, fatal messages, the destructor and CloseDevices.
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include <QApplication>
@@ -74,6 +75,17 @@ void TForm1::ExitExecute(QObject* sender) {
         return;
     }
     OrderedExit();
+}
+
+void TForm1::ExitOnSignal(int signalNumber) {
+    if (Exiting) return;  // an exit is already under way
+    platform::Trace("<TForm1::ExitOnSignal> Signal " + std::to_string(signalNumber) + ": ordered exit");
+    // The place-name program's busy state is not waited for: the signal's sender expects
+    // the program to end. A signal never powers the computer off.
+    ExitToDesktop = true;
+    OrderedExit();
+    StopTimers();
+    CloseDevices();
 }
 
 bool TForm1::SaveAll(bool restoreSystemColours) {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -278,8 +280,20 @@ void TForm1::StartUp() {
     SaveAppPalette();
 
     SplashProgress("Init Db");
-    LoadSettingsRecord();
-    LoadDisplayStateRecord();
+    RecordLoad settingsLoad = RecordLoad::Missing;
+    RecordLoad displayLoad = RecordLoad::Missing;
+    LoadSettingsRecord(&settingsLoad);
+    LoadDisplayStateRecord(&displayLoad);
+    if (settingsLoad == RecordLoad::SetAside || displayLoad == RecordLoad::SetAside) {
+        // One box for both files: the loaders have set them aside and taken the defaults.
+        std::string names;
+        if (settingsLoad == RecordLoad::SetAside) names = SettingsRecordFileName;
+        if (displayLoad == RecordLoad::SetAside) {
+            names += std::string(names.empty() ? "" : ", ") + DisplayStateRecordFileName;
+        }
+        ShowMessageBox("Damaged settings (" + names + ") kept aside. Defaults loaded.",
+                       "Corrupted setup parameters", BoxIcon::Warning);
+    }
     if (SettingsRecord.show_navtex != 0) {
         if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
             ShowMessageBox("Missing Navtext station data", "NAVTEX", BoxIcon::Warning);
@@ -389,20 +403,39 @@ void TForm1::CreateManagers() {
 
     bool opened = false;
     int listed = 0;
+    // Key chartset_(k+1) is byte k of the flags, k the database's place in the list. A
+    // database left out keeps its place, or the flags of those after it would move on.
+    int place = 0;
+    // The databases that cannot be opened: left out, named once all are known.
+    std::vector<std::string> refused;
+    auto leaveOut = [&refused](const std::string& name, const std::string& why) {
+        platform::Trace("<TForm1::CreateManagers> Chart database " + name + " left out: " + why);
+        refused.push_back(name + " (" + why + ")");
+    };
     for (int i = 0; i < installed; ++i) {
         std::string name, caption;
         if (!chart_->GetDatabaseName(i, name, caption)) continue;
         if (name == "CHART SUPPLEMENTARY INFORMATION" || name == "TestBase" || name == "ChartletsBase") continue;
+        const int k = place++;
+        std::string why;
+        if (!chart_->CanOpenDatabase(name, why)) {
+            leaveOut(name, why);
+            continue;
+        }
         SplashProgress(caption.c_str());
-        const int k = listed;
-        // Key chartset_(k+1) is byte k of the flags: one per list position.
         const bool wanted = k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0;
         if (wanted) {
             if (!opened) {
-                if (FAILED(chart_->Init(name))) return ShowFatalMessage("C-Map", 104);
+                if (FAILED(chart_->Init(name))) {
+                    leaveOut(name, "the chart manager cannot start with it");
+                    continue;
+                }
                 opened = true;
             } else {
-                if (FAILED(chart_->AddBase(name))) return ShowFatalMessage("C-Map", 113);
+                if (FAILED(chart_->AddBase(name))) {
+                    leaveOut(name, "cannot be added");
+                    continue;
+                }
                 cklDataSet->setVisible(true);
             }
         }
@@ -412,7 +445,17 @@ void TForm1::CreateManagers() {
         item->setCheckState(wanted ? Qt::Checked : Qt::Unchecked);
         ++listed;
     }
-    if (listed == 0) return ShowFatalMessage("C-Map", 115);
+    auto nameRefused = [&refused] {
+        if (refused.empty()) return;
+        std::string text = "These chart databases cannot be opened and are left out:";
+        for (const std::string& r : refused) text += "\n" + r;
+        ShowMessageBox(text, "C-Map", BoxIcon::Warning);
+    };
+    if (listed == 0) {
+        if (refused.empty()) return ShowFatalMessage("C-Map", 115);
+        nameRefused();
+        return ShowFatalMessage("C-Map", 104);
+    }
 
     QListWidgetItem* world = nullptr;
     QListWidgetItem* professional = nullptr;
@@ -429,14 +472,26 @@ void TForm1::CreateManagers() {
     }
 
     if (!opened) {
-        QListWidgetItem* first = cklDataSet->item(0);
-        if (SUCCEEDED(chart_->Init(first->data(Qt::UserRole).toString().toStdString()))) {
-            first->setCheckState(Qt::Checked);
-            ShowMessageBox("Check chartset selection!", "C-Map", BoxIcon::Warning);
-        } else {
-            ShowMessageBox("No chartset initiated!", "C-Map", BoxIcon::Warning);
+        // The first database that opens; one that fails is left out like the others.
+        while (cklDataSet->count() > 0) {
+            QListWidgetItem* first = cklDataSet->item(0);
+            const std::string name = first->data(Qt::UserRole).toString().toStdString();
+            if (SUCCEEDED(chart_->Init(name))) {
+                first->setCheckState(Qt::Checked);
+                opened = true;
+                ShowMessageBox("Check chartset selection!", "C-Map", BoxIcon::Warning);
+                break;
+            }
+            leaveOut(name, "the chart manager cannot start with it");
+            delete cklDataSet->takeItem(0);
+            --listed;
+        }
+        if (!opened) {
+            nameRefused();
+            return ShowFatalMessage("C-Map", 104);
         }
     }
+    nameRefused();
 
     const int rows = DataSetListRows(listed, SettingsRecord.AlarmSoundOutput);
     if (rows == 0) {
@@ -508,18 +563,9 @@ void TForm1::RecoverFromCorruptSettings(const std::string& what) {
     platform::Trace("<TForm1::ApplyStartSettings> Corrupted setup parameters: " + what);
     // Set the settings aside so that the promised defaults are really used at the next
     // start; the files are kept under a new name, never deleted.
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const fs::path folder = platform::ProgramFolder();
     for (const char* name : {SettingsRecordFileName, DisplayStateRecordFileName, SettingsFileName}) {
-        auto file = platform::FindCaseInsensitive(folder, name);
-        if (!file) continue;
-        std::error_code ec;
-        fs::rename(*file, folder / (std::string(name) + ".corrupt-" + stamp), ec);
-        if (ec) platform::Trace("<TForm1::ApplyStartSettings> Cannot set aside " + file->string() + ": " + ec.message());
+        if (auto file = platform::FindCaseInsensitive(folder, name)) SetFileAside(*file);
     }
     StopTimers();
     FatalErrorShown = true;

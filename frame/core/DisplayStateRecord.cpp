@@ -1,9 +1,13 @@
 #include "frame/core/DisplayStateRecord.h"
 
 #include "frame/core/RecordFile.h"
+#include "platform/win/Trace.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <type_traits>
+#include <vector>
 
 DisplayStateRecordData DisplayStateRecord{};
 
@@ -46,16 +50,104 @@ AT(routeLanesDrawn, 14473);
 AT(ais_hideHDG, 14475);
 #undef AT
 
-bool LoadDisplayStateRecord() {
-    return LoadDisplayStateRecord(RecordFilePath(DisplayStateRecordFileName));
+namespace {
+
+using Kind = RecordFieldRule::Kind;
+template <typename T>
+using Element = std::remove_all_extents_t<T>;
+
+// Name, offset, element size and element count of a field, for the rules.
+#define FIELD(f)                                                                                \
+    #f, offsetof(DisplayStateRecordData, f), sizeof(Element<decltype(DisplayStateRecordData::f)>), \
+        sizeof(DisplayStateRecordData::f) / sizeof(Element<decltype(DisplayStateRecordData::f)>)
+
+RecordFieldRule Flag(const char* name, std::size_t offset, std::size_t size, std::size_t count) {
+    return {name, Kind::Flag, offset, size, count};
 }
 
-bool LoadDisplayStateRecord(const std::filesystem::path& file) {
+RecordFieldRule Range(const char* name, std::size_t offset, std::size_t size, std::size_t count, double low,
+                      double high) {
+    return {name, Kind::Range, offset, size, count, 0, true, low, high};
+}
+
+RecordFieldRule OneOf(const char* name, std::size_t offset, std::size_t size, std::size_t count,
+                      std::span<const std::int64_t> values) {
+    return {name, Kind::OneOf, offset, size, count, 0, true, 0.0, 0.0, values};
+}
+
+RecordFieldRule Degrees(const char* name, std::size_t offset, std::size_t size, std::size_t count,
+                        double limit) {
+    return {name, Kind::Real, offset, size, count, 0, true, -limit, limit};
+}
+
+// 0 is a record never set (all zero); the controls offer the others.
+constexpr std::int64_t kContourIntervals[] = {0, 1, 2, 5, 10, 20, 50, 100, 200};  // metres
+constexpr std::int64_t kDottedLineDepths[] = {0, 5, 10, 20};                      // metres
+// None, or a single one of the folders A (bit 0) to F (bit 5).
+constexpr std::int64_t kDataFolderBits[] = {0, 1, 2, 4, 8, 16, 32};
+
+const std::vector<RecordFieldRule>& Rules() {
+    static const std::vector<RecordFieldRule> rules = {
+        Degrees(FIELD(pastTrackLon), 180.0),
+        Degrees(FIELD(pastTrackLat), 90.0),
+        Range(FIELD(DepthSaveMode), 0, 3),
+        Range(FIELD(Clip3DSource), 0, 2),
+        Range(FIELD(Palette3D), 0, 3),
+        Flag(FIELD(ContoursShown3D)),
+        OneOf(FIELD(ContourInterval3D), kContourIntervals),
+        Range(FIELD(ContourPos3D), 0, 8),
+        Range(FIELD(ContourColour3D), 0, 5),
+        Flag(FIELD(Relief3D)),
+        Flag(FIELD(MarkCells3D)),
+        OneOf(FIELD(DottedLineDepth3D), kDottedLineDepths),
+        OneOf(FIELD(ActiveDataFolderBit), kDataFolderBits),
+        Range(FIELD(ShownDataFolderBits), 0, 63),
+        Flag(FIELD(trackLabelNames)),
+        Flag(FIELD(trackLabelDates)),
+        Flag(FIELD(trackDialogSwitches)),
+        Flag(FIELD(objectLabelDates)),
+        Flag(FIELD(routeLanesDrawn)),
+        Flag(FIELD(ais_hideHDG)),
+    };
+    return rules;
+}
+
+#undef FIELD
+
+}  // namespace
+
+std::optional<std::string> DisplayStateRecordFault(const void* bytes, std::size_t size) {
+    if (size < DisplayStateRecordSize) {
+        return "holds " + std::to_string(size) + " of " + std::to_string(DisplayStateRecordSize) + " bytes";
+    }
+    return FirstBrokenRule(bytes, DisplayStateRecordSize, Rules());
+}
+
+bool LoadDisplayStateRecord(RecordLoad* outcome) {
+    return LoadDisplayStateRecord(RecordFilePath(DisplayStateRecordFileName), outcome);
+}
+
+bool LoadDisplayStateRecord(const std::filesystem::path& file, RecordLoad* outcome) {
     std::memset(&DisplayStateRecord, 0, sizeof DisplayStateRecord);
-    const bool loaded = ReadRecordFile(file, &DisplayStateRecord, sizeof DisplayStateRecord,
-                                       "<LoadDisplayStateRecord>");
-    if (!loaded) DisplayStateRecord.ActiveDataFolderBit = 1;
-    return loaded;
+    // The file is read into a copy: a damaged one must not leave its values in the record.
+    DisplayStateRecordData image{};
+    std::size_t got = 0;
+    RecordLoad result = RecordLoad::Missing;
+    if (ReadRecordFile(file, &image, sizeof image, "<LoadDisplayStateRecord>", &got)) {
+        if (auto fault = DisplayStateRecordFault(&image, got)) {
+            const auto aside = SetFileAside(file);
+            platform::Trace("<LoadDisplayStateRecord> " + file.filename().string() + " is damaged (" + *fault +
+                            "): " + (aside ? "set aside as " + aside->filename().string() : "not set aside") +
+                            ", defaults used");
+            result = RecordLoad::SetAside;
+        } else {
+            DisplayStateRecord = image;
+            result = RecordLoad::Loaded;
+        }
+    }
+    if (result != RecordLoad::Loaded) DisplayStateRecord.ActiveDataFolderBit = 1;
+    if (outcome != nullptr) *outcome = result;
+    return result == RecordLoad::Loaded;
 }
 
 bool WriteDisplayStateRecord(const std::filesystem::path& file) {

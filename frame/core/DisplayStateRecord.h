@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+
+#include "frame/core/RecordFile.h"
 
 #pragma pack(push, 1)
 
@@ -61,11 +65,20 @@ constexpr const char* DisplayStateRecordFileName = "dta42.res";
 
 extern DisplayStateRecordData DisplayStateRecord;
 
-// Reads <program folder>/dta42.res into DisplayStateRecord: cleared, then up to 14476
-// bytes laid over it. Without the file the active data folder is A (1).
-// Returns true when the file was read.
-bool LoadDisplayStateRecord();
-bool LoadDisplayStateRecord(const std::filesystem::path& file);
+// Reads <program folder>/dta42.res into DisplayStateRecord: cleared, then the file's
+// 14476 bytes laid over it (bytes beyond are not read). Without the file the active
+// data folder is A (1). A damaged file (see DisplayStateRecordFault) is set aside under
+// a new name (SetFileAside) and the defaults of a missing file apply. Returns true when
+// the file was read and accepted; `outcome`, when given, also tells a missing file from
+// one set aside.
+bool LoadDisplayStateRecord(RecordLoad* outcome = nullptr);
+bool LoadDisplayStateRecord(const std::filesystem::path& file, RecordLoad* outcome = nullptr);
+
+// Why the first `size` bytes of a dta42.res file are not a display-state record the
+// program writes: shorter than 14476 bytes, or a field outside its values (flags 0 or 1,
+// choices within their lists, past-track positions finite degrees of latitude and
+// longitude). nullopt for a good record.
+std::optional<std::string> DisplayStateRecordFault(const void* bytes, std::size_t size);
 
 // Writes the whole record atomically. Returns false (old file kept) on failure.
 bool WriteDisplayStateRecord(const std::filesystem::path& file);

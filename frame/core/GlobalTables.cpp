@@ -27,13 +27,13 @@ void SlotText::Assign(std::string_view text) {
         std::memcpy(copy, text.data(), text.size());
         copy[text.size()] = '\0';
     }
-    delete[] data_;
-    data_ = copy;
+    delete[] Data();
+    SetData(copy);
 }
 
 void SlotText::Clear() {
-    delete[] data_;
-    data_ = nullptr;
+    delete[] Data();
+    SetData(nullptr);
 }
 
 void WP_typ::Clear() {

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <span>
+#include <type_traits>
+#include <vector>
 
 SettingsRecordData SettingsRecord{};
 
@@ -121,25 +125,232 @@ AT(trackToRouteOn, 14144);
 AT(ignore_bams_heartbeat, 14145);
 #undef AT
 
-bool LoadSettingsRecord() {
-    return LoadSettingsRecord(RecordFilePath(SettingsRecordFileName));
+namespace {
+
+using Kind = RecordFieldRule::Kind;
+template <typename T>
+using Element = std::remove_all_extents_t<T>;
+
+// Name, offset, element size, element count and signedness of a field, for the rules.
+#define FIELD(f)                                                                            \
+    #f, offsetof(SettingsRecordData, f), sizeof(Element<decltype(SettingsRecordData::f)>),  \
+        sizeof(SettingsRecordData::f) / sizeof(Element<decltype(SettingsRecordData::f)>),   \
+        std::is_signed_v<Element<decltype(SettingsRecordData::f)>>
+// A text slot, or an array of text slots.
+#define TEXT(f) \
+    RecordFieldRule { #f, Kind::Text, offsetof(SettingsRecordData, f), sizeof(SettingsRecordData::f) }
+#define TEXTS(f)                                                                           \
+    RecordFieldRule {                                                                      \
+        #f, Kind::Text, offsetof(SettingsRecordData, f), sizeof(SettingsRecordData::f[0]), \
+            sizeof(SettingsRecordData::f) / sizeof(SettingsRecordData::f[0])               \
+    }
+
+RecordFieldRule Flag(const char* name, std::size_t offset, std::size_t size, std::size_t count, bool) {
+    return {name, Kind::Flag, offset, size, count};
 }
 
-bool LoadSettingsRecord(const std::filesystem::path& file) {
+RecordFieldRule Range(const char* name, std::size_t offset, std::size_t size, std::size_t count,
+                      bool isSigned, double low, double high, std::span<const std::int64_t> also = {}) {
+    return {name, Kind::Range, offset, size, count, 0, isSigned, low, high, also};
+}
+
+RecordFieldRule OneOf(const char* name, std::size_t offset, std::size_t size, std::size_t count,
+                      bool isSigned, std::span<const std::int64_t> values) {
+    return {name, Kind::OneOf, offset, size, count, 0, isSigned, 0.0, 0.0, values};
+}
+
+RecordFieldRule Real(const char* name, std::size_t offset, std::size_t size, std::size_t count, bool,
+                     double low = std::numeric_limits<double>::lowest(),
+                     double high = std::numeric_limits<double>::max()) {
+    return {name, Kind::Real, offset, size, count, 0, true, low, high};
+}
+
+// Entries of the lists that the stored indexes choose from (the boxes of the tool pages).
+constexpr int kCourseVectorEntries = 13;    // boat_vector
+constexpr int kLookAheadTimeEntries = 13;   // safe_fwd
+constexpr int kLookAheadSectorEntries = 11; // safe_sector
+constexpr int kSafetyContourEntries = 18;   // user_safe
+constexpr int kAisRangeEntries = 8;         // ais_range
+constexpr int kAisLostEntries = 6;          // ais_lost
+constexpr int kComPorts = 12;
+constexpr std::uint8_t kNoAlarmPort = 255;
+// 2^30 engine units = 90 degrees.
+constexpr double kQuarterCircle = 1073741824.0;
+
+constexpr std::int64_t kNoAlarmPortValue[] = {kNoAlarmPort};
+// Zero is what a record never set by the setup program (or written by a test) holds in
+// the fields that start-up clamps or sets; it is accepted beside the clamped range.
+constexpr std::int64_t kUnset[] = {0};
+constexpr std::int64_t kDataCopyModes[] = {0, 1, 3};  // out, in, delete
+
+const std::vector<RecordFieldRule>& Rules() {
+    static const std::vector<RecordFieldRule> rules = [] {
+        std::vector<RecordFieldRule> r = {
+            // Only the latitude of a ring point has a bound: any longitude fits in 32 bits.
+            RecordFieldRule{"PastTrackRing.lat", Kind::Range,
+                            offsetof(SettingsRecordData, PastTrackRing) + offsetof(PastTrackPoint, lat), 4,
+                            PastTrackSlots, sizeof(PastTrackPoint), true, -kQuarterCircle, kQuarterCircle},
+            Flag(FIELD(port_active)),
+            TEXTS(sensor_txt),
+            TEXTS(tcp_adr),
+            TEXT(radarAddress),
+            TEXT(otherStationAddress),
+            Flag(FIELD(conning_ip)),
+            Range(FIELD(port_alarm), 0, kComPorts - 1, kNoAlarmPortValue),
+            Range(FIELD(AlarmSoundOutput), 0, 2),
+            TEXT(name),
+            Flag(FIELD(chartset)),
+            Flag(FIELD(hints)),
+            Real(FIELD(OverlaySizeFactor), 0.0, 100.0),
+            Range(FIELD(boat_off), 0, 10),
+            Range(FIELD(boat_sens), 0, 10),
+            Range(FIELD(boat_vector), 0, kCourseVectorEntries - 1),
+            Flag(FIELD(shipsign)),
+            Range(FIELD(ais_range), 0, kAisRangeEntries - 1),
+            Flag(FIELD(ais_active)),
+            Range(FIELD(safe_fwd), 0, kLookAheadTimeEntries - 1),
+            Range(FIELD(safe_sector), 0, kLookAheadSectorEntries - 1),
+            Flag(FIELD(alarm_lane)),
+            Flag(FIELD(radar_multicol)),
+            Flag(FIELD(alarm_gps)),
+            Flag(FIELD(alarm_wp)),
+            Flag(FIELD(ag_world)),
+            Flag(FIELD(alarm_resare)),
+            Flag(FIELD(alarm_caution)),
+            Flag(FIELD(ais_show_cpa)),
+            Flag(FIELD(alarm_posdanger)),
+            Range(FIELD(MiniMapSpeed), 1, 6, kUnset),
+            OneOf(FIELD(DataCopyMode), kDataCopyModes),
+            Range(FIELD(DataSelectionBits), 0, 7),
+            Real(FIELD(copy_after)),
+            Real(FIELD(obj_sel_from)),
+            Real(FIELD(obj_sel_to)),
+            Real(FIELD(obj_sel_after)),
+            Flag(FIELD(obj_sel_fixed)),
+            Flag(FIELD(symb_show)),
+            Flag(FIELD(line_show)),
+            Range(FIELD(SymbolColour), 1, 6, kUnset),
+            Range(FIELD(LineType), 0, 6),
+            Range(FIELD(LineColour), 1, 6, kUnset),
+            Real(FIELD(trk_sel_from)),
+            Real(FIELD(trk_sel_to)),
+            Real(FIELD(trk_sel_after)),
+            Flag(FIELD(trackTimeMarks)),
+            Flag(FIELD(showBothPositions)),
+            Flag(FIELD(ship_pos2_show)),
+            Flag(FIELD(ship_pos_swap)),
+            Range(FIELD(courseDifferenceLimit), 5, 60, kUnset),
+            Range(FIELD(laneDifference), 0, 5),
+            Range(FIELD(minimumSpeed), 0, 5),
+            Range(FIELD(defaultLegSpeed), 5, 60, kUnset),
+            Range(FIELD(defaultLaneIndex), 5, 100, kUnset),
+            Range(FIELD(defaultTurnRadius), 1, 10, kUnset),
+            Range(FIELD(minimumTurnRadius), 1, 100, kUnset),
+            Range(FIELD(maximumRateOfTurn), 2, 35, kUnset),
+            Range(FIELD(waypointWarningClass), 0, 4),
+            Range(FIELD(headingDifferenceLimit), 1, 30, kUnset),
+            Range(FIELD(positionDifferenceLimit), 1, 100, kUnset),
+            Flag(FIELD(wp_eta_curr)),
+            Flag(FIELD(true_radar)),
+            Range(FIELD(Int1Symbols), 0, 1),
+            TEXTS(aisDestinations),
+            Flag(FIELD(conning_radar)),
+            Flag(FIELD(alarm_ag)),
+            Flag(FIELD(info_lane)),
+            Flag(FIELD(backward)),
+            Flag(FIELD(HDTalarm)),
+            Flag(FIELD(radar_hicol)),
+            Range(FIELD(radar_select), 1, 8, kUnset),
+            // Start-up derives the leg speed as ten times the leg speed in knots (up to 60).
+            Range(FIELD(wp_spd_std), 0, 600),
+            Range(FIELD(wp_index_std), 0, 100),
+            Range(FIELD(wp_turn_std), 0, 100),
+            Range(FIELD(conning), 0, 3),
+            Range(FIELD(PresentationBits), 0, 7),
+            Range(FIELD(user_safe), 0, kSafetyContourEntries - 1),
+            Range(FIELD(maximumWheelOver), 10, 100, kUnset),
+            Range(FIELD(ais_lost), 0, kAisLostEntries - 1),
+            Flag(FIELD(radar_cursor2)),
+            Flag(FIELD(ais_hideB)),
+            Flag(FIELD(ais_lost_alarm)),
+            Flag(FIELD(ais_alarm_cpa)),
+            Flag(FIELD(shipoutline)),
+            Flag(FIELD(curved_vector)),
+            Flag(FIELD(remote_silence)),
+            Flag(FIELD(remoteAcknowledge)),
+            Flag(FIELD(show_navtex)),
+            Flag(FIELD(navtexShowAll)),
+            Flag(FIELD(navtexStationSelected)),
+            Range(FIELD(TrackColour), 1, 6, kUnset),
+            Flag(FIELD(trackToRouteOn)),
+            Flag(FIELD(ignore_bams_heartbeat)),
+        };
+        // Flags 0..21 of each layer set; its 8 last bytes are carried, not interpreted.
+        static const char* const names[] = {"LayerSets[0].flags", "LayerSets[1].flags", "LayerSets[2].flags",
+                                            "LayerSets[3].flags"};
+        for (std::size_t k = 0; k < 4; ++k) {
+            r.push_back({names[k], Kind::Flag,
+                         offsetof(SettingsRecordData, LayerSets) + k * sizeof(LayerSetRecord), 1,
+                         sizeof(LayerSetRecord::flags)});
+        }
+        return r;
+    }();
+    return rules;
+}
+
+#undef FIELD
+#undef TEXT
+#undef TEXTS
+
+void SetShipDefaults(SettingsRecordData& s) {
+    s.boat_length = 100;
+    s.boat_width = 25;
+    s.boat_transducer = 0;
+}
+
+}  // namespace
+
+std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size) {
+    // The setup program writes its shorter copy; anything else short is a cut file.
+    if (size < SetupSettingsRecordSize || (size > SetupSettingsRecordSize && size < SettingsRecordSize)) {
+        return "holds " + std::to_string(size) + " of " + std::to_string(SettingsRecordSize) + " bytes";
+    }
+    SettingsRecordData image{};
+    std::memcpy(&image, bytes, std::min(size, sizeof image));
+    return FirstBrokenRule(&image, sizeof image, Rules());
+}
+
+bool LoadSettingsRecord(RecordLoad* outcome) {
+    return LoadSettingsRecord(RecordFilePath(SettingsRecordFileName), outcome);
+}
+
+bool LoadSettingsRecord(const std::filesystem::path& file, RecordLoad* outcome) {
     std::memset(&SettingsRecord, 0, sizeof SettingsRecord);
     SettingsRecord.mmsi = MmsiNotLoadedMarker;
-    const bool loaded = ReadRecordFile(file, &SettingsRecord, sizeof SettingsRecord,
-                                       "<LoadSettingsRecord>");
-    if (!loaded) {
-        SettingsRecord.boat_length = 100;
-        SettingsRecord.boat_width = 25;
-        SettingsRecord.boat_transducer = 0;
+    // The file is read into a copy: a damaged one must not leave its values in the record.
+    SettingsRecordData image = SettingsRecord;
+    std::size_t got = 0;
+    RecordLoad result = RecordLoad::Missing;
+    if (ReadRecordFile(file, &image, sizeof image, "<LoadSettingsRecord>", &got)) {
+        // Only the record's own size is read: `got` is the file's length up to that size.
+        if (auto fault = SettingsRecordFault(&image, got)) {
+            const auto aside = SetFileAside(file);
+            platform::Trace("<LoadSettingsRecord> " + file.filename().string() + " is damaged (" + *fault +
+                            "): " + (aside ? "set aside as " + aside->filename().string() : "not set aside") +
+                            ", defaults used");
+            result = RecordLoad::SetAside;
+        } else {
+            SettingsRecord = image;
+            result = RecordLoad::Loaded;
+        }
     }
+    if (result != RecordLoad::Loaded) SetShipDefaults(SettingsRecord);
     // The index addresses the ring directly: a damaged file must not send writes past it.
     if (SettingsRecord.PastTrackIndex < 0 || SettingsRecord.PastTrackIndex >= PastTrackSlots) {
         SettingsRecord.PastTrackIndex = 0;
     }
-    return loaded;
+    if (outcome != nullptr) *outcome = result;
+    return result == RecordLoad::Loaded;
 }
 
 bool WriteSettingsRecord(const std::filesystem::path& file) {
@@ -147,29 +358,45 @@ bool WriteSettingsRecord(const std::filesystem::path& file) {
 }
 
 namespace {
+// By value: a reference to a field of the packed record may be misaligned.
 template <typename T>
-void Clamp(T& field, int low, int high) {
-    field = static_cast<T>(std::clamp(static_cast<int>(field), low, high));
+T Clamped(T value, int low, int high) {
+    return static_cast<T>(std::clamp(static_cast<int>(value), low, high));
 }
 }  // namespace
 
 void ClampSettingsRecord() {
     SettingsRecordData& s = SettingsRecord;
-    Clamp(s.wp_spd_std, 5, 500);
-    Clamp(s.wp_index_std, 0, 100);
-    Clamp(s.wp_turn_std, 0, 100);
-    Clamp(s.courseDifferenceLimit, 5, 60);
-    Clamp(s.laneDifference, 0, 5);
-    Clamp(s.minimumSpeed, 0, 5);
-    Clamp(s.defaultLegSpeed, 5, 60);
-    Clamp(s.defaultLaneIndex, 5, 100);
-    Clamp(s.defaultTurnRadius, 1, 10);
-    Clamp(s.minimumTurnRadius, 1, 100);
-    Clamp(s.maximumWheelOver, 10, 100);
-    Clamp(s.maximumRateOfTurn, 2, 35);
-    Clamp(s.waypointWarningClass, 0, 4);
-    Clamp(s.headingDifferenceLimit, 1, 30);
-    Clamp(s.positionDifferenceLimit, 1, 100);
+    s.wp_spd_std = Clamped(s.wp_spd_std, 5, 500);
+    s.wp_index_std = Clamped(s.wp_index_std, 0, 100);
+    s.wp_turn_std = Clamped(s.wp_turn_std, 0, 100);
+    s.courseDifferenceLimit = Clamped(s.courseDifferenceLimit, 5, 60);
+    s.laneDifference = Clamped(s.laneDifference, 0, 5);
+    s.minimumSpeed = Clamped(s.minimumSpeed, 0, 5);
+    s.defaultLegSpeed = Clamped(s.defaultLegSpeed, 5, 60);
+    s.defaultLaneIndex = Clamped(s.defaultLaneIndex, 5, 100);
+    s.defaultTurnRadius = Clamped(s.defaultTurnRadius, 1, 10);
+    s.minimumTurnRadius = Clamped(s.minimumTurnRadius, 1, 100);
+    s.maximumWheelOver = Clamped(s.maximumWheelOver, 10, 100);
+    s.maximumRateOfTurn = Clamped(s.maximumRateOfTurn, 2, 35);
+    s.waypointWarningClass = Clamped(s.waypointWarningClass, 0, 4);
+    s.headingDifferenceLimit = Clamped(s.headingDifferenceLimit, 1, 30);
+    s.positionDifferenceLimit = Clamped(s.positionDifferenceLimit, 1, 100);
+    // Values the settings file may set to anything: without this a hand-edited key would
+    // be saved into dta4.res and the record refused as damaged at the next start.
+    s.AlarmSoundOutput = Clamped(s.AlarmSoundOutput, 0, 2);
+    if (s.port_alarm >= kComPorts) s.port_alarm = kNoAlarmPort;
+    s.boat_off = Clamped(s.boat_off, 0, 10);
+    s.boat_sens = Clamped(s.boat_sens, 0, 10);
+    s.boat_vector = Clamped(s.boat_vector, 0, kCourseVectorEntries - 1);
+    s.ais_range = Clamped(s.ais_range, 0, kAisRangeEntries - 1);
+    s.ais_lost = Clamped(s.ais_lost, 0, kAisLostEntries - 1);
+    s.safe_fwd = Clamped(s.safe_fwd, 0, kLookAheadTimeEntries - 1);
+    s.safe_sector = Clamped(s.safe_sector, 0, kLookAheadSectorEntries - 1);
+    s.user_safe = Clamped(s.user_safe, 0, kSafetyContourEntries - 1);
+    s.radar_select = Clamped(s.radar_select, 0, 8);
+    s.Int1Symbols = Clamped(s.Int1Symbols, 0, 1);
+    s.conning = s.conning & 3;  // only the two low bits of the conning mode are kept
 }
 
 int BaudRateForCode(std::uint8_t code) {

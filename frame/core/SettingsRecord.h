@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+
+#include "frame/core/RecordFile.h"
 
 #pragma pack(push, 1)
 
@@ -248,17 +252,34 @@ constexpr const char* SettingsRecordFileName = "dta4.res";
 extern SettingsRecordData SettingsRecord;
 
 // Reads <program folder>/dta4.res into SettingsRecord: the record is cleared, the MMSI
-// set to the marker, then up to 14146 bytes of the file are laid over it (a shorter
-// file fills the record from its start, the rest stays zero). Without the file the
-// ship defaults apply (length 100, beam 25, transducer 0). A ring index outside 0..719
-// is reset to 0. Returns true when the file was read.
-bool LoadSettingsRecord();
-bool LoadSettingsRecord(const std::filesystem::path& file);
+// set to the marker, then up to 14146 bytes of the file are laid over it (the setup
+// program's 14142 bytes fill the record from its start, the rest stays zero). Without
+// the file the ship defaults apply (length 100, beam 25, transducer 0). A damaged file
+// (see SettingsRecordFault) is set aside under a new name (SetFileAside) and the
+// defaults of a missing file apply. A ring index outside 0..719 is reset to 0.
+// Returns true when the file was read and accepted; `outcome`, when given, also tells
+// a missing file from one set aside.
+bool LoadSettingsRecord(RecordLoad* outcome = nullptr);
+bool LoadSettingsRecord(const std::filesystem::path& file, RecordLoad* outcome = nullptr);
+
+// Why the first `size` bytes of a dta4.res file are not a settings record the programs
+// write: shorter than the setup program's 14142 bytes or between 14142 and 14146 bytes
+// ("holds 100 of 14146 bytes"), or a field outside its values ("hints = 7"): flags 0 or
+// 1, choices and table indexes within their lists, texts ending inside their slots,
+// numbers finite and within range. nullopt for a good record; bytes beyond 14146 are
+// not looked at.
+std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size);
 
 // Writes the whole record atomically. Returns false (old file kept) on failure.
 bool WriteSettingsRecord(const std::filesystem::path& file);
 
-// Forces the setup program's route and track-control values into their ranges.
+// Forces the setup program's route and track-control values into their ranges, and the
+// table indexes and choices that the settings file may set (alarm_type, port_alarm,
+// boat_vector, ais_range, ais_lost, safe_fwd, safe_sector, user_safe, radar_select,
+// pres_mode, boat_off, boat_sens, conning) into theirs: an index outside its list takes
+// the nearest entry, a port_alarm outside the ports means none (255), conning keeps its
+// two low bits. Start-up calls it after the settings file, so that a hand-edited key
+// cannot make the next saved record fail SettingsRecordFault.
 void ClampSettingsRecord();
 
 // Serial speed for a stored baud code (1 4800, 2 9600, 3 38400, 4 19200); any other

@@ -81,7 +81,8 @@ int ReadSkinEntry(const std::filesystem::path& archive, std::string_view entryNa
     }
 
     for (const std::int64_t offset : offsets) {
-        if (offset < 0 || offset + 8 > fileSize)
+        // Compared without adding to the offset: one near the top of the range would overflow.
+        if (offset < 0 || offset > fileSize - 8)
             break;
         in.clear();
         in.seekg(offset);

@@ -3,6 +3,7 @@
 // waypoint (slots 0..499), the spare slot 500, or a critical point (slots 501..550).
 // Positions are engine units (2^30 = 90 degrees). GUI thread only.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,28 @@ public:
 
     void Assign(std::string_view text);
     void Clear();
-    std::string_view View() const { return data_ ? std::string_view(data_) : std::string_view(); }
+    std::string_view View() const {
+        const char* data = Data();
+        return data ? std::string_view(data) : std::string_view();
+    }
     std::string Str() const { return std::string(View()); }
-    bool Empty() const { return data_ == nullptr || data_[0] == '\0'; }
+    bool Empty() const {
+        const char* data = Data();
+        return data == nullptr || data[0] == '\0';
+    }
 
 private:
-    char* data_ = nullptr;
+    // The pointer is kept as bytes so that the class has alignment 1: the slot lies
+    // unaligned inside packed records, where a member call on a pointer-aligned type is
+    // undefined behaviour.
+    char* Data() const {
+        char* data;
+        std::memcpy(&data, bytes_, sizeof data);
+        return data;
+    }
+    void SetData(char* data) { std::memcpy(bytes_, &data, sizeof data); }
+
+    unsigned char bytes_[sizeof(char*)] = {};
 };
 
 #pragma pack(push, 1)
@@ -69,4 +86,5 @@ struct WP_typ {
 #pragma pack(pop)
 
 static_assert(sizeof(SlotText) == 8);
+static_assert(alignof(SlotText) == 1);
 static_assert(sizeof(WP_typ) == 92);

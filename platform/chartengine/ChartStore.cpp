@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -181,7 +183,8 @@ bool DecodeGeometry(const void* data, std::size_t size, ChartObject& o) {
     o.vertices.resize(n);
     if constexpr (std::endian::native == std::endian::little && sizeof(UnitPoint) == 8) {
         // The blob holds (lon, lat) int32 pairs, the layout of UnitPoint on this host.
-        std::memcpy(o.vertices.data(), r.Raw(), 8u * n);
+        // An object without vertices has no data pointer; memcpy from null is undefined.
+        if (n > 0) std::memcpy(o.vertices.data(), r.Raw(), 8u * n);
         r.Skip(8u * n);
     } else {
         for (UnitPoint& p : o.vertices) { p.lon = r.I32(); p.lat = r.I32(); }
@@ -367,6 +370,129 @@ void ForEachLongitudeSpan(const GeoRect& rect, F&& run) {
     }
 }
 
+// ---------------------------------------------------------------- checking a file
+
+enum class FileKind {
+    Missing,      // no file: a store may be created
+    EmptyFile,    // zero bytes: a store may be created
+    EmptySqlite,  // an SQLite file without tables: a store may be created
+    Store,        // a chart store of this schema or an older one
+    Refused,      // anything else: never opened for writing
+};
+
+struct Inspection {
+    FileKind kind = FileKind::Refused;
+    std::string reason;
+};
+
+std::uint32_t BigEndian(const unsigned char* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// A file: URI of an absolute path ('%', '?' and '#' would end or change the path).
+std::string FileUri(const fs::path& file) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    std::string uri = "file://";
+    for (char c : (ec ? file : absolute).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            uri += hex;
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+// Looks at a file without changing it: the header bytes first, then SQLite, read-only.
+Inspection InspectFile(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status)) return {FileKind::Missing, "no such file"};
+    if (!fs::is_regular_file(status)) return {FileKind::Refused, "not a regular file"};
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return {FileKind::Refused, "cannot be read: " + ec.message()};
+    if (size == 0) return {FileKind::EmptyFile, "empty file"};
+
+    unsigned char header[100] = {};
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return {FileKind::Refused, "cannot be read"};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        // The literal's own terminating zero is the 16th byte of the magic string.
+        if (in.gcount() != static_cast<std::streamsize>(sizeof header) ||
+            std::memcmp(header, "SQLite format 3", 16) != 0)
+            return {FileKind::Refused, "not an SQLite database file"};
+    }
+    std::uint32_t pageSize = BigEndian(header + 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return {FileKind::Refused, "damaged database header"};
+
+    // A -wal left by a crash holds the newest pages; the file alone may then look short.
+    std::error_code walEc;
+    const std::uintmax_t walSize = fs::file_size(fs::path(file.string() + "-wal"), walEc);
+    const bool walPending = !walEc && walSize > 0;
+    if (!walPending) {
+        // The page count in the header counts only when its version stamp matches.
+        const std::uint32_t pages = BigEndian(header + 28, 4);
+        const bool countValid = pages != 0 && BigEndian(header + 24, 4) == BigEndian(header + 92, 4);
+        if (size % pageSize != 0 || (countValid && std::uint64_t{pages} * pageSize > size))
+            return {FileKind::Refused, "truncated database (" + std::to_string(size) + " bytes, " +
+                                           (countValid ? std::to_string(std::uint64_t{pages} * pageSize)
+                                                       : std::string("whole pages")) +
+                                           " expected)"};
+    }
+
+    // immutable: SQLite takes no lock and neither reads nor makes a journal, -wal or
+    // -shm. A pending -wal (always there while a store is open elsewhere) is read
+    // through a plain read-only connection instead, which takes the locks and never
+    // checkpoints or writes the file (it may add the -shm of that -wal).
+    const std::string uri = FileUri(file) + (walPending ? "?mode=ro" : "?mode=ro&immutable=1");
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    if (rc != SQLITE_OK) return {FileKind::Refused, std::string("cannot be read: ") + sqlite3_errstr(rc)};
+    std::string failure;
+    auto number = [&](const char* sql) -> std::int64_t {
+        if (!failure.empty()) return 0;
+        sqlite3_stmt* stmt = nullptr;
+        std::int64_t value = 0;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK || sqlite3_step(stmt) != SQLITE_ROW)
+            failure = sqlite3_errmsg(db);
+        else
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    };
+    const std::int64_t applicationId = number("PRAGMA application_id");
+    const std::int64_t version = number("PRAGMA user_version");
+    const std::int64_t objects = number("SELECT count(*) FROM sqlite_master");
+    const std::int64_t storeTables =
+        number("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('meta','datasets','objects')");
+    if (!failure.empty()) return {FileKind::Refused, "damaged database: " + failure};
+
+    const bool ours = applicationId == ChartStore::kApplicationId || (applicationId == 0 && storeTables == 3);
+    if (!ours) {
+        if (applicationId == 0 && version == 0 && objects == 0)
+            return {FileKind::EmptySqlite, "an SQLite file without tables, not a chart database"};
+        return {FileKind::Refused, "another program's SQLite file, not a chart database"};
+    }
+    if (version > ChartStore::kSchemaVersion)
+        return {FileKind::Refused, "chart database of schema " + std::to_string(version) +
+                                       ", newer than this program's " + std::to_string(ChartStore::kSchemaVersion)};
+    if (version < 1 || storeTables != 3) return {FileKind::Refused, "incomplete chart database"};
+    return {FileKind::Store, {}};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- ChartStore
@@ -384,17 +510,42 @@ bool ChartStore::Exec(const char* sql, std::string* error) const {
     return true;
 }
 
+bool ChartStore::CheckFile(const fs::path& file, std::string* error) {
+    Inspection found = InspectFile(file);
+    if (found.kind == FileKind::Store) return true;
+    if (error) *error = std::move(found.reason);
+    return false;
+}
+
 bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std::string_view databaseName) {
     std::lock_guard lock(mutex_);
     Close();
     std::string ignored;
     std::string& err = error ? *error : ignored;
-    std::error_code ec;
-    const bool exists = fs::exists(file, ec);
-    if (!exists && !create) {
-        err = "no chart database at " + file.string();
-        return false;
+    // Checked before SQLite opens it for writing: switching the journal mode alone
+    // rewrites another program's file and leaves a -wal and -shm beside it.
+    const Inspection found = InspectFile(file);
+    switch (found.kind) {
+        case FileKind::Missing:
+            if (!create) {
+                err = "no chart database at " + file.string();
+                return false;
+            }
+            break;
+        case FileKind::EmptyFile:
+        case FileKind::EmptySqlite:
+            if (!create) {
+                err = "not a chart database: " + file.string() + ": " + found.reason;
+                return false;
+            }
+            break;
+        case FileKind::Refused:
+            err = "not a chart database: " + file.string() + ": " + found.reason;
+            return false;
+        case FileKind::Store:
+            break;
     }
+    const bool fresh = found.kind != FileKind::Store;
     // The connection is only used under mutex_, so SQLite's own locking is not needed.
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -420,11 +571,11 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
         Statement s(db_, "PRAGMA user_version");
         if (s.Step() == SQLITE_ROW) version = static_cast<int>(s.Int(0));
     }
-    if (version == 0) {
+    if (fresh) {
         // Only an empty file becomes a chart store; never take over another SQLite file.
         Statement count(db_, "SELECT count(*) FROM sqlite_master");
-        if (count.Step() != SQLITE_ROW || count.Int(0) != 0) return fail("not a chart database: " + file.string());
-        if (!create) return fail("not a chart database: " + file.string());
+        if (version != 0 || count.Step() != SQLITE_ROW || count.Int(0) != 0)
+            return fail("not a chart database: " + file.string());
         std::string name = databaseName.empty() ? file.stem().string() : std::string(databaseName);
         if (!Exec("BEGIN", &err) || !Exec(kSchema, &err)) {
             Exec("ROLLBACK");
@@ -434,14 +585,15 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
         meta.Bind(1, "name").Bind(2, name).Run();
         meta.Bind(1, "product_guid").Bind(2, kS57ProductFamilyGuid).Run();
         meta.Bind(1, "created_at").Bind(2, NowUtc()).Run();
-        const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+        const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+                                       "; PRAGMA application_id=" + std::to_string(kApplicationId);
         if (!Exec(setVersion.c_str(), &err) || !Exec("COMMIT", &err)) {
             Exec("ROLLBACK");
             return fail("cannot create schema: " + err);
         }
-    } else if (version > kSchemaVersion) {
-        return fail("chart database " + file.string() + " has schema " + std::to_string(version) +
-                    ", newer than this program's " + std::to_string(kSchemaVersion));
+    } else if (version < 1 || version > kSchemaVersion) {
+        // Changed by someone else between the check and the opening.
+        return fail("not a chart database: " + file.string() + ": schema " + std::to_string(version));
     }
     return true;
 }

@@ -60,21 +60,32 @@ struct StoredAttribute {
 
 class ChartStore {
 public:
+    // The schema version (user_version) and SQLite application id of the files this
+    // program writes. Files made before the id was written carry 0 and the store's tables.
     static constexpr int kSchemaVersion = 1;
+    static constexpr std::int32_t kApplicationId = 0x5A564348;  // "ZVCH"
 
     ChartStore();
     ~ChartStore();
     ChartStore(const ChartStore&) = delete;
     ChartStore& operator=(const ChartStore&) = delete;
 
-    // Opens a database file. With create, a missing file is created with the schema and
-    // the given database name (the file's stem when empty). Fails for a file of a newer
-    // schema or one that is not a chart store.
+    // Opens a database file. With create, a missing or empty file is made a store with
+    // the schema and the given database name (the file's stem when empty). Any other file
+    // is checked first as CheckFile does: a file that is not a chart store of this
+    // schema or an older one is refused before anything is written to it.
     bool Open(const std::filesystem::path& file, bool create, std::string* error = nullptr,
               std::string_view databaseName = {});
     void Close();
     bool IsOpen() const;
     const std::filesystem::path& File() const { return file_; }
+
+    // Checks read-only that an existing file is a chart store this program can open: the
+    // SQLite header and size, the application id or the store's tables, and the schema
+    // version. Nothing is written and no journal, -wal or -shm file is made for a file
+    // without a pending -wal, so a refused file stays exactly as it was. False with the
+    // reason (without the file name) in `error`. Any thread.
+    static bool CheckFile(const std::filesystem::path& file, std::string* error = nullptr);
 
     std::string DatabaseName() const;
     // Every S-57 chart database reports the S-57 product family GUID.

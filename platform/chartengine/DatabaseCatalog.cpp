@@ -34,13 +34,32 @@ int DatabaseCatalog::IndexOf(const std::string& name) const {
     return it == names_.end() ? -1 : static_cast<int>(it - names_.begin());
 }
 
+bool DatabaseCatalog::Usable(std::size_t index) const {
+    return ChartStore::CheckFile(folder_ / (names_[index] + ".db"));
+}
+
 int DatabaseCatalog::DefaultIndex() const {
-    if (names_.empty()) return -1;
+    // A damaged file must not become the default: the database opened without a name.
     if (!preferred_.empty())
-        if (int i = IndexOf(preferred_); i >= 0) return i;
-    for (std::size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] != "World") return static_cast<int>(i);
-    return 0;
+        if (int i = IndexOf(preferred_); i >= 0 && Usable(static_cast<std::size_t>(i))) return i;
+    int world = -1;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == "World") {
+            if (world < 0) world = static_cast<int>(i);
+            continue;
+        }
+        if (Usable(i)) return static_cast<int>(i);
+    }
+    return world >= 0 && Usable(static_cast<std::size_t>(world)) ? world : -1;
+}
+
+bool DatabaseCatalog::CanOpen(int index, std::string* why) const {
+    auto path = Path(index);
+    if (!path) {
+        if (why) *why = index == -1 ? "no chart database can be opened" : "not installed";
+        return false;
+    }
+    return ChartStore::CheckFile(*path, why);
 }
 
 std::optional<std::string> DatabaseCatalog::Name(int index) const {

@@ -28,8 +28,14 @@ public:
     std::optional<std::filesystem::path> Path(int index) const;
     int IndexOf(const std::string& name) const;  // -1 when not installed
 
-    // The default database: the preferred name when it is installed, else the first
-    // database other than "World", else "World"; -1 when none is installed.
+    // Whether the database with an index (-1: the default) can be opened; false with the
+    // reason in `why` otherwise. Read-only: a refused file is left as it is. A database
+    // that cannot be opened stays listed, so that the indexes of the others do not move.
+    bool CanOpen(int index, std::string* why = nullptr) const;
+
+    // The default database, among those that can be opened: the preferred name when it
+    // is installed, else the first database other than "World", else "World"; -1 when
+    // none can be opened.
     void SetPreferredDefault(const std::string& name) { preferred_ = name; }
     int DefaultIndex() const;
 
@@ -43,6 +49,8 @@ public:
     HRESULT Remove(int index);
 
 private:
+    bool Usable(std::size_t index) const;
+
     std::filesystem::path folder_;
     std::vector<std::string> names_;  // sorted, case-insensitive
     std::string preferred_;

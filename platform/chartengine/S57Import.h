@@ -12,16 +12,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/chartengine/ChartModel.h"
+#include "platform/chartengine/S57CellRead.h"
 #include "platform/win/ResultCodes.h"
 
 namespace chartengine {
 
 class ChartStore;
+class ExchangeCatalogue;
 
 // Answers to a file event (the action in/out argument).
 enum FileAction : int { kFileContinue = 0, kFileSkip = 1, kFileStop = 2 };
@@ -35,6 +38,9 @@ constexpr HRESULT kImportCancelled = static_cast<HRESULT>(0x800704C7u);
 // Per-dataset results (OnDatasetImported): 0 imported, negative failed, these bits set:
 constexpr std::int32_t kDatasetWarnings = 0x40000000;   // imported, with warnings
 constexpr std::int32_t kDatasetUnchanged = 0x20000000;  // the store already had this or a newer edition/update
+// imported with only the updates before a failed one (the operator allowed it): the
+// messages name the update it holds and the file that failed
+constexpr std::int32_t kDatasetPartial = 0x10000000;
 
 class ImportEvents {
 public:
@@ -66,22 +72,6 @@ std::optional<std::filesystem::path> FindCatalogue(const std::filesystem::path& 
 // cell below a folder (an exchange set's ENC_ROOT when it has a catalogue), sorted.
 std::vector<std::filesystem::path> FindBaseCells(const std::filesystem::path& source);
 
-// Result of reading one cell into memory.
-struct CellRead {
-    bool ok = false;                    // a dataset was read
-    Dataset dataset;                    // with header, coverage, quality and objects (sorted by id)
-    std::vector<std::string> errors;    // GDAL failures: the read is incomplete when not empty
-    std::vector<std::string> warnings;  // GDAL warnings
-    std::vector<std::string> updateFiles;  // update files found beside the base cell
-    bool cancelled = false;
-};
-// Reads a base cell and applies its update files (.001, .002, ... beside it).
-CellRead ReadS57Cell(const std::filesystem::path& file, const std::function<bool()>& cancelled = {});
-
-// Scale band 1 (overview) .. 6 (berthing) from the intended usage, else from the
-// compilation scale.
-int ScaleBandOf(int intendedUsage, int compilationScale);
-
 class S57CatalogueManager {
 public:
     S57CatalogueManager();
@@ -98,8 +88,15 @@ public:
     void SetImportDate(const std::string& date) { importDate_ = date; }
     void SetIdentification(const std::string& text) { identification_ = text; }
     void SetOption(int option, int value);
+    // When an update of a cell cannot be applied (missing, empty, damaged, out of order,
+    // wrong checksum), store the cell with the updates before it (result
+    // kDatasetPartial) instead of refusing the cell. Off by default: the operator asks.
+    void SetKeepUpdatesBeforeFailure(bool keep) { keepUpdatesBeforeFailure_ = keep; }
 
     // Imports a cell file, a folder of cells or an exchange set. S_OK, or see above.
+    // Each cell is read by the reader program (S57ReaderProcess.h), so that a reader
+    // crash or hang on one cell is an error of that cell; the others still import.
+    // The files an exchange set's catalogue lists with a checksum are checked first.
     HRESULT Import(const std::filesystem::path& source);
     // Ends a running import after the dataset being read (nothing of it is stored).
     void Cancel() { cancel_ = true; }
@@ -114,6 +111,11 @@ public:
 
 private:
     std::int32_t ImportCell(ChartStore& store, const std::filesystem::path& file, bool& stop);
+    // Checks a cell's files against the exchange-set catalogue: false with the reason
+    // when the base cell fails; an update that fails limits `options` and is returned
+    // in failedFile/failure.
+    bool CheckCatalogue(const std::filesystem::path& file, CellReadOptions& options, std::string& failedFile,
+                        std::string& failure) const;
     std::filesystem::path DatasetLogPath(const std::string& cell) const;
 
     ImportEvents* events_ = nullptr;
@@ -122,6 +124,8 @@ private:
     std::string targetName_;
     std::string importDate_, identification_;
     std::atomic<bool> cancel_{false};
+    bool keepUpdatesBeforeFailure_ = false;
+    std::unique_ptr<ExchangeCatalogue> exchange_;  // of the running import, when it has one
     std::unique_ptr<ChartStore> catalogue_;
     std::vector<std::string> pendingRemovals_;
 };

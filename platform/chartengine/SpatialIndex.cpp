@@ -14,7 +14,9 @@ namespace chartengine {
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 
-using BoxPoint = bg::model::point<std::int32_t, 2, bg::cs::cartesian>;
+// 64-bit corners for 32-bit engine units: the tree adds corners (centres) and subtracts
+// them (extents), which overflows 32 bits for boxes near or across the 180th meridian.
+using BoxPoint = bg::model::point<std::int64_t, 2, bg::cs::cartesian>;
 using Box = bg::model::box<BoxPoint>;
 using Entry = std::pair<Box, std::uint32_t>;
 

@@ -15,10 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Cuts blanks, tabs and stray CRs: a name or value ending in a CR would be written back
+// as a CR LF line end.
 std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
+    const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
+    const auto last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
 }
 
@@ -54,9 +56,12 @@ void IniFile::LoadFromText(const std::string& raw) {
     sections_.clear();
     unreadable_ = false;
 
-    std::string_view bom = "\xEF\xBB\xBF";
-    const std::string text =
-        ExternalToUtf8(std::string_view(raw).substr(raw.starts_with(bom) ? bom.size() : 0));
+    // Every leading byte order mark goes: a second one would be kept as text and written
+    // back at the start, where the next read takes it for the mark.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::string_view body = raw;
+    while (body.starts_with(bom)) body.remove_prefix(bom.size());
+    const std::string text = ExternalToUtf8(body);
     crlf_ = text.find("\r\n") != std::string::npos;
 
     Section* current = nullptr;
@@ -66,7 +71,9 @@ void IniFile::LoadFromText(const std::string& raw) {
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + pos, end - pos);
         pos = end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
+        // Every CR before the line end goes: a stray one kept in a value would be written
+        // back as a CR LF line end and change how the whole file reads.
+        while (line.ends_with('\r')) line.remove_suffix(1);
 
         const std::string_view trimmed = Trim(line);
         if (trimmed.starts_with('[')) {

@@ -64,10 +64,11 @@ TEST(CThreadDataTest, LegCopyTakesOnlyThePointsInUse) {
     a.count = 3;
     TRouteCheckLeg b;
     b = a;
-    EXPECT_EQ(b.value, 7);
-    EXPECT_EQ(b.count, 3);
-    EXPECT_EQ(b.points[2][1], 3);
-    EXPECT_EQ(b.points[3][0], 0);
+    // Values copied out of the packed record: EXPECT_EQ binds references.
+    EXPECT_EQ(std::int32_t{b.value}, 7);
+    EXPECT_EQ(std::int32_t{b.count}, 3);
+    EXPECT_EQ(std::int32_t{b.points[2][1]}, 3);
+    EXPECT_EQ(std::int32_t{b.points[3][0]}, 0);
 }
 
 TEST(GeoDrawSinkTest, FiresOncePerPassAboveLevel5099) {

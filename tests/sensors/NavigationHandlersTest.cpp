@@ -196,6 +196,29 @@ TEST_F(NavigationHandlersTest, ReplayButtonDropsEverySentence) {
     EXPECT_EQ(OwnShipState.fixQuality, 0);
 }
 
+TEST_F(NavigationHandlersTest, RmcAndGllWithAnImpossibleTimeAreRefused) {
+    struct Case {
+        const char* name;
+        int code;
+        std::string good;
+        std::string bad;
+    };
+    const Case cases[] = {
+        {"RMC", kFixRMC, Nmea("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+         Nmea("$GPRMC,1235999999999999999999999999999999990,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")},
+        {"GLL", kFixGLL, Nmea("$GPGLL,4916.45,N,12311.12,W,225444,A,A"),
+         Nmea("$GPGLL,4916.45,N,12311.12,W,2254-1,A,A")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Slot(kSlotPosition1, 1, c.code);
+        EXPECT_EQ(Feed(c.bad) & kParsePosition, 0);
+        EXPECT_EQ(SensorTimeouts[0], -1);
+        EXPECT_EQ(Feed(c.good) & kParsePosition, kParsePosition);
+    }
+}
+
 TEST_F(NavigationHandlersTest, FailedChecksChangeNothing) {
     Feed(Gga());
     Feed(Gga());
@@ -212,6 +235,11 @@ TEST_F(NavigationHandlersTest, FailedChecksChangeNothing) {
         {"bad letter", Nmea("$GPGGA,123519,4807.038,X,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
         {"not a number", Gga("1", "48a7.038")},
         {"too few fields", Nmea("$GPGGA,123519,4807.038,N")},
+        {"seconds beyond any int", Nmea("$GPGGA,1235999999999999999999999999999999990,4807.038,N,01131.000,E,1,08,"
+                                        "0.9,545.4,M,46.9,M,,")},
+        {"second 61", Nmea("$GPGGA,123561,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
+        {"hour 25", Nmea("$GPGGA,253519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
+        {"minute 60", Nmea("$GPGGA,126019,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

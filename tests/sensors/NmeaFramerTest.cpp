@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,16 @@ public:
     }
 };
 
+// Each chunk is handed over in a heap block of exactly its size (no terminating zero), so
+// that the sanitizer build reports any read past the end of a chunk.
 std::vector<Handled> FrameAll(const std::vector<std::string>& chunks) {
     NmeaChannel channel;
     RecordingSink sink;
-    for (const std::string& c : chunks) FrameNmeaChunk(channel, 0, c.data(), c.size(), sink);
+    for (const std::string& c : chunks) {
+        const auto exact = std::make_unique<char[]>(c.size());
+        std::memcpy(exact.get(), c.data(), c.size());
+        FrameNmeaChunk(channel, 0, exact.get(), c.size(), sink);
+    }
     return sink.handled;
 }
 
@@ -166,6 +174,33 @@ TEST(NmeaFramerTest, ChunkStartAndNoise) {
     EXPECT_EQ(Frame("$GPMTW,99" + mtw).size(), 0u);
     // Noise and line feeds between sentences are ignored.
     EXPECT_EQ(Frame("\x01\xff garbage\n" + mtw + "\n\n\x7f" + mtw).size(), 2u);
+}
+
+TEST(NmeaFramerTest, ChunkEndingInsideASentenceIsReadNoFurther) {
+    const std::string mtw = Nmea("$GPMTW,12.5,C");
+    struct Case {
+        const char* name;
+        std::string chunk;
+        std::size_t handled;
+    };
+    const Case cases[] = {
+        {"dollar", mtw + "$", 1},
+        {"dollar and a letter", mtw + "$G", 1},
+        {"star", "$GPMTW,12.5,C*", 0},
+        {"star and one digit", "$GPMTW,12.5,C*4", 0},
+        {"carriage return", "$GPMTW,12.5,C\r", 1},
+        {"only a dollar", "$", 0},
+        {"only a star", "*", 0},
+        {"only a carriage return", "\r", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FrameAll({c.chunk}).size(), c.handled);
+        // The channel stays usable: the next sentence is framed whole.
+        const auto then = FrameAll({c.chunk, mtw});
+        ASSERT_EQ(then.size(), c.handled + 1);
+        EXPECT_EQ(then.back().type, kSentenceMTW);
+    }
 }
 
 TEST(NmeaFramerTest, SplitAtEveryBoundaryGivesTheSameSentences) {

@@ -58,6 +58,46 @@ TEST_F(NmeaReplayTest, LogsReplayToTheirExpectedFixes) {
     EXPECT_GT(logs, 0) << "no logs found in " << SENSORS_LOG_DIR;
 }
 
+// The formatter scan that picks the slots must stay inside a log that ends in the
+// middle of a sentence header.
+TEST_F(NmeaReplayTest, LogCutInsideASentenceReplaysTheSentencesBeforeTheCut) {
+    std::string log;
+    for (const char* time : {"120000", "120001", "120002"})
+        log += Nmea(std::string("$GPGGA,") + time + ",5430.0000,N,01010.0000,E,1,08,0.9,5.0,M,40.0,M,,");
+    const std::size_t whole = ReplayNmeaLog(log).size();
+    ASSERT_GT(whole, 0u);
+    struct Case {
+        const char* name;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"dollar", "$"},
+        {"dollar and a letter", "$G"},
+        {"dollar and talker", "$GP"},
+        {"header one short", "$GPGG"},
+        {"star", "$GPGGA,1*"},
+        {"star and one digit", "$GPGGA,1*4"},
+        {"carriage return", "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReplayFix> fixes;
+        EXPECT_NO_THROW(fixes = ReplayNmeaLog(log + c.tail));
+        EXPECT_EQ(fixes.size(), whole);
+        EXPECT_NO_THROW(fixes = ReplayNmeaLog(c.tail));
+        EXPECT_TRUE(fixes.empty());
+    }
+}
+
+TEST_F(NmeaReplayTest, SharedLogEndingInDollarReplays) {
+    const fs::path path = SharedData() / "faulty" / "ends-with-dollar.nmea";
+    if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+    std::vector<ReplayFix> fixes;
+    EXPECT_NO_THROW(fixes = ReplayNmeaLog(ReadFile(path)));
+    // Its one complete sentence carries a wrong checksum.
+    EXPECT_TRUE(fixes.empty());
+}
+
 // A number field of a JSON record ("lat":-37.7847), if present.
 std::optional<double> JsonNumber(const std::string& record, const std::string& key) {
     const std::string tag = "\"" + key + "\":";

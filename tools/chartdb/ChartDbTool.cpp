@@ -1,5 +1,7 @@
 // chartdb: the chart store on the command line.
-//   chartdb import <cell|folder|exchange set> (--db FILE | --name DATABASE)
+//   chartdb import <cell|folder|exchange set> (--db FILE | --name DATABASE) [--keep-updates-before-failure]
+//                                a cell whose update fails is refused unless the option
+//                                asks to store it with the updates before the failed one
 //   chartdb info <FILE|DATABASE>
 //   chartdb classes <FILE|DATABASE>
 //   chartdb dump <FILE|DATABASE> <CELL> <OBJECT ID>
@@ -30,6 +32,7 @@ namespace {
 int Usage() {
     std::cerr << "usage:\n"
                  "  chartdb import <cell|folder|exchange set> (--db FILE | --name DATABASE)\n"
+                 "                 [--keep-updates-before-failure]\n"
                  "  chartdb info <FILE|DATABASE>\n"
                  "  chartdb classes <FILE|DATABASE>\n"
                  "  chartdb dump <FILE|DATABASE> <CELL> <OBJECT ID>\n"
@@ -81,10 +84,14 @@ public:
     }
     void OnDatasetImported(const std::string& cell, const std::string&, std::int32_t result) override {
         std::cout << cell << " - "
-                  << (result < 0 ? "ERROR" : (result & kDatasetWarnings) ? "WARNING"
-                                        : (result & kDatasetUnchanged) ? "unchanged" : "OK")
+                  << (result < 0                        ? "ERROR"
+                      : (result & kDatasetPartial)      ? "PARTIAL"
+                      : (result & kDatasetWarnings)     ? "WARNING"
+                      : (result & kDatasetUnchanged)    ? "unchanged"
+                                                        : "OK")
                   << "\n";
-        if (result < 0) ++failed;
+        // A cell stored without all its updates is not a success of the import.
+        if (result < 0 || (result & kDatasetPartial)) ++failed;
     }
     int problems = 0;
     int failed = 0;
@@ -92,8 +99,10 @@ public:
 
 int Import(const std::vector<std::string>& args) {
     std::string source, db, name;
+    bool keepUpdatesBeforeFailure = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size()) db = args[++i];
+        else if (args[i] == "--keep-updates-before-failure") keepUpdatesBeforeFailure = true;
         else if (args[i] == "--name" && i + 1 < args.size()) name = args[++i];
         else if (source.empty()) source = args[i];
         else return Usage();
@@ -102,6 +111,7 @@ int Import(const std::vector<std::string>& args) {
     S57CatalogueManager manager;
     ConsoleEvents events;
     manager.SetEvents(&events);
+    manager.SetKeepUpdatesBeforeFailure(keepUpdatesBeforeFailure);
     if (!db.empty()) manager.SetTargetFile(db);
     else if (!manager.SetTargetDatabase(name)) {
         std::cerr << "chartdb: '" << name << "' is not a valid database name\n";

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -333,6 +337,73 @@ TEST_F(MainWindowTest, CorruptSettingsAreSetAsideAndDefaultsUsedNextStart) {
     // The next start reads no record: the defaults.
     EXPECT_FALSE(LoadSettingsRecord());
     EXPECT_EQ(SettingsRecord.mmsi, MmsiNotLoadedMarker);
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+std::vector<std::filesystem::path> FilesSetAside(const std::filesystem::path& folder, const std::string& name) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(name + ".corrupt-", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST_F(MainWindowTest, RandomRecordFilesAreSetAsideWithOneMessageAndTheProgramRunsOnDefaults) {
+    const std::string settingsBytes = RandomBytes(SettingsRecordSize, 7);
+    const std::string displayBytes = RandomBytes(DisplayStateRecordSize, 8);
+    std::ofstream(folder.Path() / "dta4.res", std::ios::binary) << settingsBytes;
+    std::ofstream(folder.Path() / "dta42.res", std::ios::binary) << displayBytes;
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[ShipData]\nmmsi=211000000\n[MenuSetup]\nchartset_1=1\n";
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(RunStartup(f)) << "the workstation starts on the defaults";
+
+    int damaged = 0;
+    for (const auto& b : boxes.boxes) {
+        if (b.caption == "Corrupted setup parameters") ++damaged;
+    }
+    EXPECT_EQ(damaged, 1) << "the navigator is told once";
+    EXPECT_TRUE(boxes.Saw("Damaged settings (dta4.res, dta42.res) kept aside. Defaults loaded."));
+    for (const auto& [name, bytes] : {std::pair{"dta4.res", settingsBytes}, std::pair{"dta42.res", displayBytes}}) {
+        const auto aside = FilesSetAside(folder.Path(), name);
+        ASSERT_EQ(aside.size(), 1u) << name;
+        EXPECT_EQ(ReadText(aside[0]), bytes) << name << " kept byte for byte";
+    }
+    // The record defaults with the settings file laid over them.
+    EXPECT_EQ(SettingsRecord.boat_width, 25);
+    EXPECT_EQ(SettingsRecord.mmsi, 211000000);
+    EXPECT_EQ(DisplayStateRecord.ActiveDataFolderBit, 1);
+    EXPECT_FALSE(Exiting);
+
+    // Saved on the way out, the records load cleanly at the next start.
+    f.ExitOnSignal(SIGTERM);
+    EXPECT_TRUE(LoadSettingsRecord());
+    EXPECT_TRUE(LoadDisplayStateRecord());
+    EXPECT_EQ(FilesSetAside(folder.Path(), "dta4.res").size(), 1u);
+}
+
+TEST_F(MainWindowTest, SignalSavesClosesTheDevicesAndNeverPowersOff) {
+    WriteSettings(211000000);
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(RunStartup(f));
+    f.ExitOnSignal(SIGTERM);
+    EXPECT_TRUE(Exiting);
+    EXPECT_EQ(f.DevicesClosedCount, 1);
+    EXPECT_FALSE(f.MessageTimer(1)->isActive());
+    EXPECT_FALSE(f.ThreadTimer(2)->isActive());
+    EXPECT_EQ(powerOffs, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Zavivu.ini"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "dta42.res"));
+    // A second request while the exit runs changes nothing.
+    f.ExitOnSignal(SIGINT);
+    EXPECT_EQ(f.DevicesClosedCount, 1);
+    form.reset();
+    EXPECT_EQ(powerOffs, 0);
 }
 
 }  // namespace

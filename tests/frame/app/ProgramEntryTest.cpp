@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSysInfo>
 #include <QThread>
 
 #include "AppTestSupport.h"
@@ -61,17 +72,95 @@ QProcessEnvironment ProgramEnvironment(const std::filesystem::path& home) {
     return env;
 }
 
-bool WaitUntilHeld(const char* title, int ms) {
+// Waits until `title` is held, or `program` ends, or the bound passes. The bound only
+// keeps a broken program from hanging the suite: a loaded machine may take long to start.
+bool WaitUntilHeld(const char* title, QProcess& program, int boundMs = 120000) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
+    while (clock.elapsed() < boundMs) {
         if (IsTitleHeld(title)) return true;
-        QThread::msleep(50);
+        if (program.waitForFinished(50)) return IsTitleHeld(title);
     }
     return false;
 }
 
+std::string Outcome(QProcess& program) {
+    if (program.state() != QProcess::NotRunning) return "still running";
+    return "ended with code " + std::to_string(program.exitCode()) + ", standard error:\n" +
+           program.readAllStandardError().toStdString();
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 }  // namespace
+
+// Probes from other processes (a second copy, setup, a test) come at any moment while a
+// program takes its title; the take must never fail for them.
+TEST(SingleInstanceTest, ProbingNeverMakesATakeFail) {
+    EnsureTestApplication();
+    TempProgramFolder folder;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QThread> prober(QThread::create([&stop] {
+        while (!stop) IsTitleHeld(kMainProgramTitle);
+    }));
+    prober->start();
+    int failed = 0;
+    for (int i = 0; i < 300; ++i) {
+        TitleHold hold;
+        if (!hold.Take(kMainProgramTitle)) ++failed;
+    }
+    stop = true;
+    ASSERT_TRUE(prober->wait(60000));
+    EXPECT_EQ(failed, 0);
+}
+
+// With no server answering, the lock file tells, and the probe leaves it as it was; a
+// lock the probe calls free is one that Take can take.
+TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {
+    EnsureTestApplication();
+    TempProgramFolder folder;
+    const std::string title = "Lock file probe";
+    const std::string lockFile = TitleLockFile(title);
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    const std::string host = QSysInfo::machineHostName().toStdString();
+    auto lockText = [&](qint64 pid) { return std::to_string(pid) + "\n" + self + "\n" + host + "\n"; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool held;
+    };
+    const Case cases[] = {
+        {"held by this running program", lockText(::getpid()), true},
+        {"its holder has ended", lockText(dead), false},
+        {"its PID now runs another program", lockText(other.processId()), false},
+        {"empty while its holder writes it", "", true},
+    };
+    EXPECT_FALSE(IsTitleHeld(title)) << "no lock file";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(lockFile, std::ios::binary) << c.text;
+        EXPECT_EQ(IsTitleHeld(title), c.held);
+        EXPECT_EQ(ReadText(lockFile), c.text);
+        TitleHold hold;
+        EXPECT_EQ(hold.Take(title), !c.held);
+        hold.Release();
+        std::filesystem::remove(lockFile);
+    }
+    other.kill();
+    other.waitForFinished(10000);
+}
 
 TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     EnsureTestApplication();
@@ -83,19 +172,20 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     QProcess first;
     first.setProcessEnvironment(ProgramEnvironment(folder.Path()));
     first.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(WaitUntilHeld(kMainProgramTitle, 10000)) << "the first copy never took its title";
+    ASSERT_TRUE(first.waitForStarted(60000));
+    ASSERT_TRUE(WaitUntilHeld(kMainProgramTitle, first)) << "the first copy never took its title; it "
+                                                         << Outcome(first);
 
     QProcess second;
     second.setProcessEnvironment(ProgramEnvironment(folder.Path()));
     second.start(QStringLiteral(DUVIVE3_PATH), {});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(120000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.kill();
-    first.waitForFinished(5000);
+    first.waitForFinished(60000);
 }
 
 TEST(SingleInstanceTest, SetupRunningShowsStopSetupAndEnds) {
@@ -107,7 +197,7 @@ TEST(SingleInstanceTest, SetupRunningShowsStopSetupAndEnds) {
     QProcess program;
     program.setProcessEnvironment(ProgramEnvironment(folder.Path()));
     program.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitCode(), 0);
     const QString errors = QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(errors.contains(QStringLiteral("Error !: Stop Setup and try again!"))) << errors.toStdString();

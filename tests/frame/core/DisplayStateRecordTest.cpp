@@ -1,5 +1,9 @@
 #include "RecordsFixture.h"
 
+#include <cmath>
+#include <functional>
+#include <vector>
+
 using DisplayStateRecordTest = RecordsTest;
 
 TEST_F(DisplayStateRecordTest, WrittenFileHasFieldsAtTheirOffsets) {
@@ -39,15 +43,108 @@ TEST_F(DisplayStateRecordTest, FirstStartWithoutFileSelectsDataFolderA) {
     EXPECT_EQ(DisplayStateRecord.DepthSaveMode, 0);
 }
 
-TEST_F(DisplayStateRecordTest, ShortFileFillsFromTheStart) {
-    std::string bytes(14400 + 4, '\0');
-    PutLE(bytes, 14400, 4, 2);
-    WriteBytes(File("dta42.res"), bytes);
-    DisplayStateRecord.ais_hideHDG = 1;
-    ASSERT_TRUE(LoadDisplayStateRecord());
-    EXPECT_EQ(DisplayStateRecord.DepthSaveMode, 2);
-    EXPECT_EQ(DisplayStateRecord.ActiveDataFolderBit, 0);
-    EXPECT_EQ(DisplayStateRecord.ais_hideHDG, 0);
+namespace {
+
+std::string ZeroRecordWith(std::size_t offset, const std::string& value) {
+    std::string bytes(DisplayStateRecordSize, '\0');
+    bytes.replace(offset, value.size(), value);
+    return bytes;
+}
+
+template <typename T>
+std::string ValueBytes(T value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::vector<std::filesystem::path> SetAsideFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("dta42.res.corrupt-", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(DisplayStateRecordTest, DamagedFileIsSetAsideUnchangedAndFolderAUsed) {
+    std::mt19937 random(42);
+    std::string randomBytes(DisplayStateRecordSize, '\0');
+    for (char& c : randomBytes) c = static_cast<char>(random() & 0xFF);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"cut before its last fields", std::string(14404, '\0')},
+        {"one byte short", std::string(DisplayStateRecordSize - 1, '\0')},
+        {"random bytes", randomBytes},
+        {"past-track latitude 91", ZeroRecordWith(5760 + 8 * 3, ValueBytes(91.0))},
+        {"past-track longitude NaN", ZeroRecordWith(8 * 719, ValueBytes(std::nan("")))},
+        {"depth mode 4", ZeroRecordWith(14400, ValueBytes<std::int32_t>(4))},
+        {"contour interval 3 m", ZeroRecordWith(14430, ValueBytes<std::int16_t>(3))},
+        {"two active data folders", ZeroRecordWith(14446, ValueBytes<std::int32_t>(3))},
+        {"track dialog switch 2", ZeroRecordWith(14463, "\x02")},
+        {"ais_hideHDG 9", ZeroRecordWith(14475, "\x09")},
+    };
+    for (const Case& c : cases) {
+        for (const auto& f : SetAsideFiles(folder_)) std::filesystem::remove(f);
+        WriteBytes(File("dta42.res"), c.bytes);
+        DisplayStateRecord.DepthSaveMode = 2;
+        RecordLoad outcome = RecordLoad::Loaded;
+        EXPECT_FALSE(LoadDisplayStateRecord(&outcome)) << c.name;
+        EXPECT_EQ(outcome, RecordLoad::SetAside) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(File("dta42.res"))) << c.name;
+        const auto aside = SetAsideFiles(folder_);
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(Bytes(aside[0]), c.bytes) << c.name;
+        EXPECT_EQ(DisplayStateRecord.ActiveDataFolderBit, 1) << c.name;
+        EXPECT_EQ(DisplayStateRecord.DepthSaveMode, 0) << c.name;
+    }
+}
+
+TEST_F(DisplayStateRecordTest, RecordsTheProgramWritesAreAccepted) {
+    struct Case {
+        const char* name;
+        std::function<void(DisplayStateRecordData&)> set;
+    };
+    const Case cases[] = {
+        {"all zero", [](DisplayStateRecordData&) {}},
+        {"a fresh installation's folder A", [](DisplayStateRecordData& d) { d.ActiveDataFolderBit = 1; }},
+        {"highest values",
+         [](DisplayStateRecordData& d) {
+             d.pastTrackLon[0] = -180.0;
+             d.pastTrackLat[719] = 90.0;
+             d.DepthSaveMode = 3;
+             d.Clip3DSource = 2;
+             d.Palette3D = 3;
+             d.ContourInterval3D = 200;
+             d.ContourPos3D = 8;
+             d.ContourColour3D = 5;
+             d.DottedLineDepth3D = 20;
+             d.ActiveDataFolderBit = 32;
+             d.ShownDataFolderBits = 63;
+             d.trackDialogSwitches[2] = 1;
+             d.ais_hideHDG = 1;
+             d.TideCorrection3D = -12;
+             d.pastTrackDepth10[5] = -32768;
+         }},
+    };
+    for (const Case& c : cases) {
+        DisplayStateRecord = DisplayStateRecordData{};
+        c.set(DisplayStateRecord);
+        const DisplayStateRecordData written = DisplayStateRecord;
+        ASSERT_TRUE(WriteDisplayStateRecord(File("dta42.res"))) << c.name;
+        RecordLoad outcome = RecordLoad::Missing;
+        EXPECT_TRUE(LoadDisplayStateRecord(&outcome)) << c.name;
+        EXPECT_EQ(outcome, RecordLoad::Loaded) << c.name;
+        EXPECT_EQ(std::memcmp(&DisplayStateRecord, &written, sizeof written), 0) << c.name;
+    }
+    // Bytes beyond the record are not looked at.
+    std::string longer = Bytes(File("dta42.res")) + std::string(50, '\xFF');
+    WriteBytes(File("dta42.res"), longer);
+    EXPECT_TRUE(LoadDisplayStateRecord());
+    EXPECT_TRUE(SetAsideFiles(folder_).empty());
 }
 
 TEST(Viewer3DWindowLimits, WindowIsKeptOnTheScreen) {

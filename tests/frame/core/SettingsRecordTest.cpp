@@ -1,6 +1,9 @@
 #include "RecordsFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using SettingsRecordTest = RecordsTest;
 
@@ -71,15 +74,19 @@ TEST_F(SettingsRecordTest, WrittenFileHasFieldsAtTheirOffsets) {
 }
 
 TEST_F(SettingsRecordTest, SetupWrittenFileLeavesTheTailZero) {
-    std::string bytes(SetupSettingsRecordSize, '\x5A');
+    std::string bytes(SetupSettingsRecordSize, '\0');
+    bytes[0] = '\x5A';       // ring slot 0 longitude
+    bytes[14140] = '\x5A';   // auto_safe_haz, the setup program's last byte
     PutLE(bytes, 11520, 4, 10);
     WriteBytes(File("dta4.res"), bytes);
     SettingsRecord.trackToRouteSetting = 99;
 
-    ASSERT_TRUE(LoadSettingsRecord());
+    RecordLoad outcome = RecordLoad::Missing;
+    ASSERT_TRUE(LoadSettingsRecord(&outcome));
+    EXPECT_EQ(outcome, RecordLoad::Loaded);
     const auto* raw = reinterpret_cast<const unsigned char*>(&SettingsRecord);
     EXPECT_EQ(raw[0], 0x5A);
-    EXPECT_EQ(raw[14141], 0x5A);
+    EXPECT_EQ(raw[14140], 0x5A);
     EXPECT_EQ(SettingsRecord.trackToRouteSetting, 0);
     EXPECT_EQ(SettingsRecord.trackToRouteOn, 0);
     EXPECT_EQ(SettingsRecord.ignore_bams_heartbeat, 0);
@@ -87,17 +94,23 @@ TEST_F(SettingsRecordTest, SetupWrittenFileLeavesTheTailZero) {
 }
 
 TEST_F(SettingsRecordTest, LongerFileIsReadOnlyToTheRecordSize) {
-    std::string bytes(SettingsRecordSize + 100, '\x01');
-    PutLE(bytes, 11520, 4, 5);
+    SettingsRecord.ignore_bams_heartbeat = 1;
+    SettingsRecord.mmsi = 211000001;
+    ASSERT_TRUE(WriteSettingsRecord(File("dta4.res")));
+    std::string bytes = Bytes(File("dta4.res"));
+    bytes += std::string(100, '\xFF');  // whatever follows is not looked at
     WriteBytes(File("dta4.res"), bytes);
+    std::memset(&SettingsRecord, 0, sizeof SettingsRecord);
     ASSERT_TRUE(LoadSettingsRecord());
     EXPECT_EQ(SettingsRecord.ignore_bams_heartbeat, 1);
-    EXPECT_EQ(SettingsRecord.mmsi, 0x01010101);
+    EXPECT_EQ(SettingsRecord.mmsi, 211000001);
 }
 
 TEST_F(SettingsRecordTest, MissingFileGivesShipDefaultsAndTheMarker) {
     SettingsRecord.hints = 1;
-    EXPECT_FALSE(LoadSettingsRecord());
+    RecordLoad outcome = RecordLoad::Loaded;
+    EXPECT_FALSE(LoadSettingsRecord(&outcome));
+    EXPECT_EQ(outcome, RecordLoad::Missing);
     EXPECT_EQ(SettingsRecord.mmsi, MmsiNotLoadedMarker);
     EXPECT_EQ(SettingsRecord.boat_length, 100);
     EXPECT_EQ(SettingsRecord.boat_width, 25);
@@ -105,11 +118,211 @@ TEST_F(SettingsRecordTest, MissingFileGivesShipDefaultsAndTheMarker) {
     EXPECT_EQ(SettingsRecord.hints, 0);
 }
 
-TEST_F(SettingsRecordTest, ShortFileKeepsTheMarkerWhereItEndsBeforeTheMmsi) {
-    WriteBytes(File("dta4.res"), std::string(100, '\x02'));
+namespace {
+
+// A record file of `size` random bytes (the same bytes for the same seed).
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+// A record the program could have written (all zero, MMSI 0) with one field changed.
+std::string ZeroRecordWith(std::size_t offset, const std::string& value) {
+    std::string bytes(SettingsRecordSize, '\0');
+    bytes.replace(offset, value.size(), value);
+    return bytes;
+}
+
+template <typename T>
+std::string ValueBytes(T value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::vector<std::filesystem::path> SetAsideFiles(const std::filesystem::path& folder, const std::string& name) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(name + ".corrupt-", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(SettingsRecordTest, DamagedFileIsSetAsideUnchangedAndTheDefaultsUsed) {
+    const std::string unterminatedName(22, 'N');
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"cut short", std::string(100, '\0')},
+        {"cut between the setup size and the full size", std::string(SettingsRecordSize - 1, '\0')},
+        {"random bytes, seed 1", RandomBytes(SettingsRecordSize, 1)},
+        {"random bytes, seed 2", RandomBytes(SettingsRecordSize, 2)},
+        {"random bytes of the setup size", RandomBytes(SetupSettingsRecordSize, 3)},
+        {"random bytes, longer", RandomBytes(SettingsRecordSize + 10, 4)},
+        {"random bytes after a good ring",
+         std::string(11524, '\0') + RandomBytes(SettingsRecordSize - 11524, 5)},
+        {"flag hints 2", ZeroRecordWith(12577, "\x02")},
+        {"layer flag 21 of set 4 is 7", ZeroRecordWith(12668 + 21, "\x07")},
+        {"NAVTEX station 200 flag 255", ZeroRecordWith(14131, "\xFF")},
+        {"alarm_type 3", ZeroRecordWith(12516, ValueBytes<std::int16_t>(3))},
+        {"port_alarm 12 (no COM13)", ZeroRecordWith(12479, "\x0C")},
+        {"ais_range 8", ZeroRecordWith(12726, ValueBytes<std::int16_t>(8))},
+        {"user_safe 18", ZeroRecordWith(13912, "\x12")},
+        {"data copy mode 2", ZeroRecordWith(12778, ValueBytes<std::int32_t>(2))},
+        {"track colour 7", ZeroRecordWith(14141, "\x07")},
+        {"course difference limit 61", ZeroRecordWith(12884, "\x3D")},
+        {"copy_after NaN", ZeroRecordWith(12786, ValueBytes(std::nan("")))},
+        {"overlay factor infinite", ZeroRecordWith(12706, ValueBytes(HUGE_VALF))},
+        {"ship name without its end", ZeroRecordWith(12518, unterminatedName)},
+        {"ring latitude beyond the pole", ZeroRecordWith(16 * 5 + 4, ValueBytes<std::int32_t>((1 << 30) + 1))},
+    };
+    for (const Case& c : cases) {
+        for (const auto& f : SetAsideFiles(folder_, "dta4.res")) std::filesystem::remove(f);
+        WriteBytes(File("dta4.res"), c.bytes);
+        SettingsRecord.hints = 1;
+        RecordLoad outcome = RecordLoad::Loaded;
+        EXPECT_FALSE(LoadSettingsRecord(&outcome)) << c.name;
+        EXPECT_EQ(outcome, RecordLoad::SetAside) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(File("dta4.res"))) << c.name;
+        const auto aside = SetAsideFiles(folder_, "dta4.res");
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(Bytes(aside[0]), c.bytes) << c.name << ": kept byte for byte";
+        // The defaults of a missing file: nothing of the damaged file is taken.
+        EXPECT_EQ(SettingsRecord.mmsi, MmsiNotLoadedMarker) << c.name;
+        EXPECT_EQ(SettingsRecord.boat_length, 100) << c.name;
+        EXPECT_EQ(SettingsRecord.boat_width, 25) << c.name;
+        EXPECT_EQ(SettingsRecord.hints, 0) << c.name;
+        EXPECT_EQ(SettingsRecord.PastTrackIndex, 0) << c.name;
+    }
+}
+
+TEST_F(SettingsRecordTest, RecordsTheProgramsWriteAreAccepted) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsRecordData&)> set;
+    };
+    const Case cases[] = {
+        {"all zero with MMSI 0", [](SettingsRecordData&) {}},
+        {"highest values of the lists",
+         [](SettingsRecordData& s) {
+             s.port_alarm = 11;
+             s.AlarmSoundOutput = 2;
+             s.boat_vector = 12;
+             s.ais_range = 7;
+             s.ais_lost = 5;
+             s.safe_fwd = 12;
+             s.safe_sector = 10;
+             s.user_safe = 17;
+             s.radar_select = 8;
+             s.LineType = 6;
+             s.TrackColour = 6;
+             s.MiniMapSpeed = 6;
+             s.DataCopyMode = 3;
+             s.DataSelectionBits = 7;
+             s.PresentationBits = 7;
+             s.conning = 3;
+             s.wp_spd_std = 600;  // ten times the highest leg speed, as start-up sets it
+             s.PastTrackRing[719].lat = -(1 << 30);
+             s.PastTrackRing[719].lon = INT32_MIN;
+         }},
+        {"values start-up sets",
+         [](SettingsRecordData& s) {
+             s.port_alarm = 255;
+             s.AppliedSymbolSize = -1;
+             s.OverlaySizeFactor = 2.55f;
+             s.copy_after = 29221.0;
+             s.SymbolColour = 4;
+             s.SymbolNumber = 51;
+             s.TrackColour = 1;
+             s.DataCopyMode = 1;
+             s.depthScaleMultiplier = 1;
+             s.courseDifferenceLimit = 5;
+             s.maximumWheelOver = 10;
+             s.mmsi = MmsiNotLoadedMarker;
+             std::memset(s.name, 'S', sizeof s.name - 1);  // a full name keeps its end
+         }},
+    };
+    for (const Case& c : cases) {
+        SettingsRecord = SettingsRecordData{};
+        c.set(SettingsRecord);
+        const SettingsRecordData written = SettingsRecord;
+        ASSERT_TRUE(WriteSettingsRecord(File("dta4.res"))) << c.name;
+        RecordLoad outcome = RecordLoad::Missing;
+        EXPECT_TRUE(LoadSettingsRecord(&outcome)) << c.name;
+        EXPECT_EQ(outcome, RecordLoad::Loaded) << c.name;
+        EXPECT_EQ(std::memcmp(&SettingsRecord, &written, sizeof written), 0) << c.name;
+        EXPECT_TRUE(SetAsideFiles(folder_, "dta4.res").empty()) << c.name;
+    }
+}
+
+TEST_F(SettingsRecordTest, OutOfRangeSettingsFileKeysAreSavedAsARecordThatLoads) {
+    // A hand-edited settings file overlays the record at start; saved unchecked, its
+    // values would have the record refused at every following start.
+    std::ofstream(File("Zavivu.ini")) << "[NmeaPort]\nport_alarm=40\n"
+                                         "[ShipData]\nalarm_type=9\n"
+                                         "[MenuSetup]\nais_range=99\nais_lost=-4\nboat_vector=300\n"
+                                         "safe_fwd=20\nsafe_sector=-1\nuser_safe=200\nboat_off=50\n"
+                                         "[Dialogs]\npres_mode=5\n"
+                                         "[Setup]\nradar_select=77\nwp_spd_std=9999\nconning=7\n";
+    SettingsRecord = SettingsRecordData{};
+    ReadSettingsFile();
+    ClampSettingsRecord();
+    ASSERT_TRUE(WriteSettingsRecord(File("dta4.res")));
     ASSERT_TRUE(LoadSettingsRecord());
-    EXPECT_EQ(SettingsRecord.mmsi, MmsiNotLoadedMarker);
-    EXPECT_EQ(SettingsRecord.boat_length, 0);
+    const SettingsRecordData& s = SettingsRecord;
+    EXPECT_EQ(s.port_alarm, 255) << "no such port: none";
+    EXPECT_EQ(s.AlarmSoundOutput, 2);
+    EXPECT_EQ(s.ais_range, 7);
+    EXPECT_EQ(s.ais_lost, 0);
+    EXPECT_EQ(s.boat_vector, 12);
+    EXPECT_EQ(s.safe_fwd, 12);
+    EXPECT_EQ(s.safe_sector, 0);
+    EXPECT_EQ(s.user_safe, 17);
+    EXPECT_EQ(s.boat_off, 10);
+    EXPECT_EQ(s.Int1Symbols, 1);
+    EXPECT_EQ(s.radar_select, 8);
+    EXPECT_EQ(s.wp_spd_std, 500);
+    EXPECT_EQ(s.conning, 3);
+}
+
+TEST(SettingsRecordFaultTest, FileLengths) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool good;
+    };
+    const Case cases[] = {
+        {"empty", 0, false},
+        {"one byte short of the setup size", SetupSettingsRecordSize - 1, false},
+        {"the setup size", SetupSettingsRecordSize, true},
+        {"one byte past the setup size", SetupSettingsRecordSize + 1, false},
+        {"one byte short", SettingsRecordSize - 1, false},
+        {"the record size", SettingsRecordSize, true},
+        {"longer", SettingsRecordSize + 1, true},
+    };
+    const std::string zeros(SettingsRecordSize + 1, '\0');
+    for (const Case& c : cases) {
+        const auto fault = SettingsRecordFault(zeros.data(), c.size);
+        EXPECT_EQ(!fault.has_value(), c.good) << c.name << ": " << fault.value_or("");
+    }
+    EXPECT_EQ(SettingsRecordFault(zeros.data(), 100).value_or(""), "holds 100 of 14146 bytes");
+}
+
+TEST_F(SettingsRecordTest, SettingAsideNeverReplacesAnEarlierFileSetAside) {
+    for (const char* content : {"first", "second", "third"}) {
+        WriteBytes(File("dta4.res"), content);
+        ASSERT_TRUE(SetFileAside(File("dta4.res")).has_value()) << content;
+    }
+    std::vector<std::string> kept;
+    for (const auto& f : SetAsideFiles(folder_, "dta4.res")) kept.push_back(Bytes(f));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_FALSE(SetFileAside(File("missing.res")).has_value());
 }
 
 TEST_F(SettingsRecordTest, RingIndexOutsideTheRingIsResetAtLoad) {

@@ -142,6 +142,8 @@ TEST_F(SkinArchiveTest, DamagedArchivesGiveACodeWithoutCrashing)
         {"table cut short", good.substr(0, 12), "a.bmp", kSkinEntryNotFound},
         {"offset beyond the end", patch64(good, 8, 1 << 30), "a.bmp", kSkinEntryNotFound},
         {"negative offset", patch64(good, 8, -8), "a.bmp", kSkinEntryNotFound},
+        // Overflowed in the range check (reported by the sanitizer build).
+        {"offset at the top of the range", patch64(good, 8, INT64_MAX - 3), "a.bmp", kSkinEntryNotFound},
         {"name length beyond the file", patch32(good, 24 + 4, 0x7FFFFFF0), "a.bmp", kSkinEntryNotFound},
         {"negative name length", patch32(good, 24 + 4, -5), "a.bmp", kSkinEntryNotFound},
         {"data length beyond the file", patch32(good, 24, 0x7FFFFFF0), "a.bmp", kSkinInvalidData},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/chartengine/ChartModel.h"
 #include "platform/chartengine/SpatialIndex.h"
 
@@ -100,4 +102,49 @@ TEST(ChartModelTest, ObjectQueriesWithAndWithoutIndexAgree) {
     EXPECT_EQ(ds.FindObject(11)->id, 11u);
     EXPECT_EQ(ds.FindObject(6), nullptr);
     EXPECT_EQ(ds.FindObject(12), nullptr);
+}
+
+// Boxes out to the edges of the engine's range, a world-wide one among them, are found
+// by the index exactly as by the linear search.
+TEST(ChartModelTest, WorldWideBoxesAreIndexed) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t south = geodesy::LatToUnits(-90), north = geodesy::LatToUnits(90);
+    auto object = [](std::uint32_t id, GeoRect bounds) {
+        ChartObject o;
+        o.id = id;
+        o.bounds = bounds;
+        return o;
+    };
+    Dataset ds;
+    ds.objects = {object(1, {south, kMin, north, kMax}),        // the whole world
+                  object(2, {south, kMin, north, kMin + 1000}), // along the western edge
+                  object(3, {south, kMax - 1000, north, kMax}), // along the eastern edge
+                  object(4, {north - 1000, kMin, north, kMax}), // around the north pole
+                  object(5, {south, kMin, south + 1000, kMax})};
+    // Enough small boxes all over the world for a tree of several levels.
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        const auto lon = std::int32_t(std::int64_t{kMin} + std::int64_t{i} * 10'700'000);
+        const auto lat = std::int32_t(std::int64_t{south} + std::int64_t{i * 37 % 400} * 5'300'000);
+        ds.objects.push_back(object(10 + i, {lat, lon, lat + 5'000'000, lon + 5'000'000}));
+    }
+    const GeoRect queries[] = {
+        {south, kMin, north, kMax},
+        {-1000, geodesy::LonToUnits(179.0), 1000, geodesy::LonToUnits(-179.0)},  // across the antimeridian
+        {0, kMax - 10, 10, kMax},
+        {0, kMin, 10, kMin + 10},
+        {-10, -10, 10, 10},
+        {north - 10, 0, north, 10},
+    };
+    std::vector<std::vector<std::uint32_t>> linear;
+    for (const GeoRect& q : queries) linear.push_back(ds.ObjectsIn(q));
+    ds.index = std::make_shared<const SpatialIndex>(ds.objects);
+    ASSERT_EQ(ds.index->Size(), ds.objects.size());
+    for (std::size_t i = 0; i < std::size(queries); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ds.ObjectsIn(queries[i]), linear[i]);
+        // The world-wide object lies in every query.
+        ASSERT_FALSE(linear[i].empty());
+        EXPECT_EQ(linear[i].front(), 0u);
+    }
 }

@@ -231,6 +231,36 @@ TEST_F(IniFileTest, ReadsWindows1252FilesAndCrLfLineEnds) {
     EXPECT_EQ(bytes, "[Harbour]\r\nname=K\xC3\xB8ge\r\nunit=\xC2\xB0\r\ndepth=12\r\n");
 }
 
+TEST_F(IniFileTest, TextWrittenBackReadsBackToItself) {
+    // A value ending in a CR used to be written as a CR LF line end, which switched the
+    // whole file to CR LF on the next read; a second byte order mark was kept as text and
+    // taken for the mark on the next read.
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"two CRs before the last LF", "[S]\na=1\nb=2\r\r\n", "[S]\r\na=1\r\nb=2\r\n"},
+        {"CRs at the end of a file without CR LF", "[S]\na=1\nb=2\r\r", "[S]\na=1\nb=2\n"},
+        {"CR after a comment", "[S]\n;note\r\r", "[S]\n;note\n"},
+        {"CR after a section name", "[S]\r\r", "[S]\n"},
+        {"CRs before a tab at the end of a value", "[S]\nb=2\r\r\t\r\n", "[S]\r\nb=2\r\n"},
+        {"CR before the equals sign", "[S]\nb\r=2\n", "[S]\nb=2\n"},
+        {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\nb=2\n", "[S]\nb=2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini;
+        ini.LoadFromText(c.text);
+        EXPECT_EQ(ini.ToText(), c.written);
+        EXPECT_EQ(ini.ReadString("S", "b", "none").find('\r'), std::string::npos);
+        IniFile again;
+        again.LoadFromText(ini.ToText());
+        EXPECT_EQ(again.ToText(), ini.ToText());
+    }
+}
+
 TEST_F(IniFileTest, FileRoundTripAndBom) {
     TempFolder folder;
     const auto path = folder / "CRoutes.ini";
