@@ -1,7 +1,6 @@
 #include "alarms/TAlarm.h"
 
-const std::vector<TAlarmBoxMsg>& AlarmKindTable()
-{
+const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
     // C = condition (true), E = event (false).
     static const std::vector<TAlarmBoxMsg> kinds = {
         {0, "Unknown", false, 32, "    ALARM"},
@@ -58,8 +57,7 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable()
         {1029, "AisClassBFilter", true, 15, "Sleeping Ais class B\nvessels are hidden"},
         {1030, "AisLostFilter", true, 15, "No alarm raised for\n lost close targets"},
         // A look-ahead or route search that cannot run must not pass for a clear sea.
-        {alarmcode::kAntigroundingNotWorking, "Antigrounding failed", true, 15,
-         " Antigrounding check\n NOT WORKING"},
+        {alarmcode::kAntigroundingNotWorking, "Antigrounding failed", true, 15, " Antigrounding check\n NOT WORKING"},
         // Shown instead of dropping alarms when the list holds 100 entries.
         {alarmcode::kAlarmListFull, "Alarm list full", true, 15, " Alarm list full\n acknowledge alarms"},
     };

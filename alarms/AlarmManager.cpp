@@ -11,26 +11,18 @@ namespace {
 
 constexpr std::int32_t kListFullKey = alarmkey::Single(alarmcode::kAlarmListFull);
 
-std::string WithoutLineFeeds(std::string text)
-{
+std::string WithoutLineFeeds(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
 }
 
 }  // namespace
 
-AlarmManager::AlarmManager(Clock clock) : clock_(clock), guiThread_(std::this_thread::get_id())
-{
-    Reset();
-}
+AlarmManager::AlarmManager(Clock clock) : clock_(clock), guiThread_(std::this_thread::get_id()) { Reset(); }
 
-double AlarmManager::Now() const
-{
-    return clock_ ? clock_() : LocalDateTimeNow();
-}
+double AlarmManager::Now() const { return clock_ ? clock_() : LocalDateTimeNow(); }
 
-void AlarmManager::Reset()
-{
+void AlarmManager::Reset() {
     suspended_ = false;
     cautionAreaAudible_ = false;
     restrictedAreaAudible_ = false;
@@ -44,41 +36,33 @@ void AlarmManager::Reset()
     sequenceCounter_ = 999;
 }
 
-std::int32_t AlarmManager::NextSequence()
-{
+std::int32_t AlarmManager::NextSequence() {
     ++sequenceCounter_;
-    if (sequenceCounter_ >= 1000)
-        sequenceCounter_ = 1;
+    if (sequenceCounter_ >= 1000) sequenceCounter_ = 1;
     return sequenceCounter_;
 }
 
-const TAlarmBoxMsg* AlarmManager::Kind(AlarmCode code) const
-{
-    const auto it = std::find_if(kinds_.rbegin(), kinds_.rend(), [code](const TAlarmBoxMsg& k) { return k.code == code; });
+const TAlarmBoxMsg* AlarmManager::Kind(AlarmCode code) const {
+    const auto it =
+        std::find_if(kinds_.rbegin(), kinds_.rend(), [code](const TAlarmBoxMsg& k) { return k.code == code; });
     return it == kinds_.rend() ? nullptr : &*it;
 }
 
-TAlarm* AlarmManager::Find(std::int32_t key, AlarmCode code, const ObjectKey* objectId)
-{
+TAlarm* AlarmManager::Find(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {
     for (auto& alarm : list_)
-        if (alarm.key == key && alarm.code == code && (!objectId || alarm.objectId == *objectId))
-            return &alarm;
+        if (alarm.key == key && alarm.code == code && (!objectId || alarm.objectId == *objectId)) return &alarm;
     return nullptr;
 }
 
-void AlarmManager::Notify()
-{
-    if (callback_)
-        callback_(0, 0, 0, 0, std::string());
+void AlarmManager::Notify() {
+    if (callback_) callback_(0, 0, 0, 0, std::string());
 }
 
 bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text, std::optional<bool> audible,
                          const std::array<std::int32_t, 2>* position, const ObjectKey* objectId,
-                         const std::string* extraText)
-{
+                         const std::string* extraText) {
     if (TAlarm* listed = Find(key, code, objectId)) {
-        if (listed->isEvent || listed->active)
-            return false;
+        if (listed->isEvent || listed->active) return false;
         listed->active = true;
         return true;
     }
@@ -86,10 +70,9 @@ bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text
     if (list_.size() >= kListLimit) {
         // Make room only with an entry that is over (acknowledged and inactive);
         // a present or unacknowledged alarm is never dropped.
-        const auto over = std::find_if(list_.begin(), list_.end(),
-                                       [](const TAlarm& a) { return a.acknowledged && !a.active; });
-        if (over != list_.end())
-            list_.erase(over);
+        const auto over =
+            std::find_if(list_.begin(), list_.end(), [](const TAlarm& a) { return a.acknowledged && !a.active; });
+        if (over != list_.end()) list_.erase(over);
     }
 
     TAlarm alarm;
@@ -99,10 +82,9 @@ bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text
     // alarm; skip it (there are always free numbers unless 999 entries are listed).
     alarm.sequence = NextSequence();
     for (int tries = 1; tries < 999; ++tries) {
-        const bool inUse = std::any_of(list_.begin(), list_.end(),
-                                       [&](const TAlarm& a) { return a.sequence == alarm.sequence; });
-        if (!inUse)
-            break;
+        const bool inUse =
+            std::any_of(list_.begin(), list_.end(), [&](const TAlarm& a) { return a.sequence == alarm.sequence; });
+        if (!inUse) break;
         alarm.sequence = NextSequence();
     }
     alarm.time = Now();
@@ -125,10 +107,8 @@ bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text
         alarm.position = *position;
         alarm.hasPosition = true;
     }
-    if (objectId)
-        alarm.objectId = *objectId;
-    if (extraText)
-        alarm.extraText = *extraText;
+    if (objectId) alarm.objectId = *objectId;
+    if (extraText) alarm.extraText = *extraText;
     alarm.audible = audible.value_or(alarmcode::IsAlarm(code));
     alarm.listing = ++listingCounter_;
     // Kept in order of listing, which is the order of time as long as the clock does
@@ -137,29 +117,24 @@ bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text
     return true;
 }
 
-bool AlarmManager::Clear(std::vector<TAlarm>::iterator it)
-{
+bool AlarmManager::Clear(std::vector<TAlarm>::iterator it) {
     if (it->acknowledged) {
         list_.erase(it);
         return true;
     }
-    if (it->isEvent || !it->active)
-        return false;
+    if (it->isEvent || !it->active) return false;
     it->active = false;
     return true;
 }
 
-bool AlarmManager::AcknowledgeOne(std::vector<TAlarm>::iterator it)
-{
+bool AlarmManager::AcknowledgeOne(std::vector<TAlarm>::iterator it) {
     it->acknowledged = true;
     it->audible = false;
-    if (!it->active)
-        list_.erase(it);
+    if (!it->active) list_.erase(it);
     return true;
 }
 
-bool AlarmManager::UpdateListFull()
-{
+bool AlarmManager::UpdateListFull() {
     const auto isListFull = [](const TAlarm& a) {
         return a.key == kListFullKey && a.code == alarmcode::kAlarmListFull;
     };
@@ -178,81 +153,63 @@ bool AlarmManager::UpdateListFull()
 
 void AlarmManager::RaiseAlarm(std::int32_t key, AlarmCode code, std::string_view text, std::optional<bool> audible,
                               const std::array<std::int32_t, 2>* position, const ObjectKey* objectId,
-                              const std::string* extraText)
-{
-    if (suspended_)
-        return;
+                              const std::string* extraText) {
+    if (suspended_) return;
     bool changed = Raise(key, code, text, audible, position, objectId, extraText);
     changed = UpdateListFull() || changed;
-    if (changed)
-        Notify();
+    if (changed) Notify();
 }
 
-void AlarmManager::ClearAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId)
-{
-    if (suspended_)
-        return;
+void AlarmManager::ClearAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {
+    if (suspended_) return;
     TAlarm* alarm = Find(key, code, objectId);
-    if (!alarm)
-        return;
+    if (!alarm) return;
     Clear(list_.begin() + (alarm - list_.data()));
     UpdateListFull();
     Notify();
 }
 
-void AlarmManager::AcknowledgeAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId)
-{
-    if (suspended_)
-        return;
+void AlarmManager::AcknowledgeAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {
+    if (suspended_) return;
     TAlarm* alarm = Find(key, code, objectId);
-    if (!alarm)
-        return;
+    if (!alarm) return;
     AcknowledgeOne(list_.begin() + (alarm - list_.data()));
     UpdateListFull();
     Notify();
 }
 
-std::vector<TAlarm>::const_iterator AlarmManager::NextToAcknowledge() const
-{
+std::vector<TAlarm>::const_iterator AlarmManager::NextToAcknowledge() const {
     auto it = std::find_if(list_.begin(), list_.end(),
                            [](const TAlarm& a) { return !a.acknowledged && alarmcode::IsAlarm(a.code); });
     if (it == list_.end())
-        it = std::find_if(list_.begin(), list_.end(), [](const TAlarm& a) {
-            return !a.acknowledged && a.audible && alarmcode::IsWarning(a.code);
-        });
+        it = std::find_if(list_.begin(), list_.end(),
+                          [](const TAlarm& a) { return !a.acknowledged && a.audible && alarmcode::IsWarning(a.code); });
     if (it == list_.end())
         it = std::find_if(list_.begin(), list_.end(),
                           [](const TAlarm& a) { return !a.acknowledged && alarmcode::IsWarning(a.code); });
     return it;
 }
 
-void AlarmManager::AcknowledgeNext()
-{
+void AlarmManager::AcknowledgeNext() {
     const auto next = NextToAcknowledge();
-    if (next == list_.end())
-        return;
+    if (next == list_.end()) return;
     AcknowledgeOne(list_.begin() + (next - list_.cbegin()));
     UpdateListFull();
     Notify();
 }
 
-bool AlarmManager::PeekNextToAcknowledge(std::int32_t& key, AlarmCode& code) const
-{
+bool AlarmManager::PeekNextToAcknowledge(std::int32_t& key, AlarmCode& code) const {
     const auto next = NextToAcknowledge();
-    if (next == list_.end())
-        return false;
+    if (next == list_.end()) return false;
     key = next->key;
     code = next->code;
     return true;
 }
 
-void AlarmManager::AcknowledgeOlderThan(const double* time)
-{
+void AlarmManager::AcknowledgeOlderThan(const double* time) {
     // Without a time, "older" means listed before the last copy: the operator saw
     // exactly those, even if the clock has stepped back since.
-    const auto due = [&](const TAlarm& a) {
-        return time ? a.time <= *time : a.listing <= listingOfLastCopy_;
-    };
+    const auto due = [&](const TAlarm& a) { return time ? a.time <= *time : a.listing <= listingOfLastCopy_; };
     bool changed = false;
     for (auto it = list_.begin(); it != list_.end();) {
         if (it->acknowledged || !due(*it)) {
@@ -272,23 +229,19 @@ void AlarmManager::AcknowledgeOlderThan(const double* time)
     }
 }
 
-bool AlarmManager::AcknowledgeByKey(std::int32_t key)
-{
+bool AlarmManager::AcknowledgeByKey(std::int32_t key) {
     const auto it = std::find_if(list_.begin(), list_.end(), [key](const TAlarm& a) { return a.key == key; });
-    if (it == list_.end())
-        return false;
+    if (it == list_.end()) return false;
     AcknowledgeOne(it);
     UpdateListFull();
     Notify();
     return true;
 }
 
-std::int32_t AlarmManager::AcknowledgeBySequence(std::int32_t sequence)
-{
+std::int32_t AlarmManager::AcknowledgeBySequence(std::int32_t sequence) {
     const auto it =
         std::find_if(list_.begin(), list_.end(), [sequence](const TAlarm& a) { return a.sequence == sequence; });
-    if (it == list_.end())
-        return -1;
+    if (it == list_.end()) return -1;
     const std::int32_t key = it->key;
     AcknowledgeOne(it);
     UpdateListFull();
@@ -296,8 +249,7 @@ std::int32_t AlarmManager::AcknowledgeBySequence(std::int32_t sequence)
     return key;
 }
 
-void AlarmManager::SilenceAll()
-{
+void AlarmManager::SilenceAll() {
     bool anyUnacknowledged = false;
     for (auto& alarm : list_) {
         if (!alarm.acknowledged) {
@@ -305,12 +257,10 @@ void AlarmManager::SilenceAll()
             anyUnacknowledged = true;
         }
     }
-    if (anyUnacknowledged)
-        Notify();
+    if (anyUnacknowledged) Notify();
 }
 
-bool AlarmManager::GetBannerState(AlarmBanner& banner, TAlarm* shown) const
-{
+bool AlarmManager::GetBannerState(AlarmBanner& banner, TAlarm* shown) const {
     banner = AlarmBanner{};
     const auto show = [&](const TAlarm& a, bool isAlarm, bool audible, bool acknowledged) {
         banner.isAlarm = isAlarm;
@@ -318,31 +268,26 @@ bool AlarmManager::GetBannerState(AlarmBanner& banner, TAlarm* shown) const
         banner.acknowledged = acknowledged;
         banner.text = a.bannerText;
         banner.fontSize = a.bannerFontSize;
-        if (shown)
-            *shown = a;
+        if (shown) *shown = a;
     };
 
     // Alarms first: the oldest unacknowledged one; remember the first acknowledged one.
     int alarmsCounted = 0;
     for (const auto& a : list_) {
-        if (!alarmcode::IsAlarm(a.code))
-            continue;
+        if (!alarmcode::IsAlarm(a.code)) continue;
         ++alarmsCounted;
-        if (a.active && a.code == alarmcode::kAntigrounding)
-            banner.danger = true;
+        if (a.active && a.code == alarmcode::kAntigrounding) banner.danger = true;
         if (!a.acknowledged) {
             show(a, true, a.audible, false);
             return true;
         }
-        if (alarmsCounted == 1)
-            show(a, true, false, true);
+        if (alarmsCounted == 1) show(a, true, false, true);
     }
 
     // Then warnings: an audible one before a silent one.
     for (const bool needAudible : {true, false}) {
         for (const auto& a : list_) {
-            if (a.active && a.code == alarmcode::kPossibleDanger)
-                banner.danger = true;
+            if (a.active && a.code == alarmcode::kPossibleDanger) banner.danger = true;
             if (!a.acknowledged && alarmcode::IsWarning(a.code) && (!needAudible || a.audible)) {
                 show(a, false, a.audible, false);
                 return true;
@@ -366,20 +311,16 @@ bool AlarmManager::GetBannerState(AlarmBanner& banner, TAlarm* shown) const
     return alarmsCounted == 1;
 }
 
-void AlarmManager::CopyAlarms(std::vector<TAlarm>* out, double* outTime)
-{
-    if (!out)
-        return;
+void AlarmManager::CopyAlarms(std::vector<TAlarm>* out, double* outTime) {
+    if (!out) return;
     out->insert(out->end(), list_.begin(), list_.end());
     std::reverse(out->begin(), out->end());
     timeOfLastCopy_ = Now();
     listingOfLastCopy_ = listingCounter_;
-    if (outTime)
-        *outTime = timeOfLastCopy_;
+    if (outTime) *outTime = timeOfLastCopy_;
 }
 
-AlarmCounts AlarmManager::CountAlarms() const
-{
+AlarmCounts AlarmManager::CountAlarms() const {
     AlarmCounts counts;
     for (const auto& a : list_) {
         if (alarmcode::IsAlarm(a.code))
@@ -388,21 +329,18 @@ AlarmCounts AlarmManager::CountAlarms() const
             ++counts.warnings;
         else
             ++counts.others;
-        if (!a.acknowledged)
-            ++counts.unacknowledged;
+        if (!a.acknowledged) ++counts.unacknowledged;
     }
     return counts;
 }
 
-bool AlarmManager::HasUnacknowledged(AlarmCode code) const
-{
-    return std::any_of(list_.begin(), list_.end(), [code](const TAlarm& a) { return a.code == code && !a.acknowledged; });
+bool AlarmManager::HasUnacknowledged(AlarmCode code) const {
+    return std::any_of(list_.begin(), list_.end(),
+                       [code](const TAlarm& a) { return a.code == code && !a.acknowledged; });
 }
 
-void AlarmManager::SetSuspended(bool on)
-{
-    if (on == suspended_)
-        return;
+void AlarmManager::SetSuspended(bool on) {
+    if (on == suspended_) return;
     suspended_ = on;
     Notify();
 }

@@ -13,23 +13,20 @@ namespace {
 constexpr std::array<std::int32_t, 5> kAntigroundingClasses = {11, 21, 42, 43, 71};
 constexpr std::int32_t kRestrictedAreaClass = 112;
 
-bool IsAntigroundingClass(std::int32_t classCode)
-{
+bool IsAntigroundingClass(std::int32_t classCode) {
     return std::find(kAntigroundingClasses.begin(), kAntigroundingClasses.end(), classCode) !=
            kAntigroundingClasses.end();
 }
 
 }  // namespace
 
-void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerList* cautions, bool nonEncDangers)
-{
+void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerList* cautions, bool nonEncDangers) {
     if (std::this_thread::get_id() != guiThread_) {
         // The list has no lock: a call from a worker would race with the GUI thread.
         platform::Trace("<AlarmManager::EvaluateChartDangers> Called outside the GUI thread; ignored");
         return;
     }
-    if (suspended_)
-        return;
+    if (suspended_) return;
 
     const auto counts = [nonEncDangers](const TDangerObject& object) {
         return nonEncDangers || !danger::IsNonEncDatabase(object.databaseName);
@@ -45,8 +42,7 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
     bool possible = false;
     if (dangers) {
         for (const auto& object : *dangers) {
-            if (!counts(object))
-                continue;
+            if (!counts(object)) continue;
             if (IsAntigroundingClass(object.classCode)) {
                 major = true;
                 break;
@@ -59,33 +55,35 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
         clear(antigroundingKey, alarmcode::kAntigrounding);
     else if (antigroundingEnabled_)
         changed = Raise(antigroundingKey, alarmcode::kAntigrounding, "Antigrounding Alarm", antigroundingAudible_,
-                        nullptr, nullptr, nullptr) || changed;
+                        nullptr, nullptr, nullptr) ||
+                  changed;
     // With antigrounding switched off a listed 257 is left as it is while dangers remain.
 
     const std::int32_t possibleKey = alarmkey::Single(alarmcode::kPossibleDanger);
     if (possible && !major)
         changed = Raise(possibleKey, alarmcode::kPossibleDanger, "Possibly dangerous objects, see danger list",
-                        possibleDangerAudible_, nullptr, nullptr, nullptr) || changed;
+                        possibleDangerAudible_, nullptr, nullptr, nullptr) ||
+                  changed;
     else
         clear(possibleKey, alarmcode::kPossibleDanger);
 
     if (cautions) {
         // A failed search step is not a caution area: the navigator must know the sea
         // ahead was not checked, so it raises an audible alarm of its own.
-        const bool searchFailed = std::any_of(cautions->begin(), cautions->end(),
-                                              [](const TDangerObject& o) { return o.IsFailureMarker(); });
+        const bool searchFailed =
+            std::any_of(cautions->begin(), cautions->end(), [](const TDangerObject& o) { return o.IsFailureMarker(); });
         const std::int32_t failedKey = alarmkey::Single(alarmcode::kAntigroundingNotWorking);
         if (searchFailed && antigroundingEnabled_)
             changed = Raise(failedKey, alarmcode::kAntigroundingNotWorking, "Antigrounding check not working", true,
-                            nullptr, nullptr, nullptr) || changed;
+                            nullptr, nullptr, nullptr) ||
+                      changed;
         else
             clear(failedKey, alarmcode::kAntigroundingNotWorking);
 
         // One caution-area alarm per caution object found, matched by object identity.
         std::unordered_set<std::uint64_t> found;  // listing numbers of the 524 entries still found
         for (const auto& object : *cautions) {
-            if (object.IsFailureMarker() || !counts(object))
-                continue;
+            if (object.IsFailureMarker() || !counts(object)) continue;
             TAlarm* listed = Find(alarmkey::kCautionArea, alarmcode::kCaution, &object.key);
             if (listed) {
                 found.insert(listed->listing);
@@ -95,8 +93,8 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
                 }
                 continue;
             }
-            const bool audible = (object.classCode == kRestrictedAreaClass && restrictedAreaAudible_) ||
-                                 cautionAreaAudible_;
+            const bool audible =
+                (object.classCode == kRestrictedAreaClass && restrictedAreaAudible_) || cautionAreaAudible_;
             if (Raise(alarmkey::kCautionArea, alarmcode::kCaution, GetObjectClassName(object.classCode), audible,
                       nullptr, &object.key, &object.databaseName)) {
                 changed = true;
@@ -122,6 +120,5 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
     }
 
     changed = UpdateListFull() || changed;
-    if (changed)
-        Notify();
+    if (changed) Notify();
 }

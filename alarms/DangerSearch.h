@@ -46,7 +46,8 @@ public:
     virtual void SetReferencePosition(const geodesy::UnitPoint& position) = 0;
     // Objects of one database inside the area that the filter lets through. S_OK;
     // E_NOINTERFACE for a database without data (passed over); anything else failed.
-    virtual HRESULT Search(const chartengine::ChartDatabasePtr& database, std::vector<chartengine::DangerHit>& hits) = 0;
+    virtual HRESULT Search(const chartengine::ChartDatabasePtr& database,
+                           std::vector<chartengine::DangerHit>& hits) = 0;
     // End of one wake-up of the worker.
     virtual void EndPass() = 0;
 };

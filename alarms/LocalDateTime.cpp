@@ -5,20 +5,16 @@
 
 #include "frame/core/TextFormat.h"
 
-std::optional<double> DateTimeFromDate(int year, int month, int day)
-{
+std::optional<double> DateTimeFromDate(int year, int month, int day) {
     using namespace std::chrono;
-    if (month < 1 || month > 12 || day < 1 || day > 31)
-        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
     const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                               std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok())
-        return std::nullopt;
+    if (!date.ok()) return std::nullopt;
     return DateValueFromDate(year, month, day);
 }
 
-double LocalDateTimeNow()
-{
+double LocalDateTimeNow() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);

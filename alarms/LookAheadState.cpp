@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-double GuardHalfAngle(const LookAheadParameters& p, double distanceNm)
-{
+double GuardHalfAngle(const LookAheadParameters& p, double distanceNm) {
     if (p.corridorWidth != 0) {
         // Half the corridor (metres, 0.00054 NM per metre) seen from the look-ahead distance.
         return std::atan(p.corridorWidth * 0.00054 * 0.5 / distanceNm);
@@ -11,8 +10,7 @@ double GuardHalfAngle(const LookAheadParameters& p, double distanceNm)
     return geodesy::DegreesToRadians(p.sectorHalfAngle);
 }
 
-std::vector<geodesy::UnitPoint> BuildGuardPolygon(const LookAheadOwnShip& ship, const LookAheadParameters& p)
-{
+std::vector<geodesy::UnitPoint> BuildGuardPolygon(const LookAheadOwnShip& ship, const LookAheadParameters& p) {
     const double course = geodesy::DegreesToRadians(ship.course);
     const double distance = ship.speed * (p.lookAheadTime / 3600.0);
     const double half = GuardHalfAngle(p, distance);
@@ -26,27 +24,23 @@ std::vector<geodesy::UnitPoint> BuildGuardPolygon(const LookAheadOwnShip& ship, 
     return {ship.position, at(course - half + port), at(course), at(course + half + starboard), ship.position};
 }
 
-void LookAheadState::SetOwnShip(const LookAheadOwnShip& ship)
-{
+void LookAheadState::SetOwnShip(const LookAheadOwnShip& ship) {
     std::lock_guard lock(stateLock_);
     ownShip_ = ship;
 }
 
-LookAheadOwnShip LookAheadState::OwnShip() const
-{
+LookAheadOwnShip LookAheadState::OwnShip() const {
     std::lock_guard lock(stateLock_);
     return ownShip_;
 }
 
-LookAheadParameters LookAheadState::Parameters() const
-{
+LookAheadParameters LookAheadState::Parameters() const {
     std::lock_guard lock(stateLock_);
     return parameters_;
 }
 
 void LookAheadState::Publish(std::vector<geodesy::UnitPoint> polygon, std::vector<DangerHighlight> highlights,
-                             DangerList dangers, DangerList cautions)
-{
+                             DangerList dangers, DangerList cautions) {
     {
         std::lock_guard lock(listLock_);
         guardPolygon_ = std::move(polygon);
@@ -55,34 +49,28 @@ void LookAheadState::Publish(std::vector<geodesy::UnitPoint> polygon, std::vecto
     lists_.Publish(std::move(dangers), std::move(cautions));
 }
 
-std::vector<geodesy::UnitPoint> LookAheadState::GuardPolygon() const
-{
+std::vector<geodesy::UnitPoint> LookAheadState::GuardPolygon() const {
     std::lock_guard lock(listLock_);
     return guardPolygon_;
 }
 
-void LookAheadState::SetGuardPolygon(const std::vector<geodesy::UnitPoint>& polygon)
-{
-    if (polygon.empty())
-        return;
+void LookAheadState::SetGuardPolygon(const std::vector<geodesy::UnitPoint>& polygon) {
+    if (polygon.empty()) return;
     std::lock_guard lock(listLock_);
     guardPolygon_ = polygon;
 }
 
-std::vector<DangerHighlight> LookAheadState::Highlights() const
-{
+std::vector<DangerHighlight> LookAheadState::Highlights() const {
     std::lock_guard lock(listLock_);
     return highlights_;
 }
 
-void LookAheadState::SetHighlights(std::vector<DangerHighlight> highlights)
-{
+void LookAheadState::SetHighlights(std::vector<DangerHighlight> highlights) {
     std::lock_guard lock(listLock_);
     highlights_ = std::move(highlights);
 }
 
-void LookAheadState::ClearHighlights()
-{
+void LookAheadState::ClearHighlights() {
     std::lock_guard lock(listLock_);
     highlights_.clear();
 }

@@ -26,14 +26,14 @@ struct LookAheadOwnShip {
 
 // The look-ahead settings (view parameters 8, 9, 21, 46, 47, 48 and the stored values).
 struct LookAheadParameters {
-    double lookAheadTime = 300.0;   // seconds (parameter 8)
-    std::int32_t wakePeriod = 1000; // milliseconds; -1 paused (parameter 9)
-    std::int32_t corridorWidth = 500;  // metres; 0: the sector half-angle applies (parameter 21)
-    std::int32_t shipHeight = 10;   // metres above the waterline (parameter 46)
-    double sectorHalfAngle = 10.0;  // degrees (parameter 47)
-    double minimumSpeed = 1.0;      // knots; no search below it
-    bool skipNonEnc = false;        // leave "World" and "Professional+" out of the search
-    bool highlightOn = false;       // parameter 48
+    double lookAheadTime = 300.0;               // seconds (parameter 8)
+    std::int32_t wakePeriod = 1000;             // milliseconds; -1 paused (parameter 9)
+    std::int32_t corridorWidth = 500;           // metres; 0: the sector half-angle applies (parameter 21)
+    std::int32_t shipHeight = 10;               // metres above the waterline (parameter 46)
+    double sectorHalfAngle = 10.0;              // degrees (parameter 47)
+    double minimumSpeed = 1.0;                  // knots; no search below it
+    bool skipNonEnc = false;                    // leave "World" and "Professional+" out of the search
+    bool highlightOn = false;                   // parameter 48
     bool highlightWithoutOwnLookAhead = false;  // the view draws highlights another view found
 };
 
@@ -51,8 +51,7 @@ public:
     LookAheadOwnShip OwnShip() const;
     LookAheadParameters Parameters() const;
     template <typename F>
-    void UpdateParameters(F&& change)
-    {
+    void UpdateParameters(F&& change) {
         std::lock_guard lock(stateLock_);
         change(parameters_);
     }
@@ -76,7 +75,7 @@ private:
     LookAheadOwnShip ownShip_;
     LookAheadParameters parameters_;
 
-    mutable std::mutex listLock_;   // polygon and highlights
+    mutable std::mutex listLock_;  // polygon and highlights
     std::vector<geodesy::UnitPoint> guardPolygon_;
     std::vector<DangerHighlight> highlights_;
     DangerListHandOver lists_;

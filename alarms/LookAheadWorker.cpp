@@ -21,23 +21,19 @@ struct LookAheadWorker::Core {
     std::atomic<bool> working{false};
     std::atomic<std::uint64_t> searches{0};
 
-    std::unique_ptr<IDangerSearch> CreateEngine() const
-    {
+    std::unique_ptr<IDangerSearch> CreateEngine() const {
         std::unique_ptr<IDangerSearch> engine;
         try {
-            if (factory)
-                engine = factory();
+            if (factory) engine = factory();
         } catch (...) {
             engine.reset();
         }
-        if (!engine)
-            platform::Trace("<MapView::LookAheadThread> Could not create the danger query; retrying");
+        if (!engine) platform::Trace("<MapView::LookAheadThread> Could not create the danger query; retrying");
         return engine;
     }
 
     // Code 4 to the view's host: its handler hands the work to the GUI thread.
-    void Notify(std::size_t dangers, std::size_t cautions) const
-    {
+    void Notify(std::size_t dangers, std::size_t cautions) const {
         if (const ManagerCallback callback = view->Callback())
             callback(4, static_cast<std::int32_t>(dangers), static_cast<std::int32_t>(cautions), 0, std::string());
     }
@@ -48,50 +44,38 @@ namespace {
 constexpr double kHighlightMinimumSpeed = 2.0;  // knots
 constexpr int kPointFrame = 20;                 // pixels
 
-bool SamePosition(const geodesy::UnitPoint& a, const geodesy::UnitPoint& b)
-{
-    return a.lon == b.lon && a.lat == b.lat;
-}
+bool SamePosition(const geodesy::UnitPoint& a, const geodesy::UnitPoint& b) { return a.lon == b.lon && a.lat == b.lat; }
 
 }  // namespace
 
 LookAheadWorker::LookAheadWorker(MapView& view, DangerSearchFactory factory)
-    : view_(view), core_(std::make_shared<Core>())
-{
+    : view_(view), core_(std::make_shared<Core>()) {
     core_->view = &view;
     core_->factory = std::move(factory);
 }
 
-LookAheadWorker::~LookAheadWorker()
-{
+LookAheadWorker::~LookAheadWorker() {
     // The thread holds the core, not this object; it must not outlive the view either.
     view_.LookAheadThreadData().Stop();
 }
 
 std::vector<geodesy::UnitPoint> LookAheadWorker::GetGuardPolygon() const { return core_->state.GuardPolygon(); }
-void LookAheadWorker::SetGuardPolygon(const std::vector<geodesy::UnitPoint>& polygon)
-{
+void LookAheadWorker::SetGuardPolygon(const std::vector<geodesy::UnitPoint>& polygon) {
     core_->state.SetGuardPolygon(polygon);
 }
 std::vector<DangerHighlight> LookAheadWorker::DangerObjectRefs() const { return core_->state.Highlights(); }
-void LookAheadWorker::SetDangerObjectRefs(std::vector<DangerHighlight> highlights)
-{
+void LookAheadWorker::SetDangerObjectRefs(std::vector<DangerHighlight> highlights) {
     core_->state.SetHighlights(std::move(highlights));
 }
 bool LookAheadWorker::IsWorking() const { return core_->working; }
 std::uint64_t LookAheadWorker::SearchCount() const { return core_->searches; }
 const LookAheadState& LookAheadWorker::State() const { return core_->state; }
 
-bool LookAheadWorker::IsRunning() const
-{
-    return view_.LookAheadThreadData().IsRunning();
-}
+bool LookAheadWorker::IsRunning() const { return view_.LookAheadThreadData().IsRunning(); }
 
 int LookAheadWorker::SetOwnShipState(geodesy::UnitPoint position, double course, double speed, bool follow,
-                                     double turnWidening)
-{
-    if (!view_.IsInitialized() || view_.IsStopping())
-        return 1;
+                                     double turnWidening) {
+    if (!view_.IsInitialized() || view_.IsStopping()) return 1;
     LookAheadOwnShip ship;
     ship.position = position;
     ship.course = course;
@@ -105,37 +89,28 @@ int LookAheadWorker::SetOwnShipState(geodesy::UnitPoint position, double course,
     return 0;
 }
 
-HRESULT LookAheadWorker::StartLookAhead(std::int32_t periodMs)
-{
-    if (!view_.IsInitialized())
-        return 1;
+HRESULT LookAheadWorker::StartLookAhead(std::int32_t periodMs) {
+    if (!view_.IsInitialized()) return 1;
     HRESULT hr = SetParameter(21, 0);
-    if (hr == S_OK)
-        hr = SetParameter(9, periodMs);
-    if (hr == S_OK)
-        hr = SetParameter(kViewParameterLookAhead, 1);
+    if (hr == S_OK) hr = SetParameter(9, periodMs);
+    if (hr == S_OK) hr = SetParameter(kViewParameterLookAhead, 1);
     return hr;
 }
 
-HRESULT LookAheadWorker::StopLookAhead()
-{
-    if (!view_.IsInitialized())
-        return 1;
+HRESULT LookAheadWorker::StopLookAhead() {
+    if (!view_.IsInitialized()) return 1;
     return SetParameter(9, -1);
 }
 
 HRESULT LookAheadWorker::SetLookAheadParameters(std::int32_t shipHeight, double lookAheadTime, double sectorHalfAngle,
-                                                double minimumSpeed, bool skipNonEnc)
-{
-    if (!view_.IsInitialized())
-        return 1;
+                                                double minimumSpeed, bool skipNonEnc) {
+    if (!view_.IsInitialized()) return 1;
     core_->state.UpdateParameters([&](LookAheadParameters& p) {
         p.minimumSpeed = minimumSpeed;
         p.skipNonEnc = skipNonEnc;
     });
     HRESULT hr = SetParameter(8, static_cast<std::int32_t>(lookAheadTime));
-    if (hr == S_OK)
-        hr = SetParameter(46, shipHeight);
+    if (hr == S_OK) hr = SetParameter(46, shipHeight);
     if (hr == S_OK) {
         const double sector = std::isfinite(sectorHalfAngle) ? std::trunc(sectorHalfAngle) : -1.0;
         hr = SetParameter(47, static_cast<std::int32_t>(std::clamp(sector, -1.0, 360.0)));
@@ -143,18 +118,15 @@ HRESULT LookAheadWorker::SetLookAheadParameters(std::int32_t shipHeight, double 
     return hr;
 }
 
-HRESULT LookAheadWorker::SetDangerHighlight(bool on, bool withoutOwnLookAhead)
-{
-    if (!view_.IsInitialized())
-        return 1;
-    core_->state.UpdateParameters([&](LookAheadParameters& p) { p.highlightWithoutOwnLookAhead = withoutOwnLookAhead; });
+HRESULT LookAheadWorker::SetDangerHighlight(bool on, bool withoutOwnLookAhead) {
+    if (!view_.IsInitialized()) return 1;
+    core_->state.UpdateParameters(
+        [&](LookAheadParameters& p) { p.highlightWithoutOwnLookAhead = withoutOwnLookAhead; });
     return SetParameter(48, on ? 1 : 0);
 }
 
-HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value)
-{
-    if (!view_.IsInitialized())
-        return 1;
+HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value) {
+    if (!view_.IsInitialized()) return 1;
     LookAheadState& state = core_->state;
     switch (number) {
         case kViewParameterLookAhead: {
@@ -167,19 +139,16 @@ HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value)
             break;
         }
         case 8:
-            if (value)
-                state.UpdateParameters([&](LookAheadParameters& p) { p.lookAheadTime = value; });
+            if (value) state.UpdateParameters([&](LookAheadParameters& p) { p.lookAheadTime = value; });
             break;
         case 9: {
-            if (!value)
-                return S_OK;
+            if (!value) return S_OK;
             bool changed = false;
             state.UpdateParameters([&](LookAheadParameters& p) {
                 changed = p.wakePeriod != value;
                 p.wakePeriod = value;
             });
-            if (changed && IsRunning())
-                view_.LookAheadThreadData().Wake();
+            if (changed && IsRunning()) view_.LookAheadThreadData().Wake();
             break;
         }
         case 21:
@@ -190,8 +159,7 @@ HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value)
             view_.SetParameter(46, value);
             return S_OK;
         case 47:
-            if (value < 0 || value > 359)
-                return E_INVALIDARG;
+            if (value < 0 || value > 359) return E_INVALIDARG;
             state.UpdateParameters([&](LookAheadParameters& p) { p.sectorHalfAngle = value; });
             view_.SetParameter(47, value);
             break;
@@ -207,21 +175,18 @@ HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value)
     return S_OK;
 }
 
-bool LookAheadWorker::TakeDangerLists(DangerList& dangers, DangerList& cautions)
-{
+bool LookAheadWorker::TakeDangerLists(DangerList& dangers, DangerList& cautions) {
     return core_->state.Lists().Take(dangers, cautions);
 }
 
 LookAheadPass LookAheadWorker::Search(IDangerSearch& engine, const std::vector<SearchDatabase>& databases,
                                       const DangerFilterSettings& settings, const LookAheadOwnShip& ship,
                                       const LookAheadParameters& parameters, double now,
-                                      const std::atomic<bool>* running)
-{
+                                      const std::atomic<bool>* running) {
     LookAheadPass pass;
     pass.guardPolygon = BuildGuardPolygon(ship, parameters);
     std::vector<FoundObject> dangers, cautions;
-    if (FAILED(engine.SetFilterSettings(settings)))
-        ++pass.failedSteps;
+    if (FAILED(engine.SetFilterSettings(settings))) ++pass.failedSteps;
     if (FAILED(engine.SetSearchArea(pass.guardPolygon))) {
         ++pass.failedSteps;
     } else {
@@ -243,31 +208,26 @@ LookAheadPass LookAheadWorker::Search(IDangerSearch& engine, const std::vector<S
             }
         }
         // No chart looked at is not "no danger ahead".
-        if (searched == 0 && pass.failedSteps == 0)
-            ++pass.failedSteps;
+        if (searched == 0 && pass.failedSteps == 0) ++pass.failedSteps;
     }
 
     const double shipHeight = parameters.shipHeight;
     for (const FoundObject& found : dangers) {
         TDangerObject record = MakeDangerObject(found, true, now);
         // Dates and clearance decide before the highlight: an expired wreck is never drawn.
-        if (!record.IsReported(DangerSearch::LookAhead, shipHeight))
-            continue;
+        if (!record.IsReported(DangerSearch::LookAhead, shipHeight)) continue;
         pass.highlights.push_back({found.hit.dataset, found.hit.object, record.key});
         pass.dangers.push_back(std::move(record));
     }
     for (const FoundObject& found : cautions) {
         TDangerObject record = MakeDangerObject(found, false, now);
-        if (record.IsReported(DangerSearch::LookAhead, shipHeight))
-            pass.cautions.push_back(std::move(record));
+        if (record.IsReported(DangerSearch::LookAhead, shipHeight)) pass.cautions.push_back(std::move(record));
     }
-    for (int i = 0; i < pass.failedSteps; ++i)
-        pass.cautions.push_back(TDangerObject::FailureMarker(now));
+    for (int i = 0; i < pass.failedSteps; ++i) pass.cautions.push_back(TDangerObject::FailureMarker(now));
     return pass;
 }
 
-void LookAheadWorker::Run(const std::shared_ptr<CThreadControl>& control, const std::shared_ptr<Core>& core)
-{
+void LookAheadWorker::Run(const std::shared_ptr<CThreadControl>& control, const std::shared_ptr<Core>& core) {
     std::unique_ptr<IDangerSearch> engine = core->CreateEngine();
     core->working = engine != nullptr;
     geodesy::UnitPoint lastSearched = core->state.OwnShip().position;
@@ -275,13 +235,11 @@ void LookAheadWorker::Run(const std::shared_ptr<CThreadControl>& control, const 
     while (control->running) {
         const std::int32_t period = core->state.Parameters().wakePeriod;
         control->wake.Wait(period < 0 ? -1 : period);
-        if (!control->running)
-            break;
+        if (!control->running) break;
         control->wake.Reset();
 
         const LookAheadParameters parameters = core->state.Parameters();
-        if (parameters.wakePeriod == -1)
-            continue;  // paused
+        if (parameters.wakePeriod == -1) continue;  // paused
         if (!engine) {
             engine = core->CreateEngine();
             if (!engine) {
@@ -300,16 +258,13 @@ void LookAheadWorker::Run(const std::shared_ptr<CThreadControl>& control, const 
             DangerFilterSettings settings;
             const int readFailures = ReadDangerFilterSettings(*core->view, parameters.shipHeight, &settings);
             const double now = LocalDateTimeNow();
-            LookAheadPass pass = Search(*engine, SearchDatabasesOf(*core->view, parameters.skipNonEnc), settings,
-                                        ship, parameters, now, &control->running);
-            if (pass.abandoned)
-                break;
-            for (int i = 0; i < readFailures; ++i)
-                pass.cautions.push_back(TDangerObject::FailureMarker(now));
+            LookAheadPass pass = Search(*engine, SearchDatabasesOf(*core->view, parameters.skipNonEnc), settings, ship,
+                                        parameters, now, &control->running);
+            if (pass.abandoned) break;
+            for (int i = 0; i < readFailures; ++i) pass.cautions.push_back(TDangerObject::FailureMarker(now));
             ++core->searches;
             core->working = pass.failedSteps + readFailures == 0;
-            if (!control->running)
-                break;
+            if (!control->running) break;
             const std::size_t dangers = pass.dangers.size(), cautions = pass.cautions.size();
             core->state.Publish(std::move(pass.guardPolygon), std::move(pass.highlights), std::move(pass.dangers),
                                 std::move(pass.cautions));
@@ -324,23 +279,19 @@ void LookAheadWorker::Run(const std::shared_ptr<CThreadControl>& control, const 
     }
 }
 
-void LookAheadWorker::DrawDangerHighlights(QPainter& painter, const QRect& clip)
-{
+void LookAheadWorker::DrawDangerHighlights(QPainter& painter, const QRect& clip) {
     const LookAheadParameters parameters = core_->state.Parameters();
     const bool own = !parameters.highlightWithoutOwnLookAhead;
-    if ((own && (!IsRunning() || parameters.wakePeriod == -1)) || !parameters.highlightOn)
-        return;
+    if ((own && (!IsRunning() || parameters.wakePeriod == -1)) || !parameters.highlightOn) return;
     // Copy under the lock: the worker replaces the list while we draw.
     const std::vector<DangerHighlight> highlights = core_->state.Highlights();
-    if (highlights.empty())
-        return;
+    if (highlights.empty()) return;
     if (own && core_->state.OwnShip().speed < kHighlightMinimumSpeed) {
         core_->state.ClearHighlights();
         return;
     }
     const std::vector<geodesy::UnitPoint> guard = core_->state.GuardPolygon();
-    if (guard.size() < 3)
-        return;
+    if (guard.size() < 3) return;
 
     const auto pixel = [this](const geodesy::UnitPoint& position) {
         QPoint p;
@@ -348,8 +299,7 @@ void LookAheadWorker::DrawDangerHighlights(QPainter& painter, const QRect& clip)
         return p;
     };
     QPolygon guardPixels;
-    for (const geodesy::UnitPoint& p : guard)
-        guardPixels << pixel(p);
+    for (const geodesy::UnitPoint& p : guard) guardPixels << pixel(p);
     QPainterPath clipPath;
     clipPath.addPolygon(guardPixels);
     clipPath.setFillRule(Qt::OddEvenFill);
@@ -364,17 +314,14 @@ void LookAheadWorker::DrawDangerHighlights(QPainter& painter, const QRect& clip)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QPen pen(colour, 2, Qt::SolidLine);
     for (const DangerHighlight& h : highlights) {
-        if (!h.object || h.object->vertices.empty())
-            continue;
+        if (!h.object || h.object->vertices.empty()) continue;
         const chartengine::ChartObject& o = *h.object;
         const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
         const auto partPolygon = [&](std::size_t k) {
             QPolygon polygon;
             std::size_t first = 0, end = o.vertices.size();
-            if (o.PartCount() > 0)
-                std::tie(first, end) = o.PartRange(k);
-            for (std::size_t v = first; v < end && v < o.vertices.size(); ++v)
-                polygon << pixel(o.vertices[v]);
+            if (o.PartCount() > 0) std::tie(first, end) = o.PartRange(k);
+            for (std::size_t v = first; v < end && v < o.vertices.size(); ++v) polygon << pixel(o.vertices[v]);
             return polygon;
         };
         switch (o.primitive) {
@@ -389,14 +336,12 @@ void LookAheadWorker::DrawDangerHighlights(QPainter& painter, const QRect& clip)
             case chartengine::Primitive::Line:
                 painter.setPen(pen);
                 painter.setBrush(Qt::NoBrush);
-                for (std::size_t k = 0; k < parts; ++k)
-                    painter.drawPolyline(partPolygon(k));
+                for (std::size_t k = 0; k < parts; ++k) painter.drawPolyline(partPolygon(k));
                 break;
             case chartengine::Primitive::Area: {
                 QPainterPath rings;
                 rings.setFillRule(Qt::OddEvenFill);
-                for (std::size_t k = 0; k < parts; ++k)
-                    rings.addPolygon(partPolygon(k));
+                for (std::size_t k = 0; k < parts; ++k) rings.addPolygon(partPolygon(k));
                 painter.setPen(Qt::NoPen);
                 painter.fillPath(rings, QBrush(colour, Qt::DiagCrossPattern));
                 break;

@@ -32,11 +32,11 @@ class MapView;
 // What one look-ahead search found.
 struct LookAheadPass {
     std::vector<geodesy::UnitPoint> guardPolygon;
-    DangerList dangers;                     // reported dangers (dates and clearance applied)
-    DangerList cautions;                    // reported cautions, then one failure marker per failed step
+    DangerList dangers;                       // reported dangers (dates and clearance applied)
+    DangerList cautions;                      // reported cautions, then one failure marker per failed step
     std::vector<DangerHighlight> highlights;  // the reported dangers, for drawing
     int failedSteps = 0;
-    bool abandoned = false;                 // the worker was stopped during the search
+    bool abandoned = false;  // the worker was stopped during the search
 };
 
 class LookAheadWorker {

@@ -239,11 +239,9 @@ constexpr ClassName kClassNames[] = {
     {53358, "River administration"},
 };
 
-constexpr bool SortedByCode()
-{
+constexpr bool SortedByCode() {
     for (std::size_t i = 1; i < std::size(kClassNames); ++i)
-        if (kClassNames[i - 1].code >= kClassNames[i].code)
-            return false;
+        if (kClassNames[i - 1].code >= kClassNames[i].code) return false;
     return true;
 }
 static_assert(SortedByCode(), "the class name table must be sorted by code without repeats");
@@ -251,11 +249,9 @@ static_assert(std::size(kClassNames) == 223);
 
 }  // namespace
 
-std::string GetObjectClassName(std::int32_t classCode)
-{
+std::string GetObjectClassName(std::int32_t classCode) {
     const auto it = std::lower_bound(std::begin(kClassNames), std::end(kClassNames), classCode,
                                      [](const ClassName& entry, std::int32_t code) { return entry.code < code; });
-    if (it != std::end(kClassNames) && it->code == classCode)
-        return std::string(it->name);
+    if (it != std::end(kClassNames) && it->code == classCode) return std::string(it->name);
     return "Unknown object";
 }

@@ -19,48 +19,35 @@ struct RouteCheckWorker::Core {
 };
 
 RouteCheckWorker::RouteCheckWorker(MapView& view, DangerSearchFactory factory)
-    : view_(view), core_(std::make_shared<Core>())
-{
+    : view_(view), core_(std::make_shared<Core>()) {
     core_->view = &view;
     core_->factory = std::move(factory);
 }
 
-RouteCheckWorker::~RouteCheckWorker()
-{
-    view_.RouteCheckThreadData().Stop();
-}
+RouteCheckWorker::~RouteCheckWorker() { view_.RouteCheckThreadData().Stop(); }
 
 void RouteCheckWorker::SetShipHeight(std::int32_t metres) { core_->shipHeight = metres; }
 void RouteCheckWorker::SetSkipNonEnc(bool on) { core_->skipNonEnc = on; }
 std::uint64_t RouteCheckWorker::BatchCount() const { return core_->batches; }
 
-bool RouteCheckWorker::IsRunning() const
-{
-    return view_.RouteCheckThreadData().IsRunning();
-}
+bool RouteCheckWorker::IsRunning() const { return view_.RouteCheckThreadData().IsRunning(); }
 
-int RouteCheckWorker::ClearRouteCheckLegs()
-{
-    if (!view_.IsInitialized())
-        return 1;
+int RouteCheckWorker::ClearRouteCheckLegs() {
+    if (!view_.IsInitialized()) return 1;
     std::lock_guard lock(core_->legLock);
     core_->legs.clear();
     return 0;
 }
 
-int RouteCheckWorker::AddRouteCheckLeg(const TRouteCheckLeg* leg)
-{
-    if (!leg || !view_.IsInitialized())
-        return 1;
+int RouteCheckWorker::AddRouteCheckLeg(const TRouteCheckLeg* leg) {
+    if (!leg || !view_.IsInitialized()) return 1;
     std::lock_guard lock(core_->legLock);
     core_->legs.push_back(*leg);
     return 0;
 }
 
-int RouteCheckWorker::StartRouteCheck()
-{
-    if (!view_.IsInitialized())
-        return 0;
+int RouteCheckWorker::StartRouteCheck() {
+    if (!view_.IsInitialized()) return 0;
     CThreadData& thread = view_.RouteCheckThreadData();
     int created = 0;
     if (!thread.IsRunning()) {
@@ -71,30 +58,23 @@ int RouteCheckWorker::StartRouteCheck()
     return created;
 }
 
-void RouteCheckWorker::CopyRouteCheckResults(DangerList* dangers, DangerList* cautions)
-{
-    if (!dangers || !cautions || !view_.IsInitialized())
-        return;
+void RouteCheckWorker::CopyRouteCheckResults(DangerList* dangers, DangerList* cautions) {
+    if (!dangers || !cautions || !view_.IsInitialized()) return;
     core_->results.Take(*dangers, *cautions);
 }
 
-void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchDatabase>& databases,
-                                double shipHeight, const TRouteCheckLeg& leg, double now, DangerList& dangers,
-                                DangerList& cautions)
-{
+void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchDatabase>& databases, double shipHeight,
+                                const TRouteCheckLeg& leg, double now, DangerList& dangers, DangerList& cautions) {
     const std::int32_t legIndex = leg.value;
     const bool onWaypoint = leg.flag == 1;
     const auto failed = [&] { cautions.push_back(TDangerObject::FailureMarker(now, legIndex, onWaypoint)); };
-    if (!engine)
-        return failed();
+    if (!engine) return failed();
 
     std::vector<geodesy::UnitPoint> polygon;
     const int count = std::clamp(leg.count, 0, 7);
-    for (int i = 0; i < count; ++i)
-        polygon.push_back({leg.points[i][0], leg.points[i][1]});
+    for (int i = 0; i < count; ++i) polygon.push_back({leg.points[i][0], leg.points[i][1]});
     // A refused polygon is one failed check and nothing else for this leg.
-    if (FAILED(engine->SetSearchArea(polygon)))
-        return failed();
+    if (FAILED(engine->SetSearchArea(polygon))) return failed();
 
     std::vector<FoundObject> foundDangers, foundCautions;
     std::vector<chartengine::DangerHit> hits;
@@ -102,8 +82,7 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
     for (const SearchDatabase& database : databases) {
         hits.clear();
         const HRESULT hr = engine->Search(database.view, hits);
-        if (hr == E_INVALIDARG)
-            return failed();
+        if (hr == E_INVALIDARG) return failed();
         if (SUCCEEDED(hr)) {
             SortDangerHits(hits, database.name, foundDangers, foundCautions);
             ++searched;
@@ -112,8 +91,7 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
         }
     }
     // A leg no chart was searched for is not clear.
-    if (searched == 0 && failures == 0)
-        failures = 1;
+    if (searched == 0 && failures == 0) failures = 1;
 
     const auto record = [&](const FoundObject& found, bool isDanger) {
         TDangerObject r = MakeDangerObject(found, isDanger, now);
@@ -123,39 +101,32 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
     };
     for (const FoundObject& found : foundDangers) {
         TDangerObject r = record(found, true);
-        if (r.IsReported(DangerSearch::RouteCheck, shipHeight))
-            dangers.push_back(std::move(r));
+        if (r.IsReported(DangerSearch::RouteCheck, shipHeight)) dangers.push_back(std::move(r));
     }
     for (const FoundObject& found : foundCautions) {
         TDangerObject r = record(found, false);
-        if (r.IsReported(DangerSearch::RouteCheck, shipHeight))
-            cautions.push_back(std::move(r));
+        if (r.IsReported(DangerSearch::RouteCheck, shipHeight)) cautions.push_back(std::move(r));
     }
-    for (int i = 0; i < failures; ++i)
-        failed();
+    for (int i = 0; i < failures; ++i) failed();
 }
 
-void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const std::shared_ptr<Core>& core)
-{
+void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const std::shared_ptr<Core>& core) {
     std::unique_ptr<IDangerSearch> engine;
     while (control->running) {
         control->wake.Wait(-1);
-        if (!control->running)
-            break;
+        if (!control->running) break;
         control->wake.Reset();
         std::vector<TRouteCheckLeg> batch;
         {
             std::lock_guard lock(core->legLock);
             batch.swap(core->legs);
         }
-        if (batch.empty())
-            continue;
+        if (batch.empty()) continue;
 
         // Created at the first batch, and tried again at every later one after a failure.
         if (!engine) {
             try {
-                if (core->factory)
-                    engine = core->factory();
+                if (core->factory) engine = core->factory();
             } catch (...) {
                 engine.reset();
             }
@@ -172,8 +143,7 @@ void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const
         const std::vector<SearchDatabase> databases = SearchDatabasesOf(*core->view, core->skipNonEnc);
 
         for (const TRouteCheckLeg& leg : batch) {
-            if (!control->running)
-                return;
+            if (!control->running) return;
             const double now = LocalDateTimeNow();
             DangerList dangers, cautions;
             CheckLeg(engine.get(), databases, shipHeight, leg, now, dangers, cautions);
@@ -182,8 +152,7 @@ void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const
                 cautions.push_back(TDangerObject::FailureMarker(now, leg.value, leg.flag == 1));
             core->results.Append(std::move(dangers), std::move(cautions));
         }
-        if (engine)
-            engine->EndPass();
+        if (engine) engine->EndPass();
         ++core->batches;
         if (const ManagerCallback callback = core->view->Callback()) {
             const auto [dangers, cautions] = core->results.Sizes();

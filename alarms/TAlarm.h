@@ -15,9 +15,9 @@ using ObjectKey = std::array<std::uint8_t, 16>;
 struct TAlarmBoxMsg {
     AlarmCode code = 0;
     std::string shortName;
-    bool condition = false;        // true: stays until acknowledged and cleared; false: event
+    bool condition = false;            // true: stays until acknowledged and cleared; false: event
     std::int32_t bannerFontSize = 32;  // points: 32, 28 or 15
-    std::string bannerText;        // may hold one line feed
+    std::string bannerText;            // may hold one line feed
 };
 
 // The kind table in table order (the order the manager lists it in after a reset).
@@ -26,22 +26,22 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable();
 // One listed alarm, held by value in the manager's list and in the copies it hands out.
 struct TAlarm {
     std::int32_t key = 0;
-    std::int32_t sequence = 0;     // 1..999; the alarm number of the alarm sentence
+    std::int32_t sequence = 0;  // 1..999; the alarm number of the alarm sentence
     AlarmCode code = 0;
-    double time = 0.0;             // local date-time of listing (days since 30 Dec 1899)
-    std::string bannerText;        // from the kind; "Unknown Alarm" without a kind
+    double time = 0.0;       // local date-time of listing (days since 30 Dec 1899)
+    std::string bannerText;  // from the kind; "Unknown Alarm" without a kind
     std::int32_t bannerFontSize = 15;
-    std::string text;              // raiser's text, or the banner text without line feeds
+    std::string text;                        // raiser's text, or the banner text without line feeds
     std::array<std::int32_t, 2> position{};  // engine units (longitude, latitude)
     bool hasPosition = false;
-    bool isAlarm = false;          // code & 0x100
-    bool isIndication = false;     // code & 0x400
-    bool isEvent = false;          // event kind, or a code without a kind
-    bool active = false;           // the condition is present
+    bool isAlarm = false;       // code & 0x100
+    bool isIndication = false;  // code & 0x400
+    bool isEvent = false;       // event kind, or a code without a kind
+    bool active = false;        // the condition is present
     bool acknowledged = false;
-    bool audible = false;          // sounds while unacknowledged
-    ObjectKey objectId{};          // chart object behind a caution-area alarm
-    std::string extraText;         // chart database holding that object
+    bool audible = false;   // sounds while unacknowledged
+    ObjectKey objectId{};   // chart object behind a caution-area alarm
+    std::string extraText;  // chart database holding that object
     // Order of listing, increasing. The list is kept in this order rather than by
     // the wall-clock time, which steps when the ship's clock or time zone is changed.
     std::uint64_t listing = 0;

@@ -81,7 +81,8 @@ const Charts& Load() {
         const Dataset demo = MakeDemoDataset();
         c.demo = view("Demo", {std::make_shared<Dataset>(demo)});
         std::vector<DatasetPtr> more = {std::make_shared<Dataset>(demo)};
-        for (int i = 0; i < 200; ++i) more.push_back(MovedDemo(demo, i, -170.0 + (i % 20) * 15.0, -60.0 + (i / 20) * 10.0));
+        for (int i = 0; i < 200; ++i)
+            more.push_back(MovedDemo(demo, i, -170.0 + (i % 20) * 15.0, -60.0 + (i / 20) * 10.0));
         c.demoWithMore = view("Demo", std::move(more));
         Dataset world;
         if (auto gshhg = FindGshhgFile('c'); gshhg && ReadGshhg(*gshhg, world)) {
@@ -118,7 +119,7 @@ void BM_RenderPicture(benchmark::State& state) {
     std::uint32_t scale = static_cast<std::uint32_t>(state.range(0));
     if (scale == 0) {
         const geodesy::Inverse w = geodesy::GreatCircleInverse(geodesy::FromUnits({b.west, centre.lat}),
-                                                                geodesy::FromUnits({b.east, centre.lat}));
+                                                               geodesy::FromUnits({b.east, centre.lat}));
         scale = static_cast<std::uint32_t>(w.distanceNm * 1852.0 * density / 1800.0);
     }
     TGeoProjectionInit init;
@@ -167,8 +168,9 @@ void BM_DangerQuery(benchmark::State& state) {
         return;
     }
     const GeoRect& b = c.cell->bounds;
-    const geodesy::LatLon mid = geodesy::FromUnits({static_cast<std::int32_t>((static_cast<std::int64_t>(b.west) + b.east) / 2),
-                                                    static_cast<std::int32_t>((static_cast<std::int64_t>(b.south) + b.north) / 2)});
+    const geodesy::LatLon mid =
+        geodesy::FromUnits({static_cast<std::int32_t>((static_cast<std::int64_t>(b.west) + b.east) / 2),
+                            static_cast<std::int32_t>((static_cast<std::int64_t>(b.south) + b.north) / 2)});
     // 2 NM along a course of 045, 0.5 NM wide.
     const geodesy::LatLon a = geodesy::RhumbDirect(mid, 315.0, 0.25);
     const geodesy::LatLon d = geodesy::RhumbDirect(mid, 135.0, 0.25);

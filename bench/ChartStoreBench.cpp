@@ -40,25 +40,37 @@ fs::path TempFolder() {
 
 void GdalReadCell(benchmark::State& state) {
     const fs::path cell = CellFolder() / "US4MD81M.000";
-    if (!fs::exists(cell)) { state.SkipWithError("no real cell data"); return; }
+    if (!fs::exists(cell)) {
+        state.SkipWithError("no real cell data");
+        return;
+    }
     GDALAllRegister();
     const char* drivers[] = {"S57", nullptr};
-    const char* options[] = {"UPDATES=APPLY", "SPLIT_MULTIPOINT=ON", "ADD_SOUNDG_DEPTH=ON", "RETURN_LINKAGES=ON",
-                             "LNAM_REFS=ON", "RETURN_PRIMITIVES=OFF", nullptr};
+    const char* options[] = {"UPDATES=APPLY",
+                             "SPLIT_MULTIPOINT=ON",
+                             "ADD_SOUNDG_DEPTH=ON",
+                             "RETURN_LINKAGES=ON",
+                             "LNAM_REFS=ON",
+                             "RETURN_PRIMITIVES=OFF",
+                             nullptr};
     for (auto _ : state) {
         std::unique_ptr<GDALDataset> ds(
             GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
         std::size_t points = 0;
         for (OGRLayer* layer : ds->GetLayers())
             for (auto& f : *layer)
-                if (const OGRGeometry* g = f->GetGeometryRef()) points += static_cast<std::size_t>(g->getDimension() + 1);
+                if (const OGRGeometry* g = f->GetGeometryRef())
+                    points += static_cast<std::size_t>(g->getDimension() + 1);
         benchmark::DoNotOptimize(points);
     }
 }
 
 void ImportCell(benchmark::State& state) {
     const fs::path cell = CellFolder() / "US4MD81M.000";
-    if (!fs::exists(cell)) { state.SkipWithError("no real cell data"); return; }
+    if (!fs::exists(cell)) {
+        state.SkipWithError("no real cell data");
+        return;
+    }
     const fs::path db = TempFolder() / "import.db";
     for (auto _ : state) {
         state.PauseTiming();
@@ -72,7 +84,10 @@ void ImportCell(benchmark::State& state) {
 
 void LoadFromStore(benchmark::State& state) {
     const fs::path cell = CellFolder() / "US4MD81M.000";
-    if (!fs::exists(cell)) { state.SkipWithError("no real cell data"); return; }
+    if (!fs::exists(cell)) {
+        state.SkipWithError("no real cell data");
+        return;
+    }
     const fs::path db = TempFolder() / "load.db";
     if (!fs::exists(db)) {
         S57CatalogueManager manager;

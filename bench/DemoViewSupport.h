@@ -42,8 +42,8 @@ inline std::filesystem::path MakeDemoFolder(const std::string& prefix, std::file
 
 // Configures `view` on `window` with the database `file`, the S-52 symbolization and
 // palette 0, background drawing on; the update bracket is closed silently.
-inline void ConfigureDemoView(MapView& view, MapWindow& window, MapManager& manager,
-                              const std::filesystem::path& file, ManagerCallback callback) {
+inline void ConfigureDemoView(MapView& view, MapWindow& window, MapManager& manager, const std::filesystem::path& file,
+                              ManagerCallback callback) {
     using namespace chartengine;
     auto database = std::make_shared<GeoDatabase>();
     auto presentation = std::make_shared<Presentation>();

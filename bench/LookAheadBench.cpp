@@ -23,10 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SharedData()
-{
-    if (const char* env = std::getenv("ZAVIVU_SHARED_DATA"))
-        return env;
+fs::path SharedData() {
+    if (const char* env = std::getenv("ZAVIVU_SHARED_DATA")) return env;
     return ZAVIVU_SHARED_DATA_DEFAULT;
 }
 
@@ -37,38 +35,30 @@ struct Chart {
     std::vector<SearchDatabase> databases;
     geodesy::UnitPoint middle{};
 
-    ~Chart()
-    {
+    ~Chart() {
         std::error_code ec;
-        if (!folder.empty())
-            fs::remove_all(folder, ec);
+        if (!folder.empty()) fs::remove_all(folder, ec);
     }
 };
 
-const Chart& Load()
-{
+const Chart& Load() {
     static Chart c;
     static bool loaded = false;
-    if (loaded)
-        return c;
+    if (loaded) return c;
     loaded = true;
     platform::SetTraceToStderr(false);
     const fs::path cell = SharedData() / "enc" / "US4MD81M" / "US4MD81M.000";
-    if (!fs::exists(cell))
-        return c;
+    if (!fs::exists(cell)) return c;
     std::string pattern = (fs::temp_directory_path() / "lookahead-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return c;
+    if (!mkdtemp(pattern.data())) return c;
     c.folder = pattern;
     const fs::path file = c.folder / "ENC.db";
     chartengine::S57CatalogueManager importer;
     importer.SetTargetFile(file);
     c.database = std::make_shared<chartengine::GeoDatabase>();
-    if (FAILED(importer.Import(cell)) || FAILED(c.database->OpenFile(file)))
-        return c;
+    if (FAILED(importer.Import(cell)) || FAILED(c.database->OpenFile(file))) return c;
     const chartengine::ChartDatabasePtr view = c.database->View();
-    if (!view || view->datasets.empty())
-        return c;
+    if (!view || view->datasets.empty()) return c;
     const geodesy::GeoRect& b = view->datasets.front()->bounds;
     c.middle = {static_cast<std::int32_t>((static_cast<std::int64_t>(b.west) + b.east) / 2),
                 static_cast<std::int32_t>((static_cast<std::int64_t>(b.south) + b.north) / 2)};
@@ -77,8 +67,7 @@ const Chart& Load()
     return c;
 }
 
-void BM_LookAheadSearch(benchmark::State& state)
-{
+void BM_LookAheadSearch(benchmark::State& state) {
     const Chart& c = Load();
     if (!c.ok) {
         state.SkipWithError("US4MD81M not available");

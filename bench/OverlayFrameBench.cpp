@@ -15,13 +15,11 @@ class BenchView : public IChartViewForDisplay {
 public:
     QImage picture;
     bool IsInitialised() const override { return true; }
-    bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override
-    {
+    bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
         pixel = {960 + p.lon / 1000, 540 - p.lat / 1000};
         return true;
     }
-    bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& p) const override
-    {
+    bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& p) const override {
         p = {(pixel.x - 960) * 1000, (540 - pixel.y) * 1000};
         return true;
     }
@@ -40,8 +38,7 @@ public:
     void AttachPaintBox(int) override {}
 };
 
-void BM_ComposeOwnShipFrame(benchmark::State& state)
-{
+void BM_ComposeOwnShipFrame(benchmark::State& state) {
     ResetDisplayGlobals();
     SetInitialOverlayColours();
     ApplySchemeOverlayColours(kSchemeDay, false);
@@ -57,8 +54,7 @@ void BM_ComposeOwnShipFrame(benchmark::State& state)
     view.picture = QImage(1920, 1080, kFrameFormat);
     {
         QPainter p(&view.picture);
-        for (int y = 0; y < 1080; y += 40)
-            p.fillRect(0, y, 1920, 20, QColor(180, 210, 230));
+        for (int y = 0; y < 1080; y += 40) p.fillRect(0, y, 1920, 20, QColor(180, 210, 230));
     }
     ChartFrame frame(QSize(1920, 1080));
     frame.SetMainView(&view);
@@ -78,8 +74,8 @@ void BM_ComposeOwnShipFrame(benchmark::State& state)
     frame.items.vrm[0] = {true, false, {}, {}, 1.5f};
     frame.items.vrm[1] = {true, true, {200000, 100000}, {1160, 440}, 0.8f};
     frame.items.lookAheadReported = true;
-    frame.items.lookAheadArea = {geodesy::UnitPoint{0, 0}, {-150000, 300000}, {100000, 350000},
-                                 {300000, 200000}, {0, 0}};
+    frame.items.lookAheadArea = {
+        geodesy::UnitPoint{0, 0}, {-150000, 300000}, {100000, 350000}, {300000, 200000}, {0, 0}};
     frame.RenderChartPicture();
     frame.RefreshOwnShipPixel();
     frame.ComposeChartFrame(true);

@@ -22,20 +22,23 @@ struct LightFiles {
     const char* report;
 };
 constexpr LightFiles kDay = {"DAY", "Auto_S52-DAY.PAL", "S52-DAY.PAL", "DAY.MON", "S52-DAY.COL", "S52-DAY.CAL"};
-constexpr LightFiles kDusk = {"DUSK", "Auto_S52-DUSK.PAL", "S52-DUSK.PAL", "DUSK.MON", "S52-DUSK.COL",
-                              "S52-DUSK.CAL"};
-constexpr LightFiles kNight = {"NIGHT", "Auto_S52-NIGHT.PAL", "S52-NIGHT.PAL", "NIGHT.MON", "S52-NIGHT.COL",
-                               "S52-NIGHT.CAL"};
+constexpr LightFiles kDusk = {"DUSK", "Auto_S52-DUSK.PAL", "S52-DUSK.PAL", "DUSK.MON", "S52-DUSK.COL", "S52-DUSK.CAL"};
+constexpr LightFiles kNight = {"NIGHT",     "Auto_S52-NIGHT.PAL", "S52-NIGHT.PAL",
+                               "NIGHT.MON", "S52-NIGHT.COL",      "S52-NIGHT.CAL"};
 
 // Day Blackback is calibrated as dusk and Day Whiteback as night.
 const LightFiles* FilesOfPalette(int paletteNumber) {
     switch (paletteNumber) {
-        case 0: return &kDay;
+        case 0:
+            return &kDay;
         case 1:
-        case 3: return &kDusk;
+        case 3:
+            return &kDusk;
         case 2:
-        case 4: return &kNight;
-        default: return nullptr;
+        case 4:
+            return &kNight;
+        default:
+            return nullptr;
     }
 }
 
@@ -234,8 +237,8 @@ bool ColorCalibrator::CalibrateColour(const Matrix& m, const Matrix& inverse, ta
     std::array<double, 3> achieved{};
     int levels[3];
     for (int c = 0; c < 3; ++c) {
-        const double wanted = inverse[c * 3 + 0] * wantedXyz[0] + inverse[c * 3 + 1] * wantedXyz[1] +
-                              inverse[c * 3 + 2] * wantedXyz[2];
+        const double wanted =
+            inverse[c * 3 + 0] * wantedXyz[0] + inverse[c * 3 + 1] * wantedXyz[1] + inverse[c * 3 + 2] * wantedXyz[2];
         levels[c] = LuminanceToLevel(wanted, table, c);
         achieved[c] = LevelToLuminance(levels[c], table, c);
     }

@@ -43,8 +43,7 @@ public:
     // The table `tableName` of a colour table file (or of a calibration report written in
     // that form), up to and including its RES05 or BKAJ2 line. Sets
     // ReferenceWhiteLuminance to 0. None (with a trace) as read_color_table.
-    static std::optional<ColourTableList> ReadPalFile(const std::filesystem::path& path,
-                                                      std::string_view tableName);
+    static std::optional<ColourTableList> ReadPalFile(const std::filesystem::path& path, std::string_view tableName);
     // Writes the calibration report `path` unless a file of that name exists (then
     // nothing is written). 0 when written or already there, -1 when it cannot be
     // created. Lines follow the monitor description's output_format when it fits the
@@ -62,8 +61,8 @@ public:
     };
     using Primaries = std::array<Chromaticity, 3>;  // red, green, blue
     struct LuminanceEntry {
-        std::int32_t level = 0;                    // drive level 0..255
-        std::array<double, 3> luminance{};         // red, green, blue (cd/m²)
+        std::int32_t level = 0;             // drive level 0..255
+        std::array<double, 3> luminance{};  // red, green, blue (cd/m²)
     };
     using LuminanceTable = std::vector<LuminanceEntry>;  // ascending levels
     using Matrix = std::array<double, 9>;                // 3 x 3, row-major
@@ -114,8 +113,8 @@ public:
     // replaced (the old file stays as it was).
     static HRESULT BuildPresentationPalettes(const PresentationPaletteInput& input);
     // HSV in 16-bit integers: hue 0..359 (999 for grey), saturation and value 0..255.
-    static void RgbToHsv(std::int16_t r, std::int16_t g, std::int16_t b, std::int16_t* hue,
-                         std::int16_t* saturation, std::int16_t* value);
+    static void RgbToHsv(std::int16_t r, std::int16_t g, std::int16_t b, std::int16_t* hue, std::int16_t* saturation,
+                         std::int16_t* value);
     // Leaves the outputs as they are for a hue that falls in no sector (999 with colour).
     static void HsvToRgb(std::int16_t hue, std::int16_t saturation, std::int16_t value, std::int16_t* r,
                          std::int16_t* g, std::int16_t* b);

@@ -2,13 +2,13 @@
 // presentation library colour files, the colour tables and the calibration report.
 #include "chartdata/ColourTokenFiles.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <fstream>
-#include <locale.h>
 
 #include "chartdata/ColorCalibrator.h"
 #include "platform/win/AtomicFile.h"
@@ -19,17 +19,16 @@
 namespace fs = std::filesystem;
 
 const std::array<S52ColourTokenEntry, 66> S52ColourTokens = {{
-    {"NODTA", 0},  {"CURSR", 1},  {"CHBLK", 2},  {"CHGRD", 3},  {"CHGRF", 4},  {"CHRED", 5},
-    {"CHGRN", 6},  {"CHYLW", 7},  {"CHMGD", 8},  {"CHMGF", 9},  {"CHBRN", 10}, {"CHWHT", 11},
-    {"SCLBR", 12}, {"CHCOR", 13}, {"LITRD", 14}, {"LITGN", 15}, {"LITYW", 16}, {"ISDNG", 17},
-    {"DNGHL", 18}, {"TRFCD", 19}, {"TRFCF", 20}, {"LANDA", 21}, {"LANDF", 22}, {"CSTLN", 23},
-    {"SNDG1", 24}, {"SNDG2", 25}, {"DEPSC", 26}, {"DEPCN", 27}, {"DEPDW", 28}, {"DEPMD", 29},
-    {"DEPMS", 30}, {"DEPVS", 31}, {"DEPIT", 32}, {"RADHI", 33}, {"RADLO", 34}, {"ARPAT", 35},
-    {"NINFO", 36}, {"RESBL", 37}, {"ADINF", 38}, {"RESGR", 39}, {"SHIPS", 40}, {"PSTRK", 41},
-    {"SYTRK", 42}, {"PLRTE", 43}, {"APLRT", 44}, {"UINFD", 45}, {"UINFF", 46}, {"UIBCK", 47},
-    {"UIAFD", 48}, {"UINFR", 49}, {"UINFG", 50}, {"UINFO", 51}, {"UINFB", 52}, {"UINFM", 53},
-    {"UIBDR", 54}, {"UIAFF", 55}, {"OUTLW", 56}, {"OUTLL", 57}, {"RES01", 58}, {"RES02", 59},
-    {"RES03", 60}, {"RES04", 61}, {"BKAJ1", 61}, {"RES05", 62}, {"BKAJ2", 62}, {"LAND2", 63},
+    {"NODTA", 0},  {"CURSR", 1},  {"CHBLK", 2},  {"CHGRD", 3},  {"CHGRF", 4},  {"CHRED", 5},  {"CHGRN", 6},
+    {"CHYLW", 7},  {"CHMGD", 8},  {"CHMGF", 9},  {"CHBRN", 10}, {"CHWHT", 11}, {"SCLBR", 12}, {"CHCOR", 13},
+    {"LITRD", 14}, {"LITGN", 15}, {"LITYW", 16}, {"ISDNG", 17}, {"DNGHL", 18}, {"TRFCD", 19}, {"TRFCF", 20},
+    {"LANDA", 21}, {"LANDF", 22}, {"CSTLN", 23}, {"SNDG1", 24}, {"SNDG2", 25}, {"DEPSC", 26}, {"DEPCN", 27},
+    {"DEPDW", 28}, {"DEPMD", 29}, {"DEPMS", 30}, {"DEPVS", 31}, {"DEPIT", 32}, {"RADHI", 33}, {"RADLO", 34},
+    {"ARPAT", 35}, {"NINFO", 36}, {"RESBL", 37}, {"ADINF", 38}, {"RESGR", 39}, {"SHIPS", 40}, {"PSTRK", 41},
+    {"SYTRK", 42}, {"PLRTE", 43}, {"APLRT", 44}, {"UINFD", 45}, {"UINFF", 46}, {"UIBCK", 47}, {"UIAFD", 48},
+    {"UINFR", 49}, {"UINFG", 50}, {"UINFO", 51}, {"UINFB", 52}, {"UINFM", 53}, {"UIBDR", 54}, {"UIAFF", 55},
+    {"OUTLW", 56}, {"OUTLL", 57}, {"RES01", 58}, {"RES02", 59}, {"RES03", 60}, {"RES04", 61}, {"BKAJ1", 61},
+    {"RES05", 62}, {"BKAJ2", 62}, {"LAND2", 63},
 }};
 
 double ReferenceWhiteLuminance = 0.0;
@@ -99,7 +98,7 @@ constexpr char kUnitSeparator = 31;
 // One conversion of a report line format.
 struct Conversion {
     std::string directive;  // "%-8.3f": flags, width, precision and conversion, no length modifier
-    char kind = 0;     // 's' text, 'f' double, 'd' integer
+    char kind = 0;          // 's' text, 'f' double, 'd' integer
 };
 struct FormatPiece {
     std::string literal;  // text before the conversion ("%%" already made '%')
@@ -154,9 +153,12 @@ std::optional<std::vector<FormatPiece>> ParseReportFormat(std::string_view forma
         if (i >= format.size() || argument >= kArgumentCount) return std::nullopt;
         const char conversion = format[i++];
         char kind = 0;
-        if (conversion == 's') kind = 's';
-        else if (std::string_view("fFeEgGaA").find(conversion) != std::string_view::npos) kind = 'f';
-        else if (std::string_view("diuoxXc").find(conversion) != std::string_view::npos) kind = 'd';
+        if (conversion == 's')
+            kind = 's';
+        else if (std::string_view("fFeEgGaA").find(conversion) != std::string_view::npos)
+            kind = 'f';
+        else if (std::string_view("diuoxXc").find(conversion) != std::string_view::npos)
+            kind = 'd';
         // 'l' is harmless only with a double; with an integer it would read a long.
         if (kind == 0 || kind != kArgumentKinds[argument] || (longModifier && kind != 'f')) return std::nullopt;
         directive += conversion;
@@ -212,16 +214,36 @@ std::string FormatReportLine(std::string_view format, const tagCOLOURTABLE& colo
         if (!piece.conversion) continue;
         const std::string& directive = piece.conversion->directive;
         switch (argument++) {
-            case 0: AppendFormatted(line, directive, colour.token.c_str()); break;
-            case 1: AppendFormatted(line, directive, colour.name.c_str()); break;
-            case 2: AppendFormatted(line, directive, colour.x); break;
-            case 3: AppendFormatted(line, directive, colour.y); break;
-            case 4: AppendFormatted(line, directive, colour.L); break;
-            case 5: AppendFormatted(line, directive, colour.R); break;
-            case 6: AppendFormatted(line, directive, colour.G); break;
-            case 7: AppendFormatted(line, directive, colour.B); break;
-            case 8: AppendFormatted(line, directive, colour.difference); break;
-            default: AppendFormatted(line, directive, markerText.c_str()); break;
+            case 0:
+                AppendFormatted(line, directive, colour.token.c_str());
+                break;
+            case 1:
+                AppendFormatted(line, directive, colour.name.c_str());
+                break;
+            case 2:
+                AppendFormatted(line, directive, colour.x);
+                break;
+            case 3:
+                AppendFormatted(line, directive, colour.y);
+                break;
+            case 4:
+                AppendFormatted(line, directive, colour.L);
+                break;
+            case 5:
+                AppendFormatted(line, directive, colour.R);
+                break;
+            case 6:
+                AppendFormatted(line, directive, colour.G);
+                break;
+            case 7:
+                AppendFormatted(line, directive, colour.B);
+                break;
+            case 8:
+                AppendFormatted(line, directive, colour.difference);
+                break;
+            default:
+                AppendFormatted(line, directive, markerText.c_str());
+                break;
         }
     }
     return line;
@@ -288,8 +310,8 @@ std::optional<ColourTableList> ColorCalibrator::read_color_table(const fs::path&
         if (line.starts_with("****")) return table;
         tagCOLOURTABLE colour;
         std::string field;
-        std::size_t pos = ReadField(line, std::min<std::size_t>(9, line.size()), &colour.token, kColTokenWidth,
-                                    kUnitSeparator);
+        std::size_t pos =
+            ReadField(line, std::min<std::size_t>(9, line.size()), &colour.token, kColTokenWidth, kUnitSeparator);
         pos = ReadField(line, pos, &field, kNumberWidth, kUnitSeparator);
         colour.x = ParseDouble(field);
         pos = ReadField(line, pos, &field, kNumberWidth, kUnitSeparator);
@@ -370,8 +392,9 @@ int ColorCalibrator::WriteCalibrationReport(const fs::path& path, const ColourTa
     // The format comes from outside: it is never handed to printf as it stands.
     if (!IsValidReportFormat(format) || format.empty()) {
         if (!format.empty())
-            platform::Trace("<ColorCalibrator WriteCalibrationReport> output_format does not fit the report, "
-                            "using the default format");
+            platform::Trace(
+                "<ColorCalibrator WriteCalibrationReport> output_format does not fit the report, "
+                "using the default format");
         format = kDefaultReportFormat;
     }
 

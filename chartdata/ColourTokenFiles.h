@@ -19,7 +19,7 @@ struct tagCOLOURTABLE {
     std::string name;   // colour name as the file gives it, at most 32 bytes
     double x = 0.0;     // CIE 1931 chromaticity
     double y = 0.0;
-    double L = 0.0;     // luminance (cd/m²)
+    double L = 0.0;      // luminance (cd/m²)
     std::int32_t R = 0;  // device drive levels 0..255
     std::int32_t G = 0;
     std::int32_t B = 0;

@@ -14,8 +14,8 @@ int ReadDisplaySetting(const chartengine::EngineObjectPtr& object, DisplayMember
     return 0;
 }
 
-int WriteDisplaySetting(const chartengine::EngineObjectPtr& object, const DisplayMemberMap* members,
-                        std::int32_t mode, const std::string* text) {
+int WriteDisplaySetting(const chartengine::EngineObjectPtr& object, const DisplayMemberMap* members, std::int32_t mode,
+                        const std::string* text) {
     const auto setting = std::dynamic_pointer_cast<DisplaySettingObject>(object);
     if (!setting) return object ? E_INVALIDARG : 1;
     if (!members || !setting->StoreObject()) return 1;

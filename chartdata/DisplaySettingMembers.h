@@ -43,5 +43,5 @@ int ReadDisplaySetting(const chartengine::EngineObjectPtr& setting, DisplayMembe
 // or 1. 0 written; 1 for a missing argument or failure; kDisplaySettingProtected (and
 // nothing written) for a protected setting; E_INVALIDARG when the object is no
 // display setting.
-int WriteDisplaySetting(const chartengine::EngineObjectPtr& setting, const DisplayMemberMap* members,
-                        std::int32_t mode, const std::string* text);
+int WriteDisplaySetting(const chartengine::EngineObjectPtr& setting, const DisplayMemberMap* members, std::int32_t mode,
+                        const std::string* text);

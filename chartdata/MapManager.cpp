@@ -12,9 +12,7 @@ namespace {
 
 // The engine keeps its named display settings (the views' own class choices among them)
 // from run to run in this file beside the chart databases.
-std::string DisplaySettingsFile() {
-    return (chartengine::ChartsFolder() / "DisplaySettings.txt").string();
-}
+std::string DisplaySettingsFile() { return (chartengine::ChartsFolder() / "DisplaySettings.txt").string(); }
 
 QFont MakeFont(const char* face, int points, int weight) {
     QFont font(QString::fromLatin1(face));

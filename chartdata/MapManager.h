@@ -47,9 +47,9 @@ void ReleaseGeoDatabase(TMapGeoDatabase& entry);
 // One symbolization with the palette last built for it.
 struct TMapSymbolization {
     chartengine::SymbolizationPtr symbolization;
-    std::string name;                     // presentation name
+    std::string name;                       // presentation name
     chartengine::ColourPalettePtr palette;  // none until a palette is built
-    chartengine::Guid databaseGuid{};     // database or presentation topic
+    chartengine::Guid databaseGuid{};       // database or presentation topic
 };
 
 // A chart vendor control that takes the manager's fonts (the appearance interface).

@@ -82,7 +82,8 @@ bool MapManager::AddBase(const std::string& name) {
         if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(1, 0, "C-Routes Info");
     } catch (const std::exception& e) {
         // Nothing of a failed database stays behind, also when it was already listed.
-        if (!databases_.empty() && databases_.back().name == resolved && databases_.back().geoDatabase == entry.geoDatabase)
+        if (!databases_.empty() && databases_.back().name == resolved &&
+            databases_.back().geoDatabase == entry.geoDatabase)
             databases_.pop_back();
         ReleaseGeoDatabase(entry);
         platform::Trace("<MapManager::AddBase> " + resolved + ": " + e.what());

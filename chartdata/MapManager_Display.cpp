@@ -43,8 +43,8 @@ HRESULT MapManager::ApplyDisplaySetting(IManagedView* view, const std::string& s
         if (store.Open(settingName)) return fallBack();
         setting = std::make_shared<DisplaySettingObject>(settingStore_, settingName);
     } else {
-        const auto dictionary = databases_.front().plainDatabase ? databases_.front().plainDatabase->Dictionary()
-                                                                 : nullptr;
+        const auto dictionary =
+            databases_.front().plainDatabase ? databases_.front().plainDatabase->Dictionary() : nullptr;
         if (!dictionary) return E_NOINTERFACE;
         int count = 0;
         std::vector<int> codes;

@@ -24,12 +24,16 @@ int ColourDistance(QRgb a, QRgb b) {
 
 int EnginePaletteForPaletteNumber(int paletteIndex) {
     switch (paletteIndex) {
-        case 0: return chartengine::DayBright;
+        case 0:
+            return chartengine::DayBright;
         case 1:
-        case 3: return chartengine::Dusk;
+        case 3:
+            return chartengine::Dusk;
         case 2:
-        case 4: return chartengine::Night;
-        default: return -1;
+        case 4:
+            return chartengine::Night;
+        default:
+            return -1;
     }
 }
 
@@ -70,7 +74,8 @@ HRESULT ReadPresentationPalette(const SymbolizationPaletteRecord& record, const 
 
     // The presentation's own palette file, named in its registry key.
     std::string topic = s.TopicGuidText();
-    if (topic == "{00000000-0000-0000-0000-000000000000}") topic = chartengine::GuidToString(chartengine::S52TopicGuid());
+    if (topic == "{00000000-0000-0000-0000-000000000000}")
+        topic = chartengine::GuidToString(chartengine::S52TopicGuid());
     const std::string key = "SOFTWARE\\C-Map\\Topics\\" + topic + "\\Pres";
     const platform::Registry registry;
     const auto root = platform::RegistryRoot::LocalMachine;
@@ -115,13 +120,16 @@ HRESULT MapManager::BuildSymbolizationPalette(SymbolizationPaletteRecord& record
         // White and black stay off the system's reserved entries, as the palette's
         // users expect of every chart colour.
         std::uint32_t colour = entry.colour & 0xFFFFFFu;
-        if (colour == kWindowsWhite) colour = 0xE0E0E0u;
-        else if (colour == kWindowsBlack) colour = 0x010101u;
+        if (colour == kWindowsWhite)
+            colour = 0xE0E0E0u;
+        else if (colour == kWindowsBlack)
+            colour = 0x010101u;
         indexMap.push_back(static_cast<std::uint16_t>(record.Add(WindowsColourToQRgb(colour))));
     }
     if (!wasFull && record.entries.size() >= kLogicalPaletteSize)
-        TraceMessage("<MapManager::BuildSymbolizationPalette> Palette full (1024 colours); further colours use "
-                     "their nearest entry");
+        TraceMessage(
+            "<MapManager::BuildSymbolizationPalette> Palette full (1024 colours); further colours use "
+            "their nearest entry");
     record.palette = chartengine::MakeColourPalette(record.entries);
     symbolization.symbolization->SetColourIndexMap(std::move(indexMap));
     record.result = S_OK;

@@ -148,8 +148,7 @@ std::vector<int> ExpandClasses(std::string_view text) {
         int from = 0, to = 0;
         std::from_chars(item.data(), item.data() + item.size(), from);
         to = from;
-        if (dash != std::string_view::npos)
-            std::from_chars(item.data() + dash + 1, item.data() + item.size(), to);
+        if (dash != std::string_view::npos) std::from_chars(item.data() + dash + 1, item.data() + item.size(), to);
         for (int c = from; c <= to; ++c) codes.push_back(c);
     }
     return codes;
@@ -221,13 +220,11 @@ CategoryEntries BuiltInCategoryEntries() {
     return entries;
 }
 
-std::vector<TObjectPriorityIndexEntry> LightsPriorityEntries() {
-    return {{75, 2, 1, 0}, {53355, 8, 1, 0}};
-}
+std::vector<TObjectPriorityIndexEntry> LightsPriorityEntries() { return {{75, 2, 1, 0}, {53355, 8, 1, 0}}; }
 
 std::vector<TObjectPriorityIndexEntry> SafetyPriorityEntries() {
-    return {{30, 4, 8, 0},   {43, 4, 7, 0},  {86, 4, 6, 0},  {129, 64, 5, 0},  {129, 2, 4, 0},
-            {153, 2, 3, 0},  {86, 2, 2, 0},  {159, 2, 1, 0}, {53355, 8, 9, 0}};
+    return {{30, 4, 8, 0},  {43, 4, 7, 0}, {86, 4, 6, 0},  {129, 64, 5, 0}, {129, 2, 4, 0},
+            {153, 2, 3, 0}, {86, 2, 2, 0}, {159, 2, 1, 0}, {53355, 8, 9, 0}};
 }
 
 CategoryEntries ReadPriorityPageEntries(const fs::path& file, const std::vector<int>& classCodes) {
@@ -242,8 +239,8 @@ CategoryEntries ReadPriorityPageEntries(const fs::path& file, const std::vector<
             int category = 0, priority = 0;
             // A malformed value costs only its key: the rest of the page still counts.
             if (!ParsePriorityValue(value, &category, &priority)) {
-                platform::Trace("<MapManager::ReadPriorityPage> " + file.filename().string() + ": [" + section +
-                                "] " + kind.key + "=" + value + " is no category and priority; key skipped");
+                platform::Trace("<MapManager::ReadPriorityPage> " + file.filename().string() + ": [" + section + "] " +
+                                kind.key + "=" + value + " is no category and priority; key skipped");
                 continue;
             }
             if (category < 0 || category > 2) continue;
@@ -307,8 +304,7 @@ HRESULT MapManager::ReadPriorityPage(const chartengine::GeoDatabasePtr& database
     const std::string guid = database->GuidText();
     if (guid.empty()) return E_FAIL;
     const std::string key = "SOFTWARE\\C-Map\\Topics\\" + guid + "\\Pages";
-    std::string path =
-        platform::Registry().ReadString(platform::RegistryRoot::LocalMachine, key, "Path").value_or("");
+    std::string path = platform::Registry().ReadString(platform::RegistryRoot::LocalMachine, key, "Path").value_or("");
     if (path.empty()) return E_FAIL;
     if (path.back() != '\\' && path.back() != '/') path += '\\';
     const fs::path page = FindPriorityPage(platform::MapPath(path), guid);

@@ -35,7 +35,8 @@ void MapManager::CreateTideCalculators() {
         std::lock_guard lock(g_harmonicsFileMutex);
         file = g_harmonicsFile;
     }
-    const std::filesystem::path path = file.empty() ? tide::TideDatabase::FindDefaultFile() : std::filesystem::path(file);
+    const std::filesystem::path path =
+        file.empty() ? tide::TideDatabase::FindDefaultFile() : std::filesystem::path(file);
     tideHarmonics_ = path.empty() ? nullptr : tide::TideDatabase::Open(path);
     if (!tideHarmonics_) TraceMessage("<MapManager::Init> No tide harmonics file: tide predictions are off");
     tidalCalculator_ = std::make_shared<tide::TidalHLWCalculator>(tideHarmonics_);
@@ -66,8 +67,8 @@ const tide::TideStation* MapManager::StationOf(const chartengine::ChartObject& o
     return name ? tideHarmonics_->FindByName(*name) : nullptr;
 }
 
-bool MapManager::FindNearestTidePort(chartengine::UnitPoint position, chartengine::Guid* reference,
-                                     std::string* name, std::int32_t* value1, std::int32_t* value2) {
+bool MapManager::FindNearestTidePort(chartengine::UnitPoint position, chartengine::Guid* reference, std::string* name,
+                                     std::int32_t* value1, std::int32_t* value2) {
     if (tidePorts_.empty() || !reference || !name || !value1 || !value2 || !tidalCalculator_ || databases_.empty())
         return false;
     const geodesy::LatLon from = geodesy::FromUnits(position);
@@ -99,7 +100,8 @@ bool MapManager::FindNearestTidePort(chartengine::UnitPoint position, chartengin
         break;  // the first tide-capable database answers; no second port is tried
     }
     if (!station || station.object->classCode != kTideStationObjectClass) return false;
-    const std::optional<std::string> stationName = chartengine::AttributeText(*station.object, tide::kObjectNameAttribute);
+    const std::optional<std::string> stationName =
+        chartengine::AttributeText(*station.object, tide::kObjectNameAttribute);
     if (!stationName) return false;
     if (FAILED(tidalCalculator_->SetStation(StationOf(*station.object)))) return false;
     std::int32_t highs = 0, lows = 0;

@@ -63,8 +63,7 @@ HRESULT MapManager::InitializeView(IManagedView* view, const TMapViewInitialValu
     if (!step("addDatabases", [&] { AddDatabases(view); })) return fail();
     if (!step("Symbs2View", [&] { Symbs2View(view, values); })) return fail();
     if (!step("StartBKDraw", [&] { view->SetParameter(kViewParameterBackgroundDrawing, 1); })) return fail();
-    if (!step("putstate", [&] { view->ApplyInitialValues(values ? values : &DefaultInitialValues()); }))
-        return fail();
+    if (!step("putstate", [&] { view->ApplyInitialValues(values ? values : &DefaultInitialValues()); })) return fail();
     if (!step("PutDisplay", [&] {
             const int category = values ? values->displayCategory : 2;
             if (values) view->StoreDisplayCategory(category);

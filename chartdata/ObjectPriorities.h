@@ -25,8 +25,8 @@ using CategoryEntries = std::array<std::vector<TObjectPriorityIndexEntry>, 3>;
 
 // A geometry kind as priority pages key it.
 struct PriorityGeometryKind {
-    const char* key;      // "Point", "Line", "Area", "3DPoints"
-    std::int32_t mask;    // 2, 4, 8, 64
+    const char* key;               // "Point", "Line", "Area", "3DPoints"
+    std::int32_t mask;             // 2, 4, 8, 64
     std::int32_t defaultPriority;  // 28, 18, 9, 20
 };
 extern const std::array<PriorityGeometryKind, 4> kPriorityGeometryKinds;

@@ -13,8 +13,8 @@
 namespace fs = std::filesystem;
 
 std::string_view PaletteFileKey(int paletteIndex) {
-    static constexpr std::string_view kKeys[kMapPaletteCount] = {"Day Bright", "Day Blackback", "Day Whiteback",
-                                                                 "Dusk", "Night"};
+    static constexpr std::string_view kKeys[kMapPaletteCount] = {"Day Bright", "Day Blackback", "Day Whiteback", "Dusk",
+                                                                 "Night"};
     if (paletteIndex < 0 || paletteIndex >= kMapPaletteCount) return {};
     return kKeys[paletteIndex];
 }
@@ -49,8 +49,8 @@ std::uint32_t ParsePaletteEntry(std::string_view entry) {
         std::string_view blue = inner.substr(comma2 + 1);
         blue = blue.substr(0, std::min(blue.find_first_of(",)\r"), blue.size()));
         std::uint32_t r = 0, g = 0, b = 0;
-        if (!ParseComponent(inner.substr(0, comma1), &r) || !ParseComponent(inner.substr(comma1 + 1, comma2 - comma1 - 1), &g) ||
-            !ParseComponent(blue, &b)) {
+        if (!ParseComponent(inner.substr(0, comma1), &r) ||
+            !ParseComponent(inner.substr(comma1 + 1, comma2 - comma1 - 1), &g) || !ParseComponent(blue, &b)) {
             return 0;  // not a number: black
         }
         return r | (g << 8) | (b << 16);
@@ -71,8 +71,8 @@ std::vector<std::uint32_t> ParseColourList(std::string_view list) {
     return colours;
 }
 
-int ReadPaletteFile(int paletteIndex, const std::string& section, std::vector<tagCMColorEntry>* list,
-                    int* startIndex, const fs::path& file) {
+int ReadPaletteFile(int paletteIndex, const std::string& section, std::vector<tagCMColorEntry>* list, int* startIndex,
+                    const fs::path& file) {
     const std::string_view key = PaletteFileKey(paletteIndex);
     if (key.empty() || file.empty() || !list) return 0;
     std::error_code ec;
@@ -108,8 +108,8 @@ fs::path PresentationPaletteFilePath(const fs::path& colourFolder, bool brand, c
         if (isPalFile) {
             name = std::string(given);
         } else {
-            platform::Trace("<PresentationPaletteFilePath> \"" + configuredName +
-                            "\" is no palette file name; using " + name);
+            platform::Trace("<PresentationPaletteFilePath> \"" + configuredName + "\" is no palette file name; using " +
+                            name);
         }
     }
     return ColourFilePath(colourFolder, name);

@@ -47,8 +47,8 @@ std::vector<std::uint32_t> ParseColourList(std::string_view list);
 // 0, list untouched, for an index outside 0..4, an empty or missing file, a section
 // whose "Colors" is 0 or missing, or an empty colour list. The file is looked up
 // case-insensitively in its folder.
-int ReadPaletteFile(int paletteIndex, const std::string& section, std::vector<tagCMColorEntry>* list,
-                    int* startIndex, const std::filesystem::path& file);
+int ReadPaletteFile(int paletteIndex, const std::string& section, std::vector<tagCMColorEntry>* list, int* startIndex,
+                    const std::filesystem::path& file);
 
 // The palette file the chart manager reads and the writer replaces: Color/Ruruza.pal
 // with the brand palette, else Color/Standard.pal, in the program folder, found

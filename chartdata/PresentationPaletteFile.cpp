@@ -69,9 +69,12 @@ void ColorCalibrator::RgbToHsv(std::int16_t r, std::int16_t g, std::int16_t b, s
     if (s != 0) {
         const float d = static_cast<float>(delta);
         float sector;
-        if (r == v) sector = static_cast<float>(g - b) / d;
-        else if (g == v) sector = static_cast<float>(b - r) / d + 2.0f;
-        else sector = static_cast<float>(r - g) / d + 4.0f;
+        if (r == v)
+            sector = static_cast<float>(g - b) / d;
+        else if (g == v)
+            sector = static_cast<float>(b - r) / d + 2.0f;
+        else
+            sector = static_cast<float>(r - g) / d + 4.0f;
         float degrees = sector * 60.0f;
         if (degrees < 0.0f) degrees += 360.0f;
         h = static_cast<int>(degrees);
@@ -100,13 +103,26 @@ void ColorCalibrator::HsvToRgb(std::int16_t hue, std::int16_t saturation, std::i
     const std::int16_t q = level(V * (1.0f - S * fraction));
     const std::int16_t t = level(V * (1.0f - S * (1.0f - fraction)));
     switch (sector) {
-        case 0: *r = v, *g = t, *b = p; break;
-        case 1: *r = q, *g = v, *b = p; break;
-        case 2: *r = p, *g = v, *b = t; break;
-        case 3: *r = p, *g = q, *b = v; break;
-        case 4: *r = t, *g = p, *b = v; break;
-        case 5: *r = v, *g = p, *b = q; break;
-        default: break;  // no sector: the outputs stay as they were
+        case 0:
+            *r = v, *g = t, *b = p;
+            break;
+        case 1:
+            *r = q, *g = v, *b = p;
+            break;
+        case 2:
+            *r = p, *g = v, *b = t;
+            break;
+        case 3:
+            *r = p, *g = q, *b = v;
+            break;
+        case 4:
+            *r = t, *g = p, *b = v;
+            break;
+        case 5:
+            *r = v, *g = p, *b = q;
+            break;
+        default:
+            break;  // no sector: the outputs stay as they were
     }
 }
 
@@ -181,7 +197,8 @@ std::vector<std::uint32_t> TableInPaletteOrder(const ColourTableList& table, con
     }
     for (int position = 0; position < kS52ColourTokenCount; ++position) {
         if (filled[position]) continue;
-        if (position < static_cast<int>(ownColours.size())) colours[position] = QRgbToWindowsColour(ownColours[position]);
+        if (position < static_cast<int>(ownColours.size()))
+            colours[position] = QRgbToWindowsColour(ownColours[position]);
         TraceBuild(what + ": no colour for position " + std::to_string(position));
     }
     return colours;
@@ -208,7 +225,8 @@ bool WriteTableSection(PaletteWriter& writer, const fs::path& folder, const std:
         std::vector<QRgb> own;
         if (symbolization.symbolization) own = symbolization.symbolization->Colours(light.enginePalette);
         const std::vector<std::uint32_t> colours = TableInPaletteOrder(*table, own, prefix + " " + light.name);
-        if (light.enginePalette == 0) writer.ini.WriteInteger(section, "Colors", static_cast<std::int64_t>(colours.size()));
+        if (light.enginePalette == 0)
+            writer.ini.WriteInteger(section, "Colors", static_cast<std::int64_t>(colours.size()));
         const std::string text = ColourListText(colours);
         for (int i = 0; i < light.count; ++i)
             writer.ini.WriteString(section, std::string(PaletteFileKey(light.paletteNumbers[i])), text);
@@ -222,9 +240,8 @@ void WritePresentationSection(PaletteWriter& writer, const TMapSymbolization& sy
     std::array<bool, kMapPaletteCount> done{};
     std::string name;
 
-    const std::string key =
-        "SOFTWARE\\C-Map\\Topics\\" + platform::ToLowerAscii(chartengine::GuidToString(symbolization.databaseGuid)) +
-        "\\Pres";
+    const std::string key = "SOFTWARE\\C-Map\\Topics\\" +
+                            platform::ToLowerAscii(chartengine::GuidToString(symbolization.databaseGuid)) + "\\Pres";
     const platform::Registry registry;
     for (const std::string& subKey : registry.SubKeys(platform::RegistryRoot::LocalMachine, key)) {
         if (subKey != symbolization.name) continue;
@@ -296,8 +313,8 @@ HRESULT ColorCalibrator::BuildPresentationPalettes(const PresentationPaletteInpu
         return E_INVALIDARG;
     }
     const fs::path& folder = input.colourFolder;
-    for (const char* required : {"S52-DAY.PAL", "S52-DUSK.PAL", "S52-NIGHT.PAL", "INT1-DAY.PAL", "INT1-DUSK.PAL",
-                                 "INT1-NIGHT.PAL"}) {
+    for (const char* required :
+         {"S52-DAY.PAL", "S52-DUSK.PAL", "S52-NIGHT.PAL", "INT1-DAY.PAL", "INT1-DUSK.PAL", "INT1-NIGHT.PAL"}) {
         if (!ColourFileExists(folder, required)) {
             TraceBuild(std::string("missing ") + required);
             return E_ABORT;

@@ -26,10 +26,10 @@ struct SymbolizationPaletteRecord {
     std::int32_t paletteIndex = 0;          // MapPaletteIndex being built
     std::string presentationName;           // of the symbolization being processed
     std::filesystem::path paletteFile;
-    bool calibrate = false;                 // colours are taken as read
+    bool calibrate = false;  // colours are taken as read
     HRESULT result = OLE_E_BLANK;
-    std::vector<QRgb> entries;              // the logical palette, at most 1024 colours
-    std::vector<std::uint8_t> flags;        // one per entry
+    std::vector<QRgb> entries;        // the logical palette, at most 1024 colours
+    std::vector<std::uint8_t> flags;  // one per entry
 
     // Position of an entry of the same red, green and blue (explicit entries do not
     // count); -1 when there is none.

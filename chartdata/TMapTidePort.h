@@ -8,8 +8,8 @@
 
 // One tide station of the tide-port list.
 struct TMapTidePort {
-    chartengine::UnitPoint position{};       // engine units; (0, 0) when the object is no point
-    chartengine::Guid objectReference{};     // the station object's reference
+    chartengine::UnitPoint position{};    // engine units; (0, 0) when the object is no point
+    chartengine::Guid objectReference{};  // the station object's reference
 };
 
 // What a tide pick fills (the caller's record).

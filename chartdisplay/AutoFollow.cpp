@@ -11,48 +11,34 @@ namespace {
 constexpr int kNeverFollowStep = 18;
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
-std::int32_t Trunc(double v)
-{
-    return static_cast<std::int32_t>(std::trunc(v));
-}
+std::int32_t Trunc(double v) { return static_cast<std::int32_t>(std::trunc(v)); }
 
 }  // namespace
 
-bool AutoFollowForce(int dispModeEntry, char radarRotationLetter)
-{
+bool AutoFollowForce(int dispModeEntry, char radarRotationLetter) {
     return dispModeEntry == 2 || (dispModeEntry > 2 && radarRotationLetter == 'H');
 }
 
-bool IsOwnShipOutsideLookAhead(float rotation, float cog1, const IntPoint& ownShipPixel,
-                               const IntPoint& centre, std::int32_t margin)
-{
+bool IsOwnShipOutsideLookAhead(float rotation, float cog1, const IntPoint& ownShipPixel, const IntPoint& centre,
+                               std::int32_t margin) {
     double a = std::fmod(static_cast<double>(cog1) - rotation, 360.0);
-    if (a < 0)
-        a += 360.0;
+    if (a < 0) a += 360.0;
     const double m = margin;
     const double dx = ownShipPixel.x - centre.x;
     const double dy = ownShipPixel.y - centre.y;
-    if (a > 350 || a < 10)
-        return dy < m;
-    if (a > 170 && a < 190)
-        return dy > -m;
-    if (a > 80 && a < 100)
-        return dx > -m;
-    if (a > 260 && a < 280)
-        return dx < m;
+    if (a > 350 || a < 10) return dy < m;
+    if (a > 170 && a < 190) return dy > -m;
+    if (a > 80 && a < 100) return dx > -m;
+    if (a > 260 && a < 280) return dx < m;
     const double k = std::tan(a * kDegToRad);
     const double c = m / std::cos(a * kDegToRad);
-    if (a > 90 && a < 270)
-        return dy > dx * k + c;
+    if (a > 90 && a < 270) return dy > dx * k + c;
     return dy < dx * k + c;
 }
 
-bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, AutoFollowState& state,
-                       bool force)
-{
+bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, AutoFollowState& state, bool force) {
     state.manualMoveReset = false;
-    if (in.scaleStep == kNeverFollowStep || state.viewChangePending || !in.autoDown)
-        return false;
+    if (in.scaleStep == kNeverFollowStep || state.viewChangePending || !in.autoDown) return false;
 
     IntPoint target = in.ownShipPixel;
     const int offX = std::abs(in.ownShipPixel.x - in.centre.x);
@@ -61,11 +47,10 @@ bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, A
 
     if (fast) {
         state.margin = std::max(1, Trunc(in.boatSens * static_cast<double>(in.height) * in.boatOff * 0.004));
-        const bool move = force || offX > Trunc(in.width * 0.45) || offY > Trunc(in.height * 0.45) ||
-                          IsOwnShipOutsideLookAhead(in.chartRotation, in.cog1, in.ownShipPixel,
-                                                    in.centre, state.margin);
-        if (!move)
-            return false;
+        const bool move =
+            force || offX > Trunc(in.width * 0.45) || offY > Trunc(in.height * 0.45) ||
+            IsOwnShipOutsideLookAhead(in.chartRotation, in.cog1, in.ownShipPixel, in.centre, state.margin);
+        if (!move) return false;
         const std::int32_t d = Trunc((in.boatOff + 1) * static_cast<double>(in.height) * 0.04);
         if (force) {
             target.y = Trunc(in.ownShipPixel.y - static_cast<double>(d));
@@ -79,15 +64,13 @@ bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, A
     } else {
         const double share = 0.02 * (11 - in.boatSens);
         const bool move = force || offX > Trunc(in.width * share) || offY > Trunc(in.height * share);
-        if (!move)
-            return false;
+        if (!move) return false;
     }
 
     state.viewChangePending = true;
     view.BeginUpdate();
     view.SetRotation(state.requestedRotation);
-    if (view.CenterOnPixel(target))
-        state.manualMoveReset = true;
+    if (view.CenterOnPixel(target)) state.manualMoveReset = true;
     if (in.dispModeEntry == 2 || in.radarSlaved) {
         state.requestedRotation = in.courseUsed;
         if (in.radarSlaved) {
@@ -101,13 +84,10 @@ bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, A
     return true;
 }
 
-QRect KeepRectInChartArea(const QRect& form, int mapPanelTop, int mainPanelLeft, bool mainPanelVisible)
-{
+QRect KeepRectInChartArea(const QRect& form, int mapPanelTop, int mainPanelLeft, bool mainPanelVisible) {
     QRect r = form;
-    if (r.top() < mapPanelTop)
-        r.moveTop(mapPanelTop);
-    if (!mainPanelVisible)
-        return r;
+    if (r.top() < mapPanelTop) r.moveTop(mapPanelTop);
+    if (!mainPanelVisible) return r;
     const int x = mainPanelLeft - r.width();
     if (x < 0)
         r.setWidth(mainPanelLeft);
@@ -116,13 +96,10 @@ QRect KeepRectInChartArea(const QRect& form, int mapPanelTop, int mainPanelLeft,
     return r;
 }
 
-void KeepDialogInChartArea(QWidget* form, const QWidget* mapPanel, const QWidget* mainPanel)
-{
-    if (form == nullptr || !form->isVisible() || mapPanel == nullptr)
-        return;
+void KeepDialogInChartArea(QWidget* form, const QWidget* mapPanel, const QWidget* mainPanel) {
+    if (form == nullptr || !form->isVisible() || mapPanel == nullptr) return;
     const bool mainVisible = mainPanel != nullptr && mainPanel->isVisible();
     const QRect r = KeepRectInChartArea(form->geometry(), mapPanel->geometry().top(),
                                         mainVisible ? mainPanel->geometry().left() : 0, mainVisible);
-    if (r != form->geometry())
-        form->setGeometry(r);
+    if (r != form->geometry()) form->setGeometry(r);
 }

@@ -18,35 +18,30 @@ constexpr double kDegToRad = kPi / 180.0;
 constexpr int kBearingLineLength = 1600;
 constexpr int kNoRingStep = 17;
 
-geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, double distanceNm)
-{
+geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, double distanceNm) {
     return geodesy::ToUnits(geodesy::RhumbDirect(geodesy::FromUnits(from), courseDeg, distanceNm));
 }
 
-IntPoint AlongBearing(const IntPoint& origin, double angleDeg, double length)
-{
+IntPoint AlongBearing(const IntPoint& origin, double angleDeg, double length) {
     const double a = angleDeg * kDegToRad;
     return {origin.x + static_cast<std::int32_t>(std::trunc(length * std::sin(a))),
             origin.y - static_cast<std::int32_t>(std::trunc(length * std::cos(a)))};
 }
 
-double Normalize360(double a)
-{
+double Normalize360(double a) {
     a = std::fmod(a, 360.0);
     return a < 0 ? a + 360.0 : a;
 }
 
 // Three circles of radius r shifted by (0,0), (+1,0), (0,+1): a 2-pixel ring.
-void Ring(QPainter& p, const IntPoint& c, int r)
-{
+void Ring(QPainter& p, const IntPoint& c, int r) {
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPoint(c.x, c.y), r, r);
     p.drawEllipse(QPoint(c.x + 1, c.y), r, r);
     p.drawEllipse(QPoint(c.x, c.y + 1), r, r);
 }
 
-void Disc(QPainter& p, const IntPoint& c, int r, const QColor& colour)
-{
+void Disc(QPainter& p, const IntPoint& c, int r, const QColor& colour) {
     p.setPen(colour);
     p.setBrush(colour);
     p.drawEllipse(QPoint(c.x, c.y), r, r);
@@ -55,8 +50,7 @@ void Disc(QPainter& p, const IntPoint& c, int r, const QColor& colour)
 
 // Reads the first four characters of the typed bearing or range as an integer and a
 // real; a value above 360 empties the text and counts as 0.
-void ReadCrossText(std::string& text, int& v, double& f)
-{
+void ReadCrossText(std::string& text, int& v, double& f) {
     const std::string head = text.substr(0, 4);
     v = std::atoi(head.c_str());
     f = std::atof(head.c_str());
@@ -71,11 +65,9 @@ void ReadCrossText(std::string& text, int& v, double& f)
 // copy per row when both have one size and format (a painter would go through the
 // blending code). Only the rows and columns of `r` are touched, so that a frame after a
 // small move of the own ship reads and writes a few kilobytes, not the whole screen.
-void CopyPixels(QImage& target, const QImage& source, const QRect& r)
-{
+void CopyPixels(QImage& target, const QImage& source, const QRect& r) {
     const QRect area = r.intersected(target.rect()).intersected(source.rect());
-    if (area.isEmpty())
-        return;
+    if (area.isEmpty()) return;
     if (target.size() == source.size() && target.format() == source.format() &&
         target.bytesPerLine() == source.bytesPerLine()) {
         const qsizetype stride = source.bytesPerLine();
@@ -97,20 +89,15 @@ void CopyPixels(QImage& target, const QImage& source, const QRect& r)
     painter.drawImage(area.topLeft(), source, area);
 }
 
-QRect ToQRect(const RedrawRect& r)
-{
+QRect ToQRect(const RedrawRect& r) {
     return QRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
 }
 
 }  // namespace
 
-ChartFrame::ChartFrame(QSize size)
-{
-    Resize(size);
-}
+ChartFrame::ChartFrame(QSize size) { Resize(size); }
 
-void ChartFrame::Resize(QSize size)
-{
+void ChartFrame::Resize(QSize size) {
     if (size.isEmpty()) {
         chartBitmap_ = QImage();
         frameBitmap_ = QImage();
@@ -125,21 +112,15 @@ void ChartFrame::Resize(QSize size)
     wholeFrameStale_ = true;
 }
 
-IntPoint ChartFrame::Pixel(const geodesy::UnitPoint& position) const
-{
+IntPoint ChartFrame::Pixel(const geodesy::UnitPoint& position) const {
     IntPoint pixel;
-    if (view_ != nullptr)
-        view_->PositionToPixel(position, pixel);
+    if (view_ != nullptr) view_->PositionToPixel(position, pixel);
     return pixel;
 }
 
-void ChartFrame::RefreshOwnShipPixel()
-{
-    OwnShipPixel = Pixel(ownShip.position1);
-}
+void ChartFrame::RefreshOwnShipPixel() { OwnShipPixel = Pixel(ownShip.position1); }
 
-OverlayContext ChartFrame::FrameContext() const
-{
+OverlayContext ChartFrame::FrameContext() const {
     OverlayContext ctx;
     ctx.view = view_;
     ctx.symbols = symbols_;
@@ -154,17 +135,13 @@ OverlayContext ChartFrame::FrameContext() const
     return ctx;
 }
 
-void ChartFrame::DrawChartOverlays(QPainter& painter)
-{
+void ChartFrame::DrawChartOverlays(QPainter& painter) {
     OverlayRedrawPending = false;
-    if (staticLayer_)
-        staticLayer_(painter);
+    if (staticLayer_) staticLayer_(painter);
 }
 
-bool ChartFrame::RenderChartPicture()
-{
-    if (!StartupComplete || chartBitmap_.isNull())
-        return false;
+bool ChartFrame::RenderChartPicture() {
+    if (!StartupComplete || chartBitmap_.isNull()) return false;
     QImage shared;
     if (view_ != nullptr && view_->SharedPicture(shared) && shared.format() == kFrameFormat &&
         shared.size() == chartBitmap_.size()) {
@@ -186,8 +163,7 @@ bool ChartFrame::RenderChartPicture()
             chartBitmap_.fill(Qt::black);
         }
         QPainter painter(&chartBitmap_);
-        if (view_ != nullptr)
-            view_->Paint(painter);
+        if (view_ != nullptr) view_->Paint(painter);
         DrawChartOverlays(painter);
     }
     ChartPaintSuspended = false;
@@ -196,15 +172,12 @@ bool ChartFrame::RenderChartPicture()
     return true;
 }
 
-QRect ChartFrame::ComposeChartFrame(bool newData)
-{
-    if (!StartupComplete || scaleDenominator == 0.0f || frameBitmap_.isNull())
-        return QRect();
+QRect ChartFrame::ComposeChartFrame(bool newData) {
+    if (!StartupComplete || scaleDenominator == 0.0f || frameBitmap_.isNull()) return QRect();
     RedrawRect combined;
     {
         std::unique_lock<std::recursive_mutex> lock;
-        if (frameLock_ != nullptr)
-            lock = std::unique_lock<std::recursive_mutex>(*frameLock_);
+        if (frameLock_ != nullptr) lock = std::unique_lock<std::recursive_mutex>(*frameLock_);
         const RedrawRect previous = RedrawBounds;
         {
             // Outside the items of the last frame the frame bitmap still shows the chart
@@ -219,8 +192,7 @@ QRect ChartFrame::ComposeChartFrame(bool newData)
                 if (dispModeEntry == 2)
                     RedrawBounds = {0, 0, clientRect.width(), clientRect.height()};
                 else
-                    RedrawBounds = {OwnShipPixel.x - 20, OwnShipPixel.y - 20, OwnShipPixel.x + 40,
-                                    OwnShipPixel.y + 20};
+                    RedrawBounds = {OwnShipPixel.x - 20, OwnShipPixel.y - 20, OwnShipPixel.x + 40, OwnShipPixel.y + 20};
             } else {
                 RedrawBoundsOpen = false;
             }
@@ -232,18 +204,15 @@ QRect ChartFrame::ComposeChartFrame(bool newData)
     }
     lastCopyRect = combined;
     const QRect copy = ToQRect(combined).intersected(frameBitmap_.rect());
-    if (paintBox_ != nullptr && !copy.isEmpty())
-        paintBox_->update(copy);
+    if (paintBox_ != nullptr && !copy.isEmpty()) paintBox_->update(copy);
     return copy;
 }
 
-void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
-{
+void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData) {
     OverlayContext ctx = FrameContext();
     OverlayPainter op(painter, ctx);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (newData && hooks_ != nullptr)
-        hooks_->PastTrackStep(op);
+    if (newData && hooks_ != nullptr) hooks_->PastTrackStep(op);
 
     const QColor c26 = OverlayColour(26);
 
@@ -263,14 +232,13 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
             double f = 0.0;
             ReadCrossText(items.crossText, v, f);
             if (f > 0) {
-                const geodesy::Inverse inv = geodesy::RhumbInverse(geodesy::FromUnits(items.anchorPos),
-                                                                   geodesy::FromUnits(items.cursorPos));
+                const geodesy::Inverse inv =
+                    geodesy::RhumbInverse(geodesy::FromUnits(items.anchorPos), geodesy::FromUnits(items.cursorPos));
                 if (items.lopPickSlot >= 10) {
                     items.secondPos = Direct(items.anchorPos, inv.courseDeg, f);
                 } else {
                     int bearing = v + 180;
-                    if (bearing > 360)
-                        bearing -= 360;
+                    if (bearing > 360) bearing -= 360;
                     items.secondPos = Direct(items.anchorPos, bearing, inv.distanceNm);
                 }
                 bearingEnd = Pixel(items.secondPos);
@@ -279,22 +247,19 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
             bearingOrigin = OwnShipPixel;
             bearingEnd = items.bearingEndFixed ? items.secondPixel : CursorPixel;
         }
-        bearingRadius = static_cast<int>(
-            std::lround(std::hypot(bearingEnd.x - bearingOrigin.x, bearingEnd.y - bearingOrigin.y)));
+        bearingRadius =
+            static_cast<int>(std::lround(std::hypot(bearingEnd.x - bearingOrigin.x, bearingEnd.y - bearingOrigin.y)));
         ExtendRedrawBoundsAround(bearingOrigin, bearingRadius + 1);
     }
     // 2. Bearing readout.
-    if (hooks_ != nullptr)
-        hooks_->BearingReadout();
+    if (hooks_ != nullptr) hooks_->BearingReadout();
     // 3. Own vector end.
     const double vectorNm = items.vectorTimeMinutes * ownShip.sog1 / 60.0;
     items.vectorEndPos = ownShip.sog1 > 0 ? Direct(ownShip.position1, ownShip.cog1, vectorNm) : ownShip.position1;
-    if (newData)
-        ExtendRedrawBoundsAround(Pixel(items.vectorEndPos), 10);
+    if (newData) ExtendRedrawBoundsAround(Pixel(items.vectorEndPos), 10);
     // 4. Bearing tool drawing.
     if (items.bearingBtnDown) {
-        if (items.bearingOriginSet)
-            Disc(painter, bearingOrigin, 4, c26);
+        if (items.bearingOriginSet) Disc(painter, bearingOrigin, 4, c26);
         op.DrawStyledLine(c26, kLineDashDot, bearingEnd.x, bearingEnd.y, bearingOrigin.x, bearingOrigin.y, 2);
         if (scaleStep < kNoRingStep) {
             SetStyledPen(painter, c26, kLineDashDot, 1);
@@ -330,8 +295,7 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
     // 7, 8. EBL 1 (dotted) and EBL 2 (dashed).
     for (int i = 0; i < 2; ++i) {
         BearingRangeMarker& ebl = items.ebl[static_cast<std::size_t>(i)];
-        if (!ebl.visible)
-            continue;
+        if (!ebl.visible) continue;
         painter.setPen(QPen(c26, 1));
         IntPoint origin = OwnShipPixel;
         if (ebl.offset) {
@@ -346,8 +310,7 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
     // 9, 10. VRM 1 (dotted) and VRM 2 (dashed).
     for (int i = 0; i < 2; ++i) {
         BearingRangeMarker& vrm = items.vrm[static_cast<std::size_t>(i)];
-        if (!vrm.visible || scaleStep >= kNoRingStep)
-            continue;
+        if (!vrm.visible || scaleStep >= kNoRingStep) continue;
         IntPoint origin = OwnShipPixel;
         if (vrm.offset) {
             origin = vrm.originPixel;
@@ -361,11 +324,9 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
         painter.setPen(QPen(c26, 1));
     }
     // 11. Lines of position of the frame.
-    if (items.linesOfPosition != nullptr)
-        op.DrawLinesOfPosition(6, *items.linesOfPosition);
+    if (items.linesOfPosition != nullptr) op.DrawLinesOfPosition(6, *items.linesOfPosition);
     // 12..21. Tool items of route and line editing.
-    if (hooks_ != nullptr)
-        hooks_->EditingItems(op, newData);
+    if (hooks_ != nullptr) hooks_->EditingItems(op, newData);
     // 22. Place-name mark.
     if (items.placeNameMarkOn) {
         const IntPoint m = items.placeNameMarkPixel;
@@ -375,8 +336,7 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
         ExtendRedrawBoundsAround(m, 14);
     }
     // 24. The rest needs a known own position.
-    if (!items.ownPositionKnown)
-        return;
+    if (!items.ownPositionKnown) return;
     if (hooks_ != nullptr) {
         hooks_->LivePastTrack(op, newData);
         hooks_->SurveyItems(op, newData);
@@ -398,30 +358,27 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData)
     DrawOwnShip(op, painter, newData);
     // 34. Radar cursor.
     if (ownShip.radarCursorRange100 > 0) {
-        const IntPoint p = Pixel(Direct(ownShip.radarAntenna, ownShip.radarCursorBearing,
-                                        ownShip.radarCursorRange100 * 0.01));
+        const IntPoint p =
+            Pixel(Direct(ownShip.radarAntenna, ownShip.radarCursorBearing, ownShip.radarCursorRange100 * 0.01));
         if (std::abs(p.x - OwnShipPixel.x) > 15 || std::abs(p.y - OwnShipPixel.y) > 15) {
             painter.setPen(QPen(OverlayColour(25), 2));
             painter.drawLine(p.x - 20, p.y, p.x + 20, p.y);
             painter.drawLine(p.x, p.y - 20, p.x, p.y + 20);
         }
-        if (newData)
-            ExtendRedrawBoundsAround(p, 22);
+        if (newData) ExtendRedrawBoundsAround(p, 22);
     }
     if (hooks_ != nullptr) {
-        if (newData)
-            hooks_->PickedObjectLabel(op, newData);
+        if (newData) hooks_->PickedObjectLabel(op, newData);
         hooks_->WeatherValues(op);
     }
 }
 
-void ChartFrame::DrawOwnShip(OverlayPainter& op, QPainter& painter, bool /*newData*/)
-{
+void ChartFrame::DrawOwnShip(OverlayPainter& op, QPainter& painter, bool /*newData*/) {
     painter.setBrush(Qt::NoBrush);
     const bool headingFresh = ownShip.headingFresh > 0;
     // 32. Position 2.
-    if (ownShip.position2.lon != 0 && ownShip.position2.lat != 0 && items.showBothPositions &&
-        ownShip.position2Valid && ownShip.position2Timeout >= 0) {
+    if (ownShip.position2.lon != 0 && ownShip.position2.lat != 0 && items.showBothPositions && ownShip.position2Valid &&
+        ownShip.position2Timeout >= 0) {
         painter.setPen(QPen(OverlayColour(24), 3));
         if (items.shipSign || !headingFresh) {
             const IntPoint p = Pixel(ownShip.position2);
@@ -444,8 +401,7 @@ void ChartFrame::DrawOwnShip(OverlayPainter& op, QPainter& painter, bool /*newDa
                                                                  {o.portShoulderNm, o.portShoulderAngle}}};
         QPolygon outline;
         for (const auto& [distance, angle] : corners) {
-            const IntPoint p =
-                Pixel(Direct(ownShip.position1, ownShip.courseUsed + angle / kDegToRad, distance));
+            const IntPoint p = Pixel(Direct(ownShip.position1, ownShip.courseUsed + angle / kDegToRad, distance));
             outline << QPoint(p.x, p.y);
             ExtendRedrawBoundsAround(p, 2);
         }
@@ -478,15 +434,14 @@ void ChartFrame::DrawOwnShip(OverlayPainter& op, QPainter& painter, bool /*newDa
     if (headingFresh) {
         op.DrawStyledLine(c22, kLineSolid, beam1.x, beam1.y, beam2.x, beam2.y, 1);
         if (longHeading)
-            op.DrawStyledLine(OverlayColour(3), kLineSolid, headingEnd.x, headingEnd.y, OwnShipPixel.x,
-                              OwnShipPixel.y, 2);
+            op.DrawStyledLine(OverlayColour(3), kLineSolid, headingEnd.x, headingEnd.y, OwnShipPixel.x, OwnShipPixel.y,
+                              2);
         else
             op.DrawStyledLine(c22, kLineSolid, headingEnd.x, headingEnd.y, OwnShipPixel.x, OwnShipPixel.y, 1);
     }
 }
 
-void ChartFrame::DrawOwnCourseVector(OverlayPainter& op, QPainter& painter)
-{
+void ChartFrame::DrawOwnCourseVector(OverlayPainter& op, QPainter& painter) {
     const QColor colour = OverlayColour(22);
     const IntPoint start = Pixel(ownShip.position1);
     const IntPoint end = Pixel(items.vectorEndPos);
@@ -495,10 +450,8 @@ void ChartFrame::DrawOwnCourseVector(OverlayPainter& op, QPainter& painter)
     const double rate = ownShip.rateOfTurn * 0.5;
     if (items.curvedVector && std::fabs(rate) > 0.1 && ownShip.sog1 > 0) {
         double q = items.vectorTimeMinutes * rate;
-        if (q > 359)
-            q = 360;
-        if (q < -359)
-            q = -360;
+        if (q > 359) q = 360;
+        if (q < -359) q = -360;
         const double radius = (ownShip.sog1 / 60.0 * PixelsPerMile) / (rate * kDegToRad);
         const double h = ownShip.heading1 - chartRotation;
         double a1 = 0, a2 = 0;
@@ -523,21 +476,16 @@ void ChartFrame::DrawOwnCourseVector(OverlayPainter& op, QPainter& painter)
     ExtendRedrawBoundsAround(end, 10);
 }
 
-DisplayTickResult ChartFrame::RunDisplayTick(bool ownShipMoved, const std::function<void()>& takeOverPicture)
-{
+DisplayTickResult ChartFrame::RunDisplayTick(bool ownShipMoved, const std::function<void()>& takeOverPicture) {
     DisplayTickResult result;
     const auto renderAndCompose = [&] {
-        if (RenderChartPicture())
-            ++result.picturesRendered;
-        if (!ComposeChartFrame(true).isNull())
-            ++result.framesComposed;
-        if (paintBox_ != nullptr)
-            paintBox_->update();
+        if (RenderChartPicture()) ++result.picturesRendered;
+        if (!ComposeChartFrame(true).isNull()) ++result.framesComposed;
+        if (paintBox_ != nullptr) paintBox_->update();
     };
     if (ChartPictureReady && StartupComplete) {
         ChartPictureReady = false;
-        if (takeOverPicture)
-            takeOverPicture();
+        if (takeOverPicture) takeOverPicture();
         RefreshOwnShipPixel();
         chartRotation = autoFollow.requestedRotation;
         autoFollow.viewChangePending = false;
@@ -567,38 +515,30 @@ DisplayTickResult ChartFrame::RunDisplayTick(bool ownShipMoved, const std::funct
         else if (!ComposeChartFrame(true).isNull())
             ++result.framesComposed;
     }
-    if (OverlayRedrawPending)
-        renderAndCompose();
+    if (OverlayRedrawPending) renderAndCompose();
     return result;
 }
 
-ChartPaintBox::ChartPaintBox(const ChartFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame)
-{
+ChartPaintBox::ChartPaintBox(const ChartFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("MapBox"));
 }
 
-void ChartPaintBox::paintEvent(QPaintEvent* event)
-{
-    if (ChartPaintSuspended || frame_.FrameBitmap().isNull())
-        return;
+void ChartPaintBox::paintEvent(QPaintEvent* event) {
+    if (ChartPaintSuspended || frame_.FrameBitmap().isNull()) return;
     QPainter painter(this);
     const QRect r = event->rect();
     painter.drawImage(r.topLeft(), frame_.FrameBitmap(), r);
 }
 
-void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int width, QRgb colour,
-                        double a1, double a2, int radius)
-{
-    if (image.isNull() || radius <= 0)
-        return;
+void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int width, QRgb colour, double a1,
+                        double a2, int radius) {
+    if (image.isNull() || radius <= 0) return;
     const double period = 3158.273408348595 / radius;
     const double gap = 789.5683520871487 / radius;
     double lower = a2 + 90, upper = a1 + 90;
-    if (lower >= 360)
-        lower -= 360;
-    if (upper >= 360)
-        upper -= 360;
+    if (lower >= 360) lower -= 360;
+    if (upper >= 360) upper -= 360;
     const double m = (counterClockwise ? a1 : a2) - 90;
     const int cx = static_cast<int>(std::trunc(x - std::cos(m * kDegToRad) * radius));
     const int cy = static_cast<int>(std::trunc(y - std::sin(m * kDegToRad) * radius));
@@ -607,23 +547,18 @@ void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int 
     const int size = std::max(1, width);
     const auto plot = [&](int px, int py) {
         double theta = std::atan2(static_cast<double>(py - cy), static_cast<double>(px - cx)) / kDegToRad + 180.0;
-        if (theta >= 360)
-            theta -= 360;
+        if (theta >= 360) theta -= 360;
         const bool inRange = upper <= lower ? (theta >= lower || theta <= upper) : (lower <= theta && theta <= upper);
-        if (!inRange)
-            return;
+        if (!inRange) return;
         const double along = Normalize360(counterClockwise ? dashStart - theta : theta - dashStart);
-        if (std::fmod(along, period) < gap)
-            return;
+        if (std::fmod(along, period) < gap) return;
         for (int dy = 0; dy < size; ++dy) {
             const int yy = py + dy;
-            if (yy < 0 || yy >= h)
-                continue;
+            if (yy < 0 || yy >= h) continue;
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(yy));
             for (int dx = 0; dx < size; ++dx) {
                 const int xx = px + dx;
-                if (xx >= 0 && xx < w)
-                    row[xx] = colour;
+                if (xx >= 0 && xx < w) row[xx] = colour;
             }
         }
     };

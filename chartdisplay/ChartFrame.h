@@ -30,29 +30,29 @@ constexpr QImage::Format kFrameFormat = QImage::Format_ARGB32_Premultiplied;
 // Own-ship values the frame draws, copied from the own-ship state by the frame before
 // each composition (the chart display does not read the sensors' globals itself).
 struct OwnShipForDisplay {
-    geodesy::UnitPoint position1;      // engine units
-    float cog1 = 0.0f;                 // degrees
-    float sog1 = 0.0f;                 // knots
-    float heading1 = 0.0f;             // degrees
-    std::int32_t headingFresh = 0;     // > 0 while the heading is fresh
-    float rateOfTurn = 0.0f;           // degrees per minute
-    float courseUsed = 0.0f;           // heading when fresh, else COG
-    geodesy::UnitPoint position2;      // 0, 0 = none
+    geodesy::UnitPoint position1;   // engine units
+    float cog1 = 0.0f;              // degrees
+    float sog1 = 0.0f;              // knots
+    float heading1 = 0.0f;          // degrees
+    std::int32_t headingFresh = 0;  // > 0 while the heading is fresh
+    float rateOfTurn = 0.0f;        // degrees per minute
+    float courseUsed = 0.0f;        // heading when fresh, else COG
+    geodesy::UnitPoint position2;   // 0, 0 = none
     bool position2Valid = false;
     std::int32_t position2Timeout = -1;  // alive counter of position 2 (negative = lost)
-    float bearingLineValue = 0.0f;     // direction-finder bearing relative to the heading
+    float bearingLineValue = 0.0f;       // direction-finder bearing relative to the heading
     std::int32_t bearingLineFresh = 0;
-    float radarCursorBearing = 0.0f;   // degrees true
+    float radarCursorBearing = 0.0f;       // degrees true
     std::int32_t radarCursorRange100 = 0;  // 0.01 NM
-    geodesy::UnitPoint radarAntenna;   // engine units
+    geodesy::UnitPoint radarAntenna;       // engine units
 };
 
 // An EBL (value: bearing, degrees true) or VRM (value: range, NM) with its origin.
 struct BearingRangeMarker {
-    bool visible = false;       // its panel is shown
-    bool offset = false;        // starts at `origin` instead of the own ship
+    bool visible = false;  // its panel is shown
+    bool offset = false;   // starts at `origin` instead of the own ship
     geodesy::UnitPoint origin;
-    IntPoint originPixel;       // refreshed from origin by the static layer
+    IntPoint originPixel;  // refreshed from origin by the static layer
     float value = 0.0f;
 };
 
@@ -62,13 +62,13 @@ struct FrameItemState {
     bool bearingBtnDown = false;
     bool bearingOriginSet = false;
     bool bearingEndFixed = false;
-    geodesy::UnitPoint anchorPos;   // FAnchorPos
-    IntPoint anchorPixel;           // FAnchorPixel
-    geodesy::UnitPoint secondPos;   // FSecondPos
-    IntPoint secondPixel;           // FSecondPixel
-    geodesy::UnitPoint cursorPos;   // FCursorPos
-    std::string crossText;          // edit edCross (4 characters read); emptied when above 360
-    int lopPickSlot = 0;            // LopPickSlot
+    geodesy::UnitPoint anchorPos;  // FAnchorPos
+    IntPoint anchorPixel;          // FAnchorPixel
+    geodesy::UnitPoint secondPos;  // FSecondPos
+    IntPoint secondPixel;          // FSecondPixel
+    geodesy::UnitPoint cursorPos;  // FCursorPos
+    std::string crossText;         // edit edCross (4 characters read); emptied when above 360
+    int lopPickSlot = 0;           // LopPickSlot
     // EBL 1, 2 and VRM 1, 2.
     std::array<BearingRangeMarker, 2> ebl;
     std::array<BearingRangeMarker, 2> vrm;
@@ -86,8 +86,8 @@ struct FrameItemState {
     bool curvedVector = false;       // ckCurvedVector
     bool radarPanelVisible = false;  // pnRadar
     float vectorTimeMinutes = 6.0f;
-    float shipLengthM = 0.0f;        // the two ship-length settings added (metres)
-    ShipOffsets offsets;             // outline corners from the reference position
+    float shipLengthM = 0.0f;  // the two ship-length settings added (metres)
+    ShipOffsets offsets;       // outline corners from the reference position
     // Look-ahead area: shown when sog1 >= 1 kn and the look-ahead has reported.
     bool lookAheadReported = false;
     std::array<geodesy::UnitPoint, 5> lookAheadArea{};
@@ -103,15 +103,15 @@ struct FrameItemState {
 class IFrameItemHooks {
 public:
     virtual ~IFrameItemHooks() = default;
-    virtual void PastTrackStep(OverlayPainter&) {}                     // with new data, before the items
-    virtual void BearingReadout() {}                                   // item 2
-    virtual void EditingItems(OverlayPainter&, bool /*newData*/) {}    // items 12..23
-    virtual void LivePastTrack(OverlayPainter&, bool /*newData*/) {}   // item 25
-    virtual void SurveyItems(OverlayPainter&, bool /*newData*/) {}     // items 26, 27
-    virtual void LightItems(OverlayPainter&, bool /*newData*/) {}      // items 28, 30
-    virtual void Targets(OverlayPainter&, bool /*newData*/) {}         // item 29 (also CPA alarms)
+    virtual void PastTrackStep(OverlayPainter&) {}                        // with new data, before the items
+    virtual void BearingReadout() {}                                      // item 2
+    virtual void EditingItems(OverlayPainter&, bool /*newData*/) {}       // items 12..23
+    virtual void LivePastTrack(OverlayPainter&, bool /*newData*/) {}      // item 25
+    virtual void SurveyItems(OverlayPainter&, bool /*newData*/) {}        // items 26, 27
+    virtual void LightItems(OverlayPainter&, bool /*newData*/) {}         // items 28, 30
+    virtual void Targets(OverlayPainter&, bool /*newData*/) {}            // item 29 (also CPA alarms)
     virtual void PickedObjectLabel(OverlayPainter&, bool /*newData*/) {}  // item 35
-    virtual void WeatherValues(OverlayPainter&) {}                     // item 36
+    virtual void WeatherValues(OverlayPainter&) {}                        // item 36
 };
 
 // What one display tick did (for the caller's bookkeeping and for tests).
@@ -131,8 +131,7 @@ public:
     const QImage& ChartBitmap() const { return chartBitmap_; }
     const QImage& FrameBitmap() const { return frameBitmap_; }
     // Drawing on the chart bitmap changes what the next frame must put back everywhere.
-    QImage& ChartBitmapForDrawing()
-    {
+    QImage& ChartBitmapForDrawing() {
         wholeFrameStale_ = true;
         return chartBitmap_;
     }
@@ -143,8 +142,7 @@ public:
     // The static overlay layer, drawn on the chart bitmap after each chart picture.
     // `needed`, when given, says whether the layer has anything to draw: without it the
     // chart bitmap stays the view's shared picture and no pixels are copied.
-    void SetStaticLayer(std::function<void(QPainter&)> layer, std::function<bool()> needed = {})
-    {
+    void SetStaticLayer(std::function<void(QPainter&)> layer, std::function<bool()> needed = {}) {
         staticLayer_ = std::move(layer);
         staticLayerNeeded_ = std::move(needed);
     }
@@ -177,15 +175,15 @@ public:
     FrameItemState items;
     AutoFollowState autoFollow;
     AutoFollowInputs autoFollowInputs;  // the frame keeps the settings part up to date
-    float scaleDenominator = 0.0f;  // FScaleDenominator
-    int scaleStep = 16;             // FScaleStep
-    float chartRotation = 0.0f;     // FChartRotation
-    int dispModeEntry = 0;          // chart orientation box
+    float scaleDenominator = 0.0f;      // FScaleDenominator
+    int scaleStep = 16;                 // FScaleStep
+    float chartRotation = 0.0f;         // FChartRotation
+    int dispModeEntry = 0;              // chart orientation box
     char radarRotationLetter = 'N';
     int presMode = 0;
-    QRect clientRect;               // FClientRect
+    QRect clientRect;  // FClientRect
 
-    RedrawRect lastCopyRect;        // the rectangle copied by the last frame
+    RedrawRect lastCopyRect;  // the rectangle copied by the last frame
 
 private:
     OverlayContext FrameContext() const;
@@ -227,5 +225,5 @@ private:
 // A dashed arc written straight into the pixel rows of `image`: the curved own-ship
 // vector. (x, y) is where travel starts; clockwise for a turn to starboard; a1, a2 the
 // arc's bounds (degrees); radius in pixels.
-void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int width, QRgb colour,
-                        double a1, double a2, int radius);
+void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int width, QRgb colour, double a1,
+                        double a2, int radius);

@@ -21,10 +21,10 @@ struct PaletteRgb {
 // One scale level (usage band 0 Global .. 7 Plan) of the chart data at a position.
 struct DisplayScaleLevel {
     int level = 0;
-    std::uint32_t nativeScale = 0;   // scale denominator of the level's data
+    std::uint32_t nativeScale = 0;  // scale denominator of the level's data
     bool hasData = false;
-    bool worldDatabase = false;      // from the "World" or "Professional+" database
-    bool primarDatabase = false;     // from the "JeppesenPRIMAR" database
+    bool worldDatabase = false;   // from the "World" or "Professional+" database
+    bool primarDatabase = false;  // from the "JeppesenPRIMAR" database
 };
 
 // Geographic rectangle of the client area (engine units).
@@ -72,8 +72,7 @@ public:
     virtual std::vector<PaletteRgb> GetColourTable(int paletteIndex) const = 0;
 
     // Scale levels of the chart data at a position; false when the query failed.
-    virtual bool GetScaleLevels(const geodesy::UnitPoint& position,
-                                std::vector<DisplayScaleLevel>& levels) const = 0;
+    virtual bool GetScaleLevels(const geodesy::UnitPoint& position, std::vector<DisplayScaleLevel>& levels) const = 0;
     // 1 overscale, 0 equal or unknown, -1 display smaller than the chart's scale.
     virtual int CompareScaleWithChartAt(const geodesy::UnitPoint& position) const = 0;
     virtual int CompareScaleWithVisibleData() const = 0;

@@ -20,8 +20,7 @@ bool ChartPaintSuspended = true;
 RedrawRect RedrawBounds;
 bool RedrawBoundsOpen = false;
 
-void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
-{
+void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     if (!RedrawBoundsOpen) {
         RedrawBoundsOpen = true;
         RedrawBounds = {left, top, right, bottom};
@@ -33,13 +32,11 @@ void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right,
     RedrawBounds.bottom = std::min(std::max(bottom, RedrawBounds.bottom), ScreenHeight);
 }
 
-void ExtendRedrawBoundsAround(const IntPoint& p, std::int32_t n)
-{
+void ExtendRedrawBoundsAround(const IntPoint& p, std::int32_t n) {
     ExtendRedrawBounds(p.x - n, p.y - n, p.x + n, p.y + n);
 }
 
-void ResetDisplayGlobals()
-{
+void ResetDisplayGlobals() {
     ScreenWidth = 0;
     ScreenHeight = 0;
     OwnShipPixel = {};

@@ -18,20 +18,20 @@
 #include "frame/core/PlaneGeometry.h"
 
 struct MiniMapCourseUpInput {
-    int width = 0;                 // mini map width (pixels)
-    int height = 0;                // mini map height (pixels)
-    bool ownPositionKnown = false; // OwnPositionKnown
-    IntPoint ownShipPixel;         // own ship in the mini map as it is now (pixels)
-    float sogKn = 0.0f;            // speed over ground (knots)
-    float cogDeg = 0.0f;           // course over ground (degrees true)
-    float headingDeg = 0.0f;       // ship's heading (degrees true)
-    float rotationDeg = 0.0f;      // the mini map's current rotation (degrees)
+    int width = 0;                  // mini map width (pixels)
+    int height = 0;                 // mini map height (pixels)
+    bool ownPositionKnown = false;  // OwnPositionKnown
+    IntPoint ownShipPixel;          // own ship in the mini map as it is now (pixels)
+    float sogKn = 0.0f;             // speed over ground (knots)
+    float cogDeg = 0.0f;            // course over ground (degrees true)
+    float headingDeg = 0.0f;        // ship's heading (degrees true)
+    float rotationDeg = 0.0f;       // the mini map's current rotation (degrees)
 };
 
 struct MiniMapCourseUp {
-    bool apply = false;            // re-centre and rotate now
-    float rotationDeg = 0.0f;      // new rotation: the course, in [0, 360)
-    IntPoint newCentre;            // pixel of the current mini map to centre on
+    bool apply = false;        // re-centre and rotate now
+    float rotationDeg = 0.0f;  // new rotation: the course, in [0, 360)
+    IntPoint newCentre;        // pixel of the current mini map to centre on
 };
 
 // Above this SOG (knots) the mini map follows the COG, else the heading.

@@ -4,21 +4,17 @@
 
 std::array<TColor, kOverlayColourCount> OverlayColors{};
 
-QColor TColorToQColor(TColor value)
-{
+QColor TColorToQColor(TColor value) {
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                   static_cast<int>((value >> 16) & 0xFF));
 }
 
-QColor OverlayColour(int code)
-{
-    if (code < 0 || code >= kOverlayColourCount)
-        code = 0;
+QColor OverlayColour(int code) {
+    if (code < 0 || code >= kOverlayColourCount) code = 0;
     return TColorToQColor(OverlayColors[static_cast<std::size_t>(code)]);
 }
 
-void SetInitialOverlayColours()
-{
+void SetInitialOverlayColours() {
     OverlayColors.fill(0);
     OverlayColors[1] = RgbToTColor(255, 0, 0);
     OverlayColors[10] = RgbToTColor(255, 0, 0);
@@ -70,23 +66,18 @@ constexpr SchemeColour kInt1Colours[] = {
     {25, RgbToTColor(0, 160, 0), RgbToTColor(0, 104, 0), RgbToTColor(0, 128, 0)},
 };
 
-TColor Pick(const SchemeColour& c, int scheme)
-{
+TColor Pick(const SchemeColour& c, int scheme) {
     return scheme == kSchemeDay ? c.day : scheme == kSchemeDusk ? c.dusk : c.night;
 }
 
 }  // namespace
 
-void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols)
-{
+void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols) {
     const int scheme = std::clamp(schemeIndex, 0, 2);
-    for (const SchemeColour& c : kSchemeColours)
-        OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
-    if (int1Symbols && scheme == kSchemeDay)
-        OverlayColors[4] = RgbToTColor(255, 176, 0);
+    for (const SchemeColour& c : kSchemeColours) OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
+    if (int1Symbols && scheme == kSchemeDay) OverlayColors[4] = RgbToTColor(255, 176, 0);
     if (int1Symbols) {
-        for (const SchemeColour& c : kInt1Colours)
-            OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
+        for (const SchemeColour& c : kInt1Colours) OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
         OverlayColors[30] = scheme == kSchemeDay ? RgbToTColor(255, 240, 0) : OverlayColors[4];
         OverlayColors[29] = OverlayColors[1];
         OverlayColors[31] = OverlayColors[1];

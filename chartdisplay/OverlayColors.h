@@ -14,8 +14,7 @@ constexpr int kOverlayColourCount = 50;
 
 extern std::array<TColor, kOverlayColourCount> OverlayColors;
 
-constexpr TColor RgbToTColor(int r, int g, int b)
-{
+constexpr TColor RgbToTColor(int r, int g, int b) {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 QColor TColorToQColor(TColor value);

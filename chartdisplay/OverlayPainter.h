@@ -55,10 +55,10 @@ struct OverlayLabelMemory {
 struct LinesOfPosition {
     std::array<geodesy::UnitPoint, 12> start{};  // 0..5 static layer, 6..11 frame
     std::array<geodesy::UnitPoint, 12> end{};
-    std::array<bool, 6> ticked{};                // ckLop1..ckLop6
-    std::array<std::string, 6> text;             // edText1..edText6
-    std::array<std::string, 6> time;             // edTime1..edTime6
-    std::array<IntPoint, 12> startPixel{};       // last drawn pixels, for the mouse
+    std::array<bool, 6> ticked{};           // ckLop1..ckLop6
+    std::array<std::string, 6> text;        // edText1..edText6
+    std::array<std::string, 6> time;        // edTime1..edTime6
+    std::array<IntPoint, 12> startPixel{};  // last drawn pixels, for the mouse
     std::array<IntPoint, 12> endPixel{};
 };
 
@@ -66,20 +66,20 @@ struct LinesOfPosition {
 struct OverlayContext {
     const IChartViewForDisplay* view = nullptr;  // main view, for positions
     const SymbolBitmap* symbols = nullptr;
-    QRect clientRect;             // FClientRect (left, top, right, bottom inclusive-exclusive)
-    float chartRotation = 0.0f;   // FChartRotation, degrees
-    int scaleStep = 0;            // FScaleStep
-    int presMode = 0;             // 0 S-52, 1 INT 1
-    bool northUp = true;          // orientation box on its first entry
-    bool onChartBitmap = false;   // true for the static layer, false for the frame
-    std::time_t markTime = 0;     // time stamp of the mariner object being drawn (s since 1970)
+    QRect clientRect;            // FClientRect (left, top, right, bottom inclusive-exclusive)
+    float chartRotation = 0.0f;  // FChartRotation, degrees
+    int scaleStep = 0;           // FScaleStep
+    int presMode = 0;            // 0 S-52, 1 INT 1
+    bool northUp = true;         // orientation box on its first entry
+    bool onChartBitmap = false;  // true for the static layer, false for the frame
+    std::time_t markTime = 0;    // time stamp of the mariner object being drawn (s since 1970)
     bool markTimeValid = false;
-    int markSpeed10 = 0;          // object speed, 0.1 kn
-    std::time_t now = 0;          // current time, for frame time labels
+    int markSpeed10 = 0;               // object speed, 0.1 kn
+    std::time_t now = 0;               // current time, for frame time labels
     int ownTrackIntervalClass = 0;     // 0..7
     int targetTrackIntervalClass = 0;  // 0..7
     double depthDisplayFactor = 1.0;
-    bool extendBounds = false;    // grow RedrawBounds (frame items)
+    bool extendBounds = false;  // grow RedrawBounds (frame items)
 };
 
 // "%05.1f (%05.1f)" of the bearing from pixel 1 to pixel 2 (degrees clockwise from
@@ -88,8 +88,8 @@ std::string BearingLineText(int x1, int y1, int x2, int y2);
 
 // Shrinks the rectangle corner1-corner2 to `maxSqDeg` square degrees, keeping its
 // proportions and corner 1; out = corner 2 when it is not larger.
-geodesy::UnitPoint ClampRectangleArea(const geodesy::UnitPoint& corner1,
-                                      const geodesy::UnitPoint& corner2, double maxSqDeg);
+geodesy::UnitPoint ClampRectangleArea(const geodesy::UnitPoint& corner1, const geodesy::UnitPoint& corner2,
+                                      double maxSqDeg);
 
 class OverlayPainter {
 public:
@@ -104,15 +104,14 @@ public:
     // Multi-line text on a box; returns the text rectangle (empty without lines).
     QRect DrawTextBlock(int x, const QString& text, const QColor& box, int y);
     // Texts along the visible part of a line of at least 200 px (|dx| + |dy|).
-    void DrawLegLabel(const QString& text1, const QString& text2, double angleDeg, int endX, int endY,
-                      int startX, int startY);
+    void DrawLegLabel(const QString& text1, const QString& text2, double angleDeg, int endX, int endY, int startX,
+                      int startY);
     // `count` heads (9: one head, angle not turned by the chart rotation).
     void DrawArrowHeads(int count, double angleRad, int tipX, int tipY);
     void DrawMarkSymbol(int symbol, int colourCode, int x, int y);
     void DrawShape(const geodesy::UnitPoint* p1, int colourCode, int kind, const geodesy::UnitPoint* p2,
                    AreaSelection* area = nullptr);
-    void DrawTrackTimeLabel(int course10, int kind, std::time_t time, int x, int y,
-                            OverlayLabelMemory& memory);
+    void DrawTrackTimeLabel(int course10, int kind, std::time_t time, int x, int y, OverlayLabelMemory& memory);
     void DrawDepthLabel(float depthM, int x, int y, OverlayLabelMemory& memory);
     // set 0: static layer lines 0..5; set 6: frame lines 6..11.
     void DrawLinesOfPosition(int set, LinesOfPosition& lines);

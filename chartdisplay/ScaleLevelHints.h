@@ -28,7 +28,7 @@ struct ScaleLevelHints {
     // keeps the hint it had.
     std::optional<std::string> zoomPanelHint;
     bool anyLevelHasData = false;
-    bool encAbovePreset = false;    // an ENC level with an index greater than the preset index
+    bool encAbovePreset = false;  // an ENC level with an index greater than the preset index
 };
 
 // Builds the hints. levels[k] is level k; missing entries count as levels without data,
@@ -50,8 +50,8 @@ std::vector<ScaleLevelHintInput> ScaleLevelHintInputs(const std::vector<DisplayS
 
 // Chart notice numbers shown by the static overlay.
 constexpr int kChartNoticeNone = 0;
-constexpr int kChartNoticeEncAbove = 3;   // a more detailed ENC level is available
-constexpr int kChartNoticeNoData = 5;     // no chart data at all at the position
+constexpr int kChartNoticeEncAbove = 3;  // a more detailed ENC level is available
+constexpr int kChartNoticeNoData = 5;    // no chart data at all at the position
 // Overlay redraw reason to give when the notice number changed.
 constexpr int kChartNoticeRedrawReason = 20;
 

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-int ScaleStepOf(double denominator, int maxStep)
-{
+int ScaleStepOf(double denominator, int maxStep) {
     int step = 0;
     while (step < static_cast<int>(ScaleSteps.size()) &&
            static_cast<double>(ScaleSteps[static_cast<std::size_t>(step)]) < denominator)
@@ -13,20 +12,25 @@ int ScaleStepOf(double denominator, int maxStep)
     return std::min(step, maxStep);
 }
 
-std::string ScalePanelText(std::uint32_t value)
-{
+std::string ScalePanelText(std::uint32_t value) {
     char text[32];
     if (value < 1000000) {
         std::snprintf(text, sizeof text, "1:%u", value);
         return text;
     }
     switch (value) {
-    case 1000000: return "1:1M";
-    case 3000000: return "1:3M";
-    case 10000000: return "1:10M";
-    case 20000000: return "1:20M";
-    case 100000000: return "1:100 M";
-    default: break;
+        case 1000000:
+            return "1:1M";
+        case 3000000:
+            return "1:3M";
+        case 10000000:
+            return "1:10M";
+        case 20000000:
+            return "1:20M";
+        case 100000000:
+            return "1:100 M";
+        default:
+            break;
     }
     const double millions = value / 1e6;
     if (std::fabs(millions - std::round(millions)) < 0.05)
@@ -36,9 +40,7 @@ std::string ScalePanelText(std::uint32_t value)
     return text;
 }
 
-RadarSlavedScale ComputeRadarSlavedScale(float currentDenominator, float radarRangeNm,
-                                         double viewHeightNm)
-{
+RadarSlavedScale ComputeRadarSlavedScale(float currentDenominator, float radarRangeNm, double viewHeightNm) {
     const double range = radarRangeNm > 0.0f ? radarRangeNm : 1.0;
     double a = currentDenominator;
     if (viewHeightNm > 0.0 && std::isfinite(viewHeightNm))
@@ -51,17 +53,14 @@ RadarSlavedScale ComputeRadarSlavedScale(float currentDenominator, float radarRa
     return result;
 }
 
-bool ScaleController::ApplyChartScale(IChartViewForDisplay& mainView,
-                                      const IChartViewForDisplay& miniView, bool withLevelScale)
-{
-    if (!mainView.IsInitialised() || !miniView.IsInitialised())
-        return false;
+bool ScaleController::ApplyChartScale(IChartViewForDisplay& mainView, const IChartViewForDisplay& miniView,
+                                      bool withLevelScale) {
+    if (!mainView.IsInitialised() || !miniView.IsInitialised()) return false;
     if (scaleStep < 0 || scaleStep > kMaxScaleStep) {
         scaleStep = std::clamp(scaleStep, 0, kMaxScaleStep);
         return false;
     }
-    if (scaleStep >= 13)
-        withLevelScale = false;
+    if (scaleStep >= 13) withLevelScale = false;
 
     std::uint32_t a = 0;
     if (radarRangeChanged && radarSlaved && autoDown) {
@@ -82,17 +81,14 @@ bool ScaleController::ApplyChartScale(IChartViewForDisplay& mainView,
 
     if (levelScaleStep != rememberedLevelScaleStep_) {
         rememberedLevelScaleStep_ = levelScaleStep;
-        if (hooks.clearLightSelections)
-            hooks.clearLightSelections();
+        if (hooks.clearLightSelections) hooks.clearLightSelections();
     }
 
     const int levelStep = std::clamp(levelScaleStep, 0, kMaxScaleStep);
     const std::uint32_t levelScale = ScaleSteps[static_cast<std::size_t>(levelStep)];
-    const bool ok = (withLevelScale && a != levelScale) ? mainView.SetScale(a, levelScale)
-                                                        : mainView.SetScale(a, 0);
+    const bool ok = (withLevelScale && a != levelScale) ? mainView.SetScale(a, levelScale) : mainView.SetScale(a, 0);
     if (ok) {
-        if (hooks.restartChartDrawSeconds)
-            hooks.restartChartDrawSeconds();
+        if (hooks.restartChartDrawSeconds) hooks.restartChartDrawSeconds();
     } else if (hooks.showScaleRefused) {
         hooks.showScaleRefused(109);
     }
@@ -102,40 +98,33 @@ bool ScaleController::ApplyChartScale(IChartViewForDisplay& mainView,
         const bool isFine = scaleStep <= 11;
         if (wasFine != isFine) {
             stepAtLastDisplaySettings = scaleStep;
-            if (hooks.applyDisplaySettings)
-                hooks.applyDisplaySettings();
+            if (hooks.applyDisplaySettings) hooks.applyDisplaySettings();
         }
     }
     return ok;
 }
 
-bool ScaleController::ApplyMiniMapScale(IChartViewForDisplay& miniView)
-{
+bool ScaleController::ApplyMiniMapScale(IChartViewForDisplay& miniView) {
     if (miniMapScaleStep < 0 || miniMapScaleStep > kMaxMiniMapScaleStep) {
         miniMapScaleStep = std::clamp(miniMapScaleStep, 0, kMaxMiniMapScaleStep);
         return false;
     }
     const std::uint32_t a = ScaleSteps[static_cast<std::size_t>(miniMapScaleStep)];
-    if (a == miniMapScale)
-        return false;
+    if (a == miniMapScale) return false;
     miniMapScale = a;
     const bool ok = miniView.SetScale(a, 0);
-    if (!ok && hooks.showScaleRefused)
-        hooks.showScaleRefused(110);
+    if (!ok && hooks.showScaleRefused) hooks.showScaleRefused(110);
     return ok;
 }
 
-void ScaleController::TakeOverPictureScale(float denominator)
-{
+void ScaleController::TakeOverPictureScale(float denominator) {
     scaleDenominator = denominator;
-    if (scaleFactor == 1.0f)
-        scaleStep = ScaleStepOf(denominator);
+    if (scaleFactor == 1.0f) scaleStep = ScaleStepOf(denominator);
 }
 
 ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisplay& mainView,
                                                          const geodesy::UnitPoint& position,
-                                                         const std::vector<LegendDataset>& legend)
-{
+                                                         const std::vector<LegendDataset>& legend) {
     ScaleLevelState s;
     s.levelScales = levelScales;
     std::array<bool, kScaleLevelCount> primar{};
@@ -143,12 +132,10 @@ ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisp
     int first = 9;
     if (mainView.GetScaleLevels(position, records)) {
         for (const DisplayScaleLevel& r : records) {
-            if (r.level < 0 || r.level >= kScaleLevelCount)
-                continue;  // a band the buttons do not know
+            if (r.level < 0 || r.level >= kScaleLevelCount) continue;  // a band the buttons do not know
             const auto n = static_cast<std::size_t>(r.level);
             s.enabled[n] = r.hasData || r.worldDatabase || r.primarDatabase;
-            if (s.enabled[n])
-                s.lastEnabledLevel = r.level;
+            if (s.enabled[n]) s.lastEnabledLevel = r.level;
             s.levelScales[n] = r.nativeScale;
             s.highlighted[n] = r.hasData && !r.worldDatabase;
             primar[n] = r.primarDatabase;
@@ -162,8 +149,7 @@ ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisp
         }
         for (int n = first + 1; n < last; ++n) {
             const auto i = static_cast<std::size_t>(n);
-            if (!s.highlighted[i] && !primar[i])
-                s.enabled[i] = false;
+            if (!s.highlighted[i] && !primar[i]) s.enabled[i] = false;
         }
     }
     s.image[0] = -1;
@@ -174,13 +160,10 @@ ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisp
 
     int current = -1;
     for (const LegendDataset& d : legend) {
-        if (d.current)
-            current = d.scaleLevel;
-        if (!d.official)
-            s.nonOfficialInView = true;
+        if (d.current) current = d.scaleLevel;
+        if (!d.official) s.nonOfficialInView = true;
     }
-    if (current < 0)
-        current = first;
+    if (current < 0) current = first;
     if (current >= 1 && current <= 7) {
         s.pressedLevel = current;
         s.levelScaleStep = ScaleLevelButtons[static_cast<std::size_t>(current)].levelStep;
@@ -196,14 +179,12 @@ ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisp
     return s;
 }
 
-ScalePanelState ScaleController::UpdateScalePanel(bool showLevelScale, int comparison)
-{
+ScalePanelState ScaleController::UpdateScalePanel(bool showLevelScale, int comparison) {
     ScalePanelState p;
     if (showLevelScale) {
         p.raised = true;
-        p.value = (scaleLevel >= 0 && scaleLevel < kScaleLevelCount)
-                      ? levelScales[static_cast<std::size_t>(scaleLevel)]
-                      : 0;
+        p.value =
+            (scaleLevel >= 0 && scaleLevel < kScaleLevelCount) ? levelScales[static_cast<std::size_t>(scaleLevel)] : 0;
     } else {
         overscale = false;
         if (comparison < 0) {

@@ -10,9 +10,9 @@
 #include "chartdisplay/ChartViewForDisplay.h"
 
 // Scale denominators of the 19 scale steps 0..18.
-constexpr std::array<std::uint32_t, 19> ScaleSteps = {
-    1500,   3000,   5000,    7500,    10000,   15000,   22000,    30000,    50000,   75000,
-    100000, 150000, 300000,  500000,  1000000, 3000000, 10000000, 20000000, 100000000};
+constexpr std::array<std::uint32_t, 19> ScaleSteps = {1500,    3000,    5000,     7500,     10000,    15000,  22000,
+                                                      30000,   50000,   75000,    100000,   150000,   300000, 500000,
+                                                      1000000, 3000000, 10000000, 20000000, 100000000};
 constexpr int kMaxScaleStep = 18;
 constexpr int kMaxMiniMapScaleStep = 16;
 constexpr int kInitialScaleStep = 16;
@@ -53,8 +53,7 @@ struct RadarSlavedScale {
 // currentDenominator: the main view's scale; radarRangeNm: the radar's range scale (NM,
 // 1.0 when not positive); viewHeightNm: height of the view (NM). A height that is not
 // positive keeps the current denominator.
-RadarSlavedScale ComputeRadarSlavedScale(float currentDenominator, float radarRangeNm,
-                                         double viewHeightNm);
+RadarSlavedScale ComputeRadarSlavedScale(float currentDenominator, float radarRangeNm, double viewHeightNm);
 
 // A dataset of the chart legend, as the scale-level buttons read it.
 struct LegendDataset {
@@ -67,20 +66,20 @@ struct LegendDataset {
 struct ScaleLevelState {
     std::array<bool, kScaleLevelCount> enabled{};
     std::array<bool, kScaleLevelCount> highlighted{};
-    std::array<int, kScaleLevelCount> image{};       // button image (level 0 keeps its own: -1)
+    std::array<int, kScaleLevelCount> image{};  // button image (level 0 keeps its own: -1)
     std::array<std::uint32_t, kScaleLevelCount> levelScales{};
     int lastEnabledLevel = -1;
-    int pressedLevel = 0;       // the button shown pressed (0 Global for any other level)
-    int currentLevel = 9;       // FScaleLevel: 0..7, 9 when none
-    int levelScaleStep = 16;    // FLevelScaleStep
+    int pressedLevel = 0;     // the button shown pressed (0 Global for any other level)
+    int currentLevel = 9;     // FScaleLevel: 0..7, 9 when none
+    int levelScaleStep = 16;  // FLevelScaleStep
     bool nonOfficialInView = false;
 };
 
 // Scale panel look.
 struct ScalePanelState {
-    bool raised = false;          // bevel raised (level scale shown)
+    bool raised = false;  // bevel raised (level scale shown)
     bool useOverlayColours = false;
-    int panelColourCode = 0;      // OverlayColors code when useOverlayColours
+    int panelColourCode = 0;  // OverlayColors code when useOverlayColours
     int textColourCode = 0;
     bool overscale = false;
     std::uint32_t value = 0;
@@ -103,29 +102,28 @@ public:
         std::function<void()> restartChartDrawSeconds;
     };
 
-    int scaleStep = kInitialScaleStep;    // FScaleStep
-    int levelScaleStep = 16;              // FLevelScaleStep
-    int scaleLevel = 9;                   // FScaleLevel
-    float scaleDenominator = 0.0f;        // FScaleDenominator
-    float scaleFactor = 1.0f;             // FScaleFactor
-    bool radarRangeChanged = false;       // FRadarRangeChanged
-    bool radarSlaved = false;             // FRadarSlaved
-    bool autoDown = false;                // AutoBtn
-    float radarRangeNm = 0.0f;            // range scale of the last radar system data
-    int presMode = 0;                     // 0 S-52, 1 INT 1
+    int scaleStep = kInitialScaleStep;  // FScaleStep
+    int levelScaleStep = 16;            // FLevelScaleStep
+    int scaleLevel = 9;                 // FScaleLevel
+    float scaleDenominator = 0.0f;      // FScaleDenominator
+    float scaleFactor = 1.0f;           // FScaleFactor
+    bool radarRangeChanged = false;     // FRadarRangeChanged
+    bool radarSlaved = false;           // FRadarSlaved
+    bool autoDown = false;              // AutoBtn
+    float radarRangeNm = 0.0f;          // range scale of the last radar system data
+    int presMode = 0;                   // 0 S-52, 1 INT 1
     int stepAtLastDisplaySettings = kInitialScaleStep;
     std::array<std::uint32_t, kScaleLevelCount> levelScales{};  // FLevelScales
-    bool levelScaleShown = false;         // FLevelScaleShown
-    bool overscale = false;               // FOverscale
-    int miniMapScaleStep = 10;            // FMiniMapScaleStep
-    std::uint32_t miniMapScale = 0;       // FMiniMapScale
+    bool levelScaleShown = false;                               // FLevelScaleShown
+    bool overscale = false;                                     // FOverscale
+    int miniMapScaleStep = 10;                                  // FMiniMapScaleStep
+    std::uint32_t miniMapScale = 0;                             // FMiniMapScale
 
     Hooks hooks;
 
     // Applies scaleStep (or the radar-slaved scale) to the main view. The mini-map view
     // must be initialised too. Returns true when a scale was set.
-    bool ApplyChartScale(IChartViewForDisplay& mainView, const IChartViewForDisplay& miniView,
-                         bool withLevelScale);
+    bool ApplyChartScale(IChartViewForDisplay& mainView, const IChartViewForDisplay& miniView, bool withLevelScale);
     // Applies miniMapScaleStep to the mini-map view.
     bool ApplyMiniMapScale(IChartViewForDisplay& miniView);
     // Recomputes scaleStep from the view's denominator after a new picture, while the
@@ -134,8 +132,7 @@ public:
 
     // Re-reads the scale levels at `position` (own ship with Auto down, else the view
     // centre) and the chart legend.
-    ScaleLevelState UpdateScaleLevelButtons(const IChartViewForDisplay& mainView,
-                                            const geodesy::UnitPoint& position,
+    ScaleLevelState UpdateScaleLevelButtons(const IChartViewForDisplay& mainView, const geodesy::UnitPoint& position,
                                             const std::vector<LegendDataset>& legend);
     // The scale panel: the level's scale, or the chart scale coloured by its comparison
     // with the chart data (`comparison`: 1 overscale, 0 equal, -1 smaller).

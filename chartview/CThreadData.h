@@ -44,7 +44,7 @@ public:
     // Sets the wake event when there is one.
     void Wake();
 
-    double lookAheadTime = 300.0;     // seconds
+    double lookAheadTime = 300.0;  // seconds
     std::uint32_t threadId = 0;
     Value values[2];                  // exchange values of the worker
     std::uint32_t wakePeriod = 1000;  // milliseconds

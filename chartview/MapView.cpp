@@ -216,17 +216,29 @@ HRESULT MapView::GetObject(std::uint8_t kind, EngineObjectPtr* object) {
     if (!object) return E_POINTER;
     object->reset();
     switch (kind) {
-        case kObjectPresentation: *object = presentation_; break;
-        case kObjectSymbolization: *object = symbolization_; break;
-        case kObjectColourMapSource: *object = colourSource_; break;
+        case kObjectPresentation:
+            *object = presentation_;
+            break;
+        case kObjectSymbolization:
+            *object = symbolization_;
+            break;
+        case kObjectColourMapSource:
+            *object = colourSource_;
+            break;
         case kObjectDisplaySettingStore: {
             std::lock_guard lock(sceneLock_);
-            if (displaySetting_) *object = displaySetting_;
-            else *object = settingStore_;
+            if (displaySetting_)
+                *object = displaySetting_;
+            else
+                *object = settingStore_;
             break;
         }
-        case kObjectCanvasProjection: *object = drawContext_.projection; break;
-        case kObjectFrontEngineScene: *object = FrontEngineScene(); break;
+        case kObjectCanvasProjection:
+            *object = drawContext_.projection;
+            break;
+        case kObjectFrontEngineScene:
+            *object = FrontEngineScene();
+            break;
         case kObjectChartCatalogue:
             // The chart catalogue overlay belongs to chart maintenance; until it exists
             // the view has none to hand out.
@@ -237,8 +249,11 @@ HRESULT MapView::GetObject(std::uint8_t kind, EngineObjectPtr* object) {
             *object = bgDrawObject_ ? bgDrawObject_ : drawContext_.drawObject;
             break;
         }
-        case kObjectCanvasViewport: *object = drawContext_.viewport; break;
-        default: break;
+        case kObjectCanvasViewport:
+            *object = drawContext_.viewport;
+            break;
+        default:
+            break;
     }
     return *object ? S_OK : E_NOINTERFACE;
 }
@@ -273,8 +288,8 @@ std::string MapView::PreferredDatabaseName() const {
     return preferred;
 }
 
-HRESULT MapView::LoadDatabases(const std::string& name, GeoDatabasePtr database,
-                               std::shared_ptr<GeoDatabaseInfo> info, bool flag) {
+HRESULT MapView::LoadDatabases(const std::string& name, GeoDatabasePtr database, std::shared_ptr<GeoDatabaseInfo> info,
+                               bool flag) {
     if (database && (!info || !database->IsOpen())) return E_INVALIDARG;
     activeDataset_ = Guid{};
     bool readBands = false;
@@ -411,8 +426,10 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
         case kViewParameterBackgroundDrawing:
             store();
             backgroundDrawing_ = value != 0;
-            if (value) StartBackgroundDrawing();
-            else StopBackgroundDrawing();
+            if (value)
+                StartBackgroundDrawing();
+            else
+                StopBackgroundDrawing();
             return S_OK;
         case 20:
             lookAhead_.distanceValue = value;
@@ -448,7 +465,8 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
             return S_OK;
         case 57: {
             // |value|, capped at 90 degrees; the 64-bit step keeps -2^31 from overflowing.
-            const std::int64_t magnitude = std::min<std::int64_t>(std::llabs(std::int64_t{value}), std::int64_t{1} << 30);
+            const std::int64_t magnitude =
+                std::min<std::int64_t>(std::llabs(std::int64_t{value}), std::int64_t{1} << 30);
             latitudeLimit_ = static_cast<std::int32_t>(magnitude);
             store();
             UpdateProjection(false);
@@ -565,8 +583,10 @@ namespace {
 bool NonZero(const MapViewValue& value) {
     return std::visit(
         [](auto x) {
-            if constexpr (std::is_same_v<decltype(x), std::monostate>) return false;
-            else return x != 0;
+            if constexpr (std::is_same_v<decltype(x), std::monostate>)
+                return false;
+            else
+                return x != 0;
         },
         value);
 }
@@ -615,8 +635,10 @@ FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& obje
     // The named setting in force answers (none, the full display: every class).
     if (setting && !setting->IsDisplayed(object)) answer = FilterAnswer::Skip;
     if (ownFilter) {
-        if (group == 1) answer = FilterAnswer::Draw;
-        else if (group == -1) answer = FilterAnswer::Skip;
+        if (group == 1)
+            answer = FilterAnswer::Draw;
+        else if (group == -1)
+            answer = FilterAnswer::Skip;
     }
     return answer;
 }

@@ -29,6 +29,7 @@
 #include <QRect>
 
 #include "chartdata/IManagedView.h"
+#include "chartdata/TMapTidePort.h"
 #include "chartdata/TMapViewInitialValues.h"
 #include "chartview/CThreadData.h"
 #include "chartview/MapViewScene.h"
@@ -36,7 +37,6 @@
 #include "chartview/TMapViewGroupFlags.h"
 #include "chartview/TMapViewQueries.h"
 #include "chartview/goGUID.h"
-#include "chartdata/TMapTidePort.h"
 #include "frame/core/ManagerCallback.h"
 #include "platform/chartengine/EngineObjects.h"
 #include "platform/chartengine/Projection.h"
@@ -282,10 +282,10 @@ public:
 
     // --- overlays of a pass (MapView_Overlays.cpp); window pixels of `client` ---------
     // Both region overlays throw when an engine object is missing or nothing was drawn.
-    void DrawDatabaseBoundaries(const chartengine::ColourMapSource* source, MapDrawContext& context,
-                                QPainter& painter, QSize client);
-    void DrawScaleBoundsRegions(const chartengine::ColourMapSource* source, MapDrawContext& context,
-                                QPainter& painter, QSize client);
+    void DrawDatabaseBoundaries(const chartengine::ColourMapSource* source, MapDrawContext& context, QPainter& painter,
+                                QSize client);
+    void DrawScaleBoundsRegions(const chartengine::ColourMapSource* source, MapDrawContext& context, QPainter& painter,
+                                QSize client);
     void DrawNorthArrow(MapDrawContext& context, QPainter& painter);
 
     // --- legend information (MapView_Legend.cpp) -----------------------------------------
@@ -489,7 +489,7 @@ private:
     std::atomic<bool> backgroundDrawing_{false};  // view parameter 11
 
     // The seven locks, in their creation order.
-    mutable std::recursive_mutex sceneLock_;       // query lists, composition, underlay, database lists
+    mutable std::recursive_mutex sceneLock_;  // query lists, composition, underlay, database lists
     mutable std::recursive_mutex boundaryLock_;
     mutable std::recursive_mutex scaleBandLock_;
     mutable std::recursive_mutex frontSceneLock_;  // the front scene record and the swap
@@ -512,9 +512,9 @@ private:
     chartengine::PriorityIndexPtr categoryIndex_, lightsIndex_, safetyIndex_;
     double displayDateLocal_ = 0.0, displayDateUtc_ = 0.0;  // guarded by sceneLock_
     chartengine::Guid activeDataset_{};
-    TMapViewGroupFlags viewingGroups_;  // guarded by sceneLock_
+    TMapViewGroupFlags viewingGroups_;                      // guarded by sceneLock_
     std::shared_ptr<DisplaySettingObject> displaySetting_;  // guarded by sceneLock_
-    std::vector<std::uint16_t> colourMap_;  // guarded by stateLock_; empty: identity
+    std::vector<std::uint16_t> colourMap_;                  // guarded by stateLock_; empty: identity
     int enginePaletteMode_ = 0;
     std::vector<chartengine::EngineObjectPtr> highlightedDangers_;  // guarded by lookAheadResultsLock_
     std::int32_t latitudeLimit_ = 0;

@@ -10,7 +10,8 @@ namespace mapview {
 
 DatasetRecord RecordOf(const chartengine::Dataset& dataset) {
     DatasetRecord r;
-    r.compilationScale = dataset.header.compilationScale > 0 ? static_cast<std::uint32_t>(dataset.header.compilationScale) : 0u;
+    r.compilationScale =
+        dataset.header.compilationScale > 0 ? static_cast<std::uint32_t>(dataset.header.compilationScale) : 0u;
     r.scaleLevel = dataset.scaleBand >= 0 ? static_cast<std::uint32_t>(dataset.scaleBand) : 0u;
     r.setNumber = chartdata::SupplementaryDataSetNumber(dataset.header);
     // The base chart built from shorelines and supplementary data are not official

@@ -44,7 +44,7 @@ std::vector<DrawScaleBoundsRegionPoly> ScaleBandBorderSegments(std::vector<DrawD
 // (50, 50) of the picture (window pixels) that points to north on the rotated chart.
 struct NorthArrowGeometry {
     QPoint tail, tip;
-    QPoint head1, head2;          // the two base corners of the arrow head
+    QPoint head1, head2;           // the two base corners of the arrow head
     std::array<QPoint, 4> letter;  // the polyline of the letter N
 };
 NorthArrowGeometry ComputeNorthArrow(double thetaRadians);

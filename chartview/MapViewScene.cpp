@@ -20,9 +20,7 @@ QImage* Scene::Prepare(const SceneKey& k, bool* mustDraw) {
     return &image;
 }
 
-bool Scene::Matches(const SceneKey& k) const {
-    return !image.isNull() && key == k && (state & kInvalidated) == 0;
-}
+bool Scene::Matches(const SceneKey& k) const { return !image.isNull() && key == k && (state & kInvalidated) == 0; }
 
 void Scene::Release() {
     if (engineScene) engineScene->Clear();

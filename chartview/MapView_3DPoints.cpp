@@ -38,8 +38,10 @@ std::optional<double> DepthValue(const ChartObject& o, double obstructionDepth) 
             if (!valdco) return std::nullopt;
             return *valdco == 0.0 ? -0.5 : -*valdco;
         }
-        case kCOALNE: return 0.0;
-        default: return 10.0;  // soundings carry their own depths
+        case kCOALNE:
+            return 0.0;
+        default:
+            return 10.0;  // soundings carry their own depths
     }
 }
 
@@ -54,10 +56,13 @@ FilterAnswer MapView3DFilter::Filter(const Dataset&, const ChartObject& object) 
         case kSOUNDG:
         case kDEPCNT:
         case kCOALNE:
-        case kUWTROC: return FilterAnswer::Draw;
+        case kUWTROC:
+            return FilterAnswer::Draw;
         case kOBSTRN:
-        case kWRECKS: return object.primitive != Primitive::Area ? FilterAnswer::Draw : FilterAnswer::Skip;
-        default: return FilterAnswer::Skip;
+        case kWRECKS:
+            return object.primitive != Primitive::Area ? FilterAnswer::Draw : FilterAnswer::Skip;
+        default:
+            return FilterAnswer::Skip;
     }
 }
 
@@ -107,7 +112,8 @@ int MapView::Get3DPoints(float obstructionDepth, float depthFactor, std::list<TM
         for (const auto& entry : list.Entries()) {
             if (entry->databaseGuid != vendor) continue;
             bool hasSymbolization = false;
-            for (const TMapViewSymb& s : symbolizations) hasSymbolization |= s.databaseGuid == vendor && s.symbolization;
+            for (const TMapViewSymb& s : symbolizations)
+                hasSymbolization |= s.databaseGuid == vendor && s.symbolization;
             if (!hasSymbolization) continue;
             for (const ChartQueryPtr& q : entry->queries) {
                 if (!q) continue;

@@ -115,8 +115,10 @@ int MapView::SyncDisplayMembers(DisplayMemberMap* members, const DisplayMemberMa
     const TMapViewGroupFlags flags = ViewingGroups();
     for (const auto& [classCode, value] : *classes) {
         const std::int32_t flag = GetViewingGroupFlag(flags, classCode);
-        if (flag == 1) (*members)[classCode] = value;
-        else if (flag == -1) members->erase(classCode);
+        if (flag == 1)
+            (*members)[classCode] = value;
+        else if (flag == -1)
+            members->erase(classCode);
     }
     return 0;
 }

@@ -24,8 +24,10 @@ double ToDouble(const MapViewValue& v, bool* present) {
     *present = !std::holds_alternative<std::monostate>(v);
     return std::visit(
         [](auto x) -> double {
-            if constexpr (std::is_same_v<decltype(x), std::monostate>) return 0.0;
-            else return static_cast<double>(x);
+            if constexpr (std::is_same_v<decltype(x), std::monostate>)
+                return 0.0;
+            else
+                return static_cast<double>(x);
         },
         v);
 }
@@ -37,7 +39,8 @@ bool AreaCovers(const ChartObject& o, UnitPoint p) {
     for (std::size_t k = 0; k < std::max<std::size_t>(1, o.PartCount()); ++k) {
         const auto [from, to] = o.PartRange(k);
         std::vector<QPoint> ring;
-        for (std::size_t v = from; v < to && v < o.vertices.size(); ++v) ring.emplace_back(o.vertices[v].lon, o.vertices[v].lat);
+        for (std::size_t v = from; v < to && v < o.vertices.size(); ++v)
+            ring.emplace_back(o.vertices[v].lon, o.vertices[v].lat);
         rings.push_back(std::move(ring));
     }
     int total = 0;
@@ -141,8 +144,7 @@ bool MapView::GetLegendTexts(TMapLegendData* record, const Dataset& dataset, con
             record->atPosition = drawn && drawn->dataset == dataset.guid;
         }
         const std::optional<double> contour = scene ? scene->Scene().SafetyContourUsed() : std::nullopt;
-        record->safetyContour =
-            contour && *contour != std::numeric_limits<double>::max() ? *contour : -1.0;
+        record->safetyContour = contour && *contour != std::numeric_limits<double>::max() ? *contour : -1.0;
         MapViewValue depth;
         if (GetProperty(7, &depth) == S_OK) {
             bool present = false;

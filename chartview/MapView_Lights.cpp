@@ -148,8 +148,8 @@ TMapLightDisplay CodeLightDisplay(const TMapLightSector& l) {
     d.period = periodAbsent ? 255 : static_cast<std::uint8_t>(std::clamp(std::trunc(l.period), 0.0, 254.0));
     d.character = Absent(l.character) ? 255 : static_cast<std::uint8_t>(std::clamp(l.character, 0, 254));
     d.group = Absent(l.group) ? 255 : static_cast<std::uint8_t>(std::clamp(l.group, 0, 254));
-    d.height = Absent(l.height) ? 30
-                                : static_cast<std::int16_t>(std::clamp(std::trunc(l.height * 10.0), -32768.0, 32767.0));
+    d.height =
+        Absent(l.height) ? 30 : static_cast<std::int16_t>(std::clamp(std::trunc(l.height * 10.0), -32768.0, 32767.0));
     d.sectorStart = SectorTenths(l.sector1);
     d.sectorEnd = SectorTenths(l.sector2);
     d.pixelX = l.pixelX;
@@ -195,10 +195,10 @@ bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::
             const geodesy::Inverse forward = geodesy::GreatCircleInverse(p1, p2);
             const geodesy::Inverse backward = geodesy::GreatCircleInverse(p2, p1);
             const double e = (forward.distanceNm * areaFactor - forward.distanceNm) / 2.0;
-            const QPointF q1 = transform.PositionToWindow(
-                geodesy::ToUnits(geodesy::GreatCircleDirect(p1, backward.courseDeg, e)));
-            const QPointF q2 = transform.PositionToWindow(
-                geodesy::ToUnits(geodesy::GreatCircleDirect(p2, forward.courseDeg, e)));
+            const QPointF q1 =
+                transform.PositionToWindow(geodesy::ToUnits(geodesy::GreatCircleDirect(p1, backward.courseDeg, e)));
+            const QPointF q2 =
+                transform.PositionToWindow(geodesy::ToUnits(geodesy::GreatCircleDirect(p2, forward.courseDeg, e)));
             search = QRectF(q1, q2).normalized();
         }
 
@@ -221,9 +221,9 @@ bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::
                 if (symb.databaseGuid != entry->databaseGuid || full) continue;
                 std::vector<const ChartQuery*> queries;
                 // Search queries are prepared unexecuted: the search selects their datasets.
-                    for (const ChartQueryPtr& q : entry->queries)
-                        if (q && q->Datasets().empty()) q->Execute();
-                    for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
+                for (const ChartQueryPtr& q : entry->queries)
+                    if (q && q->Datasets().empty()) q->Execute();
+                for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
                 if (!symb.symbolization || queries.empty() || !queries.front()) continue;
                 std::vector<VisibleObject> objects;
                 try {
@@ -259,7 +259,8 @@ bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::
                     if (*nameCount < kMaxLightRecords && l.lon != lastName.lon && l.lat != lastName.lat) {
                         std::optional<std::string> name = AttributeText(o, kObjnam);
                         for (std::size_t k = 0; !name && k < o.masters.size(); ++k)
-                            if (const ChartObject* m = v.dataset->FindObject(o.masters[k])) name = AttributeText(*m, kObjnam);
+                            if (const ChartObject* m = v.dataset->FindObject(o.masters[k]))
+                                name = AttributeText(*m, kObjnam);
                         if (name) {
                             lastName = {l.lon, l.lat};
                             (*namePositions)[static_cast<std::size_t>(*nameCount)] = lastName;

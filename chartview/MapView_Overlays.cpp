@@ -61,8 +61,8 @@ std::vector<DrawScaleBoundsRegionPoly> CoverageBoundarySegments(const std::vecto
     return out;
 }
 
-std::vector<DrawScaleBoundsRegionPoly> ScaleBandBorderSegments(std::vector<DrawDatabaseBoundaries_Entry> entries,
-                                                               int w, int h) {
+std::vector<DrawScaleBoundsRegionPoly> ScaleBandBorderSegments(std::vector<DrawDatabaseBoundaries_Entry> entries, int w,
+                                                               int h) {
     std::vector<DrawScaleBoundsRegionPoly> out;
     if (entries.empty()) return out;
     std::stable_sort(entries.begin(), entries.end(),
@@ -107,7 +107,8 @@ NorthArrowGeometry ComputeNorthArrow(double theta) {
         return QPoint(static_cast<int>(std::trunc(g.tail.x() - length * std::sin(angle))),
                       static_cast<int>(std::trunc(g.tail.y() - length * std::cos(angle))));
     };
-    g.tip = QPoint(static_cast<int>(std::trunc(g.tail.x() - 62 * s)), static_cast<int>(std::trunc(g.tail.y() - 62 * c)));
+    g.tip =
+        QPoint(static_cast<int>(std::trunc(g.tail.x() - 62 * s)), static_cast<int>(std::trunc(g.tail.y() - 62 * c)));
     const double alpha = 0.1206236685801;
     const double headLength = 42 / std::cos(alpha);
     g.head1 = from(theta + alpha, headLength);
@@ -136,7 +137,8 @@ void DrawOverlayLine(QPainter& painter, int lineCode, const chartengine::ColourT
 
 }  // namespace
 
-std::vector<std::pair<chartengine::DatasetPtr, QRegion>> MapView::DrawnDatasetRegions(const MapDrawContext& context) const {
+std::vector<std::pair<chartengine::DatasetPtr, QRegion>> MapView::DrawnDatasetRegions(
+    const MapDrawContext& context) const {
     if (!context.engineScene || !context.projection || !context.drawObject)
         throw std::runtime_error("overlay requirements missing");
     const EngineScene& scene = context.engineScene->Scene();
@@ -173,7 +175,8 @@ void MapView::DrawDatabaseBoundaries(const chartengine::ColourMapSource* source,
         official.push_back(region);
     }
     const chartengine::ColourTable colours = ColourTable();
-    for (const DrawScaleBoundsRegionPoly& s : mapview::CoverageBoundarySegments(official, client.width(), client.height()))
+    for (const DrawScaleBoundsRegionPoly& s :
+         mapview::CoverageBoundarySegments(official, client.width(), client.height()))
         DrawOverlayLine(painter, 94, colours, s);
 }
 
@@ -196,8 +199,7 @@ void MapView::DrawScaleBoundsRegions(const chartengine::ColourMapSource* source,
 }
 
 void MapView::DrawNorthArrow(MapDrawContext& context, QPainter& painter) {
-    const double theta =
-        context.viewport ? geodesy::DegreesToRadians(context.viewport->Viewport().Rotation()) : 0.0;
+    const double theta = context.viewport ? geodesy::DegreesToRadians(context.viewport->Viewport().Rotation()) : 0.0;
     const mapview::NorthArrowGeometry g = mapview::ComputeNorthArrow(theta);
     const QColor colour = QColor::fromRgb(ColourTable()[13]);
     painter.save();

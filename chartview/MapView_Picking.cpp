@@ -152,8 +152,10 @@ bool MapView::SetActiveDatabaseGuid(const Guid& guid, bool refresh) {
     const bool hasHighlight = GetProperty(49, &highlight) == S_OK;
     const bool h = hasHighlight && std::visit(
                                        [](auto x) {
-                                           if constexpr (std::is_same_v<decltype(x), std::monostate>) return false;
-                                           else return x != 0;
+                                           if constexpr (std::is_same_v<decltype(x), std::monostate>)
+                                               return false;
+                                           else
+                                               return x != 0;
                                        },
                                        highlight);
     activeDataset_ = guid;

@@ -40,8 +40,10 @@ void MapView::SyncCanvasProjection() {
 
 int MapView::SetView(double s, std::int32_t lon, std::int32_t lat, double r, std::uint32_t v) {
     const double requested = s;
-    if (s == 0.0) s = CompilationScaleAt(nullptr, false);
-    else if (s == DBL_MAX) s = ScaleLevelAt(nullptr, false);
+    if (s == 0.0)
+        s = CompilationScaleAt(nullptr, false);
+    else if (s == DBL_MAX)
+        s = ScaleLevelAt(nullptr, false);
     s = std::clamp(std::isnan(s) ? 1.0 : s, 1.0, kMaxScale);
     const std::uint32_t integerScale = static_cast<std::uint32_t>(std::floor(s));
     const bool centreChanged = lon != centreLon || lat != centreLat;
@@ -67,7 +69,8 @@ int MapView::SetView(double s, std::int32_t lon, std::int32_t lat, double r, std
         centreLat = lat;
     }
     if (viewId_ == 27 && ownShipKnown_) {
-        const geodesy::Inverse inv = geodesy::GreatCircleInverse(geodesy::FromUnits({lon, lat}), geodesy::FromUnits(ownShip_));
+        const geodesy::Inverse inv =
+            geodesy::GreatCircleInverse(geodesy::FromUnits({lon, lat}), geodesy::FromUnits(ownShip_));
         ownShipDistance_ = inv.distanceNm;
         ownShipBearing_ = inv.courseDeg;
     } else {

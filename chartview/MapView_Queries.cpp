@@ -65,8 +65,10 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
         for (const TMapViewScaleLevel& l : scaleLevels_) {
             const double s = l.compilationScale;
             smallest = std::min(smallest, s);
-            if (s >= S) upper = std::min(upper, s);
-            else lower = std::max(lower, s);
+            if (s >= S)
+                upper = std::min(upper, s);
+            else
+                lower = std::max(lower, s);
         }
         if (S > 0) {
             const double below = S / lower, above = upper / S;
@@ -171,8 +173,10 @@ HRESULT MapView::PrepareQuery(ChartQuery& q, const geodesy::GeoRect& cover, std:
 
 void MapView::ReleaseQueries(TMapViewQueries& list, bool keep) {
     std::lock_guard lock(sceneLock_);
-    if (!keep) list.ReleaseAll();
-    else list = TMapViewQueries();
+    if (!keep)
+        list.ReleaseAll();
+    else
+        list = TMapViewQueries();
 }
 
 // ---------------------------------------------------------------------------------
@@ -324,8 +328,7 @@ std::uint32_t MapView::ZoomToScaleLevel(bool leaveOutWorld, const UnitPoint* pos
     return ZoomToScale(ScaleLevelAt(position, leaveOutWorld));
 }
 
-void MapView::ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld,
-                                 const UnitPoint& p) const {
+void MapView::ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld, const UnitPoint& p) const {
     if (!Ready()) return;
     std::vector<TMapViewScaleLevel> entries;
     for (const TMapViewDatabase& entry : Databases()) {
@@ -348,8 +351,10 @@ void MapView::ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leav
     for (TMapViewScaleLevel& i : entries)
         for (const TMapViewScaleLevel& j : entries) {
             if (&i == &j || j.hidden || j.level != i.level) continue;
-            if (j.official && !i.official) i.hidden = true;
-            else if ((!i.official || j.official) && j.compilationScale < i.compilationScale) i.hidden = true;
+            if (j.official && !i.official)
+                i.hidden = true;
+            else if ((!i.official || j.official) && j.compilationScale < i.compilationScale)
+                i.hidden = true;
         }
     std::sort(entries.begin(), entries.end(), [](const TMapViewScaleLevel& a, const TMapViewScaleLevel& b) {
         if (a.level != b.level) return a.level < b.level;

@@ -23,8 +23,10 @@ constexpr QRgb kBackgroundColours[kPaletteCount] = {qRgb(171, 192, 177), qRgb(13
 double ToDouble(const MapViewValue& v) {
     return std::visit(
         [](auto x) -> double {
-            if constexpr (std::is_same_v<decltype(x), std::monostate>) return 0.0;
-            else return static_cast<double>(x);
+            if constexpr (std::is_same_v<decltype(x), std::monostate>)
+                return 0.0;
+            else
+                return static_cast<double>(x);
         },
         v);
 }

@@ -120,8 +120,10 @@ void CRastrTool::LinkRows(int upper, int upperEnd, int lower, int lowerEnd) {
             }
             ++i;
         } else {  // lower run inside the upper one
-            if (a >= 0) Link({a, kRight}, {j, kLeft});
-            else Link({i, kLeft}, {j, kLeft});
+            if (a >= 0)
+                Link({a, kRight}, {j, kLeft});
+            else
+                Link({i, kLeft}, {j, kLeft});
             a = j;
             ++j;
         }

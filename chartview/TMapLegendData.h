@@ -6,10 +6,10 @@
 #include "platform/chartengine/ChartModel.h"
 
 struct TMapLegendData {
-    std::string datasetName;      // "Dataset"
-    std::string producer;         // "Producer"
-    std::string quality;          // "Quality": the legend's text or a zone-of-confidence text
-    bool official = false;        // "Rating"
+    std::string datasetName;  // "Dataset"
+    std::string producer;     // "Producer"
+    std::string quality;      // "Quality": the legend's text or a zone-of-confidence text
+    bool official = false;    // "Rating"
     std::int32_t compilationScale = 0;
     std::string depthUnits;
     std::string heightUnits;
@@ -18,15 +18,15 @@ struct TMapLegendData {
     std::string projection;
     std::string verticalDatum;
     std::string horizontalDatum;
-    double editionDate = 0.0;     // OLE date (days since 1899-12-30); 0 when unknown
+    double editionDate = 0.0;  // OLE date (days since 1899-12-30); 0 when unknown
     std::int32_t editionNumber = 0;
-    double updateDate = 0.0;      // OLE date; 0 when unknown
+    double updateDate = 0.0;  // OLE date; 0 when unknown
     std::int32_t updateNumber = 0;
     double safetyDepth = -1.0;    // metres; -1.0 when not available
     double safetyContour = -1.0;  // metres; -1.0 when not available
     std::int32_t recordValue20 = 0;
     std::int32_t recordValue572 = 0;
-    bool atPosition = false;      // the dataset drawn at the given position
+    bool atPosition = false;                // the dataset drawn at the given position
     chartengine::Guid coverageReference{};  // of the dataset's first coverage object; zero when none
     std::int32_t recordValue52 = 0;
 };

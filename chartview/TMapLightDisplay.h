@@ -7,17 +7,17 @@
 // One light as found; 9999 (or 9999.0) marks an absent value.
 struct TMapLightSector {
     static constexpr int kAbsent = 9999;
-    double sector1 = kAbsent;   // SECTR1, degrees (bearing from seaward towards the light)
-    double sector2 = kAbsent;   // SECTR2, degrees
-    double period = kAbsent;    // SIGPER, seconds
-    std::int32_t colour = kAbsent;     // last non-zero entry of COLOUR
-    std::int32_t character = kAbsent;  // LITCHR; 301 for a floodlight
-    std::int32_t group = kAbsent;      // SIGGRP: the digit of a group text such as "(3)"
+    double sector1 = kAbsent;                         // SECTR1, degrees (bearing from seaward towards the light)
+    double sector2 = kAbsent;                         // SECTR2, degrees
+    double period = kAbsent;                          // SIGPER, seconds
+    std::int32_t colour = kAbsent;                    // last non-zero entry of COLOUR
+    std::int32_t character = kAbsent;                 // LITCHR; 301 for a floodlight
+    std::int32_t group = kAbsent;                     // SIGGRP: the digit of a group text such as "(3)"
     std::int32_t pixelX = kAbsent, pixelY = kAbsent;  // in the main view
-    std::int32_t lon = 0, lat = 0;     // engine units; 0 when the light is no point
-    double range = kAbsent;     // VALNMR, nautical miles
-    double height = kAbsent;    // HEIGHT, metres
-    std::uint8_t inArea = 1;    // the point lies in the search area
+    std::int32_t lon = 0, lat = 0;                    // engine units; 0 when the light is no point
+    double range = kAbsent;                           // VALNMR, nautical miles
+    double height = kAbsent;                          // HEIGHT, metres
+    std::uint8_t inArea = 1;                          // the point lies in the search area
 };
 
 // One light for the main window.
@@ -27,12 +27,12 @@ struct TMapLightDisplay {
     std::uint8_t rhythmClass = 9;       // 0..9
     std::uint8_t colour = 0;            // colour code; 0 when absent
     std::uint8_t flashMask = 0;
-    std::uint8_t range = 20;            // tenths of a nautical mile; 20 when absent
-    std::uint8_t period = 255;          // whole seconds; 255 when absent
-    std::uint8_t character = 255;       // LITCHR; 255 when absent
-    std::uint8_t group = 255;           // SIGGRP; 255 when absent
-    std::int16_t height = 30;           // tenths of a metre; 30 when absent
-    std::int32_t sectorStart = 1800;    // tenths of a degree, as seen from the light
+    std::uint8_t range = 20;          // tenths of a nautical mile; 20 when absent
+    std::uint8_t period = 255;        // whole seconds; 255 when absent
+    std::uint8_t character = 255;     // LITCHR; 255 when absent
+    std::uint8_t group = 255;         // SIGGRP; 255 when absent
+    std::int16_t height = 30;         // tenths of a metre; 30 when absent
+    std::int32_t sectorStart = 1800;  // tenths of a degree, as seen from the light
     std::int32_t sectorEnd = 1800;
     std::int32_t pixelX = 0, pixelY = 0;
     std::int32_t lon = 0, lat = 0;

@@ -9,14 +9,14 @@
 #pragma pack(push, 1)
 // Ten bytes, each 0 or non-zero (see MapView::SetOverlayFlags).
 struct TMapViewOverlayFlags {
-    std::uint8_t coverageQueries = 0;   // 0: overlay switch 0 (every draw query gets flag 16)
-    std::uint8_t northArrow = 1;        // 1: parameter 17
-    std::uint8_t noDataFill = 1;        // 2: parameter 76 := !byte
+    std::uint8_t coverageQueries = 0;     // 0: overlay switch 0 (every draw query gets flag 16)
+    std::uint8_t northArrow = 1;          // 1: parameter 17
+    std::uint8_t noDataFill = 1;          // 2: parameter 76 := !byte
     std::uint8_t databaseBoundaries = 1;  // 3: parameter 25
     std::uint8_t scaleBoundRegions = 1;   // 4: parameter 26
-    std::uint8_t parameter45Off = 1;    // 5: parameter 45 := !byte
-    std::uint8_t eraseWindow = 0;       // 6: parameter 29
-    std::uint8_t modeA = 0;             // 7, 8, 9: the overlay mode word
+    std::uint8_t parameter45Off = 1;      // 5: parameter 45 := !byte
+    std::uint8_t eraseWindow = 0;         // 6: parameter 29
+    std::uint8_t modeA = 0;               // 7, 8, 9: the overlay mode word
     std::uint8_t modeB = 0;
     std::uint8_t modeC = 0;
 };

@@ -105,9 +105,8 @@ HRESULT CM93v3_QueriesShuffle(const std::vector<ChartQueryPtr>& in, std::vector<
         }
     }
 
-    std::sort(datasets.begin(), datasets.end(), [threshold](const auto& l, const auto& r) {
-        return CompareShuffleDatasets(l, r, threshold) < 0;
-    });
+    std::sort(datasets.begin(), datasets.end(),
+              [threshold](const auto& l, const auto& r) { return CompareShuffleDatasets(l, r, threshold) < 0; });
     bool ordered = true;
     for (std::size_t i = 1; i < datasets.size(); ++i)
         if (datasets[i].queryIndex < datasets[i - 1].queryIndex) ordered = false;

@@ -7,8 +7,8 @@
 
 #pragma pack(push, 1)
 struct goGUID {
-    std::uint32_t objectId = 0;    // ChartObject::id (the S-57 record id for every non-sounding)
-    chartengine::Guid dataset{};   // the dataset's reference
+    std::uint32_t objectId = 0;   // ChartObject::id (the S-57 record id for every non-sounding)
+    chartengine::Guid dataset{};  // the dataset's reference
 };
 #pragma pack(pop)
 static_assert(sizeof(goGUID) == 20);

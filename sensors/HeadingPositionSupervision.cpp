@@ -59,8 +59,7 @@ void HeadingPositionSupervision::Tick(const HeadingPositionInputs& in, ISensorAl
         // Only worth computing while both positions are compared.
         if (in.position1Alive > kCompareAliveAbove && in.position2Alive > kCompareAliveAbove)
             BearingDistance(distanceNm, bearingDeg, in.position2, in.position1);
-        CountDifference(positionDiffCount_, in.position1Alive, in.position2Alive, distanceNm,
-                        in.positionLimitNm);
+        CountDifference(positionDiffCount_, in.position1Alive, in.position2Alive, distanceNm, in.positionLimitNm);
         ReportDifference(positionDiffCount_, kPositionDifferenceAlarm, alarms);
     }
 

@@ -20,16 +20,16 @@ struct HeadingPositionInputs {
     int heading2Alive = -1;
     int position1Alive = -1;
     int position2Alive = -1;
-    float heading1Deg = 0.0f;            // primary heading, degrees true
-    float heading2Deg = 0.0f;            // secondary heading, degrees true
-    geodesy::UnitPoint position1;        // Position 1, engine units
-    geodesy::UnitPoint position2;        // Position 2, engine units
-    float sogKn = 0.0f;                  // speed over ground, knots (sign ignored)
+    float heading1Deg = 0.0f;      // primary heading, degrees true
+    float heading2Deg = 0.0f;      // secondary heading, degrees true
+    geodesy::UnitPoint position1;  // Position 1, engine units
+    geodesy::UnitPoint position2;  // Position 2, engine units
+    float sogKn = 0.0f;            // speed over ground, knots (sign ignored)
 
     // Limits.
-    float headingLimitDeg = 0.0f;        // heading difference alarm limit, degrees
-    float positionLimitNm = 0.0f;        // position difference alarm limit, nautical miles
-    float lowSpeedLimitKn = 0.0f;        // track steering needs at least this SOG, knots
+    float headingLimitDeg = 0.0f;  // heading difference alarm limit, degrees
+    float positionLimitNm = 0.0f;  // position difference alarm limit, nautical miles
+    float lowSpeedLimitKn = 0.0f;  // track steering needs at least this SOG, knots
 
     bool gyroComparisonOn = false;       // compare the headings without track steering (2.5 degrees)
     bool trackSteeringFitted = false;    // an autopilot for track steering is connected

@@ -86,12 +86,10 @@ int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
     if (!p.lettersValid || !p.timeValid) return 0;
     if (p.position.latMinutes == 0.0f && p.position.lonMinutes == 0.0f) return 0;
     int qualityValue = 0;
-    if (!gns && (!ParseIntField(quality, qualityValue) || qualityValue < 1 || qualityValue > 5))
-        return 0;
+    if (!gns && (!ParseIntField(quality, qualityValue) || qualityValue < 1 || qualityValue > 5)) return 0;
     if (source1 && !quality.empty() && quality.front() == '0' && SensorTimeouts[1] >= 0) return 0;
 
-    const int r = AcceptPositionFix(s.channel, code, p.position, p.FixTime(), p.hour, p.minute,
-                                    p.WholeSeconds());
+    const int r = AcceptPositionFix(s.channel, code, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
     if (r < 0) return 0;
     if (r > 0) {
         if (!gns) {
@@ -99,10 +97,14 @@ int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
         } else {
             const char first = quality.empty() ? 0 : quality[0];
             const char second = quality.size() > 1 ? quality[1] : 0;
-            if (first == 'D') OwnShipState.fixQuality = 2;
-            else if (first == 'N') OwnShipState.fixQuality = second == 'D' ? 2 : 0;
-            else if (first == 'M' || first == 'S') OwnShipState.fixQuality = 0;
-            else OwnShipState.fixQuality = 1;
+            if (first == 'D')
+                OwnShipState.fixQuality = 2;
+            else if (first == 'N')
+                OwnShipState.fixQuality = second == 'D' ? 2 : 0;
+            else if (first == 'M' || first == 'S')
+                OwnShipState.fixQuality = 0;
+            else
+                OwnShipState.fixQuality = 1;
         }
         OwnShipState.satellites = std::int8_t(satellites & 0xFF);
         OwnShipState.positionTalker = std::int16_t(s.talker);
@@ -136,8 +138,7 @@ int HandleGLL(const FramedSentence& s, const FieldReader& f) {
     if (!p.lettersValid || !p.timeValid) return 0;
     if (p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f) return 0;
     if (mode != 'A' && mode != 'D') return 0;
-    const int r = AcceptPositionFix(s.channel, kFixGLL, p.position, p.FixTime(), p.hour,
-                                    p.minute, p.WholeSeconds());
+    const int r = AcceptPositionFix(s.channel, kFixGLL, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
     if (r < 0) return 0;
     OwnShipState.positionTalker = std::int16_t(s.talker);
     if (r > 0) OwnShipState.fixQuality = status == 'A' ? (mode == 'D' ? 2 : 1) : 0;
@@ -168,11 +169,9 @@ int HandleRMC(const FramedSentence& s, const FieldReader& f) {
     int result = 0;
     if (position1 || position2) {
         if (SensorFrame.drActive) SensorTimeouts[position1 ? 0 : 1] = 10;
-        if (!p.lettersValid || !p.timeValid || p.position.latMinutes == 0.0f ||
-            p.position.lonMinutes == 0.0f)
-            return 0;
-        const int r = AcceptPositionFix(s.channel, kFixRMC, p.position, p.FixTime(), p.hour,
-                                        p.minute, p.WholeSeconds());
+        if (!p.lettersValid || !p.timeValid || p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f) return 0;
+        const int r =
+            AcceptPositionFix(s.channel, kFixRMC, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
         if (r < 0) return 0;
         OwnShipState.positionTalker = std::int16_t(s.talker);
         if (r > 0) {
@@ -248,8 +247,10 @@ int HandleHeading(const FramedSentence& s, const FieldReader& f, int code, char 
     if (!source1 && !(source2 && SensorTimeouts[4] < 0)) return 0;
     OwnShipState.heading1 = TurnIfBackward(heading);
     OwnShipState.headingFresh = 10;
-    if (source1) Reload(4, 10, 274);
-    else Reload(5, 10, 275);
+    if (source1)
+        Reload(4, 10, 274);
+    else
+        Reload(5, 10, 275);
     CourseUsed = OwnShipState.heading1;
     return kParseHeading;
 }
@@ -331,16 +332,14 @@ int HandleVHW(const FramedSentence& s, const FieldReader& f) {
     f.Letter(6, units);
 
     int result = 0;
-    if (hasHeading && !IsAngleOutOfRange(heading))
-        result |= StoreSentenceHeading(heading, heading1, heading2);
+    if (hasHeading && !IsAngleOutOfRange(heading)) result |= StoreSentenceHeading(heading, heading1, heading2);
     if (water && units == 'N') StoreWaterSpeed(speed);
     return result;
 }
 
 int HandleVBW(const FramedSentence& s, const FieldReader& f) {
     if (!FeedsSlot(kSlotWaterSpeed, s.channel, kCodeWaterVBW)) return 0;
-    float waterLong = 0, waterTrans = 0, groundLong = 0, groundTrans = 0, sternWater = 0,
-          sternGround = 0;
+    float waterLong = 0, waterTrans = 0, groundLong = 0, groundTrans = 0, sternWater = 0, sternGround = 0;
     char waterStatus = 0, groundStatus = 0, sternWaterStatus = 0, sternGroundStatus = 0;
     f.Float(1, waterLong);
     f.Float(2, waterTrans);
@@ -437,9 +436,12 @@ int HandleDBT(const FramedSentence& s, const FieldReader& f) {
     f.Float(5, fathoms);
     SensorTimeouts[12] = 30;
     float depth = 0.0f;
-    if (metres != 0.0f) depth = metres;
-    else if (feet != 0.0f) depth = feet * 0.3048f;
-    else if (fathoms != 0.0f) depth = fathoms * 1.8288f;
+    if (metres != 0.0f)
+        depth = metres;
+    else if (feet != 0.0f)
+        depth = feet * 0.3048f;
+    else if (fathoms != 0.0f)
+        depth = fathoms * 1.8288f;
     return StoreDepth(depth);
 }
 
@@ -461,16 +463,19 @@ int HandleMWV(const FramedSentence& s, const FieldReader& f) {
     if (f.Letter(5, status) && status == 'V') return 0;
     Reload(13, 30, 536);
     WindAngle = angle;
-    if (units == 'M') WindSpeedMs = speed;
-    else if (units == 'N') WindSpeedMs = speed * 0.5144f;
-    else if (units == 'K') WindSpeedMs = speed * 0.2778f;
+    if (units == 'M')
+        WindSpeedMs = speed;
+    else if (units == 'N')
+        WindSpeedMs = speed * 0.5144f;
+    else if (units == 'K')
+        WindSpeedMs = speed * 0.2778f;
     ComputeTrueWind(reference != 'T');
     return 0;
 }
 
 int HandleZDA(const FramedSentence& s, const FieldReader& f) {
-    const bool fromSource = IsSlotChannel(kSlotPosition1, s.channel) ||
-                            (IsSlotChannel(kSlotPosition2, s.channel) && SensorTimeouts[0] < 0);
+    const bool fromSource =
+        IsSlotChannel(kSlotPosition1, s.channel) || (IsSlotChannel(kSlotPosition2, s.channel) && SensorTimeouts[0] < 0);
     if (!fromSource) return 0;
     int hour = 0, minute = 0, day = 0, month = 0, year = 0;
     float seconds = 0.0f;
@@ -491,8 +496,10 @@ int HandleZDA(const FramedSentence& s, const FieldReader& f) {
 
 int HandleDTM(const FramedSentence& s, const FieldReader& f) {
     int datum = -1;
-    if (IsSlotChannel(kSlotPosition1, s.channel)) datum = 0;
-    else if (IsSlotChannel(kSlotPosition2, s.channel)) datum = 1;
+    if (IsSlotChannel(kSlotPosition1, s.channel))
+        datum = 0;
+    else if (IsSlotChannel(kSlotPosition2, s.channel))
+        datum = 1;
     if (datum < 0) return 0;
     const std::string_view name = f.Field(1).substr(0, 3);
     const int code = datum == 0 ? 265 : 266;

@@ -15,8 +15,8 @@
 #include "platform/net/TcpLineClient.h"
 #include "platform/net/UdpListener.h"
 
-constexpr int kNetworkInputCount = 4;     // inputs 1..4: channels 12..15
-constexpr int kNetTextChannelCount = 6;   // channels 12..17 (16, 17: radar network peers)
+constexpr int kNetworkInputCount = 4;    // inputs 1..4: channels 12..15
+constexpr int kNetTextChannelCount = 6;  // channels 12..17 (16, 17: radar network peers)
 constexpr int kFirstNetChannel = 12;
 // One piece handed to the parser, and the most one receive takes.
 constexpr std::size_t kNetPieceLength = 1536;
@@ -31,11 +31,11 @@ constexpr const char* kKeepAliveText = "<<>>";
 // The text buffer of one network channel.
 struct NetTextBuffer {
     std::string text;
-    std::size_t readPosition = 0;      // characters already handed to the parser
+    std::size_t readPosition = 0;  // characters already handed to the parser
     // Counters for the sensor status and traces; never reset while the program runs.
-    std::uint64_t droppedPieces = 0;      // refused because the buffer was full
+    std::uint64_t droppedPieces = 0;  // refused because the buffer was full
     std::uint64_t droppedCharacters = 0;
-    std::uint64_t ignoredPieces = 0;      // shorter than 9 bytes or without '$' or '!'
+    std::uint64_t ignoredPieces = 0;  // shorter than 9 bytes or without '$' or '!'
 
     std::size_t Unparsed() const { return text.size() > readPosition ? text.size() - readPosition : 0; }
 };

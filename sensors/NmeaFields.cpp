@@ -29,8 +29,7 @@ bool ParseFloatField(std::string_view text, float& out) {
     if (text.empty()) return false;
     float value = 0.0f;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value))
-        return false;
+    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) return false;
     out = value;
     return true;
 }
@@ -80,8 +79,7 @@ bool FieldReader::Time(int i, int& hour, int& minute, float& seconds) const {
 bool FieldReader::Angle(int i, int degreeDigits, int& degrees, float& minutes) const {
     const std::string_view f = Field(i);
     if (!ParseDigits(f.substr(0, std::size_t(degreeDigits)), degrees)) return false;
-    if (f.size() > std::size_t(degreeDigits) &&
-        !ParseFloatField(f.substr(std::size_t(degreeDigits)), minutes))
+    if (f.size() > std::size_t(degreeDigits) && !ParseFloatField(f.substr(std::size_t(degreeDigits)), minutes))
         return false;
     return true;
 }
@@ -89,6 +87,5 @@ bool FieldReader::Angle(int i, int degreeDigits, int& degrees, float& minutes) c
 bool FieldReader::Date(int i, int& day, int& month, int& year) const {
     const std::string_view f = Field(i);
     if (f.size() != 6) return false;
-    return ParseDigits(f.substr(0, 2), day) && ParseDigits(f.substr(2, 2), month) &&
-           ParseDigits(f.substr(4, 2), year);
+    return ParseDigits(f.substr(0, 2), day) && ParseDigits(f.substr(2, 2), month) && ParseDigits(f.substr(4, 2), year);
 }

@@ -18,31 +18,31 @@ int HexDigit(char c) {
 void Identify(NmeaChannel& ch) {
     const char* line = ch.fieldLine;
     switch (ch.lineLength) {
-    case 3:
-        ch.talkerCode = IdentifyTalker(line);
-        break;
-    case 5:
-        if (std::memcmp(line, "$DNCN", 5) == 0) {
-            ch.proprietaryIdentified = true;
-            ch.sentenceType = kSentenceDNCN;
-        }
-        ch.proprietaryIdentified = std::memcmp(line, "$PRHO", 5) == 0;
-        if (ch.proprietaryIdentified) ch.sentenceType = kSentencePRHO;
-        break;
-    case 6:
-        if (ch.proprietaryIdentified) break;
-        ch.talkerSecondLetter = line[2];
-        if (const std::int32_t type = IdentifySentence(line); type != kSentenceNone)
-            ch.sentenceType = type;
-        else if (std::memcmp(line, "$PRTNS", 6) == 0)
-            ch.sentenceType = kSentencePRTNS;
-        else if (std::memcmp(line, "$POBLN", 6) == 0)
-            ch.sentenceType = kSentencePOBLN;
-        else if (std::memcmp(line, "$POLOP", 6) == 0)
-            ch.sentenceType = kSentencePOLOP;
-        break;
-    default:
-        break;
+        case 3:
+            ch.talkerCode = IdentifyTalker(line);
+            break;
+        case 5:
+            if (std::memcmp(line, "$DNCN", 5) == 0) {
+                ch.proprietaryIdentified = true;
+                ch.sentenceType = kSentenceDNCN;
+            }
+            ch.proprietaryIdentified = std::memcmp(line, "$PRHO", 5) == 0;
+            if (ch.proprietaryIdentified) ch.sentenceType = kSentencePRHO;
+            break;
+        case 6:
+            if (ch.proprietaryIdentified) break;
+            ch.talkerSecondLetter = line[2];
+            if (const std::int32_t type = IdentifySentence(line); type != kSentenceNone)
+                ch.sentenceType = type;
+            else if (std::memcmp(line, "$PRTNS", 6) == 0)
+                ch.sentenceType = kSentencePRTNS;
+            else if (std::memcmp(line, "$POBLN", 6) == 0)
+                ch.sentenceType = kSentencePOBLN;
+            else if (std::memcmp(line, "$POLOP", 6) == 0)
+                ch.sentenceType = kSentencePOLOP;
+            break;
+        default:
+            break;
     }
 }
 
@@ -69,8 +69,7 @@ int EndSentence(NmeaChannel& ch, int channelNumber, ISentenceSink& sink) {
 
 }  // namespace
 
-int FrameNmeaChunk(NmeaChannel& ch, int channelNumber, const char* data, std::size_t length,
-                   ISentenceSink& sink) {
+int FrameNmeaChunk(NmeaChannel& ch, int channelNumber, const char* data, std::size_t length, ISentenceSink& sink) {
     int result = 0;
     if (length > 0 && data[0] == '$') ch.inSentence = false;
     for (std::size_t i = 0; i < length; ++i) {

@@ -14,12 +14,12 @@ constexpr int kMaxSentenceLength = 159;
 // ROT), an empty field reads "0", the start character and header are kept, the CR is not.
 struct FramedSentence {
     int channel = 0;
-    std::int32_t type = 0;             // SentenceType
-    std::int32_t talker = 0;           // TalkerCode
-    char talkerSecondLetter = 0;       // third character of the sentence ('C' of "$HC...")
-    const char* line = nullptr;        // zero-terminated field line
-    int length = 0;                    // characters in line
-    int checksumPosition = 0;          // index of '*' in line, 0 when the sentence has none
+    std::int32_t type = 0;        // SentenceType
+    std::int32_t talker = 0;      // TalkerCode
+    char talkerSecondLetter = 0;  // third character of the sentence ('C' of "$HC...")
+    const char* line = nullptr;   // zero-terminated field line
+    int length = 0;               // characters in line
+    int checksumPosition = 0;     // index of '*' in line, 0 when the sentence has none
 };
 
 class ISentenceSink {
@@ -38,9 +38,9 @@ struct NmeaChannel {
     std::int32_t sentenceType = 0;
     std::int32_t talkerCode = 0;
     char talkerSecondLetter = 0;
-    std::uint8_t runningChecksum = 0;    // XOR of the characters after the start character
-    std::int32_t checksumPosition = 0;   // line length when '*' arrived, 0 without '*'
-    char previousCharacter = 0;          // last character, ',' for a comma
+    std::uint8_t runningChecksum = 0;   // XOR of the characters after the start character
+    std::int32_t checksumPosition = 0;  // line length when '*' arrived, 0 without '*'
+    char previousCharacter = 0;         // last character, ',' for a comma
 
     void Reset() { *this = NmeaChannel{}; }
 };
@@ -49,5 +49,4 @@ struct NmeaChannel {
 // abandons the sentence in progress. Returns the OR of the sink's results for all
 // sentences completed in this chunk. Sentences with a wrong checksum, unknown formatters
 // and overlong lines are dropped silently.
-int FrameNmeaChunk(NmeaChannel& channel, int channelNumber, const char* data, std::size_t length,
-                   ISentenceSink& sink);
+int FrameNmeaChunk(NmeaChannel& channel, int channelNumber, const char* data, std::size_t length, ISentenceSink& sink);

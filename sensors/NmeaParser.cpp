@@ -14,26 +14,13 @@ namespace {
 // Which sentence goes to which function. Sentences of the other sensor Parts (AIS,
 // alarms, radar, NAVTEX, proprietary) join this table with their handlers.
 constexpr SentenceHandler kHandlers[] = {
-    {kSentenceGGA, "GGA", 7, HandleGGA},
-    {kSentenceGLL, "GLL", 6, HandleGLL},
-    {kSentenceVTG, "VTG", 5, HandleVTG},
-    {kSentenceRMC, "RMC", 8, HandleRMC},
-    {kSentenceHDT, "HDT", 2, HandleHDT},
-    {kSentenceGNS, "GNS", 6, HandleGNS},
-    {kSentenceDPT, "DPT", 1, HandleDPT},
-    {kSentenceDBT, "DBT", 1, HandleDBT},
-    {kSentenceMTW, "MTW", 1, HandleMTW},
-    {kSentenceOSD, "OSD", 6, HandleOSD},
-    {kSentenceVHW, "VHW", 5, HandleVHW},
-    {kSentenceZDA, "ZDA", 4, HandleZDA},
-    {kSentenceMWV, "MWV", 4, HandleMWV},
-    {kSentenceROT, "ROT", 2, HandleROT},
-    {kSentenceWPL, "WPL", 5, HandleWPL},
-    {kSentenceRTE, "RTE", 4, HandleRTE},
-    {kSentenceVBW, "VBW", 6, HandleVBW},
-    {kSentenceDTM, "DTM", 1, HandleDTM},
-    {kSentenceRSA, "RSA", 2, HandleRSA},
-    {kSentenceTHS, "THS", 2, HandleTHS},
+    {kSentenceGGA, "GGA", 7, HandleGGA}, {kSentenceGLL, "GLL", 6, HandleGLL}, {kSentenceVTG, "VTG", 5, HandleVTG},
+    {kSentenceRMC, "RMC", 8, HandleRMC}, {kSentenceHDT, "HDT", 2, HandleHDT}, {kSentenceGNS, "GNS", 6, HandleGNS},
+    {kSentenceDPT, "DPT", 1, HandleDPT}, {kSentenceDBT, "DBT", 1, HandleDBT}, {kSentenceMTW, "MTW", 1, HandleMTW},
+    {kSentenceOSD, "OSD", 6, HandleOSD}, {kSentenceVHW, "VHW", 5, HandleVHW}, {kSentenceZDA, "ZDA", 4, HandleZDA},
+    {kSentenceMWV, "MWV", 4, HandleMWV}, {kSentenceROT, "ROT", 2, HandleROT}, {kSentenceWPL, "WPL", 5, HandleWPL},
+    {kSentenceRTE, "RTE", 4, HandleRTE}, {kSentenceVBW, "VBW", 6, HandleVBW}, {kSentenceDTM, "DTM", 1, HandleDTM},
+    {kSentenceRSA, "RSA", 2, HandleRSA}, {kSentenceTHS, "THS", 2, HandleTHS},
 };
 
 class HandlerSink : public ISentenceSink {

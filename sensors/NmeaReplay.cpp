@@ -38,13 +38,12 @@ std::vector<ReplayFix> ReplayNmeaLog(std::string_view text, const ReplayOptions&
     SetSlot(kSlotPosition1, options.positionCode >= 0
                                 ? options.positionCode
                                 : Pick(text, {{"RMC", kFixRMC}, {"GGA", kFixGGA}, {"GNS", kFixGNS}, {"GLL", kFixGLL}}));
-    SetSlot(kSlotCourse1, options.courseCode >= 0
-                              ? options.courseCode
-                              : Pick(text, {{"RMC", kCodeCourseRMC}, {"VTG", kCodeCourseVTG}}));
-    SetSlot(kSlotHeading1, options.headingCode >= 0
-                               ? options.headingCode
-                               : Pick(text, {{"HDT", kCodeHeadingHDT}, {"THS", kCodeHeadingTHS},
-                                             {"VHW", kCodeHeadingVHW}}));
+    SetSlot(kSlotCourse1, options.courseCode >= 0 ? options.courseCode
+                                                  : Pick(text, {{"RMC", kCodeCourseRMC}, {"VTG", kCodeCourseVTG}}));
+    SetSlot(kSlotHeading1,
+            options.headingCode >= 0
+                ? options.headingCode
+                : Pick(text, {{"HDT", kCodeHeadingHDT}, {"THS", kCodeHeadingTHS}, {"VHW", kCodeHeadingVHW}}));
     SetSlot(kSlotDepth, Pick(text, {{"DPT", kCodeDepthDPT}, {"DBT", kCodeDepthDBT}}));
     SensorSlot[kSlotWind].port = 1;
 
@@ -86,14 +85,12 @@ std::string FormatReplayFix(const ReplayFix& fix) {
     const int ms = int(millis % 1000);
     long seconds = millis / 1000;
     char out[160];
-    int n = std::snprintf(out, sizeof out, "%02ld:%02ld:%02ld.%03d,%.7f,%.7f,", seconds / 3600,
-                          (seconds / 60) % 60, seconds % 60, ms, fix.lat, fix.lon);
+    int n = std::snprintf(out, sizeof out, "%02ld:%02ld:%02ld.%03d,%.7f,%.7f,", seconds / 3600, (seconds / 60) % 60,
+                          seconds % 60, ms, fix.lat, fix.lon);
     if (fix.courseKnown)
-        n += std::snprintf(out + n, sizeof out - std::size_t(n), "%.2f,%.2f,", double(fix.sog),
-                           double(fix.cog));
+        n += std::snprintf(out + n, sizeof out - std::size_t(n), "%.2f,%.2f,", double(fix.sog), double(fix.cog));
     else
         n += std::snprintf(out + n, sizeof out - std::size_t(n), ",,");
-    if (fix.headingKnown)
-        std::snprintf(out + n, sizeof out - std::size_t(n), "%.1f", double(fix.heading));
+    if (fix.headingKnown) std::snprintf(out + n, sizeof out - std::size_t(n), "%.1f", double(fix.heading));
     return out;
 }

@@ -15,15 +15,15 @@ struct ReplayOptions {
 };
 
 struct ReplayFix {
-    std::string sentence;       // the log line that produced the fix
-    double fixTime = 0.0;       // UTC, fraction of a day
-    double lat = 0.0;           // degrees north
-    double lon = 0.0;           // degrees east
+    std::string sentence;  // the log line that produced the fix
+    double fixTime = 0.0;  // UTC, fraction of a day
+    double lat = 0.0;      // degrees north
+    double lon = 0.0;      // degrees east
     bool courseKnown = false;
-    float sog = 0.0f;           // knots
-    float cog = 0.0f;           // degrees true
+    float sog = 0.0f;  // knots
+    float cog = 0.0f;  // degrees true
     bool headingKnown = false;
-    float heading = 0.0f;       // degrees true
+    float heading = 0.0f;  // degrees true
 };
 
 // Resets the sensor input, configures the slots for the log and replays it line by

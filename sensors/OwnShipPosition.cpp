@@ -10,7 +10,8 @@ bool PositionLatencyLong = false;
 
 void DeadReckon(double& lonDeg, double& latDeg, double courseDeg, double speedKn, double seconds) {
     if (!(speedKn > 0.0) || !(seconds > 0.0) || !std::isfinite(courseDeg)) return;
-    const geodesy::LatLon moved = geodesy::RhumbDirect(geodesy::LatLon{latDeg, lonDeg}, courseDeg, speedKn * seconds / 3600.0);
+    const geodesy::LatLon moved =
+        geodesy::RhumbDirect(geodesy::LatLon{latDeg, lonDeg}, courseDeg, speedKn * seconds / 3600.0);
     if (!std::isfinite(moved.lat) || !std::isfinite(moved.lon)) return;
     lonDeg = geodesy::NormalizeLon(moved.lon);
     latDeg = moved.lat;
@@ -28,8 +29,8 @@ void MoveBy(double& lon, double& lat, double bearingDeg, double distanceNm) {
 
 }  // namespace
 
-DrawnOwnPosition ComputeDrawnOwnPosition(const OwnShipStateRecord& s, const ShipOffsets& offsets,
-                                         bool position1Active, bool latencyLong, double headingDeg) {
+DrawnOwnPosition ComputeDrawnOwnPosition(const OwnShipStateRecord& s, const ShipOffsets& offsets, bool position1Active,
+                                         bool latencyLong, double headingDeg) {
     DrawnOwnPosition p;
     p.lon2 = s.position2Lon;
     p.lat2 = s.position2Lat;

@@ -53,8 +53,8 @@ void CompareWithComputerClock(int channel) {
     if (datePending) {
         int year = UtcClock.year;
         if (year < 70) year += 2000;
-        if (year >= 2001 && year <= 2037 && UtcClock.month >= 1 && UtcClock.month <= 12 &&
-            UtcClock.day >= 1 && UtcClock.day <= 31) {
+        if (year >= 2001 && year <= 2037 && UtcClock.month >= 1 && UtcClock.month <= 12 && UtcClock.day >= 1 &&
+            UtcClock.day <= 31) {
             target.year = year;
             target.month = UtcClock.month;
             target.day = UtcClock.day;
@@ -64,24 +64,22 @@ void CompareWithComputerClock(int channel) {
         OwnShipState.satellites = 0;
     }
 
-    int offset = SecondsOfDay(UtcClock.hour, UtcClock.minute, UtcClock.second) -
-                 SecondsOfDay(now.hour, now.minute, now.second);
+    int offset =
+        SecondsOfDay(UtcClock.hour, UtcClock.minute, UtcClock.second) - SecondsOfDay(now.hour, now.minute, now.second);
     if (offset >= 43200) offset -= 86400;
     if (offset < -43200) offset += 86400;
     RecordedClockOffsetSeconds = offset;
     ClockOffsetRecorded = true;
 
-    const bool timeClose = now.hour == UtcClock.hour && now.minute == UtcClock.minute &&
-                           std::abs(now.second - UtcClock.second) <= 5;
+    const bool timeClose =
+        now.hour == UtcClock.hour && now.minute == UtcClock.minute && std::abs(now.second - UtcClock.second) <= 5;
     // A pending date is applied even when the time is already right; otherwise the date
     // would be marked applied without ever reaching the clock.
-    const bool dateDiffers =
-        target.year != now.year || target.month != now.month || target.day != now.day;
+    const bool dateDiffers = target.year != now.year || target.month != now.month || target.day != now.day;
     if (timeClose && !dateDiffers) return;
 
     const int port = SensorSettings.clockSourcePort;
-    const bool allowed = SensorSettings.clockSetEnabled && port >= 1 && port <= 12 &&
-                         channel == port - 1;
+    const bool allowed = SensorSettings.clockSetEnabled && port >= 1 && port <= 12 && channel == port - 1;
     if (!allowed) return;
     target.hour = UtcClock.hour;
     target.minute = UtcClock.minute;
@@ -131,9 +129,8 @@ bool ConvertReceivedPosition(int n, double& lon, double& lat) {
     ReceivedPosition& p = ReceivedPositionSlot[n];
     // Minutes must lie below 60: "4760.0" is not a position, and a wider range would
     // place the ship up to six degrees away.
-    if (IsAngleOutOfRange(p.lonMinutes) || IsAngleOutOfRange(p.latMinutes) ||
-        p.lonMinutes >= 60.0f || p.latMinutes >= 60.0f || !std::isfinite(p.lonMinutes) ||
-        !std::isfinite(p.latMinutes))
+    if (IsAngleOutOfRange(p.lonMinutes) || IsAngleOutOfRange(p.latMinutes) || p.lonMinutes >= 60.0f ||
+        p.latMinutes >= 60.0f || !std::isfinite(p.lonMinutes) || !std::isfinite(p.latMinutes))
         return false;
     lon = p.lonDegrees + double(p.lonMinutes) / 60.0;
     lat = p.latDegrees + double(p.latMinutes) / 60.0;
@@ -149,8 +146,8 @@ bool ConvertReceivedPosition(int n, double& lon, double& lat) {
     return true;
 }
 
-int AcceptPositionFix(int channel, int code, const ReceivedPosition& position, double fixTime,
-                      int utcHour, int utcMinute, int utcSecond) {
+int AcceptPositionFix(int channel, int code, const ReceivedPosition& position, double fixTime, int utcHour,
+                      int utcMinute, int utcSecond) {
     // Convert a copy first: a candidate that fails its checks leaves slot 0 as it was.
     const ReceivedPosition previous = ReceivedPositionSlot[0];
     ReceivedPositionSlot[0] = position;
@@ -205,9 +202,8 @@ int AcceptPositionFix(int channel, int code, const ReceivedPosition& position, d
     g_previousFixLat = lat;
 
     char text[64];
-    std::snprintf(text, sizeof text, "%02d%06.3f,%c,%03d%06.3f,%c", position.latDegrees,
-                  double(position.latMinutes), position.latLetter, position.lonDegrees,
-                  double(position.lonMinutes), position.lonLetter);
+    std::snprintf(text, sizeof text, "%02d%06.3f,%c,%03d%06.3f,%c", position.latDegrees, double(position.latMinutes),
+                  position.latLetter, position.lonDegrees, double(position.lonMinutes), position.lonLetter);
     PositionText = text;
 
     if (SensorTimeouts[15] < 0) {

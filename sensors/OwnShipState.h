@@ -15,7 +15,6 @@
 
 // The record and the global OwnShipState are defined with the frame's global tables.
 
-
 // Alive counters in seconds; negative means lost. See the counter table in SensorTimeouts.cpp.
 constexpr int kSensorTimeoutCount = 22;
 extern std::array<std::int32_t, kSensorTimeoutCount> SensorTimeouts;
@@ -27,7 +26,7 @@ extern float WindAngle;
 extern float WindSpeedMs;
 
 struct UtcClockRecord {
-    std::int32_t year = 0;   // two or four digits as received
+    std::int32_t year = 0;  // two or four digits as received
     std::int32_t month = 0;
     std::int32_t day = 0;
     std::int32_t hour = 0;
@@ -45,8 +44,8 @@ struct ReceivedPosition {
     std::int32_t latDegrees = 0;
     float lonMinutes = 0.0f;
     float latMinutes = 0.0f;
-    char lonLetter = 0;      // 'E' or 'W'
-    char latLetter = 0;      // 'N' or 'S'
+    char lonLetter = 0;         // 'E' or 'W'
+    char latLetter = 0;         // 'N' or 'S'
     std::int32_t lonUnits = 0;  // chart engine units
     std::int32_t latUnits = 0;
 };
@@ -55,12 +54,12 @@ extern std::array<ReceivedPosition, 10> ReceivedPositionSlot;
 
 // Values of the main window that the position handling reads and writes.
 struct SensorFrameLinks {
-    bool drActive = false;             // dead reckoning is on: received fixes are ignored
-    bool drLeaveAtNextFix = false;     // the supervision asks to leave dead reckoning
-    bool drPanelHideRequested = false; // set when dead reckoning was left at a fix
-    bool position1Valid = false;       // Position 1 alive (kept by the display tick)
-    bool positionUnchanged = false;    // the last primary fix equalled the one before
-    bool replayButtonDown = false;     // every parsed sentence is dropped while set
+    bool drActive = false;              // dead reckoning is on: received fixes are ignored
+    bool drLeaveAtNextFix = false;      // the supervision asks to leave dead reckoning
+    bool drPanelHideRequested = false;  // set when dead reckoning was left at a fix
+    bool position1Valid = false;        // Position 1 alive (kept by the display tick)
+    bool positionUnchanged = false;     // the last primary fix equalled the one before
+    bool replayButtonDown = false;      // every parsed sentence is dropped while set
 };
 extern SensorFrameLinks SensorFrame;
 
@@ -95,8 +94,8 @@ enum PositionSentenceCode : int { kFixGNS = 0, kFixGGA = 1, kFixGLL = 2, kFixRMC
 // (the caller then reloads no alive counter).
 // `position` is the parsed candidate (degrees, minutes, letters); it goes into slot 0
 // only when it converts.
-int AcceptPositionFix(int channel, int sentenceCode, const ReceivedPosition& position,
-                      double fixTime, int utcHour, int utcMinute, int utcSecond);
+int AcceptPositionFix(int channel, int sentenceCode, const ReceivedPosition& position, double fixTime, int utcHour,
+                      int utcMinute, int utcSecond);
 // Number of times position1Lon/Lat were written by a primary fix (replay and tests use
 // it to tell an accepted position from a fix that only primed the fix quality).
 extern std::uint64_t PrimaryPositionWrites;

@@ -31,11 +31,10 @@ int PrimaryRouteMode() { return ReceivedRouteSink != nullptr ? ReceivedRouteSink
 
 }  // namespace
 
-bool StoreReceivedWaypoint(int n, int latDegrees, float latMinutes, char ns, int lonDegrees,
-                           float lonMinutes, char ew) {
+bool StoreReceivedWaypoint(int n, int latDegrees, float latMinutes, char ns, int lonDegrees, float lonMinutes,
+                           char ew) {
     if (n < 1 || n > kMaxReceivedWaypointNumber) return false;
-    if (latMinutes < 0.0f || latMinutes >= 60.0f || lonMinutes < 0.0f || lonMinutes >= 60.0f)
-        return false;
+    if (latMinutes < 0.0f || latMinutes >= 60.0f || lonMinutes < 0.0f || lonMinutes >= 60.0f) return false;
     double lat = latDegrees + double(latMinutes) / 60.0;
     double lon = lonDegrees + double(lonMinutes) / 60.0;
     if (!(lat > 0.0 && lat <= 85.0) || lon > 180.0) return false;
@@ -52,8 +51,8 @@ int HandleWPL(const FramedSentence& s, const FieldReader& f) {
     int latDeg = 0, lonDeg = 0, number = 0;
     float latMin = 0.0f, lonMin = 0.0f;
     char ns = 0, ew = 0;
-    if (!f.Angle(1, 2, latDeg, latMin) || !f.Letter(2, ns) || !f.Angle(3, 3, lonDeg, lonMin) ||
-        !f.Letter(4, ew) || !f.Int(5, number))
+    if (!f.Angle(1, 2, latDeg, latMin) || !f.Letter(2, ns) || !f.Angle(3, 3, lonDeg, lonMin) || !f.Letter(4, ew) ||
+        !f.Int(5, number))
         return 0;
     if ((ew != 'E' && ew != 'W') || (ns != 'N' && ns != 'S')) return 0;
     StoreReceivedWaypoint(number, latDeg, latMin, ns, lonDeg, lonMin, ew);
@@ -65,8 +64,7 @@ int HandleRTE(const FramedSentence& s, const FieldReader& f) {
     SensorTimeouts[14] = 10;
     if (PrimaryRouteMode() != 0) return 0;
     int total = 0, sentence = 0;
-    if (!f.Int(1, total) || !f.Int(2, sentence) || total < 1 || sentence < 1 || sentence > total)
-        return 0;
+    if (!f.Int(1, total) || !f.Int(2, sentence) || total < 1 || sentence < 1 || sentence > total) return 0;
     const std::string name(f.Field(4));
     // A route spread over several RTE sentences is collected whole; a missing or
     // out-of-order part drops the route rather than building a piece of it.
@@ -80,8 +78,7 @@ int HandleRTE(const FramedSentence& s, const FieldReader& f) {
     for (int i = 5; i < 5 + 10; ++i) {
         int number = 0;
         if (!f.Int(i, number)) break;
-        if (int(g_assembly.numbers.size()) < kMaxReceivedWaypointNumber)
-            g_assembly.numbers.push_back(number);
+        if (int(g_assembly.numbers.size()) < kMaxReceivedWaypointNumber) g_assembly.numbers.push_back(number);
     }
     g_assembly.nextSentence = sentence + 1;
     if (sentence == total) {
@@ -110,8 +107,7 @@ bool BuildReceivedRoute() {
         wp.lon = slot.lon;
         if (!route.waypoints.empty()) {
             ReceivedRouteWaypoint& previous = route.waypoints.back();
-            const geodesy::Inverse leg =
-                geodesy::RhumbInverse({previous.lat, previous.lon}, {wp.lat, wp.lon});
+            const geodesy::Inverse leg = geodesy::RhumbInverse({previous.lat, previous.lon}, {wp.lat, wp.lon});
             previous.legDistanceNm = leg.distanceNm;
             previous.legCourseDeg = leg.courseDeg;
         }

@@ -11,15 +11,15 @@
 constexpr int kMaxReceivedWaypointNumber = 499;
 
 struct ReceivedRouteWaypoint {
-    int number = 0;             // waypoint number as received (1..499)
-    double lat = 0.0;           // degrees north
-    double lon = 0.0;           // degrees east
-    double legDistanceNm = 0.0; // rhumb line to the next waypoint (NM); 0 for the last
-    double legCourseDeg = 0.0;  // rhumb-line course to the next waypoint (degrees true)
+    int number = 0;              // waypoint number as received (1..499)
+    double lat = 0.0;            // degrees north
+    double lon = 0.0;            // degrees east
+    double legDistanceNm = 0.0;  // rhumb line to the next waypoint (NM); 0 for the last
+    double legCourseDeg = 0.0;   // rhumb-line course to the next waypoint (degrees true)
 };
 
 struct ReceivedRouteData {
-    std::string name;           // route name of the RTE sentences
+    std::string name;  // route name of the RTE sentences
     std::vector<ReceivedRouteWaypoint> waypoints;
 };
 
@@ -53,8 +53,7 @@ extern int BuildRouteCountdown;
 
 // Stores a parsed WPL position as waypoint n. False (nothing stored) when n is outside
 // 1..499, the minutes are not below 60, or the latitude is not within (0, 85] degrees.
-bool StoreReceivedWaypoint(int n, int latDegrees, float latMinutes, char ns, int lonDegrees,
-                           float lonMinutes, char ew);
+bool StoreReceivedWaypoint(int n, int latDegrees, float latMinutes, char ns, int lonDegrees, float lonMinutes, char ew);
 // Builds the route from ReceivedRouteNumbers and offers it (IRouteReceiver). The route
 // stops at the first number outside 1..499; a number never received in a WPL refuses
 // the whole route (a waypoint at an unknown place is worse than no route). True when built.

@@ -17,32 +17,51 @@ void Run(const std::function<void()>& hook) {
 // The action of counter `i` when it reaches 0.
 void CounterRanOut(int i) {
     switch (i) {
-    case 0: RaiseSensorAlarm(263); break;  // Position 1
-    case 1: RaiseSensorAlarm(264); break;  // Position 2
-    case 2: RaiseSensorAlarm(525); break;  // COG/SOG 1 (warning)
-    case 3: RaiseSensorAlarm(526); break;  // COG/SOG 2 (warning)
-    case 4: RaiseSensorAlarm(274); break;  // Heading 1
-    case 5: RaiseSensorAlarm(275); break;  // Heading 2
-    case 6: RaiseSensorAlarm(276); break;  // Water speed
-    case 9:
-    case 10:
-        OwnShipState.radarCursorRange100 = 0;
-        Run(SensorHooks.radarCursorLost);
-        break;
-    case 11:
-        if (OwnAisDataSeen && SensorAlarmSink != nullptr) SensorAlarmSink->RaiseAlarm(3534, 534, "");
-        break;
-    case 13:
-        RaiseSensorAlarm(536);
-        Run(SensorHooks.windLost);
-        break;
-    case 17:
-    case 19: Run(SensorHooks.lineSetsLost); break;
-    case 18:
-        if (SensorSettings.monitorAlarm) RaiseSensorAlarm(273);
-        break;
-    case 20: Run(SensorHooks.sendAlarmSentences); break;
-    default: break;
+        case 0:
+            RaiseSensorAlarm(263);
+            break;  // Position 1
+        case 1:
+            RaiseSensorAlarm(264);
+            break;  // Position 2
+        case 2:
+            RaiseSensorAlarm(525);
+            break;  // COG/SOG 1 (warning)
+        case 3:
+            RaiseSensorAlarm(526);
+            break;  // COG/SOG 2 (warning)
+        case 4:
+            RaiseSensorAlarm(274);
+            break;  // Heading 1
+        case 5:
+            RaiseSensorAlarm(275);
+            break;  // Heading 2
+        case 6:
+            RaiseSensorAlarm(276);
+            break;  // Water speed
+        case 9:
+        case 10:
+            OwnShipState.radarCursorRange100 = 0;
+            Run(SensorHooks.radarCursorLost);
+            break;
+        case 11:
+            if (OwnAisDataSeen && SensorAlarmSink != nullptr) SensorAlarmSink->RaiseAlarm(3534, 534, "");
+            break;
+        case 13:
+            RaiseSensorAlarm(536);
+            Run(SensorHooks.windLost);
+            break;
+        case 17:
+        case 19:
+            Run(SensorHooks.lineSetsLost);
+            break;
+        case 18:
+            if (SensorSettings.monitorAlarm) RaiseSensorAlarm(273);
+            break;
+        case 20:
+            Run(SensorHooks.sendAlarmSentences);
+            break;
+        default:
+            break;
     }
 }
 

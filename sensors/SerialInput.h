@@ -19,7 +19,7 @@ constexpr std::size_t kSerialPollLimit = 1023;
 // One entry of the port table; index 0..11 is COM1..COM12.
 struct ComPortEntry {
     std::unique_ptr<platform::SerialPort> port;  // the opened device with its lock, or null
-    bool opened = false;                          // polled and written only while set
+    bool opened = false;                         // polled and written only while set
 };
 extern std::array<ComPortEntry, kComPortCount> ComPorts;
 
@@ -40,13 +40,13 @@ extern SerialPortFactory MakeSerialPort;
 // What the polls need of the main window, the alarm manager and the control keyboard.
 // Unset hooks are skipped (an unset silenceAllAlarms means no alarm manager exists).
 struct InputPollHooks {
-    std::function<void()> silenceAllAlarms;          // AlarmManager::SilenceAll
-    std::function<void()> monitorBuzzerOff;          // the monitor's buzzer-off command
-    std::function<bool()> controlKeyboardPresent;    // library loaded and keyboard present
+    std::function<void()> silenceAllAlarms;        // AlarmManager::SilenceAll
+    std::function<void()> monitorBuzzerOff;        // the monitor's buzzer-off command
+    std::function<bool()> controlKeyboardPresent;  // library loaded and keyboard present
     std::function<void(const char*)> controlKeyboardPutString;
     std::function<bool(bool showList, bool acknowledgeAll, int alarmNumber)> acknowledgeAlarm;
-    std::function<void()> positionFixTaken;          // hide the dead-reckoning panel if shown
-    std::function<void()> headingTaken;              // send the heading to the NMEA TCP clients
+    std::function<void()> positionFixTaken;  // hide the dead-reckoning panel if shown
+    std::function<void()> headingTaken;      // send the heading to the NMEA TCP clients
 };
 extern InputPollHooks InputHooks;
 
@@ -61,7 +61,8 @@ extern InputPollRequests InputRequests;
 
 // Opens COM index+1 (index 0..11) at the speed of its "port_baud" code (a code outside
 // 1..4 is stored as 1, 4800 baud), 8N1. The alarm relay port gets DTR dropped unless the
-// ALR/ACK mode is on. Sets the opened flag to the result. False when the index is out of range or the device cannot be opened.
+// ALR/ACK mode is on. Sets the opened flag to the result. False when the index is out of range or the device cannot be
+// opened.
 bool OpenComPort(int index);
 // Clears the opened flags, purges and closes every port, forgets the learned ports.
 void CloseComPorts();

@@ -20,8 +20,8 @@ SystemTimeUtc PosixSystemClock::Now() const {
 }
 
 bool PosixSystemClock::SetTime(const SystemTimeUtc& t) {
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0 || t.hour > 23 ||
-        t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60)
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
+        t.minute > 59 || t.second < 0 || t.second > 60)
         return false;
     std::tm tm{};
     tm.tm_year = t.year - 1900;

@@ -30,8 +30,7 @@ void ComputeTrueWind(bool relative) {
         const double vx = v * std::cos(c), vy = v * std::sin(c);
         const double x = wx - vx, y = wy - vy;
         if (x * x + y * y > 0.0) s.trueWindSpeed = float(std::sqrt(x * x + y * y));
-        if (!(wx == vx && wy == vy))
-            s.trueWindDirection = float(geodesy::RadiansToDegrees(std::atan2(y, x)));
+        if (!(wx == vx && wy == vy)) s.trueWindDirection = float(geodesy::RadiansToDegrees(std::atan2(y, x)));
     }
     if (s.trueWindDirection < 0.0f) s.trueWindDirection += 360.0f;
 }

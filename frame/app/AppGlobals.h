@@ -7,8 +7,8 @@
 class TForm1;
 class TfrmSplash;
 
-extern TForm1* Form1;           // set when the main window is created
-extern TfrmSplash* frmSplash;   // null when no splash is shown
+extern TForm1* Form1;          // set when the main window is created
+extern TfrmSplash* frmSplash;  // null when no splash is shown
 // Set after the last window is created; the timer handlers return at once while clear.
 extern bool FormsReady;
 // 99 while the settings are applied to the controls, -1 otherwise.

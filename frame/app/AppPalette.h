@@ -8,17 +8,32 @@
 
 // The 21 desktop colour elements, in the order in which they are saved at start.
 enum class SystemColour : int {
-    InfoBackground, Window, WindowText, CaptionText, ButtonText, WindowFrame, Light3D,
-    ButtonHighlight, ButtonShadow, ButtonFace, GreyText, Highlight, HighlightText,
-    ActiveCaption, GradientActiveCaption, InactiveCaption, GradientInactiveCaption,
-    ActiveBorder, InactiveBorder, InactiveCaptionText, AppWorkspace,
+    InfoBackground,
+    Window,
+    WindowText,
+    CaptionText,
+    ButtonText,
+    WindowFrame,
+    Light3D,
+    ButtonHighlight,
+    ButtonShadow,
+    ButtonFace,
+    GreyText,
+    Highlight,
+    HighlightText,
+    ActiveCaption,
+    GradientActiveCaption,
+    InactiveCaption,
+    GradientInactiveCaption,
+    ActiveBorder,
+    InactiveBorder,
+    InactiveCaptionText,
+    AppWorkspace,
 };
 constexpr int kSystemColourCount = 21;
 using SystemColours = std::array<QColor, kSystemColourCount>;
 
-inline QColor& At(SystemColours& colours, SystemColour element) {
-    return colours[static_cast<int>(element)];
-}
+inline QColor& At(SystemColours& colours, SystemColour element) { return colours[static_cast<int>(element)]; }
 inline const QColor& At(const SystemColours& colours, SystemColour element) {
     return colours[static_cast<int>(element)];
 }

@@ -4,12 +4,12 @@
 // name (also its objectName) so that the main window can show, hide and place it.
 #include <QDialog>
 
-#define ZAVIVU_APP_WINDOW(ClassName)                                                   \
-    class ClassName : public QDialog {                                                 \
-    public:                                                                            \
-        explicit ClassName(QWidget* parent = nullptr) : QDialog(parent, Qt::Tool) {    \
-            setObjectName(QStringLiteral(#ClassName));                                 \
-        }                                                                              \
+#define ZAVIVU_APP_WINDOW(ClassName)                                                \
+    class ClassName : public QDialog {                                              \
+    public:                                                                         \
+        explicit ClassName(QWidget* parent = nullptr) : QDialog(parent, Qt::Tool) { \
+            setObjectName(QStringLiteral(#ClassName));                              \
+        }                                                                           \
     };
 
 ZAVIVU_APP_WINDOW(TSymbDlg)

@@ -6,9 +6,7 @@ namespace {
 ChartCoreFactory gFactory;
 }
 
-void SetChartCoreFactory(ChartCoreFactory factory) {
-    gFactory = std::move(factory);
-}
+void SetChartCoreFactory(ChartCoreFactory factory) { gFactory = std::move(factory); }
 
 std::unique_ptr<ChartCore> MakeChartCore() {
     if (gFactory) return gFactory();
@@ -31,9 +29,7 @@ bool NullChartCore::GetDatabaseName(int index, std::string& name, std::string& c
     return true;
 }
 
-HRESULT NullChartCore::Init(const std::string& name) {
-    return name == "None" ? S_OK : E_FAIL;
-}
+HRESULT NullChartCore::Init(const std::string& name) { return name == "None" ? S_OK : E_FAIL; }
 
 bool NullChartCore::CreateView(ChartViewId id, ManagerCallback callback, QWidget*) {
     Of(id) = View{callback, true, false, 0};
@@ -47,9 +43,7 @@ HRESULT NullChartCore::InitView(ChartViewId id, QWidget*) {
     return S_OK;
 }
 
-void NullChartCore::BeginUpdate(ChartViewId id) {
-    ++Of(id).updateDepth;
-}
+void NullChartCore::BeginUpdate(ChartViewId id) { ++Of(id).updateDepth; }
 
 void NullChartCore::EndUpdate(ChartViewId id, bool silent) {
     View& v = Of(id);
@@ -58,9 +52,7 @@ void NullChartCore::EndUpdate(ChartViewId id, bool silent) {
     if (v.updateDepth == 0 && !silent && v.initialised && v.callback != nullptr) v.callback(1, 1, 0, 0, {});
 }
 
-bool NullChartCore::IsViewInitialised(ChartViewId id) {
-    return Of(id).initialised;
-}
+bool NullChartCore::IsViewInitialised(ChartViewId id) { return Of(id).initialised; }
 
 bool NullChartCore::ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) {
     if (!Of(id).initialised) return false;
@@ -69,10 +61,6 @@ bool NullChartCore::ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& 
     return true;
 }
 
-void NullChartCore::UnInitView(ChartViewId id) {
-    Of(id).initialised = false;
-}
+void NullChartCore::UnInitView(ChartViewId id) { Of(id).initialised = false; }
 
-void NullChartCore::DeleteView(ChartViewId id) {
-    Of(id) = View{};
-}
+void NullChartCore::DeleteView(ChartViewId id) { Of(id) = View{}; }

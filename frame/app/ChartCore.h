@@ -38,7 +38,7 @@ struct OwnShipForLookAhead {
 
 // Start values of a view.
 struct ChartViewStart {
-    std::int32_t centreLon = 0;   // engine units
+    std::int32_t centreLon = 0;  // engine units
     std::int32_t centreLat = 0;
     double scale = 20000000.0;
     double rotation = 0.0;

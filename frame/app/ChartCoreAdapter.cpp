@@ -42,25 +42,17 @@ ChartCoreAdapter::~ChartCoreAdapter() {
     DeleteManager();
 }
 
-ChartCoreAdapter::Slot& ChartCoreAdapter::Of(ChartViewId id) {
-    return slots_[static_cast<std::size_t>(SlotIndex(id))];
-}
+ChartCoreAdapter::Slot& ChartCoreAdapter::Of(ChartViewId id) { return slots_[static_cast<std::size_t>(SlotIndex(id))]; }
 
 const ChartCoreAdapter::Slot& ChartCoreAdapter::Of(ChartViewId id) const {
     return slots_[static_cast<std::size_t>(SlotIndex(id))];
 }
 
-MapView* ChartCoreAdapter::View(ChartViewId id) const {
-    return Of(id).view.get();
-}
+MapView* ChartCoreAdapter::View(ChartViewId id) const { return Of(id).view.get(); }
 
-LookAheadWorker* ChartCoreAdapter::LookAhead(ChartViewId id) const {
-    return Of(id).lookAhead.get();
-}
+LookAheadWorker* ChartCoreAdapter::LookAhead(ChartViewId id) const { return Of(id).lookAhead.get(); }
 
-RouteCheckWorker* ChartCoreAdapter::RouteCheck(ChartViewId id) const {
-    return Of(id).routeCheck.get();
-}
+RouteCheckWorker* ChartCoreAdapter::RouteCheck(ChartViewId id) const { return Of(id).routeCheck.get(); }
 
 void ChartCoreAdapter::StopWorkers(Slot& slot) {
     if (!slot.view) return;
@@ -78,9 +70,7 @@ bool ChartCoreAdapter::CreateManager(ManagerCallback callback) {
     return true;
 }
 
-int ChartCoreAdapter::GetDatabaseCount() {
-    return g_MapManager != nullptr ? g_MapManager->GetDatabaseCount() : 0;
-}
+int ChartCoreAdapter::GetDatabaseCount() { return g_MapManager != nullptr ? g_MapManager->GetDatabaseCount() : 0; }
 
 bool ChartCoreAdapter::GetDatabaseName(int index, std::string& name, std::string& caption) {
     if (g_MapManager == nullptr) return false;
@@ -116,9 +106,7 @@ void ChartCoreAdapter::SetBrandPalette(int) {
     // The engine has one palette family; the day palette is chosen by the colour scheme.
 }
 
-bool ChartCoreAdapter::HasSupplementaryData(const std::string&) {
-    return false;
-}
+bool ChartCoreAdapter::HasSupplementaryData(const std::string&) { return false; }
 
 bool ChartCoreAdapter::CreateView(ChartViewId id, ManagerCallback callback, QWidget* paintBox) {
     Slot& slot = Of(id);
@@ -187,8 +175,8 @@ void ChartCoreAdapter::StopLookAhead(ChartViewId id) {
 void ChartCoreAdapter::SetLookAheadParameters(ChartViewId id, int boatHeight, int seconds, int sectorDegrees,
                                               bool skipNonEnc) {
     if (LookAheadWorker* w = LookAhead(id)) {
-        const HRESULT hr = w->SetLookAheadParameters(boatHeight, seconds, sectorDegrees, kLookAheadMinimumSpeed,
-                                                     skipNonEnc);
+        const HRESULT hr =
+            w->SetLookAheadParameters(boatHeight, seconds, sectorDegrees, kLookAheadMinimumSpeed, skipNonEnc);
         if (FAILED(hr)) platform::Trace("<ChartCoreAdapter::SetLookAheadParameters> Refused by the view");
     }
     // The route check searches with the same ship height and databases.
@@ -284,9 +272,7 @@ void ChartCoreAdapter::ResizeView(ChartViewId id, int width, int height) {
     if (slot.view) slot.view->Refresh();
 }
 
-IChartViewForDisplay* ChartCoreAdapter::DisplayView(ChartViewId id) {
-    return Of(id).display.get();
-}
+IChartViewForDisplay* ChartCoreAdapter::DisplayView(ChartViewId id) { return Of(id).display.get(); }
 
 bool ChartCoreAdapter::ViewPicture(ChartViewId id, QImage& picture) {
     MapView* v = View(id);
@@ -345,7 +331,8 @@ bool ChartCoreAdapter::SetColourScheme(ChartViewId id, int scheme) {
     return v != nullptr && v->SetColourScheme(scheme);
 }
 
-std::uint32_t ChartCoreAdapter::ZoomToScaleLevel(ChartViewId id, bool leaveOutWorld, const geodesy::UnitPoint& position) {
+std::uint32_t ChartCoreAdapter::ZoomToScaleLevel(ChartViewId id, bool leaveOutWorld,
+                                                 const geodesy::UnitPoint& position) {
     MapView* v = View(id);
     return v != nullptr ? v->ZoomToScaleLevel(leaveOutWorld, &position) : 0;
 }

@@ -92,7 +92,7 @@ private:
         std::unique_ptr<MapWindow> window;
         std::unique_ptr<MapView> view;
         std::unique_ptr<MapViewForDisplay> display;
-        std::unique_ptr<LookAheadWorker> lookAhead;    // destroyed before the view
+        std::unique_ptr<LookAheadWorker> lookAhead;  // destroyed before the view
         std::unique_ptr<RouteCheckWorker> routeCheck;
         bool attached = false;
     };

@@ -48,17 +48,11 @@ constexpr ElementColours kFixed[] = {
     {SystemColour::AppWorkspace, {192, 192, 192}, {64, 64, 64}, {152, 152, 152}},
 };
 
-QColor Rgb(const SchemeRgb& c) {
-    return QColor(c.r, c.g, c.b);
-}
+QColor Rgb(const SchemeRgb& c) { return QColor(c.r, c.g, c.b); }
 
-bool Int1SymbolsInUse() {
-    return SettingsRecord.Int1Symbols == 1;
-}
+bool Int1SymbolsInUse() { return SettingsRecord.Int1Symbols == 1; }
 
-int CurrentScheme() {
-    return std::clamp<int>(DayMode, 0, 2);
-}
+int CurrentScheme() { return std::clamp<int>(DayMode, 0, 2); }
 
 void SetColours(QWidget* widget, const QColor& background, std::optional<QColor> text) {
     if (widget == nullptr) return;
@@ -196,14 +190,14 @@ bool RecolourToolImages(int setIndex) {
     const int scheme = CurrentScheme();
     if (set.lastScheme == scheme) return false;
     if (setIndex == 1) {
-        const std::vector<QColor> source = {{255, 0, 0},   {128, 0, 0},     {255, 255, 0},   {128, 128, 0},
-                                            {0, 255, 0},   {0, 128, 0},     {0, 0, 0},       {128, 128, 128},
+        const std::vector<QColor> source = {{255, 0, 0},     {128, 0, 0},     {255, 255, 0}, {128, 128, 0},
+                                            {0, 255, 0},     {0, 128, 0},     {0, 0, 0},     {128, 128, 128},
                                             {192, 192, 192}, {254, 254, 254}, {0, 0, 255}};
         RecolourSet(set, source, Codes({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
         if (Form1 != nullptr) Form1->ToolImagesRecoloured();
     } else if (setIndex <= 4) {
-        const std::vector<QColor> source = {{255, 0, 0}, {0, 0, 255},   {0, 255, 0},  {255, 255, 0},
-                                            {255, 0, 255}, {0, 0, 0}, {0, 255, 255}};
+        const std::vector<QColor> source = {{255, 0, 0},   {0, 0, 255}, {0, 255, 0},  {255, 255, 0},
+                                            {255, 0, 255}, {0, 0, 0},   {0, 255, 255}};
         RecolourSet(set, source, Codes({1, 2, 3, 4, 5, 6, 0}));
     } else {
         // Route table: four masters, each shown in four colours (codes 6, 1, 4, 3).

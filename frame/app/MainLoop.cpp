@@ -130,6 +130,4 @@ std::string ScreenShotFileName(const std::tm& local) {
     return name;
 }
 
-std::int64_t LineOfPositionAge(std::int64_t takenAt, std::int64_t now) {
-    return now > takenAt ? now - takenAt : 0;
-}
+std::int64_t LineOfPositionAge(std::int64_t takenAt, std::int64_t now) { return now > takenAt ? now - takenAt : 0; }

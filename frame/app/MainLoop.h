@@ -18,31 +18,31 @@
 
 // --- picture flags: written by the views' drawing threads, atomics -------------------
 // The main view has reported its first picture (the start-up waits for it).
-extern std::atomic<bool> MainPictureReported;   // a new main picture since the last tick
-extern std::atomic<bool> MainRepaintReported;   // the main view asks to show its picture again
+extern std::atomic<bool> MainPictureReported;  // a new main picture since the last tick
+extern std::atomic<bool> MainRepaintReported;  // the main view asks to show its picture again
 extern std::atomic<bool> MiniPictureReported;
 extern std::atomic<bool> ServerPictureReported;
 // Seconds since a chart command started a picture; -1 when none is pending.
 extern std::atomic<int> ViewIdleSeconds;
 
 // --- requests and counters of the display tick (GUI thread) --------------------------
-extern bool NewPositionData;          // the polls took position data
-extern bool PositionReceived;         // position data flows
+extern bool NewPositionData;   // the polls took position data
+extern bool PositionReceived;  // position data flows
 extern bool OwnPositionKnown;
-extern bool AcknowledgeNextRequest;   // the banner asks for the next acknowledge
+extern bool AcknowledgeNextRequest;  // the banner asks for the next acknowledge
 extern bool MarinerDangerCheckPending;
 // The main chart's danger hatching is on (switched with hysteresis around 1 kn).
 extern bool DangerHighlightOn;
 extern bool RouteCheckResultsPending;
 extern bool DisplaySettingsChanged;
-extern int DisplaySettingsDelay;      // seconds
-extern int DtrPulseTicks;             // -1 idle
-extern int RelayPulseTicks;           // 0 idle
-extern int AlarmSoundRequest;         // -1 handled, 0 sound on, 1 sound off
-extern int TimeMarker;                // minute of the last per-minute work; -1/-999 force it
-extern int HourTicks;                 // 10 s ticks since the last hourly refresh
-extern int TransferCountdown;         // 10 s ticks; 0 idle
-extern int LastTransferDay;           // day of the year of the last noon transfer, -1 none
+extern int DisplaySettingsDelay;  // seconds
+extern int DtrPulseTicks;         // -1 idle
+extern int RelayPulseTicks;       // 0 idle
+extern int AlarmSoundRequest;     // -1 handled, 0 sound on, 1 sound off
+extern int TimeMarker;            // minute of the last per-minute work; -1/-999 force it
+extern int HourTicks;             // 10 s ticks since the last hourly refresh
+extern int TransferCountdown;     // 10 s ticks; 0 idle
+extern int LastTransferDay;       // day of the year of the last noon transfer, -1 none
 extern bool ReplicationActive;
 extern bool ToolImagesRecolourPending;
 // The main chart window's geographic extent, taken with each new picture (engine units).
@@ -51,7 +51,7 @@ extern ViewExtent ChartExtent;
 extern std::chrono::system_clock::time_point LastSensorUpdate;
 extern std::uint64_t InputCarriedOverTicks;  // ticks that left unparsed input for the next
 extern std::uint64_t DisplayTickCount;
-extern double DisplayTickMaxMs;       // longest display tick so far
+extern double DisplayTickMaxMs;  // longest display tick so far
 extern double DisplayTickLastMs;
 extern std::uint64_t DisplayTicksOver10Ms;  // ticks that took 10 ms or more
 
@@ -66,8 +66,8 @@ void ResetMainLoopState();
 // --- target ageing ---------------------------------------------------------------------
 enum TargetKindCode : std::int8_t { kTargetSimulated = 3, kTargetAisStation = 7 };
 struct LostLimits {
-    int lostAfter = 0;     // seconds until "L"
-    int removeAfter = 0;   // seconds until "X"
+    int lostAfter = 0;    // seconds until "L"
+    int removeAfter = 0;  // seconds until "X"
 };
 // The ageing limits of a target by kind (0..2 radar, 3 simulated, 4.. AIS, 7 station).
 LostLimits TargetLostLimits(const Arpa_typ& target);

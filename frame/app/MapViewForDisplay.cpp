@@ -7,9 +7,7 @@
 #include "chartview/MapView.h"
 #include "platform/chartengine/ColourTokens.h"
 
-bool MapViewForDisplay::IsInitialised() const {
-    return view_.IsInitialized() && view_.IsConfigured();
-}
+bool MapViewForDisplay::IsInitialised() const { return view_.IsInitialized() && view_.IsConfigured(); }
 
 bool MapViewForDisplay::PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const {
     QPoint p;
@@ -22,33 +20,21 @@ bool MapViewForDisplay::PixelToPosition(const IntPoint& pixel, geodesy::UnitPoin
     return view_.PixelToPosition(pixel.x, pixel.y, &position);
 }
 
-float MapViewForDisplay::GetScale() const {
-    return IsInitialised() ? static_cast<float>(view_.GetScale()) : 0.0f;
-}
+float MapViewForDisplay::GetScale() const { return IsInitialised() ? static_cast<float>(view_.GetScale()) : 0.0f; }
 
 bool MapViewForDisplay::SetScale(std::uint32_t denominator, std::uint32_t second) {
     return view_.SetScale(static_cast<double>(denominator), second);
 }
 
-void MapViewForDisplay::SetRotation(float degrees) {
-    view_.SetRotation(degrees);
-}
+void MapViewForDisplay::SetRotation(float degrees) { view_.SetRotation(degrees); }
 
-bool MapViewForDisplay::CenterOnPixel(const IntPoint& pixel) {
-    return view_.CenterOnPixel(pixel.x, pixel.y);
-}
+bool MapViewForDisplay::CenterOnPixel(const IntPoint& pixel) { return view_.CenterOnPixel(pixel.x, pixel.y); }
 
-void MapViewForDisplay::BeginUpdate() {
-    view_.BeginUpdate();
-}
+void MapViewForDisplay::BeginUpdate() { view_.BeginUpdate(); }
 
-void MapViewForDisplay::EndUpdate(bool silent) {
-    view_.EndUpdate(silent);
-}
+void MapViewForDisplay::EndUpdate(bool silent) { view_.EndUpdate(silent); }
 
-void MapViewForDisplay::Paint(QPainter& painter) {
-    view_.Paint(&painter);
-}
+void MapViewForDisplay::Paint(QPainter& painter) { view_.Paint(&painter); }
 
 bool MapViewForDisplay::SharedPicture(QImage& picture) const {
     // Only the background drawing's front scene can be shown as it is; a highlighted
@@ -99,9 +85,7 @@ int MapViewForDisplay::CompareScaleWithChartAt(const geodesy::UnitPoint& positio
     return view_.CompareScaleWithChartAt(&position);
 }
 
-int MapViewForDisplay::CompareScaleWithVisibleData() const {
-    return view_.CompareScaleWithVisibleData();
-}
+int MapViewForDisplay::CompareScaleWithVisibleData() const { return view_.CompareScaleWithVisibleData(); }
 
 bool MapViewForDisplay::ScreenRectToGeo(ViewExtent& extent) const {
     if (view_.Window() == nullptr) return false;

@@ -33,6 +33,4 @@ std::unique_ptr<RuntimeLibrary> RuntimeLibrary::Load(std::string_view windowsNam
     return nullptr;
 }
 
-void* RuntimeLibrary::Function(const char* name) const {
-    return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
-}
+void* RuntimeLibrary::Function(const char* name) const { return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr; }

@@ -18,9 +18,7 @@ int ClampedEntry(const std::array<int, N>& table, int index) {
 
 }  // namespace
 
-int CourseVectorMinutesFor(int index) {
-    return ClampedEntry(kVectorMinutes, index);
-}
+int CourseVectorMinutesFor(int index) { return ClampedEntry(kVectorMinutes, index); }
 
 void ApplyOwnShipDisplaySettings(SettingsRecordData& s, ChartFrame& frame) {
     s.boat_off = std::clamp(s.boat_off, 0, 10);
@@ -50,9 +48,7 @@ int SafetyContourIndex(int metres) {
     return static_cast<int>(kSafetyEntries.size()) - 1;
 }
 
-int SafetyContourAt(int index) {
-    return ClampedEntry(kSafetyEntries, index);
-}
+int SafetyContourAt(int index) { return ClampedEntry(kSafetyEntries, index); }
 
 int ApplySafetyContourSetting(SettingsRecordData& s) {
     int index = std::clamp<int>(s.user_safe, 0, static_cast<int>(kSafetyEntries.size()) - 1);

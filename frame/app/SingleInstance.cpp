@@ -37,7 +37,7 @@ bool LockOwnerAlive(qint64 pid, const QString& programName) {
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
     std::error_code ec;
     std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
-    if (ec || programName.isEmpty()) return true;  // cannot tell: take it as alive
+    if (ec || programName.isEmpty()) return true;        // cannot tell: take it as alive
     constexpr std::string_view kDeleted = " (deleted)";  // the program file was replaced
     if (exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
     return std::filesystem::path(exe).filename().string() == QFileInfo(programName).fileName().toStdString();
@@ -45,9 +45,7 @@ bool LockOwnerAlive(qint64 pid, const QString& programName) {
 
 }  // namespace
 
-std::string TitleServerName(const std::string& title) {
-    return TitleKey(title).toStdString();
-}
+std::string TitleServerName(const std::string& title) { return TitleKey(title).toStdString(); }
 
 std::string TitleLockFile(const std::string& title) {
     return (QDir::tempPath() + '/' + TitleKey(title) + QStringLiteral(".lock")).toStdString();
@@ -55,9 +53,7 @@ std::string TitleLockFile(const std::string& title) {
 
 TitleHold::TitleHold() = default;
 
-TitleHold::~TitleHold() {
-    Release();
-}
+TitleHold::~TitleHold() { Release(); }
 
 bool TitleHold::Take(const std::string& title) {
     if (Held()) return true;

@@ -64,11 +64,16 @@ RateOfTurnScales RateOfTurnScalesFor(int r) {
 
 WaypointWarningTimes WaypointWarningTimesFor(int warningClass) {
     switch (warningClass) {
-    case 1: return {120, 30};
-    case 2: return {180, 40};
-    case 3: return {240, 50};
-    case 4: return {300, 60};
-    default: return {60, 30};
+        case 1:
+            return {120, 30};
+        case 2:
+            return {180, 40};
+        case 3:
+            return {240, 50};
+        case 4:
+            return {300, 60};
+        default:
+            return {60, 30};
     }
 }
 

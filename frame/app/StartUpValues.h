@@ -25,10 +25,10 @@ int LookAheadHalfAngleFor(int index);
 
 // Scales derived from the maximum rate of turn R (degrees per second... as stored).
 struct RateOfTurnScales {
-    int sliderMaximum = 0;   // autopilot slider maximum F
+    int sliderMaximum = 0;  // autopilot slider maximum F
     int sliderMajorTicks = 0;
     int sliderMinorTicks = 0;
-    int gaugeRange = 0;      // conning gauge from -G to G
+    int gaugeRange = 0;  // conning gauge from -G to G
     int gaugeMajorTicks = 0;
 };
 RateOfTurnScales RateOfTurnScalesFor(int maximumRateOfTurn);

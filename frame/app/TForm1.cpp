@@ -30,10 +30,9 @@ namespace {
 
 // Tool-bar buttons in their order on the bar. ToolBtn shows only on narrow screens.
 constexpr const char* kToolButtonNames[] = {
-    "AutoBtn",   "ZoomInBtn",  "ZoomOutBtn", "QueryBtn",    "RouteBtn",   "SymbolBtn",  "SymbSelBtn",
-    "TrackBtn",  "EventMarkBtn", "BearingBtn", "AisBtn",    "Arpa1Btn",   "Arpa2Btn",   "RadarBtn",
-    "WeatherBtn", "NavtexBtn", "ConningBtn", "CalcBtn",     "Show2DBtn",  "Show3DBtn",  "ToolBtn",
-    "OffToolBtn",
+    "AutoBtn",      "ZoomInBtn",  "ZoomOutBtn", "QueryBtn",  "RouteBtn", "SymbolBtn",  "SymbSelBtn", "TrackBtn",
+    "EventMarkBtn", "BearingBtn", "AisBtn",     "Arpa1Btn",  "Arpa2Btn", "RadarBtn",   "WeatherBtn", "NavtexBtn",
+    "ConningBtn",   "CalcBtn",    "Show2DBtn",  "Show3DBtn", "ToolBtn",  "OffToolBtn",
 };
 
 }  // namespace
@@ -87,7 +86,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // No settings loaded yet: saving refuses while the MMSI holds this marker.
     SettingsRecord.mmsi = MmsiNotLoadedMarker;
     ExitToDesktop = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) SetScreenSize(screen->size().width(), screen->size().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        SetScreenSize(screen->size().width(), screen->size().height());
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 
@@ -159,10 +159,10 @@ void TForm1::BuildControls() {
         int x, y, w;
     };
     const Readout readouts[] = {
-        {&txLat, "txLat", 4, 410, 124},   {&txLon, "txLon", 130, 410, 126}, {&txCOG, "txCOG", 4, 432, 80},
-        {&txCOGref, "txCOGref", 86, 432, 40}, {&txSOG, "txSOG", 130, 432, 80}, {&txSOGref, "txSOGref", 212, 432, 44},
-        {&txHDT, "txHDT", 4, 454, 80},    {&txSTW, "txSTW", 130, 454, 80},  {&txDpt, "txDpt", 4, 476, 80},
-        {&txGPS, "txGPS", 130, 476, 50},  {&txSats, "txSats", 182, 476, 74},
+        {&txLat, "txLat", 4, 410, 124},       {&txLon, "txLon", 130, 410, 126},  {&txCOG, "txCOG", 4, 432, 80},
+        {&txCOGref, "txCOGref", 86, 432, 40}, {&txSOG, "txSOG", 130, 432, 80},   {&txSOGref, "txSOGref", 212, 432, 44},
+        {&txHDT, "txHDT", 4, 454, 80},        {&txSTW, "txSTW", 130, 454, 80},   {&txDpt, "txDpt", 4, 476, 80},
+        {&txGPS, "txGPS", 130, 476, 50},      {&txSats, "txSats", 182, 476, 74},
     };
     for (const Readout& r : readouts) {
         *r.label = new QLabel(QStringLiteral("---"), MainPanel);
@@ -415,7 +415,8 @@ void TForm1::ArrangeFloatingPanels() {
     if (CRoutesDlg != nullptr) {
         // Keep the route draft inside the chart area.
         const int right = w - (shown(MainPanel) ? MainPanel->width() : 0);
-        if (CRoutesDlg->x() + CRoutesDlg->width() > right) setLeft(CRoutesDlg, std::max(0, right - CRoutesDlg->width()));
+        if (CRoutesDlg->x() + CRoutesDlg->width() > right)
+            setLeft(CRoutesDlg, std::max(0, right - CRoutesDlg->width()));
     }
 
     int l2;
@@ -492,4 +493,3 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->accept();
 }
-

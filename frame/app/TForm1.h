@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,7 +48,7 @@ public:
     ~TForm1() override;
 
     // --- controls, each with its control name as objectName -------------------------
-    QWidget* Client = nullptr;          // holds the chart panel and everything over it
+    QWidget* Client = nullptr;  // holds the chart panel and everything over it
     QToolBar* ToolBar1 = nullptr;
     QComboBox* Daylight = nullptr;
     QComboBox* DispMode = nullptr;
@@ -58,7 +57,7 @@ public:
     QWidget* MapPanel = nullptr;
     QWidget* MiniPanel = nullptr;
     QWidget* ServPanel = nullptr;
-    QWidget* MapBox = nullptr;          // the chart paint box (shows the frame bitmap)
+    QWidget* MapBox = nullptr;  // the chart paint box (shows the frame bitmap)
     QWidget* MiniBox = nullptr;
     QWidget* ServBox = nullptr;
     QLabel* Notice = nullptr;
@@ -122,9 +121,9 @@ public:
     // --- state read by other parts of the program -----------------------------------
     bool PanelsChanged = false;
     int ToolButtonCount = 0;
-    int ToolButtonWidth = 0;      // pixels, the last FitToolBarToScreen result
-    int ToolBarReserve = 0;       // R of the last FitToolBarToScreen
-    std::string LocalAddress;     // this computer's IPv4 address (radar network first)
+    int ToolButtonWidth = 0;   // pixels, the last FitToolBarToScreen result
+    int ToolBarReserve = 0;    // R of the last FitToolBarToScreen
+    std::string LocalAddress;  // this computer's IPv4 address (radar network first)
     bool HotKeyRegistered = false;
 
     // Screen size in pixels measured at start; tests set other sizes.
@@ -335,9 +334,9 @@ private:
     int screenH_ = 0;
     bool twoMonitors_ = false;
     int virtualX_ = 0, virtualY_ = 0, virtualW_ = 0, virtualH_ = 0;
-    bool startupRan_ = false;       // first stage done
-    bool thirdStageDone_ = false;   // main window maximised
-    bool inStartupTick_ = false;    // guards the 1 s tick against re-entry from a modal box
+    bool startupRan_ = false;      // first stage done
+    bool thirdStageDone_ = false;  // main window maximised
+    bool inStartupTick_ = false;   // guards the 1 s tick against re-entry from a modal box
     bool devicesClosed_ = false;
     std::unique_ptr<ChartCore> chart_;
     std::recursive_mutex frameLock_;  // guards the teardown of the views and the chart manager
@@ -358,18 +357,20 @@ private:
     ScaleLevelState levelState_;
     std::vector<DisplayScaleLevel> levelRecords_;
     ManualPositionOffset manualOffset_;
-    std::uint64_t fixesTaken_ = 0;     // PrimaryPositionWrites at the last position data
+    std::uint64_t fixesTaken_ = 0;  // PrimaryPositionWrites at the last position data
     float shownWindSpeed_ = -1.0f;
     bool lonTextShifted_ = false;
     bool drShownOnTimeout_ = false;
     bool zoomOnFirstPosition_ = false;
     HeadingPositionSupervision headingPositionSupervision_;
     std::unique_ptr<platform::AlarmSoundPlayer> alarmSound_;
-    float miniRotation_ = 0.0f;  // degrees, the mini map's course-up rotation  // no stored position: zoom at the first position data
+    float miniRotation_ =
+        0.0f;  // degrees, the mini map's course-up rotation  // no stored position: zoom at the first position data
     bool position1Active_ = true;
     float shownDepth_ = -1.0f;
     std::array<std::int64_t, 6> lopTakenAt_{};
-    bool positionCovered_ = false;  // an ENC covers the own ship (the mini map's look-ahead skips the rest)  // seconds since the epoch a line was taken; 0 none
+    bool positionCovered_ = false;  // an ENC covers the own ship (the mini map's look-ahead skips the rest)  // seconds
+                                    // since the epoch a line was taken; 0 none
     std::unique_ptr<RuntimeLibrary> link3DLibrary_, placeNameLibrary_, logBookLibrary_, keyboardLibrary_;
 };
 

@@ -31,13 +31,9 @@
 
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-bool Down(const QToolButton* button) {
-    return button != nullptr && button->isChecked();
-}
+bool Down(const QToolButton* button) { return button != nullptr && button->isChecked(); }
 
 }  // namespace
 
@@ -49,7 +45,8 @@ void TForm1::ApplyChartScale(bool withLevelScale) {
     if (mainView == nullptr || miniView == nullptr) return;
     Scale.autoDown = Down(ToolButton(QStringLiteral("AutoBtn")));
     Scale.presMode = SettingsRecord.Int1Symbols;
-    if (Scale.scaleDenominator <= 0.0f) Scale.scaleDenominator = static_cast<float>(chart_->ViewScale(ChartViewId::Main));
+    if (Scale.scaleDenominator <= 0.0f)
+        Scale.scaleDenominator = static_cast<float>(chart_->ViewScale(ChartViewId::Main));
     Scale.hooks.showScaleRefused = [](int number) {
         platform::Trace("<TForm1::ApplyChartScale> The chart view refused the scale (" + std::to_string(number) + ")");
     };
@@ -309,7 +306,8 @@ void TForm1::ApplyLookAheadTime() {
     IChartViewForDisplay* miniView = chart_ ? chart_->DisplayView(ChartViewId::Mini) : nullptr;
     if (miniView != nullptr) {
         Scale.hooks.showScaleRefused = [](int number) {
-            platform::Trace("<TForm1::ApplyMiniMapScale> The mini map refused the scale (" + std::to_string(number) + ")");
+            platform::Trace("<TForm1::ApplyMiniMapScale> The mini map refused the scale (" + std::to_string(number) +
+                            ")");
         };
         miniView->BeginUpdate();
         Scale.ApplyMiniMapScale(*miniView);

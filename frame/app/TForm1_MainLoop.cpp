@@ -28,8 +28,8 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
-#include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/MiniMapCourseUp.h"
+#include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/ScaleLevelHints.h"
 #include "chartdisplay/ScaleSteps.h"
 #include "frame/app/AppGlobals.h"
@@ -50,8 +50,8 @@
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
-#include "sensors/SensorSupervision.h"
 #include "sensors/SensorAlarms.h"
+#include "sensors/SensorSupervision.h"
 #include "sensors/SerialInput.h"
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
@@ -72,27 +72,35 @@ std::string Fixed(const char* format, double value) {
     return text;
 }
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* CogReferenceText(char letter) {
     switch (letter) {
-        case 'B': return "(btm)";
-        case 'D': return "(HDT)";
-        case 'M': return "(man)";
-        case 'P': return "";
-        case 'R': return "(rdr)";
-        case 'W': return "(wtr)";
-        case 'X': return "(D.R.)";
-        default: return "---";
+        case 'B':
+            return "(btm)";
+        case 'D':
+            return "(HDT)";
+        case 'M':
+            return "(man)";
+        case 'P':
+            return "";
+        case 'R':
+            return "(rdr)";
+        case 'W':
+            return "(wtr)";
+        case 'X':
+            return "(D.R.)";
+        default:
+            return "---";
     }
 }
 
 const char* SogReferenceText(char letter) {
     switch (letter) {
-        case 'D': return "(STW)";
-        default: return CogReferenceText(letter);
+        case 'D':
+            return "(STW)";
+        default:
+            return CogReferenceText(letter);
     }
 }
 
@@ -110,11 +118,9 @@ double LocalDaysNow() {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-
-
 const char* PositionSourceText(int source, int fixQuality) {
-    static constexpr const char* kTexts[] = {"none",   "GPS",     "Loran C:", "Ecs:", "Ecdis:", "Glonass:",
-                                             "GNSS:",  "I. Nav:", "I. Inst:", "Pos:", "AIS",    "D.R."};
+    static constexpr const char* kTexts[] = {
+        "none", "GPS", "Loran C:", "Ecs:", "Ecdis:", "Glonass:", "GNSS:", "I. Nav:", "I. Inst:", "Pos:", "AIS", "D.R."};
     if (source == 1 && fixQuality == 2) return "DGPS";
     if (source < 0 || source > 11) return "---";
     return kTexts[source];
@@ -142,7 +148,8 @@ std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::i
                     // The first picture starts the second start-up stage; it is not taken over.
                     ChartReady = true;
                     char text[96];
-                    std::snprintf(text, sizeof text, "<TForm1::OnMainChartEvent> First chart picture (%.0f ms after start)",
+                    std::snprintf(text, sizeof text,
+                                  "<TForm1::OnMainChartEvent> First chart picture (%.0f ms after start)",
                                   MillisecondsSinceStart());
                     platform::Trace(text);
                 }
@@ -689,9 +696,9 @@ void TForm1::TakeNewPositionData() {
     d.rateOfTurn = s.rateOfTurn;
     d.courseUsed = CourseUsed;
     d.position2Valid = drawnPosition_.lat2 != 0.0 || drawnPosition_.lon2 != 0.0;
-    d.position2 = d.position2Valid
-                      ? geodesy::UnitPoint{geodesy::LonToUnits(drawnPosition_.lon2), geodesy::LatToUnits(drawnPosition_.lat2)}
-                      : geodesy::UnitPoint{};
+    d.position2 = d.position2Valid ? geodesy::UnitPoint{geodesy::LonToUnits(drawnPosition_.lon2),
+                                                        geodesy::LatToUnits(drawnPosition_.lat2)}
+                                   : geodesy::UnitPoint{};
     d.position2Timeout = SensorTimeouts[1];
     chartFrame_->items.ownPositionKnown = true;
     chartFrame_->items.shipLengthM = SettingsRecord.boat_length;
@@ -821,10 +828,10 @@ void TForm1::Supervision() {
     // Scale fit of the scale panel and the zoom buttons: the chart scale against the
     // native scale of the current level.
     const std::uint32_t levelScale = Scale.levelScales[static_cast<std::size_t>(std::clamp(PresetIndex, 0, 7))];
-    const double ratio =
-        levelScale > 0 ? ScaleSteps[static_cast<std::size_t>(std::clamp(Scale.scaleStep, 0, kMaxScaleStep))] /
-                             static_cast<double>(levelScale)
-                       : 1.0;
+    const double ratio = levelScale > 0
+                             ? ScaleSteps[static_cast<std::size_t>(std::clamp(Scale.scaleStep, 0, kMaxScaleStep))] /
+                                   static_cast<double>(levelScale)
+                             : 1.0;
     ScaleCoarseOk = (ratio > 0.2 || PresetIndex == levelState_.lastEnabledLevel) && Scale.scaleDenominator > 1500.0f;
     RightZoomAllowed = ratio < 2.0;
     TakeRouteCheckResults();
@@ -882,8 +889,8 @@ void TForm1::AgeTargets() {
             }
             continue;
         }
-        if (t.status == 'X' && (t.distance > static_cast<float>(lostRange) ||
-                                !client.contains(QPoint(t.pixel.x, t.pixel.y)))) {
+        if (t.status == 'X' &&
+            (t.distance > static_cast<float>(lostRange) || !client.contains(QPoint(t.pixel.x, t.pixel.y)))) {
             if (TheAlarmManager != nullptr) {
                 for (AlarmCode code : {AlarmCode(259), AlarmCode(542), AlarmCode(281)}) {
                     TheAlarmManager->ClearAlarm(3000 + slot, code);
@@ -893,9 +900,12 @@ void TForm1::AgeTargets() {
             t.state = 0;
             OverlayRedrawPending = true;
         } else if (t.status == 'L') {
-            if (t.state >= -1 && t.state <= 1) t.state = static_cast<std::int8_t>(t.state + 2);
-            else if (t.state == 4) t.state = 2;
-            else if (t.state > 2) t.state = 3;
+            if (t.state >= -1 && t.state <= 1)
+                t.state = static_cast<std::int8_t>(t.state + 2);
+            else if (t.state == 4)
+                t.state = 2;
+            else if (t.state > 2)
+                t.state = 3;
         }
     }
 }
@@ -986,16 +996,18 @@ void TForm1::iTimers1Timer2() {
 void TForm1::iTimers1Timer5() {
     // Floating windows stay inside the chart area.
     const int top = MapPanel->mapTo(this, QPoint(0, 0)).y();
-    for (QWidget* w : {static_cast<QWidget*>(ArpaDlg), static_cast<QWidget*>(PositionDlg),
-                       static_cast<QWidget*>(DockingForm), static_cast<QWidget*>(APForm),
-                       static_cast<QWidget*>(TideWin), static_cast<QWidget*>(AlarmList),
-                       static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(QueryDlg)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ArpaDlg), static_cast<QWidget*>(PositionDlg), static_cast<QWidget*>(DockingForm),
+          static_cast<QWidget*>(APForm), static_cast<QWidget*>(TideWin), static_cast<QWidget*>(AlarmList),
+          static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(QueryDlg)}) {
         if (w == nullptr || !w->isVisible()) continue;
         if (w->y() < top) w->move(w->x(), top);
         if (MainPanel->isVisible()) {
             const int x = MainPanel->x() - w->width();
-            if (x < 0) w->resize(MainPanel->x(), w->height());
-            else if (x < w->x()) w->move(x, w->y());
+            if (x < 0)
+                w->resize(MainPanel->x(), w->height());
+            else if (x < w->x())
+                w->move(x, w->y());
         }
     }
 }
@@ -1044,8 +1056,8 @@ void TForm1::TakeOverScaleAnswers() {
     }
     // The AIS range indication: targets beyond the range limit are not shown.
     if (TheAlarmManager != nullptr) {
-        const bool autoDown = ToolButton(QStringLiteral("AutoBtn")) != nullptr &&
-                              ToolButton(QStringLiteral("AutoBtn"))->isChecked();
+        const bool autoDown =
+            ToolButton(QStringLiteral("AutoBtn")) != nullptr && ToolButton(QStringLiteral("AutoBtn"))->isChecked();
         const int rangeLimit = SettingsRecord.AisRangeLimit > 0 ? SettingsRecord.AisRangeLimit : 9999;
         if (DecideAisRangeIndication(rangeLimit, chartFrame_->scaleStep, autoDown) == AisRangeIndication::Raise) {
             TheAlarmManager->RaiseAlarm(kAisRangeAlarmKey, kAisRangeAlarmCode, "");
@@ -1058,7 +1070,9 @@ void TForm1::TakeOverScaleAnswers() {
 
 void TForm1::PlayAlarmSound() {
     ++AlarmSoundsRequested;
-    if (!alarmSound_) alarmSound_ = std::make_unique<platform::AlarmSoundPlayer>(AlarmSoundFactory ? AlarmSoundFactory : platform::AlsaSoundOutputFactory());
+    if (!alarmSound_)
+        alarmSound_ = std::make_unique<platform::AlarmSoundPlayer>(
+            AlarmSoundFactory ? AlarmSoundFactory : platform::AlsaSoundOutputFactory());
     // A missing file or sound device is traced by the player; the banner and the list
     // show the alarm regardless.
     const std::filesystem::path folder = platform::ProgramFolder();

@@ -16,17 +16,17 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
-#include "platform/geodesy/Geodesy.h"
-#include "sensors/OwnShipState.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
-#include "sensors/NetworkInput.h"
-#include "sensors/SerialInput.h"
+#include "platform/geodesy/Geodesy.h"
 #include "platform/win/PowerOff.h"
 #include "platform/win/Trace.h"
+#include "sensors/NetworkInput.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/SerialInput.h"
 
 namespace {
 

@@ -26,10 +26,11 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/ColourSchemes.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/SettingsGroups.h"
 #include "frame/app/StartUpValues.h"
 #include "frame/app/TForm1.h"
-#include "frame/app/SettingsGroups.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
@@ -39,27 +40,24 @@
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
-#include "frame/app/MainLoop.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/AtomicFile.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/SensorSupervision.h"
 #include "sensors/SerialInput.h"
-#include "platform/win/AtomicFile.h"
-#include "platform/win/IniFile.h"
-#include "platform/win/ProgramFolder.h"
-#include "platform/win/Trace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Engine units: 2^30 = 90 degrees.
-std::int32_t DegreesToEngine(double degrees) {
-    return static_cast<std::int32_t>(degrees / 90.0 * 1073741824.0);
-}
+std::int32_t DegreesToEngine(double degrees) { return static_cast<std::int32_t>(degrees / 90.0 * 1073741824.0); }
 
 // The start view's centre: the demo harbour, so that a fresh installation opens on a chart.
 constexpr double kStartLat = -40.50;
@@ -233,8 +231,8 @@ void TForm1::StartUp() {
         ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), true);
     }
 
-    for (const char* name : {"Log", "Temp", "Data", "Info", "Screens", "Replay", "Data_A", "Data_B", "Data_C",
-                             "Data_D", "Data_E", "Data_F"}) {
+    for (const char* name : {"Log", "Temp", "Data", "Info", "Screens", "Replay", "Data_A", "Data_B", "Data_C", "Data_D",
+                             "Data_E", "Data_F"}) {
         std::error_code ec;
         fs::create_directories(folder / name, ec);  // an existing or uncreatable folder is passed over
     }
@@ -291,8 +289,8 @@ void TForm1::StartUp() {
         if (displayLoad == RecordLoad::SetAside) {
             names += std::string(names.empty() ? "" : ", ") + DisplayStateRecordFileName;
         }
-        ShowMessageBox("Damaged settings (" + names + ") kept aside. Defaults loaded.",
-                       "Corrupted setup parameters", BoxIcon::Warning);
+        ShowMessageBox("Damaged settings (" + names + ") kept aside. Defaults loaded.", "Corrupted setup parameters",
+                       BoxIcon::Warning);
     }
     if (SettingsRecord.show_navtex != 0) {
         if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
@@ -708,7 +706,8 @@ void TForm1::ApplyStartSettingsBody() {
 
     if (Options.remoteKeyboard) {
         using GetStat = int (*)();
-        auto status = keyboardLibrary_ ? reinterpret_cast<GetStat>(keyboardLibrary_->Function("_VIZOGetStat")) : nullptr;
+        auto status =
+            keyboardLibrary_ ? reinterpret_cast<GetStat>(keyboardLibrary_->Function("_VIZOGetStat")) : nullptr;
         Options.remoteKeyboard = status != nullptr && status() == 2;
     }
 

@@ -72,9 +72,7 @@ void TOffDlg::MiniBtnClick() {
     if (Form1 != nullptr) Form1->showMinimized();
 }
 
-void TOffDlg::CancelBtnClick() {
-    hide();
-}
+void TOffDlg::CancelBtnClick() { hide(); }
 
 void TOffDlg::OffBtnClick() {
     hide();

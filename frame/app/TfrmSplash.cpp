@@ -35,15 +35,15 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHin
     txDisclaimer->setReadOnly(true);
     txDisclaimer->setFrameStyle(QFrame::NoFrame);
     txDisclaimer->setGeometry(8, 232, 423, 153);
-    txDisclaimer->setPlainText(QStringLiteral(
-        "This chart display is an aid to navigation only.\n"
-        "\n"
-        "     THIS PRODUCT DOES NOT REPLACE THE REQUIREMENT TO USE\n"
-        "     THE APPROPRIATE PRODUCTS FOR NAVIGATION ACCORDING TO\n"
-        "     NATIONAL AND INTERNATIONAL REGULATIONS.\n"
-        "\n"
-        "The makers accept no liability for loss or damage arising\n"
-        "from the use of this program or its charts."));
+    txDisclaimer->setPlainText(
+        QStringLiteral("This chart display is an aid to navigation only.\n"
+                       "\n"
+                       "     THIS PRODUCT DOES NOT REPLACE THE REQUIREMENT TO USE\n"
+                       "     THE APPROPRIATE PRODUCTS FOR NAVIGATION ACCORDING TO\n"
+                       "     NATIONAL AND INTERNATIONAL REGULATIONS.\n"
+                       "\n"
+                       "The makers accept no liability for loss or damage arising\n"
+                       "from the use of this program or its charts."));
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

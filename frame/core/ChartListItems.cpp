@@ -3,12 +3,10 @@
 #include <algorithm>
 
 std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartListItem>& previous,
-                                                        const std::vector<ChartDatabaseName>& databases)
-{
+                                                        const std::vector<ChartDatabaseName>& databases) {
     std::vector<std::string> unticked;
     for (const ChartListItem& item : previous) {
-        if (!item.ticked)
-            unticked.push_back(item.text);
+        if (!item.ticked) unticked.push_back(item.text);
     }
     std::vector<ChartListItem> items;
     for (const ChartDatabaseName& db : databases) {
@@ -21,7 +19,4 @@ std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartL
     return items;
 }
 
-int SupplementaryChartListHeight(int itemCount)
-{
-    return std::min(std::max(itemCount, 0), 5) * 16 + 6;
-}
+int SupplementaryChartListHeight(int itemCount) { return std::min(std::max(itemCount, 0), 5) * 16 + 6; }

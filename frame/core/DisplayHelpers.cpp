@@ -7,8 +7,7 @@ bool RedrawBoundsValid = false;
 std::array<std::uint8_t, kCoverageColumns * kCoverageRows> DepthCoverageGrid{};
 
 void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                        std::int32_t screenWidth, std::int32_t screenHeight)
-{
+                        std::int32_t screenWidth, std::int32_t screenHeight) {
     if (!RedrawBoundsValid) {
         RedrawBounds = {left, top, right, bottom};
         RedrawBoundsValid = true;
@@ -20,22 +19,19 @@ void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right,
     RedrawBounds.bottom = std::min(std::max(RedrawBounds.bottom, bottom), screenHeight);
 }
 
-std::uint32_t SwapRedBlue(std::uint32_t colour)
-{
+std::uint32_t SwapRedBlue(std::uint32_t colour) {
     return (colour & 0x0000FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
 }
 
 namespace {
 
-void SetCell(int col, int row, std::uint8_t value)
-{
+void SetCell(int col, int row, std::uint8_t value) {
     DepthCoverageGrid[static_cast<std::size_t>(col * kCoverageRows + row)] = value;
 }
 
 }  // namespace
 
-void MarkCoverageGrid(int x, int y)
-{
+void MarkCoverageGrid(int x, int y) {
     // col + 1 and row + 1 must stay in the grid.
     const int col = std::min(std::max(x / 10, 0), kCoverageColumns - 2);
     const int row = std::min(std::max(y / 10, 0), kCoverageRows - 2);
@@ -52,4 +48,3 @@ void MarkCoverageGrid(int x, int y)
     SetCell(col, row + 1, 1);
     SetCell(col + 1, row + 1, 1);
 }
-

@@ -57,9 +57,9 @@ template <typename T>
 using Element = std::remove_all_extents_t<T>;
 
 // Name, offset, element size and element count of a field, for the rules.
-#define FIELD(f)                                                                                \
-    #f, offsetof(DisplayStateRecordData, f), sizeof(Element<decltype(DisplayStateRecordData::f)>), \
-        sizeof(DisplayStateRecordData::f) / sizeof(Element<decltype(DisplayStateRecordData::f)>)
+#define FIELD(f)                                                                                    \
+#f, offsetof(DisplayStateRecordData, f), sizeof(Element <decltype(DisplayStateRecordData::f)>), \
+        sizeof(DisplayStateRecordData::f) / sizeof(Element <decltype(DisplayStateRecordData::f)>)
 
 RecordFieldRule Flag(const char* name, std::size_t offset, std::size_t size, std::size_t count) {
     return {name, Kind::Flag, offset, size, count};
@@ -75,8 +75,7 @@ RecordFieldRule OneOf(const char* name, std::size_t offset, std::size_t size, st
     return {name, Kind::OneOf, offset, size, count, 0, true, 0.0, 0.0, values};
 }
 
-RecordFieldRule Degrees(const char* name, std::size_t offset, std::size_t size, std::size_t count,
-                        double limit) {
+RecordFieldRule Degrees(const char* name, std::size_t offset, std::size_t size, std::size_t count, double limit) {
     return {name, Kind::Real, offset, size, count, 0, true, -limit, limit};
 }
 
@@ -151,8 +150,7 @@ bool LoadDisplayStateRecord(const std::filesystem::path& file, RecordLoad* outco
 }
 
 bool WriteDisplayStateRecord(const std::filesystem::path& file) {
-    return WriteRecordFile(file, &DisplayStateRecord, sizeof DisplayStateRecord,
-                           "<WriteDisplayStateRecord>");
+    return WriteRecordFile(file, &DisplayStateRecord, sizeof DisplayStateRecord, "<WriteDisplayStateRecord>");
 }
 
 Viewer3DWindow LimitViewer3DWindow(Viewer3DWindow reported, int screenWidth, int screenHeight) {

@@ -14,42 +14,42 @@
 #pragma pack(push, 1)
 
 struct DisplayStateRecordData {
-    double pastTrackLon[720];            // degrees, companion of PastTrackRing slot i
-    double pastTrackLat[720];            // degrees
-    std::int16_t pastTrackDepth10[720];  // depth x 10
+    double pastTrackLon[720];                 // degrees, companion of PastTrackRing slot i
+    double pastTrackLat[720];                 // degrees
+    std::int16_t pastTrackDepth10[720];       // depth x 10
     std::int16_t pastTrackWaterTemp100[720];  // water temperature x 100
-    std::int32_t DepthSaveMode;          // 0 off, 1 "voy", 2 " fld", 3 "max"
-    std::int16_t viewer3DLeft;           // 3D viewer's window, pixels
+    std::int32_t DepthSaveMode;               // 0 off, 1 "voy", 2 " fld", 3 "max"
+    std::int16_t viewer3DLeft;                // 3D viewer's window, pixels
     std::int16_t viewer3DTop;
     std::int16_t viewer3DWidth;
     std::int16_t viewer3DHeight;
-    std::int16_t Clip3DSource;           // 0 chart depths, 1 own soundings, 2 both
-    std::int16_t Palette3D;              // 0 grey, 1 blue, 2 blue-red, 3 multi
-    std::int32_t DepthFrom3D;            // metres, 0 automatic
+    std::int16_t Clip3DSource;  // 0 chart depths, 1 own soundings, 2 both
+    std::int16_t Palette3D;     // 0 grey, 1 blue, 2 blue-red, 3 multi
+    std::int32_t DepthFrom3D;   // metres, 0 automatic
     std::int16_t DepthFromPos3D;
-    std::int32_t DepthTo3D;              // metres, 0 automatic
+    std::int32_t DepthTo3D;  // metres, 0 automatic
     std::int16_t DepthToPos3D;
     std::uint8_t ContoursShown3D;
     std::uint8_t reserved14429;
-    std::int16_t ContourInterval3D;      // metres
-    std::int16_t ContourPos3D;           // 1..8
+    std::int16_t ContourInterval3D;  // metres
+    std::int16_t ContourPos3D;       // 1..8
     std::int32_t ContourColour3D;
     std::uint8_t Relief3D;
     std::uint8_t MarkCells3D;
     std::int16_t Exaggeration3D;
-    std::int16_t TideCorrection3D;       // tenths of a metre
-    std::uint8_t DottedLineDepth3D;      // metres: 5, 10 or 20
+    std::int16_t TideCorrection3D;   // tenths of a metre
+    std::uint8_t DottedLineDepth3D;  // metres: 5, 10 or 20
     std::uint8_t reserved14445;
-    std::int32_t ActiveDataFolderBit;    // bit 0 folder A .. bit 5 folder F
+    std::int32_t ActiveDataFolderBit;  // bit 0 folder A .. bit 5 folder F
     std::int32_t ShownDataFolderBits;
-    std::int32_t trackColourBits;        // track display filter, one bit per colour
+    std::int32_t trackColourBits;  // track display filter, one bit per colour
     std::uint8_t reserved14458;
     std::uint8_t trackLabelNames;
     std::uint8_t trackLabelDates;
     std::uint8_t trackDialogSwitches[3];
     std::uint8_t trackDialogColourState;
     std::uint8_t reserved14465[3];
-    std::int32_t objectColourBits;       // object display filter, one bit per colour
+    std::int32_t objectColourBits;  // object display filter, one bit per colour
     std::uint8_t objectLabelDates;
     std::uint8_t routeLanesDrawn;
     std::uint8_t reserved14474;

@@ -21,27 +21,27 @@ struct AreaRectangle {
     std::int32_t north = 1073741824;
 };
 
-constexpr int TargetTableSize = 2001;     // slots 0..1999 targets, 2000 the own AIS data
+constexpr int TargetTableSize = 2001;  // slots 0..1999 targets, 2000 the own AIS data
 constexpr int OwnAisSlot = 2000;
 constexpr int LanguageTextCount = 50;
-constexpr int LopCount = 6;               // lines of position
+constexpr int LopCount = 6;  // lines of position
 constexpr int EditedObjectPointCount = 500;
 
 // OwnShipState: declared in frame/core/OwnShipState.h
-extern PositionPair LookAheadPolygon[5];                 // anti-grounding, drawn on the mini map
-extern PositionPair PositionScratch[2];                  // target update, replay, recording
-extern PositionPair BearingToolPositions[3];             // chart display
-extern PositionPair ToolPositions[3];                    // chart display tools
-extern PositionPair LopPoints[2 * LopCount];             // routes: end points of the lines of position
-extern PositionPair LopCompanionPoints[2 * LopCount];    // routes
+extern PositionPair LookAheadPolygon[5];                         // anti-grounding, drawn on the mini map
+extern PositionPair PositionScratch[2];                          // target update, replay, recording
+extern PositionPair BearingToolPositions[3];                     // chart display
+extern PositionPair ToolPositions[3];                            // chart display tools
+extern PositionPair LopPoints[2 * LopCount];                     // routes: end points of the lines of position
+extern PositionPair LopCompanionPoints[2 * LopCount];            // routes
 extern PositionPair EditedObjectPoints[EditedObjectPointCount];  // stored object being edited
-extern AreaRectangle AreaRectangles[2];                  // area selection; backup and restore
-extern std::string LanguageTexts[LanguageTextCount];     // languages
-extern std::string LopTexts[LopCount];                   // routes
-extern R_typ PrimaryRoute;                               // routes: the monitored route
+extern AreaRectangle AreaRectangles[2];                          // area selection; backup and restore
+extern std::string LanguageTexts[LanguageTextCount];             // languages
+extern std::string LopTexts[LopCount];                           // routes
+extern R_typ PrimaryRoute;                                       // routes: the monitored route
 extern R_typ SecondaryRoute;
-extern R_typ* CurrentRoute;                              // PrimaryRoute or SecondaryRoute
-extern Arpa_typ TargetTable[TargetTableSize];            // sensors
+extern R_typ* CurrentRoute;                    // PrimaryRoute or SecondaryRoute
+extern Arpa_typ TargetTable[TargetTableSize];  // sensors
 
 // Index into TargetTable when `slot` is a valid slot, else -1: slots come from records,
 // sentences and alarm keys and are checked before use.

@@ -7,5 +7,5 @@
 
 // code: event code (the low byte is used); value1..3: event values; text: UTF-8 text,
 // the handler works on its own copy. Every handler of the main window returns 0.
-using ManagerCallback = std::int32_t (*)(int code, std::int32_t value1, std::int32_t value2,
-                                         std::int32_t value3, std::string text);
+using ManagerCallback = std::int32_t (*)(int code, std::int32_t value1, std::int32_t value2, std::int32_t value3,
+                                         std::string text);

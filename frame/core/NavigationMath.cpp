@@ -16,38 +16,30 @@ constexpr double kPi = geodesy::kPi;
 
 double Rad(double deg) { return deg * kPi / 180.0; }
 
-geodesy::LatLon ToDegrees(const geodesy::UnitPoint& p)
-{
+geodesy::LatLon ToDegrees(const geodesy::UnitPoint& p) {
     return {geodesy::UnitsToDegrees(p.lat), geodesy::UnitsToDegrees(p.lon)};
 }
 
-geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, double distanceNm)
-{
+geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, double distanceNm) {
     return geodesy::ToUnits(geodesy::GreatCircleDirect(ToDegrees(from), courseDeg, distanceNm));
 }
 
-float Angle(double y, double x)
-{
-    return (y == 0.0 && x == 0.0) ? 0.0f : static_cast<float>(std::atan2(y, x));
-}
+float Angle(double y, double x) { return (y == 0.0 && x == 0.0) ? 0.0f : static_cast<float>(std::atan2(y, x)); }
 
 float Nm(double metres) { return static_cast<float>(metres * 0.00054); }
 
 // True when a bearing differs from a course by more than 10 degrees; a difference of
 // 350 degrees or more is no difference (north on either side).
-bool OffCourse(double bearingDeg, double courseDeg)
-{
+bool OffCourse(double bearingDeg, double courseDeg) {
     double diff = std::fabs(bearingDeg - courseDeg);
-    if (diff >= 350.0)
-        diff = 0.0;
+    if (diff >= 350.0) diff = 0.0;
     return diff > 10.0;
 }
 
 }  // namespace
 
 void BearingDistance(double& distanceNm, double& bearingDeg, const geodesy::UnitPoint& target,
-                     const geodesy::UnitPoint& observer)
-{
+                     const geodesy::UnitPoint& observer) {
     if (target.lon == observer.lon && target.lat == observer.lat) {
         distanceNm = 0.0;
         bearingDeg = 0.0;
@@ -56,20 +48,16 @@ void BearingDistance(double& distanceNm, double& bearingDeg, const geodesy::Unit
     double lonO = geodesy::UnitsToDegrees(observer.lon), latO = geodesy::UnitsToDegrees(observer.lat);
     double lonT = geodesy::UnitsToDegrees(target.lon), latT = geodesy::UnitsToDegrees(target.lat);
     if (std::fabs(lonO - lonT) > 180.0) {
-        if (lonO > 0.0 && lonT < 0.0)
-            lonT += 360.0;
-        if (lonO < 0.0 && lonT > 0.0)
-            lonO += 360.0;
+        if (lonO > 0.0 && lonT < 0.0) lonT += 360.0;
+        if (lonO < 0.0 && lonT > 0.0) lonO += 360.0;
     }
     const double c = std::cos(Rad(90.0 - (latO + latT) * 0.5) - kPi / 2.0);
     bearingDeg = 180.0 + std::atan2((lonO - lonT) * c, latO - latT) * 180.0 / kPi;
     distanceNm = geodesy::RhumbInverse(ToDegrees(observer), ToDegrees(target)).distanceNm;
 }
 
-void CalcCpaTcpa(const geodesy::UnitPoint& own, float ownCourseDeg, float ownSpeedKn,
-                 const geodesy::UnitPoint& target, float targetCourseDeg, float targetSpeedKn,
-                 float& tcpaMinutes, float& cpaNm)
-{
+void CalcCpaTcpa(const geodesy::UnitPoint& own, float ownCourseDeg, float ownSpeedKn, const geodesy::UnitPoint& target,
+                 float targetCourseDeg, float targetSpeedKn, float& tcpaMinutes, float& cpaNm) {
     // Local frame in metres: x north, y east, own ship at the origin.
     const double vo = ownSpeedKn * 0.51479, vt = targetSpeedKn * 0.51479;
     const double ovx = std::cos(Rad(ownCourseDeg)) * vo, ovy = std::sin(Rad(ownCourseDeg)) * vo;
@@ -90,10 +78,8 @@ void CalcCpaTcpa(const geodesy::UnitPoint& own, float ownCourseDeg, float ownSpe
 }
 
 bool SegmentNearPosition(const IntPoint& a, const IntPoint& b, const IntPoint& p, double limitNm,
-                         const PixelToPositionFn& toPosition, const geodesy::UnitPoint& ownShip)
-{
-    if (!toPosition)
-        return false;
+                         const PixelToPositionFn& toPosition, const geodesy::UnitPoint& ownShip) {
+    if (!toPosition) return false;
     const double bx = double(b.x) - a.x, by = double(b.y) - a.y;
     const double lengthSq = bx * bx + by * by;
     // A zero-length segment is its start point (no division by zero).
@@ -108,8 +94,7 @@ bool SegmentNearPosition(const IntPoint& a, const IntPoint& b, const IntPoint& p
     return (d1 < limitNm && limitNm < d2) || (d2 < limitNm && limitNm < d1);
 }
 
-ShipOffsets CalcSensorOffsets(const ShipDimensions& ship, bool position1Active)
-{
+ShipOffsets CalcSensorOffsets(const ShipDimensions& ship, bool position1Active) {
     const double gb = position1Active ? ship.gps_bow1 : ship.gps_bow2;
     const double gs = position1Active ? ship.gps_stbd1 : ship.gps_stbd2;
     const double L = ship.boat_length;
@@ -138,7 +123,8 @@ ShipOffsets CalcSensorOffsets(const ShipDimensions& ship, bool position1Active)
     o.transducerAngle = Angle(-gs, gb - ship.dpt_bow);
     o.conningNm = Nm(std::hypot(gb - ship.conn_bow, gs - ship.conn_stbd));
     o.conningAngle = Angle(gs - ship.conn_stbd, gb - ship.conn_bow);
-    o.antenna2ToConningNm = Nm(std::hypot(double(ship.gps_bow2) - ship.conn_bow, double(ship.gps_stbd2) - ship.conn_stbd));
+    o.antenna2ToConningNm =
+        Nm(std::hypot(double(ship.gps_bow2) - ship.conn_bow, double(ship.gps_stbd2) - ship.conn_stbd));
     o.antenna2ToConningAngle = Angle(double(ship.gps_stbd2) - ship.conn_stbd, double(ship.gps_bow2) - ship.conn_bow);
     o.radarNm = Nm(std::hypot(gb - ship.radar_bow1, gs - ship.radar_stbd1));
     o.radarAngle = Angle(ship.radar_stbd1 - gs, gb - ship.radar_bow1);
@@ -147,8 +133,7 @@ ShipOffsets CalcSensorOffsets(const ShipDimensions& ship, bool position1Active)
     return o;
 }
 
-WaypointTurnResult CalcWaypointTurnGeometry(const WaypointTurnInput& in)
-{
+WaypointTurnResult CalcWaypointTurnGeometry(const WaypointTurnInput& in) {
     WaypointTurnResult r;
     r.turnStart = r.turnEnd = r.arcCentre = in.position;
 
@@ -162,8 +147,7 @@ WaypointTurnResult CalcWaypointTurnGeometry(const WaypointTurnInput& in)
         bisector = B - h;
     }
     h = std::fabs(h);
-    if (h == 0.0)
-        h = 0.1;
+    if (h == 0.0) h = 0.1;
 
     const double radiusNm = (in.turnRadius != 0 ? in.turnRadius : in.defaultTurnRadius) * 0.01;
 
@@ -197,15 +181,13 @@ WaypointTurnResult CalcWaypointTurnGeometry(const WaypointTurnInput& in)
     else
         r.validBeforeMinRadius = true;
 
-    const bool tooTight = in.turnRadius > 0 ? in.turnRadius < in.minimumTurnRadius
-                                            : in.defaultTurnRadius < in.minimumTurnRadius;
-    if (tooTight)
-        r.invalidTurn = true;
+    const bool tooTight =
+        in.turnRadius > 0 ? in.turnRadius < in.minimumTurnRadius : in.defaultTurnRadius < in.minimumTurnRadius;
+    if (tooTight) r.invalidTurn = true;
     return r;
 }
 
-void CalcSensorOffsets()
-{
+void CalcSensorOffsets() {
     const SettingsRecordData& s = SettingsRecord;
     ShipDimensions d;
     d.boat_length = s.boat_length;
@@ -222,10 +204,8 @@ void CalcSensorOffsets()
     ShipOffsetTable = CalcSensorOffsets(d, Position1Active);
 }
 
-bool CalcWaypointTurn(int n, const geodesy::UnitPoint& editPosition)
-{
-    if (CurrentRoute == nullptr || n < 0 || n >= RouteSlotCount)
-        return false;
+bool CalcWaypointTurn(int n, const geodesy::UnitPoint& editPosition) {
+    if (CurrentRoute == nullptr || n < 0 || n >= RouteSlotCount) return false;
     R_typ& route = *CurrentRoute;
     WP_typ& wp = route.wp[n];
     if (n == 0) {
@@ -238,8 +218,7 @@ bool CalcWaypointTurn(int n, const geodesy::UnitPoint& editPosition)
         wp.turnStartLat = editPosition.lat;
         return false;
     }
-    if (n > route.count)
-        return false;
+    if (n > route.count) return false;
 
     const WP_typ& previous = route.wp[n - 1];
     WaypointTurnInput in;
@@ -266,7 +245,6 @@ bool CalcWaypointTurn(int n, const geodesy::UnitPoint& editPosition)
     wp.arcCentreLon = r.arcCentre.lon;
     wp.arcCentreLat = r.arcCentre.lat;
     wp.invalidTurn = r.invalidTurn ? 1 : 0;
-    if (r.fitCheckFailed)
-        InvalidTurnFlag = true;
+    if (r.fitCheckFailed) InvalidTurnFlag = true;
     return r.validBeforeMinRadius;
 }

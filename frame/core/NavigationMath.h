@@ -19,9 +19,8 @@ void BearingDistance(double& distanceNm, double& bearingDeg, const geodesy::Unit
 // Closest point of approach of the own ship and a target, in a flat local frame.
 // Courses in degrees, speeds in knots. tcpaMinutes: time to the closest point
 // (minutes, negative when the ships already separate); cpaNm: distance then (NM).
-void CalcCpaTcpa(const geodesy::UnitPoint& own, float ownCourseDeg, float ownSpeedKn,
-                 const geodesy::UnitPoint& target, float targetCourseDeg, float targetSpeedKn,
-                 float& tcpaMinutes, float& cpaNm);
+void CalcCpaTcpa(const geodesy::UnitPoint& own, float ownCourseDeg, float ownSpeedKn, const geodesy::UnitPoint& target,
+                 float targetCourseDeg, float targetSpeedKn, float& tcpaMinutes, float& cpaNm);
 
 // Converts a pixel of a chart view to a position (the view's PixelToPosition).
 using PixelToPositionFn = std::function<geodesy::UnitPoint(const IntPoint&)>;
@@ -78,23 +77,23 @@ ShipOffsets CalcSensorOffsets(const ShipDimensions& ship, bool position1Active);
 
 // What the turn geometry of one waypoint n (0 < n < count) of a route reads.
 struct WaypointTurnInput {
-    geodesy::UnitPoint position;          // the waypoint
-    float previousLegCourse = 0;          // legCourse of waypoint n - 1 (degrees)
-    float legCourse = 0;                  // legCourse of waypoint n (degrees)
-    std::uint16_t turnRadius = 0;         // waypoint's radius (0.01 NM), 0 = route default
-    std::int16_t defaultTurnRadius = 0;   // route's default radius (0.01 NM)
-    std::int16_t stopTime = 0;            // minutes; a stop has no turn
-    bool lastAndNotDrawing = false;       // n == count - 1 and the route mode is not 2
-    geodesy::UnitPoint previousTurnEnd;   // turnEnd of waypoint n - 1
+    geodesy::UnitPoint position;         // the waypoint
+    float previousLegCourse = 0;         // legCourse of waypoint n - 1 (degrees)
+    float legCourse = 0;                 // legCourse of waypoint n (degrees)
+    std::uint16_t turnRadius = 0;        // waypoint's radius (0.01 NM), 0 = route default
+    std::int16_t defaultTurnRadius = 0;  // route's default radius (0.01 NM)
+    std::int16_t stopTime = 0;           // minutes; a stop has no turn
+    bool lastAndNotDrawing = false;      // n == count - 1 and the route mode is not 2
+    geodesy::UnitPoint previousTurnEnd;  // turnEnd of waypoint n - 1
     // turnStart of waypoint n + 1 when n < count - 1 and that point is already set.
     std::optional<geodesy::UnitPoint> nextTurnStart;
-    int minimumTurnRadius = 0;            // settings record minimum (0.01 NM)
+    int minimumTurnRadius = 0;  // settings record minimum (0.01 NM)
 };
 
 struct WaypointTurnResult {
     geodesy::UnitPoint turnStart, turnEnd, arcCentre;
-    bool invalidTurn = false;      // the waypoint's invalid-turn flag
-    bool fitCheckFailed = false;   // a fit check failed: raise InvalidTurnFlag (panel "Invalid turn !")
+    bool invalidTurn = false;           // the waypoint's invalid-turn flag
+    bool fitCheckFailed = false;        // a fit check failed: raise InvalidTurnFlag (panel "Invalid turn !")
     bool validBeforeMinRadius = false;  // valid after the fit checks: hide WpErrPanel if shown
 };
 

@@ -4,30 +4,21 @@
 #include <cmath>
 #include <limits>
 
-std::int32_t TruncateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
+std::int32_t TruncateToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(value);
 }
 
-int Clamp(int value, int lower, int upper)
-{
-    if (value > upper)
-        return upper;
-    if (value < lower)
-        return lower;
+int Clamp(int value, int lower, int upper) {
+    if (value > upper) return upper;
+    if (value < lower) return lower;
     return value;
 }
 
-int IntersectSegments(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                      std::int32_t x3, std::int32_t y3, std::int32_t x4, std::int32_t y4,
-                      IntPoint* at)
-{
+int IntersectSegments(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t x3,
+                      std::int32_t y3, std::int32_t x4, std::int32_t y4, IntPoint* at) {
     // 128-bit products: differences of 32-bit coordinates far off the screen already
     // need 33 bits, and their products overflow 64 bits.
     using Wide = __int128;
@@ -38,8 +29,7 @@ int IntersectSegments(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
     const double nb = static_cast<double>(dy13 * dx21 - dx13 * dy21);
     const double d = static_cast<double>(dx21 * dy43 - dy21 * dx43);
 
-    if (d >= -1.0 && d < 1.0)
-        return (na >= -1.0 && na < 1.0) ? -2 : -1;
+    if (d >= -1.0 && d < 1.0) return (na >= -1.0 && na < 1.0) ? -2 : -1;
 
     const double ua = na / d;
     const double ub = nb / d;
@@ -58,13 +48,10 @@ int IntersectSegments(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
     return kCode[where(ua)][where(ub)];
 }
 
-bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, double cy,
-                         double r, double tolerance, IntPointList& points,
-                         bool extendBeforeStart, bool extendPastEnd)
-{
+bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, double cy, double r, double tolerance,
+                         IntPointList& points, bool extendBeforeStart, bool extendPastEnd) {
     points.clear();
-    if ((x2 == x1 && y2 == y1) || r == 0.0)
-        return false;
+    if ((x2 == x1 && y2 == y1) || r == 0.0) return false;
 
     const double length = std::hypot(x2 - x1, y2 - y1);
     const double ux = (x2 - x1) / length;
@@ -74,8 +61,7 @@ bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, 
     const double fy = y1 + s * uy;
     const double R = std::hypot(cx - fx, cy - fy);
 
-    if (R > r)
-        return false;
+    if (R > r) return false;
     if (R >= r - tolerance) {
         points.push_back({TruncateToInt32(fx), TruncateToInt32(fy)});
         return true;
@@ -93,13 +79,11 @@ bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, 
     return !points.empty();
 }
 
-bool IntersectCircles(double x1, double y1, double r1, double x2, double y2, double r2,
-                      double tolerance, IntPointList& points)
-{
+bool IntersectCircles(double x1, double y1, double r1, double x2, double y2, double r2, double tolerance,
+                      IntPointList& points) {
     points.clear();
     const double d = std::hypot(x2 - x1, y2 - y1);
-    if (r1 + r2 < d || std::fabs(r1 - r2) > d || d == 0.0)
-        return false;
+    if (r1 + r2 < d || std::fabs(r1 - r2) > d || d == 0.0) return false;
 
     const double a = (r1 * r1 - r2 * r2 + d * d) / (2.0 * d);
     // Rounding can make r1^2 - a^2 slightly negative for touching circles.
@@ -118,15 +102,13 @@ bool IntersectCircles(double x1, double y1, double r1, double x2, double y2, dou
     return true;
 }
 
-int Orientation(const IntPoint& o, const IntPoint& a, const IntPoint& b)
-{
+int Orientation(const IntPoint& o, const IntPoint& a, const IntPoint& b) {
     using Wide = __int128;  // the products of 33-bit differences need more than 64 bits
     const Wide v = (Wide{a.x} - o.x) * (Wide{b.y} - o.y) - (Wide{b.x} - o.x) * (Wide{a.y} - o.y);
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
-bool SegmentsCross(const IntPoint& p, const IntPoint& q, const IntPoint& a, const IntPoint& b)
-{
+bool SegmentsCross(const IntPoint& p, const IntPoint& q, const IntPoint& a, const IntPoint& b) {
     const int o1 = Orientation(p, q, a);
     const int o2 = Orientation(p, q, b);
     const int o3 = Orientation(a, b, p);
@@ -135,10 +117,8 @@ bool SegmentsCross(const IntPoint& p, const IntPoint& q, const IntPoint& a, cons
 }
 
 bool SegmentCrossesRect(const IntPoint& p, const IntPoint& q, const geodesy::UnitPoint& corner1,
-                        const geodesy::UnitPoint& corner2, const PositionToPixelFn& toPixel)
-{
-    if (!toPixel)
-        return false;
+                        const geodesy::UnitPoint& corner2, const PositionToPixelFn& toPixel) {
+    if (!toPixel) return false;
     const IntPoint c1 = toPixel({corner1.lon, corner1.lat});
     const IntPoint c2 = toPixel({corner2.lon, corner1.lat});
     const IntPoint c3 = toPixel({corner2.lon, corner2.lat});

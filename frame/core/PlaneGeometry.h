@@ -26,9 +26,8 @@ int Clamp(int value, int lower, int upper);
 //  -1: parallel, not on one line      -2: collinear
 // `at`, when given and the lines are not parallel, receives the meeting point
 // (truncated toward zero, saturated to the 32-bit range).
-int IntersectSegments(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                      std::int32_t x3, std::int32_t y3, std::int32_t x4, std::int32_t y4,
-                      IntPoint* at = nullptr);
+int IntersectSegments(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t x3,
+                      std::int32_t y3, std::int32_t x4, std::int32_t y4, IntPoint* at = nullptr);
 
 // Points where the segment A-B meets the circle (centre cx,cy, radius r). The list is
 // cleared first. A line within `tolerance` of touching gives the foot of the
@@ -36,15 +35,14 @@ int IntersectSegments(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
 // first) is kept when it lies strictly between A and B, or past B with
 // extendPastEnd, or before A with extendBeforeStart. Returns true when the list
 // holds a point.
-bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, double cy,
-                         double r, double tolerance, IntPointList& points,
-                         bool extendBeforeStart, bool extendPastEnd);
+bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, double cy, double r, double tolerance,
+                         IntPointList& points, bool extendBeforeStart, bool extendPastEnd);
 
 // Points where two circles meet; the list is cleared first. Two points closer than
 // `tolerance` are given as their midpoint. False when the circles are apart, one lies
 // inside the other, or the centres coincide.
-bool IntersectCircles(double x1, double y1, double r1, double x2, double y2, double r2,
-                      double tolerance, IntPointList& points);
+bool IntersectCircles(double x1, double y1, double r1, double x2, double y2, double r2, double tolerance,
+                      IntPointList& points);
 
 // 1, -1 or 0: sign of (A.x - O.x)(B.y - O.y) - (B.x - O.x)(A.y - O.y).
 int Orientation(const IntPoint& o, const IntPoint& a, const IntPoint& b);

@@ -20,8 +20,8 @@ std::filesystem::path RecordFilePath(std::string_view name) {
     return folder / std::string(name);
 }
 
-bool ReadRecordFile(const std::filesystem::path& file, void* record, std::size_t size,
-                    std::string_view traceTag, std::size_t* bytesRead) {
+bool ReadRecordFile(const std::filesystem::path& file, void* record, std::size_t size, std::string_view traceTag,
+                    std::size_t* bytesRead) {
     if (bytesRead != nullptr) *bytesRead = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return false;
@@ -39,11 +39,10 @@ bool ReadRecordFile(const std::filesystem::path& file, void* record, std::size_t
         return false;
     }
     const auto got = static_cast<std::size_t>(in.gcount());
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got),
-              static_cast<char*>(record));
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got), static_cast<char*>(record));
     if (got < size) {
-        platform::Trace(std::string(traceTag) + " " + file.filename().string() + " holds " +
-                        std::to_string(got) + " of " + std::to_string(size) + " bytes");
+        platform::Trace(std::string(traceTag) + " " + file.filename().string() + " holds " + std::to_string(got) +
+                        " of " + std::to_string(size) + " bytes");
     }
     if (bytesRead != nullptr) *bytesRead = got;
     return true;
@@ -109,12 +108,16 @@ std::optional<std::string> FirstBrokenRule(const void* record, std::size_t size,
                 const std::int64_t v = IntegerAt(p, rule.size, rule.isSigned);
                 bool ok = false;
                 switch (rule.kind) {
-                    case Kind::Flag: ok = v == 0 || v == 1; break;
+                    case Kind::Flag:
+                        ok = v == 0 || v == 1;
+                        break;
                     case Kind::Range:
                         ok = (static_cast<double>(v) >= rule.low && static_cast<double>(v) <= rule.high) ||
                              Allowed(rule.alsoAllowed, v);
                         break;
-                    default: ok = Allowed(rule.alsoAllowed, v); break;
+                    default:
+                        ok = Allowed(rule.alsoAllowed, v);
+                        break;
                 }
                 if (!ok) return Describe(rule, i, std::to_string(v));
             } else if (rule.kind == Kind::Real) {

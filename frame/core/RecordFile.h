@@ -18,8 +18,8 @@ std::filesystem::path RecordFilePath(std::string_view name);
 // false when the file does not exist or cannot be read (the record is then untouched).
 // `traceTag` starts the trace line of a read failure. `bytesRead`, when given, receives
 // how many bytes were laid over the record (0 to `size`).
-bool ReadRecordFile(const std::filesystem::path& file, void* record, std::size_t size,
-                    std::string_view traceTag, std::size_t* bytesRead = nullptr);
+bool ReadRecordFile(const std::filesystem::path& file, void* record, std::size_t size, std::string_view traceTag,
+                    std::size_t* bytesRead = nullptr);
 
 // Replaces the file atomically with the `size` bytes of `record`. On failure the old
 // file stays as it was and a trace is written.

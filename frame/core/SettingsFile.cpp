@@ -40,11 +40,11 @@ enum class Store { Settings, DisplayState, StandardOptions, MonitorAlarmFlag };
 enum class Access { ReadWrite, ReadOnly };
 
 struct KeySpec {
-    const char* name;       // without the "_N" suffix of a numbered key
+    const char* name;  // without the "_N" suffix of a numbered key
     Kind kind;
     Store store;
-    std::size_t offset;     // of slot 1
-    std::size_t size;       // bytes of one slot
+    std::size_t offset;  // of slot 1
+    std::size_t size;    // bytes of one slot
     bool isSigned;
     Access access = Access::ReadWrite;
     int fixedDefault = -1;  // >= 0: default of a read instead of the field's value
@@ -60,16 +60,20 @@ struct KeyGroup {
 template <typename T>
 using Element = std::remove_all_extents_t<T>;
 
-#define SR_INT(key, field)                                                                  \
-    KeySpec { key, Kind::Integer, Store::Settings, offsetof(SettingsRecordData, field),    \
-              sizeof(Element<decltype(SettingsRecordData::field)>),                         \
-              std::is_signed_v<Element<decltype(SettingsRecordData::field)>> }
+#define SR_INT(key, field)                                                        \
+    KeySpec {                                                                     \
+        key, Kind::Integer, Store::Settings, offsetof(SettingsRecordData, field), \
+            sizeof(Element<decltype(SettingsRecordData::field)>),                 \
+            std::is_signed_v<Element<decltype(SettingsRecordData::field)>>        \
+    }
 #define SR_FLAG(key, field) \
     KeySpec { key, Kind::Flag, Store::Settings, offsetof(SettingsRecordData, field), 1, false }
 // Text arrays: one slot per N.
-#define SR_TEXT(key, field)                                                               \
-    KeySpec { key, Kind::Text, Store::Settings, offsetof(SettingsRecordData, field),     \
-              sizeof(SettingsRecordData::field[0]), false }
+#define SR_TEXT(key, field)                                                                                          \
+    KeySpec {                                                                                                        \
+        key, Kind::Text, Store::Settings, offsetof(SettingsRecordData, field), sizeof(SettingsRecordData::field[0]), \
+            false                                                                                                    \
+    }
 #define SR_DATE(key, field) \
     KeySpec { key, Kind::DateTime, Store::Settings, offsetof(SettingsRecordData, field), 8, false }
 
@@ -77,73 +81,101 @@ const std::vector<KeyGroup>& KeyTable() {
     static const std::vector<KeyGroup> table = [] {
         std::vector<KeyGroup> t;
         // NmeaPort
-        t.push_back({"NmeaPort", 30,
-                     {SR_INT("sensor_port", sensor_port), SR_INT("sensor_id", sensor_id),
-                      SR_TEXT("sensor_txt", sensor_txt)}});
+        t.push_back(
+            {"NmeaPort",
+             30,
+             {SR_INT("sensor_port", sensor_port), SR_INT("sensor_id", sensor_id), SR_TEXT("sensor_txt", sensor_txt)}});
         t.push_back({"NmeaPort", 16, {SR_FLAG("port_active", port_active)}});
         t.push_back({"NmeaPort", 12, {SR_INT("port_baud", port_baud), SR_INT("port_xmit", port_xmit)}});
         t.push_back({"NmeaPort", 4, {SR_TEXT("tcp_adr", tcp_adr), SR_INT("tcp_port", tcp_port)}});
         t.push_back({"NmeaPort", 0, {SR_FLAG("conning_ip", conning_ip), SR_INT("port_alarm", port_alarm)}});
         // ShipData
-        t.push_back({"ShipData", 0,
-                     {SR_INT("boat_length", boat_length), SR_INT("boat_width", boat_width),
-                      SR_INT("boat_transducer", boat_transducer), SR_INT("boat_height", boat_height),
-                      SR_INT("conn_bow", conn_bow), SR_INT("conn_stbd", conn_stbd),
-                      SR_INT("conn_height", conn_height), SR_INT("gps_bow1", gps_bow1),
-                      SR_INT("gps_stbd1", gps_stbd1), SR_INT("gps_bow2", gps_bow2),
-                      SR_INT("gps_stbd2", gps_stbd2), SR_INT("dpt_bow", dpt_bow),
-                      SR_INT("radar_bow1", radar_bow1), SR_INT("radar_stbd1", radar_stbd1),
-                      SR_INT("radar_bow2", radar_bow2), SR_INT("radar_stbd2", radar_stbd2),
-                      SR_INT("screen_size", screen_size), SR_INT("alarm_type", AlarmSoundOutput),
+        t.push_back({"ShipData",
+                     0,
+                     {SR_INT("boat_length", boat_length),
+                      SR_INT("boat_width", boat_width),
+                      SR_INT("boat_transducer", boat_transducer),
+                      SR_INT("boat_height", boat_height),
+                      SR_INT("conn_bow", conn_bow),
+                      SR_INT("conn_stbd", conn_stbd),
+                      SR_INT("conn_height", conn_height),
+                      SR_INT("gps_bow1", gps_bow1),
+                      SR_INT("gps_stbd1", gps_stbd1),
+                      SR_INT("gps_bow2", gps_bow2),
+                      SR_INT("gps_stbd2", gps_stbd2),
+                      SR_INT("dpt_bow", dpt_bow),
+                      SR_INT("radar_bow1", radar_bow1),
+                      SR_INT("radar_stbd1", radar_stbd1),
+                      SR_INT("radar_bow2", radar_bow2),
+                      SR_INT("radar_stbd2", radar_stbd2),
+                      SR_INT("screen_size", screen_size),
+                      SR_INT("alarm_type", AlarmSoundOutput),
                       KeySpec{"name", Kind::Text, Store::Settings, offsetof(SettingsRecordData, name),
                               sizeof(SettingsRecordData::name), false},
-                      SR_INT("mmsi", mmsi), SR_INT("language", language),
+                      SR_INT("mmsi", mmsi),
+                      SR_INT("language", language),
                       SR_INT("ais_persons", ais_persons)}});
         // MenuSetup
         t.push_back({"MenuSetup", 20, {SR_FLAG("chartset", chartset)}});
         t.push_back({"MenuSetup", 0, {SR_FLAG("hints", hints)}});
-        t.push_back({"MenuSetup", 4,
-                     {KeySpec{"show", Kind::LayerFlags, Store::Settings,
-                              offsetof(SettingsRecordData, LayerSets), sizeof(LayerSetRecord), false}}});
-        t.push_back({"MenuSetup", 0,
-                     {KeySpec{"show_std", Kind::LayerFlags, Store::StandardOptions, 0,
-                              sizeof StandardOptionSet, false},
-                      SR_INT("boat_off", boat_off), SR_INT("boat_sens", boat_sens),
-                      SR_INT("boat_vector", boat_vector), SR_FLAG("shipsign", shipsign),
-                      SR_FLAG("shipoutline", shipoutline), SR_FLAG("curved_vector", curved_vector),
-                      SR_INT("ais_range", ais_range), SR_INT("ais_track", ais_track),
-                      SR_INT("ais_lost", ais_lost), SR_INT("ais_track_del", ais_track_del),
-                      SR_FLAG("ais_active", ais_active), SR_FLAG("ais_hideB", ais_hideB),
-                      SR_INT("wp_wol", wp_wol), SR_INT("shallow_cont", shallow_cont),
-                      SR_INT("deep_cont", deep_cont), SR_INT("safe_fwd", safe_fwd),
-                      SR_INT("safe_sector", safe_sector), SR_INT("auto_safe_haz", auto_safe_haz),
-                      SR_INT("cpa_time", cpa_time), SR_INT("time_zone", time_zone),
-                      SR_INT("cpa_dist", cpa_dist), SR_INT("user_safe", user_safe),
-                      SR_INT("safety", safety), SR_FLAG("alarm_lane", alarm_lane)}});
+        t.push_back({"MenuSetup",
+                     4,
+                     {KeySpec{"show", Kind::LayerFlags, Store::Settings, offsetof(SettingsRecordData, LayerSets),
+                              sizeof(LayerSetRecord), false}}});
+        t.push_back({"MenuSetup",
+                     0,
+                     {KeySpec{"show_std", Kind::LayerFlags, Store::StandardOptions, 0, sizeof StandardOptionSet, false},
+                      SR_INT("boat_off", boat_off),
+                      SR_INT("boat_sens", boat_sens),
+                      SR_INT("boat_vector", boat_vector),
+                      SR_FLAG("shipsign", shipsign),
+                      SR_FLAG("shipoutline", shipoutline),
+                      SR_FLAG("curved_vector", curved_vector),
+                      SR_INT("ais_range", ais_range),
+                      SR_INT("ais_track", ais_track),
+                      SR_INT("ais_lost", ais_lost),
+                      SR_INT("ais_track_del", ais_track_del),
+                      SR_FLAG("ais_active", ais_active),
+                      SR_FLAG("ais_hideB", ais_hideB),
+                      SR_INT("wp_wol", wp_wol),
+                      SR_INT("shallow_cont", shallow_cont),
+                      SR_INT("deep_cont", deep_cont),
+                      SR_INT("safe_fwd", safe_fwd),
+                      SR_INT("safe_sector", safe_sector),
+                      SR_INT("auto_safe_haz", auto_safe_haz),
+                      SR_INT("cpa_time", cpa_time),
+                      SR_INT("time_zone", time_zone),
+                      SR_INT("cpa_dist", cpa_dist),
+                      SR_INT("user_safe", user_safe),
+                      SR_INT("safety", safety),
+                      SR_FLAG("alarm_lane", alarm_lane)}});
         KeySpec aisAlarmCpa = SR_FLAG("ais_alarm_cpa", ais_alarm_cpa);
         aisAlarmCpa.access = Access::ReadOnly;
-        t.push_back({"MenuSetup", 0,
-                     {aisAlarmCpa,
-                      KeySpec{"ais_hideHDG", Kind::Flag, Store::DisplayState,
-                              offsetof(DisplayStateRecordData, ais_hideHDG), 1, false},
-                      SR_FLAG("radar_multicol", radar_multicol), SR_FLAG("alarm_gps", alarm_gps),
-                      SR_FLAG("alarm_wp", alarm_wp), SR_FLAG("ag_world", ag_world),
-                      SR_FLAG("alarm_resare", alarm_resare), SR_FLAG("alarm_caution", alarm_caution),
-                      SR_FLAG("ais_lost_alarm", ais_lost_alarm), SR_FLAG("ais_show_cpa", ais_show_cpa),
-                      SR_FLAG("alarm_posdanger", alarm_posdanger)}});
+        t.push_back(
+            {"MenuSetup",
+             0,
+             {aisAlarmCpa,
+              KeySpec{"ais_hideHDG", Kind::Flag, Store::DisplayState, offsetof(DisplayStateRecordData, ais_hideHDG), 1,
+                      false},
+              SR_FLAG("radar_multicol", radar_multicol), SR_FLAG("alarm_gps", alarm_gps), SR_FLAG("alarm_wp", alarm_wp),
+              SR_FLAG("ag_world", ag_world), SR_FLAG("alarm_resare", alarm_resare),
+              SR_FLAG("alarm_caution", alarm_caution), SR_FLAG("ais_lost_alarm", ais_lost_alarm),
+              SR_FLAG("ais_show_cpa", ais_show_cpa), SR_FLAG("alarm_posdanger", alarm_posdanger)}});
         // Dialogs
-        t.push_back({"Dialogs", 0,
+        t.push_back({"Dialogs",
+                     0,
                      {SR_DATE("copy_after", copy_after), SR_DATE("obj_sel_from", obj_sel_from),
                       SR_DATE("obj_sel_to", obj_sel_to), SR_DATE("obj_sel_after", obj_sel_after),
                       SR_FLAG("obj_sel_fixed", obj_sel_fixed), SR_FLAG("symb_show", symb_show),
                       SR_FLAG("line_show", line_show), SR_INT("symb_btn", symb_btn)}});
         t.push_back({"Dialogs", 17, {SR_INT("symb_imsge", symb_imsge)}});
-        t.push_back({"Dialogs", 0,
+        t.push_back({"Dialogs",
+                     0,
                      {SR_DATE("trk_sel_from", trk_sel_from), SR_DATE("trk_sel_to", trk_sel_to),
-                      SR_DATE("trk_sel_after", trk_sel_after),
-                      SR_FLAG("ship_pos2_show", ship_pos2_show), SR_FLAG("ship_pos_swap", ship_pos_swap),
-                      SR_INT("wp_t_eta", wp_t_eta), SR_FLAG("wp_eta_curr", wp_eta_curr),
-                      SR_FLAG("true_radar", true_radar), SR_INT("pres_mode", Int1Symbols)}});
+                      SR_DATE("trk_sel_after", trk_sel_after), SR_FLAG("ship_pos2_show", ship_pos2_show),
+                      SR_FLAG("ship_pos_swap", ship_pos_swap), SR_INT("wp_t_eta", wp_t_eta),
+                      SR_FLAG("wp_eta_curr", wp_eta_curr), SR_FLAG("true_radar", true_radar),
+                      SR_INT("pres_mode", Int1Symbols)}});
         // Setup
         KeySpec remoteSilence = SR_FLAG("remote_silence", remote_silence);
         remoteSilence.access = Access::ReadOnly;
@@ -154,19 +186,33 @@ const std::vector<KeyGroup>& KeyTable() {
         KeySpec ignoreHeartbeat = SR_FLAG("ignore_bams_heartbeat", ignore_bams_heartbeat);
         ignoreHeartbeat.access = Access::ReadOnly;
         ignoreHeartbeat.fixedDefault = 0;
-        const KeySpec monitorAlarm{"monitor_alarm", Kind::Flag, Store::MonitorAlarmFlag, 0, 1,
-                                   false, Access::ReadOnly, 1};
-        t.push_back({"Setup", 0,
-                     {SR_INT("draught", draught), SR_INT("draught_min", draught_min),
-                      SR_INT("draught_max", draught_max), SR_INT("alarm_volume", AlarmVolume),
-                      SR_FLAG("conning_radar", conning_radar), SR_FLAG("alarm_ag", alarm_ag),
-                      SR_FLAG("info_lane", info_lane), SR_FLAG("backward", backward),
-                      SR_FLAG("HDTalarm", HDTalarm), remoteSilence, SR_FLAG("radar_hicol", radar_hicol),
-                      SR_INT("radar_head", radar_head), SR_INT("radar_range", radar_range),
-                      SR_INT("radar_transp", radar_transp), SR_INT("radar_select", radar_select),
-                      SR_INT("wp_spd_std", wp_spd_std), SR_INT("wp_index_std", wp_index_std),
-                      SR_INT("wp_turn_std", wp_turn_std), SR_INT("conning", conning), radarCursor2,
-                      showNavtex, ignoreHeartbeat, monitorAlarm}});
+        const KeySpec monitorAlarm{"monitor_alarm",  Kind::Flag, Store::MonitorAlarmFlag, 0, 1, false,
+                                   Access::ReadOnly, 1};
+        t.push_back({"Setup",
+                     0,
+                     {SR_INT("draught", draught),
+                      SR_INT("draught_min", draught_min),
+                      SR_INT("draught_max", draught_max),
+                      SR_INT("alarm_volume", AlarmVolume),
+                      SR_FLAG("conning_radar", conning_radar),
+                      SR_FLAG("alarm_ag", alarm_ag),
+                      SR_FLAG("info_lane", info_lane),
+                      SR_FLAG("backward", backward),
+                      SR_FLAG("HDTalarm", HDTalarm),
+                      remoteSilence,
+                      SR_FLAG("radar_hicol", radar_hicol),
+                      SR_INT("radar_head", radar_head),
+                      SR_INT("radar_range", radar_range),
+                      SR_INT("radar_transp", radar_transp),
+                      SR_INT("radar_select", radar_select),
+                      SR_INT("wp_spd_std", wp_spd_std),
+                      SR_INT("wp_index_std", wp_index_std),
+                      SR_INT("wp_turn_std", wp_turn_std),
+                      SR_INT("conning", conning),
+                      radarCursor2,
+                      showNavtex,
+                      ignoreHeartbeat,
+                      monitorAlarm}});
         return t;
     }();
     return table;
@@ -207,8 +253,7 @@ std::uint8_t* SlotBytes(const KeySpec& spec, int slot) {
     std::uint8_t* base = StoreBytes(spec.store, storeSize);
     const std::size_t offset = spec.offset + spec.size * static_cast<std::size_t>(slot);
     if (base == nullptr || offset + spec.size > storeSize) {
-        platform::Trace(std::string("<SettingsFile> FAILURE: key ") + spec.name +
-                        " lies outside its record");
+        platform::Trace(std::string("<SettingsFile> FAILURE: key ") + spec.name + " lies outside its record");
         return nullptr;
     }
     return base + offset;
@@ -232,8 +277,8 @@ std::string KeyName(const KeySpec& spec, int count, int slot) {
     return std::string(spec.name) + "_" + std::to_string(slot + 1);
 }
 
-void ReadKey(const platform::IniFile& ini, const char* section, const KeySpec& spec,
-             const std::string& key, std::uint8_t* p) {
+void ReadKey(const platform::IniFile& ini, const char* section, const KeySpec& spec, const std::string& key,
+             std::uint8_t* p) {
     switch (spec.kind) {
         case Kind::Integer:
         case Kind::OneIfNonZero: {
@@ -273,8 +318,8 @@ void ReadKey(const platform::IniFile& ini, const char* section, const KeySpec& s
     }
 }
 
-void WriteKey(platform::IniFile& ini, const char* section, const KeySpec& spec,
-              const std::string& key, const std::uint8_t* p) {
+void WriteKey(platform::IniFile& ini, const char* section, const KeySpec& spec, const std::string& key,
+              const std::uint8_t* p) {
     switch (spec.kind) {
         case Kind::Integer:
         case Kind::OneIfNonZero:
@@ -285,8 +330,7 @@ void WriteKey(platform::IniFile& ini, const char* section, const KeySpec& spec,
             break;
         case Kind::Text:
             ini.WriteString(section, key,
-                            platform::ExternalToUtf8(
-                                platform::ReadSlot(reinterpret_cast<const char*>(p), spec.size)));
+                            platform::ExternalToUtf8(platform::ReadSlot(reinterpret_cast<const char*>(p), spec.size)));
             break;
         case Kind::DateTime: {
             double v = 0.0;
@@ -321,9 +365,7 @@ bool ParseDigits(std::string_view text, std::size_t pos, std::size_t count, int&
 
 }  // namespace
 
-std::filesystem::path SettingsFilePath() {
-    return RecordFilePath(SettingsFileName);
-}
+std::filesystem::path SettingsFilePath() { return RecordFilePath(SettingsFileName); }
 
 std::string FormatSettingsDateTime(double days) {
     auto asNumber = [days] {
@@ -339,17 +381,14 @@ std::string FormatSettingsDateTime(double days) {
         ++whole;
         ms -= static_cast<long long>(MsPerDay);
     }
-    const std::chrono::year_month_day ymd{
-        std::chrono::sys_days{std::chrono::days{whole + DateTimeEpochOffset}}};
+    const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{whole + DateTimeEpochOffset}}};
     char buffer[48];
     const int secondsOfDay = static_cast<int>(ms / 1000);
-    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d",
-                          static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                          static_cast<unsigned>(ymd.day()), secondsOfDay / 3600,
+    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(ymd.year()),
+                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), secondsOfDay / 3600,
                           secondsOfDay / 60 % 60, secondsOfDay % 60);
     if (ms % 1000 != 0 && n > 0) {
-        std::snprintf(buffer + n, sizeof buffer - static_cast<std::size_t>(n), ".%03d",
-                      static_cast<int>(ms % 1000));
+        std::snprintf(buffer + n, sizeof buffer - static_cast<std::size_t>(n), ".%03d", static_cast<int>(ms % 1000));
     }
     std::string text(buffer);
     // The text form holds milliseconds; a finer value is written as its exact number.
@@ -364,20 +403,15 @@ std::optional<double> ParseSettingsDateTime(std::string_view text) {
     if (text.empty()) return std::nullopt;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
     const bool dateForm = text.size() >= 19 && ParseDigits(text, 0, 4, year) && text[4] == '-' &&
-                          ParseDigits(text, 5, 2, month) && text[7] == '-' &&
-                          ParseDigits(text, 8, 2, day) && text[10] == ' ' &&
-                          ParseDigits(text, 11, 2, hour) && text[13] == ':' &&
-                          ParseDigits(text, 14, 2, minute) && text[16] == ':' &&
-                          ParseDigits(text, 17, 2, second) &&
-                          (text.size() == 19 ||
-                           (text.size() == 23 && text[19] == '.' && ParseDigits(text, 20, 3, ms)));
+                          ParseDigits(text, 5, 2, month) && text[7] == '-' && ParseDigits(text, 8, 2, day) &&
+                          text[10] == ' ' && ParseDigits(text, 11, 2, hour) && text[13] == ':' &&
+                          ParseDigits(text, 14, 2, minute) && text[16] == ':' && ParseDigits(text, 17, 2, second) &&
+                          (text.size() == 19 || (text.size() == 23 && text[19] == '.' && ParseDigits(text, 20, 3, ms)));
     if (dateForm) {
-        const std::chrono::year_month_day ymd{std::chrono::year{year},
-                                              std::chrono::month{static_cast<unsigned>(month)},
+        const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                                               std::chrono::day{static_cast<unsigned>(day)}};
         if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-        const long long whole =
-            std::chrono::sys_days{ymd}.time_since_epoch().count() - DateTimeEpochOffset;
+        const long long whole = std::chrono::sys_days{ymd}.time_since_epoch().count() - DateTimeEpochOffset;
         const long long msOfDay = ((hour * 60LL + minute) * 60 + second) * 1000 + ms;
         return static_cast<double>(whole) + static_cast<double>(msOfDay) / MsPerDay;
     }
@@ -432,8 +466,7 @@ SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveCon
 
     // The files go to the program folder by name; the process's current folder is left alone.
     if (context.viewer3D) {
-        const Viewer3DWindow w =
-            LimitViewer3DWindow(*context.viewer3D, context.screenWidth, context.screenHeight);
+        const Viewer3DWindow w = LimitViewer3DWindow(*context.viewer3D, context.screenWidth, context.screenHeight);
         DisplayStateRecord.viewer3DLeft = static_cast<std::int16_t>(w.left);
         DisplayStateRecord.viewer3DTop = static_cast<std::int16_t>(w.top);
         DisplayStateRecord.viewer3DWidth = static_cast<std::int16_t>(w.width);
@@ -446,8 +479,7 @@ SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveCon
     slot.lat = context.ownLat;
     SettingsRecord.copy_after = context.copyAfter;
     SettingsRecord.conning = context.conningMode & 3;
-    const std::size_t stations =
-        std::min(context.navtexSelection.size(), sizeof SettingsRecord.navtexStationSelected);
+    const std::size_t stations = std::min(context.navtexSelection.size(), sizeof SettingsRecord.navtexStationSelected);
     for (std::size_t i = 0; i < stations; ++i) {
         SettingsRecord.navtexStationSelected[i] = context.navtexSelection[i];
     }

@@ -54,23 +54,23 @@ std::optional<double> ParseSettingsDateTime(std::string_view text);
 
 // What SaveSettings takes from the main window at the moment of saving.
 struct SettingsSaveContext {
-    bool startupComplete = false;       // the deferred start-up has finished
-    std::int32_t ownLon = 0;            // own position for the past-track slot, engine units
+    bool startupComplete = false;  // the deferred start-up has finished
+    std::int32_t ownLon = 0;       // own position for the past-track slot, engine units
     std::int32_t ownLat = 0;
-    double copyAfter = 0.0;             // date-time of the data-copy date picker
-    std::int32_t conningMode = 0;       // its two low bits are stored in `conning`
+    double copyAfter = 0.0;        // date-time of the data-copy date picker
+    std::int32_t conningMode = 0;  // its two low bits are stored in `conning`
     // Selection flags of the 200 NAVTEX stations; empty keeps the record's flags.
     std::span<const std::uint8_t> navtexSelection;
     // The 3D viewer's window as the 2D/3D link reports it, when the link is on.
     std::optional<Viewer3DWindow> viewer3D;
-    int screenWidth = 0;                // pixels, for limiting the viewer window
+    int screenWidth = 0;  // pixels, for limiting the viewer window
     int screenHeight = 0;
     // Restores the desktop colours saved at start; called when the flag of SaveSettings is set.
     std::function<void()> restoreSystemColours;
 };
 
 struct SaveSettingsResult {
-    bool refused = false;               // start-up unfinished or MMSI marker: nothing written
+    bool refused = false;  // start-up unfinished or MMSI marker: nothing written
     bool displayStateWritten = false;
     bool settingsRecordWritten = false;
     bool settingsFileWritten = false;

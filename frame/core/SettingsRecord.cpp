@@ -133,15 +133,15 @@ using Element = std::remove_all_extents_t<T>;
 
 // Name, offset, element size, element count and signedness of a field, for the rules.
 #define FIELD(f)                                                                            \
-    #f, offsetof(SettingsRecordData, f), sizeof(Element<decltype(SettingsRecordData::f)>),  \
-        sizeof(SettingsRecordData::f) / sizeof(Element<decltype(SettingsRecordData::f)>),   \
-        std::is_signed_v<Element<decltype(SettingsRecordData::f)>>
+#f, offsetof(SettingsRecordData, f), sizeof(Element <decltype(SettingsRecordData::f)>), \
+        sizeof(SettingsRecordData::f) / sizeof(Element <decltype(SettingsRecordData::f)>),  \
+        std::is_signed_v < Element < decltype(SettingsRecordData::f)>>
 // A text slot, or an array of text slots.
 #define TEXT(f) \
     RecordFieldRule { #f, Kind::Text, offsetof(SettingsRecordData, f), sizeof(SettingsRecordData::f) }
 #define TEXTS(f)                                                                           \
     RecordFieldRule {                                                                      \
-        #f, Kind::Text, offsetof(SettingsRecordData, f), sizeof(SettingsRecordData::f[0]), \
+#f, Kind::Text, offsetof(SettingsRecordData, f), sizeof(SettingsRecordData::f[0]), \
             sizeof(SettingsRecordData::f) / sizeof(SettingsRecordData::f[0])               \
     }
 
@@ -149,13 +149,13 @@ RecordFieldRule Flag(const char* name, std::size_t offset, std::size_t size, std
     return {name, Kind::Flag, offset, size, count};
 }
 
-RecordFieldRule Range(const char* name, std::size_t offset, std::size_t size, std::size_t count,
-                      bool isSigned, double low, double high, std::span<const std::int64_t> also = {}) {
+RecordFieldRule Range(const char* name, std::size_t offset, std::size_t size, std::size_t count, bool isSigned,
+                      double low, double high, std::span<const std::int64_t> also = {}) {
     return {name, Kind::Range, offset, size, count, 0, isSigned, low, high, also};
 }
 
-RecordFieldRule OneOf(const char* name, std::size_t offset, std::size_t size, std::size_t count,
-                      bool isSigned, std::span<const std::int64_t> values) {
+RecordFieldRule OneOf(const char* name, std::size_t offset, std::size_t size, std::size_t count, bool isSigned,
+                      std::span<const std::int64_t> values) {
     return {name, Kind::OneOf, offset, size, count, 0, isSigned, 0.0, 0.0, values};
 }
 
@@ -166,12 +166,12 @@ RecordFieldRule Real(const char* name, std::size_t offset, std::size_t size, std
 }
 
 // Entries of the lists that the stored indexes choose from (the boxes of the tool pages).
-constexpr int kCourseVectorEntries = 13;    // boat_vector
-constexpr int kLookAheadTimeEntries = 13;   // safe_fwd
-constexpr int kLookAheadSectorEntries = 11; // safe_sector
-constexpr int kSafetyContourEntries = 18;   // user_safe
-constexpr int kAisRangeEntries = 8;         // ais_range
-constexpr int kAisLostEntries = 6;          // ais_lost
+constexpr int kCourseVectorEntries = 13;     // boat_vector
+constexpr int kLookAheadTimeEntries = 13;    // safe_fwd
+constexpr int kLookAheadSectorEntries = 11;  // safe_sector
+constexpr int kSafetyContourEntries = 18;    // user_safe
+constexpr int kAisRangeEntries = 8;          // ais_range
+constexpr int kAisLostEntries = 6;           // ais_lost
 constexpr int kComPorts = 12;
 constexpr std::uint8_t kNoAlarmPort = 255;
 // 2^30 engine units = 90 degrees.
@@ -289,8 +289,7 @@ const std::vector<RecordFieldRule>& Rules() {
         static const char* const names[] = {"LayerSets[0].flags", "LayerSets[1].flags", "LayerSets[2].flags",
                                             "LayerSets[3].flags"};
         for (std::size_t k = 0; k < 4; ++k) {
-            r.push_back({names[k], Kind::Flag,
-                         offsetof(SettingsRecordData, LayerSets) + k * sizeof(LayerSetRecord), 1,
+            r.push_back({names[k], Kind::Flag, offsetof(SettingsRecordData, LayerSets) + k * sizeof(LayerSetRecord), 1,
                          sizeof(LayerSetRecord::flags)});
         }
         return r;
@@ -401,10 +400,14 @@ void ClampSettingsRecord() {
 
 int BaudRateForCode(std::uint8_t code) {
     switch (code) {
-        case 2: return 9600;
-        case 3: return 38400;
-        case 4: return 19200;
-        default: return 4800;
+        case 2:
+            return 9600;
+        case 3:
+            return 38400;
+        case 4:
+            return 19200;
+        default:
+            return 4800;
     }
 }
 

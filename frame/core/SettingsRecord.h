@@ -19,11 +19,11 @@
 
 // One point of the own-ship past-track ring (slot i of the ring at byte 16 x i).
 struct PastTrackPoint {
-    std::int32_t lon;   // longitude, engine units (2^30 = 90 degrees)
-    std::int32_t lat;   // latitude, engine units
-    std::int16_t cog10; // course over ground, tenths of a degree
-    std::int16_t sog10; // speed over ground, tenths of a knot
-    std::int32_t time;  // seconds since 1 January 1970
+    std::int32_t lon;    // longitude, engine units (2^30 = 90 degrees)
+    std::int32_t lat;    // latitude, engine units
+    std::int16_t cog10;  // course over ground, tenths of a degree
+    std::int16_t sog10;  // speed over ground, tenths of a knot
+    std::int32_t time;   // seconds since 1 January 1970
 };
 
 // One chart layer set: flag k (0..20) is item k of the chart layer list, flag 21 is
@@ -35,30 +35,30 @@ struct LayerSetRecord {
 
 struct SettingsRecordData {
     PastTrackPoint PastTrackRing[720];
-    std::int32_t PastTrackIndex;          // slot written next, 0..719
-    std::uint32_t RecordingTrackId;       // mariner-store id of the own track being recorded, 0 none
+    std::int32_t PastTrackIndex;     // slot written next, 0..719
+    std::uint32_t RecordingTrackId;  // mariner-store id of the own track being recorded, 0 none
     std::uint8_t reserved11528[4];
-    std::uint16_t RecordingTrackPoints;   // points written to the recorded own track
-    std::int32_t recordedTrackLength;     // running length of the recorded own track
+    std::uint16_t RecordingTrackPoints;  // points written to the recorded own track
+    std::int32_t recordedTrackLength;    // running length of the recorded own track
     std::uint8_t reserved11538[4];
-    std::uint8_t port_active[16];         // 1..12 COM1..COM12, 13..16 network inputs 1..4
+    std::uint8_t port_active[16];  // 1..12 COM1..COM12, 13..16 network inputs 1..4
     std::uint8_t reserved11558[10];
-    std::uint8_t port_baud[12];           // 1 4800, 2 9600, 3 38400, 4 19200 (see BaudRateForCode)
+    std::uint8_t port_baud[12];  // 1 4800, 2 9600, 3 38400, 4 19200 (see BaudRateForCode)
     std::uint8_t reserved11580[8];
-    std::int32_t port_xmit[12];           // output selection per COM port
+    std::int32_t port_xmit[12];  // output selection per COM port
     std::uint8_t reserved11636[32];
-    std::uint8_t sensor_port[30];         // input port of sensor slot N
-    std::uint8_t sensor_id[30];           // sentence code of sensor slot N
-    char sensor_txt[30][21];              // description of sensor slot N
-    char tcp_adr[4][16];                  // dotted IPv4 address of network input N
+    std::uint8_t sensor_port[30];  // input port of sensor slot N
+    std::uint8_t sensor_id[30];    // sentence code of sensor slot N
+    char sensor_txt[30][21];       // description of sensor slot N
+    char tcp_adr[4][16];           // dotted IPv4 address of network input N
     char radarAddress[16];
-    char otherStationAddress[16];         // shorter than 7 characters = no other station
+    char otherStationAddress[16];  // shorter than 7 characters = no other station
     std::int32_t tcp_port[4];
     std::uint8_t reserved12470[8];
     std::uint8_t conning_ip;
-    std::uint8_t port_alarm;              // serial port of the alarm relay (0 = COM1), 255 none
-    std::int16_t boat_length;             // metres
-    std::int16_t boat_width;              // metres
+    std::uint8_t port_alarm;   // serial port of the alarm relay (0 = COM1), 255 none
+    std::int16_t boat_length;  // metres
+    std::int16_t boat_width;   // metres
     std::int16_t boat_transducer;
     std::int16_t boat_height;
     std::int16_t conn_bow;
@@ -74,16 +74,16 @@ struct SettingsRecordData {
     std::int16_t radar_stbd1;
     std::int16_t radar_bow2;
     std::int16_t radar_stbd2;
-    std::int16_t screen_size;             // 19..23
-    std::int16_t AlarmSoundOutput;        // key alarm_type: 0 sound card, 1 monitor buzzer, 2 keyboard buzzer
-    char name[22];                        // ship name
-    std::int32_t mmsi;                    // MmsiNotLoadedMarker = no settings loaded
+    std::int16_t screen_size;       // 19..23
+    std::int16_t AlarmSoundOutput;  // key alarm_type: 0 sound card, 1 monitor buzzer, 2 keyboard buzzer
+    char name[22];                  // ship name
+    std::int32_t mmsi;              // MmsiNotLoadedMarker = no settings loaded
     std::int32_t language;
     std::int32_t ais_persons;
     std::uint8_t chartset[20];
     std::uint8_t reserved12572[5];
     std::uint8_t hints;
-    LayerSetRecord LayerSets[4];          // keys show_1..show_4: Base, Full 1, Full 2, Full 3
+    LayerSetRecord LayerSets[4];  // keys show_1..show_4: Base, Full 1, Full 2, Full 3
     std::int32_t depthScaleMultiplier;
     std::uint8_t reserved12702[2];
     std::int16_t AppliedSymbolSize;
@@ -91,28 +91,28 @@ struct SettingsRecordData {
     std::int32_t boat_off;
     std::int32_t boat_sens;
     std::int16_t boat_vector;
-    std::int16_t vectorTime;              // derived from boat_vector
+    std::int16_t vectorTime;  // derived from boat_vector
     std::uint8_t shipsign;
     std::uint8_t reserved12723;
-    std::int16_t AisRangeLimit;           // NM, derived from ais_range
+    std::int16_t AisRangeLimit;  // NM, derived from ais_range
     std::int16_t ais_range;
-    std::int16_t aisTrackMinutes;         // derived from ais_track
+    std::int16_t aisTrackMinutes;  // derived from ais_track
     std::int16_t ais_track;
     std::int16_t ais_track_del;
     std::uint8_t ais_active;
     std::uint8_t reserved12735;
     std::int16_t wp_wol;
-    std::int16_t safety;                  // safety contour, metres
+    std::int16_t safety;  // safety contour, metres
     std::int16_t shallow_cont;
-    std::int32_t shallowContourDepth;     // derived
+    std::int32_t shallowContourDepth;  // derived
     std::int16_t deep_cont;
-    std::int32_t deepContourDepth;        // derived
+    std::int32_t deepContourDepth;  // derived
     std::int16_t safe_fwd;
-    std::int16_t lookAheadSeconds;        // derived
+    std::int16_t lookAheadSeconds;  // derived
     std::int16_t safe_sector;
-    std::int16_t lookAheadHalfAngle;      // degrees, derived
+    std::int16_t lookAheadHalfAngle;  // degrees, derived
     std::int16_t cpa_time;
-    std::int16_t time_zone;               // (UTC - local) / 10 minutes
+    std::int16_t time_zone;  // (UTC - local) / 10 minutes
     std::int16_t cpa_dist;
     std::uint8_t alarm_lane;
     std::uint8_t radar_multicol;
@@ -127,7 +127,7 @@ struct SettingsRecordData {
     std::int16_t MiniMapSpeed;
     std::int32_t DataCopyMode;
     std::int32_t DataSelectionBits;
-    double copy_after;                    // date-times: days since 30 December 1899
+    double copy_after;  // date-times: days since 30 December 1899
     double obj_sel_from;
     double obj_sel_to;
     double obj_sel_after;
@@ -155,25 +155,25 @@ struct SettingsRecordData {
     std::int16_t trackTimeLabelSetting;
     std::uint8_t ship_pos2_show;
     std::uint8_t ship_pos_swap;
-    std::uint8_t courseDifferenceLimit;   // clamped 5..60
-    std::uint8_t laneDifference;          // clamped 0..5
-    std::uint8_t minimumSpeed;            // clamped 0..5
-    std::uint8_t defaultLegSpeed;         // knots, clamped 5..60
-    std::uint8_t defaultLaneIndex;        // clamped 5..100
-    std::uint8_t defaultTurnRadius;       // tenths of a mile, clamped 1..10
-    std::uint8_t minimumTurnRadius;       // clamped 1..100
-    std::uint8_t maximumRateOfTurn;       // clamped 2..35
-    std::uint8_t waypointWarningClass;    // clamped 0..4
-    std::uint8_t headingDifferenceLimit;  // degrees, clamped 1..30
-    std::uint8_t positionDifferenceLimit; // clamped 1..100
+    std::uint8_t courseDifferenceLimit;    // clamped 5..60
+    std::uint8_t laneDifference;           // clamped 0..5
+    std::uint8_t minimumSpeed;             // clamped 0..5
+    std::uint8_t defaultLegSpeed;          // knots, clamped 5..60
+    std::uint8_t defaultLaneIndex;         // clamped 5..100
+    std::uint8_t defaultTurnRadius;        // tenths of a mile, clamped 1..10
+    std::uint8_t minimumTurnRadius;        // clamped 1..100
+    std::uint8_t maximumRateOfTurn;        // clamped 2..35
+    std::uint8_t waypointWarningClass;     // clamped 0..4
+    std::uint8_t headingDifferenceLimit;   // degrees, clamped 1..30
+    std::uint8_t positionDifferenceLimit;  // clamped 1..100
     std::int8_t wp_t_eta;
     std::uint8_t wp_eta_curr;
     std::uint8_t reserved12897[17];
     std::uint8_t true_radar;
-    std::uint8_t Int1Symbols;             // key pres_mode: 0 S-52, 1 INT 1
+    std::uint8_t Int1Symbols;  // key pres_mode: 0 S-52, 1 INT 1
     std::uint8_t reserved12916[6];
-    char aisDestinations[10][21];         // newest first
-    std::uint8_t Screentype;              // monitor colour file values
+    char aisDestinations[10][21];  // newest first
+    std::uint8_t Screentype;       // monitor colour file values
     std::uint8_t BackDay;
     std::uint8_t BackDusk;
     std::uint8_t BackNight;
@@ -186,7 +186,7 @@ struct SettingsRecordData {
     std::int16_t draught;
     std::int16_t draught_min;
     std::int16_t draught_max;
-    std::int32_t AlarmVolume;             // key alarm_volume
+    std::int32_t AlarmVolume;  // key alarm_volume
     std::uint8_t conning_radar;
     std::uint8_t alarm_ag;
     std::uint8_t info_lane;
@@ -197,23 +197,23 @@ struct SettingsRecordData {
     std::int32_t radar_head;
     std::int32_t radar_range;
     std::int32_t radar_transp;
-    std::uint8_t radar_select;            // radar 1..8
+    std::uint8_t radar_select;  // radar 1..8
     std::uint8_t F1Function;
     std::uint8_t F2Function;
     std::uint8_t reserved13899;
-    std::int16_t wp_spd_std;              // tenths of a knot, clamped 5..500
-    std::int16_t wp_index_std;            // clamped 0..100
-    std::int16_t wp_turn_std;             // hundredths of a mile, clamped 0..100
-    std::int32_t conning;                 // two low bits of the conning mode
+    std::int16_t wp_spd_std;    // tenths of a knot, clamped 5..500
+    std::int16_t wp_index_std;  // clamped 0..100
+    std::int16_t wp_turn_std;   // hundredths of a mile, clamped 0..100
+    std::int32_t conning;       // two low bits of the conning mode
     std::uint8_t PresentationBits;
     std::uint8_t SymbolSizeFactor;
     std::uint8_t user_safe;
-    std::uint8_t maximumWheelOver;        // clamped 10..100
+    std::uint8_t maximumWheelOver;  // clamped 10..100
     std::uint8_t RedLevel;
     std::uint8_t GreenLevel;
     std::uint8_t BlueLevel;
     std::uint8_t lopPickMode;
-    std::int16_t aisLostRangeNm;          // derived from ais_lost
+    std::int16_t aisLostRangeNm;  // derived from ais_lost
     std::int16_t ais_lost;
     std::uint8_t radar_cursor2;
     std::uint8_t ais_hideB;
@@ -229,7 +229,7 @@ struct SettingsRecordData {
     std::int32_t navtexTypeBits;
     std::int32_t navtexTransmitterBits;
     std::uint8_t auto_safe_haz;
-    std::uint8_t TrackColour;             // 1..6
+    std::uint8_t TrackColour;  // 1..6
     std::int16_t trackToRouteSetting;
     std::uint8_t trackToRouteOn;
     std::uint8_t ignore_bams_heartbeat;

@@ -24,8 +24,7 @@ constexpr int kSkinEntryNotFound = 1814;  // no entry of that name (or an empty 
 
 // Finds the first entry named `entryName` (exact, with case) and returns its bytes.
 // On kSkinOk `data` holds the entry's D bytes; otherwise it is left empty.
-int ReadSkinEntry(const std::filesystem::path& archive, std::string_view entryName,
-                  std::vector<std::uint8_t>& data);
+int ReadSkinEntry(const std::filesystem::path& archive, std::string_view entryName, std::vector<std::uint8_t>& data);
 
 // Loads the entry's bitmap into `target`. A non-zero result leaves the target as it
 // was; a bitmap that cannot be decoded gives kSkinInvalidData.

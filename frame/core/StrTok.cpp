@@ -4,55 +4,37 @@
 
 namespace {
 
-bool IsDelimiter(char c, const char* delimiters)
-{
-    return c != 0 && std::strchr(delimiters, c) != nullptr;
-}
+bool IsDelimiter(char c, const char* delimiters) { return c != 0 && std::strchr(delimiters, c) != nullptr; }
 
-char* SkipNonDelimiters(char* p, const char* delimiters)
-{
-    while (*p != 0 && !IsDelimiter(*p, delimiters))
-        ++p;
+char* SkipNonDelimiters(char* p, const char* delimiters) {
+    while (*p != 0 && !IsDelimiter(*p, delimiters)) ++p;
     return p;
 }
 
-bool StartsWith(const char* p, const char* prefix, std::size_t length)
-{
-    return std::strncmp(p, prefix, length) == 0;
-}
+bool StartsWith(const char* p, const char* prefix, std::size_t length) { return std::strncmp(p, prefix, length) == 0; }
 
 }  // namespace
 
-char* CStrTok::First(char* text, const char* delimiters)
-{
+char* CStrTok::First(char* text, const char* delimiters) {
     Reset();
     m_cursor = text;
     return Next(delimiters);
 }
 
-void CStrTok::SetText(char* text)
-{
-    if (m_cursor != nullptr && m_saved != 0)
-        *m_cursor = m_saved;
+void CStrTok::SetText(char* text) {
+    if (m_cursor != nullptr && m_saved != 0) *m_cursor = m_saved;
     m_saved = 0;
     m_cursor = text;
 }
 
-void CStrTok::Reset()
-{
-    SetText(nullptr);
-}
+void CStrTok::Reset() { SetText(nullptr); }
 
-char* CStrTok::Next(const char* delimiters)
-{
-    if (m_cursor == nullptr)
-        return nullptr;
-    if (delimiters == nullptr)
-        delimiters = "";
+char* CStrTok::Next(const char* delimiters) {
+    if (m_cursor == nullptr) return nullptr;
+    if (delimiters == nullptr) delimiters = "";
 
     const bool hadSaved = m_saved != 0;
-    if (hadSaved)
-        *m_cursor = m_saved;
+    if (hadSaved) *m_cursor = m_saved;
     char* start = m_cursor;
     const std::size_t delimLength = std::strlen(delimiters);
 
@@ -73,11 +55,9 @@ char* CStrTok::Next(const char* delimiters)
             // An empty delimiter string would never advance: the rest is one token.
             if (delimLength > 0) {
                 if (m_bDelimitersAsEmptyTokens) {
-                    if (StartsWith(start, delimiters, delimLength))
-                        start += delimLength;
+                    if (StartsWith(start, delimiters, delimLength)) start += delimLength;
                 } else {
-                    while (StartsWith(start, delimiters, delimLength))
-                        start += delimLength;
+                    while (StartsWith(start, delimiters, delimLength)) start += delimLength;
                 }
                 m_cursor = std::strstr(start, delimiters);
             } else {
@@ -85,8 +65,7 @@ char* CStrTok::Next(const char* delimiters)
             }
         } else {
             if (!m_bDelimitersAsEmptyTokens) {
-                while (IsDelimiter(*start, delimiters))
-                    ++start;
+                while (IsDelimiter(*start, delimiters)) ++start;
             } else if (hadSaved && IsDelimiter(*start, delimiters)) {
                 ++start;
             }
@@ -102,7 +81,6 @@ char* CStrTok::Next(const char* delimiters)
         m_saved = *m_cursor;
         *m_cursor = 0;
     }
-    if (!empty || m_bDelimitersAsEmptyTokens)
-        return start;
+    if (!empty || m_bDelimitersAsEmptyTokens) return start;
     return nullptr;
 }

@@ -11,27 +11,22 @@ namespace {
 
 // Fixed-point text of a double with the "C" decimal point, whatever the locale
 // (printf's %f follows LC_NUMERIC, which the GUI sets from the environment).
-std::string Fixed(double value, int decimals)
-{
+std::string Fixed(double value, int decimals) {
     char text[400];
     const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return "0";
+    if (result.ec != std::errc()) return "0";
     return std::string(text, result.ptr);
 }
 
-void CopyOut(const std::string& text, char* out, std::size_t outSize)
-{
-    if (out == nullptr || outSize == 0)
-        return;
+void CopyOut(const std::string& text, char* out, std::size_t outSize) {
+    if (out == nullptr || outSize == 0) return;
     const std::size_t n = std::min(text.size(), outSize - 1);
     std::memcpy(out, text.data(), n);
     out[n] = 0;
 }
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
-constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -40,8 +35,7 @@ constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day)
-{
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = static_cast<unsigned>(z - era * 146097);
@@ -110,8 +104,7 @@ constexpr SocketError kSocketErrors[] = {
 
 }  // namespace
 
-int FormatLatLon(std::int32_t value, char* out, std::size_t outSize, bool longitude)
-{
+int FormatLatLon(std::int32_t value, char* out, std::size_t outSize, bool longitude) {
     // 64-bit so that the most negative value can be negated.
     std::int64_t v = value;
     char letter = longitude ? 'E' : 'N';
@@ -131,27 +124,22 @@ int FormatLatLon(std::int32_t value, char* out, std::size_t outSize, bool longit
     return std::snprintf(out, outSize, format, degrees, minutes, thousandths, letter);
 }
 
-std::string FormatLatLon(std::int32_t value, bool longitude)
-{
+std::string FormatLatLon(std::int32_t value, bool longitude) {
     char text[64];
     FormatLatLon(value, text, sizeof(text), longitude);
     return text;
 }
 
-void FormatDuration(float distanceNm, float speedKn, char* out, std::size_t outSize)
-{
+void FormatDuration(float distanceNm, float speedKn, char* out, std::size_t outSize) {
     CopyOut(FormatDuration(distanceNm, speedKn), out, outSize);
 }
 
-std::string FormatDuration(float distanceNm, float speedKn)
-{
+std::string FormatDuration(float distanceNm, float speedKn) {
     const std::string noTime = ".............. ";
-    if (!(speedKn > 0.0f))
-        return noTime;
+    if (!(speedKn > 0.0f)) return noTime;
     const float h = distanceNm / speedKn;
     // Beyond this the hour, minute and second counts no longer fit an int.
-    if (!std::isfinite(h) || std::fabs(h) > 500000.0f)
-        return noTime;
+    if (!std::isfinite(h) || std::fabs(h) > 500000.0f) return noTime;
 
     int n = static_cast<int>(h);
     const int m = static_cast<int>(h * 60.0f) - n * 60;
@@ -168,14 +156,14 @@ std::string FormatDuration(float distanceNm, float speedKn)
         else
             std::snprintf(text, sizeof(text), "%d hr %02d min", n, m);
     } else {
-        const int seconds = static_cast<int>(h * 3600.0f - static_cast<float>(n) * 3600.0f - static_cast<float>(m) * 60.0f);
+        const int seconds =
+            static_cast<int>(h * 3600.0f - static_cast<float>(n) * 3600.0f - static_cast<float>(m) * 60.0f);
         std::snprintf(text, sizeof(text), "%d min %02d s", m, seconds);
     }
     return text;
 }
 
-bool FormatDistance(bool metric, bool& kilometres, double distanceNm)
-{
+bool FormatDistance(bool metric, bool& kilometres, double distanceNm) {
     std::string text;
     bool isMetric = false;
     if (!metric && distanceNm >= 0.1) {
@@ -200,17 +188,14 @@ bool FormatDistance(bool metric, bool& kilometres, double distanceNm)
     return isMetric;
 }
 
-double DateValueFromDate(int year, int month, int day)
-{
-    return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDateTimeEpoch);
+double DateValueFromDate(int year, int month, int day) {
+    return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+                               kDateTimeEpoch);
 }
 
-std::time_t DateToUnixTime(double* dateTime)
-{
-    if (dateTime == nullptr)
-        return -1;
-    if (!(*dateTime >= 0.0) || *dateTime > 100000.0)
-        *dateTime = 0.0;
+std::time_t DateToUnixTime(double* dateTime) {
+    if (dateTime == nullptr) return -1;
+    if (!(*dateTime >= 0.0) || *dateTime > 100000.0) *dateTime = 0.0;
     const auto days = static_cast<std::int64_t>(std::floor(*dateTime));
     int year = 0, month = 0, day = 0;
     CivilFromDays(days + kDateTimeEpoch, year, month, day);
@@ -225,17 +210,14 @@ std::time_t DateToUnixTime(double* dateTime)
     return std::mktime(&parts);
 }
 
-std::string CutBeforeBracket(std::string_view text)
-{
+std::string CutBeforeBracket(std::string_view text) {
     const std::size_t bracket = text.find('[');
     // 0-based index 2 is the third character.
-    if (bracket != std::string_view::npos && bracket >= 2)
-        return std::string(text.substr(0, bracket - 1));
+    if (bracket != std::string_view::npos && bracket >= 2) return std::string(text.substr(0, bracket - 1));
     return std::string(text);
 }
 
-const char* SocketErrorText(int code)
-{
+const char* SocketErrorText(int code) {
     for (const SocketError& e : kSocketErrors) {
         if (e.code == code) {
             std::snprintf(ShortTextBuffer, sizeof(ShortTextBuffer), "#%d %s", code, e.text);

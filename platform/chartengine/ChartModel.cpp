@@ -13,10 +13,8 @@ namespace chartengine {
 // structure's layout in memory) and the last 8 bytes in order.
 std::string GuidToString(const Guid& g) {
     char text[40];
-    std::snprintf(text, sizeof text,
-                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3], g[2],
-                  g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14],
-                  g[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3],
+                  g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
     return text;
 }
 
@@ -50,8 +48,8 @@ std::optional<Guid> GuidFromString(std::string_view text) {
 }
 
 Guid GuidFromName(std::string_view name) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(name.data(), static_cast<qsizetype>(name.size())), QCryptographicHash::Sha1);
+    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())),
+                                                       QCryptographicHash::Sha1);
     Guid g{};
     for (int i = 0; i < 16; ++i) g[i] = static_cast<std::uint8_t>(digest[i]);
     // Mark it as a name-based (version 5, RFC 4122 variant) identifier.
@@ -61,8 +59,7 @@ Guid GuidFromName(std::string_view name) {
 }
 
 static void PutCellName(Guid& g, std::string_view cellName) {
-    for (std::size_t i = 0; i < 8; ++i)
-        g[8 + i] = i < cellName.size() ? static_cast<std::uint8_t>(cellName[i]) : 0;
+    for (std::size_t i = 0; i < 8; ++i) g[8 + i] = i < cellName.size() ? static_cast<std::uint8_t>(cellName[i]) : 0;
 }
 
 Guid DatasetGuid(std::string_view cellName) {
@@ -71,8 +68,7 @@ Guid DatasetGuid(std::string_view cellName) {
     return g;
 }
 
-Guid ObjectGuid(std::string_view cellName, std::uint16_t agency, std::uint32_t featureId,
-                std::uint16_t subdivision) {
+Guid ObjectGuid(std::string_view cellName, std::uint16_t agency, std::uint32_t featureId, std::uint16_t subdivision) {
     Guid g{};
     g[0] = static_cast<std::uint8_t>(agency);
     g[1] = static_cast<std::uint8_t>(agency >> 8);

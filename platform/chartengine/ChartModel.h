@@ -32,8 +32,7 @@ Guid GuidFromName(std::string_view name);
 Guid DatasetGuid(std::string_view cellName);
 // Object reference: the S-57 long name (AGEN, FIDN, FIDS, little-endian) in the first 8
 // bytes, the cell name in the last 8.
-Guid ObjectGuid(std::string_view cellName, std::uint16_t agency, std::uint32_t featureId,
-                std::uint16_t subdivision);
+Guid ObjectGuid(std::string_view cellName, std::uint16_t agency, std::uint32_t featureId, std::uint16_t subdivision);
 // The cell code kept in the last 8 bytes of a dataset or object reference.
 std::string CellCodeFromGuid(const Guid& guid);
 
@@ -60,16 +59,16 @@ struct ChartObject {
     std::uint32_t recordId = 0;   // the S-57 RCID itself (shared by split soundings)
     std::uint16_t classCode = 0;  // S-57 object class code (OBJL)
     Primitive primitive = Primitive::None;
-    std::uint16_t agency = 0;     // producing agency (AGEN)
-    std::uint32_t featureId = 0;  // FIDN
+    std::uint16_t agency = 0;       // producing agency (AGEN)
+    std::uint32_t featureId = 0;    // FIDN
     std::uint16_t subdivision = 0;  // FIDS
     std::vector<Attribute> attributes;
     std::vector<UnitPoint> vertices;
     std::vector<std::uint32_t> partStarts;  // index of the first vertex of each part
-    double depth = std::nan("");  // sounding depth (metres), NaN when not a sounding
+    double depth = std::nan("");            // sounding depth (metres), NaN when not a sounding
     GeoRect bounds = GeoRect::Empty();
-    std::vector<std::uint32_t> slaves;  // ids of slave objects (collection/master relations)
-    std::vector<std::uint32_t> masters; // ids of master objects
+    std::vector<std::uint32_t> slaves;   // ids of slave objects (collection/master relations)
+    std::vector<std::uint32_t> masters;  // ids of master objects
 
     const Attribute* FindAttribute(std::uint16_t code) const;
     // Number of parts and the vertex range of part i.
@@ -79,25 +78,25 @@ struct ChartObject {
 
 // Dataset header fields (DSID and DSPM records).
 struct DatasetHeader {
-    std::string cellName;        // DSNM without extension, e.g. "US4MD81M"
-    std::string fileName;        // DSNM as given, e.g. "US4MD81M.000"
-    int edition = 0;             // EDTN
-    int update = 0;              // UPDN
-    std::string updateDate;      // UADT, YYYYMMDD
-    std::string issueDate;       // ISDT, YYYYMMDD
-    int producingAgency = 0;     // AGEN
-    std::string producerName;    // agency text where known
-    int intendedUsage = 0;       // INTU, navigational purpose 1..6
-    int compilationScale = 0;    // CSCL
-    int depthUnits = 0;          // DUNI
-    int heightUnits = 0;         // HUNI
-    int positionUnits = 0;       // PUNI
-    int horizontalDatum = 0;     // HDAT
-    int verticalDatum = 0;       // VDAT
-    int soundingDatum = 0;       // SDAT
-    int coordinateFactor = 0;    // COMF
-    int soundingFactor = 0;      // SOMF
-    std::string comment;         // DSPM COMT / DSID COMT
+    std::string cellName;      // DSNM without extension, e.g. "US4MD81M"
+    std::string fileName;      // DSNM as given, e.g. "US4MD81M.000"
+    int edition = 0;           // EDTN
+    int update = 0;            // UPDN
+    std::string updateDate;    // UADT, YYYYMMDD
+    std::string issueDate;     // ISDT, YYYYMMDD
+    int producingAgency = 0;   // AGEN
+    std::string producerName;  // agency text where known
+    int intendedUsage = 0;     // INTU, navigational purpose 1..6
+    int compilationScale = 0;  // CSCL
+    int depthUnits = 0;        // DUNI
+    int heightUnits = 0;       // HUNI
+    int positionUnits = 0;     // PUNI
+    int horizontalDatum = 0;   // HDAT
+    int verticalDatum = 0;     // VDAT
+    int soundingDatum = 0;     // SDAT
+    int coordinateFactor = 0;  // COMF
+    int soundingFactor = 0;    // SOMF
+    std::string comment;       // DSPM COMT / DSID COMT
 };
 
 // A polygon in engine units (outer ring first, then holes; rings closed).
@@ -114,10 +113,10 @@ struct QualityArea {
 class SpatialIndex;  // R-tree over object bounds, built on load
 
 struct Dataset {
-    Guid guid{};                 // stable dataset reference
+    Guid guid{};  // stable dataset reference
     std::string databaseName;
     DatasetHeader header;
-    int scaleBand = 0;           // 1 overview .. 6 berthing (from INTU)
+    int scaleBand = 0;  // 1 overview .. 6 berthing (from INTU)
     GeoRect bounds = GeoRect::Empty();
     std::vector<Polygon> coverage;  // M_COVR with CATCOV = 1 (data present)
     std::vector<QualityArea> quality;

@@ -231,16 +231,30 @@ LegendValues LegendFor(const Dataset& dataset) {
     v.producer = h.producerName.empty() && h.producingAgency ? std::to_string(h.producingAgency) : h.producerName;
     v.compilationScale = h.compilationScale;
     switch (h.depthUnits) {
-        case 1: v.depthUnits = "Metres"; break;
-        case 2: v.depthUnits = "Fathoms and feet"; break;
-        case 3: v.depthUnits = "Feet"; break;
-        case 4: v.depthUnits = "Fathoms and fractions"; break;
-        default: break;
+        case 1:
+            v.depthUnits = "Metres";
+            break;
+        case 2:
+            v.depthUnits = "Fathoms and feet";
+            break;
+        case 3:
+            v.depthUnits = "Feet";
+            break;
+        case 4:
+            v.depthUnits = "Fathoms and fractions";
+            break;
+        default:
+            break;
     }
     switch (h.heightUnits) {
-        case 1: v.heightUnits = "Metres"; break;
-        case 2: v.heightUnits = "Feet"; break;
-        default: break;
+        case 1:
+            v.heightUnits = "Metres";
+            break;
+        case 2:
+            v.heightUnits = "Feet";
+            break;
+        default:
+            break;
     }
     constexpr int kVerdat = 185, kHordat = 400;
     v.soundingDatum = ValueName(kVerdat, h.soundingDatum);

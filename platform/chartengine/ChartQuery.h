@@ -24,8 +24,8 @@ namespace chartengine {
 // store fills it; queries and passes hold it shared, so a database that is dropped
 // while a pass runs stays alive until the pass ends.
 struct ChartDatabaseView {
-    Guid guid{};                     // the database's own GUID
-    std::string name;                // e.g. "World"
+    Guid guid{};       // the database's own GUID
+    std::string name;  // e.g. "World"
     std::vector<DatasetPtr> datasets;
     std::vector<LevelDescription> bands;  // empty: the built-in table applies
 
@@ -161,19 +161,19 @@ std::vector<int> AttributeList(const ChartObject& object, std::uint16_t code);
 
 // Legend values from a dataset's header, as texts a legend shows.
 struct LegendValues {
-    std::string datasetName;      // file name, e.g. "US4MD81M.000"
+    std::string datasetName;  // file name, e.g. "US4MD81M.000"
     std::string producer;
     int compilationScale = 0;
-    std::string depthUnits;       // "Metres", "Fathoms and feet", "Feet", "Fathoms and fractions"
-    std::string heightUnits;      // "Metres", "Feet"
+    std::string depthUnits;   // "Metres", "Fathoms and feet", "Feet", "Fathoms and fractions"
+    std::string heightUnits;  // "Metres", "Feet"
     std::string soundingDatum;
     std::string verticalDatum;
     std::string horizontalDatum;
-    std::string editionDate;      // YYYYMMDD
+    std::string editionDate;  // YYYYMMDD
     int editionNumber = 0;
     std::string updateDate;
     int updateNumber = 0;
-    std::string projection;       // "Mercator"
+    std::string projection;  // "Mercator"
 };
 LegendValues LegendFor(const Dataset& dataset);
 

@@ -34,8 +34,8 @@ bool IsValidDatabaseName(std::string_view name) {
     if (name.front() == '.' || name.front() == ' ' || name.back() == ' ') return false;
     if (name.find("..") != std::string_view::npos) return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == ' ' || c == '(' || c == ')' || c == '+' || c == '-' || c == '_' || c == '.';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+                        c == '(' || c == ')' || c == '+' || c == '-' || c == '_' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -61,8 +61,13 @@ namespace {
 class Writer {
 public:
     void U8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
-    void U32(std::uint32_t v) { for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i))); }
+    void U16(std::uint16_t v) {
+        U8(v & 0xFF);
+        U8(v >> 8);
+    }
+    void U32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
     void Bytes(std::string_view s) { out.append(s); }
     std::string out;
@@ -74,8 +79,16 @@ public:
     bool Ok() const { return ok_; }
     bool AtEnd() const { return p_ == end_; }
     std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
-    std::uint8_t U8() { if (!Need(1)) return 0; return *p_++; }
-    std::uint16_t U16() { if (!Need(2)) return 0; std::uint16_t v = p_[0] | (p_[1] << 8); p_ += 2; return v; }
+    std::uint8_t U8() {
+        if (!Need(1)) return 0;
+        return *p_++;
+    }
+    std::uint16_t U16() {
+        if (!Need(2)) return 0;
+        std::uint16_t v = p_[0] | (p_[1] << 8);
+        p_ += 2;
+        return v;
+    }
     std::uint32_t U32() {
         if (!Need(4)) return 0;
         std::uint32_t v = std::uint32_t(p_[0]) | (std::uint32_t(p_[1]) << 8) | (std::uint32_t(p_[2]) << 16) |
@@ -85,7 +98,9 @@ public:
     }
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
     const unsigned char* Raw() const { return p_; }
-    void Skip(std::size_t n) { if (Need(n)) p_ += n; }
+    void Skip(std::size_t n) {
+        if (Need(n)) p_ += n;
+    }
     std::string Bytes(std::size_t n) {
         if (!Need(n)) return {};
         std::string s(reinterpret_cast<const char*>(p_), n);
@@ -95,7 +110,10 @@ public:
 
 private:
     bool Need(std::size_t n) {
-        if (!ok_ || Left() < n) { ok_ = false; return false; }
+        if (!ok_ || Left() < n) {
+            ok_ = false;
+            return false;
+        }
         return true;
     }
     const unsigned char* p_;
@@ -107,7 +125,10 @@ void PutRings(Writer& w, const std::vector<std::vector<UnitPoint>>& rings) {
     w.U32(static_cast<std::uint32_t>(rings.size()));
     for (const auto& ring : rings) {
         w.U32(static_cast<std::uint32_t>(ring.size()));
-        for (const UnitPoint& p : ring) { w.I32(p.lon); w.I32(p.lat); }
+        for (const UnitPoint& p : ring) {
+            w.I32(p.lon);
+            w.I32(p.lat);
+        }
     }
 }
 
@@ -119,7 +140,10 @@ bool GetRings(Reader& r, std::vector<std::vector<UnitPoint>>& rings) {
         const std::uint32_t m = r.U32();
         if (!r.Ok() || m > r.Left() / 8) return false;
         ring.resize(m);
-        for (UnitPoint& p : ring) { p.lon = r.I32(); p.lat = r.I32(); }
+        for (UnitPoint& p : ring) {
+            p.lon = r.I32();
+            p.lat = r.I32();
+        }
     }
     return r.Ok();
 }
@@ -134,7 +158,10 @@ std::string EncodePolygons(const std::vector<Polygon>& polygons) {
 std::string EncodeQuality(const std::vector<QualityArea>& areas) {
     Writer w;
     w.U32(static_cast<std::uint32_t>(areas.size()));
-    for (const QualityArea& q : areas) { w.I32(q.catzoc); PutRings(w, q.area.rings); }
+    for (const QualityArea& q : areas) {
+        w.I32(q.catzoc);
+        PutRings(w, q.area.rings);
+    }
     return w.out;
 }
 
@@ -167,7 +194,10 @@ std::string EncodeGeometry(const ChartObject& o) {
     w.U32(static_cast<std::uint32_t>(o.partStarts.size()));
     for (std::uint32_t s : o.partStarts) w.U32(s);
     w.U32(static_cast<std::uint32_t>(o.vertices.size()));
-    for (const UnitPoint& p : o.vertices) { w.I32(p.lon); w.I32(p.lat); }
+    for (const UnitPoint& p : o.vertices) {
+        w.I32(p.lon);
+        w.I32(p.lat);
+    }
     return w.out;
 }
 
@@ -187,7 +217,10 @@ bool DecodeGeometry(const void* data, std::size_t size, ChartObject& o) {
         if (n > 0) std::memcpy(o.vertices.data(), r.Raw(), 8u * n);
         r.Skip(8u * n);
     } else {
-        for (UnitPoint& p : o.vertices) { p.lon = r.I32(); p.lat = r.I32(); }
+        for (UnitPoint& p : o.vertices) {
+            p.lon = r.I32();
+            p.lat = r.I32();
+        }
     }
     for (auto s : o.partStarts)
         if (s > n) return false;
@@ -258,8 +291,14 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool Ok() const { return stmt_ != nullptr; }
-    Statement& Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); return *this; }
-    Statement& Bind(int i, double v) { sqlite3_bind_double(stmt_, i, v); return *this; }
+    Statement& Bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, double v) {
+        sqlite3_bind_double(stmt_, i, v);
+        return *this;
+    }
     Statement& Bind(int i, std::string_view v) {
         sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
@@ -269,11 +308,21 @@ public:
         return *this;
     }
     Statement& BindBlob(int i, const std::string& s) { return BindBlob(i, s.data(), s.size()); }
-    Statement& BindNull(int i) { sqlite3_bind_null(stmt_, i); return *this; }
+    Statement& BindNull(int i) {
+        sqlite3_bind_null(stmt_, i);
+        return *this;
+    }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-    bool Run() { const int rc = Step(); Reset(); return rc == SQLITE_DONE || rc == SQLITE_ROW; }
-    void Reset() { sqlite3_reset(stmt_); sqlite3_clear_bindings(stmt_); }
+    bool Run() {
+        const int rc = Step();
+        Reset();
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    void Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     std::int64_t Int(int c) const { return sqlite3_column_int64(stmt_, c); }
     double Real(int c) const { return sqlite3_column_double(stmt_, c); }
     bool IsNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
@@ -442,10 +491,10 @@ Inspection InspectFile(const fs::path& file) {
         const std::uint32_t pages = BigEndian(header + 28, 4);
         const bool countValid = pages != 0 && BigEndian(header + 24, 4) == BigEndian(header + 92, 4);
         if (size % pageSize != 0 || (countValid && std::uint64_t{pages} * pageSize > size))
-            return {FileKind::Refused, "truncated database (" + std::to_string(size) + " bytes, " +
-                                           (countValid ? std::to_string(std::uint64_t{pages} * pageSize)
-                                                       : std::string("whole pages")) +
-                                           " expected)"};
+            return {FileKind::Refused,
+                    "truncated database (" + std::to_string(size) + " bytes, " +
+                        (countValid ? std::to_string(std::uint64_t{pages} * pageSize) : std::string("whole pages")) +
+                        " expected)"};
     }
 
     // immutable: SQLite takes no lock and neither reads nor makes a journal, -wal or
@@ -454,8 +503,8 @@ Inspection InspectFile(const fs::path& file) {
     // checkpoints or writes the file (it may add the -shm of that -wal).
     const std::string uri = FileUri(file) + (walPending ? "?mode=ro" : "?mode=ro&immutable=1");
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     struct Closer {
         sqlite3* db;
         ~Closer() { sqlite3_close(db); }
@@ -563,7 +612,9 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
         file_.clear();
         return false;
     };
-    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; PRAGMA cache_size=-65536;", &err))
+    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; "
+              "PRAGMA cache_size=-65536;",
+              &err))
         return fail("not a chart database: " + err);
 
     int version = 0;
@@ -692,8 +743,14 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
     std::lock_guard lock(mutex_);
     std::string ignored;
     std::string& err = error ? *error : ignored;
-    if (!db_) { err = "store not open"; return false; }
-    if (!IsValidCellName(ds.header.cellName)) { err = "invalid cell name '" + ds.header.cellName + "'"; return false; }
+    if (!db_) {
+        err = "store not open";
+        return false;
+    }
+    if (!IsValidCellName(ds.header.cellName)) {
+        err = "invalid cell name '" + ds.header.cellName + "'";
+        return false;
+    }
     if (!Exec("BEGIN IMMEDIATE", &err)) return false;
     auto rollback = [&](const std::string& why) {
         err = why.empty() ? std::string(sqlite3_errmsg(db_)) : why;
@@ -707,12 +764,13 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
         old.Bind(1, ds.header.cellName);
         if (old.Step() == SQLITE_ROW) {
             const std::int64_t oldId = old.Int(0);
-            Statement delTree(db_, "DELETE FROM objects_rtree WHERE id IN (SELECT id FROM objects WHERE dataset_id=?1)");
+            Statement delTree(db_,
+                              "DELETE FROM objects_rtree WHERE id IN (SELECT id FROM objects WHERE dataset_id=?1)");
             Statement delObjects(db_, "DELETE FROM objects WHERE dataset_id=?1");
             Statement delTree2(db_, "DELETE FROM datasets_rtree WHERE id=?1");
             Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");
-            if (!delTree.Bind(1, oldId).Run() || !delObjects.Bind(1, oldId).Run() ||
-                !delTree2.Bind(1, oldId).Run() || !delDataset.Bind(1, oldId).Run())
+            if (!delTree.Bind(1, oldId).Run() || !delObjects.Bind(1, oldId).Run() || !delTree2.Bind(1, oldId).Run() ||
+                !delDataset.Bind(1, oldId).Run())
                 return rollback("");
         }
     }
@@ -734,21 +792,37 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
     const Guid guid = DatasetGuid(h.cellName);
     const std::string coverage = EncodePolygons(ds.coverage), quality = EncodeQuality(ds.quality);
     ins.BindBlob(1, guid.data(), guid.size())
-        .Bind(2, h.cellName).Bind(3, h.fileName).Bind(4, std::int64_t{h.edition}).Bind(5, std::int64_t{h.update})
-        .Bind(6, h.updateDate).Bind(7, h.issueDate).Bind(8, std::int64_t{h.producingAgency}).Bind(9, h.producerName)
-        .Bind(10, std::int64_t{h.intendedUsage}).Bind(11, std::int64_t{h.compilationScale})
-        .Bind(12, std::int64_t{h.depthUnits}).Bind(13, std::int64_t{h.heightUnits})
-        .Bind(14, std::int64_t{h.positionUnits}).Bind(15, std::int64_t{h.horizontalDatum})
-        .Bind(16, std::int64_t{h.verticalDatum}).Bind(17, std::int64_t{h.soundingDatum})
-        .Bind(18, std::int64_t{h.coordinateFactor}).Bind(19, std::int64_t{h.soundingFactor}).Bind(20, h.comment)
+        .Bind(2, h.cellName)
+        .Bind(3, h.fileName)
+        .Bind(4, std::int64_t{h.edition})
+        .Bind(5, std::int64_t{h.update})
+        .Bind(6, h.updateDate)
+        .Bind(7, h.issueDate)
+        .Bind(8, std::int64_t{h.producingAgency})
+        .Bind(9, h.producerName)
+        .Bind(10, std::int64_t{h.intendedUsage})
+        .Bind(11, std::int64_t{h.compilationScale})
+        .Bind(12, std::int64_t{h.depthUnits})
+        .Bind(13, std::int64_t{h.heightUnits})
+        .Bind(14, std::int64_t{h.positionUnits})
+        .Bind(15, std::int64_t{h.horizontalDatum})
+        .Bind(16, std::int64_t{h.verticalDatum})
+        .Bind(17, std::int64_t{h.soundingDatum})
+        .Bind(18, std::int64_t{h.coordinateFactor})
+        .Bind(19, std::int64_t{h.soundingFactor})
+        .Bind(20, h.comment)
         .Bind(21, std::int64_t{ds.scaleBand});
     if (bounds.IsEmpty()) {
         for (int i = 22; i <= 25; ++i) ins.BindNull(i);
     } else {
-        ins.Bind(22, std::int64_t{bounds.south}).Bind(23, std::int64_t{bounds.west})
-            .Bind(24, std::int64_t{bounds.north}).Bind(25, std::int64_t{bounds.east});
+        ins.Bind(22, std::int64_t{bounds.south})
+            .Bind(23, std::int64_t{bounds.west})
+            .Bind(24, std::int64_t{bounds.north})
+            .Bind(25, std::int64_t{bounds.east});
     }
-    ins.BindBlob(26, coverage).BindBlob(27, quality).Bind(28, static_cast<std::int64_t>(ds.objects.size()))
+    ins.BindBlob(26, coverage)
+        .BindBlob(27, quality)
+        .Bind(28, static_cast<std::int64_t>(ds.objects.size()))
         .Bind(29, NowUtc());
     if (!ins.Run()) return rollback("");
     const std::int64_t datasetId = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
@@ -756,9 +830,11 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
         Statement tree(db_, "INSERT INTO datasets_rtree(id, west, east, south, north) VALUES(?1,?2,?3,?4,?5)");
         // A dataset crossing the 180th meridian is indexed over the full width.
         const bool wraps = bounds.CrossesAntimeridian();
-        tree.Bind(1, datasetId).Bind(2, std::int64_t{wraps ? INT32_MIN : bounds.west})
+        tree.Bind(1, datasetId)
+            .Bind(2, std::int64_t{wraps ? INT32_MIN : bounds.west})
             .Bind(3, std::int64_t{wraps ? INT32_MAX : bounds.east})
-            .Bind(4, std::int64_t{bounds.south}).Bind(5, std::int64_t{bounds.north});
+            .Bind(4, std::int64_t{bounds.south})
+            .Bind(5, std::int64_t{bounds.north});
         if (!tree.Run()) return rollback("");
     }
 
@@ -769,15 +845,25 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
     std::size_t n = 0;
     for (const ChartObject& o : ds.objects) {
         if (cancelled && (++n % 256) == 0 && cancelled()) return rollback("cancelled");
-        obj.Bind(1, datasetId).Bind(2, std::int64_t{o.id}).Bind(3, std::int64_t{o.recordId})
-            .Bind(4, std::int64_t{o.classCode}).Bind(5, std::int64_t{static_cast<int>(o.primitive)})
-            .Bind(6, std::int64_t{o.agency}).Bind(7, std::int64_t{o.featureId}).Bind(8, std::int64_t{o.subdivision});
-        if (std::isnan(o.depth)) obj.BindNull(9); else obj.Bind(9, o.depth);
+        obj.Bind(1, datasetId)
+            .Bind(2, std::int64_t{o.id})
+            .Bind(3, std::int64_t{o.recordId})
+            .Bind(4, std::int64_t{o.classCode})
+            .Bind(5, std::int64_t{static_cast<int>(o.primitive)})
+            .Bind(6, std::int64_t{o.agency})
+            .Bind(7, std::int64_t{o.featureId})
+            .Bind(8, std::int64_t{o.subdivision});
+        if (std::isnan(o.depth))
+            obj.BindNull(9);
+        else
+            obj.Bind(9, o.depth);
         obj.BindBlob(10, EncodeAttributes(o, typeOf)).BindBlob(11, EncodeGeometry(o)).BindBlob(12, EncodeIds(o.slaves));
         if (!obj.Run()) return rollback("");
         if (!o.bounds.IsEmpty()) {
-            tree.Bind(1, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_))).Bind(2, std::int64_t{o.bounds.west})
-                .Bind(3, std::int64_t{o.bounds.east}).Bind(4, std::int64_t{o.bounds.south})
+            tree.Bind(1, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_)))
+                .Bind(2, std::int64_t{o.bounds.west})
+                .Bind(3, std::int64_t{o.bounds.east})
+                .Bind(4, std::int64_t{o.bounds.south})
                 .Bind(5, std::int64_t{o.bounds.north});
             if (!tree.Run()) return rollback("");
         }
@@ -785,8 +871,9 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
     if (cancelled && cancelled()) return rollback("cancelled");
     // The rows of one dataset are contiguous (one transaction): loading reads the range.
     {
-        Statement range(db_, "UPDATE datasets SET first_object=(SELECT min(id) FROM objects WHERE dataset_id=?1), "
-                             "last_object=(SELECT max(id) FROM objects WHERE dataset_id=?1) WHERE id=?1");
+        Statement range(db_,
+                        "UPDATE datasets SET first_object=(SELECT min(id) FROM objects WHERE dataset_id=?1), "
+                        "last_object=(SELECT max(id) FROM objects WHERE dataset_id=?1) WHERE id=?1");
         if (!range.Bind(1, datasetId).Run()) return rollback("");
     }
     if (!Exec("COMMIT", &err)) return rollback(err);
@@ -809,8 +896,7 @@ bool ChartStore::RemoveDataset(std::string_view cellName) {
     Statement delUpdates(db_, "DELETE FROM manual_updates WHERE dataset_guid=?1");
     Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");
     if (!delTree.Bind(1, id).Run() || !delObjects.Bind(1, id).Run() || !delTree2.Bind(1, id).Run() ||
-        !delUpdates.BindBlob(1, guid.data(), guid.size()).Run() || !delDataset.Bind(1, id).Run() ||
-        !Exec("COMMIT")) {
+        !delUpdates.BindBlob(1, guid.data(), guid.size()).Run() || !delDataset.Bind(1, id).Run() || !Exec("COMMIT")) {
         Exec("ROLLBACK");
         return false;
     }
@@ -843,7 +929,9 @@ DatasetPtr ChartStore::LoadDatasetUncached(const Guid& guid) const {
 }
 
 DatasetPtr ChartStore::LoadLocked(const Guid& guid) const {
-    Statement s(db_, (std::string("SELECT ") + kDatasetColumns + ", id, coverage, quality, first_object, last_object FROM datasets WHERE guid=?1").c_str());
+    Statement s(db_, (std::string("SELECT ") + kDatasetColumns +
+                      ", id, coverage, quality, first_object, last_object FROM datasets WHERE guid=?1")
+                         .c_str());
     s.BindBlob(1, guid.data(), guid.size());
     if (s.Step() != SQLITE_ROW) return nullptr;
     auto ds = std::make_shared<Dataset>();
@@ -867,7 +955,8 @@ DatasetPtr ChartStore::LoadLocked(const Guid& guid) const {
     Statement o(db_,
                 "SELECT object_id, rcid, objl, prim, agen, fidn, fids, depth, attributes, geometry, slaves "
                 "FROM objects WHERE id BETWEEN ?2 AND ?3 AND dataset_id=?1");
-    o.Bind(1, datasetId).Bind(2, s.IsNull(30) ? std::int64_t{0} : s.Int(30))
+    o.Bind(1, datasetId)
+        .Bind(2, s.IsNull(30) ? std::int64_t{0} : s.Int(30))
         .Bind(3, s.IsNull(31) ? std::int64_t{-1} : s.Int(31));
     ds->objects.reserve(info.objectCount);
     std::size_t damaged = 0;
@@ -960,8 +1049,12 @@ std::vector<Guid> ChartStore::DatasetsIn(const GeoRect& rect, int minBand, int m
                 "WHERE t.west<=?1 AND t.east>=?2 AND t.south<=?3 AND t.north>=?4 "
                 "AND d.scale_band BETWEEN ?5 AND ?6 ORDER BY d.scale_band, d.cell");
     auto run = [&](std::int32_t west, std::int32_t east) {
-        s.Bind(1, std::int64_t{east}).Bind(2, std::int64_t{west}).Bind(3, std::int64_t{rect.north})
-            .Bind(4, std::int64_t{rect.south}).Bind(5, std::int64_t{minBand}).Bind(6, std::int64_t{maxBand});
+        s.Bind(1, std::int64_t{east})
+            .Bind(2, std::int64_t{west})
+            .Bind(3, std::int64_t{rect.north})
+            .Bind(4, std::int64_t{rect.south})
+            .Bind(5, std::int64_t{minBand})
+            .Bind(6, std::int64_t{maxBand});
         while (s.Step() == SQLITE_ROW) {
             Guid g = GuidFromBlob(s.Blob(0));
             if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
@@ -981,10 +1074,11 @@ std::vector<std::pair<Guid, std::uint32_t>> ChartStore::ObjectsIn(const GeoRect&
                 "JOIN datasets d ON d.id=o.dataset_id "
                 "WHERE t.west<=?1 AND t.east>=?2 AND t.south<=?3 AND t.north>=?4 ORDER BY o.id");
     auto run = [&](std::int32_t west, std::int32_t east) {
-        s.Bind(1, std::int64_t{east}).Bind(2, std::int64_t{west}).Bind(3, std::int64_t{rect.north})
+        s.Bind(1, std::int64_t{east})
+            .Bind(2, std::int64_t{west})
+            .Bind(3, std::int64_t{rect.north})
             .Bind(4, std::int64_t{rect.south});
-        while (s.Step() == SQLITE_ROW)
-            out.emplace_back(GuidFromBlob(s.Blob(0)), static_cast<std::uint32_t>(s.Int(1)));
+        while (s.Step() == SQLITE_ROW) out.emplace_back(GuidFromBlob(s.Blob(0)), static_cast<std::uint32_t>(s.Int(1)));
         s.Reset();
     };
     ForEachLongitudeSpan(rect, run);

@@ -99,8 +99,7 @@ public:
     // cell. `cancelled` is polled between objects; a cancel or any failure rolls back
     // and leaves the store as it was. Attribute value types come from `typeOf`
     // (attribute code -> S-57 type letter), '?' when not given.
-    bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {},
-                      std::string* error = nullptr,
+    bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {}, std::string* error = nullptr,
                       const std::function<char(std::uint16_t)>& typeOf = {});
     // Removes a dataset with its objects and manual updates. False when absent.
     bool RemoveDataset(std::string_view cellName);

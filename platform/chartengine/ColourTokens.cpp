@@ -7,12 +7,11 @@ namespace chartengine {
 namespace {
 
 constexpr std::string_view kTokenNames[kColourTokenCount] = {
-    "NODTA", "CURSR", "CHBLK", "CHGRD", "CHGRF", "CHRED", "CHGRN", "CHYLW", "CHMGD", "CHMGF", "CHBRN", "CHWHT",
-    "SCLBR", "CHCOR", "LITRD", "LITGN", "LITYW", "ISDNG", "DNGHL", "TRFCD", "TRFCF", "LANDA", "LANDF", "CSTLN",
-    "SNDG1", "SNDG2", "DEPSC", "DEPCN", "DEPDW", "DEPMD", "DEPMS", "DEPVS", "DEPIT", "RADHI", "RADLO", "ARPAT",
-    "NINFO", "RESBL", "ADINF", "RESGR", "SHIPS", "PSTRK", "SYTRK", "PLRTE", "APLRT", "UINFD", "UINFF", "UIBCK",
-    "UIAFD", "UINFR", "UINFG", "UINFO", "UINFB", "UINFM", "UIBDR", "UIAFF", "OUTLW", "OUTLL", "RES01", "RES02",
-    "RES03", "RES04", "RES05", "LAND2"};
+    "NODTA", "CURSR", "CHBLK", "CHGRD", "CHGRF", "CHRED", "CHGRN", "CHYLW", "CHMGD", "CHMGF", "CHBRN", "CHWHT", "SCLBR",
+    "CHCOR", "LITRD", "LITGN", "LITYW", "ISDNG", "DNGHL", "TRFCD", "TRFCF", "LANDA", "LANDF", "CSTLN", "SNDG1", "SNDG2",
+    "DEPSC", "DEPCN", "DEPDW", "DEPMD", "DEPMS", "DEPVS", "DEPIT", "RADHI", "RADLO", "ARPAT", "NINFO", "RESBL", "ADINF",
+    "RESGR", "SHIPS", "PSTRK", "SYTRK", "PLRTE", "APLRT", "UINFD", "UINFF", "UIBCK", "UIAFD", "UINFR", "UINFG", "UINFO",
+    "UINFB", "UINFM", "UIBDR", "UIAFF", "OUTLW", "OUTLL", "RES01", "RES02", "RES03", "RES04", "RES05", "LAND2"};
 
 struct Rgb {
     int r, g, b;
@@ -88,8 +87,8 @@ ColourTable Build(int index) {
 }  // namespace
 
 std::string_view PaletteName(int paletteIndex) {
-    static constexpr std::string_view kNames[kPaletteCount] = {"Day Bright", "Day Blackback", "Day Whiteback",
-                                                               "Dusk", "Night"};
+    static constexpr std::string_view kNames[kPaletteCount] = {"Day Bright", "Day Blackback", "Day Whiteback", "Dusk",
+                                                               "Night"};
     if (paletteIndex < 0 || paletteIndex >= kPaletteCount) return {};
     return kNames[paletteIndex];
 }

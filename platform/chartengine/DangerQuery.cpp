@@ -11,8 +11,9 @@ namespace chartengine {
 using namespace s57;
 
 bool IsCautionAreaClass(std::uint16_t c) {
-    static constexpr std::uint16_t kClasses[] = {4,  20, 23, 25, 27, 41,  46,  48,  51,  56,  66,  67,  68,  82,  83,
-                                                 88, 92, 96, 109, 110, 112, 120, 133, 145, 146, 147, 148, 149, 150, 152};
+    static constexpr std::uint16_t kClasses[] = {4,   20,  23,  25,  27,  41,  46,  48,  51,  56,
+                                                 66,  67,  68,  82,  83,  88,  92,  96,  109, 110,
+                                                 112, 120, 133, 145, 146, 147, 148, 149, 150, 152};
     return std::find(std::begin(kClasses), std::end(kClasses), c) != std::end(kClasses);
 }
 
@@ -23,9 +24,16 @@ void DangerFilter::SetFilterProperty(int number, double value) {
 FilterAnswer DangerFilter::Filter(const Dataset&, const ChartObject& o) {
     if (IsCautionAreaClass(o.classCode)) return FilterAnswer::Draw;
     switch (o.classCode) {
-        case LNDARE: case COALNE: case SLCONS: case UNSARE: case PONTON: case HULKES: case CAUSWY:
+        case LNDARE:
+        case COALNE:
+        case SLCONS:
+        case UNSARE:
+        case PONTON:
+        case HULKES:
+        case CAUSWY:
             return FilterAnswer::Draw;
-        case DEPARE: case DRGARE: {
+        case DEPARE:
+        case DRGARE: {
             const auto d1 = AttributeDouble(o, DRVAL1);
             return (!d1 || *d1 < safetyContour_) ? FilterAnswer::Draw : FilterAnswer::Skip;
         }
@@ -37,14 +45,19 @@ FilterAnswer DangerFilter::Filter(const Dataset&, const ChartObject& o) {
             const double d = std::isnan(o.depth) ? AttributeDouble(o, VALSOU).value_or(0.0) : o.depth;
             return d < safetyDepth_ ? FilterAnswer::Draw : FilterAnswer::Skip;
         }
-        case UWTROC: case WRECKS: case OBSTRN: {
+        case UWTROC:
+        case WRECKS:
+        case OBSTRN: {
             const auto v = AttributeDouble(o, VALSOU);
             return (!v || *v < safetyDepth_) ? FilterAnswer::Draw : FilterAnswer::Skip;
         }
-        case BRIDGE: case CBLOHD: case PIPOHD: {
+        case BRIDGE:
+        case CBLOHD:
+        case PIPOHD: {
             // Vertical clearance: VERCLR, VERCSA (184), VERCCL (182), VERCOP (183).
             for (std::uint16_t code : {std::uint16_t{181}, std::uint16_t{184}, std::uint16_t{182}, std::uint16_t{183}})
-                if (const auto v = AttributeDouble(o, code)) return *v < shipHeight_ ? FilterAnswer::Draw : FilterAnswer::Skip;
+                if (const auto v = AttributeDouble(o, code))
+                    return *v < shipHeight_ ? FilterAnswer::Draw : FilterAnswer::Skip;
             return FilterAnswer::Skip;
         }
         default:
@@ -54,7 +67,9 @@ FilterAnswer DangerFilter::Filter(const Dataset&, const ChartObject& o) {
 
 namespace {
 constexpr double kRadiansPerUnit = 3.14159265358979323846 / 2.0 / 1073741824.0;
-QPointF ToMercator(const UnitPoint& u) { return {MercatorX(u.lon * kRadiansPerUnit), MercatorY(u.lat * kRadiansPerUnit)}; }
+QPointF ToMercator(const UnitPoint& u) {
+    return {MercatorX(u.lon * kRadiansPerUnit), MercatorY(u.lat * kRadiansPerUnit)};
+}
 }  // namespace
 
 HRESULT DangerQuery::Search(std::vector<DangerHit>& hits) const {

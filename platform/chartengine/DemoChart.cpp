@@ -21,7 +21,8 @@ class Builder {
 public:
     explicit Builder(Dataset& ds) : ds_(ds) {}
 
-    ChartObject& Add(const char* cls, Primitive prim, std::initializer_list<std::pair<const char*, std::string>> attrs) {
+    ChartObject& Add(const char* cls, Primitive prim,
+                     std::initializer_list<std::pair<const char*, std::string>> attrs) {
         const S57Dictionary& dict = S57Dictionary::Instance();
         ChartObject o;
         o.id = o.recordId = next_++;
@@ -85,7 +86,7 @@ Dataset MakeDemoDataset() {
     h.producerName = "Demo chart, not for navigation";
     h.intendedUsage = 5;  // harbour
     h.compilationScale = 12000;
-    h.depthUnits = 1;     // metres
+    h.depthUnits = 1;  // metres
     h.heightUnits = 1;
     h.positionUnits = 1;
     h.horizontalDatum = 2;  // WGS 84
@@ -99,7 +100,7 @@ Dataset MakeDemoDataset() {
 
     Builder b(ds);
     // Coastline of the island, from south to north, with the harbour bay at -40.50.
-    const std::vector<LL> coast = {{kSouth, -19.960}, {-40.530, -19.962}, {-40.510, -19.968}, {-40.500, -19.975},
+    const std::vector<LL> coast = {{kSouth, -19.960},  {-40.530, -19.962}, {-40.510, -19.968}, {-40.500, -19.975},
                                    {-40.490, -19.968}, {-40.470, -19.962}, {kNorth, -19.955}};
     std::vector<LL> land = coast;
     land.push_back({kNorth, kEast});
@@ -143,13 +144,21 @@ Dataset MakeDemoDataset() {
     ChartObject& beacon = b.Point("BCNSPP", beaconPos, {{"BCNSHP", "1"}, {"COLOUR", "6"}, {"OBJNAM", "Vezevo Head"}});
     const std::uint32_t beaconId = beacon.id;
     std::vector<std::uint32_t> lights;
-    const struct { const char* colour; double from, to; } sectors[] = {
-        {"3", 255.0, 268.0}, {"1", 268.0, 272.0}, {"4", 272.0, 285.0}};
+    const struct {
+        const char* colour;
+        double from, to;
+    } sectors[] = {{"3", 255.0, 268.0}, {"1", 268.0, 272.0}, {"4", 272.0, 285.0}};
     for (const auto& s : sectors) {
         ChartObject& light = b.Point("LIGHTS", beaconPos,
-                                     {{"COLOUR", s.colour}, {"SECTR1", Num(s.from)}, {"SECTR2", Num(s.to)},
-                                      {"LITCHR", "2"}, {"SIGGRP", "(1)"}, {"SIGPER", "4"}, {"VALNMR", "8"},
-                                      {"HEIGHT", "12"}, {"CATLIT", "1"}});
+                                     {{"COLOUR", s.colour},
+                                      {"SECTR1", Num(s.from)},
+                                      {"SECTR2", Num(s.to)},
+                                      {"LITCHR", "2"},
+                                      {"SIGGRP", "(1)"},
+                                      {"SIGPER", "4"},
+                                      {"VALNMR", "8"},
+                                      {"HEIGHT", "12"},
+                                      {"CATLIT", "1"}});
         light.masters.push_back(beaconId);
         lights.push_back(light.id);
     }

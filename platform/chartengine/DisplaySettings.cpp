@@ -12,24 +12,49 @@ namespace chartengine {
 void DrawProperties::Set(int number, double value) {
     if (!std::isfinite(value)) return;
     switch (number) {
-        case 0: shallowContour = value; break;
-        case 1: safetyContour = value; break;
-        case 2: deepContour = value; break;
-        case 3: twoShades = value != 0.0; break;
-        case 5: simplifiedSymbols = value != 0.0; break;
-        case 7: safetyDepth = value; break;
+        case 0:
+            shallowContour = value;
+            break;
+        case 1:
+            safetyContour = value;
+            break;
+        case 2:
+            deepContour = value;
+            break;
+        case 3:
+            twoShades = value != 0.0;
+            break;
+        case 5:
+            simplifiedSymbols = value != 0.0;
+            break;
+        case 7:
+            safetyDepth = value;
+            break;
         case 10: {
             const int c = static_cast<int>(value);
             category = c <= 0 ? DisplayCategory::Base : c == 1 ? DisplayCategory::Standard : DisplayCategory::Other;
             break;
         }
-        case 15: showText = value != 0.0; break;
-        case 23: symbolScale = value > 0.0 ? std::clamp(value, 0.5, 3.0) : 1.0; break;
-        case 34: depthUnits = std::clamp(static_cast<int>(value), 0, 2); break;
-        case 13: displayDate = value; break;
-        case 51: dateWindowStart = value; break;
-        case 52: dateWindowEnd = value; break;
-        default: break;
+        case 15:
+            showText = value != 0.0;
+            break;
+        case 23:
+            symbolScale = value > 0.0 ? std::clamp(value, 0.5, 3.0) : 1.0;
+            break;
+        case 34:
+            depthUnits = std::clamp(static_cast<int>(value), 0, 2);
+            break;
+        case 13:
+            displayDate = value;
+            break;
+        case 51:
+            dateWindowStart = value;
+            break;
+        case 52:
+            dateWindowEnd = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -43,10 +68,14 @@ std::optional<DaySpan> DrawProperties::DateSpan() const {
 
 int GeometryMaskOf(const ChartObject& object) {
     switch (object.primitive) {
-        case Primitive::Point: return std::isnan(object.depth) ? kMaskPoint : kMask3DPoints;
-        case Primitive::Line: return kMaskLine;
-        case Primitive::Area: return kMaskArea;
-        default: return kMaskNone;
+        case Primitive::Point:
+            return std::isnan(object.depth) ? kMaskPoint : kMask3DPoints;
+        case Primitive::Line:
+            return kMaskLine;
+        case Primitive::Area:
+            return kMaskArea;
+        default:
+            return kMaskNone;
     }
 }
 
@@ -80,53 +109,62 @@ std::optional<int> PriorityIndex::PriorityOf(std::uint16_t classCode, int geomet
 DisplayCategory DefaultCategoryOf(std::uint16_t classCode) {
     switch (classCode) {
         // Base: the skin of the earth, coast, isolated dangers, traffic separation, no data.
-        case 42:  // DEPARE
-        case 46:  // DRGARE
-        case 71:  // LNDARE
-        case 30:  // COALNE
-        case 122: // SLCONS
-        case 154: // UNSARE
-        case 153: // UWTROC
-        case 159: // WRECKS
-        case 86:  // OBSTRN
-        case 148: // TSSLPT
-        case 150: // TSEZNE
-        case 145: // TSELNE
-        case 146: // TSSBND
-        case 147: // TSSCRS
-        case 149: // TSSRON
-        case 11:  // BRIDGE
-        case 302: // M_COVR
+        case 42:   // DEPARE
+        case 46:   // DRGARE
+        case 71:   // LNDARE
+        case 30:   // COALNE
+        case 122:  // SLCONS
+        case 154:  // UNSARE
+        case 153:  // UWTROC
+        case 159:  // WRECKS
+        case 86:   // OBSTRN
+        case 148:  // TSSLPT
+        case 150:  // TSEZNE
+        case 145:  // TSELNE
+        case 146:  // TSSBND
+        case 147:  // TSSCRS
+        case 149:  // TSSRON
+        case 11:   // BRIDGE
+        case 302:  // M_COVR
             return DisplayCategory::Base;
         // Standard: aids to navigation, depth contours, restricted and caution areas, routeing.
-        case 17: case 14: case 16: case 18: case 19: case 15:  // buoys
-        case 7: case 5: case 6: case 8: case 9:                // beacons
-        case 75:  // LIGHTS
-        case 39:  // DAYMAR
-        case 144: // TOPMAR
-        case 58:  // FOGSIG
-        case 43:  // DEPCNT
-        case 112: // RESARE
-        case 27:  // CTNARE
-        case 4:   // ACHARE
-        case 3:   // ACHBRT
-        case 51:  // FAIRWY
-        case 85:  // NAVLNE
-        case 109: // RECTRC
-        case 41:  // DWRTPT
-        case 96:  // PRCARE
-        case 68:  // ISTZNE
-        case 83:  // MIPARE
-        case 74:  // LNDMRK
-        case 84:  // MORFAC
-        case 95:  // PONTON
-        case 65:  // HULKES
-        case 26:  // CAUSWY
-        case 13:  // BUAARE
-        case 12:  // BUISGL
-        case 61:  // GATCON
-        case 103: // RTPBCN
-        case 88:  // OFSPLF
+        case 17:
+        case 14:
+        case 16:
+        case 18:
+        case 19:
+        case 15:  // buoys
+        case 7:
+        case 5:
+        case 6:
+        case 8:
+        case 9:    // beacons
+        case 75:   // LIGHTS
+        case 39:   // DAYMAR
+        case 144:  // TOPMAR
+        case 58:   // FOGSIG
+        case 43:   // DEPCNT
+        case 112:  // RESARE
+        case 27:   // CTNARE
+        case 4:    // ACHARE
+        case 3:    // ACHBRT
+        case 51:   // FAIRWY
+        case 85:   // NAVLNE
+        case 109:  // RECTRC
+        case 41:   // DWRTPT
+        case 96:   // PRCARE
+        case 68:   // ISTZNE
+        case 83:   // MIPARE
+        case 74:   // LNDMRK
+        case 84:   // MORFAC
+        case 95:   // PONTON
+        case 65:   // HULKES
+        case 26:   // CAUSWY
+        case 13:   // BUAARE
+        case 12:   // BUISGL
+        case 61:   // GATCON
+        case 103:  // RTPBCN
+        case 88:   // OFSPLF
             return DisplayCategory::Standard;
         default:
             return DisplayCategory::Other;
@@ -189,7 +227,8 @@ bool DisplaySettingStore::IsDisplayed(const std::string& name, const ChartObject
 // Names and texts are kept free of tabs and line breaks when saved.
 namespace {
 std::string Clean(std::string s) {
-    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return s;
 }
 }  // namespace

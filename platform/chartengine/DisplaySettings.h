@@ -21,16 +21,16 @@ enum class DisplayCategory : int { Base = 0, Standard = 1, Other = 2 };
 // its properties as a keyed list and hands each pass a snapshot; the pass sets them
 // here with Set(number, value) (numbers the engine does not use are ignored).
 struct DrawProperties {
-    double shallowContour = 2.0;   // 0: shallow contour (metres)
-    double safetyContour = 30.0;   // 1: safety contour (metres)
-    double deepContour = 30.0;     // 2: deep contour (metres)
-    bool twoShades = false;        // 3: non-zero: depth areas in two shades only
+    double shallowContour = 2.0;     // 0: shallow contour (metres)
+    double safetyContour = 30.0;     // 1: safety contour (metres)
+    double deepContour = 30.0;       // 2: deep contour (metres)
+    bool twoShades = false;          // 3: non-zero: depth areas in two shades only
     bool simplifiedSymbols = false;  // 5: non-zero: "Simpsym" symbols, else "Fullsym"
-    double safetyDepth = 30.0;     // 7: safety depth (metres), soundings at or above it are emphasised
+    double safetyDepth = 30.0;       // 7: safety depth (metres), soundings at or above it are emphasised
     DisplayCategory category = DisplayCategory::Other;  // 10: display category 0..2 (3 = named setting: Other)
-    bool showText = false;         // 15: names and light descriptions
-    double symbolScale = 1.0;      // 23: symbol size factor, 0.5..3
-    int depthUnits = 0;            // 34: soundings shown in 0 metres, 1 feet, 2 fathoms
+    bool showText = false;                              // 15: names and light descriptions
+    double symbolScale = 1.0;                           // 23: symbol size factor, 0.5..3
+    int depthUnits = 0;                                 // 34: soundings shown in 0 metres, 1 feet, 2 fathoms
     // Dates as OLE date-times (days since 1899-12-30); 0 or less: not set.
     double displayDate = 0.0;      // 13: the view's display date, local time
     double dateWindowStart = 0.0;  // 51: first day of the date window, local time

@@ -144,8 +144,8 @@ HRESULT GeoDatabase::Reload() {
     ChartDatabasePtr view = LoadDatabaseView(*store);
     if (!view) return E_FAIL;
     std::lock_guard lock(shared_->mutex);
-    shared_->info = std::make_shared<GeoDatabaseInfo>(shared_->info ? shared_->info->Name() : view->name,
-                                                      view->guid, static_cast<int>(view->datasets.size()));
+    shared_->info = std::make_shared<GeoDatabaseInfo>(shared_->info ? shared_->info->Name() : view->name, view->guid,
+                                                      static_cast<int>(view->datasets.size()));
     shared_->view = std::move(view);
     return S_OK;
 }

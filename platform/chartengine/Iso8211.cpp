@@ -34,8 +34,10 @@ bool ExpandFormats(std::string_view text, std::vector<SubfieldFormat>& out, int 
         int level = 0;
         bool whole = true;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '(') ++level;
-            else if (text[i] == ')' && --level == 0 && i + 1 < text.size()) whole = false;
+            if (text[i] == '(')
+                ++level;
+            else if (text[i] == ')' && --level == 0 && i + 1 < text.size())
+                whole = false;
         }
         if (whole) text = text.substr(1, text.size() - 2);
     }
@@ -150,8 +152,8 @@ bool Module::Parse(std::string_view bytes, std::string* error) {
     auto ddrLength = Digits(bytes, 0, 5);
     auto controlLength = Digits(bytes, 10, 2);
     auto sizeLength = Digits(bytes, 20, 1), sizePosition = Digits(bytes, 21, 1), sizeTag = Digits(bytes, 23, 1);
-    if (!ddrLength || *ddrLength < kLeaderSize || bytes[6] != 'L' || !controlLength || !sizeLength ||
-        !sizePosition || !sizeTag || *sizeTag == 0) {
+    if (!ddrLength || *ddrLength < kLeaderSize || bytes[6] != 'L' || !controlLength || !sizeLength || !sizePosition ||
+        !sizeTag || *sizeTag == 0) {
         *error = "not an ISO 8211 file";
         return false;
     }
@@ -175,14 +177,17 @@ bool Module::Parse(std::string_view bytes, std::string* error) {
         FieldDefinition def;
         def.tag = e.tag;
         const auto nameEnd = d.find(kUnitTerminator);
-        const std::string_view afterName = nameEnd == std::string_view::npos ? std::string_view() : d.substr(nameEnd + 1);
+        const std::string_view afterName =
+            nameEnd == std::string_view::npos ? std::string_view() : d.substr(nameEnd + 1);
         const auto labelsEnd = afterName.find(kUnitTerminator);
         std::string_view labels = afterName.substr(0, labelsEnd);
-        const std::string_view formats = labelsEnd == std::string_view::npos ? std::string_view() : afterName.substr(labelsEnd + 1);
+        const std::string_view formats =
+            labelsEnd == std::string_view::npos ? std::string_view() : afterName.substr(labelsEnd + 1);
         if (!labels.empty() && labels.front() == '*') labels.remove_prefix(1);
         for (std::size_t start = 0; !labels.empty() && start <= labels.size();) {
             const auto bang = labels.find('!', start);
-            def.labels.emplace_back(labels.substr(start, bang == std::string_view::npos ? std::string_view::npos : bang - start));
+            def.labels.emplace_back(
+                labels.substr(start, bang == std::string_view::npos ? std::string_view::npos : bang - start));
             if (bang == std::string_view::npos) break;
             start = bang + 1;
         }
@@ -229,7 +234,10 @@ bool Module::Parse(std::string_view bytes, std::string* error) {
             f.tag = e.tag;
             f.data = WithoutTerminator(e.data);
             for (const FieldDefinition& def : definitions_)
-                if (def.tag == f.tag) { f.definition = &def; break; }
+                if (def.tag == f.tag) {
+                    f.definition = &def;
+                    break;
+                }
             record.fields.push_back(std::move(f));
         }
         records_.push_back(std::move(record));

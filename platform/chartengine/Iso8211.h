@@ -22,8 +22,8 @@ struct SubfieldFormat {
 
 struct FieldDefinition {
     std::string tag;
-    std::vector<std::string> labels;       // subfield labels, in order
-    std::vector<SubfieldFormat> formats;   // one per label
+    std::vector<std::string> labels;      // subfield labels, in order
+    std::vector<SubfieldFormat> formats;  // one per label
 };
 
 struct Field {

@@ -96,8 +96,7 @@ std::optional<S57Date> ParseS57Date(std::string_view text) {
     };
     if (hasYear && (d.year = take(4)) < 1) return std::nullopt;
     if (hasMonth && ((d.month = take(2)) < 1 || d.month > 12)) return std::nullopt;
-    if (hasDay && ((d.day = take(2)) < 1 || d.day > (d.month ? DaysInMonth(d.year, d.month) : 31)))
-        return std::nullopt;
+    if (hasDay && ((d.day = take(2)) < 1 || d.day > (d.month ? DaysInMonth(d.year, d.month) : 31))) return std::nullopt;
     return d;
 }
 
@@ -117,11 +116,20 @@ bool PresentDuring(const ChartObject& object, DaySpan span) {
     const std::string *datsta = nullptr, *datend = nullptr, *persta = nullptr, *perend = nullptr;
     for (const Attribute& a : object.attributes) {
         switch (a.code) {
-            case kAttrDATSTA: datsta = &a.value; break;
-            case kAttrDATEND: datend = &a.value; break;
-            case kAttrPERSTA: persta = &a.value; break;
-            case kAttrPEREND: perend = &a.value; break;
-            default: break;
+            case kAttrDATSTA:
+                datsta = &a.value;
+                break;
+            case kAttrDATEND:
+                datend = &a.value;
+                break;
+            case kAttrPERSTA:
+                persta = &a.value;
+                break;
+            case kAttrPEREND:
+                perend = &a.value;
+                break;
+            default:
+                break;
         }
     }
     if (!datsta && !datend && !persta && !perend) return true;

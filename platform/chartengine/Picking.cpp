@@ -29,7 +29,8 @@ bool Meets(const PreparedDataset& p, std::uint32_t i, const ViewTransform& view,
         for (std::size_t v = 1; v < n; ++v)
             if (SegmentIntersectsRect(w[v - 1], w[v], rect)) return true;
         if (n == 1 && rect.contains(w[0])) return true;
-        if (o.primitive == Primitive::Area && n >= 3 && PointInRing(w.data(), n, rect.center())) insideArea = !insideArea;
+        if (o.primitive == Primitive::Area && n >= 3 && PointInRing(w.data(), n, rect.center()))
+            insideArea = !insideArea;
     }
     return insideArea;
 }

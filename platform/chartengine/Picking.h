@@ -18,7 +18,7 @@ namespace chartengine {
 
 struct VisibleObject {
     Guid database{};
-    DatasetPtr dataset;                  // keeps the object alive
+    DatasetPtr dataset;  // keeps the object alive
     const ChartObject* object = nullptr;
 };
 
@@ -39,15 +39,15 @@ struct LightInView {
     VisibleObject light;
     UnitPoint position;
     QPointF pixel;
-    std::vector<int> colours;            // COLOUR
-    std::optional<int> character;        // LITCHR
-    std::vector<int> category;           // CATLIT
+    std::vector<int> colours;                // COLOUR
+    std::optional<int> character;            // LITCHR
+    std::vector<int> category;               // CATLIT
     std::optional<double> sector1, sector2;  // SECTR1, SECTR2 (degrees)
     std::optional<std::string> signalGroup;  // SIGGRP, e.g. "(3)"
-    std::optional<double> period;        // SIGPER (seconds)
-    std::optional<double> range;         // VALNMR (nautical miles)
-    std::optional<double> height;        // HEIGHT (metres)
-    std::optional<std::string> name;     // OBJNAM of the light, else of its master object
+    std::optional<double> period;            // SIGPER (seconds)
+    std::optional<double> range;             // VALNMR (nautical miles)
+    std::optional<double> height;            // HEIGHT (metres)
+    std::optional<std::string> name;         // OBJNAM of the light, else of its master object
 };
 // Lights (class LIGHTS) shown inside the window rectangle, at most `limit`.
 std::vector<LightInView> LightsInView(const std::vector<const ChartQuery*>& queries, const ViewTransform& view,

@@ -19,8 +19,20 @@ constexpr double kRadiansPerUnit = 3.14159265358979323846 / 2.0 / 1073741824.0;
 
 bool IsFillClass(std::uint16_t c) {
     switch (c) {
-        case DEPARE: case DRGARE: case LNDARE: case UNSARE: case BUAARE: case LAKARE: case RIVERS:
-        case CANALS: case DOCARE: case SLCONS: case PONTON: case HULKES: case BRIDGE: case CAUSWY:
+        case DEPARE:
+        case DRGARE:
+        case LNDARE:
+        case UNSARE:
+        case BUAARE:
+        case LAKARE:
+        case RIVERS:
+        case CANALS:
+        case DOCARE:
+        case SLCONS:
+        case PONTON:
+        case HULKES:
+        case BRIDGE:
+        case CAUSWY:
             return true;
         default:
             return false;
@@ -33,29 +45,65 @@ int RankOf(const ChartObject& o, Layer layer) {
     switch (layer) {
         case Layer::AreaFill:
             switch (c) {
-                case UNSARE: return 0;
-                case DEPARE: return 1;
-                case DRGARE: return 2;
-                case LAKARE: case RIVERS: case CANALS: case DOCARE: return 3;
-                case LNDARE: return 4;
-                case BUAARE: return 5;
-                default: return 6;
+                case UNSARE:
+                    return 0;
+                case DEPARE:
+                    return 1;
+                case DRGARE:
+                    return 2;
+                case LAKARE:
+                case RIVERS:
+                case CANALS:
+                case DOCARE:
+                    return 3;
+                case LNDARE:
+                    return 4;
+                case BUAARE:
+                    return 5;
+                default:
+                    return 6;
             }
         case Layer::Line:
             switch (c) {
-                case DEPCNT: return 0;
-                case CBLSUB: case CBLOHD: case PIPSOL: case PIPOHD: return 1;
-                case NAVLNE: case RECTRC: return 2;
-                case COALNE: case SLCONS: return 4;
-                default: return 3;
+                case DEPCNT:
+                    return 0;
+                case CBLSUB:
+                case CBLOHD:
+                case PIPSOL:
+                case PIPOHD:
+                    return 1;
+                case NAVLNE:
+                case RECTRC:
+                    return 2;
+                case COALNE:
+                case SLCONS:
+                    return 4;
+                default:
+                    return 3;
             }
         case Layer::Symbol:
             switch (c) {
-                case LIGHTS: return 6;
-                case BOYLAT: case BOYCAR: case BOYISD: case BOYSAW: case BOYSPP: case BOYINB: return 5;
-                case BCNLAT: case BCNCAR: case BCNISD: case BCNSAW: case BCNSPP: return 4;
-                case UWTROC: case WRECKS: case OBSTRN: return 3;
-                default: return 1;
+                case LIGHTS:
+                    return 6;
+                case BOYLAT:
+                case BOYCAR:
+                case BOYISD:
+                case BOYSAW:
+                case BOYSPP:
+                case BOYINB:
+                    return 5;
+                case BCNLAT:
+                case BCNCAR:
+                case BCNISD:
+                case BCNSAW:
+                case BCNSPP:
+                    return 4;
+                case UWTROC:
+                case WRECKS:
+                case OBSTRN:
+                    return 3;
+                default:
+                    return 1;
             }
         default:
             return 0;
@@ -70,10 +118,14 @@ Layer LayerOf(const ChartObject& o) {
     if ((c >= 300 && c <= 312) || (c >= 400 && c <= 402) || c == SBDARE || c == TOPMAR) return Layer::None;
     if (c == SEAARE || c == LNDRGN) return o.FindAttribute(OBJNAM) ? Layer::Text : Layer::None;
     switch (o.primitive) {
-        case Primitive::Point: return c == SOUNDG ? Layer::Sounding : Layer::Symbol;
-        case Primitive::Line: return Layer::Line;
-        case Primitive::Area: return IsFillClass(c) ? Layer::AreaFill : Layer::AreaBoundary;
-        default: return Layer::None;
+        case Primitive::Point:
+            return c == SOUNDG ? Layer::Sounding : Layer::Symbol;
+        case Primitive::Line:
+            return Layer::Line;
+        case Primitive::Area:
+            return IsFillClass(c) ? Layer::AreaFill : Layer::AreaBoundary;
+        default:
+            return Layer::None;
     }
 }
 
@@ -104,17 +156,31 @@ double SelectSafetyContour(const std::vector<double>& charted, double requested)
 
 ColourToken MarkColourToken(int c) {
     switch (c) {
-        case 1: return CHWHT;
-        case 2: return CHBLK;
-        case 3: return CHRED;
-        case 4: return CHGRN;
-        case 5: return RESBL;
-        case 6: case 9: case 11: return CHYLW;
-        case 7: return CHGRD;
-        case 8: return CHBRN;
-        case 10: case 12: return CHMGD;
-        case 13: return CHRED;
-        default: return CHMGD;
+        case 1:
+            return CHWHT;
+        case 2:
+            return CHBLK;
+        case 3:
+            return CHRED;
+        case 4:
+            return CHGRN;
+        case 5:
+            return RESBL;
+        case 6:
+        case 9:
+        case 11:
+            return CHYLW;
+        case 7:
+            return CHGRD;
+        case 8:
+            return CHBRN;
+        case 10:
+        case 12:
+            return CHMGD;
+        case 13:
+            return CHRED;
+        default:
+            return CHMGD;
     }
 }
 
@@ -275,7 +341,8 @@ std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
     auto addRing = [&p](const std::vector<UnitPoint>& ring) {
         std::vector<QPointF> m;
         m.reserve(ring.size());
-        for (const UnitPoint& u : ring) m.emplace_back(MercatorX(u.lon * kRadiansPerUnit), MercatorY(u.lat * kRadiansPerUnit));
+        for (const UnitPoint& u : ring)
+            m.emplace_back(MercatorX(u.lon * kRadiansPerUnit), MercatorY(u.lat * kRadiansPerUnit));
         if (m.size() >= 3) p->coverage.push_back(std::move(m));
     };
     for (const Polygon& poly : dataset->coverage)
@@ -286,7 +353,8 @@ std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
     }
     QRectF cb;
     for (const auto& ring : p->coverage)
-        for (const QPointF& q : ring) cb = cb.isNull() ? QRectF(q, QSizeF(1e-9, 1e-9)) : cb.united(QRectF(q, QSizeF(1e-9, 1e-9)));
+        for (const QPointF& q : ring)
+            cb = cb.isNull() ? QRectF(q, QSizeF(1e-9, 1e-9)) : cb.united(QRectF(q, QSizeF(1e-9, 1e-9)));
     p->coverageBounds = cb;
     return p;
 }
@@ -312,8 +380,10 @@ PreparedDatasetPtr Prepare(const DatasetPtr& dataset) {
     auto built = Build(dataset);  // outside the lock: other threads keep drawing
     std::lock_guard lock(mutex);
     for (auto it = cache.begin(); it != cache.end();) {
-        if ((*it)->dataset.use_count() == 1) it = cache.erase(it);  // only the cache holds it
-        else ++it;
+        if ((*it)->dataset.use_count() == 1)
+            it = cache.erase(it);  // only the cache holds it
+        else
+            ++it;
     }
     for (const auto& entry : cache)
         if (entry->dataset == dataset) return entry;  // another thread was quicker
@@ -326,8 +396,10 @@ SoundingDigits FormatSounding(double depth, int units) {
     SoundingDigits s;
     s.drying = depth < 0.0;
     double v = std::fabs(depth);
-    if (units == 1) v /= 0.3048;          // feet
-    else if (units == 2) v /= 1.8288;     // fathoms
+    if (units == 1)
+        v /= 0.3048;  // feet
+    else if (units == 2)
+        v /= 1.8288;  // fathoms
     if (units == 0 && v < 31.0) {
         const long tenthsTotal = std::lround(std::floor(v * 10.0 + 1e-6));
         s.whole = std::to_string(tenthsTotal / 10);
@@ -386,8 +458,10 @@ bool ClipSegment(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) 
             if (q[i] < 0.0) return false;
         } else {
             const double t = q[i] / p[i];
-            if (p[i] < 0.0) t0 = std::max(t0, t);
-            else t1 = std::min(t1, t);
+            if (p[i] < 0.0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
             if (t0 > t1) return false;
         }
     }

@@ -22,22 +22,96 @@ namespace chartengine {
 // S-57 object class codes the presentation knows by name.
 namespace s57 {
 enum Class : std::uint16_t {
-    ACHARE = 4, BCNCAR = 5, BCNISD = 6, BCNLAT = 7, BCNSAW = 8, BCNSPP = 9, BOYCAR = 14, BOYINB = 15,
-    BOYISD = 16, BOYLAT = 17, BOYSAW = 18, BOYSPP = 19, BRIDGE = 11, BUISGL = 12, BUAARE = 13,
-    CBLARE = 20, CBLOHD = 21, CBLSUB = 22, CANALS = 23, CTNARE = 27, CAUSWY = 26, COALNE = 30,
-    DAYMAR = 39, DEPARE = 42, DEPCNT = 43, DOCARE = 45, DRGARE = 46, DMPGRD = 48, FAIRWY = 51,
-    FOGSIG = 58, HULKES = 65, LAKARE = 69, LNDARE = 71, LNDELV = 72, LNDRGN = 73, LNDMRK = 74,
-    LIGHTS = 75, MIPARE = 83, MORFAC = 84, NAVLNE = 85, OBSTRN = 86, PIPARE = 92, PIPOHD = 93,
-    PIPSOL = 94, PONTON = 95, PRCARE = 96, RECTRC = 109, RESARE = 112, RIVERS = 114, SBDARE = 121,
-    SEAARE = 119, SLCONS = 122, SOUNDG = 129, TOPMAR = 144, TSELNE = 145, TSSBND = 146, TSSLPT = 148,
-    TSEZNE = 150, UWTROC = 153, UNSARE = 154, WRECKS = 159, M_COVR = 302, M_QUAL = 308
+    ACHARE = 4,
+    BCNCAR = 5,
+    BCNISD = 6,
+    BCNLAT = 7,
+    BCNSAW = 8,
+    BCNSPP = 9,
+    BOYCAR = 14,
+    BOYINB = 15,
+    BOYISD = 16,
+    BOYLAT = 17,
+    BOYSAW = 18,
+    BOYSPP = 19,
+    BRIDGE = 11,
+    BUISGL = 12,
+    BUAARE = 13,
+    CBLARE = 20,
+    CBLOHD = 21,
+    CBLSUB = 22,
+    CANALS = 23,
+    CTNARE = 27,
+    CAUSWY = 26,
+    COALNE = 30,
+    DAYMAR = 39,
+    DEPARE = 42,
+    DEPCNT = 43,
+    DOCARE = 45,
+    DRGARE = 46,
+    DMPGRD = 48,
+    FAIRWY = 51,
+    FOGSIG = 58,
+    HULKES = 65,
+    LAKARE = 69,
+    LNDARE = 71,
+    LNDELV = 72,
+    LNDRGN = 73,
+    LNDMRK = 74,
+    LIGHTS = 75,
+    MIPARE = 83,
+    MORFAC = 84,
+    NAVLNE = 85,
+    OBSTRN = 86,
+    PIPARE = 92,
+    PIPOHD = 93,
+    PIPSOL = 94,
+    PONTON = 95,
+    PRCARE = 96,
+    RECTRC = 109,
+    RESARE = 112,
+    RIVERS = 114,
+    SBDARE = 121,
+    SEAARE = 119,
+    SLCONS = 122,
+    SOUNDG = 129,
+    TOPMAR = 144,
+    TSELNE = 145,
+    TSSBND = 146,
+    TSSLPT = 148,
+    TSEZNE = 150,
+    UWTROC = 153,
+    UNSARE = 154,
+    WRECKS = 159,
+    M_COVR = 302,
+    M_QUAL = 308
 };
 // S-57 attribute codes.
 enum Attr : std::uint16_t {
-    BCNSHP = 2, BOYSHP = 4, CATCAM = 13, CATLAM = 36, CATLIT = 37, CATOBS = 42, CATWRK = 71,
-    COLOUR = 75, COLPAT = 76, DRVAL1 = 87, DRVAL2 = 88, HEIGHT = 95, LITCHR = 107, OBJNAM = 116,
-    ORIENT = 117, SECTR1 = 136, SECTR2 = 137, SIGGRP = 141, SIGPER = 142, VALDCO = 174, VALNMR = 178,
-    VALSOU = 179, VERCLR = 181, WATLEV = 187
+    BCNSHP = 2,
+    BOYSHP = 4,
+    CATCAM = 13,
+    CATLAM = 36,
+    CATLIT = 37,
+    CATOBS = 42,
+    CATWRK = 71,
+    COLOUR = 75,
+    COLPAT = 76,
+    DRVAL1 = 87,
+    DRVAL2 = 88,
+    HEIGHT = 95,
+    LITCHR = 107,
+    OBJNAM = 116,
+    ORIENT = 117,
+    SECTR1 = 136,
+    SECTR2 = 137,
+    SIGGRP = 141,
+    SIGPER = 142,
+    VALDCO = 174,
+    VALNMR = 178,
+    VALSOU = 179,
+    VERCLR = 181,
+    WATLEV = 187
 };
 }  // namespace s57
 
@@ -87,13 +161,13 @@ using CoarseGeometryPtr = std::shared_ptr<const CoarseGeometry>;
 // of each layer, ordered for drawing. Made once per dataset and shared.
 struct PreparedDataset {
     DatasetPtr dataset;
-    std::vector<QPointF> mercator;          // per vertex, objects back to back
-    std::vector<std::uint32_t> firstVertex; // per object: index into `mercator`
-    std::vector<QRectF> mercatorBounds;     // per object
-    std::vector<Layer> layer;               // per object
+    std::vector<QPointF> mercator;                                // per vertex, objects back to back
+    std::vector<std::uint32_t> firstVertex;                       // per object: index into `mercator`
+    std::vector<QRectF> mercatorBounds;                           // per object
+    std::vector<Layer> layer;                                     // per object
     std::array<std::vector<std::uint32_t>, kLayerCount> byLayer;  // object indices, drawing order
-    std::vector<double> chartedDepths;      // distinct DRVAL1/DRVAL2/VALDCO values
-    std::vector<std::vector<QPointF>> coverage;  // coverage rings in Mercator metres
+    std::vector<double> chartedDepths;                            // distinct DRVAL1/DRVAL2/VALDCO values
+    std::vector<std::vector<QPointF>> coverage;                   // coverage rings in Mercator metres
     QRectF coverageBounds;
 
     // Per danger point (rock, wreck, obstruction), in object order: the object index

@@ -12,7 +12,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kUnitsPerRadian = 1073741824.0 / (kPi / 2.0);
 constexpr double kMaxLatRadians = 89.5 * kPi / 180.0;
 const double kE = std::sqrt(kWgs84F * (2.0 - kWgs84F));  // first eccentricity
-constexpr double kWorldWidth = 2.0 * kPi * kWgs84A;       // metres of 360 degrees
+constexpr double kWorldWidth = 2.0 * kPi * kWgs84A;      // metres of 360 degrees
 
 double UnitsToRadians(std::int32_t units) { return units / kUnitsPerRadian; }
 

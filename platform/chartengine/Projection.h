@@ -22,13 +22,13 @@ namespace chartengine {
 // as its own parameter record (28 bytes, fields in this order).
 #pragma pack(push, 1)
 struct TGeoProjectionInit {
-    std::uint32_t scale = 0;        // denominator n of the scale 1:n at the centre
-    std::int32_t centreLon = 0;     // engine units
-    std::int32_t centreLat = 0;     // engine units
-    std::uint32_t value1 = 2000;    // passed through unchanged
-    std::uint32_t value2 = 2000;    // passed through unchanged
-    std::int32_t densityX = 0;      // horizontal screen density (pixels per metre)
-    std::int32_t densityY = 0;      // vertical screen density (pixels per metre)
+    std::uint32_t scale = 0;      // denominator n of the scale 1:n at the centre
+    std::int32_t centreLon = 0;   // engine units
+    std::int32_t centreLat = 0;   // engine units
+    std::uint32_t value1 = 2000;  // passed through unchanged
+    std::uint32_t value2 = 2000;  // passed through unchanged
+    std::int32_t densityX = 0;    // horizontal screen density (pixels per metre)
+    std::int32_t densityY = 0;    // vertical screen density (pixels per metre)
 };
 #pragma pack(pop)
 static_assert(sizeof(TGeoProjectionInit) == 28);
@@ -110,9 +110,7 @@ public:
     UnitPoint WindowToPosition(const QPointF& pixel) const;
     // Mercator metres to window pixels, affine; `shiftX` adds whole world widths
     // (metres) so objects beyond the 180th meridian land on the near side.
-    QPointF MercatorToWindow(double x, double y) const {
-        return {a_ * x + b_ * y + c_, d_ * x + e_ * y + f_};
-    }
+    QPointF MercatorToWindow(double x, double y) const { return {a_ * x + b_ * y + c_, d_ * x + e_ * y + f_}; }
     // Window pixels to Mercator metres (the inverse of MercatorToWindow).
     QPointF WindowToMercator(const QPointF& pixel) const;
     // The world width in Mercator metres to add to an object's x so it lies on the

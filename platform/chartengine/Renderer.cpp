@@ -27,9 +27,9 @@ struct PassDataset {
     const ChartQuery* query = nullptr;
     PreparedDatasetPtr prepared;
     CoarseGeometryPtr coarse;  // lines and rings at this scale; none: the full geometry
-    QRegion region;        // window pixels this dataset claimed
-    bool wholeView = false; // region is the whole drawing rectangle: no clip needed
-    bool overlapped = false; // an earlier dataset claimed part of this one's coverage
+    QRegion region;            // window pixels this dataset claimed
+    bool wholeView = false;    // region is the whole drawing rectangle: no clip needed
+    bool overlapped = false;   // an earlier dataset claimed part of this one's coverage
 };
 
 struct Label {
@@ -108,8 +108,10 @@ private:
     // Complex clip regions make every span slow; a dataset that no earlier one
     // overlaps draws only inside its own coverage anyway and needs none.
     void SetClip(const PassDataset& d) {
-        if (d.wholeView || !d.overlapped) p_.setClipRect(rect_);
-        else p_.setClipRegion(d.region);
+        if (d.wholeView || !d.overlapped)
+            p_.setClipRect(rect_);
+        else
+            p_.setClipRegion(d.region);
     }
 
     void DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift);
@@ -212,15 +214,30 @@ void Pass::DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift) {
             FillObject(d, i, shift, Colour(c), o.classCode == DRGARE ? Pen(CHGRD, 1.0, Qt::DashLine) : QPen(Qt::NoPen));
             break;
         }
-        case LNDARE: FillObject(d, i, shift, Colour(LANDA), QPen(Qt::NoPen)); break;
-        case BUAARE: FillObject(d, i, shift, Colour(LAND2), QPen(Qt::NoPen)); break;
-        case UNSARE: FillObject(d, i, shift, Colour(NODTA), Pen(CHGRD, 1.0)); break;
-        case LAKARE: case RIVERS: case CANALS: case DOCARE:
+        case LNDARE:
+            FillObject(d, i, shift, Colour(LANDA), QPen(Qt::NoPen));
+            break;
+        case BUAARE:
+            FillObject(d, i, shift, Colour(LAND2), QPen(Qt::NoPen));
+            break;
+        case UNSARE:
+            FillObject(d, i, shift, Colour(NODTA), Pen(CHGRD, 1.0));
+            break;
+        case LAKARE:
+        case RIVERS:
+        case CANALS:
+        case DOCARE:
             FillObject(d, i, shift, Colour(DEPVS), Pen(CHGRD, 0.8));
             break;
-        case SLCONS: FillObject(d, i, shift, Colour(CHGRF), Pen(CSTLN, 1.0)); break;
-        case BRIDGE: FillObject(d, i, shift, Colour(CHGRD), Pen(CHBLK, 1.0)); break;
-        default: FillObject(d, i, shift, Colour(CHBRN), Pen(CSTLN, 1.0)); break;  // pontoon, hulk, causeway
+        case SLCONS:
+            FillObject(d, i, shift, Colour(CHGRF), Pen(CSTLN, 1.0));
+            break;
+        case BRIDGE:
+            FillObject(d, i, shift, Colour(CHGRD), Pen(CHBLK, 1.0));
+            break;
+        default:
+            FillObject(d, i, shift, Colour(CHBRN), Pen(CSTLN, 1.0));
+            break;  // pontoon, hulk, causeway
     }
 }
 
@@ -237,16 +254,28 @@ void Pass::DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift)
             StrokeObject(d, i, shift, Pen(CHMGD, 2.0, Qt::DashLine), true);
             if (rect_.contains(centre.toPoint())) DrawCautionSign(symbols_, centre);
             break;
-        case FAIRWY: StrokeObject(d, i, shift, Pen(CHGRF, 1.5, Qt::DashLine), true); break;
+        case FAIRWY:
+            StrokeObject(d, i, shift, Pen(CHGRF, 1.5, Qt::DashLine), true);
+            break;
         case TSEZNE: {
             QColor c = Colour(TRFCF);
             c.setAlpha(110);
             FillObject(d, i, shift, c, QPen(Qt::NoPen));
             break;
         }
-        case TSSLPT: StrokeObject(d, i, shift, Pen(TRFCD, 1.0, Qt::DashLine), true); break;
-        case WRECKS: case OBSTRN: StrokeObject(d, i, shift, Pen(CHBLK, 1.0, Qt::DotLine), true); break;
-        case ACHARE: case MIPARE: case DMPGRD: case PRCARE: case CBLARE: case PIPARE:
+        case TSSLPT:
+            StrokeObject(d, i, shift, Pen(TRFCD, 1.0, Qt::DashLine), true);
+            break;
+        case WRECKS:
+        case OBSTRN:
+            StrokeObject(d, i, shift, Pen(CHBLK, 1.0, Qt::DotLine), true);
+            break;
+        case ACHARE:
+        case MIPARE:
+        case DMPGRD:
+        case PRCARE:
+        case CBLARE:
+        case PIPARE:
             StrokeObject(d, i, shift, Pen(CHMGD, 1.0, Qt::DashLine), true);
             break;
         default:  // the plain symbolisation of an area: a thin grey boundary
@@ -269,17 +298,41 @@ void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
             StrokeObject(d, i, shift, safety ? Pen(DEPSC, 2.0) : Pen(DEPCN, 0.8), false);
             break;
         }
-        case COALNE: case SLCONS: case LNDARE: StrokeObject(d, i, shift, Pen(CSTLN, 1.0), false); break;
-        case CBLSUB: StrokeObject(d, i, shift, dashed(CHMGD, 1.0, {5, 2, 1, 2}), false); break;
-        case CBLOHD: StrokeObject(d, i, shift, dashed(CHGRD, 1.0, {6, 3}), false); break;
-        case PIPSOL: StrokeObject(d, i, shift, dashed(CHMGD, 1.0, {3, 3}), false); break;
-        case PIPOHD: StrokeObject(d, i, shift, dashed(CHGRD, 1.0, {3, 3}), false); break;
-        case NAVLNE: StrokeObject(d, i, shift, dashed(CHBLK, 1.0, {8, 4}), false); break;
-        case RECTRC: StrokeObject(d, i, shift, Pen(CHBLK, 1.0), false); break;
-        case BRIDGE: StrokeObject(d, i, shift, Pen(CHGRD, 3.0), false); break;
-        case TSELNE: StrokeObject(d, i, shift, Pen(TRFCF, 4.0), false); break;
-        case TSSBND: StrokeObject(d, i, shift, dashed(TRFCD, 2.0, {6, 3}), false); break;
-        default: StrokeObject(d, i, shift, dashed(CHMGD, 0.8, {2, 2}), false); break;  // plain line symbolisation
+        case COALNE:
+        case SLCONS:
+        case LNDARE:
+            StrokeObject(d, i, shift, Pen(CSTLN, 1.0), false);
+            break;
+        case CBLSUB:
+            StrokeObject(d, i, shift, dashed(CHMGD, 1.0, {5, 2, 1, 2}), false);
+            break;
+        case CBLOHD:
+            StrokeObject(d, i, shift, dashed(CHGRD, 1.0, {6, 3}), false);
+            break;
+        case PIPSOL:
+            StrokeObject(d, i, shift, dashed(CHMGD, 1.0, {3, 3}), false);
+            break;
+        case PIPOHD:
+            StrokeObject(d, i, shift, dashed(CHGRD, 1.0, {3, 3}), false);
+            break;
+        case NAVLNE:
+            StrokeObject(d, i, shift, dashed(CHBLK, 1.0, {8, 4}), false);
+            break;
+        case RECTRC:
+            StrokeObject(d, i, shift, Pen(CHBLK, 1.0), false);
+            break;
+        case BRIDGE:
+            StrokeObject(d, i, shift, Pen(CHGRD, 3.0), false);
+            break;
+        case TSELNE:
+            StrokeObject(d, i, shift, Pen(TRFCF, 4.0), false);
+            break;
+        case TSSBND:
+            StrokeObject(d, i, shift, dashed(TRFCD, 2.0, {6, 3}), false);
+            break;
+        default:
+            StrokeObject(d, i, shift, dashed(CHMGD, 0.8, {2, 2}), false);
+            break;  // plain line symbolisation
     }
 }
 
@@ -326,12 +379,21 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
         return k;
     };
     switch (o.classCode) {
-        case BOYLAT: case BOYCAR: case BOYISD: case BOYSAW: case BOYSPP: case BOYINB: {
+        case BOYLAT:
+        case BOYCAR:
+        case BOYISD:
+        case BOYSAW:
+        case BOYSPP:
+        case BOYINB: {
             const MarkLook l = look(BOYSHP, o.classCode == BOYCAR);
             DrawCached(symbols_, at, markKey('B', l), [&l](const SymbolContext& c, QPointF p) { DrawBuoy(c, p, l); });
             break;
         }
-        case BCNLAT: case BCNCAR: case BCNISD: case BCNSAW: case BCNSPP: {
+        case BCNLAT:
+        case BCNCAR:
+        case BCNISD:
+        case BCNSAW:
+        case BCNSPP: {
             const MarkLook l = look(BCNSHP, o.classCode == BCNCAR);
             DrawCached(symbols_, at, markKey('C', l), [&l](const SymbolContext& c, QPointF p) { DrawBeacon(c, p, l); });
             break;
@@ -339,9 +401,11 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
         case LIGHTS: {
             const ColourToken c = LightColourToken(AttributeList(o, COLOUR));
             const auto s1 = AttributeDouble(o, SECTR1), s2 = AttributeDouble(o, SECTR2);
-            if (s1 && s2) DrawLightSector(symbols_, at, *s1, *s2, c);  // too large for the cache
-            else DrawCached(symbols_, at, "F" + std::to_string(c),
-                            [c](const SymbolContext& sc, QPointF p) { DrawLightFlare(sc, p, c); });
+            if (s1 && s2)
+                DrawLightSector(symbols_, at, *s1, *s2, c);  // too large for the cache
+            else
+                DrawCached(symbols_, at, "F" + std::to_string(c),
+                           [c](const SymbolContext& sc, QPointF p) { DrawLightFlare(sc, p, c); });
             break;
         }
         case UWTROC:
@@ -366,9 +430,14 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
             }
             break;
         }
-        case LNDMRK: DrawCached(symbols_, at, "L", [](const SymbolContext& c, QPointF p) { DrawLandmark(c, p); }); break;
-        case BUISGL: DrawCached(symbols_, at, "H", [](const SymbolContext& c, QPointF p) { DrawBuilding(c, p); }); break;
-        case LNDARE: case LNDELV:
+        case LNDMRK:
+            DrawCached(symbols_, at, "L", [](const SymbolContext& c, QPointF p) { DrawLandmark(c, p); });
+            break;
+        case BUISGL:
+            DrawCached(symbols_, at, "H", [](const SymbolContext& c, QPointF p) { DrawBuilding(c, p); });
+            break;
+        case LNDARE:
+        case LNDELV:
             p_.setPen(Qt::NoPen);
             p_.setBrush(Colour(CHBLK));
             p_.drawEllipse(at, 1.5, 1.5);
@@ -489,8 +558,8 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
         if (!charted.empty()) r_.scene->SetSafetyContourUsed(safetyUsed_);
         for (const PassDataset& d : datasets_) {
             const Dataset& ds = *d.prepared->dataset;
-            r_.scene->AddDataset({d.query->Database() ? d.query->Database()->guid : Guid{}, ds.guid,
-                                  ds.header.cellName, ds.header.compilationScale, d.region});
+            r_.scene->AddDataset({d.query->Database() ? d.query->Database()->guid : Guid{}, ds.guid, ds.header.cellName,
+                                  ds.header.compilationScale, d.region});
         }
     }
     if (datasets_.empty()) {
@@ -549,8 +618,10 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                 DrawSoundings(d);
                 continue;
             }
-            if (layer == static_cast<int>(Layer::Symbol)) p_.setClipRect(rect_);
-            else SetClip(d);
+            if (layer == static_cast<int>(Layer::Symbol))
+                p_.setClipRect(rect_);
+            else
+                SetClip(d);
             for (std::uint32_t i : d.prepared->byLayer[layer]) {
                 double shift;
                 if (!Visible(d, i, shift)) continue;
@@ -560,11 +631,20 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                     continue;
                 }
                 switch (static_cast<Layer>(layer)) {
-                    case Layer::AreaFill: DrawAreaFill(d, i, shift); break;
-                    case Layer::AreaBoundary: DrawAreaBoundary(d, i, shift); break;
-                    case Layer::Line: DrawLine(d, i, shift); break;
-                    case Layer::Symbol: DrawSymbol(d, i, shift); break;
-                    default: break;
+                    case Layer::AreaFill:
+                        DrawAreaFill(d, i, shift);
+                        break;
+                    case Layer::AreaBoundary:
+                        DrawAreaBoundary(d, i, shift);
+                        break;
+                    case Layer::Line:
+                        DrawLine(d, i, shift);
+                        break;
+                    case Layer::Symbol:
+                        DrawSymbol(d, i, shift);
+                        break;
+                    default:
+                        break;
                 }
             }
         }

@@ -17,12 +17,12 @@
 namespace chartengine {
 
 struct RenderRequest {
-    ViewTransform view;                 // projection, rotation and picture size
-    DrawProperties properties;          // contours, safety depth, category, symbols
+    ViewTransform view;         // projection, rotation and picture size
+    DrawProperties properties;  // contours, safety depth, category, symbols
     ColourTable colours = PaletteColours(DayBright);
-    bool fillNoData = true;             // fill the picture with NODTA before drawing
-    QRect drawRect;                     // window pixels to draw; empty = the whole picture
-    EngineScene* scene = nullptr;       // receives what was drawn; may be none
+    bool fillNoData = true;        // fill the picture with NODTA before drawing
+    QRect drawRect;                // window pixels to draw; empty = the whole picture
+    EngineScene* scene = nullptr;  // receives what was drawn; may be none
     // Called when the pass reaches a drawing level (value 0, level); levels rise
     // within one pass and start again low in the next.
     std::function<void(int value, int level)> onDrawLevel;

@@ -38,8 +38,9 @@ constexpr std::uintmax_t kMaxCellFileBytes = 512u << 20;
 
 // The record kinds a DSSI field counts, in its order.
 enum RecordKind { kMeta, kCartographic, kGeo, kCollection, kIsolatedNode, kConnectedNode, kEdge, kFace, kKinds };
-constexpr std::array<const char*, kKinds> kCountLabels = {"NOMR", "NOCR", "NOGR", "NOLR", "NOIN", "NOCN", "NOED", "NOFA"};
-constexpr std::array<const char*, kKinds> kKindNames = {"meta",  "cartographic", "geo",   "collection",
+constexpr std::array<const char*, kKinds> kCountLabels = {"NOMR", "NOCR", "NOGR", "NOLR",
+                                                          "NOIN", "NOCN", "NOED", "NOFA"};
+constexpr std::array<const char*, kKinds> kKindNames = {"meta",          "cartographic",   "geo",  "collection",
                                                         "isolated node", "connected node", "edge", "face"};
 
 // The kind of a feature record by its object class: the dictionary's class type, else
@@ -48,10 +49,14 @@ RecordKind FeatureKind(std::int64_t objl) {
     if (objl > 0 && objl < 65536)
         if (const ObjectClassInfo* c = S57Dictionary::Instance().FindClass(static_cast<std::uint16_t>(objl))) {
             switch (c->classType) {
-            case 'M': return kMeta;
-            case 'C': return kCollection;
-            case '$': return kCartographic;
-            default: return kGeo;
+                case 'M':
+                    return kMeta;
+                case 'C':
+                    return kCollection;
+                case '$':
+                    return kCartographic;
+                default:
+                    return kGeo;
             }
         }
     if (objl >= 300 && objl < 400) return kMeta;
@@ -80,9 +85,9 @@ std::vector<std::pair<int, fs::path>> FindUpdateFiles(const fs::path& baseCell) 
     }
     std::sort(updates.begin(), updates.end());
     // Two spellings of one number: keep the first, the files are the same update.
-    updates.erase(std::unique(updates.begin(), updates.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  updates.end());
+    updates.erase(
+        std::unique(updates.begin(), updates.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        updates.end());
     return updates;
 }
 
@@ -112,14 +117,18 @@ bool CheckCellFile(const fs::path& file, CellFileHeader& header, std::string* er
             haveDsid = true;
             if (auto v = iso8211::Subfield(*dsid, "DSNM")) header.datasetName = v->text;
             if (auto v = iso8211::Subfield(*dsid, "EDTN")) header.edition = v->text;
-            if (auto v = iso8211::Subfield(*dsid, "UPDN"); v && v->number) header.update = static_cast<int>(*v->number);
-            else if (v) header.update = std::atoi(v->text.c_str());
+            if (auto v = iso8211::Subfield(*dsid, "UPDN"); v && v->number)
+                header.update = static_cast<int>(*v->number);
+            else if (v)
+                header.update = std::atoi(v->text.c_str());
             if (const iso8211::Field* dssi = r.Find("DSSI")) {
                 haveCounts = true;
                 for (int k = 0; k < kKinds; ++k) {
                     auto v = iso8211::Subfield(*dssi, kCountLabels[k]);
-                    if (!v || !v->number) haveCounts = false;
-                    else counted[k] = *v->number;
+                    if (!v || !v->number)
+                        haveCounts = false;
+                    else
+                        counted[k] = *v->number;
                 }
             }
             continue;
@@ -132,10 +141,14 @@ bool CheckCellFile(const fs::path& file, CellFileHeader& header, std::string* er
         if (const iso8211::Field* vrid = r.Find("VRID")) {
             auto rcnm = iso8211::Subfield(*vrid, "RCNM");
             const std::int64_t code = rcnm && rcnm->number ? *rcnm->number : 0;
-            if (code == 110) ++found[kIsolatedNode];
-            else if (code == 120) ++found[kConnectedNode];
-            else if (code == 130) ++found[kEdge];
-            else if (code == 140) ++found[kFace];
+            if (code == 110)
+                ++found[kIsolatedNode];
+            else if (code == 120)
+                ++found[kConnectedNode];
+            else if (code == 130)
+                ++found[kEdge];
+            else if (code == 140)
+                ++found[kFace];
         }
     }
     if (!haveDsid) {
@@ -194,7 +207,10 @@ bool ExchangeCatalogue::Load(const fs::path& folder, std::string* error) {
     fs::path file;
     std::error_code ec;
     for (const char* name : {"CATALOG.031", "CATALOG.030"})
-        if (fs::is_regular_file(folder / name, ec)) { file = folder / name; break; }
+        if (fs::is_regular_file(folder / name, ec)) {
+            file = folder / name;
+            break;
+        }
     if (file.empty()) {
         *error = "no catalogue in " + folder.string();
         return false;
@@ -254,8 +270,8 @@ std::vector<int> ExchangeCatalogue::ListedUpdates(const fs::path& baseCell) cons
     auto key = Key(baseCell);
     if (!key || key->size() < 4) return numbers;
     const std::string prefix = key->substr(0, key->size() - 3);  // "DIR/CELL."
-    for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-         ++it) {
+    for (auto it = entries_.lower_bound(prefix);
+         it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
         const std::string ext = it->first.substr(prefix.size());
         if (ext.size() != 3 || !std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;

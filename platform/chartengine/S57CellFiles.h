@@ -38,8 +38,8 @@ std::uint32_t Crc32(std::string_view bytes);
 // The files an exchange-set catalogue (CATALOG.031) lists, by their path relative to
 // the catalogue's folder (upper case, '/' separated), with the checksum when given.
 struct CatalogueEntry {
-    std::string file;                   // as listed, e.g. "US4MD81M\US4MD81M.000"
-    std::optional<std::uint32_t> crc;   // CRCS
+    std::string file;                  // as listed, e.g. "US4MD81M\US4MD81M.000"
+    std::optional<std::uint32_t> crc;  // CRCS
 };
 class ExchangeCatalogue {
 public:

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -43,8 +43,10 @@ void CPL_STDCALL CollectGdalMessage(CPLErr level, CPLErrorNum, const char* messa
     auto* sink = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
     if (!sink) return;
     std::string text = message ? message : "";
-    if (level == CE_Failure || level == CE_Fatal) sink->errors.push_back(std::move(text));
-    else if (level == CE_Warning) sink->warnings.push_back(std::move(text));
+    if (level == CE_Failure || level == CE_Fatal)
+        sink->errors.push_back(std::move(text));
+    else if (level == CE_Warning)
+        sink->warnings.push_back(std::move(text));
 }
 
 class ScopedGdalMessages {
@@ -65,29 +67,33 @@ std::string FormatReal(double v) {
 std::string FieldText(OGRFeature& f, int i, OGRFieldType type) {
     if (!f.IsFieldSetAndNotNull(i)) return {};
     switch (type) {
-    case OFTInteger: return std::to_string(f.GetFieldAsInteger(i));
-    case OFTInteger64: return std::to_string(f.GetFieldAsInteger64(i));
-    case OFTReal: return FormatReal(f.GetFieldAsDouble(i));
-    case OFTStringList: {
-        std::string out;
-        char** list = f.GetFieldAsStringList(i);
-        for (int k = 0; list && list[k]; ++k) {
-            if (k) out.push_back(',');
-            out += list[k];
+        case OFTInteger:
+            return std::to_string(f.GetFieldAsInteger(i));
+        case OFTInteger64:
+            return std::to_string(f.GetFieldAsInteger64(i));
+        case OFTReal:
+            return FormatReal(f.GetFieldAsDouble(i));
+        case OFTStringList: {
+            std::string out;
+            char** list = f.GetFieldAsStringList(i);
+            for (int k = 0; list && list[k]; ++k) {
+                if (k) out.push_back(',');
+                out += list[k];
+            }
+            return out;
         }
-        return out;
-    }
-    case OFTIntegerList: {
-        int n = 0;
-        const int* values = f.GetFieldAsIntegerList(i, &n);
-        std::string out;
-        for (int k = 0; k < n; ++k) {
-            if (k) out.push_back(',');
-            out += std::to_string(values[k]);
+        case OFTIntegerList: {
+            int n = 0;
+            const int* values = f.GetFieldAsIntegerList(i, &n);
+            std::string out;
+            for (int k = 0; k < n; ++k) {
+                if (k) out.push_back(',');
+                out += std::to_string(values[k]);
+            }
+            return out;
         }
-        return out;
-    }
-    default: return f.GetFieldAsString(i);
+        default:
+            return f.GetFieldAsString(i);
     }
 }
 
@@ -130,29 +136,32 @@ void AddLine(const OGRLineString* line, ChartObject& o) {
 void AddGeometry(const OGRGeometry* g, ChartObject& o) {
     if (!g || g->IsEmpty()) return;
     switch (wkbFlatten(g->getGeometryType())) {
-    case wkbPoint: {
-        const auto* p = g->toPoint();
-        o.partStarts.push_back(static_cast<std::uint32_t>(o.vertices.size()));
-        o.vertices.push_back(ToUnitPoint(p->getX(), p->getY()));
-        if (std::isnan(o.depth) && p->Is3D()) o.depth = p->getZ();
-        break;
-    }
-    case wkbLineString: AddLine(g->toLineString(), o); break;
-    case wkbPolygon: {
-        const auto* poly = g->toPolygon();
-        AddRing(poly->getExteriorRing(), o);
-        for (int i = 0; i < poly->getNumInteriorRings(); ++i) AddRing(poly->getInteriorRing(i), o);
-        break;
-    }
-    case wkbMultiPoint:
-    case wkbMultiLineString:
-    case wkbMultiPolygon:
-    case wkbGeometryCollection: {
-        const auto* c = g->toGeometryCollection();
-        for (int i = 0; i < c->getNumGeometries(); ++i) AddGeometry(c->getGeometryRef(i), o);
-        break;
-    }
-    default: break;
+        case wkbPoint: {
+            const auto* p = g->toPoint();
+            o.partStarts.push_back(static_cast<std::uint32_t>(o.vertices.size()));
+            o.vertices.push_back(ToUnitPoint(p->getX(), p->getY()));
+            if (std::isnan(o.depth) && p->Is3D()) o.depth = p->getZ();
+            break;
+        }
+        case wkbLineString:
+            AddLine(g->toLineString(), o);
+            break;
+        case wkbPolygon: {
+            const auto* poly = g->toPolygon();
+            AddRing(poly->getExteriorRing(), o);
+            for (int i = 0; i < poly->getNumInteriorRings(); ++i) AddRing(poly->getInteriorRing(i), o);
+            break;
+        }
+        case wkbMultiPoint:
+        case wkbMultiLineString:
+        case wkbMultiPolygon:
+        case wkbGeometryCollection: {
+            const auto* c = g->toGeometryCollection();
+            for (int i = 0; i < c->getNumGeometries(); ++i) AddGeometry(c->getGeometryRef(i), o);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -198,7 +207,10 @@ std::string AgencyName(int code) {
         char line[512];
         bool header = true;
         while (std::fgets(line, sizeof line, file)) {
-            if (header) { header = false; continue; }
+            if (header) {
+                header = false;
+                continue;
+            }
             // AgencyID,Token,Code,AgencyName; the name itself may hold commas.
             auto f = SplitCsvLine(line);
             if (f.size() < 4) continue;
@@ -240,14 +252,18 @@ CellRead ReadWithGdal(const fs::path& file, const std::function<bool()>& cancell
     {
         ScopedGdalMessages scope(&messages);
         const char* drivers[] = {"S57", nullptr};
-        const char* options[] = {"UPDATES=APPLY",    "SPLIT_MULTIPOINT=ON", "ADD_SOUNDG_DEPTH=ON",
-                                 "RETURN_LINKAGES=ON", "LNAM_REFS=ON",       "RETURN_PRIMITIVES=OFF",
+        const char* options[] = {"UPDATES=APPLY",
+                                 "SPLIT_MULTIPOINT=ON",
+                                 "ADD_SOUNDG_DEPTH=ON",
+                                 "RETURN_LINKAGES=ON",
+                                 "LNAM_REFS=ON",
+                                 "RETURN_PRIMITIVES=OFF",
                                  nullptr};
-        std::unique_ptr<GDALDataset> ds(GDALDataset::Open(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY |
-                                                                            GDAL_OF_VERBOSE_ERROR,
-                                                          drivers, options, nullptr));
+        std::unique_ptr<GDALDataset> ds(GDALDataset::Open(
+            file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers, options, nullptr));
         if (!ds) {
-            if (messages.errors.empty()) messages.errors.push_back("cannot open " + file.filename().string() + " as an S-57 cell");
+            if (messages.errors.empty())
+                messages.errors.push_back("cannot open " + file.filename().string() + " as an S-57 cell");
         } else {
             Dataset& out = result.dataset;
             std::unordered_map<std::string, std::uint32_t> byLongName;
@@ -259,11 +275,18 @@ CellRead ReadWithGdal(const fs::path& file, const std::function<bool()>& cancell
                 OGRFeatureDefn* defn = layer->GetLayerDefn();
                 if (layerName == "DSID") {
                     std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
-                    if (f) { ReadHeader(*f, out.header); haveHeader = true; }
+                    if (f) {
+                        ReadHeader(*f, out.header);
+                        haveHeader = true;
+                    }
                     continue;
                 }
                 // Attribute fields of this layer known to the dictionary.
-                struct Field { int index; std::uint16_t code; OGRFieldType type; };
+                struct Field {
+                    int index;
+                    std::uint16_t code;
+                    OGRFieldType type;
+                };
                 std::vector<Field> fields;
                 for (int i = 0; i < defn->GetFieldCount(); ++i) {
                     const OGRFieldDefn* fd = defn->GetFieldDefn(i);
@@ -334,8 +357,13 @@ CellRead ReadWithGdal(const fs::path& file, const std::function<bool()>& cancell
                     const int rind = k < refs[i].second.size() ? refs[i].second[k] : 0;
                     ChartObject* master = nullptr;
                     ChartObject* slave = nullptr;
-                    if (rind == 2 || (collection && rind != 1)) { master = &o; slave = &other; }
-                    else if (rind == 1) { master = &other; slave = &o; }
+                    if (rind == 2 || (collection && rind != 1)) {
+                        master = &o;
+                        slave = &other;
+                    } else if (rind == 1) {
+                        master = &other;
+                        slave = &o;
+                    }
                     if (!master) continue;
                     if (std::find(master->slaves.begin(), master->slaves.end(), slave->id) == master->slaves.end())
                         master->slaves.push_back(slave->id);
@@ -463,7 +491,8 @@ CellRead ReadS57Cell(const fs::path& file, const std::function<bool()>& cancelle
         }
         if (h.update != n) {
             failedFile = name;
-            failure = name + " is out of order: it holds update " + std::to_string(h.update) + ", not " + std::to_string(n);
+            failure =
+                name + " is out of order: it holds update " + std::to_string(h.update) + ", not " + std::to_string(n);
             break;
         }
         if (h.edition != base.edition) {
@@ -499,7 +528,8 @@ CellRead ReadS57Cell(const fs::path& file, const std::function<bool()>& cancelle
     const int expected = apply.empty() ? base.update : apply.back().first;
     const int held = result.dataset.header.update;
     if (held != expected) {
-        const std::string name = held >= 0 && held < expected ? UpdateFileName(file, held + 1) : file.filename().string();
+        const std::string name =
+            held >= 0 && held < expected ? UpdateFileName(file, held + 1) : file.filename().string();
         const std::string why = name + " could not be applied (the cell holds update " + std::to_string(held) +
                                 ", not " + std::to_string(expected) + ")";
         if (options.keepUpdatesBeforeFailure && held >= 0 && held < expected) {

@@ -22,10 +22,10 @@ struct CellReadOptions {
 
 // Result of reading one cell into memory.
 struct CellRead {
-    bool ok = false;                    // a dataset was read
-    Dataset dataset;                    // with header, coverage, quality and objects (sorted by id)
-    std::vector<std::string> errors;    // the read is refused when not empty
-    std::vector<std::string> warnings;  // GDAL warnings
+    bool ok = false;                       // a dataset was read
+    Dataset dataset;                       // with header, coverage, quality and objects (sorted by id)
+    std::vector<std::string> errors;       // the read is refused when not empty
+    std::vector<std::string> warnings;     // GDAL warnings
     std::vector<std::string> updateFiles;  // update files found beside the base cell
     bool cancelled = false;
     // Only with keepUpdatesBeforeFailure: the dataset holds the updates before this file,

@@ -15,9 +15,10 @@ public:
     template <typename T>
     void Put(T v) {
         static_assert(std::is_integral_v<T> || std::is_floating_point_v<T>);
-        using U = std::conditional_t<sizeof(T) == 8, std::uint64_t,
-                                     std::conditional_t<sizeof(T) == 4, std::uint32_t,
-                                                        std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
+        using U =
+            std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                               std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                                                  std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
         U u;
         std::memcpy(&u, &v, sizeof u);
         for (std::size_t i = 0; i < sizeof u; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
@@ -54,12 +55,14 @@ public:
     template <typename T>
     bool Get(T& v) {
         static_assert(std::is_integral_v<T> || std::is_floating_point_v<T>);
-        using U = std::conditional_t<sizeof(T) == 8, std::uint64_t,
-                                     std::conditional_t<sizeof(T) == 4, std::uint32_t,
-                                                        std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
+        using U =
+            std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                               std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                                                  std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
         if (in_.size() < sizeof(U)) return false;
         U u = 0;
-        for (std::size_t i = 0; i < sizeof u; ++i) u |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(in_[i])) << (8 * i));
+        for (std::size_t i = 0; i < sizeof u; ++i)
+            u |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(in_[i])) << (8 * i));
         in_.remove_prefix(sizeof u);
         std::memcpy(&v, &u, sizeof v);
         return true;

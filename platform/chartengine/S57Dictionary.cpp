@@ -19,9 +19,13 @@ std::vector<std::string> SplitCsvLine(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') { fields.back().push_back('"'); ++i; }
-            else if (c == '"') quoted = false;
-            else fields.back().push_back(c);
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back().push_back('"');
+                ++i;
+            } else if (c == '"')
+                quoted = false;
+            else
+                fields.back().push_back(c);
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
@@ -47,14 +51,19 @@ std::uint8_t ParsePrimitives(std::string_view text) {
     std::uint8_t kinds = 0;
     std::string word;
     auto flush = [&] {
-        if (word == "Point" || word == "P") kinds |= kGeometryPoint;
-        else if (word == "Line" || word == "L") kinds |= kGeometryLine;
-        else if (word == "Area" || word == "A") kinds |= kGeometryArea;
+        if (word == "Point" || word == "P")
+            kinds |= kGeometryPoint;
+        else if (word == "Line" || word == "L")
+            kinds |= kGeometryLine;
+        else if (word == "Area" || word == "A")
+            kinds |= kGeometryArea;
         word.clear();
     };
     for (char c : text) {
-        if (c == ';' || c == ' ') flush();
-        else word.push_back(c);
+        if (c == ';' || c == ' ')
+            flush();
+        else
+            word.push_back(c);
     }
     flush();
     return kinds;
@@ -67,7 +76,10 @@ bool ForEachRow(const fs::path& file, F&& f) {
     std::string line;
     bool header = true;
     while (std::getline(in, line)) {
-        if (header) { header = false; continue; }
+        if (header) {
+            header = false;
+            continue;
+        }
         if (line.empty()) continue;
         f(SplitCsvLine(line));
     }

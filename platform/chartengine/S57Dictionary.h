@@ -24,18 +24,18 @@ enum GeometryKind : std::uint8_t {
 
 struct ObjectClassInfo {
     std::uint16_t code = 0;
-    std::string acronym;       // e.g. "DEPARE"
-    std::string name;          // e.g. "Depth area"
+    std::string acronym;             // e.g. "DEPARE"
+    std::string name;                // e.g. "Depth area"
     std::uint8_t geometryKinds = 0;  // GeometryKind bits
-    char classType = 'G';      // 'G' geo, 'M' meta, 'C' collection, '$' cartographic
+    char classType = 'G';            // 'G' geo, 'M' meta, 'C' collection, '$' cartographic
 };
 
 struct AttributeInfo {
     std::uint16_t code = 0;
-    std::string acronym;       // e.g. "DRVAL1"
+    std::string acronym;  // e.g. "DRVAL1"
     std::string name;
-    char valueType = 'A';      // 'E' enumerated, 'L' list, 'F' float, 'I' integer, 'A' code text, 'S' free text
-    char attributeClass = 'F'; // 'F' feature, 'N' national, 'S' spatial, '$' cartographic
+    char valueType = 'A';       // 'E' enumerated, 'L' list, 'F' float, 'I' integer, 'A' code text, 'S' free text
+    char attributeClass = 'F';  // 'F' feature, 'N' national, 'S' spatial, '$' cartographic
 };
 
 class S57Dictionary {
@@ -69,8 +69,8 @@ public:
     static std::filesystem::path GdalDataFolder();
 
 private:
-    std::vector<ObjectClassInfo> classes_;    // by ascending code
-    std::vector<AttributeInfo> attributes_;   // by ascending code
+    std::vector<ObjectClassInfo> classes_;   // by ascending code
+    std::vector<AttributeInfo> attributes_;  // by ascending code
     std::unordered_map<std::string, std::size_t> classByAcronym_, attributeByAcronym_;
     std::unordered_map<std::uint32_t, std::string> valueNames_;  // (attribute << 16 | value)
 };

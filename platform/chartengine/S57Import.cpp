@@ -31,7 +31,6 @@ std::string UpdateFileName(const fs::path& base, int number) {
     return base.stem().string() + ext;
 }
 
-
 // Reads a cell in the reader program. When the reader dies and the operator asked for
 // the updates before a failed one, finds the most updates it reads, taking a reader that
 // dies with n updates to die with more too.
@@ -180,7 +179,10 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
     int action = kFileContinue;
     ev.OnFileEvent(kFileStarting, fileName, {}, action);
     if (action == kFileSkip) return 0;
-    if (action == kFileStop) { stop = true; return 0; }
+    if (action == kFileStop) {
+        stop = true;
+        return 0;
+    }
 
     CellReadOptions options;
     options.keepUpdatesBeforeFailure = keepUpdatesBeforeFailure_;
@@ -234,7 +236,10 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
     if (!read.warnings.empty()) {
         int answer = kFileContinue;
         ev.OnFileEvent(kFileWarnings, fileName, join(read.warnings), answer);
-        if (answer == kFileStop) { stop = true; return 0; }
+        if (answer == kFileStop) {
+            stop = true;
+            return 0;
+        }
         if (answer == kFileSkip) return 0;
         result = kDatasetWarnings;
     }
@@ -242,11 +247,15 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
         // The operator asked for the updates before a failed one: say which it holds.
         int answer = kFileContinue;
         ev.OnFileEvent(kFileErrors, read.failedUpdateFile, read.updateFailure + "\n", answer);
-        if (answer == kFileStop) { stop = true; return 0; }
+        if (answer == kFileStop) {
+            stop = true;
+            return 0;
+        }
         if (answer == kFileSkip) return 0;
         result |= kDatasetPartial;
         const int held = read.dataset.header.update;
-        ev.OnMessage(cell + ": " + (held > 0 ? "holds update " + std::to_string(held) + " only" : std::string("holds no update")) +
+        ev.OnMessage(cell + ": " +
+                     (held > 0 ? "holds update " + std::to_string(held) + " only" : std::string("holds no update")) +
                      "; " + read.failedUpdateFile + " and the updates after it are not applied: " + read.updateFailure);
     }
     // Only a newer edition or update replaces what is stored.
@@ -262,8 +271,9 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
     ev.OnChanging(cell);
     std::string error;
     const S57Dictionary& dict = S57Dictionary::Instance();
-    if (!store.WriteDataset(read.dataset, [this] { return cancel_.load(); }, &error,
-                            [&dict](std::uint16_t code) { return dict.ValueType(code); })) {
+    if (!store.WriteDataset(
+            read.dataset, [this] { return cancel_.load(); }, &error,
+            [&dict](std::uint16_t code) { return dict.ValueType(code); })) {
         if (cancel_) return 0;
         int answer = kFileSkip;
         ev.OnFileEvent(kFileErrors, fileName, "cannot store the dataset: " + error + "\n", answer);
@@ -326,9 +336,12 @@ bool S57CatalogueManager::CheckCatalogue(const fs::path& file, CellReadOptions& 
 
 HRESULT S57CatalogueManager::OpenCatalogue(const std::string& databaseOrFile) {
     fs::path file;
-    if (auto named = DatabasePath(databaseOrFile)) file = *named;
-    else if (fs::path(databaseOrFile).extension() == ".db") file = databaseOrFile;
-    else return E_INVALIDARG;
+    if (auto named = DatabasePath(databaseOrFile))
+        file = *named;
+    else if (fs::path(databaseOrFile).extension() == ".db")
+        file = databaseOrFile;
+    else
+        return E_INVALIDARG;
     auto store = std::make_unique<ChartStore>();
     if (!store->Open(file, false)) return E_FAIL;
     catalogue_ = std::move(store);

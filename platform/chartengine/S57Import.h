@@ -49,8 +49,7 @@ public:
     virtual void OnChanging(const std::string& /*text*/) {}
     // A dataset was handled: text (the cell name), path (the dataset's log path without
     // ".LLL"), result (see above).
-    virtual void OnDatasetImported(const std::string& /*text*/, const std::string& /*path*/,
-                                   std::int32_t /*result*/) {}
+    virtual void OnDatasetImported(const std::string& /*text*/, const std::string& /*path*/, std::int32_t /*result*/) {}
     // A dataset has changed in the target database.
     virtual void OnChanged(const std::string& /*text*/) {}
     // A progress or information line.

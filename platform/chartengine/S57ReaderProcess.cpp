@@ -43,7 +43,8 @@ std::string ReadFile(const fs::path& file) {
 // sanitizer's summary when there is one, else the last line.
 std::string LastLine(const fs::path& file) {
     std::string text = ReadFile(file);
-    if (const auto summary = text.rfind("SUMMARY:"); summary != std::string::npos) text.erase(0, summary);
+    if (const auto summary = text.rfind("SUMMARY:"); summary != std::string::npos)
+        text.erase(0, summary);
     else {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
         if (const auto at = text.rfind('\n'); at != std::string::npos) text.erase(0, at + 1);
@@ -165,8 +166,10 @@ CellRead ReadS57CellInReader(const fs::path& program, const fs::path& cell, cons
             return Failed("the S-57 reader was lost while reading " + name);
         }
         if (!timedOut && !stopped) {
-            if (cancelled && cancelled()) stopped = true;
-            else if (std::chrono::steady_clock::now() >= deadline) timedOut = true;
+            if (cancelled && cancelled())
+                stopped = true;
+            else if (std::chrono::steady_clock::now() >= deadline)
+                timedOut = true;
             if (timedOut || stopped) {
                 kill(pid, SIGKILL);
                 continue;

@@ -53,12 +53,18 @@ std::uint32_t ZoomOutLimit(int navigationalPurpose) {
     // Generous limits: a chart stays in view well past its own band, since showing
     // a detailed chart at a small scale is better than showing no chart at all.
     switch (navigationalPurpose) {
-        case 2: return 4000000;
-        case 3: return 1500000;
-        case 4: return 700000;
-        case 5: return 200000;
-        case 6: return 60000;
-        default: return std::numeric_limits<std::uint32_t>::max();
+        case 2:
+            return 4000000;
+        case 3:
+            return 1500000;
+        case 4:
+            return 700000;
+        case 5:
+            return 200000;
+        case 6:
+            return 60000;
+        default:
+            return std::numeric_limits<std::uint32_t>::max();
     }
 }
 

@@ -21,9 +21,9 @@ struct LevelDescription {
 // band code 6). The band code of level i is i + 7 below 2, else i - 1.
 struct BuiltInLevel {
     std::uint32_t bandCode;
-    std::uint32_t from;       // 1:n from (detailed end)
-    std::uint32_t to;         // 1:n to (overview end)
-    std::uint32_t chosenFrom; // the level is chosen for display scales n >= this
+    std::uint32_t from;        // 1:n from (detailed end)
+    std::uint32_t to;          // 1:n to (overview end)
+    std::uint32_t chosenFrom;  // the level is chosen for display scales n >= this
 };
 const std::array<BuiltInLevel, 8>& BuiltInScaleLevels();
 // The built-in table in the form a database reports its bands.

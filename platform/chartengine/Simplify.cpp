@@ -60,8 +60,10 @@ bool WithinSleeve(const std::vector<QPointF>& points, std::size_t from, std::siz
         const double px = points[k].x() - a.x(), py = points[k].y() - a.y();
         double d2;
         const double t = length2 > 0.0 ? (px * dx + py * dy) / length2 : 0.0;
-        if (t <= 0.0) d2 = px * px + py * py;
-        else if (t >= 1.0) d2 = (points[k].x() - b.x()) * (points[k].x() - b.x()) + (points[k].y() - b.y()) * (points[k].y() - b.y());
+        if (t <= 0.0)
+            d2 = px * px + py * py;
+        else if (t >= 1.0)
+            d2 = (points[k].x() - b.x()) * (points[k].x() - b.x()) + (points[k].y() - b.y()) * (points[k].y() - b.y());
         else {
             const double cross = px * dy - py * dx;
             d2 = cross * cross / length2;

@@ -43,9 +43,10 @@ void FillMark(const SymbolContext& c, const QPainterPath& shape, const MarkLook&
         p.setClipPath(shape, Qt::IntersectClip);
         const int n = static_cast<int>(fills.size());
         for (int i = 0; i < n; ++i) {
-            QRectF band = look.pattern == 1
-                              ? QRectF(box.left(), box.top() + box.height() * i / n, box.width(), box.height() / n + 0.5)
-                              : QRectF(box.left() + box.width() * i / n, box.top(), box.width() / n + 0.5, box.height());
+            QRectF band =
+                look.pattern == 1
+                    ? QRectF(box.left(), box.top() + box.height() * i / n, box.width(), box.height() / n + 0.5)
+                    : QRectF(box.left() + box.width() * i / n, box.top(), box.width() / n + 0.5, box.height());
             p.fillRect(band, Col(c, fills[i]));
         }
         p.restore();
@@ -76,11 +77,20 @@ void DrawCardinalTopmark(const SymbolContext& c, QPointF top, int category) {
     };
     const double y0 = top.y() - 2 * u;
     switch (category) {
-        case 1: cone(y0 - 7 * u, true), cone(y0, true); break;     // north: both up
-        case 2: cone(y0 - 7 * u, true), cone(y0, false); break;    // east: points apart
-        case 3: cone(y0 - 7 * u, false), cone(y0, false); break;   // south: both down
-        case 4: cone(y0 - 7 * u, false), cone(y0, true); break;    // west: points together
-        default: break;
+        case 1:
+            cone(y0 - 7 * u, true), cone(y0, true);
+            break;  // north: both up
+        case 2:
+            cone(y0 - 7 * u, true), cone(y0, false);
+            break;  // east: points apart
+        case 3:
+            cone(y0 - 7 * u, false), cone(y0, false);
+            break;  // south: both down
+        case 4:
+            cone(y0 - 7 * u, false), cone(y0, true);
+            break;  // west: points together
+        default:
+            break;
     }
     c.painter->setBrush(Qt::NoBrush);
 }
@@ -155,7 +165,8 @@ void DrawBuoy(const SymbolContext& c, QPointF at, const MarkLook& look) {
         return;
     }
     int shape = look.shape;
-    if (shape == 0 && !look.cardinal) shape = (look.category == 1 || look.category == 3) ? 2 : (look.category == 2 || look.category == 4) ? 1 : 4;
+    if (shape == 0 && !look.cardinal)
+        shape = (look.category == 1 || look.category == 3) ? 2 : (look.category == 2 || look.category == 4) ? 1 : 4;
     const QPainterPath body = BuoyShape(at, shape, u);
     FillMark(c, body, look);
     // The position circle at the foot of the buoy.
@@ -347,8 +358,8 @@ void DrawFallbackPoint(const SymbolContext& c, QPointF at) {
 namespace {
 
 struct Sprite {
-    QImage image;       // trimmed to what the symbol painted; null when nothing
-    QPoint offset;      // of the image's top-left from the symbol's point
+    QImage image;   // trimmed to what the symbol painted; null when nothing
+    QPoint offset;  // of the image's top-left from the symbol's point
 };
 
 // What a symbol's picture depends on besides its own key: the colours, size, set
@@ -415,7 +426,7 @@ namespace {
 
 // Pre-rendered figures of one colour and size.
 struct Glyphs {
-    QImage image[11];   // '0'..'9', '-'
+    QImage image[11];  // '0'..'9', '-'
     int advance[11] = {};
     int height = 0;
 };

@@ -28,9 +28,9 @@ struct MarkLook {
 struct SymbolContext {
     QPainter* painter = nullptr;
     const ColourTable* colours = nullptr;
-    double scale = 1.0;        // symbol size factor
-    bool simplified = false;   // "Simpsym"
-    double rotation = 0.0;     // view rotation (degrees), for chart-fixed symbols
+    double scale = 1.0;       // symbol size factor
+    bool simplified = false;  // "Simpsym"
+    double rotation = 0.0;    // view rotation (degrees), for chart-fixed symbols
 };
 
 void DrawBuoy(const SymbolContext& c, QPointF at, const MarkLook& look);

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> FindGshhgFile(char resolution) {
     const std::string name = std::string("binned_GSHHS_") + resolution + ".nc";
-    for (const char* folder : {"/usr/share/gmt-gshhg", "/usr/share/gshhg-gmt-nc4", "/usr/share/gmt/coast",
-                               "/usr/local/share/gmt-gshhg"}) {
+    for (const char* folder :
+         {"/usr/share/gmt-gshhg", "/usr/share/gshhg-gmt-nc4", "/usr/share/gmt/coast", "/usr/local/share/gmt-gshhg"}) {
         std::error_code ec;
         if (fs::is_regular_file(fs::path(folder) / name, ec)) return fs::path(folder) / name;
     }
@@ -29,7 +29,9 @@ namespace {
 class NcFile {
 public:
     explicit NcFile(const fs::path& file) { ok_ = nc_open(file.c_str(), NC_NOWRITE, &id_) == NC_NOERR; }
-    ~NcFile() { if (ok_) nc_close(id_); }
+    ~NcFile() {
+        if (ok_) nc_close(id_);
+    }
     NcFile(const NcFile&) = delete;
     NcFile& operator=(const NcFile&) = delete;
     bool Ok() const { return ok_; }
@@ -37,8 +39,8 @@ public:
     bool Read(const char* name, std::vector<T>& out, F get) {
         int var = 0, ndims = 0, dim = 0;
         std::size_t len = 0;
-        if (nc_inq_varid(id_, name, &var) != NC_NOERR || nc_inq_varndims(id_, var, &ndims) != NC_NOERR ||
-            ndims != 1 || nc_inq_vardimid(id_, var, &dim) != NC_NOERR || nc_inq_dimlen(id_, dim, &len) != NC_NOERR)
+        if (nc_inq_varid(id_, name, &var) != NC_NOERR || nc_inq_varndims(id_, var, &ndims) != NC_NOERR || ndims != 1 ||
+            nc_inq_vardimid(id_, var, &dim) != NC_NOERR || nc_inq_dimlen(id_, dim, &len) != NC_NOERR)
             return false;
         out.resize(len);
         return len == 0 || get(id_, var, out.data()) == NC_NOERR;
@@ -113,7 +115,10 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
     std::string ignored;
     std::string& err = error ? *error : ignored;
     NcFile nc(file);
-    if (!nc.Ok()) { err = "cannot open " + file.string(); return false; }
+    if (!nc.Ok()) {
+        err = "cannot open " + file.string();
+        return false;
+    }
     const int binMinutes = nc.Scalar("Bin_size_in_minutes");
     const int binsPerRow = nc.Scalar("N_bins_in_360_longitude_range");
     std::vector<int> firstSegment, segmentInfo, firstPoint, gshhsId;
@@ -123,9 +128,9 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
         !nc.Ints("Embedded_npts_levels_exit_entry_for_a_segment", segmentInfo) ||
         !nc.Ints("Id_of_first_point_in_a_segment", firstPoint) || !nc.Ints("Id_of_GSHHS_ID", gshhsId) ||
         !nc.Shorts("Relative_longitude_from_SW_corner_of_bin", relLon) ||
-        !nc.Shorts("Relative_latitude_from_SW_corner_of_bin", relLat) ||
-        segmentsInBin.size() != firstSegment.size() || firstPoint.size() != segmentInfo.size() ||
-        gshhsId.size() != segmentInfo.size() || relLon.size() != relLat.size()) {
+        !nc.Shorts("Relative_latitude_from_SW_corner_of_bin", relLat) || segmentsInBin.size() != firstSegment.size() ||
+        firstPoint.size() != segmentInfo.size() || gshhsId.size() != segmentInfo.size() ||
+        relLon.size() != relLat.size()) {
         err = "not a GSHHG binned shoreline file: " + file.string();
         return false;
     }
@@ -136,10 +141,16 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
         const double south = 90.0 - static_cast<double>(b / static_cast<std::size_t>(binsPerRow) + 1) * binDeg;
         for (int s = 0; s < static_cast<unsigned short>(segmentsInBin[b]); ++s) {
             const std::size_t seg = static_cast<std::size_t>(firstSegment[b]) + static_cast<std::size_t>(s);
-            if (seg >= segmentInfo.size()) { err = "damaged GSHHG file"; return false; }
+            if (seg >= segmentInfo.size()) {
+                err = "damaged GSHHG file";
+                return false;
+            }
             const unsigned info = static_cast<unsigned>(segmentInfo[seg]);
             const std::size_t npts = info >> 9, first = static_cast<std::size_t>(firstPoint[seg]);
-            if (first + npts > relLon.size()) { err = "damaged GSHHG file"; return false; }
+            if (first + npts > relLon.size()) {
+                err = "damaged GSHHG file";
+                return false;
+            }
             Segment sg;
             sg.level = static_cast<int>((info >> 6) & 7);
             sg.polygon = gshhsId[seg];
@@ -203,7 +214,10 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
             }
             out.objects.push_back(LineObject(id++, coalneCode, Primitive::Line, line));
             double minLon = 1e9, maxLon = -1e9;
-            for (const auto& p : line) { minLon = std::min(minLon, p.lon); maxLon = std::max(maxLon, p.lon); }
+            for (const auto& p : line) {
+                minLon = std::min(minLon, p.lon);
+                maxLon = std::max(maxLon, p.lon);
+            }
             std::vector<geodesy::LatLon> ring = line;
             if (maxLon - minLon >= 359.0) {
                 // An outline all round the earth (Antarctica) encloses the pole: close it
@@ -253,7 +267,10 @@ bool BuildWorldChart(const fs::path& databaseFile, std::string* error, const fs:
     fs::path source = gshhgFile;
     if (source.empty()) {
         auto found = FindGshhgFile('c');
-        if (!found) { err = "GSHHG shorelines not installed (gmt-gshhg-low)"; return false; }
+        if (!found) {
+            err = "GSHHG shorelines not installed (gmt-gshhg-low)";
+            return false;
+        }
         source = *found;
     }
     Dataset world;

@@ -41,8 +41,8 @@ LatLon FromUnits(const UnitPoint& p);
 
 // Result of an inverse computation.
 struct Inverse {
-    double distanceNm = 0.0;    // distance (nautical miles)
-    double courseDeg = 0.0;     // initial course at point 1, [0, 360) (degrees)
+    double distanceNm = 0.0;      // distance (nautical miles)
+    double courseDeg = 0.0;       // initial course at point 1, [0, 360) (degrees)
     double finalCourseDeg = 0.0;  // course at point 2, [0, 360) (degrees); rhumb: same as courseDeg
 };
 

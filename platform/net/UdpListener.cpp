@@ -35,8 +35,7 @@ void UdpListener::Close() {
     port_ = 0;
 }
 
-bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::string* senderIpv4,
-                              bool* truncated) {
+bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::string* senderIpv4, bool* truncated) {
     data.clear();
     if (truncated != nullptr) *truncated = false;
     if (fd_ < 0) return false;
@@ -48,8 +47,7 @@ bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::stri
     socklen_t senderLength = sizeof sender;
     ssize_t n;
     do {
-        n = ::recvfrom(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&sender),
-                       &senderLength);
+        n = ::recvfrom(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         data.clear();

@@ -11,18 +11,18 @@ namespace platform {
 class MemorySerialPort : public SerialPort {
 public:
     // Settings of the fake, set before or after Open.
-    bool failOpen = false;          // Open fails
-    bool dtrSupported = true;       // SetDtr fails when false
+    bool failOpen = false;     // Open fails
+    bool dtrSupported = true;  // SetDtr fails when false
 
     // What the port saw.
     std::string openedPath;
     int openedBaud = 0;
-    std::string written;            // every byte written
+    std::string written;  // every byte written
     int purgeInputCount = 0;
     int purgeOutputCount = 0;
     bool breakOn = false;
     int breakChanges = 0;
-    bool dtrOn = true;              // DTR after open is raised, as on a real port
+    bool dtrOn = true;  // DTR after open is raised, as on a real port
     int dtrChanges = 0;
 
     // Far end: bytes arriving and line errors to report at the next ClearErrors.

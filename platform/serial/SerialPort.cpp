@@ -20,11 +20,16 @@ namespace {
 
 speed_t SpeedCode(int baud) {
     switch (baud) {
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        default: return 0;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        default:
+            return 0;
     }
 }
 
@@ -51,7 +56,7 @@ bool TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     }
     // Only terminal devices: a mistyped setting must not make us read or write a file.
     struct stat st {};
-    termios tio {};
+    termios tio{};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || tcgetattr(fd, &tio) != 0) {
         lastError_ = devicePath + ": not a serial device";
         ::close(fd);
@@ -75,7 +80,7 @@ bool TermiosSerialPort::Open(const std::string& devicePath, int baud) {
     }
     fd_ = fd;
     haveCounters_ = false;
-    serial_icounter_struct counters {};
+    serial_icounter_struct counters{};
     if (ioctl(fd_, TIOCGICOUNT, &counters) == 0) {
         haveCounters_ = true;
         lastFrame_ = counters.frame;
@@ -104,7 +109,7 @@ bool TermiosSerialPort::ClearErrors(SerialLineStatus& status) {
     }
     status.bytesWaiting = waiting > 0 ? std::size_t(waiting) : 0;
     // Error counters exist on UARTs; pseudo-terminals and some adapters have none.
-    serial_icounter_struct counters {};
+    serial_icounter_struct counters{};
     if (haveCounters_ && ioctl(fd_, TIOCGICOUNT, &counters) == 0) {
         status.framing = counters.frame != lastFrame_;
         status.overrun = counters.overrun != lastOverrun_;
@@ -156,8 +161,8 @@ long TermiosSerialPort::Write(const void* data, std::size_t length, int timeoutM
             lastError_ = ErrnoText("write");
             return written > 0 ? long(written) : -1;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, int(left));

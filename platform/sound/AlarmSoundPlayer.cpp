@@ -95,9 +95,7 @@ AlarmSoundCounters AlarmSoundPlayer::Counters() const {
     return counters_;
 }
 
-void AlarmSoundPlayer::SetStallTimeout(std::chrono::milliseconds timeout) {
-    stallTimeoutMs_.store(timeout.count());
-}
+void AlarmSoundPlayer::SetStallTimeout(std::chrono::milliseconds timeout) { stallTimeoutMs_.store(timeout.count()); }
 
 std::shared_ptr<const WaveSound> AlarmSoundPlayer::Load(const std::filesystem::path& wavFile, std::string& error) {
     std::error_code sizeError, timeError;
@@ -140,21 +138,24 @@ void AlarmSoundPlayer::Run() {
         std::string trace;
         lock.lock();
         switch (outcome) {
-        case Outcome::Superseded: break;
-        case Outcome::Completed:
-            ++counters_.completed;
-            lastDeviceError_.clear();
-            break;
-        case Outcome::Interrupted: ++counters_.interrupted; break;
-        case Outcome::Failed: {
-            ++counters_.deviceFailures;
-            const std::string text = request.file + ": " + error;
-            counters_.lastError = text;
-            // Only the reason decides whether it is a repeat: the file name does not matter.
-            if (error != lastDeviceError_) trace = "<AlarmSoundPlayer::PlayOnDevice> " + text;
-            lastDeviceError_ = error;
-            break;
-        }
+            case Outcome::Superseded:
+                break;
+            case Outcome::Completed:
+                ++counters_.completed;
+                lastDeviceError_.clear();
+                break;
+            case Outcome::Interrupted:
+                ++counters_.interrupted;
+                break;
+            case Outcome::Failed: {
+                ++counters_.deviceFailures;
+                const std::string text = request.file + ": " + error;
+                counters_.lastError = text;
+                // Only the reason decides whether it is a repeat: the file name does not matter.
+                if (error != lastDeviceError_) trace = "<AlarmSoundPlayer::PlayOnDevice> " + text;
+                lastDeviceError_ = error;
+                break;
+            }
         }
         // Traced before the player turns idle, so that a waiter on idle sees the trace;
         // outside the lock, so that a trace sink may call back into the player.
@@ -214,8 +215,9 @@ AlarmSoundPlayer::Outcome AlarmSoundPlayer::PlayOnDevice(const WaveSound& sound,
     }
     // The device holds at most a buffer of the sound; the sound's own length on top of the
     // stall bound leaves room for a device that buffers far more.
-    const auto drainLimit = Clock::now() + stall +
-                            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sound.DurationSeconds()));
+    const auto drainLimit =
+        Clock::now() + stall +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sound.DurationSeconds()));
     while (!output->WaitPlayed(kSliceMs)) {
         if (Cancelled(generation)) return end(Outcome::Interrupted);
         if (Clock::now() > drainLimit) {

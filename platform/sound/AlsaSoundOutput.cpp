@@ -108,8 +108,8 @@ bool AlsaSoundOutput::WaitPlayed(int timeoutMs) {
         if (state != SND_PCM_STATE_DRAINING && state != SND_PCM_STATE_RUNNING) return true;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                 std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
     }
 }
 

@@ -48,9 +48,11 @@ public:
         auto room = [&] {
             const FakeSoundSession& s = state_->sessions[session_];
             std::size_t allowed = frameCount;
-            if (state_->held) allowed = std::min(allowed, state_->roomFrames - std::min(state_->roomFrames, s.FramesWritten()));
+            if (state_->held)
+                allowed = std::min(allowed, state_->roomFrames - std::min(state_->roomFrames, s.FramesWritten()));
             if (!state_->writeError.empty())
-                allowed = std::min(allowed, state_->writeErrorAfter - std::min(state_->writeErrorAfter, s.FramesWritten()));
+                allowed =
+                    std::min(allowed, state_->writeErrorAfter - std::min(state_->writeErrorAfter, s.FramesWritten()));
             return allowed;
         };
         auto failing = [&] {

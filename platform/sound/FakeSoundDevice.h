@@ -18,8 +18,8 @@ namespace platform {
 struct FakeSoundSession {
     WaveFormat format;
     std::vector<std::uint8_t> written;  // every byte taken, in order
-    bool played = false;   // WaitPlayed reported the end of the sound
-    bool dropped = false;  // Drop was called
+    bool played = false;                // WaitPlayed reported the end of the sound
+    bool dropped = false;               // Drop was called
     bool closed = false;
 
     std::size_t FramesWritten() const;

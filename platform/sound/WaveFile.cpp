@@ -15,8 +15,7 @@ constexpr std::uint16_t kFormatPcm = 0x0001;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // The fixed tail of the sub-format GUID of an extensible header; its first four bytes
 // hold the plain format code.
-constexpr std::uint8_t kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                             0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::uint8_t kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -61,8 +60,7 @@ bool ParseFmt(std::span<const std::uint8_t> body, FmtChunk& fmt, std::string& er
     fmt.blockAlign = U16(body, 12);
     fmt.bitsPerSample = U16(body, 14);
     if (fmt.formatCode == kFormatExtensible && body.size() >= 40 && U16(body, 16) >= 22 &&
-        std::memcmp(body.data() + 28, kSubFormatTail, sizeof kSubFormatTail) == 0 &&
-        U32(body, 24) == kFormatPcm)
+        std::memcmp(body.data() + 28, kSubFormatTail, sizeof kSubFormatTail) == 0 && U32(body, 24) == kFormatPcm)
         fmt.formatCode = kFormatPcm;
     return true;
 }
@@ -83,8 +81,8 @@ bool CheckFormat(const FmtChunk& fmt, std::string& error) {
     else if (fmt.bitsPerSample != 8 && fmt.bitsPerSample != 16)
         error = std::to_string(fmt.bitsPerSample) + " bits per sample (only 8 and 16 are played)";
     else if (fmt.blockAlign != fmt.channels * fmt.bitsPerSample / 8)
-        error = "block align " + std::to_string(fmt.blockAlign) + " does not match " +
-                std::to_string(fmt.channels) + " channels of " + std::to_string(fmt.bitsPerSample) + " bits";
+        error = "block align " + std::to_string(fmt.blockAlign) + " does not match " + std::to_string(fmt.channels) +
+                " channels of " + std::to_string(fmt.bitsPerSample) + " bits";
     else
         return true;
     return false;

@@ -13,11 +13,11 @@ namespace {
 
 struct BasicConstituent {
     std::string_view name;
-    int T, s, h, p, p1;   // multipliers of the astronomical arguments
-    double phaseDeg;      // constant part of V (multiples of 90 degrees)
+    int T, s, h, p, p1;  // multipliers of the astronomical arguments
+    double phaseDeg;     // constant part of V (multiples of 90 degrees)
     NodeKind node;
-    double nodePower;     // M3 takes the M2 correction to the power 1.5
-    double uRate = 0.0;   // mean rate of u (degrees per hour): M1's Q follows the perigee
+    double nodePower;    // M3 takes the M2 correction to the power 1.5
+    double uRate = 0.0;  // mean rate of u (degrees per hour): M1's Q follows the perigee
 };
 
 // The basic constituents with their equilibrium arguments and node correction families.

@@ -123,7 +123,8 @@ std::shared_ptr<const TideDatabase> TideDatabase::Open(const std::filesystem::pa
             db->tableNodeFactor_[i].assign(db->tableYears_, 1.0f);
         }
     }
-    for (unsigned y = 0; y < db->tableYears_; ++y) db->tableNodeLongitude_.push_back(MidYearNode(db->startYear_ + static_cast<int>(y)));
+    for (unsigned y = 0; y < db->tableYears_; ++y)
+        db->tableNodeLongitude_.push_back(MidYearNode(db->startYear_ + static_cast<int>(y)));
 
     auto record = std::make_unique<TIDE_RECORD>();
     std::size_t skipped = 0;
@@ -144,7 +145,8 @@ std::shared_ptr<const TideDatabase> TideDatabase::Open(const std::filesystem::pa
         s.latitude = r.header.latitude;
         s.longitude = r.header.longitude;
         s.units = *units;
-        s.kind = (*units == LevelUnits::Knots || *units == LevelUnits::KnotsSquared) ? StationKind::Stream : StationKind::Tide;
+        s.kind = (*units == LevelUnits::Knots || *units == LevelUnits::KnotsSquared) ? StationKind::Stream
+                                                                                     : StationKind::Tide;
         std::string zone = get_tzfile(r.header.tzfile);
         if (!zone.empty() && zone.front() == ':') zone.erase(0, 1);
         s.timeZone = zone;

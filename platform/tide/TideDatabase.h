@@ -68,7 +68,7 @@ private:
     unsigned tableYears_ = 0;
     std::vector<std::vector<float>> tableEquilibrium_;  // [constituent][year index]
     std::vector<std::vector<float>> tableNodeFactor_;
-    std::vector<double> tableNodeLongitude_;            // N at mid-year of each table year
+    std::vector<double> tableNodeLongitude_;  // N at mid-year of each table year
 
     mutable std::mutex cacheMutex_;
     mutable std::map<int, std::shared_ptr<const std::vector<EquilibriumTerms>>> yearCache_;

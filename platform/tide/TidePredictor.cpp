@@ -132,7 +132,8 @@ std::vector<TideEvent> TidePredictor::SubordinateExtremes(double fromSeconds, do
     if (!reference_ || !(toSeconds > fromSeconds)) return events;
     const SubordinateOffsets& o = station_->offsets;
     const double scale = UnitScale(station_->units);
-    for (TideEvent e : reference_->Extremes(fromSeconds - kSubordinateMarginSeconds, toSeconds + kSubordinateMarginSeconds)) {
+    for (TideEvent e :
+         reference_->Extremes(fromSeconds - kSubordinateMarginSeconds, toSeconds + kSubordinateMarginSeconds)) {
         const double minutes = e.high ? o.highTimeMinutes : o.lowTimeMinutes;
         const double multiply = e.high ? o.highLevelMultiply : o.lowLevelMultiply;
         const double add = e.high ? o.highLevelAdd : o.lowLevelAdd;
@@ -141,7 +142,8 @@ std::vector<TideEvent> TidePredictor::SubordinateExtremes(double fromSeconds, do
         if (e.seconds >= fromSeconds && e.seconds < toSeconds) events.push_back(e);
     }
     // Different corrections for high and low water can change the order of close events.
-    std::sort(events.begin(), events.end(), [](const TideEvent& a, const TideEvent& b) { return a.seconds < b.seconds; });
+    std::sort(events.begin(), events.end(),
+              [](const TideEvent& a, const TideEvent& b) { return a.seconds < b.seconds; });
     return events;
 }
 

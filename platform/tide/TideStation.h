@@ -38,18 +38,18 @@ struct SubordinateOffsets {
 };
 
 struct TideStation {
-    int recordNumber = -1;      // record number in the harmonics file
-    std::string name;           // UTF-8
-    double latitude = 0.0;      // degrees north
-    double longitude = 0.0;     // degrees east
+    int recordNumber = -1;   // record number in the harmonics file
+    std::string name;        // UTF-8
+    double latitude = 0.0;   // degrees north
+    double longitude = 0.0;  // degrees east
     StationKind kind = StationKind::Tide;
     LevelUnits units = LevelUnits::Feet;
-    std::string timeZone;       // IANA zone of the station's local time, e.g. "America/New_York"
-    bool reference = true;      // reference station (harmonics) or subordinate (offsets)
+    std::string timeZone;   // IANA zone of the station's local time, e.g. "America/New_York"
+    bool reference = true;  // reference station (harmonics) or subordinate (offsets)
 
     // Reference stations.
-    double datum = 0.0;             // mean level Z0 above chart datum, in the station's units
-    double zoneOffsetHours = 0.0;   // meridian of the epochs, hours east of UTC
+    double datum = 0.0;            // mean level Z0 above chart datum, in the station's units
+    double zoneOffsetHours = 0.0;  // meridian of the epochs, hours east of UTC
     std::vector<HarmonicConstant> constants;
 
     // Subordinate stations.

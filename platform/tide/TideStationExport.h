@@ -28,11 +28,11 @@ struct TideStationAttribute {
 
 struct TideStationObject {
     std::uint16_t classCode = kTideStationClass;
-    int recordNumber = -1;           // the station's record in the harmonics file
-    double latitude = 0.0;           // degrees north
-    double longitude = 0.0;          // degrees east
-    geodesy::UnitPoint position;     // the same in engine units
-    std::string name;                // UTF-8, also attribute 116
+    int recordNumber = -1;                         // the station's record in the harmonics file
+    double latitude = 0.0;                         // degrees north
+    double longitude = 0.0;                        // degrees east
+    geodesy::UnitPoint position;                   // the same in engine units
+    std::string name;                              // UTF-8, also attribute 116
     std::vector<TideStationAttribute> attributes;  // 116 and 54017, in that order
 };
 

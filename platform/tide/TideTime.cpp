@@ -24,10 +24,10 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
     const std::int64_t m = month - 1 - 12 * FloorDiv(month - 1, 12) + 1;  // 1..12
     if (m <= 2) --y;
     const std::int64_t era = FloorDiv(y, 400);
-    const std::int64_t yoe = y - era * 400;                              // [0, 399]
-    const std::int64_t mp = (m + 9) % 12;                                // March = 0
-    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;               // may exceed a month
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;      // [0, 146096]
+    const std::int64_t yoe = y - era * 400;                          // [0, 399]
+    const std::int64_t mp = (m + 9) % 12;                            // March = 0
+    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;           // may exceed a month
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;  // [0, 146096]
     return era * 146097 + doe - 719468;
 }
 

@@ -1,12 +1,12 @@
 #include "platform/win/AtomicFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/win/Trace.h"
 
@@ -26,8 +26,7 @@ AtomicWriteFaultHook CurrentHook() {
 }
 
 void TraceError(const char* what, const fs::path& path, int error) {
-    Trace(std::string("<WriteFileAtomically> ") + what + " " + path.string() + ": " +
-          std::strerror(error));
+    Trace(std::string("<WriteFileAtomically> ") + what + " " + path.string() + ": " + std::strerror(error));
 }
 
 // Writes all bytes, retrying short writes and interrupted calls.
@@ -57,8 +56,8 @@ bool SyncFolder(const fs::path& folder) {
 // after a crash shows what it belonged to.
 int CreateTempFile(const fs::path& folder, const fs::path& target, fs::path& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                             "." + std::to_string(gTempCounter.fetch_add(1)) + ".tmp");
+        tempPath = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                             std::to_string(gTempCounter.fetch_add(1)) + ".tmp");
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

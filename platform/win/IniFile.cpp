@@ -85,8 +85,8 @@ void IniFile::LoadFromText(const std::string& raw) {
             continue;
         }
         const auto equals = trimmed.find('=');
-        const bool isKey = current != nullptr && !trimmed.starts_with(';') &&
-                           equals != std::string_view::npos && !Trim(trimmed.substr(0, equals)).empty();
+        const bool isKey = current != nullptr && !trimmed.starts_with(';') && equals != std::string_view::npos &&
+                           !Trim(trimmed.substr(0, equals)).empty();
         if (current == nullptr) {
             preamble_.emplace_back(line);
         } else if (isKey) {
@@ -147,8 +147,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
     return defaultValue;
 }
 
-std::int64_t IniFile::ReadInteger(const std::string& section, const std::string& key,
-                                  std::int64_t defaultValue) const {
+std::int64_t IniFile::ReadInteger(const std::string& section, const std::string& key, std::int64_t defaultValue) const {
     const std::string value = ReadString(section, key, {});
     std::string_view text = value;
     bool negative = false;
@@ -211,9 +210,9 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 bool IniFile::IsWritableName(const std::string& section, const std::string& key) {
     const std::string_view s = Trim(section);
     const std::string_view k = Trim(key);
-    const bool ok = !s.empty() && s.find(']') == std::string_view::npos && !HasLineBreak(s) &&
-                    !k.empty() && k.find('=') == std::string_view::npos && !HasLineBreak(k) &&
-                    !k.starts_with('[') && !k.starts_with(';');
+    const bool ok = !s.empty() && s.find(']') == std::string_view::npos && !HasLineBreak(s) && !k.empty() &&
+                    k.find('=') == std::string_view::npos && !HasLineBreak(k) && !k.starts_with('[') &&
+                    !k.starts_with(';');
     if (!ok) Trace("<IniFile::WriteString> Refused name [" + section + "] " + key);
     return ok;
 }
@@ -234,7 +233,8 @@ IniFile::Section& IniFile::SectionForWrite(const std::string& name) {
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     if (!IsWritableName(section, key)) return;
     std::string clean = value;
-    std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        clean.begin(), clean.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     clean = std::string(Trim(clean));
 
     Section& s = SectionForWrite(std::string(Trim(section)));
@@ -303,8 +303,8 @@ std::vector<std::string> IniFile::Keys(const std::string& section) const {
     if (const Section* s = FindSection(std::string(Trim(section)))) {
         for (const auto& entry : s->entries) {
             if (!entry.isKey) continue;
-            const bool seen = std::any_of(keys.begin(), keys.end(),
-                                          [&](const std::string& k) { return EqualsNoCase(k, entry.key); });
+            const bool seen =
+                std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return EqualsNoCase(k, entry.key); });
             if (!seen) keys.push_back(entry.key);
         }
     }

@@ -27,11 +27,9 @@ public:
     void LoadFromText(const std::string& text);
     std::string ToText() const;
 
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
     // Integer read: decimal, or hex with 0x; on a missing or malformed value the default.
-    std::int64_t ReadInteger(const std::string& section, const std::string& key,
-                             std::int64_t defaultValue) const;
+    std::int64_t ReadInteger(const std::string& section, const std::string& key, std::int64_t defaultValue) const;
     // Float read in the "C" locale; a comma is accepted as the decimal separator.
     double ReadFloat(const std::string& section, const std::string& key, double defaultValue) const;
     // "1"/"0", "true"/"false", "yes"/"no" (any case); otherwise the default.
@@ -62,7 +60,7 @@ public:
 
 private:
     struct Entry {
-        std::string key;    // the whole line when !isKey
+        std::string key;  // the whole line when !isKey
         std::string value;
         bool isKey = true;  // false: comment, blank or other line kept as it stands
     };

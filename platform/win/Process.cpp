@@ -60,9 +60,7 @@ bool ChildProgram::StartPath(const fs::path& program, const std::vector<std::str
     return true;
 }
 
-bool ChildProgram::IsRunning() const {
-    return process_ != nullptr && process_->state() != QProcess::NotRunning;
-}
+bool ChildProgram::IsRunning() const { return process_ != nullptr && process_->state() != QProcess::NotRunning; }
 
 bool ChildProgram::Stop(std::chrono::milliseconds wait) {
     if (!IsRunning()) return false;

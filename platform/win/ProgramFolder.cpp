@@ -1,11 +1,11 @@
 #include "platform/win/ProgramFolder.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
-#include <pwd.h>
 #include <span>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/win/AtomicFile.h"
@@ -23,8 +23,8 @@ fs::path gOverride;
 
 // The known folders of the program folder, in their one spelling.
 constexpr std::string_view kCanonicalFolders[] = {
-    "Log",    "Temp",   "Data",   "Info",   "Screens", "Replay", "Data_A", "Data_B",
-    "Data_C", "Data_D", "Data_E", "Data_F", "Color",   "Weather",
+    "Log",    "Temp",   "Data",   "Info",   "Screens", "Replay", "Data_A",
+    "Data_B", "Data_C", "Data_D", "Data_E", "Data_F",  "Color",  "Weather",
 };
 
 fs::path DefaultProgramFolder() {
@@ -173,8 +173,7 @@ std::optional<fs::path> FindCaseInsensitive(const fs::path& folder, std::string_
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path candidate = it->path();
         const std::string candidateName = candidate.filename().string();
-        if (EqualsNoCase(candidateName, name) &&
-            (!best || candidateName < best->filename().string())) {
+        if (EqualsNoCase(candidateName, name) && (!best || candidateName < best->filename().string())) {
             best = candidate;
         }
     }

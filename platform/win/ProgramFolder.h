@@ -33,8 +33,7 @@ bool CopyMissingFiles(const std::filesystem::path& from, const std::filesystem::
 std::filesystem::path MapPath(std::string_view windowsPath);
 
 // Case-insensitive lookup of an existing file or folder named `name` in `folder`.
-std::optional<std::filesystem::path> FindCaseInsensitive(const std::filesystem::path& folder,
-                                                         std::string_view name);
+std::optional<std::filesystem::path> FindCaseInsensitive(const std::filesystem::path& folder, std::string_view name);
 
 // The canonical spelling of a known folder name, or the name unchanged.
 std::string CanonicalFolderName(std::string_view name);

@@ -119,8 +119,7 @@ bool Registry::WriteString(RegistryRoot root, const std::string& key, const std:
     });
 }
 
-bool Registry::WriteDword(RegistryRoot root, const std::string& key, const std::string& name,
-                          std::uint32_t value) {
+bool Registry::WriteDword(RegistryRoot root, const std::string& key, const std::string& name, std::uint32_t value) {
     const std::string normalized = NormalizeKey(key);
     if (!IsValidKey(normalized) || !IsValidValueName(StoredName(name))) return false;
     char text[32];
@@ -180,8 +179,8 @@ std::vector<std::string> Registry::SubKeys(RegistryRoot root, const std::string&
         const std::string_view rest = std::string_view(section).substr(prefix.size());
         const std::string child(rest.substr(0, rest.find('\\')));
         if (child.empty()) continue;
-        const bool seen = std::any_of(names.begin(), names.end(),
-                                      [&](const std::string& n) { return EqualsNoCase(n, child); });
+        const bool seen =
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, child); });
         if (!seen) names.push_back(child);
     }
     return names;

@@ -28,14 +28,10 @@ public:
     // Opens the given file (tests).
     explicit Registry(std::filesystem::path file);
 
-    std::optional<std::string> ReadString(RegistryRoot root, const std::string& key,
-                                          const std::string& name) const;
-    std::optional<std::uint32_t> ReadDword(RegistryRoot root, const std::string& key,
-                                           const std::string& name) const;
-    bool WriteString(RegistryRoot root, const std::string& key, const std::string& name,
-                     const std::string& value);
-    bool WriteDword(RegistryRoot root, const std::string& key, const std::string& name,
-                    std::uint32_t value);
+    std::optional<std::string> ReadString(RegistryRoot root, const std::string& key, const std::string& name) const;
+    std::optional<std::uint32_t> ReadDword(RegistryRoot root, const std::string& key, const std::string& name) const;
+    bool WriteString(RegistryRoot root, const std::string& key, const std::string& name, const std::string& value);
+    bool WriteDword(RegistryRoot root, const std::string& key, const std::string& name, std::uint32_t value);
     // Creates the key (empty) when it is missing; true when it exists afterwards.
     bool CreateKey(RegistryRoot root, const std::string& key);
     // A key exists when it was created or written, or has a sub-key; the root ("") always.

@@ -12,10 +12,9 @@ namespace {
 // leaves undefined map to the C1 control of the same value, as Windows converts them,
 // so that they survive a round trip.
 constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
@@ -132,9 +131,7 @@ std::string Utf8ToWindows1252(std::string_view text) {
             out += static_cast<char>(cp);
         } else {
             const auto* hit = std::find(std::begin(kCp1252High), std::end(kCp1252High), cp);
-            out += hit != std::end(kCp1252High)
-                       ? static_cast<char>(0x80 + (hit - std::begin(kCp1252High)))
-                       : '?';
+            out += hit != std::end(kCp1252High) ? static_cast<char>(0x80 + (hit - std::begin(kCp1252High))) : '?';
         }
     }
     return out;
@@ -158,8 +155,7 @@ std::string TruncateUtf8(std::string_view text, std::size_t maxBytes) {
 
 void CopyToSlot(char* slot, std::size_t size, std::string_view text) {
     if (slot == nullptr || size == 0) return;
-    const std::string cut = TruncateUtf8(text.substr(0, std::min(text.find('\0'), text.size())),
-                                         size - 1);
+    const std::string cut = TruncateUtf8(text.substr(0, std::min(text.find('\0'), text.size())), size - 1);
     std::memcpy(slot, cut.data(), cut.size());
     std::memset(slot + cut.size(), 0, size - cut.size());
 }

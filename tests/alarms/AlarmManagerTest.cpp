@@ -12,8 +12,7 @@ namespace {
 
 class AlarmManagerTest : public ::testing::Test, protected ManagerFixture {};
 
-TEST_F(AlarmManagerTest, NewEntryTakesItsKind)
-{
+TEST_F(AlarmManagerTest, NewEntryTakesItsKind) {
     struct Case {
         const char* name;
         AlarmCode code;
@@ -26,17 +25,46 @@ TEST_F(AlarmManagerTest, NewEntryTakesItsKind)
     const Case cases[] = {
         {"generic kind 0", 0, {}, "    ALARM", 32, "    ALARM", false, true, false, false, false, false},
         {"code without a kind", 0x123, {}, "Unknown Alarm", 15, "Unknown Alarm", false, true, false, true, true, false},
-        {"warning without a kind", 0x2F0, {}, "Unknown Alarm", 15, "Unknown Alarm", false, true, false, false, false,
+        {"warning without a kind",
+         0x2F0,
+         {},
+         "Unknown Alarm",
+         15,
+         "Unknown Alarm",
+         false,
+         true,
+         false,
+         false,
+         false,
          false},
-        {"condition alarm, line feed dropped from text", 263, {}, " Lost Sensor!\n Position 1", 15,
-         " Lost Sensor! Position 1", true, false, false, true, true, false},
+        {"condition alarm, line feed dropped from text",
+         263,
+         {},
+         " Lost Sensor!\n Position 1",
+         15,
+         " Lost Sensor! Position 1",
+         true,
+         false,
+         false,
+         true,
+         true,
+         false},
         {"event alarm", 262, {}, "   New WP", 32, "   New WP", false, true, false, true, true, false},
         {"warning is silent", 524, {}, " new CAUTION", 28, " new CAUTION", true, false, false, false, false, false},
         {"warning made audible", 524, true, " new CAUTION", 28, " new CAUTION", true, false, false, true, false, false},
-        {"alarm made silent", 257, false, " !  DANGER  !", 32, " !  DANGER  !", true, false, false, false, true,
-         false},
-        {"indication listed acknowledged", 1025, {}, "All time limited chart\nobjects shown", 15,
-         "All time limited chartobjects shown", true, false, true, false, false, true},
+        {"alarm made silent", 257, false, " !  DANGER  !", 32, " !  DANGER  !", true, false, false, false, true, false},
+        {"indication listed acknowledged",
+         1025,
+         {},
+         "All time limited chart\nobjects shown",
+         15,
+         "All time limited chartobjects shown",
+         true,
+         false,
+         true,
+         false,
+         false,
+         true},
         {"generic warning", 767, {}, "    WARNING", 32, "    WARNING", false, true, false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -60,8 +88,7 @@ TEST_F(AlarmManagerTest, NewEntryTakesItsKind)
     }
 }
 
-TEST_F(AlarmManagerTest, RaiserValuesAreKept)
-{
+TEST_F(AlarmManagerTest, RaiserValuesAreKept) {
     const std::array<std::int32_t, 2> position{100, -200};
     const ObjectKey id{1, 2, 3};
     const std::string database = "US4MD81M";
@@ -74,16 +101,13 @@ TEST_F(AlarmManagerTest, RaiserValuesAreKept)
     EXPECT_EQ(a.extraText, database);
 }
 
-TEST_F(AlarmManagerTest, KindCodesAreUnique)
-{
+TEST_F(AlarmManagerTest, KindCodesAreUnique) {
     // Lookups take the last row with a code; a repeated code would hide a row.
     std::set<AlarmCode> codes;
-    for (const auto& kind : AlarmKindTable())
-        EXPECT_TRUE(codes.insert(kind.code).second) << "code " << kind.code;
+    for (const auto& kind : AlarmKindTable()) EXPECT_TRUE(codes.insert(kind.code).second) << "code " << kind.code;
 }
 
-TEST_F(AlarmManagerTest, ConditionLifecycle)
-{
+TEST_F(AlarmManagerTest, ConditionLifecycle) {
     Raise(1263, 263);
     EXPECT_EQ(alarmtest::notifications, 1);
     const TAlarm first = manager.List().front();
@@ -126,8 +150,7 @@ TEST_F(AlarmManagerTest, ConditionLifecycle)
     EXPECT_EQ(alarmtest::badNotifications, 0);
 }
 
-TEST_F(AlarmManagerTest, EventsAndIndications)
-{
+TEST_F(AlarmManagerTest, EventsAndIndications) {
     Raise(4, 262);
     Raise(4, 262);  // the same event again while listed: nothing
     EXPECT_EQ(manager.List().size(), 1u);
@@ -141,8 +164,7 @@ TEST_F(AlarmManagerTest, EventsAndIndications)
     EXPECT_TRUE(manager.List().empty());
 }
 
-TEST_F(AlarmManagerTest, IdentityTellsCautionAreasApart)
-{
+TEST_F(AlarmManagerTest, IdentityTellsCautionAreasApart) {
     const ObjectKey a{1}, b{2};
     manager.RaiseAlarm(1524, 524, "Restricted area", std::nullopt, nullptr, &a);
     manager.RaiseAlarm(1524, 524, "Restricted area", std::nullopt, nullptr, &b);
@@ -155,8 +177,7 @@ TEST_F(AlarmManagerTest, IdentityTellsCautionAreasApart)
     EXPECT_TRUE(manager.List()[0].acknowledged);
 }
 
-TEST_F(AlarmManagerTest, SuspensionBlocksOnlyKeyAndCodeOperations)
-{
+TEST_F(AlarmManagerTest, SuspensionBlocksOnlyKeyAndCodeOperations) {
     Raise(1263, 263);
     Raise(1264, 264);
     Raise(1265, 265);
@@ -184,10 +205,8 @@ TEST_F(AlarmManagerTest, SuspensionBlocksOnlyKeyAndCodeOperations)
     EXPECT_NE(Listed(1266, 266), nullptr);
 }
 
-TEST_F(AlarmManagerTest, SequenceNumbersWrapFrom999To1)
-{
-    for (int expected = 1; expected <= 999; ++expected)
-        ASSERT_EQ(manager.NextSequence(), expected);
+TEST_F(AlarmManagerTest, SequenceNumbersWrapFrom999To1) {
+    for (int expected = 1; expected <= 999; ++expected) ASSERT_EQ(manager.NextSequence(), expected);
     EXPECT_EQ(manager.NextSequence(), 1);
 
     // Through raising: events acknowledged at once leave their numbers free.
@@ -201,8 +220,7 @@ TEST_F(AlarmManagerTest, SequenceNumbersWrapFrom999To1)
     EXPECT_EQ(manager.List().front().sequence, 1);
 }
 
-TEST_F(AlarmManagerTest, SequenceNumberInUseIsSkipped)
-{
+TEST_F(AlarmManagerTest, SequenceNumberInUseIsSkipped) {
     // A condition listed for a long voyage keeps number 1; after the wrap a new alarm
     // must not share it, or a remote acknowledgement of 1 would take the old one.
     Raise(1263, 263);
@@ -216,10 +234,8 @@ TEST_F(AlarmManagerTest, SequenceNumberInUseIsSkipped)
     EXPECT_EQ(manager.AcknowledgeBySequence(2), 5000);
 }
 
-TEST_F(AlarmManagerTest, FullListKeepsEveryPresentOrUnacknowledgedAlarm)
-{
-    for (int i = 0; i < 100; ++i)
-        Raise(i, 262);
+TEST_F(AlarmManagerTest, FullListKeepsEveryPresentOrUnacknowledgedAlarm) {
+    for (int i = 0; i < 100; ++i) Raise(i, 262);
     EXPECT_EQ(Listed(1550, 550)->text, " Alarm list full acknowledge alarms");
     EXPECT_FALSE(Listed(1550, 550)->acknowledged);
 
@@ -234,10 +250,8 @@ TEST_F(AlarmManagerTest, FullListKeepsEveryPresentOrUnacknowledgedAlarm)
     EXPECT_TRUE(manager.List().empty());
 }
 
-TEST_F(AlarmManagerTest, FullWarningIsClearedWhenRoomReturns)
-{
-    for (int i = 0; i < 100; ++i)
-        Raise(1000 + i, 263);  // conditions
+TEST_F(AlarmManagerTest, FullWarningIsClearedWhenRoomReturns) {
+    for (int i = 0; i < 100; ++i) Raise(1000 + i, 263);  // conditions
     manager.AcknowledgeAlarm(1550, 550);
     ASSERT_NE(Listed(1550, 550), nullptr);
     manager.AcknowledgeAlarm(1000, 263);
@@ -246,8 +260,7 @@ TEST_F(AlarmManagerTest, FullWarningIsClearedWhenRoomReturns)
     EXPECT_EQ(manager.List().size(), 99u);
 }
 
-TEST_F(AlarmManagerTest, AcknowledgeNextOrder)
-{
+TEST_F(AlarmManagerTest, AcknowledgeNextOrder) {
     struct Entry {
         AlarmCode code;
         std::optional<bool> audible;
@@ -292,8 +305,7 @@ TEST_F(AlarmManagerTest, AcknowledgeNextOrder)
     }
 }
 
-TEST_F(AlarmManagerTest, AcknowledgeByKeyAndBySequence)
-{
+TEST_F(AlarmManagerTest, AcknowledgeByKeyAndBySequence) {
     Raise(3005, 259);
     Raise(4, 262);
     EXPECT_TRUE(manager.AcknowledgeByKey(3005));
@@ -306,8 +318,7 @@ TEST_F(AlarmManagerTest, AcknowledgeByKeyAndBySequence)
     EXPECT_EQ(manager.AcknowledgeBySequence(lastSequence), -1);
 }
 
-TEST_F(AlarmManagerTest, AcknowledgeOlderThanTime)
-{
+TEST_F(AlarmManagerTest, AcknowledgeOlderThanTime) {
     Raise(1263, 263);
     Raise(4, 262);
     const double limit = alarmtest::fakeNow;
@@ -318,8 +329,7 @@ TEST_F(AlarmManagerTest, AcknowledgeOlderThanTime)
     EXPECT_FALSE(Listed(1264, 264)->acknowledged);
 }
 
-TEST_F(AlarmManagerTest, AcknowledgeOlderThanLastCopyTakesWhatWasShown)
-{
+TEST_F(AlarmManagerTest, AcknowledgeOlderThanLastCopyTakesWhatWasShown) {
     Raise(4, 262);
     std::vector<TAlarm> shown;
     manager.CopyAlarms(&shown);
@@ -337,8 +347,7 @@ TEST_F(AlarmManagerTest, AcknowledgeOlderThanLastCopyTakesWhatWasShown)
     EXPECT_EQ(alarmtest::notifications, 1);
 }
 
-TEST_F(AlarmManagerTest, SilenceAll)
-{
+TEST_F(AlarmManagerTest, SilenceAll) {
     manager.SilenceAll();
     EXPECT_EQ(alarmtest::notifications, 0);  // nothing unacknowledged
     Raise(1263, 263);
@@ -351,8 +360,7 @@ TEST_F(AlarmManagerTest, SilenceAll)
     }
 }
 
-TEST_F(AlarmManagerTest, BannerState)
-{
+TEST_F(AlarmManagerTest, BannerState) {
     enum Step { Listed, Acknowledged, Cleared };
     struct Entry {
         AlarmCode code;
@@ -370,25 +378,89 @@ TEST_F(AlarmManagerTest, BannerState)
     };
     const Case cases[] = {
         {"nothing listed", {}, false, false, false, true, false, false, "", 0},
-        {"one acknowledged alarm shows its own text", {{263, Acknowledged, {}}}, false, true, true, true, false, false,
-         " Lost Sensor!\n Position 1", 15},
-        {"two acknowledged alarms", {{263, Acknowledged, {}}, {261, Acknowledged, {}}}, false, true, true, true, false,
-         false, "   ALARMS", 32},
-        {"unacknowledged alarm after an acknowledged one", {{263, Acknowledged, {}}, {261, Listed, {}}}, false, true,
-         true, false, true, false, " OFF TRACK", 32},
-        {"silent unacknowledged alarm", {{261, Listed, false}}, false, true, true, false, false, false, " OFF TRACK",
+        {"one acknowledged alarm shows its own text",
+         {{263, Acknowledged, {}}},
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         " Lost Sensor!\n Position 1",
+         15},
+        {"two acknowledged alarms",
+         {{263, Acknowledged, {}}, {261, Acknowledged, {}}},
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         "   ALARMS",
          32},
-        {"audible warning before an older silent one", {{524, Listed, {}}, {538, Listed, true}}, false, true, false,
-         false, true, true, " Possible Danger", 15},
+        {"unacknowledged alarm after an acknowledged one",
+         {{263, Acknowledged, {}}, {261, Listed, {}}},
+         false,
+         true,
+         true,
+         false,
+         true,
+         false,
+         " OFF TRACK",
+         32},
+        {"silent unacknowledged alarm",
+         {{261, Listed, false}},
+         false,
+         true,
+         true,
+         false,
+         false,
+         false,
+         " OFF TRACK",
+         32},
+        {"audible warning before an older silent one",
+         {{524, Listed, {}}, {538, Listed, true}},
+         false,
+         true,
+         false,
+         false,
+         true,
+         true,
+         " Possible Danger",
+         15},
         {"silent warning", {{524, Listed, {}}}, false, true, false, false, false, false, " new CAUTION", 28},
-        {"active antigrounding sets danger", {{257, Acknowledged, {}}}, false, true, true, true, false, true,
-         " !  DANGER  !", 32},
-        {"cleared antigrounding is no danger", {{257, Cleared, {}}}, false, true, true, false, true, false,
-         " !  DANGER  !", 32},
+        {"active antigrounding sets danger",
+         {{257, Acknowledged, {}}},
+         false,
+         true,
+         true,
+         true,
+         false,
+         true,
+         " !  DANGER  !",
+         32},
+        {"cleared antigrounding is no danger",
+         {{257, Cleared, {}}},
+         false,
+         true,
+         true,
+         false,
+         true,
+         false,
+         " !  DANGER  !",
+         32},
         {"indication is not shown", {{1025, Listed, {}}}, false, false, false, true, false, false, "", 0},
         {"replay with nothing listed", {}, true, true, true, true, false, false, "  Replay !", 32},
-        {"replay with an unacknowledged alarm", {{261, Listed, {}}}, true, true, true, false, true, false,
-         " OFF TRACK", 32},
+        {"replay with an unacknowledged alarm",
+         {{261, Listed, {}}},
+         true,
+         true,
+         true,
+         false,
+         true,
+         false,
+         " OFF TRACK",
+         32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,10 +468,8 @@ TEST_F(AlarmManagerTest, BannerState)
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
             const auto key = static_cast<std::int32_t>(10 + i);
             Raise(key, c.entries[i].code, c.entries[i].audible);
-            if (c.entries[i].step == Acknowledged)
-                manager.AcknowledgeAlarm(key, c.entries[i].code);
-            if (c.entries[i].step == Cleared)
-                manager.ClearAlarm(key, c.entries[i].code);
+            if (c.entries[i].step == Acknowledged) manager.AcknowledgeAlarm(key, c.entries[i].code);
+            if (c.entries[i].step == Cleared) manager.ClearAlarm(key, c.entries[i].code);
         }
         manager.SetSuspended(c.suspended);
         AlarmBanner banner;
@@ -418,8 +488,7 @@ TEST_F(AlarmManagerTest, BannerState)
     }
 }
 
-TEST_F(AlarmManagerTest, CountsAndCopies)
-{
+TEST_F(AlarmManagerTest, CountsAndCopies) {
     Raise(1263, 263);
     Raise(1524, 524);
     Raise(2025, 1025);
@@ -444,8 +513,7 @@ TEST_F(AlarmManagerTest, CountsAndCopies)
     manager.CopyAlarms(nullptr, &copyTime);  // no list: nothing
 }
 
-TEST(AlarmManagerGlobal, ResetRestoresSwitchesAndEmptiesTheList)
-{
+TEST(AlarmManagerGlobal, ResetRestoresSwitchesAndEmptiesTheList) {
     AlarmManager manager(alarmtest::FakeClock);
     manager.SetAntigroundingEnabled(false);
     manager.SetSuspended(true);

@@ -9,8 +9,7 @@ using alarmtest::ManagerFixture;
 
 namespace {
 
-TDangerObject Found(std::int32_t classCode, std::uint8_t id, const char* database = "US4MD81M")
-{
+TDangerObject Found(std::int32_t classCode, std::uint8_t id, const char* database = "US4MD81M") {
     TDangerObject object;
     object.classCode = classCode;
     object.key[0] = id;
@@ -24,18 +23,15 @@ constexpr std::int32_t kBridge = 11, kDepthArea = 42, kLandArea = 71, kWreck = 1
 class ChartDangerAlarmsTest : public ::testing::Test, protected ManagerFixture {
 protected:
     bool Has(std::int32_t key, AlarmCode code) const { return Listed(key, code) && Listed(key, code)->active; }
-    std::vector<const TAlarm*> Cautions() const
-    {
+    std::vector<const TAlarm*> Cautions() const {
         std::vector<const TAlarm*> out;
         for (const auto& a : manager.List())
-            if (a.code == 524)
-                out.push_back(&a);
+            if (a.code == 524) out.push_back(&a);
         return out;
     }
 };
 
-TEST_F(ChartDangerAlarmsTest, DangerListDecidesAntigroundingAndPossibleDanger)
-{
+TEST_F(ChartDangerAlarmsTest, DangerListDecidesAntigroundingAndPossibleDanger) {
     struct Case {
         const char* name;
         DangerList dangers;
@@ -66,8 +62,7 @@ TEST_F(ChartDangerAlarmsTest, DangerListDecidesAntigroundingAndPossibleDanger)
     }
 }
 
-TEST_F(ChartDangerAlarmsTest, RaisedAlarmsCarryTheirTextsAndSwitches)
-{
+TEST_F(ChartDangerAlarmsTest, RaisedAlarmsCarryTheirTextsAndSwitches) {
     manager.SetAntigroundingAudible(false);
     manager.SetPossibleDangerAudible(true);
     const DangerList major{Found(kDepthArea, 1)};
@@ -81,8 +76,7 @@ TEST_F(ChartDangerAlarmsTest, RaisedAlarmsCarryTheirTextsAndSwitches)
     EXPECT_TRUE(Listed(1538, 538)->audible);
 }
 
-TEST_F(ChartDangerAlarmsTest, AntigroundingSwitchedOffLeavesAListedAlarm)
-{
+TEST_F(ChartDangerAlarmsTest, AntigroundingSwitchedOffLeavesAListedAlarm) {
     const DangerList major{Found(kDepthArea, 1)};
     manager.EvaluateChartDangers(&major, nullptr, false);
     manager.SetAntigroundingEnabled(false);
@@ -98,8 +92,7 @@ TEST_F(ChartDangerAlarmsTest, AntigroundingSwitchedOffLeavesAListedAlarm)
     EXPECT_EQ(Listed(1257, 257), nullptr);
 }
 
-TEST_F(ChartDangerAlarmsTest, OneCautionAlarmPerObject)
-{
+TEST_F(ChartDangerAlarmsTest, OneCautionAlarmPerObject) {
     manager.SetRestrictedAreaAudible(true);
     const DangerList cautions{Found(kRestrictedArea, 1), Found(kAnchorageArea, 2), Found(kAnchorageArea, 3),
                               Found(kAnchorageArea, 4, "World")};
@@ -124,8 +117,7 @@ TEST_F(ChartDangerAlarmsTest, OneCautionAlarmPerObject)
     EXPECT_EQ(alarmtest::notifications, before);
 }
 
-TEST_F(ChartDangerAlarmsTest, CautionNoLongerFoundIsClearedLikeAnyCondition)
-{
+TEST_F(ChartDangerAlarmsTest, CautionNoLongerFoundIsClearedLikeAnyCondition) {
     const DangerList both{Found(kRestrictedArea, 1), Found(kAnchorageArea, 2)};
     manager.EvaluateChartDangers(nullptr, &both, false);
     const ObjectKey restricted = both[0].key;
@@ -156,8 +148,7 @@ TEST_F(ChartDangerAlarmsTest, CautionNoLongerFoundIsClearedLikeAnyCondition)
     EXPECT_TRUE(Cautions().empty());
 }
 
-TEST_F(ChartDangerAlarmsTest, FailedSearchRaisesNotWorkingAlarm)
-{
+TEST_F(ChartDangerAlarmsTest, FailedSearchRaisesNotWorkingAlarm) {
     const DangerList cautions{TDangerObject::FailureMarker(alarmtest::fakeNow), Found(kAnchorageArea, 2)};
     manager.EvaluateChartDangers(nullptr, &cautions, false);
     const TAlarm* failed = Listed(1278, 278);
@@ -175,8 +166,7 @@ TEST_F(ChartDangerAlarmsTest, FailedSearchRaisesNotWorkingAlarm)
     EXPECT_FALSE(Has(1278, 278));
 }
 
-TEST_F(ChartDangerAlarmsTest, SuspendedOrWrongThreadDoesNothing)
-{
+TEST_F(ChartDangerAlarmsTest, SuspendedOrWrongThreadDoesNothing) {
     const DangerList major{Found(kDepthArea, 1)};
     manager.SetSuspended(true);
     manager.EvaluateChartDangers(&major, &major, false);

@@ -7,16 +7,13 @@
 
 namespace {
 
-DangerList Pass(int pass, int count)
-{
+DangerList Pass(int pass, int count) {
     DangerList list(static_cast<std::size_t>(count));
-    for (auto& object : list)
-        object.legIndex = pass;
+    for (auto& object : list) object.legIndex = pass;
     return list;
 }
 
-TEST(DangerListHandOverTest, PublishReplacesAndAppendAccumulates)
-{
+TEST(DangerListHandOverTest, PublishReplacesAndAppendAccumulates) {
     DangerListHandOver handOver;
     DangerList dangers = Pass(99, 3), cautions = Pass(99, 3);
     EXPECT_FALSE(handOver.Take(dangers, cautions));
@@ -44,13 +41,11 @@ TEST(DangerListHandOverTest, PublishReplacesAndAppendAccumulates)
     EXPECT_EQ(cautions.size(), 1u);
 }
 
-TEST(DangerListHandOverTest, GuiThreadAlwaysTakesOneConsistentPass)
-{
+TEST(DangerListHandOverTest, GuiThreadAlwaysTakesOneConsistentPass) {
     DangerListHandOver handOver;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int pass = 1; pass <= 2000; ++pass)
-            handOver.Publish(Pass(pass, pass % 7), Pass(pass, pass % 7));
+        for (int pass = 1; pass <= 2000; ++pass) handOver.Publish(Pass(pass, pass % 7), Pass(pass, pass % 7));
         done = true;
     });
     DangerList dangers, cautions;
@@ -58,16 +53,14 @@ TEST(DangerListHandOverTest, GuiThreadAlwaysTakesOneConsistentPass)
     bool finished = false;
     while (!finished) {
         finished = done;
-        if (!handOver.Take(dangers, cautions))
-            continue;
+        if (!handOver.Take(dangers, cautions)) continue;
         ASSERT_EQ(dangers.size(), cautions.size());
         for (const auto& list : {dangers, cautions})
             for (const auto& object : list) {
                 EXPECT_EQ(object.legIndex, dangers.front().legIndex);
                 EXPECT_GE(object.legIndex, lastPass);
             }
-        if (!dangers.empty())
-            lastPass = dangers.front().legIndex;
+        if (!dangers.empty()) lastPass = dangers.front().legIndex;
     }
     worker.join();
 }

@@ -23,10 +23,7 @@
 
 namespace latest {
 
-inline geodesy::UnitPoint Deg(double lat, double lon)
-{
-    return geodesy::ToUnits({lat, lon});
-}
+inline geodesy::UnitPoint Deg(double lat, double lon) { return geodesy::ToUnits({lat, lon}); }
 
 // The demo wreck (8.5 m) and a point in the 0-5 m strip by the island.
 constexpr double kWreckLat = -40.530, kWreckLon = -20.040;
@@ -34,8 +31,7 @@ constexpr double kWreckLat = -40.530, kWreckLon = -20.040;
 // A temporary program folder holding Charts/Demo.db and a view configured on it.
 class DemoView {
 public:
-    DemoView()
-    {
+    DemoView() {
         testsupport::EnsureGuiApplication();
         platform::SetTraceToStderr(false);
         std::string pattern = (std::filesystem::temp_directory_path() / "lookahead-XXXXXX").string();
@@ -44,8 +40,7 @@ public:
         platform::SetProgramFolder(folder_);
         std::filesystem::create_directories(folder_ / "Charts");
         const std::filesystem::path file = folder_ / "Charts" / "Demo.db";
-        if (!chartengine::BuildDemoChart(file) || FAILED(database_->OpenFile(file)))
-            return;
+        if (!chartengine::BuildDemoChart(file) || FAILED(database_->OpenFile(file))) return;
         view.BeginUpdate();
         view.Init(&window_, 28);
         view.SetManager(&manager_);
@@ -56,8 +51,7 @@ public:
         view.SetProperty(7, 10.0f);  // safety depth (m)
         ok_ = true;
     }
-    ~DemoView()
-    {
+    ~DemoView() {
         view.UnInit();
         platform::SetProgramFolder({});
         unsetenv("ZAVIVU_HOME");
@@ -84,10 +78,8 @@ struct SimulatedShip {
     double course = 0.0;  // degrees
     double speed = 0.0;   // knots
 
-    void Advance(double seconds)
-    {
-        if (speed > 0.0)
-            position = geodesy::RhumbDirect(position, course, speed * seconds / 3600.0);
+    void Advance(double seconds) {
+        if (speed > 0.0) position = geodesy::RhumbDirect(position, course, speed * seconds / 3600.0);
     }
     geodesy::UnitPoint Units() const { return geodesy::ToUnits(position); }
 };
@@ -98,8 +90,7 @@ public:
     HRESULT SetFilterSettings(const DangerFilterSettings&) override { return S_OK; }
     HRESULT SetSearchArea(const std::vector<geodesy::UnitPoint>&) override { return S_OK; }
     void SetReferencePosition(const geodesy::UnitPoint&) override {}
-    HRESULT Search(const chartengine::ChartDatabasePtr&, std::vector<chartengine::DangerHit>&) override
-    {
+    HRESULT Search(const chartengine::ChartDatabasePtr&, std::vector<chartengine::DangerHit>&) override {
         return E_FAIL;
     }
     void EndPass() override {}

@@ -20,21 +20,17 @@ namespace {
 
 constexpr std::int32_t kWreckClass = 159;
 
-bool HasClass(const DangerList& list, std::int32_t classCode)
-{
+bool HasClass(const DangerList& list, std::int32_t classCode) {
     return std::any_of(list.begin(), list.end(), [&](const TDangerObject& o) { return o.classCode == classCode; });
 }
 
-const TAlarm* Listed(const AlarmManager& manager, AlarmCode code)
-{
+const TAlarm* Listed(const AlarmManager& manager, AlarmCode code) {
     for (const TAlarm& a : manager.List())
-        if (a.code == code)
-            return &a;
+        if (a.code == code) return &a;
     return nullptr;
 }
 
-bool Active(const AlarmManager& manager, AlarmCode code)
-{
+bool Active(const AlarmManager& manager, AlarmCode code) {
     const TAlarm* a = Listed(manager, code);
     return a && a->active;
 }
@@ -49,8 +45,7 @@ struct Bridge {
     DangerList dangers, cautions;
     int takes = 0;
 
-    bool RunUntil(const std::function<bool()>& done, int boundMs)
-    {
+    bool RunUntil(const std::function<bool()>& done, int boundMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
         while (std::chrono::steady_clock::now() < end) {
             ship.Advance(0.1);
@@ -58,8 +53,7 @@ struct Bridge {
             if (worker.TakeDangerLists(dangers, cautions)) {
                 ++takes;
                 manager.EvaluateChartDangers(&dangers, &cautions, false);
-                if (done())
-                    return true;
+                if (done()) return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -68,8 +62,7 @@ struct Bridge {
 };
 
 LookAheadParameters Parameters(double speedKn, double timeS, double sector, std::int32_t corridor, double turn,
-                               LookAheadOwnShip* ship)
-{
+                               LookAheadOwnShip* ship) {
     LookAheadParameters p;
     p.lookAheadTime = timeS;
     p.sectorHalfAngle = sector;
@@ -84,8 +77,7 @@ LookAheadParameters Parameters(double speedKn, double timeS, double sector, std:
 
 }  // namespace
 
-TEST(LookAheadGuardPolygon, CornersFollowSpeedTimeSectorCorridorAndTurn)
-{
+TEST(LookAheadGuardPolygon, CornersFollowSpeedTimeSectorCorridorAndTurn) {
     struct Case {
         const char* name;
         double speed, time, sector;
@@ -120,8 +112,7 @@ TEST(LookAheadGuardPolygon, CornersFollowSpeedTimeSectorCorridorAndTurn)
     EXPECT_NEAR(corridorHalf, 7.69, 0.01);
 }
 
-TEST(LookAheadWorker, ParametersAsTheFrameSetsThem)
-{
+TEST(LookAheadWorker, ParametersAsTheFrameSetsThem) {
     DemoView demo;
     ASSERT_TRUE(demo.Ok());
     LookAheadWorker worker(demo.view);
@@ -156,8 +147,7 @@ TEST(LookAheadWorker, ParametersAsTheFrameSetsThem)
     EXPECT_FALSE(worker.IsRunning());
 }
 
-TEST(LookAheadWorker, RefusesEverythingOnAnUninitialisedView)
-{
+TEST(LookAheadWorker, RefusesEverythingOnAnUninitialisedView) {
     testsupport::EnsureGuiApplication();
     MapView view;
     LookAheadWorker worker(view);
@@ -169,8 +159,7 @@ TEST(LookAheadWorker, RefusesEverythingOnAnUninitialisedView)
 
 // The wreck ahead raises the danger alarm on the GUI thread within one wake-up
 // period; turning away clears it.
-TEST(LookAheadWorker, WreckAheadRaisesAndTurningAwayClearsTheDangerAlarm)
-{
+TEST(LookAheadWorker, WreckAheadRaisesAndTurningAwayClearsTheDangerAlarm) {
     DemoView demo;
     ASSERT_TRUE(demo.Ok());
     AlarmManager manager;
@@ -202,8 +191,7 @@ TEST(LookAheadWorker, WreckAheadRaisesAndTurningAwayClearsTheDangerAlarm)
     EXPECT_FALSE(Active(manager, alarmcode::kAntigrounding));
 }
 
-TEST(LookAheadWorker, AShipLyingStillOrTooSlowMakesNoSearch)
-{
+TEST(LookAheadWorker, AShipLyingStillOrTooSlowMakesNoSearch) {
     struct Case {
         const char* name;
         double speed;  // knots; 0 keeps the position
@@ -231,8 +219,7 @@ TEST(LookAheadWorker, AShipLyingStillOrTooSlowMakesNoSearch)
 
 // Engine objects that cannot be created: an audible "not working" alarm, an accurate
 // state, and a retry that recovers.
-TEST(LookAheadWorker, EngineFailureRaisesNotWorkingAlarmAndRetries)
-{
+TEST(LookAheadWorker, EngineFailureRaisesNotWorkingAlarmAndRetries) {
     DemoView demo;
     ASSERT_TRUE(demo.Ok());
     AlarmManager manager;
@@ -263,8 +250,7 @@ TEST(LookAheadWorker, EngineFailureRaisesNotWorkingAlarmAndRetries)
     EXPECT_TRUE(HasClass(bridge.dangers, kWreckClass));
 }
 
-TEST(LookAheadWorker, FailingSearchAddsOneMarkerPerFailureAndRaisesNotWorking)
-{
+TEST(LookAheadWorker, FailingSearchAddsOneMarkerPerFailureAndRaisesNotWorking) {
     DemoView demo;
     ASSERT_TRUE(demo.Ok());
     AlarmManager manager;
@@ -282,8 +268,7 @@ TEST(LookAheadWorker, FailingSearchAddsOneMarkerPerFailureAndRaisesNotWorking)
 }
 
 // One search, directly: what is listed and highlighted.
-TEST(LookAheadSearch, ObjectsOutsideTheirDatesAreNeitherListedNorHighlighted)
-{
+TEST(LookAheadSearch, ObjectsOutsideTheirDatesAreNeitherListedNorHighlighted) {
     using namespace chartengine;
     auto dataset = std::make_shared<Dataset>();
     dataset->header.cellName = "ZZ5TEST1";

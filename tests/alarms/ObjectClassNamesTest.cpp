@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(ObjectClassNamesTest, NamesByCode)
-{
+TEST(ObjectClassNamesTest, NamesByCode) {
     struct Case {
         std::int32_t code;
         const char* name;
@@ -32,8 +31,7 @@ TEST(ObjectClassNamesTest, NamesByCode)
         {53357, "River current"},
         {53358, "River administration"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(GetObjectClassName(c.code), c.name) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(GetObjectClassName(c.code), c.name) << c.code;
     EXPECT_EQ(GetObjectClassName(137).size(), 34u);
 
     for (std::int32_t code : {0, 161, 313, 403, 499, 505, 16999, 17019, 17049, 17066, 53350, 53356, 53359, -1, -27000})
@@ -43,42 +41,32 @@ TEST(ObjectClassNamesTest, NamesByCode)
 // Lower case without blanks: GDAL's table writes "Sea area / named water area" and
 // "Traffic Separation Line" where our names are "Sea area/named water area" and
 // "Traffic separation line".
-std::string Folded(const std::string& name)
-{
+std::string Folded(const std::string& name) {
     std::string out;
     for (char c : name)
-        if (c != ' ')
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-TEST(ObjectClassNamesTest, AgreeWithGdalClassTable)
-{
+TEST(ObjectClassNamesTest, AgreeWithGdalClassTable) {
     // GDAL's class table, code -> name, read through the chart engine's dictionary.
     chartengine::S57Dictionary dictionary;
     const auto folder = chartengine::S57Dictionary::GdalDataFolder();
-    if (folder.empty() || !dictionary.Load(folder))
-        GTEST_SKIP() << "GDAL's s57objectclasses.csv is not installed";
+    if (folder.empty() || !dictionary.Load(folder)) GTEST_SKIP() << "GDAL's s57objectclasses.csv is not installed";
     std::map<int, std::string> gdal;
-    for (const std::uint16_t code : dictionary.ClassCodes())
-        gdal[code] = dictionary.FindClass(code)->name;
+    for (const std::uint16_t code : dictionary.ClassCodes()) gdal[code] = dictionary.FindClass(code)->name;
     ASSERT_GT(gdal.size(), 200u);
 
     // Codes whose name is deliberately a brief form of the catalogue name, or where
     // GDAL's table differs from the catalogue (142 is "Tide - time series").
     const std::map<int, std::string> briefForms = {
-        {2, "Airport / airfield"},
-        {19, "Buoy, special purpose/general"},
-        {25, "Cargo transshipment area"},
-        {142, "Tidal stream - time series"},
-        {153, "Underwater rock / awash rock"},
-        {17010, "Berth berths"},
+        {2, "Airport / airfield"},           {19, "Buoy, special purpose/general"}, {25, "Cargo transshipment area"},
+        {142, "Tidal stream - time series"}, {153, "Underwater rock / awash rock"}, {17010, "Berth berths"},
     };
     int compared = 0;
     for (const auto& [code, gdalName] : gdal) {
         const std::string ours = GetObjectClassName(code);
-        if (ours == "Unknown object")
-            continue;
+        if (ours == "Unknown object") continue;
         ++compared;
         SCOPED_TRACE(code);
         if (const auto brief = briefForms.find(code); brief != briefForms.end()) {

@@ -15,8 +15,7 @@ using namespace latest;
 namespace {
 
 // A leg corridor (4 corners) or any polygon, from (lat, lon) corners.
-TRouteCheckLeg Leg(std::int32_t index, bool onWaypoint, std::initializer_list<geodesy::LatLon> corners)
-{
+TRouteCheckLeg Leg(std::int32_t index, bool onWaypoint, std::initializer_list<geodesy::LatLon> corners) {
     TRouteCheckLeg leg;
     leg.value = index;
     leg.flag = onWaypoint ? 1 : 0;
@@ -30,31 +29,25 @@ TRouteCheckLeg Leg(std::int32_t index, bool onWaypoint, std::initializer_list<ge
 }
 
 // Open water 10-20 m deep, south-west of the wreck.
-TRouteCheckLeg OpenWaterLeg(std::int32_t index)
-{
+TRouteCheckLeg OpenWaterLeg(std::int32_t index) {
     return Leg(index, false, {{-40.552, -20.075}, {-40.552, -20.060}, {-40.548, -20.060}, {-40.548, -20.075}});
 }
 // Across the 5-10 m and 0-5 m strips towards the island.
-TRouteCheckLeg ShoalLeg(std::int32_t index)
-{
+TRouteCheckLeg ShoalLeg(std::int32_t index) {
     return Leg(index, false, {{-40.552, -20.035}, {-40.552, -19.980}, {-40.548, -19.980}, {-40.548, -20.035}});
 }
 
-std::vector<const TDangerObject*> OfLeg(const DangerList& list, std::int32_t leg)
-{
+std::vector<const TDangerObject*> OfLeg(const DangerList& list, std::int32_t leg) {
     std::vector<const TDangerObject*> out;
     for (const TDangerObject& o : list)
-        if (o.legIndex == leg)
-            out.push_back(&o);
+        if (o.legIndex == leg) out.push_back(&o);
     return out;
 }
 
-bool WaitForBatches(const RouteCheckWorker& worker, std::uint64_t batches)
-{
+bool WaitForBatches(const RouteCheckWorker& worker, std::uint64_t batches) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (worker.BatchCount() < batches) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -62,20 +55,16 @@ bool WaitForBatches(const RouteCheckWorker& worker, std::uint64_t batches)
 
 }  // namespace
 
-TEST(RouteCheckWorker, ReportsEachLegsDangersWithItsIndexAndMarksUncheckedLegs)
-{
+TEST(RouteCheckWorker, ReportsEachLegsDangersWithItsIndexAndMarksUncheckedLegs) {
     DemoView demo;
     ASSERT_TRUE(demo.Ok());
     RouteCheckWorker worker(demo.view);
     worker.SetShipHeight(10);
     ASSERT_EQ(worker.ClearRouteCheckLegs(), 0);
     const TRouteCheckLeg legs[] = {
-        OpenWaterLeg(0),
-        ShoalLeg(1),
-        Leg(2, true, {{-40.550, -20.070}, {-40.550, -20.065}}),  // two corners: refused
+        OpenWaterLeg(0), ShoalLeg(1), Leg(2, true, {{-40.550, -20.070}, {-40.550, -20.065}}),  // two corners: refused
     };
-    for (const TRouteCheckLeg& leg : legs)
-        ASSERT_EQ(worker.AddRouteCheckLeg(&leg), 0);
+    for (const TRouteCheckLeg& leg : legs) ASSERT_EQ(worker.AddRouteCheckLeg(&leg), 0);
     EXPECT_EQ(worker.AddRouteCheckLeg(nullptr), 1);
     EXPECT_EQ(worker.StartRouteCheck(), 1);
     ASSERT_TRUE(WaitForBatches(worker, 1));
@@ -88,9 +77,8 @@ TEST(RouteCheckWorker, ReportsEachLegsDangersWithItsIndexAndMarksUncheckedLegs)
     // The shoal leg: the depth areas shallower than the safety contour, with the leg.
     const auto shoal = OfLeg(dangers, 1);
     ASSERT_FALSE(shoal.empty());
-    EXPECT_TRUE(std::any_of(shoal.begin(), shoal.end(), [](const TDangerObject* o) {
-        return o->classCode == 42 && o->depthText == "0 to 5";
-    }));
+    EXPECT_TRUE(std::any_of(shoal.begin(), shoal.end(),
+                            [](const TDangerObject* o) { return o->classCode == 42 && o->depthText == "0 to 5"; }));
     for (const TDangerObject* o : shoal) {
         EXPECT_TRUE(o->danger);
         EXPECT_FALSE(o->onWaypoint);
@@ -108,8 +96,7 @@ TEST(RouteCheckWorker, ReportsEachLegsDangersWithItsIndexAndMarksUncheckedLegs)
     EXPECT_TRUE(cautions.empty());
 }
 
-TEST(RouteCheckWorker, TwoChecksBeforeTheResultsAreTakenGiveBothInOrder)
-{
+TEST(RouteCheckWorker, TwoChecksBeforeTheResultsAreTakenGiveBothInOrder) {
     DemoView demo;
     ASSERT_TRUE(demo.Ok());
     RouteCheckWorker worker(demo.view);
@@ -131,8 +118,7 @@ TEST(RouteCheckWorker, TwoChecksBeforeTheResultsAreTakenGiveBothInOrder)
 }
 
 // A leg that could not be checked is reported as failed, never as clear.
-TEST(RouteCheckWorker, LegsThatCouldNotBeCheckedAreMarkedFailed)
-{
+TEST(RouteCheckWorker, LegsThatCouldNotBeCheckedAreMarkedFailed) {
     DemoView demo;
     ASSERT_TRUE(demo.Ok());
     const double now = LocalDateTimeNow();

@@ -10,18 +10,15 @@ namespace {
 
 using Attributes = std::map<std::uint16_t, std::string>;
 
-AttributeLookup Lookup(const Attributes& attributes)
-{
+AttributeLookup Lookup(const Attributes& attributes) {
     return [attributes](std::uint16_t code) -> std::optional<std::string> {
         const auto it = attributes.find(code);
-        if (it == attributes.end())
-            return std::nullopt;
+        if (it == attributes.end()) return std::nullopt;
         return it->second;
     };
 }
 
-TDangerObject Make(std::int32_t classCode, const Attributes& attributes, double now, bool danger = true)
-{
+TDangerObject Make(std::int32_t classCode, const Attributes& attributes, double now, bool danger = true) {
     TDangerObject object;
     object.danger = danger;
     object.SetFromGeoObject(ObjectKey{7}, "US4MD81M", classCode, false, Lookup(attributes), now);
@@ -30,8 +27,7 @@ TDangerObject Make(std::int32_t classCode, const Attributes& attributes, double 
 
 const double kNoon = *DateTimeFromDate(2024, 6, 15) + 0.5;
 
-TEST(TDangerObjectTest, DepthText)
-{
+TEST(TDangerObjectTest, DepthText) {
     using namespace danger;
     struct Case {
         const char* name;
@@ -67,8 +63,7 @@ TEST(TDangerObjectTest, DepthText)
     }
 }
 
-TEST(TDangerObjectTest, ValidityDates)
-{
+TEST(TDangerObjectTest, ValidityDates) {
     using namespace danger;
     struct Case {
         const char* name;
@@ -99,8 +94,7 @@ TEST(TDangerObjectTest, ValidityDates)
     }
 }
 
-TEST(TDangerObjectTest, WhatIsReported)
-{
+TEST(TDangerObjectTest, WhatIsReported) {
     using namespace danger;
     struct Case {
         const char* name;
@@ -135,16 +129,12 @@ TEST(TDangerObjectTest, WhatIsReported)
     EXPECT_TRUE(marker.IsReported(DangerSearch::LookAhead, 0));
 }
 
-TEST(TDangerObjectTest, CautionAreaClasses)
-{
-    for (int code : {4, 20, 27, 51, 112, 148, 152})
-        EXPECT_TRUE(IsCautionAreaClass(code)) << code;
-    for (int code : {-27000, -1, 0, 11, 42, 86, 153, 159, 17005})
-        EXPECT_FALSE(IsCautionAreaClass(code)) << code;
+TEST(TDangerObjectTest, CautionAreaClasses) {
+    for (int code : {4, 20, 27, 51, 112, 148, 152}) EXPECT_TRUE(IsCautionAreaClass(code)) << code;
+    for (int code : {-27000, -1, 0, 11, 42, 86, 153, 159, 17005}) EXPECT_FALSE(IsCautionAreaClass(code)) << code;
 }
 
-TEST(TDangerObjectTest, NewRecordDefaults)
-{
+TEST(TDangerObjectTest, NewRecordDefaults) {
     const TDangerObject object;
     EXPECT_EQ(object.classCode, -1);
     EXPECT_EQ(object.legIndex, -1);
@@ -152,8 +142,7 @@ TEST(TDangerObjectTest, NewRecordDefaults)
     EXPECT_FALSE(object.danger || object.area || object.expired || object.notYetValid || object.onWaypoint);
 }
 
-TEST(LocalDateTimeTest, DateTimeForm)
-{
+TEST(LocalDateTimeTest, DateTimeForm) {
     EXPECT_EQ(DateTimeFromDate(1899, 12, 30), 0.0);
     EXPECT_EQ(DateTimeFromDate(1900, 1, 1), 2.0);
     EXPECT_EQ(DateTimeFromDate(2000, 1, 1), 36526.0);

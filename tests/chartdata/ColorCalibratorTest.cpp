@@ -33,11 +33,11 @@ std::string ColLine(const std::string& token, const std::string& x, const std::s
 
 // Colours of known luminance per primary (red, green, blue cd/m²).
 const std::string kColourFile = "COLS  5 tokens     DAY\n" +
-                                ColLine("CHRED", "0.64", "0.33", "10") +        // red 10: level 100
-                                ColLine("CHGRN", "0.30", "0.60", "20") +        // green 20: level 100
-                                ColLine("CHBLK", "0.3127", "0.3290", "0") +     // black
-                                ColLine("LAND2", "0.3546875", "0.33", "32") +   // red 10, green 20, blue 2
-                                ColLine("LITRD", "0.64", "0.33", "30") +        // beyond the monitor's red
+                                ColLine("CHRED", "0.64", "0.33", "10") +       // red 10: level 100
+                                ColLine("CHGRN", "0.30", "0.60", "20") +       // green 20: level 100
+                                ColLine("CHBLK", "0.3127", "0.3290", "0") +    // black
+                                ColLine("LAND2", "0.3546875", "0.33", "32") +  // red 10, green 20, blue 2
+                                ColLine("LITRD", "0.64", "0.33", "30") +       // beyond the monitor's red
                                 ColLine("XXXXX", "0.64", "0.33", "5") + "****\n";
 
 struct Expected {
@@ -58,7 +58,8 @@ protected:
     }
     std::string PalFile(const char* table, int level) {
         const std::string v = std::to_string(level);
-        return std::string("Table: ") + table + "\n\nNODTA;n;0;0;0;" + v + ";" + v + ";" + v + "\nRES05;r;0;0;0;1;2;3\n";
+        return std::string("Table: ") + table + "\n\nNODTA;n;0;0;0;" + v + ";" + v + ";" + v +
+               "\nRES05;r;0;0;0;1;2;3\n";
     }
 };
 
@@ -67,7 +68,8 @@ TEST_F(ColorCalibratorTest, MonitorDescriptionGivesTheCalibratedLevels) {
     Write("S52-DAY.COL", kColourFile);
     std::vector<tagCALCOLOR> out{{5, 1}};
     ASSERT_EQ(ColorCalibrator::GetCalibratedTable(0, &out, colour_), 0);
-    ExpectColours(out, {{5, 100, 0, 0}, {6, 0, 100, 0}, {2, 0, 0, 0}, {63, 100, 100, 50}, {14, 255, 0, 0}, {-1, 50, 0, 0}});
+    ExpectColours(out,
+                  {{5, 100, 0, 0}, {6, 0, 100, 0}, {2, 0, 0, 0}, {63, 100, 100, 50}, {14, 255, 0, 0}, {-1, 50, 0, 0}});
 
     // The report carries the exact calibration (difference 0) and the saturated red's error.
     const auto report = ColorCalibrator::ReadPalFile(colour_ / "S52-DAY.CAL", "DAY");
@@ -91,7 +93,8 @@ TEST_F(ColorCalibratorTest, UvChromaticitiesAndFootLambertsGiveTheSameColours) {
     Write("S52-DUSK.COL", colours);
     std::vector<tagCALCOLOR> out;
     ASSERT_EQ(ColorCalibrator::GetCalibratedTable(3, &out, colour_), 0);
-    ExpectColours(out, {{5, 100, 0, 0}, {6, 0, 100, 0}, {2, 0, 0, 0}, {63, 100, 100, 50}, {14, 255, 0, 0}, {-1, 50, 0, 0}});
+    ExpectColours(out,
+                  {{5, 100, 0, 0}, {6, 0, 100, 0}, {2, 0, 0, 0}, {63, 100, 100, 50}, {14, 255, 0, 0}, {-1, 50, 0, 0}});
 
     const auto table = ColorCalibrator::ReadLuminanceTable(2, colour_ / "DUSK.MON");
     ASSERT_TRUE(table);
@@ -230,11 +233,18 @@ TEST_F(ColorCalibratorTest, FailuresTraceTheFirstMissingItemAndReturnNothing) {
         {"no colour file", kMonitor, "", 0, "Error: cannot read Presentation Library input file"},
         {"primary with y 0", replaced(kMonitor, "yr=0.33", "yr=0"), kColourFile, 0,
          "Error: cannot create normal matrix"},
-        {"primaries on one line", replaced(replaced(replaced(kMonitor, "yr=0.33", "yr=0.3"), "yg=0.60", "yg=0.3"),
-                                           "yb=0.06", "yb=0.3"),
+        {"primaries on one line",
+         replaced(replaced(replaced(kMonitor, "yr=0.33", "yr=0.3"), "yg=0.60", "yg=0.3"), "yb=0.06", "yb=0.3"),
          kColourFile, 0, "Error: cannot create inverted matrix"},
-        {"colour with y 0", kMonitor, replaced(kColourFile, "\x1f" "0.33\x1f" "10", "\x1f" "0\x1f" "10"), 0,
-         "<ColorCalibrator CalibrateColour> Error: colour CHRED has chromaticity y 0"},
+        {"colour with y 0", kMonitor,
+         replaced(kColourFile,
+                  "\x1f"
+                  "0.33\x1f"
+                  "10",
+                  "\x1f"
+                  "0\x1f"
+                  "10"),
+         0, "<ColorCalibrator CalibrateColour> Error: colour CHRED has chromaticity y 0"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(colour_);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"

@@ -16,8 +16,8 @@ TEST(S52ColourTokensTest, PositionsOfTokens) {
         const char* token;
         int position;
     } cases[] = {
-        {"NODTA", 0}, {"LANDF", 22}, {"LAND2", 63}, {"RES04", 61}, {"BKAJ1", 61},
-        {"RES05", 62}, {"BKAJ2", 62}, {"nodta", -1}, {"NODT", -1}, {"NODTAX", -1}, {"", -1},
+        {"NODTA", 0},  {"LANDF", 22}, {"LAND2", 63}, {"RES04", 61},  {"BKAJ1", 61}, {"RES05", 62},
+        {"BKAJ2", 62}, {"nodta", -1}, {"NODT", -1},  {"NODTAX", -1}, {"", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(S52ColourTokenPosition(c.token), c.position) << c.token;
 }
@@ -126,8 +126,8 @@ TEST_F(ColourFileReadTest, ReadersGiveNoListForBrokenFiles) {
     for (const Case& c : cases) {
         traces_.clear();
         const auto path = colour_ / c.file;
-        const auto table = c.palFile ? ColorCalibrator::ReadPalFile(path, c.table)
-                                     : ColorCalibrator::read_color_table(path, c.table);
+        const auto table =
+            c.palFile ? ColorCalibrator::ReadPalFile(path, c.table) : ColorCalibrator::read_color_table(path, c.table);
         EXPECT_FALSE(table) << c.name;
         EXPECT_TRUE(Traced(c.trace)) << c.name;
     }
@@ -176,10 +176,10 @@ TEST(ReportFormatTest, OnlyFormatsThatFitTheReportArgumentsAreAccepted) {
         {"%s", true},
         {"100%% %s", true},
         {"", true},
-        {"%d", false},                                // token is text
-        {"%s%s%s", false},                            // x is a double
-        {"%s%s%f%f%f%ld", false},                     // a long would be read from an int
-        {"%s%s%f%f%f%d%d%d%f%s%s", false},            // more conversions than arguments
+        {"%d", false},                      // token is text
+        {"%s%s%s", false},                  // x is a double
+        {"%s%s%f%f%f%ld", false},           // a long would be read from an int
+        {"%s%s%f%f%f%d%d%d%f%s%s", false},  // more conversions than arguments
         {"%n", false},
         {"%s%s%p", false},
         {"%*s", false},
@@ -242,9 +242,9 @@ TEST_F(CalibrationReportTest, AFormatThatDoesNotFitIsReplacedByTheDefault) {
 
 TEST_F(CalibrationReportTest, AReportThatCannotBeCreatedGivesMinusOne) {
     const auto monitor = Write("DAY.MON", "[general]\n");
-    EXPECT_EQ(ColorCalibrator::WriteCalibrationReport(colour_ / "no such folder" / "S52-DAY.CAL", Colours(), "DAY",
-                                                      monitor),
-              -1);
+    EXPECT_EQ(
+        ColorCalibrator::WriteCalibrationReport(colour_ / "no such folder" / "S52-DAY.CAL", Colours(), "DAY", monitor),
+        -1);
     platform::SetAtomicWriteFaultHook([](const std::filesystem::path&, std::size_t) { return false; });
     EXPECT_EQ(ColorCalibrator::WriteCalibrationReport(colour_ / "S52-DAY.CAL", Colours(), "DAY", monitor), -1);
     platform::SetAtomicWriteFaultHook({});

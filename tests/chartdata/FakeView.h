@@ -17,7 +17,7 @@ public:
     bool configured = false;
     MapManager* manager = nullptr;
     std::string presentationName;
-    std::string throwOn;  // a call name that throws (to test failure paths)
+    std::string throwOn;                     // a call name that throws (to test failure paths)
     std::vector<std::string> databaseNames;  // names given to LoadDatabases with a database
     chartengine::EngineObjectPtr symbolization;
     chartengine::ColourPalettePtr palette;
@@ -63,8 +63,10 @@ public:
     HRESULT LoadDatabases(const std::string& name, chartengine::GeoDatabasePtr database,
                           std::shared_ptr<chartengine::GeoDatabaseInfo>, bool) override {
         Record("LoadDatabases");
-        if (database) databaseNames.push_back(database->Name());
-        else std::erase(databaseNames, name);
+        if (database)
+            databaseNames.push_back(database->Name());
+        else
+            std::erase(databaseNames, name);
         return S_OK;
     }
     HRESULT SetSymbolization(chartengine::SymbolizationPtr) override {
@@ -105,8 +107,10 @@ public:
         for (const auto& [code, value] : *classes) {
             const auto it = groups.find(code);
             if (it == groups.end()) continue;
-            if (it->second == 1) (*members)[code] = value;
-            else if (it->second == -1) members->erase(code);
+            if (it->second == 1)
+                (*members)[code] = value;
+            else if (it->second == -1)
+                members->erase(code);
         }
         return 0;
     }

@@ -44,7 +44,8 @@ protected:
         manager_.SetCallback(RecordNotification);
     }
     void InstallSecondDatabase(const std::string& name) {
-        std::filesystem::copy_file(chartengine::ChartsFolder() / "Demo.db", chartengine::ChartsFolder() / (name + ".db"));
+        std::filesystem::copy_file(chartengine::ChartsFolder() / "Demo.db",
+                                   chartengine::ChartsFolder() / (name + ".db"));
     }
 };
 
@@ -130,9 +131,10 @@ TEST_F(MapManagerTest, AddViewReceivesEverythingInOrder) {
     EXPECT_EQ(view.displayCategory, 1);
     EXPECT_EQ(view.property10, 1);
 
-    const char* order[] = {"BeginUpdate", "PutObject 3", "LoadDatabases", "PutObject 5", "PutObject 4",
-                           "SetPalette", "SetPaletteName", "SetParameter 11=1", "ApplyInitialValues",
-                           "StoreDisplayCategory", "SetSymbolProperty 10", "SetPriorityIndexes", "SetConfigured"};
+    const char* order[] = {"BeginUpdate",        "PutObject 3",          "LoadDatabases",        "PutObject 5",
+                           "PutObject 4",        "SetPalette",           "SetPaletteName",       "SetParameter 11=1",
+                           "ApplyInitialValues", "StoreDisplayCategory", "SetSymbolProperty 10", "SetPriorityIndexes",
+                           "SetConfigured"};
     int last = -1;
     for (const char* call : order) {
         const int at = view.IndexOf(call);
@@ -160,9 +162,8 @@ TEST_F(MapManagerTest, AFailingStepClosesTheUpdateBracket) {
         const char* step;
     };
     const Case cases[] = {
-        {"PutObject 3", "Put Presentation"},  {"LoadDatabases", "addDatabases"},
-        {"PutObject 4", "Symbs2View"},        {"SetParameter 11", "StartBKDraw"},
-        {"ApplyInitialValues", "putstate"},   {"StoreDisplayCategory", "PutDisplay"},
+        {"PutObject 3", "Put Presentation"}, {"LoadDatabases", "addDatabases"},  {"PutObject 4", "Symbs2View"},
+        {"SetParameter 11", "StartBKDraw"},  {"ApplyInitialValues", "putstate"}, {"StoreDisplayCategory", "PutDisplay"},
     };
     TMapViewInitialValues values;
     for (const Case& c : cases) {
@@ -201,7 +202,8 @@ TEST_F(MapManagerTest, RemoveViewStopsThreadsOfTheMatchingViewOnly) {
 TEST_F(MapManagerTest, Symbs2ViewChoosesTheMainSymbolization) {
     // "C-Map" registered for the S-52 topic besides "S52".
     platform::Registry registry;
-    const std::string key = "SOFTWARE\\C-Map\\Topics\\" + chartengine::GuidToString(chartengine::S52TopicGuid()) + "\\Pres";
+    const std::string key =
+        "SOFTWARE\\C-Map\\Topics\\" + chartengine::GuidToString(chartengine::S52TopicGuid()) + "\\Pres";
     ASSERT_TRUE(registry.CreateKey(platform::RegistryRoot::LocalMachine, key + "\\C-Map"));
     ASSERT_TRUE(registry.CreateKey(platform::RegistryRoot::LocalMachine, key + "\\Unknown"));
     ASSERT_TRUE(manager_.Init(""));

@@ -61,7 +61,8 @@ TEST_F(MapManagerTidesTest, AddingADatabaseAppliesStoredChoices) {
         const char* name;
         const char* stored;  // nullptr: no key
         bool onAfter;
-    } cases[] = {{"off", "0", false}, {"no choice", "-1", true}, {"no key", nullptr, true}, {"not a number", "x", true}};
+    } cases[] = {
+        {"off", "0", false}, {"no choice", "-1", true}, {"no key", nullptr, true}, {"not a number", "x", true}};
     for (const Case& c : cases) {
         const std::string db = std::string("Set7 ") + c.name;
         InstallWithSets(db, {{7, "Extra", true}});
@@ -98,9 +99,14 @@ void WriteTwoStations(const std::filesystem::path& file) {
     ds.header.comment = chartdata::SupplementaryDatasetComment(kSupplementaryTideInfo, "Tide information");
     ds.guid = chartengine::DatasetGuid(chartdata::kTideStationCell);
     ds.scaleBand = 1;
-    const struct { std::uint16_t cls; double lon, lat; const char* name; } stations[] = {
-        {53362, -20.1, -40.5, "West"}, {53360, -20.0, -40.6, "Stream"}, {53362, -19.9, -40.5, "East"},
-        {53362, 0.0, 0.0, "Area station"}};
+    const struct {
+        std::uint16_t cls;
+        double lon, lat;
+        const char* name;
+    } stations[] = {{53362, -20.1, -40.5, "West"},
+                    {53360, -20.0, -40.6, "Stream"},
+                    {53362, -19.9, -40.5, "East"},
+                    {53362, 0.0, 0.0, "Area station"}};
     std::uint32_t id = 0;
     for (const auto& s : stations) {
         chartengine::ChartObject o;
@@ -126,7 +132,7 @@ TEST_F(MapManagerTidesTest, TidePortsAreReadAndClearedOnceOnRemoval) {
     WriteTwoStations(chartengine::ChartsFolder() / "Professional+.db");
     ASSERT_TRUE(manager_.AddBase("Professional+"));
     ASSERT_TRUE(manager_.TidePortsLoaded());
-    ASSERT_EQ(manager_.TidePorts().size(), 3u);  // tide stations only
+    ASSERT_EQ(manager_.TidePorts().size(), 3u);          // tide stations only
     EXPECT_EQ(manager_.TidePorts()[2].position.lon, 0);  // not a point: (0, 0)
     EXPECT_EQ(manager_.TidePorts()[2].position.lat, 0);
 

@@ -33,7 +33,8 @@ bool Has(const std::vector<PriorityEntry>& entries, int objectClass, int mask, i
 }
 
 bool HasClass(const std::vector<PriorityEntry>& entries, int objectClass) {
-    return std::any_of(entries.begin(), entries.end(), [&](const PriorityEntry& e) { return e.objectClass == objectClass; });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const PriorityEntry& e) { return e.objectClass == objectClass; });
 }
 
 TEST(ObjectPrioritiesTest, PriorityValues) {
@@ -227,8 +228,8 @@ TEST_F(DisplayCategoryTest, CategoriesAndNamedSettingsOfAView) {
     EXPECT_EQ(view.categoryIndex, manager_.CategoryIndex(1));
     const auto own = store.Get("Vezevo Current 27");
     ASSERT_TRUE(own);
-    EXPECT_EQ(own->members.count(71), 0u);  // removed by its flag -1
-    EXPECT_EQ(own->members.count(17), 1u);  // added by its flag 1
+    EXPECT_EQ(own->members.count(71), 0u);                        // removed by its flag -1
+    EXPECT_EQ(own->members.count(17), 1u);                        // added by its flag 1
     EXPECT_EQ(store.Get("S52 Standard")->members.count(71), 1u);  // the named setting is untouched
 
     EXPECT_EQ(manager_.SetDisplayCategory(&view, 4, ""), E_INVALIDARG);
@@ -258,7 +259,8 @@ TEST(DisplaySettingMembersTest, ReadAndWrite) {
     EXPECT_EQ(members, (DisplayMemberMap{{71, 8}, {75, 2}}));
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(text, "full text");
-    EXPECT_EQ(ReadDisplaySetting(std::make_shared<DisplaySettingObject>(storeObject, "missing"), &members, &mode, &text), 1);
+    EXPECT_EQ(
+        ReadDisplaySetting(std::make_shared<DisplaySettingObject>(storeObject, "missing"), &members, &mode, &text), 1);
     EXPECT_EQ(ReadDisplaySetting(storeObject, &members, &mode, &text), E_INVALIDARG);
     EXPECT_EQ(ReadDisplaySetting(named, nullptr, &mode, &text), 1);
 

@@ -19,7 +19,7 @@ TEST(PaletteFilesTest, ColourListEntries) {
         {"RGB(12,x,3)", 0},         // not a number: black
         {"RGB(12,300,3)", 0},       // not a colour level: black
         {"RGB(12,5)", 0},
-        {"0000FF", 0x0000FF},       // hexadecimal Windows colour: pure red
+        {"0000FF", 0x0000FF},  // hexadecimal Windows colour: pure red
         {"0x00FF00", 0x00FF00},
         {"FFFFFFFF", 0xFFFFFF},
         {"zz", 0},
@@ -94,8 +94,7 @@ TEST_F(PaletteFileReadTest, PaletteFileIsAlwaysAPalFileInTheColorFolder) {
         {"no palette file", true, "..\\Zavivu.ini", color / "Ruruza.pal"},
         {"just an extension", false, ".pal", color / "Standard.pal"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PresentationPaletteFilePath(c.brand, c.configured), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(PresentationPaletteFilePath(c.brand, c.configured), c.expected) << c.name;
     EXPECT_TRUE(Traced("\"..\\Zavivu.ini\" is no palette file name"));
 
     Write("standard.PAL", "[S52]\n");

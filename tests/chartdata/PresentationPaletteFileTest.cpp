@@ -79,8 +79,8 @@ TEST_F(PresentationPaletteFileTest, BackDay204BrightensDayBrightGreysByAQuarter)
     const std::string orange = Rgb(200, 100, 50);
     EXPECT_EQ(Value("Ruruza.pal", "Weather", "Colors"), "64");
     // Grey 100 becomes 125, grey 220 is held at 255; the orange keeps its hue.
-    EXPECT_TRUE(Value("Ruruza.pal", "Weather", "Day Bright").starts_with(Rgb(125, 125, 125) + Rgb(255, 255, 255) +
-                                                                        Rgb(250, 125, 62)));
+    EXPECT_TRUE(Value("Ruruza.pal", "Weather", "Day Bright")
+                    .starts_with(Rgb(125, 125, 125) + Rgb(255, 255, 255) + Rgb(250, 125, 62)));
     // BackDusk 255 and a missing BackNight leave those palettes as they are.
     const std::string unchanged = Rgb(100, 100, 100) + Rgb(220, 220, 220) + Repeat(orange, 62);
     for (const char* key : {"Day Blackback", "Dusk", "Day Whiteback", "Night"})
@@ -113,8 +113,8 @@ TEST_F(PresentationPaletteFileTest, DimmingTakesS52AndInt1FromTheColourTablesInP
     ASSERT_EQ(Build("Ruruza.pal", list, true), S_OK);
 
     EXPECT_EQ(Value("Ruruza.pal", "S52", "Colors"), "64");
-    EXPECT_EQ(Value("Ruruza.pal", "S52", "Day Bright"), Repeat(Rgb(10, 10, 10), 61) + Rgb(61, 61, 61) +
-                                                            Rgb(10, 0, 0) + Rgb(10, 10, 10));
+    EXPECT_EQ(Value("Ruruza.pal", "S52", "Day Bright"),
+              Repeat(Rgb(10, 10, 10), 61) + Rgb(61, 61, 61) + Rgb(10, 0, 0) + Rgb(10, 10, 10));
     EXPECT_TRUE(Traced("token XXXXX has no palette position"));
     // Day Blackback goes with dusk and Day Whiteback with night; no brightening
     // (BackDay 204) of the tables.
@@ -142,8 +142,8 @@ TEST_F(PresentationPaletteFileTest, RegisteredPaletteFileComesFirstAndTheEngineF
     const std::string key = "SOFTWARE\\C-Map\\Topics\\" +
                             platform::ToLowerAscii(chartengine::GuidToString(chartengine::S52TopicGuid())) + "\\Pres";
     for (const auto& [sub, name] : {std::pair{"Weather", "Wx"}, std::pair{"Tides", "Short"}}) {
-        ASSERT_TRUE(registry.WriteString(platform::RegistryRoot::LocalMachine, key + "\\" + sub, "Path",
-                                         presFolder.string()));
+        ASSERT_TRUE(
+            registry.WriteString(platform::RegistryRoot::LocalMachine, key + "\\" + sub, "Path", presFolder.string()));
         ASSERT_TRUE(registry.WriteString(platform::RegistryRoot::LocalMachine, key + "\\" + sub, "Name", name));
     }
     const std::vector<TMapSymbolization> list = {Entry("Weather"), Entry("Tides"), Entry("Bare", nullptr)};
@@ -175,9 +175,13 @@ TEST_F(PresentationPaletteFileTest, RefusalsLeaveThePreviousFileInPlace) {
         {"no list", {colour_ / "Ruruza.pal", colour_, nullptr, true}, E_INVALIDARG, [] {}},
         {"empty list", {colour_ / "Ruruza.pal", colour_, &empty, true}, E_INVALIDARG, [] {}},
         {"output that is no palette file", {colour_ / "Zavivu.ini", colour_, &list, true}, E_INVALIDARG, [] {}},
-        {"colour table missing", {colour_ / "Ruruza.pal", colour_, &list, true}, E_ABORT,
+        {"colour table missing",
+         {colour_ / "Ruruza.pal", colour_, &list, true},
+         E_ABORT,
          [this] { std::filesystem::remove(colour_ / "INT1-NIGHT.PAL"); }},
-        {"monitor colour file missing", {colour_ / "Ruruza.pal", colour_, &list, true}, E_ABORT,
+        {"monitor colour file missing",
+         {colour_ / "Ruruza.pal", colour_, &list, true},
+         E_ABORT,
          [this] {
              CopyAssets(kTables);
              std::filesystem::remove(colour_ / "Monitor.cfg");
@@ -228,8 +232,8 @@ TEST_F(PresentationPaletteFileTest, MonitorBackgroundLevels) {
     struct Case {
         const char* value;
         int level;
-    } cases[] = {{"204", 204}, {"255", 255}, {"", 255}, {"abc", 255}, {"12x", 255}, {"0", 255},
-                 {"300", 255}, {"-5", 255},  {"1", 1}};
+    } cases[] = {{"204", 204}, {"255", 255}, {"", 255},   {"abc", 255}, {"12x", 255},
+                 {"0", 255},   {"300", 255}, {"-5", 255}, {"1", 1}};
     for (const Case& c : cases) {
         const auto file = Write("Monitor.cfg", std::string("[Monitor]\nBackDusk=") + c.value + "\n");
         EXPECT_EQ(ReadMonitorBackground(file).backDusk, c.level) << c.value;
@@ -250,7 +254,7 @@ TEST(HsvTest, ConversionsBothWays) {
     struct Case {
         std::int16_t r, g, b, hue, saturation, value;
     } cases[] = {
-        {100, 100, 100, 999, 0, 100}, {0, 0, 0, 999, 0, 0},     {255, 0, 0, 0, 255, 255},
+        {100, 100, 100, 999, 0, 100}, {0, 0, 0, 999, 0, 0},       {255, 0, 0, 0, 255, 255},
         {0, 255, 0, 120, 255, 255},   {0, 0, 255, 240, 255, 255}, {255, 0, 255, 300, 255, 255},
         {200, 100, 50, 20, 191, 200},
     };
@@ -302,7 +306,8 @@ TEST_F(PresentationPaletteFileTest, InstalledPaletteFilesMatchTheEngine) {
         // Both files: day, dusk (also Day Blackback) and night (also Day Whiteback).
         const int light = p == 0 ? 0 : (p == 1 || p == 3) ? 3 : 4;
         const auto& table = chartengine::PaletteColours(light);
-        EXPECT_EQ(colours(AssetColourFolder() / "Standard.pal", "S52", p), std::vector<QRgb>(table.begin(), table.end()))
+        EXPECT_EQ(colours(AssetColourFolder() / "Standard.pal", "S52", p),
+                  std::vector<QRgb>(table.begin(), table.end()))
             << p;
         EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "S52", p), std::vector<QRgb>(table.begin(), table.end()))
             << p;

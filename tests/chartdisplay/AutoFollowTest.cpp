@@ -7,8 +7,7 @@
 namespace {
 
 // A 1000 x 1000 client at scale step 10; sens 5 and off 2 give a margin of 40 px.
-AutoFollowInputs Fast(IntPoint ship, float cog)
-{
+AutoFollowInputs Fast(IntPoint ship, float cog) {
     AutoFollowInputs in;
     in.centre = {500, 500};
     in.width = in.height = 1000;
@@ -22,8 +21,7 @@ AutoFollowInputs Fast(IntPoint ship, float cog)
     return in;
 }
 
-TEST(AutoFollow, LookAheadMarginAroundTheCentre)
-{
+TEST(AutoFollow, LookAheadMarginAroundTheCentre) {
     struct Case {
         const char* name;
         float cog;
@@ -31,14 +29,10 @@ TEST(AutoFollow, LookAheadMarginAroundTheCentre)
         bool moves;
     };
     const Case cases[] = {
-        {"heading 0, 39 px below", 0, {500, 539}, true},
-        {"heading 0, 41 px below", 0, {500, 541}, false},
-        {"heading 0, above the centre", 0, {500, 450}, true},
-        {"heading 90, 39 px left", 90, {461, 500}, true},
-        {"heading 90, 41 px left", 90, {459, 500}, false},
-        {"heading 180, 41 px above", 180, {500, 459}, false},
-        {"heading 180, 39 px above", 180, {500, 461}, true},
-        {"heading 45, well behind", 45, {400, 600}, false},
+        {"heading 0, 39 px below", 0, {500, 539}, true},      {"heading 0, 41 px below", 0, {500, 541}, false},
+        {"heading 0, above the centre", 0, {500, 450}, true}, {"heading 90, 39 px left", 90, {461, 500}, true},
+        {"heading 90, 41 px left", 90, {459, 500}, false},    {"heading 180, 41 px above", 180, {500, 459}, false},
+        {"heading 180, 39 px above", 180, {500, 461}, true},  {"heading 45, well behind", 45, {400, 600}, false},
         {"heading 45, at the centre", 45, {500, 500}, true},
     };
     for (const Case& c : cases) {
@@ -50,8 +44,7 @@ TEST(AutoFollow, LookAheadMarginAroundTheCentre)
     }
 }
 
-TEST(AutoFollow, NeverAtStep18NorWhileAPictureIsAwaitedNorWithoutAuto)
-{
+TEST(AutoFollow, NeverAtStep18NorWhileAPictureIsAwaitedNorWithoutAuto) {
     FakeChartView view;
     AutoFollowState state;
     AutoFollowInputs in = Fast({500, 500}, 0);
@@ -66,8 +59,7 @@ TEST(AutoFollow, NeverAtStep18NorWhileAPictureIsAwaitedNorWithoutAuto)
     EXPECT_EQ(view.centerCalls, 0);
 }
 
-TEST(AutoFollow, MoveCentresAheadOfTheShip)
-{
+TEST(AutoFollow, MoveCentresAheadOfTheShip) {
     FakeChartView view;
     AutoFollowState state;
     // Heading 0 at the centre: d = trunc(3 x 1000 x 0.04) = 120 px ahead.
@@ -80,8 +72,7 @@ TEST(AutoFollow, MoveCentresAheadOfTheShip)
     EXPECT_EQ(view.lastCentredPixel, (IntPoint{300, 180}));
 }
 
-TEST(AutoFollow, SlowModeUsesTheSensitivityBox)
-{
+TEST(AutoFollow, SlowModeUsesTheSensitivityBox) {
     struct Case {
         const char* name;
         float sog;
@@ -112,8 +103,7 @@ TEST(AutoFollow, SlowModeUsesTheSensitivityBox)
     }
 }
 
-TEST(AutoFollow, RadarSlavedRotation)
-{
+TEST(AutoFollow, RadarSlavedRotation) {
     FakeChartView view;
     AutoFollowState state;
     AutoFollowInputs in = Fast({500, 500}, 0);
@@ -128,8 +118,7 @@ TEST(AutoFollow, RadarSlavedRotation)
     EXPECT_FALSE(AutoFollowForce(1, 'H'));
 }
 
-TEST(KeepDialogInChartArea, StaysBelowThePanelTopAndLeftOfTheSidePanel)
-{
+TEST(KeepDialogInChartArea, StaysBelowThePanelTopAndLeftOfTheSidePanel) {
     // Chart panel top 50, side panel from x = 1000.
     EXPECT_EQ(KeepRectInChartArea(QRect(100, 10, 300, 200), 50, 1000, true), QRect(100, 50, 300, 200));
     EXPECT_EQ(KeepRectInChartArea(QRect(800, 60, 300, 200), 50, 1000, true), QRect(700, 60, 300, 200));

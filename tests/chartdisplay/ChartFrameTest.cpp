@@ -12,8 +12,7 @@ namespace {
 
 class ChartFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EnsureTestApplication();
         ResetDisplayGlobals();
         SetInitialOverlayColours();
@@ -38,8 +37,7 @@ protected:
     ChartFrame frame;
 };
 
-TEST_F(ChartFrameTest, FirstFrameOnNewPictureIsWholeThenOnlyOwnShipBoxAndPreviousBounds)
-{
+TEST_F(ChartFrameTest, FirstFrameOnNewPictureIsWholeThenOnlyOwnShipBoxAndPreviousBounds) {
     frame.RenderChartPicture();
     EXPECT_EQ(frame.ComposeChartFrame(true), Rect(0, 0, 800, 600));
 
@@ -53,8 +51,7 @@ TEST_F(ChartFrameTest, FirstFrameOnNewPictureIsWholeThenOnlyOwnShipBoxAndPreviou
     EXPECT_EQ(frame.ComposeChartFrame(true), Rect(430, 280, 490, 320));
 }
 
-TEST_F(ChartFrameTest, FrameWithoutNewDataThatDrawsNothingCopiesThePreviousBoundsAgain)
-{
+TEST_F(ChartFrameTest, FrameWithoutNewDataThatDrawsNothingCopiesThePreviousBoundsAgain) {
     frame.RenderChartPicture();
     frame.ComposeChartFrame(true);
     frame.ComposeChartFrame(true);
@@ -63,8 +60,7 @@ TEST_F(ChartFrameTest, FrameWithoutNewDataThatDrawsNothingCopiesThePreviousBound
     EXPECT_EQ(frame.ComposeChartFrame(false), Rect(380, 280, 440, 320));
 }
 
-TEST_F(ChartFrameTest, ItemsAreDrawnIntoTheFrameNotIntoTheChartBitmap)
-{
+TEST_F(ChartFrameTest, ItemsAreDrawnIntoTheFrameNotIntoTheChartBitmap) {
     frame.RenderChartPicture();
     frame.ComposeChartFrame(true);
     const QColor ship = QColor(255, 0, 0);
@@ -80,12 +76,10 @@ TEST_F(ChartFrameTest, ItemsAreDrawnIntoTheFrameNotIntoTheChartBitmap)
     frame.ownShip.position1.lon += 100 * 1000;
     frame.RefreshOwnShipPixel();
     frame.ComposeChartFrame(true);
-    for (int x = 410; x <= 414; ++x)
-        EXPECT_EQ(frame.FrameBitmap().pixelColor(x, 300), QColor(200, 200, 200)) << x;
+    for (int x = 410; x <= 414; ++x) EXPECT_EQ(frame.FrameBitmap().pixelColor(x, 300), QColor(200, 200, 200)) << x;
 }
 
-TEST_F(ChartFrameTest, TwoRedrawRequestsBeforeATickGiveOneRedraw)
-{
+TEST_F(ChartFrameTest, TwoRedrawRequestsBeforeATickGiveOneRedraw) {
     OverlayRedrawPending = true;
     OverlayRedrawPending = true;
     ChartRepaintRequested = false;
@@ -98,8 +92,7 @@ TEST_F(ChartFrameTest, TwoRedrawRequestsBeforeATickGiveOneRedraw)
     EXPECT_EQ(frame.RunDisplayTick(false).picturesRendered, 0);
 }
 
-TEST_F(ChartFrameTest, StaticLayerClearsTheRequestEvenWhenItSetsItAgainLater)
-{
+TEST_F(ChartFrameTest, StaticLayerClearsTheRequestEvenWhenItSetsItAgainLater) {
     int layerCalls = 0;
     frame.SetStaticLayer([&](QPainter&) {
         ++layerCalls;
@@ -111,8 +104,7 @@ TEST_F(ChartFrameTest, StaticLayerClearsTheRequestEvenWhenItSetsItAgainLater)
     EXPECT_EQ(layerCalls, 1);
 }
 
-TEST_F(ChartFrameTest, NothingIsRenderedOrComposedBeforeStartUpCompletes)
-{
+TEST_F(ChartFrameTest, NothingIsRenderedOrComposedBeforeStartUpCompletes) {
     StartupComplete = false;
     frame.RenderChartPicture();
     EXPECT_EQ(view.paintCalls, 0);
@@ -127,8 +119,7 @@ TEST_F(ChartFrameTest, NothingIsRenderedOrComposedBeforeStartUpCompletes)
     EXPECT_FALSE(ChartPaintSuspended);
 }
 
-TEST_F(ChartFrameTest, NewChartPictureTakesTheRequestedRotationAndEndsThePendingMove)
-{
+TEST_F(ChartFrameTest, NewChartPictureTakesTheRequestedRotationAndEndsThePendingMove) {
     frame.autoFollow.viewChangePending = true;
     frame.autoFollow.requestedRotation = 35.0f;
     ChartPictureReady = true;
@@ -141,8 +132,7 @@ TEST_F(ChartFrameTest, NewChartPictureTakesTheRequestedRotationAndEndsThePending
     EXPECT_FLOAT_EQ(frame.chartRotation, 35.0f);
 }
 
-TEST_F(ChartFrameTest, CurvedVectorDrawsWithoutChangingTheOwnShipRateOfTurn)
-{
+TEST_F(ChartFrameTest, CurvedVectorDrawsWithoutChangingTheOwnShipRateOfTurn) {
     frame.items.curvedVector = true;
     frame.ownShip.sog1 = 12.0f;
     frame.ownShip.cog1 = 0.0f;
@@ -174,8 +164,7 @@ struct BoundsCase {
     RedrawRect expected;
 };
 
-TEST(ExtendRedrawBounds, FirstRectangleUnclippedLaterOnesMergedAndClipped)
-{
+TEST(ExtendRedrawBounds, FirstRectangleUnclippedLaterOnesMergedAndClipped) {
     const BoundsCase cases[] = {
         {"first taken unclipped", false, {1, 1, 2, 2}, {-5, -6, 900, 700}, {-5, -6, 900, 700}},
         {"merge inside", true, {10, 10, 20, 20}, {5, 12, 15, 30}, {5, 10, 20, 30}},
@@ -197,13 +186,11 @@ TEST(ExtendRedrawBounds, FirstRectangleUnclippedLaterOnesMergedAndClipped)
 
 // A view whose picture can be shown as it is: the frame takes it without copying, and
 // the static layer (when it has something to draw) never draws into the view's picture.
-TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn)
-{
+TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn) {
     struct SharingView : FakeChartView {
         QImage picture;
         QImage wrongFormat;
-        bool SharedPicture(QImage& out) const override
-        {
+        bool SharedPicture(QImage& out) const override {
             out = wrongFormat.isNull() ? picture : wrongFormat;
             return true;
         }
@@ -225,8 +212,10 @@ TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn)
         ASSERT_TRUE(frame.RenderChartPicture()) << c.name;
         EXPECT_FALSE(OverlayRedrawPending) << c.name;
         EXPECT_EQ(frame.ChartBitmap().constBits() == sharing.picture.constBits(), c.shared) << c.name;
-        EXPECT_EQ(sharing.picture.pixel(5, 5), QColor(Qt::darkCyan).rgb()) << c.name << ": the view's picture was drawn on";
-        EXPECT_EQ(frame.ChartBitmap().pixel(5, 5), c.layer ? QColor(Qt::red).rgb() : QColor(Qt::darkCyan).rgb()) << c.name;
+        EXPECT_EQ(sharing.picture.pixel(5, 5), QColor(Qt::darkCyan).rgb())
+            << c.name << ": the view's picture was drawn on";
+        EXPECT_EQ(frame.ChartBitmap().pixel(5, 5), c.layer ? QColor(Qt::red).rgb() : QColor(Qt::darkCyan).rgb())
+            << c.name;
         ASSERT_FALSE(frame.ComposeChartFrame(true).isNull());
         EXPECT_EQ(frame.FrameBitmap().pixel(700, 500), QColor(Qt::darkCyan).rgb()) << c.name;
     }
@@ -242,12 +231,10 @@ TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn)
 
 // A frame after new own-ship data puts the chart back only where the last frame drew its
 // items; everything that changes the chart bitmap makes the next frame put back all of it.
-TEST_F(ChartFrameTest, FramePutsBackTheLastItemsAndTheWholeChartAfterTheChartChanged)
-{
+TEST_F(ChartFrameTest, FramePutsBackTheLastItemsAndTheWholeChartAfterTheChartChanged) {
     struct SharingView : FakeChartView {
         QImage picture;
-        bool SharedPicture(QImage& out) const override
-        {
+        bool SharedPicture(QImage& out) const override {
             out = picture;
             return true;
         }
@@ -262,8 +249,7 @@ TEST_F(ChartFrameTest, FramePutsBackTheLastItemsAndTheWholeChartAfterTheChartCha
     const auto at = [&](int x, int y) { return QColor(frame.FrameBitmap().pixel(x, y)); };
     const auto ringAt = [&](int x) {
         for (int dx = 0; dx <= 4; ++dx)
-            if (at(x + dx, 300) == QColor(255, 0, 0))
-                return true;
+            if (at(x + dx, 300) == QColor(255, 0, 0)) return true;
         return false;
     };
     ASSERT_TRUE(frame.RenderChartPicture());

@@ -12,25 +12,19 @@
 namespace {
 
 // A palette whose token n is (n, 2n, 3n) mod 256, so each code shows where it came from.
-std::vector<PaletteRgb> Palette(int shift)
-{
+std::vector<PaletteRgb> Palette(int shift) {
     std::vector<PaletteRgb> table(64);
     for (int n = 0; n < 64; ++n)
-        table[static_cast<std::size_t>(n)] = {static_cast<std::uint8_t>(n + shift),
-                                              static_cast<std::uint8_t>(2 * n),
+        table[static_cast<std::size_t>(n)] = {static_cast<std::uint8_t>(n + shift), static_cast<std::uint8_t>(2 * n),
                                               static_cast<std::uint8_t>(3 * n)};
     return table;
 }
 
-TColor Token(int n, int shift = 0)
-{
-    return RgbToTColor(n + shift, 2 * n, 3 * n);
-}
+TColor Token(int n, int shift = 0) { return RgbToTColor(n + shift, 2 * n, 3 * n); }
 
 class DisplayPaletteTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EnsureTestApplication();
         SetInitialOverlayColours();
         view.colours = Palette(0);
@@ -38,8 +32,7 @@ protected:
     FakeChartView view;
 };
 
-TEST_F(DisplayPaletteTest, S52TakesPaletteBoundCodesFromTheChartPalette)
-{
+TEST_F(DisplayPaletteTest, S52TakesPaletteBoundCodesFromTheChartPalette) {
     ApplyDisplayPalette(view, kSchemeDay, 0, nullptr);
     EXPECT_EQ(OverlayColors[1], Token(18)) << "DNGHL";
     EXPECT_EQ(OverlayColors[29], OverlayColors[1]);
@@ -53,9 +46,8 @@ TEST_F(DisplayPaletteTest, S52TakesPaletteBoundCodesFromTheChartPalette)
     EXPECT_EQ(view.attachedCursor, kChartCursorAfterPalette);
 }
 
-TEST_F(DisplayPaletteTest, Int1PaletteChangeKeepsCodes1235And7AtTheSchemeColours)
-{
-    ApplyDisplayPalette(view, kSchemeDay, 0, nullptr);   // S-52 first
+TEST_F(DisplayPaletteTest, Int1PaletteChangeKeepsCodes1235And7AtTheSchemeColours) {
+    ApplyDisplayPalette(view, kSchemeDay, 0, nullptr);  // S-52 first
     view.colours = Palette(7);
     ApplyDisplayPalette(view, kSchemeNight, 1, nullptr);  // then INT 1 at night
     EXPECT_EQ(OverlayColors[1], RgbToTColor(160, 0, 0));
@@ -70,8 +62,7 @@ TEST_F(DisplayPaletteTest, Int1PaletteChangeKeepsCodes1235And7AtTheSchemeColours
     EXPECT_EQ(OverlayColors[22], Token(40, 7));
 }
 
-TEST_F(DisplayPaletteTest, ShortPaletteLeavesMissingTokensAlone)
-{
+TEST_F(DisplayPaletteTest, ShortPaletteLeavesMissingTokensAlone) {
     OverlayColors[49] = RgbToTColor(1, 2, 3);
     view.colours = Palette(0);
     view.colours.resize(50);  // no UIBDR (54)
@@ -81,8 +72,7 @@ TEST_F(DisplayPaletteTest, ShortPaletteLeavesMissingTokensAlone)
     EXPECT_EQ(OverlayColors[22], Token(40));
 }
 
-TEST_F(DisplayPaletteTest, SymbolBitmapEntriesFollowTheColoursAndChartWhite)
-{
+TEST_F(DisplayPaletteTest, SymbolBitmapEntriesFollowTheColoursAndChartWhite) {
     SymbolBitmap symbols;
     ASSERT_TRUE(symbols.Load(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / kSymbolBitmapFileName));
     for (int shift : {0, 9}) {
@@ -94,8 +84,7 @@ TEST_F(DisplayPaletteTest, SymbolBitmapEntriesFollowTheColoursAndChartWhite)
     }
 }
 
-TEST(SymbolBitmap, ShippedBitmapHasTheGlyphLayoutAndDrawsInTheCodesColour)
-{
+TEST(SymbolBitmap, ShippedBitmapHasTheGlyphLayoutAndDrawsInTheCodesColour) {
     EnsureTestApplication();
     SymbolBitmap symbols;
     ASSERT_TRUE(symbols.Load(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / kSymbolBitmapFileName));
@@ -115,8 +104,7 @@ TEST(SymbolBitmap, ShippedBitmapHasTheGlyphLayoutAndDrawsInTheCodesColour)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
             const QColor c = canvas.pixelColor(x, y);
-            if (c == QColor(0, 0, 255))
-                ++blue;
+            if (c == QColor(0, 0, 255)) ++blue;
             if (x < 12 || x >= 28 || y < 12 || y >= 28) {
                 EXPECT_EQ(c, QColor(Qt::white)) << x << "," << y;
             }
@@ -124,8 +112,7 @@ TEST(SymbolBitmap, ShippedBitmapHasTheGlyphLayoutAndDrawsInTheCodesColour)
     EXPECT_GT(blue, 20);
 }
 
-TEST(SymbolBitmap, RejectsMissingAndNonPaletteFiles)
-{
+TEST(SymbolBitmap, RejectsMissingAndNonPaletteFiles) {
     EnsureTestApplication();
     SymbolBitmap symbols;
     EXPECT_FALSE(symbols.Load("/nonexistent/symbols4.bmp"));

@@ -25,51 +25,46 @@ public:
     ViewExtent extent;
 
     bool IsInitialised() const override { return initialised; }
-    bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override
-    {
+    bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
         pixel.x = centrePixel.x + static_cast<std::int32_t>((static_cast<double>(p.lon) - centre.lon) / unitsPerPixel);
         pixel.y = centrePixel.y - static_cast<std::int32_t>((static_cast<double>(p.lat) - centre.lat) / unitsPerPixel);
         return true;
     }
-    bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& p) const override
-    {
+    bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& p) const override {
         p.lon = centre.lon + static_cast<std::int32_t>((pixel.x - centrePixel.x) * unitsPerPixel);
         p.lat = centre.lat - static_cast<std::int32_t>((pixel.y - centrePixel.y) * unitsPerPixel);
         return true;
     }
     float GetScale() const override { return scale; }
-    bool SetScale(std::uint32_t d, std::uint32_t second) override
-    {
+    bool SetScale(std::uint32_t d, std::uint32_t second) override {
         ++setScaleCalls;
         lastScale = d;
         lastSecondScale = second;
         return acceptScale;
     }
     void SetRotation(float degrees) override { lastRotation = degrees; }
-    bool CenterOnPixel(const IntPoint& pixel) override
-    {
+    bool CenterOnPixel(const IntPoint& pixel) override {
         ++centerCalls;
         lastCentredPixel = pixel;
         return true;
     }
     void BeginUpdate() override {}
     void EndUpdate(bool) override {}
-    void Paint(QPainter& painter) override
-    {
+    void Paint(QPainter& painter) override {
         ++paintCalls;
-        painter.fillRect(painter.device()->width() > 0 ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : QRect(),
+        painter.fillRect(painter.device()->width() > 0
+                             ? QRect(0, 0, painter.device()->width(), painter.device()->height())
+                             : QRect(),
                          QColor(200, 200, 200));
     }
     std::vector<PaletteRgb> GetColourTable(int) const override { return colours; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>& out) const override
-    {
+    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>& out) const override {
         out = levels;
         return true;
     }
     int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
     int CompareScaleWithVisibleData() const override { return 0; }
-    bool ScreenRectToGeo(ViewExtent& e) const override
-    {
+    bool ScreenRectToGeo(ViewExtent& e) const override {
         e = extent;
         return true;
     }

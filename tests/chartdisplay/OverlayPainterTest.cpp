@@ -13,26 +13,22 @@ namespace {
 
 const QColor kInk(0, 0, 255);
 
-QImage Canvas()
-{
+QImage Canvas() {
     QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     return image;
 }
 
 // Rows in which column x carries ink, and the count of inked pixels in row y between x0 and x1.
-int InkInRow(const QImage& image, int y, int x0, int x1)
-{
+int InkInRow(const QImage& image, int y, int x0, int x1) {
     int n = 0;
-    for (int x = x0; x <= x1; ++x)
-        n += image.pixelColor(x, y) == kInk;
+    for (int x = x0; x <= x1; ++x) n += image.pixelColor(x, y) == kInk;
     return n;
 }
 
 class OverlayPainterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EnsureTestApplication();
         ResetDisplayGlobals();
         SetInitialOverlayColours();
@@ -44,8 +40,7 @@ protected:
     OverlayContext ctx;
 };
 
-TEST_F(OverlayPainterTest, DashedThreePixelLineIsFiveParallelDashedLines)
-{
+TEST_F(OverlayPainterTest, DashedThreePixelLineIsFiveParallelDashedLines) {
     QImage image = Canvas();
     {
         QPainter p(&image);
@@ -62,8 +57,7 @@ TEST_F(OverlayPainterTest, DashedThreePixelLineIsFiveParallelDashedLines)
     EXPECT_EQ(InkInRow(image, 102, 0, 399), 0);
 }
 
-TEST_F(OverlayPainterTest, SolidThreePixelLineIsOneThreePixelPen)
-{
+TEST_F(OverlayPainterTest, SolidThreePixelLineIsOneThreePixelPen) {
     QImage image = Canvas();
     {
         QPainter p(&image);
@@ -81,8 +75,7 @@ TEST_F(OverlayPainterTest, SolidThreePixelLineIsOneThreePixelPen)
     EXPECT_EQ(rows, 3);
 }
 
-TEST_F(OverlayPainterTest, LineWithEqualEndsDrawsNothing)
-{
+TEST_F(OverlayPainterTest, LineWithEqualEndsDrawsNothing) {
     QImage image = Canvas();
     {
         QPainter p(&image);
@@ -92,30 +85,25 @@ TEST_F(OverlayPainterTest, LineWithEqualEndsDrawsNothing)
     EXPECT_EQ(InkInRow(image, 50, 40, 60), 0);
 }
 
-TEST(BearingLineText, BearingAndReciprocalByDirectionOnScreen)
-{
+TEST(BearingLineText, BearingAndReciprocalByDirectionOnScreen) {
     struct Case {
         const char* name;
         int dx, dy;
         const char* text;
     };
     const Case cases[] = {
-        {"due south", 0, 100, "180.0 (000.0)"},
-        {"due north", 0, -100, "000.0 (180.0)"},
-        {"due east", 100, 0, "090.0 (270.0)"},
-        {"north-west", -100, -100, "315.0 (135.0)"},
+        {"due south", 0, 100, "180.0 (000.0)"}, {"due north", 0, -100, "000.0 (180.0)"},
+        {"due east", 100, 0, "090.0 (270.0)"},  {"north-west", -100, -100, "315.0 (135.0)"},
         {"west", -100, 0, "270.0 (090.0)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(BearingLineText(200, 200, 200 + c.dx, 200 + c.dy), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(BearingLineText(200, 200, 200 + c.dx, 200 + c.dy), c.text) << c.name;
 }
 
-TEST_F(OverlayPainterTest, BearingLineDueSouthGetsItsLabelOnTheChartBitmapOnly)
-{
+TEST_F(OverlayPainterTest, BearingLineDueSouthGetsItsLabelOnTheChartBitmapOnly) {
     OverlayColors[26] = RgbToTColor(0, 0, 255);
     OverlayColors[1] = RgbToTColor(255, 0, 0);
-    const geodesy::UnitPoint from{0, 150 * 1000};   // pixel (200, 50)
-    const geodesy::UnitPoint to{0, -150 * 1000};    // pixel (200, 350)
+    const geodesy::UnitPoint from{0, 150 * 1000};  // pixel (200, 50)
+    const geodesy::UnitPoint to{0, -150 * 1000};   // pixel (200, 350)
     auto labelInk = [&](bool onChart) {
         ctx.onChartBitmap = onChart;
         QImage image = Canvas();
@@ -126,16 +114,14 @@ TEST_F(OverlayPainterTest, BearingLineDueSouthGetsItsLabelOnTheChartBitmapOnly)
         }
         // The label sits left of the line's middle (m.x - 31 .. m.x - 1).
         int ink = 0;
-        for (int y = 170; y < 230; ++y)
-            ink += InkInRow(image, y, 165, 195);
+        for (int y = 170; y < 230; ++y) ink += InkInRow(image, y, 165, 195);
         return ink;
     };
     EXPECT_GT(labelInk(true), 10);
     EXPECT_EQ(labelInk(false), 0);
 }
 
-TEST_F(OverlayPainterTest, LegLabelNeedsTwoHundredPixelsAndUsesTheVisiblePart)
-{
+TEST_F(OverlayPainterTest, LegLabelNeedsTwoHundredPixelsAndUsesTheVisiblePart) {
     OverlayColors[26] = RgbToTColor(0, 0, 255);
     auto ink = [&](int x1, int y1, int x2, int y2, QRect area) {
         QImage image = Canvas();
@@ -145,8 +131,7 @@ TEST_F(OverlayPainterTest, LegLabelNeedsTwoHundredPixelsAndUsesTheVisiblePart)
             op.DrawLegLabel(QStringLiteral("0930"), QString(), 90, x2, y2, x1, y1);
         }
         int n = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            n += InkInRow(image, y, area.left(), area.right());
+        for (int y = area.top(); y <= area.bottom(); ++y) n += InkInRow(image, y, area.left(), area.right());
         return n;
     };
     EXPECT_EQ(ink(10, 200, 205, 200, QRect(0, 0, 400, 400)), 0) << "195 px is too short";
@@ -157,8 +142,7 @@ TEST_F(OverlayPainterTest, LegLabelNeedsTwoHundredPixelsAndUsesTheVisiblePart)
     EXPECT_EQ(ink(100, 200, 1100, 200, QRect(560, 0, 1, 1)), 0);
 }
 
-TEST(ClampRectangleArea, ShrinksKeepingProportionsAndDirection)
-{
+TEST(ClampRectangleArea, ShrinksKeepingProportionsAndDirection) {
     const geodesy::UnitPoint c1 = geodesy::ToUnits({10.0, 20.0});
     const geodesy::UnitPoint c2 = geodesy::ToUnits({6.0, 28.0});  // 8 deg east, 4 deg south
     const geodesy::LatLon out = geodesy::FromUnits(ClampRectangleArea(c1, c2, 8.0));
@@ -169,8 +153,7 @@ TEST(ClampRectangleArea, ShrinksKeepingProportionsAndDirection)
     EXPECT_NEAR(same.lon, 28.0, 1e-6);
 }
 
-TEST_F(OverlayPainterTest, DepthLabelsCloserThanFiftyPixelsGetNoSecondText)
-{
+TEST_F(OverlayPainterTest, DepthLabelsCloserThanFiftyPixelsGetNoSecondText) {
     OverlayLabelMemory memory;
     QImage image = Canvas();
     QPainter p(&image);
@@ -184,16 +167,14 @@ TEST_F(OverlayPainterTest, DepthLabelsCloserThanFiftyPixelsGetNoSecondText)
     EXPECT_EQ(memory.lastDepthLabel, (IntPoint{160, 100}));
 }
 
-TEST_F(OverlayPainterTest, TrackTimeLabelIsNotRepeatedInTheSameMinute)
-{
+TEST_F(OverlayPainterTest, TrackTimeLabelIsNotRepeatedInTheSameMinute) {
     OverlayColors[23] = RgbToTColor(0, 0, 255);
     ctx.scaleStep = 5;
     OverlayLabelMemory memory;
     QImage image = Canvas();
     auto inkNear = [&](int x, int y) {
         int n = 0;
-        for (int yy = y - 25; yy < y + 25; ++yy)
-            n += InkInRow(image, yy, x - 10, x + 40);
+        for (int yy = y - 25; yy < y + 25; ++yy) n += InkInRow(image, yy, x - 10, x + 40);
         return n;
     };
     const std::time_t t = 1700000000 - 1700000000 % 60;  // start of a minute
@@ -201,11 +182,11 @@ TEST_F(OverlayPainterTest, TrackTimeLabelIsNotRepeatedInTheSameMinute)
         QPainter p(&image);
         OverlayPainter op(p, ctx);
         op.DrawTrackTimeLabel(900, 3, t, 60, 60, memory);
-        op.DrawTrackTimeLabel(900, 3, t + 30, 160, 160, memory);   // same minute
-        op.DrawTrackTimeLabel(900, 3, t + 60, 260, 260, memory);   // next minute
+        op.DrawTrackTimeLabel(900, 3, t + 30, 160, 160, memory);  // same minute
+        op.DrawTrackTimeLabel(900, 3, t + 60, 260, 260, memory);  // next minute
         ctx.scaleStep = 16;
         memory.ForgetTimeLabel();
-        op.DrawTrackTimeLabel(900, 3, t, 340, 340, memory);       // step 16: never
+        op.DrawTrackTimeLabel(900, 3, t, 340, 340, memory);  // step 16: never
     }
     EXPECT_GT(inkNear(60, 60), 5);
     EXPECT_EQ(inkNear(160, 160), 0);

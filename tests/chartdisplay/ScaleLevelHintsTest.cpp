@@ -11,12 +11,8 @@ namespace {
 
 using Hints = std::array<std::string, kScaleLevelCount>;
 
-ScaleLevelHintInput Enc(std::uint32_t denominator) {
-    return {true, true, denominator};
-}
-ScaleLevelHintInput Kv93(std::uint32_t denominator) {
-    return {true, false, denominator};
-}
+ScaleLevelHintInput Enc(std::uint32_t denominator) { return {true, true, denominator}; }
+ScaleLevelHintInput Kv93(std::uint32_t denominator) { return {true, false, denominator}; }
 const ScaleLevelHintInput kNone{};
 
 TEST(ScaleLevelHints, ButtonAndPanelHints) {
@@ -29,8 +25,7 @@ TEST(ScaleLevelHints, ButtonAndPanelHints) {
         bool anyData, encAbove;
     };
     const Case cases[] = {
-        {"no data at all", {}, 3, {"---", "---", "---", "---", "---", "---", "---", "---"}, std::nullopt, false,
-         false},
+        {"no data at all", {}, 3, {"---", "---", "---", "---", "---", "---", "---", "---"}, std::nullopt, false, false},
         {"world data only",
          {Kv93(20000000), Kv93(3000000), Kv93(1000000)},
          1,
@@ -125,12 +120,12 @@ TEST(ScaleLevelHints, SuppressionByTheEncLevelBefore) {
 
 TEST(ScaleLevelHints, InputsFromTheViewsScaleLevels) {
     std::vector<DisplayScaleLevel> records = {
-        {1, 3000000, true, true, false},     // world database: data, not ENC
-        {3, 0, false, true, false},          // world record without a scale: no data
-        {4, 90000, true, false, false},      // ENC
-        {5, 50000, true, true, false},       // two records of one level:
-        {5, 45000, true, false, true},       //   the last one counts, as for the buttons
-        {9, 1000, true, false, false},       // unknown levels are skipped
+        {1, 3000000, true, true, false},  // world database: data, not ENC
+        {3, 0, false, true, false},       // world record without a scale: no data
+        {4, 90000, true, false, false},   // ENC
+        {5, 50000, true, true, false},    // two records of one level:
+        {5, 45000, true, false, true},    //   the last one counts, as for the buttons
+        {9, 1000, true, false, false},    // unknown levels are skipped
         {-1, 1000, true, false, false},
     };
     const std::vector<ScaleLevelHintInput> in = ScaleLevelHintInputs(records);
@@ -140,8 +135,8 @@ TEST(ScaleLevelHints, InputsFromTheViewsScaleLevels) {
         std::uint32_t denominator;
     };
     const Expected expected[kScaleLevelCount] = {
-        {false, false, 0}, {true, false, 3000000}, {false, false, 0}, {false, false, 0},
-        {true, true, 90000}, {true, true, 45000},  {false, false, 0}, {false, false, 0},
+        {false, false, 0},   {true, false, 3000000}, {false, false, 0}, {false, false, 0},
+        {true, true, 90000}, {true, true, 45000},    {false, false, 0}, {false, false, 0},
     };
     for (int k = 0; k < kScaleLevelCount; ++k) {
         SCOPED_TRACE(k);

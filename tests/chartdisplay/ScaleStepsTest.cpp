@@ -6,34 +6,28 @@
 
 namespace {
 
-TEST(ScaleSteps, NineteenStepsFrom1500To100Million)
-{
+TEST(ScaleSteps, NineteenStepsFrom1500To100Million) {
     EXPECT_EQ(ScaleSteps.size(), 19u);
     EXPECT_EQ(ScaleSteps.front(), 1500u);
     EXPECT_EQ(ScaleSteps.back(), 100000000u);
-    for (std::size_t i = 1; i < ScaleSteps.size(); ++i)
-        EXPECT_LT(ScaleSteps[i - 1], ScaleSteps[i]);
+    for (std::size_t i = 1; i < ScaleSteps.size(); ++i) EXPECT_LT(ScaleSteps[i - 1], ScaleSteps[i]);
 }
 
-TEST(ScaleSteps, StepOfADenominator)
-{
+TEST(ScaleSteps, StepOfADenominator) {
     struct Case {
         const char* name;
         double denominator;
         int step;
     };
     const Case cases[] = {
-        {"exact entry", 30000, 7},       {"just above an entry", 30001, 8},
-        {"smaller than all", 100, 0},    {"largest", 100000000, 18},
-        {"beyond the table", 4e8, 18},   {"global level", 20000000, 17},
+        {"exact entry", 30000, 7},  {"just above an entry", 30001, 8}, {"smaller than all", 100, 0},
+        {"largest", 100000000, 18}, {"beyond the table", 4e8, 18},     {"global level", 20000000, 17},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ScaleStepOf(c.denominator), c.step) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ScaleStepOf(c.denominator), c.step) << c.name;
     EXPECT_EQ(ScaleStepOf(4e8, 17), 17) << "after a database update at most 17";
 }
 
-TEST(ScaleSteps, PanelTexts)
-{
+TEST(ScaleSteps, PanelTexts) {
     EXPECT_EQ(ScalePanelText(30000), "1:30000");
     EXPECT_EQ(ScalePanelText(1000000), "1:1M");
     EXPECT_EQ(ScalePanelText(20000000), "1:20M");
@@ -43,8 +37,7 @@ TEST(ScaleSteps, PanelTexts)
 
 class ScaleControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         scale.hooks.showScaleRefused = [this](int n) { refused = n; };
     }
     FakeChartView main, mini;
@@ -52,8 +45,7 @@ protected:
     int refused = 0;
 };
 
-TEST_F(ScaleControllerTest, RadarSlavedScaleShowsTwiceTheRadarRange)
-{
+TEST_F(ScaleControllerTest, RadarSlavedScaleShowsTwiceTheRadarRange) {
     // A view 3 NM high (3 minutes of latitude) at 1:50 000, radar range 6 NM.
     main.extent = {0, geodesy::LatToUnits(50.0), geodesy::LonToUnits(0.1), geodesy::LatToUnits(50.05)};
     scale.scaleDenominator = 50000.0f;
@@ -72,8 +64,7 @@ TEST_F(ScaleControllerTest, RadarSlavedScaleShowsTwiceTheRadarRange)
     EXPECT_EQ(ComputeRadarSlavedScale(5e7f, 96.0f, 1.0).step, 17) << "never beyond step 17";
 }
 
-TEST_F(ScaleControllerTest, StepOutsideTheTableIsClampedAndNothingApplied)
-{
+TEST_F(ScaleControllerTest, StepOutsideTheTableIsClampedAndNothingApplied) {
     scale.scaleStep = 19;
     EXPECT_FALSE(scale.ApplyChartScale(main, mini, false));
     EXPECT_EQ(scale.scaleStep, 18);
@@ -82,8 +73,7 @@ TEST_F(ScaleControllerTest, StepOutsideTheTableIsClampedAndNothingApplied)
     EXPECT_EQ(main.lastScale, 100000000u);
 }
 
-TEST_F(ScaleControllerTest, LevelScaleIsPassedAsSecondScaleBelowStep13)
-{
+TEST_F(ScaleControllerTest, LevelScaleIsPassedAsSecondScaleBelowStep13) {
     scale.scaleStep = 7;
     scale.levelScaleStep = 4;
     scale.ApplyChartScale(main, mini, true);
@@ -94,8 +84,7 @@ TEST_F(ScaleControllerTest, LevelScaleIsPassedAsSecondScaleBelowStep13)
     EXPECT_EQ(main.lastSecondScale, 0u);
 }
 
-TEST_F(ScaleControllerTest, RefusedScalesShowTheirMessages)
-{
+TEST_F(ScaleControllerTest, RefusedScalesShowTheirMessages) {
     main.acceptScale = mini.acceptScale = false;
     scale.scaleStep = 5;
     EXPECT_FALSE(scale.ApplyChartScale(main, mini, false));
@@ -109,11 +98,12 @@ TEST_F(ScaleControllerTest, RefusedScalesShowTheirMessages)
     EXPECT_EQ(refused, 0) << "nothing is tried while a view is not initialised";
 }
 
-TEST_F(ScaleControllerTest, LevelButtons)
-{
+TEST_F(ScaleControllerTest, LevelButtons) {
     // Levels 2 and 5 have data, 3 world only, 4 nothing: 4 is disabled in between.
-    main.levels = {{2, 300000, true, false, false}, {3, 150000, false, true, false},
-                   {4, 0, false, false, false}, {5, 22000, true, false, false}};
+    main.levels = {{2, 300000, true, false, false},
+                   {3, 150000, false, true, false},
+                   {4, 0, false, false, false},
+                   {5, 22000, true, false, false}};
     const ScaleLevelState s = scale.UpdateScaleLevelButtons(main, {}, {});
     EXPECT_TRUE(s.enabled[2]);
     EXPECT_FALSE(s.enabled[3]) << "between highlighted levels, not highlighted";
@@ -132,8 +122,7 @@ TEST_F(ScaleControllerTest, LevelButtons)
     EXPECT_TRUE(none.nonOfficialInView);
 }
 
-TEST_F(ScaleControllerTest, ScalePanelColoursByComparison)
-{
+TEST_F(ScaleControllerTest, ScalePanelColoursByComparison) {
     scale.scaleDenominator = 30000.0f;
     ScalePanelState p = scale.UpdateScalePanel(false, 1);
     EXPECT_TRUE(p.overscale);

@@ -71,7 +71,8 @@ TEST_F(MapViewBackgroundTest, NewPictureIsReportedThenPaintedWithLandAndWater) {
     EXPECT_TRUE(SameColour(PixelAt(target, view, -19.950, -40.48), colours[LANDA]));
     const QRgb water = PixelAt(target, view, -20.015, -40.482);
     bool isDepthColour = false;
-    for (ColourToken t : {DEPIT, DEPVS, DEPMS, DEPMD, DEPDW}) isDepthColour = isDepthColour || SameColour(water, colours[t]);
+    for (ColourToken t : {DEPIT, DEPVS, DEPMS, DEPMD, DEPDW})
+        isDepthColour = isDepthColour || SameColour(water, colours[t]);
     EXPECT_TRUE(isDepthColour) << std::hex << water;
 }
 

@@ -34,7 +34,8 @@ bool WriteFixture(const std::filesystem::path& file) {
             for (Attribute& a : o.attributes)
                 if (a.code == 72) a.value = "3";
     std::uint32_t next = ds.objects.back().id + 1;
-    for (const auto& [code, at] : {std::pair{std::uint16_t{53360}, kStreamStation}, std::pair{std::uint16_t{53362}, kTideStation}}) {
+    for (const auto& [code, at] :
+         {std::pair{std::uint16_t{53360}, kStreamStation}, std::pair{std::uint16_t{53362}, kTideStation}}) {
         ChartObject o;
         o.id = o.recordId = o.featureId = next++;
         o.classCode = code;
@@ -180,8 +181,10 @@ TEST_F(MapViewChartObjectsTest, LightsOfTheDemoBeaconAreCoded) {
     ASSERT_TRUE(view.GetLights(&lights, &count, &names, &positions, &nameCount, 2.0f));
     ASSERT_EQ(count, 3);
     // Fl(1) 4s, sectors 255-268 red, 268-272 white, 272-285 green, 8 NM, 12 m.
-    const struct { std::int32_t start, end; std::uint8_t colour; } expected[] = {
-        {750, 880, 1}, {880, 920, 4}, {920, 1050, 3}};
+    const struct {
+        std::int32_t start, end;
+        std::uint8_t colour;
+    } expected[] = {{750, 880, 1}, {880, 920, 4}, {920, 1050, 3}};
     for (int i = 0; i < 3; ++i) {
         const TMapLightDisplay& l = lights[static_cast<std::size_t>(i)];
         EXPECT_EQ(l.sectorStart, expected[i].start) << i;

@@ -3,9 +3,9 @@
 // when no reordering was needed, and nothing but the base layer was drawn).
 #include <filesystem>
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "MapViewTestSupport.h"
 

@@ -42,8 +42,10 @@ bool WriteFixture(const std::filesystem::path& file) {
         o.primitive = Primitive::Area;
         o.subdivision = 1;
         o.attributes = s.dates;
-        o.vertices = {{s.at.lon - half, s.at.lat - half}, {s.at.lon + half, s.at.lat - half},
-                      {s.at.lon + half, s.at.lat + half}, {s.at.lon - half, s.at.lat + half},
+        o.vertices = {{s.at.lon - half, s.at.lat - half},
+                      {s.at.lon + half, s.at.lat - half},
+                      {s.at.lon + half, s.at.lat + half},
+                      {s.at.lon - half, s.at.lat + half},
                       {s.at.lon - half, s.at.lat - half}};
         o.partStarts = {0};
         for (const geodesy::UnitPoint& p : o.vertices) o.bounds.Include(p);
@@ -133,12 +135,12 @@ TEST_F(MapViewDisplayDateTest, DisplayDateDecidesWhatIsDrawnAndPicked) {
         {"summer", Noon(2024, 6, 15).first, Noon(2024, 6, 15).second, {}},
         {"Christmas", Noon(2024, 12, 24).first, Noon(2024, 12, 24).second, {kWinter}},
         // 31 January 23:30 local is already 1 February in UTC: the local day decides.
-        {"last local evening",
-         QDateTime(QDate(2024, 1, 31), QTime(23, 30), Qt::OffsetFromUTC, -3600),
+        {"last local evening", QDateTime(QDate(2024, 1, 31), QTime(23, 30), Qt::OffsetFromUTC, -3600),
          QDateTime(QDate(2024, 2, 1), QTime(0, 30), Qt::UTC), both},
         {"first local morning",
          QDateTime(QDate(2024, 2, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600),
-         QDateTime(QDate(2024, 1, 31), QTime(23, 30), Qt::UTC), {kWinter}},
+         QDateTime(QDate(2024, 1, 31), QTime(23, 30), Qt::UTC),
+         {kWinter}},
         {"no date: no limit", QDateTime(), QDateTime(), both},
     };
     for (const Case& c : cases) {
@@ -198,7 +200,8 @@ TEST_F(MapViewDisplayDateTest, DatesAreKeptAsCalendarDateAndTimeOfDay) {
     // Summer time of a zone whose 1899 offset was no whole hour.
     const QTimeZone oslo("Europe/Oslo");
     if (oslo.isValid())
-        cases.push_back({"zone in summer time", QDateTime(QDate(2024, 7, 1), QTime(0, 30), oslo), 45474.0 + 0.5 / 24.0});
+        cases.push_back(
+            {"zone in summer time", QDateTime(QDate(2024, 7, 1), QTime(0, 30), oslo), 45474.0 + 0.5 / 24.0});
     for (const Case& c : cases) {
         view.SetDisplayDate(c.time, QDateTime(QDate(2024, 7, 1), QTime(18, 0), Qt::UTC));
         MapViewValue local, utc;

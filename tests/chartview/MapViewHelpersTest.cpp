@@ -34,7 +34,10 @@ TEST(MapViewHelpersTest, TextHelpers) {
     EXPECT_NE(zero.find('S'), std::string::npos);
     EXPECT_NE(zero.find('W'), std::string::npos);
     EXPECT_EQ(FormatPositionText(91.0, 0.0), "");
-    EXPECT_EQ(FormatPositionText(-40.5, 20.25), "040\xC2\xB0" "30.000'S 020\xC2\xB0" "15.000'E");
+    EXPECT_EQ(FormatPositionText(-40.5, 20.25),
+              "040\xC2\xB0"
+              "30.000'S 020\xC2\xB0"
+              "15.000'E");
     EXPECT_EQ(FileNameStem8("ABCDEFGHIJ.000"), "ABCDEFGH");
     EXPECT_EQ(FileNameStem8("AB.000"), "AB");
 }
@@ -50,8 +53,8 @@ TEST(CThreadDataTest, StartsAgainAfterStop) {
     ASSERT_TRUE(worker.Start(body));
     EXPECT_FALSE(worker.Start(body));  // already running
     EXPECT_TRUE(worker.Stop());
-    EXPECT_FALSE(worker.Control());    // the wake event is closed
-    ASSERT_TRUE(worker.Start(body));   // and made anew
+    EXPECT_FALSE(worker.Control());   // the wake event is closed
+    ASSERT_TRUE(worker.Start(body));  // and made anew
     EXPECT_TRUE(worker.Stop());
     EXPECT_EQ(runs, 2);
 }

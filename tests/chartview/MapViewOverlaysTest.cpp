@@ -77,9 +77,9 @@ TEST(MapViewOverlaysTest, CoverageBoundaryOfAFullyCoveredViewStaysOutsideTheWind
 
 TEST(MapViewOverlaysTest, ScaleBandBorders) {
     // Same key, overlapping: no border.
-    EXPECT_TRUE(mapview::ScaleBandBorderSegments({{5, QRegion(0, 0, 250, 300)}, {5, QRegion(150, 0, 250, 300)}}, 400,
-                                                 300)
-                    .empty());
+    EXPECT_TRUE(
+        mapview::ScaleBandBorderSegments({{5, QRegion(0, 0, 250, 300)}, {5, QRegion(150, 0, 250, 300)}}, 400, 300)
+            .empty());
     // Two keys sharing the edge x = 200: the border is drawn once, and no segment runs
     // along the window frame.
     const auto segments =

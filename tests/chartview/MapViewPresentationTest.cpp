@@ -129,11 +129,14 @@ TEST_F(MapViewPresentationTest, RefusedParametersLeaveTheViewUnchanged) {
         std::int8_t number;
         std::int32_t value;
     } refused[] = {
-        {"sector 360", 47, 360},    {"sector -1", 47, -1},
+        {"sector 360", 47, 360},
+        {"sector -1", 47, -1},
         {"maximum at the minimum", 58, static_cast<std::int32_t>(minimum)},
         {"minimum at the maximum", 59, static_cast<std::int32_t>(maximum)},
-        {"number 0", 0, 1},         {"number 3", 3, 1},
-        {"number 99", 99, 1},       {"palette handle by number", 1, 5},
+        {"number 0", 0, 1},
+        {"number 3", 3, 1},
+        {"number 99", 99, 1},
+        {"palette handle by number", 1, 5},
     };
     for (const Case& c : refused) EXPECT_EQ(view_.SetParameter(c.number, c.value), E_INVALIDARG) << c.name;
     EXPECT_EQ(view_.SectorAngle(), sector);
@@ -161,7 +164,8 @@ TEST_F(MapViewPresentationTest, OverlayFlagsSetTheirParameters) {
         std::vector<std::pair<std::int8_t, std::int32_t>> expected;
     } cases[] = {
         {"defaults", flags, {{0, 0}, {17, 1}, {76, 0}, {25, 1}, {26, 1}, {45, 0}, {29, 0}, {2, 0}}},
-        {"all off", TMapViewOverlayFlags{0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
+        {"all off",
+         TMapViewOverlayFlags{0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
          {{17, 0}, {76, 1}, {25, 0}, {26, 0}, {45, 1}, {29, 1}, {2, 0}}},
         {"mode 1 + 4", TMapViewOverlayFlags{1, 1, 1, 1, 1, 1, 0, 1, 1, 0}, {{0, 1}, {2, 5}}},
         {"mode 1", TMapViewOverlayFlags{0, 1, 1, 1, 1, 1, 0, 1, 0, 0}, {{2, 1}}},
@@ -169,7 +173,8 @@ TEST_F(MapViewPresentationTest, OverlayFlagsSetTheirParameters) {
     };
     for (const Case& c : cases) {
         view_.SetOverlayFlags(c.flags);
-        for (const auto& [number, value] : c.expected) EXPECT_EQ(view_.GetParameter(number), value) << c.name << " " << int(number);
+        for (const auto& [number, value] : c.expected)
+            EXPECT_EQ(view_.GetParameter(number), value) << c.name << " " << int(number);
     }
 }
 
@@ -205,10 +210,10 @@ TEST_F(MapViewPresentationTest, DisplaySettingsRecord) {
     struct Case {
         int property;
         MapViewValue value;
-    } cases[] = {{0, 5.0f}, {1, 10.0f}, {2, 20.0f}, {7, 10.0f}, {23, 1.0f}, {31, 0.0f}, {8, 1},
-                 {10, 2}, {24, 1}, {40, 1}, {41, 1}, {60, 1}, {54, 1}, {55, 1}, {64, 1}, {44, 1},
-                 {43, 0}, {51, 2.0}, {52, 401769.0}, {81, 1}, {87, 1}, {99, 1}, {100, 0},
-                 {32, 2147483647}, {33, 2147483647}, {25, 0}};
+    } cases[] = {{0, 5.0f}, {1, 10.0f}, {2, 20.0f},       {7, 10.0f},       {23, 1.0f},     {31, 0.0f}, {8, 1},
+                 {10, 2},   {24, 1},    {40, 1},          {41, 1},          {60, 1},        {54, 1},    {55, 1},
+                 {64, 1},   {44, 1},    {43, 0},          {51, 2.0},        {52, 401769.0}, {81, 1},    {87, 1},
+                 {99, 1},   {100, 0},   {32, 2147483647}, {33, 2147483647}, {25, 0}};
     for (const Case& c : cases) {
         MapViewValue got;
         EXPECT_EQ(view_.GetProperty(c.property, &got), S_OK) << c.property;
@@ -220,8 +225,8 @@ TEST(ViewingGroupFlagsTest, ClassCodesAndFlags) {
     struct Case {
         std::int32_t code;
         int index;
-    } cases[] = {{1, 0},      {160, 159},   {161, -1},    {300, -1},    {301, 161},   {312, 172},
-                 {400, 173},  {504, 180},   {17000, 181}, {17018, 199}, {17050, 200}, {17065, 215},
+    } cases[] = {{1, 0},       {160, 159},   {161, -1},    {300, -1},    {301, 161},   {312, 172},
+                 {400, 173},   {504, 180},   {17000, 181}, {17018, 199}, {17050, 200}, {17065, 215},
                  {53351, 216}, {53355, 220}, {53356, -1},  {53358, 222}, {54000, 223}, {0, -1}};
     for (const Case& c : cases) EXPECT_EQ(ViewingGroupIndex(c.code), c.index) << c.code;
 
@@ -321,11 +326,15 @@ TEST_F(ManagedViewTest, ColourSchemesDrawTheTokenColoursOfEachPalette) {
     const geodesy::UnitPoint land = Deg(-19.950, -40.48);
     struct Case {
         const char* name;
-        int scheme;   // the view's scheme, or -1: the manager's palette directly
+        int scheme;  // the view's scheme, or -1: the manager's palette directly
         int palette;
-        int tokens;   // the palette whose token colours the picture shows
-    } cases[] = {{"day bright", 0, 0, DayBright}, {"day blackback", -1, 1, Dusk}, {"day whiteback", -1, 2, Night},
-                 {"dusk", 1, 3, Dusk},            {"night", 2, 4, Night},        {"scheme 5 is night", 5, 4, Night},
+        int tokens;  // the palette whose token colours the picture shows
+    } cases[] = {{"day bright", 0, 0, DayBright},
+                 {"day blackback", -1, 1, Dusk},
+                 {"day whiteback", -1, 2, Night},
+                 {"dusk", 1, 3, Dusk},
+                 {"night", 2, 4, Night},
+                 {"scheme 5 is night", 5, 4, Night},
                  {"scheme -1 is day", -1, 0, DayBright}};
     for (const Case& c : cases) {
         if (c.scheme >= 0 || std::string(c.name) == "scheme -1 is day") {

@@ -80,8 +80,7 @@ TEST(RegionOutlineTest, ReversePointsAndSegmentTest) {
         {"diagonal through a corner region", {8, -2}, {12, 2}, true},
         {"crossing left to right", {-5, 5}, {15, 5}, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SegmentTouchesRect(0, 0, 10, 10, c.a, c.b), c.touches) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(SegmentTouchesRect(0, 0, 10, 10, c.a, c.b), c.touches) << c.name;
 }
 
 }  // namespace

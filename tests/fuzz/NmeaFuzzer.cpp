@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Assign(c, kSlotHeading2, channel, kHeadingCodes);
     Assign(c, kSlotWaterSpeed, channel, kWaterCodes);
     Assign(c, kSlotDepth, channel, kDepthCodes);
-    for (int slot : {int(kSlotAis), int(kSlotWind), int(kSlotRoute), int(kSlotRadar1Targets),
-                     int(kSlotRadar1Cursor), int(kSlotMonitorControl)})
+    for (int slot : {int(kSlotAis), int(kSlotWind), int(kSlotRoute), int(kSlotRadar1Targets), int(kSlotRadar1Cursor),
+                     int(kSlotMonitorControl)})
         if (c.Below(2) == 0) SensorSlot[std::size_t(slot)].port = std::uint8_t(channel + 1);
     SensorSettings = SensorSettingsValues{};
     SensorSettings.backward = c.Below(4) == 0;

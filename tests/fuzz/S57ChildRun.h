@@ -57,7 +57,7 @@ inline void RunInChild(const std::uint8_t* data, std::size_t size, const std::fu
     std::uint8_t* const counterStart = CoverageCountersBegin();
     const std::size_t counters = std::size_t(CoverageCountersEnd() - counterStart);
     static std::uint8_t* shared = counters ? static_cast<std::uint8_t*>(mmap(nullptr, counters, PROT_READ | PROT_WRITE,
-                                                                            MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+                                                                             MAP_SHARED | MAP_ANONYMOUS, -1, 0))
                                            : nullptr;
     if (shared == MAP_FAILED) shared = nullptr;
 #endif
@@ -98,8 +98,7 @@ inline void RunInChild(const std::uint8_t* data, std::size_t size, const std::fu
     if (!hung && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
 #ifdef ZAVIVU_FUZZING
         if (shared)
-            for (std::size_t i = 0; i < counters; ++i)
-                counterStart[i] = std::max(counterStart[i], shared[i]);
+            for (std::size_t i = 0; i < counters; ++i) counterStart[i] = std::max(counterStart[i], shared[i]);
 #endif
         return;
     }
@@ -107,8 +106,10 @@ inline void RunInChild(const std::uint8_t* data, std::size_t size, const std::fu
     std::string report = ReadText(log);
     const std::string what = hung ? "hang" : "crash";
     std::string culprit = Culprit(report);
-    if (WIFSIGNALED(status)) report += "\nchild ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
-    else report += "\nchild exit code " + std::to_string(WEXITSTATUS(status)) + "\n";
+    if (WIFSIGNALED(status))
+        report += "\nchild ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
+    else
+        report += "\nchild exit code " + std::to_string(WEXITSTATUS(status)) + "\n";
 #ifdef ZAVIVU_FUZZING
     if (culprit == "GDAL" || culprit == "outside") {
         KeepOutsideFinding(culprit, what, data, size, report);

@@ -31,16 +31,13 @@ inline std::string Culprit(const std::string& report) {
         const auto hash = line.find('#');
         if (hash == std::string::npos || line.find(" in ", hash) == std::string::npos) continue;
         if (line.find("libgdal") != std::string::npos) return "GDAL";
-        if (line.find(ZAVIVU_SOURCE_DIR "/") != std::string::npos &&
-            line.find("/tests/fuzz/") == std::string::npos)
+        if (line.find(ZAVIVU_SOURCE_DIR "/") != std::string::npos && line.find("/tests/fuzz/") == std::string::npos)
             return "ours";
         // Sanitizer runtime, C and C++ runtime frames are skipped; a frame in any other
         // shared library belongs to that library.
         const bool runtime = line.find("compiler-rt") != std::string::npos ||
-                             line.find("libc.so") != std::string::npos ||
-                             line.find("libstdc++") != std::string::npos ||
-                             line.find("libgcc") != std::string::npos ||
-                             line.find("__asan") != std::string::npos ||
+                             line.find("libc.so") != std::string::npos || line.find("libstdc++") != std::string::npos ||
+                             line.find("libgcc") != std::string::npos || line.find("__asan") != std::string::npos ||
                              line.find("__sanitizer") != std::string::npos ||
                              line.find("__interceptor") != std::string::npos;
         if (!runtime && line.find(".so") != std::string::npos) return "outside";

@@ -6,8 +6,8 @@
 //
 // The log's heading comes from a satellite compass (GPHDT): gpsd 3.22 drops HDT from the
 // gyro talker HE before decoding it, so a gyro heading would leave gpsd without one.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -91,8 +91,7 @@ public:
         const auto deadline = Clock::now() + timeout;
         for (;;) {
             siginfo_t info{};
-            if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
-                return true;
+            if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) return true;
             if (Clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -122,8 +121,7 @@ bool OnPath(const char* tool) {
 // Why gpsd's tools cannot run here, or "" when they can.
 std::string MissingGpsdTool() {
     for (const char* tool : {"gpsfake", "gpspipe"})
-        if (!OnPath(tool))
-            return std::string(tool) + " is not installed (scripts/install-deps installs gpsd-clients)";
+        if (!OnPath(tool)) return std::string(tool) + " is not installed (scripts/install-deps installs gpsd-clients)";
     // gpsfake looks for the daemon on PATH and in /usr/sbin.
     if (!OnPath("gpsd") && access("/usr/sbin/gpsd", X_OK) != 0)
         return "the gpsd daemon is not installed (scripts/install-deps installs gpsd)";
@@ -186,17 +184,15 @@ std::string JsonText(const std::string& record, const std::string& key) {
 
 // The last values gpsd reported: TPV for the fix, depth and wind, ATT for the heading.
 struct GpsdFix {
-    bool connected = false;        // gpspipe got gpsd's VERSION greeting
-    std::string time;              // of the last TPV with a position
-    double lat = 0, lon = 0;       // degrees
-    double speedMs = 0;            // metres per second
-    double track = 0;              // degrees true
-    std::optional<double> heading; // degrees true (ATT)
-    std::optional<double> depth;   // metres
+    bool connected = false;                        // gpspipe got gpsd's VERSION greeting
+    std::string time;                              // of the last TPV with a position
+    double lat = 0, lon = 0;                       // degrees
+    double speedMs = 0;                            // metres per second
+    double track = 0;                              // degrees true
+    std::optional<double> heading;                 // degrees true (ATT)
+    std::optional<double> depth;                   // metres
     std::optional<double> windAngle, windSpeedMs;  // relative wind
-    bool Complete() const {
-        return time == kLastFixTime && heading && depth && windAngle && windSpeedMs;
-    }
+    bool Complete() const { return time == kLastFixTime && heading && depth && windAngle && windSpeedMs; }
 };
 
 GpsdFix ParseGpsdReports(const std::string& text) {
@@ -254,9 +250,9 @@ GpsdFix RunGpsd(double cycleSeconds, std::string& trace) {
     std::string reports;
     {
         Child fake;
-        if (fakeOut < 0 || !fake.Start({"gpsfake", "-1", "-n", "-q", "-c", cycle, "-W", "2", "-P", portText,
-                                        kLog.string()},
-                                       fakeOut, {"TMPDIR=" + folder.string()})) {
+        if (fakeOut < 0 ||
+            !fake.Start({"gpsfake", "-1", "-n", "-q", "-c", cycle, "-W", "2", "-P", portText, kLog.string()}, fakeOut,
+                        {"TMPDIR=" + folder.string()})) {
             trace = "gpsfake could not be started";
         } else {
             const auto deadline = Clock::now() + std::chrono::seconds(40);
@@ -346,8 +342,7 @@ TEST_F(GpsdComparisonTest, PseudoTerminalLogEndsWhereGpsdEnds) {
     std::string trace;
     const GpsdFix& gpsd = GpsdReport(trace);
     ASSERT_TRUE(gpsd.connected) << "gpspipe never reached gpsd\n" << trace;
-    ASSERT_TRUE(gpsd.Complete()) << "gpsd's reports stop before the log's last fix (" << kLastFixTime << ")\n"
-                                 << trace;
+    ASSERT_TRUE(gpsd.Complete()) << "gpsd's reports stop before the log's last fix (" << kLastFixTime << ")\n" << trace;
 
     // Position, speed and course from either sentence pair: in each cycle of the log, RMC
     // and VTG agree, and gpsd merges the two.

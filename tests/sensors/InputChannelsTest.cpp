@@ -97,7 +97,7 @@ TEST_F(InputChannelsTest, OpenUsesTheStoredSpeedAndRepairsBadCodes) {
         std::uint8_t storedCode;
     };
     const Case cases[] = {
-        {"code 1", 1, 4800, 1}, {"code 2", 2, 9600, 2},  {"code 3", 3, 38400, 3},
+        {"code 1", 1, 4800, 1},  {"code 2", 2, 9600, 2}, {"code 3", 3, 38400, 3},
         {"code 4", 4, 19200, 4}, {"code 0", 0, 4800, 1}, {"code 5", 5, 4800, 1},
     };
     platform::SetSerialDevicePath(3, "/dev/ttyUSB7");
@@ -311,7 +311,7 @@ TEST_F(InputChannelsTest, PseudoTerminalLogMovesTheOwnShip) {
     }
     EXPECT_NEAR(OwnShipState.position1Lat, -(40.0 + 30.1234 / 60.0), 1e-6);
     EXPECT_NEAR(OwnShipState.position1Lon, -(20.0 + 3.5 / 60.0), 1e-6);
-    EXPECT_NEAR(OwnShipState.sog1, 7.8f, 1e-4);   // the course slot is VTG
+    EXPECT_NEAR(OwnShipState.sog1, 7.8f, 1e-4);  // the course slot is VTG
     EXPECT_NEAR(OwnShipState.cog1, 92.5f, 1e-4);
     EXPECT_NEAR(OwnShipState.heading1, 95.3f, 1e-4);
     EXPECT_NEAR(OwnShipState.depth, 12.5f, 1e-4);
@@ -416,8 +416,10 @@ TEST_F(InputChannelsTest, UdpInputFeedsTheParserAndIgnoresShortDatagrams) {
 
 TEST_F(InputChannelsTest, NmeasimOverUdpMovesTheOwnShip) {
     std::filesystem::path tool;
-    if (const char* env = std::getenv("ZAVIVU_NMEASIM")) tool = env;
-    else tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../../tools/nmeasim/nmeasim";
+    if (const char* env = std::getenv("ZAVIVU_NMEASIM"))
+        tool = env;
+    else
+        tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../../tools/nmeasim/nmeasim";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "nmeasim is not built (" << tool << "): build target nmeasim";
 
     Slot(kSlotPosition1, 13, kFixGGA);
@@ -431,8 +433,8 @@ TEST_F(InputChannelsTest, NmeasimOverUdpMovesTheOwnShip) {
 
     // Due east along 40 30 S at 10 kn, five reports a second for one second.
     const std::string target = "127.0.0.1:" + std::to_string(port);
-    const char* argv[] = {"nmeasim", "--udp", target.c_str(), "--speed", "10", "--route",
-                          "-40.5,-20.1;-40.5,-20.0", "--rate", "5", "--count", "1", nullptr};
+    const char* argv[] = {"nmeasim", "--udp", target.c_str(), "--speed", "10",   "--route", "-40.5,-20.1;-40.5,-20.0",
+                          "--rate",  "5",     "--count",      "1",       nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     const bool moved = TickUntil(inputs, [] { return PrimaryPositionWrites >= 2 && OwnShipState.sog1 > 0.0f; });

@@ -205,8 +205,8 @@ TEST(NmeaFramerTest, ChunkEndingInsideASentenceIsReadNoFurther) {
 
 TEST(NmeaFramerTest, SplitAtEveryBoundaryGivesTheSameSentences) {
     const std::string log = Nmea("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-                            Nmea("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
-                            "noise\n" + Nmea("$HEHDT,274.07,T") + Nmea("!AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0") +
+                            Nmea("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") + "noise\n" +
+                            Nmea("$HEHDT,274.07,T") + Nmea("!AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0") +
                             Nmea("$GPGLL,,,,,,V,N") + Nmea("$PRHO,1,2") + Nmea("$WIMWV,214.8,R,0.1,K,A");
     const auto whole = Frame(log);
     ASSERT_EQ(whole.size(), 7u);

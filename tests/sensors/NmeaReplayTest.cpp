@@ -138,7 +138,8 @@ TEST_F(NmeaReplayTest, GpsdLogsAgreeWithTheirTpvRecords) {
             cursor = at + 1;
             std::string tpv;
             for (std::size_t j = at + 1; j < chk.size() && !chk[j].empty() && chk[j][0] == '{'; ++j)
-                if (chk[j].find("\"class\":\"TPV\"") != std::string::npos && chk[j].find("\"lat\"") != std::string::npos)
+                if (chk[j].find("\"class\":\"TPV\"") != std::string::npos &&
+                    chk[j].find("\"lat\"") != std::string::npos)
                     tpv = chk[j];
             if (tpv.empty()) continue;
             SCOPED_TRACE(fix.sentence);

@@ -139,7 +139,7 @@ TEST(ComputeDrawnOwnPositionTest, TheConningPositionIsDrawnWhereItLiesFromTheAnt
         double bearingDeg;  // true bearing from antenna 1 to the conning position
     };
     ShipDimensions starboard = Ship();
-    starboard.conn_bow = 50;  // abeam of antenna 1 ...
+    starboard.conn_bow = 50;   // abeam of antenna 1 ...
     starboard.conn_stbd = 10;  // ... 10 m to starboard
     ShipDimensions port = starboard;
     port.conn_stbd = -10;
@@ -237,7 +237,7 @@ TEST(ManualPositionOffsetTest, AddedOncePerNewFix) {
     struct Step {
         const char* name;
         std::uint64_t fixCount;
-        bool newFix;      // the sensor input wrote a fresh position before the call
+        bool newFix;  // the sensor input wrote a fresh position before the call
         bool panelShown;
         double lat, lon;  // expected position 1 afterwards
     };

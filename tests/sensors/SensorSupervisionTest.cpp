@@ -13,9 +13,8 @@ TEST_F(SensorSupervisionTest, CountersRaiseTheirAlarmsOnce) {
         int key;  // 0: no alarm
     };
     const Case cases[] = {
-        {0, 10, 1263}, {1, 10, 1264}, {2, 10, 1525}, {3, 10, 1526}, {4, 10, 1274},
-        {5, 10, 1275}, {6, 10, 1276}, {12, 30, 0},   {13, 30, 1536}, {14, 10, 0},
-        {18, 15, 0},  // monitor alarm setting off
+        {0, 10, 1263}, {1, 10, 1264}, {2, 10, 1525},  {3, 10, 1526}, {4, 10, 1274}, {5, 10, 1275},
+        {6, 10, 1276}, {12, 30, 0},   {13, 30, 1536}, {14, 10, 0},   {18, 15, 0},  // monitor alarm setting off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);

@@ -19,10 +19,10 @@
 #include "platform/chartengine/DatabaseCatalog.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/chartengine/S57Dictionary.h"
-#include "tools/chartdb/DrawCommands.h"
 #include "platform/chartengine/S57Import.h"
 #include "platform/chartengine/WorldChart.h"
 #include "platform/win/Trace.h"
+#include "tools/chartdb/DrawCommands.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
@@ -84,11 +84,11 @@ public:
     }
     void OnDatasetImported(const std::string& cell, const std::string&, std::int32_t result) override {
         std::cout << cell << " - "
-                  << (result < 0                        ? "ERROR"
-                      : (result & kDatasetPartial)      ? "PARTIAL"
-                      : (result & kDatasetWarnings)     ? "WARNING"
-                      : (result & kDatasetUnchanged)    ? "unchanged"
-                                                        : "OK")
+                  << (result < 0                     ? "ERROR"
+                      : (result & kDatasetPartial)   ? "PARTIAL"
+                      : (result & kDatasetWarnings)  ? "WARNING"
+                      : (result & kDatasetUnchanged) ? "unchanged"
+                                                     : "OK")
                   << "\n";
         // A cell stored without all its updates is not a success of the import.
         if (result < 0 || (result & kDatasetPartial)) ++failed;
@@ -101,18 +101,24 @@ int Import(const std::vector<std::string>& args) {
     std::string source, db, name;
     bool keepUpdatesBeforeFailure = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size()) db = args[++i];
-        else if (args[i] == "--keep-updates-before-failure") keepUpdatesBeforeFailure = true;
-        else if (args[i] == "--name" && i + 1 < args.size()) name = args[++i];
-        else if (source.empty()) source = args[i];
-        else return Usage();
+        if (args[i] == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == "--keep-updates-before-failure")
+            keepUpdatesBeforeFailure = true;
+        else if (args[i] == "--name" && i + 1 < args.size())
+            name = args[++i];
+        else if (source.empty())
+            source = args[i];
+        else
+            return Usage();
     }
     if (source.empty() || db.empty() == name.empty()) return Usage();
     S57CatalogueManager manager;
     ConsoleEvents events;
     manager.SetEvents(&events);
     manager.SetKeepUpdatesBeforeFailure(keepUpdatesBeforeFailure);
-    if (!db.empty()) manager.SetTargetFile(db);
+    if (!db.empty())
+        manager.SetTargetFile(db);
     else if (!manager.SetTargetDatabase(name)) {
         std::cerr << "chartdb: '" << name << "' is not a valid database name\n";
         return 2;
@@ -213,12 +219,16 @@ int Dump(const std::string& arg, const std::string& cell, const std::string& idT
 
 int Build(const std::vector<std::string>& args, bool world) {
     fs::path target;
-    if (args.size() == 2 && args[0] == "--db") target = args[1];
-    else if (!args.empty()) return Usage();
+    if (args.size() == 2 && args[0] == "--db")
+        target = args[1];
+    else if (!args.empty())
+        return Usage();
     std::string error;
     bool ok;
-    if (target.empty()) ok = world ? EnsureWorldChart(&error) : EnsureDemoChart(&error);
-    else ok = world ? BuildWorldChart(target, &error) : BuildDemoChart(target, &error);
+    if (target.empty())
+        ok = world ? EnsureWorldChart(&error) : EnsureDemoChart(&error);
+    else
+        ok = world ? BuildWorldChart(target, &error) : BuildDemoChart(target, &error);
     if (!ok) {
         std::cerr << "chartdb: " << error << "\n";
         return 1;

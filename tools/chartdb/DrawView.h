@@ -50,22 +50,43 @@ inline bool ParseDrawViewArgs(int argc, char** argv, DrawViewArgs& a, std::strin
             return true;
         };
         double v = 0;
-        if (arg == "--lat") { if (!number(a.lat)) return false; }
-        else if (arg == "--lon") { if (!number(a.lon)) return false; }
-        else if (arg == "--scale") { if (!number(a.scale)) return false; }
-        else if (arg == "--rotation") { if (!number(a.rotation)) return false; }
-        else if (arg == "--width") { if (!number(v)) return false; a.width = static_cast<int>(v); }
-        else if (arg == "--height") { if (!number(v)) return false; a.height = static_cast<int>(v); }
-        else if (arg == "--palette") { if (!number(v)) return false; a.palette = static_cast<int>(v); }
-        else if (arg == "--category") { if (!number(v)) return false; a.properties.Set(10, v); }
-        else if (arg == "--safety-contour") { if (!number(a.properties.safetyContour)) return false; }
-        else if (arg == "--safety-depth") { if (!number(a.properties.safetyDepth)) return false; }
-        else if (arg == "--density") { if (!number(a.density)) return false; }
-        else if (arg == "--radius-px") { if (!number(a.radiusPx)) return false; }
-        else if (arg == "--text") a.properties.showText = true;
-        else if (arg == "--simplified") a.properties.simplifiedSymbols = true;
+        if (arg == "--lat") {
+            if (!number(a.lat)) return false;
+        } else if (arg == "--lon") {
+            if (!number(a.lon)) return false;
+        } else if (arg == "--scale") {
+            if (!number(a.scale)) return false;
+        } else if (arg == "--rotation") {
+            if (!number(a.rotation)) return false;
+        } else if (arg == "--width") {
+            if (!number(v)) return false;
+            a.width = static_cast<int>(v);
+        } else if (arg == "--height") {
+            if (!number(v)) return false;
+            a.height = static_cast<int>(v);
+        } else if (arg == "--palette") {
+            if (!number(v)) return false;
+            a.palette = static_cast<int>(v);
+        } else if (arg == "--category") {
+            if (!number(v)) return false;
+            a.properties.Set(10, v);
+        } else if (arg == "--safety-contour") {
+            if (!number(a.properties.safetyContour)) return false;
+        } else if (arg == "--safety-depth") {
+            if (!number(a.properties.safetyDepth)) return false;
+        } else if (arg == "--density") {
+            if (!number(a.density)) return false;
+        } else if (arg == "--radius-px") {
+            if (!number(a.radiusPx)) return false;
+        } else if (arg == "--text")
+            a.properties.showText = true;
+        else if (arg == "--simplified")
+            a.properties.simplifiedSymbols = true;
         else if (arg == "-o" || arg == "--output") {
-            if (i + 1 >= argc) { error = "missing file after -o"; return false; }
+            if (i + 1 >= argc) {
+                error = "missing file after -o";
+                return false;
+            }
             a.output = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
@@ -74,16 +95,34 @@ inline bool ParseDrawViewArgs(int argc, char** argv, DrawViewArgs& a, std::strin
             a.databases.push_back(arg);
         }
     }
-    if (a.databases.empty()) { error = "no database given"; return false; }
+    if (a.databases.empty()) {
+        error = "no database given";
+        return false;
+    }
     if (!(a.lat >= -85.0 && a.lat <= 85.0) || !(a.lon >= -180.0 && a.lon <= 180.0)) {
         error = "--lat (-85..85) and --lon (-180..180) are required";
         return false;
     }
-    if (a.scale < 1.0 || a.scale > 500000000.0) { error = "--scale must be 1..500000000"; return false; }
-    if (a.width < 4 || a.height < 4 || a.width > 16384 || a.height > 16384) { error = "picture size must be 4..16384"; return false; }
-    if (a.palette < 0 || a.palette > 4) { error = "--palette must be 0..4"; return false; }
-    if (a.density < 100 || a.density > 100000) { error = "--density must be 100..100000 pixels per metre"; return false; }
-    if (a.radiusPx <= 0) { error = "--radius-px must be positive"; return false; }
+    if (a.scale < 1.0 || a.scale > 500000000.0) {
+        error = "--scale must be 1..500000000";
+        return false;
+    }
+    if (a.width < 4 || a.height < 4 || a.width > 16384 || a.height > 16384) {
+        error = "picture size must be 4..16384";
+        return false;
+    }
+    if (a.palette < 0 || a.palette > 4) {
+        error = "--palette must be 0..4";
+        return false;
+    }
+    if (a.density < 100 || a.density > 100000) {
+        error = "--density must be 100..100000 pixels per metre";
+        return false;
+    }
+    if (a.radiusPx <= 0) {
+        error = "--radius-px must be positive";
+        return false;
+    }
     return true;
 }
 
@@ -111,12 +150,20 @@ inline bool OpenDrawSession(const DrawViewArgs& a, DrawSession& s, std::string& 
     std::vector<ChartDatabasePtr> dbs;
     for (const std::string& name : a.databases) {
         std::optional<fs::path> path;
-        if (name.find('/') != std::string::npos || fs::path(name).extension() == ".db") path = fs::path(name);
-        else path = DatabasePath(name);
-        if (!path) { error = "'" + name + "' is not a valid database name"; return false; }
+        if (name.find('/') != std::string::npos || fs::path(name).extension() == ".db")
+            path = fs::path(name);
+        else
+            path = DatabasePath(name);
+        if (!path) {
+            error = "'" + name + "' is not a valid database name";
+            return false;
+        }
         ChartStore store;
         std::string why;
-        if (!store.Open(*path, false, &why)) { error = path->string() + ": " + why; return false; }
+        if (!store.Open(*path, false, &why)) {
+            error = path->string() + ": " + why;
+            return false;
+        }
         if (ChartDatabasePtr db = LoadDatabaseView(store)) dbs.push_back(std::move(db));
     }
     // The base chart claims only what no other database covers.

@@ -35,8 +35,8 @@ int RunPick(int argc, char** argv) {
         const ChartObject& o = *v.object;
         const ObjectClassInfo* cls = dict.FindClass(o.classCode);
         static const char* kPrimitive[] = {"none", "point", "line", "area"};
-        std::cout << (cls ? cls->acronym : std::to_string(o.classCode)) << " id=" << o.id
-                  << " " << kPrimitive[static_cast<int>(o.primitive) & 3] << " dataset=" << v.dataset->header.cellName;
+        std::cout << (cls ? cls->acronym : std::to_string(o.classCode)) << " id=" << o.id << " "
+                  << kPrimitive[static_cast<int>(o.primitive) & 3] << " dataset=" << v.dataset->header.cellName;
         if (!std::isnan(o.depth)) std::cout << " depth=" << o.depth;
         std::cout << "\n";
         for (const Attribute& a : o.attributes) {

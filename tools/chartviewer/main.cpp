@@ -69,8 +69,10 @@ protected:
         view_.SetScale(scale * factor, second);
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_4) manager_.SetPalette(e->key() - Qt::Key_0, true);
-        else QWidget::keyPressEvent(e);
+        if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_4)
+            manager_.SetPalette(e->key() - Qt::Key_0, true);
+        else
+            QWidget::keyPressEvent(e);
     }
 
 private:
@@ -90,10 +92,16 @@ int main(int argc, char** argv) {
     bool centreGiven = false;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--db") extra = argv[++i];
-        else if (arg == "--lat") { lat = std::atof(argv[++i]); centreGiven = true; }
-        else if (arg == "--lon") { lon = std::atof(argv[++i]); centreGiven = true; }
-        else if (arg == "--scale") scale = std::atof(argv[++i]);
+        if (arg == "--db")
+            extra = argv[++i];
+        else if (arg == "--lat") {
+            lat = std::atof(argv[++i]);
+            centreGiven = true;
+        } else if (arg == "--lon") {
+            lon = std::atof(argv[++i]);
+            centreGiven = true;
+        } else if (arg == "--scale")
+            scale = std::atof(argv[++i]);
     }
 
     std::string error;

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkalarmwav: %s does not read back: %s\n", argv[1], error.c_str());
         return 1;
     }
-    std::printf("%s: %zu bytes, %d Hz, %d-bit, %d channel, %.3f s\n", argv[1], bytes.size(),
-                sound.format.sampleRate, sound.format.bitsPerSample, sound.format.channels, sound.DurationSeconds());
+    std::printf("%s: %zu bytes, %d Hz, %d-bit, %d channel, %.3f s\n", argv[1], bytes.size(), sound.format.sampleRate,
+                sound.format.bitsPerSample, sound.format.channels, sound.DurationSeconds());
     return 0;
 }

@@ -10,11 +10,11 @@
 // The day table is the engine's day bright palette, dusk its dusk and night its night.
 //
 // Usage: mkcolours <output folder>   (the source tree's assets/Color)
+#include <unistd.h>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -32,20 +32,38 @@ namespace fs = std::filesystem;
 namespace {
 
 // Colour names of the tokens, in token order.
-constexpr const char* kColourNames[chartengine::kColourTokenCount] = {
-    "no data",           "cursor",              "chart black",        "chart grey dark",   "chart grey faint",
-    "chart red",         "chart green",         "chart yellow",       "chart magenta",     "chart magenta faint",
-    "chart brown",       "chart white",         "scale bar",          "chart correction",  "light red",
-    "light green",       "light yellow",        "isolated danger",    "danger highlight",  "traffic dark",
-    "traffic faint",     "land area",           "land feature",       "coastline",         "sounding deep",
-    "sounding shallow",  "safety contour",      "depth contour",      "deep water",        "medium deep water",
-    "medium shallow",    "very shallow water",  "intertidal",         "radar high",        "radar low",
-    "arpa target",       "navigator info",      "mariner blue",       "additional info",   "mariner green",
-    "own ship",          "past track primary",  "past track second",  "planned route",     "alternate route",
-    "ui data",           "ui data faint",       "ui background",      "ui area dark",      "ui red",
-    "ui green",          "ui orange",           "ui blue",            "ui magenta",        "ui border",
-    "ui area faint",     "outline wide",        "outline light",      "reserved 1",        "reserved 2",
-    "reserved 3",        "reserved 4",          "reserved 5",         "land second"};
+constexpr const char* kColourNames[chartengine::kColourTokenCount] = {"no data",           "cursor",
+                                                                      "chart black",       "chart grey dark",
+                                                                      "chart grey faint",  "chart red",
+                                                                      "chart green",       "chart yellow",
+                                                                      "chart magenta",     "chart magenta faint",
+                                                                      "chart brown",       "chart white",
+                                                                      "scale bar",         "chart correction",
+                                                                      "light red",         "light green",
+                                                                      "light yellow",      "isolated danger",
+                                                                      "danger highlight",  "traffic dark",
+                                                                      "traffic faint",     "land area",
+                                                                      "land feature",      "coastline",
+                                                                      "sounding deep",     "sounding shallow",
+                                                                      "safety contour",    "depth contour",
+                                                                      "deep water",        "medium deep water",
+                                                                      "medium shallow",    "very shallow water",
+                                                                      "intertidal",        "radar high",
+                                                                      "radar low",         "arpa target",
+                                                                      "navigator info",    "mariner blue",
+                                                                      "additional info",   "mariner green",
+                                                                      "own ship",          "past track primary",
+                                                                      "past track second", "planned route",
+                                                                      "alternate route",   "ui data",
+                                                                      "ui data faint",     "ui background",
+                                                                      "ui area dark",      "ui red",
+                                                                      "ui green",          "ui orange",
+                                                                      "ui blue",           "ui magenta",
+                                                                      "ui border",         "ui area faint",
+                                                                      "outline wide",      "outline light",
+                                                                      "reserved 1",        "reserved 2",
+                                                                      "reserved 3",        "reserved 4",
+                                                                      "reserved 5",        "land second"};
 
 // The three light conditions: table name, engine palette, white luminance of the monitor.
 struct Light {
@@ -53,9 +71,8 @@ struct Light {
     int palette;
     double whiteLuminance;  // cd/m² at drive level 255 on all three channels
 };
-constexpr Light kLights[3] = {{"DAY", chartengine::DayBright, 120.0},
-                              {"DUSK", chartengine::Dusk, 40.0},
-                              {"NIGHT", chartengine::Night, 8.0}};
+constexpr Light kLights[3] = {
+    {"DAY", chartengine::DayBright, 120.0}, {"DUSK", chartengine::Dusk, 40.0}, {"NIGHT", chartengine::Night, 8.0}};
 
 // sRGB primaries and their share of the white luminance.
 constexpr double kPrimaryX[3] = {0.64, 0.30, 0.15};
@@ -241,7 +258,8 @@ int main(int argc, char** argv) {
         symbolizations.push_back({s, name, nullptr, chartengine::S52TopicGuid()});
     }
     HRESULT hr = ColorCalibrator::BuildPresentationPalettes({out / "Standard.pal", out, &symbolizations, false});
-    if (SUCCEEDED(hr)) hr = ColorCalibrator::BuildPresentationPalettes({out / "Ruruza.pal", out, &symbolizations, true});
+    if (SUCCEEDED(hr))
+        hr = ColorCalibrator::BuildPresentationPalettes({out / "Ruruza.pal", out, &symbolizations, true});
     fs::remove_all(scratch, ec);
     if (FAILED(hr)) {
         std::fprintf(stderr, "mkcolours: palette files failed (0x%08X)\n", static_cast<unsigned>(hr));

@@ -25,12 +25,10 @@ constexpr std::uint8_t kCodeEntry[7] = {0, 249, 252, 250, 245, 253, 254};
 // 0 empty, 1 body, 2 detail (chart white).
 using Glyph = std::vector<std::uint8_t>;
 
-Glyph MakeGlyph(int s)
-{
+Glyph MakeGlyph(int s) {
     Glyph g(kGlyph * kGlyph, 0);
     auto set = [&](int x, int y, std::uint8_t v) {
-        if (x >= 0 && x < kGlyph && y >= 0 && y < kGlyph)
-            g[static_cast<std::size_t>(y * kGlyph + x)] = v;
+        if (x >= 0 && x < kGlyph && y >= 0 && y < kGlyph) g[static_cast<std::size_t>(y * kGlyph + x)] = v;
     };
     const double c = 7.5;
     const int shape = s % 12;
@@ -41,25 +39,53 @@ Glyph MakeGlyph(int s)
             const double r = std::hypot(dx, dy);
             bool edge = false, inside = false;
             switch (shape) {
-            case 0: edge = std::fabs(r - 6.5) < 0.8; inside = r < 6; break;                      // circle
-            case 1: edge = std::max(std::fabs(dx), std::fabs(dy)) > 5.6 &&
-                           std::max(std::fabs(dx), std::fabs(dy)) < 7; inside = !edge && std::max(std::fabs(dx), std::fabs(dy)) <= 5.6; break;  // square
-            case 2: edge = std::fabs(std::fabs(dx) + std::fabs(dy) - 7) < 0.8; inside = std::fabs(dx) + std::fabs(dy) < 6.5; break;  // diamond
-            case 3: inside = dy > -6 && dy < 6 && std::fabs(dx) < (dy + 6) * 0.6; edge = inside && (dy > 4.5 || std::fabs(dx) > (dy + 6) * 0.6 - 1.2); break;  // triangle
-            case 4: inside = dy > -6 && dy < 6 && std::fabs(dx) < (6 - dy) * 0.6; edge = inside && (dy < -4.5 || std::fabs(dx) > (6 - dy) * 0.6 - 1.2); break;  // triangle down
-            case 5: edge = std::fabs(dx) < 1 || std::fabs(dy) < 1; break;                      // cross
-            case 6: edge = std::fabs(dx - dy) < 1.2 || std::fabs(dx + dy) < 1.2; break;        // diagonal cross
-            case 7: edge = (std::fabs(dx) < 1 && dy > -7 && dy < 5) || std::fabs(r - 4.5) < 0.7 * (dy > 0); break;  // anchor-like
-            case 8: edge = (x == 3 && y > 1) || (y >= 2 && y <= 7 && x >= 3 && x <= 12 && (y == 2 || y == 7 || x == 12)); inside = y > 2 && y < 7 && x > 3 && x < 12; break;  // flag
-            case 9: edge = std::fabs(r - 6.5) < 0.8 || r < 2; break;                           // target ring
-            case 10: edge = std::max(std::fabs(dx), std::fabs(dy)) < 3; break;                // handle
-            default: {
-                const double a = std::atan2(dy, dx);
-                const double star = 3.5 + 3.0 * std::fabs(std::cos(2.5 * a));
-                edge = std::fabs(r - star) < 0.8;
-                inside = r < star - 0.8;
-                break;
-            }
+                case 0:
+                    edge = std::fabs(r - 6.5) < 0.8;
+                    inside = r < 6;
+                    break;  // circle
+                case 1:
+                    edge = std::max(std::fabs(dx), std::fabs(dy)) > 5.6 && std::max(std::fabs(dx), std::fabs(dy)) < 7;
+                    inside = !edge && std::max(std::fabs(dx), std::fabs(dy)) <= 5.6;
+                    break;  // square
+                case 2:
+                    edge = std::fabs(std::fabs(dx) + std::fabs(dy) - 7) < 0.8;
+                    inside = std::fabs(dx) + std::fabs(dy) < 6.5;
+                    break;  // diamond
+                case 3:
+                    inside = dy > -6 && dy < 6 && std::fabs(dx) < (dy + 6) * 0.6;
+                    edge = inside && (dy > 4.5 || std::fabs(dx) > (dy + 6) * 0.6 - 1.2);
+                    break;  // triangle
+                case 4:
+                    inside = dy > -6 && dy < 6 && std::fabs(dx) < (6 - dy) * 0.6;
+                    edge = inside && (dy < -4.5 || std::fabs(dx) > (6 - dy) * 0.6 - 1.2);
+                    break;  // triangle down
+                case 5:
+                    edge = std::fabs(dx) < 1 || std::fabs(dy) < 1;
+                    break;  // cross
+                case 6:
+                    edge = std::fabs(dx - dy) < 1.2 || std::fabs(dx + dy) < 1.2;
+                    break;  // diagonal cross
+                case 7:
+                    edge = (std::fabs(dx) < 1 && dy > -7 && dy < 5) || std::fabs(r - 4.5) < 0.7 * (dy > 0);
+                    break;  // anchor-like
+                case 8:
+                    edge =
+                        (x == 3 && y > 1) || (y >= 2 && y <= 7 && x >= 3 && x <= 12 && (y == 2 || y == 7 || x == 12));
+                    inside = y > 2 && y < 7 && x > 3 && x < 12;
+                    break;  // flag
+                case 9:
+                    edge = std::fabs(r - 6.5) < 0.8 || r < 2;
+                    break;  // target ring
+                case 10:
+                    edge = std::max(std::fabs(dx), std::fabs(dy)) < 3;
+                    break;  // handle
+                default: {
+                    const double a = std::atan2(dy, dx);
+                    const double star = 3.5 + 3.0 * std::fabs(std::cos(2.5 * a));
+                    edge = std::fabs(r - star) < 0.8;
+                    inside = r < star - 0.8;
+                    break;
+                }
             }
             if (edge)
                 set(x, y, 1);
@@ -72,16 +98,13 @@ Glyph MakeGlyph(int s)
     return g;
 }
 
-void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: mksymbols <output.bmp>\n");
         return 2;
@@ -90,15 +113,13 @@ int main(int argc, char** argv)
     auto at = [&](int x, int y) -> std::uint8_t& { return pixels[static_cast<std::size_t>(y * kWidth + x)]; };
     // Mask row: white everywhere except the glyphs.
     for (int y = 0; y < kGlyph; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            at(x, y) = kWhite;
+        for (int x = 0; x < kWidth; ++x) at(x, y) = kWhite;
     for (int s = 0; s < kColumns; ++s) {
         const Glyph g = MakeGlyph(s);
         for (int y = 0; y < kGlyph; ++y) {
             for (int x = 0; x < kGlyph; ++x) {
                 const std::uint8_t v = g[static_cast<std::size_t>(y * kGlyph + x)];
-                if (v == 0)
-                    continue;
+                if (v == 0) continue;
                 at(s * kCell + x, y) = kBlack;
                 for (int code = 1; code < kRows; ++code)
                     at(s * kCell + x, code * kCell + y) = v == 1 ? kCodeEntry[code] : kChartWhite;
@@ -108,8 +129,7 @@ int main(int argc, char** argv)
 
     // Palette: greys by default, then the entries the program rewrites at run time.
     std::uint8_t palette[256][3];
-    for (int i = 0; i < 256; ++i)
-        palette[i][0] = palette[i][1] = palette[i][2] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i) palette[i][0] = palette[i][1] = palette[i][2] = static_cast<std::uint8_t>(i);
     auto rgb = [&](int entry, int r, int g, int b) {
         palette[entry][0] = static_cast<std::uint8_t>(r);
         palette[entry][1] = static_cast<std::uint8_t>(g);
@@ -152,10 +172,8 @@ int main(int argc, char** argv)
         out.push_back(0);
     }
     for (int y = kHeight - 1; y >= 0; --y) {
-        for (int x = 0; x < kWidth; ++x)
-            out.push_back(at(x, y));
-        for (int pad = kWidth; pad < rowBytes; ++pad)
-            out.push_back(0);
+        for (int x = 0; x < kWidth; ++x) out.push_back(at(x, y));
+        for (int pad = kWidth; pad < rowBytes; ++pad) out.push_back(0);
     }
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));

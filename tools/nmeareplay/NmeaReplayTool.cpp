@@ -29,10 +29,10 @@ int CodeOf(const char* option, const char* name) {
         int code;
     };
     static const Entry entries[] = {
-        {"--position", "GNS", kFixGNS},          {"--position", "GGA", kFixGGA},
-        {"--position", "GLL", kFixGLL},          {"--position", "RMC", kFixRMC},
-        {"--course", "VTG", kCodeCourseVTG},     {"--course", "RMC", kCodeCourseRMC},
-        {"--heading", "HDT", kCodeHeadingHDT},   {"--heading", "THS", kCodeHeadingTHS},
+        {"--position", "GNS", kFixGNS},        {"--position", "GGA", kFixGGA},
+        {"--position", "GLL", kFixGLL},        {"--position", "RMC", kFixRMC},
+        {"--course", "VTG", kCodeCourseVTG},   {"--course", "RMC", kCodeCourseRMC},
+        {"--heading", "HDT", kCodeHeadingHDT}, {"--heading", "THS", kCodeHeadingTHS},
         {"--heading", "VHW", kCodeHeadingVHW},
     };
     for (const Entry& e : entries)
@@ -51,9 +51,12 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return Usage();
             const int code = CodeOf(arg, argv[++i]);
             if (code < 0) return Usage();
-            if (std::strcmp(arg, "--position") == 0) options.positionCode = code;
-            else if (std::strcmp(arg, "--course") == 0) options.courseCode = code;
-            else options.headingCode = code;
+            if (std::strcmp(arg, "--position") == 0)
+                options.positionCode = code;
+            else if (std::strcmp(arg, "--course") == 0)
+                options.courseCode = code;
+            else
+                options.headingCode = code;
         } else if (file == nullptr) {
             file = arg;
         } else {
@@ -69,7 +72,6 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
     platform::SetTraceToStderr(false);
-    for (const ReplayFix& fix : ReplayNmeaLog(text.str(), options))
-        std::cout << FormatReplayFix(fix) << '\n';
+    for (const ReplayFix& fix : ReplayNmeaLog(text.str(), options)) std::cout << FormatReplayFix(fix) << '\n';
     return 0;
 }

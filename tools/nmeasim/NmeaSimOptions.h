@@ -14,12 +14,12 @@
 namespace nmeasim {
 
 struct Options {
-    std::string udpTarget;      // --udp: "ADDRESS:PORT" as given, checked when the socket is made
-    std::string device;         // --device: serial device path
-    int baud = 38400;           // --baud: for --device
-    double speedKn = 8.0;       // --speed: knots, 0..100
-    double rateHz = 1.0;        // --rate: reports per second, above 0 and up to 50
-    double countSeconds = -1;   // --count: seconds of sailing before the end; negative: sail on
+    std::string udpTarget;               // --udp: "ADDRESS:PORT" as given, checked when the socket is made
+    std::string device;                  // --device: serial device path
+    int baud = 38400;                    // --baud: for --device
+    double speedKn = 8.0;                // --speed: knots, 0..100
+    double rateHz = 1.0;                 // --rate: reports per second, above 0 and up to 50
+    double countSeconds = -1;            // --count: seconds of sailing before the end; negative: sail on
     std::vector<geodesy::LatLon> route;  // the loop to sail (never empty after a successful parse)
 };
 

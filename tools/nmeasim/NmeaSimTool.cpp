@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
     nmeasim::Options options;
     std::string error;
     switch (nmeasim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        case nmeasim::ParseResult::Help: return Usage({});
-        case nmeasim::ParseResult::Error: return Usage(error);
-        case nmeasim::ParseResult::Run: break;
+        case nmeasim::ParseResult::Help:
+            return Usage({});
+        case nmeasim::ParseResult::Error:
+            return Usage(error);
+        case nmeasim::ParseResult::Run:
+            break;
     }
     const std::string& udpTarget = options.udpTarget;
 
@@ -71,7 +74,8 @@ int main(int argc, char** argv) {
         const double utc = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         const std::string text = nmeasim::Simulator::Sentences(ship.At(elapsed, step), utc);
         if (udp >= 0) {
-            if (::sendto(udp, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0)
+            if (::sendto(udp, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) <
+                0)
                 std::perror("nmeasim: sendto");
         } else {
             std::lock_guard<std::mutex> guard(port.Lock());

@@ -49,14 +49,13 @@ std::vector<geodesy::LatLon> AnnapolisLoop() {
         {38.9530, -76.3875},  // Chesapeake Channel, between buoys 90 and 88
         {38.8950, -76.3925},  // south, abeam Thomas Point Shoal Light
         {38.9480, -76.4230},  // back north-west, passing 600 m east of Annapolis Harbor buoy 2
-        {38.9611, -76.4380},
-        {38.9611, -76.4515},  // and in again to the start
+        {38.9611, -76.4380}, {38.9611, -76.4515},  // and in again to the start
     };
 }
 
 std::vector<geodesy::LatLon> DemoHarbourLoop() {
-    return {{-40.5000, -20.0700}, {-40.5000, -19.9950}, {-40.4850, -20.0000}, {-40.4800, -20.0500},
-            {-40.4900, -20.0700}};
+    return {
+        {-40.5000, -20.0700}, {-40.5000, -19.9950}, {-40.4850, -20.0000}, {-40.4800, -20.0500}, {-40.4900, -20.0700}};
 }
 
 std::vector<geodesy::LatLon> DefaultRoute() { return AnnapolisLoop(); }

@@ -28,11 +28,11 @@ bool ParseRoute(const std::string& text, std::vector<geodesy::LatLon>& route, st
 
 struct ShipState {
     geodesy::LatLon position;
-    double courseDeg = 0.0;      // course over ground and heading, degrees true
+    double courseDeg = 0.0;  // course over ground and heading, degrees true
     double speedKn = 0.0;
-    double rateOfTurn = 0.0;     // degrees per minute, positive to starboard
-    double depthM = 0.0;         // below the transducer
-    double relWindAngle = 0.0;   // degrees relative to the bow, 0..360
+    double rateOfTurn = 0.0;    // degrees per minute, positive to starboard
+    double depthM = 0.0;        // below the transducer
+    double relWindAngle = 0.0;  // degrees relative to the bow, 0..360
     double relWindSpeedKn = 0.0;
 };
 

@@ -34,16 +34,21 @@ int main(int argc, char** argv) {
     bool endOfOptions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (!endOfOptions && a == "--") endOfOptions = true;
-        else if (!endOfOptions && a == "--out" && i + 1 < argc) out = argv[++i];
-        else if (!endOfOptions && a == "--keep-updates-before-failure") options.keepUpdatesBeforeFailure = true;
+        if (!endOfOptions && a == "--")
+            endOfOptions = true;
+        else if (!endOfOptions && a == "--out" && i + 1 < argc)
+            out = argv[++i];
+        else if (!endOfOptions && a == "--keep-updates-before-failure")
+            options.keepUpdatesBeforeFailure = true;
         else if (!endOfOptions && a == "--last-update" && i + 1 < argc) {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
             if (!end || *end || n < 0 || n > 999) return Usage();
             options.lastUpdate = static_cast<int>(n);
-        } else if (cell.empty() && (endOfOptions || a.rfind("--", 0) != 0)) cell = a;
-        else return Usage();
+        } else if (cell.empty() && (endOfOptions || a.rfind("--", 0) != 0))
+            cell = a;
+        else
+            return Usage();
     }
     if (out.empty() || cell.empty()) return Usage();
 

@@ -1,15 +1,15 @@
 #pragma once
 // Shared pieces of the main-window tests: the application object, a fresh program
 // folder, captured traces and message boxes, and a scripted chart core.
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include <QApplication>

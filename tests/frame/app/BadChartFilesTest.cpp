@@ -110,8 +110,9 @@ TEST_F(BadChartFilesTest, TheWorkstationStartsWithTheGoodChartAndNamesTheBadFile
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
-        const int rc = sqlite3_exec(db, "CREATE TABLE waypoints(name, lat, lon); "
-                                        "INSERT INTO waypoints VALUES('Thomas Point', 38.899, -76.436);",
+        const int rc = sqlite3_exec(db,
+                                    "CREATE TABLE waypoints(name, lat, lon); "
+                                    "INSERT INTO waypoints VALUES('Thomas Point', 38.899, -76.436);",
                                     nullptr, nullptr, nullptr);
         sqlite3_close(db);
         ASSERT_EQ(rc, SQLITE_OK);
@@ -213,31 +214,54 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
         const char* name;
         std::vector<std::string> databases;
         RefusingChartCore::Refusals refusals;
-        std::vector<int> ticked;                // chart set flags by list place
-        std::vector<std::string> calls;         // the chart core's calls, in order
-        std::vector<std::string> listed;        // ticked ones marked with '+'
-        std::vector<std::string> named;         // the databases the box names
-        bool checkSelection;                    // "Check chartset selection!" shown
+        std::vector<int> ticked;          // chart set flags by list place
+        std::vector<std::string> calls;   // the chart core's calls, in order
+        std::vector<std::string> listed;  // ticked ones marked with '+'
+        std::vector<std::string> named;   // the databases the box names
+        bool checkSelection;              // "Check chartset selection!" shown
     };
     const Case cases[] = {
         {"a bad one between keeps the place of the next",
-         {"Alpha", "Bad", "Charlie"}, {{"Bad"}, {}, {}}, {0, 2},
-         {"Init Alpha", "AddBase Charlie"}, {"+Alpha", "+Charlie"}, {"Bad"}, false},
+         {"Alpha", "Bad", "Charlie"},
+         {{"Bad"}, {}, {}},
+         {0, 2},
+         {"Init Alpha", "AddBase Charlie"},
+         {"+Alpha", "+Charlie"},
+         {"Bad"},
+         false},
         {"a bad one first keeps the place of the next",
-         {"Bad", "Bravo", "Charlie"}, {{"Bad"}, {}, {}}, {2},
-         {"Init Charlie"}, {"Bravo", "+Charlie"}, {"Bad"}, false},
+         {"Bad", "Bravo", "Charlie"},
+         {{"Bad"}, {}, {}},
+         {2},
+         {"Init Charlie"},
+         {"Bravo", "+Charlie"},
+         {"Bad"},
+         false},
         {"the chart manager cannot start with the first: the next ticked starts it",
-         {"Alpha", "Bravo"}, {{}, {"Alpha"}, {}}, {0, 1},
-         {"Init Alpha", "Init Bravo"}, {"+Bravo"}, {"Alpha"}, false},
+         {"Alpha", "Bravo"},
+         {{}, {"Alpha"}, {}},
+         {0, 1},
+         {"Init Alpha", "Init Bravo"},
+         {"+Bravo"},
+         {"Alpha"},
+         false},
         {"one that cannot be added is left out",
-         {"Alpha", "Bravo", "Charlie"}, {{}, {}, {"Bravo"}}, {0, 1, 2},
-         {"Init Alpha", "AddBase Bravo", "AddBase Charlie"}, {"+Alpha", "+Charlie"}, {"Bravo"}, false},
+         {"Alpha", "Bravo", "Charlie"},
+         {{}, {}, {"Bravo"}},
+         {0, 1, 2},
+         {"Init Alpha", "AddBase Bravo", "AddBase Charlie"},
+         {"+Alpha", "+Charlie"},
+         {"Bravo"},
+         false},
         {"none ticked and the first fails: the next that starts is ticked",
-         {"Alpha", "Bravo", "Charlie"}, {{}, {"Alpha"}, {}}, {},
-         {"Init Alpha", "Init Bravo"}, {"+Bravo", "Charlie"}, {"Alpha"}, true},
-        {"no bad database: no box",
-         {"Alpha", "Bravo"}, {}, {1},
-         {"Init Bravo"}, {"Alpha", "+Bravo"}, {}, false},
+         {"Alpha", "Bravo", "Charlie"},
+         {{}, {"Alpha"}, {}},
+         {},
+         {"Init Alpha", "Init Bravo"},
+         {"+Bravo", "Charlie"},
+         {"Alpha"},
+         true},
+        {"no bad database: no box", {"Alpha", "Bravo"}, {}, {1}, {"Init Bravo"}, {"Alpha", "+Bravo"}, {}, false},
     };
     EnsureTestApplication();
     for (const Case& c : cases) {

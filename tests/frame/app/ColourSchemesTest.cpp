@@ -17,12 +17,9 @@ TEST(ColourSchemesTest, SystemColoursOfEachScheme) {
         SystemColour element;
         QColor colour;
     } cases[] = {
-        {0, SystemColour::InfoBackground, {255, 255, 0}},
-        {1, SystemColour::ButtonFace, {32, 32, 32}},
-        {2, SystemColour::ButtonFace, {48, 48, 48}},
-        {2, SystemColour::ButtonShadow, {0, 0, 0}},
-        {1, SystemColour::AppWorkspace, {64, 64, 64}},
-        {0, SystemColour::WindowText, {0, 0, 0}},
+        {0, SystemColour::InfoBackground, {255, 255, 0}}, {1, SystemColour::ButtonFace, {32, 32, 32}},
+        {2, SystemColour::ButtonFace, {48, 48, 48}},      {2, SystemColour::ButtonShadow, {0, 0, 0}},
+        {1, SystemColour::AppWorkspace, {64, 64, 64}},    {0, SystemColour::WindowText, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         ApplySchemeOverlayColours(c.scheme, false);
@@ -52,7 +49,8 @@ TEST(ColourSchemesTest, RecolourImageTriesTheSourcesInOrder) {
     image.setPixel(1, 0, qRgb(0, 0, 255));
     image.setPixel(2, 0, qRgb(1, 2, 3));
     // Red becomes blue, and the blue that results is then taken by the second entry.
-    const QImage out = RecolourImage(image, {QColor(255, 0, 0), QColor(0, 0, 255)}, {QColor(0, 0, 255), QColor(0, 255, 0)});
+    const QImage out =
+        RecolourImage(image, {QColor(255, 0, 0), QColor(0, 0, 255)}, {QColor(0, 0, 255), QColor(0, 255, 0)});
     EXPECT_EQ(QColor(out.pixel(0, 0)), QColor(0, 255, 0));
     EXPECT_EQ(QColor(out.pixel(1, 0)), QColor(0, 255, 0));
     EXPECT_EQ(QColor(out.pixel(2, 0)), QColor(1, 2, 3));

@@ -15,13 +15,13 @@
 #include "alarms/AlarmManager.h"
 #include "alarms/LookAheadWorker.h"
 #include "chartdata/MapManager.h"
+#include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
-#include "chartview/MapView.h"
 #include "platform/chartengine/ColourTokens.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/net/UdpListener.h"
@@ -254,7 +254,7 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
     std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
     SettingsRecord.tcp_port[0] = port;
     SettingsRecord.sensor_port[0] = 13;
-    SettingsRecord.sensor_id[0] = 1;   // GGA
+    SettingsRecord.sensor_id[0] = 1;  // GGA
     SettingsRecord.sensor_port[2] = 13;
     SettingsRecord.sensor_id[2] = 11;  // RMC course
     ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
@@ -269,17 +269,21 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
                               Sentence("GPRMC,120000,A,4030.000,S,02001.000,W,6.0,090.0,121226,,,A");
     send(first);
     send(first);
-    ASSERT_TRUE(WaitFor([&] {
-        f.iTimers1Timer1();
-        return OwnPositionKnown && OwnShipState.position1Lon < -20.0;
-    }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            f.iTimers1Timer1();
+            return OwnPositionKnown && OwnShipState.position1Lon < -20.0;
+        },
+        5000));
     const double firstLon = OwnShipState.position1Lon;
     EXPECT_NEAR(OwnShipState.position1Lat, -40.5, 0.01);
     send(Sentence("GPGGA,120010,4030.000,S,02000.800,W,1,08,0.9,12.0,M,0.0,M,,"));
-    ASSERT_TRUE(WaitFor([&] {
-        f.iTimers1Timer1();
-        return OwnShipState.position1Lon > firstLon + 0.002;
-    }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            f.iTimers1Timer1();
+            return OwnShipState.position1Lon > firstLon + 0.002;
+        },
+        5000));
     // The frame draws the position the display tick worked out from the fix.
     EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(f.DrawnPosition().lon));
     EXPECT_FALSE(f.txLat->text().startsWith(QStringLiteral("---")));
@@ -291,11 +295,11 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
 TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     constexpr double kWreckLat = -40.530, kWreckLon = -20.040;  // the demo wreck, 8.5 m
     TForm1& f = MakeForm([](SettingsRecordData& s) {
-        s.user_safe = 8;     // a 10 m safety contour: the 10-20 m water west of the harbour is clear, the wreck is not
-        s.alarm_ag = 1;      // anti-grounding and possible-danger alarms on
+        s.user_safe = 8;  // a 10 m safety contour: the 10-20 m water west of the harbour is clear, the wreck is not
+        s.alarm_ag = 1;   // anti-grounding and possible-danger alarms on
         s.alarm_posdanger = 1;
-        s.safe_fwd = 9;      // 600 s ahead: 1 NM at 6 kn
-        s.safe_sector = 3;   // +-10 degrees
+        s.safe_fwd = 9;     // 600 s ahead: 1 NM at 6 kn
+        s.safe_sector = 3;  // +-10 degrees
         s.boat_height = 10;
     });
     ASSERT_TRUE(StartUp(f));
@@ -316,17 +320,19 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     geodesy::LatLon ship{kWreckLat, -20.060};
     double course = 90.0;
     auto sail = [&](const std::function<bool()>& done) {
-        return WaitFor([&] {
-            ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
-            OwnShipState.position1Lat = ship.lat;
-            OwnShipState.position1Lon = ship.lon;
-            OwnShipState.cog1 = static_cast<float>(course);
-            OwnShipState.sog1 = 6.0f;
-            NewPositionData = true;
-            f.iTimers1Timer1();
-            std::this_thread::sleep_for(90ms);
-            return done();
-        }, 15000);
+        return WaitFor(
+            [&] {
+                ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
+                OwnShipState.position1Lat = ship.lat;
+                OwnShipState.position1Lon = ship.lon;
+                OwnShipState.cog1 = static_cast<float>(course);
+                OwnShipState.sog1 = 6.0f;
+                NewPositionData = true;
+                f.iTimers1Timer1();
+                std::this_thread::sleep_for(90ms);
+                return done();
+            },
+            15000);
     };
     auto active = [](AlarmCode code) {
         for (const TAlarm& a : TheAlarmManager->List()) {
@@ -340,9 +346,9 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     EXPECT_TRUE(std::any_of(f.LookAheadDangers.begin(), f.LookAheadDangers.end(),
                             [](const TDangerObject& o) { return o.classCode == 159; }));
     EXPECT_GE(AlarmState.lastDangerCount, 1);
-    EXPECT_TRUE(std::none_of(f.LookAheadCautions.begin(), f.LookAheadCautions.end(),
-                             [](const TDangerObject& o) { return o.IsFailureMarker(); }))
-        << "every search step worked";
+    EXPECT_TRUE(std::none_of(f.LookAheadCautions.begin(), f.LookAheadCautions.end(), [](const TDangerObject& o) {
+        return o.IsFailureMarker();
+    })) << "every search step worked";
     EXPECT_TRUE(f.Frame().items.lookAheadReported);
     EXPECT_TRUE(f.Chart()->HasDangerHighlights(ChartViewId::Main)) << "the main chart got the mini map's finds";
 
@@ -413,12 +419,9 @@ TEST(MainLoopRules, TargetAgeingLimitsByKindStatusAndSpeed) {
         float sog;
         int lost, removed;
     } cases[] = {
-        {"radar target", 1, 0, 10.0f, 60, 90},
-        {"AIS station", 7, 0, 0.0f, 4500, 5400},
-        {"AIS at anchor, 2 kn", 4, 1, 2.0f, 420, 600},
-        {"AIS moored, 3 kn", 5, 5, 3.0f, 420, 600},
-        {"AIS at anchor, 4 kn", 4, 1, 4.0f, 120, 180},
-        {"AIS under way", 4, 0, 0.0f, 120, 180},
+        {"radar target", 1, 0, 10.0f, 60, 90},         {"AIS station", 7, 0, 0.0f, 4500, 5400},
+        {"AIS at anchor, 2 kn", 4, 1, 2.0f, 420, 600}, {"AIS moored, 3 kn", 5, 5, 3.0f, 420, 600},
+        {"AIS at anchor, 4 kn", 4, 1, 4.0f, 120, 180}, {"AIS under way", 4, 0, 0.0f, 120, 180},
     };
     for (const Case& c : cases) {
         Arpa_typ t{};

@@ -44,7 +44,7 @@ TEST(ChildProgramTest, ProgramsAreTakenFromTheProgramFolderOnly) {
         const char* name;
         bool found;
     } cases[] = {
-        {"Q3DGen", true}, {"q3dgen", true}, {"sh", false}, {"/bin/sh", false},
+        {"Q3DGen", true},     {"q3dgen", true},      {"sh", false}, {"/bin/sh", false},
         {"../Q3DGen", false}, {"sub/Q3DGen", false}, {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::ProgramFilePath(c.name).has_value(), c.found) << c.name;

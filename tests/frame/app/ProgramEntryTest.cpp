@@ -173,8 +173,8 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     first.setProcessEnvironment(ProgramEnvironment(folder.Path()));
     first.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
     ASSERT_TRUE(first.waitForStarted(60000));
-    ASSERT_TRUE(WaitUntilHeld(kMainProgramTitle, first)) << "the first copy never took its title; it "
-                                                         << Outcome(first);
+    ASSERT_TRUE(WaitUntilHeld(kMainProgramTitle, first))
+        << "the first copy never took its title; it " << Outcome(first);
 
     QProcess second;
     second.setProcessEnvironment(ProgramEnvironment(folder.Path()));

@@ -93,7 +93,7 @@ protected:
         std::snprintf(s.tcp_adr[0], sizeof s.tcp_adr[0], "0.0.0.0");
         s.tcp_port[0] = port;
         s.sensor_port[0] = 13;
-        s.sensor_id[0] = 1;   // position 1: GGA
+        s.sensor_id[0] = 1;  // position 1: GGA
         s.sensor_port[2] = 13;
         s.sensor_id[2] = 11;  // course and speed: RMC
         s.alarm_ag = 1;
@@ -129,19 +129,24 @@ protected:
         std::snprintf(rmc, sizeof rmc, "GPRMC,120000,A,%s,%.1f,%.1f,121226,,,A", NmeaLatLon(lat, lon).c_str(), speed,
                       course);
         Send(Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,") + Sentence(rmc));
-        const bool ok = WaitFor([&] {
-            form->iTimers1Timer1();
-            return PrimaryPositionWrites > before && !NewPositionData;
-        }, 10000);
+        const bool ok = WaitFor(
+            [&] {
+                form->iTimers1Timer1();
+                return PrimaryPositionWrites > before && !NewPositionData;
+            },
+            10000);
         return ok;
     }
     // The first fix only sets the fix quality; the next one places the ship.
     bool FirstFix(double lat, double lon) {
         Send(Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,"));
-        return WaitFor([&] {
-            form->iTimers1Timer1();
-            return OwnShipState.fixQuality > 0;
-        }, 10000) && Fix(lat, lon);
+        return WaitFor(
+                   [&] {
+                       form->iTimers1Timer1();
+                       return OwnShipState.fixQuality > 0;
+                   },
+                   10000) &&
+               Fix(lat, lon);
     }
     // Waits for the main view's next picture and takes it over.
     bool NextPicture() {
@@ -180,8 +185,8 @@ TEST_F(RunningWorkstationTest, TheChartFollowsTheShipAtItsChartsScale) {
     EXPECT_LT(DistanceNm(geodesy::UnitsToDegrees(lat0), geodesy::UnitsToDegrees(lon0), kStartLat, kStartLon), 0.5);
 
     // The ship sails east across the view: the chart keeps it in view.
-    const double width = DistanceNm(kStartLat, geodesy::UnitsToDegrees(f.Frame().ownShip.position1.lon), kStartLat,
-                                    kStartLon) + 6.0;
+    const double width =
+        DistanceNm(kStartLat, geodesy::UnitsToDegrees(f.Frame().ownShip.position1.lon), kStartLat, kStartLon) + 6.0;
     geodesy::LatLon ship{kStartLat, kStartLon};
     for (int i = 0; i < 8; ++i) {
         ship = geodesy::RhumbDirect(ship, 90.0, width / 8.0);

@@ -14,8 +14,8 @@ TEST(SettingsGroupsTest, SafetyContourFromTheEntryAndTheDraught) {
         const char* name;
         int userSafe;
         int draught;
-        int safety;    // metres stored in `safety` and returned
-        int entry;     // `user_safe` afterwards
+        int safety;  // metres stored in `safety` and returned
+        int entry;   // `user_safe` afterwards
     };
     // Entries: 2 3 4 5 6 7 8 9 10 12 16 20 25 30 40 50 100 200 metres.
     const Case cases[] = {
@@ -107,7 +107,7 @@ TEST(SettingsGroupsTest, OwnShipDisplaySettingsReachTheChartFrame) {
         std::uint8_t sign, outline, curved, bothPositions;
         int boatVector;
         int boatOff, boatSens;
-        int minutes;             // vectorTime and the frame's vector length
+        int minutes;  // vectorTime and the frame's vector length
         int boatOffAfter, boatSensAfter;
     };
     // One frame for all cases, so that every flag is turned on and off.

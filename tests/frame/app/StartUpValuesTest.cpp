@@ -33,12 +33,8 @@ TEST(StartUpValuesTest, RateOfTurnScales) {
         int r;
         RateOfTurnScales expected;
     } cases[] = {
-        {7, {70, 3, 2, 140, 15}},
-        {2, {20, 3, 1, 40, 9}},
-        {5, {50, 6, 1, 100, 11}},
-        {9, {90, 4, 2, 180, 19}},
-        {12, {100, 3, 4, 240, 13}},
-        {20, {100, 3, 4, 360, 13}},
+        {7, {70, 3, 2, 140, 15}}, {2, {20, 3, 1, 40, 9}},     {5, {50, 6, 1, 100, 11}},
+        {9, {90, 4, 2, 180, 19}}, {12, {100, 3, 4, 240, 13}}, {20, {100, 3, 4, 360, 13}},
     };
     for (const Case& c : cases) {
         const RateOfTurnScales s = RateOfTurnScalesFor(c.r);

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(DisplayHelpersTest, ExtendRedrawBounds)
-{
+TEST(DisplayHelpersTest, ExtendRedrawBounds) {
     RedrawBoundsValid = false;
     ExtendRedrawBounds(-20, -10, 50, 60, 1920, 1080);
     EXPECT_TRUE(RedrawBoundsValid);
@@ -29,17 +28,19 @@ TEST(DisplayHelpersTest, ExtendRedrawBounds)
     EXPECT_EQ(RedrawBounds.bottom, 40);
 }
 
-TEST(DisplayHelpersTest, SwapRedBlue)
-{
+TEST(DisplayHelpersTest, SwapRedBlue) {
     EXPECT_EQ(SwapRedBlue(0xFF112233u), 0x00332211u);
     EXPECT_EQ(SwapRedBlue(0x00332211u), 0x00112233u);
     EXPECT_EQ(SwapRedBlue(0x0000FF00u), 0x0000FF00u);
 }
 
-TEST(DisplayHelpersTest, MarkCoverageGrid)
-{
-    const auto cell = [](int col, int row) { return DepthCoverageGrid[static_cast<std::size_t>(col * kCoverageRows + row)]; };
-    const auto marked = [] { return std::count_if(DepthCoverageGrid.begin(), DepthCoverageGrid.end(), [](auto v) { return v != 0; }); };
+TEST(DisplayHelpersTest, MarkCoverageGrid) {
+    const auto cell = [](int col, int row) {
+        return DepthCoverageGrid[static_cast<std::size_t>(col * kCoverageRows + row)];
+    };
+    const auto marked = [] {
+        return std::count_if(DepthCoverageGrid.begin(), DepthCoverageGrid.end(), [](auto v) { return v != 0; });
+    };
 
     DepthCoverageGrid.fill(0);
     MarkCoverageGrid(5, 5);
@@ -69,8 +70,7 @@ TEST(DisplayHelpersTest, MarkCoverageGrid)
     DepthCoverageGrid.fill(0);
 }
 
-TEST(DisplayHelpersTest, SupplementaryChartItems)
-{
+TEST(DisplayHelpersTest, SupplementaryChartItems) {
     const std::vector<ChartListItem> previous = {{"World", true}, {"Harbour", false}, {"Gone", false}};
     const std::vector<ChartDatabaseName> databases = {
         {"World", "World"},

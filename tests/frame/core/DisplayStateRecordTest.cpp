@@ -22,13 +22,23 @@ TEST_F(DisplayStateRecordTest, WrittenFileHasFieldsAtTheirOffsets) {
     ASSERT_TRUE(WriteDisplayStateRecord(File("dta42.res")));
     const std::string b = Bytes(File("dta42.res"));
     ASSERT_EQ(b.size(), 14476u);
-    struct Case { const char* field; std::size_t offset; std::size_t size; std::int64_t value; };
+    struct Case {
+        const char* field;
+        std::size_t offset;
+        std::size_t size;
+        std::int64_t value;
+    };
     const Case cases[] = {
-        {"depth slot 719", 11520 + 2 * 719, 2, -5}, {"temperature slot 0", 12960, 2, 1234},
-        {"DepthSaveMode", 14400, 4, 3},            {"viewer height", 14410, 2, 600},
-        {"DepthTo3D", 14422, 4, 250},              {"ContourColour3D", 14434, 4, 5},
-        {"TideCorrection3D", 14442, 2, -12},       {"ActiveDataFolderBit", 14446, 4, 32},
-        {"objectColourBits", 14468, 4, 0x3F},      {"ais_hideHDG", 14475, 1, 1},
+        {"depth slot 719", 11520 + 2 * 719, 2, -5},
+        {"temperature slot 0", 12960, 2, 1234},
+        {"DepthSaveMode", 14400, 4, 3},
+        {"viewer height", 14410, 2, 600},
+        {"DepthTo3D", 14422, 4, 250},
+        {"ContourColour3D", 14434, 4, 5},
+        {"TideCorrection3D", 14442, 2, -12},
+        {"ActiveDataFolderBit", 14446, 4, 32},
+        {"objectColourBits", 14468, 4, 0x3F},
+        {"ais_hideHDG", 14475, 1, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(LE(b, c.offset, c.size), c.value) << c.field;
     double lat = 0;

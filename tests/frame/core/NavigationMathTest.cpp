@@ -14,13 +14,9 @@ namespace {
 using geodesy::LatLon;
 using geodesy::UnitPoint;
 
-UnitPoint At(double lat, double lon)
-{
-    return geodesy::ToUnits(LatLon{lat, lon});
-}
+UnitPoint At(double lat, double lon) { return geodesy::ToUnits(LatLon{lat, lon}); }
 
-TEST(NavigationMathTest, BearingDistance)
-{
+TEST(NavigationMathTest, BearingDistance) {
     // Distances: rhumb lines on WGS 84 (RhumbSolve), in NM of 1852 m.
     struct Case {
         const char* name;
@@ -47,8 +43,7 @@ TEST(NavigationMathTest, BearingDistance)
     }
 }
 
-TEST(NavigationMathTest, CalcCpaTcpa)
-{
+TEST(NavigationMathTest, CalcCpaTcpa) {
     struct Case {
         const char* name;
         LatLon own;
@@ -68,32 +63,31 @@ TEST(NavigationMathTest, CalcCpaTcpa)
     };
     for (const Case& c : cases) {
         float tcpa = 99, cpa = 99;
-        CalcCpaTcpa(At(c.own.lat, c.own.lon), c.ownCourse, c.ownSpeed, At(c.target.lat, c.target.lon),
-                    c.targetCourse, c.targetSpeed, tcpa, cpa);
+        CalcCpaTcpa(At(c.own.lat, c.own.lon), c.ownCourse, c.ownSpeed, At(c.target.lat, c.target.lon), c.targetCourse,
+                    c.targetSpeed, tcpa, cpa);
         EXPECT_NEAR(tcpa, c.tcpa, c.tcpaTolerance) << c.name;
         EXPECT_NEAR(cpa, c.cpa, c.cpaTolerance) << c.name;
     }
 }
 
-TEST(NavigationMathTest, SegmentNearPosition)
-{
+TEST(NavigationMathTest, SegmentNearPosition) {
     // One pixel = 0.001 degree of latitude (about 0.06 NM), north up.
     const PixelToPositionFn toPosition = [](const IntPoint& p) { return At(-p.y * 0.001, p.x * 0.001); };
-    const UnitPoint ownFar = At(-0.5, 0);   // about 30 NM south of P
-    const UnitPoint ownNear = At(0, 0.001); // about 0.06 NM from P
+    const UnitPoint ownFar = At(-0.5, 0);    // about 30 NM south of P
+    const UnitPoint ownNear = At(0, 0.001);  // about 0.06 NM from P
     const IntPoint p{0, 0};
     // Segment 0.6 NM east of P (10 pixels), 3 NM long.
     EXPECT_TRUE(SegmentNearPosition({10, -25}, {10, 25}, p, 1.0, toPosition, ownFar)) << "segment inside, ship outside";
     EXPECT_FALSE(SegmentNearPosition({10, -25}, {10, 25}, p, 31.0, toPosition, ownFar)) << "both inside";
     EXPECT_FALSE(SegmentNearPosition({10, -25}, {10, 25}, p, 0.5, toPosition, ownFar)) << "both outside";
-    EXPECT_TRUE(SegmentNearPosition({100, -25}, {100, 25}, p, 1.0, toPosition, ownNear)) << "ship inside, segment outside";
+    EXPECT_TRUE(SegmentNearPosition({100, -25}, {100, 25}, p, 1.0, toPosition, ownNear))
+        << "ship inside, segment outside";
     // The nearest point of the segment is its end, not the foot on the line.
     EXPECT_FALSE(SegmentNearPosition({10, 40}, {10, 80}, p, 1.0, toPosition, ownFar)) << "clamped to the end point";
     EXPECT_TRUE(SegmentNearPosition({10, 5}, {10, 5}, p, 1.0, toPosition, ownFar)) << "zero-length segment";
 }
 
-TEST(NavigationMathTest, CalcSensorOffsets)
-{
+TEST(NavigationMathTest, CalcSensorOffsets) {
     ShipDimensions ship;
     ship.boat_length = 101;  // L/2 = 50 (truncated)
     ship.boat_width = 20;    // W = 10
@@ -103,7 +97,7 @@ TEST(NavigationMathTest, CalcSensorOffsets)
     ship.gps_stbd2 = -3;
     ship.conn_bow = 20;
     ship.conn_stbd = 0;
-    ship.dpt_bow = 30;       // transducer right under antenna 1 when gs = 0
+    ship.dpt_bow = 30;  // transducer right under antenna 1 when gs = 0
     ship.radar_bow1 = 25;
     ship.radar_stbd1 = -1;
 
@@ -141,13 +135,11 @@ TEST(NavigationMathTest, CalcSensorOffsets)
 class WaypointTurnTest : public ::testing::Test {
 protected:
     static LatLon Deg(const UnitPoint& p) { return geodesy::FromUnits(p); }
-    static UnitPoint From(const UnitPoint& p, double course, double nm)
-    {
+    static UnitPoint From(const UnitPoint& p, double course, double nm) {
         return geodesy::ToUnits(geodesy::GreatCircleDirect(Deg(p), course, nm));
     }
     // Distance (NM) and course from the waypoint to p.
-    void ExpectAt(const UnitPoint& p, double course, double nm, const char* what) const
-    {
+    void ExpectAt(const UnitPoint& p, double course, double nm, const char* what) const {
         const geodesy::Inverse inv = geodesy::GreatCircleInverse(Deg(wp), Deg(p));
         EXPECT_NEAR(inv.distanceNm, nm, 1e-4) << what;
         if (nm > 0) {
@@ -155,8 +147,7 @@ protected:
             EXPECT_NEAR(std::min(diff, 360.0 - diff), 0.0, 0.01) << what;
         }
     }
-    WaypointTurnInput Input(float a, float b) const
-    {
+    WaypointTurnInput Input(float a, float b) const {
         WaypointTurnInput in;
         in.position = wp;
         in.previousLegCourse = a;
@@ -169,8 +160,7 @@ protected:
     UnitPoint wp = geodesy::ToUnits(LatLon{0.0, 1.0});
 };
 
-TEST_F(WaypointTurnTest, StraightContinuation)
-{
+TEST_F(WaypointTurnTest, StraightContinuation) {
     const WaypointTurnResult r = CalcWaypointTurnGeometry(Input(0, 0));
     EXPECT_FALSE(r.invalidTurn);
     EXPECT_TRUE(r.validBeforeMinRadius);
@@ -179,8 +169,7 @@ TEST_F(WaypointTurnTest, StraightContinuation)
     ExpectAt(r.arcCentre, 270, 0.5, "arc centre abeam to port");
 }
 
-TEST_F(WaypointTurnTest, NinetyDegreesToStarboard)
-{
+TEST_F(WaypointTurnTest, NinetyDegreesToStarboard) {
     const WaypointTurnResult r = CalcWaypointTurnGeometry(Input(0, 90));
     EXPECT_FALSE(r.invalidTurn);
     ExpectAt(r.turnStart, 180, 0.5, "turn start back along the incoming leg");
@@ -188,16 +177,14 @@ TEST_F(WaypointTurnTest, NinetyDegreesToStarboard)
     ExpectAt(r.arcCentre, 135, 0.70711, "arc centre on the bisector");
 }
 
-TEST_F(WaypointTurnTest, DefaultRadiusWhenTheWaypointHasNone)
-{
+TEST_F(WaypointTurnTest, DefaultRadiusWhenTheWaypointHasNone) {
     WaypointTurnInput in = Input(0, 90);
     in.turnRadius = 0;
     const WaypointTurnResult r = CalcWaypointTurnGeometry(in);
     ExpectAt(r.turnEnd, 90, 0.3, "route default radius 0.3 NM");
 }
 
-TEST_F(WaypointTurnTest, InvalidTurnsPutAllPointsOnTheWaypoint)
-{
+TEST_F(WaypointTurnTest, InvalidTurnsPutAllPointsOnTheWaypoint) {
     struct Case {
         const char* name;
         void (*change)(WaypointTurnInput&, const UnitPoint& wp);
@@ -223,15 +210,13 @@ TEST_F(WaypointTurnTest, InvalidTurnsPutAllPointsOnTheWaypoint)
     }
 }
 
-TEST_F(WaypointTurnTest, NextTurnStartOnTheOutgoingLegFits)
-{
+TEST_F(WaypointTurnTest, NextTurnStartOnTheOutgoingLegFits) {
     WaypointTurnInput in = Input(0, 90);
     in.nextTurnStart = From(wp, 90, 3.0);
     EXPECT_FALSE(CalcWaypointTurnGeometry(in).invalidTurn);
 }
 
-TEST_F(WaypointTurnTest, RadiusBelowTheMinimumIsInvalidButKeepsThePoints)
-{
+TEST_F(WaypointTurnTest, RadiusBelowTheMinimumIsInvalidButKeepsThePoints) {
     WaypointTurnInput in = Input(0, 90);
     in.minimumTurnRadius = 60;
     const WaypointTurnResult r = CalcWaypointTurnGeometry(in);
@@ -240,8 +225,7 @@ TEST_F(WaypointTurnTest, RadiusBelowTheMinimumIsInvalidButKeepsThePoints)
     ExpectAt(r.turnEnd, 90, 0.5, "points stay");
 }
 
-TEST_F(WaypointTurnTest, LastWaypointOfACompleteRouteHasNoTurn)
-{
+TEST_F(WaypointTurnTest, LastWaypointOfACompleteRouteHasNoTurn) {
     WaypointTurnInput in = Input(0, 90);
     in.lastAndNotDrawing = true;
     const WaypointTurnResult r = CalcWaypointTurnGeometry(in);
@@ -250,8 +234,7 @@ TEST_F(WaypointTurnTest, LastWaypointOfACompleteRouteHasNoTurn)
     EXPECT_EQ(r.arcCentre.lat, wp.lat);
 }
 
-TEST_F(WaypointTurnTest, CalcWaypointTurnOnTheCurrentRoute)
-{
+TEST_F(WaypointTurnTest, CalcWaypointTurnOnTheCurrentRoute) {
     auto route = std::make_unique<R_typ>();
     R_typ* const savedRoute = CurrentRoute;
     const std::uint8_t savedMinimum = SettingsRecord.minimumTurnRadius;

@@ -18,9 +18,8 @@
 namespace {
 
 // One station line in the file's fixed columns (counted from 1).
-std::string StationLine(int number, const std::string& name, const std::string& text2, int latDeg, int latMin,
-                        char ns, int lonDeg, int lonMin, char ew, char id1, char id2, int range)
-{
+std::string StationLine(int number, const std::string& name, const std::string& text2, int latDeg, int latMin, char ns,
+                        int lonDeg, int lonMin, char ew, char id1, char id2, int range) {
     std::string line(62, ' ');
     const auto put = [&line](std::size_t column, const std::string& text) {
         line.replace(column - 1, text.size(), text);
@@ -49,8 +48,7 @@ std::string StationLine(int number, const std::string& name, const std::string& 
 
 class NavtexTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device rd;
         folder_ = std::filesystem::temp_directory_path() / ("zavivu-navtex-" + std::to_string(rd()));
         std::filesystem::create_directories(folder_);
@@ -59,30 +57,25 @@ protected:
         ring_.resize(kNavtexMessageCount);
         selection_.assign(kNavtexStationCount, 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         platform::SetAtomicWriteFaultHook({});
         std::filesystem::remove_all(folder_);
     }
 
-    std::filesystem::path WriteFile(const std::string& name, const std::string& bytes)
-    {
+    std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) {
         const auto path = folder_ / name;
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    static std::string ReadFile(const std::filesystem::path& path)
-    {
+    static std::string ReadFile(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    bool ReadStations(const std::string& content)
-    {
+    bool ReadStations(const std::string& content) {
         return ReadNavtexStations(WriteFile("NavtexStations.txt", content),
                                   std::span(stations_.get(), kNavtexStationCount), selection_);
     }
-    static navtexmsgtyp Message(int number, const char* id, std::string text)
-    {
+    static navtexmsgtyp Message(int number, const char* id, std::string text) {
         navtexmsgtyp m;
         m.number = number;
         m.errorCount = number % 3;
@@ -102,8 +95,7 @@ protected:
     std::vector<std::uint8_t> selection_;
 };
 
-TEST(NavtexLayoutTest, StationOffsets)
-{
+TEST(NavtexLayoutTest, StationOffsets) {
     EXPECT_EQ(offsetof(NavtexStation, name), 2u);
     EXPECT_EQ(offsetof(NavtexStation, text2), 16u);
     EXPECT_EQ(offsetof(NavtexStation, lon), 35u);
@@ -114,14 +106,12 @@ TEST(NavtexLayoutTest, StationOffsets)
     EXPECT_EQ(offsetof(NavtexStation, selected), 56u);
 }
 
-TEST_F(NavtexTest, StationLinesFillTheirColumns)
-{
+TEST_F(NavtexTest, StationLinesFillTheirColumns) {
     selection_[1] = 1;
-    const std::string file = "Heading line\r\n" +
-                             StationLine(7, "Niton", "English Channel", 50, 35, 'N', 1, 18, 'W', 'S', 'K', 270) +
-                             "\r\n" + StationLine(12, "Cape Town", "South Africa", 33, 40, 'S', 18, 30, 'E', 'C', 'X', 500) +
-                             "\r\nshort line\r\n" +
-                             StationLine(3, "Last", "", 10, 0, 'N', 20, 0, 'E', '-', ' ', 100);
+    const std::string file =
+        "Heading line\r\n" + StationLine(7, "Niton", "English Channel", 50, 35, 'N', 1, 18, 'W', 'S', 'K', 270) +
+        "\r\n" + StationLine(12, "Cape Town", "South Africa", 33, 40, 'S', 18, 30, 'E', 'C', 'X', 500) +
+        "\r\nshort line\r\n" + StationLine(3, "Last", "", 10, 0, 'N', 20, 0, 'E', '-', ' ', 100);
     ASSERT_TRUE(ReadStations(file));
 
     const NavtexStation& niton = stations_[0];
@@ -146,8 +136,7 @@ TEST_F(NavtexTest, StationLinesFillTheirColumns)
     EXPECT_EQ(stations_[3].idLetter1, '-');
 }
 
-TEST_F(NavtexTest, AtMost200StationsAreRead)
-{
+TEST_F(NavtexTest, AtMost200StationsAreRead) {
     std::string file = "heading\n";
     for (int i = 0; i < 250; ++i)
         file += StationLine(i % 100, "S" + std::to_string(i), "", 10, 0, 'N', 10, 0, 'E', 'A', 'B', 10) + "\n";
@@ -155,8 +144,7 @@ TEST_F(NavtexTest, AtMost200StationsAreRead)
     EXPECT_STREQ(stations_[199].name, "S199");
 }
 
-TEST_F(NavtexTest, LongNamesAreCutAtACharacterBoundary)
-{
+TEST_F(NavtexTest, LongNamesAreCutAtACharacterBoundary) {
     // Windows-1252 "é" is two bytes in UTF-8: 13 of them do not fit the 13-byte name.
     const std::string name(13, '\xE9');
     ASSERT_TRUE(ReadStations("heading\n" + StationLine(1, name, "", 1, 0, 'N', 1, 0, 'E', 'A', 'A', 1) + "\n"));
@@ -165,13 +153,12 @@ TEST_F(NavtexTest, LongNamesAreCutAtACharacterBoundary)
     EXPECT_EQ(stored.substr(0, 2), "\xC3\xA9");
 }
 
-TEST_F(NavtexTest, MissingStationFile)
-{
-    EXPECT_FALSE(ReadNavtexStations(folder_ / "absent.txt", std::span(stations_.get(), kNavtexStationCount), selection_));
+TEST_F(NavtexTest, MissingStationFile) {
+    EXPECT_FALSE(
+        ReadNavtexStations(folder_ / "absent.txt", std::span(stations_.get(), kNavtexStationCount), selection_));
 }
 
-TEST_F(NavtexTest, StoreRoundTripNewestFirst)
-{
+TEST_F(NavtexTest, StoreRoundTripNewestFirst) {
     ring_[5] = Message(5, "AA05", "five");
     ring_[4] = Message(4, "AB04", "four\nwith two\nline breaks");
     ring_[0] = Message(0, "AC00", "zero");
@@ -213,8 +200,7 @@ TEST_F(NavtexTest, StoreRoundTripNewestFirst)
     EXPECT_TRUE(loaded[194].text.empty());
 }
 
-TEST_F(NavtexTest, RingPositionIsLimited)
-{
+TEST_F(NavtexTest, RingPositionIsLimited) {
     ring_[199] = Message(1, "AA01", "newest at 199");
     ring_[0] = Message(2, "AA02", "at 0");
     const struct {
@@ -230,8 +216,7 @@ TEST_F(NavtexTest, RingPositionIsLimited)
     }
 }
 
-TEST_F(NavtexTest, DamagedStoresKeepWhatCanBeRead)
-{
+TEST_F(NavtexTest, DamagedStoresKeepWhatCanBeRead) {
     const std::string good1 = "## 1 0 AA01 45000.500000 1 0 2 0 0 5\r\r\nhello";
     const std::string good2 = "## 2 0 AA02 45001.500000 0 1 2 0 0 3\r\r\nbye";
     struct Case {
@@ -258,24 +243,18 @@ TEST_F(NavtexTest, DamagedStoresKeepWhatCanBeRead)
     }
 }
 
-TEST_F(NavtexTest, LoadingStopsWhenTheRingIsFull)
-{
+TEST_F(NavtexTest, LoadingStopsWhenTheRingIsFull) {
     std::string file;
-    for (int i = 0; i < 210; ++i)
-        file += "## " + std::to_string(i) + " 0 AA00 45000.0 0 0 2 0 0 1\r\r\nx";
+    for (int i = 0; i < 210; ++i) file += "## " + std::to_string(i) + " 0 AA00 45000.0 0 0 2 0 0 1\r\r\nx";
     ASSERT_TRUE(LoadNavtexMessages(WriteFile("Navtex.txt", file), ring_));
     EXPECT_EQ(ring_[0].number, 199);
     EXPECT_EQ(ring_[199].number, 0);
     EXPECT_TRUE(ring_[200].text.empty()) << "entry 200 is not part of the ring";
 }
 
-TEST_F(NavtexTest, MissingStoreLoadsNothing)
-{
-    EXPECT_FALSE(LoadNavtexMessages(folder_ / "absent.txt", ring_));
-}
+TEST_F(NavtexTest, MissingStoreLoadsNothing) { EXPECT_FALSE(LoadNavtexMessages(folder_ / "absent.txt", ring_)); }
 
-TEST_F(NavtexTest, FailedSaveKeepsTheOldStore)
-{
+TEST_F(NavtexTest, FailedSaveKeepsTheOldStore) {
     ring_[0] = Message(1, "AA01", "kept");
     int position = 0;
     const auto path = folder_ / "Navtex.txt";
@@ -289,8 +268,7 @@ TEST_F(NavtexTest, FailedSaveKeepsTheOldStore)
     EXPECT_EQ(ReadFile(path), before);
 }
 
-TEST_F(NavtexTest, IdentifierWithBlanksStaysOneWord)
-{
+TEST_F(NavtexTest, IdentifierWithBlanksStaysOneWord) {
     ring_[0] = Message(1, "", "no identifier");
     ring_[1] = Message(2, "A B", "blank inside");
     int position = 1;

@@ -7,16 +7,14 @@
 
 namespace {
 
-TEST(PlaneGeometryTest, Clamp)
-{
+TEST(PlaneGeometryTest, Clamp) {
     EXPECT_EQ(Clamp(5, 0, 10), 5);
     EXPECT_EQ(Clamp(-1, 0, 10), 0);
     EXPECT_EQ(Clamp(11, 0, 10), 10);
     EXPECT_EQ(Clamp(5, 10, 3), 3) << "reversed bounds: the upper bound wins";
 }
 
-TEST(PlaneGeometryTest, IntersectSegments)
-{
+TEST(PlaneGeometryTest, IntersectSegments) {
     struct Case {
         const char* name;
         std::int32_t s[8];
@@ -53,8 +51,7 @@ TEST(PlaneGeometryTest, IntersectSegments)
     }
 }
 
-TEST(PlaneGeometryTest, IntersectLineCircle)
-{
+TEST(PlaneGeometryTest, IntersectLineCircle) {
     struct Case {
         const char* name;
         double seg[4];
@@ -86,8 +83,7 @@ TEST(PlaneGeometryTest, IntersectLineCircle)
     }
 }
 
-TEST(PlaneGeometryTest, IntersectCircles)
-{
+TEST(PlaneGeometryTest, IntersectCircles) {
     struct Case {
         const char* name;
         double x1, y1, r1, x2, y2, r2, tolerance;
@@ -110,8 +106,7 @@ TEST(PlaneGeometryTest, IntersectCircles)
     }
 }
 
-TEST(PlaneGeometryTest, OrientationAndSegmentsCross)
-{
+TEST(PlaneGeometryTest, OrientationAndSegmentsCross) {
     EXPECT_EQ(Orientation({0, 0}, {10, 0}, {0, 10}), 1);
     EXPECT_EQ(Orientation({0, 0}, {0, 10}, {10, 0}), -1);
     EXPECT_EQ(Orientation({0, 0}, {5, 5}, {10, 10}), 0);
@@ -131,12 +126,10 @@ TEST(PlaneGeometryTest, OrientationAndSegmentsCross)
         {"parallel", {0, 0}, {10, 0}, {0, 5}, {10, 5}, false},
         {"collinear overlapping", {0, 0}, {10, 0}, {5, 0}, {15, 0}, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SegmentsCross(c.p, c.q, c.a, c.b), c.cross) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(SegmentsCross(c.p, c.q, c.a, c.b), c.cross) << c.name;
 }
 
-TEST(PlaneGeometryTest, SegmentCrossesRect)
-{
+TEST(PlaneGeometryTest, SegmentCrossesRect) {
     // A plain view: one pixel per engine unit, y down.
     const PositionToPixelFn toPixel = [](const geodesy::UnitPoint& p) { return IntPoint{p.lon, -p.lat}; };
     const geodesy::UnitPoint c1{0, 0}, c2{100, 100};  // pixels x 0..100, y -100..0

@@ -48,8 +48,7 @@ protected:
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    static std::int64_t LE(const std::string& bytes, std::size_t offset, std::size_t size,
-                           bool isSigned = true) {
+    static std::int64_t LE(const std::string& bytes, std::size_t offset, std::size_t size, bool isSigned = true) {
         std::uint64_t v = 0;
         for (std::size_t i = 0; i < size; ++i) {
             v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes.at(offset + i))) << (8 * i);

@@ -19,7 +19,11 @@ protected:
 };
 
 TEST_F(SaveSettingsTest, RefusedBeforeStartupOrWhileTheMmsiIsTheMarker) {
-    struct Case { const char* name; bool startupComplete; std::int32_t mmsi; };
+    struct Case {
+        const char* name;
+        bool startupComplete;
+        std::int32_t mmsi;
+    };
     const Case cases[] = {
         {"marker", true, MmsiNotLoadedMarker},
         {"start-up unfinished", false, 211000000},
@@ -111,9 +115,8 @@ TEST_F(SaveSettingsTest, FailedWritesLeaveThePreviousFilesByteIdentical) {
     EXPECT_EQ(Bytes(File("Zavivu.ini")), oldIni);
 
     // A failure on one file keeps that file and still writes the others.
-    platform::SetAtomicWriteFaultHook([](const std::filesystem::path& p, std::size_t) {
-        return p.filename() != "dta4.res";
-    });
+    platform::SetAtomicWriteFaultHook(
+        [](const std::filesystem::path& p, std::size_t) { return p.filename() != "dta4.res"; });
     const SaveSettingsResult one = SaveSettings(false, Ready());
     EXPECT_FALSE(one.settingsRecordWritten);
     EXPECT_TRUE(one.displayStateWritten);
@@ -124,8 +127,7 @@ TEST_F(SaveSettingsTest, FailedWritesLeaveThePreviousFilesByteIdentical) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "dta4.res" || name == "dta42.res" || name == "Zavivu.ini")
-            << "left behind: " << name;
+        EXPECT_TRUE(name == "dta4.res" || name == "dta42.res" || name == "Zavivu.ini") << "left behind: " << name;
     }
 }
 

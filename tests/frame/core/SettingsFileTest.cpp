@@ -80,11 +80,12 @@ TEST_F(SettingsFileTest, ValueConversions) {
     SettingsRecord.LayerSets[1].flags[3] = 1;
     SettingsRecord.ignore_bams_heartbeat = 1;
     SettingsRecord.copy_after = 40000.0;
-    ReadSettingsFile(Ini("[MenuSetup]\nshow_1=1\nshipsign=0\nhints=7\nais_active=abc\n"
-                         "[NmeaPort]\nport_alarm=257\ntcp_port_1=70000\n"
-                         "[ShipData]\nboat_length=65537\n"
-                         "[Dialogs]\nwp_t_eta=255\ncopy_after=not a date\n"
-                         "[Setup]\nradar_cursor2=5\nshow_navtex=-1\nmonitor_alarm=0\n"));
+    ReadSettingsFile(
+        Ini("[MenuSetup]\nshow_1=1\nshipsign=0\nhints=7\nais_active=abc\n"
+            "[NmeaPort]\nport_alarm=257\ntcp_port_1=70000\n"
+            "[ShipData]\nboat_length=65537\n"
+            "[Dialogs]\nwp_t_eta=255\ncopy_after=not a date\n"
+            "[Setup]\nradar_cursor2=5\nshow_navtex=-1\nmonitor_alarm=0\n"));
     EXPECT_EQ(SettingsRecord.LayerSets[0].flags[0], 1) << "show_1 = \"1\" sets flag 0";
     for (int k = 1; k < LayerFlagCount; ++k) EXPECT_EQ(SettingsRecord.LayerSets[0].flags[k], 0) << k;
     EXPECT_EQ(SettingsRecord.LayerSets[1].flags[3], 0) << "missing show_2 clears its flags";
@@ -111,16 +112,17 @@ TEST_F(SettingsFileTest, ValueConversions) {
 TEST_F(SettingsFileTest, TextLongerThanItsSlotIsCutAtACharacterBoundary) {
     // 20 ASCII letters then a two-byte character: the 21st and 22nd bytes would split it.
     const std::string longName = std::string(20, 'A') + "\xC3\xA9" + "XYZ";
-    ReadSettingsFile(Ini("[ShipData]\nname=" + longName + "\n[NmeaPort]\nsensor_txt_1=" +
-                         std::string(19, 'b') + "\xE2\x82\xAC" + "\n"));
+    ReadSettingsFile(Ini("[ShipData]\nname=" + longName + "\n[NmeaPort]\nsensor_txt_1=" + std::string(19, 'b') +
+                         "\xE2\x82\xAC" + "\n"));
     EXPECT_EQ(std::string(SettingsRecord.name), std::string(20, 'A'));
     EXPECT_EQ(std::string(SettingsRecord.sensor_txt[0]), std::string(19, 'b'));
     EXPECT_EQ(SettingsRecord.name[21], '\0');
 }
 
 TEST_F(SettingsFileTest, ReadOnlyKeysAreNotWritten) {
-    platform::IniFile ini = Ini("[MenuSetup]\nais_alarm_cpa=1\n[Setup]\nremote_silence=1\n"
-                                "ignore_bams_heartbeat=1\nmonitor_alarm=0\n");
+    platform::IniFile ini =
+        Ini("[MenuSetup]\nais_alarm_cpa=1\n[Setup]\nremote_silence=1\n"
+            "ignore_bams_heartbeat=1\nmonitor_alarm=0\n");
     SettingsRecord.ais_alarm_cpa = 0;
     SettingsRecord.remote_silence = 0;
     SettingsRecord.ignore_bams_heartbeat = 0;
@@ -134,12 +136,14 @@ TEST_F(SettingsFileTest, ReadOnlyKeysAreNotWritten) {
 }
 
 TEST(SettingsDateTime, RoundTripsExactly) {
-    struct Case { const char* name; double days; const char* text; };
+    struct Case {
+        const char* name;
+        double days;
+        const char* text;
+    };
     const Case cases[] = {
-        {"day zero", 0.0, "1899-12-30 00:00:00"},
-        {"noon", 45000.5, "2023-03-15 12:00:00"},
-        {"whole day", 36526.0, "2000-01-01 00:00:00"},
-        {"before day zero", -1.5, nullptr},
+        {"day zero", 0.0, "1899-12-30 00:00:00"},      {"noon", 45000.5, "2023-03-15 12:00:00"},
+        {"whole day", 36526.0, "2000-01-01 00:00:00"}, {"before day zero", -1.5, nullptr},
         {"sub-millisecond", 45000.123456789, nullptr},
     };
     for (const Case& c : cases) {

@@ -43,24 +43,45 @@ TEST_F(SettingsRecordTest, WrittenFileHasFieldsAtTheirOffsets) {
 
     const std::string b = Bytes(File("dta4.res"));
     ASSERT_EQ(b.size(), 14146u);
-    struct Case { const char* field; std::size_t offset; std::size_t size; std::int64_t value; };
+    struct Case {
+        const char* field;
+        std::size_t offset;
+        std::size_t size;
+        std::int64_t value;
+    };
     const Case cases[] = {
-        {"ring slot 3 lon", 48, 4, 111},          {"ring slot 3 lat", 52, 4, -222},
-        {"ring slot 3 cog", 56, 2, 3456},         {"ring slot 3 sog", 58, 2, 123},
-        {"ring slot 3 time", 60, 4, 1700000000},  {"ring index", 11520, 4, 719},
-        {"port_active_16", 11557, 1, 1},          {"port_baud_12", 11579, 1, 4},
-        {"port_xmit_12", 11632, 4, 0x01020304},   {"sensor_port_30", 11697, 1, 13},
-        {"sensor_id_30", 11727, 1, 77},           {"sensor_txt_30", 11728 + 21 * 29, 1, 'E'},
-        {"tcp_adr_4", 12358 + 48, 2, '1' | ('0' << 8)},  {"tcp_port_4", 12466, 4, 10110},
-        {"port_alarm", 12479, 1, -1},             {"boat_length", 12480, 2, -2},
-        {"radar_stbd2", 12512, 2, 9},             {"alarm_type", 12516, 2, 2},
-        {"name", 12518, 3, 'S' | ('E' << 8) | ('A' << 16)},  {"mmsi", 12540, 4, 211000001},
-        {"show_4 flag 21", 12668 + 21, 1, 1},     {"pres_mode", 12915, 1, 1},
-        {"destination 10", 12922 + 189, 1, 'Z'},  {"MaxValue", 13144, 4, 50000},
-        {"alarm_volume", 13154, 4, -7},           {"radar_select", 13896, 1, 8},
-        {"wp_turn_std", 13904, 2, 20},            {"conning", 13906, 4, 3},
-        {"navtex station 200", 14131, 1, 1},      {"navtex transmitters", 14136, 4, 0x7F},
-        {"track-to-route", 14142, 2, 300},        {"ignore_bams_heartbeat", 14145, 1, 1},
+        {"ring slot 3 lon", 48, 4, 111},
+        {"ring slot 3 lat", 52, 4, -222},
+        {"ring slot 3 cog", 56, 2, 3456},
+        {"ring slot 3 sog", 58, 2, 123},
+        {"ring slot 3 time", 60, 4, 1700000000},
+        {"ring index", 11520, 4, 719},
+        {"port_active_16", 11557, 1, 1},
+        {"port_baud_12", 11579, 1, 4},
+        {"port_xmit_12", 11632, 4, 0x01020304},
+        {"sensor_port_30", 11697, 1, 13},
+        {"sensor_id_30", 11727, 1, 77},
+        {"sensor_txt_30", 11728 + 21 * 29, 1, 'E'},
+        {"tcp_adr_4", 12358 + 48, 2, '1' | ('0' << 8)},
+        {"tcp_port_4", 12466, 4, 10110},
+        {"port_alarm", 12479, 1, -1},
+        {"boat_length", 12480, 2, -2},
+        {"radar_stbd2", 12512, 2, 9},
+        {"alarm_type", 12516, 2, 2},
+        {"name", 12518, 3, 'S' | ('E' << 8) | ('A' << 16)},
+        {"mmsi", 12540, 4, 211000001},
+        {"show_4 flag 21", 12668 + 21, 1, 1},
+        {"pres_mode", 12915, 1, 1},
+        {"destination 10", 12922 + 189, 1, 'Z'},
+        {"MaxValue", 13144, 4, 50000},
+        {"alarm_volume", 13154, 4, -7},
+        {"radar_select", 13896, 1, 8},
+        {"wp_turn_std", 13904, 2, 20},
+        {"conning", 13906, 4, 3},
+        {"navtex station 200", 14131, 1, 1},
+        {"navtex transmitters", 14136, 4, 0x7F},
+        {"track-to-route", 14142, 2, 300},
+        {"ignore_bams_heartbeat", 14145, 1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LE(b, c.offset, c.size), c.value) << c.field;
@@ -75,8 +96,8 @@ TEST_F(SettingsRecordTest, WrittenFileHasFieldsAtTheirOffsets) {
 
 TEST_F(SettingsRecordTest, SetupWrittenFileLeavesTheTailZero) {
     std::string bytes(SetupSettingsRecordSize, '\0');
-    bytes[0] = '\x5A';       // ring slot 0 longitude
-    bytes[14140] = '\x5A';   // auto_safe_haz, the setup program's last byte
+    bytes[0] = '\x5A';      // ring slot 0 longitude
+    bytes[14140] = '\x5A';  // auto_safe_haz, the setup program's last byte
     PutLE(bytes, 11520, 4, 10);
     WriteBytes(File("dta4.res"), bytes);
     SettingsRecord.trackToRouteSetting = 99;
@@ -164,8 +185,7 @@ TEST_F(SettingsRecordTest, DamagedFileIsSetAsideUnchangedAndTheDefaultsUsed) {
         {"random bytes, seed 2", RandomBytes(SettingsRecordSize, 2)},
         {"random bytes of the setup size", RandomBytes(SetupSettingsRecordSize, 3)},
         {"random bytes, longer", RandomBytes(SettingsRecordSize + 10, 4)},
-        {"random bytes after a good ring",
-         std::string(11524, '\0') + RandomBytes(SettingsRecordSize - 11524, 5)},
+        {"random bytes after a good ring", std::string(11524, '\0') + RandomBytes(SettingsRecordSize - 11524, 5)},
         {"flag hints 2", ZeroRecordWith(12577, "\x02")},
         {"layer flag 21 of set 4 is 7", ZeroRecordWith(12668 + 21, "\x07")},
         {"NAVTEX station 200 flag 255", ZeroRecordWith(14131, "\xFF")},
@@ -354,7 +374,10 @@ TEST_F(SettingsRecordTest, RecordIsReadFromTheProgramFolderNotTheCurrentFolder) 
 }
 
 TEST(SettingsRecordBaud, CodesMapToSpeeds) {
-    struct Case { std::uint8_t code; int baud; };
+    struct Case {
+        std::uint8_t code;
+        int baud;
+    };
     const Case cases[] = {{1, 4800}, {2, 9600}, {3, 38400}, {4, 19200}, {0, 4800}, {9, 4800}};
     for (const Case& c : cases) EXPECT_EQ(BaudRateForCode(c.code), c.baud) << int(c.code);
 }

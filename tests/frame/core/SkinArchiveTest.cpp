@@ -20,21 +20,16 @@ struct Entry {
     std::string data;
 };
 
-void PutInt32(std::string& out, std::int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+void PutInt32(std::string& out, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
 }
 
-void PutInt64(std::string& out, std::int64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out += static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF);
+void PutInt64(std::string& out, std::int64_t v) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF);
 }
 
 // Builds an archive in the layout the reader expects, with the program's name key.
-std::string BuildArchive(const std::vector<Entry>& entries)
-{
+std::string BuildArchive(const std::vector<Entry>& entries) {
     std::string out;
     PutInt32(out, kSkinArchiveMagic);
     PutInt32(out, static_cast<std::int32_t>(entries.size()));
@@ -46,15 +41,13 @@ std::string BuildArchive(const std::vector<Entry>& entries)
     for (const Entry& e : entries) {
         PutInt32(out, static_cast<std::int32_t>(e.data.size()));
         PutInt32(out, static_cast<std::int32_t>(e.name.size()));
-        for (const std::uint8_t b : ScrambleSkinName(e.name))
-            out += static_cast<char>(b);
+        for (const std::uint8_t b : ScrambleSkinName(e.name)) out += static_cast<char>(b);
         out += e.data;
     }
     return out;
 }
 
-std::string BmpBytes(int width, int height)
-{
+std::string BmpBytes(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(qRgb(10, 20, 30));
     QByteArray bytes;
@@ -66,16 +59,14 @@ std::string BmpBytes(int width, int height)
 
 class SkinArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device rd;
         folder_ = std::filesystem::temp_directory_path() / ("zavivu-skin-" + std::to_string(rd()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    std::filesystem::path Write(const std::string& bytes)
-    {
+    std::filesystem::path Write(const std::string& bytes) {
         const auto path = folder_ / kSkinArchiveName;
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
@@ -83,10 +74,9 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(SkinArchiveTest, FindsEntriesByExactName)
-{
-    const auto path = Write(BuildArchive({{"skin3BM.bmp", "day"}, {"skin3B1.bmp", "night"},
-                                          {"skin3BM.bmp", "second copy"}, {"empty.bmp", ""}}));
+TEST_F(SkinArchiveTest, FindsEntriesByExactName) {
+    const auto path = Write(BuildArchive(
+        {{"skin3BM.bmp", "day"}, {"skin3B1.bmp", "night"}, {"skin3BM.bmp", "second copy"}, {"empty.bmp", ""}}));
     struct Case {
         const char* name;
         int result;
@@ -94,11 +84,8 @@ TEST_F(SkinArchiveTest, FindsEntriesByExactName)
     };
     const Case cases[] = {
         {"skin3BM.bmp", kSkinOk, "day"},  // the first of two equal names wins
-        {"skin3B1.bmp", kSkinOk, "night"},
-        {"empty.bmp", kSkinOk, ""},
-        {"SKIN3BM.BMP", kSkinEntryNotFound, ""},
-        {"skin3B3.bmp", kSkinEntryNotFound, ""},
-        {"", kSkinEntryNotFound, ""},
+        {"skin3B1.bmp", kSkinOk, "night"},       {"empty.bmp", kSkinOk, ""},   {"SKIN3BM.BMP", kSkinEntryNotFound, ""},
+        {"skin3B3.bmp", kSkinEntryNotFound, ""}, {"", kSkinEntryNotFound, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> data{1, 2, 3};
@@ -107,14 +94,12 @@ TEST_F(SkinArchiveTest, FindsEntriesByExactName)
     }
 }
 
-TEST_F(SkinArchiveTest, NamesAreStoredScrambled)
-{
+TEST_F(SkinArchiveTest, NamesAreStoredScrambled) {
     const std::string bytes = BuildArchive({{"skin3BM.bmp", "x"}});
     EXPECT_EQ(bytes.find("skin3BM"), std::string::npos);
 }
 
-TEST_F(SkinArchiveTest, DamagedArchivesGiveACodeWithoutCrashing)
-{
+TEST_F(SkinArchiveTest, DamagedArchivesGiveACodeWithoutCrashing) {
     const std::string good = BuildArchive({{"a.bmp", "AAAA"}, {"b.bmp", "BBBBBBBB"}});
     const std::size_t secondRecord = 8 + 16 + 8 + 5 + 4;  // header, table, first record
     const auto patch32 = [](std::string s, std::size_t at, std::int32_t v) {
@@ -161,15 +146,13 @@ TEST_F(SkinArchiveTest, DamagedArchivesGiveACodeWithoutCrashing)
     }
 }
 
-TEST_F(SkinArchiveTest, MissingArchive)
-{
+TEST_F(SkinArchiveTest, MissingArchive) {
     std::vector<std::uint8_t> data;
     EXPECT_EQ(ReadSkinEntry(folder_ / "absent.dat", "a.bmp", data), kSkinArchiveNotFound);
     EXPECT_EQ(ReadSkinEntry("", "a.bmp", data), kSkinArchiveNotFound);
 }
 
-TEST_F(SkinArchiveTest, LoadSkinBitmap)
-{
+TEST_F(SkinArchiveTest, LoadSkinBitmap) {
     const auto path = Write(BuildArchive({{"skin3CM.bmp", BmpBytes(7, 5)}, {"broken.bmp", "not a bitmap"}}));
     QImage image;
     EXPECT_EQ(LoadSkinBitmap(&image, path, "skin3CM.bmp"), kSkinOk);

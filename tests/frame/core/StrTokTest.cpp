@@ -15,8 +15,7 @@ struct Options {
 };
 
 // All tokens of `text` ("<null>" ends the list), and the text as it reads afterwards.
-std::vector<std::string> Tokens(std::string& text, const char* delimiters, Options o)
-{
+std::vector<std::string> Tokens(std::string& text, const char* delimiters, Options o) {
     CStrTok tok;
     tok.m_bDelimitersAsTokens = o.delimitersAsTokens;
     tok.m_bDelimitersAsEmptyTokens = o.keepEmpty;
@@ -24,15 +23,13 @@ std::vector<std::string> Tokens(std::string& text, const char* delimiters, Optio
     std::vector<std::string> out;
     for (char* t = tok.First(text.data(), delimiters); t != nullptr; t = tok.Next(delimiters)) {
         out.emplace_back(t);
-        if (out.size() > 20)
-            break;  // a tokenizer that never ends
+        if (out.size() > 20) break;  // a tokenizer that never ends
     }
     tok.Reset();
     return out;
 }
 
-TEST(CStrTokTest, TokenTable)
-{
+TEST(CStrTokTest, TokenTable) {
     struct Case {
         const char* name;
         const char* text;
@@ -62,8 +59,7 @@ TEST(CStrTokTest, TokenTable)
     }
 }
 
-TEST(CStrTokTest, TextIsRestoredAfterTheLastToken)
-{
+TEST(CStrTokTest, TextIsRestoredAfterTheLastToken) {
     std::string text = "a,,b,";
     CStrTok tok;
     EXPECT_STREQ(tok.First(text.data(), ","), "a");
@@ -73,8 +69,7 @@ TEST(CStrTokTest, TextIsRestoredAfterTheLastToken)
     EXPECT_EQ(tok.Next(","), nullptr) << "stays exhausted";
 }
 
-TEST(CStrTokTest, ChangingTheDelimiterSetKeepsThePreviousDelimiter)
-{
+TEST(CStrTokTest, ChangingTheDelimiterSetKeepsThePreviousDelimiter) {
     std::string text = "12,34;56";
     CStrTok tok;
     EXPECT_STREQ(tok.First(text.data(), ","), "12");
@@ -83,8 +78,7 @@ TEST(CStrTokTest, ChangingTheDelimiterSetKeepsThePreviousDelimiter)
     EXPECT_EQ(tok.Next(";"), nullptr);
 }
 
-TEST(CStrTokTest, SetTextRestoresTheOldTextBeforeMovingOn)
-{
+TEST(CStrTokTest, SetTextRestoresTheOldTextBeforeMovingOn) {
     std::string first = "a b c";
     std::string second = "x y";
     CStrTok tok;
@@ -99,8 +93,7 @@ TEST(CStrTokTest, SetTextRestoresTheOldTextBeforeMovingOn)
     EXPECT_EQ(tok.Next(" "), nullptr);
 }
 
-TEST(CStrTokTest, NoTextGivesNull)
-{
+TEST(CStrTokTest, NoTextGivesNull) {
     CStrTok tok;
     EXPECT_EQ(tok.Next(","), nullptr);
     EXPECT_EQ(tok.First(nullptr, ","), nullptr);

@@ -12,8 +12,7 @@ namespace {
 
 const std::string kDeg = "\u00B0";
 
-TEST(TextFormatTest, FormatLatLon)
-{
+TEST(TextFormatTest, FormatLatLon) {
     struct Case {
         const char* name;
         std::int32_t value;
@@ -38,8 +37,7 @@ TEST(TextFormatTest, FormatLatLon)
     }
 }
 
-TEST(TextFormatTest, FormatLatLonNeverOverrunsASmallBuffer)
-{
+TEST(TextFormatTest, FormatLatLonNeverOverrunsASmallBuffer) {
     char buffer[8];
     std::memset(buffer, 'x', sizeof(buffer));
     const int n = FormatLatLon(35123456, buffer, 6, false);
@@ -48,8 +46,7 @@ TEST(TextFormatTest, FormatLatLonNeverOverrunsASmallBuffer)
     EXPECT_EQ(buffer[6], 'x');
 }
 
-TEST(TextFormatTest, FormatDuration)
-{
+TEST(TextFormatTest, FormatDuration) {
     struct Case {
         const char* name;
         float distance, speed;
@@ -68,16 +65,14 @@ TEST(TextFormatTest, FormatDuration)
         {"hours and minutes", 15.0f, 10.0f, "1 hr 30 min"},
         {"speed too small for a time", 1000.0f, 1e-30f, ".............. "},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FormatDuration(c.distance, c.speed), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.distance, c.speed), c.text) << c.name;
 
     char small[6];
     FormatDuration(600.0f, 10.0f, small, sizeof(small));
     EXPECT_STREQ(small, "2 d 1");
 }
 
-TEST(TextFormatTest, FormatDistance)
-{
+TEST(TextFormatTest, FormatDistance) {
     struct Case {
         const char* name;
         bool metric;
@@ -104,34 +99,29 @@ TEST(TextFormatTest, FormatDistance)
     }
 }
 
-TEST(TextFormatTest, FormatDistanceIgnoresTheUserLocale)
-{
+TEST(TextFormatTest, FormatDistanceIgnoresTheUserLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
     bool km = false;
     FormatDistance(false, km, 12.34);
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_STREQ(ShortTextBuffer, "12.3");
 }
 
-TEST(TextFormatTest, CutBeforeBracket)
-{
+TEST(TextFormatTest, CutBeforeBracket) {
     struct Case {
         const char* in;
         const char* out;
     };
     const Case cases[] = {
-        {"World [2]", "World"}, {"[2]", "[2]"}, {"a[2]", "a[2]"}, {"World", "World"},
+        {"World [2]", "World"}, {"[2]", "[2]"}, {"a[2]", "a[2]"},   {"World", "World"},
         {"ab[1]", "a"},         {"", ""},       {"A [1] [2]", "A"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CutBeforeBracket(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(CutBeforeBracket(c.in), c.out) << c.in;
 }
 
-TEST(TextFormatTest, SocketErrorText)
-{
+TEST(TextFormatTest, SocketErrorText) {
     struct Case {
         int code;
         const char* text;
@@ -145,23 +135,19 @@ TEST(TextFormatTest, SocketErrorText)
         {5, "Error #: 5"},
         {-1, "Error #: -1"},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(SocketErrorText(c.code), c.text) << c.code;
+    for (const Case& c : cases) EXPECT_STREQ(SocketErrorText(c.code), c.text) << c.code;
 }
 
 class DateToUnixTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* tz = std::getenv("TZ");
         hadTz_ = tz != nullptr;
-        if (hadTz_)
-            savedTz_ = tz;
+        if (hadTz_) savedTz_ = tz;
         setenv("TZ", "UTC0", 1);
         tzset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (hadTz_)
             setenv("TZ", savedTz_.c_str(), 1);
         else
@@ -172,8 +158,7 @@ protected:
     std::string savedTz_;
 };
 
-TEST_F(DateToUnixTimeTest, OneSecondAfterMidnightOfTheDate)
-{
+TEST_F(DateToUnixTimeTest, OneSecondAfterMidnightOfTheDate) {
     struct Case {
         const char* name;
         double dateTime;

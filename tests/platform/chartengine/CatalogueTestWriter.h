@@ -46,17 +46,17 @@ inline void WriteCatalogue(const std::filesystem::path& file, const std::vector<
     using detail::Record;
     const std::string ut = "\x1f", ft = "\x1e";
     std::string bytes = Record(true, {
-        {"0000", "0000;&   " + std::string("CATALOG") + ut + "0001CATD" + ft},
-        {"0001", "0100;&   DDF RECORD IDENTIFIER" + ut + ut + ft},
-        {"CATD", "1600;&   Catalogue Directory field" + ut +
-                     "RCNM!RCID!FILE!LFIL!VOLM!IMPL!SLAT!WLON!NLAT!ELON!CRCS!COMT" + ut +
-                     "(A(2),I(10),3A,A(3),4R,2A)" + ft},
-    });
+                                         {"0000", "0000;&   " + std::string("CATALOG") + ut + "0001CATD" + ft},
+                                         {"0001", "0100;&   DDF RECORD IDENTIFIER" + ut + ut + ft},
+                                         {"CATD", "1600;&   Catalogue Directory field" + ut +
+                                                      "RCNM!RCID!FILE!LFIL!VOLM!IMPL!SLAT!WLON!NLAT!ELON!CRCS!COMT" +
+                                                      ut + "(A(2),I(10),3A,A(3),4R,2A)" + ft},
+                                     });
     std::uint16_t id = 1;
     for (const CatalogueFile& f : files) {
         std::string rid = {static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)};
-        std::string catd = "CD" + detail::Number(id, 10) + f.file + ut + ut + "V01X01" + ut + "BIN" + ut + ut + ut + ut +
-                           f.crc + ut + ut + ft;
+        std::string catd = "CD" + detail::Number(id, 10) + f.file + ut + ut + "V01X01" + ut + "BIN" + ut + ut + ut +
+                           ut + f.crc + ut + ut + ft;
         bytes += Record(false, {{"0001", rid + ft}, {"CATD", catd}});
         ++id;
     }

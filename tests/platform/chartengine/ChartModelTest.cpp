@@ -8,7 +8,12 @@
 using namespace chartengine;
 
 TEST(ChartModelTest, GuidTextRoundTripsAndRejectsMalformedText) {
-    struct Case { const char* name; const char* text; bool valid; const char* canonical; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool valid;
+        const char* canonical;
+    };
     const Case cases[] = {
         {"product family", "{4C0D7C80-BE95-11D2-8D71-008048C219D3}", true, "{4C0D7C80-BE95-11D2-8D71-008048C219D3}"},
         {"lower case", "{4c0d7c80-be95-11d2-8d71-008048c219d3}", true, "{4C0D7C80-BE95-11D2-8D71-008048C219D3}"},
@@ -22,7 +27,9 @@ TEST(ChartModelTest, GuidTextRoundTripsAndRejectsMalformedText) {
     for (const Case& c : cases) {
         auto guid = GuidFromString(c.text);
         EXPECT_EQ(guid.has_value(), c.valid) << c.name;
-        if (guid && c.canonical) { EXPECT_EQ(GuidToString(*guid), c.canonical) << c.name; }
+        if (guid && c.canonical) {
+            EXPECT_EQ(GuidToString(*guid), c.canonical) << c.name;
+        }
     }
     // The first group is the GUID structure's little-endian 32-bit value.
     auto g = GuidFromString(kS57ProductFamilyGuid);
@@ -80,15 +87,17 @@ TEST(ChartModelTest, ObjectQueriesWithAndWithoutIndexAgree) {
                   Box(9, -5, -5, 5, 5)};
     ds.objects.push_back(ChartObject{});  // no geometry: never found by area
     ds.objects.back().id = 11;
-    struct Case { const char* name; GeoRect rect; std::vector<std::uint32_t> expected; };
+    struct Case {
+        const char* name;
+        GeoRect rect;
+        std::vector<std::uint32_t> expected;
+    };
     auto rect = [](double s, double w, double n, double e) {
         return GeoRect{geodesy::LatToUnits(s), geodesy::LonToUnits(w), geodesy::LatToUnits(n), geodesy::LonToUnits(e)};
     };
     const Case cases[] = {
-        {"one box", rect(10.5, 10.5, 10.6, 10.6), {0}},
-        {"across the antimeridian", rect(9, 179, 12, -179), {1, 2}},
-        {"around the origin", rect(-1, -1, 1, 1), {3}},
-        {"nothing", rect(40, 40, 41, 41), {}},
+        {"one box", rect(10.5, 10.5, 10.6, 10.6), {0}}, {"across the antimeridian", rect(9, 179, 12, -179), {1, 2}},
+        {"around the origin", rect(-1, -1, 1, 1), {3}}, {"nothing", rect(40, 40, 41, 41), {}},
         {"empty rect", GeoRect::Empty(), {}},
     };
     for (const Case& c : cases) {
@@ -117,10 +126,10 @@ TEST(ChartModelTest, WorldWideBoxesAreIndexed) {
         return o;
     };
     Dataset ds;
-    ds.objects = {object(1, {south, kMin, north, kMax}),        // the whole world
-                  object(2, {south, kMin, north, kMin + 1000}), // along the western edge
-                  object(3, {south, kMax - 1000, north, kMax}), // along the eastern edge
-                  object(4, {north - 1000, kMin, north, kMax}), // around the north pole
+    ds.objects = {object(1, {south, kMin, north, kMax}),         // the whole world
+                  object(2, {south, kMin, north, kMin + 1000}),  // along the western edge
+                  object(3, {south, kMax - 1000, north, kMax}),  // along the eastern edge
+                  object(4, {north - 1000, kMin, north, kMax}),  // around the north pole
                   object(5, {south, kMin, south + 1000, kMax})};
     // Enough small boxes all over the world for a tree of several levels.
     for (std::uint32_t i = 0; i < 400; ++i) {

@@ -19,18 +19,33 @@ protected:
 };
 
 TEST_F(ChartStoreTest, DatabaseNamesAreCheckedBeforeTheyBecomePaths) {
-    struct Case { const char* name; bool valid; };
+    struct Case {
+        const char* name;
+        bool valid;
+    };
     const Case cases[] = {
-        {"World", true}, {"(S57 HARBOUR)", true}, {"Professional+", true}, {"Demo_2.v1", true},
-        {"", false}, {"../x", false}, {"a/b", false}, {"a\\b", false}, {".hidden", false},
-        {"x..y", false}, {" lead", false}, {"trail ", false}, {"semi;colon", false},
+        {"World", true},
+        {"(S57 HARBOUR)", true},
+        {"Professional+", true},
+        {"Demo_2.v1", true},
+        {"", false},
+        {"../x", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {".hidden", false},
+        {"x..y", false},
+        {" lead", false},
+        {"trail ", false},
+        {"semi;colon", false},
         {"0123456789012345678901234567890123456789012345678901234567890123456789", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsValidDatabaseName(c.name), c.valid) << c.name;
         auto path = DatabasePath(c.name);
         EXPECT_EQ(path.has_value(), c.valid) << c.name;
-        if (path) { EXPECT_EQ(path->parent_path(), home_.Path() / "Charts") << c.name; }
+        if (path) {
+            EXPECT_EQ(path->parent_path(), home_.Path() / "Charts") << c.name;
+        }
     }
     for (const char* cell : {"US4MD81M", "A", "ZZ5DEMO1"}) EXPECT_TRUE(IsValidCellName(cell)) << cell;
     for (const char* cell : {"", "US4MD81MX", "us4md81m", "../ETC", "A B"}) EXPECT_FALSE(IsValidCellName(cell)) << cell;
@@ -78,7 +93,9 @@ TEST_F(ChartStoreTest, DatasetRoundTripsThroughTheStore) {
             EXPECT_EQ(a.attributes[k].value, b.attributes[k].value);
         }
         EXPECT_EQ(std::isnan(a.depth), std::isnan(b.depth));
-        if (!std::isnan(a.depth)) { EXPECT_DOUBLE_EQ(a.depth, b.depth); }
+        if (!std::isnan(a.depth)) {
+            EXPECT_DOUBLE_EQ(a.depth, b.depth);
+        }
         EXPECT_EQ(a.slaves, b.slaves);
         EXPECT_EQ(a.masters, b.masters);  // rebuilt from the slaves on load
         EXPECT_EQ(a.bounds.west, b.bounds.west);
@@ -138,7 +155,8 @@ TEST_F(ChartStoreTest, CancelledOrFailedWriteLeavesTheStoreAsItWas) {
     }
     int polls = 0;
     std::string error;
-    EXPECT_FALSE(store.WriteDataset(newer, [&] { return ++polls > 3; }, &error));
+    EXPECT_FALSE(store.WriteDataset(
+        newer, [&] { return ++polls > 3; }, &error));
     EXPECT_EQ(error, "cancelled");
     auto info = store.FindDataset(kDemoCellName);
     ASSERT_TRUE(info);

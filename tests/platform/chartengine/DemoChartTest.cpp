@@ -30,8 +30,8 @@ TEST(DemoChartTest, DemoDatabaseOpensWithEveryClassOfAHarbourApproach) {
         // Every attribute is one the dictionary knows.
         for (const Attribute& a : o.attributes) EXPECT_TRUE(dict.FindAttribute(a.code)) << c->acronym;
     }
-    for (const char* need : {"DEPARE", "DEPCNT", "SOUNDG", "COALNE", "LNDARE", "FAIRWY", "BOYLAT", "BCNSPP",
-                             "LIGHTS", "WRECKS", "OBSTRN", "CBLSUB", "M_COVR"})
+    for (const char* need : {"DEPARE", "DEPCNT", "SOUNDG", "COALNE", "LNDARE", "FAIRWY", "BOYLAT", "BCNSPP", "LIGHTS",
+                             "WRECKS", "OBSTRN", "CBLSUB", "M_COVR"})
         EXPECT_TRUE(classes.count(need)) << need;
 
     // Soundings carry depths; the sector lights hang on the beacon.

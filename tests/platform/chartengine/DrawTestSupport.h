@@ -37,8 +37,8 @@ inline std::vector<UnitPoint> Box(double w, double s, double e, double n) {
 constexpr double kBuoyLon = 0.07, kBuoyLat = 50.05;
 constexpr double kLandLon = 0.015, kShallowLon = 0.04, kDeepLon = 0.085, kTestLat = 50.03;
 
-inline DatasetPtr MakeDataset(const std::string& cell = "ZZ4TEST1", double west = 0.0, double east = 0.1,
-                              int band = 4, int cscl = 50000) {
+inline DatasetPtr MakeDataset(const std::string& cell = "ZZ4TEST1", double west = 0.0, double east = 0.1, int band = 4,
+                              int cscl = 50000) {
     auto d = std::make_shared<Dataset>();
     d->guid = GuidFromName(cell);
     d->databaseName = "Test";
@@ -52,12 +52,11 @@ inline DatasetPtr MakeDataset(const std::string& cell = "ZZ4TEST1", double west 
     d->coverage.push_back(cov);
     const double w = west, e = east, span = east - west;
     d->objects.push_back(MakeObject(1, 71, Primitive::Area, Box(w, 50.0, w + 0.3 * span, 50.1)));
-    d->objects.push_back(MakeObject(2, 42, Primitive::Area, Box(w + 0.3 * span, 50.0, w + 0.5 * span, 50.1),
-                                    {{87, "0"}, {88, "5"}}));
-    d->objects.push_back(MakeObject(3, 42, Primitive::Area, Box(w + 0.5 * span, 50.0, e, 50.1),
-                                    {{87, "20"}, {88, "50"}}));
     d->objects.push_back(
-        MakeObject(4, 30, Primitive::Line, {U(w + 0.3 * span, 50.0), U(w + 0.3 * span, 50.1)}));
+        MakeObject(2, 42, Primitive::Area, Box(w + 0.3 * span, 50.0, w + 0.5 * span, 50.1), {{87, "0"}, {88, "5"}}));
+    d->objects.push_back(
+        MakeObject(3, 42, Primitive::Area, Box(w + 0.5 * span, 50.0, e, 50.1), {{87, "20"}, {88, "50"}}));
+    d->objects.push_back(MakeObject(4, 30, Primitive::Line, {U(w + 0.3 * span, 50.0), U(w + 0.3 * span, 50.1)}));
     d->objects.push_back(MakeObject(5, 17, Primitive::Point, {U(w + 0.7 * span, 50.05)},
                                     {{4, "2"}, {36, "1"}, {75, "3"}, {116, "No 1 Test"}}));
     d->objects.push_back(MakeObject(6, 153, Primitive::Point, {U(w + 0.9 * span, 50.08)}, {{179, "2"}, {187, "3"}}));

@@ -33,9 +33,12 @@ TEST_F(EngineObjectsTest, OpenValidatesNamesBeforeTheyBecomePaths) {
         HRESULT expected;
     };
     const Case cases[] = {
-        {"Demo", S_OK},          {"", S_OK},  // the default database
-        {"Missing", E_FAIL},     {"../Demo", E_INVALIDARG},
-        {"/tmp/Demo", E_INVALIDARG}, {"..", E_INVALIDARG},
+        {"Demo", S_OK},
+        {"", S_OK},  // the default database
+        {"Missing", E_FAIL},
+        {"../Demo", E_INVALIDARG},
+        {"/tmp/Demo", E_INVALIDARG},
+        {"..", E_INVALIDARG},
     };
     for (const Case& c : cases) {
         GeoDatabase db;

@@ -88,8 +88,8 @@ TEST(ObjectDatesTest, PresenceOnADayOrSpan) {
     const std::vector<Attribute> summer = {{kAttrPERSTA, "--0401"}, {kAttrPEREND, "--1031"}};
     const std::vector<Attribute> monthEnd = {{kAttrPERSTA, "---25"}, {kAttrPEREND, "----05"}};
     const std::vector<Attribute> leapDay = {{kAttrPERSTA, "--0229"}, {kAttrPEREND, "--0229"}};
-    const std::vector<Attribute> laidOut = {{kAttrDATSTA, "20240601"}, {kAttrDATEND, "20241231"},
-                                            {kAttrPERSTA, "--1101"}, {kAttrPEREND, "--0331"}};
+    const std::vector<Attribute> laidOut = {
+        {kAttrDATSTA, "20240601"}, {kAttrDATEND, "20241231"}, {kAttrPERSTA, "--1101"}, {kAttrPEREND, "--0331"}};
     const Case cases[] = {
         {"no dates", {}, jun15, true},
         {"ended the day before", {{kAttrDATEND, "20240614"}}, jun15, false},
@@ -127,7 +127,10 @@ TEST(ObjectDatesTest, PresenceOnADayOrSpan) {
         {"dates inside season: too late", laidOut, on(2025, 1, 10), false},
         {"dates allow, season does not", laidOut, on(2024, 7, 10), false},
         {"span reaching into the dates", {{kAttrDATSTA, "20240620"}}, DaySpan{Day(2024, 6, 1), Day(2024, 6, 20)}, true},
-        {"span ending before the dates", {{kAttrDATSTA, "20240620"}}, DaySpan{Day(2024, 6, 1), Day(2024, 6, 19)}, false},
+        {"span ending before the dates",
+         {{kAttrDATSTA, "20240620"}},
+         DaySpan{Day(2024, 6, 1), Day(2024, 6, 19)},
+         false},
         {"span reaching into the season", summer, DaySpan{Day(2024, 3, 1), Day(2024, 4, 1)}, true},
         {"span between seasons", summer, DaySpan{Day(2024, 11, 1), Day(2025, 3, 31)}, false},
         {"all time-limited objects", laidOut, DaySpan{Day(1900, 1, 1), Day(3000, 1, 1)}, true},
@@ -153,15 +156,20 @@ TEST(ObjectDatesTest, DaySpanOfTheDrawingProperties) {
     const Case cases[] = {
         {"nothing set", {}, std::nullopt},
         {"display date", {{13, jun15noon}}, std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
-        {"display date late in the day", {{13, Day(2024, 6, 15) + 0.99999}}, std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
+        {"display date late in the day",
+         {{13, Day(2024, 6, 15) + 0.99999}},
+         std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
         {"display date 0 is no date", {{13, 0.0}}, std::nullopt},
         {"UTC date alone decides nothing", {{63, jun15noon}}, std::nullopt},
         {"window", {{51, 2.0}, {52, 401769.0}}, std::pair<std::int64_t, std::int64_t>{2, 401769}},
-        {"window over the display date", {{13, jun15noon}, {51, 45000.25}, {52, 45010.75}},
+        {"window over the display date",
+         {{13, jun15noon}, {51, 45000.25}, {52, 45010.75}},
          std::pair<std::int64_t, std::int64_t>{45000, 45010}},
         {"window of one moment", {{51, jun15noon}, {52, jun15noon}}, std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
         {"window start only", {{13, jun15noon}, {51, 45000.0}}, std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
-        {"window reversed", {{13, jun15noon}, {51, 45010.0}, {52, 45000.0}}, std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
+        {"window reversed",
+         {{13, jun15noon}, {51, 45010.0}, {52, 45000.0}},
+         std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
         {"window of zeros", {{13, jun15noon}, {51, 0.0}, {52, 0.0}}, std::pair{Day(2024, 6, 15), Day(2024, 6, 15)}},
         {"window out of range", {{51, 2.0}, {52, 1e12}}, std::nullopt},
     };
@@ -262,7 +270,9 @@ TEST(ObjectDatesTest, DrawingAndPickingFollowTheDisplayDate) {
         {"June 2024", {{13, at(2024, 6, 30)}}, {104}},
         {"July 2024", {{13, at(2024, 7, 1)}}, {102, 104}},
         {"December 2024", {{13, at(2024, 12, 24)}}, {102, 103, 104}},
-        {"window of all time-limited objects", {{13, at(2024, 6, 30)}, {51, 2.0}, {52, 401769.0}}, {101, 102, 103, 104}},
+        {"window of all time-limited objects",
+         {{13, at(2024, 6, 30)}, {51, 2.0}, {52, 401769.0}},
+         {101, 102, 103, 104}},
         {"window of a summer voyage", {{13, at(2024, 1, 15)}, {51, at(2024, 6, 20)}, {52, at(2024, 7, 2)}}, {102, 104}},
     };
     for (const Case& c : cases) {

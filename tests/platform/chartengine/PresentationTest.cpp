@@ -18,8 +18,8 @@ TEST(PresentationTest, ColourTokenPositions) {
         const char* token;
         int position;
     };
-    const Case cases[] = {{"NODTA", 0}, {"CHBLK", 2}, {"LANDF", 22}, {"DEPDW", 28}, {"UIBCK", 47},
-                          {"RES04", 61}, {"BKAJ1", 61}, {"BKAJ2", 62}, {"LAND2", 63}, {"nodta", -1}, {"XXXXX", -1}};
+    const Case cases[] = {{"NODTA", 0},  {"CHBLK", 2},  {"LANDF", 22}, {"DEPDW", 28}, {"UIBCK", 47}, {"RES04", 61},
+                          {"BKAJ1", 61}, {"BKAJ2", 62}, {"LAND2", 63}, {"nodta", -1}, {"XXXXX", -1}};
     for (const Case& c : cases) EXPECT_EQ(ColourTokenIndex(c.token), c.position) << c.token;
     EXPECT_EQ(ColourTokenName(63), "LAND2");
     EXPECT_EQ(PaletteName(3), "Dusk");
@@ -86,8 +86,8 @@ TEST(PresentationTest, ScaleBandsOfTheBuiltInTable) {
         std::uint32_t scale;
         std::uint32_t band;
     };
-    const Case cases[] = {{20000000, 7}, {5000001, 7}, {5000000, 8}, {2000000, 8}, {800000, 1},
-                          {200000, 2},   {100000, 3},  {50000, 4},   {20000, 4},   {8000, 5},   {3000, 6}, {0, 6}};
+    const Case cases[] = {{20000000, 7}, {5000001, 7}, {5000000, 8}, {2000000, 8}, {800000, 1}, {200000, 2},
+                          {100000, 3},   {50000, 4},   {20000, 4},   {8000, 5},    {3000, 6},   {0, 6}};
     for (const Case& c : cases) EXPECT_EQ(ScaleBandCode(c.scale), c.band) << c.scale;
     EXPECT_EQ(ScaleBandLimit({}, 4, 200000, 1), 100000u);
     EXPECT_EQ(ScaleBandLimit({}, 4, 1000, 1), 50000u);
@@ -97,8 +97,8 @@ TEST(PresentationTest, ScaleBandsOfTheBuiltInTable) {
 }
 
 TEST(PresentationTest, PriorityIndexAndCategories) {
-    const PriorityIndex index({{75, kMaskPoint, 28, 0}, {42, kMaskArea, 1, 0}, {129, kMask3DPoints, 20, 0},
-                               {42, kMaskArea, 3, 0}});
+    const PriorityIndex index(
+        {{75, kMaskPoint, 28, 0}, {42, kMaskArea, 1, 0}, {129, kMask3DPoints, 20, 0}, {42, kMaskArea, 3, 0}});
     EXPECT_EQ(index.PriorityOf(75, kMaskPoint), 28);
     EXPECT_FALSE(index.PriorityOf(75, kMaskLine).has_value());
     EXPECT_EQ(index.PriorityOf(42, kMaskArea), 3);  // the later entry wins

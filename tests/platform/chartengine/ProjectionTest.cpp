@@ -91,7 +91,8 @@ TEST(ProjectionTest, WindowRectToGeoRect) {
         const ViewTransform v(Init(c.lat, c.lon, 100000), c.rotation, 800, 600);
         const GeoRect g = v.WindowRectToGeoRect(QRectF(0, 0, 800, 600));
         EXPECT_EQ(g.CrossesAntimeridian(), c.crosses) << c.name;
-        for (const QPointF& corner : {QPointF(0, 0), QPointF(800, 0), QPointF(0, 600), QPointF(800, 600), QPointF(400, 300)})
+        for (const QPointF& corner :
+             {QPointF(0, 0), QPointF(800, 0), QPointF(0, 600), QPointF(800, 600), QPointF(400, 300)})
             EXPECT_TRUE(g.Contains(v.WindowToPosition(corner))) << c.name;
     }
 }

@@ -78,17 +78,18 @@ struct BadFile {
 };
 
 const BadFile kBadFiles[] = {
-    {"Text", [](const fs::path& f) { WriteBytes(f, "Chart list of the Chesapeake Bay\nUS4MD81M\n"); },
-     "not an SQLite", false},
+    {"Text", [](const fs::path& f) { WriteBytes(f, "Chart list of the Chesapeake Bay\nUS4MD81M\n"); }, "not an SQLite",
+     false},
     {"RandomBytes", [](const fs::path& f) { WriteBytes(f, RandomBytes(8192, 7)); }, "not an SQLite", false},
     {"Empty", [](const fs::path& f) { WriteBytes(f, ""); }, "empty", true},
-    {"ShortHeader", [](const fs::path& f) { WriteBytes(f, std::string("SQLite format 3\0", 16)); },
-     "not an SQLite", false},
+    {"ShortHeader", [](const fs::path& f) { WriteBytes(f, std::string("SQLite format 3\0", 16)); }, "not an SQLite",
+     false},
     {"HeaderThenGarbage",
-     [](const fs::path& f) { WriteBytes(f, std::string("SQLite format 3\0", 16) + RandomBytes(8192 - 16, 11)); },
-     "", false},
+     [](const fs::path& f) { WriteBytes(f, std::string("SQLite format 3\0", 16) + RandomBytes(8192 - 16, 11)); }, "",
+     false},
     {"EmptySqlite", [](const fs::path& f) { Sql(f, "CREATE TABLE t(x); DROP TABLE t;"); }, "without tables", true},
-    {"Foreign", [](const fs::path& f) { Sql(f, "CREATE TABLE tracks(id, lat, lon); INSERT INTO tracks VALUES(1, 38.9, -76.4);"); },
+    {"Foreign",
+     [](const fs::path& f) { Sql(f, "CREATE TABLE tracks(id, lat, lon); INSERT INTO tracks VALUES(1, 38.9, -76.4);"); },
      "another program", false},
     {"ForeignWal",
      [](const fs::path& f) { Sql(f, "PRAGMA journal_mode=WAL; CREATE TABLE log(line); INSERT INTO log VALUES('x');"); },
@@ -96,8 +97,9 @@ const BadFile kBadFiles[] = {
     // Tables named like the store's, but another program's application id.
     {"ForeignId",
      [](const fs::path& f) {
-         Sql(f, "PRAGMA application_id=305419896; PRAGMA user_version=1; "
-                "CREATE TABLE meta(k); CREATE TABLE datasets(d); CREATE TABLE objects(o);");
+         Sql(f,
+             "PRAGMA application_id=305419896; PRAGMA user_version=1; "
+             "CREATE TABLE meta(k); CREATE TABLE datasets(d); CREATE TABLE objects(o);");
      },
      "another program", false},
     {"NewerSchema",
@@ -195,10 +197,9 @@ TEST_F(RefusedDatabaseFilesTest, GoodStoresStillOpen) {
     MakeStore(fresh);
     std::string bytes = ReadBytes(fresh);
     ASSERT_GE(bytes.size(), 100u);
-    const auto id = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[68]) << 24 |
-                                               static_cast<unsigned char>(bytes[69]) << 16 |
-                                               static_cast<unsigned char>(bytes[70]) << 8 |
-                                               static_cast<unsigned char>(bytes[71]));
+    const auto id = static_cast<std::uint32_t>(
+        static_cast<unsigned char>(bytes[68]) << 24 | static_cast<unsigned char>(bytes[69]) << 16 |
+        static_cast<unsigned char>(bytes[70]) << 8 | static_cast<unsigned char>(bytes[71]));
     EXPECT_EQ(id, static_cast<std::uint32_t>(ChartStore::kApplicationId));
 
     const fs::path older = charts_ / "Older.db";

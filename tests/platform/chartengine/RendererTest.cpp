@@ -109,8 +109,10 @@ TEST(RendererTest, CategoryBaseLeavesOutBuoys) {
         const QPointF at = f.view.PositionToWindow(U(kBuoyLon, kBuoyLat));
         const QRgb above = image.pixel(at.toPoint() + QPoint(0, -6)) & 0xFFFFFF;
         const QRgb water = Probe(image, f.view, kDeepLon, kTestLat);
-        if (category == 0) EXPECT_EQ(above, water);
-        else EXPECT_EQ(above, r.colours[CHRED] & 0xFFFFFF) << category;
+        if (category == 0)
+            EXPECT_EQ(above, water);
+        else
+            EXPECT_EQ(above, r.colours[CHRED] & 0xFFFFFF) << category;
     }
 }
 

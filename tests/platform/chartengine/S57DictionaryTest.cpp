@@ -7,7 +7,12 @@ using namespace chartengine;
 TEST(S57DictionaryTest, ClassesAndAttributesFromGdalTables) {
     const S57Dictionary& d = S57Dictionary::Instance();
     ASSERT_TRUE(d.IsLoaded()) << "gdal-data's S-57 tables are needed";
-    struct Case { const char* acronym; std::uint16_t code; std::uint8_t kinds; char type; };
+    struct Case {
+        const char* acronym;
+        std::uint16_t code;
+        std::uint8_t kinds;
+        char type;
+    };
     const Case classes[] = {
         {"DEPARE", 42, kGeometryLine | kGeometryArea, 'G'},
         {"SOUNDG", 129, kGeometryPoint | kGeometry3DPoints, 'G'},
@@ -29,8 +34,12 @@ TEST(S57DictionaryTest, ClassesAndAttributesFromGdalTables) {
     EXPECT_EQ(codes.size(), d.ClassCount());
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
 
-    struct AttrCase { const char* acronym; std::uint16_t code; char type; };
-    const AttrCase attributes[] = {{"DRVAL1", 87, 'F'}, {"COLOUR", 75, 'L'}, {"CATLAM", 36, 'E'},
+    struct AttrCase {
+        const char* acronym;
+        std::uint16_t code;
+        char type;
+    };
+    const AttrCase attributes[] = {{"DRVAL1", 87, 'F'},  {"COLOUR", 75, 'L'},  {"CATLAM", 36, 'E'},
                                    {"OBJNAM", 116, 'S'}, {"SCAMIN", 133, 'I'}, {"NOBJNM", 301, 'S'}};
     for (const AttrCase& c : attributes) {
         const AttributeInfo* a = d.FindAttribute(c.acronym);
@@ -48,7 +57,10 @@ TEST(S57DictionaryTest, ClassesAndAttributesFromGdalTables) {
 }
 
 TEST(S57DictionaryTest, CsvLinesSplitWithQuotes) {
-    struct Case { const char* line; std::vector<std::string> fields; };
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;
+    };
     const Case cases[] = {
         {"1,abc,DEF", {"1", "abc", "DEF"}},
         {"2,\"a, b\",X\r", {"2", "a, b", "X"}},

@@ -60,8 +60,10 @@ using FileSet = std::vector<std::pair<std::string, fs::path>>;
 void Place(const fs::path& folder, const FileSet& files) {
     fs::create_directories(folder);
     for (const auto& [name, source] : files) {
-        if (source.empty()) std::ofstream(folder / name, std::ios::binary);
-        else fs::copy_file(source, folder / name);
+        if (source.empty())
+            std::ofstream(folder / name, std::ios::binary);
+        else
+            fs::copy_file(source, folder / name);
     }
 }
 
@@ -141,24 +143,40 @@ TEST_F(S57FaultyCellTest, AnUpdateThatCannotBeAppliedRefusesTheCellOrEndsTheUpda
     };
     const Case cases[] = {
         {"random bytes as .002",
-         {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Real("US4MD81M.001")},
-          {"US4MD81M.002", Faulty() / "update-garbage.002"}, {"US4MD81M.003", Real("US4MD81M.003")}},
-         "US4MD81M.002", "damaged", 1},
+         {{"US4MD81M.000", Real("US4MD81M.000")},
+          {"US4MD81M.001", Real("US4MD81M.001")},
+          {"US4MD81M.002", Faulty() / "update-garbage.002"},
+          {"US4MD81M.003", Real("US4MD81M.003")}},
+         "US4MD81M.002",
+         "damaged",
+         1},
         {".002 missing beside .003",
-         {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Real("US4MD81M.001")},
+         {{"US4MD81M.000", Real("US4MD81M.000")},
+          {"US4MD81M.001", Real("US4MD81M.001")},
           {"US4MD81M.003", Real("US4MD81M.003")}},
-         "US4MD81M.002", "missing", 1},
+         "US4MD81M.002",
+         "missing",
+         1},
         {"empty .002",
-         {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Real("US4MD81M.001")}, {"US4MD81M.002", {}},
+         {{"US4MD81M.000", Real("US4MD81M.000")},
+          {"US4MD81M.001", Real("US4MD81M.001")},
+          {"US4MD81M.002", {}},
           {"US4MD81M.003", Real("US4MD81M.003")}},
-         "US4MD81M.002", "empty", 1},
+         "US4MD81M.002",
+         "empty",
+         1},
         {"update 3 named .002",
-         {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Real("US4MD81M.001")},
+         {{"US4MD81M.000", Real("US4MD81M.000")},
+          {"US4MD81M.001", Real("US4MD81M.001")},
           {"US4MD81M.002", Real("US4MD81M.003")}},
-         "US4MD81M.002", "out of order", 1},
+         "US4MD81M.002",
+         "out of order",
+         1},
         {"an update that crashes the reader",
          {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Faulty() / "update-crashes-reader.001"}},
-         "US4MD81M.001", "crashed", 0},
+         "US4MD81M.001",
+         "crashed",
+         0},
     };
     const fs::path stored = StoredCompleteChart("stored");
     const std::string before = Sha256(stored);
@@ -184,8 +202,8 @@ TEST_F(S57FaultyCellTest, AnUpdateThatCannotBeAppliedRefusesTheCellOrEndsTheUpda
         EXPECT_TRUE(result & kDatasetPartial) << result;
         ASSERT_TRUE(kept.errors.count(c.failedFile)) << kept.AllErrors();
         EXPECT_NE(kept.errors[c.failedFile].find(c.reason), std::string::npos) << kept.AllErrors();
-        const std::string holds = c.keptUpdate ? "holds update " + std::to_string(c.keptUpdate) + " only"
-                                               : std::string("holds no update");
+        const std::string holds =
+            c.keptUpdate ? "holds update " + std::to_string(c.keptUpdate) + " only" : std::string("holds no update");
         EXPECT_NE(kept.messages.find(holds), std::string::npos) << kept.messages;
         auto info = Stored(db, "US4MD81M");
         ASSERT_TRUE(info);
@@ -198,10 +216,12 @@ TEST_F(S57FaultyCellTest, AnUpdateThatCannotBeAppliedRefusesTheCellOrEndsTheUpda
 TEST_F(S57FaultyCellTest, AReaderCrashEndsOnlyItsCell) {
     // The crashing cell comes first; the good one after it still imports.
     const fs::path root = home_.Path() / "set";
-    Place(root / "A", {{"US4MD81N.000", Real("US4MD81M.000")},
-                       {"US4MD81N.001", Faulty() / "update-crashes-reader.001"}});
-    Place(root / "B", {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Real("US4MD81M.001")},
-                       {"US4MD81M.002", Real("US4MD81M.002")}, {"US4MD81M.003", Real("US4MD81M.003")}});
+    Place(root / "A",
+          {{"US4MD81N.000", Real("US4MD81M.000")}, {"US4MD81N.001", Faulty() / "update-crashes-reader.001"}});
+    Place(root / "B", {{"US4MD81M.000", Real("US4MD81M.000")},
+                       {"US4MD81M.001", Real("US4MD81M.001")},
+                       {"US4MD81M.002", Real("US4MD81M.002")},
+                       {"US4MD81M.003", Real("US4MD81M.003")}});
     // Temporary files go to a folder of this test, to see that a reader that dies leaves none.
     const fs::path tmp = home_.Path() / "tmp";
     fs::create_directories(tmp);
@@ -211,8 +231,10 @@ TEST_F(S57FaultyCellTest, AReaderCrashEndsOnlyItsCell) {
     Events events;
     const fs::path db = home_.Path() / "set.db";
     EXPECT_EQ(Import(root, db, events), 0);
-    if (oldTmp) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (oldTmp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
     ASSERT_TRUE(events.results.count("US4MD81N"));
     EXPECT_LT(events.results["US4MD81N"], 0);
@@ -230,11 +252,11 @@ TEST_F(S57FaultyCellTest, CatalogueChecksumsAreCheckedBeforeReading) {
     };
     struct Case {
         const char* name;
-        const char* wrongFile;   // listed with a wrong CRC, or null
-        bool listsMissingUpdate; // the catalogue lists a .004 that is not there
-        const char* failedFile;  // null: imported whole
+        const char* wrongFile;    // listed with a wrong CRC, or null
+        bool listsMissingUpdate;  // the catalogue lists a .004 that is not there
+        const char* failedFile;   // null: imported whole
         const char* reason;
-        int keptUpdate;          // with the option; -1: refused even so (a bad base cell)
+        int keptUpdate;  // with the option; -1: refused even so (a bad base cell)
     };
     const Case cases[] = {
         {"every checksum right", nullptr, false, nullptr, nullptr, 3},
@@ -247,8 +269,10 @@ TEST_F(S57FaultyCellTest, CatalogueChecksumsAreCheckedBeforeReading) {
         SCOPED_TRACE(c.name);
         const fs::path set = home_.Path() / ("exchange" + std::to_string(++n));
         const fs::path root = set / "ENC_ROOT";
-        Place(root / "US4MD81M", {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Real("US4MD81M.001")},
-                                  {"US4MD81M.002", Real("US4MD81M.002")}, {"US4MD81M.003", Real("US4MD81M.003")}});
+        Place(root / "US4MD81M", {{"US4MD81M.000", Real("US4MD81M.000")},
+                                  {"US4MD81M.001", Real("US4MD81M.001")},
+                                  {"US4MD81M.002", Real("US4MD81M.002")},
+                                  {"US4MD81M.003", Real("US4MD81M.003")}});
         std::vector<charttest::CatalogueFile> listed;
         for (const char* f : {"US4MD81M.000", "US4MD81M.001", "US4MD81M.002", "US4MD81M.003"}) {
             std::string crc = crcOf(f);

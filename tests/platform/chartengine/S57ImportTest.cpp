@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <set>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "ChartTestSupport.h"
@@ -73,7 +73,11 @@ protected:
 TEST(S57CatalogueTest, CatalogueIsFoundInTheFolderOrItsEncRoot) {
     charttest::TempProgramFolder home;
     const fs::path base = home.Path();
-    struct Case { const char* name; std::vector<const char*> files; const char* expected; };
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;
+        const char* expected;
+    };
     const Case cases[] = {
         {"031 in the folder", {"a/CATALOG.031"}, "a"},
         {"030 and 031 in the folder", {"b/CATALOG.030", "b/CATALOG.031"}, "b"},
@@ -97,9 +101,11 @@ TEST(S57CatalogueTest, CatalogueIsFoundInTheFolderOrItsEncRoot) {
 }
 
 TEST(S57CatalogueTest, ScaleBandFollowsUsageThenScale) {
-    struct Case { int intu, cscl, band; };
-    const Case cases[] = {{4, 80000, 4}, {1, 0, 1}, {0, 3000000, 1}, {0, 500000, 2}, {0, 100000, 3},
-                          {0, 50000, 4}, {0, 12000, 5}, {0, 2500, 6}, {0, 0, 0}, {9, 12000, 5}};
+    struct Case {
+        int intu, cscl, band;
+    };
+    const Case cases[] = {{4, 80000, 4}, {1, 0, 1},     {0, 3000000, 1}, {0, 500000, 2}, {0, 100000, 3},
+                          {0, 50000, 4}, {0, 12000, 5}, {0, 2500, 6},    {0, 0, 0},      {9, 12000, 5}};
     for (const Case& c : cases) EXPECT_EQ(ScaleBandOf(c.intu, c.cscl), c.band) << c.intu << " " << c.cscl;
 }
 
@@ -112,15 +118,18 @@ TEST_F(S57ImportTest, ClassCountsMatchGdal) {
     const std::string cell = (charttest::RealCellFolder() / "US4MD81M.000").string();
     RunCommand("'" + tool + "' import '" + charttest::RealCellFolder().string() + "' --db '" + db.string() + "'");
     const std::string ours = RunCommand("'" + tool + "' classes '" + db.string() + "'");
-    const std::string ogr = RunCommand("ogrinfo -ro -so -al -oo UPDATES=APPLY -oo SPLIT_MULTIPOINT=ON '" + cell + "' 2>/dev/null");
+    const std::string ogr =
+        RunCommand("ogrinfo -ro -so -al -oo UPDATES=APPLY -oo SPLIT_MULTIPOINT=ON '" + cell + "' 2>/dev/null");
     ASSERT_FALSE(ogr.empty()) << "ogrinfo (gdal-bin) is needed for this test";
 
     std::map<std::string, long> expected, actual;
     std::istringstream in(ogr);
     std::string line, layer;
     while (std::getline(in, line)) {
-        if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
-        else if (line.rfind("Feature Count: ", 0) == 0 && layer != "DSID") expected[layer] = std::stol(line.substr(15));
+        if (line.rfind("Layer name: ", 0) == 0)
+            layer = line.substr(12);
+        else if (line.rfind("Feature Count: ", 0) == 0 && layer != "DSID")
+            expected[layer] = std::stol(line.substr(15));
     }
     std::istringstream mine(ours);
     std::string acronym;
@@ -137,7 +146,8 @@ TEST_F(S57ImportTest, ClassCountsMatchGdal) {
         const auto at = dsid.find(field);
         ASSERT_NE(at, std::string::npos) << field;
         const std::string value = dsid.substr(at + std::strlen(field), dsid.find('\n', at) - at - std::strlen(field));
-        const std::string label = std::string(field).find("EDTN") != std::string::npos ? "Edition: " : "Compilation scale: ";
+        const std::string label =
+            std::string(field).find("EDTN") != std::string::npos ? "Edition: " : "Compilation scale: ";
         EXPECT_NE(info.find(label + value + "\n"), std::string::npos) << label << value << "\n" << info;
     }
 #endif

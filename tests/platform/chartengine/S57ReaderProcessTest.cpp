@@ -82,7 +82,9 @@ TEST(S57ReaderProcessTest, AReaderThatGoesWrongGivesAnErrorForTheCell) {
         {"runs past its limit", "exec sleep 600", std::chrono::milliseconds(300), "time limit"},
         {"fails with a message", "echo 'no S-57 tables' >&2; exit 3", std::chrono::minutes(2),
          "exit code 3): no S-57 tables"},
-        {"ends as a sanitizer's report does", "printf '==1==ERROR: AddressSanitizer: SEGV\\nSUMMARY: AddressSanitizer: SEGV in f\\n==1==ABORTING\\n' >&2; exit 1",
+        {"ends as a sanitizer's report does",
+         "printf '==1==ERROR: AddressSanitizer: SEGV\\nSUMMARY: AddressSanitizer: SEGV in f\\n==1==ABORTING\\n' >&2; "
+         "exit 1",
          std::chrono::minutes(2), "crashed reading AB123456.000 (exit code 1): SUMMARY: AddressSanitizer: SEGV in f"},
         {"answers something else", "printf 'junk' > \"$2\"", std::chrono::minutes(2), "not an answer"},
         {"answer cut short", "printf 'ZVS57RD1\\001' > \"$2\"", std::chrono::minutes(2), "cut short"},

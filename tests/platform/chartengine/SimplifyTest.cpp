@@ -50,7 +50,8 @@ TEST(SimplifyTest, NeighbouringAreasLeaveNoGap) {
     // white picture, no white pixel may show between them.
     const ViewTransform view = View(7.3);
     std::vector<QPointF> boundary;  // south to north, x wiggling around 0
-    for (int k = 0; k <= 600; ++k) boundary.emplace_back(std::sin(k * 0.7) * 9.0 + std::sin(k * 0.05) * 40.0, -300.0 + k);
+    for (int k = 0; k <= 600; ++k)
+        boundary.emplace_back(std::sin(k * 0.7) * 9.0 + std::sin(k * 0.05) * 40.0, -300.0 + k);
     std::vector<QPointF> west = {{-500, 300}, {-500, -300}}, east = {{500, -300}, {500, 300}};
     west.insert(west.end(), boundary.begin(), boundary.end());
     west.push_back(west.front());

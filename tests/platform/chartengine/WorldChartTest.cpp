@@ -46,13 +46,23 @@ TEST(WorldChartTest, LandLiesAtTheShorelines) {
     const std::uint16_t lndare = S57Dictionary::Instance().FindClass("LNDARE")->code;
     const std::uint16_t coalne = S57Dictionary::Instance().FindClass("COALNE")->code;
 
-    struct Case { const char* name; double lat, lon; bool land; };
+    struct Case {
+        const char* name;
+        double lat, lon;
+        bool land;
+    };
     const Case cases[] = {
-        {"central Africa", 5, 20, true},     {"Australia", -25, 134, true},  {"Brazil", -10, -50, true},
-        {"Siberia", 65, 100, true},          {"Chukotka (east of 180)", 66, -172, true},
-        {"Greenland", 72, -40, true},        {"mid Atlantic", 30, -40, false},
-        {"central Pacific", 0, -150, false}, {"Indian Ocean", -30, 80, false},
-        {"Antarctica", -80, 30, true},       {"Southern Ocean", -55, 0, false},
+        {"central Africa", 5, 20, true},
+        {"Australia", -25, 134, true},
+        {"Brazil", -10, -50, true},
+        {"Siberia", 65, 100, true},
+        {"Chukotka (east of 180)", 66, -172, true},
+        {"Greenland", 72, -40, true},
+        {"mid Atlantic", 30, -40, false},
+        {"central Pacific", 0, -150, false},
+        {"Indian Ocean", -30, 80, false},
+        {"Antarctica", -80, 30, true},
+        {"Southern Ocean", -55, 0, false},
     };
     for (const Case& c : cases) {
         const UnitPoint p = geodesy::ToUnits({c.lat, c.lon});

@@ -13,20 +13,15 @@ constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();  // 180 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 // Rectangle from degrees: south, west, north, east.
-GeoRect Rect(double s, double w, double n, double e)
-{
+GeoRect Rect(double s, double w, double n, double e) {
     return {LatToUnits(s), LonToUnits(w), LatToUnits(n), LonToUnits(e)};
 }
 
-UnitPoint Pt(double lat, double lon)
-{
-    return ToUnits({lat, lon});
-}
+UnitPoint Pt(double lat, double lon) { return ToUnits({lat, lon}); }
 
 }  // namespace
 
-TEST(GeoRect, Contains)
-{
+TEST(GeoRect, Contains) {
     const GeoRect ordinary = Rect(50.0, -5.0, 55.0, 10.0);
     const GeoRect across = Rect(-20.0, 170.0, 10.0, -170.0);  // across the 180th meridian
     const GeoRect world{-static_cast<std::int32_t>(kUnitsPer90Degrees), kMin,
@@ -61,12 +56,10 @@ TEST(GeoRect, Contains)
         {"world, north pole", world, Pt(90.0, 33.0), true},
         {"empty", empty, Pt(0.0, 0.0), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.rect.Contains(c.p), c.inside) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(c.rect.Contains(c.p), c.inside) << c.name;
 }
 
-TEST(GeoRect, Intersects)
-{
+TEST(GeoRect, Intersects) {
     const GeoRect across = Rect(-20.0, 170.0, 10.0, -170.0);
     struct Case {
         const char* name;
@@ -84,8 +77,10 @@ TEST(GeoRect, Intersects)
         {"across and ordinary west of 180", across, Rect(0, 160, 5, 175), true},
         {"across and ordinary in the gap", across, Rect(0, -160, 5, 160), false},
         {"across and ordinary spanning the gap", across, Rect(0, -169, 5, 169), false},
-        {"across and ordinary up to the largest unit", across,
-         {LatToUnits(0), LonToUnits(100), LatToUnits(5), kMax}, true},
+        {"across and ordinary up to the largest unit",
+         across,
+         {LatToUnits(0), LonToUnits(100), LatToUnits(5), kMax},
+         true},
         {"across and across, other latitudes", across, Rect(20, 179, 30, -179), false},
         {"across and across, always share 180", across, Rect(0, 179, 5, -179), true},
         {"across and across, wide", across, Rect(0, 10, 5, -10), true},
@@ -97,8 +92,7 @@ TEST(GeoRect, Intersects)
     }
 }
 
-TEST(GeoRect, IncludeGrowsWithoutCreatingACrossing)
-{
+TEST(GeoRect, IncludeGrowsWithoutCreatingACrossing) {
     GeoRect r = GeoRect::Empty();
     EXPECT_TRUE(r.IsEmpty());
     r.Include(Pt(10.0, 20.0));
@@ -117,8 +111,7 @@ TEST(GeoRect, IncludeGrowsWithoutCreatingACrossing)
     EXPECT_EQ(r.north, LatToUnits(12.0));
 }
 
-TEST(GeoRect, IncludeKeepsAnExistingCrossingAndClosesTheNearerSide)
-{
+TEST(GeoRect, IncludeKeepsAnExistingCrossingAndClosesTheNearerSide) {
     GeoRect r = Rect(0.0, 170.0, 5.0, -170.0);
     r.Include(Pt(1.0, 175.0));  // already inside
     EXPECT_EQ(r.west, LonToUnits(170.0));
@@ -137,8 +130,7 @@ TEST(GeoRect, IncludeKeepsAnExistingCrossingAndClosesTheNearerSide)
     EXPECT_TRUE(r.Contains(Pt(0.0, 180.0)));
 }
 
-TEST(GeoCover, UnionOfRectanglesEitherSideOf180)
-{
+TEST(GeoCover, UnionOfRectanglesEitherSideOf180) {
     // A cover split at the 180th meridian, as a chart across it is stored.
     GeoCover cover;
     cover.rects.push_back(Rect(-10.0, 175.0, 0.0, 180.0 - 1e-7));

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace geodesy;
@@ -20,13 +20,9 @@ constexpr double kNmTolerance = 1e-6;
 constexpr double kDegTolerance = 1e-7;
 
 // Difference of two angles (degrees) the short way round the circle.
-double AngleDiff(double a, double b)
-{
-    return std::abs(std::remainder(a - b, 360.0));
-}
+double AngleDiff(double a, double b) { return std::abs(std::remainder(a - b, 360.0)); }
 
-std::string Num(double v)
-{
+std::string Num(double v) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
@@ -34,9 +30,7 @@ std::string Num(double v)
 
 // Runs `tool args` on one input line and returns the numbers it printed. Fails the
 // test with a clear message when the tool is not installed or does not answer.
-std::vector<double> RunTool(const std::string& tool, const std::string& args,
-                            const std::string& input)
-{
+std::vector<double> RunTool(const std::string& tool, const std::string& args, const std::string& input) {
     const std::string probe = "command -v " + tool + " >/dev/null 2>&1";
     if (std::system(probe.c_str()) != 0) {
         ADD_FAILURE() << tool << " not found on PATH: install the package geographiclib-tools "
@@ -52,8 +46,7 @@ std::vector<double> RunTool(const std::string& tool, const std::string& args,
     }
     std::string out;
     char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr)
-        out += buf;
+    while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
     const int status = pclose(pipe);
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         ADD_FAILURE() << command << " failed: " << out;
@@ -130,12 +123,10 @@ const DirectCase kDirect[] = {
 
 }  // namespace
 
-TEST(GreatCircle, InverseAgreesWithGeodSolve)
-{
+TEST(GreatCircle, InverseAgreesWithGeodSolve) {
     for (const PairCase& c : kPairs) {
         const auto tool = RunTool("GeodSolve", "-i",
-                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.to.lat) +
-                                      " " + Num(c.to.lon));
+                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.to.lat) + " " + Num(c.to.lon));
         ASSERT_EQ(tool.size(), 3u) << c.name;  // azi1 azi2 s12
         const Inverse inv = GreatCircleInverse(c.from, c.to);
         EXPECT_NEAR(inv.distanceNm, tool[2] / kMetresPerNauticalMile, kNmTolerance) << c.name;
@@ -148,12 +139,11 @@ TEST(GreatCircle, InverseAgreesWithGeodSolve)
     }
 }
 
-TEST(GreatCircle, DirectAgreesWithGeodSolve)
-{
+TEST(GreatCircle, DirectAgreesWithGeodSolve) {
     for (const DirectCase& c : kDirect) {
         const auto tool = RunTool("GeodSolve", "",
-                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.courseDeg) +
-                                      " " + Num(c.distanceNm * kMetresPerNauticalMile));
+                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.courseDeg) + " " +
+                                      Num(c.distanceNm * kMetresPerNauticalMile));
         ASSERT_EQ(tool.size(), 3u) << c.name;  // lat2 lon2 azi2
         const LatLon to = GreatCircleDirect(c.from, c.courseDeg, c.distanceNm);
         EXPECT_NEAR(to.lat, tool[0], kDegTolerance) << c.name;
@@ -163,12 +153,10 @@ TEST(GreatCircle, DirectAgreesWithGeodSolve)
     }
 }
 
-TEST(RhumbLine, InverseAgreesWithRhumbSolve)
-{
+TEST(RhumbLine, InverseAgreesWithRhumbSolve) {
     for (const PairCase& c : kPairs) {
         const auto tool = RunTool("RhumbSolve", "-i",
-                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.to.lat) +
-                                      " " + Num(c.to.lon));
+                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.to.lat) + " " + Num(c.to.lon));
         ASSERT_EQ(tool.size(), 3u) << c.name;  // azi12 s12 S12
         const Inverse inv = RhumbInverse(c.from, c.to);
         EXPECT_NEAR(inv.distanceNm, tool[1] / kMetresPerNauticalMile, kNmTolerance) << c.name;
@@ -179,12 +167,11 @@ TEST(RhumbLine, InverseAgreesWithRhumbSolve)
     }
 }
 
-TEST(RhumbLine, DirectAgreesWithRhumbSolve)
-{
+TEST(RhumbLine, DirectAgreesWithRhumbSolve) {
     for (const DirectCase& c : kDirect) {
         const auto tool = RunTool("RhumbSolve", "",
-                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.courseDeg) +
-                                      " " + Num(c.distanceNm * kMetresPerNauticalMile));
+                                  Num(c.from.lat) + " " + Num(c.from.lon) + " " + Num(c.courseDeg) + " " +
+                                      Num(c.distanceNm * kMetresPerNauticalMile));
         ASSERT_EQ(tool.size(), 3u) << c.name;  // lat2 lon2 S12
         const LatLon to = RhumbDirect(c.from, c.courseDeg, c.distanceNm);
         if (std::isnan(tool[1])) {
@@ -200,18 +187,14 @@ TEST(RhumbLine, DirectAgreesWithRhumbSolve)
     }
 }
 
-TEST(Geodesy, PublishedWgs84Distances)
-{
+TEST(Geodesy, PublishedWgs84Distances) {
     // Quarter meridian 10 001 965.729 m; one degree of the equator a x pi / 180.
     EXPECT_NEAR(GreatCircleInverse({0.0, 0.0}, {90.0, 0.0}).distanceNm, 10001965.7293 / 1852.0, 1e-6);
-    EXPECT_NEAR(GreatCircleInverse({0.0, 0.0}, {0.0, 1.0}).distanceNm,
-                6378137.0 * kPi / 180.0 / 1852.0, 1e-6);
-    EXPECT_NEAR(RhumbInverse({0.0, 0.0}, {0.0, 1.0}).distanceNm, 6378137.0 * kPi / 180.0 / 1852.0,
-                1e-6);
+    EXPECT_NEAR(GreatCircleInverse({0.0, 0.0}, {0.0, 1.0}).distanceNm, 6378137.0 * kPi / 180.0 / 1852.0, 1e-6);
+    EXPECT_NEAR(RhumbInverse({0.0, 0.0}, {0.0, 1.0}).distanceNm, 6378137.0 * kPi / 180.0 / 1852.0, 1e-6);
 }
 
-TEST(Geodesy, IdenticalPointsGiveZeroDistanceAndCourse)
-{
+TEST(Geodesy, IdenticalPointsGiveZeroDistanceAndCourse) {
     const PairCase cases[] = {
         {"ordinary", {54.3, 10.1}, {54.3, 10.1}},
         {"180 east and west are one meridian", {10.0, 180.0}, {10.0, -180.0}},
@@ -227,8 +210,7 @@ TEST(Geodesy, IdenticalPointsGiveZeroDistanceAndCourse)
     }
 }
 
-TEST(RhumbLine, InverseTakesTheShorterWayRoundInLongitude)
-{
+TEST(RhumbLine, InverseTakesTheShorterWayRoundInLongitude) {
     const Inverse east = RhumbInverse({10.0, 179.5}, {10.0, -179.5});
     EXPECT_NEAR(east.courseDeg, 90.0, 1e-9);
     EXPECT_LT(east.distanceNm, 60.0);
@@ -237,8 +219,7 @@ TEST(RhumbLine, InverseTakesTheShorterWayRoundInLongitude)
     EXPECT_NEAR(west.distanceNm, east.distanceNm, 1e-9);
 }
 
-TEST(RhumbLine, DirectPastThePoleStopsAtThePole)
-{
+TEST(RhumbLine, DirectPastThePoleStopsAtThePole) {
     struct Case {
         const char* name;
         LatLon from;

@@ -20,8 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-TEST(GeodesyUnits, LongitudeToUnits)
-{
+TEST(GeodesyUnits, LongitudeToUnits) {
     struct Case {
         const char* name;
         double degrees;
@@ -45,12 +44,10 @@ TEST(GeodesyUnits, LongitudeToUnits)
         {"NaN is not a position", kNaN, 0},
         {"infinity is not a position", kInf, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LonToUnits(c.degrees), c.units) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(LonToUnits(c.degrees), c.units) << c.name;
 }
 
-TEST(GeodesyUnits, LatitudeToUnits)
-{
+TEST(GeodesyUnits, LatitudeToUnits) {
     struct Case {
         const char* name;
         double degrees;
@@ -67,12 +64,10 @@ TEST(GeodesyUnits, LatitudeToUnits)
         {"0.6 unit south", -0.6 * kUnitDeg, -1},
         {"NaN is not a position", kNaN, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LatToUnits(c.degrees), c.units) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(LatToUnits(c.degrees), c.units) << c.name;
 }
 
-TEST(GeodesyUnits, UnitsToDegreesEdgeValues)
-{
+TEST(GeodesyUnits, UnitsToDegreesEdgeValues) {
     EXPECT_EQ(UnitsToDegrees(kMin), -180.0);
     EXPECT_EQ(UnitsToDegrees(k90), 90.0);
     EXPECT_EQ(UnitsToDegrees(-k90), -90.0);
@@ -81,14 +76,11 @@ TEST(GeodesyUnits, UnitsToDegreesEdgeValues)
     EXPECT_EQ(UnitsToDegrees(1), kUnitDeg);
 }
 
-TEST(GeodesyUnits, UnitsRoundTripExactly)
-{
+TEST(GeodesyUnits, UnitsRoundTripExactly) {
     const std::int32_t lons[] = {kMin, kMin + 1, -k90 - 1, -1, 0, 1, 123456789, k90, kMax - 1, kMax};
-    for (std::int32_t u : lons)
-        EXPECT_EQ(LonToUnits(UnitsToDegrees(u)), u) << "longitude units " << u;
+    for (std::int32_t u : lons) EXPECT_EQ(LonToUnits(UnitsToDegrees(u)), u) << "longitude units " << u;
     const std::int32_t lats[] = {-k90, -k90 + 1, -7, 0, 7, 987654321, k90 - 1, k90};
-    for (std::int32_t u : lats)
-        EXPECT_EQ(LatToUnits(UnitsToDegrees(u)), u) << "latitude units " << u;
+    for (std::int32_t u : lats) EXPECT_EQ(LatToUnits(UnitsToDegrees(u)), u) << "latitude units " << u;
 
     const UnitPoint p{-2000000000, -1000000000};
     const UnitPoint q = ToUnits(FromUnits(p));
@@ -96,20 +88,17 @@ TEST(GeodesyUnits, UnitsRoundTripExactly)
     EXPECT_EQ(q.lat, p.lat);
 }
 
-TEST(GeodesyUnits, DegreesRoundTripWithinHalfUnit)
-{
+TEST(GeodesyUnits, DegreesRoundTripWithinHalfUnit) {
     const double lons[] = {-179.99999999, -123.456789, -0.000001, 12.3456789, 179.9999, 359.5, -720.25};
     for (double d : lons) {
         const double back = UnitsToDegrees(LonToUnits(d));
         EXPECT_LE(std::abs(std::remainder(back - d, 360.0)), 0.5 * kUnitDeg) << "longitude " << d;
     }
     const double lats[] = {-89.9999999, -45.5, 0.123456789, 60.0, 89.99999999};
-    for (double d : lats)
-        EXPECT_LE(std::abs(UnitsToDegrees(LatToUnits(d)) - d), 0.5 * kUnitDeg) << "latitude " << d;
+    for (double d : lats) EXPECT_LE(std::abs(UnitsToDegrees(LatToUnits(d)) - d), 0.5 * kUnitDeg) << "latitude " << d;
 }
 
-TEST(GeodesyUnits, NormalizeLonAndCourse)
-{
+TEST(GeodesyUnits, NormalizeLonAndCourse) {
     struct Case {
         const char* name;
         double in;

@@ -117,10 +117,8 @@ TEST(TcpLineClientConnectTest, FailuresLeaveTheClientClosed) {
         int port;
     };
     const Case refused[] = {
-        {"host name", "localhost", 10110},
-        {"too many parts", "127.0.0.1.1", 10110},
-        {"port zero", "127.0.0.1", 0},
-        {"port too big", "127.0.0.1", 70000},
+        {"host name", "localhost", 10110}, {"too many parts", "127.0.0.1.1", 10110},
+        {"port zero", "127.0.0.1", 0},     {"port too big", "127.0.0.1", 70000},
         {"empty address", "", 10110},
     };
     for (const Case& c : refused) {

@@ -37,7 +37,8 @@ TEST(AlsaSoundOutputTest, NullDeviceTakesEveryFrameAndFinishes) {
         std::size_t done = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (done < total && std::chrono::steady_clock::now() < deadline) {
-            const long taken = output.Write(samples.data() + done * std::size_t(format.BytesPerFrame()), total - done, 50, error);
+            const long taken =
+                output.Write(samples.data() + done * std::size_t(format.BytesPerFrame()), total - done, 50, error);
             ASSERT_GE(taken, 0) << error;
             done += std::size_t(taken);
         }
@@ -52,9 +53,7 @@ TEST(AlsaSoundOutputTest, NullDeviceTakesEveryFrameAndFinishes) {
 TEST(AlsaSoundOutputTest, PlayerOnTheNullDeviceCompletesTheSound) {
     testing_win::TempFolder folder;
     const auto file = folder / "alarm.wav";
-    {
-        std::ofstream(file, std::ios::binary) << soundtest::SimpleWave({1, 22050, 16}, soundtest::Ramp16(4410, 1));
-    }
+    { std::ofstream(file, std::ios::binary) << soundtest::SimpleWave({1, 22050, 16}, soundtest::Ramp16(4410, 1)); }
     platform::AlarmSoundPlayer player([] { return std::make_unique<platform::AlsaSoundOutput>("null"); });
     ASSERT_TRUE(player.Play(file));
     ASSERT_TRUE(player.WaitUntilIdle(std::chrono::seconds(10)));

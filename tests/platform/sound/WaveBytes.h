@@ -47,8 +47,9 @@ inline std::string Riff(std::string_view chunks, std::optional<std::uint32_t> si
 
 // A plain well-formed file: fmt then data.
 inline std::string SimpleWave(const platform::WaveFormat& f, std::string_view samples) {
-    return Riff(Chunk("fmt ", FmtBody(1, unsigned(f.channels), std::uint32_t(f.sampleRate), unsigned(f.bitsPerSample))) +
-                Chunk("data", samples));
+    return Riff(
+        Chunk("fmt ", FmtBody(1, unsigned(f.channels), std::uint32_t(f.sampleRate), unsigned(f.bitsPerSample))) +
+        Chunk("data", samples));
 }
 
 // `frames` frames of 16-bit samples that differ from frame to frame, so that a lost,

@@ -43,21 +43,33 @@ TEST(WaveFileTest, ValidFilesGiveTheirFormatAndSamples) {
         {"8-bit stereo", SimpleWave({2, 11025, 8}, "\x80\x7F\x01\xFE"), {2, 11025, 8}, "\x80\x7F\x01\xFE"},
         {"LIST chunk before fmt is skipped",
          Riff(Chunk("LIST", "INFOISFT\x06\0\0\0mkwav\0"s) + kFmt16Mono + Chunk("data", kSamples16Mono)),
-         {1, 22050, 16}, kSamples16Mono},
+         {1, 22050, 16},
+         kSamples16Mono},
         // Without the pad byte the next header would be read one byte early.
         {"odd-sized unknown chunk is followed by its pad byte",
-         Riff(kFmt16Mono + Chunk("junk", "abc") + Chunk("data", kSamples16Mono)), {1, 22050, 16}, kSamples16Mono},
+         Riff(kFmt16Mono + Chunk("junk", "abc") + Chunk("data", kSamples16Mono)),
+         {1, 22050, 16},
+         kSamples16Mono},
         {"odd-sized data then a chunk after its pad byte",
-         Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", odd8) + Chunk("LIST", "INFO")), {1, 8000, 8}, odd8},
+         Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", odd8) + Chunk("LIST", "INFO")),
+         {1, 8000, 8},
+         odd8},
         {"missing pad byte at the very end is tolerated",
-         Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", odd8, false)), {1, 8000, 8}, odd8},
+         Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", odd8, false)),
+         {1, 8000, 8},
+         odd8},
         {"data before fmt", Riff(Chunk("data", kSamples16Mono) + kFmt16Mono), {1, 22050, 16}, kSamples16Mono},
         {"18-byte fmt with an empty extension",
-         Riff(Chunk("fmt ", FmtBody(1, 1, 22050, 16) + U16(0)) + Chunk("data", kSamples16Mono)), {1, 22050, 16},
+         Riff(Chunk("fmt ", FmtBody(1, 1, 22050, 16) + U16(0)) + Chunk("data", kSamples16Mono)),
+         {1, 22050, 16},
          kSamples16Mono},
         {"extensible header with PCM sub-format",
-         Riff(Chunk("fmt ", ExtensibleFmtBody(1, 2, 48000, 16)) + Chunk("data", stereo16)), {2, 48000, 16}, stereo16},
-        {"bytes after the RIFF chunk are ignored", SimpleWave({1, 22050, 16}, kSamples16Mono) + "trailing", {1, 22050, 16},
+         Riff(Chunk("fmt ", ExtensibleFmtBody(1, 2, 48000, 16)) + Chunk("data", stereo16)),
+         {2, 48000, 16},
+         stereo16},
+        {"bytes after the RIFF chunk are ignored",
+         SimpleWave({1, 22050, 16}, kSamples16Mono) + "trailing",
+         {1, 22050, 16},
          kSamples16Mono},
     };
     for (const ValidCase& c : cases) {
@@ -87,8 +99,7 @@ TEST(WaveFileTest, BadInputGivesAReasonAndNoSound) {
         {"fmt chunk too short", Riff(Chunk("fmt ", FmtBody(1, 1, 22050, 16).substr(0, 14)) + data), "too short"},
         {"float format code", Riff(Chunk("fmt ", FmtBody(3, 1, 22050, 32)) + data), "0x0003 is not PCM"},
         {"compressed format code", Riff(Chunk("fmt ", FmtBody(0x11, 1, 22050, 4)) + data), "not PCM"},
-        {"extensible with float sub-format", Riff(Chunk("fmt ", ExtensibleFmtBody(3, 1, 22050, 16)) + data),
-         "not PCM"},
+        {"extensible with float sub-format", Riff(Chunk("fmt ", ExtensibleFmtBody(3, 1, 22050, 16)) + data), "not PCM"},
         {"zero channels", Riff(Chunk("fmt ", FmtBody(1, 0, 22050, 16, 2)) + data), "zero channels"},
         {"three channels", Riff(Chunk("fmt ", FmtBody(1, 3, 22050, 16)) + Chunk("data", Ramp16(2, 3))), "3 channels"},
         {"zero sample rate", Riff(Chunk("fmt ", FmtBody(1, 1, 0, 16)) + data), "sample rate is zero"},
@@ -119,9 +130,7 @@ TEST(WaveFileTest, ReadingFromDisk) {
     std::string error;
 
     const std::string samples = Ramp16(100, 2);
-    {
-        std::ofstream(folder / "good.wav", std::ios::binary) << SimpleWave({2, 22050, 16}, samples);
-    }
+    { std::ofstream(folder / "good.wav", std::ios::binary) << SimpleWave({2, 22050, 16}, samples); }
     ASSERT_TRUE(platform::ReadWaveFile(folder / "good.wav", sound, error)) << error;
     EXPECT_EQ(Text(sound.samples), samples);
     EXPECT_DOUBLE_EQ(sound.DurationSeconds(), 100.0 / 22050);
@@ -155,9 +164,7 @@ TEST(WaveFileTest, ShippedAlarmToneIsShort16BitPcmWithoutClicks) {
     EXPECT_GT(sound.DurationSeconds(), 0.5);
     EXPECT_LE(sound.DurationSeconds(), 1.0);
 
-    auto sample = [&](std::size_t i) {
-        return std::int16_t(sound.samples[2 * i] | (sound.samples[2 * i + 1] << 8));
-    };
+    auto sample = [&](std::size_t i) { return std::int16_t(sound.samples[2 * i] | (sound.samples[2 * i + 1] << 8)); };
     int peak = 0;
     for (std::size_t i = 0; i < sound.FrameCount(); ++i) peak = std::max(peak, std::abs(int(sample(i))));
     EXPECT_GT(peak, 8000) << "audible";

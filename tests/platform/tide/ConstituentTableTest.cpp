@@ -28,7 +28,8 @@ TEST(ConstituentTable, AstronomicalArgumentsAtKnownMoments) {
     EXPECT_NEAR(origin.h, 279.696678, 1e-9);
     EXPECT_NEAR(origin.N, 259.183275, 1e-9);
     EXPECT_NEAR(origin.T, 0.0, 1e-9);  // noon UT: the mean sun on the meridian
-    const auto midnight = tide::AstronomicalArgumentsAt(tide::JulianDayFromSeconds(tide::SecondsFromCivil(2024, 3, 1, 0.0)));
+    const auto midnight =
+        tide::AstronomicalArgumentsAt(tide::JulianDayFromSeconds(tide::SecondsFromCivil(2024, 3, 1, 0.0)));
     EXPECT_NEAR(midnight.T, 180.0, 1e-6);
     // The inclination of the moon's orbit to the equator swings between 18.3 and 28.6
     // degrees with the node.
@@ -50,7 +51,8 @@ TEST(ConstituentTable, DefinitionsReproduceTheFileSpeeds) {
         EXPECT_NEAR(*speed, c.speedDeg, 2e-6) << c.name;
     }
     // The main constituents of every station are among the defined ones.
-    for (const char* name : {"M2", "S2", "N2", "K1", "O1", "K2", "P1", "Q1", "M4", "MS4", "SA", "SSA", "MSF", "L2", "2N2"})
+    for (const char* name :
+         {"M2", "S2", "N2", "K1", "O1", "K2", "P1", "Q1", "M4", "MS4", "SA", "SSA", "MSF", "L2", "2N2"})
         EXPECT_TRUE(tide::ConstituentTable::IsDefined(name)) << name;
     EXPECT_FALSE(tide::ConstituentTable::IsDefined("XYZ9"));
     EXPECT_FALSE(tide::ConstituentTable::Compute("XYZ9", 2024).has_value());
@@ -93,7 +95,8 @@ TEST(ConstituentTable, AnalogueYearTermsStayCloseToTheTables) {
             ++checked;
             const auto analogue = db->AnalogueTerms(static_cast<int>(i), year);
             const auto table = db->TableTerms(static_cast<int>(i), year);
-            EXPECT_LT(AngleDifference(analogue.equilibriumDeg, table.equilibriumDeg), 1.5) << constituents[i].name << " " << year;
+            EXPECT_LT(AngleDifference(analogue.equilibriumDeg, table.equilibriumDeg), 1.5)
+                << constituents[i].name << " " << year;
             EXPECT_NEAR(analogue.nodeFactor, table.nodeFactor, 0.05) << constituents[i].name << " " << year;
         }
     }

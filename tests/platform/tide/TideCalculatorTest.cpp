@@ -21,7 +21,7 @@ TEST(TidalHLWCalculator, RefusesMissingOrWrongStationsAndBadMoments) {
     EXPECT_EQ(db->FindByName("No such station"), nullptr);
     EXPECT_EQ(calc.SetStation(nullptr), E_POINTER);
     EXPECT_EQ(calc.SetStation(db->FindByName(kStream)), E_INVALIDARG);  // a stream station
-    const tide::TideStation foreign = *db->FindByName(kBoston);          // not one of the database's
+    const tide::TideStation foreign = *db->FindByName(kBoston);         // not one of the database's
     EXPECT_EQ(calc.SetStation(&foreign), E_INVALIDARG);
     ASSERT_EQ(calc.SetStation(db->FindByName(kBoston)), S_OK);
     EXPECT_EQ(calc.CurrentHeight(metres), OLE_E_BLANK);  // no moment yet
@@ -30,8 +30,9 @@ TEST(TidalHLWCalculator, RefusesMissingOrWrongStationsAndBadMoments) {
         int year, month, day;
         double hours;
     };
-    const Case bad[] = {{"month 13", 2024, 13, 1, 0.0}, {"February 30", 2024, 2, 30, 0.0}, {"day 0", 2024, 1, 0, 0.0},
-                        {"hour 25", 2024, 1, 1, 25.0},  {"NaN hours", 2024, 1, 1, std::nan("")}, {"year 0", 0, 1, 1, 0.0}};
+    const Case bad[] = {
+        {"month 13", 2024, 13, 1, 0.0}, {"February 30", 2024, 2, 30, 0.0},       {"day 0", 2024, 1, 0, 0.0},
+        {"hour 25", 2024, 1, 1, 25.0},  {"NaN hours", 2024, 1, 1, std::nan("")}, {"year 0", 0, 1, 1, 0.0}};
     for (const Case& c : bad) EXPECT_EQ(calc.SetDateTime(c.year, c.month, c.day, c.hours), E_INVALIDARG) << c.what;
     EXPECT_EQ(calc.SetDateTime(2024, 2, 29, 12.0), S_OK);
     EXPECT_EQ(calc.CurrentHeight(metres), S_OK);
@@ -109,12 +110,15 @@ TEST(TidalHLWCalculator, LocalTimeBaseShiftsByTheStationOffset) {
     ASSERT_EQ(gmt.HighLowWaters(gmtNext, n), S_OK);
     // Every local entry is a GMT entry of July 1st or 2nd, five hours earlier on the clock.
     for (std::size_t i = 0; i < l.written; ++i) {
-        const double localSeconds = tide::SecondsFromCivil(localDay[i].year, localDay[i].month, localDay[i].day, localDay[i].hours);
+        const double localSeconds =
+            tide::SecondsFromCivil(localDay[i].year, localDay[i].month, localDay[i].day, localDay[i].hours);
         EXPECT_EQ(localDay[i].day, 1);
         bool found = false;
         for (const auto* list : {&gmtDay, &gmtNext})
             for (const auto& e : *list)
-                if (e.year == 2024 && std::fabs(tide::SecondsFromCivil(e.year, e.month, e.day, e.hours) - 5 * 3600.0 - localSeconds) < 1.0 &&
+                if (e.year == 2024 &&
+                    std::fabs(tide::SecondsFromCivil(e.year, e.month, e.day, e.hours) - 5 * 3600.0 - localSeconds) <
+                        1.0 &&
                     e.high == localDay[i].high)
                     found = true;
         EXPECT_TRUE(found) << i;
@@ -166,7 +170,8 @@ TEST(TideStationExport, StationsBecomeTideAndStreamObjects) {
         const tide::TideStation* s = db->FindByName(o.name);  // how the tide window finds it again
         ASSERT_NE(s, nullptr) << o.name;
         EXPECT_EQ(s->recordNumber, o.recordNumber);
-        EXPECT_EQ(o.classCode, s->kind == tide::StationKind::Tide ? tide::kTideStationClass : tide::kTidalStreamStationClass);
+        EXPECT_EQ(o.classCode,
+                  s->kind == tide::StationKind::Tide ? tide::kTideStationClass : tide::kTidalStreamStationClass);
         if (o.name == kBoston) {
             sawBoston = true;
             EXPECT_EQ(o.classCode, 53362);

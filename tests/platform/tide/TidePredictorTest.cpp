@@ -18,7 +18,8 @@
 
 namespace {
 
-std::vector<tide::TideEvent> ReferenceExtremes(const tide::TideDatabase& db, const tide::TideStation& s, double from, double to) {
+std::vector<tide::TideEvent> ReferenceExtremes(const tide::TideDatabase& db, const tide::TideStation& s, double from,
+                                               double to) {
     const std::filesystem::path input =
         std::filesystem::temp_directory_path() / ("tide_reference_" + std::to_string(s.recordNumber) + ".txt");
     {
@@ -65,7 +66,8 @@ void ExpectMatched(const std::vector<tide::TideEvent>& a, const std::vector<tide
         const tide::TideEvent* match = nullptr;
         for (const auto& f : b)
             if (f.high == e.high && std::fabs(f.seconds - e.seconds) <= 300.0) match = &f;
-        ASSERT_NE(match, nullptr) << what << ": no counterpart for " << (e.high ? "high" : "low") << " at " << e.seconds;
+        ASSERT_NE(match, nullptr) << what << ": no counterpart for " << (e.high ? "high" : "low") << " at "
+                                  << e.seconds;
         EXPECT_NEAR(match->value, e.value, 0.05) << what << " at " << e.seconds;
     }
 }
@@ -79,8 +81,8 @@ TEST(TidePredictor, MonthAgreesWithTheIndependentReference) {
     const Case cases[] = {
         {"Boston, Boston Harbor, Massachusetts", 2024, 3},
         {"San Francisco, San Francisco Bay, California", 2024, 7},
-        {"Honolulu, Honolulu Harbor, Oahu Island, Hawaii", 2025, 12},  // runs into the next year
-        {"Anchorage, Knik Arm, Cook Inlet, Alaska", 2026, 9},          // large range, shallow-water terms
+        {"Honolulu, Honolulu Harbor, Oahu Island, Hawaii", 2025, 12},                // runs into the next year
+        {"Anchorage, Knik Arm, Cook Inlet, Alaska", 2026, 9},                        // large range, shallow-water terms
         {"Baltimore Harbor Approach (off Sandy Point), Maryland Current", 2024, 5},  // stream, epochs in EST
     };
     for (const Case& c : cases) {
@@ -115,11 +117,14 @@ TEST(TidePredictor, PredictsFarBeyondTheFileTables) {
         return std::fabs(predictor.ValueAt(newYear) - predictor.ValueAt(newYear - 1.0));
     };
     double largestInTables = 0.0;
-    for (int year = 2085; year <= db->LastTableYear(); ++year) largestInTables = std::max(largestInTables, stepAt(year));
+    for (int year = 2085; year <= db->LastTableYear(); ++year)
+        largestInTables = std::max(largestInTables, stepAt(year));
     EXPECT_LE(stepAt(db->LastTableYear() + 1), largestInTables + 0.02);
 
-    const auto today = predictor.Extremes(tide::SecondsFromCivil(2024, 6, 1, 0.0), tide::SecondsFromCivil(2024, 7, 1, 0.0));
-    const auto later = predictor.Extremes(tide::SecondsFromCivil(2150, 6, 1, 0.0), tide::SecondsFromCivil(2150, 7, 1, 0.0));
+    const auto today =
+        predictor.Extremes(tide::SecondsFromCivil(2024, 6, 1, 0.0), tide::SecondsFromCivil(2024, 7, 1, 0.0));
+    const auto later =
+        predictor.Extremes(tide::SecondsFromCivil(2150, 6, 1, 0.0), tide::SecondsFromCivil(2150, 7, 1, 0.0));
     ASSERT_FALSE(today.empty());
     EXPECT_NEAR(static_cast<double>(later.size()), static_cast<double>(today.size()), 4.0);
     double highest = -1e9, lowest = 1e9;
@@ -140,7 +145,8 @@ TEST(TidePredictor, SubordinateStationFollowsItsReference) {
     TIDE_REQUIRE_HARMONICS(db);
     const tide::TideStation* sub = nullptr;
     for (const auto& s : db->Stations())
-        if (!s.reference && s.offsets.highTimeMinutes != s.offsets.lowTimeMinutes && s.offsets.highLevelMultiply != 1.0) {
+        if (!s.reference && s.offsets.highTimeMinutes != s.offsets.lowTimeMinutes &&
+            s.offsets.highLevelMultiply != 1.0) {
             sub = &s;
             break;
         }

@@ -21,6 +21,6 @@ inline std::shared_ptr<const tide::TideDatabase> Harmonics() {
 }  // namespace tidetest
 
 // Skips the test when the harmonics file is not installed; else `db` is the database.
-#define TIDE_REQUIRE_HARMONICS(db)                                                  \
-    const auto db = tidetest::Harmonics();                                          \
+#define TIDE_REQUIRE_HARMONICS(db)         \
+    const auto db = tidetest::Harmonics(); \
     if (!db) GTEST_SKIP() << "no harmonics file in /usr/share/xtide (xtide-data)"

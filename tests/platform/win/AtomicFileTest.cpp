@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/win/Trace.h"
 #include "TempFolder.h"
+#include "platform/win/Trace.h"
 
 using namespace platform;
 using testing_win::TempFolder;

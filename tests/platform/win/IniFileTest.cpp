@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TempFolder.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Trace.h"
-#include "TempFolder.h"
 
 using namespace platform;
 using testing_win::TempFolder;
@@ -129,9 +129,9 @@ TEST_F(IniFileTest, RoundTripKeepsOrderCommentsAndBlankLines) {
 TEST_F(IniFileTest, WritesReplaceInPlaceAndAppendInOrder) {
     IniFile ini;
     ini.LoadFromText(kSettings);
-    ini.WriteString("SHIPDATA", "LENGTH", "135");              // keeps the stored spelling and place
-    ini.WriteInteger("ShipData", "beam", 22);                  // new key after the last key
-    ini.WriteFloat("Setup", "variation", -2.5);                // new section at the end
+    ini.WriteString("SHIPDATA", "LENGTH", "135");  // keeps the stored spelling and place
+    ini.WriteInteger("ShipData", "beam", 22);      // new key after the last key
+    ini.WriteFloat("Setup", "variation", -2.5);    // new section at the end
     ini.WriteBool("Setup", "night", true);
     ini.WriteString("NmeaPort", "lines", "one\ntwo\r\nthree");  // line breaks cannot enter the file
     const std::string expected =
@@ -194,14 +194,14 @@ TEST_F(IniFileTest, DuplicatesAndDeletion) {
 
     ini.DeleteKey("a", "K");  // every copy in the section, so the second does not surface
     EXPECT_FALSE(ini.ValueExists("A", "k"));
-    ini.EraseSection("A");    // every copy of the section
+    ini.EraseSection("A");  // every copy of the section
     EXPECT_FALSE(ini.SectionExists("A"));
     EXPECT_EQ(ini.ToText(), "");
 }
 
 TEST_F(IniFileTest, OddLinesAreKeptAndIgnored) {
     const std::string text =
-        "orphan=1\n"          // before any section: not a key
+        "orphan=1\n"  // before any section: not a key
         "[ Spaced ] trailing\n"
         "no equals sign\n"
         "=no key\n"
@@ -211,15 +211,15 @@ TEST_F(IniFileTest, OddLinesAreKeptAndIgnored) {
     EXPECT_TRUE(ini.SectionExists("spaced"));
     EXPECT_EQ(ini.Keys("Spaced"), (std::vector<std::string>{"key"}));
     EXPECT_EQ(ini.ReadString("Spaced", "key", ""), "value with  inner  spaces");
-    EXPECT_EQ(ini.ToText(),
-              "orphan=1\n[Spaced]\nno equals sign\n=no key\nkey=value with  inner  spaces\n");
+    EXPECT_EQ(ini.ToText(), "orphan=1\n[Spaced]\nno equals sign\n=no key\nkey=value with  inner  spaces\n");
 }
 
 TEST_F(IniFileTest, ReadsWindows1252FilesAndCrLfLineEnds) {
     TempFolder folder;
     const auto path = folder / "Supplementary.ini";
     // Written by an older program: Windows-1252 text and CR LF line ends.
-    ASSERT_TRUE(WriteFileAtomically(path, std::string("[Harbour]\r\nname=K\xF8" "ge\r\nunit=\xB0\r\n")));
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("[Harbour]\r\nname=K\xF8"
+                                                      "ge\r\nunit=\xB0\r\n")));
     IniFile ini(path);
     EXPECT_EQ(ini.ReadString("harbour", "name", ""), "K\xC3\xB8ge");
     EXPECT_EQ(ini.ReadString("harbour", "unit", ""), "\xC2\xB0");

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "TempFolder.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Trace.h"
-#include "TempFolder.h"
 
 using namespace platform;
 using testing_win::TempFolder;

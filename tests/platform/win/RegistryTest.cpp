@@ -4,11 +4,11 @@
 
 #include <thread>
 
+#include "TempFolder.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
-#include "TempFolder.h"
 
 using namespace platform;
 using testing_win::TempFolder;
@@ -104,7 +104,7 @@ TEST_F(RegistryTest, SubKeysAndValueNamesInStoredOrder) {
 
     EXPECT_TRUE(registry_.KeyExists(HKLM, pres + "\\CMap"));  // through its sub-key
     EXPECT_TRUE(registry_.KeyExists(HKLM, "software"));
-    EXPECT_FALSE(registry_.KeyExists(HKLM, pres + "\\CMa"));   // a prefix is no key
+    EXPECT_FALSE(registry_.KeyExists(HKLM, pres + "\\CMa"));  // a prefix is no key
     EXPECT_FALSE(registry_.KeyExists(HKCU, "SOFTWARE"));
 }
 

@@ -16,9 +16,9 @@ TEST(TextCodecTest, Utf8ValidityFollowsTheStandard) {
     const Case cases[] = {
         {"empty", "", true},
         {"ascii", "Harbour 12", true},
-        {"two-byte", "\xC3\xA9", true},               // é
-        {"three-byte", "\xE2\x82\xAC", true},         // €
-        {"four-byte", "\xF0\x9F\x9A\xA2", true},      // ship
+        {"two-byte", "\xC3\xA9", true},           // é
+        {"three-byte", "\xE2\x82\xAC", true},     // €
+        {"four-byte", "\xF0\x9F\x9A\xA2", true},  // ship
         {"lone continuation", "\x80", false},
         {"cut short", "\xE2\x82", false},
         {"overlong slash", "\xC0\xAF", false},
@@ -56,13 +56,21 @@ TEST(TextCodecTest, Windows1252ConvertsBothWays) {
 }
 
 TEST(TextCodecTest, Utf8ToWindows1252MarksWhatIsMissing) {
-    EXPECT_EQ(Utf8ToWindows1252("\xE2\x86\x92"), "?");       // arrow: not in the code page
-    EXPECT_EQ(Utf8ToWindows1252("a\xFF" "b"), "a?b");          // malformed byte
+    EXPECT_EQ(Utf8ToWindows1252("\xE2\x86\x92"), "?");  // arrow: not in the code page
+    EXPECT_EQ(Utf8ToWindows1252("a\xFF"
+                                "b"),
+              "a?b");  // malformed byte
 }
 
 TEST(TextCodecTest, ExternalTextKeepsUtf8AndDecodesTheRest) {
-    EXPECT_EQ(ExternalToUtf8("K\xC3\xB8" "benhavn"), "K\xC3\xB8" "benhavn");
-    EXPECT_EQ(ExternalToUtf8("K\xF8" "benhavn"), "K\xC3\xB8" "benhavn");
+    EXPECT_EQ(ExternalToUtf8("K\xC3\xB8"
+                             "benhavn"),
+              "K\xC3\xB8"
+              "benhavn");
+    EXPECT_EQ(ExternalToUtf8("K\xF8"
+                             "benhavn"),
+              "K\xC3\xB8"
+              "benhavn");
 }
 
 TEST(TextCodecTest, TruncateNeverSplitsACharacter) {
@@ -95,7 +103,9 @@ TEST(TextCodecTest, TruncateNeverSplitsACharacter) {
 TEST(TextCodecTest, SlotsHoldCutTextAndZeroFill) {
     std::array<char, 5> slot;
     slot.fill('#');
-    CopyToSlot(slot.data(), slot.size(), "ab\xE2\x82\xAC" "cd");  // 'ab€' needs 6 bytes with the zero
+    CopyToSlot(slot.data(), slot.size(),
+               "ab\xE2\x82\xAC"
+               "cd");  // 'ab€' needs 6 bytes with the zero
     EXPECT_EQ(std::string(slot.data(), slot.size()), std::string("ab\0\0\0", 5));
     EXPECT_EQ(ReadSlot(slot.data(), slot.size()), "ab");
 

@@ -48,12 +48,16 @@ TEST(ChartDbImportTest, DamagedUpdatesAreNamedAndNeverReportedOk) {
     };
     const Case cases[] = {
         {"random bytes as .002",
-         {{"US4MD81M.000", real / "US4MD81M.000"}, {"US4MD81M.001", real / "US4MD81M.001"},
-          {"US4MD81M.002", faulty / "update-garbage.002"}, {"US4MD81M.003", real / "US4MD81M.003"}},
-         "US4MD81M.002", 1},
+         {{"US4MD81M.000", real / "US4MD81M.000"},
+          {"US4MD81M.001", real / "US4MD81M.001"},
+          {"US4MD81M.002", faulty / "update-garbage.002"},
+          {"US4MD81M.003", real / "US4MD81M.003"}},
+         "US4MD81M.002",
+         1},
         {"an update that crashes the reader",
          {{"US4MD81M.000", real / "US4MD81M.000"}, {"US4MD81M.001", faulty / "update-crashes-reader.001"}},
-         "US4MD81M.001", 0},
+         "US4MD81M.001",
+         0},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kSampleSpacingM = 50.0;
-constexpr double kMinDepthM = 5.0;          // a 3 m draught with room under the keel
+constexpr double kMinDepthM = 5.0;  // a 3 m draught with room under the keel
 constexpr double kDangerClearanceM = 200.0;
 constexpr double kIsletClearanceM = 100.0;  // land charted as a point or a line
 
@@ -57,8 +57,8 @@ bool Covers(const Feature& f, const OGRPoint& p) {
 std::string Where(const Sample& s) {
     std::ostringstream text;
     text.precision(6);
-    text << "leg " << s.leg << " at " << std::lround(s.alongM) << " m (" << s.position.lat << ", "
-         << s.position.lon << ")";
+    text << "leg " << s.leg << " at " << std::lround(s.alongM) << " m (" << s.position.lat << ", " << s.position.lon
+         << ")";
     return text.str();
 }
 
@@ -132,7 +132,8 @@ protected:
                 inDepthArea = true;
                 if (!(f.value >= kMinDepthM)) why << "depth area from " << f.value << " m; ";
             } else if (f.layer == "LNDARE") {
-                if (Covers(f, p)) why << "land; ";
+                if (Covers(f, p))
+                    why << "land; ";
                 else if (!IsArea(*f.geometry) && MetresAtLeast(f, p, at.lat) < kIsletClearanceM)
                     why << "land charted as a point or line nearby; ";
             }
