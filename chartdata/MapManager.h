@@ -98,7 +98,7 @@ public:
     HRESULT ReloadDatabase(const std::string& name);
     std::string GetDatabaseList() const;
     const std::vector<TMapGeoDatabase>& Databases() const { return databases_; }
-    // The default chart database from the registry (HKLM SOFTWARE\C-Map\CM93v3\Enum).
+    // The default chart database from the registry (HKLM SOFTWARE\Kovire\KV93v3\Enum).
     static std::string RegistryDefaultDatabase();
 
     // --- chart views -------------------------------------------------------------

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kDefaultDatabaseKey = "SOFTWARE\\C-Map\\CM93v3\\Enum";
+constexpr const char* kDefaultDatabaseKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
 
 bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "JeppesenPRIMAR"; }
 
@@ -79,7 +79,7 @@ bool MapManager::AddBase(const std::string& name) {
         RestoreSupplementaryChoices(resolved);
         // The route-draft engine of the tide-capable products belongs to the routes
         // subsystem, which takes the plain database once it exists.
-        if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(1, 0, "C-Routes Info");
+        if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(1, 0, "K-Routes Info");
     } catch (const std::exception& e) {
         // Nothing of a failed database stays behind, also when it was already listed.
         if (!databases_.empty() && databases_.back().name == resolved &&

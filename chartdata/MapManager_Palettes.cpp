@@ -76,7 +76,7 @@ HRESULT ReadPresentationPalette(const SymbolizationPaletteRecord& record, const 
     std::string topic = s.TopicGuidText();
     if (topic == "{00000000-0000-0000-0000-000000000000}")
         topic = chartengine::GuidToString(chartengine::S52TopicGuid());
-    const std::string key = "SOFTWARE\\C-Map\\Topics\\" + topic + "\\Pres";
+    const std::string key = "SOFTWARE\\Kovire\\Topics\\" + topic + "\\Pres";
     const platform::Registry registry;
     const auto root = platform::RegistryRoot::LocalMachine;
     for (const std::string& subKey : registry.SubKeys(root, key)) {

@@ -303,7 +303,7 @@ HRESULT MapManager::ReadPriorityPage(const chartengine::GeoDatabasePtr& database
     if (!database) return E_FAIL;
     const std::string guid = database->GuidText();
     if (guid.empty()) return E_FAIL;
-    const std::string key = "SOFTWARE\\C-Map\\Topics\\" + guid + "\\Pages";
+    const std::string key = "SOFTWARE\\Kovire\\Topics\\" + guid + "\\Pages";
     std::string path = platform::Registry().ReadString(platform::RegistryRoot::LocalMachine, key, "Path").value_or("");
     if (path.empty()) return E_FAIL;
     if (path.back() != '\\' && path.back() != '/') path += '\\';

@@ -8,7 +8,7 @@
 namespace {
 
 std::string PresentationKey(const chartengine::Guid& guid) {
-    return "SOFTWARE\\C-Map\\Topics\\" + chartengine::GuidToString(guid) + "\\Pres";
+    return "SOFTWARE\\Kovire\\Topics\\" + chartengine::GuidToString(guid) + "\\Pres";
 }
 
 std::vector<std::string> RegisteredPresentations(const chartengine::Guid& guid) {
@@ -48,7 +48,7 @@ HRESULT MapManager::EnsureS52Symbolization() {
     const chartengine::Guid topic = chartengine::S52TopicGuid();
     chartengine::SymbolizationPtr symbolization;
     HRESULT hr = presentation_->CreateSymbolization(topic, "S52", resolutionA_, resolutionB_, &symbolization);
-    if (FAILED(hr)) hr = presentation_->CreateSymbolization(topic, "C-Map", resolutionA_, resolutionB_, &symbolization);
+    if (FAILED(hr)) hr = presentation_->CreateSymbolization(topic, "Kovire", resolutionA_, resolutionB_, &symbolization);
     if (FAILED(hr) || !symbolization) return FAILED(hr) ? hr : E_FAIL;
     // Listed as "S52" whichever of the two presentations made it.
     symbolizations_.push_back({symbolization, "S52", nullptr, topic});
@@ -123,7 +123,7 @@ void MapManager::SetPresentationResolution(std::uint32_t a, std::uint32_t b) {
 
 HRESULT MapManager::get_PresentationVersion(std::string* text, bool s52) {
     if (!text) return E_POINTER;
-    const std::string presentation = s52 ? "S52" : "C-Map";
+    const std::string presentation = s52 ? "S52" : "Kovire";
     const std::string key = PresentationKey(chartengine::S52TopicGuid()) + "\\" + presentation;
     platform::Registry registry;
     const auto root = platform::RegistryRoot::LocalMachine;

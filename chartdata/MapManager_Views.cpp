@@ -126,10 +126,10 @@ void MapManager::Symbs2View(IManagedView* view, const TMapViewInitialValues* val
     if (!view || symbolizations_.empty()) return;
     ViewUpdateBracket bracket(view);
 
-    // Colour-map source: the "S52" symbolizations, else the "C-Map" ones.
+    // Colour-map source: the "S52" symbolizations, else the "Kovire" ones.
     bool anyS52 = false;
     for (const TMapSymbolization& s : symbolizations_) anyS52 = anyS52 || s.name == "S52";
-    const char* sourceName = anyS52 ? "S52" : "C-Map";
+    const char* sourceName = anyS52 ? "S52" : "Kovire";
     for (const TMapSymbolization& s : symbolizations_)
         if (s.name == sourceName) view->PutObject(kObjectColourMapSource, s.symbolization);
 

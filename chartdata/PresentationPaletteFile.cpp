@@ -240,7 +240,7 @@ void WritePresentationSection(PaletteWriter& writer, const TMapSymbolization& sy
     std::array<bool, kMapPaletteCount> done{};
     std::string name;
 
-    const std::string key = "SOFTWARE\\C-Map\\Topics\\" +
+    const std::string key = "SOFTWARE\\Kovire\\Topics\\" +
                             platform::ToLowerAscii(chartengine::GuidToString(symbolization.databaseGuid)) + "\\Pres";
     const platform::Registry registry;
     for (const std::string& subKey : registry.SubKeys(platform::RegistryRoot::LocalMachine, key)) {
@@ -337,8 +337,8 @@ HRESULT ColorCalibrator::BuildPresentationPalettes(const PresentationPaletteInpu
                 result = E_FAIL;
                 break;
             }
-        } else if (input.dimming && symbolization.name == "C-Map") {
-            if (!WriteTableSection(writer, folder, "INT1", "CMap", false, symbolization)) {
+        } else if (input.dimming && symbolization.name == "Kovire") {
+            if (!WriteTableSection(writer, folder, "INT1", "Kovire", false, symbolization)) {
                 result = E_FAIL;
                 break;
             }

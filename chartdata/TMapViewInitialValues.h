@@ -66,7 +66,7 @@ struct TMapViewInitialValues {
     double sectorAngle = 90.0;            // degrees, view parameter 47
     std::int32_t shipHeight = 10;         // view parameter 46
     std::int32_t lookAheadSetting = 0;    // the first further look-ahead setting
-    // The presentation the view starts with ("S52", "C-Map"); empty: keep the view's
+    // The presentation the view starts with ("S52", "Kovire"); empty: keep the view's
     // own, else "S52".
     std::string presentationName;
 };

@@ -91,7 +91,7 @@ class ScaleController {
 public:
     // What the operations call besides the views.
     struct Hooks {
-        // Message of the language file section "[C-Map]" (109 main chart scale refused,
+        // Message of the language file section "[Kovire]" (109 main chart scale refused,
         // 110 mini-map scale refused), warning style.
         std::function<void(int number)> showScaleRefused;
         // The light selections are emptied when the level's step changed.

@@ -238,7 +238,7 @@ public:
     TMapViewGroupFlags ViewingGroups() const;
     bool HasViewingGroups() const override;
     int SyncDisplayMembers(DisplayMemberMap* members, const DisplayMemberMap* classes) override;
-    // "S52" (true) or "C-Map" through the chart manager.
+    // "S52" (true) or "Kovire" through the chart manager.
     bool SetPresentationLibrary(bool s52);
     // The named display setting attached (object kind 6); none for the full display.
     std::shared_ptr<DisplaySettingObject> DisplaySetting() const;

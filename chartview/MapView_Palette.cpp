@@ -64,7 +64,7 @@ bool MapView::GetColourTable(int paletteIndex, std::array<std::uint8_t, 189>* ou
 bool MapView::SetPresentationLibrary(bool s52) {
     if (!Ready()) return false;
     BeginUpdate();
-    const HRESULT hr = manager_->SetPresentation(s52 ? "S52" : "C-Map", this);
+    const HRESULT hr = manager_->SetPresentation(s52 ? "S52" : "Kovire", this);
     EndUpdate(false);
     return hr == S_OK;
 }

@@ -111,7 +111,7 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
         if (!collected.empty()) {
             bool differ = false;
             std::vector<ChartQueryPtr> ordered;
-            const HRESULT hr = CM93v3_QueriesShuffle(collected, &ordered, m, kind == 0 ? &differ : nullptr, d, S);
+            const HRESULT hr = KV93v3_QueriesShuffle(collected, &ordered, m, kind == 0 ? &differ : nullptr, d, S);
             if (kind == 0 && mixedScales) *mixedScales = differ;
             // Without reordering the output holds the collected queries themselves: close
             // only those that were replaced, before the output moves into the list, or the
@@ -121,7 +121,7 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
             if (FAILED(hr)) {
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
-                Log("<MapView::createQueries> CM93v3_QueriesShuffle FAILED (cQueries=" +
+                Log("<MapView::createQueries> KV93v3_QueriesShuffle FAILED (cQueries=" +
                         std::to_string(collected.size()) + " Result=0x" + buf + ")",
                     2);
             } else {

@@ -39,18 +39,18 @@ void TMapViewQueries::ReleaseAll() {
 
 namespace {
 
-bool Official(const CM93v3_QueriesShuffle_dataset& d) {
+bool Official(const KV93v3_QueriesShuffle_dataset& d) {
     return d.value44 == 0 && d.value52 != 0xFFFF && d.value52 != -1;
 }
 
 // Rank of a dataset: twice its level, plus 3 when official. Between datasets that are
 // each official or below the threshold this gives exactly the pairwise rules: levels
 // two or more apart go by level, closer ones put official data first, then level.
-int Rank(const CM93v3_QueriesShuffle_dataset& d) { return static_cast<int>(d.scaleLevel) * 2 + (Official(d) ? 3 : 0); }
+int Rank(const KV93v3_QueriesShuffle_dataset& d) { return static_cast<int>(d.scaleLevel) * 2 + (Official(d) ? 3 : 0); }
 
 }  // namespace
 
-int CompareShuffleDatasets(const CM93v3_QueriesShuffle_dataset& l, const CM93v3_QueriesShuffle_dataset& r,
+int CompareShuffleDatasets(const KV93v3_QueriesShuffle_dataset& l, const KV93v3_QueriesShuffle_dataset& r,
                            std::uint32_t threshold) {
     const bool lLate = !Official(l) && l.compilationScale >= threshold;
     const bool rLate = !Official(r) && r.compilationScale >= threshold;
@@ -65,7 +65,7 @@ int CompareShuffleDatasets(const CM93v3_QueriesShuffle_dataset& l, const CM93v3_
     return 0;
 }
 
-HRESULT CM93v3_QueriesShuffle(const std::vector<ChartQueryPtr>& in, std::vector<ChartQueryPtr>* out,
+HRESULT KV93v3_QueriesShuffle(const std::vector<ChartQueryPtr>& in, std::vector<ChartQueryPtr>* out,
                               std::uint32_t threshold, bool* scalesDiffer, std::uint32_t referenceScale,
                               std::uint32_t displayScale) {
     if (in.empty()) return S_FALSE;
@@ -77,7 +77,7 @@ HRESULT CM93v3_QueriesShuffle(const std::vector<ChartQueryPtr>& in, std::vector<
     };
     if (in.size() == 1) return noReorder();
 
-    std::vector<CM93v3_QueriesShuffle_dataset> datasets;
+    std::vector<KV93v3_QueriesShuffle_dataset> datasets;
     for (std::uint32_t qi = 0; qi < in.size(); ++qi) {
         if (!in[qi]) continue;
         for (const chartengine::DatasetPtr& ds : in[qi]->Datasets()) {

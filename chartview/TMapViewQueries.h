@@ -36,7 +36,7 @@ private:
 };
 
 // One dataset found by the ordering step.
-struct CM93v3_QueriesShuffle_dataset {
+struct KV93v3_QueriesShuffle_dataset {
     std::uint32_t queryIndex = 0;
     std::uint32_t scaleLevel = 0;
     std::uint32_t compilationScale = 0;
@@ -51,7 +51,7 @@ struct CM93v3_QueriesShuffle_dataset {
 // compilation scale below the threshold go by level alone. Made a strict weak
 // ordering (the plain pairwise rules can give a < b < c < a): non-official data of a
 // compilation scale at or above the threshold comes after all other data.
-int CompareShuffleDatasets(const CM93v3_QueriesShuffle_dataset& l, const CM93v3_QueriesShuffle_dataset& r,
+int CompareShuffleDatasets(const KV93v3_QueriesShuffle_dataset& l, const KV93v3_QueriesShuffle_dataset& r,
                            std::uint32_t threshold);
 
 // Regroups the datasets of the input queries (one per database, executed) into
@@ -60,6 +60,6 @@ int CompareShuffleDatasets(const CM93v3_QueriesShuffle_dataset& l, const CM93v3_
 // an empty input); E_POINTER for no out; E_FAIL when no dataset is found.
 // `scalesDiffer` (may be none) tells whether datasets of differing compilation scales
 // are drawn beside one of the display scale.
-HRESULT CM93v3_QueriesShuffle(const std::vector<ChartQueryPtr>& in, std::vector<ChartQueryPtr>* out,
+HRESULT KV93v3_QueriesShuffle(const std::vector<ChartQueryPtr>& in, std::vector<ChartQueryPtr>* out,
                               std::uint32_t threshold, bool* scalesDiffer, std::uint32_t referenceScale,
                               std::uint32_t displayScale);

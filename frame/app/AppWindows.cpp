@@ -12,7 +12,7 @@ TSimDlg* SimDlg = nullptr;
 TSarDlg* SarDlg = nullptr;
 TWpDlg* WpDlg = nullptr;
 TTideWin* TideWin = nullptr;
-TCM93Inspector* CM93Inspector = nullptr;
+TKV93Inspector* KV93Inspector = nullptr;
 TAisDbDlg* AisDbDlg = nullptr;
 TReplayDlg* ReplayDlg = nullptr;
 TUpdateMsgDlg* UpdateMsgDlg = nullptr;
@@ -57,7 +57,7 @@ void CreateAppWindows(QWidget* mainWindow) {
     SarDlg = new TSarDlg(mainWindow);
     WpDlg = new TWpDlg(mainWindow);
     TideWin = new TTideWin(mainWindow);
-    CM93Inspector = new TCM93Inspector(mainWindow);
+    KV93Inspector = new TKV93Inspector(mainWindow);
     AisDbDlg = new TAisDbDlg(mainWindow);
     ReplayDlg = new TReplayDlg(mainWindow);
     UpdateMsgDlg = new TUpdateMsgDlg(mainWindow);
@@ -148,8 +148,8 @@ void DestroyAppWindows() {
     ReplayDlg = nullptr;
     delete AisDbDlg;
     AisDbDlg = nullptr;
-    delete CM93Inspector;
-    CM93Inspector = nullptr;
+    delete KV93Inspector;
+    KV93Inspector = nullptr;
     delete TideWin;
     TideWin = nullptr;
     delete WpDlg;

@@ -22,7 +22,7 @@ ZAVIVU_APP_WINDOW(TSimDlg)
 ZAVIVU_APP_WINDOW(TSarDlg)
 ZAVIVU_APP_WINDOW(TWpDlg)
 ZAVIVU_APP_WINDOW(TTideWin)
-ZAVIVU_APP_WINDOW(TCM93Inspector)
+ZAVIVU_APP_WINDOW(TKV93Inspector)
 ZAVIVU_APP_WINDOW(TAisDbDlg)
 ZAVIVU_APP_WINDOW(TReplayDlg)
 ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
@@ -68,7 +68,7 @@ extern TSimDlg* SimDlg;
 extern TSarDlg* SarDlg;
 extern TWpDlg* WpDlg;
 extern TTideWin* TideWin;
-extern TCM93Inspector* CM93Inspector;
+extern TKV93Inspector* KV93Inspector;
 extern TAisDbDlg* AisDbDlg;
 extern TReplayDlg* ReplayDlg;
 extern TUpdateMsgDlg* UpdateMsgDlg;

@@ -427,7 +427,7 @@ void TForm1::ArrangeFloatingPanels() {
     } else {
         l2 = l1;
     }
-    for (QWidget* x : std::initializer_list<QWidget*>{CM93Inspector, QueryDlg, WpDlg, NavtexDlg, WeatherDlg2, TideWin,
+    for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, QueryDlg, WpDlg, NavtexDlg, WeatherDlg2, TideWin,
                                                       pnRadar, pnEBL1, pnEBL2}) {
         setLeft(x, l2);
     }
@@ -439,16 +439,16 @@ void TForm1::ArrangeFloatingPanels() {
     for (QWidget* x : {pnVRM1, pnVRM2}) setLeft(x, r - x->width());
 
     if (shown(DockingForm)) r += 10 - DockingForm->width();
-    for (QWidget* x : std::initializer_list<QWidget*>{CM93Inspector, QueryDlg, WpDlg, NavtexDlg}) {
+    for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, QueryDlg, WpDlg, NavtexDlg}) {
         if (x != nullptr) x->resize(r, x->height());
     }
     if (shown(WeatherDlg2)) WeatherDlg2->resize(r, WeatherDlg2->height());
-    if ((shown(AlarmDlg) || shown(AlarmList)) && CM93Inspector != nullptr && AlarmDlg != nullptr) {
-        CM93Inspector->resize(CM93Inspector->width() - AlarmDlg->width(), CM93Inspector->height());
+    if ((shown(AlarmDlg) || shown(AlarmList)) && KV93Inspector != nullptr && AlarmDlg != nullptr) {
+        KV93Inspector->resize(KV93Inspector->width() - AlarmDlg->width(), KV93Inspector->height());
     }
 
     int b = h;
-    for (QWidget* x : std::initializer_list<QWidget*>{QueryDlg, CM93Inspector, WpDlg, NavtexDlg, WeatherDlg2}) {
+    for (QWidget* x : std::initializer_list<QWidget*>{QueryDlg, KV93Inspector, WpDlg, NavtexDlg, WeatherDlg2}) {
         if (shown(x)) {
             b = h - x->height();
             break;

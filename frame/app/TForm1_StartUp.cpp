@@ -394,10 +394,10 @@ void TForm1::CreateManagers() {
     chart_->CreateView(ChartViewId::Server, OnServerChartEvent, nullptr);
     chart_->BeginUpdate(ChartViewId::Server);
 
-    SplashProgress("C-Map manager init");
+    SplashProgress("Kovire manager init");
     cklDataSet->clear();
     const int installed = chart_->GetDatabaseCount();
-    if (installed <= 0) return ShowFatalMessage("C-Map", 102);
+    if (installed <= 0) return ShowFatalMessage("Kovire", 102);
 
     bool opened = false;
     int listed = 0;
@@ -447,12 +447,12 @@ void TForm1::CreateManagers() {
         if (refused.empty()) return;
         std::string text = "These chart databases cannot be opened and are left out:";
         for (const std::string& r : refused) text += "\n" + r;
-        ShowMessageBox(text, "C-Map", BoxIcon::Warning);
+        ShowMessageBox(text, "Kovire", BoxIcon::Warning);
     };
     if (listed == 0) {
-        if (refused.empty()) return ShowFatalMessage("C-Map", 115);
+        if (refused.empty()) return ShowFatalMessage("Kovire", 115);
         nameRefused();
-        return ShowFatalMessage("C-Map", 104);
+        return ShowFatalMessage("Kovire", 104);
     }
 
     QListWidgetItem* world = nullptr;
@@ -466,7 +466,7 @@ void TForm1::CreateManagers() {
     }
     if (world != nullptr && professional != nullptr) {
         world->setCheckState(Qt::Unchecked);
-        if (FAILED(chart_->RemoveBase("World"))) ShowMessageBox("Error: 113", "C-Map", BoxIcon::Warning);
+        if (FAILED(chart_->RemoveBase("World"))) ShowMessageBox("Error: 113", "Kovire", BoxIcon::Warning);
     }
 
     if (!opened) {
@@ -477,7 +477,7 @@ void TForm1::CreateManagers() {
             if (SUCCEEDED(chart_->Init(name))) {
                 first->setCheckState(Qt::Checked);
                 opened = true;
-                ShowMessageBox("Check chartset selection!", "C-Map", BoxIcon::Warning);
+                ShowMessageBox("Check chartset selection!", "Kovire", BoxIcon::Warning);
                 break;
             }
             leaveOut(name, "the chart manager cannot start with it");
@@ -486,7 +486,7 @@ void TForm1::CreateManagers() {
         }
         if (!opened) {
             nameRefused();
-            return ShowFatalMessage("C-Map", 104);
+            return ShowFatalMessage("Kovire", 104);
         }
     }
     nameRefused();
@@ -510,9 +510,9 @@ void TForm1::CreateManagers() {
         const char* addText;
         SectionNumber fatal;
     } views[] = {
-        {ChartViewId::Main, MapPanel, "C-Map init g_map", "C-Map add g_map", {"C-Map", 105}},
-        {ChartViewId::Mini, MiniPanel, "C-Map init g_mini", "C-Map add g_mini", {"C-Map", 106}},
-        {ChartViewId::Server, ServPanel, "C-Map init g_serv", "C-Map add g_serv", {"Server", 106}},
+        {ChartViewId::Main, MapPanel, "Kovire init g_map", "Kovire add g_map", {"Kovire", 105}},
+        {ChartViewId::Mini, MiniPanel, "Kovire init g_mini", "Kovire add g_mini", {"Kovire", 106}},
+        {ChartViewId::Server, ServPanel, "Kovire init g_serv", "Kovire add g_serv", {"Server", 106}},
     };
     for (const auto& v : views) {
         SplashProgress(v.initText);

@@ -304,7 +304,7 @@ bool DrawObject::HasSink() const {
     return sink_ != nullptr;
 }
 
-bool Presentation::IsKnownPresentation(std::string_view name) { return name == "S52" || name == "C-Map"; }
+bool Presentation::IsKnownPresentation(std::string_view name) { return name == "S52" || name == "Kovire"; }
 
 HRESULT Presentation::CreateSymbolization(const Guid& topic, const std::string& presentationName,
                                           std::uint32_t resolutionX, std::uint32_t resolutionY,

@@ -270,7 +270,7 @@ using DrawObjectPtr = std::shared_ptr<DrawObject>;
 // The presentation object: makes symbolizations and draw objects.
 class Presentation : public EngineObject {
 public:
-    // The presentations the engine can draw ("S52" and "C-Map").
+    // The presentations the engine can draw ("S52" and "Kovire").
     static bool IsKnownPresentation(std::string_view name);
     // S_OK with a new symbolization; E_INVALIDARG for a presentation the engine does
     // not have or an empty name.

@@ -103,7 +103,7 @@ TEST_F(MapManagerTest, DefaultDatabaseFollowsTheRegistry) {
     std::string name;
     manager_.GetDatabaseName(-1, &name);
     EXPECT_EQ(name, "Alpha");
-    ASSERT_TRUE(platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\C-Map\\CM93v3\\Enum",
+    ASSERT_TRUE(platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum",
                                                  "", "Demo"));
     manager_.GetDatabaseName(-1, &name);
     EXPECT_EQ(name, "Demo");
@@ -200,16 +200,16 @@ TEST_F(MapManagerTest, RemoveViewStopsThreadsOfTheMatchingViewOnly) {
 }
 
 TEST_F(MapManagerTest, Symbs2ViewChoosesTheMainSymbolization) {
-    // "C-Map" registered for the S-52 topic besides "S52".
+    // "Kovire" registered for the S-52 topic besides "S52".
     platform::Registry registry;
     const std::string key =
-        "SOFTWARE\\C-Map\\Topics\\" + chartengine::GuidToString(chartengine::S52TopicGuid()) + "\\Pres";
-    ASSERT_TRUE(registry.CreateKey(platform::RegistryRoot::LocalMachine, key + "\\C-Map"));
+        "SOFTWARE\\Kovire\\Topics\\" + chartengine::GuidToString(chartengine::S52TopicGuid()) + "\\Pres";
+    ASSERT_TRUE(registry.CreateKey(platform::RegistryRoot::LocalMachine, key + "\\Kovire"));
     ASSERT_TRUE(registry.CreateKey(platform::RegistryRoot::LocalMachine, key + "\\Unknown"));
     ASSERT_TRUE(manager_.Init(""));
     // The presentation the engine does not have is skipped; "S52" is still made.
     ASSERT_EQ(manager_.Symbolizations().size(), 2u);
-    EXPECT_EQ(manager_.FindSymbolization("C-Map", chartengine::S52TopicGuid()), 0);
+    EXPECT_EQ(manager_.FindSymbolization("Kovire", chartengine::S52TopicGuid()), 0);
     EXPECT_EQ(manager_.FindSymbolization("S52", chartengine::S52TopicGuid()), 1);
 
     struct Case {
@@ -219,9 +219,9 @@ TEST_F(MapManagerTest, Symbs2ViewChoosesTheMainSymbolization) {
         std::string expected;
     };
     const Case cases[] = {
-        {"named in the initial values", "C-Map", "", "C-Map"},
-        {"unknown name falls back to the first", "Paper", "", "C-Map"},
-        {"view's own name without one", "", "C-Map", "C-Map"},
+        {"named in the initial values", "Kovire", "", "Kovire"},
+        {"unknown name falls back to the first", "Paper", "", "Kovire"},
+        {"view's own name without one", "", "Kovire", "Kovire"},
         {"S52 by default", "", "", "S52"},
     };
     for (const Case& c : cases) {
@@ -307,7 +307,7 @@ TEST_F(MapManagerTest, PresentationVersion) {
     EXPECT_EQ(manager_.get_PresentationVersion(&text, true), S_OK);
     EXPECT_EQ(text, "3.2");
     const std::string key =
-        "SOFTWARE\\C-Map\\Topics\\" + chartengine::GuidToString(chartengine::S52TopicGuid()) + "\\Pres\\S52";
+        "SOFTWARE\\Kovire\\Topics\\" + chartengine::GuidToString(chartengine::S52TopicGuid()) + "\\Pres\\S52";
     ASSERT_TRUE(platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, key, "Version", "4.0.1"));
     EXPECT_EQ(manager_.get_PresentationVersion(&text, true), S_OK);
     EXPECT_EQ(text, "4.0.1");

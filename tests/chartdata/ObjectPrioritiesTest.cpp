@@ -152,7 +152,7 @@ protected:
         std::ofstream(folder / "other.pri") << "[DESCRIPTION]\nTopicID={00000000-0000-0000-0000-000000000001}\n"
                                                "[17]\nPoint=2,1\n";
         std::ofstream(folder / "demo.PRI") << "[DESCRIPTION]\nTopicID=" << topicId << "\n[17]\nPoint=1,28\n";
-        const std::string key = "SOFTWARE\\C-Map\\Topics\\" + topicId + "\\Pages";
+        const std::string key = "SOFTWARE\\Kovire\\Topics\\" + topicId + "\\Pages";
         ASSERT_TRUE(platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, key, "Path", "\\Pages"));
     }
 };

@@ -54,7 +54,7 @@ TEST_F(PaletteFileReadTest, SectionsKeysAndFallThrough) {
         {"missing key", 3, "S52", file, 0},
         {"Colors=0 ignores the lists", 0, "Off", file, 0},
         {"no Colors", 0, "NoCount", file, 0},
-        {"missing section", 0, "CMap", file, 0},
+        {"missing section", 0, "Kovire", file, 0},
         {"palette 5", 5, "S52", file, 0},
         {"no file", 0, "S52", colour_ / "none.pal", 0},
         {"empty path", 0, "S52", {}, 0},

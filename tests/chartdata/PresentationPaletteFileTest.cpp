@@ -109,7 +109,7 @@ TEST_F(PresentationPaletteFileTest, DimmingTakesS52AndInt1FromTheColourTablesInP
     Write("Auto_S52-NIGHT.PAL", Table("NIGHT", 44));
     Write("INT1-DAY.PAL", Table("DAY", 11));
     Write("Auto_INT1-DAY.PAL", Table("DAY", 99));  // INT 1 has no automatic tables
-    const std::vector<TMapSymbolization> list = {Entry("S52"), Entry("C-Map"), Entry("GeoImage")};
+    const std::vector<TMapSymbolization> list = {Entry("S52"), Entry("Kovire"), Entry("GeoImage")};
     ASSERT_EQ(Build("Ruruza.pal", list, true), S_OK);
 
     EXPECT_EQ(Value("Ruruza.pal", "S52", "Colors"), "64");
@@ -122,15 +122,16 @@ TEST_F(PresentationPaletteFileTest, DimmingTakesS52AndInt1FromTheColourTablesInP
     EXPECT_EQ(Value("Ruruza.pal", "S52", "Day Whiteback"), Value("Ruruza.pal", "S52", "Night"));
     EXPECT_TRUE(Value("Ruruza.pal", "S52", "Dusk").starts_with(Rgb(30, 30, 30)));
     EXPECT_TRUE(Value("Ruruza.pal", "S52", "Night").starts_with(Rgb(44, 44, 44))) << "the automatic table wins";
-    EXPECT_TRUE(Value("Ruruza.pal", "CMap", "Day Bright").starts_with(Rgb(11, 11, 11)));
-    EXPECT_EQ(Value("Ruruza.pal", "C-Map", "Colors"), "<none>");
+    EXPECT_TRUE(Value("Ruruza.pal", "Kovire", "Day Bright").starts_with(Rgb(11, 11, 11)));
+    // The INT 1 tables are written under the presentation's own name: one section, from the tables.
+    EXPECT_EQ(Value("Ruruza.pal", "Kovire", "Colors"), "64");
     EXPECT_EQ(Value("Ruruza.pal", "GeoImage", "Colors"), "<none>");
 
     // Without dimming the same presentations bring their own colours, not the tables'.
     ASSERT_EQ(Build("Standard.pal", list, false), S_OK);
     EXPECT_TRUE(Value("Standard.pal", "S52", "Day Bright").starts_with(Rgb(100, 100, 100)));
-    EXPECT_TRUE(Value("Standard.pal", "C-Map", "Day Bright").starts_with(Rgb(100, 100, 100)));
-    EXPECT_EQ(Value("Standard.pal", "CMap", "Colors"), "<none>");
+    EXPECT_TRUE(Value("Standard.pal", "Kovire", "Day Bright").starts_with(Rgb(100, 100, 100)));
+    EXPECT_EQ(Value("Standard.pal", "Kovire", "Colors"), "64");
 }
 
 TEST_F(PresentationPaletteFileTest, RegisteredPaletteFileComesFirstAndTheEngineFillsTheRest) {
@@ -139,7 +140,7 @@ TEST_F(PresentationPaletteFileTest, RegisteredPaletteFileComesFirstAndTheEngineF
     std::ofstream(presFolder / "Wx.pal") << "[Wx]\nColors=64\nDay Bright=" + Repeat("RGB(1,2,3);", 64) + "\n";
     std::ofstream(presFolder / "Short.pal") << "[Short]\nColors=2\nDay Bright=RGB(1,2,3);RGB(4,5,6)\n";
     platform::Registry registry;
-    const std::string key = "SOFTWARE\\C-Map\\Topics\\" +
+    const std::string key = "SOFTWARE\\Kovire\\Topics\\" +
                             platform::ToLowerAscii(chartengine::GuidToString(chartengine::S52TopicGuid())) + "\\Pres";
     for (const auto& [sub, name] : {std::pair{"Weather", "Wx"}, std::pair{"Tides", "Short"}}) {
         ASSERT_TRUE(
@@ -284,7 +285,7 @@ TEST_F(PresentationPaletteFileTest, InstalledPaletteFilesMatchTheEngine) {
     CopyAssets({"Monitor.cfg"});
     chartengine::Presentation presentation;
     std::vector<TMapSymbolization> list;
-    for (const char* name : {"S52", "C-Map"}) {
+    for (const char* name : {"S52", "Kovire"}) {
         chartengine::SymbolizationPtr s;
         ASSERT_EQ(presentation.CreateSymbolization(chartengine::S52TopicGuid(), name, 4900, 4900, &s), S_OK);
         list.push_back(Entry(name, s));
@@ -311,7 +312,7 @@ TEST_F(PresentationPaletteFileTest, InstalledPaletteFilesMatchTheEngine) {
             << p;
         EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "S52", p), std::vector<QRgb>(table.begin(), table.end()))
             << p;
-        EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "CMap", p), std::vector<QRgb>(table.begin(), table.end()))
+        EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "Kovire", p), std::vector<QRgb>(table.begin(), table.end()))
             << p;
     }
 }

@@ -360,7 +360,7 @@ TEST_F(ManagedViewTest, BaseCategoryHidesTheBuoysThatStandardShows) {
     std::filesystem::create_directories(folder_.Path() / "Pages");
     std::ofstream(folder_.Path() / "Pages" / "demo.pri") << "[DESCRIPTION]\nTopicID=" << guid << "\n[17]\nPoint=1,28\n";
     ASSERT_TRUE(platform::Registry().WriteString(platform::RegistryRoot::LocalMachine,
-                                                 "SOFTWARE\\C-Map\\Topics\\" + guid + "\\Pages", "Path", "\\Pages"));
+                                                 "SOFTWARE\\Kovire\\Topics\\" + guid + "\\Pages", "Path", "\\Pages"));
     Attach();
     const geodesy::UnitPoint centre = Deg(-19.975, -40.50);
 

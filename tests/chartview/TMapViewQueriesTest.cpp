@@ -9,7 +9,7 @@ using namespace chartengine;
 
 namespace {
 
-using Item = CM93v3_QueriesShuffle_dataset;
+using Item = KV93v3_QueriesShuffle_dataset;
 
 Item Make(std::uint32_t query, std::uint32_t level, bool official, std::uint32_t cscl) {
     Item d;
@@ -90,23 +90,23 @@ ChartQueryPtr ExecutedQuery(const std::string& name, std::vector<DatasetPtr> set
 
 TEST(QueriesShuffleTest, OrderingAcrossDatabases) {
     std::vector<ChartQueryPtr> out;
-    EXPECT_EQ(CM93v3_QueriesShuffle({}, &out, 1000, nullptr, 0, 0), S_FALSE);
+    EXPECT_EQ(KV93v3_QueriesShuffle({}, &out, 1000, nullptr, 0, 0), S_FALSE);
 
     auto a = ExecutedQuery("A", {MakeDataset("A1", 5, 12000)});
-    EXPECT_EQ(CM93v3_QueriesShuffle({a}, &out, 1000, nullptr, 0, 0), S_FALSE);
+    EXPECT_EQ(KV93v3_QueriesShuffle({a}, &out, 1000, nullptr, 0, 0), S_FALSE);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], a);
-    EXPECT_EQ(CM93v3_QueriesShuffle({a}, nullptr, 1000, nullptr, 0, 0), E_POINTER);
+    EXPECT_EQ(KV93v3_QueriesShuffle({a}, nullptr, 1000, nullptr, 0, 0), E_POINTER);
 
     // Already in order: database 0's harbour data before database 1's overview.
     auto b = ExecutedQuery("B", {MakeDataset("B1", 2, 1000000)});
-    EXPECT_EQ(CM93v3_QueriesShuffle({a, b}, &out, 1000, nullptr, 0, 0), S_FALSE);
+    EXPECT_EQ(KV93v3_QueriesShuffle({a, b}, &out, 1000, nullptr, 0, 0), S_FALSE);
     EXPECT_EQ(out, (std::vector<ChartQueryPtr>{a, b}));
 
     // Interleaved: database 1, database 0, database 1.
     auto c = ExecutedQuery("C", {MakeDataset("C1", 3, 200000)});
     auto d = ExecutedQuery("D", {MakeDataset("D1", 5, 10000), MakeDataset("D2", 1, 3000000)});
-    ASSERT_EQ(CM93v3_QueriesShuffle({c, d}, &out, 1000, nullptr, 0, 0), S_OK);
+    ASSERT_EQ(KV93v3_QueriesShuffle({c, d}, &out, 1000, nullptr, 0, 0), S_OK);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0]->Database(), d->Database());
     EXPECT_EQ(out[1]->Database(), c->Database());
@@ -118,7 +118,7 @@ TEST(QueriesShuffleTest, OrderingAcrossDatabases) {
     EXPECT_EQ(out[2]->Datasets()[0]->header.cellName, "D2");
 
     auto empty = ExecutedQuery("E", {});
-    EXPECT_EQ(CM93v3_QueriesShuffle({empty, empty}, &out, 1000, nullptr, 0, 0), E_FAIL);
+    EXPECT_EQ(KV93v3_QueriesShuffle({empty, empty}, &out, 1000, nullptr, 0, 0), E_FAIL);
 }
 
 TEST(TMapViewQueriesTest, EntriesByDatabase) {

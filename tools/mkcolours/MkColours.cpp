@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     platform::SetProgramFolder(scratch);
     chartengine::Presentation presentation;
     std::vector<TMapSymbolization> symbolizations;
-    for (const char* name : {"S52", "C-Map"}) {
+    for (const char* name : {"S52", "Kovire"}) {
         chartengine::SymbolizationPtr s;
         if (FAILED(presentation.CreateSymbolization(chartengine::S52TopicGuid(), name, 4900, 4900, &s)) || !s) {
             std::fprintf(stderr, "mkcolours: no %s presentation\n", name);

@@ -103,7 +103,7 @@ TEST(EngineObjectsPresentation, MakesOnlyItsOwnPresentations) {
     EXPECT_FALSE(s);
     EXPECT_EQ(presentation.CreateSymbolization(S52TopicGuid(), "S52", 1, 1, nullptr), E_POINTER);
     // A symbolization is a colour-map source but not a presentation.
-    EXPECT_EQ(presentation.CreateSymbolization(S52TopicGuid(), "C-Map", 1, 1, &s), S_OK);
+    EXPECT_EQ(presentation.CreateSymbolization(S52TopicGuid(), "Kovire", 1, 1, &s), S_OK);
     EngineObjectPtr object = s;
     EXPECT_TRUE(std::dynamic_pointer_cast<ColourMapSource>(object));
     EXPECT_FALSE(std::dynamic_pointer_cast<Presentation>(object));

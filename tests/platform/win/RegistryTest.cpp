@@ -38,24 +38,24 @@ protected:
 }  // namespace
 
 TEST_F(RegistryTest, ReadsAndWritesStringsAndDwordsWithoutCase) {
-    EXPECT_EQ(registry_.ReadString(HKLM, "SOFTWARE\\C-Map\\CM93v3\\Enum", "KeyPath"), std::nullopt);
-    ASSERT_TRUE(registry_.WriteString(HKLM, "SOFTWARE\\C-Map\\CM93v3\\Enum", "KeyPath", "C:\\Charts\\"));
-    ASSERT_TRUE(registry_.WriteDword(HKLM, "SOFTWARE\\C-Map\\CM93v3\\Enum", "Count", 0xDEADBEEF));
-    ASSERT_TRUE(registry_.WriteString(HKLM, "SOFTWARE\\C-Map\\CM93v3\\Enum", "", "World"));
+    EXPECT_EQ(registry_.ReadString(HKLM, "SOFTWARE\\Kovire\\KV93v3\\Enum", "KeyPath"), std::nullopt);
+    ASSERT_TRUE(registry_.WriteString(HKLM, "SOFTWARE\\Kovire\\KV93v3\\Enum", "KeyPath", "C:\\Charts\\"));
+    ASSERT_TRUE(registry_.WriteDword(HKLM, "SOFTWARE\\Kovire\\KV93v3\\Enum", "Count", 0xDEADBEEF));
+    ASSERT_TRUE(registry_.WriteString(HKLM, "SOFTWARE\\Kovire\\KV93v3\\Enum", "", "World"));
 
-    EXPECT_EQ(registry_.ReadString(HKLM, "software\\c-map\\cm93V3\\ENUM", "keypath"), "C:\\Charts\\");
-    EXPECT_EQ(registry_.ReadDword(HKLM, "\\SOFTWARE\\C-Map\\CM93v3\\Enum\\", "COUNT"), 0xDEADBEEFu);
-    EXPECT_EQ(registry_.ReadString(HKLM, "SOFTWARE\\\\C-Map\\CM93v3\\Enum", ""), "World");  // default value
+    EXPECT_EQ(registry_.ReadString(HKLM, "software\\kovire\\kv93V3\\ENUM", "keypath"), "C:\\Charts\\");
+    EXPECT_EQ(registry_.ReadDword(HKLM, "\\SOFTWARE\\Kovire\\KV93v3\\Enum\\", "COUNT"), 0xDEADBEEFu);
+    EXPECT_EQ(registry_.ReadString(HKLM, "SOFTWARE\\\\Kovire\\KV93v3\\Enum", ""), "World");  // default value
     // The two roots are separate trees.
-    EXPECT_EQ(registry_.ReadString(HKCU, "SOFTWARE\\C-Map\\CM93v3\\Enum", "KeyPath"), std::nullopt);
+    EXPECT_EQ(registry_.ReadString(HKCU, "SOFTWARE\\Kovire\\KV93v3\\Enum", "KeyPath"), std::nullopt);
 
     EXPECT_EQ(FileText(),
-              "[HKLM\\SOFTWARE\\C-Map\\CM93v3\\Enum]\n"
+              "[HKLM\\SOFTWARE\\Kovire\\KV93v3\\Enum]\n"
               "KeyPath=C:\\Charts\\\n"
               "Count=dword:deadbeef\n"
               "@=World\n");
     // Another object on the same file sees the writes at once.
-    EXPECT_EQ(Registry(folder_ / "registry.ini").ReadDword(HKLM, "SOFTWARE\\C-Map\\CM93v3\\Enum", "Count"),
+    EXPECT_EQ(Registry(folder_ / "registry.ini").ReadDword(HKLM, "SOFTWARE\\Kovire\\KV93v3\\Enum", "Count"),
               0xDEADBEEFu);
 }
 
@@ -85,15 +85,15 @@ TEST_F(RegistryTest, HandWrittenDwordsAreChecked) {
 }
 
 TEST_F(RegistryTest, SubKeysAndValueNamesInStoredOrder) {
-    const std::string pres = "SOFTWARE\\C-Map\\Topics\\{4C0D7C80-BE95-11D2-8D71-008048C219D3}\\Pres";
+    const std::string pres = "SOFTWARE\\Kovire\\Topics\\{4C0D7C80-BE95-11D2-8D71-008048C219D3}\\Pres";
     ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\S52", "Name", "S52"));
     ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\S52", "Path", "/charts/s52/"));
-    ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\CMap\\Deeper", "Name", "x"));  // implies CMap
+    ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\Kovire\\Deeper", "Name", "x"));  // implies Kovire
     ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\s52\\Sub", "Name", "y"));      // same S52, other case
     ASSERT_TRUE(registry_.WriteString(HKLM, pres, "", "default"));
 
-    EXPECT_EQ(registry_.SubKeys(HKLM, pres), (std::vector<std::string>{"S52", "CMap"}));
-    EXPECT_EQ(registry_.SubKeys(HKLM, "SOFTWARE\\C-Map\\Topics"),
+    EXPECT_EQ(registry_.SubKeys(HKLM, pres), (std::vector<std::string>{"S52", "Kovire"}));
+    EXPECT_EQ(registry_.SubKeys(HKLM, "SOFTWARE\\Kovire\\Topics"),
               (std::vector<std::string>{"{4C0D7C80-BE95-11D2-8D71-008048C219D3}"}));
     EXPECT_EQ(registry_.SubKeys(HKLM, ""), (std::vector<std::string>{"SOFTWARE"}));
     EXPECT_TRUE(registry_.SubKeys(HKLM, "SOFTWARE\\Missing").empty());
@@ -102,7 +102,7 @@ TEST_F(RegistryTest, SubKeysAndValueNamesInStoredOrder) {
     EXPECT_EQ(registry_.ValueNames(HKLM, pres + "\\s52"), (std::vector<std::string>{"Name", "Path"}));
     EXPECT_TRUE(registry_.ValueNames(HKLM, pres).empty());  // only the default value
 
-    EXPECT_TRUE(registry_.KeyExists(HKLM, pres + "\\CMap"));  // through its sub-key
+    EXPECT_TRUE(registry_.KeyExists(HKLM, pres + "\\Kovire"));  // through its sub-key
     EXPECT_TRUE(registry_.KeyExists(HKLM, "software"));
     EXPECT_FALSE(registry_.KeyExists(HKLM, pres + "\\CMa"));  // a prefix is no key
     EXPECT_FALSE(registry_.KeyExists(HKCU, "SOFTWARE"));
