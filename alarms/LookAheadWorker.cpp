@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include <QBrush>
 #include <QPainterPath>
@@ -23,10 +25,17 @@ struct LookAheadWorker::Core {
 
     std::unique_ptr<IDangerSearch> CreateEngine() const {
         std::unique_ptr<IDangerSearch> engine;
+        // The factory is the frame's, called on the look-ahead thread: nothing it throws
+        // may end the thread.
         try {
             if (factory) engine = factory();
+        } catch (const std::exception& e) {
+            engine.reset();
+            platform::Trace(std::string("<MapView::LookAheadThread> Caught from the danger query factory: ") +
+                            e.what());
         } catch (...) {
             engine.reset();
+            platform::Trace("<MapView::LookAheadThread> Caught from the danger query factory: unknown exception");
         }
         if (!engine) platform::Trace("<MapView::LookAheadThread> Could not create the danger query; retrying");
         return engine;

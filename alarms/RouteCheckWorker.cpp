@@ -1,6 +1,8 @@
 #include "alarms/RouteCheckWorker.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "alarms/LocalDateTime.h"
 #include "chartview/MapView.h"
@@ -125,10 +127,17 @@ void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const
 
         // Created at the first batch, and tried again at every later one after a failure.
         if (!engine) {
+            // The factory is the frame's, called on the route-check thread: nothing it
+            // throws may end the thread.
             try {
                 if (core->factory) engine = core->factory();
+            } catch (const std::exception& e) {
+                engine.reset();
+                platform::Trace(std::string("<MapView::RouteCheckThread> Caught from the danger query factory: ") +
+                                e.what());
             } catch (...) {
                 engine.reset();
+                platform::Trace("<MapView::RouteCheckThread> Caught from the danger query factory: unknown exception");
             }
             if (!engine)
                 platform::Trace("<MapView::RouteCheckThread> Could not create the danger query; legs not checked");

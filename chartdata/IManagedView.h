@@ -2,6 +2,7 @@
 // What the chart manager needs of a chart view it attaches. The chart view (a higher
 // layer) implements it; tests use a fake. All calls are made on the GUI thread.
 #include <cstdint>
+#include <exception>
 #include <list>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/chartengine/DisplaySettings.h"
 #include "platform/chartengine/EngineObjects.h"
 #include "platform/win/ResultCodes.h"
+#include "platform/win/Trace.h"
 
 class MapManager;
 
@@ -122,9 +124,14 @@ public:
         IManagedView* view = view_;
         view_ = nullptr;
         if (!view) return;
+        // Closed from destructors, also while an exception leaves the scope: what the
+        // view throws is traced and ends here.
         try {
             view->EndUpdate(false);
+        } catch (const std::exception& e) {
+            platform::Trace(std::string("<ViewUpdateBracket::Close> Caught from EndUpdate: ") + e.what());
         } catch (...) {
+            platform::Trace("<ViewUpdateBracket::Close> Caught from EndUpdate: unknown exception");
         }
     }
 

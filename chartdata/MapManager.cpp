@@ -43,20 +43,31 @@ void MapManager::TraceMessage(const std::string& text, std::int32_t value1) {
 
 bool MapManager::Init(const std::string& databaseName) {
     TraceMessage("<MapManager::Init> Starting");
-    try {
-        if (!AddBase(databaseName)) throw std::runtime_error("AddBase");
+    // False when a step the manager cannot work without fails (that step has traced why).
+    const auto start = [&] {
+        if (!AddBase(databaseName)) return false;
         LoadSymbolizations();
         settingStore_ = std::make_shared<chartengine::DisplaySettingStoreObject>();
         // A missing file is a first start; an unreadable one leaves the store empty.
         settingStore_->Store().Load(DisplaySettingsFile());
         // The legend is optional: without it the views show no legend values.
         legend_ = std::make_shared<chartengine::ChartLegend>();
-        if (FAILED(LoadPriorityPages(databaseName))) throw std::runtime_error("LoadPriorityPages");
+        if (FAILED(LoadPriorityPages(databaseName))) return false;
         CreateTideCalculators();
         // The enumerator is optional too: database counts and names then answer nothing.
         enumerator_ = std::make_shared<chartengine::DatabaseEnumerator>();
         enumerator_->Catalog().SetPreferredDefault(RegistryDefaultDatabase());
-    } catch (const std::exception&) {
+        return true;
+    };
+    bool started = false;
+    // The chart manager's start is called by the program's frame: nothing the engine
+    // throws goes back across it.
+    try {
+        started = start();
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<MapManager::Init> Caught: ") + e.what());
+    }
+    if (!started) {
         TraceMessage("<MapManager::Init> Exception, starting Uninit.");
         UnInit();
         return false;

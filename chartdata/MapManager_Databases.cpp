@@ -1,5 +1,6 @@
 // MapManager: the chart databases (adding, removing, look-ups, off line).
-#include <stdexcept>
+#include <exception>
+#include <optional>
 
 #include "chartdata/MapManager.h"
 #include "platform/win/Registry.h"
@@ -41,20 +42,21 @@ bool MapManager::AddBase(const std::string& name) {
                  1);
     std::string resolved = name;
     TMapGeoDatabase entry;
-    try {
+    // Opens the database and lists it; the reason when it cannot be added.
+    const auto attach = [&]() -> std::optional<std::string> {
         if (name.empty()) GetDatabaseName(-1, &resolved);
-        if (resolved.empty()) throw std::runtime_error("no default database");
+        if (resolved.empty()) return "no default database";
         auto database = std::make_shared<chartengine::GeoDatabase>();
         // Open checks the name before it becomes a file name.
         std::string why;
-        if (FAILED(database->Open(resolved, &why))) throw std::runtime_error(why.empty() ? "open" : why);
+        if (FAILED(database->Open(resolved, &why))) return why.empty() ? "open" : why;
         entry.guid = database->DatabaseGuid();
         entry.plainDatabase = database;
         entry.geoDatabase = database;
         entry.info = database->Info();
-        if (!entry.info) throw std::runtime_error("info");
+        if (!entry.info) return "info";
         entry.update = std::make_shared<chartengine::DatabaseUpdate>();
-        if (FAILED(entry.update->Attach(database))) throw std::runtime_error("update");
+        if (FAILED(entry.update->Attach(database))) return "update";
 
         auto manual = std::make_shared<chartengine::ManualUpdate>();
         manual->SetOptions(manual->Options() | 2u);
@@ -80,13 +82,23 @@ bool MapManager::AddBase(const std::string& name) {
         // The route-draft engine of the tide-capable products belongs to the routes
         // subsystem, which takes the plain database once it exists.
         if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(1, 0, "K-Routes Info");
+        return std::nullopt;
+    };
+    std::optional<std::string> failure;
+    // Called by the frame and the chart library at run time: nothing the engine throws
+    // goes back across.
+    try {
+        failure = attach();
     } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) {
         // Nothing of a failed database stays behind, also when it was already listed.
         if (!databases_.empty() && databases_.back().name == resolved &&
             databases_.back().geoDatabase == entry.geoDatabase)
             databases_.pop_back();
         ReleaseGeoDatabase(entry);
-        platform::Trace("<MapManager::AddBase> " + resolved + ": " + e.what());
+        platform::Trace("<MapManager::AddBase> " + resolved + ": " + *failure);
         TraceMessage("<MapManager::AddBase> Error adding database (" + resolved + ")", 1);
         return false;
     }

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <stdexcept>
 
 #include "chartdata/MapManager.h"
 #include "chartdata/ObjectPriorities.h"
@@ -167,11 +166,7 @@ std::optional<int> ParseInteger(std::string_view text) {
 }
 
 chartengine::PriorityIndexPtr MakeIndex(const std::vector<TObjectPriorityIndexEntry>& entries) {
-    try {
-        return std::make_shared<const chartengine::PriorityIndex>(entries);
-    } catch (const std::exception&) {
-        return nullptr;  // an index that cannot be made stays none
-    }
+    return std::make_shared<const chartengine::PriorityIndex>(entries);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // MapManager: attaching chart views and handing them databases and symbolizations.
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "chartdata/MapManager.h"
+#include "platform/win/Trace.h"
 
 bool MapManager::AddView(IManagedView* view, const TMapViewInitialValues* values) {
     TraceMessage("<MapManager::AddView> Attaching MapView to MapManager");
@@ -31,45 +33,43 @@ bool MapManager::RemoveView(int viewId) {
 
 HRESULT MapManager::InitializeView(IManagedView* view, const TMapViewInitialValues* values) {
     if (!view) return E_INVALIDARG;
-    std::optional<ViewUpdateBracket> bracket;
-    // Runs one step in its own guard; false after an exception (traced).
-    auto step = [&](const char* name, auto&& body) {
-        try {
-            body();
-            return true;
-        } catch (const std::exception&) {
-        } catch (...) {
-        }
-        TraceMessage(std::string("<MapManager::InitializeView> Exception (") + name + ")");
-        return false;
-    };
     // A failed step still closes the bracket it opened (the optional's destructor):
     // otherwise the view's update counter stays raised and it never draws again.
-    auto fail = [] { return S_FALSE; };
-
-    bool blank = false;
-    if (!step("GetDatabase", [&] {
-            chartengine::GeoDatabasePtr first;
-            blank = FAILED(GetCatalogue("", &first, nullptr)) || symbolizations_.empty();
-        }))
-        return fail();
-    if (blank) return OLE_E_BLANK;
-    if (!step("Lock or owner", [&] {
-            bracket.emplace(view);
-            view->SetManager(this);
-        }))
-        return fail();
-    if (!step("Put Presentation", [&] { view->PutObject(kObjectPresentation, presentation_); })) return fail();
-    if (!step("addDatabases", [&] { AddDatabases(view); })) return fail();
-    if (!step("Symbs2View", [&] { Symbs2View(view, values); })) return fail();
-    if (!step("StartBKDraw", [&] { view->SetParameter(kViewParameterBackgroundDrawing, 1); })) return fail();
-    if (!step("putstate", [&] { view->ApplyInitialValues(values ? values : &DefaultInitialValues()); })) return fail();
-    if (!step("PutDisplay", [&] {
-            const int category = values ? values->displayCategory : 2;
-            if (values) view->StoreDisplayCategory(category);
-            SetDisplayCategory(view, category, "");
-        }))
-        return fail();
+    std::optional<ViewUpdateBracket> bracket;
+    // The step under way, named in the trace when the view fails it.
+    const char* step = "GetDatabase";
+    const auto failed = [&](const char* caught) {
+        platform::Trace(std::string("<MapManager::InitializeView> Caught in ") + step + ": " + caught);
+        TraceMessage(std::string("<MapManager::InitializeView> Exception (") + step + ")");
+        return S_FALSE;
+    };
+    // The view is the chart view's implementation behind an interface: what it throws
+    // ends here, as S_FALSE (the view is attached, unconfigured).
+    try {
+        chartengine::GeoDatabasePtr first;
+        if (FAILED(GetCatalogue("", &first, nullptr)) || symbolizations_.empty()) return OLE_E_BLANK;
+        step = "Lock or owner";
+        bracket.emplace(view);
+        view->SetManager(this);
+        step = "Put Presentation";
+        view->PutObject(kObjectPresentation, presentation_);
+        step = "addDatabases";
+        AddDatabases(view);
+        step = "Symbs2View";
+        Symbs2View(view, values);
+        step = "StartBKDraw";
+        view->SetParameter(kViewParameterBackgroundDrawing, 1);
+        step = "putstate";
+        view->ApplyInitialValues(values ? values : &DefaultInitialValues());
+        step = "PutDisplay";
+        const int category = values ? values->displayCategory : 2;
+        if (values) view->StoreDisplayCategory(category);
+        SetDisplayCategory(view, category, "");
+    } catch (const std::exception& e) {
+        return failed(e.what());
+    } catch (...) {
+        return failed("unknown exception");
+    }
     view->SetPriorityIndexes(lightsIndex_, safetyIndex_);
     view->SetDataSet189(dataSet189_);
     view->SetConfigured(true);

@@ -76,10 +76,10 @@ void HeadingPositionSupervision::Tick(const HeadingPositionInputs& in, ISensorAl
 
 HeadingPositionInputs HeadingPositionInputsFromGlobals() {
     HeadingPositionInputs in;
-    in.position1Alive = SensorTimeouts[0];
-    in.position2Alive = SensorTimeouts[1];
-    in.heading1Alive = SensorTimeouts[4];
-    in.heading2Alive = SensorTimeouts[5];
+    in.position1Alive = SensorTimeouts[kCounterPosition1];
+    in.position2Alive = SensorTimeouts[kCounterPosition2];
+    in.heading1Alive = SensorTimeouts[kCounterHeading1];
+    in.heading2Alive = SensorTimeouts[kCounterHeading2];
     const OwnShipStateRecord& o = OwnShipState;
     in.heading1Deg = o.heading1;
     in.heading2Deg = o.heading2;

@@ -15,7 +15,7 @@
 
 struct HeadingPositionInputs {
     // Alive counters of the sources (seconds; 0 = ran out on this tick, negative = lost
-    // or absent): SensorTimeouts entries 4 and 5 (headings), 0 and 1 (positions).
+    // or absent): kCounterHeading1/2 and kCounterPosition1/2 of SensorTimeouts.
     int heading1Alive = -1;
     int heading2Alive = -1;
     int position1Alive = -1;
@@ -45,9 +45,9 @@ constexpr int kDifferenceAlarmSeconds = 5;
 constexpr int kCompareAliveAbove = 6;
 
 // Alarm codes; each alarm's key is 1000 + code.
-constexpr int kHeadingDifferenceAlarm = 268;
-constexpr int kPositionDifferenceAlarm = 272;
-constexpr int kLowSpeedAlarm = 277;
+constexpr int kHeadingDifferenceAlarm = sensoralarm::kHeadingDifference;
+constexpr int kPositionDifferenceAlarm = sensoralarm::kPositionDifference;
+constexpr int kLowSpeedAlarm = sensoralarm::kLowSpeed;
 
 class HeadingPositionSupervision {
 public:

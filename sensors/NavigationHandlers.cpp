@@ -56,18 +56,10 @@ float TurnIfBackward(float heading) {
     return heading;
 }
 
-// Reloads an alive counter; a counter that had run out clears its sensor alarm first,
-// so that the alarm goes away when the source delivers again. A counter standing at 0 has
-// just raised its alarm, so it counts as run out too.
-void Reload(int counter, int seconds, int alarmCode) {
-    if (alarmCode != 0 && SensorTimeouts[counter] <= 0) ClearSensorAlarm(alarmCode);
-    SensorTimeouts[counter] = seconds;
-}
-
 // Reloads the alive counters of the position slots this sentence feeds.
 void ReloadPositionCounters(bool source1, bool source2) {
-    if (source1) SensorTimeouts[0] = 10;
-    if (source2) SensorTimeouts[1] = 10;
+    if (source1) ReloadSensorCounter(kCounterPosition1);
+    if (source2) ReloadSensorCounter(kCounterPosition2);
 }
 
 // GGA and GNS share their handling; `gns` selects the differences.
@@ -87,7 +79,7 @@ int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
     if (p.position.latMinutes == 0.0f && p.position.lonMinutes == 0.0f) return 0;
     int qualityValue = 0;
     if (!gns && (!ParseIntField(quality, qualityValue) || qualityValue < 1 || qualityValue > 5)) return 0;
-    if (source1 && !quality.empty() && quality.front() == '0' && SensorTimeouts[1] >= 0) return 0;
+    if (source1 && !quality.empty() && quality.front() == '0' && SensorTimeouts[kCounterPosition2] >= 0) return 0;
 
     const int r = AcceptPositionFix(s.channel, code, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
     if (r < 0) return 0;
@@ -168,7 +160,7 @@ int HandleRMC(const FramedSentence& s, const FieldReader& f) {
     if (status == 'V') return 0;
     int result = 0;
     if (position1 || position2) {
-        if (SensorFrame.drActive) SensorTimeouts[position1 ? 0 : 1] = 10;
+        if (SensorFrame.drActive) ReloadSensorCounter(position1 ? kCounterPosition1 : kCounterPosition2);
         if (!p.lettersValid || !p.timeValid || p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f) return 0;
         const int r =
             AcceptPositionFix(s.channel, kFixRMC, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
@@ -178,7 +170,7 @@ int HandleRMC(const FramedSentence& s, const FieldReader& f) {
             result |= kParsePosition;
             OwnShipState.fixQuality = status == 'A' ? 1 : 0;
         }
-        if (OwnShipState.fixQuality > 0) SensorTimeouts[position1 ? 0 : 1] = 10;
+        if (OwnShipState.fixQuality > 0) ReloadSensorCounter(position1 ? kCounterPosition1 : kCounterPosition2);
     }
     if (hasDate && day != 0) {
         UtcClock.day = day;
@@ -187,17 +179,17 @@ int HandleRMC(const FramedSentence& s, const FieldReader& f) {
     }
 
     const bool courseValid = !IsAngleOutOfRange(sog) && !IsAngleOutOfRange(cog);
-    if (course1 || (course2 && SensorTimeouts[2] < 0)) {
+    if (course1 || (course2 && SensorTimeouts[kCounterCourse1] < 0)) {
         if (OwnShipState.fixQuality == 0 || !courseValid) return result;
         OwnShipState.cog1 = cog;
         OwnShipState.sog1 = sog;
         OwnShipState.cogReference = OwnShipState.sogReference = 'P';
-        if (course1) Reload(2, 10, 525);
+        if (course1) ReviveSensorCounter(kCounterCourse1);
     }
     if (course2 && courseValid) {
         OwnShipState.cog2 = cog;
         OwnShipState.sog2 = sog;
-        Reload(3, 10, 526);
+        ReviveSensorCounter(kCounterCourse2);
     }
     return result;
 }
@@ -210,9 +202,9 @@ int HandleVTG(const FramedSentence& s, const FieldReader& f) {
     f.Float(1, course);
     f.Float(5, sog);
     if (IsAngleOutOfRange(course) || IsAngleOutOfRange(sog)) return 0;
-    if (source1) Reload(2, 10, 525);
-    if (source2) Reload(3, 10, 526);
-    if ((source1 || SensorTimeouts[2] < 0) && OwnShipState.fixQuality != 0) {
+    if (source1) ReviveSensorCounter(kCounterCourse1);
+    if (source2) ReviveSensorCounter(kCounterCourse2);
+    if ((source1 || SensorTimeouts[kCounterCourse1] < 0) && OwnShipState.fixQuality != 0) {
         OwnShipState.cog1 = course;
         OwnShipState.sog1 = sog;
         OwnShipState.cogReference = OwnShipState.sogReference = 'P';
@@ -239,18 +231,18 @@ int HandleHeading(const FramedSentence& s, const FieldReader& f, int code, char 
     f.Letter(2, reference);
     if (IsAngleOutOfRange(heading) || reference != required) return 0;
 
-    if (source2 && SensorTimeouts[4] > 0) {
+    if (source2 && SensorTimeouts[kCounterHeading1] > 0) {
         OwnShipState.heading2 = heading;
-        Reload(5, 10, 275);
+        ReviveSensorCounter(kCounterHeading2);
         return 0;
     }
-    if (!source1 && !(source2 && SensorTimeouts[4] < 0)) return 0;
+    if (!source1 && !(source2 && SensorTimeouts[kCounterHeading1] < 0)) return 0;
     OwnShipState.heading1 = TurnIfBackward(heading);
     OwnShipState.headingFresh = 10;
     if (source1)
-        Reload(4, 10, 274);
+        ReviveSensorCounter(kCounterHeading1);
     else
-        Reload(5, 10, 275);
+        ReviveSensorCounter(kCounterHeading2);
     CourseUsed = OwnShipState.heading1;
     return kParseHeading;
 }
@@ -260,12 +252,12 @@ int HandleHeading(const FramedSentence& s, const FieldReader& f, int code, char 
 int StoreSentenceHeading(float heading, bool heading1, bool heading2) {
     if (heading2) {
         OwnShipState.heading2 = heading;
-        Reload(5, 10, 275);
+        ReviveSensorCounter(kCounterHeading2);
     }
-    if (!heading1 && !(heading2 && SensorTimeouts[4] < 0)) return 0;
+    if (!heading1 && !(heading2 && SensorTimeouts[kCounterHeading1] < 0)) return 0;
     OwnShipState.heading1 = TurnIfBackward(heading);
     OwnShipState.headingFresh = 10;
-    if (heading1) Reload(4, 10, 274);
+    if (heading1) ReviveSensorCounter(kCounterHeading1);
     return kParseHeading;
 }
 
@@ -273,7 +265,7 @@ int StoreSentenceHeading(float heading, bool heading1, bool heading2) {
 void StoreWaterSpeed(float knots) {
     OwnShipState.speedThroughWater = knots;
     OwnShipState.stwFresh = 10;
-    Reload(6, 10, 276);
+    ReviveSensorCounter(kCounterWaterSpeed);
 }
 
 }  // namespace
@@ -301,9 +293,9 @@ int HandleOSD(const FramedSentence& s, const FieldReader& f) {
     int result = 0;
     if (course1 || course2) {
         if (IsAngleOutOfRange(course)) return 0;
-        if (course1) Reload(2, 10, 525);
-        if (course2) Reload(3, 10, 526);
-        if (course1 || SensorTimeouts[2] < 0) {
+        if (course1) ReviveSensorCounter(kCounterCourse1);
+        if (course2) ReviveSensorCounter(kCounterCourse2);
+        if (course1 || SensorTimeouts[kCounterCourse1] < 0) {
             OwnShipState.cog1 = course;
             OwnShipState.sog1 = speed;
             OwnShipState.cogReference = courseReference;
@@ -355,9 +347,9 @@ int HandleVBW(const FramedSentence& s, const FieldReader& f) {
     OwnShipStateRecord& o = OwnShipState;
     if (waterStatus == 'A') {
         o.speedThroughWater = waterLong;
-        if (o.stwFresh == 0) ClearSensorAlarm(276);
+        if (o.stwFresh == 0) ClearSensorAlarm(sensoralarm::kWaterSpeedLost);
         o.stwFresh = 10;
-        SensorTimeouts[6] = 10;
+        ReloadSensorCounter(kCounterWaterSpeed);
     }
     if (groundStatus == 'A') {
         o.longitudinalSpeed = groundLong;
@@ -381,8 +373,8 @@ int HandleVBW(const FramedSentence& s, const FieldReader& f) {
 }
 
 int HandleROT(const FramedSentence& s, const FieldReader& f) {
-    const bool fromHeading1 = IsSlotChannel(kSlotHeading1, s.channel) || SensorTimeouts[4] <= 0;
-    const bool fromHeading2 = IsSlotChannel(kSlotHeading2, s.channel) || SensorTimeouts[5] <= 0;
+    const bool fromHeading1 = IsSlotChannel(kSlotHeading1, s.channel) || SensorTimeouts[kCounterHeading1] <= 0;
+    const bool fromHeading2 = IsSlotChannel(kSlotHeading2, s.channel) || SensorTimeouts[kCounterHeading2] <= 0;
     if (!fromHeading1 || !fromHeading2) return 0;
     float rate = 0.0f;
     char status = 0;
@@ -423,7 +415,7 @@ int HandleDPT(const FramedSentence& s, const FieldReader& f) {
     float depth = 0.0f, offset = 0.0f;
     if (!f.Float(1, depth)) return 0;
     f.Float(2, offset);
-    SensorTimeouts[12] = 30;
+    ReloadSensorCounter(kCounterDepth);
     if (offset < 0.0f) depth += offset;
     return StoreDepth(depth);
 }
@@ -434,7 +426,7 @@ int HandleDBT(const FramedSentence& s, const FieldReader& f) {
     f.Float(1, feet);
     f.Float(3, metres);
     f.Float(5, fathoms);
-    SensorTimeouts[12] = 30;
+    ReloadSensorCounter(kCounterDepth);
     float depth = 0.0f;
     if (metres != 0.0f)
         depth = metres;
@@ -461,7 +453,7 @@ int HandleMWV(const FramedSentence& s, const FieldReader& f) {
     f.Letter(4, units);
     // Status 'V' marks the values invalid: they must not reach the wind readout.
     if (f.Letter(5, status) && status == 'V') return 0;
-    Reload(13, 30, 536);
+    ReviveSensorCounter(kCounterWind);
     WindAngle = angle;
     if (units == 'M')
         WindSpeedMs = speed;
@@ -474,8 +466,8 @@ int HandleMWV(const FramedSentence& s, const FieldReader& f) {
 }
 
 int HandleZDA(const FramedSentence& s, const FieldReader& f) {
-    const bool fromSource =
-        IsSlotChannel(kSlotPosition1, s.channel) || (IsSlotChannel(kSlotPosition2, s.channel) && SensorTimeouts[0] < 0);
+    const bool fromSource = IsSlotChannel(kSlotPosition1, s.channel) ||
+                            (IsSlotChannel(kSlotPosition2, s.channel) && SensorTimeouts[kCounterPosition1] < 0);
     if (!fromSource) return 0;
     int hour = 0, minute = 0, day = 0, month = 0, year = 0;
     float seconds = 0.0f;
@@ -484,7 +476,7 @@ int HandleZDA(const FramedSentence& s, const FieldReader& f) {
     f.Int(3, month);
     f.Int(4, year);
     if (hour > 23 || minute > 59 || seconds >= 61.0f || seconds < 0.0f) return 0;
-    SensorTimeouts[15] = 10;
+    ReloadSensorCounter(kCounterUtcTime);
     UtcClock.hour = hour;
     UtcClock.minute = minute;
     UtcClock.second = int(seconds);
@@ -502,13 +494,13 @@ int HandleDTM(const FramedSentence& s, const FieldReader& f) {
         datum = 1;
     if (datum < 0) return 0;
     const std::string_view name = f.Field(1).substr(0, 3);
-    const int code = datum == 0 ? 265 : 266;
+    const int code = datum == 0 ? sensoralarm::kPosition1WrongDatum : sensoralarm::kPosition2WrongDatum;
     if (name == "W84") {
         if (!g_datumLatch[datum]) {
             g_datumLatch[datum] = true;
             ClearSensorAlarm(code);
         }
-    } else if (g_datumLatch[datum] && SensorTimeouts[datum] > 0) {
+    } else if (g_datumLatch[datum] && SensorTimeouts[datum == 0 ? kCounterPosition1 : kCounterPosition2] > 0) {
         g_datumLatch[datum] = false;
         RaiseSensorAlarm(code);
     }

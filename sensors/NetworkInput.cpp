@@ -4,8 +4,6 @@
 
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/Trace.h"
-#include "sensors/NmeaParser.h"
-#include "sensors/SerialInput.h"
 
 std::array<NetTextBuffer, kNetTextChannelCount> NetChannelText;
 std::vector<std::uint8_t> PendingSonarBlock;
@@ -18,7 +16,6 @@ constexpr int kDatagramsPerReceive = 128;
 constexpr int kLinesPerReceive = 512;
 // Input 3 takes the larger sonar blocks.
 constexpr std::size_t kInput3MaxDatagram = 2176;
-constexpr int kFurtherPiecesPerTick = 5;
 
 bool IsSonarBlock(int k, const std::string& data) {
     if (data.size() < 3 || data.compare(0, 3, "83P") != 0) return false;
@@ -58,43 +55,6 @@ bool AppendNetPiece(int n, const char* data, std::size_t length) {
     }
     buffer.text.append(data + start, length - start);
     return true;
-}
-
-bool PollNetChannel(int n) {
-    if (n < 0 || n >= kNetTextChannelCount) return false;
-    NetTextBuffer& buffer = NetChannelText[std::size_t(n)];
-    const std::size_t length = buffer.text.size();
-    if (length == 0 || length < buffer.readPosition) return false;
-    std::size_t piece = length - buffer.readPosition;
-    if (piece > kNetPieceLength) piece = kNetPieceLength;
-    char chunk[kNetPieceLength + 1];
-    std::memcpy(chunk, buffer.text.data() + buffer.readPosition, piece);
-    chunk[piece] = '\0';
-    buffer.readPosition += piece;
-    ApplyParseResult(ParseNmeaChannel(kFirstNetChannel + n, chunk, piece));
-    return buffer.readPosition < buffer.text.size();
-}
-
-void PollNetChannels() {
-    int budget = kFurtherPiecesPerTick;
-    for (int n = 0; n < kNetTextChannelCount; ++n) {
-        bool more = PollNetChannel(n);
-        while (more && budget > 0) {
-            --budget;
-            more = PollNetChannel(n);
-        }
-        // Keep what was not parsed for the next tick instead of throwing it away; the
-        // limit in AppendNetPiece keeps the buffer bounded.
-        NetTextBuffer& buffer = NetChannelText[std::size_t(n)];
-        buffer.text.erase(0, std::min(buffer.readPosition, buffer.text.size()));
-        buffer.readPosition = 0;
-    }
-}
-
-void PollInputChannels() {
-    for (int index = 0; index < kComPortCount; ++index)
-        if (ComPorts[std::size_t(index)].opened) PollComPort(index);
-    PollNetChannels();
 }
 
 NetworkInputs::NetworkInputs() = default;

@@ -4,7 +4,8 @@
 // the display tick parses. GUI thread only: the sockets are polled, not event driven.
 //
 // Each display tick: ReceiveNetworkInputs() takes what the sockets hold into the text
-// buffers, then PollNetChannels() parses them. Every second: ConnectNetworkInputs().
+// buffers, then PollNetChannels() (sensors/InputChannels.h) parses them. Every second:
+// ConnectNetworkInputs().
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "platform/net/TcpLineClient.h"
 #include "platform/net/UdpListener.h"
+#include "sensors/InputChannels.h"
 
 constexpr int kNetworkInputCount = 4;    // inputs 1..4: channels 12..15
 constexpr int kNetTextChannelCount = 6;  // channels 12..17 (16, 17: radar network peers)
@@ -50,14 +52,6 @@ extern std::vector<std::uint8_t> PendingSonarBlock;
 // buffer already holds more than kNetTextLimit unparsed characters (then it is dropped
 // and counted). True when appended.
 bool AppendNetPiece(int n, const char* data, std::size_t length);
-
-// Parses the next piece (at most 1536 characters) of channel 12 + n; true while text
-// remains in that channel's buffer.
-bool PollNetChannel(int n);
-// The display tick's network part: each channel once and again while text remains, with
-// five further pieces for all channels together. Text not parsed in this tick stays for
-// the next one (the buffer limit bounds it).
-void PollNetChannels();
 
 class NetworkInputs {
 public:
@@ -102,7 +96,3 @@ private:
     void ReportError(int k, const std::string& error);
     void TakeDatagram(int k, Input& input, const std::string& data, const std::string& sender);
 };
-
-// The display tick's input part: every opened serial port in index order, then the
-// network channels.
-void PollInputChannels();

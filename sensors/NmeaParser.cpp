@@ -11,8 +11,8 @@ std::array<NmeaChannel, kNmeaChannelCount> NmeaChannels{};
 
 namespace {
 
-// Which sentence goes to which function. Sentences of the other sensor Parts (AIS,
-// alarms, radar, NAVTEX, proprietary) join this table with their handlers.
+// Which sentence goes to which function. Sentences without an entry (AIS, alarms, radar,
+// NAVTEX, proprietary) are framed and dropped; their handlers join this table.
 constexpr SentenceHandler kHandlers[] = {
     {kSentenceGGA, "GGA", 7, HandleGGA}, {kSentenceGLL, "GLL", 6, HandleGLL}, {kSentenceVTG, "VTG", 5, HandleVTG},
     {kSentenceRMC, "RMC", 8, HandleRMC}, {kSentenceHDT, "HDT", 2, HandleHDT}, {kSentenceGNS, "GNS", 6, HandleGNS},
@@ -25,11 +25,15 @@ constexpr SentenceHandler kHandlers[] = {
 
 class HandlerSink : public ISentenceSink {
 public:
+    explicit HandlerSink(bool handle) : handle_(handle) {}
     int handled = 0;
     int OnSentence(const FramedSentence& sentence) override {
         ++handled;
-        return HandleFramedSentence(sentence);
+        return handle_ ? HandleFramedSentence(sentence) : 0;
     }
+
+private:
+    bool handle_;
 };
 
 }  // namespace
@@ -41,7 +45,6 @@ const SentenceHandler* FindSentenceHandler(std::int32_t type) {
 }
 
 int HandleFramedSentence(const FramedSentence& sentence) {
-    if (SensorFrame.replayButtonDown) return 0;
     const SentenceHandler* handler = FindSentenceHandler(sentence.type);
     if (handler == nullptr) return 0;
     const FieldReader fields(sentence);
@@ -49,14 +52,14 @@ int HandleFramedSentence(const FramedSentence& sentence) {
     return handler->handle(sentence, fields);
 }
 
-int ParseNmeaChannel(int channel, const char* chunk, std::size_t length) {
+int ParseNmeaChannel(int channel, const char* chunk, std::size_t length, bool handleSentences) {
     if (channel < 0 || channel >= kNmeaChannelCount) return 0;
     // Any character on the monitor-control port shows that the monitor is alive.
     if (length > 0 && IsSlotChannel(kSlotMonitorControl, channel)) {
-        SensorTimeouts[18] = 15;
-        if (SensorAlarmSink != nullptr) SensorAlarmSink->ClearAlarm(1273, 273);
+        ReloadSensorCounter(kCounterMonitorPort);
+        ClearSensorAlarm(sensoralarm::kMonitorLost);
     }
-    HandlerSink sink;
+    HandlerSink sink(handleSentences);
     const int result = FrameNmeaChunk(NmeaChannels[std::size_t(channel)], channel, chunk, length, sink);
     if (sink.handled > 0) PublishOwnShipState();
     return result;

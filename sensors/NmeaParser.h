@@ -23,8 +23,9 @@ enum ParseResultFlag : int {
 
 // Parses one chunk of characters received on `channel` (0..17; any other returns 0).
 // Returns the OR of the result flags of the sentences completed in this chunk and
-// publishes the own-ship snapshot when anything was handled.
-int ParseNmeaChannel(int channel, const char* chunk, std::size_t length);
+// publishes the own-ship snapshot when any sentence was completed. With `handleSentences`
+// false the chunk is framed but its sentences are dropped (the replay button is down).
+int ParseNmeaChannel(int channel, const char* chunk, std::size_t length, bool handleSentences = true);
 
 // One entry of the handler table: which sentence goes to which function. A sentence with
 // fewer fields than minFields is dropped before its handler runs.
@@ -38,7 +39,7 @@ struct SentenceHandler {
 // The table entry of a sentence type, null for types without handling.
 const SentenceHandler* FindSentenceHandler(std::int32_t type);
 
-// Runs the handling of one framed sentence (the replay button and the table apply).
+// Runs the handling of one framed sentence through the handler table.
 int HandleFramedSentence(const FramedSentence& sentence);
 
 // Puts the channels, the own-ship state and the received-route state back to start-up.

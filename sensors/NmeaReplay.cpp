@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 
 #include "sensors/NmeaParser.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
+#include "sensors/SensorSupervision.h"
 
 namespace {
 
@@ -30,9 +34,64 @@ void SetSlot(int slot, int code) {
     SensorSlot[std::size_t(slot)].code = std::uint8_t(code);
 }
 
-}  // namespace
+// Records the changes of the sensor alarms as lines of the replay's output; raising an
+// alarm already raised, or clearing one not raised, is no change.
+class AlarmRecorder : public ISensorAlarms {
+public:
+    explicit AlarmRecorder(std::string* out) : out_(out) {}
+    void RaiseAlarm(int, int code, const std::string&) override {
+        if (active_.insert(code).second) Line(code, "raised");
+    }
+    void ClearAlarm(int, int code) override {
+        if (active_.erase(code) > 0) Line(code, "cleared");
+    }
 
-std::vector<ReplayFix> ReplayNmeaLog(std::string_view text, const ReplayOptions& options) {
+private:
+    std::string* out_;
+    std::set<int> active_;
+    void Line(int code, const char* what) {
+        if (out_ != nullptr) *out_ += "ALARM " + std::to_string(code) + " " + what + "\n";
+    }
+};
+
+constexpr std::string_view kDirective = "#!";
+
+// The argument of "#! <name> <argument>" when `line` is that directive.
+bool Directive(std::string_view line, std::string_view name, std::string_view& argument) {
+    if (line.substr(0, kDirective.size()) != kDirective) return false;
+    line.remove_prefix(kDirective.size());
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (line.substr(0, name.size()) != name) return false;
+    line.remove_prefix(name.size());
+    while (!line.empty() && (line.front() == ' ' || line.back() == '\r' || line.back() == ' ')) {
+        if (line.front() == ' ')
+            line.remove_prefix(1);
+        else
+            line.remove_suffix(1);
+    }
+    argument = line;
+    return true;
+}
+
+// The Position 2 sentence code that a "#! position2" line of the log names, -1 for none.
+int Position2Code(std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view argument;
+        if (Directive(text.substr(start, end - start), "position2", argument)) {
+            if (argument == "GGA") return kFixGGA;
+            if (argument == "GLL") return kFixGLL;
+            if (argument == "GNS") return kFixGNS;
+            if (argument == "RMC") return kFixRMC;
+        }
+        start = end + 1;
+    }
+    return -1;
+}
+
+// Replays the log; the formatted output (fix lines and alarm changes) goes to `out` when set.
+std::vector<ReplayFix> Replay(std::string_view text, const ReplayOptions& options, std::string* out) {
     ResetSensorInput();
     SensorSlot.fill(SensorSlotEntry{});
     SetSlot(kSlotPosition1, options.positionCode >= 0
@@ -46,6 +105,11 @@ std::vector<ReplayFix> ReplayNmeaLog(std::string_view text, const ReplayOptions&
                 : Pick(text, {{"HDT", kCodeHeadingHDT}, {"THS", kCodeHeadingTHS}, {"VHW", kCodeHeadingVHW}}));
     SetSlot(kSlotDepth, Pick(text, {{"DPT", kCodeDepthDPT}, {"DBT", kCodeDepthDBT}}));
     SensorSlot[kSlotWind].port = 1;
+    SetSlot(kSlotPosition2, Position2Code(text));
+
+    AlarmRecorder recorder(out);
+    ISensorAlarms* const previousSink = SensorAlarmSink;
+    SensorAlarmSink = &recorder;
 
     std::vector<ReplayFix> fixes;
     std::string line;
@@ -56,6 +120,12 @@ std::vector<ReplayFix> ReplayNmeaLog(std::string_view text, const ReplayOptions&
         if (lastLine) end = text.size();
         std::string_view raw = text.substr(start, end - start);
         start = end + 1;
+        std::string_view argument;
+        if (Directive(raw, "tick", argument)) {
+            const int seconds = std::atoi(std::string(argument).c_str());
+            for (int i = 0; i < seconds; ++i) TickSensorSupervision();
+            continue;
+        }
         if (!raw.empty() && raw.front() == '#') continue;
         line.assign(raw);
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -70,14 +140,28 @@ std::vector<ReplayFix> ReplayNmeaLog(std::string_view text, const ReplayOptions&
         fix.fixTime = OwnShipState.fixTime;
         fix.lat = OwnShipState.position1Lat;
         fix.lon = OwnShipState.position1Lon;
-        fix.courseKnown = SensorTimeouts[2] >= 0;
+        fix.courseKnown = SensorTimeouts[kCounterCourse1] >= 0;
         fix.sog = OwnShipState.sog1;
         fix.cog = OwnShipState.cog1;
         fix.headingKnown = OwnShipState.headingFresh != 0;
         fix.heading = OwnShipState.heading1;
+        if (out != nullptr) *out += FormatReplayFix(fix) + "\n";
         fixes.push_back(std::move(fix));
     }
+    SensorAlarmSink = previousSink;
     return fixes;
+}
+
+}  // namespace
+
+std::vector<ReplayFix> ReplayNmeaLog(std::string_view text, const ReplayOptions& options) {
+    return Replay(text, options, nullptr);
+}
+
+std::string ReplayNmeaLogText(std::string_view text, const ReplayOptions& options) {
+    std::string out;
+    Replay(text, options, &out);
+    return out;
 }
 
 std::string FormatReplayFix(const ReplayFix& fix) {

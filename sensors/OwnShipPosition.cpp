@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/geodesy/Geodesy.h"
+#include "sensors/OwnShipState.h"
 
 char DrCourseSource = 0;
 char DrSpeedSource = 0;
@@ -66,4 +67,24 @@ void ManualPositionOffset::Apply(OwnShipStateRecord& s, std::uint64_t fixCount, 
     if (!panelShown) return;
     s.position1Lat += s.manualOffsetLat;
     s.position1Lon = geodesy::NormalizeLon(s.position1Lon + s.manualOffsetLon);
+}
+
+void PrepareOwnShipForDisplay(ManualPositionOffset& offset, bool panelShown) {
+    OwnShipStateRecord& s = OwnShipState;
+    offset.Apply(s, PrimaryPositionWrites, panelShown);
+    if (s.cog1 < 0.0f || s.cog1 > 360.0f) s.cog1 = 0.0f;
+    PublishOwnShipState();
+}
+
+void DeadReckonOwnShipOneSecond() {
+    OwnShipStateRecord& s = OwnShipState;
+    DeadReckon(s.position1Lon, s.position1Lat, s.cog1, s.sog1, 1.0);
+    if (s.positionSource != kPositionSourceDeadReckoning && SensorTimeouts[kCounterPosition1] < 0 &&
+        SensorTimeouts[kCounterPosition2] < 0)
+        s.positionSource = kPositionSourceDeadReckoning;
+    PublishOwnShipState();
+}
+
+void UpdateOwnShipStatusWord(std::int32_t set, std::int32_t clear) {
+    OwnShipState.statusWord = (OwnShipState.statusWord | set) & ~clear;
 }

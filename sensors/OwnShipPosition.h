@@ -47,3 +47,15 @@ public:
 private:
     std::uint64_t appliedTo_ = 0;
 };
+
+// What the display tick does to the sensors' own ship, so that the window writes no sensor
+// record itself. The first two publish the own-ship snapshot afterwards.
+//
+// A new position for the display: the manual offset moves a new fix once (`panelShown`:
+// the offset panel is shown), and a COG outside 0..360 becomes 0.
+void PrepareOwnShipForDisplay(ManualPositionOffset& offset, bool panelShown);
+// One second without a fix: the own position goes on by COG and SOG 1, and becomes a
+// dead-reckoned position once both position sources are lost.
+void DeadReckonOwnShipOneSecond();
+// Sets and clears bits of the own ship's status word.
+void UpdateOwnShipStatusWord(std::int32_t set, std::int32_t clear);

@@ -11,7 +11,6 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SystemClock.h"
 
-std::array<std::int32_t, kSensorTimeoutCount> SensorTimeouts{};
 float CourseUsed = 0.0f;
 float WindAngle = 0.0f;
 float WindSpeedMs = 0.0f;
@@ -29,11 +28,8 @@ double g_previousFixLon = 0.0;
 double g_previousFixLat = 0.0;
 
 void ResetTimeouts() {
-    SensorTimeouts.fill(-1);
-    SensorTimeouts[17] = 1;
-    SensorTimeouts[19] = 1;
-    SensorTimeouts[20] = 10;
-    SensorTimeouts[21] = 0;
+    StartSensorCounters();
+    SensorTimeouts[kCounterOutsideAlarmSystem] = 0;
 }
 
 int SecondsOfDay(int h, int m, int s) { return h * 3600 + m * 60 + s; }
@@ -94,6 +90,7 @@ void PublishOwnShipState() {
     g_snapshot.state = OwnShipState;
     g_snapshot.courseUsed = CourseUsed;
     g_snapshot.utc = UtcClock;
+    g_snapshot.counters = SensorTimeouts;
     ++g_snapshot.sequence;
 }
 
@@ -167,18 +164,18 @@ int AcceptPositionFix(int channel, int code, const ReceivedPosition& position, d
     bool primary = false;
     if (FeedsSlot(kSlotPosition1, channel, code)) {
         primary = true;
-        ClearSensorAlarm(263);
-    } else if (FeedsSlot(kSlotPosition2, channel, code) && SensorTimeouts[0] < 0) {
+        ClearSensorAlarm(sensoralarm::kPosition1Lost);
+    } else if (FeedsSlot(kSlotPosition2, channel, code) && SensorTimeouts[kCounterPosition1] < 0) {
         primary = true;
     }
     bool second = false;
     if (FeedsSlot(kSlotPosition2, channel, code)) {
         second = true;
-        ClearSensorAlarm(264);
+        ClearSensorAlarm(sensoralarm::kPosition2Lost);
     } else {
         second = SensorFrame.position1Valid;
     }
-    if (SensorSettings.shipPosSwap && SensorTimeouts[1] >= 0) std::swap(primary, second);
+    if (SensorSettings.shipPosSwap && SensorTimeouts[kCounterPosition2] >= 0) std::swap(primary, second);
 
     if (!primary) {
         if (second) {
@@ -206,7 +203,7 @@ int AcceptPositionFix(int channel, int code, const ReceivedPosition& position, d
                   position.latLetter, position.lonDegrees, double(position.lonMinutes), position.lonLetter);
     PositionText = text;
 
-    if (SensorTimeouts[15] < 0) {
+    if (SensorTimeouts[kCounterUtcTime] < 0) {
         UtcClock.hour = utcHour;
         UtcClock.minute = utcMinute;
         UtcClock.second = utcSecond;

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "frame/core/OwnShipState.h"
+#include "sensors/SensorCounters.h"
 
-// The record and the global OwnShipState are defined with the frame's global tables.
+// The record is in frame/core/OwnShipState.h; the global OwnShipState is defined in
+// frame/core/GlobalTables.cpp.
 
-// Alive counters in seconds; negative means lost. See the counter table in SensorTimeouts.cpp.
-constexpr int kSensorTimeoutCount = 22;
-extern std::array<std::int32_t, kSensorTimeoutCount> SensorTimeouts;
+// The alive counters (SensorTimeouts) and their table are in sensors/SensorCounters.h.
 
 // heading1 while headingFresh is not 0, else cog1.
 extern float CourseUsed;
@@ -68,7 +68,8 @@ struct OwnShipSnapshot {
     OwnShipStateRecord state;
     float courseUsed = 0.0f;
     UtcClockRecord utc;
-    std::uint64_t sequence = 0;  // grows with every publication
+    std::array<std::int32_t, kSensorCounterCount> counters{};  // SensorTimeouts
+    std::uint64_t sequence = 0;                                // grows with every publication
 };
 // GUI thread: copies the globals above into the published snapshot.
 void PublishOwnShipState();

@@ -46,7 +46,7 @@ bool StoreReceivedWaypoint(int n, int latDegrees, float latMinutes, char ns, int
 
 int HandleWPL(const FramedSentence& s, const FieldReader& f) {
     if (!IsSlotChannel(kSlotRoute, s.channel)) return 0;
-    SensorTimeouts[14] = 10;
+    ReloadSensorCounter(kCounterRoute);
     if (PrimaryRouteMode() != 0) return 0;
     int latDeg = 0, lonDeg = 0, number = 0;
     float latMin = 0.0f, lonMin = 0.0f;
@@ -61,7 +61,7 @@ int HandleWPL(const FramedSentence& s, const FieldReader& f) {
 
 int HandleRTE(const FramedSentence& s, const FieldReader& f) {
     if (!IsSlotChannel(kSlotRoute, s.channel)) return 0;
-    SensorTimeouts[14] = 10;
+    ReloadSensorCounter(kCounterRoute);
     if (PrimaryRouteMode() != 0) return 0;
     int total = 0, sentence = 0;
     if (!f.Int(1, total) || !f.Int(2, sentence) || total < 1 || sentence < 1 || sentence > total) return 0;

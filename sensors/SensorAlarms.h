@@ -12,6 +12,26 @@ public:
     virtual void ClearAlarm(int key, int code) = 0;
 };
 
+// Alarm codes of the sensor handling. A sensor alarm's key is 1000 + its code.
+namespace sensoralarm {
+constexpr int kPosition1Lost = 263;
+constexpr int kPosition2Lost = 264;
+constexpr int kPosition1WrongDatum = 265;
+constexpr int kPosition2WrongDatum = 266;
+constexpr int kHeadingDifference = 268;
+constexpr int kPositionDifference = 272;
+constexpr int kMonitorLost = 273;
+constexpr int kHeading1Lost = 274;
+constexpr int kHeading2Lost = 275;
+constexpr int kWaterSpeedLost = 276;
+constexpr int kLowSpeed = 277;
+constexpr int kCourse1Lost = 525;  // COG/SOG 1 (warning)
+constexpr int kCourse2Lost = 526;  // COG/SOG 2 (warning)
+constexpr int kAisLost = 534;      // keyed kAisLostKey, not 1000 + code
+constexpr int kAisLostKey = 3534;
+constexpr int kWindLost = 536;
+}  // namespace sensoralarm
+
 // The connected alarm manager, or null.
 extern ISensorAlarms* SensorAlarmSink;
 

@@ -6,10 +6,10 @@
 
 // What the supervision does beyond alarms when a counter runs out. Unset hooks are skipped.
 struct SensorSupervisionHooks {
-    std::function<void()> radarCursorLost;     // counters 9, 10: clear the radar cursor range
-    std::function<void()> windLost;            // counter 13: wind readout "---"
-    std::function<void()> lineSetsLost;        // counters 17, 19: clear the survey line sets
-    std::function<void()> sendAlarmSentences;  // counter 20
+    std::function<void()> radarCursorLost;     // kCounterRadar1Cursor, kCounterRadar2Cursor: clear the range
+    std::function<void()> windLost;            // kCounterWind: wind readout "---"
+    std::function<void()> lineSetsLost;        // kCounterSurveyLines, kCounterSurveyPolygons: clear the sets
+    std::function<void()> sendAlarmSentences;  // kCounterAlarmSentences
 };
 extern SensorSupervisionHooks SensorHooks;
 // Set by the AIS handling when own AIS data arrived; the AIS warning needs it.

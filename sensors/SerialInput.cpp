@@ -6,8 +6,6 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/serial/SerialPortMap.h"
 #include "platform/win/Trace.h"
-#include "sensors/NmeaParser.h"
-#include "sensors/OwnShipState.h"
 
 std::array<ComPortEntry, kComPortCount> ComPorts;
 int AisTransponderPort = -1;
@@ -24,12 +22,13 @@ namespace {
 
 constexpr std::uint8_t kNoAlarmPort = 255;
 
+}  // namespace
+
 bool IsAlarmRelayPort(int index) {
     return SettingsRecord.port_alarm != kNoAlarmPort && SettingsRecord.port_alarm == index && !AlrAckMode;
 }
 
-// A press of the remote silence or acknowledge button on the alarm relay port.
-void HandleRemoteButton(platform::SerialPort& port) {
+void PressRemoteButton(platform::SerialPort& port) {
     if (SettingsRecord.remote_silence != 0) {
         if (InputHooks.silenceAllAlarms) {
             InputHooks.silenceAllAlarms();
@@ -48,8 +47,6 @@ void HandleRemoteButton(platform::SerialPort& port) {
     std::lock_guard<std::mutex> guard(port.Lock());
     port.Purge(true, false);
 }
-
-}  // namespace
 
 bool OpenComPort(int index) {
     if (index < 0 || index >= kComPortCount) return false;
@@ -92,39 +89,4 @@ platform::SerialPort* OpenedComPort(int index) {
     if (index < 0 || index >= kComPortCount) return nullptr;
     ComPortEntry& entry = ComPorts[std::size_t(index)];
     return entry.opened ? entry.port.get() : nullptr;
-}
-
-void PollComPort(int index) {
-    platform::SerialPort* port = OpenedComPort(index);
-    if (port == nullptr) return;
-    platform::SerialLineStatus status;
-    port->ClearErrors(status);
-    const std::size_t count = status.bytesWaiting < kSerialPollLimit ? status.bytesWaiting : kSerialPollLimit;
-
-    if (IsAlarmRelayPort(index)) {
-        if (status.AnyError() || status.bytesWaiting > 0) HandleRemoteButton(*port);
-        return;
-    }
-    if (count == 0) return;
-    char buffer[kSerialReceiveBufferSize];
-    long got;
-    {
-        std::lock_guard<std::mutex> guard(port->Lock());
-        got = port->Read(buffer, count);
-    }
-    if (got <= 0) return;
-    ApplyParseResult(ParseNmeaChannel(index, buffer, std::size_t(got)));
-}
-
-void ApplyParseResult(int flags) {
-    if ((flags & kParsePosition) != 0) {
-        if (!SensorFrame.drActive) {
-            InputRequests.newPositionPending = true;
-            InputRequests.positionReceived = true;
-        }
-        if (InputHooks.positionFixTaken) InputHooks.positionFixTaken();
-    }
-    if ((flags & kParseTargets) != 0) InputRequests.targetRedrawPending = true;
-    if ((flags & kParseHeading) != 0 && InputHooks.headingTaken) InputHooks.headingTaken();
-    if ((flags & kParseDepth) != 0) InputRequests.depthRefreshPending = true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/serial/SerialPort.h"
+#include "sensors/InputChannels.h"
 
 constexpr int kComPortCount = 12;
 // One poll reads at most this many bytes of a port into its 1036-byte receive buffer;
@@ -66,11 +67,12 @@ extern InputPollRequests InputRequests;
 bool OpenComPort(int index);
 // Clears the opened flags, purges and closes every port, forgets the learned ports.
 void CloseComPorts();
-// Reads what waits on one opened port (at most 1023 bytes) and parses it; on the alarm
-// relay port (ALR/ACK mode off) any byte or line error is one press of the remote button.
-void PollComPort(int index);
+// True when `index` is the alarm relay port (and the ALR/ACK mode is off): its input is the
+// remote button, not sentences.
+bool IsAlarmRelayPort(int index);
+// A press of the remote silence or acknowledge button on the alarm relay port; the bytes
+// waiting are dropped, so that a burst within one tick is one press.
+void PressRemoteButton(platform::SerialPort& port);
 // The opened port of an index, for the output side (take its Lock() around writes);
 // null when not opened.
 platform::SerialPort* OpenedComPort(int index);
-// Acts on the result flags of ParseNmeaChannel.
-void ApplyParseResult(int flags);

@@ -4,12 +4,9 @@
 #include <optional>
 
 #include <QBitmap>
-#include <QLabel>
 #include <QPixmap>
 
 #include "chartdisplay/OverlayColors.h"
-#include "frame/app/AppGlobals.h"
-#include "frame/app/TForm1.h"
 #include "frame/core/SettingsRecord.h"
 
 std::uint8_t DayMode = 0;
@@ -54,15 +51,6 @@ bool Int1SymbolsInUse() { return SettingsRecord.Int1Symbols == 1; }
 
 int CurrentScheme() { return std::clamp<int>(DayMode, 0, 2); }
 
-void SetColours(QWidget* widget, const QColor& background, std::optional<QColor> text) {
-    if (widget == nullptr) return;
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, background);
-    if (text) p.setColor(QPalette::WindowText, *text);
-    widget->setAutoFillBackground(true);
-    widget->setPalette(p);
-}
-
 }  // namespace
 
 SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {
@@ -79,17 +67,20 @@ SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {
     return colours;
 }
 
-void ApplyColourScheme(int scheme) {
+AlarmCounterColours ApplyColourScheme(int scheme) {
     const bool int1 = Int1SymbolsInUse();
     ApplySchemeOverlayColours(scheme, int1);
     const SystemColours colours = SchemeSystemColours(scheme, int1);
     ApplySystemColours(colours);
-    if (Form1 == nullptr) return;
-    // Alarm counters of the main window.
-    SetColours(Form1->txAlarms, OverlayColour(10), OverlayColour(12));
-    SetColours(Form1->txCautions, OverlayColour(12), std::nullopt);
-    SetColours(Form1->txMessages, At(colours, SystemColour::Window), At(colours, SystemColour::WindowText));
-    SetColours(Form1->AlarmOffPanel, OverlayColour(10), OverlayColour(12));
+    AlarmCounterColours counters;
+    counters.alarmsBackground = OverlayColour(10);
+    counters.alarmsText = OverlayColour(12);
+    counters.cautionsBackground = OverlayColour(12);
+    counters.messagesBackground = At(colours, SystemColour::Window);
+    counters.messagesText = At(colours, SystemColour::WindowText);
+    counters.alarmOffBackground = OverlayColour(10);
+    counters.alarmOffText = OverlayColour(12);
+    return counters;
 }
 
 QImage RecolourImage(const QImage& image, const std::vector<QColor>& source, const std::vector<QColor>& target) {
@@ -160,16 +151,16 @@ void RecolourSet(ToolImageSet& set, const std::vector<QColor>& source, const std
     for (std::size_t i = 0; i < set.master.size(); ++i) set.shown[i] = RecolourImage(set.master[i], source, target);
 }
 
-void BuildSchemeCursors(int scheme) {
-    if (SchemeCursorsBuilt[static_cast<std::size_t>(scheme)]) return;
+std::vector<SchemeCursor> BuildSchemeCursors(int scheme, const CursorPictures& pictures) {
+    std::vector<SchemeCursor> cursors;
+    if (SchemeCursorsBuilt[static_cast<std::size_t>(scheme)]) return cursors;
     SchemeCursorsBuilt[static_cast<std::size_t>(scheme)] = true;
-    if (Form1 == nullptr) return;
     // Cursor colour: code 44, lifted at dusk and night so that it stays visible.
     const TColor base = OverlayColors[44];
     const TColor value = base + (scheme == 1 ? 2064u : scheme == 2 ? 1056832u : 0u);
     const QColor cursorColour = TColorToQColor(value);
     for (int which = 0; which < 2; ++which) {
-        QImage picture = Form1->CursorPicture(which).convertToFormat(QImage::Format_RGB32);
+        QImage picture = pictures[static_cast<std::size_t>(which)].convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x) {
@@ -177,24 +168,26 @@ void BuildSchemeCursors(int scheme) {
             }
         }
         if (auto cursor = CreateColourCursor(picture, QColor(0, 0, 255), 16, 16)) {
-            Form1->SetSchemeCursor(11 + 3 * which + scheme, *cursor);
+            cursors.push_back({11 + 3 * which + scheme, *cursor});
         }
     }
+    return cursors;
 }
 
 }  // namespace
 
-bool RecolourToolImages(int setIndex) {
-    if (setIndex < 1 || setIndex > 5) return false;
+ToolImagesRecolouring RecolourToolImages(int setIndex, const CursorPictures& pictures) {
+    ToolImagesRecolouring result;
+    if (setIndex < 1 || setIndex > 5) return result;
     ToolImageSet& set = ToolImageSets[static_cast<std::size_t>(setIndex)];
     const int scheme = CurrentScheme();
-    if (set.lastScheme == scheme) return false;
+    if (set.lastScheme == scheme) return result;
     if (setIndex == 1) {
         const std::vector<QColor> source = {{255, 0, 0},     {128, 0, 0},     {255, 255, 0}, {128, 128, 0},
                                             {0, 255, 0},     {0, 128, 0},     {0, 0, 0},     {128, 128, 128},
                                             {192, 192, 192}, {254, 254, 254}, {0, 0, 255}};
         RecolourSet(set, source, Codes({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
-        if (Form1 != nullptr) Form1->ToolImagesRecoloured();
+        result.mainToolBar = true;
     } else if (setIndex <= 4) {
         const std::vector<QColor> source = {{255, 0, 0},   {0, 0, 255}, {0, 255, 0},  {255, 255, 0},
                                             {255, 0, 255}, {0, 0, 0},   {0, 255, 255}};
@@ -212,6 +205,7 @@ bool RecolourToolImages(int setIndex) {
         }
     }
     set.lastScheme = scheme;
-    BuildSchemeCursors(scheme);
-    return true;
+    result.recoloured = true;
+    result.cursors = BuildSchemeCursors(scheme, pictures);
+    return result;
 }

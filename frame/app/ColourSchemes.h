@@ -4,6 +4,7 @@
 // GUI thread only.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QColor>
@@ -19,9 +20,19 @@ extern std::uint8_t DayMode;
 // set (window and text colours are taken from overlay codes 37 and 30).
 SystemColours SchemeSystemColours(int scheme, bool int1Symbols);
 
-// Sets the overlay colours and this application's colours for the scheme, then the
-// colours of the alarm counters of the main window.
-void ApplyColourScheme(int scheme);
+// The colours of the main window's alarm counters under a scheme (the window applies
+// them): alarms, cautions and the alarm-off panel on overlay colours, the message
+// counter on the scheme's window colours.
+struct AlarmCounterColours {
+    QColor alarmsBackground, alarmsText;
+    QColor cautionsBackground;  // its text keeps its colour
+    QColor messagesBackground, messagesText;
+    QColor alarmOffBackground, alarmOffText;
+};
+
+// Sets the overlay colours and this application's colours for the scheme; returns the
+// colours of the main window's alarm counters under it.
+AlarmCounterColours ApplyColourScheme(int scheme);
 
 // One image recoloured: every pixel whose colour equals source[k] (tried in order, each
 // against the pixel's current colour) becomes target[k]. The image is returned unchanged
@@ -50,8 +61,26 @@ extern std::array<ToolImageSet, kToolImageSetCount> ToolImageSets;
 // The coloured cursors of each scheme have been built.
 extern std::array<bool, 3> SchemeCursorsBuilt;
 
+// The main window's two cursor pictures (red where the cursor colour goes, blue where
+// it is transparent); null pictures give no cursors.
+using CursorPictures = std::array<QImage, 2>;
+// A coloured cursor of a scheme and its number in the main window (11 + 3 * picture +
+// scheme).
+struct SchemeCursor {
+    int number = 0;
+    QCursor cursor;
+};
+// What recolouring a tool-image set changed, for the main window to apply. True when the
+// set was recoloured.
+struct ToolImagesRecolouring {
+    bool recoloured = false;
+    bool mainToolBar = false;           // set 1: the main tool bar shows new images
+    std::vector<SchemeCursor> cursors;  // built for the scheme (the first time only)
+    explicit operator bool() const { return recoloured; }
+};
+
 // Recolours set 1..5 for the current scheme; returns at once when the set already shows
-// it. Builds the coloured cursors of the scheme once. Returns true when it recoloured.
-bool RecolourToolImages(int set);
+// it. Builds the coloured cursors of the scheme once, from the given pictures.
+ToolImagesRecolouring RecolourToolImages(int set, const CursorPictures& pictures = {});
 // Forgets the recolouring of every set (start-up: all -1) and the built cursors.
 void ResetToolImageSets();

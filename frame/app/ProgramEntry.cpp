@@ -82,6 +82,7 @@ int WinMain(int argc, char** argv) {
         if (!endBeforeLoop) QApplication::exec();
     } catch (const std::exception& e) {
         // Errors of start-up are handled where they arise; this is the last resort.
+        platform::Trace(std::string("<WinMain> Caught: ") + e.what());
         if (SettingsApplyMarker == kApplyingSettings) {
             ShowMessageBox("Loading defaut. RESTART Zavivu ECS !", "Corrupted setup parameters", BoxIcon::Error);
         } else {

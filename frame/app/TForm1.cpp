@@ -2,12 +2,15 @@
 // and the hand-over of chart view events.
 #include "frame/app/TForm1.h"
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -17,6 +20,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/GlobalTables.h"
@@ -482,6 +486,26 @@ void TForm1::ToolImagesRecoloured() {
         ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), true);
     }
     ToolBar1->update();
+}
+
+void TForm1::ApplyAlarmCounterColours(const AlarmCounterColours& colours) {
+    const auto set = [](QWidget* widget, const QColor& background, std::optional<QColor> text) {
+        if (widget == nullptr) return;
+        QPalette p = widget->palette();
+        p.setColor(QPalette::Window, background);
+        if (text) p.setColor(QPalette::WindowText, *text);
+        widget->setAutoFillBackground(true);
+        widget->setPalette(p);
+    };
+    set(txAlarms, colours.alarmsBackground, colours.alarmsText);
+    set(txCautions, colours.cautionsBackground, std::nullopt);
+    set(txMessages, colours.messagesBackground, colours.messagesText);
+    set(AlarmOffPanel, colours.alarmOffBackground, colours.alarmOffText);
+}
+
+void TForm1::ApplyRecolouredToolImages(const ToolImagesRecolouring& recolouring) {
+    if (recolouring.mainToolBar) ToolImagesRecoloured();
+    for (const SchemeCursor& c : recolouring.cursors) SetSchemeCursor(c.number, c.cursor);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -30,6 +30,8 @@
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/OwnShipPosition.h"
 
+struct AlarmCounterColours;
+struct ToolImagesRecolouring;
 class NetworkInputs;
 class QCheckBox;
 class QComboBox;
@@ -230,6 +232,10 @@ public:
     void SetSchemeCursor(int number, const QCursor& cursor) { cursors_[number] = cursor; }
     const std::map<int, QCursor>& SchemeCursors() const { return cursors_; }
     void ToolImagesRecoloured();
+    // Takes a scheme's colours on the alarm counters.
+    void ApplyAlarmCounterColours(const AlarmCounterColours& colours);
+    // Takes what a recolouring of tool images changed: the scheme's cursors, the tool bar.
+    void ApplyRecolouredToolImages(const ToolImagesRecolouring& recolouring);
 
     // --- exit ---------------------------------------------------------------------------
     // With a sender (the tool bar's exit button) opens the exit dialog; without one runs

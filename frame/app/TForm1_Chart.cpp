@@ -153,9 +153,9 @@ void TForm1::ApplyPaletteNow() {
     IChartViewForDisplay* mainView = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (mainView != nullptr) {
         ApplyDisplayPalette(*mainView, DayMode, SettingsRecord.Int1Symbols, &symbols_,
-                            [](int scheme) { ApplyColourScheme(scheme); });
+                            [this](int scheme) { ApplyAlarmCounterColours(ApplyColourScheme(scheme)); });
     } else {
-        ApplyColourScheme(DayMode);
+        ApplyAlarmCounterColours(ApplyColourScheme(DayMode));
     }
     // The scale panel keeps the scheme's colours unless it shows a comparison colour.
     QPalette palette = ZoomPanel->palette();
@@ -172,7 +172,7 @@ void TForm1::ShowDrPanel() {
     QPalette palette = pnDR->palette();
     palette.setColor(QPalette::Window, OverlayColour(7));
     pnDR->setPalette(palette);
-    if (SensorTimeouts[4] <= 0) {
+    if (SensorTimeouts[kCounterHeading1] <= 0) {
         txDRcrs->setText(QStringLiteral("COG"));
         DrCourseSource = 'X';
     } else {
@@ -180,7 +180,7 @@ void TForm1::ShowDrPanel() {
         DrCourseSource = 'D';
         edDRcrs->setText(QStringLiteral("+0.0"));
     }
-    if (SensorTimeouts[6] <= 0) {
+    if (SensorTimeouts[kCounterWaterSpeed] <= 0) {
         txDRspd->setText(QStringLiteral("SOG"));
         DrSpeedSource = 'X';
     } else {

@@ -48,6 +48,7 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/HeadingPositionSupervision.h"
+#include "sensors/InputChannels.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
@@ -104,6 +105,14 @@ const char* SogReferenceText(char letter) {
     }
 }
 
+// Alarm codes of the targets and of the station network that the main loop acknowledges,
+// clears and raises itself.
+constexpr AlarmCode kLostCpaAlarm = 258;
+constexpr AlarmCode kCpaAlarm = 259;
+constexpr AlarmCode kLostAisTargetAlarm = 281;
+constexpr AlarmCode kAisCpaAlarm = 542;
+constexpr AlarmCode kNetworkMissingAlarm = 547;
+
 // Posts a notice to the GUI thread; queued even on the GUI thread, so that notices are
 // handled in the order they were sent and never inside the sender.
 void PostChartNotice(ChartViewId view, int code, std::int32_t v1, std::int32_t v2) {
@@ -124,6 +133,90 @@ const char* PositionSourceText(int source, int fixQuality) {
     if (source == 1 && fixQuality == 2) return "DGPS";
     if (source < 0 || source > 11) return "---";
     return kTexts[source];
+}
+
+// The own ship as the window shows it, the chart frame draws it and the look-ahead gets it,
+// all made from one published snapshot of the sensors.
+struct OwnShipViews {
+    DrawnOwnPosition drawn;  // conning position, degrees
+    // Readouts.
+    bool positionEnabled = false;  // a position source is alive or ran out just now
+    bool courseEnabled = false;
+    std::string cog, sog, cogReference, sogReference, source, heading, stw, lat, lon;
+    bool clearSatellites = false;  // dead reckoning: no satellite count
+    OwnShipForDisplay display;     // the chart frame's own-ship item
+    OwnShipForLookAhead lookAhead;
+};
+
+struct OwnShipViewInputs {
+    bool position1Active = true;
+    bool latencyLong = false;
+    bool follow = false;        // the chart follows the ship (Auto button down)
+    bool curvedVector = false;  // a turning vector widens the look-ahead towards the turn
+    double lookAheadSeconds = 0.0;
+};
+
+OwnShipViewInputs ViewInputsNow(bool follow, bool curvedVector) {
+    OwnShipViewInputs in;
+    in.position1Active = Position1Active;
+    in.latencyLong = PositionLatencyLong;
+    in.follow = follow;
+    in.curvedVector = curvedVector;
+    in.lookAheadSeconds = SettingsRecord.lookAheadSeconds;
+    return in;
+}
+
+// `display` is the frame's item as it stands: its values that are not the sensors' stay.
+OwnShipViews MakeOwnShipViews(const OwnShipSnapshot& snapshot, const OwnShipForDisplay& display,
+                              const OwnShipViewInputs& in) {
+    const OwnShipStateRecord& s = snapshot.state;
+    const auto& counters = snapshot.counters;
+    OwnShipViews v;
+    v.positionEnabled = counters[kCounterPosition1] >= 0 || counters[kCounterPosition2] >= 0;
+    v.courseEnabled = counters[kCounterCourse1] >= 0 || counters[kCounterCourse2] >= 0;
+    v.cog = Fixed("%05.1f \u00b0", s.cog1);
+    v.sog = Fixed("%.1f", s.sog1);
+    v.cogReference = CogReferenceText(s.cogReference);
+    v.sogReference = SogReferenceText(s.sogReference);
+    v.source = PositionSourceText(s.positionSource, s.fixQuality);
+    v.clearSatellites = s.positionSource == kPositionSourceDeadReckoning;
+    v.heading = s.headingFresh > 0 ? Fixed("%05.1f \u00b0", s.heading1) : "---    ";
+    v.stw = s.stwFresh > 0 ? Fixed("%.1f", s.speedThroughWater) : "---";
+
+    // Where the ship is drawn: the antenna carried over the fix's latency and moved to
+    // the conning position.
+    v.drawn = ComputeDrawnOwnPosition(s, ShipOffsetTable, in.position1Active, in.latencyLong, snapshot.courseUsed);
+    v.lat = FormatLatLon(static_cast<std::int32_t>(v.drawn.lat * 600000.0), false);
+    v.lon = FormatLatLon(static_cast<std::int32_t>(v.drawn.lon * 600000.0), true);
+    const geodesy::UnitPoint own{geodesy::LonToUnits(v.drawn.lon), geodesy::LatToUnits(v.drawn.lat)};
+
+    OwnShipForDisplay& d = v.display;
+    d = display;
+    d.position1 = own;
+    d.cog1 = s.cog1;
+    d.sog1 = s.sog1;
+    d.heading1 = s.heading1;
+    d.headingFresh = s.headingFresh;
+    d.rateOfTurn = s.rateOfTurn;
+    d.courseUsed = snapshot.courseUsed;
+    d.position2Valid = v.drawn.lat2 != 0.0 || v.drawn.lon2 != 0.0;
+    d.position2 = d.position2Valid
+                      ? geodesy::UnitPoint{geodesy::LonToUnits(v.drawn.lon2), geodesy::LatToUnits(v.drawn.lat2)}
+                      : geodesy::UnitPoint{};
+    d.position2Timeout = counters[kCounterPosition2];
+
+    OwnShipForLookAhead& ship = v.lookAhead;
+    ship.position = own;
+    ship.speed = s.sog1;
+    ship.course = s.cog1;
+    ship.follow = in.follow;
+    // A turning vector widens the guard area towards the turn, from the heading.
+    if (in.curvedVector && std::fabs(s.rateOfTurn) > 0.1f) {
+        const double seconds = std::min<double>(in.lookAheadSeconds, 60.0);
+        ship.turnWidening = std::clamp(s.rateOfTurn * seconds / 120.0, -45.0, 45.0);
+        ship.course = s.heading1;
+    }
+    return v;
 }
 
 }  // namespace
@@ -398,7 +491,7 @@ bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence)
         } else {
             found = TheAlarmManager->PeekNextToAcknowledge(key, code);
         }
-        if (found && !remote && (code == 281 || code == 258)) {
+        if (found && !remote && (code == kLostAisTargetAlarm || code == kLostCpaAlarm)) {
             const int slot = key - 3000;
             if (slot >= 0 && slot < 500) {
                 TargetTable[slot].key = -1;
@@ -422,7 +515,7 @@ void TForm1::ReleaseTargetSlot(int slot) {
     if (t.state == 1) t.state = 5;
     if (t.state == 2 || t.state == 3 || t.state == -2) {
         if (TheAlarmManager != nullptr) {
-            for (AlarmCode code : {AlarmCode(259), AlarmCode(281), AlarmCode(542)}) {
+            for (AlarmCode code : {kCpaAlarm, kLostAisTargetAlarm, kAisCpaAlarm}) {
                 TheAlarmManager->ClearAlarm(3000 + slot, code);
             }
         }
@@ -489,14 +582,14 @@ void TForm1::iTimers1Timer1() {
     }
     if (ToolImagesRecolourPending) {
         ToolImagesRecolourPending = false;
-        RecolourToolImages(1);
+        ApplyRecolouredToolImages(RecolourToolImages(1, {CursorPicture(0), CursorPicture(1)}));
     }
     QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
     if (ScaleApplyPending && ScaleFollowsMode && autoBtn != nullptr && autoBtn->isChecked()) ApplyChartScale(false);
     chartFrame_->autoFollowInputs.autoDown = autoBtn != nullptr && autoBtn->isChecked();
     chartFrame_->dispModeEntry = DispMode->currentIndex();
 
-    // Steps 7, 8 and 12: a new picture, a repaint, an overlay redraw. Before start-up has
+    // Take over a new chart picture, repaint, redraw the overlay. Before start-up has
     // completed the flags stay set and are taken on the first tick after.
     const auto since = [](std::chrono::steady_clock::time_point from) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
@@ -598,32 +691,28 @@ void TForm1::ShowGnssStatus() {
     const int satellites = OwnShipState.satellites;
     const int quality = OwnShipState.fixQuality;
     int word = (satellites + quality) << (1 + (PositionReceived ? 1 : 0));
-    word <<= SensorTimeouts[0] < 0 ? 3 : 2;
+    word <<= SensorTimeouts[kCounterPosition1] < 0 ? 3 : 2;
     if (word == gnssStatusWord_) return;
     gnssStatusWord_ = word;
     if (!PositionReceived || quality == 0) {
         txSats->setText(PositionReceived ? QStringLiteral("error") : QStringLiteral("missing"));
-        OwnShipState.statusWord |= 0x800;
-    } else if (SensorTimeouts[0] < 0) {
+        UpdateOwnShipStatusWord(0x800, 0);
+    } else if (SensorTimeouts[kCounterPosition1] < 0) {
         txSats->setText(QStringLiteral("sens2"));
-        OwnShipState.statusWord = (OwnShipState.statusWord | 0x400) & ~0x800;
+        UpdateOwnShipStatusWord(0x400, 0x800);
         if (position1Active_) position1Active_ = false;
     } else {
         txSats->setText(satellites > 0 ? QString::number(satellites) + QStringLiteral(" sats") : QStringLiteral("OK"));
-        OwnShipState.statusWord &= ~0xC00;
+        UpdateOwnShipStatusWord(0, 0xC00);
         if (!position1Active_) position1Active_ = true;
     }
     txGPS->setText(quality == 2 ? QStringLiteral("DGPS") : QStringLiteral("GPS"));
 }
 
 void TForm1::PollInputs() {
-    for (int n = 0; n < kComPortCount; ++n) {
-        if (ComPorts[static_cast<std::size_t>(n)].opened) PollComPort(n);
-    }
-    if (netInputs_) netInputs_->ReceiveNetworkInputs();
-    // Each channel once plus a shared budget of further pieces; what is left stays in
-    // the channel's bounded buffer for the next tick and is counted here.
-    PollNetChannels();
+    // Each network channel once plus a shared budget of further pieces; what is left stays
+    // in the channel's bounded buffer for the next tick and is counted here.
+    PollInputChannels(netInputs_.get());
     for (const NetTextBuffer& buffer : NetChannelText) {
         if (buffer.Unparsed() > 0) {
             ++InputCarriedOverTicks;
@@ -643,7 +732,6 @@ void TForm1::TakeNewPositionData() {
     // The first fix of a source only primes its fix quality: until a position has been
     // written there is no own ship (0 N 0 E is no position), and nothing may follow it.
     if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return;
-    OwnShipStateRecord& s = OwnShipState;
     // A primary fix written since the last position data: the sensors placed the ship.
     // Otherwise this is the supervision's second without a fix, and the ship goes on by
     // dead reckoning below.
@@ -658,27 +746,30 @@ void TForm1::TakeNewPositionData() {
     }
     if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"))) autoBtn->setEnabled(true);
 
-    txLat->setEnabled(SensorTimeouts[0] >= 0 || SensorTimeouts[1] >= 0);
-    txLon->setEnabled(txLat->isEnabled());
-    txCOG->setEnabled(SensorTimeouts[2] >= 0 || SensorTimeouts[3] >= 0);
-    txSOG->setEnabled(txCOG->isEnabled());
     // The manual offset moves each fix once; a dead-reckoned position was offset already.
-    manualOffset_.Apply(s, PrimaryPositionWrites, OffsetPanel->isVisible());
-    if (s.cog1 < 0.0f || s.cog1 > 360.0f) s.cog1 = 0.0f;
-    txCOG->setText(Q(Fixed("%05.1f \u00b0", s.cog1)));
-    txSOG->setText(Q(Fixed("%.1f", s.sog1)));
-    txCOGref->setText(QString::fromUtf8(CogReferenceText(s.cogReference)));
-    txSOGref->setText(QString::fromUtf8(SogReferenceText(s.sogReference)));
-    txGPS->setText(QString::fromUtf8(PositionSourceText(s.positionSource, s.fixQuality)));
-    if (s.positionSource == kPositionSourceDeadReckoning) txSats->clear();
-    txHDT->setText(s.headingFresh > 0 ? Q(Fixed("%05.1f \u00b0", s.heading1)) : QStringLiteral("---    "));
-    txSTW->setText(s.stwFresh > 0 ? Q(Fixed("%.1f", s.speedThroughWater)) : QStringLiteral("---"));
+    PrepareOwnShipForDisplay(manualOffset_, OffsetPanel->isVisible());
+    const OwnShipSnapshot snapshot = ReadOwnShipSnapshot();
+    const OwnShipStateRecord& s = snapshot.state;
+    const QToolButton* autoButton = ToolButton(QStringLiteral("AutoBtn"));
+    const OwnShipViews views = MakeOwnShipViews(
+        snapshot, chartFrame_->ownShip,
+        ViewInputsNow(autoButton != nullptr && autoButton->isChecked(), chartFrame_->items.curvedVector));
+    txLat->setEnabled(views.positionEnabled);
+    txLon->setEnabled(txLat->isEnabled());
+    txCOG->setEnabled(views.courseEnabled);
+    txSOG->setEnabled(txCOG->isEnabled());
+    txCOG->setText(Q(views.cog));
+    txSOG->setText(Q(views.sog));
+    txCOGref->setText(QString::fromUtf8(views.cogReference));
+    txSOGref->setText(QString::fromUtf8(views.sogReference));
+    txGPS->setText(QString::fromUtf8(views.source));
+    if (views.clearSatellites) txSats->clear();
+    txHDT->setText(Q(views.heading));
+    txSTW->setText(Q(views.stw));
 
-    // Where the ship is drawn: the antenna carried over the fix's latency and moved to
-    // the conning position.
-    drawnPosition_ = ComputeDrawnOwnPosition(s, ShipOffsetTable, Position1Active, PositionLatencyLong, CourseUsed);
-    txLat->setText(Q(FormatLatLon(static_cast<std::int32_t>(drawnPosition_.lat * 600000.0), false)));
-    txLon->setText(Q(FormatLatLon(static_cast<std::int32_t>(drawnPosition_.lon * 600000.0), true)));
+    drawnPosition_ = views.drawn;
+    txLat->setText(Q(views.lat));
+    txLon->setText(Q(views.lon));
     const bool west = drawnPosition_.lon < 0.0;
     if (west != lonTextShifted_) {
         txLon->move(txLon->x() + (west ? 7 : -7), txLon->y());
@@ -686,20 +777,7 @@ void TForm1::TakeNewPositionData() {
     }
 
     // The frame draws the own ship from its own copy of the values.
-    const geodesy::UnitPoint own = OwnPositionUnits();
-    OwnShipForDisplay& d = chartFrame_->ownShip;
-    d.position1 = own;
-    d.cog1 = s.cog1;
-    d.sog1 = s.sog1;
-    d.heading1 = s.heading1;
-    d.headingFresh = s.headingFresh;
-    d.rateOfTurn = s.rateOfTurn;
-    d.courseUsed = CourseUsed;
-    d.position2Valid = drawnPosition_.lat2 != 0.0 || drawnPosition_.lon2 != 0.0;
-    d.position2 = d.position2Valid ? geodesy::UnitPoint{geodesy::LonToUnits(drawnPosition_.lon2),
-                                                        geodesy::LatToUnits(drawnPosition_.lat2)}
-                                   : geodesy::UnitPoint{};
-    d.position2Timeout = SensorTimeouts[1];
+    chartFrame_->ownShip = views.display;
     chartFrame_->items.ownPositionKnown = true;
     chartFrame_->items.shipLengthM = SettingsRecord.boat_length;
     chartFrame_->items.offsets = ShipOffsetTable;
@@ -737,31 +815,19 @@ void TForm1::TakeNewPositionData() {
     chartFrame_->RunDisplayTick(true);
     // Dead reckoning: without a fix the ship goes on by course and speed, one second per
     // supervision second. A fix is never moved on: the sensors' position stands.
-    if (!fixTaken && !SensorFrame.replayButtonDown) {
-        DeadReckon(s.position1Lon, s.position1Lat, s.cog1, s.sog1, 1.0);
-        if (s.positionSource != kPositionSourceDeadReckoning && SensorTimeouts[0] < 0 && SensorTimeouts[1] < 0) {
-            s.positionSource = kPositionSourceDeadReckoning;
-        }
-    }
+    if (!fixTaken && !SensorFrame.replayButtonDown) DeadReckonOwnShipOneSecond();
     PublishOwnShipState();
     LastSensorUpdate = std::chrono::system_clock::now();
 }
 
 void TForm1::HandOverOwnShip() {
     if (!chart_) return;
-    const OwnShipStateRecord& s = OwnShipState;
-    OwnShipForLookAhead ship;
-    ship.position = OwnPositionUnits();
-    ship.speed = s.sog1;
-    ship.course = s.cog1;
+    const OwnShipSnapshot snapshot = ReadOwnShipSnapshot();
+    const OwnShipStateRecord& s = snapshot.state;
     const QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
-    ship.follow = autoBtn != nullptr && autoBtn->isChecked();
-    // A turning vector widens the guard area towards the turn, from the heading.
-    if (chartFrame_->items.curvedVector && std::fabs(s.rateOfTurn) > 0.1f) {
-        const double seconds = std::min<double>(SettingsRecord.lookAheadSeconds, 60.0);
-        ship.turnWidening = std::clamp(s.rateOfTurn * seconds / 120.0, -45.0, 45.0);
-        ship.course = s.heading1;
-    }
+    const OwnShipViewInputs in =
+        ViewInputsNow(autoBtn != nullptr && autoBtn->isChecked(), chartFrame_->items.curvedVector);
+    const OwnShipForLookAhead ship = MakeOwnShipViews(snapshot, chartFrame_->ownShip, in).lookAhead;
     chart_->SetOwnShipState(ChartViewId::Main, ship);
     chart_->SetOwnShipState(ChartViewId::Mini, ship);
 
@@ -793,7 +859,7 @@ void TForm1::AlarmOutputs() {
     }
     if (AlarmSoundRequest == 0) {
         AlarmSoundRequest = -1;
-        if (SensorTimeouts[21] < 0 && SettingsRecord.AlarmSoundOutput == 0) PlayAlarmSound();
+        if (SensorTimeouts[kCounterOutsideAlarmSystem] < 0 && SettingsRecord.AlarmSoundOutput == 0) PlayAlarmSound();
     } else if (AlarmSoundRequest == 1) {
         AlarmSoundRequest = -1;
     }
@@ -841,15 +907,15 @@ void TForm1::Supervision() {
     PerMinuteWork();
     if (OwnPositionKnown && !PositionReceived) NewPositionData = true;
     SensorTimeoutsTick();
-    if (SensorTimeouts[0] >= 0 && SensorTimeouts[0] <= 8) NewPositionData = true;
-    if (SensorTimeouts[0] == 0 || SensorTimeouts[1] == 0) {
+    if (SensorTimeouts[kCounterPosition1] >= 0 && SensorTimeouts[kCounterPosition1] <= 8) NewPositionData = true;
+    if (SensorTimeouts[kCounterPosition1] == 0 || SensorTimeouts[kCounterPosition2] == 0) {
         txLat->setText(QStringLiteral("---    "));
         txLon->setText(QStringLiteral("---    "));
         // The fix is lost: the own position goes on by dead reckoning until a fix returns.
         if (PositionReceived && (ReplayDlg == nullptr || !ReplayDlg->isVisible())) ShowDrPanel();
         PositionReceived = false;
     }
-    if (SensorTimeouts[2] == 0 || SensorTimeouts[3] == 0) {
+    if (SensorTimeouts[kCounterCourse1] == 0 || SensorTimeouts[kCounterCourse2] == 0) {
         txCOG->setText(QStringLiteral("---    "));
         txSOG->setText(QStringLiteral("---"));
         txCOGref->clear();
@@ -892,7 +958,7 @@ void TForm1::AgeTargets() {
         if (t.status == 'X' &&
             (t.distance > static_cast<float>(lostRange) || !client.contains(QPoint(t.pixel.x, t.pixel.y)))) {
             if (TheAlarmManager != nullptr) {
-                for (AlarmCode code : {AlarmCode(259), AlarmCode(542), AlarmCode(281)}) {
+                for (AlarmCode code : {kCpaAlarm, kAisCpaAlarm, kLostAisTargetAlarm}) {
                     TheAlarmManager->ClearAlarm(3000 + slot, code);
                 }
             }
@@ -955,9 +1021,9 @@ void TForm1::iTimers1Timer4() {
             if (!on && b->isChecked()) b->setChecked(false);
         }
     };
-    enable("Arpa1Btn", SensorTimeouts[7] > 0 || SensorTimeouts[9] > 0);
-    enable("Arpa2Btn", SensorTimeouts[8] > 0 || SensorTimeouts[10] > 0);
-    enable("AisBtn", SensorTimeouts[11] > 0);
+    enable("Arpa1Btn", SensorTimeouts[kCounterRadar1Targets] > 0 || SensorTimeouts[kCounterRadar1Cursor] > 0);
+    enable("Arpa2Btn", SensorTimeouts[kCounterRadar2Targets] > 0 || SensorTimeouts[kCounterRadar2Cursor] > 0);
+    enable("AisBtn", SensorTimeouts[kCounterAis] > 0);
 
     char text[160];
     std::snprintf(text, sizeof text,
@@ -983,9 +1049,9 @@ void TForm1::TransferNetworkCheck() {
         }
     }
     if (TransferNetworkScore(prefix, addresses) >= 1) {
-        TheAlarmManager->ClearAlarm(1547, 547);
+        TheAlarmManager->ClearAlarm(alarmkey::Single(kNetworkMissingAlarm), kNetworkMissingAlarm);
     } else {
-        TheAlarmManager->RaiseAlarm(1547, 547, "");
+        TheAlarmManager->RaiseAlarm(alarmkey::Single(kNetworkMissingAlarm), kNetworkMissingAlarm, "");
     }
 }
 
@@ -1033,8 +1099,8 @@ void TForm1::ShowWindReadout() {
 void TForm1::ShowDeadReckoningInputs() {
     if (!pnDR->isVisible()) return;
     // Course and speed come from the sensors while they are valid.
-    txDRcrs->setText(SensorTimeouts[4] > 0 ? QStringLiteral("HDT") : QStringLiteral("COG"));
-    txDRspd->setText(SensorTimeouts[6] > 0 ? QStringLiteral("STW") : QStringLiteral("SOG"));
+    txDRcrs->setText(SensorTimeouts[kCounterHeading1] > 0 ? QStringLiteral("HDT") : QStringLiteral("COG"));
+    txDRspd->setText(SensorTimeouts[kCounterWaterSpeed] > 0 ? QStringLiteral("STW") : QStringLiteral("SOG"));
     if (DrCourseSource != 'X') edDRcrs->setText(QStringLiteral("+0"));
     if (DrSpeedSource != 'X') edDRspd->setText(QStringLiteral("+0"));
 }

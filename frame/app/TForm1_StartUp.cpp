@@ -154,7 +154,7 @@ void TForm1::SecondStage() {
     ToolBar1->hide();
     ToolBar1->show();
     SplashProgress("Daylight");
-    ApplyColourScheme(DayMode);
+    ApplyAlarmCounterColours(ApplyColourScheme(DayMode));
     // The chart frame draws the main view's pictures from now on.
     if (chart_) chartFrame_->SetMainView(chart_->DisplayView(ChartViewId::Main));
     chartFrame_->Resize(MapBox->size());
@@ -693,10 +693,7 @@ void TForm1::ApplyStartSettingsBody() {
     Scale.miniMapScaleStep = kInitialScaleStep;
     if (OwnShipState.position1Lat != 0.0 || OwnShipState.position1Lon != 0.0) ApplyChartScale(false);
 
-    for (int i = 0; i <= 20; ++i) SensorTimeouts[static_cast<std::size_t>(i)] = -1;
-    SensorTimeouts[17] = 1;
-    SensorTimeouts[19] = 1;
-    SensorTimeouts[20] = 10;
+    StartSensorCounters();
 
     LoadSensorConfig();
     OpenSerialPorts();

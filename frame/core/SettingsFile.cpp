@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <type_traits>
 #include <vector>
 
@@ -487,15 +486,11 @@ SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveCon
 
     // The whole file is composed in memory and replaced in one step: a failure part way
     // keeps the previous file instead of one that lost its later keys.
-    try {
-        platform::IniFile ini(SettingsFilePath());
-        WriteSettingsFile(ini);
-        result.settingsFileWritten = ini.Save();
-        if (!result.settingsFileWritten) {
-            platform::Trace("<SaveSettings> FAILURE: cannot write " + ini.Path().string());
-        }
-    } catch (const std::exception& e) {
-        platform::Trace(std::string("<SaveSettings> FAILURE: settings file not written: ") + e.what());
+    platform::IniFile ini(SettingsFilePath());
+    WriteSettingsFile(ini);
+    result.settingsFileWritten = ini.Save();
+    if (!result.settingsFileWritten) {
+        platform::Trace("<SaveSettings> FAILURE: cannot write " + ini.Path().string());
     }
 
     if (restoreSystemColours && context.restoreSystemColours) context.restoreSystemColours();

@@ -1,9 +1,13 @@
 #include "platform/chartengine/DisplaySettings.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include <QSaveFile>
 
@@ -231,6 +235,21 @@ std::string Clean(std::string s) {
         s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return s;
 }
+
+// A number of the file: leading blanks skipped, an optional sign, decimal digits, and
+// whatever follows them ignored. None without digits or when the value does not fit.
+std::optional<int> LeadingInteger(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+        if (i < text.size() && text[i] == '-') return std::nullopt;  // one sign only
+    }
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (ec != std::errc()) return std::nullopt;
+    return value;
+}
 }  // namespace
 
 bool DisplaySettingStore::Load(const std::string& path) {
@@ -244,17 +263,17 @@ bool DisplaySettingStore::Load(const std::string& path) {
         std::stringstream ss(line);
         std::string part;
         while (std::getline(ss, part, '\t')) f.push_back(part);
-        try {
-            if (f.size() >= 4 && f[0] == "S") {
-                current = &loaded[f[1]];
-                current->mode = std::stoi(f[2]);
-                current->isProtected = f[3] == "1";
-                current->text = f.size() >= 5 ? f[4] : std::string();
-            } else if (f.size() == 3 && f[0] == "M" && current) {
-                current->members[std::stoi(f[1])] = std::stoi(f[2]);
-            }
-        } catch (const std::exception&) {
-            // A damaged line is skipped; the rest of the store still loads.
+        // A damaged number skips the rest of its line; the rest of the store still loads.
+        if (f.size() >= 4 && f[0] == "S") {
+            current = &loaded[f[1]];
+            const std::optional<int> mode = LeadingInteger(f[2]);
+            if (!mode) continue;
+            current->mode = *mode;
+            current->isProtected = f[3] == "1";
+            current->text = f.size() >= 5 ? f[4] : std::string();
+        } else if (f.size() == 3 && f[0] == "M" && current) {
+            const std::optional<int> cls = LeadingInteger(f[1]), value = LeadingInteger(f[2]);
+            if (cls && value) current->members[*cls] = *value;
         }
     }
     std::lock_guard lock(mutex_);

@@ -19,6 +19,7 @@ constexpr int kSliceMs = 50;
 AlarmSoundPlayer::AlarmSoundPlayer() : AlarmSoundPlayer(AlsaSoundOutputFactory()) {}
 
 AlarmSoundPlayer::AlarmSoundPlayer(SoundOutputFactory factory) : factory_(std::move(factory)) {
+    // Starting a thread has no form that reports failure without throwing.
     try {
         worker_ = std::thread([this] { Run(); });
         workerRunning_ = true;
@@ -40,12 +41,7 @@ AlarmSoundPlayer::~AlarmSoundPlayer() {
 
 bool AlarmSoundPlayer::Play(const std::filesystem::path& wavFile) {
     std::string error;
-    std::shared_ptr<const WaveSound> sound;
-    try {
-        sound = Load(wavFile, error);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
+    std::shared_ptr<const WaveSound> sound = Load(wavFile, error);
     if (sound && !workerRunning_) {
         sound.reset();
         error = "no sound thread";
@@ -128,6 +124,8 @@ void AlarmSoundPlayer::Run() {
 
         std::string error;
         Outcome outcome;
+        // The sound output is a device layer behind an interface: what it throws ends
+        // here, on the player's thread, and is traced as a failed play below.
         try {
             outcome = PlayOnDevice(*request.sound, generation, error);
         } catch (const std::exception& e) {

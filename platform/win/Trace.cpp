@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -25,23 +26,32 @@ TraceSink& Sink() {
 std::atomic<bool> gToStderr{true};
 thread_local bool tInsideSink = false;
 
+// One line to standard error, when traces go there. Called with the trace lock held.
+void TraceToStderr(std::string_view text) {
+    if (!gToStderr.load(std::memory_order_relaxed)) return;
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void Trace(std::string_view text) {
     std::lock_guard lock(TraceMutex());
-    if (gToStderr.load(std::memory_order_relaxed)) {
-        std::string line(text);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
-    }
+    TraceToStderr(text);
     TraceSink& sink = Sink();
     if (sink && !tInsideSink) {
         tInsideSink = true;
+        // The sink is the owner's callback, called on any thread: a failing sink must not
+        // take the tracing thread down with it. What it threw goes to standard error only,
+        // since the sink is the one that failed.
         try {
             sink(text);
+        } catch (const std::exception& e) {
+            TraceToStderr(std::string("<platform::Trace> Caught from the trace sink: ") + e.what());
         } catch (...) {
-            // A failing sink must not take the tracing thread down with it.
+            TraceToStderr("<platform::Trace> Caught from the trace sink: unknown exception");
         }
         tInsideSink = false;
     }

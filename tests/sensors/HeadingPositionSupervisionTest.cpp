@@ -237,10 +237,10 @@ private:
 };
 
 TEST_F(HeadingPositionGlobalsTest, InputsComeFromSensorStateAndSettings) {
-    SensorTimeouts[0] = 11;
-    SensorTimeouts[1] = 12;
-    SensorTimeouts[4] = 14;
-    SensorTimeouts[5] = -1;
+    SensorTimeouts[kCounterPosition1] = 11;
+    SensorTimeouts[kCounterPosition2] = 12;
+    SensorTimeouts[kCounterHeading1] = 14;
+    SensorTimeouts[kCounterHeading2] = -1;
     OwnShipState.heading1 = 359.0f;
     OwnShipState.heading2 = 1.0f;
     OwnShipState.position1Lon = 10.5;

@@ -319,6 +319,36 @@ TEST_F(InputChannelsTest, PseudoTerminalLogMovesTheOwnShip) {
     EXPECT_TRUE(InputRequests.newPositionPending);
 }
 
+// While the replay button is down the polls read and frame what arrives but handle no
+// sentence, on serial ports and network channels alike; released, sentences count again.
+TEST_F(InputChannelsTest, ReplayButtonDropsEverySentenceOfThePolls) {
+    Slot(kSlotPosition1, 1, kFixGGA);
+    Slot(kSlotHeading1, 1, kCodeHeadingHDT);
+    Slot(kSlotHeading2, 13, kCodeHeadingHDT);  // network input 1 = channel 12
+    ASSERT_TRUE(OpenComPort(0));
+    SensorFrame.replayButtonDown = true;
+    fakes[0]->Inject(Gga(29.0, "115959.00") + Gga(30.0) + Nmea("$HEHDT,10.0,T"));
+    PollComPort(0);
+    const std::string net = Nmea("$HEHDT,20.0,T");
+    ASSERT_TRUE(AppendNetPiece(0, net.data(), net.size()));
+    PollNetChannels();
+    EXPECT_EQ(fakes[0]->InputQueued(), 0u) << "the text is read, not left waiting";
+    EXPECT_TRUE(NetChannelText[0].text.empty());
+    EXPECT_EQ(SensorTimeouts[kCounterPosition1], -1);
+    EXPECT_EQ(SensorTimeouts[kCounterHeading1], -1);
+    EXPECT_EQ(SensorTimeouts[kCounterHeading2], -1);
+    EXPECT_EQ(OwnShipState.heading1, 0.0f);
+    EXPECT_EQ(OwnShipState.heading2, 0.0f);
+    EXPECT_EQ(OwnShipState.fixQuality, 0);
+    EXPECT_FALSE(InputRequests.newPositionPending);
+
+    SensorFrame.replayButtonDown = false;
+    fakes[0]->Inject(Nmea("$HEHDT,10.0,T"));
+    PollComPort(0);
+    EXPECT_EQ(OwnShipState.heading1, 10.0f);
+    EXPECT_EQ(SensorTimeouts[kCounterHeading1], 10);
+}
+
 // ---- Network text buffers -------------------------------------------------------------
 
 TEST_F(InputChannelsTest, NetworkPiecesAreFilteredBeforeTheBuffer) {

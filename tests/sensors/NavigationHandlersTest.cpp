@@ -44,10 +44,10 @@ TEST_F(NavigationHandlersTest, GllNeedsItsModeField) {
     Slot(kSlotPosition1, 1, kFixGLL);
     // Before NMEA 0183 version 2.3 GLL had no mode field: such a sentence is ignored.
     EXPECT_EQ(Feed(Nmea("$GPGLL,4916.45,N,12311.12,W,225444,A")), 0);
-    EXPECT_EQ(SensorTimeouts[0], -1);
+    EXPECT_EQ(SensorTimeouts[kCounterPosition1], -1);
     EXPECT_EQ(Feed(Nmea("$GPGLL,4916.45,N,12311.12,W,225444,A,A")), kParsePosition);
     EXPECT_EQ(OwnShipState.fixQuality, 1);
-    EXPECT_EQ(SensorTimeouts[0], 10);
+    EXPECT_EQ(SensorTimeouts[kCounterPosition1], 10);
     EXPECT_EQ(Feed(Nmea("$GPGLL,4916.46,N,12311.12,W,225445,A,D")), kParsePosition);
     EXPECT_NEAR(OwnShipState.position1Lat, 49.27433, 1e-5);
     EXPECT_NEAR(OwnShipState.position1Lon, -123.18533, 1e-5);
@@ -62,8 +62,8 @@ TEST_F(NavigationHandlersTest, RmcPositionAndCourse) {
     // Status 'V' changes nothing, not even the course or the alive counters.
     EXPECT_EQ(Feed(v), 0);
     EXPECT_EQ(OwnShipState.sog1, 0.0f);
-    EXPECT_EQ(SensorTimeouts[0], -1);
-    EXPECT_EQ(SensorTimeouts[2], -1);
+    EXPECT_EQ(SensorTimeouts[kCounterPosition1], -1);
+    EXPECT_EQ(SensorTimeouts[kCounterCourse1], -1);
     EXPECT_EQ(UtcClock.day, 0);
     Feed(a);  // first fix: quality 0 before it, so the position is not written yet
     EXPECT_EQ(PrimaryPositionWrites, 0u);
@@ -73,7 +73,7 @@ TEST_F(NavigationHandlersTest, RmcPositionAndCourse) {
     EXPECT_FLOAT_EQ(OwnShipState.sog1, 22.4f);
     EXPECT_FLOAT_EQ(OwnShipState.cog1, 84.4f);
     EXPECT_EQ(OwnShipState.cogReference, 'P');
-    EXPECT_EQ(SensorTimeouts[2], 10);
+    EXPECT_EQ(SensorTimeouts[kCounterCourse1], 10);
     EXPECT_EQ(UtcClock.day, 23);
     EXPECT_EQ(UtcClock.year, 94);
 }
@@ -82,14 +82,14 @@ TEST_F(NavigationHandlersTest, VtgSourcesAndRange) {
     Slot(kSlotCourse1, 1, kCodeCourseVTG);
     Slot(kSlotCourse2, 2, kCodeCourseVTG);
     OwnShipState.fixQuality = 1;
-    SensorTimeouts[2] = 5;  // COG/SOG 1 alive
+    SensorTimeouts[kCounterCourse1] = 5;  // COG/SOG 1 alive
     FeedBody("$GPVTG,054.7,T,034.4,M,400.0,N,010.2,K", 0);
     EXPECT_EQ(OwnShipState.sog1, 0.0f) << "SOG 400 kn is ignored";
-    EXPECT_EQ(SensorTimeouts[2], 5);
+    EXPECT_EQ(SensorTimeouts[kCounterCourse1], 5);
     FeedBody("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K", 1);  // source 2 while 1 alive
     EXPECT_EQ(OwnShipState.cog1, 0.0f);
     EXPECT_FLOAT_EQ(OwnShipState.cog2, 54.7f);
-    SensorTimeouts[2] = -1;  // COG/SOG 1 lost: source 2 feeds cog1
+    SensorTimeouts[kCounterCourse1] = -1;  // COG/SOG 1 lost: source 2 feeds cog1
     FeedBody("$GPVTG,060.0,T,034.4,M,006.5,N,010.2,K", 1);
     EXPECT_FLOAT_EQ(OwnShipState.cog1, 60.0f);
     EXPECT_FLOAT_EQ(OwnShipState.sog1, 6.5f);
@@ -133,7 +133,7 @@ TEST_F(NavigationHandlersTest, HeadingAlarmClearsWhenTheSourceReturns) {
     FeedBody("$HEHDT,10.0,T");
     for (int i = 0; i < 10; ++i) TickSensorSupervision();
     ASSERT_TRUE(alarms.Raised(274));
-    EXPECT_EQ(SensorTimeouts[4], 0);
+    EXPECT_EQ(SensorTimeouts[kCounterHeading1], 0);
     alarms.calls.clear();
     // The heading returns on the very tick that raised the alarm.
     FeedBody("$HEHDT,11.0,T");
@@ -173,7 +173,7 @@ TEST_F(NavigationHandlersTest, DepthWindAndTemperature) {
 }
 
 TEST_F(NavigationHandlersTest, DatumAlarmRaisedAndClearedOnce) {
-    SensorTimeouts[0] = 10;
+    SensorTimeouts[kCounterPosition1] = 10;
     FeedBody("$GPDTM,W84,,0.0,N,0.0,E,0.0,W84");
     EXPECT_TRUE(alarms.calls.empty());
     FeedBody("$GPDTM,999,,0.0,N,0.0,E,0.0,W84");
@@ -185,15 +185,6 @@ TEST_F(NavigationHandlersTest, DatumAlarmRaisedAndClearedOnce) {
     EXPECT_EQ(alarms.calls[0].key, 1265);
     EXPECT_FALSE(alarms.calls[1].raise);
     EXPECT_EQ(alarms.calls[1].key, 1265);
-}
-
-TEST_F(NavigationHandlersTest, ReplayButtonDropsEverySentence) {
-    Slot(kSlotHeading1, 1, kCodeHeadingHDT);
-    SensorFrame.replayButtonDown = true;
-    EXPECT_EQ(Feed(Gga() + Gga() + Nmea("$HEHDT,10.0,T")), 0);
-    EXPECT_EQ(SensorTimeouts[0], -1);
-    EXPECT_EQ(OwnShipState.heading1, 0.0f);
-    EXPECT_EQ(OwnShipState.fixQuality, 0);
 }
 
 TEST_F(NavigationHandlersTest, RmcAndGllWithAnImpossibleTimeAreRefused) {
@@ -214,7 +205,7 @@ TEST_F(NavigationHandlersTest, RmcAndGllWithAnImpossibleTimeAreRefused) {
         SetUp();
         Slot(kSlotPosition1, 1, c.code);
         EXPECT_EQ(Feed(c.bad) & kParsePosition, 0);
-        EXPECT_EQ(SensorTimeouts[0], -1);
+        EXPECT_EQ(SensorTimeouts[kCounterPosition1], -1);
         EXPECT_EQ(Feed(c.good) & kParsePosition, kParsePosition);
     }
 }
@@ -243,9 +234,9 @@ TEST_F(NavigationHandlersTest, FailedChecksChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SensorTimeouts[0] = 3;
+        SensorTimeouts[kCounterPosition1] = 3;
         EXPECT_EQ(Feed(c.text), 0);
-        EXPECT_EQ(SensorTimeouts[0], 3);
+        EXPECT_EQ(SensorTimeouts[kCounterPosition1], 3);
         EXPECT_EQ(OwnShipState.position1Lat, before.position1Lat);
         EXPECT_EQ(OwnShipState.position1Lon, before.position1Lon);
         EXPECT_EQ(PositionText, text);

@@ -41,7 +41,8 @@ fs::path SharedData() {
 
 class NmeaReplayTest : public SensorTest {};
 
-// Every tests/sensors/logs/NAME.nmea replays to exactly NAME.expected.
+// Every tests/sensors/logs/NAME.nmea replays to exactly NAME.expected: its fixes and the
+// changes of the sensor alarms.
 TEST_F(NmeaReplayTest, LogsReplayToTheirExpectedFixes) {
     int logs = 0;
     for (const auto& entry : fs::directory_iterator(SENSORS_LOG_DIR)) {
@@ -51,9 +52,7 @@ TEST_F(NmeaReplayTest, LogsReplayToTheirExpectedFixes) {
         fs::path expectedPath = entry.path();
         expectedPath.replace_extension(".expected");
         ASSERT_TRUE(fs::exists(expectedPath));
-        std::string got;
-        for (const ReplayFix& fix : ReplayNmeaLog(ReadFile(entry.path()))) got += FormatReplayFix(fix) + "\n";
-        EXPECT_EQ(got, ReadFile(expectedPath));
+        EXPECT_EQ(ReplayNmeaLogText(ReadFile(entry.path())), ReadFile(expectedPath));
     }
     EXPECT_GT(logs, 0) << "no logs found in " << SENSORS_LOG_DIR;
 }

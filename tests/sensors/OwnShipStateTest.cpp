@@ -81,12 +81,12 @@ TEST_F(OwnShipStateTest, PositionTwoStandsInAndSwap) {
     EXPECT_NEAR(OwnShipState.position2Lat, 50.008333, 1e-6);
     EXPECT_NEAR(OwnShipState.position1Lat, 48.1173, 1e-4);
     // Position 1 lost: the Position 2 fix becomes primary; position2 keeps its value.
-    SensorTimeouts[0] = -1;
+    SensorTimeouts[kCounterPosition1] = -1;
     EXPECT_EQ(Feed(Gga("120002", "5100.500", "00500.500"), 1), kParsePosition);
     EXPECT_NEAR(OwnShipState.position1Lat, 51.008333, 1e-6);
     EXPECT_NEAR(OwnShipState.position2Lat, 50.008333, 1e-6);
     // Swap with both alive: Position 2 becomes primary.
-    SensorTimeouts[0] = 10;
+    SensorTimeouts[kCounterPosition1] = 10;
     SensorSettings.shipPosSwap = true;
     EXPECT_EQ(Feed(Gga("120003", "5200.500", "00500.500"), 1), kParsePosition);
     EXPECT_NEAR(OwnShipState.position1Lat, 52.008333, 1e-6);

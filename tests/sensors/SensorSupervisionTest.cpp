@@ -8,25 +8,28 @@ class SensorSupervisionTest : public SensorTest {};
 
 TEST_F(SensorSupervisionTest, CountersRaiseTheirAlarmsOnce) {
     struct Case {
-        int counter;
+        SensorCounter counter;
         int reload;
         int key;  // 0: no alarm
     };
     const Case cases[] = {
-        {0, 10, 1263}, {1, 10, 1264}, {2, 10, 1525},  {3, 10, 1526}, {4, 10, 1274}, {5, 10, 1275},
-        {6, 10, 1276}, {12, 30, 0},   {13, 30, 1536}, {14, 10, 0},   {18, 15, 0},  // monitor alarm setting off
+        {kCounterPosition1, 10, 1263},  {kCounterPosition2, 10, 1264}, {kCounterCourse1, 10, 1525},
+        {kCounterCourse2, 10, 1526},    {kCounterHeading1, 10, 1274},  {kCounterHeading2, 10, 1275},
+        {kCounterWaterSpeed, 10, 1276}, {kCounterDepth, 30, 0},        {kCounterWind, 30, 1536},
+        {kCounterRoute, 10, 0},         {kCounterMonitorPort, 15, 0},  // monitor alarm setting off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);
         SetUp();
-        SensorTimeouts[std::size_t(c.counter)] = c.reload;
+        ReloadSensorCounter(c.counter);
+        EXPECT_EQ(SensorTimeouts[c.counter], c.reload);
         for (int i = 0; i < c.reload - 1; ++i) TickSensorSupervision();
         for (const auto& call : alarms.calls) EXPECT_NE(call.key, c.key) << "raised early";
         TickSensorSupervision();
-        EXPECT_EQ(SensorTimeouts[std::size_t(c.counter)], 0);
+        EXPECT_EQ(SensorTimeouts[c.counter], 0);
         TickSensorSupervision();
         TickSensorSupervision();
-        EXPECT_EQ(SensorTimeouts[std::size_t(c.counter)], -1) << "lost stays at -1";
+        EXPECT_EQ(SensorTimeouts[c.counter], -1) << "lost stays at -1";
         int raised = 0;
         for (const auto& call : alarms.calls)
             if (call.raise && call.key == c.key) ++raised;
@@ -38,15 +41,15 @@ TEST_F(SensorSupervisionTest, OptionalActions) {
     int windLost = 0;
     SensorHooks.windLost = [&] { ++windLost; };
     SensorSettings.monitorAlarm = true;
-    SensorTimeouts[13] = 1;
-    SensorTimeouts[18] = 1;
-    SensorTimeouts[11] = 1;  // AIS: no warning before own AIS data was seen
+    SensorTimeouts[kCounterWind] = 1;
+    SensorTimeouts[kCounterMonitorPort] = 1;
+    SensorTimeouts[kCounterAis] = 1;  // AIS: no warning before own AIS data was seen
     TickSensorSupervision();
     EXPECT_EQ(windLost, 1);
     EXPECT_TRUE(alarms.Raised(273));
     EXPECT_FALSE(alarms.Raised(534));
     OwnAisDataSeen = true;
-    SensorTimeouts[11] = 1;
+    SensorTimeouts[kCounterAis] = 1;
     TickSensorSupervision();
     OwnAisDataSeen = false;
     EXPECT_TRUE(alarms.Raised(534));
@@ -62,7 +65,7 @@ TEST_F(SensorSupervisionTest, PositionAlarmClearsWhenFixesReturn) {
     alarms.calls.clear();
     Feed(gga);
     EXPECT_TRUE(alarms.Cleared(263));
-    EXPECT_EQ(SensorTimeouts[0], 10);
+    EXPECT_EQ(SensorTimeouts[kCounterPosition1], 10);
 }
 
 TEST_F(SensorSupervisionTest, FreshnessRunsDownAndMonitorPortKeepsAlive) {
@@ -74,7 +77,7 @@ TEST_F(SensorSupervisionTest, FreshnessRunsDownAndMonitorPortKeepsAlive) {
     EXPECT_EQ(OwnShipState.depthFresh, 0);
     Slot(kSlotMonitorControl, 5);
     Feed("x", 4);  // any character, even outside a sentence
-    EXPECT_EQ(SensorTimeouts[18], 15);
+    EXPECT_EQ(SensorTimeouts[kCounterMonitorPort], 15);
     EXPECT_TRUE(alarms.Cleared(273));
 }
 

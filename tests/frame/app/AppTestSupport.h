@@ -23,6 +23,7 @@
 #include "frame/app/TForm1.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "tests/support/TempProgramFolder.h"
 
 inline void EnsureTestApplication() {
     if (QApplication::instance() == nullptr) {
@@ -35,26 +36,7 @@ inline void EnsureTestApplication() {
 }
 
 // A fresh program folder for one test, removed afterwards.
-class TempProgramFolder {
-public:
-    TempProgramFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("zavivu-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-        platform::SetProgramFolder(path_);
-    }
-    ~TempProgramFolder() {
-        platform::SetProgramFolder({});
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempProgramFolder;
 
 class TraceCapture {
 public:

@@ -92,3 +92,48 @@ TEST(ColourSchemesTest, ToolImagesFollowTheSchemeAndDayCursorsAreBuiltOnce) {
     ToolImageSets[1].master.clear();
     DayMode = 0;
 }
+
+TEST(ColourSchemesTest, SchemeResultsCarryTheCounterColoursAndTheCursorsOfTheGivenPictures) {
+    EnsureTestApplication();
+    SettingsRecord.Int1Symbols = 0;
+    const AlarmCounterColours counters = ApplyColourScheme(1);
+    EXPECT_EQ(counters.alarmsBackground, OverlayColour(10));
+    EXPECT_EQ(counters.alarmsText, OverlayColour(12));
+    EXPECT_EQ(counters.cautionsBackground, OverlayColour(12));
+    EXPECT_EQ(counters.messagesBackground, At(SchemeSystemColours(1, false), SystemColour::Window));
+    EXPECT_EQ(counters.messagesText, OverlayColour(30));
+
+    // Red pixels take the cursor colour, blue ones are transparent.
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 255));
+    picture.setPixel(16, 16, qRgb(255, 0, 0));
+    ResetToolImageSets();
+    DayMode = 1;
+    struct Case {
+        const char* name;
+        int set;
+        CursorPictures pictures;
+        bool mainToolBar;
+        std::vector<int> cursorNumbers;
+    };
+    const Case cases[] = {
+        {"route bar: the scheme's cursors, first time only", 4, {picture, picture}, false, {12, 15}},
+        {"main tool bar: cursors already built", 1, {picture, picture}, true, {}},
+    };
+    for (const Case& c : cases) {
+        const ToolImagesRecolouring result = RecolourToolImages(c.set, c.pictures);
+        EXPECT_TRUE(result) << c.name;
+        EXPECT_EQ(result.mainToolBar, c.mainToolBar) << c.name;
+        std::vector<int> numbers;
+        for (const SchemeCursor& cursor : result.cursors) numbers.push_back(cursor.number);
+        EXPECT_EQ(numbers, c.cursorNumbers) << c.name;
+    }
+    ResetToolImageSets();
+    // Without pictures there are no cursors, and the scheme counts as built.
+    const ToolImagesRecolouring bare = RecolourToolImages(2);
+    EXPECT_TRUE(bare.cursors.empty());
+    EXPECT_TRUE(SchemeCursorsBuilt[1]);
+    EXPECT_FALSE(RecolourToolImages(9));
+    ResetToolImageSets();
+    DayMode = 0;
+}

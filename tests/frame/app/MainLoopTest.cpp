@@ -157,8 +157,8 @@ TEST_F(MainLoopTest, ASensorCounterSetToOneAlarmsOnTheNextTickAndTheBannerShowsI
     EXPECT_EQ(f.Notice->text(), QStringLiteral(" Zavivu ECS"));
     EXPECT_EQ(BannerState, 0);
 
-    SensorTimeouts[4] = 1;   // heading 1, not refreshed
-    SensorTimeouts[5] = -1;  // heading 2 absent: raises nothing
+    SensorTimeouts[kCounterHeading1] = 1;   // heading 1, not refreshed
+    SensorTimeouts[kCounterHeading2] = -1;  // heading 2 absent: raises nothing
     f.iTimers1Timer3();
     ASSERT_NE(TheAlarmManager, nullptr);
     EXPECT_TRUE(TheAlarmManager->HasUnacknowledged(274));

@@ -3,6 +3,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/chartengine/ColourTokens.h"
 #include "platform/chartengine/DisplaySettings.h"
@@ -137,7 +138,9 @@ TEST(PresentationTest, DisplaySettingStoreKeepsSettingsBetweenRuns) {
     EXPECT_FALSE(store.IsDisplayed("Vezevo Current 27", light));
     EXPECT_TRUE(store.IsDisplayed("no such setting", light));
 
-    const std::string path = (std::filesystem::temp_directory_path() / "chartdraw-settings.txt").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("chartdraw-settings-" + std::to_string(::getpid()) + ".txt"))
+            .string();
     ASSERT_TRUE(store.Save(path));
     DisplaySettingStore again;
     ASSERT_TRUE(again.Load(path));

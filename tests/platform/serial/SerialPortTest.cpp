@@ -60,7 +60,8 @@ TEST(SerialPortMapTest, DefaultsSettingsAndRejectedEntries) {
 }
 
 TEST(SerialPortTest, OpenRefusesWhatIsNoSerialPort) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "serialnet-not-a-port.txt";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("serialnet-not-a-port-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << "data that must stay\n";
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // computes the high and low waters of a month from the station's constants and the
 // harmonics file's own yearly tables (libtcd), by the textbook sum and plain sampling.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,10 @@ namespace {
 
 std::vector<tide::TideEvent> ReferenceExtremes(const tide::TideDatabase& db, const tide::TideStation& s, double from,
                                                double to) {
+    // A name of this process's own: other test runs may compute the same station at once.
     const std::filesystem::path input =
-        std::filesystem::temp_directory_path() / ("tide_reference_" + std::to_string(s.recordNumber) + ".txt");
+        std::filesystem::temp_directory_path() /
+        ("tide_reference_" + std::to_string(::getpid()) + "_" + std::to_string(s.recordNumber) + ".txt");
     {
         std::ofstream out(input);
         out.precision(17);

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -49,4 +50,20 @@ TEST(TraceTest, SinkThatTracesDoesNotRecurseAndSetReturnsThePrevious) {
     previous("direct");
     EXPECT_EQ(calls, 2);
     SetTraceToStderr(true);
+}
+
+TEST(TraceTest, SinkThatThrowsIsCaughtAndKeepsReceiving) {
+    SetTraceToStderr(false);
+    std::vector<std::string> lines;
+    SetTraceSink([&](std::string_view text) {
+        lines.emplace_back(text);
+        if (text == "<Throw> std") throw std::runtime_error("sink failed");
+        if (text == "<Throw> other") throw 42;
+    });
+    EXPECT_NO_THROW(Trace("<Throw> std"));
+    EXPECT_NO_THROW(Trace("<Throw> other"));
+    Trace("<After> still delivered");
+    SetTraceSink({});
+    SetTraceToStderr(true);
+    EXPECT_EQ(lines, (std::vector<std::string>{"<Throw> std", "<Throw> other", "<After> still delivered"}));
 }
