@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/geodesy/Geodesy.h"
+#include "sensors/OwnShipPosition.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/SystemClock.h"
@@ -117,6 +118,18 @@ void ResetOwnShipState() {
         std::lock_guard<std::mutex> lock(g_snapshotMutex);
         g_snapshot = OwnShipSnapshot{};
     }
+}
+
+void RestoreOwnPosition(double lonDegrees, double latDegrees) {
+    OwnShipState.position1Lon = lonDegrees;
+    OwnShipState.position1Lat = latDegrees;
+}
+
+void EnterDeadReckoning() {
+    OwnShipState.positionSource = kPositionSourceDeadReckoning;
+    OwnShipState.fixQuality = 0;
+    OwnShipState.satellites = 0;
+    PublishOwnShipState();
 }
 
 bool IsAngleOutOfRange(float x) { return x > 360.0f || x < 0.0f; }

@@ -78,6 +78,11 @@ OwnShipSnapshot ReadOwnShipSnapshot();
 
 // Puts every value of this header back to its start-up value (program start, tests).
 void ResetOwnShipState();
+// Start-up: the position the last save stored becomes the own ship's reference position.
+void RestoreOwnPosition(double lonDegrees, double latDegrees);
+// The navigator switched to dead reckoning: the position source becomes DR without a fix
+// quality or satellites, and the snapshot is published.
+void EnterDeadReckoning();
 
 // True when x is above 360 or below 0.
 bool IsAngleOutOfRange(float x);

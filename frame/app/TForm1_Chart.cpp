@@ -165,10 +165,7 @@ void TForm1::ApplyPaletteNow() {
 }
 
 void TForm1::ShowDrPanel() {
-    OwnShipStateRecord& s = OwnShipState;
-    s.positionSource = kPositionSourceDeadReckoning;
-    s.fixQuality = 0;
-    s.satellites = 0;
+    EnterDeadReckoning();
     QPalette palette = pnDR->palette();
     palette.setColor(QPalette::Window, OverlayColour(7));
     pnDR->setPalette(palette);
@@ -195,7 +192,6 @@ void TForm1::ShowDrPanel() {
     txGPS->setText(QStringLiteral("D.R."));
     txSats->clear();
     gnssStatusWord_ = -1;
-    PublishOwnShipState();
     platform::Trace("<TForm1::ShowDrPanel> Dead reckoning");
 }
 

@@ -627,8 +627,7 @@ void TForm1::ApplyStartSettingsBody() {
 
     // Own position from the ring slot where the last save stored it.
     const PastTrackPoint& slot = CurrentPastTrackSlot();
-    OwnShipState.position1Lon = slot.lon / 1073741824.0 * 90.0;
-    OwnShipState.position1Lat = slot.lat / 1073741824.0 * 90.0;
+    RestoreOwnPosition(slot.lon / 1073741824.0 * 90.0, slot.lat / 1073741824.0 * 90.0);
 
     RotScales = RateOfTurnScalesFor(s.maximumRateOfTurn);
     if (ApplySettingsFaultHook) ApplySettingsFaultHook();
