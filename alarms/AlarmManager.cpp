@@ -55,7 +55,7 @@ TAlarm* AlarmManager::Find(std::int32_t key, AlarmCode code, const ObjectKey* ob
 }
 
 void AlarmManager::Notify() {
-    if (callback_) callback_(0, 0, 0, 0, std::string());
+    if (callback_) callback_(alarmevent::kAlarmsChanged, 0, 0, 0, std::string());
 }
 
 bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text, std::optional<bool> audible,

@@ -44,7 +44,8 @@ struct LookAheadWorker::Core {
     // Code 4 to the view's host: its handler hands the work to the GUI thread.
     void Notify(std::size_t dangers, std::size_t cautions) const {
         if (const ManagerCallback callback = view->Callback())
-            callback(4, static_cast<std::int32_t>(dangers), static_cast<std::int32_t>(cautions), 0, std::string());
+            callback(viewevent::kLookAheadResult, static_cast<std::int32_t>(dangers),
+                     static_cast<std::int32_t>(cautions), 0, std::string());
     }
 };
 
@@ -100,15 +101,15 @@ int LookAheadWorker::SetOwnShipState(geodesy::UnitPoint position, double course,
 
 HRESULT LookAheadWorker::StartLookAhead(std::int32_t periodMs) {
     if (!view_.IsInitialized()) return 1;
-    HRESULT hr = SetParameter(21, 0);
-    if (hr == S_OK) hr = SetParameter(9, periodMs);
-    if (hr == S_OK) hr = SetParameter(kViewParameterLookAhead, 1);
+    HRESULT hr = SetParameter(viewparam::kLookAheadWidth, 0);
+    if (hr == S_OK) hr = SetParameter(viewparam::kLookAheadPeriod, periodMs);
+    if (hr == S_OK) hr = SetParameter(viewparam::kLookAhead, 1);
     return hr;
 }
 
 HRESULT LookAheadWorker::StopLookAhead() {
     if (!view_.IsInitialized()) return 1;
-    return SetParameter(9, -1);
+    return SetParameter(viewparam::kLookAheadPeriod, -1);
 }
 
 HRESULT LookAheadWorker::SetLookAheadParameters(std::int32_t shipHeight, double lookAheadTime, double sectorHalfAngle,
@@ -118,11 +119,11 @@ HRESULT LookAheadWorker::SetLookAheadParameters(std::int32_t shipHeight, double 
         p.minimumSpeed = minimumSpeed;
         p.skipNonEnc = skipNonEnc;
     });
-    HRESULT hr = SetParameter(8, static_cast<std::int32_t>(lookAheadTime));
-    if (hr == S_OK) hr = SetParameter(46, shipHeight);
+    HRESULT hr = SetParameter(viewparam::kLookAheadTime, static_cast<std::int32_t>(lookAheadTime));
+    if (hr == S_OK) hr = SetParameter(viewparam::kShipHeight, shipHeight);
     if (hr == S_OK) {
         const double sector = std::isfinite(sectorHalfAngle) ? std::trunc(sectorHalfAngle) : -1.0;
-        hr = SetParameter(47, static_cast<std::int32_t>(std::clamp(sector, -1.0, 360.0)));
+        hr = SetParameter(viewparam::kSectorAngle, static_cast<std::int32_t>(std::clamp(sector, -1.0, 360.0)));
     }
     return hr;
 }
@@ -131,15 +132,15 @@ HRESULT LookAheadWorker::SetDangerHighlight(bool on, bool withoutOwnLookAhead) {
     if (!view_.IsInitialized()) return 1;
     core_->state.UpdateParameters(
         [&](LookAheadParameters& p) { p.highlightWithoutOwnLookAhead = withoutOwnLookAhead; });
-    return SetParameter(48, on ? 1 : 0);
+    return SetParameter(viewparam::kDangerHighlight, on ? 1 : 0);
 }
 
 HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value) {
     if (!view_.IsInitialized()) return 1;
     LookAheadState& state = core_->state;
     switch (number) {
-        case kViewParameterLookAhead: {
-            view_.SetParameter(kViewParameterLookAhead, value);  // stores it; 0 stops the thread
+        case viewparam::kLookAhead: {
+            view_.SetParameter(viewparam::kLookAhead, value);  // stores it; 0 stops the thread
             if (value && !view_.LookAheadThreadData().IsRunning()) {
                 std::shared_ptr<Core> core = core_;
                 view_.LookAheadThreadData().Start(
@@ -147,10 +148,10 @@ HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value) {
             }
             break;
         }
-        case 8:
+        case viewparam::kLookAheadTime:
             if (value) state.UpdateParameters([&](LookAheadParameters& p) { p.lookAheadTime = value; });
             break;
-        case 9: {
+        case viewparam::kLookAheadPeriod: {
             if (!value) return S_OK;
             bool changed = false;
             state.UpdateParameters([&](LookAheadParameters& p) {
@@ -160,22 +161,22 @@ HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value) {
             if (changed && IsRunning()) view_.LookAheadThreadData().Wake();
             break;
         }
-        case 21:
+        case viewparam::kLookAheadWidth:
             state.UpdateParameters([&](LookAheadParameters& p) { p.corridorWidth = value; });
             break;
-        case 46:
+        case viewparam::kShipHeight:
             state.UpdateParameters([&](LookAheadParameters& p) { p.shipHeight = value; });
-            view_.SetParameter(46, value);
+            view_.SetParameter(viewparam::kShipHeight, value);
             return S_OK;
-        case 47:
+        case viewparam::kSectorAngle:
             if (value < 0 || value > 359) return E_INVALIDARG;
             state.UpdateParameters([&](LookAheadParameters& p) { p.sectorHalfAngle = value; });
-            view_.SetParameter(47, value);
+            view_.SetParameter(viewparam::kSectorAngle, value);
             break;
-        case 48:
+        case viewparam::kDangerHighlight:
             state.UpdateParameters([&](LookAheadParameters& p) { p.highlightOn = value != 0; });
             state.ClearHighlights();
-            view_.SetParameter(48, value);  // stores it and redraws
+            view_.SetParameter(viewparam::kDangerHighlight, value);  // stores it and redraws
             return S_OK;
         default:
             return E_INVALIDARG;

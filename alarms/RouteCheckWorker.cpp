@@ -165,7 +165,8 @@ void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const
         ++core->batches;
         if (const ManagerCallback callback = core->view->Callback()) {
             const auto [dangers, cautions] = core->results.Sizes();
-            callback(5, static_cast<std::int32_t>(dangers), static_cast<std::int32_t>(cautions), 0, std::string());
+            callback(viewevent::kRouteCheckDone, static_cast<std::int32_t>(dangers),
+                     static_cast<std::int32_t>(cautions), 0, std::string());
         }
     }
 }

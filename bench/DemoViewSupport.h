@@ -59,7 +59,7 @@ inline void ConfigureDemoView(MapView& view, MapWindow& window, MapManager& mana
     view.PutObject(kObjectColourMapSource, symbolization);
     view.PutObject(kObjectSymbolization, symbolization);
     view.SetPalette(presentation->CreatePalette(*symbolization, 0), 0);
-    view.SetParameter(kViewParameterBackgroundDrawing, 1);
+    view.SetParameter(viewparam::kBackgroundDrawing, 1);
     TMapViewInitialValues values;
     view.ApplyInitialValues(&values);
     view.SetConfigured(true);

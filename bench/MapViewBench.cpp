@@ -21,7 +21,7 @@ std::condition_variable g_cv;
 int g_pictures = 0;
 
 std::int32_t OnViewEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string) {
-    if (code == 1) {
+    if (code == viewevent::kPicture) {
         std::lock_guard lock(g_mutex);
         ++g_pictures;
         g_cv.notify_all();

@@ -41,9 +41,38 @@ struct TMap3DPoint {
     std::int32_t pixelY = 0;
 };
 
-// View parameters the manager sets.
-constexpr std::int8_t kViewParameterLookAhead = 7;
-constexpr std::int8_t kViewParameterBackgroundDrawing = 11;
+// The numbered view parameters of SetParameter and GetParameter. Declared here, on the
+// manager's face of the view, because the manager sets some of them; the chart view,
+// the anti-grounding workers and the main window use the same names. Numbers not
+// listed are refused; 1 (palette) and 4 (priority index) arrive as objects through
+// SetPalette and SetCategoryPriorityIndex.
+namespace viewparam {
+enum ViewParameter : std::int8_t {
+    kCoverageQueries = 0,      // overlay switch; marks the view's queries (query flag 16)
+    kOverlayMode = 2,          // overlay mode word: only stored (no drawing step reads it)
+    kScreenFactor = 5,         // pixel density of the screen (both axes)
+    kLookAhead = 7,            // non-zero starts the look-ahead worker, 0 stops it
+    kLookAheadTime = 8,        // look-ahead time (seconds); 0 keeps the time
+    kLookAheadPeriod = 9,      // wake period of the look-ahead (ms); -1 waits for its event
+    kBackgroundDrawing = 11,   // non-zero starts the background drawing thread, 0 stops it
+    kNorthArrow = 17,          // draws the north arrow
+    kLookAheadDistance = 20,   // look-ahead distance value
+    kLookAheadWidth = 21,      // look-ahead corridor width
+    kDatabaseBoundaries = 25,  // draws the boundary of official coverage
+    kScaleBoundRegions = 26,   // draws the scale-band borders
+    kEraseWindow = 29,         // erases the window before the picture is copied in
+    kOverlayOption45 = 45,     // only stored, for the programs that set it
+    kShipHeight = 46,          // ship height for the look-ahead (metres)
+    kSectorAngle = 47,         // look-ahead sector half angle (degrees, 0..359)
+    kDangerHighlight = 48,     // highlights the dangers the look-ahead found
+    kWorldClamp = 55,          // keeps the view inside the world latitude limit
+    kLatitudeLimit = 57,       // latitude limit of the view (engine units, |value|)
+    kMaximumScale = 58,        // largest scale number (1:n) the view takes
+    kMinimumScale = 59,        // smallest scale number (1:n) the view takes
+    kSendViewChanged = 66,     // reports the current area to the host and redraws
+    kNoDataFillOff = 76,       // no S-52 no-data fill under the chart
+};
+}  // namespace viewparam
 
 class IManagedView {
 public:

@@ -38,7 +38,7 @@ void MapManager::Notify(int code, std::int32_t value1, const std::string& text) 
 
 void MapManager::TraceMessage(const std::string& text, std::int32_t value1) {
     platform::Trace(text);
-    Notify(0, value1, text);
+    Notify(managerevent::kTrace, value1, text);
 }
 
 bool MapManager::Init(const std::string& databaseName) {

@@ -73,7 +73,7 @@ bool MapManager::AddBase(const std::string& name) {
         GetSupplementaryData(resolved, &sets);
         for (const TMapSupplementaryData& set : sets) {
             if (set.number != kSupplementaryTideInfo || !entry.plainDatabase) continue;
-            Notify(1, 0, "Tide Info");
+            Notify(managerevent::kProgress, 0, "Tide Info");
             tidePorts_.clear();
             if (SUCCEEDED(LoadTidePorts(entry.plainDatabase))) tidePortsLoaded_ = true;
             break;
@@ -81,7 +81,7 @@ bool MapManager::AddBase(const std::string& name) {
         RestoreSupplementaryChoices(resolved);
         // The route-draft engine of the tide-capable products belongs to the routes
         // subsystem, which takes the plain database once it exists.
-        if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(1, 0, "K-Routes Info");
+        if (IsTideCapableProduct(resolved) && entry.plainDatabase) Notify(managerevent::kProgress, 0, "K-Routes Info");
         return std::nullopt;
     };
     std::optional<std::string> failure;

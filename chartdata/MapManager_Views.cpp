@@ -21,8 +21,8 @@ bool MapManager::RemoveView(int viewId) {
     TraceMessage("<MapManager::RemoveView> Detaching MapView from MapManager");
     for (auto it = views_.begin(); it != views_.end(); ++it) {
         if ((*it)->ViewId() != viewId) continue;
-        (*it)->SetParameter(kViewParameterBackgroundDrawing, 0);
-        (*it)->SetParameter(kViewParameterLookAhead, 0);
+        (*it)->SetParameter(viewparam::kBackgroundDrawing, 0);
+        (*it)->SetParameter(viewparam::kLookAhead, 0);
         views_.erase(it);
         TraceMessage("<MapManager::RemoveView> Completed successfully");
         return true;
@@ -58,7 +58,7 @@ HRESULT MapManager::InitializeView(IManagedView* view, const TMapViewInitialValu
         step = "Symbs2View";
         Symbs2View(view, values);
         step = "StartBKDraw";
-        view->SetParameter(kViewParameterBackgroundDrawing, 1);
+        view->SetParameter(viewparam::kBackgroundDrawing, 1);
         step = "putstate";
         view->ApplyInitialValues(values ? values : &DefaultInitialValues());
         step = "PutDisplay";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -41,14 +43,18 @@ bool CThreadData::Start(Routine routine) {
     try {
         thread_ = std::thread([control, routine = std::move(routine)] {
             LowerCurrentThreadPriority();
+            // The worker's border: nothing it throws leaves its thread.
             try {
                 routine(control);
+            } catch (const std::exception& e) {
+                platform::Trace(std::string("<CThreadData> worker ended by an exception: ") + e.what());
             } catch (...) {
                 platform::Trace("<CThreadData> worker ended by an exception");
             }
             control->finished.Set();
         });
-    } catch (...) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<CThreadData::Start> thread not started: ") + e.what());
         return false;  // running stays set, as the creation failure leaves it
     }
     threadId = static_cast<std::uint32_t>(std::hash<std::thread::id>{}(thread_.get_id()));

@@ -9,6 +9,7 @@
 
 #include "chartdata/MapManager.h"
 #include "chartview/IRadarOverlay.h"
+#include "chartview/MapViewPropertyCodes.h"
 #include "platform/win/Trace.h"
 
 using namespace chartengine;
@@ -42,7 +43,7 @@ MapView::~MapView() { UnInit(); }
 
 void MapView::Log(const std::string& text, std::int32_t value1) const {
     platform::Trace(text);
-    if (callback_) callback_(3, value1, 0, 0, text);
+    if (callback_) callback_(viewevent::kTrace, value1, 0, 0, text);
 }
 
 // ---------------------------------------------------------------------------------
@@ -67,12 +68,7 @@ int MapView::Init(MapWindow* window, int viewId) {
         drawContext_.viewport = std::make_shared<ViewportObject>();
         step = "MapViewport";
         viewport_ = std::make_shared<ViewportObject>();
-    } catch (...) {
-        Log(std::string("<MapView::Init> Exception (") + step + "), starting UnInit");
-        UnInit();
-        return 0;
-    }
-    try {
+        step = "other";
         const TMapViewInitialValues& defaults = DefaultInitialValues();
         ApplyInitialView(defaults);
         ApplyDisplaySettings(defaults.displaySettings);
@@ -84,12 +80,10 @@ int MapView::Init(MapWindow* window, int viewId) {
         t.densityY = density;
         StoreState(t);
         SyncCanvasProjection();
-        // The seven locks are members, constructed with the view in their order:
-        // scene, boundary, scale-band, front-scene, route-check legs, look-ahead
-        // results, route-check results.
         initialized_ = true;
     } catch (...) {
-        Log("<MapView::Init> Exception (other), starting UnInit");
+        // Called by the host: a failed step leaves nothing half made.
+        Log(std::string("<MapView::Init> Exception (") + step + "), starting UnInit");
         UnInit();
         return 0;
     }
@@ -134,10 +128,10 @@ void MapView::UnInit() {
     viewport_.reset();
     presentation_.reset();
     {
-        std::lock_guard lock(frontSceneLock_);
-        front_.Release();
-        back_.Release();
-        base_.Release();
+        std::lock_guard lock(drawer_.frontLock);
+        drawer_.front.Release();
+        drawer_.back.Release();
+        drawer_.base.Release();
     }
     initialized_ = false;
     Log("<MapView::UnInit> Completed");
@@ -245,8 +239,8 @@ HRESULT MapView::GetObject(std::uint8_t kind, EngineObjectPtr* object) {
             *object = catalogue_;
             break;
         case kObjectDrawObject: {
-            std::lock_guard lock(frontSceneLock_);
-            *object = bgDrawObject_ ? bgDrawObject_ : drawContext_.drawObject;
+            std::lock_guard lock(drawer_.frontLock);
+            *object = drawer_.drawObject ? drawer_.drawObject : drawContext_.drawObject;
             break;
         }
         case kObjectCanvasViewport:
@@ -384,20 +378,21 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
         store();
         EndUpdate(false);
     };
+    using namespace viewparam;
     switch (number) {
-        case 2:   // overlay mode word: only stored (no drawing step reads it)
-        case 45:  // stored for the programs that set it
-        case 17:  // north arrow
-        case 25:  // database boundaries
-        case 26:  // scale-bound regions
-        case 76:  // no S-52 no-data fill
+        case kOverlayMode:
+        case kOverlayOption45:
+        case kNorthArrow:
+        case kDatabaseBoundaries:
+        case kScaleBoundRegions:
+        case kNoDataFillOff:
             refresh();
             return S_OK;
-        case 5:
+        case kScreenFactor:
             store();
             SetScreenFactor(value, value);
             return S_OK;
-        case kViewParameterLookAhead:
+        case kLookAhead:
             store();
             if (value) {
                 // A running worker is not started twice.
@@ -407,12 +402,12 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
             }
             ClearHighlights();
             return S_OK;
-        case 8:
+        case kLookAheadTime:
             if (value != 0) lookAhead_.lookAheadTime = value;
             store();
             ClearHighlights();
             return S_OK;
-        case 9: {
+        case kLookAheadPeriod: {
             if (value == 0) return S_OK;
             // -1 makes the worker wait for its event without time-out.
             const auto period = static_cast<std::uint32_t>(value);
@@ -423,7 +418,7 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
             ClearHighlights();
             return S_OK;
         }
-        case kViewParameterBackgroundDrawing:
+        case kBackgroundDrawing:
             store();
             backgroundDrawing_ = value != 0;
             if (value)
@@ -431,39 +426,39 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
             else
                 StopBackgroundDrawing();
             return S_OK;
-        case 20:
+        case kLookAheadDistance:
             lookAhead_.distanceValue = value;
             store();
             ClearHighlights();
             return S_OK;
-        case 21:
+        case kLookAheadWidth:
             lookAhead_.widthValue = value;
             store();
             ClearHighlights();
             return S_OK;
-        case 29:
+        case kEraseWindow:
             store();
             return S_OK;
-        case 46:
+        case kShipHeight:
             shipHeight_ = value;
             store();
             return S_OK;
-        case 47:
+        case kSectorAngle:
             if (value < 0 || value > 359) return E_INVALIDARG;
             sectorAngle_ = value;
             store();
             ClearHighlights();
             return S_OK;
-        case 48:
+        case kDangerHighlight:
             dangerHighlight_ = value;
             ClearHighlights();
             refresh();
             return S_OK;
-        case 55:
+        case kWorldClamp:
             worldClamp_ = value != 0;
             store();
             return S_OK;
-        case 57: {
+        case kLatitudeLimit: {
             // |value|, capped at 90 degrees; the 64-bit step keeps -2^31 from overflowing.
             const std::int64_t magnitude =
                 std::min<std::int64_t>(std::llabs(std::int64_t{value}), std::int64_t{1} << 30);
@@ -472,19 +467,19 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
             UpdateProjection(false);
             return S_OK;
         }
-        case 58:
+        case kMaximumScale:
             if (static_cast<std::uint32_t>(value) <= minimumScale_ || value <= 0) return E_INVALIDARG;
             maximumScale_ = static_cast<std::uint32_t>(value);
             store();
             UpdateProjection(false);
             return S_OK;
-        case 59:
+        case kMinimumScale:
             if (value <= 0 || static_cast<std::uint32_t>(value) >= maximumScale_) return E_INVALIDARG;
             minimumScale_ = static_cast<std::uint32_t>(value);
             store();
             UpdateProjection(false);
             return S_OK;
-        case 66: {
+        case kSendViewChanged: {
             double scaleNow = 0.0, rotationNow = 0.0;
             std::int32_t lon = 0, lat = 0;
             std::uint32_t second = 0;
@@ -522,7 +517,7 @@ HRESULT MapView::SetPalette(ColourPalettePtr palette, int paletteIndex) {
         paletteIndex_ = paletteIndex;
     }
     enginePaletteMode_ = paletteIndex == 0 ? 0 : (paletteIndex == 1 || paletteIndex == 3) ? 3 : 4;
-    SetProperty(85, static_cast<std::int32_t>(enginePaletteMode_));
+    SetProperty(drawprop::kPaletteMode, static_cast<std::int32_t>(enginePaletteMode_));
     std::shared_ptr<ColourMapSource> source;
     {
         std::lock_guard lock(sceneLock_);
@@ -535,6 +530,10 @@ HRESULT MapView::SetPalette(ColourPalettePtr palette, int paletteIndex) {
 
 chartengine::ColourTable MapView::ColourTable() const {
     std::lock_guard lock(stateLock_);
+    return ColourTableLocked();
+}
+
+chartengine::ColourTable MapView::ColourTableLocked() const {
     if (!palette_) return PaletteColours(paletteIndex_);
     // Token t is drawn with the palette entry the colour index map gives it.
     chartengine::ColourTable table = palette_->Table();
@@ -595,7 +594,7 @@ bool NonZero(const MapViewValue& value) {
 
 HRESULT MapView::SetProperty(std::int32_t number, const MapViewValue& value) {
     std::lock_guard lock(sceneLock_);
-    if (number == 15) textSwitch_ = NonZero(value);
+    if (number == drawprop::kShowText) textSwitch_ = NonZero(value);
     for (auto& [n, v] : properties_)
         if (n == number) return v = value, S_OK;
     properties_.emplace_back(number, value);
@@ -621,7 +620,7 @@ void MapView::SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag) {
 
 FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
     // A stop abandons the query at once, so the stop never waits for a long pass.
-    if (stopping_) return FilterAnswer::Stop;
+    if (drawer_.stopping) return FilterAnswer::Stop;
     FilterAnswer answer = FilterAnswer::Draw;
     std::shared_ptr<DisplaySettingObject> setting;
     bool ownFilter = false;
@@ -657,10 +656,10 @@ int MapView::OnDrawLevel(const QImage& picture, int /*level*/) {
 }
 
 bool MapView::UpdateRadarOverlay() {
-    if (!initialized_ || stopping_) return false;
+    if (!initialized_ || drawer_.stopping) return false;
     if (radarOverlay_ && g_RadarOverlay) {
-        std::lock_guard lock(frontSceneLock_);
-        if (!front_.image.isNull()) g_RadarOverlay->DrawEchoes(front_.image);
+        std::lock_guard lock(drawer_.frontLock);
+        if (!drawer_.front.image.isNull()) g_RadarOverlay->DrawEchoes(drawer_.front.image);
     }
     return pictureNotReported_.exchange(false);
 }
@@ -687,8 +686,8 @@ void MapView::SetDisplayDate(const QDateTime& local, const QDateTime& utc) {
         std::lock_guard lock(sceneLock_);
         displayDateLocal_ = OleDateOf(local);
         displayDateUtc_ = OleDateOf(utc);
-        SetProperty(13, displayDateLocal_);
-        SetProperty(63, displayDateUtc_);
+        SetProperty(drawprop::kDisplayDateLocal, displayDateLocal_);
+        SetProperty(drawprop::kDisplayDateUtc, displayDateUtc_);
     }
     BeginUpdate();
     EndUpdate(false);

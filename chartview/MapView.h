@@ -3,16 +3,17 @@
 // 28, server view 29). It keeps the view state (centre, scale, rotation, palette), the
 // chart databases and symbolizations it shows, and the cached chart pictures (scenes);
 // with background drawing on it draws them on a thread of its own and reports each new
-// picture to its host with callback code 1 (then code 2 with the new area).
+// picture to its host with viewevent::kPicture (then kViewChanged with the new area).
 //
 // Threads: the GUI thread creates, configures, changes and paints the view. The
 // background drawing thread draws the back scene and swaps it in under the
-// front-scene lock; callback codes 1, 2 and 3 arrive on it, so the host only records
-// them. Lock order: the radar drawing lock (IRadarOverlay) before the front-scene lock
-// or the scene lock; the view-state lock is innermost.
+// front-scene lock; kPicture, kViewChanged and kTrace arrive on it, so the host only
+// records them. A pass or a search works from one MapViewState copied at its start
+// (TakeState). The lock order is written at the locks below.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,8 @@
 #include "chartdata/TMapViewInitialValues.h"
 #include "chartview/CThreadData.h"
 #include "chartview/MapViewScene.h"
+#include "chartview/MapViewSceneDrawer.h"
+#include "chartview/MapViewState.h"
 #include "chartview/MapWindow.h"
 #include "chartview/TMapViewGroupFlags.h"
 #include "chartview/TMapViewQueries.h"
@@ -47,21 +50,6 @@ class MapManager;
 struct TMapLightDisplay;
 struct TMapLegendData;
 
-// One chart database of a view.
-struct TMapViewDatabase {
-    chartengine::GeoDatabasePtr database;
-    std::shared_ptr<chartengine::GeoDatabaseInfo> info;
-    std::string name;  // as the database reports it
-    bool flag = false;
-};
-
-// One symbolization of a view, by the GUID of the database it belongs to.
-struct TMapViewSymb {
-    chartengine::SymbolizationPtr symbolization;
-    std::string name;
-    chartengine::Guid databaseGuid{};
-};
-
 // One scale level found at a position.
 struct TMapViewScaleLevel {
     std::int32_t level = 0;
@@ -71,10 +59,6 @@ struct TMapViewScaleLevel {
     bool primar = false;         // "JeppesenPRIMAR"
     bool hidden = false;         // only while the list is built
 };
-
-// A drawing property value (the engine's keyed property list).
-using MapViewValue = std::variant<std::monostate, std::int32_t, float, double>;
-using MapViewPropertyList = std::vector<std::pair<std::int32_t, MapViewValue>>;
 
 // The engine objects of one drawing thread (the GUI thread's or the background
 // thread's): draw object, projection, viewport and the engine scene being drawn.
@@ -174,14 +158,16 @@ public:
     static std::array<std::uint32_t, 3> QueryBandRange(std::uint32_t second, std::uint32_t band);
 
     // --- parameters and display ---------------------------------------------------
-    // Parameter 11 starts (non-zero) or stops the background drawing thread; 7 the
-    // look-ahead worker (when a routine is installed). Others are stored.
+    // `number` is a viewparam::ViewParameter. kBackgroundDrawing starts (non-zero) or
+    // stops the background drawing thread; kLookAhead the look-ahead worker (when a
+    // routine is installed). Others are stored. E_INVALIDARG for an unknown number or
+    // a value out of range; GetParameter gives 0 for a parameter never stored.
     HRESULT SetParameter(std::int8_t number, std::int32_t value) override;
     std::int32_t GetParameter(std::int8_t number) const;
     // The look-ahead worker body (installed by the anti-grounding subsystem).
     static void SetLookAheadRoutine(CThreadData::Routine routine);
 
-    // --- anti-grounding workers (MapView_Workers.cpp) --------------------------------
+    // --- anti-grounding workers (their routines: alarms/) ------------------------------
     // The view's two worker records. The alarm subsystem starts its per-view look-ahead
     // and route-check routines on them (GUI thread); UnInit stops both.
     CThreadData& LookAheadThreadData() { return lookAhead_; }
@@ -228,7 +214,7 @@ public:
     bool GetColourTable(int paletteIndex, std::array<std::uint8_t, 189>* out);
     // The colour index map from a colour-map source (none: the identity).
     void RebuildColourMap(const std::shared_ptr<chartengine::ColourMapSource>& source);
-    // 0 for palette 0, 3 for palettes 1 and 3, 4 for palettes 2 and 4 (property 85).
+    // 0 for palette 0, 3 for palettes 1 and 3, 4 for palettes 2 and 4 (drawprop::kPaletteMode).
     int EnginePaletteMode() const { return enginePaletteMode_; }
     HRESULT SetDisplaySettings(const TMapViewDisplaySettings& settings);
     static void GetDefaultDisplaySettings(TMapViewDisplaySettings* settings);
@@ -250,7 +236,8 @@ public:
     std::uint32_t MaximumScale() const { return maximumScale_; }
     std::uint32_t MinimumScale() const { return minimumScale_; }
     // Highlighted danger objects of the look-ahead (guarded by the look-ahead results
-    // lock); parameters 7, 8, 9, 20, 21, 47 and 48 clear them.
+    // lock); the look-ahead parameters (kLookAhead, kLookAheadTime, kLookAheadPeriod,
+    // kLookAheadDistance, kLookAheadWidth, kSectorAngle, kDangerHighlight) clear them.
     void AddHighlightedDanger(chartengine::EngineObjectPtr object);
     std::size_t HighlightedDangerCount() const;
 
@@ -281,10 +268,11 @@ public:
                    std::vector<geodesy::UnitPoint>* namePositions, int* nameCount, float areaFactor);
 
     // --- overlays of a pass (MapView_Overlays.cpp); window pixels of `client` ---------
-    // Both region overlays throw when an engine object is missing or nothing was drawn.
-    void DrawDatabaseBoundaries(const chartengine::ColourMapSource* source, MapDrawContext& context, QPainter& painter,
+    // Both region overlays return false, drawing nothing, without a colour source, when
+    // an engine object of the pass is missing or when no dataset was drawn.
+    bool DrawDatabaseBoundaries(const chartengine::ColourMapSource* source, MapDrawContext& context, QPainter& painter,
                                 QSize client);
-    void DrawScaleBoundsRegions(const chartengine::ColourMapSource* source, MapDrawContext& context, QPainter& painter,
+    bool DrawScaleBoundsRegions(const chartengine::ColourMapSource* source, MapDrawContext& context, QPainter& painter,
                                 QSize client);
     void DrawNorthArrow(MapDrawContext& context, QPainter& painter);
 
@@ -307,9 +295,9 @@ public:
     // --- background drawing --------------------------------------------------------
     bool StartBackgroundDrawing();
     bool StopBackgroundDrawing();
-    bool IsBackgroundDrawing() const { return drawThread_.joinable(); }
-    bool IsBackgroundBusy() const { return busy_; }
-    bool IsStopping() const { return stopping_; }
+    bool IsBackgroundDrawing() const { return drawer_.IsRunning(); }
+    bool IsBackgroundBusy() const { return drawer_.busy; }
+    bool IsStopping() const { return drawer_.stopping; }
     // Bound of the stop's wait for the drawing thread (milliseconds).
     static constexpr int kStopWaitMs = 5000;
 
@@ -386,7 +374,10 @@ private:
     // The GUI thread's projection, rotation and client size as one transform.
     chartengine::ViewTransform CanvasTransform() const;
     chartengine::DatasetPtr FindDataset(const chartengine::Guid& guid) const;
-    std::vector<std::pair<chartengine::DatasetPtr, QRegion>> DrawnDatasetRegions(const MapDrawContext& context) const;
+    // The regions the pass drew of each dataset; false when an engine object of the pass
+    // is missing or nothing was drawn.
+    bool DrawnDatasetRegions(const MapDrawContext& context,
+                             std::vector<std::pair<chartengine::DatasetPtr, QRegion>>* out) const;
     // The view's current scene key for a client size; optionally the projection
     // parameters and rotation it was taken from (one consistent snapshot).
     SceneKey CurrentKey(QSize client, chartengine::TGeoProjectionInit* parameters = nullptr,
@@ -394,6 +385,12 @@ private:
     chartengine::TGeoProjectionInit StateSnapshot(double* rotation) const;
     void StoreState(const chartengine::TGeoProjectionInit& t);
     void SyncCanvasProjection();
+    // SearchObjects without its exception border.
+    HRESULT SearchVisibleObjects(geodesy::UnitPoint position, int radius, std::vector<goGUID>* list,
+                                 TMapTidePick* tide);
+    // A copy of what a drawing pass or a search works from, taken under the scene lock
+    // and the view-state lock at once (any thread).
+    MapViewState TakeState() const;
     // The datasets of a database at a position, at every scale (none when it has none).
     static std::vector<chartengine::DatasetPtr> DatasetsAtPosition(const TMapViewDatabase& entry,
                                                                    const geodesy::UnitPoint& p);
@@ -402,17 +399,17 @@ private:
     std::uint32_t ZoomToScale(std::uint32_t target);
     std::string PreferredDatabaseName() const;
 
-    void BK_Execute();
     void BK_Body();
     // Swaps a finished back scene in; `invalidations` is the count the pass started at.
     void CompleteBackgroundScene(QSize client, std::uint64_t invalidations);
     void BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene);
-    void DrawBaseLayer(QPainter& painter, QSize client, const chartengine::ColourTable& colours);
+    void DrawBaseLayer(QPainter& painter, QSize client, const MapViewState& state);
+    // ColourTable with the view-state lock held.
+    chartengine::ColourTable ColourTableLocked() const;
     void RenderSynchronous(QPainter* target);
     void ComposeAndBlit(QPainter& target, const QImage& scene, const chartengine::EngineSceneObject* engineScene);
     void DrawDatasetHighlight(QPainter& painter, const chartengine::EngineSceneObject* engineScene);
     QColor BackgroundColour() const;
-    chartengine::DrawProperties PassProperties(bool mixedScales) const;
     void ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld,
                             const geodesy::UnitPoint& position) const;
     // Releases the highlighted dangers; refreshes when there were any.
@@ -469,36 +466,24 @@ private:
     std::string paletteName_;
     std::string presentationName_;
 
-    // Background thread.
-    std::thread drawThread_;
-    std::unique_ptr<platform::Event> wakeEvent_;
-    std::unique_ptr<platform::Event> readyEvent_;
-    std::unique_ptr<platform::Event> threadEnded_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> restart_{false};
-    std::atomic<bool> busy_{false};
-    std::atomic<bool> stopping_{false};
+    // The drawing thread, its events and the front, back and base scenes.
+    MapViewSceneDrawer drawer_;
     std::atomic<bool> pictureNotReported_{false};
-    chartengine::DrawObjectPtr bgDrawObject_;  // published while the thread draws; guarded by frontSceneLock_
-
-    Scene front_, back_, base_;
-    // How often EndUpdate invalidated the front scene; guarded by frontSceneLock_. A
-    // pass notes it before it copies the drawing properties: when it changed by the
-    // pass's end, the picture swapped in predates the change and stays invalidated.
-    std::uint64_t invalidations_ = 0;
     std::atomic<bool> backgroundDrawing_{false};  // view parameter 11
 
-    // The seven locks, in their creation order.
-    mutable std::recursive_mutex sceneLock_;  // query lists, composition, underlay, database lists
-    mutable std::recursive_mutex boundaryLock_;
-    mutable std::recursive_mutex scaleBandLock_;
-    mutable std::recursive_mutex frontSceneLock_;  // the front scene record and the swap
-    mutable std::recursive_mutex routeCheckLegsLock_;
-    mutable std::recursive_mutex lookAheadResultsLock_;
-    mutable std::recursive_mutex routeCheckResultsLock_;
+    // The view's locks. Lock order, outermost first:
+    //   the radar drawing lock (IRadarOverlay::DrawingLock)
+    //   -> the front-scene lock (drawer_.frontLock) -> sceneLock_ -> stateLock_;
+    // scaleBandLock_ and lookAheadResultsLock_ are leaves: nothing else is taken while
+    // either is held. The front-scene and scene locks are re-entrant: the host callback
+    // runs under the front-scene lock and may ask for the picture, and a query's object
+    // filter (Filter) takes the scene lock while createQueries holds it.
+    mutable std::recursive_mutex sceneLock_;  // query lists, composition, underlay, database lists, properties
     // The view state the drawing thread reads (projection parameters, rotation,
     // palette, database count); innermost.
     mutable std::mutex stateLock_;
+    mutable std::mutex scaleBandLock_;
+    mutable std::mutex lookAheadResultsLock_;
     int databaseCount_ = 0;  // guarded by stateLock_
 
     std::int32_t dangerHighlight_ = 0;

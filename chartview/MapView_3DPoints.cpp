@@ -79,11 +79,7 @@ int MapView::Get3DPoints(float obstructionDepth, float depthFactor, std::list<TM
         TMapViewQueries list;
         createQueries(list, logical, context, 2, nullptr);
 
-        std::vector<TMapViewSymb> symbolizations;
-        {
-            std::lock_guard lock(sceneLock_);
-            symbolizations = symbolizations_;
-        }
+        const std::vector<TMapViewSymb> symbolizations = TakeState().symbolizations;
         const Guid vendor = *GuidFromString(kS57ProductFamilyGuid);
         const double cosSouth = std::cos(geodesy::UnitsToDegrees(visible.south) * M_PI / 180.0);
         MapView3DFilter filter;
@@ -145,6 +141,7 @@ int MapView::Get3DPoints(float obstructionDepth, float depthFactor, std::list<TM
         ReleaseQueries(list, false);
         return 1;
     } catch (const std::exception& e) {
+        // Called by the host: nothing the search throws leaves here.
         Log(std::string("<MapView::Get3DPoints> Exception: ") + e.what());
         points->clear();
         return 0;

@@ -5,6 +5,7 @@
 
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
+#include "chartview/MapViewPropertyCodes.h"
 
 using namespace chartengine;
 
@@ -41,20 +42,20 @@ void MapView::ApplyDisplaySettings(const TMapViewDisplaySettings& settings) {
     }
     {
         std::lock_guard lock(sceneLock_);  // the two dates as one
-        SetProperty(13, displayDateLocal_);
-        SetProperty(63, displayDateUtc_);
+        SetProperty(drawprop::kDisplayDateLocal, displayDateLocal_);
+        SetProperty(drawprop::kDisplayDateUtc, displayDateUtc_);
     }
     for (int property : {69, 70, 71}) SetProperty(property, std::int32_t{0});
-    SetProperty(85, static_cast<std::int32_t>(enginePaletteMode_));
+    SetProperty(drawprop::kPaletteMode, static_cast<std::int32_t>(enginePaletteMode_));
     SetProperty(80, std::monostate{});
     int width = 0, height = 0;
     {
-        std::lock_guard lock(frontSceneLock_);
-        width = front_.key.width;
-        height = front_.key.height;
+        std::lock_guard lock(drawer_.frontLock);
+        width = drawer_.front.key.width;
+        height = drawer_.front.key.height;
     }
-    SetProperty(90, std::int32_t{width});
-    SetProperty(91, std::int32_t{height});
+    SetProperty(drawprop::kPictureWidth, std::int32_t{width});
+    SetProperty(drawprop::kPictureHeight, std::int32_t{height});
     SetProperty(25, std::int32_t{0});
     SetProperty(32, std::int32_t{2147483647});
     SetProperty(33, std::int32_t{2147483647});

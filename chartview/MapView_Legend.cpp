@@ -1,6 +1,7 @@
 // MapView: the legend information of the datasets in view and the display of one
 // dataset.
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include <QDate>
@@ -9,6 +10,7 @@
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
+#include "chartview/MapViewPropertyCodes.h"
 #include "chartview/TMapLegendData.h"
 
 using namespace chartengine;
@@ -98,7 +100,7 @@ bool MapView::GetLegendTexts(TMapLegendData* record, const Dataset& dataset, con
         record->compilationScale = values.compilationScale;
         record->projection = values.projection;
         MapViewValue units;
-        if (GetProperty(34, &units) == S_OK) {
+        if (GetProperty(drawprop::kDepthUnits, &units) == S_OK) {
             bool present = false;
             const double u = ToDouble(units, &present);
             if (present) record->depthUnits = u == 0 ? "Metres" : u == 1 ? "Feet" : "Fathoms";
@@ -146,15 +148,19 @@ bool MapView::GetLegendTexts(TMapLegendData* record, const Dataset& dataset, con
         const std::optional<double> contour = scene ? scene->Scene().SafetyContourUsed() : std::nullopt;
         record->safetyContour = contour && *contour != std::numeric_limits<double>::max() ? *contour : -1.0;
         MapViewValue depth;
-        if (GetProperty(7, &depth) == S_OK) {
+        if (GetProperty(drawprop::kSafetyDepth, &depth) == S_OK) {
             bool present = false;
             const double d = ToDouble(depth, &present);
             record->safetyDepth = present && d != std::numeric_limits<double>::max() ? d : -1.0;
         }
         return true;
+    } catch (const std::exception& e) {
+        // Called by the host: nothing the legend throws leaves here.
+        Log(std::string("<MapView::GetLegendTexts> Exception: ") + e.what());
     } catch (...) {
-        return false;
+        Log("<MapView::GetLegendTexts> Exception");
     }
+    return false;
 }
 
 HRESULT MapView::ShowDataset(const std::string& databaseName, const std::string& datasetGuidText) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "chartview/MapView.h"
 #include "chartview/TMapLightDisplay.h"
@@ -41,12 +42,6 @@ std::int32_t SectorTenths(double degrees) {
     std::int32_t v = static_cast<std::int32_t>(std::trunc(degrees * 10.0)) + 1800;
     if (v > 3600) v -= 3600;
     return v;
-}
-
-std::string Hex8(HRESULT hr) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
-    return buf;
 }
 
 }  // namespace
@@ -207,32 +202,14 @@ bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::
         MapDrawContext context = drawContext_;
         TMapViewQueries list;
         createQueries(list, logical, context, 3, nullptr);
-        const DrawProperties properties = PassProperties(false);
-        std::vector<TMapViewSymb> symbolizations;
-        {
-            std::lock_guard lock(sceneLock_);
-            symbolizations = symbolizations_;
-        }
+        const MapViewState state = TakeState();
+        const DrawProperties properties = PassProperties(state, false);
         std::vector<TMapLightSector> found;
         int examined = 0;
         bool full = false;
-        for (const auto& entry : list.Entries()) {
-            for (const TMapViewSymb& symb : symbolizations) {
-                if (symb.databaseGuid != entry->databaseGuid || full) continue;
-                std::vector<const ChartQuery*> queries;
-                // Search queries are prepared unexecuted: the search selects their datasets.
-                for (const ChartQueryPtr& q : entry->queries)
-                    if (q && q->Datasets().empty()) q->Execute();
-                for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
-                if (!symb.symbolization || queries.empty() || !queries.front()) continue;
-                std::vector<VisibleObject> objects;
-                try {
-                    objects = VisibleObjectsInRect(queries, transform, properties, search);
-                } catch (...) {
-                    Log("<MapView->GetLights> GetVisibleObjectsExt FAILED (Array size=" +
-                        std::to_string(queries.size()) + " Result=0x" + Hex8(E_FAIL));
-                    continue;
-                }
+        ForEachSymbolizedQueries(
+            list, state.symbolizations, true, [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
+                const std::vector<VisibleObject> objects = VisibleObjectsInRect(queries, transform, properties, search);
                 for (const VisibleObject& v : objects) {
                     if (++examined > kMaxLightObjectsExamined) break;
                     if (!found.empty() && found.size() % kMaxLightRecords == 0) {
@@ -290,8 +267,8 @@ bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::
                     }
                     if (static_cast<int>(found.size()) < kMaxLightRecords || l.inArea) found.push_back(l);
                 }
-            }
-        }
+                return !full;
+            });
         ReleaseQueries(list, false);
 
         const bool crowded = static_cast<int>(found.size()) >= kMaxLightRecords;
@@ -311,7 +288,17 @@ bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::
         namePositions->resize(static_cast<std::size_t>(*nameCount));
         if (*count == 0) lights->clear();
         return true;
+    } catch (const std::exception& e) {
+        // Called by the host: nothing the search throws leaves here.
+        Log(std::string("<MapView->GetLights> Exception: ") + e.what());
+        lights->clear();
+        names->clear();
+        namePositions->clear();
+        *count = 0;
+        *nameCount = 0;
+        return false;
     } catch (...) {
+        Log("<MapView->GetLights> Exception");
         lights->clear();
         names->clear();
         namePositions->clear();

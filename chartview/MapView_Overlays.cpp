@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
@@ -137,14 +136,13 @@ void DrawOverlayLine(QPainter& painter, int lineCode, const chartengine::ColourT
 
 }  // namespace
 
-std::vector<std::pair<chartengine::DatasetPtr, QRegion>> MapView::DrawnDatasetRegions(
-    const MapDrawContext& context) const {
-    if (!context.engineScene || !context.projection || !context.drawObject)
-        throw std::runtime_error("overlay requirements missing");
+bool MapView::DrawnDatasetRegions(const MapDrawContext& context,
+                                  std::vector<std::pair<chartengine::DatasetPtr, QRegion>>* out) const {
+    out->clear();
+    if (!context.engineScene || !context.projection || !context.drawObject) return false;
     const EngineScene& scene = context.engineScene->Scene();
     const std::vector<Guid> databases = scene.DatabasesDrawn();
-    if (databases.empty()) throw std::runtime_error("nothing drawn");
-    std::vector<std::pair<DatasetPtr, QRegion>> out;
+    if (databases.empty()) return false;
     const std::vector<TMapViewDatabase> entries = Databases();
     for (const Guid& db : databases) {
         for (const TMapViewDatabase& entry : entries) {
@@ -155,20 +153,20 @@ std::vector<std::pair<chartengine::DatasetPtr, QRegion>> MapView::DrawnDatasetRe
                 for (const DatasetPtr& d : view->datasets)
                     if (d && d->guid == guid) dataset = d;
                 QRegion region = scene.DrawnRegion(guid);
-                if (!region.isEmpty()) out.emplace_back(dataset, std::move(region));
+                if (!region.isEmpty()) out->emplace_back(dataset, std::move(region));
             }
             break;
         }
     }
-    return out;
+    return true;
 }
 
-void MapView::DrawDatabaseBoundaries(const chartengine::ColourMapSource* source, MapDrawContext& context,
+bool MapView::DrawDatabaseBoundaries(const chartengine::ColourMapSource* source, MapDrawContext& context,
                                      QPainter& painter, QSize client) {
-    std::lock_guard lock(boundaryLock_);
-    if (!source) throw std::runtime_error("no symbolization");
+    std::vector<std::pair<DatasetPtr, QRegion>> drawn;
+    if (!source || !DrawnDatasetRegions(context, &drawn)) return false;
     std::vector<QRegion> official;
-    for (const auto& [dataset, region] : DrawnDatasetRegions(context)) {
+    for (const auto& [dataset, region] : drawn) {
         if (!dataset) continue;
         const mapview::DatasetRecord r = mapview::RecordOf(*dataset);
         if (r.setNumber != 0 || !mapview::IsOfficial(r)) continue;
@@ -178,24 +176,26 @@ void MapView::DrawDatabaseBoundaries(const chartengine::ColourMapSource* source,
     for (const DrawScaleBoundsRegionPoly& s :
          mapview::CoverageBoundarySegments(official, client.width(), client.height()))
         DrawOverlayLine(painter, 94, colours, s);
+    return true;
 }
 
-void MapView::DrawScaleBoundsRegions(const chartengine::ColourMapSource* source, MapDrawContext& context,
+bool MapView::DrawScaleBoundsRegions(const chartengine::ColourMapSource* source, MapDrawContext& context,
                                      QPainter& painter, QSize client) {
-    std::lock_guard lock(scaleBandLock_);
-    if (!source) throw std::runtime_error("no symbolization");
+    std::vector<std::pair<DatasetPtr, QRegion>> drawn;
+    if (!source || !DrawnDatasetRegions(context, &drawn)) return false;
     std::vector<DrawDatabaseBoundaries_Entry> entries;
-    for (const auto& [dataset, region] : DrawnDatasetRegions(context)) {
+    for (const auto& [dataset, region] : drawn) {
         if (!dataset) continue;
         const mapview::DatasetRecord r = mapview::RecordOf(*dataset);
         if (r.setNumber != 0) continue;
         entries.push_back({r.scaleLevel, region});
     }
-    if (entries.empty()) throw std::runtime_error("no dataset drawn");
+    if (entries.empty()) return false;
     const chartengine::ColourTable colours = ColourTable();
     for (const DrawScaleBoundsRegionPoly& s :
          mapview::ScaleBandBorderSegments(std::move(entries), client.width(), client.height()))
         DrawOverlayLine(painter, 92, colours, s);
+    return true;
 }
 
 void MapView::DrawNorthArrow(MapDrawContext& context, QPainter& painter) {

@@ -4,11 +4,15 @@
 
 int MapView::SetOverlayFlags(const TMapViewOverlayFlags& f) {
     const std::int32_t mode = f.modeC ? 2 : (f.modeA ? 1 + (f.modeB ? 4 : 0) : 0);
-    const std::pair<std::int8_t, std::int32_t> values[] = {
-        {0, f.coverageQueries != 0},    {17, f.northArrow != 0},
-        {76, f.noDataFill == 0},        {25, f.databaseBoundaries != 0},
-        {26, f.scaleBoundRegions != 0}, {45, f.parameter45Off == 0},
-        {29, f.eraseWindow != 0},       {2, mode}};
+    using namespace viewparam;
+    const std::pair<std::int8_t, std::int32_t> values[] = {{kCoverageQueries, f.coverageQueries != 0},
+                                                           {kNorthArrow, f.northArrow != 0},
+                                                           {kNoDataFillOff, f.noDataFill == 0},
+                                                           {kDatabaseBoundaries, f.databaseBoundaries != 0},
+                                                           {kScaleBoundRegions, f.scaleBoundRegions != 0},
+                                                           {kOverlayOption45, f.parameter45Off == 0},
+                                                           {kEraseWindow, f.eraseWindow != 0},
+                                                           {kOverlayMode, mode}};
     {
         std::lock_guard lock(sceneLock_);
         for (const auto& [number, value] : values) {

@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "chartdata/GeoObjectLookup.h"
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
+#include "chartview/MapViewPropertyCodes.h"
 #include "platform/chartengine/Picking.h"
 
 using namespace chartengine;
 using geodesy::UnitPoint;
 
 namespace {
-
-std::string Hex8(HRESULT hr) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
-    return buf;
-}
 
 // The point to show of an object or dataset geometry: the centre of its extent.
 UnitPoint ExtentCentre(const GeoRect& r) {
@@ -41,6 +37,18 @@ ViewTransform MapView::CanvasTransform() const {
 }
 
 HRESULT MapView::SearchObjects(UnitPoint position, int radius, std::vector<goGUID>* list, TMapTidePick* tide) {
+    // Called by the host: nothing the search throws leaves here.
+    try {
+        return SearchVisibleObjects(position, radius, list, tide);
+    } catch (const std::exception& e) {
+        Log(std::string("<MapView->SearchObjects> Exception: ") + e.what());
+    } catch (...) {
+        Log("<MapView->SearchObjects> Exception");
+    }
+    return E_FAIL;
+}
+
+HRESULT MapView::SearchVisibleObjects(UnitPoint position, int radius, std::vector<goGUID>* list, TMapTidePick* tide) {
     if (!window_) return E_FAIL;
     HRESULT result = E_FAIL;
     bool tideFound = false;
@@ -54,43 +62,26 @@ HRESULT MapView::SearchObjects(UnitPoint position, int radius, std::vector<goGUI
         MapDrawContext context = drawContext_;
         TMapViewQueries queriesList;
         if (SUCCEEDED(createQueries(queriesList, logical, context, 1, nullptr))) {
-            const DrawProperties properties = PassProperties(false);
-            std::vector<TMapViewSymb> symbolizations;
-            {
-                std::lock_guard lock(sceneLock_);
-                symbolizations = symbolizations_;
-            }
-            for (const auto& entry : queriesList.Entries()) {
-                if (tideFound) break;
-                for (const TMapViewSymb& symb : symbolizations) {
-                    if (symb.databaseGuid != entry->databaseGuid || tideFound) continue;
-                    std::vector<const ChartQuery*> queries;
-                    // Search queries are prepared unexecuted: the search selects their datasets.
-                    for (const ChartQueryPtr& q : entry->queries)
-                        if (q && q->Datasets().empty()) q->Execute();
-                    for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
-                    if (!symb.symbolization || queries.empty() || !queries.front()) continue;
-                    std::vector<VisibleObject> objects;
-                    try {
-                        objects = VisibleObjectsAround(queries, transform, properties, QPointF(pixel), radius);
-                    } catch (...) {
-                        Log("<MapView->SearchObjects> GetVisibleObjectsExt FAILED (Array size=" +
-                            std::to_string(queries.size()) + " Result=0x" + Hex8(E_FAIL));
-                        break;
-                    }
-                    for (const VisibleObject& v : objects) {
-                        if (!v.object || !v.dataset) continue;
-                        if (tide) {
-                            if (!IsTideObjectClass(v.object->classCode)) continue;
-                            tide->objectReference = chartdata::ObjectReference(*v.dataset, *v.object);
-                            tide->stream = v.object->classCode == kTideStationObjectClass ? 0 : 1;
-                            tideFound = true;
-                            break;
-                        }
-                        if (list) list->push_back({v.object->id, v.dataset->guid});
-                    }
-                }
-            }
+            const MapViewState state = TakeState();
+            const DrawProperties properties = PassProperties(state, false);
+            ForEachSymbolizedQueries(queriesList, state.symbolizations, true,
+                                     [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
+                                         const std::vector<VisibleObject> objects = VisibleObjectsAround(
+                                             queries, transform, properties, QPointF(pixel), radius);
+                                         for (const VisibleObject& v : objects) {
+                                             if (!v.object || !v.dataset) continue;
+                                             if (tide) {
+                                                 if (!IsTideObjectClass(v.object->classCode)) continue;
+                                                 tide->objectReference =
+                                                     chartdata::ObjectReference(*v.dataset, *v.object);
+                                                 tide->stream = v.object->classCode == kTideStationObjectClass ? 0 : 1;
+                                                 tideFound = true;
+                                                 return false;
+                                             }
+                                             if (list) list->push_back({v.object->id, v.dataset->guid});
+                                         }
+                                         return true;
+                                     });
             result = S_OK;
         }
         ReleaseQueries(queriesList, false);
@@ -106,13 +97,8 @@ bool MapView::PickObjects(UnitPoint position, int radius, std::vector<std::uint8
     std::vector<goGUID> found;
     SearchObjects(position, radius, &found, nullptr);
     if (found.empty()) return false;
-    try {
-        out->resize(found.size() * sizeof(goGUID));
-        std::memcpy(out->data(), found.data(), out->size());
-    } catch (...) {
-        out->clear();
-        return false;
-    }
+    out->resize(found.size() * sizeof(goGUID));
+    std::memcpy(out->data(), found.data(), out->size());
     return true;
 }
 
@@ -149,7 +135,7 @@ DatasetPtr MapView::FindDataset(const Guid& guid) const {
 bool MapView::SetActiveDatabaseGuid(const Guid& guid, bool refresh) {
     if (!window_) return false;
     MapViewValue highlight;
-    const bool hasHighlight = GetProperty(49, &highlight) == S_OK;
+    const bool hasHighlight = GetProperty(drawprop::kDatasetHighlight, &highlight) == S_OK;
     const bool h = hasHighlight && std::visit(
                                        [](auto x) {
                                            if constexpr (std::is_same_v<decltype(x), std::monostate>)

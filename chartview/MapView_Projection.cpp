@@ -151,17 +151,17 @@ int MapView::ApplyInitialValues(const TMapViewInitialValues* values) {
                       values->screenPixelsY);
     SetReferenceDensity(values->referenceDensity, values->referenceDensity);
     ApplyInitialView(*values);
-    SetParameter(25, values->databaseBoundaries);
-    SetParameter(26, values->scaleBoundRegions);
-    SetParameter(17, values->northArrow);
-    SetParameter(45, values->parameter45);
-    SetParameter(76, values->parameter76);
-    SetParameter(48, values->dangerHighlight);
-    SetParameter(47, static_cast<std::int32_t>(values->sectorAngle));
+    SetParameter(viewparam::kDatabaseBoundaries, values->databaseBoundaries);
+    SetParameter(viewparam::kScaleBoundRegions, values->scaleBoundRegions);
+    SetParameter(viewparam::kNorthArrow, values->northArrow);
+    SetParameter(viewparam::kOverlayOption45, values->parameter45);
+    SetParameter(viewparam::kNoDataFillOff, values->parameter76);
+    SetParameter(viewparam::kDangerHighlight, values->dangerHighlight);
+    SetParameter(viewparam::kSectorAngle, static_cast<std::int32_t>(values->sectorAngle));
     sectorAngle_ = values->sectorAngle;
-    SetParameter(46, values->shipHeight);
+    SetParameter(viewparam::kShipHeight, values->shipHeight);
     lookAheadSetting_ = values->lookAheadSetting;
-    if (backgroundDrawing_ && readyEvent_) readyEvent_->Set();
+    if (backgroundDrawing_ && drawer_.ready) drawer_.ready->Set();
     EndUpdate(false);
     SendViewChanged(static_cast<std::int32_t>(values->scale), values->centreLon, values->centreLat,
                     static_cast<std::int32_t>(values->rotation), values->secondScale, false);

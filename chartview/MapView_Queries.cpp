@@ -140,10 +140,27 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
     return list.Empty() ? E_NOINTERFACE : S_OK;
 }
 
+void ForEachSymbolizedQueries(const TMapViewQueries& list, const std::vector<TMapViewSymb>& symbolizations,
+                              bool executePending, const SymbolizedQueriesVisitor& visit) {
+    for (const auto& entry : list.Entries()) {
+        for (const TMapViewSymb& symb : symbolizations) {
+            if (symb.databaseGuid != entry->databaseGuid) continue;
+            if (executePending)
+                for (const ChartQueryPtr& q : entry->queries)
+                    if (q && q->Datasets().empty()) q->Execute();
+            std::vector<const ChartQuery*> queries;
+            queries.reserve(entry->queries.size());
+            for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
+            if (!symb.symbolization || queries.empty() || !queries.front()) continue;
+            if (!visit(symb, queries)) return;
+        }
+    }
+}
+
 HRESULT MapView::PrepareQuery(ChartQuery& q, const geodesy::GeoRect& cover, std::uint32_t f, std::uint32_t d,
                               std::int64_t w, std::uint32_t k, int e, bool lights, bool threeD) {
     if (!q.Database()) return E_FAIL;
-    if (GetParameter(0) != 0) e += 16;
+    if (GetParameter(viewparam::kCoverageQueries) != 0) e += 16;
     if (lights && lightsIndex_) {
         q.SetPriorityIndex(lightsIndex_);
         e += 2;

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <exception>
 
 #include "chartview/IRadarOverlay.h"
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
+#include "chartview/MapViewPropertyCodes.h"
 
 using namespace chartengine;
 
@@ -75,9 +73,9 @@ int MapView::EndUpdate(bool silent) {
     const int remaining = --updateCounter_;
     if (silent) return 0;
     {
-        std::lock_guard lock(frontSceneLock_);
-        front_.state |= Scene::kInvalidated;
-        ++invalidations_;
+        std::lock_guard lock(drawer_.frontLock);
+        drawer_.front.state |= Scene::kInvalidated;
+        ++drawer_.invalidations;
     }
     if (remaining > 0) return 0;
     if (radarOverlay_ && g_RadarOverlay && g_RadarOverlay->IsCanvasHandedOut()) {
@@ -85,9 +83,9 @@ int MapView::EndUpdate(bool silent) {
         return 0;
     }
     if (backgroundDrawing_) {
-        if (wakeEvent_) wakeEvent_->Set();
+        if (drawer_.wake) drawer_.wake->Set();
     } else if (callback_) {
-        callback_(0, 0, 0, 0, std::string());
+        callback_(viewevent::kRepaint, 0, 0, 0, std::string());
     }
     return 0;
 }
@@ -111,13 +109,13 @@ int MapView::SendViewChanged(std::int32_t s, std::int32_t lon, std::int32_t lat,
     if (!callback_) return 1;
     // In background mode the host learns of a new area with its picture.
     if (backgroundDrawing_ && !forced) return 0;
-    callback_(2, s, lon, lat, std::string());
+    callback_(viewevent::kViewChanged, s, lon, lat, std::string());
     return 0;
 }
 
 int MapView::NotifyDatabasesChanged() {
     if (!callback_) return 1;
-    callback_(6, 0, 0, 0, std::string());
+    callback_(viewevent::kDatabasesChanged, 0, 0, 0, std::string());
     return 0;
 }
 
@@ -125,57 +123,22 @@ int MapView::NotifyDatabasesChanged() {
 // Background drawing thread.
 
 bool MapView::StartBackgroundDrawing() {
-    if (drawThread_.joinable()) return false;
-    wakeEvent_ = std::make_unique<platform::Event>(true, false);
-    readyEvent_ = std::make_unique<platform::Event>(true, false);
-    threadEnded_ = std::make_unique<platform::Event>(true, false);
-    stopping_ = false;
-    // Set before the thread runs: a stop that comes before the thread's first step
-    // must not be undone by it.
-    running_ = true;
-    try {
-        drawThread_ = std::thread([this] { BK_Execute(); });
-    } catch (...) {
-        running_ = false;
-        wakeEvent_.reset();
-        readyEvent_.reset();
-        threadEnded_.reset();
+    if (drawer_.IsRunning()) return false;
+    std::string error;
+    if (!drawer_.Start([this] { BK_Body(); }, &error)) {
+        Log("<MapView::StartBackgroundDrawing> Thread not started: " + error);
         return false;
     }
     return true;
 }
 
 bool MapView::StopBackgroundDrawing() {
-    if (!drawThread_.joinable()) return false;
-    running_ = false;
-    readyEvent_->Set();
-    wakeEvent_->Set();
-    stopping_ = true;
-    {
-        std::lock_guard lock(frontSceneLock_);
-        if (bgDrawObject_) bgDrawObject_->RequestStop();
-    }
-    if (!threadEnded_->Wait(kStopWaitMs))
+    if (!drawer_.IsRunning()) return false;
+    drawer_.RequestStop();
+    if (!drawer_.WaitEnded(kStopWaitMs))
         Log("<MapView::StopBackgroundDrawing> drawing thread did not end within 5000 ms");
-    // The thread uses the view: it is always joined before the view goes on.
-    drawThread_.join();
-    // The stop answer is for the thread's pass only: left set, every later foreground
-    // pass would have its objects refused and draw an empty chart.
-    stopping_ = false;
-    wakeEvent_.reset();
-    readyEvent_.reset();
-    threadEnded_.reset();
+    drawer_.Join();
     return true;
-}
-
-void MapView::BK_Execute() {
-    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);  // lowest priority, this thread only
-    do {
-        restart_ = false;
-        BK_Body();
-    } while (running_ && restart_);
-    threadEnded_->Set();
 }
 
 void MapView::GeoDrawSink::OnDrawLevel(int /*value*/, int level) {
@@ -196,19 +159,19 @@ void MapView::BK_Body() {
     auto cleanup = [&] {
         if (context.drawObject) context.drawObject->Unadvise();
         drawSink_.reset();
-        std::lock_guard lock(frontSceneLock_);
-        bgDrawObject_.reset();
+        std::lock_guard lock(drawer_.frontLock);
+        drawer_.drawObject.reset();
     };
     try {
         Log("<MapView::BK_Execute> BK_Execute started");
-        readyEvent_->Wait();
+        drawer_.ready->Wait();
         context.projection = std::make_shared<ProjectionObject>();
         context.viewport = std::make_shared<ViewportObject>();
         Log("<MapView::BK_Execute> Entering main loop", 1);
-        while (running_) {
-            busy_ = false;
-            wakeEvent_->Wait();
-            if (!running_) break;
+        while (drawer_.running) {
+            drawer_.busy = false;
+            drawer_.wake->Wait();
+            if (!drawer_.running) break;
             PresentationPtr presentation;
             {
                 std::lock_guard lock(sceneLock_);
@@ -216,9 +179,9 @@ void MapView::BK_Body() {
             }
             if (!context.drawObject && presentation) {
                 context.drawObject = presentation->CreateDrawObject();
-                std::lock_guard lock(frontSceneLock_);
-                bgDrawObject_ = context.drawObject;
-                if (stopping_) bgDrawObject_->RequestStop();
+                std::lock_guard lock(drawer_.frontLock);
+                drawer_.drawObject = context.drawObject;
+                if (drawer_.stopping) drawer_.drawObject->RequestStop();
                 drawSink_.reset();
             }
             if (drawSink_ && !radarOverlay_) {
@@ -229,12 +192,12 @@ void MapView::BK_Body() {
                 drawSink_ = std::make_shared<GeoDrawSink>(this, nullptr);
                 context.drawObject->Advise(drawSink_);
             }
-            busy_ = true;
-            wakeEvent_->Reset();  // requests from here on start another pass
+            drawer_.busy = true;
+            drawer_.wake->Reset();  // requests from here on start another pass
             std::uint64_t invalidations = 0;
             {
-                std::lock_guard lock(frontSceneLock_);
-                invalidations = invalidations_;
+                std::lock_guard lock(drawer_.frontLock);
+                invalidations = drawer_.invalidations;
             }
 
             TGeoProjectionInit t;
@@ -247,7 +210,7 @@ void MapView::BK_Body() {
             context.viewport->Viewport().SetRotation(rotation);
 
             bool mustDraw = true;
-            QImage* picture = back_.Prepare(key, &mustDraw);
+            QImage* picture = drawer_.back.Prepare(key, &mustDraw);
             if (picture) {
                 const QRect logical = ClientCentreRect(QRect(QPoint(0, 0), client), nullptr);
                 bool underlay = false;
@@ -261,30 +224,32 @@ void MapView::BK_Body() {
                     fill.fillRect(picture->rect(), BackgroundColour());
                 }
                 if (drawSink_) drawSink_->SetPicture(picture);
-                context.engineScene = back_.engineScene;
-                if (context.drawObject && !stopping_) context.drawObject->ClearStop();
-                try {
-                    BackgroundDraw(*picture, logical, context, back_);
-                } catch (...) {
-                }
+                context.engineScene = drawer_.back.engineScene;
+                if (context.drawObject && !drawer_.stopping) context.drawObject->ClearStop();
+                BackgroundDraw(*picture, logical, context, drawer_.back);
                 if (drawSink_) drawSink_->SetPicture(nullptr);
-                if (!running_) break;
+                if (!drawer_.running) break;
                 // A picture drawn for a key that changed during the pass is never shown.
-                if (back_.Matches(CurrentKey(client))) CompleteBackgroundScene(client, invalidations);
+                if (drawer_.back.Matches(CurrentKey(client))) CompleteBackgroundScene(client, invalidations);
             }
             const QSize now = window_ ? window_->ClientSize() : QSize();
             const SceneKey current = CurrentKey(now);
-            std::lock_guard lock(frontSceneLock_);
-            if (!front_.Matches(current)) wakeEvent_->Set();
+            std::lock_guard lock(drawer_.frontLock);
+            if (!drawer_.front.Matches(current)) drawer_.wake->Set();
         }
-        busy_ = false;
+        drawer_.busy = false;
         Log("<MapView::BK_Execute> Exited main loop", 1);
         cleanup();
         Log("<MapView::BK_Execute> Terminated");
+    } catch (const std::exception& e) {
+        drawer_.busy = false;
+        Log(std::string("<MapView::BK_Execute> CRASHED!! ") + e.what(), 1);
+        drawer_.restart = true;
+        cleanup();
     } catch (...) {
-        busy_ = false;
+        drawer_.busy = false;
         Log("<MapView::BK_Execute> CRASHED!!", 1);
-        restart_ = true;
+        drawer_.restart = true;
         cleanup();
     }
 }
@@ -295,58 +260,84 @@ void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations)
     IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay : nullptr;
     std::unique_lock<std::recursive_mutex> radarLock;
     if (radar) radarLock = std::unique_lock(radar->DrawingLock());
-    std::lock_guard lock(frontSceneLock_);
-    if (!front_.Matches(CurrentKey(client))) {
-        SwapScenes(front_, back_);
+    std::lock_guard lock(drawer_.frontLock);
+    if (!drawer_.front.Matches(CurrentKey(client))) {
+        SwapScenes(drawer_.front, drawer_.back);
         // A change made during the pass (a property, the display date) is not in this
         // picture: without the mark the next pass's picture would match the key and
         // never be swapped in.
-        if (invalidations_ != invalidations) front_.state |= Scene::kInvalidated;
+        if (drawer_.invalidations != invalidations) drawer_.front.state |= Scene::kInvalidated;
         std::lock_guard state(stateLock_);
         if (drawContext_.projection) {
             GeoProjection& p = drawContext_.projection->Projection();
             TGeoProjectionInit q = p.Parameters();
-            q.centreLon = front_.key.lon;
-            q.centreLat = front_.key.lat;
-            q.scale = front_.key.scale;
-            q.densityX = front_.key.density;
-            q.densityY = front_.key.density;
+            q.centreLon = drawer_.front.key.lon;
+            q.centreLat = drawer_.front.key.lat;
+            q.scale = drawer_.front.key.scale;
+            q.densityX = drawer_.front.key.density;
+            q.densityY = drawer_.front.key.density;
             p.SetParameters(q);
         }
-        if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(front_.key.rotation);
-        drawContext_.engineScene = front_.engineScene;
+        if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(drawer_.front.key.rotation);
+        drawContext_.engineScene = drawer_.front.engineScene;
         pictureNotReported_ = true;
     }
-    if (radar) radar->CaptureOverlayLayer(front_.image);
+    if (radar) radar->CaptureOverlayLayer(drawer_.front.image);
     if (callback_ && !(radar && radar->IsOverlayActive())) {
-        callback_(1, 1, 0, 0, std::string());
+        callback_(viewevent::kPicture, 1, 0, 0, std::string());
         pictureNotReported_ = false;
     }
-    if (readyEvent_) readyEvent_->Set();
+    if (drawer_.ready) drawer_.ready->Set();
     NotifyViewChanged(true);
 }
 
 // ---------------------------------------------------------------------------------
 // The rendering pass.
 
-DrawProperties MapView::PassProperties(bool mixedScales) const {
+DrawProperties PassProperties(const MapViewState& state, bool mixedScales) {
     DrawProperties p;
-    std::lock_guard lock(sceneLock_);
-    for (const auto& [number, value] : properties_) p.Set(number, ToDouble(value));
-    p.Set(27, 0);
-    p.Set(12, 0);
-    p.Set(15, textSwitch_ && mixedScales && displayCategory_ != 0 ? 1 : 0);
-    p.Set(31, 0.0);
+    for (const auto& [number, value] : state.properties) p.Set(number, ToDouble(value));
+    p.Set(drawprop::kRecordValue27, 0);
+    p.Set(drawprop::kRecordValue12, 0);
+    // Text only where scales are mixed: a single-scale picture shows no names.
+    p.Set(drawprop::kShowText, state.textSwitch && mixedScales && state.displayCategory != 0 ? 1 : 0);
+    p.Set(drawprop::kRecordValue31, 0.0);
     return p;
 }
 
-void MapView::DrawBaseLayer(QPainter& painter, QSize client, const chartengine::ColourTable& colours) {
-    std::shared_ptr<ColourMapSource> source;
-    {
-        std::lock_guard lock(sceneLock_);
-        source = colourSource_;
-    }
-    if (GetParameter(76) == 0 && source) {
+MapViewState MapView::TakeState() const {
+    MapViewState s;
+    std::lock_guard scene(sceneLock_);
+    s.properties = properties_;
+    s.textSwitch = textSwitch_;
+    s.displayCategory = displayCategory_;
+    s.databases = databases_;
+    s.symbolizations = symbolizations_;
+    s.colourSource = colourSource_;
+    s.overlaySource = colourSource_ ? colourSource_ : symbolization_;
+    auto parameter = [&](std::int8_t number) {
+        for (const auto& [n, v] : parameters_)
+            if (n == number) return v != 0;
+        return false;
+    };
+    s.northArrow = parameter(viewparam::kNorthArrow);
+    s.databaseBoundaries = parameter(viewparam::kDatabaseBoundaries);
+    s.scaleBoundRegions = parameter(viewparam::kScaleBoundRegions);
+    s.eraseWindow = parameter(viewparam::kEraseWindow);
+    s.noDataFillOff = parameter(viewparam::kNoDataFillOff);
+    s.underlayMode = underlayMode_;
+    if (underlayMode_) s.underlay = underlay_;
+    std::lock_guard state(stateLock_);
+    s.projection = *this;
+    s.rotation = rotation_;
+    s.paletteIndex = paletteIndex_;
+    s.colours = ColourTableLocked();
+    return s;
+}
+
+void MapView::DrawBaseLayer(QPainter& painter, QSize client, const MapViewState& state) {
+    const chartengine::ColourTable& colours = state.colours;
+    if (!state.noDataFillOff && state.colourSource) {
         // The background fill is drawn once per palette and size, then copied.
         SceneKey key;
         key.width = client.width();
@@ -355,7 +346,7 @@ void MapView::DrawBaseLayer(QPainter& painter, QSize client, const chartengine::
         key.density = presentationResolution_;
         key.palette = CurrentKey(client).palette;
         bool mustDraw = true;
-        QImage* base = base_.Prepare(key, &mustDraw);
+        QImage* base = drawer_.base.Prepare(key, &mustDraw);
         if (!base) return;
         if (mustDraw) {
             QPainter p(base);
@@ -364,15 +355,12 @@ void MapView::DrawBaseLayer(QPainter& painter, QSize client, const chartengine::
         painter.drawImage(QPoint(0, 0), *base, QRect(QPoint(0, 0), client));
         return;
     }
-    std::unique_lock lock(sceneLock_);
-    if (underlayMode_ && !underlay_.isNull()) {
-        const QImage underlay = underlay_;
-        lock.unlock();
+    if (state.underlayMode && !state.underlay.isNull()) {
+        const QImage& underlay = state.underlay;
         painter.drawImage(QPoint((client.width() - underlay.width()) / 2, (client.height() - underlay.height()) / 2),
                           underlay);
         return;
     }
-    lock.unlock();
     painter.fillRect(QRect(QPoint(0, 0), client), BackgroundColour());
 }
 
@@ -393,84 +381,54 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     }
     query.adjust(-10, -10, 10, 10);
     context.rect = drawRect.adjusted(-10, -10, 10, 10);
-    const chartengine::ColourTable colours = ColourTable();
+    // Everything the pass draws with, copied once.
+    const MapViewState state = TakeState();
+    const chartengine::ColourTable& colours = state.colours;
 
     QPainter painter(&picture);
     TMapViewQueries list;
-    try {
-        DrawBaseLayer(painter, client, colours);
-        bool mixed = false;
-        createQueries(list, query, context, 0, &mixed);
-        try {
-            if (context.engineScene) context.engineScene->Clear();
-        } catch (...) {
-            Log("<MapView->BackgroundDraw> IGeoInfo::Clear exception");
+    DrawBaseLayer(painter, client, state);
+    bool mixed = false;
+    createQueries(list, query, context, 0, &mixed);
+    if (context.engineScene) context.engineScene->Clear();
+    const DrawProperties properties = PassProperties(state, mixed);
+    RenderRequest request;
+    request.view = ViewTransform(parameters, rotation, client.width(), client.height());
+    request.properties = properties;
+    request.colours = colours;
+    request.fillNoData = false;
+    request.scene = context.engineScene ? &context.engineScene->Scene() : nullptr;
+    ForEachSymbolizedQueries(
+        list, state.symbolizations, false, [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
+            const HRESULT hr = context.drawObject ? context.drawObject->Draw(painter, queries, request)
+                                                  : RenderChart(painter, queries, request);
+            // A stop abandons the pass: not a failure worth a trace.
+            if (FAILED(hr) && !(hr == E_ABORT && drawer_.stopping))
+                Log("<MapView->BackgroundDraw> QueryDrawExt FAILED (Array size=" + std::to_string(queries.size()) +
+                    " Result=0x" + Hex8(hr));
+            return true;
+        });
+    if (context.drawObject) {
+        const HRESULT hr = context.drawObject->Play();
+        if (FAILED(hr)) {
+            char buf[24];
+            std::snprintf(buf, sizeof buf, "%#8.8x", static_cast<unsigned>(hr));
+            Log(std::string("<MapView->BackgroundDraw> Play FAILED (Result=") + buf + where() + ")");
         }
-        try {
-            const DrawProperties properties = PassProperties(mixed);
-            std::vector<TMapViewSymb> symbolizations;
-            {
-                std::lock_guard lock(sceneLock_);
-                symbolizations = symbolizations_;
-            }
-            RenderRequest request;
-            request.view = ViewTransform(parameters, rotation, client.width(), client.height());
-            request.properties = properties;
-            request.colours = colours;
-            request.fillNoData = false;
-            request.scene = context.engineScene ? &context.engineScene->Scene() : nullptr;
-            for (const auto& entry : list.Entries()) {
-                for (const TMapViewSymb& symb : symbolizations) {
-                    if (symb.databaseGuid != entry->databaseGuid) continue;
-                    std::vector<const ChartQuery*> queries;
-                    for (const ChartQueryPtr& q : entry->queries) queries.push_back(q.get());
-                    if (!symb.symbolization || queries.empty() || !queries.front()) continue;
-                    HRESULT hr = E_FAIL;
-                    try {
-                        hr = context.drawObject ? context.drawObject->Draw(painter, queries, request)
-                                                : RenderChart(painter, queries, request);
-                    } catch (...) {
-                        hr = E_FAIL;
-                    }
-                    if (FAILED(hr) && !(hr == E_ABORT && stopping_))
-                        Log("<MapView->BackgroundDraw> QueryDrawExt FAILED (Array size=" +
-                            std::to_string(queries.size()) + " Result=0x" + Hex8(hr));
-                }
-            }
-        } catch (...) {
-            Log("<MapView->BackgroundDraw> QueryDraw exception" + where());
-        }
-        if (context.drawObject) {
-            const HRESULT hr = context.drawObject->Play();
-            if (FAILED(hr)) {
-                char buf[24];
-                std::snprintf(buf, sizeof buf, "%#8.8x", static_cast<unsigned>(hr));
-                Log(std::string("<MapView->BackgroundDraw> Play FAILED (Result=") + buf + where() + ")");
-            }
-        }
-        ReleaseQueries(list, false);
-        scene.drawn = context.rect;
-    } catch (...) {
-        Log("<MapView->BackgroundDraw> QueryDraw Common exception");
     }
+    ReleaseQueries(list, false);
+    scene.drawn = context.rect;
     list.ReleaseAll();
-    try {
-        std::shared_ptr<ColourMapSource> source;
-        {
-            std::lock_guard lock(sceneLock_);
-            source = colourSource_ ? colourSource_ : symbolization_;
-        }
-        if (GetParameter(25) != 0) DrawDatabaseBoundaries(source.get(), context, painter, client);
-        if (GetParameter(26) != 0) DrawScaleBoundsRegions(source.get(), context, painter, client);
-    } catch (...) {
-        Log("<MapView->BackgroundDraw> Boundary Drawing exception");
-    }
+
+    // The scale-band borders are left out when the coverage boundary could not be drawn.
+    bool overlays = true;
+    if (state.databaseBoundaries)
+        overlays = DrawDatabaseBoundaries(state.overlaySource.get(), context, painter, client);
+    if (overlays && state.scaleBoundRegions)
+        overlays = DrawScaleBoundsRegions(state.overlaySource.get(), context, painter, client);
+    if (!overlays) Log("<MapView->BackgroundDraw> Boundary Drawing FAILED" + where());
     if (context.drawObject) context.drawObject->Finish();
-    try {
-        if (GetParameter(17) != 0) DrawNorthArrow(context, painter);
-    } catch (...) {
-        Log("<MapView->BackgroundDraw> North Arrow Drawing exception");
-    }
+    if (state.northArrow) DrawNorthArrow(context, painter);
 }
 
 void MapView::RenderSynchronous(QPainter* target) {
@@ -480,9 +438,9 @@ void MapView::RenderSynchronous(QPainter* target) {
     QImage picture;
     std::shared_ptr<EngineSceneObject> engineScene;
     {
-        std::lock_guard lock(frontSceneLock_);
+        std::lock_guard lock(drawer_.frontLock);
         bool mustDraw = true;
-        QImage* image = front_.Prepare(key, &mustDraw);
+        QImage* image = drawer_.front.Prepare(key, &mustDraw);
         if (!image) {
             target->fillRect(QRect(QPoint(0, 0), client), QColor(240, 240, 240));  // button face
             return;
@@ -493,16 +451,17 @@ void MapView::RenderSynchronous(QPainter* target) {
                     QPainter fill(image);
                     fill.fillRect(image->rect(), BackgroundColour());
                 }
-                drawContext_.engineScene = front_.engineScene;
-                BackgroundDraw(*image, ClientCentreRect(QRect(QPoint(0, 0), client), nullptr), drawContext_, front_);
-                front_.state &= ~Scene::kInvalidated;
+                drawContext_.engineScene = drawer_.front.engineScene;
+                BackgroundDraw(*image, ClientCentreRect(QRect(QPoint(0, 0), client), nullptr), drawContext_,
+                               drawer_.front);
+                drawer_.front.state &= ~Scene::kInvalidated;
             } else {
                 // With a bracket open nothing is drawn: the closing bracket repaints.
-                front_.state |= Scene::kInvalidated;
+                drawer_.front.state |= Scene::kInvalidated;
             }
         }
-        picture = front_.image;
-        engineScene = front_.engineScene;
+        picture = drawer_.front.image;
+        engineScene = drawer_.front.engineScene;
     }
     ComposeAndBlit(*target, picture.copy(QRect(QPoint(0, 0), client)), engineScene.get());
 }
@@ -511,15 +470,17 @@ void MapView::RenderSynchronous(QPainter* target) {
 // Painting.
 
 QImage MapView::FrontPicture() const {
-    std::lock_guard lock(frontSceneLock_);
-    if (front_.image.isNull()) return QImage();
-    if (front_.image.width() == front_.key.width && front_.image.height() == front_.key.height) return front_.image;
-    return front_.image.copy(0, 0, front_.key.width, front_.key.height);
+    std::lock_guard lock(drawer_.frontLock);
+    if (drawer_.front.image.isNull()) return QImage();
+    if (drawer_.front.image.width() == drawer_.front.key.width &&
+        drawer_.front.image.height() == drawer_.front.key.height)
+        return drawer_.front.image;
+    return drawer_.front.image.copy(0, 0, drawer_.front.key.width, drawer_.front.key.height);
 }
 
 std::shared_ptr<EngineSceneObject> MapView::FrontEngineScene() const {
-    std::lock_guard lock(frontSceneLock_);
-    return front_.engineScene;
+    std::lock_guard lock(drawer_.frontLock);
+    return drawer_.front.engineScene;
 }
 
 int MapView::Paint(QPainter* painter) {
@@ -532,7 +493,14 @@ int MapView::Paint(QPainter* painter) {
         return 0;
     }
     if (!backgroundDrawing_) {
-        RenderSynchronous(painter);
+        // The paint event is the border: nothing the drawing throws leaves it.
+        try {
+            RenderSynchronous(painter);
+        } catch (const std::exception& e) {
+            Log(std::string("<MapView::Paint> Drawing exception: ") + e.what());
+        } catch (...) {
+            Log("<MapView::Paint> Drawing exception");
+        }
         return 0;
     }
     // The radar drawing lock is held around the copy, so that echoes drawn into the
@@ -547,13 +515,13 @@ int MapView::Paint(QPainter* painter) {
     bool matches = false;
     {
         // A counted snapshot: the drawing thread swaps the scenes under this lock.
-        std::lock_guard lock(frontSceneLock_);
-        matches = front_.Matches(key);
-        picture = front_.image;
-        frontKey = front_.key;
-        engineScene = front_.engineScene;
+        std::lock_guard lock(drawer_.frontLock);
+        matches = drawer_.front.Matches(key);
+        picture = drawer_.front.image;
+        frontKey = drawer_.front.key;
+        engineScene = drawer_.front.engineScene;
     }
-    if (!busy_ && !matches && wakeEvent_) wakeEvent_->Set();
+    if (!drawer_.busy && !matches && drawer_.wake) drawer_.wake->Set();
     if (!picture.isNull() && frontKey.width == client.width() && frontKey.height == client.height())
         ComposeAndBlit(*painter, picture, engineScene.get());
     return 0;
@@ -572,7 +540,7 @@ void MapView::ComposeAndBlit(QPainter& target, const QImage& scene, const Engine
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         DrawDatasetHighlight(p, engineScene);
     }
-    if (GetParameter(29) != 0) target.fillRect(QRect(QPoint(0, 0), size), BackgroundColour());
+    if (GetParameter(viewparam::kEraseWindow) != 0) target.fillRect(QRect(QPoint(0, 0), size), BackgroundColour());
     target.drawImage(QPoint(0, 0), composite_, QRect(QPoint(0, 0), size));
 }
 

@@ -49,7 +49,8 @@ void NullChartCore::EndUpdate(ChartViewId id, bool silent) {
     View& v = Of(id);
     if (v.updateDepth > 0) --v.updateDepth;
     // Closing the outermost bracket "draws" at once: a new picture (code 1, value 1).
-    if (v.updateDepth == 0 && !silent && v.initialised && v.callback != nullptr) v.callback(1, 1, 0, 0, {});
+    if (v.updateDepth == 0 && !silent && v.initialised && v.callback != nullptr)
+        v.callback(viewevent::kPicture, 1, 0, 0, {});
 }
 
 bool NullChartCore::IsViewInitialised(ChartViewId id) { return Of(id).initialised; }

@@ -40,7 +40,8 @@ bool MapViewForDisplay::SharedPicture(QImage& picture) const {
     // Only the background drawing's front scene can be shown as it is; a highlighted
     // dataset, the radar echoes or the background fill are composed by Paint.
     if (!view_.IsInitialized() || !view_.IsBackgroundDrawing() || view_.Window() == nullptr) return false;
-    if (view_.ActiveDataset() != chartengine::Guid{} || view_.RadarOverlay() || view_.GetParameter(29) != 0) {
+    if (view_.ActiveDataset() != chartengine::Guid{} || view_.RadarOverlay() ||
+        view_.GetParameter(viewparam::kEraseWindow) != 0) {
         return false;
     }
     QImage front = view_.FrontPicture();

@@ -230,10 +230,10 @@ geodesy::UnitPoint TForm1::OwnPositionUnits() const {
 
 std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string text) {
     switch (code & 0xFF) {
-        case 0:
+        case viewevent::kRepaint:
             MainRepaintReported = true;
             break;
-        case 1:
+        case viewevent::kPicture:
             if (v1 == 1) {
                 if (ChartReady) {
                     MainPictureReported = true;
@@ -250,11 +250,11 @@ std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::i
                 MainRepaintReported = true;
             }
             break;
-        case 3:
+        case viewevent::kTrace:
             if (!text.empty()) platform::Trace(text);
             break;
-        case 5:
-        case 6:
+        case viewevent::kRouteCheckDone:
+        case viewevent::kDatabasesChanged:
             PostChartNotice(ChartViewId::Main, code & 0xFF, v1, v2);
             break;
         default:
@@ -266,23 +266,23 @@ std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::i
 
 std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string text) {
     const int c = code & 0xFF;
-    if (c == 1 && ChartReady) MiniPictureReported = true;
-    if (c == 3 && !text.empty()) platform::Trace(text);
-    if (c == 4) PostChartNotice(ChartViewId::Mini, c, v1, v2);
+    if (c == viewevent::kPicture && ChartReady) MiniPictureReported = true;
+    if (c == viewevent::kTrace && !text.empty()) platform::Trace(text);
+    if (c == viewevent::kLookAheadResult) PostChartNotice(ChartViewId::Mini, c, v1, v2);
     return 0;
 }
 
 std::int32_t OnServerChartEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
     const int c = code & 0xFF;
-    if (c == 1 && ChartReady) ServerPictureReported = true;
-    if (c == 3 && !text.empty()) platform::Trace(text);
+    if (c == viewevent::kPicture && ChartReady) ServerPictureReported = true;
+    if (c == viewevent::kTrace && !text.empty()) platform::Trace(text);
     return 0;
 }
 
 std::int32_t OnMapManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
     const int c = code & 0xFF;
-    if (c == 0 && !text.empty()) platform::Trace(text);
-    if (c == 1 && frmSplash != nullptr) frmSplash->ShowProgress(text.c_str());
+    if (c == managerevent::kTrace && !text.empty()) platform::Trace(text);
+    if (c == managerevent::kProgress && frmSplash != nullptr) frmSplash->ShowProgress(text.c_str());
     return 0;
 }
 
@@ -291,18 +291,18 @@ std::int32_t OnRadarEvent(int, std::int32_t, std::int32_t, std::int32_t, std::st
 }
 
 std::int32_t OnAlarmManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string) {
-    if ((code & 0xFF) == 0 && Form1 != nullptr) Form1->UpdateAlarmBanner();
+    if ((code & 0xFF) == alarmevent::kAlarmsChanged && Form1 != nullptr) Form1->UpdateAlarmBanner();
     return 0;
 }
 
 void TForm1::HandleChartEvent(int view, int code, int value1, int value2) {
     const auto id = static_cast<ChartViewId>(view);
-    if (id == ChartViewId::Main && code == 5) RouteCheckResultsPending = true;
-    if (id == ChartViewId::Main && code == 6) {
+    if (id == ChartViewId::Main && code == viewevent::kRouteCheckDone) RouteCheckResultsPending = true;
+    if (id == ChartViewId::Main && code == viewevent::kDatabasesChanged) {
         platform::Trace("<TForm1::OnMainChartEvent> Chart databases changed");
         FillSupplementaryChartList();
     }
-    if (id == ChartViewId::Mini && code == 4) LookAheadResult(value1, value2);
+    if (id == ChartViewId::Mini && code == viewevent::kLookAheadResult) LookAheadResult(value1, value2);
 }
 
 void TForm1::LookAheadResult(int dangers, int cautions) {

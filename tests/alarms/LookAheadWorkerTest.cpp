@@ -129,7 +129,7 @@ TEST(LookAheadWorker, ParametersAsTheFrameSetsThem) {
     EXPECT_EQ(p.lookAheadTime, 900.0);
     EXPECT_EQ(p.shipHeight, 12);
     EXPECT_EQ(p.sectorHalfAngle, 30.0);
-    EXPECT_EQ(worker.SetParameter(8, 0), S_OK);  // 0 keeps the time
+    EXPECT_EQ(worker.SetParameter(viewparam::kLookAheadTime, 0), S_OK);  // 0 keeps the time
     EXPECT_EQ(worker.State().Parameters().lookAheadTime, 900.0);
     EXPECT_EQ(worker.SetParameter(99, 1), E_INVALIDARG);
 
@@ -143,7 +143,7 @@ TEST(LookAheadWorker, ParametersAsTheFrameSetsThem) {
     EXPECT_TRUE(worker.IsRunning());
     EXPECT_EQ(worker.StartLookAhead(2000), S_OK);
     EXPECT_EQ(demo.view.LookAheadThreadData().threadId, threadId);
-    EXPECT_EQ(worker.SetParameter(kViewParameterLookAhead, 0), S_OK);
+    EXPECT_EQ(worker.SetParameter(viewparam::kLookAhead, 0), S_OK);
     EXPECT_FALSE(worker.IsRunning());
 }
 

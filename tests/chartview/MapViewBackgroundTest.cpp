@@ -102,7 +102,7 @@ TEST_F(MapViewBackgroundTest, PanDuringPassDropsTheStalePicture) {
     EXPECT_EQ(Recorder::Instance().Count(1), 1);
     ASSERT_EQ(Recorder::Instance().Count(2), 1);
     for (const Event& e : Recorder::Instance().Events())
-        if (e.code == 2) {
+        if (e.code == viewevent::kViewChanged) {
             EXPECT_EQ(e.v1, 20009);
             EXPECT_EQ(e.v2, moved.lon);
             EXPECT_EQ(e.v3, moved.lat);
@@ -117,13 +117,13 @@ TEST_F(MapViewBackgroundTest, StopDuringLongPassReturnsWithinBound) {
     ASSERT_TRUE(view.entered.Wait(10000));
     view.release.Set();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(view.SetParameter(kViewParameterBackgroundDrawing, 0) == S_OK);
+    EXPECT_TRUE(view.SetParameter(viewparam::kBackgroundDrawing, 0) == S_OK);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::milliseconds(MapView::kStopWaitMs));
     EXPECT_FALSE(view.IsBackgroundDrawing());
     EXPECT_EQ(Recorder::Instance().Count(1), 0);  // the abandoned pass is never shown
     // The thread can be started again.
-    view.SetParameter(kViewParameterBackgroundDrawing, 1);
+    view.SetParameter(viewparam::kBackgroundDrawing, 1);
     EXPECT_TRUE(view.IsBackgroundDrawing());
 }
 
@@ -171,7 +171,7 @@ TEST_F(MapViewBackgroundTest, CompletionHandsThePictureToTheRadarUnderItsLock) {
     ShowHarbour();
     EXPECT_TRUE(radar.captured);
     EXPECT_TRUE(radar.heldLock);  // recursive: the completion step's own hold
-    view.SetParameter(kViewParameterBackgroundDrawing, 0);
+    view.SetParameter(viewparam::kBackgroundDrawing, 0);
     g_RadarOverlay = nullptr;
 }
 

@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(engine.Open(folder.Path() / "Charts" / "Demo.db"));
         ASSERT_TRUE(manager.Init("Demo"));  // the legend object
         Configure(view, window, engine, manager, false, 27);
-        view.SetParameter(55, 0);
+        view.SetParameter(viewparam::kWorldClamp, 0);
         view.SetSymbolProperty(10, 2);  // display category Other, as the full display sets it
         view.SetView(20000.0, kCentre.lon, kCentre.lat, 0.0, 0);
         Draw();

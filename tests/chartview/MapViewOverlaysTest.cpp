@@ -44,7 +44,7 @@ TEST(MapViewOverlaysTest, NorthArrowPixelsInAPass) {
     Configure(view, window, engine, manager, false);
     view.SetView(20000.0, Deg(-20.0, -40.5).lon, Deg(-20.0, -40.5).lat, 0.0, 0);
     auto paint = [&](int arrow) {
-        view.SetParameter(17, arrow);
+        view.SetParameter(viewparam::kNorthArrow, arrow);
         QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&target);
         view.Paint(&painter);

@@ -69,26 +69,26 @@ TEST_F(MapViewPresentationTest, LookAheadParametersStartWakeAndStopTheWorker) {
     worker.Install();
     CThreadData& lookAhead = view_.LookAheadThreadData();
 
-    EXPECT_EQ(view_.SetParameter(7, 1), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLookAhead, 1), S_OK);
     ASSERT_TRUE(WaitUntil([&] { return worker.starts == 1 && worker.wakes >= 1; }));
     EXPECT_TRUE(lookAhead.IsRunning());
 
     // Period -1: the worker waits without time-out and is woken once now.
     const int wakesBefore = worker.wakes;
     view_.AddHighlightedDanger(std::make_shared<EngineObject>());
-    EXPECT_EQ(view_.SetParameter(9, -1), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLookAheadPeriod, -1), S_OK);
     EXPECT_EQ(lookAhead.wakePeriod, 0xFFFFFFFFu);
     EXPECT_TRUE(WaitUntil([&] { return worker.wakes == wakesBefore + 1; }));
     EXPECT_EQ(view_.HighlightedDangerCount(), 0u);
 
     // Period 0 changes nothing and keeps the highlights.
     view_.AddHighlightedDanger(std::make_shared<EngineObject>());
-    EXPECT_EQ(view_.SetParameter(9, 0), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLookAheadPeriod, 0), S_OK);
     EXPECT_EQ(lookAhead.wakePeriod, 0xFFFFFFFFu);
     EXPECT_EQ(view_.HighlightedDangerCount(), 1u);
 
     // A second start while it runs: no second worker, the highlights go.
-    EXPECT_EQ(view_.SetParameter(7, 1), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLookAhead, 1), S_OK);
     EXPECT_EQ(view_.HighlightedDangerCount(), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(worker.starts, 1);
@@ -99,11 +99,11 @@ TEST_F(MapViewPresentationTest, LookAheadParametersStartWakeAndStopTheWorker) {
         std::int32_t value;
         std::function<bool()> applied;
     } cases[] = {
-        {"look-ahead time", 8, 600, [&] { return lookAhead.lookAheadTime == 600.0; }},
-        {"double value", 20, 75, [&] { return lookAhead.distanceValue == 75.0; }},
-        {"corridor", 21, 800, [&] { return lookAhead.widthValue == 800; }},
-        {"sector angle", 47, 359, [&] { return view_.SectorAngle() == 359.0; }},
-        {"danger highlighting", 48, 1, [&] { return view_.DangerHighlight() == 1; }},
+        {"look-ahead time", viewparam::kLookAheadTime, 600, [&] { return lookAhead.lookAheadTime == 600.0; }},
+        {"double value", viewparam::kLookAheadDistance, 75, [&] { return lookAhead.distanceValue == 75.0; }},
+        {"corridor", viewparam::kLookAheadWidth, 800, [&] { return lookAhead.widthValue == 800; }},
+        {"sector angle", viewparam::kSectorAngle, 359, [&] { return view_.SectorAngle() == 359.0; }},
+        {"danger highlighting", viewparam::kDangerHighlight, 1, [&] { return view_.DangerHighlight() == 1; }},
     };
     for (const Case& c : cases) {
         view_.AddHighlightedDanger(std::make_shared<EngineObject>());
@@ -112,12 +112,12 @@ TEST_F(MapViewPresentationTest, LookAheadParametersStartWakeAndStopTheWorker) {
         EXPECT_EQ(view_.HighlightedDangerCount(), 0u) << c.name;
     }
 
-    EXPECT_EQ(view_.SetParameter(7, 0), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLookAhead, 0), S_OK);
     EXPECT_FALSE(lookAhead.IsRunning());
     // And it can be started again.
-    EXPECT_EQ(view_.SetParameter(7, 1), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLookAhead, 1), S_OK);
     EXPECT_TRUE(WaitUntil([&] { return worker.starts == 2; }));
-    EXPECT_EQ(view_.SetParameter(7, 0), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLookAhead, 0), S_OK);
 }
 
 TEST_F(MapViewPresentationTest, RefusedParametersLeaveTheViewUnchanged) {
@@ -129,11 +129,11 @@ TEST_F(MapViewPresentationTest, RefusedParametersLeaveTheViewUnchanged) {
         std::int8_t number;
         std::int32_t value;
     } refused[] = {
-        {"sector 360", 47, 360},
-        {"sector -1", 47, -1},
-        {"maximum at the minimum", 58, static_cast<std::int32_t>(minimum)},
-        {"minimum at the maximum", 59, static_cast<std::int32_t>(maximum)},
-        {"number 0", 0, 1},
+        {"sector 360", viewparam::kSectorAngle, 360},
+        {"sector -1", viewparam::kSectorAngle, -1},
+        {"maximum at the minimum", viewparam::kMaximumScale, static_cast<std::int32_t>(minimum)},
+        {"minimum at the maximum", viewparam::kMinimumScale, static_cast<std::int32_t>(maximum)},
+        {"coverage queries (only set by the overlay switches)", viewparam::kCoverageQueries, 1},
         {"number 3", 3, 1},
         {"number 99", 99, 1},
         {"palette handle by number", 1, 5},
@@ -144,11 +144,11 @@ TEST_F(MapViewPresentationTest, RefusedParametersLeaveTheViewUnchanged) {
     EXPECT_EQ(view_.MaximumScale(), maximum);
     EXPECT_EQ(view_.HighlightedDangerCount(), 1u);
 
-    EXPECT_EQ(view_.SetParameter(57, -(1 << 30) - 5), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLatitudeLimit, -(1 << 30) - 5), S_OK);
     EXPECT_EQ(view_.LatitudeLimit(), 1 << 30);
-    EXPECT_EQ(view_.SetParameter(57, std::numeric_limits<std::int32_t>::min()), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kLatitudeLimit, std::numeric_limits<std::int32_t>::min()), S_OK);
     EXPECT_EQ(view_.LatitudeLimit(), 1 << 30);
-    EXPECT_EQ(view_.SetParameter(46, 25), S_OK);
+    EXPECT_EQ(view_.SetParameter(viewparam::kShipHeight, 25), S_OK);
     EXPECT_EQ(view_.ShipHeight(), 25);
 }
 
@@ -163,13 +163,30 @@ TEST_F(MapViewPresentationTest, OverlayFlagsSetTheirParameters) {
         TMapViewOverlayFlags flags;
         std::vector<std::pair<std::int8_t, std::int32_t>> expected;
     } cases[] = {
-        {"defaults", flags, {{0, 0}, {17, 1}, {76, 0}, {25, 1}, {26, 1}, {45, 0}, {29, 0}, {2, 0}}},
+        {"defaults",
+         flags,
+         {{viewparam::kCoverageQueries, 0},
+          {viewparam::kNorthArrow, 1},
+          {viewparam::kNoDataFillOff, 0},
+          {viewparam::kDatabaseBoundaries, 1},
+          {viewparam::kScaleBoundRegions, 1},
+          {viewparam::kOverlayOption45, 0},
+          {viewparam::kEraseWindow, 0},
+          {viewparam::kOverlayMode, 0}}},
         {"all off",
          TMapViewOverlayFlags{0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
-         {{17, 0}, {76, 1}, {25, 0}, {26, 0}, {45, 1}, {29, 1}, {2, 0}}},
-        {"mode 1 + 4", TMapViewOverlayFlags{1, 1, 1, 1, 1, 1, 0, 1, 1, 0}, {{0, 1}, {2, 5}}},
-        {"mode 1", TMapViewOverlayFlags{0, 1, 1, 1, 1, 1, 0, 1, 0, 0}, {{2, 1}}},
-        {"byte 9 wins", TMapViewOverlayFlags{0, 1, 1, 1, 1, 1, 0, 1, 1, 1}, {{2, 2}}},
+         {{viewparam::kNorthArrow, 0},
+          {viewparam::kNoDataFillOff, 1},
+          {viewparam::kDatabaseBoundaries, 0},
+          {viewparam::kScaleBoundRegions, 0},
+          {viewparam::kOverlayOption45, 1},
+          {viewparam::kEraseWindow, 1},
+          {viewparam::kOverlayMode, 0}}},
+        {"mode 1 + 4",
+         TMapViewOverlayFlags{1, 1, 1, 1, 1, 1, 0, 1, 1, 0},
+         {{viewparam::kCoverageQueries, 1}, {viewparam::kOverlayMode, 5}}},
+        {"mode 1", TMapViewOverlayFlags{0, 1, 1, 1, 1, 1, 0, 1, 0, 0}, {{viewparam::kOverlayMode, 1}}},
+        {"byte 9 wins", TMapViewOverlayFlags{0, 1, 1, 1, 1, 1, 0, 1, 1, 1}, {{viewparam::kOverlayMode, 2}}},
     };
     for (const Case& c : cases) {
         view_.SetOverlayFlags(c.flags);
@@ -296,7 +313,7 @@ protected:
         ASSERT_EQ(view_.Init(&window_, 27), 1);
         TMapViewInitialValues values;
         ASSERT_TRUE(manager_.AddView(&view_, &values));
-        view_.SetParameter(kViewParameterBackgroundDrawing, 0);
+        view_.SetParameter(viewparam::kBackgroundDrawing, 0);
         view_.EndUpdate(true);
     }
     void TearDown() override {

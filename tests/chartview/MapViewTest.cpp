@@ -37,7 +37,7 @@ TEST(MapViewFreshTest, UnreadyViewReportsNoScaleAndRefusesCentring) {
 }
 
 TEST_F(MapViewTest, ScaleIsClampedNeverRefused) {
-    view.SetParameter(55, 0);  // world clamp off: only the scale limits act
+    view.SetParameter(viewparam::kWorldClamp, 0);  // world clamp off: only the scale limits act
     struct Case {
         const char* name;
         double requested;
@@ -55,7 +55,7 @@ TEST_F(MapViewTest, ScaleIsClampedNeverRefused) {
         view.SetView(k.requested, c.lon, c.lat, 0.0, 0);
         bool sent = false;
         for (const Event& e : Recorder::Instance().Events())
-            if (e.code == 2) {
+            if (e.code == viewevent::kViewChanged) {
                 sent = true;
                 EXPECT_EQ(e.v1, k.notified) << k.name;
             }
@@ -81,7 +81,7 @@ TEST_F(MapViewTest, RotationAndSecondScaleRules) {
         double scale;
         std::uint32_t second;
     } cases[] = {{true, 10000000.0, 7200002}, {false, 10000000.0, 0}, {false, 30000000.0, 20000000}};
-    view.SetParameter(55, 0);
+    view.SetParameter(viewparam::kWorldClamp, 0);
     for (const Case& k : cases) {
         view.SetDataSet189(k.dataSet189);
         view.SetView(k.scale, c.lon, c.lat, 0.0, 0);

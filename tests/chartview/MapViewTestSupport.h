@@ -100,7 +100,8 @@ public:
         int index = -1;
         cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             for (std::size_t i = 0; i < events_.size(); ++i)
-                if (events_[i].code == 2 && events_[i].v2 == lon && events_[i].v3 == lat) index = static_cast<int>(i);
+                if (events_[i].code == viewevent::kViewChanged && events_[i].v2 == lon && events_[i].v3 == lat)
+                    index = static_cast<int>(i);
             return index >= 0;
         });
         return index;
@@ -157,7 +158,7 @@ inline void Configure(MapView& view, MapWindow& window, Engine& engine, MapManag
     view.PutObject(kObjectColourMapSource, engine.symbolization);
     view.PutObject(kObjectSymbolization, engine.symbolization);
     view.SetPalette(engine.palette, 0);
-    if (background) view.SetParameter(kViewParameterBackgroundDrawing, 1);
+    if (background) view.SetParameter(viewparam::kBackgroundDrawing, 1);
     TMapViewInitialValues values;
     view.ApplyInitialValues(&values);
     view.SetConfigured(true);
