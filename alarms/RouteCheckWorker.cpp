@@ -73,7 +73,7 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
     if (!engine) return failed();
 
     std::vector<geodesy::UnitPoint> polygon;
-    const int count = std::clamp(leg.count, 0, 7);
+    const int count = std::clamp(std::int32_t{leg.count}, 0, 7);  // a copy: the leg record is packed
     for (int i = 0; i < count; ++i) polygon.push_back({leg.points[i][0], leg.points[i][1]});
     // A refused polygon is one failed check and nothing else for this leg.
     if (FAILED(engine->SetSearchArea(polygon))) return failed();

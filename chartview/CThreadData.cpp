@@ -97,7 +97,7 @@ TRouteCheckLeg& TRouteCheckLeg::operator=(const TRouteCheckLeg& other) {
     if (this == &other) return *this;
     value = other.value;
     flag = other.flag;
-    const int n = std::clamp(other.count, 0, 7);
+    const int n = std::clamp(std::int32_t{other.count}, 0, 7);  // a copy: the record is packed
     std::memcpy(points, other.points, sizeof(points[0]) * static_cast<std::size_t>(n));
     count = other.count;
     return *this;

@@ -231,8 +231,11 @@ void MapView::UpdateProjection(bool forced) {
 }
 
 void MapView::ClampView(TGeoProjectionInit& t) {
-    if (latitudeLimit_ != 0) t.centreLat = std::clamp(t.centreLat, -std::abs(latitudeLimit_), std::abs(latitudeLimit_));
-    t.scale = std::clamp(t.scale, minimumScale_, std::max(minimumScale_, maximumScale_));
+    // The record is packed: std::clamp gets copies of its fields, never references.
+    if (latitudeLimit_ != 0) {
+        t.centreLat = std::clamp(std::int32_t{t.centreLat}, -std::abs(latitudeLimit_), std::abs(latitudeLimit_));
+    }
+    t.scale = std::clamp(std::uint32_t{t.scale}, minimumScale_, std::max(minimumScale_, maximumScale_));
     if (!worldClamp_ || !projection2_ || !window_) return;
     const QRect client = window_->ClientRect();
     if (client.width() <= 0 || client.height() <= 0) return;

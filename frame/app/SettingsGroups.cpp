@@ -21,8 +21,9 @@ int ClampedEntry(const std::array<int, N>& table, int index) {
 int CourseVectorMinutesFor(int index) { return ClampedEntry(kVectorMinutes, index); }
 
 void ApplyOwnShipDisplaySettings(SettingsRecordData& s, ChartFrame& frame) {
-    s.boat_off = std::clamp(s.boat_off, 0, 10);
-    s.boat_sens = std::clamp(s.boat_sens, 0, 10);
+    // Copies of the packed fields: std::clamp binds references.
+    s.boat_off = std::clamp(std::int32_t{s.boat_off}, 0, 10);
+    s.boat_sens = std::clamp(std::int32_t{s.boat_sens}, 0, 10);
     s.vectorTime = static_cast<std::int16_t>(CourseVectorMinutesFor(s.boat_vector));
     frame.items.shipSign = s.shipsign != 0;
     frame.items.shipOutline = s.shipoutline != 0;

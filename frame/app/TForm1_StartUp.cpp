@@ -584,22 +584,29 @@ void TForm1::ApplyStartSettingsBody() {
 
     if (s.boat_length == 0) s.boat_length = 20;
     if (s.boat_width == 0) s.boat_width = 5;
-    s.conn_bow = std::min(s.conn_bow, s.boat_length);
-    s.gps_bow1 = std::min(s.gps_bow1, s.boat_length);
-    s.gps_stbd1 = std::min(s.gps_stbd1, s.boat_width);
+    // The record is packed: its fields are copied out, never bound to a reference.
+    const std::int16_t boatLength = s.boat_length;
+    const std::int16_t boatWidth = s.boat_width;
+    s.conn_bow = std::min(std::int16_t{s.conn_bow}, boatLength);
+    s.gps_bow1 = std::min(std::int16_t{s.gps_bow1}, boatLength);
+    s.gps_stbd1 = std::min(std::int16_t{s.gps_stbd1}, boatWidth);
     s.depthScaleMultiplier = 1;
 
     s.AppliedSymbolSize = -1;
-    s.wp_wol = std::min<std::int16_t>(s.wp_wol, s.maximumWheelOver);
+    s.wp_wol = std::min<std::int16_t>(std::int16_t{s.wp_wol}, s.maximumWheelOver);
 
     s.DataCopyMode = 1;
     s.DataSelectionBits = 1;
     s.RecordingTrackId = 0;
 
-    for (double* date : {&s.copy_after, &s.trk_sel_from, &s.trk_sel_to, &s.trk_sel_after, &s.obj_sel_from,
-                         &s.obj_sel_to, &s.obj_sel_after}) {
-        *date = ClampStoredDate(*date);
-    }
+    // Assigned one by one: a pointer to a field of the packed record would be misaligned.
+    s.copy_after = ClampStoredDate(s.copy_after);
+    s.trk_sel_from = ClampStoredDate(s.trk_sel_from);
+    s.trk_sel_to = ClampStoredDate(s.trk_sel_to);
+    s.trk_sel_after = ClampStoredDate(s.trk_sel_after);
+    s.obj_sel_from = ClampStoredDate(s.obj_sel_from);
+    s.obj_sel_to = ClampStoredDate(s.obj_sel_to);
+    s.obj_sel_after = ClampStoredDate(s.obj_sel_after);
 
     s.SymbolColour = 4;
     s.LineColour = 4;

@@ -2,24 +2,27 @@
 // Shared pieces of the main-window tests: the application object, a fresh program
 // folder, captured traces and message boxes, and a scripted chart core.
 #include <unistd.h>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QTimer>
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/SingleInstance.h"
 #include "frame/app/TForm1.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -35,8 +38,24 @@ inline void EnsureTestApplication() {
     }
 }
 
-// A fresh program folder for one test, removed afterwards.
-using testsupport::TempProgramFolder;
+// A fresh program folder for one test, removed afterwards together with the lock files
+// and sockets of the titles held in it: those lie in the temporary folder, and a program
+// a test kills leaves them behind. The name is drawn by mkdtemp, never built from the PID:
+// PIDs come back, and a test given an earlier test's folder name took that test's
+// leftover lock for a running copy of the program.
+class TempProgramFolder : public testsupport::TempProgramFolder {
+public:
+    TempProgramFolder() : testsupport::TempProgramFolder("zavivu-app") {
+        std::filesystem::permissions(Path(), static_cast<std::filesystem::perms>(0755));
+    }
+    ~TempProgramFolder() {
+        for (const char* title : {kMainProgramTitle, kOtherEditionTitle, kSetupProgramTitle}) {
+            std::error_code ec;
+            std::filesystem::remove(TitleLockFile(title), ec);
+            QLocalServer::removeServer(QString::fromStdString(TitleServerName(title)));
+        }
+    }
+};
 
 class TraceCapture {
 public:
@@ -152,9 +171,13 @@ inline std::string Sentence(const std::string& body) {
     return "$" + body + tail;
 }
 
+// The bound of a wait for an event: it only keeps a broken program from hanging the
+// suite, and a loaded machine may take long.
+constexpr int kEventBoundMs = 60000;
+
 // Waits (processing events) until `done` holds; false after the bound.
 template <typename F>
-bool WaitFor(F done, int boundMs = 20000) {
+bool WaitFor(F done, int boundMs = kEventBoundMs) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

@@ -213,7 +213,7 @@ TEST_F(MainLoopTest, LostAisTargetOfALowSlotIsFreedAtOnceByTheAcknowledge) {
     TheAlarmManager->RaiseAlarm(3012, 281, "Lost AIS");
     ASSERT_EQ(AlarmState.unacknowledgedCount, 1);
     EXPECT_TRUE(f.AcknowledgeAlarm(false, false, 0));
-    EXPECT_EQ(TargetTable[12].key, -1);
+    EXPECT_EQ(std::int32_t{TargetTable[12].key}, -1);
     EXPECT_EQ(TargetTable[12].state, 0);
 }
 
@@ -274,7 +274,7 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
             f.iTimers1Timer1();
             return OwnPositionKnown && OwnShipState.position1Lon < -20.0;
         },
-        5000));
+        kEventBoundMs));
     const double firstLon = OwnShipState.position1Lon;
     EXPECT_NEAR(OwnShipState.position1Lat, -40.5, 0.01);
     send(Sentence("GPGGA,120010,4030.000,S,02000.800,W,1,08,0.9,12.0,M,0.0,M,,"));
@@ -283,7 +283,7 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
             f.iTimers1Timer1();
             return OwnShipState.position1Lon > firstLon + 0.002;
         },
-        5000));
+        kEventBoundMs));
     // The frame draws the position the display tick worked out from the fix.
     EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(f.DrawnPosition().lon));
     EXPECT_FALSE(f.txLat->text().startsWith(QStringLiteral("---")));
@@ -306,8 +306,8 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     // The chart stays where it is (Auto is not pressed): the hatching is looked for at
     // the wreck's pixel of this picture.
     f.AutoPressPending = false;
-    EXPECT_EQ(SettingsRecord.lookAheadSeconds, 600);
-    EXPECT_EQ(SettingsRecord.lookAheadHalfAngle, 10);
+    EXPECT_EQ(std::int16_t{SettingsRecord.lookAheadSeconds}, 600);
+    EXPECT_EQ(std::int16_t{SettingsRecord.lookAheadHalfAngle}, 10);
     auto* core = dynamic_cast<ChartCoreAdapter*>(f.Chart());
     ASSERT_NE(core, nullptr);
     ASSERT_TRUE(core->LookAhead(ChartViewId::Mini)->IsRunning());
@@ -332,7 +332,7 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
                 std::this_thread::sleep_for(90ms);
                 return done();
             },
-            15000);
+            kEventBoundMs);
     };
     auto active = [](AlarmCode code) {
         for (const TAlarm& a : TheAlarmManager->List()) {
@@ -399,7 +399,7 @@ TEST_F(MainLoopTest, RouteCheckResultsAreTakenAfterTheViewReportsThem) {
     }
     leg.count = 4;
     f.StartRouteCheck({leg});
-    ASSERT_TRUE(WaitFor([] { return RouteCheckResultsPending; }, 10000));
+    ASSERT_TRUE(WaitFor([] { return RouteCheckResultsPending; }, kEventBoundMs));
     f.iTimers1Timer3();  // the 1 s supervision takes them
     EXPECT_FALSE(RouteCheckResultsPending);
     ASSERT_FALSE(f.RouteCheckDangers.empty());

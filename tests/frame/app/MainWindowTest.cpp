@@ -336,7 +336,7 @@ TEST_F(MainWindowTest, CorruptSettingsAreSetAsideAndDefaultsUsedNextStart) {
     EXPECT_EQ(setAside, 2) << "dta4.res and Zavivu.ini kept under a new name";
     // The next start reads no record: the defaults.
     EXPECT_FALSE(LoadSettingsRecord());
-    EXPECT_EQ(SettingsRecord.mmsi, MmsiNotLoadedMarker);
+    EXPECT_EQ(std::int32_t{SettingsRecord.mmsi}, MmsiNotLoadedMarker);
 }
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
@@ -375,9 +375,9 @@ TEST_F(MainWindowTest, RandomRecordFilesAreSetAsideWithOneMessageAndTheProgramRu
         EXPECT_EQ(ReadText(aside[0]), bytes) << name << " kept byte for byte";
     }
     // The record defaults with the settings file laid over them.
-    EXPECT_EQ(SettingsRecord.boat_width, 25);
-    EXPECT_EQ(SettingsRecord.mmsi, 211000000);
-    EXPECT_EQ(DisplayStateRecord.ActiveDataFolderBit, 1);
+    EXPECT_EQ(std::int16_t{SettingsRecord.boat_width}, 25);
+    EXPECT_EQ(std::int32_t{SettingsRecord.mmsi}, 211000000);
+    EXPECT_EQ(std::int32_t{DisplayStateRecord.ActiveDataFolderBit}, 1);
     EXPECT_FALSE(Exiting);
 
     // Saved on the way out, the records load cleanly at the next start.

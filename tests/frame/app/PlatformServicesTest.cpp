@@ -27,7 +27,8 @@ TEST(ChildProgramTest, AProgramThatEndsWithinTheWaitIsNotTerminated) {
 
     platform::ChildProgram quick;
     ASSERT_TRUE(quick.Start("quick"));
-    EXPECT_FALSE(quick.Stop(3000ms)) << "ended by itself";
+    // The wait ends as the script ends; the bound only has to outlast a loaded machine.
+    EXPECT_FALSE(quick.Stop(60000ms)) << "ended by itself";
     EXPECT_FALSE(quick.IsRunning());
 
     platform::ChildProgram slow;

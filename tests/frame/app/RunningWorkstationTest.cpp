@@ -221,7 +221,7 @@ TEST_F(RunningWorkstationTest, ChangedSettingsReachTheAlarmManagerAndTheCharts) 
     HourTicks = 360;
     f.iTimers1Timer4();
     EXPECT_TRUE(TheAlarmManager->PossibleDangerAudible());
-    EXPECT_EQ(SettingsRecord.safety, 13);
+    EXPECT_EQ(std::int16_t{SettingsRecord.safety}, 13);
     for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) {
         ASSERT_EQ(Core().View(id)->GetProperty(1, &contour), S_OK);
         EXPECT_FLOAT_EQ(std::get<float>(contour), 16.0f) << "13 m draught: the 16 m contour";

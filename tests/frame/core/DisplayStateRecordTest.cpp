@@ -49,8 +49,8 @@ TEST_F(DisplayStateRecordTest, WrittenFileHasFieldsAtTheirOffsets) {
 TEST_F(DisplayStateRecordTest, FirstStartWithoutFileSelectsDataFolderA) {
     DisplayStateRecord.DepthSaveMode = 2;
     EXPECT_FALSE(LoadDisplayStateRecord());
-    EXPECT_EQ(DisplayStateRecord.ActiveDataFolderBit, 1);
-    EXPECT_EQ(DisplayStateRecord.DepthSaveMode, 0);
+    EXPECT_EQ(std::int32_t{DisplayStateRecord.ActiveDataFolderBit}, 1);
+    EXPECT_EQ(std::int32_t{DisplayStateRecord.DepthSaveMode}, 0);
 }
 
 namespace {
@@ -108,8 +108,8 @@ TEST_F(DisplayStateRecordTest, DamagedFileIsSetAsideUnchangedAndFolderAUsed) {
         const auto aside = SetAsideFiles(folder_);
         ASSERT_EQ(aside.size(), 1u) << c.name;
         EXPECT_EQ(Bytes(aside[0]), c.bytes) << c.name;
-        EXPECT_EQ(DisplayStateRecord.ActiveDataFolderBit, 1) << c.name;
-        EXPECT_EQ(DisplayStateRecord.DepthSaveMode, 0) << c.name;
+        EXPECT_EQ(std::int32_t{DisplayStateRecord.ActiveDataFolderBit}, 1) << c.name;
+        EXPECT_EQ(std::int32_t{DisplayStateRecord.DepthSaveMode}, 0) << c.name;
     }
 }
 

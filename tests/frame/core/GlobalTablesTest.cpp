@@ -8,7 +8,7 @@ TEST(GlobalTables, InitialStatesAtProgramLoad) {
     EXPECT_EQ(AreaRectangles[0].south, -1073741824);
     EXPECT_EQ(AreaRectangles[0].north, 1073741824);
     EXPECT_EQ(CurrentRoute, &PrimaryRoute);
-    EXPECT_EQ(TargetTable[OwnAisSlot].key, 0);
+    EXPECT_EQ(std::int32_t{TargetTable[OwnAisSlot].key}, 0);
     EXPECT_TRUE(PrimaryRoute.wp[550].text.Empty());
     EXPECT_EQ(CheckedTargetSlot(2001), -1);
     EXPECT_EQ(CheckedTargetSlot(-1), -1);

@@ -19,9 +19,9 @@ TEST_F(MonitorColorFileTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(s.RedLevel, 128);
     EXPECT_EQ(s.GreenLevel, 128);
     EXPECT_EQ(s.BlueLevel, 128);
-    EXPECT_EQ(s.MinValue, 10000);
-    EXPECT_EQ(s.MaxValue, 50000);
-    EXPECT_FLOAT_EQ(s.OverlaySizeFactor, 1.0f);
+    EXPECT_EQ(std::int32_t{s.MinValue}, 10000);
+    EXPECT_EQ(std::int32_t{s.MaxValue}, 50000);
+    EXPECT_FLOAT_EQ(float{s.OverlaySizeFactor}, 1.0f);
     EXPECT_EQ(s.TrackColour, 1);
 }
 
@@ -34,13 +34,13 @@ TEST_F(MonitorColorFileTest, AutoMonitorFileIsPreferredAndKeyboardBuzzerNarrowsT
     ReadMonitorColorFile();
     EXPECT_EQ(SettingsRecord.ResFact, 150);
     EXPECT_EQ(SettingsRecord.BackDay, 300 & 0xFF);
-    EXPECT_FLOAT_EQ(SettingsRecord.OverlaySizeFactor, 1.5f);
-    EXPECT_EQ(SettingsRecord.MinValue, 1);
-    EXPECT_EQ(SettingsRecord.MaxValue, 7);
+    EXPECT_FLOAT_EQ(float{SettingsRecord.OverlaySizeFactor}, 1.5f);
+    EXPECT_EQ(std::int32_t{SettingsRecord.MinValue}, 1);
+    EXPECT_EQ(std::int32_t{SettingsRecord.MaxValue}, 7);
 
     std::filesystem::remove(File("Color") / "Auto_Monitor.cfg");
     SettingsRecord.AlarmSoundOutput = 0;
     ReadMonitorColorFile();
     EXPECT_EQ(SettingsRecord.ResFact, 90);
-    EXPECT_EQ(SettingsRecord.MinValue, 10000);
+    EXPECT_EQ(std::int32_t{SettingsRecord.MinValue}, 10000);
 }

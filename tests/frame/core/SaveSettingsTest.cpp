@@ -143,5 +143,5 @@ TEST_F(SaveSettingsTest, SavedFilesLoadBackAsTheySaved) {
     ASSERT_TRUE(LoadDisplayStateRecord());
     ReadSettingsFile();
     EXPECT_EQ(std::memcmp(&SettingsRecord, &saved, sizeof saved), 0);
-    EXPECT_EQ(DisplayStateRecord.Palette3D, 2);
+    EXPECT_EQ(std::int16_t{DisplayStateRecord.Palette3D}, 2);
 }

@@ -68,11 +68,11 @@ TEST_F(SettingsFileTest, MissingKeyKeepsTheRecordValue) {
     std::strcpy(SettingsRecord.sensor_txt[2], "Log");
     SettingsRecord.obj_sel_to = 44000.5;
     ReadSettingsFile(Ini("[ShipData]\nboat_width=30\n"));
-    EXPECT_EQ(SettingsRecord.boat_length, 150);
-    EXPECT_EQ(SettingsRecord.boat_width, 30);
+    EXPECT_EQ(std::int16_t{SettingsRecord.boat_length}, 150);
+    EXPECT_EQ(std::int16_t{SettingsRecord.boat_width}, 30);
     EXPECT_EQ(SettingsRecord.hints, 1);
     EXPECT_STREQ(SettingsRecord.sensor_txt[2], "Log");
-    EXPECT_EQ(SettingsRecord.obj_sel_to, 44000.5);
+    EXPECT_EQ(double{SettingsRecord.obj_sel_to}, 44000.5);
 }
 
 TEST_F(SettingsFileTest, ValueConversions) {
@@ -93,10 +93,10 @@ TEST_F(SettingsFileTest, ValueConversions) {
     EXPECT_EQ(SettingsRecord.hints, 1) << "any other number is true";
     EXPECT_EQ(SettingsRecord.ais_active, 0) << "malformed keeps the value";
     EXPECT_EQ(SettingsRecord.port_alarm, 1) << "low-order byte";
-    EXPECT_EQ(SettingsRecord.tcp_port[0], 70000);
-    EXPECT_EQ(SettingsRecord.boat_length, 1);
+    EXPECT_EQ(std::int32_t{SettingsRecord.tcp_port[0]}, 70000);
+    EXPECT_EQ(std::int16_t{SettingsRecord.boat_length}, 1);
     EXPECT_EQ(SettingsRecord.wp_t_eta, -1);
-    EXPECT_EQ(SettingsRecord.copy_after, 40000.0);
+    EXPECT_EQ(double{SettingsRecord.copy_after}, 40000.0);
     EXPECT_EQ(SettingsRecord.radar_cursor2, 1);
     EXPECT_EQ(SettingsRecord.show_navtex, 1);
     EXPECT_EQ(SettingsRecord.ignore_bams_heartbeat, 0) << "default false, not the record's value";

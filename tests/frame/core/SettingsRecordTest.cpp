@@ -108,10 +108,10 @@ TEST_F(SettingsRecordTest, SetupWrittenFileLeavesTheTailZero) {
     const auto* raw = reinterpret_cast<const unsigned char*>(&SettingsRecord);
     EXPECT_EQ(raw[0], 0x5A);
     EXPECT_EQ(raw[14140], 0x5A);
-    EXPECT_EQ(SettingsRecord.trackToRouteSetting, 0);
+    EXPECT_EQ(std::int16_t{SettingsRecord.trackToRouteSetting}, 0);
     EXPECT_EQ(SettingsRecord.trackToRouteOn, 0);
     EXPECT_EQ(SettingsRecord.ignore_bams_heartbeat, 0);
-    EXPECT_EQ(SettingsRecord.PastTrackIndex, 10);
+    EXPECT_EQ(std::int32_t{SettingsRecord.PastTrackIndex}, 10);
 }
 
 TEST_F(SettingsRecordTest, LongerFileIsReadOnlyToTheRecordSize) {
@@ -124,7 +124,7 @@ TEST_F(SettingsRecordTest, LongerFileIsReadOnlyToTheRecordSize) {
     std::memset(&SettingsRecord, 0, sizeof SettingsRecord);
     ASSERT_TRUE(LoadSettingsRecord());
     EXPECT_EQ(SettingsRecord.ignore_bams_heartbeat, 1);
-    EXPECT_EQ(SettingsRecord.mmsi, 211000001);
+    EXPECT_EQ(std::int32_t{SettingsRecord.mmsi}, 211000001);
 }
 
 TEST_F(SettingsRecordTest, MissingFileGivesShipDefaultsAndTheMarker) {
@@ -132,10 +132,10 @@ TEST_F(SettingsRecordTest, MissingFileGivesShipDefaultsAndTheMarker) {
     RecordLoad outcome = RecordLoad::Loaded;
     EXPECT_FALSE(LoadSettingsRecord(&outcome));
     EXPECT_EQ(outcome, RecordLoad::Missing);
-    EXPECT_EQ(SettingsRecord.mmsi, MmsiNotLoadedMarker);
-    EXPECT_EQ(SettingsRecord.boat_length, 100);
-    EXPECT_EQ(SettingsRecord.boat_width, 25);
-    EXPECT_EQ(SettingsRecord.boat_transducer, 0);
+    EXPECT_EQ(std::int32_t{SettingsRecord.mmsi}, MmsiNotLoadedMarker);
+    EXPECT_EQ(std::int16_t{SettingsRecord.boat_length}, 100);
+    EXPECT_EQ(std::int16_t{SettingsRecord.boat_width}, 25);
+    EXPECT_EQ(std::int16_t{SettingsRecord.boat_transducer}, 0);
     EXPECT_EQ(SettingsRecord.hints, 0);
 }
 
@@ -213,11 +213,11 @@ TEST_F(SettingsRecordTest, DamagedFileIsSetAsideUnchangedAndTheDefaultsUsed) {
         ASSERT_EQ(aside.size(), 1u) << c.name;
         EXPECT_EQ(Bytes(aside[0]), c.bytes) << c.name << ": kept byte for byte";
         // The defaults of a missing file: nothing of the damaged file is taken.
-        EXPECT_EQ(SettingsRecord.mmsi, MmsiNotLoadedMarker) << c.name;
-        EXPECT_EQ(SettingsRecord.boat_length, 100) << c.name;
-        EXPECT_EQ(SettingsRecord.boat_width, 25) << c.name;
+        EXPECT_EQ(std::int32_t{SettingsRecord.mmsi}, MmsiNotLoadedMarker) << c.name;
+        EXPECT_EQ(std::int16_t{SettingsRecord.boat_length}, 100) << c.name;
+        EXPECT_EQ(std::int16_t{SettingsRecord.boat_width}, 25) << c.name;
         EXPECT_EQ(SettingsRecord.hints, 0) << c.name;
-        EXPECT_EQ(SettingsRecord.PastTrackIndex, 0) << c.name;
+        EXPECT_EQ(std::int32_t{SettingsRecord.PastTrackIndex}, 0) << c.name;
     }
 }
 
@@ -296,18 +296,18 @@ TEST_F(SettingsRecordTest, OutOfRangeSettingsFileKeysAreSavedAsARecordThatLoads)
     ASSERT_TRUE(LoadSettingsRecord());
     const SettingsRecordData& s = SettingsRecord;
     EXPECT_EQ(s.port_alarm, 255) << "no such port: none";
-    EXPECT_EQ(s.AlarmSoundOutput, 2);
-    EXPECT_EQ(s.ais_range, 7);
-    EXPECT_EQ(s.ais_lost, 0);
-    EXPECT_EQ(s.boat_vector, 12);
-    EXPECT_EQ(s.safe_fwd, 12);
-    EXPECT_EQ(s.safe_sector, 0);
+    EXPECT_EQ(std::int16_t{s.AlarmSoundOutput}, 2);
+    EXPECT_EQ(std::int16_t{s.ais_range}, 7);
+    EXPECT_EQ(std::int16_t{s.ais_lost}, 0);
+    EXPECT_EQ(std::int16_t{s.boat_vector}, 12);
+    EXPECT_EQ(std::int16_t{s.safe_fwd}, 12);
+    EXPECT_EQ(std::int16_t{s.safe_sector}, 0);
     EXPECT_EQ(s.user_safe, 17);
-    EXPECT_EQ(s.boat_off, 10);
+    EXPECT_EQ(std::int32_t{s.boat_off}, 10);
     EXPECT_EQ(s.Int1Symbols, 1);
     EXPECT_EQ(s.radar_select, 8);
-    EXPECT_EQ(s.wp_spd_std, 500);
-    EXPECT_EQ(s.conning, 3);
+    EXPECT_EQ(std::int16_t{s.wp_spd_std}, 500);
+    EXPECT_EQ(std::int32_t{s.conning}, 3);
 }
 
 TEST(SettingsRecordFaultTest, FileLengths) {
@@ -351,7 +351,7 @@ TEST_F(SettingsRecordTest, RingIndexOutsideTheRingIsResetAtLoad) {
         PutLE(bytes, 11520, 4, index);
         WriteBytes(File("dta4.res"), bytes);
         ASSERT_TRUE(LoadSettingsRecord());
-        EXPECT_EQ(SettingsRecord.PastTrackIndex, 0) << index;
+        EXPECT_EQ(std::int32_t{SettingsRecord.PastTrackIndex}, 0) << index;
     }
     SettingsRecord.PastTrackIndex = 720;  // damaged in memory after the load
     EXPECT_EQ(&CurrentPastTrackSlot(), &SettingsRecord.PastTrackRing[0]);
@@ -370,7 +370,7 @@ TEST_F(SettingsRecordTest, RecordIsReadFromTheProgramFolderNotTheCurrentFolder) 
     const bool loaded = LoadSettingsRecord();
     std::filesystem::current_path(previous);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(SettingsRecord.mmsi, 5678);
+    EXPECT_EQ(std::int32_t{SettingsRecord.mmsi}, 5678);
 }
 
 TEST(SettingsRecordBaud, CodesMapToSpeeds) {
@@ -392,11 +392,11 @@ TEST_F(SettingsRecordTest, ClampsForceTrackControlValuesIntoRange) {
     SettingsRecord.maximumRateOfTurn = 36;
     SettingsRecord.waypointWarningClass = 3;
     ClampSettingsRecord();
-    EXPECT_EQ(SettingsRecord.wp_spd_std, 5);
-    EXPECT_EQ(SettingsRecord.wp_index_std, 100);
-    EXPECT_EQ(SettingsRecord.wp_turn_std, 0);
+    EXPECT_EQ(std::int16_t{SettingsRecord.wp_spd_std}, 5);
+    EXPECT_EQ(std::int16_t{SettingsRecord.wp_index_std}, 100);
+    EXPECT_EQ(std::int16_t{SettingsRecord.wp_turn_std}, 0);
     EXPECT_EQ(SettingsRecord.courseDifferenceLimit, 60);
-    EXPECT_EQ(SettingsRecord.defaultTurnRadius, 1);
+    EXPECT_EQ(std::int16_t{SettingsRecord.defaultTurnRadius}, 1);
     EXPECT_EQ(SettingsRecord.maximumWheelOver, 10);
     EXPECT_EQ(SettingsRecord.maximumRateOfTurn, 35);
     EXPECT_EQ(SettingsRecord.waypointWarningClass, 3);
