@@ -1,5 +1,6 @@
 #include "sensors/OwnShipState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,39 @@ void EnterDeadReckoning() {
     OwnShipState.fixQuality = 0;
     OwnShipState.satellites = 0;
     PublishOwnShipState();
+}
+
+std::optional<float> EnterDeadReckoningCourse(char source, int degrees) {
+    float course = 0.0f;
+    if (source == 'X') {
+        course = static_cast<float>(((degrees % 360) + 360) % 360);
+    } else if (source == 'D') {
+        const float corrected = OwnShipState.heading1 + static_cast<float>(std::clamp(degrees, -30, 30));
+        course = std::fmod(std::fmod(corrected, 360.0f) + 360.0f, 360.0f);
+        if (!std::isfinite(course) || course >= 360.0f) course = 0.0f;
+    } else {
+        return std::nullopt;
+    }
+    OwnShipState.cog1 = course;
+    CourseUsed = course;
+    PublishOwnShipState();
+    return course;
+}
+
+std::optional<float> EnterDeadReckoningSpeed(char source, int tenths) {
+    float speed = 0.0f;
+    if (source == 'X') {
+        speed = static_cast<float>(std::clamp(tenths, 0, 999)) * 0.1f;
+    } else if (source == 'D') {
+        speed = static_cast<float>(std::clamp(tenths, -100, 100)) * 0.1f + OwnShipState.speedThroughWater;
+        // A correction larger than the log's speed stops the ship, never turns it round.
+        if (!(speed > 0.0f)) speed = 0.0f;
+    } else {
+        return std::nullopt;
+    }
+    OwnShipState.sog1 = speed;
+    PublishOwnShipState();
+    return speed;
 }
 
 bool IsAngleOutOfRange(float x) { return x > 360.0f || x < 0.0f; }

@@ -9,6 +9,7 @@
 // longitude of another.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frame/core/OwnShipState.h"
@@ -83,6 +84,19 @@ void RestoreOwnPosition(double lonDegrees, double latDegrees);
 // The navigator switched to dead reckoning: the position source becomes DR without a fix
 // quality or satellites, and the snapshot is published.
 void EnterDeadReckoning();
+// Dead reckoning by hand: the navigator's course and speed go into the own ship, which
+// dead reckoning moves on, and the snapshot is published at once so that the outputs
+// never see the new course with an old speed or heading. `source` as DrCourseSource and
+// DrSpeedSource: 'X' the value itself, 'D' a correction to the sensor's value; any
+// other source changes nothing (nullopt).
+// Course: 'X' `degrees` is the course (wrapped into 0..359); 'D' a correction limited
+// to -30..30 added to the heading. The course is also the one the chart is turned by.
+// Returns the course set (degrees, 0 <= course < 360).
+std::optional<float> EnterDeadReckoningCourse(char source, int degrees);
+// Speed over ground: 'X' `tenths` is the speed in 0.1 kn (limited to 0..999); 'D' a
+// correction in 0.1 kn limited to -100..100 added to the speed through water (the
+// result not below 0). Returns the speed set (knots).
+std::optional<float> EnterDeadReckoningSpeed(char source, int tenths);
 
 // True when x is above 360 or below 0.
 bool IsAngleOutOfRange(float x);

@@ -231,10 +231,7 @@ void TForm1::BuildControls() {
         QLabel** label;
         const char* name;
         int x, y, w;
-    } drLabels[] = {{&txDRcrs, "txDRcrs", 4, 4, 60},
-                    {&edDRcrs, "edDRcrs", 68, 4, 128},
-                    {&txDRspd, "txDRspd", 4, 30, 60},
-                    {&edDRspd, "edDRspd", 68, 30, 128}};
+    } drLabels[] = {{&txDRcrs, "txDRcrs", 4, 4, 60}, {&txDRspd, "txDRspd", 4, 30, 60}};
     for (const auto& l : drLabels) {
         *l.label = new QLabel(pnDR);
         (*l.label)->setObjectName(QString::fromUtf8(l.name));
@@ -272,6 +269,7 @@ void TForm1::BuildControls() {
     Notice->setAlignment(Qt::AlignCenter);
     Notice->resize(400, 40);
     Notice->hide();
+    BuildSidePanels();
 }
 
 void TForm1::BuildToolBar() {

@@ -36,11 +36,13 @@ class NetworkInputs;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPainter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TUpDown;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -102,9 +104,9 @@ public:
     QLabel* txWndDir = nullptr;
     // Dead-reckoning panel readouts.
     QLabel* txDRcrs = nullptr;
-    QLabel* edDRcrs = nullptr;
+    QLineEdit* edDRcrs = nullptr;
     QLabel* txDRspd = nullptr;
-    QLabel* edDRspd = nullptr;
+    QLineEdit* edDRspd = nullptr;
     // The scale panel with the eight scale-level buttons (Wbtn Global .. Gbtn Plan).
     QLabel* ZoomPanel = nullptr;
     std::array<QToolButton*, kScaleLevelCount> LevelButtons{};
@@ -286,6 +288,74 @@ public slots:
     // Chart view notices that must run on the GUI thread (codes 4, 5, 6), handed over
     // in the order they were sent.
     void HandleChartEvent(int view, int code, int value1, int value2);
+
+    // --- side panels: cursor, bearing and range, wind, tide, mini-map speed, dead reckoning
+public:
+    // The cursor panel of the side panel, its compact form, and the controls of both and
+    // of SlavePanel (the compact cursor panel while the side panel is hidden).
+    QWidget* CursPanel = nullptr;
+    QWidget* CursPanelX = nullptr;
+    QLabel *txCursLat = nullptr, *txCursLon = nullptr, *txCursEBL = nullptr, *txCursVRM = nullptr;
+    QLabel *txCursLatX = nullptr, *txCursLonX = nullptr, *txCursEBLX = nullptr, *txCursVRMX = nullptr;
+    QLabel *txCursLat2 = nullptr, *txCursLon2 = nullptr, *txCursEBL2 = nullptr, *txCursVRM2 = nullptr;
+    QLabel* txXTEXnm = nullptr;  // unit of the cursor distance and cross-track ("NM" / "mtr")
+    QToolButton *btnBearTR = nullptr, *btnBearNm = nullptr, *btnBearNm2 = nullptr, *btnBearNmX = nullptr;
+    QToolButton *btnPosition = nullptr, *btnPosition2 = nullptr, *btnPositionX = nullptr;
+    // EBL and VRM panels.
+    QLabel *txEBL1 = nullptr, *txEBL2 = nullptr, *txVRM1 = nullptr, *txVRM2 = nullptr;
+    QToolButton *btnVRM1 = nullptr, *btnVRM2 = nullptr;
+    // Wind unit, tide window, mini-map speed.
+    QToolButton* btnWindKnot = nullptr;
+    QToolButton* btnTide = nullptr;
+    QLineEdit* edMiniSpeed = nullptr;
+    TUpDown* udMiniSpeed = nullptr;
+    // Dead reckoning by hand (with edDRcrs and edDRspd above).
+    TUpDown* udDRcrs = nullptr;
+    TUpDown* udDRspd = nullptr;
+    // The bearing tool's hint panel (mouse buttons left, centre, right) and bearing entry.
+    QWidget* pnBrgHint = nullptr;
+    QLabel *txBrgHintL = nullptr, *txBrgHintC = nullptr, *txBrgHintR = nullptr;
+    QWidget* CrossPanel = nullptr;
+    QLineEdit* edCross = nullptr;
+
+    // Units and references of the readouts (the display tick and the overlay read them).
+    bool BearingRelative = false;  // cursor bearing relative to the heading
+    bool DistanceMetric = false;   // cursor distance and cross-track in metres
+    bool WindKnots = false;        // wind speed in knots instead of m/s
+    bool Vrm1Metric = false, Vrm2Metric = false;
+    float Vrm1Range = 0.0f, Vrm2Range = 0.0f;  // NM, radius of each variable range marker
+    // A route tool or the bearing tool swapped CursPanel for CursPanelX.
+    bool CursorPanelSwapped = false;
+    // The bearing tool's anchors in the chart input: origin taken, end fixed on a target.
+    bool FBearingOriginSet = false;
+    bool FBearingEndFixed = false;
+
+    void btnPositionClick();
+    void btnBearTRClick(QObject* sender);
+    void btnBearNmClick();
+    void btnWindKnotClick();
+    void btnVRM1Click();
+    void btnVRM2Click();
+    void BearingExecute();
+    void CursPanelXClick();
+    void btnTideClick(QObject* sender);
+    bool udMiniSpeedChangingEx(int newPosition);
+    bool udDRcrsChangingEx(int newPosition);
+    bool udDRspdChangingEx(int newPosition);
+    void edDRcrsKeyUp();
+    void edDRspdKeyUp();
+    // Dead reckoning takes course (speed) from this source: 'X' by hand, 'D' sensor plus
+    // correction; the panel's label, up-down and box follow.
+    void SetDrCourseSource(char source);
+    void SetDrSpeedSource(char source);
+
+private:
+    void BuildSidePanels();
+    void ApplySidePanelStartValues();
+    void VrmUnitClick(int marker);
+    void WatchPositionWindow();
+    void ShowDrCourseText(int value);
+    void ShowDrSpeedText(int tenths);
 
 private:
     void BuildControls();

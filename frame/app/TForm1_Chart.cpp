@@ -169,22 +169,9 @@ void TForm1::ShowDrPanel() {
     QPalette palette = pnDR->palette();
     palette.setColor(QPalette::Window, OverlayColour(7));
     pnDR->setPalette(palette);
-    if (SensorTimeouts[kCounterHeading1] <= 0) {
-        txDRcrs->setText(QStringLiteral("COG"));
-        DrCourseSource = 'X';
-    } else {
-        txDRcrs->setText(QStringLiteral("HDT"));
-        DrCourseSource = 'D';
-        edDRcrs->setText(QStringLiteral("+0.0"));
-    }
-    if (SensorTimeouts[kCounterWaterSpeed] <= 0) {
-        txDRspd->setText(QStringLiteral("SOG"));
-        DrSpeedSource = 'X';
-    } else {
-        txDRspd->setText(QStringLiteral("STW"));
-        DrSpeedSource = 'D';
-        edDRspd->setText(QStringLiteral("+0.0"));
-    }
+    // Course and speed by hand, or the sensors' values with a correction.
+    SetDrCourseSource(SensorTimeouts[kCounterHeading1] <= 0 ? 'X' : 'D');
+    SetDrSpeedSource(SensorTimeouts[kCounterWaterSpeed] <= 0 ? 'X' : 'D');
     pnDR->show();
     pnDR->raise();
     ArrangeFloatingPanels();

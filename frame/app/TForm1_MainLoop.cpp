@@ -1092,17 +1092,8 @@ void TForm1::ShowWindReadout() {
         WindPanel->show();
         PanelsChanged = true;
     }
-    txWndSpd->setText(Q(Fixed("%.1f", WindSpeedMs)));
+    txWndSpd->setText(Q(Fixed("%.1f", WindKnots ? WindSpeedMs * 1.9438 : WindSpeedMs)));
     txWndDir->setText(Q(Fixed("%03.0f \u00b0", WindAngle)));
-}
-
-void TForm1::ShowDeadReckoningInputs() {
-    if (!pnDR->isVisible()) return;
-    // Course and speed come from the sensors while they are valid.
-    txDRcrs->setText(SensorTimeouts[kCounterHeading1] > 0 ? QStringLiteral("HDT") : QStringLiteral("COG"));
-    txDRspd->setText(SensorTimeouts[kCounterWaterSpeed] > 0 ? QStringLiteral("STW") : QStringLiteral("SOG"));
-    if (DrCourseSource != 'X') edDRcrs->setText(QStringLiteral("+0"));
-    if (DrSpeedSource != 'X') edDRspd->setText(QStringLiteral("+0"));
 }
 
 void TForm1::TakeOverScaleAnswers() {

@@ -607,6 +607,7 @@ void TForm1::ApplyStartSettingsBody() {
     s.obj_sel_from = ClampStoredDate(s.obj_sel_from);
     s.obj_sel_to = ClampStoredDate(s.obj_sel_to);
     s.obj_sel_after = ClampStoredDate(s.obj_sel_after);
+    ApplySidePanelStartValues();
 
     s.SymbolColour = 4;
     s.LineColour = 4;

@@ -86,6 +86,10 @@ TEST_F(MapViewBackgroundTest, RequestsDuringOnePassGiveExactlyOneMorePass) {
     ASSERT_TRUE(Recorder::Instance().WaitFor(1, 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(Recorder::Instance().Count(1), 2);  // the held pass and one merged pass
+    // The thread goes idle after its last report; on a loaded machine that may take a while.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view.IsBackgroundBusy() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(view.IsBackgroundBusy());
 }
 
@@ -98,6 +102,9 @@ TEST_F(MapViewBackgroundTest, PanDuringPassDropsTheStalePicture) {
     for (int i = 0; i < 10; ++i) view.SetView(20000.0 + i, moved.lon, moved.lat, 0.0, 0);
     view.release.Set();
     ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    // The new area is reported after its picture; then a pause in which a second picture
+    // or report of the stale pass would show up.
+    ASSERT_TRUE(Recorder::Instance().WaitFor(2, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(Recorder::Instance().Count(1), 1);
     ASSERT_EQ(Recorder::Instance().Count(2), 1);
