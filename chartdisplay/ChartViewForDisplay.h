@@ -82,4 +82,13 @@ public:
 
     // Binds the view to its paint box with the given cursor number.
     virtual void AttachPaintBox(int cursorNumber) = 0;
+
+    // --- scale and scroll commands of the main window (by default the view cannot) ----
+    // Centres on a position (engine units); true only when the view moved.
+    virtual bool CenterOnPosition(const geodesy::UnitPoint& /*position*/) { return false; }
+    // Reference pixel density (1.0, 1.0: the scale is true on this screen); false when
+    // the view refused it.
+    virtual bool SetReferenceDensity(double /*x*/, double /*y*/) { return false; }
+    // Sets the scale of the chart dataset at the view centre; the new scale, 0 when none.
+    virtual std::uint32_t ZoomToDatasetScale() { return 0; }
 };

@@ -96,3 +96,11 @@ bool MapViewForDisplay::ScreenRectToGeo(ViewExtent& extent) const {
     extent = {r.west, r.south, r.east, r.north};
     return true;
 }
+
+bool MapViewForDisplay::CenterOnPosition(const geodesy::UnitPoint& position) {
+    return view_.CenterOnPosition(position);
+}
+
+bool MapViewForDisplay::SetReferenceDensity(double x, double y) { return view_.SetReferenceDensity(x, y); }
+
+std::uint32_t MapViewForDisplay::ZoomToDatasetScale() { return view_.ZoomToDatasetScale(false, nullptr); }

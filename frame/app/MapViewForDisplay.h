@@ -26,6 +26,9 @@ public:
     int CompareScaleWithVisibleData() const override;
     bool ScreenRectToGeo(ViewExtent& extent) const override;
     void AttachPaintBox(int) override {}
+    bool CenterOnPosition(const geodesy::UnitPoint& position) override;
+    bool SetReferenceDensity(double x, double y) override;
+    std::uint32_t ZoomToDatasetScale() override;
 
 private:
     MapView& view_;

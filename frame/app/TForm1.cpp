@@ -270,6 +270,7 @@ void TForm1::BuildControls() {
     Notice->resize(400, 40);
     Notice->hide();
     BuildSidePanels();
+    BuildViewControls();
 }
 
 void TForm1::BuildToolBar() {

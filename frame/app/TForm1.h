@@ -44,6 +44,11 @@ class QToolBar;
 class QToolButton;
 class TUpDown;
 
+// Used by the display, view, scale and scroll commands.
+class IRadarControl;
+class IWeatherControl;
+class QSlider;
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -356,6 +361,75 @@ private:
     void WatchPositionWindow();
     void ShowDrCourseText(int value);
     void ShowDrSpeedText(int tenths);
+
+    // --- display, view, scale and scroll commands (tool bar, radar panel, scroll panel) --
+public:
+    QCheckBox* ckHide2 = nullptr;    // hides the side panel
+    QWidget* GpsPanel = nullptr;     // holds the own-ship readouts; a click follows the ship again
+    QWidget* pnRadarCol = nullptr;   // colour mark of the radar panel
+    QSlider* slRadarHiLi = nullptr;  // radar colours: 0 multi-colour, 1 normal, 2 high-light
+    QSlider* slRadarTrans = nullptr;
+    QWidget* pnScroll = nullptr;  // the scroll panel with its nine buttons
+    // The radar and weather managers as the commands use them; none until they exist.
+    IRadarControl* RadarControl = nullptr;
+    IWeatherControl* WeatherControl = nullptr;
+    float ChartRotation = 0.0f;          // degrees, given to the main view
+    bool ExternalOrientation = false;    // orientation taken from the connected equipment
+    bool FollowRecentrePending = false;  // the next following re-centres
+    bool ForceRecentre = false;
+    bool CloseRequested = false;      // the close request of the main window
+    int PresetStep = 0;               // step of the last preset chosen
+    double DensityFactor = 1.0;       // reference pixel density of the main view
+    double WorldViewLongitude = 0.0;  // degrees: where the coarsest step centres the world view
+    int AutoBtnImage = 16;            // picture of AutoBtn: 16 or 34, switched by the right button
+    int MonitorBacklight = 200;       // control-keyboard backlight last sent
+    // The target the target window shows and the overlay marks (id; radar 1 below 3000,
+    // radar 2 from 3000), -1 none, and its kind (4 AIS).
+    int SelectedTargetId = -1;
+    int SelectedTargetKind = 0;
+    // Day, dusk, night and orientation.
+    void DispModeChange();
+    void ConningBtnClick();
+    void WeatherExecute();
+    void RadarExecute();
+    void slRadarHiLiPositionChangeUser();
+    void slRadarTransPositionChangeFinished();
+    void QueryExecute();
+    void Arpa1Execute();
+    void Arpa2Execute();
+    void AisExecute();
+    void CalcBtnClick();
+    void NavtexBtnClick();
+    void ToolsExecute();
+    void ToolDlgChange();
+    // With a sender (the box) or without (start-up).
+    void ckHideClick();
+    void ckHide2Click(bool withSender = true);
+    void NoticeClick();
+    void btnAlertClick();
+    void GpsPanelClick();
+    // Always allows the close; runs the exit when the close was requested.
+    bool FormCloseQuery();
+    // Chart scale: the mouse button decides how the zoom buttons apply the step.
+    void ZoomInBtnMouseDown(Qt::MouseButton button);
+    void ZoomOutBtnMouseDown(Qt::MouseButton button);
+    void ZoomPanelClick();
+    // The eight presets by number 0 Global .. 7 Plan.
+    void PresetExecute(int preset);
+    void AutoBtnMouseDown(Qt::MouseButton button);
+    // Scroll by half the chart: direction 0 N, 1 NE .. 7 NW.
+    void ScrollClick(int direction);
+    void btnScrollOffClick();
+    // Pixel at the centre of the chart area.
+    IntPoint ChartCentrePixel() const;
+    // Each second while the radar overlay is on: the radar manager gets the heading.
+    void RadarHeadingTick();
+
+private:
+    void BuildViewControls();
+    void BuildScaleControls();
+    bool ApplyStepInOneUpdate(bool zoomIn, Qt::MouseButton button);
+    void SetToolWindowShown(QWidget* window, bool shown);
 
 private:
     void BuildControls();

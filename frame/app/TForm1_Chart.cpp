@@ -137,16 +137,6 @@ bool TForm1::AutoFollowOwnShip(bool force) {
     return ::AutoFollowOwnShip(*mainView, in, chartFrame_->autoFollow, force);
 }
 
-void TForm1::DaylightChange() {
-    if (!FormsReady) return;
-    DayMode = std::clamp(Daylight->currentIndex(), 0, 2);
-    if (chart_) {
-        if (chart_->SetColourScheme(ChartViewId::Main, DayMode)) ViewIdleSeconds = 0;
-        chart_->SetColourScheme(ChartViewId::Mini, DayMode);
-    }
-    PaletteRefreshPending = true;
-}
-
 void TForm1::ApplyPaletteNow() {
     PaletteRefreshPending = false;
     ToolImagesRecolourPending = true;

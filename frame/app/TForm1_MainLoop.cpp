@@ -901,6 +901,7 @@ void TForm1::Supervision() {
     ScaleCoarseOk = (ratio > 0.2 || PresetIndex == levelState_.lastEnabledLevel) && Scale.scaleDenominator > 1500.0f;
     RightZoomAllowed = ratio < 2.0;
     TakeRouteCheckResults();
+    RadarHeadingTick();
     ShowWindReadout();
 
     AgeTargets();
