@@ -271,6 +271,7 @@ void TForm1::BuildControls() {
     Notice->hide();
     BuildSidePanels();
     BuildViewControls();
+    BuildDrawingBars();
 }
 
 void TForm1::BuildToolBar() {

@@ -329,8 +329,6 @@ public:
     bool WindKnots = false;        // wind speed in knots instead of m/s
     bool Vrm1Metric = false, Vrm2Metric = false;
     float Vrm1Range = 0.0f, Vrm2Range = 0.0f;  // NM, radius of each variable range marker
-    // A route tool or the bearing tool swapped CursPanel for CursPanelX.
-    bool CursorPanelSwapped = false;
     // The bearing tool's anchors in the chart input: origin taken, end fixed on a target.
     bool FBearingOriginSet = false;
     bool FBearingEndFixed = false;
@@ -430,6 +428,81 @@ private:
     void BuildScaleControls();
     bool ApplyStepInOneUpdate(bool zoomIn, Qt::MouseButton button);
     void SetToolWindowShown(QWidget* window, bool shown);
+
+public:
+    // --- symbol, line, track, event-mark and route commands ----------------------------
+    // The bar that gives a symbol button another picture (50 pictures).
+    QWidget* SymbSelection = nullptr;
+    // A button of the tool bar, the drawing bars or the route panel by its control name.
+    QToolButton* BarButton(const QString& name) const;
+    // Releases a checkable button by its control name (nothing when there is none).
+    void ReleaseButton(const char* name);
+    // Asks the question AuxText `number` (Yes/No); true on Yes. The pointer moves beside
+    // the screen centre first where the platform allows.
+    bool AskRouteQuestion(int number, const std::string& caption);
+    // Moves the mouse pointer where the platform allows it (X11); false when skipped.
+    bool MovePointer(int x, int y);
+    // Picture index (0..64) of the symbol button with tag 0..16, checked against the bar.
+    int SymbolButtonPicture(int tag) const;
+
+    // The mariner objects window opens the symbol bar or the line bar for drawing.
+    void ShowSymbolBar();
+    void ShowLineBar();
+    void SymbolExecute(QObject* sender = nullptr);
+    void TrackExecute(QObject* sender = nullptr);
+    void SyFixedClick(int button);  // SyBtn1 .. SyBtn4 (button 1..4)
+    void SyExecute(QObject* sender);
+    void SyChange();
+    void SymbToolBtnClick(int picture);
+    void SetSymbolColour(int colour);
+    void sy_drawExecute();
+    void sy_editExecute();
+    void sy_delExecute();
+    void SyOkExecute(QObject* sender = nullptr);
+    void SetLineType(int lineType);
+    void SetMarkLineType(int lineType);  // position line and currents: yellow
+    void SetLineColour(int colour);
+    void LiDrawExecute();
+    void LiEditExecute();
+    void LiDdelExecute();
+    void btnLiListClick();
+    void LiOkExecute(QObject* sender = nullptr);
+    void EventMarkExecute(QObject* sender = nullptr);
+
+    void RouteExecute(QObject* sender = nullptr);
+    void Rt1Execute(QObject* sender = nullptr);
+    void Rt2Execute(QObject* sender = nullptr);
+    void RtSwapExecute(QObject* sender = nullptr);
+    void RtPrintExecute();
+    void btnRtDngClick();
+    void RtDelExecute(QObject* sender = nullptr);
+    void RtCopyExecute();
+    void RtAddExecute();
+    void RtSelectExecute(QObject* sender = nullptr);
+    void RtCalcExecute();
+    void RtEditExecute();
+    void RtDrawPlusExecute();
+    void RtDrawExecute();
+    void btnCRoutesClick();
+    void btnActivateClick();
+    void RtSarExecute();
+    void RtOkExecute(QObject* sender = nullptr);
+    void WpPanelClick();
+    void btnWpEtaClick();
+    void btnWpSpdClick();
+    // The 1 s supervision of the drawing bars: idle close and button states of the route
+    // bar, the symbol and line bars' button states, the route table refresh.
+    void DrawingBarsSupervision();
+    // Seconds until the visible route table is recalculated (0 idle).
+    int RouteTableRefreshDelay = 0;
+    // Image of btnRtDng: 4 the route check found dangers, 15 a check is pending.
+    int RouteDangerImage = 15;
+
+private:
+    void BuildDrawingBars();  // the symbol, symbol selection, line and route bars
+    void BuildRouteBar();
+    void ApplyDrawingToolStartValues();
+    void SetBarButtonPicture(QToolButton* button, int picture);
 
 private:
     void BuildControls();

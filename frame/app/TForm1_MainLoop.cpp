@@ -900,6 +900,7 @@ void TForm1::Supervision() {
                              : 1.0;
     ScaleCoarseOk = (ratio > 0.2 || PresetIndex == levelState_.lastEnabledLevel) && Scale.scaleDenominator > 1500.0f;
     RightZoomAllowed = ratio < 2.0;
+    DrawingBarsSupervision();
     TakeRouteCheckResults();
     RadarHeadingTick();
     ShowWindReadout();

@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include "chartdata/MapManager.h"
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"

@@ -681,6 +681,7 @@ void TForm1::ApplyStartSettingsBody() {
         return ShowFatalMessage("Critical", 1);
     }
     chartFrame_->SetSymbolBitmap(&symbols_);
+    ApplyDrawingToolStartValues();
 
     if (chart_) {
         // The mini map searches ahead of the ship every 2 s; the main chart draws what it

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "chartdisplay/ChartToolState.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
@@ -25,6 +26,7 @@ protected:
         EnsureTestApplication();
         ResetAppGlobals();
         ResetDisplayGlobals();
+        ResetChartToolState();
         ResetOwnShipState();
         DrCourseSource = DrSpeedSource = 0;
         SetChartCoreFactory([this] { return std::make_unique<FakeChartCore>(script); });
@@ -247,7 +249,7 @@ TEST_F(SidePanelsTest, BearingCaptionsFollowTheReferenceAndTheBearingTool) {
         EXPECT_EQ(form->CursPanelX->isVisibleTo(form->MainPanel), c.compactCursorPanel);
         EXPECT_NE(form->CursPanel->isVisibleTo(form->MainPanel), c.compactCursorPanel);
     }
-    EXPECT_FALSE(form->CursorPanelSwapped);
+    EXPECT_FALSE(CursorPanelSwapped);
     EXPECT_FALSE(form->CrossPanel->isVisible());
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+// The state of the chart's drawing and editing tools. The route, symbol and line bars of
+// the main window arm the tools; the chart input acts on a click according to them and
+// the overlay painters draw what is being edited. GUI thread only.
+#include <cstdint>
+
+#include "frame/core/Arpa_typ.h"
+
+// --- codes ---------------------------------------------------------------------------------
+// ObjectDeleteMode: what a click on the chart deletes or picks from the store.
+enum ObjectDeleteCode : int {
+    kDeleteNone = 0,
+    kDeleteTrack = 1,
+    kDeleteRoutePending = 2,  // the route to delete is chosen from the store's list
+    kDeleteLine = 3,
+    kDeleteSymbol = 5,
+};
+// ObjectSelectMode: what the store's selection list or the chart pick selects.
+enum ObjectSelectCode : int {
+    kSelectNone = 0,
+    kSelectTrack = 1,
+    kSelectRoute = 2,  // the store's selection list is open in route mode
+    kSelectLine = 3,   // a line or symbol object is being edited
+};
+// LineEditState: the line tool.
+enum LineEditCode : int {
+    kLineToolNone = 0,
+    kLineDrawing = 2,
+    kLineEditing = 3,
+};
+// The route buffer's mode (R_typ::mode).
+enum RouteModeCode : std::int32_t {
+    kRouteEmpty = 0,
+    kRouteReady = 1,
+    kRouteDrawing = 2,
+    kRouteEditing = 3,
+};
+// Kind of object the store's selection list shows (StoreSelectKind).
+constexpr int kSelectKindRoutes = 2;
+
+// --- tool states ---------------------------------------------------------------------------
+// An editing tool of the route, line or symbol bar is armed: a left click on the chart
+// edits instead of re-centring.
+extern bool EditingActive;
+extern int ObjectDeleteMode;  // ObjectDeleteCode
+extern int ObjectSelectMode;  // ObjectSelectCode
+extern int LineEditState;     // LineEditCode
+// The next click places a new symbol / picks the symbol to move.
+extern bool SymbolDrawMode;
+extern bool SymbolMoveMode;
+extern std::uint32_t MovingSymbolId;  // store id of the symbol being moved, 0 none
+extern std::uint32_t EditedLineId;    // store id of the line or symbol under edit, 0 none
+// The past-track window armed the cut / the colour pick of a stored track.
+extern bool TrackCutMode;
+extern bool TrackColourMode;
+// Points of the object under edit that already stand in the store.
+extern int EditPointCount;
+// First point of the line being drawn (engine units); closes a polygon.
+extern EnginePosition FirstLinePoint;
+
+// --- route work ----------------------------------------------------------------------------
+extern int StoreSelectKind;
+// Id the current route gets back when the store's list is closed without a choice; 0 none.
+extern std::uint32_t RestoreRouteId;
+// Seconds until an idle route bar closes itself.
+extern int RouteBarIdleCountdown;
+// The display tick activates the primary route when its loadPending is clear.
+extern bool RouteActivationPending;
+// Waypoint steered to, waypoint whose ETA is shown (-1 none), waypoint last selected (-1 none).
+extern int ActiveWaypoint;
+extern int EtaTargetWaypoint;
+extern int SelectedWaypoint;
+// Set to 1 when a route is drawn or chosen; read by the route drawing and the route table.
+extern std::uint8_t RouteOriginFlag;
+// The cursor panel was shown when a route tool swapped it for the compact one.
+extern bool CursorPanelSwapped;
+
+// Position of the chart cursor that the chart input marked (engine units); a symbol with
+// number 116 is placed there.
+extern EnginePosition MarkedCursorPosition;
+
+// Puts every value of this header back to its start value (program start, tests).
+void ResetChartToolState();

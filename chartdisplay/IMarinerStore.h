@@ -1,0 +1,112 @@
+#pragma once
+// The mariner object store as the main window's commands, the overlay painters and the
+// chart input use it: object headers and points read and rewritten by id, objects
+// deleted, ids allocated and stored objects drawn. The store's owner installs the real
+// store; until then a null store answers "nothing stored" and changes nothing, so the
+// program runs without one. Tests install a fake. GUI thread only.
+#include <cstdint>
+#include <memory>
+
+class QPainter;
+
+// Object types of the store (header field type).
+enum MarinerObjectType : std::uint16_t {
+    kObjectTrack = 1,
+    kObjectRoute = 2,
+    kObjectLine = 3,
+    kObjectSymbol = 5,
+    kObjectZone = 6,
+    kObjectField = 7,
+    kObjectPositionLine = 8,
+    kObjectPredictedCurrent = 9,
+    kObjectActualCurrent = 10,
+};
+
+// Route colour codes of the header.
+constexpr std::uint16_t kRouteColourOrdinary = 2;
+constexpr std::uint16_t kRouteColourChanged = 27;  // waiting to be sent to the other station
+constexpr std::uint16_t kRouteColourInStep = 28;   // in step with the other station
+
+// Drawing code of DrawObject that also loads a stored route's waypoints into the current
+// route buffer (setting its count).
+constexpr int kDrawRouteAndLoad = 502;
+
+#pragma pack(push, 1)
+
+// One object of the id file set (64 bytes). Positions in 1/600000 degree.
+struct MarinerObjectHeader {
+    std::uint16_t reserved;
+    std::uint16_t type;  // MarinerObjectType
+    std::uint32_t id;    // unique over all objects
+    std::int32_t startLat;
+    std::int32_t startLon;
+    std::int32_t endLat;
+    std::int32_t endLon;
+    std::uint32_t time;  // seconds since the epoch
+    std::uint16_t colour;
+    std::uint16_t length;  // tracks, routes, lines: 0.1 NM
+    std::uint16_t count;   // tracks, routes, lines: points; symbols: symbol code
+    char name[30];
+};
+
+// One point of a track, route or line (38 bytes). Positions in 1/600000 degree.
+struct MarinerObjectPoint {
+    std::uint16_t reserved;
+    std::uint32_t id;
+    std::uint16_t number;  // orders the points of an object, from 1
+    std::int32_t lat;
+    std::int32_t lon;
+    std::uint32_t time;
+    std::uint16_t values[9];  // bytes 20..37, meaning by object type
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(MarinerObjectHeader) == 64);
+static_assert(sizeof(MarinerObjectPoint) == 38);
+
+// 1/600000 degree from engine units (2^30 = 90 degrees), rounded.
+std::int32_t StoreUnitsFromEngine(std::int32_t engineUnits);
+
+class IMarinerStore {
+public:
+    virtual ~IMarinerStore() = default;
+
+    enum class AddResult { Added, KeyExists, Failed };
+
+    // The header of object `id`; false when there is none.
+    virtual bool ReadHeader(std::uint32_t id, MarinerObjectHeader& header) = 0;
+    // Rewrites the stored header with the same id; false when there is none.
+    virtual bool RewriteHeader(const MarinerObjectHeader& header) = 0;
+    // Adds a header to the id file set.
+    virtual AddResult AddHeader(const MarinerObjectHeader& header) = 0;
+    // Point `number` of object `id`; false when there is none.
+    virtual bool ReadPoint(std::uint32_t id, std::uint16_t number, MarinerObjectPoint& point) = 0;
+    // Adds the point when (id, number) is new, else rewrites it.
+    virtual bool WritePoint(const MarinerObjectPoint& point) = 0;
+    // Deletes the header (when its type matches), the points and the info records.
+    virtual void DeleteObject(int type, std::uint32_t id) = 0;
+    // The first free object id of a class (2 = routes); 0 when none can be given.
+    virtual std::uint32_t AllocateObjectId(int idClass) = 0;
+    // Draws one stored object; with kDrawRouteAndLoad it also loads a stored route's
+    // waypoints into *CurrentRoute. `canvas` may be null (load only).
+    virtual void DrawObject(QPainter* canvas, int code, std::uint32_t id) = 0;
+};
+
+// The store that answers nothing: no object is found, nothing is written.
+class NullMarinerStore : public IMarinerStore {
+public:
+    bool ReadHeader(std::uint32_t, MarinerObjectHeader&) override { return false; }
+    bool RewriteHeader(const MarinerObjectHeader&) override { return false; }
+    AddResult AddHeader(const MarinerObjectHeader&) override { return AddResult::Failed; }
+    bool ReadPoint(std::uint32_t, std::uint16_t, MarinerObjectPoint&) override { return false; }
+    bool WritePoint(const MarinerObjectPoint&) override { return false; }
+    void DeleteObject(int, std::uint32_t) override {}
+    std::uint32_t AllocateObjectId(int) override { return 0; }
+    void DrawObject(QPainter*, int, std::uint32_t) override {}
+};
+
+// The installed store; the null store when none is installed. Never null.
+IMarinerStore& MarinerStore();
+// Installs a store (null: back to the null store); returns the one it replaces.
+std::unique_ptr<IMarinerStore> SetMarinerStore(std::unique_ptr<IMarinerStore> store);

@@ -1,0 +1,118 @@
+// The plain route operations and the installed ones.
+#include "frame/app/RouteOperations.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include <QToolButton>
+
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/GlobalTables.h"
+#include "platform/win/Trace.h"
+
+void IRouteOperations::ActivateRoute() {}
+
+bool IRouteOperations::DeactivateRouteForEdit() {
+    if (Form1 != nullptr && Form1->WpPanel != nullptr && Form1->WpPanel->isVisible()) {
+        if (!Form1->AskRouteQuestion(17, "???")) {
+            for (const char* name : {"btnDrawRt", "btnPickRt", "btnAddRt"}) Form1->ReleaseButton(name);
+            return false;
+        }
+    }
+    PrimaryRoute.id = 0;
+    PrimaryRoute.mode = kRouteEmpty;
+    PrimaryRoute.loadPending = 0;
+    EtaTargetWaypoint = -1;
+    SelectedWaypoint = -1;
+    return true;
+}
+
+int IRouteOperations::FindNextStopWaypoint() {
+    ActiveWaypoint = std::clamp(ActiveWaypoint, 0, MaxWaypoints - 1);
+    PrimaryRoute.count = std::min(PrimaryRoute.count, MaxWaypoints - 1);
+    const int last = std::max(PrimaryRoute.count - 1, 0);
+    for (int i = ActiveWaypoint; i < PrimaryRoute.count; ++i) {
+        if (PrimaryRoute.wp[i].stopTime > 0) return i;
+    }
+    return last;
+}
+
+void IRouteOperations::AddSymbolMark(EnginePosition position, int symbol, int colour) {
+    IMarinerStore& store = MarinerStore();
+    MarinerObjectHeader header{};
+    header.type = kObjectSymbol;
+    header.id = store.AllocateObjectId(kObjectSymbol);
+    if (header.id == 0) {
+        platform::Trace("<IRouteOperations::AddSymbolMark> No object id: the mark is not stored");
+        return;
+    }
+    header.startLat = header.endLat = StoreUnitsFromEngine(position.lat);
+    header.startLon = header.endLon = StoreUnitsFromEngine(position.lon);
+    header.time = static_cast<std::uint32_t>(std::time(nullptr));
+    header.colour = static_cast<std::uint16_t>(colour);
+    header.count = static_cast<std::uint16_t>(symbol);
+    if (store.AddHeader(header) != IMarinerStore::AddResult::Added) {
+        platform::Trace("<IRouteOperations::AddSymbolMark> The store refused the mark");
+    }
+}
+
+void IRouteOperations::AddEditPoint(EnginePosition position, int, int) {
+    MarinerObjectPoint point{};
+    point.id = EditedLineId;
+    point.number = static_cast<std::uint16_t>(EditPointCount + 1);
+    point.lat = StoreUnitsFromEngine(position.lat);
+    point.lon = StoreUnitsFromEngine(position.lon);
+    point.time = static_cast<std::uint32_t>(std::time(nullptr));
+    if (EditedLineId != 0) MarinerStore().WritePoint(point);
+}
+
+void IRouteOperations::CheckRoute() {}
+
+bool IRouteOperations::RecalculateRoute(bool) { return CurrentRoute != nullptr && CurrentRoute->count > 0; }
+
+void IRouteOperations::ClearRouteTable() {}
+void IRouteOperations::ApplyChartDisplaySettings() {}
+bool IRouteOperations::WriteRoutePrintout() { return false; }
+void IRouteOperations::RefreshWeatherRoute() {}
+void IRouteOperations::ResendRouteSentences() {}
+void IRouteOperations::UpdateDataCopyPanel() {}
+
+void IRouteOperations::SelectionWindowOk(bool) {
+    // No list to choose from: the list closes without a choice.
+    if (CurrentRoute != nullptr && ObjectSelectMode == kSelectRoute) {
+        CurrentRoute->loadPending = 0;
+        CurrentRoute->id = RestoreRouteId;
+        CurrentRoute->mode = RestoreRouteId != 0 ? kRouteReady : kRouteEmpty;
+    }
+    ObjectSelectMode = kSelectNone;
+    EditingActive = false;
+    if (Form1 != nullptr) {
+        for (const char* name : {"btnPickRt", "btnAddRt", "btnDelRt"}) Form1->ReleaseButton(name);
+    }
+    if (DbObj != nullptr) DbObj->hide();
+}
+
+void IRouteOperations::ShowObjectInfo(const MarinerObjectHeader&) {
+    if (QueryDlg != nullptr) QueryDlg->show();
+}
+
+void IRouteOperations::LaunchPartnerRouteProgram() {
+    platform::Trace("<IRouteOperations::LaunchPartnerRouteProgram> No partner route program configured");
+}
+
+namespace {
+IRouteOperations plainOperations;
+std::unique_ptr<IRouteOperations> installedOperations;
+}  // namespace
+
+IRouteOperations& RouteOperations() { return installedOperations ? *installedOperations : plainOperations; }
+
+std::unique_ptr<IRouteOperations> SetRouteOperations(std::unique_ptr<IRouteOperations> operations) {
+    std::swap(operations, installedOperations);
+    return operations;
+}
