@@ -500,6 +500,10 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
 
 std::int32_t MapView::GetParameter(std::int8_t number) const {
     std::lock_guard lock(sceneLock_);
+    return ParameterLocked(number);
+}
+
+std::int32_t MapView::ParameterLocked(std::int8_t number) const {
     for (const auto& [n, v] : parameters_)
         if (n == number) return v;
     return 0;
@@ -594,11 +598,15 @@ bool NonZero(const MapViewValue& value) {
 
 HRESULT MapView::SetProperty(std::int32_t number, const MapViewValue& value) {
     std::lock_guard lock(sceneLock_);
+    SetPropertyLocked(number, value);
+    return S_OK;
+}
+
+void MapView::SetPropertyLocked(std::int32_t number, const MapViewValue& value) {
     if (number == drawprop::kShowText) textSwitch_ = NonZero(value);
     for (auto& [n, v] : properties_)
-        if (n == number) return v = value, S_OK;
+        if (n == number) return void(v = value);
     properties_.emplace_back(number, value);
-    return S_OK;
 }
 
 HRESULT MapView::GetProperty(std::int32_t number, MapViewValue* out) const {
@@ -618,19 +626,9 @@ void MapView::SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag) {
     ::SetViewingGroupFlag(viewingGroups_, classCode, flag);
 }
 
-FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
-    // A stop abandons the query at once, so the stop never waits for a long pass.
-    if (drawer_.stopping) return FilterAnswer::Stop;
+FilterAnswer FilterByDisplaySetting(const DisplaySettingObject* setting, bool ownFilter, std::int32_t group,
+                                    const ChartObject& object) {
     FilterAnswer answer = FilterAnswer::Draw;
-    std::shared_ptr<DisplaySettingObject> setting;
-    bool ownFilter = false;
-    std::int32_t group = 0;
-    {
-        std::lock_guard lock(sceneLock_);
-        setting = displaySetting_;
-        ownFilter = ownClassFilter_;
-        if (ownFilter) group = GetViewingGroupFlag(viewingGroups_, object.classCode);
-    }
     // The named setting in force answers (none, the full display: every class).
     if (setting && !setting->IsDisplayed(object)) answer = FilterAnswer::Skip;
     if (ownFilter) {
@@ -640,6 +638,31 @@ FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& obje
             answer = FilterAnswer::Skip;
     }
     return answer;
+}
+
+FilterAnswer MapViewStateFilter::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
+    const std::int32_t group = state_.ownClassFilter ? GetViewingGroupFlag(state_.viewingGroups, object.classCode) : 0;
+    return FilterByDisplaySetting(state_.displaySetting.get(), state_.ownClassFilter, group, object);
+}
+
+FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
+    // A stop abandons the query at once, so the stop never waits for a long pass.
+    if (drawer_.stopping) return FilterAnswer::Stop;
+    std::shared_ptr<DisplaySettingObject> setting;
+    bool ownFilter = false;
+    std::int32_t group = 0;
+    {
+        std::lock_guard lock(sceneLock_);
+        setting = displaySetting_;
+        ownFilter = ownClassFilter_;
+        if (ownFilter) group = GetViewingGroupFlag(viewingGroups_, object.classCode);
+    }
+    return FilterByDisplaySetting(setting.get(), ownFilter, group, object);
+}
+
+void TraceToHost(const MapViewState& state, const std::string& text, std::int32_t value1) {
+    platform::Trace(text);
+    if (state.callback) state.callback(viewevent::kTrace, value1, 0, 0, text);
 }
 
 // ---------------------------------------------------------------------------------
@@ -686,8 +709,8 @@ void MapView::SetDisplayDate(const QDateTime& local, const QDateTime& utc) {
         std::lock_guard lock(sceneLock_);
         displayDateLocal_ = OleDateOf(local);
         displayDateUtc_ = OleDateOf(utc);
-        SetProperty(drawprop::kDisplayDateLocal, displayDateLocal_);
-        SetProperty(drawprop::kDisplayDateUtc, displayDateUtc_);
+        SetPropertyLocked(drawprop::kDisplayDateLocal, displayDateLocal_);
+        SetPropertyLocked(drawprop::kDisplayDateUtc, displayDateUtc_);
     }
     BeginUpdate();
     EndUpdate(false);

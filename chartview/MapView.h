@@ -50,26 +50,6 @@ class MapManager;
 struct TMapLightDisplay;
 struct TMapLegendData;
 
-// One scale level found at a position.
-struct TMapViewScaleLevel {
-    std::int32_t level = 0;
-    std::uint32_t compilationScale = 0;  // 1:n
-    bool official = false;
-    bool worldDatabase = false;  // "World" or "Professional+"
-    bool primar = false;         // "JeppesenPRIMAR"
-    bool hidden = false;         // only while the list is built
-};
-
-// The engine objects of one drawing thread (the GUI thread's or the background
-// thread's): draw object, projection, viewport and the engine scene being drawn.
-struct MapDrawContext {
-    chartengine::DrawObjectPtr drawObject;
-    std::shared_ptr<chartengine::ProjectionObject> projection;
-    std::shared_ptr<chartengine::ViewportObject> viewport;
-    std::shared_ptr<chartengine::EngineSceneObject> engineScene;
-    QRect rect;  // logical area of the pass
-};
-
 class MapView : public chartengine::TGeoProjectionInit, public chartengine::QueryFilter, public IManagedView {
 public:
     MapView();
@@ -99,6 +79,10 @@ public:
     int ReleaseSymbolizations() override;
 
     // --- view state and conversions ----------------------------------------------
+    // A copy of what a drawing pass or a search works from, taken under the scene lock
+    // and the view-state lock at once (any thread; the searches of
+    // chartview/MapViewSearches.h run over it).
+    MapViewState TakeState() const;
     // Scale 0.0: the compilation scale at the centre; the largest double: the scale of
     // the best scale level at the centre. Clamped to [1, 500 000 000]. Returns 0.
     int SetView(double scale, std::int32_t lon, std::int32_t lat, double rotation, std::uint32_t secondScale);
@@ -148,6 +132,12 @@ public:
     // query was made. `logical` is the area in logical pixels of `context`'s projection.
     HRESULT createQueries(TMapViewQueries& list, const QRect& logical, MapDrawContext& context, int kind,
                           bool* mixedScales);
+    // The same over a state taken before (TakeState): reads its databases, not the live
+    // list. A pass (kind 0) also refreshes the scale levels at the centre.
+    // With `failure`, a failed ordering of the queries is described there instead of
+    // being traced.
+    HRESULT createQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
+                          MapDrawContext& context, int kind, bool* mixedScales, std::string* failure = nullptr);
     HRESULT PrepareQuery(chartengine::ChartQuery& query, const geodesy::GeoRect& cover, std::uint32_t lower,
                          std::uint32_t display, std::int64_t second, std::uint32_t band, int flags, bool lights,
                          bool threeD);
@@ -371,8 +361,6 @@ protected:
 
 private:
     bool Ready() const { return manager_ && initialized_ && configured_; }
-    // The GUI thread's projection, rotation and client size as one transform.
-    chartengine::ViewTransform CanvasTransform() const;
     chartengine::DatasetPtr FindDataset(const chartengine::Guid& guid) const;
     // The regions the pass drew of each dataset; false when an engine object of the pass
     // is missing or nothing was drawn.
@@ -385,12 +373,9 @@ private:
     chartengine::TGeoProjectionInit StateSnapshot(double* rotation) const;
     void StoreState(const chartengine::TGeoProjectionInit& t);
     void SyncCanvasProjection();
-    // SearchObjects without its exception border.
+    // SearchObjects without its exception border, over one state taken at its start.
     HRESULT SearchVisibleObjects(geodesy::UnitPoint position, int radius, std::vector<goGUID>* list,
                                  TMapTidePick* tide);
-    // A copy of what a drawing pass or a search works from, taken under the scene lock
-    // and the view-state lock at once (any thread).
-    MapViewState TakeState() const;
     // The datasets of a database at a position, at every scale (none when it has none).
     static std::vector<chartengine::DatasetPtr> DatasetsAtPosition(const TMapViewDatabase& entry,
                                                                    const geodesy::UnitPoint& p);
@@ -398,11 +383,22 @@ private:
     // there is none or it is the current one.
     std::uint32_t ZoomToScale(std::uint32_t target);
     std::string PreferredDatabaseName() const;
+    // SetProperty and GetParameter for a caller that holds the scene lock.
+    void SetPropertyLocked(std::int32_t number, const MapViewValue& value);
+    std::int32_t ParameterLocked(std::int8_t number) const;
 
     void BK_Body();
     // Swaps a finished back scene in; `invalidations` is the count the pass started at.
     void CompleteBackgroundScene(QSize client, std::uint64_t invalidations);
-    void BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene);
+    // The traces of a pass, kept to be sent once the front-scene lock is left.
+    using PassTraces = std::vector<std::pair<std::string, std::int32_t>>;
+    // Draws one pass over a state of its own (TakePassState); with `traces` the pass's
+    // traces are kept there instead of being sent at once.
+    void BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene,
+                        PassTraces* traces = nullptr);
+    // TakeState without the front scene (a pass draws a scene of its own); takes no
+    // front-scene lock.
+    MapViewState TakePassState() const;
     void DrawBaseLayer(QPainter& painter, QSize client, const MapViewState& state);
     // ColourTable with the view-state lock held.
     chartengine::ColourTable ColourTableLocked() const;
@@ -410,8 +406,10 @@ private:
     void ComposeAndBlit(QPainter& target, const QImage& scene, const chartengine::EngineSceneObject* engineScene);
     void DrawDatasetHighlight(QPainter& painter, const chartengine::EngineSceneObject* engineScene);
     QColor BackgroundColour() const;
-    void ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld,
-                            const geodesy::UnitPoint& position) const;
+    // The scale levels of the databases at a position (the caller checks that the
+    // view is ready).
+    static void ComputeScaleLevels(const std::vector<TMapViewDatabase>& databases, std::vector<TMapViewScaleLevel>* out,
+                                   bool leaveOutWorld, const geodesy::UnitPoint& position);
     // Releases the highlighted dangers; refreshes when there were any.
     void ClearHighlights();
 
@@ -475,10 +473,14 @@ private:
     //   the radar drawing lock (IRadarOverlay::DrawingLock)
     //   -> the front-scene lock (drawer_.frontLock) -> sceneLock_ -> stateLock_;
     // scaleBandLock_ and lookAheadResultsLock_ are leaves: nothing else is taken while
-    // either is held. The front-scene and scene locks are re-entrant: the host callback
-    // runs under the front-scene lock and may ask for the picture, and a query's object
-    // filter (Filter) takes the scene lock while createQueries holds it.
-    mutable std::recursive_mutex sceneLock_;  // query lists, composition, underlay, database lists, properties
+    // either is held. None is re-entrant: code that holds a lock calls the *Locked
+    // variants (SetPropertyLocked, ParameterLocked), the queries and searches read a
+    // state taken before (TakeState, TakePassState), and no host callback runs under a
+    // view lock: the traces of a synchronous pass are sent after it, the picture is
+    // reported after the swap. The radar manager is called under the front-scene lock
+    // (CaptureOverlayLayer, DrawEchoes) with the picture itself and must not call the
+    // view back.
+    mutable std::mutex sceneLock_;  // query lists, composition, underlay, database lists, properties
     // The view state the drawing thread reads (projection parameters, rotation,
     // palette, database count); innermost.
     mutable std::mutex stateLock_;

@@ -46,8 +46,8 @@ public:
     std::atomic<bool> busy{false};
     std::atomic<bool> stopping{false};
 
-    // Guarded by frontLock (re-entrant: the host callback runs under it and may ask
-    // for the picture). `back` and `base` belong to the drawing pass.
+    // Guarded by frontLock (see the lock order in MapView.h). `back` and `base` belong
+    // to the drawing pass.
     Scene front, back, base;
     // How often EndUpdate invalidated the front scene; guarded by frontLock. A pass
     // notes it before it copies the view state: when it changed by the pass's end, the
@@ -55,7 +55,7 @@ public:
     std::uint64_t invalidations = 0;
     // Published while the thread draws; guarded by frontLock.
     chartengine::DrawObjectPtr drawObject;
-    mutable std::recursive_mutex frontLock;
+    mutable std::mutex frontLock;
 
 private:
     std::thread thread_;

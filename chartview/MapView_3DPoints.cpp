@@ -5,8 +5,10 @@
 
 #include "chartview/MapView.h"
 #include "chartview/MapViewFilters.h"
+#include "chartview/MapViewSearches.h"
 
 using namespace chartengine;
+using geodesy::UnitPoint;
 
 namespace {
 
@@ -66,79 +68,88 @@ FilterAnswer MapView3DFilter::Filter(const Dataset&, const ChartObject& object) 
     }
 }
 
-int MapView::Get3DPoints(float obstructionDepth, float depthFactor, std::list<TMap3DPoint>* points,
-                         bool absolutePositions) {
-    if (!points) return 0;
-    points->clear();
-    if (!window_ || !drawContext_.projection || !drawContext_.viewport) return 0;
-    try {
-        geodesy::GeoRect visible;
-        if (!VisibleGeoRect(&visible)) return 0;
-        const QRect logical = ClientCentreRect(QRect(QPoint(0, 0), window_->ClientSize()), nullptr);
-        MapDrawContext context = drawContext_;
-        TMapViewQueries list;
-        createQueries(list, logical, context, 2, nullptr);
+std::optional<std::list<TMap3DPoint>> Find3DPointsIn(const MapViewState& state, float obstructionDepth,
+                                                     float depthFactor, bool absolutePositions) {
+    if (!state.canvas.windowed || !state.canvas.projected) return std::nullopt;
+    geodesy::GeoRect visible;
+    if (!state.canvas.VisibleGeoRect(&visible)) return std::nullopt;
+    std::list<TMap3DPoint> points;
+    const QRect logical = MapView::ClientCentreRect(QRect(QPoint(0, 0), state.canvas.client), nullptr);
+    GeoProjection projection;
+    projection.SetParameters(state.canvas.parameters);
+    MapViewStateFilter stateFilter(state);
+    TMapViewQueries list;
+    CreateStateQueries(state, list, logical, projection, 2, &stateFilter, nullptr);
 
-        const std::vector<TMapViewSymb> symbolizations = TakeState().symbolizations;
-        const Guid vendor = *GuidFromString(kS57ProductFamilyGuid);
-        const double cosSouth = std::cos(geodesy::UnitsToDegrees(visible.south) * M_PI / 180.0);
-        MapView3DFilter filter;
-        // An object seen through two overlapping queries or datasets counts once.
-        std::set<std::pair<const Dataset*, std::uint32_t>> seen;
+    const Guid vendor = *GuidFromString(kS57ProductFamilyGuid);
+    const double cosSouth = std::cos(geodesy::UnitsToDegrees(visible.south) * M_PI / 180.0);
+    MapView3DFilter filter;
+    // An object seen through two overlapping queries or datasets counts once.
+    std::set<std::pair<const Dataset*, std::uint32_t>> seen;
 
-        auto add = [&](UnitPoint p, double z) {
-            if (!RectContains(visible, p)) return;
-            TMap3DPoint point;
-            if (absolutePositions) {
-                point.x = p.lon;
-                point.y = p.lat;
-            } else {
-                point.x = static_cast<std::int32_t>((static_cast<double>(p.lon) - visible.west) * cosSouth);
-                point.y = static_cast<std::int32_t>(static_cast<std::int64_t>(p.lat) - visible.south);
-            }
-            point.z = z;
-            QPoint pixel;
-            if (PositionToPixel(p, &pixel)) {
-                point.pixelX = pixel.x();
-                point.pixelY = pixel.y();
-            }
-            points->push_back(point);
-        };
+    auto add = [&](UnitPoint p, double z) {
+        if (!RectContains(visible, p)) return;
+        TMap3DPoint point;
+        if (absolutePositions) {
+            point.x = p.lon;
+            point.y = p.lat;
+        } else {
+            point.x = static_cast<std::int32_t>((static_cast<double>(p.lon) - visible.west) * cosSouth);
+            point.y = static_cast<std::int32_t>(static_cast<std::int64_t>(p.lat) - visible.south);
+        }
+        point.z = z;
+        QPoint pixel;
+        if (state.canvas.PositionToPixel(p, &pixel)) {
+            point.pixelX = pixel.x();
+            point.pixelY = pixel.y();
+        }
+        points.push_back(point);
+    };
 
-        for (const auto& entry : list.Entries()) {
-            if (entry->databaseGuid != vendor) continue;
-            bool hasSymbolization = false;
-            for (const TMapViewSymb& s : symbolizations)
-                hasSymbolization |= s.databaseGuid == vendor && s.symbolization;
-            if (!hasSymbolization) continue;
-            for (const ChartQueryPtr& q : entry->queries) {
-                if (!q) continue;
-                q->SetFilter(&filter);
-                if (q->Datasets().empty() && FAILED(q->Execute())) continue;
-                for (const DatasetPtr& dataset : q->Datasets()) {
-                    if (!dataset) continue;
-                    for (std::uint32_t index : dataset->ObjectsIn(visible)) {
-                        const ChartObject& o = dataset->objects[index];
-                        if (filter.Filter(*dataset, o) != FilterAnswer::Draw) continue;
-                        if (!seen.insert({dataset.get(), o.id}).second) continue;
-                        if (o.classCode == kSOUNDG) {
-                            if (!std::isnan(o.depth) && !o.vertices.empty())
-                                add(o.vertices.front(), -o.depth * depthFactor);
-                            continue;
-                        }
-                        const std::optional<double> depth = DepthValue(o, obstructionDepth);
-                        if (!depth) continue;
-                        const double z = *depth * depthFactor;
-                        if (o.primitive == Primitive::Point) {
-                            if (!o.vertices.empty()) add(o.vertices.front(), z);
-                        } else {
-                            for (const UnitPoint& p : o.vertices) add(p, z);
-                        }
+    bool hasSymbolization = false;
+    for (const TMapViewSymb& s : state.symbolizations) hasSymbolization |= s.databaseGuid == vendor && s.symbolization;
+    for (const auto& entry : list.Entries()) {
+        if (entry->databaseGuid != vendor || !hasSymbolization) continue;
+        for (const ChartQueryPtr& q : entry->queries) {
+            if (!q) continue;
+            q->SetFilter(&filter);
+            if (q->Datasets().empty() && FAILED(q->Execute())) continue;
+            for (const DatasetPtr& dataset : q->Datasets()) {
+                if (!dataset) continue;
+                for (std::uint32_t index : dataset->ObjectsIn(visible)) {
+                    const ChartObject& o = dataset->objects[index];
+                    if (filter.Filter(*dataset, o) != FilterAnswer::Draw) continue;
+                    if (!seen.insert({dataset.get(), o.id}).second) continue;
+                    if (o.classCode == kSOUNDG) {
+                        if (!std::isnan(o.depth) && !o.vertices.empty())
+                            add(o.vertices.front(), -o.depth * depthFactor);
+                        continue;
+                    }
+                    const std::optional<double> depth = DepthValue(o, obstructionDepth);
+                    if (!depth) continue;
+                    const double z = *depth * depthFactor;
+                    if (o.primitive == Primitive::Point) {
+                        if (!o.vertices.empty()) add(o.vertices.front(), z);
+                    } else {
+                        for (const UnitPoint& p : o.vertices) add(p, z);
                     }
                 }
             }
         }
-        ReleaseQueries(list, false);
+    }
+    list.ReleaseAll();
+    return points;
+}
+
+int MapView::Get3DPoints(float obstructionDepth, float depthFactor, std::list<TMap3DPoint>* points,
+                         bool absolutePositions) {
+    if (!points) return 0;
+    points->clear();
+    try {
+        std::optional<std::list<TMap3DPoint>> found =
+            Find3DPointsIn(TakeState(), obstructionDepth, depthFactor, absolutePositions);
+        if (!found) return 0;
+        *points = std::move(*found);
         return 1;
     } catch (const std::exception& e) {
         // Called by the host: nothing the search throws leaves here.

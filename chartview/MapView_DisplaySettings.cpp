@@ -42,8 +42,8 @@ void MapView::ApplyDisplaySettings(const TMapViewDisplaySettings& settings) {
     }
     {
         std::lock_guard lock(sceneLock_);  // the two dates as one
-        SetProperty(drawprop::kDisplayDateLocal, displayDateLocal_);
-        SetProperty(drawprop::kDisplayDateUtc, displayDateUtc_);
+        SetPropertyLocked(drawprop::kDisplayDateLocal, displayDateLocal_);
+        SetPropertyLocked(drawprop::kDisplayDateUtc, displayDateUtc_);
     }
     for (int property : {69, 70, 71}) SetProperty(property, std::int32_t{0});
     SetProperty(drawprop::kPaletteMode, static_cast<std::int32_t>(enginePaletteMode_));

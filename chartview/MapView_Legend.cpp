@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include <QDate>
 
@@ -11,6 +12,7 @@
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
 #include "chartview/MapViewPropertyCodes.h"
+#include "chartview/MapViewSearches.h"
 #include "chartview/TMapLegendData.h"
 
 using namespace chartengine;
@@ -59,21 +61,123 @@ double OleDateFromText(const std::string& t) {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(d));
 }
 
-int MapView::GetLegendData(std::vector<TMapLegendData>* list, const UnitPoint* position) {
-    const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene();
-    if (!scene || !list) return 0;
-    list->clear();
-    for (const TMapViewDatabase& entry : Databases()) {
+namespace {
+
+// A drawing property of the state; none when it was never set.
+std::optional<MapViewValue> PropertyOf(const MapViewState& state, std::int32_t number) {
+    for (const auto& [n, v] : state.properties)
+        if (n == number) return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TMapLegendData> LegendTextsIn(const MapViewState& state, const ChartLegend& legend,
+                                            const Dataset& dataset, const UnitPoint* position) {
+    if (!state.ready) return std::nullopt;
+    const LegendValues values = legend.Values(dataset);
+    TMapLegendData record;
+    record.depthUnits = values.depthUnits;
+    record.heightUnits = values.heightUnits;
+    record.soundingDatum = values.soundingDatum;
+    record.verticalDatum = values.verticalDatum;
+    record.horizontalDatum = values.horizontalDatum;
+    record.editionDate = OleDateFromText(values.editionDate);
+    record.updateDate = OleDateFromText(values.updateDate);
+    record.editionNumber = values.editionNumber;
+    record.updateNumber = values.updateNumber;
+    record.datasetName = values.datasetName;
+    record.producer = values.producer;
+    record.compilationScale = values.compilationScale;
+    record.projection = values.projection;
+    if (const std::optional<MapViewValue> units = PropertyOf(state, drawprop::kDepthUnits)) {
+        bool present = false;
+        const double u = ToDouble(*units, &present);
+        if (present) record.depthUnits = u == 0 ? "Metres" : u == 1 ? "Feet" : "Fathoms";
+    }
+    const mapview::DatasetRecord r = mapview::RecordOf(dataset);
+    record.recordValue52 = r.value52;
+    record.recordValue20 = static_cast<std::int32_t>(r.scaleLevel);
+    record.recordValue572 = 0;
+
+    // Zone of confidence: at the position (own ship), else at the view centre, else
+    // anywhere in the uncovered part of the window.
+    const UnitPoint at = position ? *position : UnitPoint{state.projection.centreLon, state.projection.centreLat};
+    geodesy::GeoRect visible;
+    const bool haveVisible = state.canvas.VisibleGeoRect(&visible);
+    bool haveCoverage = false, haveZone = !record.quality.empty();
+    for (const ChartObject& o : dataset.objects) {
+        if (haveCoverage && haveZone) break;
+        if (!haveCoverage && (o.classCode == kCoverageClass || o.classCode == kCoverageClassOther)) {
+            record.coverageReference = chartdata::ObjectReference(dataset, o);
+            haveCoverage = true;
+        } else if (!haveZone && o.classCode == kQualityClass) {
+            const std::optional<int> zone = AttributeInt(o, kCatzoc);
+            if (!zone || *zone < 1 || *zone > 6) continue;
+            const std::string name = kZoneNames[*zone - 1];
+            if (AreaCovers(o, at)) {
+                record.quality =
+                    (position ? "Vessel in zone of confidence " : "Map centered in zone of confidence ") + name;
+                haveZone = true;
+            } else if (haveVisible && RectsIntersect(o.bounds, visible)) {
+                record.quality = "zone of confidence " + name;
+                haveZone = true;
+            }
+        }
+    }
+    record.official = mapview::IsOfficial(r);
+    const std::shared_ptr<EngineSceneObject>& scene = state.frontScene;
+    QPoint pixel;
+    if (scene && state.canvas.PositionToPixel(at, &pixel)) {
+        const std::optional<EngineScene::DrawnDataset> drawn = scene->Scene().DrawnAt(pixel);
+        record.atPosition = drawn && drawn->dataset == dataset.guid;
+    }
+    const std::optional<double> contour = scene ? scene->Scene().SafetyContourUsed() : std::nullopt;
+    record.safetyContour = contour && *contour != std::numeric_limits<double>::max() ? *contour : -1.0;
+    if (const std::optional<MapViewValue> depth = PropertyOf(state, drawprop::kSafetyDepth)) {
+        bool present = false;
+        const double d = ToDouble(*depth, &present);
+        record.safetyDepth = present && d != std::numeric_limits<double>::max() ? d : -1.0;
+    }
+    return record;
+}
+
+std::optional<std::vector<TMapLegendData>> LegendDataIn(const MapViewState& state, const ChartLegend& legend,
+                                                        const UnitPoint* position) {
+    if (!state.frontScene) return std::nullopt;
+    std::vector<TMapLegendData> list;
+    for (const TMapViewDatabase& entry : state.databases) {
         const ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
         if (!view) continue;
-        for (const Guid& guid : scene->Scene().DatasetsDrawn(view->guid)) {
+        for (const Guid& guid : state.frontScene->Scene().DatasetsDrawn(view->guid)) {
             const DatasetPtr dataset = chartdata::FindDatasetPtr(view, guid);
             if (!dataset) continue;
             const std::int32_t set = mapview::RecordOf(*dataset).setNumber;
             if (set != 0 && set != 189) continue;
-            TMapLegendData record;
-            if (GetLegendTexts(&record, *dataset, position)) list->push_back(std::move(record));
+            if (std::optional<TMapLegendData> record = LegendTextsIn(state, legend, *dataset, position))
+                list.push_back(std::move(*record));
         }
+    }
+    return list;
+}
+
+int MapView::GetLegendData(std::vector<TMapLegendData>* list, const UnitPoint* position) {
+    if (!list) return 0;
+    const MapViewState state = TakeState();
+    if (!state.frontScene) return 0;
+    list->clear();
+    const std::shared_ptr<ChartLegend> legend = manager_ ? manager_->Legend() : nullptr;
+    if (!legend) return 1;
+    try {
+        if (std::optional<std::vector<TMapLegendData>> found = LegendDataIn(state, *legend, position))
+            *list = std::move(*found);
+    } catch (const std::exception& e) {
+        // Called by the host: nothing the legend throws leaves here.
+        Log(std::string("<MapView::GetLegendData> Exception: ") + e.what());
+        list->clear();
+    } catch (...) {
+        Log("<MapView::GetLegendData> Exception");
+        list->clear();
     }
     return 1;
 }
@@ -81,78 +185,11 @@ int MapView::GetLegendData(std::vector<TMapLegendData>* list, const UnitPoint* p
 bool MapView::GetLegendTexts(TMapLegendData* record, const Dataset& dataset, const UnitPoint* position) {
     if (!record) return false;
     try {
-        if (!manager_ || !initialized_ || !configured_ || !projection_) return false;
-        const std::shared_ptr<ChartLegend> legend = manager_->Legend();
+        const std::shared_ptr<ChartLegend> legend = manager_ ? manager_->Legend() : nullptr;
         if (!legend) return false;
-        const LegendValues values = legend->Values(dataset);
-        *record = TMapLegendData();
-        record->depthUnits = values.depthUnits;
-        record->heightUnits = values.heightUnits;
-        record->soundingDatum = values.soundingDatum;
-        record->verticalDatum = values.verticalDatum;
-        record->horizontalDatum = values.horizontalDatum;
-        record->editionDate = OleDateFromText(values.editionDate);
-        record->updateDate = OleDateFromText(values.updateDate);
-        record->editionNumber = values.editionNumber;
-        record->updateNumber = values.updateNumber;
-        record->datasetName = values.datasetName;
-        record->producer = values.producer;
-        record->compilationScale = values.compilationScale;
-        record->projection = values.projection;
-        MapViewValue units;
-        if (GetProperty(drawprop::kDepthUnits, &units) == S_OK) {
-            bool present = false;
-            const double u = ToDouble(units, &present);
-            if (present) record->depthUnits = u == 0 ? "Metres" : u == 1 ? "Feet" : "Fathoms";
-        }
-        const mapview::DatasetRecord r = mapview::RecordOf(dataset);
-        record->recordValue52 = r.value52;
-        record->recordValue20 = static_cast<std::int32_t>(r.scaleLevel);
-        record->recordValue572 = 0;
-
-        // Zone of confidence: at the position (own ship), else at the view centre, else
-        // anywhere in the uncovered part of the window.
-        double s = 0, rotation = 0;
-        std::int32_t lon = 0, lat = 0;
-        GetView(&s, &lon, &lat, &rotation, nullptr);
-        const UnitPoint at = position ? *position : UnitPoint{lon, lat};
-        geodesy::GeoRect visible;
-        const bool haveVisible = VisibleGeoRect(&visible) != 0;
-        bool haveCoverage = false, haveZone = !record->quality.empty();
-        for (const ChartObject& o : dataset.objects) {
-            if (haveCoverage && haveZone) break;
-            if (!haveCoverage && (o.classCode == kCoverageClass || o.classCode == kCoverageClassOther)) {
-                record->coverageReference = chartdata::ObjectReference(dataset, o);
-                haveCoverage = true;
-            } else if (!haveZone && o.classCode == kQualityClass) {
-                const std::optional<int> zone = AttributeInt(o, kCatzoc);
-                if (!zone || *zone < 1 || *zone > 6) continue;
-                const std::string name = kZoneNames[*zone - 1];
-                if (AreaCovers(o, at)) {
-                    record->quality =
-                        (position ? "Vessel in zone of confidence " : "Map centered in zone of confidence ") + name;
-                    haveZone = true;
-                } else if (haveVisible && RectsIntersect(o.bounds, visible)) {
-                    record->quality = "zone of confidence " + name;
-                    haveZone = true;
-                }
-            }
-        }
-        record->official = mapview::IsOfficial(r);
-        const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene();
-        QPoint pixel;
-        if (scene && PositionToPixel(at, &pixel)) {
-            const std::optional<EngineScene::DrawnDataset> drawn = scene->Scene().DrawnAt(pixel);
-            record->atPosition = drawn && drawn->dataset == dataset.guid;
-        }
-        const std::optional<double> contour = scene ? scene->Scene().SafetyContourUsed() : std::nullopt;
-        record->safetyContour = contour && *contour != std::numeric_limits<double>::max() ? *contour : -1.0;
-        MapViewValue depth;
-        if (GetProperty(drawprop::kSafetyDepth, &depth) == S_OK) {
-            bool present = false;
-            const double d = ToDouble(depth, &present);
-            record->safetyDepth = present && d != std::numeric_limits<double>::max() ? d : -1.0;
-        }
+        const std::optional<TMapLegendData> found = LegendTextsIn(TakeState(), *legend, dataset, position);
+        if (!found) return false;
+        *record = *found;
         return true;
     } catch (const std::exception& e) {
         // Called by the host: nothing the legend throws leaves here.

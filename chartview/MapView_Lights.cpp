@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "chartview/MapView.h"
+#include "chartview/MapViewSearches.h"
 #include "chartview/TMapLightDisplay.h"
 #include "platform/chartengine/Picking.h"
 #include "platform/chartengine/S57Dictionary.h"
@@ -154,156 +155,164 @@ TMapLightDisplay CodeLightDisplay(const TMapLightSector& l) {
     return d;
 }
 
+std::optional<FoundLights> FindLightsIn(const MapViewState& state, float areaFactor) {
+    if (!state.canvas.windowed || !state.symbolized || !state.canvas.projected) return std::nullopt;
+    const ViewTransform transform = state.canvas.Transform();
+    const int w = transform.Width(), h = transform.Height();
+    if (w <= 0 || h <= 0) return std::nullopt;
+    FoundLights result;
+    std::vector<UnitPoint>& namePositions = result.namePositions;
+    namePositions.assign(kMaxLightRecords, UnitPoint{});
+    int nameCount = 0;
+    UnitPoint lastName{0, 0};
+    QRectF search(0, 0, w, h);
+    geodesy::GeoRect testArea;
+    bool testing = false;
+    if (areaFactor != 1.0f && state.canvas.VisibleGeoRect(&testArea)) testing = true;
+
+    if (areaFactor != 1.0f && state.ownShipKnown) {
+        // Stretch the window diagonal that points across the ship's side of the view.
+        const UnitPoint centre{state.projection.centreLon, state.projection.centreLat};
+        const double bearing =
+            geodesy::GreatCircleInverse(geodesy::FromUnits(centre), geodesy::FromUnits(state.ownShip)).courseDeg;
+        const bool rising = (bearing >= 0 && bearing < 90) || (bearing >= 180 && bearing < 270);
+        const QPointF a = rising ? QPointF(0, h) : QPointF(w, h);
+        const QPointF b = rising ? QPointF(w, 0) : QPointF(0, 0);
+        const geodesy::LatLon p1 = geodesy::FromUnits(transform.WindowToPosition(a));
+        const geodesy::LatLon p2 = geodesy::FromUnits(transform.WindowToPosition(b));
+        const geodesy::Inverse forward = geodesy::GreatCircleInverse(p1, p2);
+        const geodesy::Inverse backward = geodesy::GreatCircleInverse(p2, p1);
+        const double e = (forward.distanceNm * areaFactor - forward.distanceNm) / 2.0;
+        const QPointF q1 =
+            transform.PositionToWindow(geodesy::ToUnits(geodesy::GreatCircleDirect(p1, backward.courseDeg, e)));
+        const QPointF q2 =
+            transform.PositionToWindow(geodesy::ToUnits(geodesy::GreatCircleDirect(p2, forward.courseDeg, e)));
+        search = QRectF(q1, q2).normalized();
+    }
+
+    const QRect logical(QPoint(static_cast<int>(search.left()) - w / 2, h / 2 - static_cast<int>(search.bottom())),
+                        QPoint(static_cast<int>(search.right()) - w / 2, h / 2 - static_cast<int>(search.top())));
+    GeoProjection projection;
+    projection.SetParameters(state.canvas.parameters);
+    MapViewStateFilter filter(state);
+    TMapViewQueries list;
+    CreateStateQueries(state, list, logical, projection, 3, &filter, nullptr);
+    const DrawProperties properties = PassProperties(state, false);
+    std::vector<TMapLightSector> found;
+    int examined = 0;
+    bool full = false;
+    ForEachSymbolizedQueries(
+        list, state.symbolizations, true, [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
+            const std::vector<VisibleObject> objects = VisibleObjectsInRect(queries, transform, properties, search);
+            for (const VisibleObject& v : objects) {
+                if (++examined > kMaxLightObjectsExamined) break;
+                if (!found.empty() && found.size() % kMaxLightRecords == 0) {
+                    if (found.size() >= kMaxLightsCollected) {
+                        full = true;
+                        break;
+                    }
+                    found.reserve(found.size() + kMaxLightRecords);
+                }
+                const ChartObject& o = *v.object;
+                if (o.classCode != kLightsClass) continue;
+                TMapLightSector l;
+                if (o.primitive == Primitive::Point && !o.vertices.empty()) {
+                    const UnitPoint p = o.vertices.front();
+                    l.lon = p.lon;
+                    l.lat = p.lat;
+                    l.inArea = testing ? (testArea.Contains(p) ? 1 : 0) : 1;
+                    QPoint pixel;
+                    if (state.canvas.PositionToPixel(p, &pixel)) {
+                        l.pixelX = pixel.x();
+                        l.pixelY = pixel.y();
+                    }
+                }
+                if (nameCount < kMaxLightRecords && l.lon != lastName.lon && l.lat != lastName.lat) {
+                    std::optional<std::string> name = AttributeText(o, kObjnam);
+                    for (std::size_t k = 0; !name && k < o.masters.size(); ++k)
+                        if (const ChartObject* m = v.dataset->FindObject(o.masters[k]))
+                            name = AttributeText(*m, kObjnam);
+                    if (name) {
+                        lastName = {l.lon, l.lat};
+                        namePositions[static_cast<std::size_t>(nameCount)] = lastName;
+                        if (l.inArea) {
+                            result.names.push_back(*name);
+                            ++nameCount;
+                        }
+                    }
+                }
+                const std::vector<int> colours = AttributeList(o, kColour);
+                for (auto it = colours.rbegin(); it != colours.rend(); ++it)
+                    if (*it != 0) {
+                        l.colour = *it;
+                        break;
+                    }
+                if (const auto c = AttributeInt(o, kLitchr)) l.character = *c;
+                const std::vector<int> category = AttributeList(o, kCatlit);
+                if (!category.empty() && category.front() == 8) l.character = kFloodlightCharacter;
+                if (const auto x = AttributeDouble(o, kSectr1)) l.sector1 = *x;
+                if (const auto x = AttributeDouble(o, kSectr2)) l.sector2 = *x;
+                if (const auto x = AttributeDouble(o, kSigper)) l.period = *x;
+                if (const auto x = AttributeDouble(o, kValnmr)) l.range = *x;
+                if (const auto x = AttributeDouble(o, kHeight)) l.height = *x;
+                if (const auto t = AttributeText(o, kSiggrp)) {
+                    const std::int32_t g = SignalGroupNumber(*t);
+                    if (g != 0) l.group = g;
+                }
+                if (static_cast<int>(found.size()) < kMaxLightRecords || l.inArea) found.push_back(l);
+            }
+            return !full;
+        });
+    list.ReleaseAll();
+
+    const bool crowded = static_cast<int>(found.size()) >= kMaxLightRecords;
+    for (const TMapLightSector& l : found) {
+        if (static_cast<int>(result.lights.size()) >= kMaxLightRecords) break;
+        if (crowded && !l.inArea) continue;
+        if (l.character == kFloodlightCharacter) continue;
+        result.lights.push_back(CodeLightDisplay(l));
+    }
+    // Too many lights: no animation rather than an arbitrary part of them.
+    if (static_cast<int>(result.lights.size()) >= kMaxLightRecords) result.lights.clear();
+    if (nameCount >= kMaxLightRecords) {
+        nameCount = 0;
+        result.names.clear();
+    }
+    namePositions.resize(static_cast<std::size_t>(nameCount));
+    return result;
+}
+
 bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::vector<std::string>* names,
                         std::vector<UnitPoint>* namePositions, int* nameCount, float areaFactor) {
-    if (!lights || !count || !names || !namePositions || !nameCount || !window_) return false;
-    lights->clear();
-    lights->reserve(kMaxLightRecords);
-    *count = 0;
-    *nameCount = 0;
-    names->clear();
-    namePositions->assign(kMaxLightRecords, UnitPoint{});
-    UnitPoint lastName{0, 0};
-    if (!symbolization_ || !drawContext_.projection) return false;
-
+    if (!lights || !count || !names || !namePositions || !nameCount) return false;
+    auto clear = [&] {
+        lights->clear();
+        names->clear();
+        namePositions->clear();
+        *count = 0;
+        *nameCount = 0;
+    };
     try {
-        const ViewTransform transform = CanvasTransform();
-        const int w = transform.Width(), h = transform.Height();
-        if (w <= 0 || h <= 0) return false;
-        QRectF search(0, 0, w, h);
-        geodesy::GeoRect testArea;
-        bool testing = false;
-        if (areaFactor != 1.0f && VisibleGeoRect(&testArea)) testing = true;
-
-        if (areaFactor != 1.0f && ownShipKnown_) {
-            // Stretch the window diagonal that points across the ship's side of the view.
-            double s = 0, r = 0;
-            std::int32_t lon = 0, lat = 0;
-            GetView(&s, &lon, &lat, &r, nullptr);
-            const double bearing =
-                geodesy::GreatCircleInverse(geodesy::FromUnits({lon, lat}), geodesy::FromUnits(ownShip_)).courseDeg;
-            const bool rising = (bearing >= 0 && bearing < 90) || (bearing >= 180 && bearing < 270);
-            const QPointF a = rising ? QPointF(0, h) : QPointF(w, h);
-            const QPointF b = rising ? QPointF(w, 0) : QPointF(0, 0);
-            const geodesy::LatLon p1 = geodesy::FromUnits(transform.WindowToPosition(a));
-            const geodesy::LatLon p2 = geodesy::FromUnits(transform.WindowToPosition(b));
-            const geodesy::Inverse forward = geodesy::GreatCircleInverse(p1, p2);
-            const geodesy::Inverse backward = geodesy::GreatCircleInverse(p2, p1);
-            const double e = (forward.distanceNm * areaFactor - forward.distanceNm) / 2.0;
-            const QPointF q1 =
-                transform.PositionToWindow(geodesy::ToUnits(geodesy::GreatCircleDirect(p1, backward.courseDeg, e)));
-            const QPointF q2 =
-                transform.PositionToWindow(geodesy::ToUnits(geodesy::GreatCircleDirect(p2, forward.courseDeg, e)));
-            search = QRectF(q1, q2).normalized();
-        }
-
-        const QRect logical(QPoint(static_cast<int>(search.left()) - w / 2, h / 2 - static_cast<int>(search.bottom())),
-                            QPoint(static_cast<int>(search.right()) - w / 2, h / 2 - static_cast<int>(search.top())));
-        MapDrawContext context = drawContext_;
-        TMapViewQueries list;
-        createQueries(list, logical, context, 3, nullptr);
         const MapViewState state = TakeState();
-        const DrawProperties properties = PassProperties(state, false);
-        std::vector<TMapLightSector> found;
-        int examined = 0;
-        bool full = false;
-        ForEachSymbolizedQueries(
-            list, state.symbolizations, true, [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
-                const std::vector<VisibleObject> objects = VisibleObjectsInRect(queries, transform, properties, search);
-                for (const VisibleObject& v : objects) {
-                    if (++examined > kMaxLightObjectsExamined) break;
-                    if (!found.empty() && found.size() % kMaxLightRecords == 0) {
-                        if (found.size() >= kMaxLightsCollected) {
-                            full = true;
-                            break;
-                        }
-                        found.reserve(found.size() + kMaxLightRecords);
-                    }
-                    const ChartObject& o = *v.object;
-                    if (o.classCode != kLightsClass) continue;
-                    TMapLightSector l;
-                    if (o.primitive == Primitive::Point && !o.vertices.empty()) {
-                        const UnitPoint p = o.vertices.front();
-                        l.lon = p.lon;
-                        l.lat = p.lat;
-                        l.inArea = testing ? (testArea.Contains(p) ? 1 : 0) : 1;
-                        QPoint pixel;
-                        if (PositionToPixel(p, &pixel)) {
-                            l.pixelX = pixel.x();
-                            l.pixelY = pixel.y();
-                        }
-                    }
-                    if (*nameCount < kMaxLightRecords && l.lon != lastName.lon && l.lat != lastName.lat) {
-                        std::optional<std::string> name = AttributeText(o, kObjnam);
-                        for (std::size_t k = 0; !name && k < o.masters.size(); ++k)
-                            if (const ChartObject* m = v.dataset->FindObject(o.masters[k]))
-                                name = AttributeText(*m, kObjnam);
-                        if (name) {
-                            lastName = {l.lon, l.lat};
-                            (*namePositions)[static_cast<std::size_t>(*nameCount)] = lastName;
-                            if (l.inArea) {
-                                names->push_back(*name);
-                                ++*nameCount;
-                            }
-                        }
-                    }
-                    const std::vector<int> colours = AttributeList(o, kColour);
-                    for (auto it = colours.rbegin(); it != colours.rend(); ++it)
-                        if (*it != 0) {
-                            l.colour = *it;
-                            break;
-                        }
-                    if (const auto c = AttributeInt(o, kLitchr)) l.character = *c;
-                    const std::vector<int> category = AttributeList(o, kCatlit);
-                    if (!category.empty() && category.front() == 8) l.character = kFloodlightCharacter;
-                    if (const auto x = AttributeDouble(o, kSectr1)) l.sector1 = *x;
-                    if (const auto x = AttributeDouble(o, kSectr2)) l.sector2 = *x;
-                    if (const auto x = AttributeDouble(o, kSigper)) l.period = *x;
-                    if (const auto x = AttributeDouble(o, kValnmr)) l.range = *x;
-                    if (const auto x = AttributeDouble(o, kHeight)) l.height = *x;
-                    if (const auto t = AttributeText(o, kSiggrp)) {
-                        const std::int32_t g = SignalGroupNumber(*t);
-                        if (g != 0) l.group = g;
-                    }
-                    if (static_cast<int>(found.size()) < kMaxLightRecords || l.inArea) found.push_back(l);
-                }
-                return !full;
-            });
-        ReleaseQueries(list, false);
-
-        const bool crowded = static_cast<int>(found.size()) >= kMaxLightRecords;
-        for (const TMapLightSector& l : found) {
-            if (static_cast<int>(lights->size()) >= kMaxLightRecords) break;
-            if (crowded && !l.inArea) continue;
-            if (l.character == kFloodlightCharacter) continue;
-            lights->push_back(CodeLightDisplay(l));
-        }
+        if (!state.canvas.windowed) return false;
+        clear();
+        namePositions->assign(kMaxLightRecords, UnitPoint{});
+        std::optional<FoundLights> found = FindLightsIn(state, areaFactor);
+        if (!found) return false;
+        *lights = std::move(found->lights);
+        *names = std::move(found->names);
+        *namePositions = std::move(found->namePositions);
         *count = static_cast<int>(lights->size());
-        // Too many lights: no animation rather than an arbitrary part of them.
-        if (*count >= kMaxLightRecords) *count = 0;
-        if (*nameCount >= kMaxLightRecords) {
-            *nameCount = 0;
-            names->clear();
-        }
-        namePositions->resize(static_cast<std::size_t>(*nameCount));
-        if (*count == 0) lights->clear();
+        *nameCount = static_cast<int>(names->size());
         return true;
     } catch (const std::exception& e) {
         // Called by the host: nothing the search throws leaves here.
         Log(std::string("<MapView->GetLights> Exception: ") + e.what());
-        lights->clear();
-        names->clear();
-        namePositions->clear();
-        *count = 0;
-        *nameCount = 0;
+        clear();
         return false;
     } catch (...) {
         Log("<MapView->GetLights> Exception");
-        lights->clear();
-        names->clear();
-        namePositions->clear();
-        *count = 0;
-        *nameCount = 0;
+        clear();
         return false;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 
 #include "chartdata/GeoObjectLookup.h"
@@ -11,6 +12,7 @@
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
 #include "chartview/MapViewPropertyCodes.h"
+#include "chartview/MapViewSearches.h"
 #include "platform/chartengine/Picking.h"
 
 using namespace chartengine;
@@ -27,13 +29,67 @@ UnitPoint ExtentCentre(const GeoRect& r) {
 
 }  // namespace
 
-ViewTransform MapView::CanvasTransform() const {
-    std::lock_guard lock(stateLock_);
-    const QSize size = window_ ? window_->ClientSize() : QSize();
-    TGeoProjectionInit t{};
-    if (drawContext_.projection) t = drawContext_.projection->Projection().Parameters();
-    const double rotation = drawContext_.viewport ? drawContext_.viewport->Viewport().Rotation() : 0.0;
-    return ViewTransform(t, rotation, size.width(), size.height());
+namespace {
+
+enum class PickSearch { kImpossible, kNoQuery, kSearched };
+
+// Hands each object drawn within `radius` pixels of a position to `visit` (false
+// stops the search).
+PickSearch VisitPickedObjects(const MapViewState& state, UnitPoint position, int radius,
+                              const std::function<bool(const VisibleObject&)>& visit) {
+    if (!state.canvas.windowed || !state.symbolized || !state.canvas.projected) return PickSearch::kImpossible;
+    QPoint pixel;
+    if (!state.canvas.PositionToPixel(position, &pixel)) return PickSearch::kImpossible;
+    const ViewTransform transform = state.canvas.Transform();
+    const int w = transform.Width(), h = transform.Height();
+    const QRect logical(QPoint(pixel.x() - w / 2 - radius, h / 2 - pixel.y() - radius),
+                        QPoint(pixel.x() - w / 2 + radius, h / 2 - pixel.y() + radius));
+    GeoProjection projection;
+    projection.SetParameters(state.canvas.parameters);
+    MapViewStateFilter filter(state);
+    TMapViewQueries list;
+    if (FAILED(CreateStateQueries(state, list, logical, projection, 1, &filter, nullptr))) {
+        list.ReleaseAll();
+        return PickSearch::kNoQuery;
+    }
+    const DrawProperties properties = PassProperties(state, false);
+    ForEachSymbolizedQueries(list, state.symbolizations, true,
+                             [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
+                                 for (const VisibleObject& v :
+                                      VisibleObjectsAround(queries, transform, properties, QPointF(pixel), radius)) {
+                                     if (!v.object || !v.dataset) continue;
+                                     if (!visit(v)) return false;
+                                 }
+                                 return true;
+                             });
+    list.ReleaseAll();
+    return PickSearch::kSearched;
+}
+
+}  // namespace
+
+std::optional<PickedObjects> PickObjectsIn(const MapViewState& state, UnitPoint position, int radius) {
+    PickedObjects picked;
+    const PickSearch search = VisitPickedObjects(state, position, radius, [&](const VisibleObject& v) {
+        picked.objects.push_back({v.object->id, v.dataset->guid});
+        return true;
+    });
+    if (search == PickSearch::kImpossible) return std::nullopt;
+    picked.searched = search == PickSearch::kSearched;
+    return picked;
+}
+
+std::optional<TMapTidePick> PickTideObjectIn(const MapViewState& state, UnitPoint position, int radius) {
+    std::optional<TMapTidePick> found;
+    VisitPickedObjects(state, position, radius, [&](const VisibleObject& v) {
+        if (!IsTideObjectClass(v.object->classCode)) return true;
+        TMapTidePick pick;
+        pick.objectReference = chartdata::ObjectReference(*v.dataset, *v.object);
+        pick.stream = v.object->classCode == kTideStationObjectClass ? 0 : 1;
+        found = pick;
+        return false;
+    });
+    return found;
 }
 
 HRESULT MapView::SearchObjects(UnitPoint position, int radius, std::vector<goGUID>* list, TMapTidePick* tide) {
@@ -49,51 +105,22 @@ HRESULT MapView::SearchObjects(UnitPoint position, int radius, std::vector<goGUI
 }
 
 HRESULT MapView::SearchVisibleObjects(UnitPoint position, int radius, std::vector<goGUID>* list, TMapTidePick* tide) {
-    if (!window_) return E_FAIL;
-    HRESULT result = E_FAIL;
-    bool tideFound = false;
-    if (symbolization_ && drawContext_.projection) {
-        QPoint pixel;
-        if (!PositionToPixel(position, &pixel)) return E_FAIL;
-        const ViewTransform transform = CanvasTransform();
-        const int w = transform.Width(), h = transform.Height();
-        const QRect logical(QPoint(pixel.x() - w / 2 - radius, h / 2 - pixel.y() - radius),
-                            QPoint(pixel.x() - w / 2 + radius, h / 2 - pixel.y() + radius));
-        MapDrawContext context = drawContext_;
-        TMapViewQueries queriesList;
-        if (SUCCEEDED(createQueries(queriesList, logical, context, 1, nullptr))) {
-            const MapViewState state = TakeState();
-            const DrawProperties properties = PassProperties(state, false);
-            ForEachSymbolizedQueries(queriesList, state.symbolizations, true,
-                                     [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
-                                         const std::vector<VisibleObject> objects = VisibleObjectsAround(
-                                             queries, transform, properties, QPointF(pixel), radius);
-                                         for (const VisibleObject& v : objects) {
-                                             if (!v.object || !v.dataset) continue;
-                                             if (tide) {
-                                                 if (!IsTideObjectClass(v.object->classCode)) continue;
-                                                 tide->objectReference =
-                                                     chartdata::ObjectReference(*v.dataset, *v.object);
-                                                 tide->stream = v.object->classCode == kTideStationObjectClass ? 0 : 1;
-                                                 tideFound = true;
-                                                 return false;
-                                             }
-                                             if (list) list->push_back({v.object->id, v.dataset->guid});
-                                         }
-                                         return true;
-                                     });
-            result = S_OK;
-        }
-        ReleaseQueries(queriesList, false);
+    const MapViewState state = TakeState();
+    if (tide) {
+        const std::optional<TMapTidePick> found = PickTideObjectIn(state, position, radius);
+        if (!found) return E_FAIL;
+        *tide = *found;
+        return S_OK;
     }
-    if (tide) return tideFound ? S_OK : E_FAIL;
-    return result;
+    const std::optional<PickedObjects> picked = PickObjectsIn(state, position, radius);
+    if (!picked) return E_FAIL;
+    if (list) list->insert(list->end(), picked->objects.begin(), picked->objects.end());
+    return picked->searched ? S_OK : E_FAIL;
 }
 
 bool MapView::PickObjects(UnitPoint position, int radius, std::vector<std::uint8_t>* out) {
     if (!out || radius <= 0) return false;
     out->clear();
-    if (!symbolization_ || !drawContext_.projection) return false;
     std::vector<goGUID> found;
     SearchObjects(position, radius, &found, nullptr);
     if (found.empty()) return false;
@@ -103,7 +130,7 @@ bool MapView::PickObjects(UnitPoint position, int radius, std::vector<std::uint8
 }
 
 bool MapView::PickTideObject(UnitPoint position, int radius, TMapTidePick* record) {
-    if (!record || radius <= 0 || !symbolization_ || !drawContext_.projection) return false;
+    if (!record || radius <= 0) return false;
     return SearchObjects(position, radius, nullptr, record) == S_OK;
 }
 

@@ -372,3 +372,31 @@ bool MapView::IsPositionVisible(UnitPoint p) const {
     geodesy::GeoRect r;
     return VisibleGeoRect(&r) && r.Contains(p);
 }
+
+// The same conversions as PositionToPixelRaw and VisibleGeoRect, over the copied canvas.
+bool MapViewCanvas::PositionToPixel(UnitPoint p, QPoint* pixel) const {
+    if (!pixel || !projected || !windowed) return false;
+    GeoProjection projection;
+    projection.SetParameters(parameters);
+    MapViewport viewport;
+    viewport.SetRotation(rotation);
+    const QPointF device = viewport.LogicalToDevice(projection.PositionToLogical(p));
+    *pixel = QPoint(static_cast<int>(std::lround(device.x())) + client.width() / 2,
+                    client.height() / 2 - static_cast<int>(std::lround(device.y())));
+    return true;
+}
+
+bool MapViewCanvas::VisibleGeoRect(geodesy::GeoRect* out) const {
+    if (!out || !windowed || !projected || !rotatable) return false;
+    const QRect uncovered(covered.left(), covered.top(), client.width() - covered.left() - covered.right(),
+                          client.height() - covered.top() - covered.bottom());
+    const double w2 = client.width() / 2, h2 = client.height() / 2;
+    const QRectF device(QPointF(uncovered.left() - w2, h2 - (uncovered.top() + uncovered.height())),
+                        QPointF(uncovered.left() + uncovered.width() - w2, h2 - uncovered.top()));
+    MapViewport viewport;
+    viewport.SetRotation(rotation);
+    GeoProjection projection;
+    projection.SetParameters(parameters);
+    *out = projection.LogicalRectToGeoRect(viewport.DeviceRectToLogical(device));
+    return true;
+}

@@ -16,6 +16,25 @@ bool IsWorldName(const std::string& name) { return name == "World" || name == "P
 
 geodesy::GeoRect PointRect(UnitPoint p) { return {p.lat, p.lon, p.lat, p.lon}; }
 
+bool InDatasetCoverage(UnitPoint p, const Dataset& dataset) {
+    const mapview::DatasetRecord record = mapview::RecordOf(dataset);
+    if (record.setNumber != 0 && record.setNumber != 189) return false;
+    // Tested in engine units: the same answer as in view pixels, without a projection,
+    // so the drawing thread can ask too.
+    const QPoint point(p.lon, p.lat);
+    for (const Polygon& polygon : dataset.coverage) {
+        int total = 0;
+        for (const auto& ring : polygon.rings) {
+            std::vector<QPoint> pts;
+            pts.reserve(ring.size());
+            for (const UnitPoint& u : ring) pts.emplace_back(u.lon, u.lat);
+            total += mapview::WindingCrossing(point, pts);
+        }
+        if (total % 2 == 1) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::array<std::uint32_t, 3> MapView::QueryBandRange(std::uint32_t second, std::uint32_t band) {
@@ -25,44 +44,59 @@ std::array<std::uint32_t, 3> MapView::QueryBandRange(std::uint32_t second, std::
 
 HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapDrawContext& context, int kind,
                                bool* mixedScales) {
-    std::lock_guard lock(sceneLock_);
+    return createQueries(TakeState(), list, logical, context, kind, mixedScales);
+}
+
+HRESULT MapView::createQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
+                               MapDrawContext& context, int kind, bool* mixedScales, std::string* failure) {
     if (!context.projection) return E_NOINTERFACE;
+    if (kind != 0)
+        return CreateStateQueries(state, list, logical, context.projection->Projection(), kind, this, nullptr, failure);
+    // A pass finds the scale levels at the centre (or at the own ship when it is in the
+    // area) first: the queries' lower scale limit depends on them.
     const GeoProjection& projection = context.projection->Projection();
+    const QRectF area(QPointF(logical.left(), logical.top()), QPointF(logical.right() + 1, logical.bottom() + 1));
+    const geodesy::GeoRect cover = projection.LogicalRectToGeoRect(area.normalized());
+    const TGeoProjectionInit parameters = projection.Parameters();
+    UnitPoint at{parameters.centreLon, parameters.centreLat};
+    if (state.ownShipKnown && RectContains(cover, state.ownShip)) at = state.ownShip;
+    std::vector<TMapViewScaleLevel> levels;
+    if (state.ready) ComputeScaleLevels(state.databases, &levels, false, at);
+    {
+        std::lock_guard lock(sceneLock_);
+        scaleLevels_ = levels;
+        scaleLevelsValid_ = true;
+        scaleLevelsLeaveOutWorld_ = false;
+        scaleLevelsAtPosition_ = false;
+    }
+    MapViewState withLevels = state;
+    withLevels.scaleLevels = std::move(levels);
+    return CreateStateQueries(withLevels, list, logical, projection, kind, this, mixedScales, failure);
+}
+
+HRESULT CreateStateQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
+                           const GeoProjection& projection, int kind, QueryFilter* filter, bool* mixedScales,
+                           std::string* failure) {
     const QRectF area(QPointF(logical.left(), logical.top()), QPointF(logical.right() + 1, logical.bottom() + 1));
     const geodesy::GeoRect cover = projection.LogicalRectToGeoRect(area.normalized());
     const TGeoProjectionInit parameters = projection.Parameters();
     const std::uint32_t S = parameters.scale;
 
-    std::uint32_t second = 0;
-    {
-        std::lock_guard state(stateLock_);
-        second = secondScale_;
-    }
+    const std::uint32_t second = state.secondScale;
     std::uint32_t d = S, k = 0;
     std::int64_t w = -1;
     if (second != 0) {
         d = second;
         w = second;
-        k = ScaleBand(second);
+        k = ScaleBandCode(second);
     }
     std::uint32_t f = static_cast<std::uint32_t>(d * 0.83333333333333337);
 
-    if (kind == 0) {
-        std::vector<TMapViewScaleLevel> levels;
-        const UnitPoint centre{parameters.centreLon, parameters.centreLat};
-        UnitPoint at = centre;
-        if (ownShipKnown_ && RectContains(cover, ownShip_)) at = ownShip_;
-        ComputeScaleLevels(&levels, false, at);
-        scaleLevels_ = std::move(levels);
-        scaleLevelsValid_ = true;
-        scaleLevelsLeaveOutWorld_ = false;
-        scaleLevelsAtPosition_ = false;
-    }
     std::uint32_t m = std::numeric_limits<std::int32_t>::max();
-    if (!scaleLevels_.empty()) {
+    if (!state.scaleLevels.empty()) {
         double smallest = std::numeric_limits<double>::max(), upper = std::numeric_limits<double>::infinity();
         double lower = 1.0;
-        for (const TMapViewScaleLevel& l : scaleLevels_) {
+        for (const TMapViewScaleLevel& l : state.scaleLevels) {
             const double s = l.compilationScale;
             smallest = std::min(smallest, s);
             if (s >= S)
@@ -79,10 +113,14 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
 
     const int flags = kind == 0 ? 0 : 1;
     const bool lights = kind == 3, threeD = kind == 2;
-    if (databases_.size() == 1) {
-        const TMapViewDatabase& entry = databases_.front();
+    auto prepare = [&](ChartQuery& query, int e, bool l, bool t) {
+        return PrepareStateQuery(state, filter, query, cover, f, d, w, k, e, l, t);
+    };
+    const std::vector<TMapViewDatabase>& databases = state.databases;
+    if (databases.size() == 1) {
+        const TMapViewDatabase& entry = databases.front();
         auto query = std::make_shared<ChartQuery>(entry.database->View());
-        if (SUCCEEDED(PrepareQuery(*query, cover, f, d, w, k, flags, lights, threeD))) {
+        if (SUCCEEDED(prepare(*query, flags, lights, threeD))) {
             if (kind == 0 && mixedScales) {
                 bool hasDisplay = false, differ = false;
                 const auto& sets = query->Datasets();
@@ -95,16 +133,16 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
             }
             list.AddWithGuid(entry.database->DatabaseGuid(), std::move(query));
         }
-    } else if (!databases_.empty()) {
+    } else if (!databases.empty()) {
         std::vector<ChartQueryPtr> collected;
         std::vector<std::pair<const ChartDatabaseView*, Guid>> guidOf;
-        for (const TMapViewDatabase& entry : databases_) {
+        for (const TMapViewDatabase& entry : databases) {
             auto query = std::make_shared<ChartQuery>(entry.database->View());
             guidOf.emplace_back(query->Database().get(), entry.database->DatabaseGuid());
             if (entry.info && entry.info->Property(3) != 0) {
-                if (SUCCEEDED(PrepareQuery(*query, cover, f, d, w, k, flags, false, false)))
+                if (SUCCEEDED(prepare(*query, flags, false, false)))
                     list.AddWithGuid(entry.database->DatabaseGuid(), std::move(query));
-            } else if (SUCCEEDED(PrepareQuery(*query, cover, f, d, w, k, 8, false, false))) {
+            } else if (SUCCEEDED(prepare(*query, 8, false, false))) {
                 collected.push_back(std::move(query));
             }
         }
@@ -121,13 +159,16 @@ HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapD
             if (FAILED(hr)) {
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%8x", static_cast<unsigned>(hr));
-                Log("<MapView::createQueries> KV93v3_QueriesShuffle FAILED (cQueries=" +
-                        std::to_string(collected.size()) + " Result=0x" + buf + ")",
-                    2);
+                std::string text = "<MapView::createQueries> KV93v3_QueriesShuffle FAILED (cQueries=" +
+                                   std::to_string(collected.size()) + " Result=0x" + buf + ")";
+                if (failure)
+                    *failure = std::move(text);
+                else
+                    TraceToHost(state, text, 2);
             } else {
                 for (ChartQueryPtr& q : ordered) {
                     q->SetPriorityIndex(nullptr);
-                    if (FAILED(PrepareQuery(*q, cover, f, d, w, k, flags, lights, threeD))) continue;
+                    if (FAILED(prepare(*q, flags, lights, threeD))) continue;
                     Guid guid{};
                     for (const auto& [view, g] : guidOf)
                         if (view == q->Database().get()) guid = g;
@@ -159,27 +200,33 @@ void ForEachSymbolizedQueries(const TMapViewQueries& list, const std::vector<TMa
 
 HRESULT MapView::PrepareQuery(ChartQuery& q, const geodesy::GeoRect& cover, std::uint32_t f, std::uint32_t d,
                               std::int64_t w, std::uint32_t k, int e, bool lights, bool threeD) {
+    return PrepareStateQuery(TakeState(), this, q, cover, f, d, w, k, e, lights, threeD);
+}
+
+HRESULT PrepareStateQuery(const MapViewState& state, QueryFilter* filter, ChartQuery& q, const geodesy::GeoRect& cover,
+                          std::uint32_t f, std::uint32_t d, std::int64_t w, std::uint32_t k, int e, bool lights,
+                          bool threeD) {
     if (!q.Database()) return E_FAIL;
-    if (GetParameter(viewparam::kCoverageQueries) != 0) e += 16;
-    if (lights && lightsIndex_) {
-        q.SetPriorityIndex(lightsIndex_);
+    if (state.coverageQueries) e += 16;
+    if (lights && state.lightsIndex) {
+        q.SetPriorityIndex(state.lightsIndex);
         e += 2;
-    } else if (threeD && safetyIndex_) {
-        q.SetPriorityIndex(safetyIndex_);
+    } else if (threeD && state.safetyIndex) {
+        q.SetPriorityIndex(state.safetyIndex);
         e += 2;
     } else if (e & 8) {
         q.SetPriorityIndex(nullptr);
-    } else if (categoryIndex_) {
-        q.SetPriorityIndex(categoryIndex_);  // every database here is of the S-57 type
+    } else if (state.categoryIndex) {
+        q.SetPriorityIndex(state.categoryIndex);  // every database here is of the S-57 type
     }
-    q.SetFilter(this);
+    q.SetFilter(filter);
     q.SetCover(cover);
     if (w < 0) {
         q.SetScaleRange(f, d, w);
-    } else if (dataSet189_ && w > 7200001) {
+    } else if (state.dataSet189 && w > 7200001) {
         q.SetScaleRange(f, static_cast<std::uint32_t>(w), w);
     } else {
-        const auto range = QueryBandRange(static_cast<std::uint32_t>(w), k);
+        const auto range = MapView::QueryBandRange(static_cast<std::uint32_t>(w), k);
         q.SetBandRange(range[1], range[2]);
     }
     HRESULT hr = S_OK;
@@ -271,22 +318,7 @@ bool MapView::IsPositionCovered(const UnitPoint* position) const {
 }
 
 bool MapView::IsPositionInDatasetCoverage(UnitPoint p, const Dataset& dataset) const {
-    const mapview::DatasetRecord record = mapview::RecordOf(dataset);
-    if (record.setNumber != 0 && record.setNumber != 189) return false;
-    // Tested in engine units: the same answer as in view pixels, without a projection,
-    // so the drawing thread can ask too.
-    const QPoint point(p.lon, p.lat);
-    for (const Polygon& polygon : dataset.coverage) {
-        int total = 0;
-        for (const auto& ring : polygon.rings) {
-            std::vector<QPoint> pts;
-            pts.reserve(ring.size());
-            for (const UnitPoint& u : ring) pts.emplace_back(u.lon, u.lat);
-            total += mapview::WindingCrossing(point, pts);
-        }
-        if (total % 2 == 1) return true;
-    }
-    return false;
+    return InDatasetCoverage(p, dataset);
 }
 
 std::uint32_t MapView::ScaleLevelAt(const UnitPoint* position, bool leaveOutWorld) const {
@@ -345,13 +377,13 @@ std::uint32_t MapView::ZoomToScaleLevel(bool leaveOutWorld, const UnitPoint* pos
     return ZoomToScale(ScaleLevelAt(position, leaveOutWorld));
 }
 
-void MapView::ComputeScaleLevels(std::vector<TMapViewScaleLevel>* out, bool leaveOutWorld, const UnitPoint& p) const {
-    if (!Ready()) return;
+void MapView::ComputeScaleLevels(const std::vector<TMapViewDatabase>& databases, std::vector<TMapViewScaleLevel>* out,
+                                 bool leaveOutWorld, const UnitPoint& p) {
     std::vector<TMapViewScaleLevel> entries;
-    for (const TMapViewDatabase& entry : Databases()) {
+    for (const TMapViewDatabase& entry : databases) {
         if (leaveOutWorld && IsWorldName(entry.name)) continue;
         for (const DatasetPtr& ds : DatasetsAtPosition(entry, p)) {
-            if (!IsPositionInDatasetCoverage(p, *ds)) continue;
+            if (!InDatasetCoverage(p, *ds)) continue;
             const mapview::DatasetRecord r = mapview::RecordOf(*ds);
             if (r.setNumber != 0 && r.setNumber != 189) continue;
             TMapViewScaleLevel level;
@@ -399,7 +431,8 @@ int MapView::GetScaleLevels(std::vector<TMapViewScaleLevel>* list, bool leaveOut
     scaleLevels_.clear();
     scaleLevelsValid_ = false;
     if (!Ready()) return 0;
-    ComputeScaleLevels(&scaleLevels_, leaveOutWorld, position ? *position : UnitPoint{centreLon, centreLat});
+    ComputeScaleLevels(databases_, &scaleLevels_, leaveOutWorld,
+                       position ? *position : UnitPoint{centreLon, centreLat});
     scaleLevelsValid_ = true;
     list->insert(list->end(), scaleLevels_.begin(), scaleLevels_.end());
     return scaleLevels_.empty() ? 0 : 1;

@@ -255,39 +255,43 @@ void MapView::BK_Body() {
 }
 
 void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations) {
-    // Radar drawing lock first, then the front-scene lock: the radar draw thread and
-    // Paint take them in this order, so the opposite order here could deadlock.
-    IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay : nullptr;
-    std::unique_lock<std::recursive_mutex> radarLock;
-    if (radar) radarLock = std::unique_lock(radar->DrawingLock());
-    std::lock_guard lock(drawer_.frontLock);
-    if (!drawer_.front.Matches(CurrentKey(client))) {
-        SwapScenes(drawer_.front, drawer_.back);
-        // A change made during the pass (a property, the display date) is not in this
-        // picture: without the mark the next pass's picture would match the key and
-        // never be swapped in.
-        if (drawer_.invalidations != invalidations) drawer_.front.state |= Scene::kInvalidated;
-        std::lock_guard state(stateLock_);
-        if (drawContext_.projection) {
-            GeoProjection& p = drawContext_.projection->Projection();
-            TGeoProjectionInit q = p.Parameters();
-            q.centreLon = drawer_.front.key.lon;
-            q.centreLat = drawer_.front.key.lat;
-            q.scale = drawer_.front.key.scale;
-            q.densityX = drawer_.front.key.density;
-            q.densityY = drawer_.front.key.density;
-            p.SetParameters(q);
+    bool report = false;
+    {
+        // Radar drawing lock first, then the front-scene lock: the radar draw thread and
+        // Paint take them in this order, so the opposite order here could deadlock.
+        IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay : nullptr;
+        std::unique_lock<std::recursive_mutex> radarLock;
+        if (radar) radarLock = std::unique_lock(radar->DrawingLock());
+        std::lock_guard lock(drawer_.frontLock);
+        if (!drawer_.front.Matches(CurrentKey(client))) {
+            SwapScenes(drawer_.front, drawer_.back);
+            // A change made during the pass (a property, the display date) is not in this
+            // picture: without the mark the next pass's picture would match the key and
+            // never be swapped in.
+            if (drawer_.invalidations != invalidations) drawer_.front.state |= Scene::kInvalidated;
+            std::lock_guard state(stateLock_);
+            if (drawContext_.projection) {
+                GeoProjection& p = drawContext_.projection->Projection();
+                TGeoProjectionInit q = p.Parameters();
+                q.centreLon = drawer_.front.key.lon;
+                q.centreLat = drawer_.front.key.lat;
+                q.scale = drawer_.front.key.scale;
+                q.densityX = drawer_.front.key.density;
+                q.densityY = drawer_.front.key.density;
+                p.SetParameters(q);
+            }
+            if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(drawer_.front.key.rotation);
+            drawContext_.engineScene = drawer_.front.engineScene;
+            pictureNotReported_ = true;
         }
-        if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(drawer_.front.key.rotation);
-        drawContext_.engineScene = drawer_.front.engineScene;
-        pictureNotReported_ = true;
+        if (radar) radar->CaptureOverlayLayer(drawer_.front.image);
+        report = callback_ && !(radar && radar->IsOverlayActive());
+        // Cleared under the lock: the radar draw thread must not report this picture too.
+        if (report) pictureNotReported_ = false;
+        if (drawer_.ready) drawer_.ready->Set();
     }
-    if (radar) radar->CaptureOverlayLayer(drawer_.front.image);
-    if (callback_ && !(radar && radar->IsOverlayActive())) {
-        callback_(viewevent::kPicture, 1, 0, 0, std::string());
-        pictureNotReported_ = false;
-    }
-    if (drawer_.ready) drawer_.ready->Set();
+    // The host hears of the picture with no lock of the view held, so it may ask for it.
+    if (report) callback_(viewevent::kPicture, 1, 0, 0, std::string());
     NotifyViewChanged(true);
 }
 
@@ -306,8 +310,29 @@ DrawProperties PassProperties(const MapViewState& state, bool mixedScales) {
 }
 
 MapViewState MapView::TakeState() const {
+    // The front-scene lock is taken and left before the others.
+    std::shared_ptr<EngineSceneObject> front = FrontEngineScene();
+    MapViewState s = TakePassState();
+    s.frontScene = std::move(front);
+    return s;
+}
+
+MapViewState MapView::TakePassState() const {
     MapViewState s;
+    s.ready = Ready();
+    s.dataSet189 = dataSet189_;
+    s.ownClassFilter = ownClassFilter_;
+    s.callback = callback_;
     std::lock_guard scene(sceneLock_);
+    s.symbolized = symbolization_ != nullptr;
+    s.displaySetting = displaySetting_;
+    s.viewingGroups = viewingGroups_;
+    s.scaleLevels = scaleLevels_;
+    s.categoryIndex = categoryIndex_;
+    s.lightsIndex = lightsIndex_;
+    s.safetyIndex = safetyIndex_;
+    s.ownShipKnown = ownShipKnown_;
+    s.ownShip = ownShip_;
     s.properties = properties_;
     s.textSwitch = textSwitch_;
     s.displayCategory = displayCategory_;
@@ -315,16 +340,13 @@ MapViewState MapView::TakeState() const {
     s.symbolizations = symbolizations_;
     s.colourSource = colourSource_;
     s.overlaySource = colourSource_ ? colourSource_ : symbolization_;
-    auto parameter = [&](std::int8_t number) {
-        for (const auto& [n, v] : parameters_)
-            if (n == number) return v != 0;
-        return false;
-    };
+    auto parameter = [&](std::int8_t number) { return ParameterLocked(number) != 0; };
     s.northArrow = parameter(viewparam::kNorthArrow);
     s.databaseBoundaries = parameter(viewparam::kDatabaseBoundaries);
     s.scaleBoundRegions = parameter(viewparam::kScaleBoundRegions);
     s.eraseWindow = parameter(viewparam::kEraseWindow);
     s.noDataFillOff = parameter(viewparam::kNoDataFillOff);
+    s.coverageQueries = parameter(viewparam::kCoverageQueries);
     s.underlayMode = underlayMode_;
     if (underlayMode_) s.underlay = underlay_;
     std::lock_guard state(stateLock_);
@@ -332,6 +354,16 @@ MapViewState MapView::TakeState() const {
     s.rotation = rotation_;
     s.paletteIndex = paletteIndex_;
     s.colours = ColourTableLocked();
+    s.secondScale = secondScale_;
+    s.canvas.projected = drawContext_.projection != nullptr;
+    if (drawContext_.projection) s.canvas.parameters = drawContext_.projection->Projection().Parameters();
+    s.canvas.rotation = drawContext_.viewport ? drawContext_.viewport->Viewport().Rotation() : 0.0;
+    s.canvas.rotatable = drawContext_.viewport != nullptr;
+    s.canvas.windowed = window_ != nullptr;
+    if (window_) {
+        s.canvas.client = window_->ClientSize();
+        s.canvas.covered = window_->CoverMargins();
+    }
     return s;
 }
 
@@ -364,8 +396,15 @@ void MapView::DrawBaseLayer(QPainter& painter, QSize client, const MapViewState&
     painter.fillRect(QRect(QPoint(0, 0), client), BackgroundColour());
 }
 
-void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene) {
+void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene,
+                             PassTraces* traces) {
     if (!context.projection) return;
+    auto trace = [&](std::string text, std::int32_t value1) {
+        if (traces)
+            traces->emplace_back(std::move(text), value1);
+        else
+            Log(text, value1);
+    };
     const QSize client(scene.key.width, scene.key.height);
     const TGeoProjectionInit parameters = context.projection->Projection().Parameters();
     const double rotation = context.viewport ? context.viewport->Viewport().Rotation() : 0.0;
@@ -382,14 +421,16 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     query.adjust(-10, -10, 10, 10);
     context.rect = drawRect.adjusted(-10, -10, 10, 10);
     // Everything the pass draws with, copied once.
-    const MapViewState state = TakeState();
+    const MapViewState state = TakePassState();
     const chartengine::ColourTable& colours = state.colours;
 
     QPainter painter(&picture);
     TMapViewQueries list;
     DrawBaseLayer(painter, client, state);
     bool mixed = false;
-    createQueries(list, query, context, 0, &mixed);
+    std::string failure;
+    createQueries(state, list, query, context, 0, &mixed, &failure);
+    if (!failure.empty()) trace(failure, 2);
     if (context.engineScene) context.engineScene->Clear();
     const DrawProperties properties = PassProperties(state, mixed);
     RenderRequest request;
@@ -404,8 +445,9 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
                                                   : RenderChart(painter, queries, request);
             // A stop abandons the pass: not a failure worth a trace.
             if (FAILED(hr) && !(hr == E_ABORT && drawer_.stopping))
-                Log("<MapView->BackgroundDraw> QueryDrawExt FAILED (Array size=" + std::to_string(queries.size()) +
-                    " Result=0x" + Hex8(hr));
+                trace("<MapView->BackgroundDraw> QueryDrawExt FAILED (Array size=" + std::to_string(queries.size()) +
+                          " Result=0x" + Hex8(hr),
+                      0);
             return true;
         });
     if (context.drawObject) {
@@ -413,7 +455,7 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
         if (FAILED(hr)) {
             char buf[24];
             std::snprintf(buf, sizeof buf, "%#8.8x", static_cast<unsigned>(hr));
-            Log(std::string("<MapView->BackgroundDraw> Play FAILED (Result=") + buf + where() + ")");
+            trace(std::string("<MapView->BackgroundDraw> Play FAILED (Result=") + buf + where() + ")", 0);
         }
     }
     ReleaseQueries(list, false);
@@ -426,7 +468,7 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
         overlays = DrawDatabaseBoundaries(state.overlaySource.get(), context, painter, client);
     if (overlays && state.scaleBoundRegions)
         overlays = DrawScaleBoundsRegions(state.overlaySource.get(), context, painter, client);
-    if (!overlays) Log("<MapView->BackgroundDraw> Boundary Drawing FAILED" + where());
+    if (!overlays) trace("<MapView->BackgroundDraw> Boundary Drawing FAILED" + where(), 0);
     if (context.drawObject) context.drawObject->Finish();
     if (state.northArrow) DrawNorthArrow(context, painter);
 }
@@ -437,6 +479,8 @@ void MapView::RenderSynchronous(QPainter* target) {
     const SceneKey key = CurrentKey(client);
     QImage picture;
     std::shared_ptr<EngineSceneObject> engineScene;
+    // The pass's traces reach the host after the front-scene lock is left.
+    PassTraces traces;
     {
         std::lock_guard lock(drawer_.frontLock);
         bool mustDraw = true;
@@ -453,7 +497,7 @@ void MapView::RenderSynchronous(QPainter* target) {
                 }
                 drawContext_.engineScene = drawer_.front.engineScene;
                 BackgroundDraw(*image, ClientCentreRect(QRect(QPoint(0, 0), client), nullptr), drawContext_,
-                               drawer_.front);
+                               drawer_.front, &traces);
                 drawer_.front.state &= ~Scene::kInvalidated;
             } else {
                 // With a bracket open nothing is drawn: the closing bracket repaints.
@@ -463,6 +507,7 @@ void MapView::RenderSynchronous(QPainter* target) {
         picture = drawer_.front.image;
         engineScene = drawer_.front.engineScene;
     }
+    for (const auto& [text, value1] : traces) Log(text, value1);
     ComposeAndBlit(*target, picture.copy(QRect(QPoint(0, 0), client)), engineScene.get());
 }
 
@@ -540,7 +585,7 @@ void MapView::ComposeAndBlit(QPainter& target, const QImage& scene, const Engine
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         DrawDatasetHighlight(p, engineScene);
     }
-    if (GetParameter(viewparam::kEraseWindow) != 0) target.fillRect(QRect(QPoint(0, 0), size), BackgroundColour());
+    if (ParameterLocked(viewparam::kEraseWindow) != 0) target.fillRect(QRect(QPoint(0, 0), size), BackgroundColour());
     target.drawImage(QPoint(0, 0), composite_, QRect(QPoint(0, 0), size));
 }
 

@@ -2,10 +2,15 @@
 // (with a few objects added: tide objects and a quality area of zone B).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <list>
+#include <optional>
 
 #include "MapViewTestSupport.h"
 #include "chartdata/GeoObjectLookup.h"
+#include "chartview/MapViewPropertyCodes.h"
+#include "chartview/MapViewSearches.h"
 #include "chartview/TMapLegendData.h"
 #include "chartview/TMapLightDisplay.h"
 #include "platform/chartengine/ChartStore.h"
@@ -201,6 +206,136 @@ TEST_F(MapViewChartObjectsTest, LightsOfTheDemoBeaconAreCoded) {
     EXPECT_EQ(nameCount, 1);
 
     EXPECT_FALSE(view.GetLights(nullptr, &count, &names, &positions, &nameCount, 2.0f));
+}
+
+TEST_F(MapViewChartObjectsTest, SearchesOverAStateAnswerAsTheViewDoes) {
+    const ChartObject* buoy = nullptr;
+    for (const ChartObject& o : Demo()->objects)
+        if (o.classCode == ClassCode("BOYLAT") && !buoy) buoy = &o;
+    ASSERT_NE(buoy, nullptr);
+    const MapViewState state = view.TakeState();
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(view.PickObjects(buoy->vertices.front(), 10, &bytes));
+    const std::optional<PickedObjects> picked = PickObjectsIn(state, buoy->vertices.front(), 10);
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(picked->searched);
+    ASSERT_EQ(picked->objects.size() * sizeof(goGUID), bytes.size());
+    EXPECT_EQ(std::memcmp(picked->objects.data(), bytes.data(), bytes.size()), 0);
+
+    TMapTidePick tide;
+    ASSERT_TRUE(view.PickTideObject(kTideStation, 10, &tide));
+    const std::optional<TMapTidePick> tideIn = PickTideObjectIn(state, kTideStation, 10);
+    ASSERT_TRUE(tideIn);
+    EXPECT_EQ(tideIn->objectReference, tide.objectReference);
+    EXPECT_EQ(tideIn->stream, tide.stream);
+
+    std::vector<TMapLightDisplay> lights;
+    std::vector<std::string> names;
+    std::vector<geodesy::UnitPoint> positions;
+    int count = 0, nameCount = 0;
+    ASSERT_TRUE(view.GetLights(&lights, &count, &names, &positions, &nameCount, 2.0f));
+    const std::optional<FoundLights> lightsIn = FindLightsIn(state, 2.0f);
+    ASSERT_TRUE(lightsIn);
+    ASSERT_EQ(lightsIn->lights.size(), lights.size());
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        EXPECT_EQ(lightsIn->lights[i].sectorStart, lights[i].sectorStart) << i;
+        EXPECT_EQ(lightsIn->lights[i].pixelX, lights[i].pixelX) << i;
+        EXPECT_EQ(lightsIn->lights[i].pixelY, lights[i].pixelY) << i;
+    }
+    EXPECT_EQ(lightsIn->names, names);
+    EXPECT_EQ(lightsIn->namePositions.size(), positions.size());
+
+    std::list<TMap3DPoint> points;
+    ASSERT_EQ(view.Get3DPoints(2.0f, 1.0f, &points, false), 1);
+    const std::optional<std::list<TMap3DPoint>> pointsIn = Find3DPointsIn(state, 2.0f, 1.0f, false);
+    ASSERT_TRUE(pointsIn);
+    ASSERT_EQ(pointsIn->size(), points.size());
+    EXPECT_FALSE(points.empty());
+    for (auto a = pointsIn->cbegin(), b = points.cbegin(); b != points.cend(); ++a, ++b) {
+        EXPECT_EQ(a->x, b->x);
+        EXPECT_EQ(a->y, b->y);
+        EXPECT_EQ(a->z, b->z);
+        EXPECT_EQ(a->pixelX, b->pixelX);
+        EXPECT_EQ(a->pixelY, b->pixelY);
+    }
+
+    // A view without a window or projection cannot be searched.
+    MapViewState bare;
+    EXPECT_FALSE(PickObjectsIn(bare, buoy->vertices.front(), 10));
+    EXPECT_FALSE(FindLightsIn(bare, 2.0f));
+    EXPECT_FALSE(Find3DPointsIn(bare, 2.0f, 1.0f, false));
+    EXPECT_FALSE(LegendDataIn(bare, *manager.Legend(), nullptr));
+}
+
+TEST_F(MapViewChartObjectsTest, TheStateConvertsPixelsAsTheView) {
+    struct Case {
+        const char* name;
+        double rotation;
+        QMargins covered;
+    } cases[] = {
+        {"north up, nothing covered", 0.0, {}},
+        {"turned 30 degrees", 30.0, {}},
+        {"turned 270 degrees, left and bottom covered", 270.0, QMargins(120, 0, 0, 80)},
+    };
+    const geodesy::UnitPoint probes[] = {kCentre, kTideStation, Deg(-20.1, -40.45), Deg(-19.93, -40.56)};
+    for (const Case& k : cases) {
+        ASSERT_TRUE(view.SetRotation(k.rotation)) << k.name;
+        window.SetCoverMargins(k.covered);
+        const MapViewState state = view.TakeState();
+        for (const geodesy::UnitPoint& p : probes) {
+            QPoint expected, actual;
+            ASSERT_TRUE(view.PositionToPixel(p, &expected)) << k.name;
+            ASSERT_TRUE(state.canvas.PositionToPixel(p, &actual)) << k.name;
+            EXPECT_EQ(actual, expected) << k.name;
+        }
+        geodesy::GeoRect expected, actual;
+        ASSERT_TRUE(view.VisibleGeoRect(&expected)) << k.name;
+        ASSERT_TRUE(state.canvas.VisibleGeoRect(&actual)) << k.name;
+        EXPECT_EQ(actual.west, expected.west) << k.name;
+        EXPECT_EQ(actual.east, expected.east) << k.name;
+        EXPECT_EQ(actual.south, expected.south) << k.name;
+        EXPECT_EQ(actual.north, expected.north) << k.name;
+    }
+}
+
+TEST_F(MapViewChartObjectsTest, ASearchSeesTheViewAsItWasWhenTheStateWasTaken) {
+    const ChartObject* buoy = nullptr;
+    for (const ChartObject& o : Demo()->objects)
+        if (o.classCode == ClassCode("BOYLAT") && !buoy) buoy = &o;
+    ASSERT_NE(buoy, nullptr);
+    auto finds = [&](const std::vector<goGUID>& objects) {
+        return std::any_of(objects.begin(), objects.end(),
+                           [&](const goGUID& g) { return g.objectId == buoy->recordId; });
+    };
+    std::vector<TMapLegendData> before;
+    ASSERT_EQ(view.GetLegendData(&before, nullptr), 1);
+    ASSERT_EQ(before.size(), 1u);
+    const MapViewState state = view.TakeState();
+
+    // Fathoms, buoys hidden by the viewing groups, and the centre moved off the chart.
+    view.SetProperty(drawprop::kDepthUnits, std::int32_t{2});
+    view.SetOwnClassFilter(true);
+    view.SetViewingGroupFlag(buoy->classCode, -1);
+    std::vector<goGUID> now;
+    view.SearchObjects(buoy->vertices.front(), 10, &now, nullptr);
+    EXPECT_FALSE(finds(now));
+    view.SetView(20000.0, Deg(-30.0, -40.5).lon, kCentre.lat, 0.0, 0);
+    std::vector<TMapLegendData> after;
+    ASSERT_EQ(view.GetLegendData(&after, nullptr), 1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].depthUnits, "Fathoms");
+    EXPECT_NE(after[0].quality, before[0].quality);
+
+    const std::optional<std::vector<TMapLegendData>> legend = LegendDataIn(state, *manager.Legend(), nullptr);
+    ASSERT_TRUE(legend);
+    ASSERT_EQ(legend->size(), 1u);
+    EXPECT_EQ((*legend)[0].depthUnits, before[0].depthUnits);
+    EXPECT_EQ((*legend)[0].quality, before[0].quality);
+    EXPECT_EQ((*legend)[0].atPosition, before[0].atPosition);
+    const std::optional<PickedObjects> picked = PickObjectsIn(state, buoy->vertices.front(), 10);
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(finds(picked->objects));
 }
 
 TEST(LightCodingTest, TableOfCharacters) {
