@@ -278,6 +278,9 @@ void TForm1::BuildToolBar() {
     ToolBar1 = new QToolBar(Client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
+    // The bar lies over the chart client, which is dark: without its own background the
+    // raised-on-hover buttons would draw their button-text colour on the chart's black.
+    ToolBar1->setAutoFillBackground(true);
     for (const char* name : kToolButtonNames) {
         auto* button = new QToolButton(ToolBar1);
         button->setObjectName(QString::fromUtf8(name));
