@@ -34,8 +34,8 @@ bool IRouteOperations::DeactivateRouteForEdit() {
 
 int IRouteOperations::FindNextStopWaypoint() {
     ActiveWaypoint = std::clamp(ActiveWaypoint, 0, MaxWaypoints - 1);
-    PrimaryRoute.count = std::min(PrimaryRoute.count, MaxWaypoints - 1);
-    const int last = std::max(PrimaryRoute.count - 1, 0);
+    PrimaryRoute.count = std::min(std::int32_t{PrimaryRoute.count}, MaxWaypoints - 1);
+    const int last = std::max(std::int32_t{PrimaryRoute.count} - 1, 0);
     for (int i = ActiveWaypoint; i < PrimaryRoute.count; ++i) {
         if (PrimaryRoute.wp[i].stopTime > 0) return i;
     }

@@ -99,7 +99,7 @@ void DropInsertedStartPoint(R_typ& route) {
     if (route.startPointInserted == 0) return;
     route.startPointInserted = 0;
     // Only slots 1..count-1 move: slot `count` may lie past the last slot.
-    const int count = std::clamp(route.count, 0, RouteSlotCount);
+    const int count = std::clamp(std::int32_t{route.count}, 0, RouteSlotCount);
     for (int k = 0; k + 1 < count; ++k) route.wp[k] = route.wp[k + 1];
     if (count > 0) {
         route.wp[count - 1].Clear();
@@ -390,7 +390,7 @@ void TForm1::RtCopyExecute() {
         return;
     }
     const std::uint32_t now = NowSeconds();
-    const int count = std::clamp(route.count, 0, MaxWaypoints);
+    const int count = std::clamp(std::int32_t{route.count}, 0, MaxWaypoints);
     for (int i = 0; i < count; ++i) {
         const WP_typ& wp = route.wp[i];
         MarinerObjectPoint point{};
@@ -512,7 +512,7 @@ void TForm1::RtDrawPlusExecute() {
     DropInsertedStartPoint(route);
     ReleaseButton("AutoBtn");
     if (route.count > 0 && chart_) {
-        const WP_typ& last = route.wp[std::min(route.count, MaxWaypoints) - 1];
+        const WP_typ& last = route.wp[std::min(std::int32_t{route.count}, MaxWaypoints) - 1];
         const int step = std::clamp<int>(route.scaleStep, 0, kMaxScaleStep);
         chart_->BeginUpdate(ChartViewId::Main);
         chart_->CentreOn(ChartViewId::Main, last.lon, last.lat);
@@ -624,7 +624,7 @@ void TForm1::RtOkExecute(QObject* sender) {
         }
         MarinerObjectHeader header{};
         if (store.ReadHeader(route.id, header)) {
-            header.count = static_cast<std::uint16_t>(std::clamp(route.count, 0, MaxWaypoints));
+            header.count = static_cast<std::uint16_t>(std::clamp(std::int32_t{route.count}, 0, MaxWaypoints));
             header.length = 0;
             if (header.colour == kRouteColourInStep) header.colour = kRouteColourChanged;
             header.time = NowSeconds();

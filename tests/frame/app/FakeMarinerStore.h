@@ -42,7 +42,10 @@ public:
     }
     bool WritePoint(const MarinerObjectPoint& point) override {
         calls.push_back("WritePoint " + std::to_string(point.id) + " " + std::to_string(point.number));
-        points[{point.id, point.number}] = point;
+        // Copies: the record is packed, its fields cannot be bound to references.
+        const std::uint32_t id = point.id;
+        const auto number = point.number;
+        points[{id, number}] = point;
         return true;
     }
     void DeleteObject(int type, std::uint32_t id) override {

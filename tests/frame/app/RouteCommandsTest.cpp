@@ -399,7 +399,7 @@ TEST_F(RouteCommandsTest, SpeedButtonAndPanelSwitch) {
     QToolButton* speed = form->BarButton(QStringLiteral("btnWpSpd"));
     EXPECT_EQ(speed->text(), "planned spd.");
     speed->click();
-    EXPECT_EQ(SettingsRecord.wp_eta_curr, 1);
+    EXPECT_EQ(+SettingsRecord.wp_eta_curr, 1);
     EXPECT_EQ(speed->text(), "current spd.");
     speed->click();
     EXPECT_EQ(speed->text(), "planned spd.");

@@ -322,7 +322,7 @@ TEST_F(SidePanelsTest, MiniMapSpeedStaysWithinOneToSix) {
         SCOPED_TRACE(c.name);
         if (!c.typed.isEmpty()) Type("edMiniSpeed", c.typed);
         Step("udMiniSpeed", c.steps);
-        EXPECT_EQ(SettingsRecord.MiniMapSpeed, c.speed);
+        EXPECT_EQ(+SettingsRecord.MiniMapSpeed, c.speed);
         EXPECT_EQ(Text("edMiniSpeed"), QString::number(c.speed));
         EXPECT_EQ(Find<TUpDown>("udMiniSpeed")->Position(), c.speed);
     }

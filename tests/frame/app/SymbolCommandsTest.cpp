@@ -198,14 +198,14 @@ TEST_F(SymbolCommandsTest, SymbolToolsArmTheChartInput) {
     EXPECT_EQ(ObjectDeleteMode, kDeleteSymbol);
     EXPECT_FALSE(SymbolMoveMode);
     Click("btnSyMagenta");
-    EXPECT_EQ(SettingsRecord.SymbolColour, 5);
+    EXPECT_EQ(+SettingsRecord.SymbolColour, 5);
     // The position line and the currents are drawn in yellow.
     form->LineBar->show();
     Click("btnLiRed");
-    EXPECT_EQ(SettingsRecord.LineColour, 1);
+    EXPECT_EQ(+SettingsRecord.LineColour, 1);
     Click("btnPosLine");
-    EXPECT_EQ(SettingsRecord.LineType, 4);
-    EXPECT_EQ(SettingsRecord.LineColour, 4);
+    EXPECT_EQ(+SettingsRecord.LineType, 4);
+    EXPECT_EQ(+SettingsRecord.LineColour, 4);
     EXPECT_TRUE(Button("btnLiNinfo")->isChecked());
     Click("btnLiDel");
     EXPECT_EQ(ObjectDeleteMode, kDeleteLine);
@@ -234,9 +234,9 @@ TEST_F(SymbolCommandsTest, DrawingMovesAFutureAfterTimeBackToNow) {
         SettingsRecord.obj_sel_after = c.after;
         Click(c.tool);
         if (c.moved) {
-            EXPECT_NEAR(SettingsRecord.obj_sel_after, NowAsDateTime(), 1.0 / 24.0);
+            EXPECT_NEAR(double{SettingsRecord.obj_sel_after}, NowAsDateTime(), 1.0 / 24.0);
         } else {
-            EXPECT_EQ(SettingsRecord.obj_sel_after, c.after);
+            EXPECT_EQ(double{SettingsRecord.obj_sel_after}, c.after);
         }
     }
 }
@@ -303,16 +303,16 @@ TEST_F(SymbolCommandsTest, SymbolButtonsTakeTheirSymbolFromThePictureTable) {
         SettingsRecord.symb_imsge[c.tag] = static_cast<std::uint8_t>(c.picture);
         const std::size_t before = traces.Lines().size();
         Click(QStringLiteral("SyBtn%1").arg(c.tag + 1).toUtf8().constData());
-        EXPECT_EQ(SettingsRecord.symb_btn, c.tag);
-        EXPECT_EQ(SettingsRecord.SymbolNumber, c.symbol);
+        EXPECT_EQ(+SettingsRecord.symb_btn, c.tag);
+        EXPECT_EQ(+SettingsRecord.SymbolNumber, c.symbol);
         EXPECT_EQ(traces.Lines().size() > before, c.traced);
     }
     // The four fixed buttons give symbols 50..53 in yellow.
     for (int i = 1; i <= 4; ++i) {
         SettingsRecord.SymbolColour = 1;
         Click(QStringLiteral("SyBtn%1").arg(i).toUtf8().constData());
-        EXPECT_EQ(SettingsRecord.SymbolNumber, 49 + i);
-        EXPECT_EQ(SettingsRecord.SymbolColour, 4);
+        EXPECT_EQ(+SettingsRecord.SymbolNumber, 49 + i);
+        EXPECT_EQ(+SettingsRecord.SymbolColour, 4);
         EXPECT_TRUE(Button("btnSyNinfo")->isChecked());
     }
 }
@@ -325,7 +325,7 @@ TEST_F(SymbolCommandsTest, SelectionBarGivesAPictureToTheChosenButton) {
     EXPECT_TRUE(form->ToolButton(QStringLiteral("SymbSelBtn"))->isChecked());
     Click("SymbSel25");
     EXPECT_EQ(SettingsRecord.symb_imsge[8], 25);
-    EXPECT_EQ(SettingsRecord.SymbolNumber, 11);
+    EXPECT_EQ(+SettingsRecord.SymbolNumber, 11);
     EXPECT_EQ(Button("SyBtn9")->property("picture").toInt(), 25);
     // Choosing a fixed button afterwards closes the selection bar.
     Click("SyBtn2");
@@ -336,7 +336,7 @@ TEST_F(SymbolCommandsTest, SelectionBarGivesAPictureToTheChosenButton) {
     TraceCapture traces;
     SettingsRecord.symb_btn = 200;
     Click("SymbSel3");
-    EXPECT_EQ(SettingsRecord.symb_btn, 0);
+    EXPECT_EQ(+SettingsRecord.symb_btn, 0);
     EXPECT_EQ(SettingsRecord.symb_imsge[0], 3);
     EXPECT_NE(traces.IndexOf("outside the bar"), -1);
     // A stored picture outside the bar shows the default picture.
@@ -357,7 +357,7 @@ TEST_F(SymbolCommandsTest, SymbolAndTrackButtonsOpenTheirWindows) {
     EXPECT_FALSE(DbObj->isVisible());
     EXPECT_EQ(ObjectSelectMode, kSelectNone);
     EXPECT_FALSE(EditingActive);
-    EXPECT_EQ(SettingsRecord.DataCopyMode, 1);
+    EXPECT_EQ(int{SettingsRecord.DataCopyMode}, 1);
     EXPECT_TRUE(form->ToolButton(QStringLiteral("SymbolBtn"))->isChecked());
 
     TrackCutMode = true;
@@ -416,7 +416,7 @@ TEST_F(DrawingBarsStartTest, StartValuesPressTheChosenButtonsAndTheBarsAreReacha
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(button(QStringLiteral("SyBtn%1").arg(i).toUtf8().constData())->property("picture").toInt(), 60 + i);
     }
-    EXPECT_EQ(SettingsRecord.SymbolNumber, 51);
+    EXPECT_EQ(+SettingsRecord.SymbolNumber, 51);
     // Symbol button -> mariner objects window -> its edit buttons -> the bars.
     form->ToolButton(QStringLiteral("SymbolBtn"))->click();
     ASSERT_TRUE(SymbDlg->isVisible());

@@ -126,7 +126,7 @@ TEST_F(ViewCommandsTest, RadarColourSwitchAndTransparency) {
         EXPECT_EQ(SettingsRecord.radar_hicol != 0, c.high) << c.name;
         EXPECT_EQ(radar.multiColour, c.multi) << c.name;
         EXPECT_EQ(radar.highlight, c.high) << c.name;
-        EXPECT_EQ(SettingsRecord.radar_transp, c.stored) << c.name;
+        EXPECT_EQ(+SettingsRecord.radar_transp, c.stored) << c.name;
         EXPECT_NEAR(radar.transparency, c.transparency, 1e-9) << c.name;
     }
 }
@@ -162,7 +162,7 @@ TEST_F(ViewCommandsTest, OrientationModesGiveTheRotation) {
         EXPECT_EQ(form->ExternalOrientation, c.external) << c.name;
         EXPECT_TRUE(form->ForceRecentre) << c.name;
         if (c.mode >= 3) {
-            EXPECT_EQ(SettingsRecord.radar_cursor2, c.mode == 4 ? 1 : 0) << c.name;
+            EXPECT_EQ(+SettingsRecord.radar_cursor2, c.mode == 4 ? 1 : 0) << c.name;
         }
     }
 }
