@@ -701,6 +701,10 @@ void TForm1::ApplyStartSettingsBody() {
     Scale.miniMapScaleStep = kInitialScaleStep;
     if (OwnShipState.position1Lat != 0.0 || OwnShipState.position1Lon != 0.0) ApplyChartScale(false);
 
+    // The chart area and side panel as the two Hide boxes leave them.
+    ckHideClick();
+    ckHide2Click(false);
+
     StartSensorCounters();
 
     LoadSensorConfig();
