@@ -3,10 +3,13 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 #include <signal.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +46,23 @@ bool LockOwnerAlive(qint64 pid, const QString& programName) {
     return std::filesystem::path(exe).filename().string() == QFileInfo(programName).fileName().toStdString();
 }
 
+// The lock files of the titles this process holds. A lock file that names this process
+// but is not among them was left by an earlier process that had the same PID (a restart
+// after a power loss gives the same PIDs again): it holds nothing.
+std::mutex gHeldHereMutex;
+std::set<std::string> gHeldHere;
+
+bool HeldHere(const std::string& lockFile) {
+    std::lock_guard lock(gHeldHereMutex);
+    return gHeldHere.count(lockFile) != 0;
+}
+
+bool NamesThisProcess(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString hostName, programName;
+    return lock.getLockInfo(&pid, &hostName, &programName) && pid == QCoreApplication::applicationPid();
+}
+
 }  // namespace
 
 std::string TitleServerName(const std::string& title) { return TitleKey(title).toStdString(); }
@@ -57,9 +77,15 @@ TitleHold::~TitleHold() { Release(); }
 
 bool TitleHold::Take(const std::string& title) {
     if (Held()) return true;
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString(TitleLockFile(title)));
+    const std::string lockFile = TitleLockFile(title);
+    auto lock = std::make_unique<QLockFile>(QString::fromStdString(lockFile));
     lock->setStaleLockTime(0);  // staleness by owner PID only, never by age
-    if (!lock->tryLock(0)) return false;
+    if (!lock->tryLock(0)) {
+        if (HeldHere(lockFile) || !NamesThisProcess(*lock)) return false;
+        platform::Trace("<TitleHold::Take> Removing a lock left with this process's PID: " + lockFile);
+        lock->removeStaleLockFile();
+        if (!lock->tryLock(0)) return false;
+    }
     auto server = std::make_unique<QLocalServer>();
     const QString name = QString::fromStdString(TitleServerName(title));
     // We own the lock, so a socket file left by a crashed holder is stale.
@@ -78,6 +104,9 @@ bool TitleHold::Take(const std::string& title) {
     }
     lock_ = std::move(lock);
     server_ = std::move(server);
+    lockFile_ = lockFile;
+    std::lock_guard held(gHeldHereMutex);
+    gHeldHere.insert(lockFile_);
     return true;
 }
 
@@ -86,6 +115,11 @@ void TitleHold::Release() {
     server_.reset();
     if (lock_) lock_->unlock();
     lock_.reset();
+    if (!lockFile_.empty()) {
+        std::lock_guard held(gHeldHereMutex);
+        gHeldHere.erase(lockFile_);
+        lockFile_.clear();
+    }
 }
 
 bool IsTitleHeld(const std::string& title) {
@@ -108,5 +142,6 @@ bool IsTitleHeld(const std::string& title) {
         // Still empty while its holder writes it (Take fails on it too), or just removed.
         return QFileInfo::exists(lockFile);
     }
+    if (pid == QCoreApplication::applicationPid()) return HeldHere(lockFile.toStdString());
     return LockOwnerAlive(pid, programName);
 }

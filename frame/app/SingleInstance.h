@@ -30,6 +30,7 @@ public:
 private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
+    std::string lockFile_;
 };
 
 // True when a live process (this one included) holds the title.

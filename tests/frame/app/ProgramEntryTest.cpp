@@ -134,6 +134,12 @@ TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {
     other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     ASSERT_TRUE(other.waitForStarted(10000));
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    // Another running copy: a program file of the same name as this one.
+    const std::filesystem::path copyFile = folder.Path() / self;
+    std::filesystem::copy_file("/bin/sleep", copyFile);
+    QProcess copy;
+    copy.start(QString::fromStdString(copyFile.string()), {QStringLiteral("600")});
+    ASSERT_TRUE(copy.waitForStarted(10000));
     const std::string host = QSysInfo::machineHostName().toStdString();
     auto lockText = [&](qint64 pid) { return std::to_string(pid) + "\n" + self + "\n" + host + "\n"; };
     struct Case {
@@ -142,7 +148,10 @@ TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {
         bool held;
     };
     const Case cases[] = {
-        {"held by this running program", lockText(::getpid()), true},
+        {"held by another running copy", lockText(copy.processId()), true},
+        // A restart gives the same PIDs again: a lock naming this process, which holds no
+        // title, was left by an earlier one.
+        {"names this process, which holds nothing", lockText(::getpid()), false},
         {"its holder has ended", lockText(dead), false},
         {"its PID now runs another program", lockText(other.processId()), false},
         {"empty while its holder writes it", "", true},
@@ -160,6 +169,8 @@ TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {
     }
     other.kill();
     other.waitForFinished(10000);
+    copy.kill();
+    copy.waitForFinished(10000);
 }
 
 TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
