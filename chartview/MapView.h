@@ -130,17 +130,12 @@ public:
     std::vector<std::string> DatabaseNames() const;
     // kind: 0 drawing, 1 picking, 2 3D points, 3 lights. S_OK; E_NOINTERFACE when no
     // query was made. `logical` is the area in logical pixels of `context`'s projection.
-    HRESULT createQueries(TMapViewQueries& list, const QRect& logical, MapDrawContext& context, int kind,
-                          bool* mixedScales);
-    // The same over a state taken before (TakeState): reads its databases, not the live
-    // list. A pass (kind 0) also refreshes the scale levels at the centre.
-    // With `failure`, a failed ordering of the queries is described there instead of
-    // being traced.
-    HRESULT createQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
-                          MapDrawContext& context, int kind, bool* mixedScales, std::string* failure = nullptr);
-    HRESULT PrepareQuery(chartengine::ChartQuery& query, const geodesy::GeoRect& cover, std::uint32_t lower,
-                         std::uint32_t display, std::int64_t second, std::uint32_t band, int flags, bool lights,
-                         bool threeD);
+    // The queries over a state taken before (TakeState, TakePassState): reads its
+    // databases, not the live list. A pass (kind 0) also refreshes the scale levels at
+    // the centre, in the view and in `state`. With `failure`, a failed ordering of the
+    // queries is described there instead of being traced.
+    HRESULT createQueries(MapViewState& state, TMapViewQueries& list, const QRect& logical, MapDrawContext& context,
+                          int kind, bool* mixedScales, std::string* failure = nullptr);
     void ReleaseQueries(TMapViewQueries& list, bool keep);
     // Band range (from, second value, to) a query gets for a second scale value and
     // its band code: from k, the second value k - 1 when v is at most 1 000 000 and

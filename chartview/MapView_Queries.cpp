@@ -42,12 +42,7 @@ std::array<std::uint32_t, 3> MapView::QueryBandRange(std::uint32_t second, std::
     return {band, middle, band};
 }
 
-HRESULT MapView::createQueries(TMapViewQueries& list, const QRect& logical, MapDrawContext& context, int kind,
-                               bool* mixedScales) {
-    return createQueries(TakeState(), list, logical, context, kind, mixedScales);
-}
-
-HRESULT MapView::createQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
+HRESULT MapView::createQueries(MapViewState& state, TMapViewQueries& list, const QRect& logical,
                                MapDrawContext& context, int kind, bool* mixedScales, std::string* failure) {
     if (!context.projection) return E_NOINTERFACE;
     if (kind != 0)
@@ -69,9 +64,8 @@ HRESULT MapView::createQueries(const MapViewState& state, TMapViewQueries& list,
         scaleLevelsLeaveOutWorld_ = false;
         scaleLevelsAtPosition_ = false;
     }
-    MapViewState withLevels = state;
-    withLevels.scaleLevels = std::move(levels);
-    return CreateStateQueries(withLevels, list, logical, projection, kind, this, mixedScales, failure);
+    state.scaleLevels = std::move(levels);
+    return CreateStateQueries(state, list, logical, projection, kind, this, mixedScales, failure);
 }
 
 HRESULT CreateStateQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
@@ -196,11 +190,6 @@ void ForEachSymbolizedQueries(const TMapViewQueries& list, const std::vector<TMa
             if (!visit(symb, queries)) return;
         }
     }
-}
-
-HRESULT MapView::PrepareQuery(ChartQuery& q, const geodesy::GeoRect& cover, std::uint32_t f, std::uint32_t d,
-                              std::int64_t w, std::uint32_t k, int e, bool lights, bool threeD) {
-    return PrepareStateQuery(TakeState(), this, q, cover, f, d, w, k, e, lights, threeD);
 }
 
 HRESULT PrepareStateQuery(const MapViewState& state, QueryFilter* filter, ChartQuery& q, const geodesy::GeoRect& cover,

@@ -420,8 +420,8 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     }
     query.adjust(-10, -10, 10, 10);
     context.rect = drawRect.adjusted(-10, -10, 10, 10);
-    // Everything the pass draws with, copied once.
-    const MapViewState state = TakePassState();
+    // Everything the pass draws with, copied once (the queries add the scale levels).
+    MapViewState state = TakePassState();
     const chartengine::ColourTable& colours = state.colours;
 
     QPainter painter(&picture);

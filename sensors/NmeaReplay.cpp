@@ -63,12 +63,8 @@ bool Directive(std::string_view line, std::string_view name, std::string_view& a
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     if (line.substr(0, name.size()) != name) return false;
     line.remove_prefix(name.size());
-    while (!line.empty() && (line.front() == ' ' || line.back() == '\r' || line.back() == ' ')) {
-        if (line.front() == ' ')
-            line.remove_prefix(1);
-        else
-            line.remove_suffix(1);
-    }
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
     argument = line;
     return true;
 }

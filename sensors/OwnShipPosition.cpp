@@ -9,17 +9,10 @@ char DrCourseSource = 0;
 char DrSpeedSource = 0;
 bool PositionLatencyLong = false;
 
-void DeadReckon(double& lonDeg, double& latDeg, double courseDeg, double speedKn, double seconds) {
-    if (!(speedKn > 0.0) || !(seconds > 0.0) || !std::isfinite(courseDeg)) return;
-    const geodesy::LatLon moved =
-        geodesy::RhumbDirect(geodesy::LatLon{latDeg, lonDeg}, courseDeg, speedKn * seconds / 3600.0);
-    if (!std::isfinite(moved.lat) || !std::isfinite(moved.lon)) return;
-    lonDeg = geodesy::NormalizeLon(moved.lon);
-    latDeg = moved.lat;
-}
-
 namespace {
 
+// Moves a position (degrees) `distanceNm` along a rhumb line; a result that is no
+// position leaves it where it was.
 void MoveBy(double& lon, double& lat, double bearingDeg, double distanceNm) {
     if (!(distanceNm > 0.0)) return;
     const geodesy::LatLon moved = geodesy::RhumbDirect(geodesy::LatLon{lat, lon}, bearingDeg, distanceNm);
@@ -29,6 +22,11 @@ void MoveBy(double& lon, double& lat, double bearingDeg, double distanceNm) {
 }
 
 }  // namespace
+
+void DeadReckon(double& lonDeg, double& latDeg, double courseDeg, double speedKn, double seconds) {
+    if (!(speedKn > 0.0) || !(seconds > 0.0) || !std::isfinite(courseDeg)) return;
+    MoveBy(lonDeg, latDeg, courseDeg, speedKn * seconds / 3600.0);
+}
 
 DrawnOwnPosition ComputeDrawnOwnPosition(const OwnShipStateRecord& s, const ShipOffsets& offsets, bool position1Active,
                                          bool latencyLong, double headingDeg) {

@@ -47,8 +47,6 @@ struct SensorCounterEntry {
 // One entry per counter, in counter order.
 extern const std::array<SensorCounterEntry, kSensorCounterCount> SensorCounterTable;
 
-inline const SensorCounterEntry& SensorCounterInfo(SensorCounter counter) { return SensorCounterTable[counter]; }
-
 // A report of the counter's sensor: sets the counter to its reload seconds.
 void ReloadSensorCounter(SensorCounter counter);
 // As ReloadSensorCounter, and a counter that had run out (0 or negative) clears its

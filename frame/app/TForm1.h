@@ -530,7 +530,8 @@ private:
     void SensorTimeoutsTick();
     void TransferNetworkCheck();
     void LookAheadResult(int dangers, int cautions);
-    void HandOverOwnShip();
+    // The own ship, as built from this position update, to the chart views.
+    void HandOverOwnShip(const OwnShipForLookAhead& ship);
     void TakeRouteCheckResults();
     void CheckChartCoverage();
     void TakeOverScaleAnswers();

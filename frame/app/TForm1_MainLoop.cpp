@@ -739,21 +739,21 @@ void TForm1::TakeNewPositionData() {
     fixesTaken_ = PrimaryPositionWrites;
     if (!OwnPositionKnown) TimeMarker = -1;
     OwnPositionKnown = true;
+    QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
     if (zoomOnFirstPosition_ && fixTaken) {
         // The first position of a new installation: show it at its chart's scale.
         zoomOnFirstPosition_ = false;
         ZoomToOwnPositionLevel();
     }
-    if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"))) autoBtn->setEnabled(true);
+    if (autoBtn != nullptr) autoBtn->setEnabled(true);
 
     // The manual offset moves each fix once; a dead-reckoned position was offset already.
     PrepareOwnShipForDisplay(manualOffset_, OffsetPanel->isVisible());
     const OwnShipSnapshot snapshot = ReadOwnShipSnapshot();
     const OwnShipStateRecord& s = snapshot.state;
-    const QToolButton* autoButton = ToolButton(QStringLiteral("AutoBtn"));
-    const OwnShipViews views = MakeOwnShipViews(
-        snapshot, chartFrame_->ownShip,
-        ViewInputsNow(autoButton != nullptr && autoButton->isChecked(), chartFrame_->items.curvedVector));
+    const OwnShipViews views =
+        MakeOwnShipViews(snapshot, chartFrame_->ownShip,
+                         ViewInputsNow(autoBtn != nullptr && autoBtn->isChecked(), chartFrame_->items.curvedVector));
     txLat->setEnabled(views.positionEnabled);
     txLon->setEnabled(txLat->isEnabled());
     txCOG->setEnabled(views.courseEnabled);
@@ -781,7 +781,7 @@ void TForm1::TakeNewPositionData() {
     chartFrame_->items.ownPositionKnown = true;
     chartFrame_->items.shipLengthM = SettingsRecord.boat_length;
     chartFrame_->items.offsets = ShipOffsetTable;
-    HandOverOwnShip();
+    HandOverOwnShip(views.lookAhead);
 
     // Lines of position move with the ship from where they were taken; their age is the
     // time since they were taken.
@@ -820,22 +820,16 @@ void TForm1::TakeNewPositionData() {
     LastSensorUpdate = std::chrono::system_clock::now();
 }
 
-void TForm1::HandOverOwnShip() {
+void TForm1::HandOverOwnShip(const OwnShipForLookAhead& ship) {
     if (!chart_) return;
-    const OwnShipSnapshot snapshot = ReadOwnShipSnapshot();
-    const OwnShipStateRecord& s = snapshot.state;
-    const QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
-    const OwnShipViewInputs in =
-        ViewInputsNow(autoBtn != nullptr && autoBtn->isChecked(), chartFrame_->items.curvedVector);
-    const OwnShipForLookAhead ship = MakeOwnShipViews(snapshot, chartFrame_->ownShip, in).lookAhead;
     chart_->SetOwnShipState(ChartViewId::Main, ship);
     chart_->SetOwnShipState(ChartViewId::Mini, ship);
 
     // The main chart's hatching goes off below 0.9 kn and on again above 1.1 kn.
-    if (s.sog1 < 0.9f && DangerHighlightOn) {
+    if (ship.speed < 0.9f && DangerHighlightOn) {
         DangerHighlightOn = false;
         chart_->SetDangerHighlight(ChartViewId::Main, false, true);
-    } else if (s.sog1 > 1.1f && !DangerHighlightOn) {
+    } else if (ship.speed > 1.1f && !DangerHighlightOn) {
         DangerHighlightOn = true;
         chart_->SetDangerHighlight(ChartViewId::Main, true, true);
     }
@@ -1115,8 +1109,8 @@ void TForm1::TakeOverScaleAnswers() {
     }
     // The AIS range indication: targets beyond the range limit are not shown.
     if (TheAlarmManager != nullptr) {
-        const bool autoDown =
-            ToolButton(QStringLiteral("AutoBtn")) != nullptr && ToolButton(QStringLiteral("AutoBtn"))->isChecked();
+        const QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
+        const bool autoDown = autoBtn != nullptr && autoBtn->isChecked();
         const int rangeLimit = SettingsRecord.AisRangeLimit > 0 ? SettingsRecord.AisRangeLimit : 9999;
         if (DecideAisRangeIndication(rangeLimit, chartFrame_->scaleStep, autoDown) == AisRangeIndication::Raise) {
             TheAlarmManager->RaiseAlarm(kAisRangeAlarmKey, kAisRangeAlarmCode, "");

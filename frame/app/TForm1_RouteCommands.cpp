@@ -478,6 +478,14 @@ void SwapCursorPanelForRoute(QWidget* window) {
     }
 }
 
+// Empties the route in memory and has the store draw it and load its points again.
+void ReloadRouteFromStore(R_typ& route) {
+    route.count = 0;
+    route.extraCount = 0;
+    route.loadPending = 1;
+    MarinerStore().DrawObject(nullptr, kDrawRouteAndLoad, route.id);
+}
+
 // The route table follows the route being edited.
 void RouteTableFollowsEdit() {
     if (Visible(WpDlg)) {
@@ -495,12 +503,7 @@ void TForm1::RtEditExecute() {
     route.mode = kRouteEditing;
     EtaTargetWaypoint = SelectedWaypoint = -1;
     EditPointCount = route.count;
-    if (route.id != TemporaryRouteId) {
-        route.count = 0;
-        route.extraCount = 0;
-        route.loadPending = 1;
-        MarinerStore().DrawObject(nullptr, kDrawRouteAndLoad, route.id);
-    }
+    if (route.id != TemporaryRouteId) ReloadRouteFromStore(route);
     RouteTableFollowsEdit();
     SwapCursorPanelForRoute(this);
     OverlayRedrawPending = true;
@@ -524,10 +527,7 @@ void TForm1::RtDrawPlusExecute() {
     }
     route.mode = kRouteDrawing;
     EditPointCount = route.count;
-    route.count = 0;
-    route.extraCount = 0;
-    route.loadPending = 1;
-    MarinerStore().DrawObject(nullptr, kDrawRouteAndLoad, route.id);
+    ReloadRouteFromStore(route);
     RouteTableFollowsEdit();
     SwapCursorPanelForRoute(this);
     OverlayRedrawPending = true;
@@ -640,11 +640,8 @@ void TForm1::RtOkExecute(QObject* sender) {
         if (EditPointCount > 1) {
             RouteActivationPending = true;
             route.mode = kRouteReady;
-            route.count = 0;
-            route.extraCount = 0;
             ClearWaypointSlots(route);
-            route.loadPending = 1;
-            store.DrawObject(nullptr, kDrawRouteAndLoad, route.id);
+            ReloadRouteFromStore(route);
             RouteTableRefreshDelay = 1;
             TransferCountdown = 1;
         } else {

@@ -101,6 +101,24 @@ QIcon ColourPicture(int code) {
     return QIcon(pixmap);
 }
 
+// The six colour buttons of a bar (codes 1..6, two a row); a click hands its code to
+// `choose`, which runs in `context`.
+template <typename Choose>
+QWidget* MakeColourButtons(QWidget* bar, const char* const (&names)[6], QObject* context, Choose choose) {
+    auto* colours = new QWidget(bar);
+    auto* grid = new QGridLayout(colours);
+    grid->setContentsMargins(0, 4, 0, 4);
+    grid->setSpacing(1);
+    for (int c = 1; c <= 6; ++c) {
+        QToolButton* b = MakeBarButton(colours, names[c - 1], QString(), true);
+        b->setAutoExclusive(true);
+        b->setIcon(ColourPicture(c));
+        QObject::connect(b, &QToolButton::clicked, context, [choose, c] { choose(c); });
+        grid->addWidget(b, (c - 1) / 2, (c - 1) % 2);
+    }
+    return colours;
+}
+
 }  // namespace
 
 QToolButton* TForm1::BarButton(const QString& name) const { return findChild<QToolButton*>(name); }
@@ -166,18 +184,8 @@ void TForm1::BuildDrawingBars() {
         }
     }
     row = (kSymbolButtonCount + 1) / 2;
-    auto* symbolColours = new QWidget(SymbBar);
-    auto* symbolColourGrid = new QGridLayout(symbolColours);
-    symbolColourGrid->setContentsMargins(0, 4, 0, 4);
-    symbolColourGrid->setSpacing(1);
-    for (int c = 1; c <= 6; ++c) {
-        QToolButton* b = MakeBarButton(symbolColours, kSymbolColourButtons[c - 1], QString(), true);
-        b->setAutoExclusive(true);
-        b->setIcon(ColourPicture(c));
-        connect(b, &QToolButton::clicked, this, [this, c] { SetSymbolColour(c); });
-        symbolColourGrid->addWidget(b, (c - 1) / 2, (c - 1) % 2);
-    }
-    symbolGrid->addWidget(symbolColours, row++, 0, 1, 2);
+    symbolGrid->addWidget(MakeColourButtons(SymbBar, kSymbolColourButtons, this, [this](int c) { SetSymbolColour(c); }),
+                          row++, 0, 1, 2);
     QToolButton* syDraw = MakeBarButton(SymbBar, "btnSyDraw", QStringLiteral("sy_draw"), true);
     QToolButton* syEdit = MakeBarButton(SymbBar, "btnSyEdit", QStringLiteral("sy_edit"), true);
     QToolButton* syDel = MakeBarButton(SymbBar, "btnSyDel", QStringLiteral("sy_del"), true);
@@ -224,18 +232,8 @@ void TForm1::BuildDrawingBars() {
         lineGrid->addWidget(b, t / 2, t % 2);
     }
     row = 4;
-    auto* lineColours = new QWidget(LineBar);
-    auto* lineColourGrid = new QGridLayout(lineColours);
-    lineColourGrid->setContentsMargins(0, 4, 0, 4);
-    lineColourGrid->setSpacing(1);
-    for (int c = 1; c <= 6; ++c) {
-        QToolButton* b = MakeBarButton(lineColours, kLineColourButtons[c - 1], QString(), true);
-        b->setAutoExclusive(true);
-        b->setIcon(ColourPicture(c));
-        connect(b, &QToolButton::clicked, this, [this, c] { SetLineColour(c); });
-        lineColourGrid->addWidget(b, (c - 1) / 2, (c - 1) % 2);
-    }
-    lineGrid->addWidget(lineColours, row++, 0, 1, 2);
+    lineGrid->addWidget(MakeColourButtons(LineBar, kLineColourButtons, this, [this](int c) { SetLineColour(c); }),
+                        row++, 0, 1, 2);
     QToolButton* liDraw = MakeBarButton(LineBar, "btnLiDraw", QStringLiteral("li_draw"), true);
     QToolButton* liEdit = MakeBarButton(LineBar, "btnLiEdit", QStringLiteral("li_edit"), true);
     QToolButton* liDel = MakeBarButton(LineBar, "btnLiDel", QStringLiteral("li_del"), true);

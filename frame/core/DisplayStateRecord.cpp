@@ -1,7 +1,6 @@
 #include "frame/core/DisplayStateRecord.h"
 
 #include "frame/core/RecordFile.h"
-#include "platform/win/Trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,20 +129,9 @@ bool LoadDisplayStateRecord(const std::filesystem::path& file, RecordLoad* outco
     std::memset(&DisplayStateRecord, 0, sizeof DisplayStateRecord);
     // The file is read into a copy: a damaged one must not leave its values in the record.
     DisplayStateRecordData image{};
-    std::size_t got = 0;
-    RecordLoad result = RecordLoad::Missing;
-    if (ReadRecordFile(file, &image, sizeof image, "<LoadDisplayStateRecord>", &got)) {
-        if (auto fault = DisplayStateRecordFault(&image, got)) {
-            const auto aside = SetFileAside(file);
-            platform::Trace("<LoadDisplayStateRecord> " + file.filename().string() + " is damaged (" + *fault +
-                            "): " + (aside ? "set aside as " + aside->filename().string() : "not set aside") +
-                            ", defaults used");
-            result = RecordLoad::SetAside;
-        } else {
-            DisplayStateRecord = image;
-            result = RecordLoad::Loaded;
-        }
-    }
+    const RecordLoad result =
+        ReadCheckedRecordFile(file, &image, sizeof image, "<LoadDisplayStateRecord>", DisplayStateRecordFault);
+    if (result == RecordLoad::Loaded) DisplayStateRecord = image;
     if (result != RecordLoad::Loaded) DisplayStateRecord.ActiveDataFolderBit = 1;
     if (outcome != nullptr) *outcome = result;
     return result == RecordLoad::Loaded;

@@ -157,3 +157,17 @@ std::optional<std::filesystem::path> SetFileAside(const std::filesystem::path& f
     }
     return target;
 }
+
+RecordLoad ReadCheckedRecordFile(const std::filesystem::path& file, void* record, std::size_t size,
+                                 std::string_view traceTag,
+                                 std::optional<std::string> (*fault)(const void* bytes, std::size_t size)) {
+    std::size_t got = 0;
+    if (!ReadRecordFile(file, record, size, traceTag, &got)) return RecordLoad::Missing;
+    // Only the record's own size is read: `got` is the file's length up to that size.
+    const auto problem = fault(record, got);
+    if (!problem) return RecordLoad::Loaded;
+    const auto aside = SetFileAside(file);
+    platform::Trace(std::string(traceTag) + " " + file.filename().string() + " is damaged (" + *problem + "): " +
+                    (aside ? "set aside as " + aside->filename().string() : "not set aside") + ", defaults used");
+    return RecordLoad::SetAside;
+}

@@ -65,3 +65,12 @@ std::optional<std::string> FirstBrokenRule(const void* record, std::size_t size,
 // "-2", "-3", ... added when that name is taken (an earlier file set aside is never
 // replaced). Returns the new path, or nullopt (with a trace) when it cannot be renamed.
 std::optional<std::filesystem::path> SetFileAside(const std::filesystem::path& file);
+
+// Reads the file over `record` (as ReadRecordFile) and checks the bytes read with `fault`,
+// which names what is wrong or returns nullopt. A damaged file is set aside (SetFileAside)
+// with a trace starting with `traceTag`. Returns Loaded only when the file was read and
+// found sound; otherwise the caller takes its defaults (`record` may then hold the
+// damaged file's bytes).
+RecordLoad ReadCheckedRecordFile(const std::filesystem::path& file, void* record, std::size_t size,
+                                 std::string_view traceTag,
+                                 std::optional<std::string> (*fault)(const void* bytes, std::size_t size));

@@ -3,7 +3,6 @@
 #include "frame/core/RecordFile.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ProgramFolder.h"
-#include "platform/win/Trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -328,21 +327,9 @@ bool LoadSettingsRecord(const std::filesystem::path& file, RecordLoad* outcome) 
     SettingsRecord.mmsi = MmsiNotLoadedMarker;
     // The file is read into a copy: a damaged one must not leave its values in the record.
     SettingsRecordData image = SettingsRecord;
-    std::size_t got = 0;
-    RecordLoad result = RecordLoad::Missing;
-    if (ReadRecordFile(file, &image, sizeof image, "<LoadSettingsRecord>", &got)) {
-        // Only the record's own size is read: `got` is the file's length up to that size.
-        if (auto fault = SettingsRecordFault(&image, got)) {
-            const auto aside = SetFileAside(file);
-            platform::Trace("<LoadSettingsRecord> " + file.filename().string() + " is damaged (" + *fault +
-                            "): " + (aside ? "set aside as " + aside->filename().string() : "not set aside") +
-                            ", defaults used");
-            result = RecordLoad::SetAside;
-        } else {
-            SettingsRecord = image;
-            result = RecordLoad::Loaded;
-        }
-    }
+    const RecordLoad result =
+        ReadCheckedRecordFile(file, &image, sizeof image, "<LoadSettingsRecord>", SettingsRecordFault);
+    if (result == RecordLoad::Loaded) SettingsRecord = image;
     if (result != RecordLoad::Loaded) SetShipDefaults(SettingsRecord);
     // The index addresses the ring directly: a damaged file must not send writes past it.
     if (SettingsRecord.PastTrackIndex < 0 || SettingsRecord.PastTrackIndex >= PastTrackSlots) {

@@ -4,11 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/chartengine/Iso8211.h"
 #include "platform/chartengine/S57Dictionary.h"
+#include "platform/win/AtomicFile.h"
+#include "platform/win/TextCodec.h"
 
 namespace chartengine {
 
@@ -16,20 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // A file of at most `limit` bytes, or nullopt when it cannot be read.
 std::optional<std::string> ReadBytes(const fs::path& file, std::uintmax_t limit) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > limit) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::string bytes;
+    if (!platform::ReadWholeFile(file, bytes)) return std::nullopt;
     return bytes;
 }
 
@@ -69,13 +62,13 @@ RecordKind FeatureKind(std::int64_t objl) {
 
 std::vector<std::pair<int, fs::path>> FindUpdateFiles(const fs::path& baseCell) {
     std::vector<std::pair<int, fs::path>> updates;
-    const std::string stem = Upper(baseCell.stem().string());
+    const std::string stem = platform::ToUpperAscii(baseCell.stem().string());
     std::error_code ec;
     fs::path folder = baseCell.parent_path();
     if (folder.empty()) folder = ".";
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string ext = it->path().extension().string();
-        if (ext.size() != 4 || Upper(it->path().stem().string()) != stem) continue;
+        if (ext.size() != 4 || platform::ToUpperAscii(it->path().stem().string()) != stem) continue;
         if (!std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         const int n = std::stoi(ext.substr(1));
         if (n < 1) continue;
@@ -240,7 +233,7 @@ bool ExchangeCatalogue::Load(const fs::path& folder, std::string* error) {
             auto [p, e] = std::from_chars(t.data(), t.data() + t.size(), value, 16);
             if (!t.empty() && e == std::errc() && p == t.data() + t.size()) entry.crc = value;
         }
-        std::string key = Upper(entry.file);
+        std::string key = platform::ToUpperAscii(entry.file);
         std::replace(key.begin(), key.end(), '\\', '/');
         entries_[key] = std::move(entry);
     }
@@ -255,7 +248,7 @@ std::optional<std::string> ExchangeCatalogue::Key(const fs::path& file) const {
     std::error_code ec;
     const fs::path relative = fs::relative(file, folder_, ec);
     if (ec || relative.empty() || *relative.begin() == "..") return std::nullopt;
-    return Upper(relative.generic_string());
+    return platform::ToUpperAscii(relative.generic_string());
 }
 
 const CatalogueEntry* ExchangeCatalogue::Find(const fs::path& file) const {

@@ -16,6 +16,7 @@
 
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57Dictionary.h"
+#include "platform/win/TextCodec.h"
 #include "platform/win/Trace.h"
 
 namespace chartengine {
@@ -23,11 +24,6 @@ namespace chartengine {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void RegisterGdal() {
     static std::once_flag once;
@@ -177,7 +173,7 @@ Polygon PolygonOf(const ChartObject& o) {
 
 void ReadHeader(OGRFeature& f, DatasetHeader& h) {
     h.fileName = FieldString(f, "DSID_DSNM");
-    h.cellName = Upper(fs::path(h.fileName).stem().string());
+    h.cellName = platform::ToUpperAscii(fs::path(h.fileName).stem().string());
     h.edition = FieldInt(f, "DSID_EDTN");
     h.update = FieldInt(f, "DSID_UPDN");
     h.updateDate = FieldString(f, "DSID_UADT");
@@ -396,7 +392,7 @@ CellRead ReadWithGdal(const fs::path& file, const std::function<bool()>& cancell
                     out.quality.push_back(std::move(q));
                 }
             }
-            if (out.header.cellName.empty()) out.header.cellName = Upper(file.stem().string());
+            if (out.header.cellName.empty()) out.header.cellName = platform::ToUpperAscii(file.stem().string());
             out.header.producerName = AgencyName(out.header.producingAgency);
             out.scaleBand = ScaleBandOf(out.header.intendedUsage, out.header.compilationScale);
             out.guid = DatasetGuid(out.header.cellName);
@@ -500,7 +496,8 @@ CellRead ReadS57Cell(const fs::path& file, const std::function<bool()>& cancelle
             failure = name + " is for edition " + h.edition + ", the base cell is edition " + base.edition;
             break;
         }
-        if (Upper(fs::path(h.datasetName).stem().string()) != Upper(fs::path(base.datasetName).stem().string())) {
+        if (platform::ToUpperAscii(fs::path(h.datasetName).stem().string()) !=
+            platform::ToUpperAscii(fs::path(base.datasetName).stem().string())) {
             failedFile = name;
             failure = name + " is an update of " + h.datasetName + ", not of " + base.datasetName;
             break;

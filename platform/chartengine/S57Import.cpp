@@ -7,17 +7,13 @@
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57Dictionary.h"
 #include "platform/chartengine/S57ReaderProcess.h"
+#include "platform/win/TextCodec.h"
 
 namespace chartengine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Hex8(std::uint32_t v) {
     char text[12];
@@ -89,7 +85,8 @@ std::vector<fs::path> FindBaseCells(const fs::path& source) {
     // Links are not followed: an exchange set never needs them and a loop would hang.
     for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && Upper(it->path().extension().string()) == ".000") cells.push_back(it->path());
+        if (it->is_regular_file(ec) && platform::ToUpperAscii(it->path().extension().string()) == ".000")
+            cells.push_back(it->path());
     }
     std::sort(cells.begin(), cells.end());
     return cells;
@@ -203,7 +200,7 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
         read.errors.push_back("the S-57 reader program (s57reader) is not installed: " + fileName + " is not read");
     }
     if (read.cancelled || cancel_) return 0;
-    const std::string cell = read.ok ? read.dataset.header.cellName : Upper(file.stem().string());
+    const std::string cell = read.ok ? read.dataset.header.cellName : platform::ToUpperAscii(file.stem().string());
     const std::string logPath = DatasetLogPath(cell).string();
     if (!read.updateFiles.empty()) {
         std::string list;
@@ -351,7 +348,7 @@ HRESULT S57CatalogueManager::OpenCatalogue(const std::string& databaseOrFile) {
 
 HRESULT S57CatalogueManager::RemoveDataset(const std::string& datasetFile, int) {
     if (!catalogue_) return E_FAIL;
-    const std::string cell = Upper(fs::path(datasetFile).stem().string());
+    const std::string cell = platform::ToUpperAscii(fs::path(datasetFile).stem().string());
     if (!IsValidCellName(cell) || !catalogue_->FindDataset(cell)) return E_INVALIDARG;
     pendingRemovals_.push_back(cell);
     return S_OK;

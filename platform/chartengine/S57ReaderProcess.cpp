@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +16,7 @@
 
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57CellTransfer.h"
+#include "platform/win/AtomicFile.h"
 
 extern char** environ;
 
@@ -34,9 +33,11 @@ bool IsExecutable(const fs::path& file) {
     return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
 }
 
+// The file's bytes, or nothing when it cannot be read.
 std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!platform::ReadWholeFile(file, bytes)) bytes.clear();
+    return bytes;
 }
 
 // The line of the reader's error output that says most, for the error text: a

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -60,6 +62,25 @@ inline void KeepOutsideFinding(const std::string& culprit, const std::string& wh
     static int count = 0;
     std::fprintf(stderr, "s57 fuzz: %s of the reader in %s (finding %d of this process): %s\n", what.c_str(),
                  culprit.c_str(), ++count, (folder / name).c_str());
+}
+
+// Writes an input of the S-57 drivers, a base cell optionally followed by the separator
+// line and a first update, as FUZZ0001.000 (and .001) into a fresh folder of its own;
+// returns the base cell's path.
+inline std::filesystem::path WriteCellInput(std::string_view input) {
+    constexpr std::string_view kUpdateSeparator = "\n=====update=====\n";
+    const auto split = input.find(kUpdateSeparator);
+    const std::string_view base = input.substr(0, split);
+    const std::filesystem::path folder = ScratchFolder() / "cell";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    WriteBytes(folder / "FUZZ0001.000", reinterpret_cast<const std::uint8_t*>(base.data()), base.size());
+    if (split != std::string_view::npos) {
+        const std::string_view update = input.substr(split + kUpdateSeparator.size());
+        WriteBytes(folder / "FUZZ0001.001", reinterpret_cast<const std::uint8_t*>(update.data()), update.size());
+    }
+    return folder / "FUZZ0001.000";
 }
 
 }  // namespace fuzz

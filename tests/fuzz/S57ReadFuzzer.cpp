@@ -7,18 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include <gdal.h>
 
 #include "platform/chartengine/S57CellRead.h"
 #include "tests/fuzz/S57ChildRun.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-constexpr std::string_view kUpdateSeparator = "\n=====update=====\n";
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Registered once here, so that each child starts with the drivers in place.
@@ -28,23 +21,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto split = input.find(kUpdateSeparator);
-    const std::string_view base = input.substr(0, split);
-
-    const fs::path folder = fuzz::ScratchFolder() / "cell";
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
-    fuzz::WriteBytes(folder / "FUZZ0001.000", reinterpret_cast<const std::uint8_t*>(base.data()), base.size());
-    if (split != std::string_view::npos) {
-        const std::string_view update = input.substr(split + kUpdateSeparator.size());
-        fuzz::WriteBytes(folder / "FUZZ0001.001", reinterpret_cast<const std::uint8_t*>(update.data()), update.size());
-    }
+    const std::filesystem::path cell = fuzz::WriteCellInput(input);
     fuzz::RunInChild(data, size, [&] {
-        chartengine::ReadS57Cell(folder / "FUZZ0001.000");
+        chartengine::ReadS57Cell(cell);
         chartengine::CellReadOptions keep;
         keep.keepUpdatesBeforeFailure = true;
-        chartengine::ReadS57Cell(folder / "FUZZ0001.000", {}, keep);
+        chartengine::ReadS57Cell(cell, {}, keep);
     });
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/SingleInstance.h"
@@ -151,6 +153,16 @@ private:
     }
     Script& script_;
 };
+
+// Creates the main window and the windows that go with it, as the program does, with
+// no wait at exit; `form` holds it.
+inline TForm1& OpenMainWindow(std::unique_ptr<TForm1>& form) {
+    form = std::make_unique<TForm1>();
+    CreateAppWindows(form.get());
+    form->ExitWait = std::chrono::milliseconds(0);
+    FormsReady = true;
+    return *form;
+}
 
 // Runs the 1 s tick and the queued chart events: the first stage, the first picture,
 // the second stage (settings) and the third (maximise). True when start-up completed.

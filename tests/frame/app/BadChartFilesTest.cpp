@@ -25,7 +25,6 @@
 #include "platform/geodesy/Geodesy.h"
 #include "tests/support/BundledChartFolder.h"
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -84,10 +83,7 @@ protected:
         SettingsRecord.mmsi = 211000000;
         for (int k : ticked) SettingsRecord.chartset[k] = 1;
         EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = 0ms;
-        FormsReady = true;
+        OpenMainWindow(form);
         form->iTimers1Timer3();
         if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; }) || FatalErrorShown) return false;
         form->iTimers1Timer3();
@@ -278,10 +274,8 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
         SettingsRecord.mmsi = 211000000;
         for (int k : c.ticked) SettingsRecord.chartset[k] = 1;
         ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        auto form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = 0ms;
-        FormsReady = true;
+        std::unique_ptr<TForm1> form;
+        OpenMainWindow(form);
         EXPECT_TRUE(RunStartup(*form));
 
         std::vector<std::string> calls;

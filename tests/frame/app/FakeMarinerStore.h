@@ -3,6 +3,7 @@
 // it got, and a number of adds to refuse as existing keys.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,3 +85,11 @@ public:
     int refuseAdds = 0;
     std::uint32_t nextId = 100;
 };
+
+// Installs a fresh fake as the mariner store and returns it; the store keeps it.
+inline FakeMarinerStore* InstallFakeMarinerStore() {
+    auto fake = std::make_unique<FakeMarinerStore>();
+    FakeMarinerStore* installed = fake.get();
+    SetMarinerStore(std::move(fake));
+    return installed;
+}

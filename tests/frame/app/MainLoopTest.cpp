@@ -54,11 +54,7 @@ protected:
         SettingsRecord.chartset[0] = 1;
         if (settings) settings(SettingsRecord);
         EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = 0ms;
-        FormsReady = true;
-        return *form;
+        return OpenMainWindow(form);
     }
 
     // The first stage, the first picture of the real view, the second and third stage.

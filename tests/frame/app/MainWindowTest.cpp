@@ -21,8 +21,6 @@
 #include "platform/win/AtomicFile.h"
 #include "platform/win/PowerOff.h"
 
-using namespace std::chrono_literals;
-
 namespace {
 
 class FakePowerOff : public platform::PowerOffService {
@@ -70,13 +68,7 @@ protected:
         std::ofstream(folder.Path() / "NavtexStations.txt") << "Station list\n";
     }
 
-    TForm1& MakeForm() {
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = 0ms;
-        FormsReady = true;
-        return *form;
-    }
+    TForm1& MakeForm() { return OpenMainWindow(form); }
 
     TempProgramFolder folder;
     TraceCapture traces;

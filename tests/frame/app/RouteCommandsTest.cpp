@@ -85,9 +85,7 @@ protected:
         ClearRoute(PrimaryRoute);
         ClearRoute(SecondaryRoute);
         CurrentRoute = &PrimaryRoute;
-        auto fake = std::make_unique<FakeMarinerStore>();
-        store = fake.get();
-        SetMarinerStore(std::move(fake));
+        store = InstallFakeMarinerStore();
         SetRouteOperations(std::make_unique<RecordingRouteOperations>(operations));
         form = std::make_unique<TForm1>();
         CreateAppWindows(form.get());

@@ -101,11 +101,7 @@ protected:
         s.boat_width = 8;
         if (settings) settings(s);
         EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = 0ms;
-        FormsReady = true;
-        TForm1& f = *form;
+        TForm1& f = OpenMainWindow(form);
         f.iTimers1Timer3();
         EXPECT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
         f.iTimers1Timer3();

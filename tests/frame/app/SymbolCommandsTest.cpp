@@ -33,9 +33,7 @@ protected:
         SettingsRecord = SettingsRecordData{};
         SettingsRecord.SymbolColour = 4;
         SettingsRecord.LineColour = 4;
-        auto fake = std::make_unique<FakeMarinerStore>();
-        store = fake.get();
-        SetMarinerStore(std::move(fake));
+        store = InstallFakeMarinerStore();
         form = std::make_unique<TForm1>();
         CreateAppWindows(form.get());
         FormsReady = true;
@@ -400,10 +398,7 @@ TEST_F(DrawingBarsStartTest, StartValuesPressTheChosenButtonsAndTheBarsAreReacha
     SettingsRecord.chartset[0] = 1;
     ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
     std::ofstream(folder.Path() / "NavtexStations.txt") << "Station list\n";
-    form = std::make_unique<TForm1>();
-    CreateAppWindows(form.get());
-    form->ExitWait = std::chrono::milliseconds(0);
-    FormsReady = true;
+    OpenMainWindow(form);
     ASSERT_TRUE(RunStartup(*form));
     form->show();
     const auto button = [this](const char* name) { return form->BarButton(QString::fromUtf8(name)); };
