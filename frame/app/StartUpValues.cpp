@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "frame/app/SettingsGroups.h"
+
 WindowPlacement PlaceViewerOnSecondMonitor(int w, int h, int x, int y, int vw, int vh) {
     // Sizes derived by the 1.336 aspect factor are truncated toward zero.
     auto byAspectDown = [](int width) { return static_cast<int>(width / 1.336); };
@@ -32,13 +34,7 @@ WindowPlacement PlaceViewerOnSecondMonitor(int w, int h, int x, int y, int vw, i
     return p;
 }
 
-int SafetyContourEntry(int safetyMetres) {
-    constexpr std::array<int, 18> kEntries = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 20, 25, 30, 40, 50, 100, 200};
-    for (int entry : kEntries) {
-        if (entry >= safetyMetres) return entry;
-    }
-    return kEntries.back();
-}
+int SafetyContourEntry(int safetyMetres) { return SafetyContourAt(SafetyContourIndex(safetyMetres)); }
 
 int LookAheadSecondsFor(int index) {
     constexpr std::array<int, 13> kSeconds = {10, 20, 30, 60, 120, 180, 240, 300, 360, 600, 900, 1200, 1800};
