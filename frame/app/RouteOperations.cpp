@@ -76,11 +76,15 @@ void IRouteOperations::CheckRoute() {}
 bool IRouteOperations::RecalculateRoute(bool) { return CurrentRoute != nullptr && CurrentRoute->count > 0; }
 
 void IRouteOperations::ClearRouteTable() {}
-void IRouteOperations::ApplyChartDisplaySettings() {}
+void IRouteOperations::ApplyChartDisplaySettings() {
+    if (Form1 != nullptr) Form1->ApplyChartDisplaySettings();
+}
 bool IRouteOperations::WriteRoutePrintout() { return false; }
 void IRouteOperations::RefreshWeatherRoute() {}
 void IRouteOperations::ResendRouteSentences() {}
-void IRouteOperations::UpdateDataCopyPanel() {}
+void IRouteOperations::UpdateDataCopyPanel() {
+    if (Form1 != nullptr) Form1->UpdateDataCopyPanel();
+}
 
 void IRouteOperations::SelectionWindowOk(bool) {
     // No list to choose from: the list closes without a choice.

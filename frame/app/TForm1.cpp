@@ -272,6 +272,7 @@ void TForm1::BuildControls() {
     BuildSidePanels();
     BuildViewControls();
     BuildDrawingBars();
+    BuildToolPages();
 }
 
 void TForm1::BuildToolBar() {

@@ -48,6 +48,7 @@ class TUpDown;
 class IRadarControl;
 class IWeatherControl;
 class QSlider;
+class QTabWidget;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -503,6 +504,111 @@ private:
     void BuildRouteBar();
     void ApplyDrawingToolStartValues();
     void SetBarButtonPicture(QToolButton* button, int picture);
+
+    // --- tool pages (ToolDlg): the navigator's settings, page by page -------------------
+    // Each page's controls write their values at once into the settings records; changes
+    // that cost a chart redraw go through the 1 s supervision's count-downs.
+public:
+    // Page indexes of ToolDlg.
+    enum ToolPage { kPageSetup = 0, kPageChart, kPageBoat, kPageSafety, kPageAis, kPageData, kPage3D, kPageLog };
+    QTabWidget* ToolDlg = nullptr;
+    QWidget* TabSetup = nullptr;
+    QWidget* TabChart = nullptr;
+    QWidget* TabBoat = nullptr;
+    QWidget* TabSafety = nullptr;
+    QWidget* TabAis = nullptr;
+    QWidget* TabData = nullptr;
+    QWidget* Tab3D = nullptr;
+    QWidget* TabLog = nullptr;
+    // Places the tool pages in the side panel (1280 pixels wide or more) and lays out the
+    // mini map above them.
+    void LayOutToolPages();
+
+private:
+    void BuildToolPages();
+    // The pages' controls take the stored values (after the settings are applied).
+    void ApplyToolPageStartValues();
+    // The pages' share of the 1 s supervision.
+    void ToolPagesSupervision();
+
+    // ---- Setup page: chart sets, draught, volume, hints, service actions; time zone,
+    //      function keys, partner route program, device change -------------------------
+public:
+    void cklDataSetClickCheck(int index);
+    void HandleDeviceChange();
+
+private:
+    void BuildSetupPage();
+    void ApplySetupPageStartValues();
+    // ---- end of the Setup page ----
+
+    // ---- Chart page: presentation, category, chart layers, display settings ----------
+public:
+    QListWidget* cklChart = nullptr;
+    // Main view's display category: 0 base, 2 other.
+    int DisplayCategory = 2;
+    void EnableChartLayerItems();
+    void ApplyChartDisplaySettings();
+    void ApplyMiniMapDisplaySettings();
+    void btnSupDataClick();
+
+private:
+    void BuildChartPage();
+    void ApplyChartPageStartValues();
+    // Once both views are initialised: symbol size, category and presentation.
+    void ApplyChartPageViewValues();
+    // DisplaySettingsDelay and DisplaySettingsChanged of the 1 s supervision.
+    void DisplaySettingsSupervision();
+    // ---- end of the Chart page ----
+
+    // ---- Boat, Safe and Ais pages: own-ship display, safety, targets -----------------
+public:
+    QCheckBox* ckWorldCheck = nullptr;
+    QComboBox* cbSafety = nullptr;
+    void cbSafetyChange();
+
+private:
+    void BuildSafetyPages();
+    void ApplySafetyPagesStartValues();
+    // Once both views are initialised: the safety contour entry and its handler.
+    void ApplySafetyPagesViewValues();
+    // ---- end of the Boat, Safe and Ais pages ----
+
+    // ---- Data page: data folders, exchange archives, import list ---------------------
+public:
+    void UpdateDataCopyPanel();
+    void SelectDataFolder(int n);
+
+private:
+    void BuildDataPage();
+    void ApplyDataPageStartValues();
+    // ---- end of the Data page ----
+
+    // ---- Log page: reports, replay, recording, old files -----------------------------
+public:
+    QToolButton* btnTrack = nullptr;
+    QComboBox* cmbDepthSave = nullptr;
+
+private:
+    void BuildLogPage();
+    void ApplyLogPageStartValues();
+    // ---- end of the Log page ----
+
+    // ---- 2D/3D page and link: Std/User views, the clip file, the link record ---------
+public:
+    // Seconds until changed 3D options are sent (0 idle).
+    int Link3DDelay = 0;
+    void Show2DBtnClick();
+    void Show3DBtnClick();
+    void ExportClip3D();
+    void UpdateLink3D(bool sizeChanged, bool newClip);
+
+private:
+    void Build3DPage();
+    void Apply3DPageStartValues();
+    // Link3DDelay of the 1 s supervision.
+    void Link3DSupervision();
+    // ---- end of the 2D/3D page ----
 
 private:
     void BuildControls();

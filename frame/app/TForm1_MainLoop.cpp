@@ -882,9 +882,7 @@ void TForm1::Supervision() {
         }
     }
     pnChartTimer->setVisible(ViewIdleSeconds.load() > 5);
-    // The chart display settings these count down to are applied by the chart page.
-    if (DisplaySettingsDelay > 0) --DisplaySettingsDelay;
-    if (DisplaySettingsChanged) DisplaySettingsChanged = false;
+    ToolPagesSupervision();
     // Scale fit of the scale panel and the zoom buttons: the chart scale against the
     // native scale of the current level.
     const std::uint32_t levelScale = Scale.levelScales[static_cast<std::size_t>(std::clamp(PresetIndex, 0, 7))];

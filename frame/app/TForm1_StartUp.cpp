@@ -169,6 +169,9 @@ void TForm1::SecondStage() {
         }
         chart_->SetDisplayCategory(ChartViewId::Mini, 0);
     }
+    ApplyMiniMapDisplaySettings();
+    UpdateDataCopyPanel();
+    ToolDlg->setCurrentIndex(kPageChart);
     SplashProgress("Ready");
     if (OwnShipState.position1Lat != 0.0) {
         // A stored own position: both views open there at the scale of its chart. A fresh
@@ -198,12 +201,8 @@ void TForm1::ThirdStage() {
     Notice->raise();
     ArrangeFloatingPanels();
     if (chart_ && chart_->IsViewInitialised(ChartViewId::Main) && chart_->IsViewInitialised(ChartViewId::Mini)) {
-        // The safety contour of the stored entry, never shallower than the draught.
-        ApplySafetyContourSetting(SettingsRecord);
-        ApplyLookAheadSettings();
-        if (SettingsRecord.SymbolSizeFactor < 5 || SettingsRecord.SymbolSizeFactor > 15) {
-            SettingsRecord.SymbolSizeFactor = 10;
-        }
+        ApplySafetyPagesViewValues();
+        ApplyChartPageViewValues();
         DisplaySettingsDelay = 2;
     }
     if (frmSplash != nullptr) frmSplash->btnOKClick();
@@ -694,6 +693,7 @@ void TForm1::ApplyStartSettingsBody() {
     if (TheAlarmManager != nullptr) TheAlarmManager->SetCautionAreaAudible(s.alarm_caution != 0);
     // Own-ship display, alarm switches, safety contour and look-ahead.
     ApplySettingsGroups();
+    ApplyToolPageStartValues();
     // Both charts start at step 16; the main chart's scale is applied at once. A new
     // installation has no own position to zoom to afterwards: it keeps its start view
     // (a chart, not an empty ocean at 1:10 000 000) until the first position arrives.

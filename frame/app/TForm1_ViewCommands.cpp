@@ -366,25 +366,19 @@ void TForm1::AisExecute() {
 }
 
 void TForm1::ToolsExecute() {
-    // The tool pages are made by their own window; without them only the button moves.
-    QWidget* pages = FindProgramWidget("ToolDlg");
     const bool shown = Down(ToolButton(QStringLiteral("ToolBtn")));
-    if (pages != nullptr) {
-        pages->setVisible(shown);
-        if (shown) {
-            ToolDlgChange();
-            pages->raise();
-        }
+    ToolDlg->setVisible(shown);
+    if (shown) {
+        ToolDlgChange();
+        ToolDlg->raise();
     }
     PanelsChanged = true;
 }
 
 void TForm1::ToolDlgChange() {
-    if (auto* pages = qobject_cast<QTabWidget*>(FindProgramWidget("ToolDlg"))) {
-        // A page the language file switched off is never shown.
-        if (pages->count() > 1 && pages->tabText(pages->currentIndex()) == QStringLiteral("- - - -")) {
-            pages->setCurrentIndex(1);
-        }
+    // A page the language file switched off is never shown.
+    if (ToolDlg->count() > 1 && ToolDlg->tabText(ToolDlg->currentIndex()) == QStringLiteral("- - - -")) {
+        ToolDlg->setCurrentIndex(kPageChart);
     }
     for (const char* name : {"edDraught", "edTimeZone", "edXfact", "edWheelover"}) {
         if (QWidget* edit = FindProgramWidget(name)) edit->setFixedHeight(25);

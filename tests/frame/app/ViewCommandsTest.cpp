@@ -302,10 +302,9 @@ TEST_F(ViewCommandsTest, ScreenShotHotKeyWorksFromAToolWindow) {
 namespace {
 
 TEST_F(ViewCommandsTest, ToolsButtonShowsThePagesAndSkipsASwitchedOffPage) {
-    // The tool pages as their window makes them: a page control named ToolDlg.
-    auto pages = std::make_unique<QTabWidget>();
-    pages->setObjectName(QStringLiteral("ToolDlg"));
-    for (const char* caption : {"Setup", "Chart", "- - - -"}) pages->addTab(new QWidget, QString::fromUtf8(caption));
+    // A page the language file switched off carries the caption "- - - -".
+    QTabWidget* pages = form->ToolDlg;
+    pages->setTabText(2, QStringLiteral("- - - -"));
     pages->setCurrentIndex(2);
     QToolButton* tools = ShownButton("ToolBtn");
     tools->click();
