@@ -142,6 +142,12 @@ public:
     // The own ship as the view's look-ahead and distance readouts know it (engine units).
     virtual void SetOwnShip(ChartViewId, bool /*known*/, std::int32_t /*lon*/, std::int32_t /*lat*/) {}
 
+    // --- display settings, viewing groups, overlay switches, presentation ---------------
+    // ---- end of the display settings ----
+
+    // --- 3D points, underlay, tide ports ------------------------------------------------
+    // ---- end of the 3D points ----
+
     // Teardown, in the order the main window calls them.
     virtual void RemoveView(ChartViewId id) = 0;
     virtual void UnInitView(ChartViewId id) = 0;

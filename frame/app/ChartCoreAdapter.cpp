@@ -362,3 +362,13 @@ double ChartCoreAdapter::ViewScale(ChartViewId id) {
     MapView* v = View(id);
     return (v != nullptr && v->IsInitialized()) ? v->GetScale() : 0.0;
 }
+
+// ---------------------------------------------------------------------------------------
+// Display settings, viewing groups, overlay switches, presentation.
+
+// ---- end of the display settings ----
+
+// ---------------------------------------------------------------------------------------
+// 3D points, underlay, tide ports.
+
+// ---- end of the 3D points ----

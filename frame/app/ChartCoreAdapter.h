@@ -75,6 +75,12 @@ public:
     bool IsDatabaseLoaded(const std::string& name) override;
     double ViewScale(ChartViewId id) override;
 
+    // --- display settings, viewing groups, overlay switches, presentation ---------------
+    // ---- end of the display settings ----
+
+    // --- 3D points, underlay, tide ports ------------------------------------------------
+    // ---- end of the 3D points ----
+
     void RemoveView(ChartViewId id) override;
     void UnInitView(ChartViewId id) override;
     void UnInitManager() override;
