@@ -150,23 +150,23 @@ void TForm1::BuildControls() {
     lbFiles->hide();
     txAlarms = new QLabel(QStringLiteral("0"), MainPanel);
     txAlarms->setObjectName(QStringLiteral("txAlarms"));
-    txAlarms->setGeometry(4, 380, 80, 20);
+    txAlarms->setGeometry(4, 4, 80, 20);
     txCautions = new QLabel(QStringLiteral("0"), MainPanel);
     txCautions->setObjectName(QStringLiteral("txCautions"));
-    txCautions->setGeometry(88, 380, 80, 20);
+    txCautions->setGeometry(88, 4, 80, 20);
     txMessages = new QLabel(QStringLiteral("0"), MainPanel);
     txMessages->setObjectName(QStringLiteral("txMessages"));
-    txMessages->setGeometry(172, 380, 80, 20);
+    txMessages->setGeometry(172, 4, 80, 20);
     struct Readout {
         QLabel** label;
         const char* name;
         int x, y, w;
     };
     const Readout readouts[] = {
-        {&txLat, "txLat", 4, 410, 124},       {&txLon, "txLon", 130, 410, 126},  {&txCOG, "txCOG", 4, 432, 80},
-        {&txCOGref, "txCOGref", 86, 432, 40}, {&txSOG, "txSOG", 130, 432, 80},   {&txSOGref, "txSOGref", 212, 432, 44},
-        {&txHDT, "txHDT", 4, 454, 80},        {&txSTW, "txSTW", 130, 454, 80},   {&txDpt, "txDpt", 4, 476, 80},
-        {&txGPS, "txGPS", 130, 476, 50},      {&txSats, "txSats", 182, 476, 74},
+        {&txLat, "txLat", 4, 34, 124},       {&txLon, "txLon", 130, 34, 126},   {&txCOG, "txCOG", 4, 56, 80},
+        {&txCOGref, "txCOGref", 86, 56, 40}, {&txSOG, "txSOG", 130, 56, 80},    {&txSOGref, "txSOGref", 212, 56, 44},
+        {&txHDT, "txHDT", 4, 78, 80},        {&txSTW, "txSTW", 130, 78, 80},    {&txDpt, "txDpt", 4, 100, 80},
+        {&txGPS, "txGPS", 130, 100, 50},     {&txSats, "txSats", 182, 100, 74},
     };
     for (const Readout& r : readouts) {
         *r.label = new QLabel(QStringLiteral("---"), MainPanel);
@@ -183,14 +183,14 @@ void TForm1::BuildControls() {
     ZoomPanel->setAlignment(Qt::AlignCenter);
     ZoomPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ZoomPanel->setAutoFillBackground(true);
-    ZoomPanel->move(4, 500);
+    ZoomPanel->move(4, 124);
     ZoomPanel->setFixedSize(124, 22);
     btnAlert = new QToolButton(MainPanel);
     btnAlert->setObjectName(QStringLiteral("btnAlert"));
     btnAlert->setText(QStringLiteral("Alarms"));
     btnAlert->setCheckable(true);
     btnAlert->setEnabled(false);
-    btnAlert->setGeometry(182, 500, 74, 22);
+    btnAlert->setGeometry(182, 124, 74, 22);
     for (int level = 0; level < kScaleLevelCount; ++level) {
         const ScaleLevelButton& def = ScaleLevelButtons[static_cast<std::size_t>(level)];
         auto* button = new QToolButton(MainPanel);
@@ -199,12 +199,12 @@ void TForm1::BuildControls() {
         button->setCheckable(true);
         button->setAutoExclusive(true);
         button->setEnabled(false);
-        button->setGeometry(4 + (level % 4) * 63, 526 + (level / 4) * 24, 62, 22);
+        button->setGeometry(4 + (level % 4) * 63, 150 + (level / 4) * 24, 62, 22);
         LevelButtons[static_cast<std::size_t>(level)] = button;
     }
     WindPanel = new QWidget(MainPanel);
     WindPanel->setObjectName(QStringLiteral("WindPanel"));
-    WindPanel->setGeometry(4, 576, 252, 22);
+    WindPanel->setGeometry(4, 200, 252, 22);
     txWndSpd = new QLabel(QStringLiteral("---"), WindPanel);
     txWndSpd->setObjectName(QStringLiteral("txWndSpd"));
     txWndSpd->setGeometry(0, 0, 124, 20);

@@ -604,6 +604,7 @@ void TForm1::iTimers1Timer1() {
     ServerPictureReported = false;  // the remote chart view is not served by this program yet
     if (PanelsChanged) {
         PanelsChanged = false;
+        LayOutToolPages();
         if (chart_) chart_->ResizeView(ChartViewId::Mini, MiniBox->width(), MiniBox->height());
     }
     if (AutoPressPending && autoBtn != nullptr) {

@@ -126,7 +126,7 @@ QString PrintfInt(const char* format, int value) {
 
 void TForm1::BuildSidePanels() {
     // Depth with the tide button.
-    btnTide = MakeButton(MainPanel, "btnTide", QStringLiteral("Tide"), 86, 476, 42);
+    btnTide = MakeButton(MainPanel, "btnTide", QStringLiteral("Tide"), 86, 100, 42);
     btnTide->setCheckable(true);
     connect(btnTide, &QToolButton::clicked, this, [this] { btnTideClick(btnTide); });
 
@@ -137,9 +137,9 @@ void TForm1::BuildSidePanels() {
     connect(btnWindKnot, &QToolButton::clicked, this, [this] { btnWindKnotClick(); });
 
     // Mini-map speed 1 .. 6.
-    edMiniSpeed = MakeEdit(MainPanel, "edMiniSpeed", 4, 600, 36, 22);
+    edMiniSpeed = MakeEdit(MainPanel, "edMiniSpeed", 4, 224, 36, 22);
     edMiniSpeed->setToolTip(QStringLiteral("Mini-map speed"));
-    udMiniSpeed = MakeUpDown(MainPanel, "udMiniSpeed", 40, 600, 18, 22);
+    udMiniSpeed = MakeUpDown(MainPanel, "udMiniSpeed", 40, 224, 18, 22);
     udMiniSpeed->OnChanging = [this](int p) { return udMiniSpeedChangingEx(p); };
     connect(edMiniSpeed, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (const auto value = TypedNumber(text, 1.0)) udMiniSpeedChangingEx(*value);
@@ -147,7 +147,7 @@ void TForm1::BuildSidePanels() {
 
     // The cursor panel and its compact form, at the same place of the side panel.
     CursPanel = MakePanel("CursPanel", MainPanel, 252, 70);
-    CursPanel->move(4, 626);
+    CursPanel->move(4, 250);
     txCursLat = MakeLabel(CursPanel, "txCursLat", QStringLiteral("---"), 4, 2, 122);
     txCursLon = MakeLabel(CursPanel, "txCursLon", QStringLiteral("---"), 128, 2, 120);
     btnBearTR = MakeButton(CursPanel, "btnBearTR", QStringLiteral("BRG T"), 4, 24, 56);
@@ -158,7 +158,7 @@ void TForm1::BuildSidePanels() {
     txXTEXnm = MakeLabel(CursPanel, "txXTEXnm", QStringLiteral("NM"), 156, 46, 36);
 
     CursPanelX = MakePanel("CursPanelX", MainPanel, 252, 48);
-    CursPanelX->move(4, 626);
+    CursPanelX->move(4, 250);
     txCursLatX = MakeLabel(CursPanelX, "txCursLatX", QStringLiteral("---"), 4, 2, 122);
     txCursLonX = MakeLabel(CursPanelX, "txCursLonX", QStringLiteral("---"), 128, 2, 120);
     txCursEBLX = MakeLabel(CursPanelX, "txCursEBLX", QStringLiteral("---"), 4, 24, 70);

@@ -1,16 +1,34 @@
 // The tool pages ToolDlg: the page control in the side panel and what the pages share
 // (start values, the supervision's count-downs, the layout under the mini map). Each
 // page's controls and handlers live in its own file.
+#include <QFont>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "frame/app/TForm1.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+// Height of the page control under the mini map; the mini map takes what is left.
+constexpr int kToolPagesHeight = 330;
+}  // namespace
 
 void TForm1::BuildToolPages() {
     ToolDlg = new QTabWidget(MainPanel);
     ToolDlg->setObjectName(QStringLiteral("ToolDlg"));
     ToolDlg->setUsesScrollButtons(false);
     ToolDlg->setDocumentMode(true);
+    ToolDlg->resize(MainPanel->width() - 2, kToolPagesHeight);
+    // Eight captions across the side panel's width.
+    ToolDlg->tabBar()->setExpanding(false);
+    ToolDlg->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 2px; min-width: 0px; }"));
+    QFont tabFont = ToolDlg->tabBar()->font();
+    tabFont.setPointSizeF(std::min(tabFont.pointSizeF(), 8.0));
+    ToolDlg->tabBar()->setFont(tabFont);
     struct Page {
         QWidget** page;
         const char* name;
@@ -40,6 +58,11 @@ void TForm1::BuildToolPages() {
 }
 
 void TForm1::ApplyToolPageStartValues() {
+    // A screen 1280 pixels wide keeps the pages in the side panel; a narrower one shows
+    // them with the Tools button.
+    const QToolButton* toolBtn = ToolButton(QStringLiteral("ToolBtn"));
+    ToolDlg->setVisible(ScreenW() >= 1280 || (toolBtn != nullptr && toolBtn->isChecked()));
+    PanelsChanged = true;
     ApplySetupPageStartValues();
     ApplyChartPageStartValues();
     ApplySafetyPagesStartValues();
@@ -53,4 +76,25 @@ void TForm1::ToolPagesSupervision() {
     Link3DSupervision();
 }
 
-void TForm1::LayOutToolPages() {}
+void TForm1::LayOutToolPages() {
+    // The mini map sits under the readouts and the cursor panel; the tool pages close the
+    // side panel at the bottom, ending on the way-point panel or the alarm banner.
+    const int panelTop = MainPanel->y();
+    const QWidget* cursor = CursPanel->isVisibleTo(MainPanel) ? CursPanel : CursPanelX;
+    const int top = cursor->y() + cursor->height() + 4;
+    const bool wpShown = WpPanel->isVisible();
+    const bool noticeShown = Notice->isVisible();
+    const int noticeLimit = Notice->y() - 2 - panelTop + (noticeShown ? 0 : Notice->height());
+    int limit;
+    if (ToolDlg->isVisibleTo(MainPanel)) {
+        const int end = (wpShown && ScreenH() > 600) ? WpPanel->y() - panelTop : noticeLimit;
+        ToolDlg->setGeometry(1, end - ToolDlg->height(), MainPanel->width() - 2, ToolDlg->height());
+        limit = ToolDlg->y();
+    } else {
+        limit = wpShown ? WpPanel->y() - panelTop : Notice->y() - 2 - panelTop;
+        if (!noticeShown && !wpShown) limit += Notice->height();
+    }
+    const int height = std::max(0, limit - top);
+    MiniPanel->setGeometry(1, top, MainPanel->width() - 2, height);
+    MiniBox->setGeometry(0, 0, MiniPanel->width(), height);
+}

@@ -124,7 +124,7 @@ void TForm1::BuildViewControls() {
     connect(ckHide, &QCheckBox::clicked, this, [this] { ckHideClick(); });
     ckHide2 = new QCheckBox(QStringLiteral("Hide"), MainPanel);
     ckHide2->setObjectName(QStringLiteral("ckHide2"));
-    ckHide2->setGeometry(130, 500, 50, 22);
+    ckHide2->setGeometry(130, 124, 50, 22);
     connect(ckHide2, &QCheckBox::clicked, this, [this] { ckHide2Click(true); });
 
     connect(btnAlert, &QToolButton::clicked, this, [this] { btnAlertClick(); });
@@ -132,7 +132,7 @@ void TForm1::BuildViewControls() {
     // The own-ship readouts sit on GpsPanel so that a click anywhere on them reaches it.
     GpsPanel = new QWidget(MainPanel);
     GpsPanel->setObjectName(QStringLiteral("GpsPanel"));
-    constexpr int kGpsTop = 406;
+    constexpr int kGpsTop = 30;
     GpsPanel->setGeometry(0, kGpsTop, MainPanel->width(), 92);
     for (QLabel* l : {txLat, txLon, txCOG, txCOGref, txSOG, txSOGref, txHDT, txSTW, txDpt, txGPS, txSats}) {
         const QPoint at = l->pos();
