@@ -25,6 +25,11 @@ constexpr AlarmCode kAntigroundingNotWorking = 278;
 // The alarm list holds as many entries as it is meant to; nothing is dropped.
 constexpr AlarmCode kAlarmListFull = 550;
 
+// Alarms of one target, keyed alarmkey::Target(slot).
+constexpr AlarmCode kTargetCpa = 259;     // the target comes closer than the CPA limits
+constexpr AlarmCode kTargetLost = 281;    // an AIS target is lost
+constexpr AlarmCode kAisTargetCpa = 542;  // an AIS target comes closer than the CPA limits
+
 }  // namespace alarmcode
 
 namespace alarmkey {

@@ -576,22 +576,97 @@ private:
 
     // ---- Data page: data folders, exchange archives, import list ---------------------
 public:
+    // Control types named with "class": declared here without touching the shared includes.
+    QListWidget* cklDataCopy = nullptr;  // Routes, Tracks, Symbols, Line/areas, 3D depths
+    QWidget* gbDataSelection = nullptr;
+    QCheckBox* ckDataArea = nullptr;
+    class QRadioButton* rbDataAll = nullptr;
+    class QRadioButton* rbDataShown = nullptr;
+    class QDateEdit* dtCopyFrom = nullptr;
+    QWidget* gbDataBase = nullptr;
+    std::array<QRadioButton*, 6> ckDb{};  // ckDbA .. ckDbF
+    QWidget* gbDisplayData = nullptr;
+    std::array<QCheckBox*, 6> ckDbx{};  // ckDbxA .. ckDbxF
+    QWidget* gbFunction = nullptr;
+    class QRadioButton* rbDataIn = nullptr;
+    class QRadioButton* rbDataOut = nullptr;
+    class QRadioButton* rbDelete = nullptr;
+    class QPushButton* btnDataExecute = nullptr;
+    class QPushButton* btnDataInfo = nullptr;
+    class QPushButton* btnFiles = nullptr;
+    QWidget* pnFiles = nullptr;  // holds lbFiles
+    class QPushButton* btnFilesSelDel = nullptr;
+    class QPushButton* btnFilesAllDel = nullptr;
+    class QPushButton* btnFilesOk = nullptr;
+    // The navigator agreed to pick the area of a limited copy on the chart.
+    bool AreaPickArmed = false;
+    // Test hook: answers the file dialogs (save: the save dialog) with the chosen file
+    // name, empty for Cancel. Without it the dialogs are shown.
+    static std::function<QString(bool save, const QString& folder, const QString& filter)> DataFileDialogHook;
+
     void UpdateDataCopyPanel();
     void SelectDataFolder(int n);
+    void cklDataCopyClick();
+    void ckDbAClick(int n);   // folder n = 1 A .. 6 F
+    void ckDbxAClick(int n);  // folder n = 1 A .. 6 F
+    void rbDataInClick();
+    void rbDataAllClick();
+    // withSender false: the chart input calls back after the area was picked.
+    void btnDataExecuteClick(bool withSender = true);
+    void btnDataInfoClick();
+    void btnFilesClick();
+    void btnFilesAllDelClick();
+    void btnFilesSelDelClick();
+    void btnFilesOkClick();
+    // Locks the folder buttons while the own track or own depths are recorded.
+    void ApplyDataFolderLocks();
 
 private:
     void BuildDataPage();
     void ApplyDataPageStartValues();
+    QString AskDataFileName(bool save, const QString& filter);
+    void StoreDataSelectionBits();
+    bool SaveImportList();
+    bool updatingDataCopy_ = false;  // UpdateDataCopyPanel changes the list's items
     // ---- end of the Data page ----
 
     // ---- Log page: reports, replay, recording, old files -----------------------------
 public:
     QToolButton* btnTrack = nullptr;
     QComboBox* cmbDepthSave = nullptr;
+    QWidget* gbLogData = nullptr;
+    class QDateEdit* dtLogDate = nullptr;
+    QComboBox* cbLogHr = nullptr;
+    class QPushButton* btnLogLog = nullptr;
+    class QPushButton* btnLogNoon = nullptr;
+    class QPushButton* btnLogDetail = nullptr;
+    class QPushButton* btn12hENC = nullptr;
+    class QPushButton* btnDRfix = nullptr;
+    QWidget* gbHistory = nullptr;
+    class QPushButton* btnReplay = nullptr;  // down while the visual replay runs
+    QWidget* gbAisData = nullptr;
+    class QPushButton* btnAisDb = nullptr;
+    class QPushButton* btnLogDelete = nullptr;
+    // Test hook: the local date-time the Log page takes as now.
+    static std::function<class QDateTime()> LogClockHook;
+
+    void dtLogDateChange();
+    void btnLogLogClick();
+    void btnLogNoonClick();
+    void btnLogDetailClick();
+    void btn12hENCClick();
+    void btnDRfixClick();
+    void btnReplayClick();
+    void btnAisDbClick();
+    void btnLogDeleteClick();
+    void btnTrackClick();
+    void cmbDepthSaveChange();
 
 private:
     void BuildLogPage();
     void ApplyLogPageStartValues();
+    void ShowDayReport(const char* fileName, int headingLines, bool archive);
+    void StopTrackRecording();
     // ---- end of the Log page ----
 
     // ---- 2D/3D page and link: Std/User views, the clip file, the link record ---------
