@@ -22,6 +22,12 @@ constexpr AlarmCode kCaution = 524;
 constexpr AlarmCode kPossibleDanger = 538;
 // The anti-grounding search is not working (engine objects or a search failed).
 constexpr AlarmCode kAntigroundingNotWorking = 278;
+// The ship left the lane of the monitored route.
+constexpr AlarmCode kOffTrack = 261;
+// Indications that a target filter of the AIS page is on: sleeping class B vessels are
+// hidden; lost close targets raise no alarm.
+constexpr AlarmCode kAisClassBFilter = 1029;
+constexpr AlarmCode kAisLostFilter = 1030;
 // The alarm list holds as many entries as it is meant to; nothing is dropped.
 constexpr AlarmCode kAlarmListFull = 550;
 

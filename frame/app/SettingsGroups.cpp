@@ -2,17 +2,47 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/ChartFrame.h"
 
 namespace {
 
-constexpr std::array<int, 13> kVectorMinutes = {1, 2, 3, 4, 5, 6, 10, 12, 15, 18, 20, 24, 30};
-constexpr std::array<int, 18> kSafetyEntries = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 20, 25, 30, 40, 50, 100, 200};
+constexpr std::array<int, kCourseVectorEntryCount> kVectorMinutes = {1, 2, 3, 4, 5, 6, 10, 12, 15, 18, 20, 24, 30};
+constexpr std::array<int, kSafetyContourEntryCount> kSafetyEntries = {2,  3,  4,  5,  6,  7,  8,  9,   10,
+                                                                      12, 16, 20, 25, 30, 40, 50, 100, 200};
+constexpr std::array<int, kShallowContourEntryCount> kShallowMetres = {0, 1, 2, 5, 10, 20, 30, 40, 50, 100};
+constexpr std::array<int, kDeepContourEntryCount> kDeepMetres = {0, 5, 10, 20, 30, 40, 50, 100, 200};
+constexpr std::array<int, kAisLostEntryCount> kAisLostNm = {0, 1, 2, 3, 5, 10};
+constexpr std::array<int, kAisRangeEntryCount> kAisRangeNm = {3, 6, 12, 20, 30, 40, 50, kAisRangeNoLimitNm};
+// Up to two hours one point a minute; longer trails keep 120 points further apart.
+constexpr std::array<AisTrail, kAisTrackEntryCount> kAisTrails = {{{3, 0},
+                                                                   {6, 0},
+                                                                   {12, 0},
+                                                                   {20, 0},
+                                                                   {30, 0},
+                                                                   {45, 0},
+                                                                   {60, 0},
+                                                                   {90, 0},
+                                                                   {120, 0},
+                                                                   {120, 1},
+                                                                   {120, 2},
+                                                                   {120, 5},
+                                                                   {120, 11}}};
+constexpr std::array<float, kCpaTimeEntryCount> kCpaMinutes = {0.25f, 0.5f,  1.0f,  2.0f,  3.0f,
+                                                               5.0f,  10.0f, 15.0f, 20.0f, 30.0f};
+// 25, 50 and 100 metres, then nautical miles.
+constexpr std::array<float, kCpaDistanceEntryCount> kCpaNm = {0.0135f, 0.027f, 0.054f, 0.1f, 0.2f,
+                                                              0.3f,    0.5f,   1.0f,   1.5f, 2.0f};
+// A range of 30 NM or more, or a chart coarser than step 12, hides no target the chart
+// would show.
+constexpr int kAisRangeNeverLimitingNm = 30;
+constexpr int kCoarsestLimitedScaleStep = 12;
+constexpr double kScaleToMilesShown = 5000.0;
 
-template <std::size_t N>
-int ClampedEntry(const std::array<int, N>& table, int index) {
+template <typename T, std::size_t N>
+T ClampedEntry(const std::array<T, N>& table, int index) {
     return table[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(N) - 1))];
 }
 
@@ -62,4 +92,31 @@ int ApplySafetyContourSetting(SettingsRecordData& s) {
     s.safety = static_cast<std::int16_t>(metres);
     s.user_safe = static_cast<std::uint8_t>(index);
     return metres;
+}
+
+int ShallowContourMetresFor(int index) { return ClampedEntry(kShallowMetres, index); }
+int DeepContourMetresFor(int index) { return ClampedEntry(kDeepMetres, index); }
+int AisLostRangeNmFor(int index) { return ClampedEntry(kAisLostNm, index); }
+int AisRangeNmFor(int index) { return ClampedEntry(kAisRangeNm, index); }
+AisTrail AisTrailFor(int index) { return ClampedEntry(kAisTrails, index); }
+float CpaTimeMinutesFor(int index) { return ClampedEntry(kCpaMinutes, index); }
+float CpaDistanceNmFor(int index) { return ClampedEntry(kCpaNm, index); }
+
+void ApplyTargetSettings(SettingsRecordData& s) {
+    s.AisRangeLimit = static_cast<std::int16_t>(AisRangeNmFor(s.ais_range));
+    s.aisLostRangeNm = static_cast<std::int16_t>(AisLostRangeNmFor(s.ais_lost));
+    const AisTrail trail = AisTrailFor(s.ais_track);
+    s.aisTrackMinutes = static_cast<std::int16_t>(trail.points);
+    s.ais_track_del = static_cast<std::int16_t>(trail.skip);
+}
+
+void ApplyContourSettings(SettingsRecordData& s) {
+    s.shallowContourDepth = ShallowContourMetresFor(s.shallow_cont);
+    s.deepContourDepth = DeepContourMetresFor(s.deep_cont);
+}
+
+bool AisRangeLimitsTheChart(int rangeNm, int scaleStep, bool following, double scaleDenominator) {
+    if (rangeNm >= kAisRangeNeverLimitingNm || scaleStep > kCoarsestLimitedScaleStep) return false;
+    if (following && rangeNm >= std::floor(scaleDenominator / kScaleToMilesShown)) return false;
+    return true;
 }

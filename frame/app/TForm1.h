@@ -563,15 +563,108 @@ private:
 
     // ---- Boat, Safe and Ais pages: own-ship display, safety, targets -----------------
 public:
+    // Boat page.
+    QSlider* tbBoatOff = nullptr;
+    QSlider* tbBoatSens = nullptr;
+    QComboBox* cbBoatVector = nullptr;
+    QCheckBox* ckCurvedVector = nullptr;
+    TUpDown* udWheelover = nullptr;
+    QLineEdit* edWheelover = nullptr;
+    QCheckBox* ckShipsign = nullptr;
+    QCheckBox* ckShipoutline = nullptr;
+    QCheckBox* ckRouteLane = nullptr;
+    // Safe page.
+    QCheckBox* ckAlarmWp = nullptr;
     QCheckBox* ckWorldCheck = nullptr;
+    QCheckBox* ckCautionAlarm = nullptr;
+    QCheckBox* ckResareAlarm = nullptr;
+    QCheckBox* ckPossibleAlarm = nullptr;
+    QCheckBox* ckAGAlarm = nullptr;
+    QCheckBox* ckLaneAlarm = nullptr;
+    QComboBox* cmbSafeHazards = nullptr;
     QComboBox* cbSafety = nullptr;
+    QComboBox* cbShallowCont = nullptr;
+    QComboBox* cbDeepCont = nullptr;
+    QComboBox* cbFwd = nullptr;
+    QComboBox* cbSector = nullptr;
+    QCheckBox* ckFlir = nullptr;
+    // Ais page.
+    QComboBox* cmbAisLost = nullptr;
+    QCheckBox* ckLostAlarm = nullptr;
+    QComboBox* cmbAisRange = nullptr;
+    QCheckBox* ckAisActive = nullptr;
+    QComboBox* cmbAisTrack = nullptr;
+    QCheckBox* ckAisClassB = nullptr;
+    QCheckBox* ckNoAisHdg = nullptr;
+    QComboBox* cbCpaTime = nullptr;
+    QComboBox* cbCpaDist = nullptr;
+    QCheckBox* ckCpaShow = nullptr;
+    QCheckBox* ckCpaAlarm = nullptr;
+
+    // The CPA limits the target monitoring compares with: minutes and nautical miles.
+    float CpaTimeLimitMinutes = 0.0f;
+    float CpaDistanceLimitNm = 0.0f;
+    // Camera control on the chart ("FLIR control"): the point the camera aims at and the
+    // target it follows (-1 none). The aim point's pixel is kept by the chart frame.
+    geodesy::UnitPoint CameraAimPos;
+    int CameraTargetSlot = -1;
+    bool CameraPickPending = false;
+
+    void tbBoatOffChange();
+    void tbBoatSensChange();
+    void cbBoatVectorChange();
+    void ckCurvedVectorClick();
+    // Asked before each step of udWheelover; true lets it take the position.
+    bool udWheeloverChangingEx(int newPosition);
+    void ckShipsignClick();
+    void ckShipoutlineClick();
+    void ckRouteLaneClick();
+    void ckAlarmWpClick();
+    void ckWorldCheckClick();
+    void ckCautionAlarmClick();
+    void ckResareAlarmClick();
+    void ckPossibleAlarmClick();
+    void ckAGAlarmClick();
+    void ckLaneAlarmClick();
+    void cmbSafeHazardsChange();
+    // Also run when the draught changes: the safety contour is never shallower.
     void cbSafetyChange();
+    void cbShallowContChange();
+    void cbDeepContChange();
+    void cbFwdChange();
+    void cbSectorChange();
+    void ckFlirClick();
+    void cmbAisLostChange();
+    void ckLostAlarmClick();
+    void cmbAisRangeChange();
+    void ckAisActiveClick();
+    void cmbAisTrackChange();
+    void ckAisClassBClick();
+    void ckNoAisHdgClick();
+    void cbCpaTimeChange();
+    void cbCpaDistChange();
+    void ckCpaShowClick();
+    void ckCpaAlarmClick();
 
 private:
     void BuildSafetyPages();
+    void BuildBoatPage();
+    void BuildSafePage();
+    void BuildAisPage();
     void ApplySafetyPagesStartValues();
     // Once both views are initialised: the safety contour entry and its handler.
     void ApplySafetyPagesViewValues();
+    // The safety contour of `user_safe` (never shallower than the draught) to the record,
+    // the box and the look-ahead.
+    void ApplySafetyContour();
+    // The CPA limits of the stored entries.
+    void ApplyCpaLimits();
+    // The own-ship display settings to the chart frame.
+    void ApplyOwnShipDisplay();
+    // The alarm switches of the record to the alarm manager (when there is one).
+    void ApplyAlarmSwitchesNow();
+    // Shows the alarm list when an entry waits for the navigator's acknowledge.
+    void ShowWaitingAlarms();
     // ---- end of the Boat, Safe and Ais pages ----
 
     // ---- Data page: data folders, exchange archives, import list ---------------------
