@@ -30,6 +30,8 @@ constexpr AlarmCode kAisClassBFilter = 1029;
 constexpr AlarmCode kAisLostFilter = 1030;
 // The alarm list holds as many entries as it is meant to; nothing is dropped.
 constexpr AlarmCode kAlarmListFull = 550;
+// Indication: the chart shows all time-limited objects, whatever their dates.
+constexpr AlarmCode kTimeLimitedShown = kClassIndication | 1;
 
 // Alarms of one target, keyed alarmkey::Target(slot).
 constexpr AlarmCode kTargetCpa = 259;     // the target comes closer than the CPA limits

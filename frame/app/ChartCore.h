@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "alarms/TDangerObject.h"
+#include "chartdata/TMapSupplementaryData.h"
+#include "chartdata/TMapViewInitialValues.h"
 #include "chartview/CThreadData.h"
+#include "chartview/TMapViewGroupFlags.h"
 #include "frame/core/ManagerCallback.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/ResultCodes.h"
@@ -143,6 +146,30 @@ public:
     virtual void SetOwnShip(ChartViewId, bool /*known*/, std::int32_t /*lon*/, std::int32_t /*lat*/) {}
 
     // --- display settings, viewing groups, overlay switches, presentation ---------------
+    // The chart view's default display settings (the values a view draws with when
+    // nothing else is sent).
+    virtual TMapViewDisplaySettings DefaultDisplaySettings();
+    // Hands a display-settings record to a view: each value to its drawing property.
+    virtual void SetDisplaySettings(ChartViewId, const TMapViewDisplaySettings&) {}
+    // Which object classes a view leaves out (flag -1) or draws by its settings (0).
+    virtual void SetViewingGroups(ChartViewId, const TMapViewGroupFlags&) {}
+    // The ten overlay switches of a view.
+    virtual void SetOverlayFlags(ChartViewId, const TMapViewOverlayFlags&) {}
+    // S-52 symbols (true) or paper-chart symbols (false).
+    virtual void SetPresentationLibrary(ChartViewId, bool /*s52*/) {}
+    // Symbol resolution of a view's presentation (larger draws the symbols larger).
+    virtual void SetPresentationResolution(ChartViewId, int /*a*/, int /*b*/) {}
+    // The supplementary data sets of a loaded database (empty when it has none).
+    virtual std::vector<TMapSupplementaryData> GetSupplementaryData(const std::string& /*database*/) { return {}; }
+    // Switches a supplementary data set of a loaded database; with `write` the choice is
+    // remembered. True when the set is on afterwards.
+    virtual bool SetSupplementaryData(const std::string& /*database*/, int /*number*/, bool /*on*/, bool /*write*/) {
+        return false;
+    }
+    // Applies the remembered choice of a supplementary data set; false when none.
+    virtual bool RestoreSupplementaryData(const std::string& /*database*/, int /*number*/) { return false; }
+    // Whether the chart manager knows tide ports (the tide window has something to show).
+    virtual bool HasTidePorts() { return false; }
     // ---- end of the display settings ----
 
     // --- 3D points, underlay, tide ports ------------------------------------------------

@@ -366,6 +366,50 @@ double ChartCoreAdapter::ViewScale(ChartViewId id) {
 // ---------------------------------------------------------------------------------------
 // Display settings, viewing groups, overlay switches, presentation.
 
+// The defaults are the chart view's own and need no view: every chart core, the
+// stand-in too, starts from them.
+TMapViewDisplaySettings ChartCore::DefaultDisplaySettings() {
+    TMapViewDisplaySettings settings;
+    MapView::GetDefaultDisplaySettings(&settings);
+    return settings;
+}
+
+void ChartCoreAdapter::SetDisplaySettings(ChartViewId id, const TMapViewDisplaySettings& settings) {
+    if (MapView* v = View(id)) v->SetDisplaySettings(settings);
+}
+
+void ChartCoreAdapter::SetViewingGroups(ChartViewId id, const TMapViewGroupFlags& flags) {
+    if (MapView* v = View(id)) v->SetViewingGroups(flags);
+}
+
+void ChartCoreAdapter::SetOverlayFlags(ChartViewId id, const TMapViewOverlayFlags& flags) {
+    if (MapView* v = View(id)) v->SetOverlayFlags(flags);
+}
+
+void ChartCoreAdapter::SetPresentationLibrary(ChartViewId id, bool s52) {
+    if (MapView* v = View(id)) v->SetPresentationLibrary(s52);
+}
+
+void ChartCoreAdapter::SetPresentationResolution(ChartViewId id, int a, int b) {
+    if (MapView* v = View(id)) v->SetPresentationResolution(a, b);
+}
+
+std::vector<TMapSupplementaryData> ChartCoreAdapter::GetSupplementaryData(const std::string& database) {
+    std::vector<TMapSupplementaryData> list;
+    if (g_MapManager != nullptr) g_MapManager->GetSupplementaryData(database, &list);
+    return list;
+}
+
+bool ChartCoreAdapter::SetSupplementaryData(const std::string& database, int number, bool on, bool write) {
+    return g_MapManager != nullptr && g_MapManager->SetSupplementaryData(database, number, on ? 1 : 0, write);
+}
+
+bool ChartCoreAdapter::RestoreSupplementaryData(const std::string& database, int number) {
+    return g_MapManager != nullptr && g_MapManager->RestoreSupplementaryData(database, number);
+}
+
+bool ChartCoreAdapter::HasTidePorts() { return g_MapManager != nullptr && !g_MapManager->TidePorts().empty(); }
+
 // ---- end of the display settings ----
 
 // ---------------------------------------------------------------------------------------

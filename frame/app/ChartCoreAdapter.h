@@ -76,6 +76,15 @@ public:
     double ViewScale(ChartViewId id) override;
 
     // --- display settings, viewing groups, overlay switches, presentation ---------------
+    void SetDisplaySettings(ChartViewId id, const TMapViewDisplaySettings& settings) override;
+    void SetViewingGroups(ChartViewId id, const TMapViewGroupFlags& flags) override;
+    void SetOverlayFlags(ChartViewId id, const TMapViewOverlayFlags& flags) override;
+    void SetPresentationLibrary(ChartViewId id, bool s52) override;
+    void SetPresentationResolution(ChartViewId id, int a, int b) override;
+    std::vector<TMapSupplementaryData> GetSupplementaryData(const std::string& database) override;
+    bool SetSupplementaryData(const std::string& database, int number, bool on, bool write) override;
+    bool RestoreSupplementaryData(const std::string& database, int number) override;
+    bool HasTidePorts() override;
     // ---- end of the display settings ----
 
     // --- 3D points, underlay, tide ports ------------------------------------------------

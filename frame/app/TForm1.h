@@ -545,12 +545,41 @@ private:
     // ---- Chart page: presentation, category, chart layers, display settings ----------
 public:
     QListWidget* cklChart = nullptr;
+    QToolButton* btnSupData = nullptr;     // supplementary data window ("Layers")
+    QToolButton* btnLegend = nullptr;      // chart legend window ("?")
+    QToolButton* btnS52 = nullptr;         // S-52 presentation
+    QToolButton* btnInt1 = nullptr;        // paper-chart (INT 1) presentation
+    class QRadioButton* rbBase = nullptr;  // declares the Qt class for this section
+    QRadioButton* rbFull1 = nullptr;
+    QRadioButton* rbFull2 = nullptr;
+    QRadioButton* rbFull3 = nullptr;
+    TUpDown* udXfact = nullptr;  // symbol size factor x 10, 5..15
+    QLineEdit* edXfact = nullptr;
     // Main view's display category: 0 base, 2 other.
     int DisplayCategory = 2;
+    // The viewing groups must be sent with the next display settings.
+    bool FViewingGroupsPending = false;
+    // The symbol size factor (x 10) remembered for each presentation.
+    int S52SizeFactor = 10;
+    int Int1SizeFactor = 10;
+    // The mini map's display settings as last sent.
+    TMapViewDisplaySettings FMiniMapDisplaySettings{};
     void EnableChartLayerItems();
     void ApplyChartDisplaySettings();
     void ApplyMiniMapDisplaySettings();
     void btnSupDataClick();
+    void btnLegendClick();
+    // With a sender (the navigator's press) the choice is stored in the presentation
+    // bits; without one (start-up) only applied.
+    void btnS52Click(QObject* sender = nullptr);
+    void btnInt1Click(QObject* sender = nullptr);
+    void rbBaseClick();
+    void rbFull1Click();  // all three user sets
+    void cklChartClickCheck(int item);
+    // A user change of the symbol size factor; false refuses a position outside 5..15.
+    bool udXfactChangingEx(int newPosition);
+    // A danger arose or vanished: the "Safe Hazards" choice ticks or unticks items 2 and 3.
+    void SafeHazardsAutomation(bool dangerNow);
 
 private:
     void BuildChartPage();
@@ -559,6 +588,14 @@ private:
     void ApplyChartPageViewValues();
     // DisplaySettingsDelay and DisplaySettingsChanged of the 1 s supervision.
     void DisplaySettingsSupervision();
+    void SetPresentation(bool int1, QObject* sender);
+    // The user set of the selected radio button: 1..3, 0 for Base.
+    int SelectedLayerSet() const;
+    // Ticks the list's items as a set stores them (Base: only the items it takes).
+    void LoadLayerSet(int set);
+    void SetChartLayerTick(int item, bool ticked);
+    // Set while the program itself changes the list: its signals are no click.
+    bool chartListFilling_ = false;
     // ---- end of the Chart page ----
 
     // ---- Boat, Safe and Ais pages: own-ship display, safety, targets -----------------

@@ -51,6 +51,7 @@ void TForm1::ApplyChartScale(bool withLevelScale) {
         platform::Trace("<TForm1::ApplyChartScale> The chart view refused the scale (" + std::to_string(number) + ")");
     };
     Scale.hooks.restartChartDrawSeconds = [] { ViewIdleSeconds = 0; };
+    Scale.hooks.applyDisplaySettings = [this] { ApplyChartDisplaySettings(); };
     mainView->BeginUpdate();
     Scale.ApplyChartScale(*mainView, *miniView, withLevelScale);
     mainView->EndUpdate(false);
@@ -233,6 +234,7 @@ void TForm1::HourlyRefresh() {
         chart_->BeginUpdate(ChartViewId::Mini);
     }
     ApplySettingsGroups();
+    ApplyChartDisplaySettings();
     if (chart_) {
         chart_->EndUpdate(ChartViewId::Main, false);
         chart_->EndUpdate(ChartViewId::Mini, false);

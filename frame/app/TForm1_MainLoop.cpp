@@ -435,6 +435,7 @@ void TForm1::UpdateAlarmBanner() {
     if (danger != a.dangerActive) {
         a.dangerActive = danger;
         if (SettingsRecord.alarm_ag == 0 && !danger) AcknowledgeNextRequest = true;
+        SafeHazardsAutomation(danger);
         DisplaySettingsChanged = true;
     }
 }

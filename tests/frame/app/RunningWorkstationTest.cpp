@@ -25,6 +25,7 @@
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/ChartLayers.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/SettingsRecord.h"
@@ -336,6 +337,15 @@ TEST_F(RunningWorkstationTest, TheChartsAreDrawnForTodaySoABuoyOutOfSeasonIsNotS
     MapView* view = Core().View(ChartViewId::Main);
     EXPECT_NEAR(view->DisplayDate().first, today, 0.1);
     EXPECT_NEAR(Core().View(ChartViewId::Mini)->DisplayDate().first, today, 0.1);
+    // The chart page's display settings (time-limited objects not all shown) gave both
+    // views a date window of the present moment.
+    for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) {
+        MapViewValue windowStart, windowEnd;
+        ASSERT_EQ(Core().View(id)->GetProperty(51, &windowStart), S_OK);
+        ASSERT_EQ(Core().View(id)->GetProperty(52, &windowEnd), S_OK);
+        EXPECT_NEAR(std::get<double>(windowStart), today, 0.1);
+        EXPECT_NEAR(std::get<double>(windowEnd), today, 0.1);
+    }
 
     // Marshy Creek Buoy 1 is laid from 1 April to 1 December.
     const geodesy::UnitPoint buoy = geodesy::ToUnits({38.9603872, -76.2374556});
@@ -348,6 +358,12 @@ TEST_F(RunningWorkstationTest, TheChartsAreDrawnForTodaySoABuoyOutOfSeasonIsNotS
     auto objectsAtBuoy = [&](int year, int month, int day) {
         const QDateTime date(QDate(year, month, day), QTime(12, 0));
         f.Chart()->SetDisplayDate(ChartViewId::Main, date, date.toUTC());
+        // On that day the chart page's date window is that moment.
+        TMapViewDisplaySettings settings = f.Chart()->DefaultDisplaySettings();
+        const double moment = QDate(1899, 12, 30).daysTo(date.date()) + 0.5;
+        SetDisplayProperty(settings, 51, moment);
+        SetDisplayProperty(settings, 52, moment);
+        f.Chart()->SetDisplaySettings(ChartViewId::Main, settings);
         NextPicture();
         std::vector<goGUID> picked;
         view->SearchObjects(buoy, 6, &picked, nullptr);
