@@ -11,6 +11,7 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/PartnerRouteProgram.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
 #include "platform/win/Trace.h"
@@ -106,7 +107,9 @@ void IRouteOperations::ShowObjectInfo(const MarinerObjectHeader&) {
 }
 
 void IRouteOperations::LaunchPartnerRouteProgram() {
-    platform::Trace("<IRouteOperations::LaunchPartnerRouteProgram> No partner route program configured");
+    // One for the program's life: a second press finds the process of the first.
+    static PartnerRouteProgram partner;
+    partner.Launch(PartnerRouteProgram::ConfiguredFolder());
 }
 
 namespace {

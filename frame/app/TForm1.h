@@ -534,12 +534,69 @@ private:
     // ---- Setup page: chart sets, draught, volume, hints, service actions; time zone,
     //      function keys, partner route program, device change -------------------------
 public:
+    // Item data of cklDataSet: the database's place in the chart set flags (chartset_N).
+    static constexpr int kChartSetPlaceRole = Qt::UserRole + 1;
+    TUpDown* udDraught = nullptr;
+    QLineEdit* edDraught = nullptr;
+    QSlider* tbAlarmVolume = nullptr;
+    QLabel* txAlarmVolume = nullptr;
+    QCheckBox* ckHints = nullptr;
+    QToolButton* btnNmeaData = nullptr;
+    QToolButton* btnPosOffset = nullptr;
+    QLineEdit* mePosOffsN = nullptr;  // on OffsetPanel
+    QLineEdit* mePosOffsE = nullptr;
+    QComboBox* cmbAux = nullptr;
+    TUpDown* udTimeZone = nullptr;
+    QLineEdit* edTimeZone = nullptr;
+    // The function-key panel (F1 and F2 of the control keyboard), over the chart.
+    QWidget* pnF1F2 = nullptr;
+    QComboBox* cbF1F2 = nullptr;
+    class QRadioButton* rbF1 = nullptr;
+    class QRadioButton* rbF2 = nullptr;
+    QToolButton* btnX = nullptr;
+    // Where the control keyboard's keys go: 0 the chart, 1 the text box being typed in.
+    int KeyboardInputTarget = 0;
+    // Services of subsystems still to come; none until they are connected (traced then):
+    // the wave output's volume (slider position), one monitor-control command, the
+    // export of the chart database status.
+    std::function<void(int position)> SetWaveVolume;
+    std::function<void(int command)> SendMonitorCommand;
+    std::function<void()> StartDatabaseExport;
+
+    // A chart set of cklDataSet (row) was ticked or unticked.
     void cklDataSetClickCheck(int index);
+    // The up-downs ask before each step; true lets the up-down take the position.
+    bool udDraughtChangingEx(int position);
+    bool udTimeZoneChangingEx(int value);
+    void tbAlarmVolumeChange();
+    void ckHintsClick();
+    void btnNmeaDataClick();
+    void btnPosOffsetClick();
+    // A change of either offset box (the box that changed).
+    void mePosOffsNChange(QLineEdit* box);
+    void mePosOffsNClick();
+    void mePosOffsEClick();
+    void cmbAuxChange();
+    void cbF1F2Change();
+    void rbF1Click();
+    void rbF2Click();
+    void btnXClick();
     void HandleDeviceChange();
+    // Stores what cklDataSet shows loaded: the chart set flags by place and the names.
+    void StoreChartSetSelection();
+    // Monitor commands of the service action still to be sent.
+    bool MonitorCommandsPending() const { return nextMonitorCommand_ != 0; }
 
 private:
     void BuildSetupPage();
+    void BuildFunctionKeyPanel();
     void ApplySetupPageStartValues();
+    // What follows the loaded chart sets: "Non-ENC dangers", the Layers button, the tide button.
+    void ChartSetsChanged();
+    void SendNextMonitorCommand();
+    QTimer* monitorCommandTimer_ = nullptr;
+    int nextMonitorCommand_ = 0;  // 0: none pending
+    bool hintsShown_ = true;      // the application shows tool tips
     // ---- end of the Setup page ----
 
     // ---- Chart page: presentation, category, chart layers, display settings ----------

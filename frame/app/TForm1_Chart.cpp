@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -188,6 +189,8 @@ void TForm1::FillSupplementaryChartList() {
     }
     const std::vector<ChartListItem> items = BuildSupplementaryChartItems(previous, databases);
     cklDataSet->setUpdatesEnabled(false);
+    // Refilled, not clicked: the list's handler would load or unload what is listed.
+    const QSignalBlocker refilling(cklDataSet);
     cklDataSet->clear();
     for (const ChartListItem& entry : items) {
         std::string name = entry.text;
@@ -199,6 +202,7 @@ void TForm1::FillSupplementaryChartList() {
         const bool ticked = entry.ticked && chart_->IsDatabaseLoaded(name);
         auto* item = new QListWidgetItem(Q(entry.text), cklDataSet);
         item->setData(Qt::UserRole, Q(name));
+        item->setData(kChartSetPlaceRole, cklDataSet->count() - 1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }

@@ -1,9 +1,583 @@
 // The Setup page: chart sets, draught, alarm volume, hints, the sensor input window, the
 // position offset and the service actions; the time zone, the function-key panel, the
 // partner route program and device changes.
-#include "frame/app/TForm1.h"
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
-void TForm1::BuildSetupPage() {}
-void TForm1::ApplySetupPageStartValues() {}
-void TForm1::cklDataSetClickCheck(int) {}
-void TForm1::HandleDeviceChange() {}
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/SettingsGroups.h"
+#include "frame/app/SetupPageValues.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/TUpDown.h"
+#include "frame/core/OwnShipState.h"
+#include "frame/core/SettingsFile.h"
+#include "frame/core/SettingsRecord.h"
+#include "frame/core/TextFormat.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+#include "sensors/OwnShipPosition.h"
+
+namespace {
+
+// Where alarm sounds go (alarm_type).
+constexpr int kSoundOutputSoundCard = 0;
+constexpr int kSoundOutputMonitorBuzzer = 1;
+constexpr int kSoundOutputKeyboard = 2;
+
+// The two world chart sets that exclude each other.
+constexpr const char* kWorldChartSet = "World";
+constexpr const char* kProfessionalChartSet = "Professional+";
+
+// Item data of cklDataSet: whether the item's database is loaded as far as the list's
+// handler knows (a change of anything else than the tick is no click).
+constexpr int kChartSetLoadedRole = TForm1::kChartSetPlaceRole + 1;
+
+// Bits of the navigation status word the service actions toggle.
+constexpr std::int32_t kServiceStatusBit0Mask = 0x1;
+constexpr std::int32_t kServiceStatusBit1Mask = 0x2;
+
+constexpr const char* kReplicationMarkerFile = "SetRtReplicateActive.txt";
+
+// Tool tips of the whole application are shown only while `shown` says so.
+class HintSwitch : public QObject {
+public:
+    HintSwitch(QObject* owner, std::function<bool()> shown) : QObject(owner), shown_(std::move(shown)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && !shown_()) return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> shown_;
+};
+
+// Runs an action on one kind of event of the watched widget.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* owner, QEvent::Type type, std::function<void()> action)
+        : QObject(owner), type_(type), action_(std::move(action)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == type_) action_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> action_;
+};
+
+QLabel* PageLabel(QWidget* parent, const QString& text, int x, int y, int w) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, 22);
+    return label;
+}
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromUtf8(name));
+    return widget;
+}
+
+// The database name of a chart set item: its stored name, else its text without the
+// " [n]" of a repeated name.
+std::string ChartSetName(const QListWidgetItem* item) {
+    const QString stored = item->data(Qt::UserRole).toString();
+    return CutBeforeBracket((stored.isEmpty() ? item->text() : stored).toStdString());
+}
+
+bool IsWorldChartSet(const std::string& name) { return name == kWorldChartSet || name == kProfessionalChartSet; }
+
+// The draught the up-down may take (metres): the configured range, never above 50.
+int HighestDraught() {
+    const int configured = SettingsRecord.draught_max;
+    return configured > 0 ? std::min(configured, kMaxDraughtM) : kMaxDraughtM;
+}
+int LowestDraught() { return std::clamp<int>(SettingsRecord.draught_min, 0, HighestDraught()); }
+
+QString DraughtText(int metres) { return QStringLiteral("%1 m.").arg(metres); }
+
+}  // namespace
+
+void TForm1::BuildSetupPage() {
+    QWidget* page = TabSetup;
+
+    // The chart sets: one item per chart database, ticked while it is loaded.
+    cklDataSet->setParent(page);
+    cklDataSet->setGeometry(4, 4, 244, 22);
+    cklDataSet->show();
+    connect(cklDataSet, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { cklDataSetClickCheck(cklDataSet->row(item)); });
+
+    PageLabel(page, QStringLiteral("Draught"), 4, 96, 74);
+    edDraught = Named(new QLineEdit(page), "edDraught");
+    edDraught->setGeometry(80, 96, 60, 22);
+    edDraught->setReadOnly(true);
+    udDraught = Named(new TUpDown(page), "udDraught");
+    udDraught->setGeometry(142, 96, 16, 22);
+    udDraught->OnChanging = [this](int position) { return udDraughtChangingEx(position); };
+
+    PageLabel(page, QStringLiteral("Time zone"), 4, 122, 74);
+    edTimeZone = Named(new QLineEdit(page), "edTimeZone");
+    edTimeZone->setGeometry(80, 122, 60, 22);
+    edTimeZone->setReadOnly(true);
+    udTimeZone = Named(new TUpDown(page), "udTimeZone");
+    udTimeZone->setGeometry(142, 122, 16, 22);
+    udTimeZone->OnChanging = [this](int value) { return udTimeZoneChangingEx(value); };
+
+    txAlarmVolume = Named(PageLabel(page, QStringLiteral("Alarm volume"), 4, 148, 84), "txAlarmVolume");
+    tbAlarmVolume = Named(new QSlider(Qt::Horizontal, page), "tbAlarmVolume");
+    tbAlarmVolume->setGeometry(90, 148, 158, 22);
+    tbAlarmVolume->setTickPosition(QSlider::TicksBelow);
+    connect(tbAlarmVolume, &QSlider::valueChanged, this, [this] { tbAlarmVolumeChange(); });
+
+    ckHints = Named(new QCheckBox(QStringLiteral("Show help hints"), page), "ckHints");
+    ckHints->setGeometry(4, 174, 244, 20);
+    ckHints->setChecked(true);
+    connect(ckHints, &QCheckBox::clicked, this, [this] { ckHintsClick(); });
+    qApp->installEventFilter(new HintSwitch(this, [this] { return hintsShown_; }));
+
+    btnNmeaData = Named(new QToolButton(page), "btnNmeaData");
+    btnNmeaData->setText(QStringLiteral("Nmea input status"));
+    btnNmeaData->setCheckable(true);
+    btnNmeaData->setGeometry(4, 198, 244, 22);
+    connect(btnNmeaData, &QToolButton::clicked, this, [this] { btnNmeaDataClick(); });
+
+    btnPosOffset = Named(new QToolButton(page), "btnPosOffset");
+    btnPosOffset->setText(QStringLiteral("Nav. position offset"));
+    btnPosOffset->setCheckable(true);
+    btnPosOffset->setGeometry(4, 224, 244, 22);
+    connect(btnPosOffset, &QToolButton::clicked, this, [this] { btnPosOffsetClick(); });
+
+    cmbAux = Named(new QComboBox(page), "cmbAux");
+    cmbAux->addItems({QStringLiteral("Service"), QStringLiteral("Monitor setup"), QStringLiteral("Status bit 0"),
+                      QStringLiteral("Status bit 1"), QStringLiteral("Chart database export"),
+                      QStringLiteral("F1/F2 keys")});
+    cmbAux->setGeometry(4, 250, 244, 22);
+    connect(cmbAux, &QComboBox::currentIndexChanged, this, [this] { cmbAuxChange(); });
+
+    monitorCommandTimer_ = new QTimer(this);
+    monitorCommandTimer_->setSingleShot(true);
+    connect(monitorCommandTimer_, &QTimer::timeout, this, [this] { SendNextMonitorCommand(); });
+
+    // The position offset boxes on the offset panel: minutes of arc and a direction letter.
+    PageLabel(OffsetPanel, QStringLiteral("Offset N/S"), 4, 4, 70);
+    PageLabel(OffsetPanel, QStringLiteral("Offset E/W"), 4, 32, 70);
+    mePosOffsN = Named(new QLineEdit(OffsetPanel), "mePosOffsN");
+    mePosOffsN->setGeometry(78, 4, 116, 24);
+    mePosOffsE = Named(new QLineEdit(OffsetPanel), "mePosOffsE");
+    mePosOffsE->setGeometry(78, 32, 116, 24);
+    for (QLineEdit* box : {mePosOffsN, mePosOffsE}) {
+        box->setInputMask(QStringLiteral("99.99' >A"));
+        box->setText(box == mePosOffsN ? QStringLiteral("00.00' N") : QStringLiteral("00.00' E"));
+        connect(box, &QLineEdit::textChanged, this, [this, box] { mePosOffsNChange(box); });
+    }
+    mePosOffsN->installEventFilter(new EventHook(mePosOffsN, QEvent::MouseButtonPress, [this] { mePosOffsNClick(); }));
+    mePosOffsE->installEventFilter(new EventHook(mePosOffsE, QEvent::MouseButtonPress, [this] { mePosOffsEClick(); }));
+
+    BuildFunctionKeyPanel();
+}
+
+void TForm1::BuildFunctionKeyPanel() {
+    pnF1F2 = MakePanel("pnF1F2", Client, 200, 56);
+    cbF1F2 = Named(new QComboBox(pnF1F2), "cbF1F2");
+    for (const char* item : kFunctionKeyItems) cbF1F2->addItem(QString::fromUtf8(item));
+    cbF1F2->setGeometry(4, 4, 192, 22);
+    connect(cbF1F2, &QComboBox::currentIndexChanged, this, [this] { cbF1F2Change(); });
+    rbF1 = Named(new QRadioButton(QStringLiteral("F1"), pnF1F2), "rbF1");
+    rbF1->setGeometry(4, 30, 50, 22);
+    rbF1->setChecked(true);
+    connect(rbF1, &QRadioButton::clicked, this, [this] { rbF1Click(); });
+    rbF2 = Named(new QRadioButton(QStringLiteral("F2"), pnF1F2), "rbF2");
+    rbF2->setGeometry(58, 30, 50, 22);
+    connect(rbF2, &QRadioButton::clicked, this, [this] { rbF2Click(); });
+    btnX = Named(new QToolButton(pnF1F2), "btnX");
+    btnX->setText(QStringLiteral("X"));
+    btnX->setGeometry(170, 30, 26, 22);
+    connect(btnX, &QToolButton::clicked, this, [this] { btnXClick(); });
+    pnF1F2->hide();
+}
+
+void TForm1::ApplySetupPageStartValues() {
+    SettingsRecordData& s = SettingsRecord;
+
+    // A configured draught beyond the up-down's range would leave it stuck there.
+    s.draught = static_cast<std::int16_t>(std::clamp<int>(s.draught, LowestDraught(), HighestDraught()));
+    udDraught->SetPosition(s.draught);
+    edDraught->setText(DraughtText(s.draught));
+
+    // Applied while the settings are applied: the process's zone goes into the setting.
+    udTimeZone->SetPosition(s.time_zone);
+    udTimeZoneChangingEx(s.time_zone);
+
+    {
+        // The stored position is shown, not sent anywhere.
+        const QSignalBlocker quiet(tbAlarmVolume);
+        const int lowest = s.MinValue;
+        const int configured = s.MaxValue;
+        const int highest = std::max(configured, lowest);
+        tbAlarmVolume->setRange(lowest, highest);
+        tbAlarmVolume->setTickInterval(highest > 9 ? std::max(1, (highest - lowest) / 10) : 1);
+        tbAlarmVolume->setValue(s.AlarmVolume);
+    }
+    const bool volumeShown = s.AlarmSoundOutput != kSoundOutputMonitorBuzzer;
+    tbAlarmVolume->setVisible(volumeShown);
+    txAlarmVolume->setVisible(volumeShown);
+
+    ckHints->setChecked(s.hints != 0);
+    hintsShown_ = s.hints != 0;
+
+    rbF1->setChecked(true);
+    rbF1Click();
+}
+
+// ---------------------------------------------------------------------------------------
+// Chart sets.
+
+void TForm1::cklDataSetClickCheck(int index) {
+    if (!FormsReady || !chart_) return;
+    QListWidgetItem* clicked = cklDataSet->item(index);
+    if (clicked == nullptr) return;
+    const bool ticked = clicked->checkState() == Qt::Checked;
+    const QVariant known = clicked->data(kChartSetLoadedRole);
+    if (known.isValid() && known.toBool() == ticked) return;  // not a change of the tick
+    // The ticks changed here are this handler's own, not clicks.
+    const QSignalBlocker own(cklDataSet);
+
+    if (SupplementaryDlg != nullptr && SupplementaryDlg->isVisible()) SupplementaryDlg->hide();
+    if (auto* layers = findChild<QToolButton*>(QStringLiteral("btnSupData"))) layers->setChecked(false);
+
+    const std::string name = ChartSetName(clicked);
+    if (ticked) {
+        if (FAILED(chart_->AddBase(name))) {
+            // The chart manager has said why; the list does not claim it loaded.
+            platform::Trace("<TForm1::cklDataSetClickCheck> Cannot add chart database " + name);
+            clicked->setCheckState(Qt::Unchecked);
+            clicked->setData(kChartSetLoadedRole, false);
+            return;
+        }
+        if (IsWorldChartSet(name)) {
+            // "World" and "Professional+" exclude each other: the one just ticked stays,
+            // the other is unticked and unloaded too (unticked but still loaded, it would
+            // go on being drawn and searched for dangers).
+            for (int i = 0; i < cklDataSet->count(); ++i) {
+                QListWidgetItem* item = cklDataSet->item(i);
+                const std::string other = ChartSetName(item);
+                if (i == index || item->checkState() != Qt::Checked || !IsWorldChartSet(other) || other == name) {
+                    continue;
+                }
+                item->setCheckState(Qt::Unchecked);
+                if (FAILED(chart_->RemoveBase(other))) {
+                    platform::Trace("<TForm1::cklDataSetClickCheck> Cannot remove chart database " + other);
+                }
+            }
+        }
+    } else {
+        bool anyTicked = false;
+        for (int i = 0; i < cklDataSet->count(); ++i) anyTicked |= cklDataSet->item(i)->checkState() == Qt::Checked;
+        if (!anyTicked) {
+            // One chart set always stays loaded.
+            clicked->setCheckState(Qt::Checked);
+            return;
+        }
+        if (FAILED(chart_->RemoveBase(name))) {
+            platform::Trace("<TForm1::cklDataSetClickCheck> Cannot remove chart database " + name);
+        }
+    }
+
+    StoreChartSetSelection();
+    chart_->BeginUpdate(ChartViewId::Main);
+    chart_->EndUpdate(ChartViewId::Main, false);
+    ChartSetsChanged();
+    chart_->BeginUpdate(ChartViewId::Main);
+    chart_->EndUpdate(ChartViewId::Main, false);
+}
+
+void TForm1::StoreChartSetSelection() {
+    std::vector<std::string> loaded;
+    std::vector<std::string> listed;
+    for (int row = 0; row < cklDataSet->count(); ++row) {
+        QListWidgetItem* item = cklDataSet->item(row);
+        const bool ticked = item->checkState() == Qt::Checked;
+        const QVariant place = item->data(kChartSetPlaceRole);
+        const int k = place.isValid() ? place.toInt() : row;
+        // The flags stay by place: the setup program and older settings read them so.
+        if (k >= 0 && k < static_cast<int>(sizeof SettingsRecord.chartset)) SettingsRecord.chartset[k] = ticked ? 1 : 0;
+        const std::string name = ChartSetName(item);
+        listed.push_back(name);
+        if (ticked) loaded.push_back(name);
+        if (item->data(kChartSetLoadedRole) != QVariant(ticked)) item->setData(kChartSetLoadedRole, ticked);
+    }
+    // A database not listed now (left out at start, or not installed) keeps its name, as
+    // its flag keeps its place: it is loaded again once it can be.
+    for (const std::string& name : ChartSetNames) {
+        if (std::find(listed.begin(), listed.end(), name) == listed.end() &&
+            std::find(loaded.begin(), loaded.end(), name) == loaded.end()) {
+            loaded.push_back(name);
+        }
+    }
+    ChartSetNames = std::move(loaded);
+}
+
+void TForm1::ChartSetsChanged() {
+    std::vector<std::string> loaded;
+    for (int i = 0; i < cklDataSet->count(); ++i) {
+        const QListWidgetItem* item = cklDataSet->item(i);
+        if (item->checkState() == Qt::Checked) loaded.push_back(ChartSetName(item));
+    }
+
+    // Only world charts: the dangers of the non-ENC charts are the only ones there are.
+    if (ckWorldCheck != nullptr) {
+        const bool onlyWorld = loaded.size() == 1 && IsWorldChartSet(loaded.front());
+        if (onlyWorld) {
+            ckWorldCheck->setChecked(true);
+            if (SettingsRecord.ag_world == 0) {
+                SettingsRecord.ag_world = 1;
+                ApplyLookAheadSettings();
+            }
+        }
+        ckWorldCheck->setEnabled(!onlyWorld);
+    }
+
+    const bool supplementary = std::any_of(
+        loaded.begin(), loaded.end(), [this](const std::string& name) { return chart_->HasSupplementaryData(name); });
+    QWidget* layers = findChild<QWidget*>(QStringLiteral("btnSupData"));
+    if (supplementary) {
+        if (layers != nullptr) {
+            layers->setGeometry(4, layers->y(), 153, layers->height());
+            layers->show();
+        }
+        if (cklChart != nullptr) cklChart->setGeometry(cklChart->x(), 28, cklChart->width(), 244);
+    } else {
+        if (layers != nullptr) layers->hide();
+        if (cklChart != nullptr) cklChart->setGeometry(cklChart->x(), 7, cklChart->width(), 261);
+    }
+
+    if (btnTide != nullptr && chart_) btnTide->setEnabled(chart_->HasTidePorts());
+}
+
+// ---------------------------------------------------------------------------------------
+// Draught, alarm volume, hints, windows.
+
+bool TForm1::udDraughtChangingEx(int position) {
+    if (position < LowestDraught() || position > HighestDraught()) return false;
+    SettingsRecord.draught = static_cast<std::int16_t>(position);
+    edDraught->setText(DraughtText(position));
+    if (position < SettingsRecord.safety) return true;
+    // The safety contour never lies above the keel: raised to the first entry at or below
+    // the draught.
+    SettingsRecord.safety = static_cast<std::int16_t>(position);
+    const int entry = SafetyContourIndex(position);
+    if (cbSafety != nullptr) {
+        {
+            const QSignalBlocker once(cbSafety);  // its handler runs once, below
+            cbSafety->setCurrentIndex(entry);
+        }
+        cbSafetyChange();
+    } else {
+        SettingsRecord.user_safe = static_cast<std::uint8_t>(entry);
+        SettingsRecord.safety = static_cast<std::int16_t>(SafetyContourAt(entry));
+        ApplyLookAheadSettings();
+    }
+    return true;
+}
+
+void TForm1::tbAlarmVolumeChange() {
+    const int position = tbAlarmVolume->value();
+    if (SettingsRecord.AlarmSoundOutput == kSoundOutputSoundCard) {
+        if (SetWaveVolume) {
+            SetWaveVolume(position);
+        } else {
+            platform::Trace("<TForm1::tbAlarmVolumeChange> No volume control for the wave output");
+        }
+    }
+    SettingsRecord.AlarmVolume = position;
+    if (SettingsRecord.AlarmSoundOutput == kSoundOutputKeyboard && Options.remoteKeyboard && keyboardLibrary_) {
+        using PutString = int (*)(const char*);
+        if (auto put = reinterpret_cast<PutString>(keyboardLibrary_->Function("_VIZOPutString"))) {
+            char text[24];
+            std::snprintf(text, sizeof text, "A02,6%d", position);
+            put(text);
+        }
+    }
+}
+
+void TForm1::ckHintsClick() {
+    const bool shown = ckHints->isChecked();
+    SettingsRecord.hints = shown ? 1 : 0;
+    hintsShown_ = shown;
+    if (!shown) QToolTip::hideText();
+}
+
+void TForm1::btnNmeaDataClick() {
+    if (SetupPort == nullptr) {
+        btnNmeaData->setChecked(false);
+        return;
+    }
+    if (btnNmeaData->isChecked()) {
+        SetupPort->show();
+        SetupPort->raise();
+    } else {
+        SetupPort->hide();
+    }
+}
+
+void TForm1::btnPosOffsetClick() {
+    if (btnPosOffset->isChecked()) {
+        OffsetPanel->show();
+        OffsetPanel->raise();
+    } else {
+        OffsetPanel->hide();
+    }
+    ArrangeFloatingPanels();
+}
+
+void TForm1::mePosOffsNClick() { KeyboardInputTarget = 1; }
+void TForm1::mePosOffsEClick() { KeyboardInputTarget = 1; }
+
+void TForm1::mePosOffsNChange(QLineEdit* box) {
+    if (box == nullptr) return;
+    // A text half typed is no offset yet: the stored offsets stay.
+    if (const auto entry = ParsePositionOffset(box->text().toStdString())) {
+        if (entry->north) {
+            OwnShipState.manualOffsetLat = entry->degrees;
+        } else {
+            OwnShipState.manualOffsetLon = entry->degrees;
+        }
+    }
+    KeyboardInputTarget = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Service actions and the function-key panel.
+
+void TForm1::cmbAuxChange() {
+    const int action = cmbAux->currentIndex();
+    if (action == kServiceNone) return;
+    {
+        const QSignalBlocker back(cmbAux);
+        cmbAux->setCurrentIndex(kServiceNone);
+    }
+    switch (action) {
+        case kServiceMonitorCommands:
+            // One command now, the next ones from the timer: the window keeps working.
+            nextMonitorCommand_ = kFirstServiceMonitorCommand;
+            SendNextMonitorCommand();
+            break;
+        case kServiceStatusBit0:
+        case kServiceStatusBit1: {
+            const std::int32_t bit = action == kServiceStatusBit0 ? kServiceStatusBit0Mask : kServiceStatusBit1Mask;
+            if ((OwnShipState.statusWord & bit) != 0) {
+                UpdateOwnShipStatusWord(0, bit);
+            } else {
+                UpdateOwnShipStatusWord(bit, 0);
+            }
+            break;
+        }
+        case kServiceDatabaseExport:
+            if (StartDatabaseExport) {
+                StartDatabaseExport();
+            } else {
+                platform::Trace("<TForm1::cmbAuxChange> No chart database export");
+            }
+            break;
+        case kServiceFunctionKeys:
+            pnF1F2->move(std::max(0, MainPanel->x() - pnF1F2->width()), MainPanel->y());
+            rbF1->setChecked(true);
+            rbF1Click();
+            pnF1F2->show();
+            pnF1F2->raise();
+            break;
+        default:
+            break;
+    }
+}
+
+void TForm1::SendNextMonitorCommand() {
+    if (nextMonitorCommand_ == 0) return;
+    const int command = nextMonitorCommand_;
+    if (SendMonitorCommand) {
+        SendMonitorCommand(command);
+    } else {
+        platform::Trace("<TForm1::cmbAuxChange> No monitor control output for command " + std::to_string(command));
+    }
+    nextMonitorCommand_ = command < kLastServiceMonitorCommand ? command + 1 : 0;
+    if (nextMonitorCommand_ != 0) monitorCommandTimer_->start(kServiceMonitorCommandGapMs);
+}
+
+void TForm1::cbF1F2Change() {
+    const int index = cbF1F2->currentIndex();
+    if (index < 0) return;
+    if (rbF1->isChecked()) {
+        SettingsRecord.F1Function = static_cast<std::uint8_t>(index);
+    } else {
+        SettingsRecord.F2Function = static_cast<std::uint8_t>(index);
+    }
+}
+
+void TForm1::rbF1Click() {
+    const QSignalBlocker shown(cbF1F2);
+    const int index = SettingsRecord.F1Function;
+    cbF1F2->setCurrentIndex(index < cbF1F2->count() ? index : -1);
+}
+
+void TForm1::rbF2Click() {
+    const QSignalBlocker shown(cbF1F2);
+    const int index = SettingsRecord.F2Function;
+    cbF1F2->setCurrentIndex(index < cbF1F2->count() ? index : -1);
+}
+
+void TForm1::btnXClick() { pnF1F2->hide(); }
+
+// ---------------------------------------------------------------------------------------
+// Time zone and device change.
+
+bool TForm1::udTimeZoneChangingEx(int value) {
+    if (value < kTimeZoneMin || value > kTimeZoneMax) return false;
+    SettingsRecord.time_zone = static_cast<std::int16_t>(value);
+    const int bias = ProcessTimeZoneBias();
+    if (value * kTimeZoneStepMinutes != bias) {
+        if (FormsReady) {
+            // This process only: the computer's zone belongs to the computer's owner.
+            if (SetProcessTimeZone(value * kTimeZoneStepMinutes)) {
+                TimeMarker = -999;
+            } else {
+                platform::Trace("<TForm1::udTimeZoneChangingEx> The time zone was not taken");
+            }
+        } else {
+            // Still applying the settings: the zone the process runs in is the setting.
+            SettingsRecord.time_zone = static_cast<std::int16_t>(bias / kTimeZoneStepMinutes);
+        }
+    }
+    const int shown = SettingsRecord.time_zone;
+    edTimeZone->setText(QString::fromStdString(TimeZoneText(shown)));
+    udTimeZone->SetPosition(shown);
+    return shown == value;
+}
+
+void TForm1::HandleDeviceChange() {
+    if (platform::FindCaseInsensitive(platform::ProgramFolder(), kReplicationMarkerFile)) {
+        if (!ReplicationActive) platform::Trace("<TForm1::HandleDeviceChange> Route replication on");
+        ReplicationActive = true;
+    }
+}

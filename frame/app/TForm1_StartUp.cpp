@@ -1,5 +1,6 @@
 // Deferred start-up of the main window: the stages of the 1 s timer, the folders,
 // libraries and settings, the managers and chart views, and applying the settings.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QNetworkInterface>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -394,9 +396,20 @@ void TForm1::CreateManagers() {
     chart_->BeginUpdate(ChartViewId::Server);
 
     SplashProgress("Kovire manager init");
+    // The list is filled here, not clicked: its handler would load what is being listed.
+    const QSignalBlocker listing(cklDataSet);
     cklDataSet->clear();
     const int installed = chart_->GetDatabaseCount();
     if (installed <= 0) return ShowFatalMessage("Kovire", 102);
+    // The stored names decide when one of them is installed; otherwise the flags by place.
+    std::vector<std::string> installedNames;
+    for (int i = 0; i < installed; ++i) {
+        std::string name, caption;
+        if (chart_->GetDatabaseName(i, name, caption)) installedNames.push_back(name);
+    }
+    const bool byName = std::any_of(ChartSetNames.begin(), ChartSetNames.end(), [&](const std::string& n) {
+        return std::find(installedNames.begin(), installedNames.end(), n) != installedNames.end();
+    });
 
     bool opened = false;
     int listed = 0;
@@ -420,7 +433,9 @@ void TForm1::CreateManagers() {
             continue;
         }
         SplashProgress(caption.c_str());
-        const bool wanted = k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0;
+        const bool wanted =
+            byName ? std::find(ChartSetNames.begin(), ChartSetNames.end(), name) != ChartSetNames.end()
+                   : k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0;
         if (wanted) {
             if (!opened) {
                 if (FAILED(chart_->Init(name))) {
@@ -433,11 +448,11 @@ void TForm1::CreateManagers() {
                     leaveOut(name, "cannot be added");
                     continue;
                 }
-                cklDataSet->setVisible(true);
             }
         }
         auto* item = new QListWidgetItem(QString::fromStdString(caption), cklDataSet);
         item->setData(Qt::UserRole, QString::fromStdString(name));
+        item->setData(kChartSetPlaceRole, k);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(wanted ? Qt::Checked : Qt::Unchecked);
         ++listed;
@@ -489,13 +504,12 @@ void TForm1::CreateManagers() {
         }
     }
     nameRefused();
+    // What is loaded now is stored, by place and by name.
+    StoreChartSetSelection();
 
-    const int rows = DataSetListRows(listed, SettingsRecord.AlarmSoundOutput);
-    if (rows == 0) {
-        cklDataSet->hide();
-    } else {
-        cklDataSet->setFixedHeight(rows * 16 + 6);
-    }
+    // The list stays on the Setup page even with one database: it shows what is loaded.
+    const int rows = std::max(1, DataSetListRows(listed, SettingsRecord.AlarmSoundOutput));
+    cklDataSet->setFixedHeight(rows * 16 + 6);
 
     ChartViewStart start;
     start.centreLon = DegreesToEngine(kStartLon);

@@ -19,6 +19,7 @@
 
 std::uint8_t StandardOptionSet[LayerFlagCount] = {};
 bool MonitorAlarm = true;
+std::vector<std::string> ChartSetNames;
 
 namespace {
 
@@ -362,7 +363,31 @@ bool ParseDigits(std::string_view text, std::size_t pos, std::size_t count, int&
     return true;
 }
 
+constexpr const char* kChartSetNamesSection = "MenuSetup";
+constexpr const char* kChartSetNamesKey = "chartset_names";
+constexpr char kChartSetNameSeparator = '|';
+
 }  // namespace
+
+std::string JoinChartSetNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        if (!text.empty()) text += kChartSetNameSeparator;
+        text += name;
+    }
+    return text;
+}
+
+std::vector<std::string> SplitChartSetNames(std::string_view text) {
+    std::vector<std::string> names;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(kChartSetNameSeparator), text.size());
+        if (end > 0) names.emplace_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return names;
+}
 
 std::filesystem::path SettingsFilePath() { return RecordFilePath(SettingsFileName); }
 
@@ -435,6 +460,7 @@ void ReadSettingsFile(const platform::IniFile& ini) {
         }
     }
     MonitorAlarm = MonitorAlarmByte != 0;
+    ChartSetNames = SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetNamesKey, ""));
 }
 
 void ReadSettingsFile() {
@@ -454,6 +480,7 @@ void WriteSettingsFile(platform::IniFile& ini) {
             }
         }
     }
+    ini.WriteString(kChartSetNamesSection, kChartSetNamesKey, JoinChartSetNames(ChartSetNames));
 }
 
 SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveContext& context) {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/core/DisplayStateRecord.h"
 
@@ -31,6 +32,14 @@ constexpr int LayerFlagCount = 22;
 extern std::uint8_t StandardOptionSet[LayerFlagCount];
 // The monitor-control alarm is wanted (key monitor_alarm, read only; default true).
 extern bool MonitorAlarm;
+// Names of the chart databases the navigator loaded (key chartset_names of MenuSetup, the
+// names joined by '|'). The chartset_N flags name the databases by their place in the
+// list, which moves when a database is installed or removed; when one of these names is
+// installed, the names decide at start. A missing key leaves the list empty.
+extern std::vector<std::string> ChartSetNames;
+// The key's text of a list of names and back; empty names are left out.
+std::string JoinChartSetNames(const std::vector<std::string>& names);
+std::vector<std::string> SplitChartSetNames(std::string_view text);
 
 // <program folder>/Zavivu.ini (an existing file of that name in any letter case).
 std::filesystem::path SettingsFilePath();

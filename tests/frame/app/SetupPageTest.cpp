@@ -1,0 +1,419 @@
+// The Setup page: chart sets, draught, time zone, service actions, the function-key
+// panel, the partner route program and the chart sets stored by name.
+#include <signal.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/PartnerRouteProgram.h"
+#include "frame/app/SetupPageValues.h"
+#include "frame/app/TUpDown.h"
+#include "frame/core/OwnShipState.h"
+#include "frame/core/SettingsFile.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/win/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the test process's time zone as it was.
+class TimeZoneGuard {
+public:
+    TimeZoneGuard() {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    }
+    ~TimeZoneGuard() {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// Counts the tool-tip events that reach it.
+class TipCounter : public QWidget {
+public:
+    int tips = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) ++tips;
+        return QWidget::event(e);
+    }
+};
+
+// Whether a process still runs (a finished one that nobody reaped has no command line).
+bool ProcessRuns(std::int64_t pid) {
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    return in.peek() != std::ifstream::traits_type::eof();
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+class SetupPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        SetChartCoreFactory([this] { return std::make_unique<FakeChartCore>(script); });
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 211000000;
+        SettingsRecord.draught_max = 50;
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        ResetAppGlobals();
+        ChartSetNames.clear();
+    }
+
+    // Starts the main window over the databases with the chart set flags of `ticked`
+    // and, when given, this settings file.
+    TForm1& Start(const std::vector<std::string>& databases, const std::vector<int>& ticked,
+                  const std::string& settingsFile = "") {
+        script.databases = databases;
+        for (int k : ticked) SettingsRecord.chartset[k] = 1;
+        EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        if (!settingsFile.empty()) std::ofstream(folder.Path() / "Zavivu.ini") << settingsFile;
+        TForm1& f = OpenMainWindow(form);
+        EXPECT_TRUE(RunStartup(f));
+        script.calls.clear();
+        return f;
+    }
+
+    QListWidgetItem* ChartSet(const char* text) {
+        const auto found = form->cklDataSet->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1) << text;
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    // The Safe page's "Non-ENC dangers" box, or a stand-in where that page has none.
+    QCheckBox* WorldCheck() {
+        if (form->ckWorldCheck == nullptr) {
+            form->ckWorldCheck = new QCheckBox(form->TabSafety);
+            form->ckWorldCheck->setObjectName(QStringLiteral("ckWorldCheck"));
+        }
+        return form->ckWorldCheck;
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    FakeChartCore::Script script;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(SetupPageTest, WorldAndProfessionalExcludeEachOther) {
+    Start({"World", "Professional+", "Demo"}, {2});
+    ChartSet("World")->setCheckState(Qt::Checked);
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"AddBase World"}));
+
+    script.calls.clear();
+    ChartSet("Professional+")->setCheckState(Qt::Checked);
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"AddBase Professional+", "RemoveBase World"}));
+    EXPECT_EQ(ChartSet("World")->checkState(), Qt::Unchecked);
+
+    script.calls.clear();
+    ChartSet("World")->setCheckState(Qt::Checked);
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"AddBase World", "RemoveBase Professional+"}));
+    EXPECT_EQ(ChartSet("Professional+")->checkState(), Qt::Unchecked);
+
+    // Stored by place and by name.
+    EXPECT_EQ(SettingsRecord.chartset[0], 1);
+    EXPECT_EQ(SettingsRecord.chartset[1], 0);
+    EXPECT_EQ(SettingsRecord.chartset[2], 1);
+    EXPECT_EQ(ChartSetNames, (std::vector<std::string>{"World", "Demo"}));
+}
+
+TEST_F(SetupPageTest, OnlyWorldLoadedTicksAndLocksNonEncDangers) {
+    Start({"World", "Demo"}, {0, 1});
+    QCheckBox* worldCheck = WorldCheck();
+    worldCheck->setChecked(false);
+    SettingsRecord.ag_world = 0;
+
+    ChartSet("Demo")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"RemoveBase Demo"}));
+    EXPECT_TRUE(worldCheck->isChecked());
+    EXPECT_FALSE(worldCheck->isEnabled());
+    EXPECT_EQ(SettingsRecord.ag_world, 1);
+
+    ChartSet("Demo")->setCheckState(Qt::Checked);
+    EXPECT_TRUE(worldCheck->isEnabled());
+}
+
+TEST_F(SetupPageTest, UntickingTheLastChartSetTicksItAgain) {
+    Start({"Demo", "Other"}, {0});
+    ChartSet("Demo")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(ChartSet("Demo")->checkState(), Qt::Checked);
+    EXPECT_TRUE(script.calls.empty()) << "the last chart set was unloaded";
+    EXPECT_EQ(SettingsRecord.chartset[0], 1);
+}
+
+TEST_F(SetupPageTest, DraughtRaisesTheSafetyContourAndStopsAt50) {
+    TForm1& f = Start({"Demo"}, {0});
+    struct Case {
+        const char* name;
+        int draught;  // before the step up
+        int safety;   // before the step up
+        int draughtAfter;
+        int safetyAfter;
+    } cases[] = {
+        {"reaching the contour raises it to the next entry", 12, 10, 13, 16},
+        {"below the contour leaves it", 11, 16, 12, 16},
+        {"meeting an entry keeps that entry", 9, 10, 10, 10},
+        {"the draught stops at 50", 50, 50, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsRecord.draught = static_cast<std::int16_t>(c.draught);
+        SettingsRecord.safety = static_cast<std::int16_t>(c.safety);
+        f.udDraught->SetPosition(c.draught);
+        f.udDraught->Step(1);
+        EXPECT_EQ(f.udDraught->Position(), c.draughtAfter);
+        EXPECT_EQ(SettingsRecord.draught, c.draughtAfter);
+        EXPECT_EQ(SettingsRecord.safety, c.safetyAfter);
+        if (c.draughtAfter != c.draught) {
+            EXPECT_EQ(f.edDraught->text(), QStringLiteral("%1 m.").arg(c.draughtAfter));
+        }
+    }
+}
+
+TEST_F(SetupPageTest, TimeZoneTextsAndTheProcessZone) {
+    TimeZoneGuard keep;
+    TForm1& f = Start({"Demo"}, {0});
+    const struct {
+        int value;
+        const char* text;
+    } cases[] = {{0, "+00:00"}, {7, "+01:10"}, {-3, " -00:30"}, {-5, " -00:50"}, {-6, " -01:00"}, {-14, " -02:20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        TimeMarker = 0;
+        EXPECT_TRUE(f.udTimeZoneChangingEx(c.value));
+        EXPECT_EQ(f.edTimeZone->text().toStdString(), c.text);
+        EXPECT_EQ(SettingsRecord.time_zone, c.value);
+        EXPECT_EQ(ProcessTimeZoneBias(), c.value * 10) << "the process runs in the chosen zone";
+        if (c.value != 0) {
+            EXPECT_EQ(TimeMarker, -999);
+        }
+    }
+
+    // While the settings are applied the process's zone goes into the setting instead.
+    ASSERT_TRUE(SetProcessTimeZone(-60));
+    const std::string zone = std::getenv("TZ");
+    FormsReady = false;
+    f.udTimeZoneChangingEx(7);
+    FormsReady = true;
+    EXPECT_EQ(SettingsRecord.time_zone, -6);
+    EXPECT_EQ(f.edTimeZone->text(), QStringLiteral(" -01:00"));
+    EXPECT_EQ(std::getenv("TZ"), zone);
+}
+
+TEST_F(SetupPageTest, ServiceActionOneSendsMonitorCommandsFromATimer) {
+    TForm1& f = Start({"Demo"}, {0});
+    std::vector<int> sent;
+    f.SendMonitorCommand = [&sent](int command) { sent.push_back(command); };
+    f.cmbAux->setCurrentIndex(kServiceMonitorCommands);
+    // The handler has returned: only the first command went out, the rest follow.
+    EXPECT_EQ(sent, (std::vector<int>{12}));
+    EXPECT_EQ(f.cmbAux->currentIndex(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !f.MonitorCommandsPending(); }));
+    EXPECT_EQ(sent, (std::vector<int>{12, 13, 14, 15, 16, 17, 18}));
+}
+
+TEST_F(SetupPageTest, ServiceActionsToggleStatusBitsAndOpenTheFunctionKeyPanel) {
+    TForm1& f = Start({"Demo"}, {0});
+    OwnShipState.statusWord = 0x800;
+    f.cmbAux->setCurrentIndex(kServiceStatusBit0);
+    f.cmbAux->setCurrentIndex(kServiceStatusBit1);
+    EXPECT_EQ(OwnShipState.statusWord, 0x803);
+    f.cmbAux->setCurrentIndex(kServiceStatusBit0);
+    EXPECT_EQ(OwnShipState.statusWord, 0x802);
+
+    SettingsRecord.F1Function = 9;
+    SettingsRecord.F2Function = 14;
+    f.cmbAux->setCurrentIndex(kServiceFunctionKeys);
+    ASSERT_FALSE(f.pnF1F2->isHidden());
+    EXPECT_TRUE(f.rbF1->isChecked());
+    EXPECT_EQ(f.cbF1F2->currentText(), QStringLiteral("Chart Legend"));
+    f.rbF2->click();
+    EXPECT_EQ(f.cbF1F2->currentText(), QStringLiteral("ESCAPE function"));
+    f.cbF1F2->setCurrentIndex(16);
+    EXPECT_EQ(SettingsRecord.F2Function, 16);
+    EXPECT_EQ(SettingsRecord.F1Function, 9);
+    f.btnX->click();
+    EXPECT_TRUE(f.pnF1F2->isHidden());
+}
+
+TEST_F(SetupPageTest, PositionOffsetAsTyped) {
+    const struct {
+        const char* text;
+        bool valid;
+        bool north;
+        double degrees;
+    } cases[] = {
+        {"30.00' N", true, true, 0.5},   {"30.00' S", true, true, -0.5}, {"06.00' E", true, false, 0.1},
+        {"06.00' W", true, false, -0.1}, {"  .  ' N", false, true, 0},   {"30.00'", false, true, 0},
+        {"3x.00' N", false, true, 0},    {"30.00' Q", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto entry = ParsePositionOffset(c.text);
+        ASSERT_EQ(entry.has_value(), c.valid);
+        if (!entry) continue;
+        EXPECT_EQ(entry->north, c.north);
+        EXPECT_DOUBLE_EQ(entry->degrees, c.degrees);
+    }
+
+    TForm1& f = Start({"Demo"}, {0});
+    f.KeyboardInputTarget = 1;
+    f.mePosOffsE->setText(QStringLiteral("06.00' W"));
+    EXPECT_DOUBLE_EQ(OwnShipState.manualOffsetLon, -0.1);
+    EXPECT_EQ(f.KeyboardInputTarget, 0);
+}
+
+TEST_F(SetupPageTest, HintsShownExactlyWhenTicked) {
+    SettingsRecord.hints = 0;
+    TForm1& f = Start({"Demo"}, {0});
+    EXPECT_FALSE(f.ckHints->isChecked());
+    TipCounter widget;
+    widget.setToolTip(QStringLiteral("tip"));
+    auto sendTip = [&widget] {
+        QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+        QApplication::sendEvent(&widget, &tip);
+    };
+    sendTip();
+    EXPECT_EQ(widget.tips, 0);
+    f.ckHints->click();
+    EXPECT_EQ(SettingsRecord.hints, 1);
+    sendTip();
+    EXPECT_EQ(widget.tips, 1);
+}
+
+TEST_F(SetupPageTest, DeviceChangeFindsTheReplicationMarker) {
+    TForm1& f = Start({"Demo"}, {0});
+    f.HandleDeviceChange();
+    EXPECT_FALSE(ReplicationActive);
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "";
+    f.HandleDeviceChange();
+    EXPECT_TRUE(ReplicationActive);
+}
+
+// The chart sets are stored by name, and the names win at start over the flags, whose
+// places move when a database is installed in front of another.
+TEST_F(SetupPageTest, StoredChartSetNamesWinOverMovedPlaces) {
+    const struct {
+        const char* name;
+        const char* names;  // chartset_names
+        const char* loaded;
+    } cases[] = {
+        {"the named database is loaded where its place moved", "Beta", "Beta"},
+        {"names of no installed database leave the flags to decide", "Gone", "Alpha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 211000000;
+        Start({"Alpha", "World", "Beta"}, {},
+              std::string("[MenuSetup]\nchartset_1=1\nchartset_names=") + c.names + "\n");
+        EXPECT_EQ(ChartSet(c.loaded)->checkState(), Qt::Checked);
+        for (const char* other : {"Alpha", "World", "Beta"}) {
+            if (std::string(other) != c.loaded) {
+                EXPECT_EQ(ChartSet(other)->checkState(), Qt::Unchecked) << other;
+            }
+        }
+        EXPECT_FALSE(boxes.Saw("Check chartset selection!"));
+
+        // Written back: the flags by today's places, the names beside them.
+        platform::IniFile ini;
+        WriteSettingsFile(ini);
+        const bool beta = std::string(c.loaded) == "Beta";
+        EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_1", ""), beta ? "0" : "1");
+        EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_3", ""), beta ? "1" : "0");
+        EXPECT_NE(ini.ReadString("MenuSetup", "chartset_names", "").find(c.loaded), std::string::npos);
+        form.reset();
+        fs::remove(folder.Path() / "Zavivu.ini");
+    }
+}
+
+TEST_F(SetupPageTest, PartnerProgramStartsByPathWithItsLaunchCodeOnce) {
+    EXPECT_EQ(PartnerLaunchCode(0x1234ABCDu), "BCDERSTU");
+
+    // A stand-in for the partner: notes its arguments and its process, then waits.
+    const fs::path partnerFolder = folder.Path() / "Partner";
+    fs::create_directories(partnerFolder);
+    const fs::path program = partnerFolder / kPartnerProgramName;
+    std::ofstream(program) << "#!/bin/sh\n"
+                              "echo $$ > \"$0.pid\"\n"
+                              "printf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n"
+                              "sleep 120 &\n"
+                              "trap 'kill $! 2>/dev/null; exit 0' TERM\n"
+                              "wait\n";
+    fs::permissions(program, fs::perms::owner_all);
+
+    PartnerRouteProgram partner;
+    EXPECT_EQ(partner.Launch(fs::path("Partner")), PartnerRouteProgram::LaunchResult::NotFound)
+        << "a relative folder is refused";
+    EXPECT_EQ(partner.Launch(folder.Path() / "Missing"), PartnerRouteProgram::LaunchResult::NotFound);
+
+    ASSERT_EQ(partner.Launch(partnerFolder), PartnerRouteProgram::LaunchResult::Started);
+    const fs::path args = program.string() + ".args";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(args); })) << "the partner did not start";
+    std::istringstream lines(ReadText(args));
+    std::string count, code;
+    std::getline(lines, count);
+    std::getline(lines, code);
+    EXPECT_EQ(count, "1");
+    ASSERT_EQ(code.size(), 8u) << code;
+    for (char ch : code) EXPECT_TRUE(ch >= 'A' && ch <= 'W') << code;
+
+    // A second press while it runs starts nothing.
+    EXPECT_EQ(partner.Launch(partnerFolder), PartnerRouteProgram::LaunchResult::AlreadyRunning);
+    ::kill(static_cast<pid_t>(partner.ProcessId()), SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return !ProcessRuns(partner.ProcessId()); }));
+
+    // The route bar's button takes the folder from the settings file.
+    fs::remove(args);
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[Setup]\npartner_route_folder=" << partnerFolder.string() << "\n";
+    TForm1& f = Start({"Demo"}, {0});
+    f.btnActivateClick();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(args); })) << "the button did not start the partner";
+    const std::string pid = ReadText(program.string() + ".pid");
+    ::kill(static_cast<pid_t>(std::atoi(pid.c_str())), SIGTERM);
+}
