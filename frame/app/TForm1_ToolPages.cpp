@@ -10,9 +10,22 @@
 #include <algorithm>
 
 #include <QLabel>
+#include <QProxyStyle>
 #include <QToolButton>
 
 namespace {
+// Tabs with little space beside their captions, so that the eight captions fit across the
+// side panel. (A style sheet would do it too, but it takes the palette's colours away from
+// the pages' lists and boxes.)
+class NarrowTabsStyle : public QProxyStyle {
+public:
+    explicit NarrowTabsStyle(QObject* owner) { setParent(owner); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 4;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // Height of the page control under the mini map; the mini map takes what is left.
 constexpr int kToolPagesHeight = 330;
 }  // namespace
@@ -25,7 +38,7 @@ void TForm1::BuildToolPages() {
     ToolDlg->resize(MainPanel->width() - 2, kToolPagesHeight);
     // Eight captions across the side panel's width.
     ToolDlg->tabBar()->setExpanding(false);
-    ToolDlg->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 2px; min-width: 0px; }"));
+    ToolDlg->tabBar()->setStyle(new NarrowTabsStyle(ToolDlg->tabBar()));
     QFont tabFont = ToolDlg->tabBar()->font();
     tabFont.setPointSizeF(std::min(tabFont.pointSizeF(), 8.0));
     ToolDlg->tabBar()->setFont(tabFont);
