@@ -8,6 +8,7 @@
 // GUI thread only; the view callbacks may be called from any thread.
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class QImage;
 class QPainter;
 class QRect;
 class QWidget;
+struct TMap3DPoint;
 
 enum class ChartViewId : int { Main = 27, Mini = 28, Server = 29 };
 
@@ -173,6 +175,27 @@ public:
     // ---- end of the display settings ----
 
     // --- 3D points, underlay, tide ports ------------------------------------------------
+    // The geographic rectangle of the view's visible chart area (engine units); false
+    // when the view has no projection yet.
+    virtual bool ViewGeoRect(ChartViewId, geodesy::GeoRect& /*rect*/) { return false; }
+    // The pixel (client coordinates) of a position (engine units) in the view; false
+    // when the view has no projection yet.
+    virtual bool ViewPositionToPixel(ChartViewId, const geodesy::UnitPoint& /*position*/, int& /*x*/, int& /*y*/) {
+        return false;
+    }
+    // The depth points of the chart area in view, in list order, as local offsets from
+    // the view's south-west corner (east offsets times cos(south latitude)), depths in
+    // metres times `depthFactor`; obstructions without a sounding get `obstructionDepth`
+    // metres. False when the view has none to give (callers empty the list first).
+    virtual bool Get3DPoints(ChartViewId, float /*obstructionDepth*/, float /*depthFactor*/,
+                             std::list<TMap3DPoint>& /*points*/) {
+        return false;
+    }
+    // Switches the view's underlay picture (the 3D viewer's picture) off.
+    virtual void ClearUnderlay(ChartViewId) {}
+    // The tide port nearest to a position (engine units) whose tide station the chart
+    // manager finds: its name. False when there is none.
+    virtual bool NearestTideStation(const geodesy::UnitPoint& /*position*/, std::string& /*portName*/) { return false; }
     // ---- end of the 3D points ----
 
     // Teardown, in the order the main window calls them.

@@ -415,4 +415,44 @@ bool ChartCoreAdapter::HasTidePorts() { return g_MapManager != nullptr && !g_Map
 // ---------------------------------------------------------------------------------------
 // 3D points, underlay, tide ports.
 
+bool ChartCoreAdapter::ViewGeoRect(ChartViewId id, geodesy::GeoRect& rect) {
+    MapView* v = View(id);
+    return v != nullptr && v->IsInitialized() && v->VisibleGeoRect(&rect) != 0;
+}
+
+bool ChartCoreAdapter::ViewPositionToPixel(ChartViewId id, const geodesy::UnitPoint& position, int& x, int& y) {
+    MapView* v = View(id);
+    QPoint pixel;
+    if (v == nullptr || !v->IsInitialized() || !v->PositionToPixel(position, &pixel)) return false;
+    x = pixel.x();
+    y = pixel.y();
+    return true;
+}
+
+bool ChartCoreAdapter::Get3DPoints(ChartViewId id, float obstructionDepth, float depthFactor,
+                                   std::list<TMap3DPoint>& points) {
+    points.clear();
+    MapView* v = View(id);
+    if (v == nullptr) return false;
+    // Through the manager, which asks the view for local offsets.
+    if (g_MapManager != nullptr) return g_MapManager->Get3DPoints(v, obstructionDepth, depthFactor, &points) != 0;
+    return v->IsInitialized() && v->Get3DPoints(obstructionDepth, depthFactor, &points, false) != 0;
+}
+
+void ChartCoreAdapter::ClearUnderlay(ChartViewId id) {
+    if (MapView* v = View(id)) v->SetUnderlayBitmap(false, QImage());
+}
+
+bool ChartCoreAdapter::NearestTideStation(const geodesy::UnitPoint& position, std::string& portName) {
+    if (g_MapManager == nullptr) return false;
+    chartengine::Guid reference{};
+    std::string name;
+    std::int32_t highWaters = 0, lowWaters = 0;
+    TMapGeoObject station;
+    if (!g_MapManager->FindNearestTidePort(position, &reference, &name, &highWaters, &lowWaters)) return false;
+    if (!g_MapManager->GetTideStation(&reference, &station)) return false;
+    portName = name;
+    return true;
+}
+
 // ---- end of the 3D points ----

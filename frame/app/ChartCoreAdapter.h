@@ -88,6 +88,12 @@ public:
     // ---- end of the display settings ----
 
     // --- 3D points, underlay, tide ports ------------------------------------------------
+    bool ViewGeoRect(ChartViewId id, geodesy::GeoRect& rect) override;
+    bool ViewPositionToPixel(ChartViewId id, const geodesy::UnitPoint& position, int& x, int& y) override;
+    bool Get3DPoints(ChartViewId id, float obstructionDepth, float depthFactor,
+                     std::list<TMap3DPoint>& points) override;
+    void ClearUnderlay(ChartViewId id) override;
+    bool NearestTideStation(const geodesy::UnitPoint& position, std::string& portName) override;
     // ---- end of the 3D points ----
 
     void RemoveView(ChartViewId id) override;

@@ -860,16 +860,61 @@ private:
 public:
     // Seconds until changed 3D options are sent (0 idle).
     int Link3DDelay = 0;
+    // The 3D options (DisplayStateRecord) of the 2D/3D page.
+    QComboBox *cmb3Ddata = nullptr, *cmb3DPal = nullptr, *cmb3DCont = nullptr;
+    QLineEdit *ed3DFrom = nullptr, *ed3DTo = nullptr, *ed3DCont = nullptr, *ed3DDepth = nullptr, *ed3DTide = nullptr;
+    TUpDown *ud3DFrom = nullptr, *ud3DTo = nullptr, *ud3DCont = nullptr, *ud3DDepth = nullptr, *ud3DTide = nullptr;
+    QCheckBox *ck3DCont = nullptr, *ck3DRelief = nullptr, *ck3DMark = nullptr;
+    QToolButton *btn3DCheck = nullptr, *btn3DTide = nullptr;
+    class QRadioButton *rb3DDot5 = nullptr, *rb3DDot10 = nullptr, *rb3DDot20 = nullptr;
+    // "Check" asked the display tick for the depth-coverage check.
+    bool Coverage3DCheckPending = false;
+    // The tool bar's two 3D views: "Std" and "User" (the 3D viewer).
     void Show2DBtnClick();
     void Show3DBtnClick();
+    // Writes Clip3D.vtk from the chart area on screen and tells the viewer.
     void ExportClip3D();
+    // Writes the shared link record: the view extent when the size changed, cleared
+    // clip bytes for a new clip, the own ship and cursor, the 3D options.
     void UpdateLink3D(bool sizeChanged, bool newClip);
+    // Loads the link library from the program folder when it is not loaded (start-up
+    // loads it with the 2D/3D option); false when it is missing or incomplete.
+    bool LoadLink3DLibrary();
+    // Whether the link library is loaded with all its functions.
+    bool Link3DLoaded() const;
+    // The display tick took over a new main picture (sceneChanged: the view's scene
+    // changed): a new clip for the 3D views at 1:300 000 or larger; "User" is released
+    // when the viewer has ended.
+    void Link3DNewPicture(bool sceneChanged);
+    // Handlers of the page's controls; the up-downs' answer whether the step is taken.
+    void cmb3DdataChange();
+    void cmb3DPalChange();
+    bool ud3DFromChangingEx(int newPosition);
+    bool ud3DToChangingEx(int newPosition);
+    void ck3DContClick();
+    void cmb3DContChange();
+    bool ud3DContChangingEx(int newPosition);
+    void ck3DMarkClick();
+    void ck3DReliefClick();
+    void btn3DCheckClick();
+    bool ud3DDepthChangingEx(int newPosition);
+    void btn3DTideClick(QObject* sender);
+    bool ud3DTideChangingEx(int newPosition);
+    void rb3DDot5Click();
 
 private:
     void Build3DPage();
     void Apply3DPageStartValues();
     // Link3DDelay of the 1 s supervision.
     void Link3DSupervision();
+    // Back to orientation 0, and the orientation box only while neither 3D view is on.
+    void Reset3DDisplayMode();
+    // Shows the tool page `to` when `from` is the one shown.
+    void SwitchToolPage(int from, int to);
+    void ShowDepthLimit(QLineEdit* edit, std::int32_t metres);
+    // The area of the last clip (the viewer's coordinates are offsets in it).
+    geodesy::GeoRect clipRect_;
+    double clipCosSouth_ = 0.0;  // 0: no clip yet
     // ---- end of the 2D/3D page ----
 
 private:

@@ -679,6 +679,8 @@ void TForm1::TakeOverChartPicture() {
     Scale.scaleDenominator = chartFrame_->scaleDenominator;
     Scale.TakeOverPictureScale(chartFrame_->scaleDenominator);
     chartFrame_->scaleStep = Scale.scaleStep;
+    // The 3D views get the depths of the new picture.
+    Link3DNewPicture(true);
     if (PaletteRefreshPending) ApplyPaletteNow();
     TakeOverScaleAnswers();
 }

@@ -337,8 +337,7 @@ void TForm1::ConnectInputHooks() {
 
 void TForm1::LoadRuntimeLibraries() {
     if (Options.link3D) {
-        link3DLibrary_ = RuntimeLibrary::Load("D5ODER.DLL");
-        if (!link3DLibrary_) {
+        if (!LoadLink3DLibrary()) {
             Options.link3D = false;
             ShowMessageBox("D5ODER.DLL missing", "No 2D/3D", BoxIcon::Warning);
         } else {
