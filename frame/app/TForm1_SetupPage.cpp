@@ -239,6 +239,8 @@ void TForm1::ApplySetupPageStartValues() {
         tbAlarmVolume->setRange(lowest, highest);
         tbAlarmVolume->setTickInterval(highest > 9 ? std::max(1, (highest - lowest) / 10) : 1);
         tbAlarmVolume->setValue(s.AlarmVolume);
+        // A stored volume outside the range keeps the bound the slider shows.
+        s.AlarmVolume = tbAlarmVolume->value();
     }
     const bool volumeShown = s.AlarmSoundOutput != kSoundOutputMonitorBuzzer;
     tbAlarmVolume->setVisible(volumeShown);
