@@ -36,6 +36,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/SettingsGroups.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/AlarmState.h"
@@ -59,13 +60,6 @@ std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
 platform::SoundOutputFactory TForm1::AlarmSoundFactory;
 
 namespace {
-
-// The lost-target distance limits of the AIS page by `ais_lost` (nautical miles).
-int LostTargetRangeNm() {
-    static constexpr int kLimits[] = {0, 1, 2, 3, 5, 10};
-    const int index = SettingsRecord.ais_lost;
-    return (index >= 0 && index < 6) ? kLimits[index] : 10;
-}
 
 std::string Fixed(const char* format, double value) {
     char text[32];
@@ -108,9 +102,9 @@ const char* SogReferenceText(char letter) {
 // Alarm codes of the targets and of the station network that the main loop acknowledges,
 // clears and raises itself.
 constexpr AlarmCode kLostCpaAlarm = 258;
-constexpr AlarmCode kCpaAlarm = 259;
-constexpr AlarmCode kLostAisTargetAlarm = 281;
-constexpr AlarmCode kAisCpaAlarm = 542;
+constexpr AlarmCode kCpaAlarm = alarmcode::kTargetCpa;
+constexpr AlarmCode kLostAisTargetAlarm = alarmcode::kTargetLost;
+constexpr AlarmCode kAisCpaAlarm = alarmcode::kAisTargetCpa;
 constexpr AlarmCode kNetworkMissingAlarm = 547;
 
 // Posts a notice to the GUI thread; queued even on the GUI thread, so that notices are
@@ -940,7 +934,7 @@ void TForm1::SensorTimeoutsTick() {
 }
 
 void TForm1::AgeTargets() {
-    const int lostRange = LostTargetRangeNm();
+    const int lostRange = AisLostRangeNmFor(SettingsRecord.ais_lost);
     const QRect client = MapBox->rect();
     for (int slot = 0; slot < OwnAisSlot; ++slot) {
         Arpa_typ& t = TargetTable[slot];

@@ -207,12 +207,12 @@ TEST_F(ChartPageTest, LayerItemsFollowCategoryAndPresentation) {
     EXPECT_FALSE(Enabled(16));
     // Paper-chart symbols: 17 is disabled in every category.
     Control<QToolButton>("btnInt1")->click();
-    EXPECT_EQ(SettingsRecord.Int1Symbols, 1);
-    EXPECT_EQ(SettingsRecord.PresentationBits & 4, 4);
+    EXPECT_EQ(+SettingsRecord.Int1Symbols, 1);
+    EXPECT_EQ(+SettingsRecord.PresentationBits & 4, 4);
     EXPECT_FALSE(Enabled(17)) << "INT 1 base";
     Control<QRadioButton>("rbFull2")->click();
     EXPECT_EQ(form->DisplayCategory, 2);
-    EXPECT_EQ(SettingsRecord.PresentationBits, 2 | 4);
+    EXPECT_EQ(+SettingsRecord.PresentationBits, 2 | 4);
     EXPECT_FALSE(Enabled(17)) << "INT 1 other";
     EXPECT_TRUE(Enabled(18));
     // Disabling never changes a tick.
@@ -220,7 +220,7 @@ TEST_F(ChartPageTest, LayerItemsFollowCategoryAndPresentation) {
     Control<QToolButton>("btnS52")->click();
     EXPECT_TRUE(Enabled(17));
     EXPECT_TRUE(Ticked(17));
-    EXPECT_EQ(SettingsRecord.PresentationBits, 2);
+    EXPECT_EQ(+SettingsRecord.PresentationBits, 2);
 }
 
 TEST_F(ChartPageTest, DangerItemsTickAndLockTheOutlines) {
@@ -229,7 +229,7 @@ TEST_F(ChartPageTest, DangerItemsTickAndLockTheOutlines) {
         Tick(item, true);
         EXPECT_TRUE(Ticked(3));
         EXPECT_FALSE(Enabled(3)) << "in the other category 3 follows 2 and 4";
-        EXPECT_EQ(SettingsRecord.LayerSets[1].flags[3], 1) << "the click writes the user set";
+        EXPECT_EQ(+SettingsRecord.LayerSets[1].flags[3], 1) << "the click writes the user set";
         EXPECT_EQ(DisplaySettingsDelay, 2);
         Tick(item, false);
         EXPECT_TRUE(Enabled(3));
@@ -418,7 +418,7 @@ TEST_F(ChartPageTest, PresentationSendsTheLibraryAndRemembersItsSymbolSize) {
     up->Step(1);
     EXPECT_EQ(up->Position(), 11);
     EXPECT_EQ(text->text(), QStringLiteral("x1.1"));
-    EXPECT_EQ(SettingsRecord.SymbolSizeFactor, 11);
+    EXPECT_EQ(+SettingsRecord.SymbolSizeFactor, 11);
     sent.clear();
     RunSeconds(2);
     ASSERT_EQ(sent[ChartViewId::Main].resolutions.size(), 1u);
@@ -450,17 +450,17 @@ TEST_F(ChartPageTest, StoredPresentationCategoryAndLayersAreShownAtStart) {
     EXPECT_TRUE(Control<QRadioButton>("rbFull2")->isChecked());
     EXPECT_TRUE(Control<QToolButton>("btnInt1")->isChecked());
     EXPECT_FALSE(Control<QToolButton>("btnS52")->isChecked());
-    EXPECT_EQ(SettingsRecord.Int1Symbols, 1);
+    EXPECT_EQ(+SettingsRecord.Int1Symbols, 1);
     EXPECT_EQ(form->DisplayCategory, 2);
     EXPECT_EQ(Control<QLineEdit>("edXfact")->text(), QStringLiteral("x1.0"));
-    EXPECT_EQ(SettingsRecord.SymbolSizeFactor, 10);
+    EXPECT_EQ(+SettingsRecord.SymbolSizeFactor, 10);
     for (int k = 0; k < kChartLayerItemCount; ++k) EXPECT_EQ(Ticked(k), k == 1 || k == 7 || k == 18) << k;
 
     // Base takes only its own items from its set.
     for (int k = 0; k < kChartLayerItemCount; ++k) SettingsRecord.LayerSets[0].flags[k] = 1;
     Control<QRadioButton>("rbBase")->click();
     for (int k = 0; k < kChartLayerItemCount; ++k) EXPECT_EQ(Ticked(k), BaseCategoryTakesItem(k)) << k;
-    EXPECT_EQ(SettingsRecord.PresentationBits, 4);
+    EXPECT_EQ(+SettingsRecord.PresentationBits, 4);
 }
 
 TEST_F(ChartPageTest, SafeHazardsTickTheDangerItemsWhileADangerLasts) {
@@ -484,7 +484,7 @@ TEST_F(ChartPageTest, SafeHazardsTickTheDangerItemsWhileADangerLasts) {
         EXPECT_EQ(Ticked(2), c.tickedWhileDanger);
         EXPECT_EQ(Ticked(3), c.tickedWhileDanger);
         EXPECT_TRUE(DisplaySettingsChanged);
-        EXPECT_EQ(SettingsRecord.LayerSets[1].flags[2], 0) << "the automation does not change the user set";
+        EXPECT_EQ(+SettingsRecord.LayerSets[1].flags[2], 0) << "the automation does not change the user set";
         TheAlarmManager->ClearAlarm(alarmkey::Single(danger), danger);
         TheAlarmManager->AcknowledgeAlarm(alarmkey::Single(danger), danger);
         QCoreApplication::processEvents();

@@ -112,7 +112,7 @@ TEST_F(DataPageTest, DisplaySelectionLimitsKindsToTheToolsInUse) {
     PrimaryRoute.id = 0;
     Click("rbDataOut");
     Click("rbDataShown");
-    ASSERT_EQ(SettingsRecord.DataCopyMode, 0);
+    ASSERT_EQ(+SettingsRecord.DataCopyMode, 0);
     // No tool down, no route chosen: only what is selected on the display could go.
     for (int row : {kRoutes, kTracks, kSymbols, kLines, kDepths}) EXPECT_FALSE(Enabled(row)) << row;
     PrimaryRoute.id = 5;
@@ -131,24 +131,24 @@ TEST_F(DataPageTest, FunctionChoiceSetsModeSelectionAndArea) {
 
     Click("rbDataOut");
     Click("rbDataShown");
-    EXPECT_EQ(SettingsRecord.DataCopyMode, 0);
+    EXPECT_EQ(+SettingsRecord.DataCopyMode, 0);
     EXPECT_TRUE(shown->isChecked());
     EXPECT_FALSE(date->isHidden());
-    EXPECT_EQ(SettingsRecord.DataSelectionBits, 2 | 4);
+    EXPECT_EQ(+SettingsRecord.DataSelectionBits, 2 | 4);
 
     Click("rbDataIn");
-    EXPECT_EQ(SettingsRecord.DataCopyMode, 1);
+    EXPECT_EQ(+SettingsRecord.DataCopyMode, 1);
     EXPECT_FALSE(shown->isEnabled());
     EXPECT_TRUE(all->isChecked());
     EXPECT_FALSE(area->isChecked());
     EXPECT_TRUE(date->isHidden());
-    EXPECT_EQ(SettingsRecord.DataSelectionBits, 1);
+    EXPECT_EQ(+SettingsRecord.DataSelectionBits, 1);
 
     Click("rbDelete");
-    EXPECT_EQ(SettingsRecord.DataCopyMode, 3);
+    EXPECT_EQ(+SettingsRecord.DataCopyMode, 3);
     EXPECT_TRUE(area->isChecked());
     EXPECT_FALSE(area->isEnabled());
-    EXPECT_EQ(SettingsRecord.DataSelectionBits & 4, 4);
+    EXPECT_EQ(+SettingsRecord.DataSelectionBits & 4, 4);
 }
 
 TEST_F(DataPageTest, FolderChoiceWritesADirtyTileBeforeTheStoreMoves) {
@@ -181,7 +181,7 @@ TEST_F(DataPageTest, FolderChoiceWritesADirtyTileBeforeTheStoreMoves) {
         EXPECT_FALSE(DepthTileDirty && std::string(c.button) == "ckDbF");
         EXPECT_EQ(records->opened.depthTiles, c.depthTiles);
         EXPECT_EQ(records->opened.idFiles.filename(), "id");
-        EXPECT_EQ(DisplayStateRecord.ActiveDataFolderBit, c.bit);
+        EXPECT_EQ(+DisplayStateRecord.ActiveDataFolderBit, c.bit);
     }
     // The active folder is always drawn; the import list belongs to folder F.
     EXPECT_FALSE(Find<QCheckBox>("ckDbxF")->isEnabled());
@@ -193,14 +193,14 @@ TEST_F(DataPageTest, FolderChoiceWritesADirtyTileBeforeTheStoreMoves) {
 
 TEST_F(DataPageTest, ShownFoldersSetTheirBitsAndDelayTheDisplaySettings) {
     Click("ckDbxC");
-    EXPECT_EQ(DisplayStateRecord.ShownDataFolderBits, 4);
+    EXPECT_EQ(+DisplayStateRecord.ShownDataFolderBits, 4);
     EXPECT_EQ(DisplaySettingsDelay, 3);
     Click("ckDbxE");
     Click("ckDbxC");
-    EXPECT_EQ(DisplayStateRecord.ShownDataFolderBits, 16);
+    EXPECT_EQ(+DisplayStateRecord.ShownDataFolderBits, 16);
     // Choosing another active folder clears the shown ones.
     Click("ckDbB");
-    EXPECT_EQ(DisplayStateRecord.ShownDataFolderBits, 0);
+    EXPECT_EQ(+DisplayStateRecord.ShownDataFolderBits, 0);
     EXPECT_FALSE(Find<QCheckBox>("ckDbxE")->isChecked());
 }
 
@@ -294,7 +294,7 @@ TEST_F(DataPageTest, LimitedAreaIsPickedBeforeTheDeletion) {
     Click("btnDataExecute");
     EXPECT_FALSE(form->AreaPickArmed);
     EXPECT_TRUE(Find<QRadioButton>("rbDataIn")->isChecked());
-    EXPECT_EQ(SettingsRecord.DataCopyMode, 1);
+    EXPECT_EQ(+SettingsRecord.DataCopyMode, 1);
 }
 
 TEST_F(DataPageTest, DelAllAsksAndDeletesOnlyTheStoreFiles) {

@@ -291,7 +291,7 @@ TEST_F(Link3DTest, TheSourceDecidesWhatIsReadAndWritten) {
         SCOPED_TRACE(c.name);
         store->tileWalks = store->headerWalks = script3D.pointRequests = 0;
         ChooseSource(c.source);
-        EXPECT_EQ(DisplayStateRecord.Clip3DSource, c.source);
+        EXPECT_EQ(+DisplayStateRecord.Clip3DSource, c.source);
         EXPECT_EQ(form->Link3DDelay, 3);
         EXPECT_EQ(store->tileWalks > 0 && store->headerWalks > 0, c.storeRead);
         EXPECT_EQ(script3D.pointRequests > 0, c.chartRead);
@@ -555,7 +555,7 @@ TEST_F(Link3DTest, StdResetsTheOrientationAndTheDataCopyModeAndSwitchesPages) {
     EXPECT_TRUE(DisplaySettingsChanged);
     EXPECT_EQ(form->DispMode->currentIndex(), 0);
     EXPECT_FALSE(form->DispMode->isEnabled());
-    EXPECT_EQ(SettingsRecord.DataCopyMode, 1);
+    EXPECT_EQ(+SettingsRecord.DataCopyMode, 1);
     EXPECT_EQ(form->ToolDlg->currentIndex(), TForm1::kPageSafety);
     EXPECT_EQ(form->Link3DDelay, 1);
 
@@ -588,8 +588,8 @@ TEST_F(Link3DTest, DepthLimitsKeepTheirOrderAndShowAuto) {
         Step(c.upDown, c.steps);
         EXPECT_EQ(Find<QLineEdit>("ed3DFrom")->text().toStdString(), c.from);
         EXPECT_EQ(Find<QLineEdit>("ed3DTo")->text().toStdString(), c.to);
-        EXPECT_EQ(DisplayStateRecord.DepthFrom3D, c.fromMetres);
-        EXPECT_EQ(DisplayStateRecord.DepthTo3D, c.toMetres);
+        EXPECT_EQ(+DisplayStateRecord.DepthFrom3D, c.fromMetres);
+        EXPECT_EQ(+DisplayStateRecord.DepthTo3D, c.toMetres);
     }
 }
 
@@ -597,23 +597,23 @@ TEST_F(Link3DTest, ThePageStoresItsOptions) {
     form->show();
     Step("ud3DCont", 8);
     EXPECT_EQ(Find<QLineEdit>("ed3DCont")->text(), QStringLiteral("200"));
-    EXPECT_EQ(DisplayStateRecord.ContourInterval3D, 200);
+    EXPECT_EQ(+DisplayStateRecord.ContourInterval3D, 200);
     Step("ud3DCont", -6);
-    EXPECT_EQ(DisplayStateRecord.ContourInterval3D, 2);
+    EXPECT_EQ(+DisplayStateRecord.ContourInterval3D, 2);
 
     Step("ud3DTide", -3);
     EXPECT_EQ(Find<QLineEdit>("ed3DTide")->text(), QStringLiteral("-0.3"));
-    EXPECT_EQ(DisplayStateRecord.TideCorrection3D, -3);
+    EXPECT_EQ(+DisplayStateRecord.TideCorrection3D, -3);
 
     Find<QRadioButton>("rb3DDot20")->click();
-    EXPECT_EQ(DisplayStateRecord.DottedLineDepth3D, 20);
+    EXPECT_EQ(+DisplayStateRecord.DottedLineDepth3D, 20);
     Find<QRadioButton>("rb3DDot10")->click();
-    EXPECT_EQ(DisplayStateRecord.DottedLineDepth3D, 10);
+    EXPECT_EQ(+DisplayStateRecord.DottedLineDepth3D, 10);
 
     auto* check = Find<QToolButton>("btn3DCheck");
     EXPECT_FALSE(check->isEnabled());
     Find<QCheckBox>("ck3DMark")->click();
-    EXPECT_EQ(DisplayStateRecord.MarkCells3D, 1);
+    EXPECT_EQ(+DisplayStateRecord.MarkCells3D, 1);
     EXPECT_TRUE(check->isEnabled());
     ChartPictureReady = false;
     check->click();

@@ -190,7 +190,7 @@ TEST_F(LogPageTest, EnteringReplayStopsTheTrackRecording) {
     OwnShipState.sog1 = 12.3f;
 
     Click("btnTrack");
-    ASSERT_EQ(SettingsRecord.RecordingTrackId, 77u);
+    ASSERT_EQ(+SettingsRecord.RecordingTrackId, 77u);
     EXPECT_TRUE(Find<QToolButton>("btnTrack")->isChecked());
     EXPECT_EQ(FolderButtonsEnabled(), std::vector<bool>(6, false));
 
@@ -203,7 +203,7 @@ TEST_F(LogPageTest, EnteringReplayStopsTheTrackRecording) {
     alarms.CopyAlarms(&listed);
     for (const TAlarm& a : listed) EXPECT_FALSE(a.key == alarmkey::Target(5) && a.active) << a.code;
     // The recording stopped with one last point at the own position.
-    EXPECT_EQ(SettingsRecord.RecordingTrackId, 0u);
+    EXPECT_EQ(+SettingsRecord.RecordingTrackId, 0u);
     EXPECT_TRUE(records->Called("CloseOwnTrack"));
     const auto points = store->PointsOf(77);
     ASSERT_EQ(points.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(LogPageTest, TrackNeedsAnOwnPosition) {
     Click("btnTrack");
     EXPECT_FALSE(records->Called("StartOwnTrack"));
     EXPECT_FALSE(Find<QToolButton>("btnTrack")->isChecked());
-    EXPECT_EQ(SettingsRecord.RecordingTrackId, 0u);
+    EXPECT_EQ(+SettingsRecord.RecordingTrackId, 0u);
 }
 
 TEST_F(LogPageTest, DepthRecordingLocksTheFolderChoice) {
@@ -247,7 +247,7 @@ TEST_F(LogPageTest, DepthRecordingLocksTheFolderChoice) {
         Click(c.active);
         box->setCurrentIndex(c.mode);
         emit box->activated(c.mode);
-        EXPECT_EQ(DisplayStateRecord.DepthSaveMode, c.mode);
+        EXPECT_EQ(+DisplayStateRecord.DepthSaveMode, c.mode);
         EXPECT_EQ(DepthRecordingOn, c.mode != 0);
         EXPECT_EQ(FolderButtonsEnabled(), c.enabled);
     }

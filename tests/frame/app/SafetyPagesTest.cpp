@@ -124,8 +124,8 @@ TEST_F(SafetyPagesTest, CautionAreasIncludeTheRestrictedOnes) {
     SetTicked("ckCautionAlarm", true);
     EXPECT_TRUE(restricted->isChecked());
     EXPECT_FALSE(restricted->isEnabled()) << "cannot be unticked while caution areas sound";
-    EXPECT_EQ(SettingsRecord.alarm_caution, 1);
-    EXPECT_EQ(SettingsRecord.alarm_resare, 1);
+    EXPECT_EQ(+SettingsRecord.alarm_caution, 1);
+    EXPECT_EQ(+SettingsRecord.alarm_resare, 1);
     EXPECT_TRUE(TheAlarmManager->CautionAreaAudible());
     EXPECT_TRUE(TheAlarmManager->RestrictedAreaAudible());
 
@@ -160,7 +160,7 @@ TEST_F(SafetyPagesTest, SwitchesRaiseAndClearTheirAlarmsAndIndications) {
     }
     SetTicked("ckAGAlarm", true);
     EXPECT_TRUE(TheAlarmManager->AntigroundingEnabled());
-    EXPECT_EQ(SettingsRecord.alarm_ag, 1);
+    EXPECT_EQ(+SettingsRecord.alarm_ag, 1);
     SetTicked("ckAGAlarm", false);
     EXPECT_FALSE(TheAlarmManager->AntigroundingEnabled());
     EXPECT_FALSE(TheAlarmManager->AntigroundingAudible());
@@ -207,7 +207,7 @@ TEST_F(SafetyPagesTest, AllTargetsActiveReachesEveryTargetAndNoLimitSwitchesItOf
     ASSERT_TRUE(active != nullptr && classB != nullptr);
     Choose("cmbAisRange", 2);
     SetTicked("ckAisActive", true);
-    EXPECT_EQ(SettingsRecord.ais_active, 1);
+    EXPECT_EQ(+SettingsRecord.ais_active, 1);
     for (int slot : {0, 1234, 1999}) EXPECT_EQ(TargetTable[slot].activated, 1) << slot;
     EXPECT_EQ(TargetTable[OwnAisSlot].activated, 0) << "the own AIS slot is no target";
     EXPECT_FALSE(classB->isEnabled());
@@ -216,7 +216,7 @@ TEST_F(SafetyPagesTest, AllTargetsActiveReachesEveryTargetAndNoLimitSwitchesItOf
     EXPECT_EQ(int{SettingsRecord.AisRangeLimit}, 9999);
     EXPECT_FALSE(active->isChecked());
     EXPECT_FALSE(active->isEnabled());
-    EXPECT_EQ(SettingsRecord.ais_active, 0);
+    EXPECT_EQ(+SettingsRecord.ais_active, 0);
     EXPECT_EQ(TargetTable[1234].activated, 0);
     EXPECT_TRUE(classB->isEnabled());
     Choose("cmbAisRange", 6);
@@ -330,11 +330,11 @@ TEST_F(SafetyPagesTest, WheeloverStaysWithinItsRangeAndShowsNotSet) {
 
 TEST_F(SafetyPagesTest, ControlsStoreIntoTheirFields) {
     SetTicked("ckNoAisHdg", true);
-    EXPECT_EQ(DisplayStateRecord.ais_hideHDG, 1);
+    EXPECT_EQ(+DisplayStateRecord.ais_hideHDG, 1);
     SetTicked("ckRouteLane", true);
-    EXPECT_EQ(DisplayStateRecord.routeLanesDrawn, 1);
+    EXPECT_EQ(+DisplayStateRecord.routeLanesDrawn, 1);
     SetTicked("ckShipoutline", true);
-    EXPECT_EQ(SettingsRecord.shipoutline, 1);
+    EXPECT_EQ(+SettingsRecord.shipoutline, 1);
     EXPECT_TRUE(form->Frame().items.shipOutline) << "reaches the chart frame at once";
     Choose("cbBoatVector", 12);
     EXPECT_EQ(int{SettingsRecord.vectorTime}, 30);
@@ -342,16 +342,16 @@ TEST_F(SafetyPagesTest, ControlsStoreIntoTheirFields) {
     Choose("cmbAisLost", 5);
     EXPECT_EQ(int{SettingsRecord.aisLostRangeNm}, 10);
     Choose("cbShallowCont", 3);
-    EXPECT_EQ(SettingsRecord.shallowContourDepth, 5);
+    EXPECT_EQ(+SettingsRecord.shallowContourDepth, 5);
     Choose("cbDeepCont", 8);
-    EXPECT_EQ(SettingsRecord.deepContourDepth, 200);
+    EXPECT_EQ(+SettingsRecord.deepContourDepth, 200);
     Choose("cbFwd", 12);
     EXPECT_EQ(int{SettingsRecord.lookAheadSeconds}, 1800);
     EXPECT_EQ(form->Scale.miniMapScaleStep, 12) << "a longer check time shows a wider mini map";
     Choose("cmbSafeHazards", 2);
-    EXPECT_EQ(SettingsRecord.auto_safe_haz, 2);
+    EXPECT_EQ(+SettingsRecord.auto_safe_haz, 2);
     SetTicked("ckWorldCheck", false);
-    EXPECT_EQ(SettingsRecord.ag_world, 0);
+    EXPECT_EQ(+SettingsRecord.ag_world, 0);
 }
 
 }  // namespace
@@ -386,7 +386,7 @@ TEST_F(SafetyPagesTest, StartUpPutsTheStoredValuesIntoThePages) {
     EXPECT_EQ(Combo("cbSector")->currentText(), QStringLiteral(" \u00b1 35 \u00b0"));
     EXPECT_EQ(int{SettingsRecord.lookAheadHalfAngle}, 35);
     EXPECT_EQ(Combo("cbShallowCont")->currentIndex(), 2);
-    EXPECT_EQ(SettingsRecord.shallowContourDepth, 2);
+    EXPECT_EQ(+SettingsRecord.shallowContourDepth, 2);
     EXPECT_EQ(Combo("cmbAisRange")->currentIndex(), 7);
     EXPECT_TRUE(Check("ckAisActive")->isChecked());
     EXPECT_FALSE(Check("ckAisActive")->isEnabled());

@@ -154,9 +154,9 @@ TEST_F(SetupPageTest, WorldAndProfessionalExcludeEachOther) {
     EXPECT_EQ(ChartSet("Professional+")->checkState(), Qt::Unchecked);
 
     // Stored by place and by name.
-    EXPECT_EQ(SettingsRecord.chartset[0], 1);
-    EXPECT_EQ(SettingsRecord.chartset[1], 0);
-    EXPECT_EQ(SettingsRecord.chartset[2], 1);
+    EXPECT_EQ(+SettingsRecord.chartset[0], 1);
+    EXPECT_EQ(+SettingsRecord.chartset[1], 0);
+    EXPECT_EQ(+SettingsRecord.chartset[2], 1);
     EXPECT_EQ(ChartSetNames, (std::vector<std::string>{"World", "Demo"}));
 }
 
@@ -170,7 +170,7 @@ TEST_F(SetupPageTest, OnlyWorldLoadedTicksAndLocksNonEncDangers) {
     EXPECT_EQ(script.calls, (std::vector<std::string>{"RemoveBase Demo"}));
     EXPECT_TRUE(worldCheck->isChecked());
     EXPECT_FALSE(worldCheck->isEnabled());
-    EXPECT_EQ(SettingsRecord.ag_world, 1);
+    EXPECT_EQ(+SettingsRecord.ag_world, 1);
 
     ChartSet("Demo")->setCheckState(Qt::Checked);
     EXPECT_TRUE(worldCheck->isEnabled());
@@ -181,7 +181,7 @@ TEST_F(SetupPageTest, UntickingTheLastChartSetTicksItAgain) {
     ChartSet("Demo")->setCheckState(Qt::Unchecked);
     EXPECT_EQ(ChartSet("Demo")->checkState(), Qt::Checked);
     EXPECT_TRUE(script.calls.empty()) << "the last chart set was unloaded";
-    EXPECT_EQ(SettingsRecord.chartset[0], 1);
+    EXPECT_EQ(+SettingsRecord.chartset[0], 1);
 }
 
 TEST_F(SetupPageTest, DraughtRaisesTheSafetyContourAndStopsAt50) {
@@ -205,8 +205,8 @@ TEST_F(SetupPageTest, DraughtRaisesTheSafetyContourAndStopsAt50) {
         f.udDraught->SetPosition(c.draught);
         f.udDraught->Step(1);
         EXPECT_EQ(f.udDraught->Position(), c.draughtAfter);
-        EXPECT_EQ(SettingsRecord.draught, c.draughtAfter);
-        EXPECT_EQ(SettingsRecord.safety, c.safetyAfter);
+        EXPECT_EQ(+SettingsRecord.draught, c.draughtAfter);
+        EXPECT_EQ(+SettingsRecord.safety, c.safetyAfter);
         if (c.draughtAfter != c.draught) {
             EXPECT_EQ(f.edDraught->text(), QStringLiteral("%1 m.").arg(c.draughtAfter));
         }
@@ -225,7 +225,7 @@ TEST_F(SetupPageTest, TimeZoneTextsAndTheProcessZone) {
         TimeMarker = 0;
         EXPECT_TRUE(f.udTimeZoneChangingEx(c.value));
         EXPECT_EQ(f.edTimeZone->text().toStdString(), c.text);
-        EXPECT_EQ(SettingsRecord.time_zone, c.value);
+        EXPECT_EQ(+SettingsRecord.time_zone, c.value);
         EXPECT_EQ(ProcessTimeZoneBias(), c.value * 10) << "the process runs in the chosen zone";
         if (c.value != 0) {
             EXPECT_EQ(TimeMarker, -999);
@@ -238,7 +238,7 @@ TEST_F(SetupPageTest, TimeZoneTextsAndTheProcessZone) {
     FormsReady = false;
     f.udTimeZoneChangingEx(7);
     FormsReady = true;
-    EXPECT_EQ(SettingsRecord.time_zone, -6);
+    EXPECT_EQ(+SettingsRecord.time_zone, -6);
     EXPECT_EQ(f.edTimeZone->text(), QStringLiteral(" -01:00"));
     EXPECT_EQ(std::getenv("TZ"), zone);
 }
@@ -273,8 +273,8 @@ TEST_F(SetupPageTest, ServiceActionsToggleStatusBitsAndOpenTheFunctionKeyPanel) 
     f.rbF2->click();
     EXPECT_EQ(f.cbF1F2->currentText(), QStringLiteral("ESCAPE function"));
     f.cbF1F2->setCurrentIndex(16);
-    EXPECT_EQ(SettingsRecord.F2Function, 16);
-    EXPECT_EQ(SettingsRecord.F1Function, 9);
+    EXPECT_EQ(+SettingsRecord.F2Function, 16);
+    EXPECT_EQ(+SettingsRecord.F1Function, 9);
     f.btnX->click();
     EXPECT_TRUE(f.pnF1F2->isHidden());
 }
@@ -319,7 +319,7 @@ TEST_F(SetupPageTest, HintsShownExactlyWhenTicked) {
     sendTip();
     EXPECT_EQ(widget.tips, 0);
     f.ckHints->click();
-    EXPECT_EQ(SettingsRecord.hints, 1);
+    EXPECT_EQ(+SettingsRecord.hints, 1);
     sendTip();
     EXPECT_EQ(widget.tips, 1);
 }
