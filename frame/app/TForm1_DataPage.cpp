@@ -24,6 +24,8 @@
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+
+#include "frame/app/PageControls.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
@@ -122,27 +124,11 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, 
     return b;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int x, int y, int w) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setGeometry(x, y, w, 22);
-    return b;
-}
-
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-    auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
-    g->setObjectName(QString::fromUtf8(name));
-    g->setGeometry(x, y, w, h);
-    return g;
-}
-
 }  // namespace
 
 void TForm1::BuildDataPage() {
     QWidget* page = TabData;
-    QFont small = page->font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-    page->setFont(small);
+    UseSmallPageFont(page);
 
     cklDataCopy = new QListWidget(page);
     cklDataCopy->setObjectName(QStringLiteral("cklDataCopy"));
@@ -156,7 +142,7 @@ void TForm1::BuildDataPage() {
         if (!updatingDataCopy_) cklDataCopyClick();
     });
 
-    gbDataSelection = MakeGroup(page, "gbDataSelection", "Selection", 116, 0, 134, 94);
+    gbDataSelection = PageGroup(page, "gbDataSelection", "Selection", 116, 0, 134, 94);
     ckDataArea = new QCheckBox(QStringLiteral("Limited area"), gbDataSelection);
     ckDataArea->setObjectName(QStringLiteral("ckDataArea"));
     ckDataArea->setGeometry(4, 14, 126, 18);
@@ -172,8 +158,8 @@ void TForm1::BuildDataPage() {
     connect(dtCopyFrom, &QDateEdit::dateChanged, this,
             [](QDate date) { SettingsRecord.copy_after = static_cast<double>(QDate(1899, 12, 30).daysTo(date)); });
 
-    gbDataBase = MakeGroup(page, "gbDataBase", "Select databases", 2, 96, 122, 58);
-    gbDisplayData = MakeGroup(page, "gbDisplayData", "", 128, 96, 122, 58);
+    gbDataBase = PageGroup(page, "gbDataBase", "Select databases", 2, 96, 122, 58);
+    gbDisplayData = PageGroup(page, "gbDisplayData", "", 128, 96, 122, 58);
     for (int i = 0; i < kDataFolderCount; ++i) {
         const std::string letter(1, static_cast<char>('A' + i));
         const int x = 4 + (i % 3) * 38;
@@ -186,7 +172,7 @@ void TForm1::BuildDataPage() {
         connect(ckDbx[i], &QAbstractButton::clicked, this, [this, i] { ckDbxAClick(i + 1); });
     }
 
-    gbFunction = MakeGroup(page, "gbFunction", "Function", 2, 156, 248, 36);
+    gbFunction = PageGroup(page, "gbFunction", "Function", 2, 156, 248, 36);
     rbDataIn = MakeRadio(gbFunction, "rbDataIn", "In", 4, 14, 70);
     rbDataOut = MakeRadio(gbFunction, "rbDataOut", "Out", 80, 14, 70);
     rbDelete = MakeRadio(gbFunction, "rbDelete", "Delete", 156, 14, 86);
@@ -194,9 +180,9 @@ void TForm1::BuildDataPage() {
         connect(b, &QAbstractButton::clicked, this, [this] { rbDataInClick(); });
     }
 
-    btnDataExecute = MakeButton(page, "btnDataExecute", "Execute", 2, 196, 80);
-    btnDataInfo = MakeButton(page, "btnDataInfo", "Info", 86, 196, 80);
-    btnFiles = MakeButton(page, "btnFiles", "Files", 170, 196, 80);
+    btnDataExecute = PagePushButton(page, "btnDataExecute", "Execute", 2, 196, 80);
+    btnDataInfo = PagePushButton(page, "btnDataInfo", "Info", 86, 196, 80);
+    btnFiles = PagePushButton(page, "btnFiles", "Files", 170, 196, 80);
     connect(btnDataExecute, &QPushButton::clicked, this, [this] { btnDataExecuteClick(true); });
     connect(btnDataInfo, &QPushButton::clicked, this, [this] { btnDataInfoClick(); });
     connect(btnFiles, &QPushButton::clicked, this, [this] { btnFilesClick(); });
@@ -211,9 +197,9 @@ void TForm1::BuildDataPage() {
     lbFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lbFiles->show();
-    btnFilesSelDel = MakeButton(pnFiles, "btnFilesSelDel", "Del SEL", 2, 196, 80);
-    btnFilesAllDel = MakeButton(pnFiles, "btnFilesAllDel", "Del ALL", 86, 196, 80);
-    btnFilesOk = MakeButton(pnFiles, "btnFilesOk", "OK", 170, 196, 80);
+    btnFilesSelDel = PagePushButton(pnFiles, "btnFilesSelDel", "Del SEL", 2, 196, 80);
+    btnFilesAllDel = PagePushButton(pnFiles, "btnFilesAllDel", "Del ALL", 86, 196, 80);
+    btnFilesOk = PagePushButton(pnFiles, "btnFilesOk", "OK", 170, 196, 80);
     connect(btnFilesSelDel, &QPushButton::clicked, this, [this] { btnFilesSelDelClick(); });
     connect(btnFilesAllDel, &QPushButton::clicked, this, [this] { btnFilesAllDelClick(); });
     connect(btnFilesOk, &QPushButton::clicked, this, [this] { btnFilesOkClick(); });

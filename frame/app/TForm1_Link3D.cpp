@@ -24,6 +24,8 @@
 #include "frame/app/Link3DLink.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
+
+#include "frame/app/PageControls.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/SettingsRecord.h"
@@ -84,12 +86,6 @@ Link3DLink BoundLink(const RuntimeLibrary* library) {
 
 bool IsDown(QToolButton* button) { return button != nullptr && button->isChecked(); }
 
-QLabel* PageLabel(QWidget* page, const QString& text, int x, int y, int w) {
-    auto* label = new QLabel(text, page);
-    label->setGeometry(x, y, w, 20);
-    return label;
-}
-
 QLineEdit* PageEdit(QWidget* page, const char* name, int x, int y, int w) {
     auto* edit = new QLineEdit(page);
     edit->setObjectName(QString::fromUtf8(name));
@@ -104,21 +100,6 @@ TUpDown* PageUpDown(QWidget* page, const char* name, int x, int y) {
     upDown->setObjectName(QString::fromUtf8(name));
     upDown->setGeometry(x, y, 16, 22);
     return upDown;
-}
-
-QComboBox* PageCombo(QWidget* page, const char* name, const QStringList& items, int x, int y, int w) {
-    auto* box = new QComboBox(page);
-    box->setObjectName(QString::fromUtf8(name));
-    box->addItems(items);
-    box->setGeometry(x, y, w, 22);
-    return box;
-}
-
-QCheckBox* PageCheck(QWidget* page, const char* name, const QString& text, int x, int y, int w) {
-    auto* box = new QCheckBox(text, page);
-    box->setObjectName(QString::fromUtf8(name));
-    box->setGeometry(x, y, w, 22);
-    return box;
 }
 
 QToolButton* PageButton(QWidget* page, const char* name, const QString& text, int x, int y, int w) {
@@ -158,7 +139,7 @@ void TForm1::Build3DPage() {
     ed3DTo = PageEdit(page, "ed3DTo", 140, 58, 48);
     ud3DTo = PageUpDown(page, "ud3DTo", 188, 58);
 
-    ck3DCont = PageCheck(page, "ck3DCont", QStringLiteral("show"), 4, 86, 58);
+    ck3DCont = PageCheck(page, "ck3DCont", QStringLiteral("show"), 4, 86, 58, 22);
     ed3DCont = PageEdit(page, "ed3DCont", 64, 86, 40);
     ud3DCont = PageUpDown(page, "ud3DCont", 104, 86);
     cmb3DCont = PageCombo(page, "cmb3DCont",
@@ -166,8 +147,8 @@ void TForm1::Build3DPage() {
                            QStringLiteral("blue"), QStringLiteral("green"), QStringLiteral("brown")},
                           126, 86, 80);
 
-    ck3DRelief = PageCheck(page, "ck3DRelief", QStringLiteral("Relief"), 4, 114, 70);
-    ck3DMark = PageCheck(page, "ck3DMark", QStringLiteral("Mark cells"), 78, 114, 90);
+    ck3DRelief = PageCheck(page, "ck3DRelief", QStringLiteral("Relief"), 4, 114, 70, 22);
+    ck3DMark = PageCheck(page, "ck3DMark", QStringLiteral("Mark cells"), 78, 114, 90, 22);
     btn3DCheck = PageButton(page, "btn3DCheck", QStringLiteral("Check"), 172, 114, 60);
     btn3DCheck->setEnabled(false);
 

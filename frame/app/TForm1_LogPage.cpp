@@ -30,6 +30,8 @@
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+
+#include "frame/app/PageControls.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
@@ -117,29 +119,13 @@ void DeleteOldFiles(const fs::path& folder, const std::string& extension, const 
     }
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int x, int y, int w) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setGeometry(x, y, w, 22);
-    return b;
-}
-
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-    auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
-    g->setObjectName(QString::fromUtf8(name));
-    g->setGeometry(x, y, w, h);
-    return g;
-}
-
 }  // namespace
 
 void TForm1::BuildLogPage() {
     QWidget* page = TabLog;
-    QFont small = page->font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-    page->setFont(small);
+    UseSmallPageFont(page);
 
-    gbLogData = MakeGroup(page, "gbLogData", "Date", 2, 0, 248, 96);
+    gbLogData = PageGroup(page, "gbLogData", "Date", 2, 0, 248, 96);
     dtLogDate = new QDateEdit(gbLogData);
     dtLogDate->setObjectName(QStringLiteral("dtLogDate"));
     dtLogDate->setGeometry(4, 16, 120, 22);
@@ -149,11 +135,11 @@ void TForm1::BuildLogPage() {
     cbLogHr->setGeometry(128, 16, 60, 22);
     for (int hour = 0; hour < 24; ++hour) cbLogHr->addItem(QString::asprintf("%02d:00", hour));
     cbLogHr->setCurrentIndex(0);
-    btnDRfix = MakeButton(gbLogData, "btnDRfix", "DR fix", 192, 16, 52);
-    btnLogLog = MakeButton(gbLogData, "btnLogLog", "20 min.", 4, 42, 78);
-    btnLogNoon = MakeButton(gbLogData, "btnLogNoon", "Noon", 86, 42, 78);
-    btnLogDetail = MakeButton(gbLogData, "btnLogDetail", "Details", 168, 42, 76);
-    btn12hENC = MakeButton(gbLogData, "btn12hENC", "12 hr ENC", 4, 68, 120);
+    btnDRfix = PagePushButton(gbLogData, "btnDRfix", "DR fix", 192, 16, 52);
+    btnLogLog = PagePushButton(gbLogData, "btnLogLog", "20 min.", 4, 42, 78);
+    btnLogNoon = PagePushButton(gbLogData, "btnLogNoon", "Noon", 86, 42, 78);
+    btnLogDetail = PagePushButton(gbLogData, "btnLogDetail", "Details", 168, 42, 76);
+    btn12hENC = PagePushButton(gbLogData, "btn12hENC", "12 hr ENC", 4, 68, 120);
     connect(dtLogDate, &QDateEdit::dateChanged, this, [this] { dtLogDateChange(); });
     connect(btnLogLog, &QPushButton::clicked, this, [this] { btnLogLogClick(); });
     connect(btnLogNoon, &QPushButton::clicked, this, [this] { btnLogNoonClick(); });
@@ -161,17 +147,17 @@ void TForm1::BuildLogPage() {
     connect(btn12hENC, &QPushButton::clicked, this, [this] { btn12hENCClick(); });
     connect(btnDRfix, &QPushButton::clicked, this, [this] { btnDRfixClick(); });
 
-    gbHistory = MakeGroup(page, "gbHistory", "Visual replay", 2, 100, 248, 46);
-    btnReplay = MakeButton(gbHistory, "btnReplay", "Replay situation", 4, 18, 240);
+    gbHistory = PageGroup(page, "gbHistory", "Visual replay", 2, 100, 248, 46);
+    btnReplay = PagePushButton(gbHistory, "btnReplay", "Replay situation", 4, 18, 240);
     btnReplay->setCheckable(true);
     connect(btnReplay, &QPushButton::clicked, this, [this] { btnReplayClick(); });
 
-    gbAisData = MakeGroup(page, "gbAisData", "Ais ship data", 2, 150, 248, 46);
-    btnAisDb = MakeButton(gbAisData, "btnAisDb", "Query ais database", 4, 18, 240);
+    gbAisData = PageGroup(page, "gbAisData", "Ais ship data", 2, 150, 248, 46);
+    btnAisDb = PagePushButton(gbAisData, "btnAisDb", "Query ais database", 4, 18, 240);
     btnAisDb->setCheckable(true);
     connect(btnAisDb, &QPushButton::clicked, this, [this] { btnAisDbClick(); });
 
-    btnLogDelete = MakeButton(page, "btnLogDelete", "Delete old log data", 6, 204, 240);
+    btnLogDelete = PagePushButton(page, "btnLogDelete", "Delete old log data", 6, 204, 240);
     connect(btnLogDelete, &QPushButton::clicked, this, [this] { btnLogDeleteClick(); });
 
     // The track and depth recording controls of the side panel: the track button beside

@@ -25,6 +25,8 @@
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/StartUpValues.h"
 #include "frame/app/TForm1.h"
+
+#include "frame/app/PageControls.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
@@ -58,27 +60,6 @@ QString LookAheadTimeText(int seconds) {
     constexpr int kSecondsPerMinute = 60;
     if (seconds < kSecondsPerMinute) return QStringLiteral(" %1 sec.").arg(seconds);
     return QStringLiteral(" %1 min.").arg(seconds / kSecondsPerMinute);
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, 20);
-    return label;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, int x, int y, int w = 120) {
-    auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(QString::fromUtf8(name));
-    box->setGeometry(x, y, w, 20);
-    return box;
-}
-
-QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, int x, int y, int w) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromUtf8(name));
-    box->addItems(items);
-    box->setGeometry(x, y, w, 22);
-    return box;
 }
 
 QSlider* MakeTrackBar(QWidget* parent, const char* name, int x, int y, int w) {
@@ -130,17 +111,17 @@ void TForm1::BuildSafetyPages() {
 
 void TForm1::BuildBoatPage() {
     QWidget* page = TabBoat;
-    MakeLabel(page, QStringLiteral("Boat symbol offcenter"), 4, 4, 240);
+    PageLabel(page, QStringLiteral("Boat symbol offcenter"), 4, 4, 240);
     tbBoatOff = MakeTrackBar(page, "tbBoatOff", 4, 22, 240);
-    MakeLabel(page, QStringLiteral("Auto sensitivity"), 4, 48, 240);
+    PageLabel(page, QStringLiteral("Auto sensitivity"), 4, 48, 240);
     tbBoatSens = MakeTrackBar(page, "tbBoatSens", 4, 66, 240);
-    MakeLabel(page, QStringLiteral("Course vector"), 4, 96, 110);
-    cbBoatVector = MakeCombo(page, "cbBoatVector",
+    PageLabel(page, QStringLiteral("Course vector"), 4, 96, 110);
+    cbBoatVector = PageCombo(page, "cbBoatVector",
                              TextsOf(kCourseVectorEntryCount,
                                      [](int i) { return QStringLiteral(" %1 min.").arg(CourseVectorMinutesFor(i)); }),
                              120, 94, 100);
-    ckCurvedVector = MakeCheck(page, "ckCurvedVector", "ROT Curved ", 4, 122, 200);
-    MakeLabel(page, QStringLiteral("Wheelover"), 4, 150, 110);
+    ckCurvedVector = PageCheck(page, "ckCurvedVector", QStringLiteral("ROT Curved "), 4, 122, 200);
+    PageLabel(page, QStringLiteral("Wheelover"), 4, 150, 110);
     edWheelover = new QLineEdit(page);
     edWheelover->setObjectName(QStringLiteral("edWheelover"));
     edWheelover->setReadOnly(true);
@@ -149,9 +130,9 @@ void TForm1::BuildBoatPage() {
     udWheelover->setObjectName(QStringLiteral("udWheelover"));
     udWheelover->setGeometry(200, 148, 16, 22);
     udWheelover->OnChanging = [this](int position) { return udWheeloverChangingEx(position); };
-    ckShipsign = MakeCheck(page, "ckShipsign", "Show ship symbol", 4, 180, 240);
-    ckShipoutline = MakeCheck(page, "ckShipoutline", "Ship outline / heading", 4, 204, 240);
-    ckRouteLane = MakeCheck(page, "ckRouteLane", "Show Route lanes", 4, 228, 240);
+    ckShipsign = PageCheck(page, "ckShipsign", QStringLiteral("Show ship symbol"), 4, 180, 240);
+    ckShipoutline = PageCheck(page, "ckShipoutline", QStringLiteral("Ship outline / heading"), 4, 204, 240);
+    ckRouteLane = PageCheck(page, "ckRouteLane", QStringLiteral("Show Route lanes"), 4, 228, 240);
 
     connect(tbBoatOff, &QSlider::valueChanged, this, [this] { tbBoatOffChange(); });
     connect(tbBoatSens, &QSlider::valueChanged, this, [this] { tbBoatSensChange(); });
@@ -164,38 +145,38 @@ void TForm1::BuildBoatPage() {
 
 void TForm1::BuildSafePage() {
     QWidget* page = TabSafety;
-    ckAlarmWp = MakeCheck(page, "ckAlarmWp", "New WP / CTS", 4, 4);
-    ckWorldCheck = MakeCheck(page, "ckWorldCheck", "Non-ENC dangers", 128, 4);
-    ckCautionAlarm = MakeCheck(page, "ckCautionAlarm", "Caution area", 4, 26);
-    ckResareAlarm = MakeCheck(page, "ckResareAlarm", "Restricted area", 128, 26);
-    ckPossibleAlarm = MakeCheck(page, "ckPossibleAlarm", "Possible danger", 4, 48);
-    ckAGAlarm = MakeCheck(page, "ckAGAlarm", "Antigrounding", 128, 48);
-    ckLaneAlarm = MakeCheck(page, "ckLaneAlarm", "Off Lane", 4, 70);
-    ckFlir = MakeCheck(page, "ckFlir", "FLIR control", 128, 70);
-    cmbSafeHazards = MakeCombo(page, "cmbSafeHazards", Texts(kSafeHazardTexts), 4, 96, 240);
+    ckAlarmWp = PageCheck(page, "ckAlarmWp", QStringLiteral("New WP / CTS"), 4, 4, 120);
+    ckWorldCheck = PageCheck(page, "ckWorldCheck", QStringLiteral("Non-ENC dangers"), 128, 4, 120);
+    ckCautionAlarm = PageCheck(page, "ckCautionAlarm", QStringLiteral("Caution area"), 4, 26, 120);
+    ckResareAlarm = PageCheck(page, "ckResareAlarm", QStringLiteral("Restricted area"), 128, 26, 120);
+    ckPossibleAlarm = PageCheck(page, "ckPossibleAlarm", QStringLiteral("Possible danger"), 4, 48, 120);
+    ckAGAlarm = PageCheck(page, "ckAGAlarm", QStringLiteral("Antigrounding"), 128, 48, 120);
+    ckLaneAlarm = PageCheck(page, "ckLaneAlarm", QStringLiteral("Off Lane"), 4, 70, 120);
+    ckFlir = PageCheck(page, "ckFlir", QStringLiteral("FLIR control"), 128, 70, 120);
+    cmbSafeHazards = PageCombo(page, "cmbSafeHazards", Texts(kSafeHazardTexts), 4, 96, 240);
 
     auto metres = [](int m) { return QStringLiteral("%1 m").arg(m); };
-    MakeLabel(page, QStringLiteral("Safety contour"), 4, 126, 110);
+    PageLabel(page, QStringLiteral("Safety contour"), 4, 126, 110);
     cbSafety =
-        MakeCombo(page, "cbSafety",
+        PageCombo(page, "cbSafety",
                   TextsOf(kSafetyContourEntryCount, [&](int i) { return metres(SafetyContourAt(i)); }), 120, 124, 100);
-    MakeLabel(page, QStringLiteral("Shallow contour"), 4, 152, 110);
-    cbShallowCont = MakeCombo(
+    PageLabel(page, QStringLiteral("Shallow contour"), 4, 152, 110);
+    cbShallowCont = PageCombo(
         page, "cbShallowCont",
         TextsOf(kShallowContourEntryCount, [&](int i) { return metres(ShallowContourMetresFor(i)); }), 120, 150, 100);
-    MakeLabel(page, QStringLiteral("Deep contour"), 4, 178, 110);
-    cbDeepCont = MakeCombo(page, "cbDeepCont",
+    PageLabel(page, QStringLiteral("Deep contour"), 4, 178, 110);
+    cbDeepCont = PageCombo(page, "cbDeepCont",
                            TextsOf(kDeepContourEntryCount, [&](int i) { return metres(DeepContourMetresFor(i)); }), 120,
                            176, 100);
-    MakeLabel(page, QStringLiteral("Check time"), 4, 204, 110);
+    PageLabel(page, QStringLiteral("Check time"), 4, 204, 110);
     cbFwd =
-        MakeCombo(page, "cbFwd",
+        PageCombo(page, "cbFwd",
                   TextsOf(kLookAheadTimeEntryCount, [](int i) { return LookAheadTimeText(LookAheadSecondsFor(i)); }),
                   120, 202, 100);
-    MakeLabel(page, QStringLiteral("Angle"), 4, 230, 110);
+    PageLabel(page, QStringLiteral("Angle"), 4, 230, 110);
     // Every entry shows the degrees it stores.
     cbSector =
-        MakeCombo(page, "cbSector",
+        PageCombo(page, "cbSector",
                   TextsOf(kLookAheadSectorEntryCount,
                           [](int i) { return QStringLiteral(" \u00b1 %1 \u00b0").arg(LookAheadHalfAngleFor(i)); }),
                   120, 228, 100);
@@ -218,22 +199,22 @@ void TForm1::BuildSafePage() {
 
 void TForm1::BuildAisPage() {
     QWidget* page = TabAis;
-    MakeLabel(page, QStringLiteral("Dist. limit"), 4, 4, 90);
-    cmbAisLost = MakeCombo(page, "cmbAisLost", Texts(kAisLostTexts), 100, 2, 100);
-    ckLostAlarm = MakeCheck(page, "ckLostAlarm", "Alarm when lost", 4, 28, 240);
-    MakeLabel(page, QStringLiteral("Range"), 4, 56, 90);
-    cmbAisRange = MakeCombo(page, "cmbAisRange", Texts(kAisRangeTexts), 100, 54, 100);
-    ckAisActive = MakeCheck(page, "ckAisActive", "All targets active", 4, 80, 240);
-    MakeLabel(page, QStringLiteral("Track"), 4, 108, 90);
-    cmbAisTrack = MakeCombo(page, "cmbAisTrack", Texts(kAisTrackTexts), 100, 106, 100);
-    ckAisClassB = MakeCheck(page, "ckAisClassB", "Hide class B", 4, 132, 240);
-    ckNoAisHdg = MakeCheck(page, "ckNoAisHdg", "Hide heading vector", 4, 154, 240);
-    MakeLabel(page, QStringLiteral("CPA time"), 4, 182, 90);
-    cbCpaTime = MakeCombo(page, "cbCpaTime", Texts(kCpaTimeTexts), 100, 180, 100);
-    MakeLabel(page, QStringLiteral("CPA dist."), 4, 208, 90);
-    cbCpaDist = MakeCombo(page, "cbCpaDist", Texts(kCpaDistTexts), 100, 206, 100);
-    ckCpaShow = MakeCheck(page, "ckCpaShow", "Show danger CPA pos", 4, 232, 240);
-    ckCpaAlarm = MakeCheck(page, "ckCpaAlarm", "Raise CPA alarm", 4, 254, 240);
+    PageLabel(page, QStringLiteral("Dist. limit"), 4, 4, 90);
+    cmbAisLost = PageCombo(page, "cmbAisLost", Texts(kAisLostTexts), 100, 2, 100);
+    ckLostAlarm = PageCheck(page, "ckLostAlarm", QStringLiteral("Alarm when lost"), 4, 28, 240);
+    PageLabel(page, QStringLiteral("Range"), 4, 56, 90);
+    cmbAisRange = PageCombo(page, "cmbAisRange", Texts(kAisRangeTexts), 100, 54, 100);
+    ckAisActive = PageCheck(page, "ckAisActive", QStringLiteral("All targets active"), 4, 80, 240);
+    PageLabel(page, QStringLiteral("Track"), 4, 108, 90);
+    cmbAisTrack = PageCombo(page, "cmbAisTrack", Texts(kAisTrackTexts), 100, 106, 100);
+    ckAisClassB = PageCheck(page, "ckAisClassB", QStringLiteral("Hide class B"), 4, 132, 240);
+    ckNoAisHdg = PageCheck(page, "ckNoAisHdg", QStringLiteral("Hide heading vector"), 4, 154, 240);
+    PageLabel(page, QStringLiteral("CPA time"), 4, 182, 90);
+    cbCpaTime = PageCombo(page, "cbCpaTime", Texts(kCpaTimeTexts), 100, 180, 100);
+    PageLabel(page, QStringLiteral("CPA dist."), 4, 208, 90);
+    cbCpaDist = PageCombo(page, "cbCpaDist", Texts(kCpaDistTexts), 100, 206, 100);
+    ckCpaShow = PageCheck(page, "ckCpaShow", QStringLiteral("Show danger CPA pos"), 4, 232, 240);
+    ckCpaAlarm = PageCheck(page, "ckCpaAlarm", QStringLiteral("Raise CPA alarm"), 4, 254, 240);
 
     connect(cmbAisLost, &QComboBox::currentIndexChanged, this, [this] { cmbAisLostChange(); });
     connect(ckLostAlarm, &QCheckBox::toggled, this, [this] { ckLostAlarmClick(); });

@@ -29,6 +29,8 @@
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/SetupPageValues.h"
 #include "frame/app/TForm1.h"
+
+#include "frame/app/PageControls.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
@@ -87,12 +89,6 @@ private:
     std::function<void()> action_;
 };
 
-QLabel* PageLabel(QWidget* parent, const QString& text, int x, int y, int w) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, 22);
-    return label;
-}
-
 template <typename T>
 T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromUtf8(name));
@@ -129,7 +125,7 @@ void TForm1::BuildSetupPage() {
     connect(cklDataSet, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { cklDataSetClickCheck(cklDataSet->row(item)); });
 
-    PageLabel(page, QStringLiteral("Draught"), 4, 96, 74);
+    PageLabel(page, QStringLiteral("Draught"), 4, 96, 74, 22);
     edDraught = Named(new QLineEdit(page), "edDraught");
     edDraught->setGeometry(80, 96, 60, 22);
     edDraught->setReadOnly(true);
@@ -137,7 +133,7 @@ void TForm1::BuildSetupPage() {
     udDraught->setGeometry(142, 96, 16, 22);
     udDraught->OnChanging = [this](int position) { return udDraughtChangingEx(position); };
 
-    PageLabel(page, QStringLiteral("Time zone"), 4, 122, 74);
+    PageLabel(page, QStringLiteral("Time zone"), 4, 122, 74, 22);
     edTimeZone = Named(new QLineEdit(page), "edTimeZone");
     edTimeZone->setGeometry(80, 122, 60, 22);
     edTimeZone->setReadOnly(true);
@@ -145,7 +141,7 @@ void TForm1::BuildSetupPage() {
     udTimeZone->setGeometry(142, 122, 16, 22);
     udTimeZone->OnChanging = [this](int value) { return udTimeZoneChangingEx(value); };
 
-    txAlarmVolume = Named(PageLabel(page, QStringLiteral("Alarm volume"), 4, 148, 84), "txAlarmVolume");
+    txAlarmVolume = Named(PageLabel(page, QStringLiteral("Alarm volume"), 4, 148, 84, 22), "txAlarmVolume");
     tbAlarmVolume = Named(new QSlider(Qt::Horizontal, page), "tbAlarmVolume");
     tbAlarmVolume->setGeometry(90, 148, 158, 22);
     tbAlarmVolume->setTickPosition(QSlider::TicksBelow);

@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
@@ -29,6 +32,19 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "tests/support/TempProgramFolder.h"
+
+// A control of the main window by its control name; a test failure when there is none.
+template <typename T>
+T* FindControl(const QObject* form, const char* name) {
+    T* control = form->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+// Clicks a button of the main window by its control name, as the navigator does.
+inline void ClickControl(const QObject* form, const char* name) {
+    if (auto* button = FindControl<QAbstractButton>(form, name)) button->click();
+}
 
 inline void EnsureTestApplication() {
     if (QApplication::instance() == nullptr) {

@@ -57,13 +57,9 @@ protected:
 
     template <typename T>
     T* Find(const char* name) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindControl<T>(form.get(), name);
     }
-    void Click(const char* name) {
-        if (auto* b = Find<QAbstractButton>(name)) b->click();
-    }
+    void Click(const char* name) { ClickControl(form.get(), name); }
     QListWidgetItem* Item(int row) { return Find<QListWidget>("cklDataCopy")->item(row); }
     void Tick(int row, bool on) { Item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
     bool Ticked(int row) { return Item(row)->checkState() == Qt::Checked; }

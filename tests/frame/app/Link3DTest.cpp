@@ -221,9 +221,7 @@ protected:
 
     template <typename T>
     T* Find(const char* name) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindControl<T>(form.get(), name);
     }
     QToolButton* Bar(const char* name) { return form->ToolButton(QString::fromUtf8(name)); }
     void Step(const char* upDown, int steps) {

@@ -65,13 +65,9 @@ protected:
 
     template <typename T>
     T* Find(const char* name) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindControl<T>(form.get(), name);
     }
-    void Click(const char* name) {
-        if (auto* b = Find<QAbstractButton>(name)) b->click();
-    }
+    void Click(const char* name) { ClickControl(form.get(), name); }
     void Touch(const char* relative) { std::ofstream(folder.Path() / relative) << "x"; }
     bool Exists(const char* relative) { return fs::exists(fs::symlink_status(folder.Path() / relative)); }
     std::vector<bool> FolderButtonsEnabled() {
@@ -201,7 +197,7 @@ TEST_F(LogPageTest, EnteringReplayStopsTheTrackRecording) {
     EXPECT_EQ(TargetTable[5].state, 0);
     std::vector<TAlarm> listed;
     alarms.CopyAlarms(&listed);
-    for (const TAlarm& a : listed) EXPECT_FALSE(a.key == alarmkey::Target(5) && a.active) << a.code;
+    for (const TAlarm& a : listed) EXPECT_FALSE(a.key == alarmkey::Target(5) && a.active) << static_cast<int>(a.code);
     // The recording stopped with one last point at the own position.
     EXPECT_EQ(+SettingsRecord.RecordingTrackId, 0u);
     EXPECT_TRUE(records->Called("CloseOwnTrack"));

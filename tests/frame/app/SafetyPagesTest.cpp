@@ -51,9 +51,7 @@ protected:
 
     template <typename T>
     T* Find(const char* name) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindControl<T>(form.get(), name);
     }
     QCheckBox* Check(const char* name) { return Find<QCheckBox>(name); }
     QComboBox* Combo(const char* name) { return Find<QComboBox>(name); }

@@ -45,13 +45,9 @@ protected:
 
     template <typename T>
     T* Find(const char* name) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindControl<T>(form.get(), name);
     }
-    void Click(const char* name) {
-        if (auto* b = Find<QToolButton>(name)) b->click();
-    }
+    void Click(const char* name) { ClickControl(form.get(), name); }
     QString Text(const char* name) {
         if (auto* label = form->findChild<QLabel*>(QString::fromUtf8(name))) return label->text();
         if (auto* edit = form->findChild<QLineEdit*>(QString::fromUtf8(name))) return edit->text();

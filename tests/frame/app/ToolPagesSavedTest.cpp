@@ -35,13 +35,9 @@ protected:
 
     template <typename T>
     T* Find(const char* name) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindControl<T>(form.get(), name);
     }
-    void Click(const char* name) {
-        if (auto* b = Find<QAbstractButton>(name)) b->click();
-    }
+    void Click(const char* name) { ClickControl(form.get(), name); }
     // As the navigator picks an entry: the index changes and the box reports the choice.
     void Choose(const char* name, int index) {
         if (auto* box = Find<QComboBox>(name)) {
@@ -133,28 +129,28 @@ TEST_F(ToolPagesSavedTest, PageValuesLieAtTheirOffsetsOfBothSettingsFiles) {
         const char* field;
         double expected;
     } settings[] = {
-        {"12577:B", 1},                        // hints
-        {"12638:B", firstItemTicked ? 1 : 0},  // layer set 2, item 0
-        {"12718:h", 4},                        // course vector entry
-        {"12720:h", 5},                        // its minutes
-        {"12724:h", 12},                       // AIS range, NM
-        {"12726:h", 2},                        // its entry
-        {"12728:h", 120},                      // trail points
-        {"12730:h", 12},                       // trail entry
-        {"12732:h", 11},                       // points skipped
-        {"12738:h", 10},                       // safety contour, m
-        {"12756:h", 8},                        // sector entry
-        {"12758:h", 35},                       // its degrees
-        {"12772:B", 1},                        // caution areas audible
-        {"12778:i", 0},                        // data copy mode Out
-        {"13148:h", 3},                        // draught, m
-        {"13154:i", 20000},                    // alarm volume
-        {"13910:B", 2},                        // presentation bits: user set 2, S-52
-        {"13911:B", 11},                       // symbol size factor x 10
-        {"13912:B", 8},                        // safety entry
-        {"13918:h", 5},                        // lost-target range, NM
-        {"13920:h", 4},                        // its entry
-        {"14140:B", 2},                        // safe hazards automation
+        {"12577:B", 1},                            // hints
+        {"12638:B", firstItemTicked ? 1.0 : 0.0},  // layer set 2, item 0
+        {"12718:h", 4},                            // course vector entry
+        {"12720:h", 5},                            // its minutes
+        {"12724:h", 12},                           // AIS range, NM
+        {"12726:h", 2},                            // its entry
+        {"12728:h", 120},                          // trail points
+        {"12730:h", 12},                           // trail entry
+        {"12732:h", 11},                           // points skipped
+        {"12738:h", 10},                           // safety contour, m
+        {"12756:h", 8},                            // sector entry
+        {"12758:h", 35},                           // its degrees
+        {"12772:B", 1},                            // caution areas audible
+        {"12778:i", 0},                            // data copy mode Out
+        {"13148:h", 3},                            // draught, m
+        {"13154:i", 20000},                        // alarm volume
+        {"13910:B", 2},                            // presentation bits: user set 2, S-52
+        {"13911:B", 11},                           // symbol size factor x 10
+        {"13912:B", 8},                            // safety entry
+        {"13918:h", 5},                            // lost-target range, NM
+        {"13920:h", 4},                            // its entry
+        {"14140:B", 2},                            // safe hazards automation
     };
     std::vector<std::string> fields;
     for (const auto& s : settings) fields.emplace_back(s.field);
