@@ -193,8 +193,8 @@ TEST_F(LogPageTest, EnteringReplayStopsTheTrackRecording) {
     Click("btnReplay");
     EXPECT_TRUE(alarms.IsSuspended());
     EXPECT_TRUE(ReplayDlg->isVisible());
-    EXPECT_EQ(TargetTable[5].key, -1);
-    EXPECT_EQ(TargetTable[5].state, 0);
+    EXPECT_EQ(+TargetTable[5].key, -1);
+    EXPECT_EQ(+TargetTable[5].state, 0);
     std::vector<TAlarm> listed;
     alarms.CopyAlarms(&listed);
     for (const TAlarm& a : listed) EXPECT_FALSE(a.key == alarmkey::Target(5) && a.active) << static_cast<int>(a.code);
