@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kDefaultDatabaseKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
 
-bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "JeppesenPRIMAR"; }
+bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "KovireRENC"; }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "JeppesenPRIMAR"; }
+bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "KovireRENC"; }
 
 std::filesystem::path SupplementaryIniPath() { return platform::ProgramFolder() / "Supplementary.ini"; }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "JeppesenPRIMAR"; }
+bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "KovireRENC"; }
 
 std::mutex g_harmonicsFileMutex;
 std::string g_harmonicsFile;

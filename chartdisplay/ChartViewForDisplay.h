@@ -23,8 +23,8 @@ struct DisplayScaleLevel {
     int level = 0;
     std::uint32_t nativeScale = 0;  // scale denominator of the level's data
     bool hasData = false;
-    bool worldDatabase = false;   // from the "World" or "Professional+" database
-    bool primarDatabase = false;  // from the "JeppesenPRIMAR" database
+    bool worldDatabase = false;  // from the "World" or "Professional+" database
+    bool rencDatabase = false;   // from the "KovireRENC" database
 };
 
 // Geographic rectangle of the client area (engine units).

@@ -127,18 +127,18 @@ ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisp
                                                          const std::vector<LegendDataset>& legend) {
     ScaleLevelState s;
     s.levelScales = levelScales;
-    std::array<bool, kScaleLevelCount> primar{};
+    std::array<bool, kScaleLevelCount> renc{};
     std::vector<DisplayScaleLevel> records;
     int first = 9;
     if (mainView.GetScaleLevels(position, records)) {
         for (const DisplayScaleLevel& r : records) {
             if (r.level < 0 || r.level >= kScaleLevelCount) continue;  // a band the buttons do not know
             const auto n = static_cast<std::size_t>(r.level);
-            s.enabled[n] = r.hasData || r.worldDatabase || r.primarDatabase;
+            s.enabled[n] = r.hasData || r.worldDatabase || r.rencDatabase;
             if (s.enabled[n]) s.lastEnabledLevel = r.level;
             s.levelScales[n] = r.nativeScale;
             s.highlighted[n] = r.hasData && !r.worldDatabase;
-            primar[n] = r.primarDatabase;
+            renc[n] = r.rencDatabase;
         }
         int last = -1;
         for (int n = 0; n < kScaleLevelCount; ++n) {
@@ -149,7 +149,7 @@ ScaleLevelState ScaleController::UpdateScaleLevelButtons(const IChartViewForDisp
         }
         for (int n = first + 1; n < last; ++n) {
             const auto i = static_cast<std::size_t>(n);
-            if (!s.highlighted[i] && !primar[i]) s.enabled[i] = false;
+            if (!s.highlighted[i] && !renc[i]) s.enabled[i] = false;
         }
     }
     s.image[0] = -1;

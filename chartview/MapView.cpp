@@ -267,16 +267,16 @@ std::string MapView::PreferredDatabaseName() const {
     if (!manager_) return {};
     std::string preferred;
     manager_->GetDatabaseName(-1, &preferred);
-    bool primar = false, professional = false, world = false;
+    bool renc = false, professional = false, world = false;
     const int count = manager_->GetDatabaseCount();
     for (int i = 0; i < count; ++i) {
         std::string name;
         manager_->GetDatabaseName(i, &name);
-        primar = primar || name == "JeppesenPRIMAR";
+        renc = renc || name == "KovireRENC";
         professional = professional || name == "Professional+";
         world = world || name == "World";
     }
-    if (primar) return "JeppesenPRIMAR";
+    if (renc) return "KovireRENC";
     if (professional) return "Professional+";
     if (world) return "World";
     return preferred;

@@ -47,7 +47,7 @@ struct TMapViewScaleLevel {
     std::uint32_t compilationScale = 0;  // 1:n
     bool official = false;
     bool worldDatabase = false;  // "World" or "Professional+"
-    bool primar = false;         // "JeppesenPRIMAR"
+    bool renc = false;           // "KovireRENC"
     bool hidden = false;         // only while the list is built
 };
 

@@ -380,7 +380,7 @@ void MapView::ComputeScaleLevels(const std::vector<TMapViewDatabase>& databases,
             level.compilationScale = r.compilationScale;
             level.official = mapview::IsOfficial(r);
             level.worldDatabase = IsWorldName(entry.name);
-            level.primar = entry.name == "JeppesenPRIMAR";
+            level.renc = entry.name == "KovireRENC";
             entries.push_back(level);
         }
     }
@@ -398,7 +398,7 @@ void MapView::ComputeScaleLevels(const std::vector<TMapViewDatabase>& databases,
         if (a.level != b.level) return a.level < b.level;
         if (a.compilationScale != b.compilationScale) return a.compilationScale < b.compilationScale;
         if (a.official != b.official) return !a.official;
-        return !a.primar && b.primar;
+        return !a.renc && b.renc;
     });
     for (const TMapViewScaleLevel& e : entries)
         if (!e.hidden) out->push_back(e);

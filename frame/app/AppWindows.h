@@ -4,6 +4,13 @@
 // name (also its objectName) so that the main window can show, hide and place it.
 #include <QDialog>
 
+#include "chartdata/windows/TInt1Dic.h"
+#include "chartdata/windows/TKV93Inspector.h"
+#include "chartdata/windows/TLegend.h"
+#include "chartdata/windows/TObjPic.h"
+#include "chartdata/windows/TSupplementaryDlg.h"
+#include "chartdata/windows/TTideWin.h"
+
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
     public:                                                                         \
@@ -21,8 +28,6 @@ ZAVIVU_APP_WINDOW(TPositionDlg)
 ZAVIVU_APP_WINDOW(TSimDlg)
 ZAVIVU_APP_WINDOW(TSarDlg)
 ZAVIVU_APP_WINDOW(TWpDlg)
-ZAVIVU_APP_WINDOW(TTideWin)
-ZAVIVU_APP_WINDOW(TKV93Inspector)
 ZAVIVU_APP_WINDOW(TAisDbDlg)
 ZAVIVU_APP_WINDOW(TReplayDlg)
 ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
@@ -30,7 +35,6 @@ ZAVIVU_APP_WINDOW(TDlgFileEdit)
 ZAVIVU_APP_WINDOW(TSetupPort)
 ZAVIVU_APP_WINDOW(TAlarmDlg)
 ZAVIVU_APP_WINDOW(TDockingForm)
-ZAVIVU_APP_WINDOW(TLegend)
 ZAVIVU_APP_WINDOW(TMarCalc)
 ZAVIVU_APP_WINDOW(TListDlg)
 ZAVIVU_APP_WINDOW(TFormMU)
@@ -39,14 +43,11 @@ ZAVIVU_APP_WINDOW(TFormMUMessage)
 ZAVIVU_APP_WINDOW(TFormCC)
 ZAVIVU_APP_WINDOW(TFormCCErrorReport)
 ZAVIVU_APP_WINDOW(TFormCCNewDBName)
-ZAVIVU_APP_WINDOW(TInt1Dic)
 ZAVIVU_APP_WINDOW(TAlarmList)
 ZAVIVU_APP_WINDOW(TAPForm)
 ZAVIVU_APP_WINDOW(TRadarDlg)
-ZAVIVU_APP_WINDOW(TSupplementaryDlg)
 ZAVIVU_APP_WINDOW(TdlgDBexport)
 ZAVIVU_APP_WINDOW(TCRoutesDlg)
-ZAVIVU_APP_WINDOW(TObjPic)
 ZAVIVU_APP_WINDOW(TWeatherDlg2)
 ZAVIVU_APP_WINDOW(TDlgCopy)
 ZAVIVU_APP_WINDOW(TDptEdit)

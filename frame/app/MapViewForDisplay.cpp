@@ -76,7 +76,7 @@ bool MapViewForDisplay::GetScaleLevels(const geodesy::UnitPoint& position,
         d.nativeScale = f.compilationScale;
         d.hasData = f.compilationScale != 0;
         d.worldDatabase = f.worldDatabase;
-        d.primarDatabase = f.primar;
+        d.rencDatabase = f.renc;
         levels.push_back(d);
     }
     return true;

@@ -21,6 +21,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
+#include "frame/app/MainChartWindowHost.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/GlobalTables.h"
@@ -92,6 +93,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     ExitToDesktop = true;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         SetScreenSize(screen->size().width(), screen->size().height());
+    // The chart information windows reach this window and its chart view through it.
+    SetChartWindowHost(std::make_unique<MainChartWindowHost>(*this));
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 

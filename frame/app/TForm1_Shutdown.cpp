@@ -16,6 +16,8 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+
+#include "chartdata/windows/ChartWindowHost.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/Navtex.h"
@@ -141,6 +143,8 @@ void TForm1::OrderedExit() {
 TForm1::~TForm1() {
     // Every timer stops first, so that no tick runs against a half-released view.
     StopTimers();
+    // The chart information windows no longer reach this window.
+    SetChartWindowHost(nullptr);
     if (!FatalErrorShown && SettingsRecord.PastTrackIndex > 0 && chart_) {
         PastTrackPoint& newest = SettingsRecord.PastTrackRing[SettingsRecord.PastTrackIndex - 1];
         std::int32_t lon = 0, lat = 0;

@@ -2,10 +2,12 @@
 // database of the program folder (<program folder>/Charts; the demo chart is made when
 // none is installed), and with --db also the chart database in FILE, in one chart view,
 // centred on --lat/--lon (degrees) at 1:--scale when given.
-// Drag to pan, wheel to zoom, keys 0..4 choose the palette.
+// Drag to pan, wheel to zoom, keys 0..4 choose the palette; the chart information windows
+// open on the keys below.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include "ViewerWindowHost.h"
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
 #include "platform/chartengine/DemoChart.h"
@@ -52,7 +55,11 @@ protected:
         window_.SetClientSize(width(), height());
         view_.Refresh();
     }
-    void mousePressEvent(QMouseEvent* e) override { last_ = e->position().toPoint(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        last_ = e->position().toPoint();
+        // ---- Shift+click: object inspector ----
+        // ---- end of Shift+click ----
+    }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!(e->buttons() & Qt::LeftButton)) return;
         const QPoint now = e->position().toPoint();
@@ -69,10 +76,17 @@ protected:
         view_.SetScale(scale * factor, second);
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_4)
+        if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_4) {
             manager_.SetPalette(e->key() - Qt::Key_0, true);
-        else
-            QWidget::keyPressEvent(e);
+            return;
+        }
+        // ---- key T: tide window ----
+        // ---- end of key T ----
+        // ---- keys L and I: legend and INT 1 dictionary ----
+        // ---- end of keys L and I ----
+        // ---- key S: supplementary data ----
+        // ---- end of key S ----
+        QWidget::keyPressEvent(e);
     }
 
 private:
@@ -139,8 +153,10 @@ int main(int argc, char** argv) {
         ChartViewer viewer(manager, view, window);
         viewer.setWindowTitle("chartviewer");
         viewer.resize(1024, 768);
+        SetChartWindowHost(std::make_unique<ViewerWindowHost>(viewer, view, manager));
         viewer.show();
         result = app.exec();
+        SetChartWindowHost(nullptr);
         manager.RemoveView(27);
         view.UnInit();
     }

@@ -379,11 +379,14 @@ TEST_F(SetupPageTest, PartnerProgramStartsByPathWithItsLaunchCodeOnce) {
     const fs::path partnerFolder = folder.Path() / "Partner";
     fs::create_directories(partnerFolder);
     const fs::path program = partnerFolder / kPartnerProgramName;
+    // The trap and the waiting child come before the notes, so that a SIGTERM sent once the
+    // notes exist always ends both; the child's output is not the test's, or ctest would
+    // wait for it to end.
     std::ofstream(program) << "#!/bin/sh\n"
+                              "trap 'kill $! 2>/dev/null; exit 0' TERM\n"
+                              "sleep 120 >/dev/null 2>&1 &\n"
                               "echo $$ > \"$0.pid\"\n"
                               "printf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n"
-                              "sleep 120 &\n"
-                              "trap 'kill $! 2>/dev/null; exit 0' TERM\n"
                               "wait\n";
     fs::permissions(program, fs::perms::owner_all);
 

@@ -1,0 +1,56 @@
+#pragma once
+// What the chart information windows ask of the program around them: the main chart
+// view, the main window's place and keys, the floating panels and the buttons that open
+// the windows. The workstation's main window installs its host, chartviewer its own,
+// tests a fake; until one is installed the plain host below answers "nothing there".
+// GUI thread only.
+#include <memory>
+#include <string>
+
+#include <QRect>
+
+class MapManager;
+class MapView;
+class QKeyEvent;
+
+class IChartWindowHost {
+public:
+    virtual ~IChartWindowHost() = default;
+
+    // The main chart view and the chart manager behind it; none while there are none.
+    virtual MapView* MainView() const { return nullptr; }
+    virtual MapManager* Manager() const { return nullptr; }
+
+    // The main window's frame in screen pixels (empty when there is none) and the width
+    // of its chart panel; the windows place themselves by them.
+    virtual QRect MainWindowRect() const { return {}; }
+    virtual int ChartPanelWidth() const { return 0; }
+    // A key a window does not handle itself goes to the main window's key handler.
+    virtual void ForwardKey(QKeyEvent* /*event*/) {}
+    // The main window lays its floating panels out again.
+    virtual void ArrangeFloatingPanels() {}
+    // The chart's overlay is drawn again on the next display tick.
+    virtual void RequestOverlayRedraw() {}
+    // Releases (unchecks) a button of the main window by its control name.
+    virtual void ReleaseButton(const char* /*name*/) {}
+    // The main chart view's selection: a dataset or object identity text; empty clears
+    // it. Never redraws by itself.
+    virtual void SetViewSelection(const std::string& /*identity*/) {}
+
+    // ---- object inspector ----
+    // ---- end of the object inspector ----
+
+    // ---- tide window ----
+    // ---- end of the tide window ----
+
+    // ---- legend and INT 1 dictionary ----
+    // ---- end of the legend and INT 1 dictionary ----
+
+    // ---- supplementary data and object picture ----
+    // ---- end of the supplementary data and object picture ----
+};
+
+// The installed host; the plain one when none is installed. Never null.
+IChartWindowHost& ChartWindowHost();
+// Installs a host (null: back to the plain one); returns the one replaced.
+std::unique_ptr<IChartWindowHost> SetChartWindowHost(std::unique_ptr<IChartWindowHost> host);

@@ -1,0 +1,66 @@
+#include "frame/app/MainChartWindowHost.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+
+#include "chartdata/MapManager.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartview/MapView.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/TForm1.h"
+
+MapView* MainChartWindowHost::MainView() const {
+    auto* core = dynamic_cast<ChartCoreAdapter*>(form_.Chart());
+    return core != nullptr ? core->View(ChartViewId::Main) : nullptr;
+}
+
+MapManager* MainChartWindowHost::Manager() const { return g_MapManager; }
+
+QRect MainChartWindowHost::MainWindowRect() const { return form_.geometry(); }
+
+int MainChartWindowHost::ChartPanelWidth() const { return form_.MapPanel != nullptr ? form_.MapPanel->width() : 0; }
+
+void MainChartWindowHost::ForwardKey(QKeyEvent* event) {
+    if (event == nullptr) return;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   static_cast<quint16>(event->count()));
+    QCoreApplication::sendEvent(&form_, &copy);
+}
+
+void MainChartWindowHost::ArrangeFloatingPanels() { form_.ArrangeFloatingPanels(); }
+
+void MainChartWindowHost::RequestOverlayRedraw() { OverlayRedrawPending = true; }
+
+void MainChartWindowHost::ReleaseButton(const char* name) {
+    auto* button = form_.findChild<QAbstractButton*>(QString::fromUtf8(name));
+    if (button == nullptr) return;
+    // Only the button's state: its command is what closed the window.
+    const QSignalBlocker quiet(button);
+    button->setChecked(false);
+}
+
+void MainChartWindowHost::SetViewSelection(const std::string& identity) {
+    if (MapView* view = MainView()) view->SetActiveDatabase(identity, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Object inspector.
+
+// ---- end of the object inspector ----
+
+// ---------------------------------------------------------------------------------------
+// Tide window.
+
+// ---- end of the tide window ----
+
+// ---------------------------------------------------------------------------------------
+// Legend and INT 1 dictionary.
+
+// ---- end of the legend and INT 1 dictionary ----
+
+// ---------------------------------------------------------------------------------------
+// Supplementary data and object picture.
+
+// ---- end of the supplementary data and object picture ----

@@ -1,0 +1,39 @@
+#pragma once
+// The main window as host of the chart information windows: its place, its keys and
+// floating panels, its buttons, and the main chart view behind the chart core.
+// GUI thread only.
+#include "chartdata/windows/ChartWindowHost.h"
+
+class MapView;
+class TForm1;
+
+class MainChartWindowHost : public IChartWindowHost {
+public:
+    explicit MainChartWindowHost(TForm1& form) : form_(form) {}
+
+    // The main chart view; none while the chart core has no real view (tests, start-up).
+    MapView* MainView() const override;
+    MapManager* Manager() const override;
+    QRect MainWindowRect() const override;
+    int ChartPanelWidth() const override;
+    void ForwardKey(QKeyEvent* event) override;
+    void ArrangeFloatingPanels() override;
+    void RequestOverlayRedraw() override;
+    void ReleaseButton(const char* name) override;
+    void SetViewSelection(const std::string& identity) override;
+
+    // ---- object inspector ----
+    // ---- end of the object inspector ----
+
+    // ---- tide window ----
+    // ---- end of the tide window ----
+
+    // ---- legend and INT 1 dictionary ----
+    // ---- end of the legend and INT 1 dictionary ----
+
+    // ---- supplementary data and object picture ----
+    // ---- end of the supplementary data and object picture ----
+
+private:
+    TForm1& form_;
+};
