@@ -6,6 +6,7 @@
 // GUI thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QRect>
 
@@ -38,6 +39,15 @@ public:
     virtual void SetViewSelection(const std::string& /*identity*/) {}
 
     // ---- object inspector ----
+    // Where a chart object of the main chart view lies, by its identity text (the
+    // object reference the inspector hands out): latitude and longitude (degrees) and
+    // the kind of place: 0 the centre of the object's extent, 1 its point, 2 the centre
+    // of a line's bounding rectangle, 3 of an area's. False when the view has no such
+    // object.
+    virtual bool ObjectPosition(const std::string& /*identity*/, double* /*latitude*/, double* /*longitude*/,
+                                int* /*kind*/) const {
+        return false;
+    }
     // ---- end of the object inspector ----
 
     // ---- tide window ----
@@ -47,6 +57,12 @@ public:
     // ---- end of the legend and INT 1 dictionary ----
 
     // ---- supplementary data and object picture ----
+    // The texts of the ticked entries of the main window's chart list, in list order:
+    // a database name, or "name [..]" for a repeated one.
+    virtual std::vector<std::string> TickedChartSets() const { return {}; }
+    // The main window applies the chart display settings again after these seconds, so
+    // that several changes in a row cost one redraw.
+    virtual void SetDisplaySettingsDelay(int /*seconds*/) {}
     // ---- end of the supplementary data and object picture ----
 };
 

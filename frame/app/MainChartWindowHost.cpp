@@ -3,13 +3,16 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QSignalBlocker>
 
 #include "chartdata/MapManager.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartview/MapView.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
+#include "platform/geodesy/Geodesy.h"
 
 MapView* MainChartWindowHost::MainView() const {
     auto* core = dynamic_cast<ChartCoreAdapter*>(form_.Chart());
@@ -48,6 +51,17 @@ void MainChartWindowHost::SetViewSelection(const std::string& identity) {
 // ---------------------------------------------------------------------------------------
 // Object inspector.
 
+bool MainChartWindowHost::ObjectPosition(const std::string& identity, double* latitude, double* longitude,
+                                         int* kind) const {
+    MapView* view = MainView();
+    if (view == nullptr || latitude == nullptr || longitude == nullptr || kind == nullptr) return false;
+    geodesy::UnitPoint at;
+    if (!view->GetObjectPosition(identity, &at, kind)) return false;
+    *latitude = geodesy::UnitsToDegrees(at.lat);
+    *longitude = geodesy::UnitsToDegrees(at.lon);
+    return true;
+}
+
 // ---- end of the object inspector ----
 
 // ---------------------------------------------------------------------------------------
@@ -62,5 +76,17 @@ void MainChartWindowHost::SetViewSelection(const std::string& identity) {
 
 // ---------------------------------------------------------------------------------------
 // Supplementary data and object picture.
+
+std::vector<std::string> MainChartWindowHost::TickedChartSets() const {
+    std::vector<std::string> ticked;
+    if (form_.cklDataSet == nullptr) return ticked;
+    for (int row = 0; row < form_.cklDataSet->count(); ++row) {
+        const QListWidgetItem* item = form_.cklDataSet->item(row);
+        if (item->checkState() == Qt::Checked) ticked.push_back(item->text().toStdString());
+    }
+    return ticked;
+}
+
+void MainChartWindowHost::SetDisplaySettingsDelay(int seconds) { DisplaySettingsDelay = seconds; }
 
 // ---- end of the supplementary data and object picture ----

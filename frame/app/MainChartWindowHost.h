@@ -23,6 +23,7 @@ public:
     void SetViewSelection(const std::string& identity) override;
 
     // ---- object inspector ----
+    bool ObjectPosition(const std::string& identity, double* latitude, double* longitude, int* kind) const override;
     // ---- end of the object inspector ----
 
     // ---- tide window ----
@@ -32,6 +33,8 @@ public:
     // ---- end of the legend and INT 1 dictionary ----
 
     // ---- supplementary data and object picture ----
+    std::vector<std::string> TickedChartSets() const override;
+    void SetDisplaySettingsDelay(int seconds) override;
     // ---- end of the supplementary data and object picture ----
 
 private:

@@ -330,7 +330,7 @@ void TForm1::SetPresentation(bool int1, QObject* sender) {
         }
     }
     if (SupplementaryDlg != nullptr) {
-        SupplementaryDlg->setProperty("S52Presentation", !int1);
+        SupplementaryDlg->SetS52Mode(!int1);
         // The window lists the sets of the old presentation: it closes, and the
         // navigator opens it again with the new list.
         if (SupplementaryDlg->isVisible()) btnSupDataClick();

@@ -589,6 +589,8 @@ void TForm1::iTimers1Timer1() {
     const auto since = [](std::chrono::steady_clock::time_point from) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
     };
+    // Step 12 acts on the overlay redraw the chart frame is about to do.
+    const bool overlayRedrawn = OverlayRedrawPending;
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
     const double pictureMs = since(started);
     auto stepStart = std::chrono::steady_clock::now();
@@ -601,6 +603,13 @@ void TForm1::iTimers1Timer1() {
         PanelsChanged = false;
         LayOutToolPages();
         if (chart_) chart_->ResizeView(ChartViewId::Mini, MiniBox->width(), MiniBox->height());
+    }
+    if (overlayRedrawn && InspectorClickPending) {
+        // An alarm list filled the object inspector: select its first object on the
+        // widget itself. A click at screen coordinates would land on whatever window
+        // lies there. The selection keeps the chart view's selection (flag still set).
+        if (KV93Inspector != nullptr) KV93Inspector->XObjectInspector1->SelectFirstObject();
+        InspectorClickPending = false;
     }
     if (AutoPressPending && autoBtn != nullptr) {
         // Start-up asks once for the chart to follow the own ship.

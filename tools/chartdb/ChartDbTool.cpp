@@ -7,9 +7,14 @@
 //   chartdb dump <FILE|DATABASE> <CELL> <OBJECT ID>
 //   chartdb demo [--db FILE]     builds the demo database (default: the Demo database)
 //   chartdb world [--db FILE]    builds the World database from the GSHHG shorelines
+//   chartdb professional [--out FILE]
+//                                builds the tide-capable database Professional+ (default:
+//                                installed under that name): the World shorelines and
+//                                the tide stations of the harmonics file (xtide-data)
 //   chartdb list                 installed databases
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <string>
@@ -23,6 +28,7 @@
 #include "platform/chartengine/WorldChart.h"
 #include "platform/win/Trace.h"
 #include "tools/chartdb/DrawCommands.h"
+#include "tools/chartdb/ProfessionalChart.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
@@ -38,6 +44,7 @@ int Usage() {
                  "  chartdb dump <FILE|DATABASE> <CELL> <OBJECT ID>\n"
                  "  chartdb demo [--db FILE]\n"
                  "  chartdb world [--db FILE]\n"
+                 "  chartdb professional [--out FILE]\n"
                  "  chartdb list\n"
                  "  chartdb render <db...> --lat D --lon D --scale N [--rotation D] [--width N] [--height N]\n"
                  "                 [--palette 0..4] [--category 0..2] [--safety-contour M] -o out.png\n"
@@ -238,6 +245,25 @@ int Build(const std::vector<std::string>& args, bool world) {
     return 0;
 }
 
+// Always builds anew (the stations' time offsets are those of today); scripts that want
+// it once check the file's age themselves.
+int Professional(const std::vector<std::string>& args) {
+    std::optional<fs::path> target;
+    if (args.size() == 2 && args[0] == "--out")
+        target = fs::path(args[1]);
+    else if (!args.empty())
+        return Usage();
+    else
+        target = DatabasePath(chartdbtool::kProfessionalDatabaseName);
+    std::string error;
+    if (!target || !chartdbtool::BuildProfessionalChart(*target, static_cast<double>(std::time(nullptr)), &error)) {
+        std::cerr << "chartdb: " << (error.empty() ? "no chart databases folder" : error) << "\n";
+        return 1;
+    }
+    std::cout << target->string() << "\n";
+    return 0;
+}
+
 int List() {
     DatabaseCatalog catalog;
     for (int i = 0; i < catalog.Count(); ++i)
@@ -259,6 +285,7 @@ int main(int argc, char** argv) {
     if (command == "dump" && args.size() == 3) return Dump(args[0], args[1], args[2]);
     if (command == "demo") return Build(args, false);
     if (command == "world") return Build(args, true);
+    if (command == "professional") return Professional(args);
     if (command == "list" && args.empty()) return List();
     if (command == "render") return RunRender(argc - 1, argv + 1);
     if (command == "pick") return RunPick(argc - 1, argv + 1);

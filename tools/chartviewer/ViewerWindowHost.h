@@ -5,6 +5,8 @@
 
 #include "chartdata/windows/ChartWindowHost.h"
 
+class TKV93Inspector;
+
 class ViewerWindowHost : public IChartWindowHost {
 public:
     ViewerWindowHost(QWidget& window, MapView& view, MapManager& manager)
@@ -19,6 +21,11 @@ public:
     void SetViewSelection(const std::string& identity) override;
 
     // ---- object inspector ----
+    bool ObjectPosition(const std::string& identity, double* latitude, double* longitude, int* kind) const override;
+    // Picks the chart objects within a few pixels of a pixel of the viewer's window and
+    // shows them in the object inspector (made on first use, owned by the window).
+    void InspectObjectsAt(QPoint pixel);
+    TKV93Inspector* inspector_ = nullptr;
     // ---- end of the object inspector ----
 
     // ---- tide window ----
@@ -28,6 +35,10 @@ public:
     // ---- end of the legend and INT 1 dictionary ----
 
     // ---- supplementary data and object picture ----
+    // The manager's databases stand for the chart list, every one ticked.
+    std::vector<std::string> TickedChartSets() const override;
+    // The view draws again after the delay (the viewer has no display settings to apply).
+    void SetDisplaySettingsDelay(int seconds) override;
     // ---- end of the supplementary data and object picture ----
 
 private:

@@ -20,6 +20,7 @@
 
 #include "ViewerWindowHost.h"
 #include "chartdata/MapManager.h"
+#include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartview/MapView.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/win/Trace.h"
@@ -58,6 +59,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         last_ = e->position().toPoint();
         // ---- Shift+click: object inspector ----
+        if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier)) {
+            if (auto* host = dynamic_cast<ViewerWindowHost*>(&ChartWindowHost())) host->InspectObjectsAt(last_);
+            return;
+        }
         // ---- end of Shift+click ----
     }
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -85,6 +90,12 @@ protected:
         // ---- keys L and I: legend and INT 1 dictionary ----
         // ---- end of keys L and I ----
         // ---- key S: supplementary data ----
+        if (e->key() == Qt::Key_S) {
+            auto* supplementary = findChild<TSupplementaryDlg*>();
+            if (supplementary == nullptr) supplementary = new TSupplementaryDlg(this);
+            supplementary->setVisible(!supplementary->isVisible());
+            return;
+        }
         // ---- end of key S ----
         QWidget::keyPressEvent(e);
     }
