@@ -51,6 +51,11 @@ public:
     // ---- end of the object inspector ----
 
     // ---- tide window ----
+    // The main chart view's UTC date and time as an OLE date (days since 1899-12-30
+    // 00:00); 0 when there is none.
+    virtual double DisplayDateUtc() const { return 0.0; }
+    // Sets the caption of a button of the main window by its control name (UTF-8).
+    virtual void SetButtonCaption(const char* /*name*/, const std::string& /*caption*/) {}
     // ---- end of the tide window ----
 
     // ---- legend and INT 1 dictionary ----

@@ -15,6 +15,7 @@
 
 #include "alarms/TDangerObject.h"
 #include "chartdata/TMapSupplementaryData.h"
+#include "chartdata/TMapTidePort.h"
 #include "chartdata/TMapViewInitialValues.h"
 #include "chartview/CThreadData.h"
 #include "chartview/TMapViewGroupFlags.h"
@@ -194,8 +195,11 @@ public:
     // Switches the view's underlay picture (the 3D viewer's picture) off.
     virtual void ClearUnderlay(ChartViewId) {}
     // The tide port nearest to a position (engine units) whose tide station the chart
-    // manager finds: its name. False when there is none.
-    virtual bool NearestTideStation(const geodesy::UnitPoint& /*position*/, std::string& /*portName*/) { return false; }
+    // manager finds: its name and the station object. False when there is none.
+    virtual bool NearestTideStation(const geodesy::UnitPoint& /*position*/, std::string& /*portName*/,
+                                    TMapGeoObject& /*station*/) {
+        return false;
+    }
     // ---- end of the 3D points ----
 
     // Teardown, in the order the main window calls them.

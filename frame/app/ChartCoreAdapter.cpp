@@ -443,12 +443,12 @@ void ChartCoreAdapter::ClearUnderlay(ChartViewId id) {
     if (MapView* v = View(id)) v->SetUnderlayBitmap(false, QImage());
 }
 
-bool ChartCoreAdapter::NearestTideStation(const geodesy::UnitPoint& position, std::string& portName) {
+bool ChartCoreAdapter::NearestTideStation(const geodesy::UnitPoint& position, std::string& portName,
+                                          TMapGeoObject& station) {
     if (g_MapManager == nullptr) return false;
     chartengine::Guid reference{};
     std::string name;
     std::int32_t highWaters = 0, lowWaters = 0;
-    TMapGeoObject station;
     if (!g_MapManager->FindNearestTidePort(position, &reference, &name, &highWaters, &lowWaters)) return false;
     if (!g_MapManager->GetTideStation(&reference, &station)) return false;
     portName = name;

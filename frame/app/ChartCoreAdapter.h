@@ -93,7 +93,7 @@ public:
     bool Get3DPoints(ChartViewId id, float obstructionDepth, float depthFactor,
                      std::list<TMap3DPoint>& points) override;
     void ClearUnderlay(ChartViewId id) override;
-    bool NearestTideStation(const geodesy::UnitPoint& position, std::string& portName) override;
+    bool NearestTideStation(const geodesy::UnitPoint& position, std::string& portName, TMapGeoObject& station) override;
     // ---- end of the 3D points ----
 
     void RemoveView(ChartViewId id) override;

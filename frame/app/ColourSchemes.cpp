@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "chartdisplay/OverlayColors.h"
+#include "frame/app/AppWindows.h"
 #include "frame/core/SettingsRecord.h"
 
 std::uint8_t DayMode = 0;
@@ -72,6 +73,14 @@ AlarmCounterColours ApplyColourScheme(int scheme) {
     ApplySchemeOverlayColours(scheme, int1);
     const SystemColours colours = SchemeSystemColours(scheme, int1);
     ApplySystemColours(colours);
+    // The tide window: frame, background, read-out highlight, stream, tide curve, moment
+    // marker, text (grey at dusk and night) and plotting area.
+    if (TideWin != nullptr) {
+        const SystemColour text = std::clamp(scheme, 0, 2) == 0 ? SystemColour::WindowText : SystemColour::GreyText;
+        TideWin->SetAppearance(At(colours, SystemColour::ButtonShadow), At(colours, SystemColour::ButtonFace),
+                               OverlayColour(15), OverlayColour(2), OverlayColour(14), OverlayColour(10),
+                               At(colours, text), At(colours, SystemColour::ButtonHighlight));
+    }
     AlarmCounterColours counters;
     counters.alarmsBackground = OverlayColour(10);
     counters.alarmsText = OverlayColour(12);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -66,6 +67,19 @@ bool MainChartWindowHost::ObjectPosition(const std::string& identity, double* la
 
 // ---------------------------------------------------------------------------------------
 // Tide window.
+
+double MainChartWindowHost::DisplayDateUtc() const {
+    const MapView* view = MainView();
+    const double utc = view != nullptr ? view->DisplayDate().second : 0.0;
+    if (utc != 0.0) return utc;
+    // The view is given its date once a minute; before the first, the clock's.
+    return static_cast<double>(QDateTime::currentSecsSinceEpoch()) / 86400.0 + 25569.0;
+}
+
+void MainChartWindowHost::SetButtonCaption(const char* name, const std::string& caption) {
+    if (auto* button = form_.findChild<QAbstractButton*>(QString::fromUtf8(name)))
+        button->setText(QString::fromStdString(caption));
+}
 
 // ---- end of the tide window ----
 

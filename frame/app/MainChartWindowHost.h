@@ -27,6 +27,9 @@ public:
     // ---- end of the object inspector ----
 
     // ---- tide window ----
+    // The main view's UTC display date; the clock's UTC until the view has one.
+    double DisplayDateUtc() const override;
+    void SetButtonCaption(const char* name, const std::string& caption) override;
     // ---- end of the tide window ----
 
     // ---- legend and INT 1 dictionary ----

@@ -555,8 +555,9 @@ void TForm1::btn3DTideClick(QObject* sender) {
     }
     std::int32_t lon = 0, lat = 0;
     std::string name;
+    TMapGeoObject station;
     const bool found = TideWin != nullptr && chart_ && chart_->ViewCentre(ChartViewId::Main, lon, lat) &&
-                       chart_->NearestTideStation(geodesy::UnitPoint{lon, lat}, name);
+                       chart_->NearestTideStation(geodesy::UnitPoint{lon, lat}, name, station);
     if (!found) {
         platform::Trace("<TForm1::btn3DTideClick> No tide station near the chart centre");
         // The tide button is down only while the tide window shows.
@@ -564,12 +565,12 @@ void TForm1::btn3DTideClick(QObject* sender) {
         return;
     }
     btn3DTide->setText(QString::fromStdString(name));
-    TideWin->setWindowTitle(QString::fromStdString(name));
-    TideWin->show();
-    TideWin->raise();
+    TideWin->ShowTideInfo(station);
     if (sender != nullptr) {
         chart_->BeginUpdate(ChartViewId::Main);
         chart_->EndUpdate(ChartViewId::Main, false);
     }
-    btnTide->setChecked(true);
+    // Down exactly while the tide window shows (a station without its time offset is not
+    // shown).
+    btnTide->setChecked(TideWin->isVisible());
 }

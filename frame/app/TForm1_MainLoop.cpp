@@ -985,6 +985,7 @@ void TForm1::PerMinuteWork() {
     if (TimeMarker != -999) {
         // The charts are drawn for today: objects outside their dates are left out.
         SetDisplayDates();
+        if (TideWin != nullptr && TideWin->isVisible()) TideWin->UpdateTides();
         // The wind readout is shown afresh at the next second.
         shownWindSpeed_ = -1.0f;
         CheckChartCoverage();

@@ -117,6 +117,9 @@ bool TForm1::SaveAll(bool restoreSystemColours) {
 
 void TForm1::OrderedExit() {
     PointerBelowScreenCentre();
+    // The tide data set the tide window switched on goes off again before the settings
+    // are saved, so Supplementary.ini keeps the navigator's own choice.
+    if (TideWin != nullptr) TideWin->ReleaseForExit();
     // Route output, weather download and the station-link sockets stop here once those
     // subsystems run in this program.
     if (ExitToDesktop) {

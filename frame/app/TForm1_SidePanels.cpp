@@ -404,10 +404,8 @@ void TForm1::btnTideClick(QObject* sender) {
         if (g_MapManager->FindNearestTidePort(geodesy::UnitPoint{lon, lat}, &reference, &name, &highWaters,
                                               &lowWaters) &&
             g_MapManager->GetTideStation(&reference, &station)) {
-            TideWin->setWindowTitle(QString::fromStdString(name));
-            TideWin->show();
-            TideWin->raise();
-            opened = true;
+            TideWin->ShowTideInfo(station);
+            opened = TideWin->isVisible();
             if (sender != nullptr) {
                 chart_->BeginUpdate(ChartViewId::Main);
                 chart_->EndUpdate(ChartViewId::Main, false);

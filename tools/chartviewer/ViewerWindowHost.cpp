@@ -54,6 +54,51 @@ void ViewerWindowHost::InspectObjectsAt(QPoint pixel) {
 // ---------------------------------------------------------------------------------------
 // Tide window.
 
+#include <cstdio>
+
+#include <QApplication>
+#include <QDateTime>
+
+#include "chartdata/MapManager.h"
+#include "chartdata/windows/TTideWin.h"
+
+double ViewerWindowHost::DisplayDateUtc() const {
+    const double utc = view_.DisplayDate().second;
+    if (utc != 0.0) return utc;
+    return static_cast<double>(QDateTime::currentSecsSinceEpoch()) / 86400.0 + 25569.0;
+}
+
+void ViewerWindowHost::ToggleTideWindow() {
+    auto* window = static_cast<TTideWin*>(tideWindow_);
+    if (window == nullptr) {
+        window = new TTideWin(&window_);
+        tideWindow_ = window;
+        // Before the manager goes: the tide data set the window switched on goes off again.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->ReleaseForExit(); });
+    }
+    if (window->isVisible()) {
+        window->hide();
+        return;
+    }
+    // The tide stations come with the tide-capable product; add it when it is installed.
+    if (manager_.TidePorts().empty()) {
+        for (const char* product : {"Professional+", "KovireRENC"})
+            if (manager_.CanOpenDatabase(product, nullptr)) manager_.AddBase(product);
+    }
+    std::int32_t lon = 0, lat = 0;
+    view_.GetView(nullptr, &lon, &lat, nullptr, nullptr);
+    chartengine::Guid reference{};
+    std::string name;
+    std::int32_t highs = 0, lows = 0;
+    TMapGeoObject station;
+    if (!manager_.FindNearestTidePort({lon, lat}, &reference, &name, &highs, &lows) ||
+        !manager_.GetTideStation(&reference, &station)) {
+        std::fprintf(stderr, "chartviewer: no tide station near the view centre\n");
+        return;
+    }
+    window->ShowTideInfo(station);
+}
+
 // ---- end of the tide window ----
 
 // ---------------------------------------------------------------------------------------

@@ -29,6 +29,13 @@ public:
     // ---- end of the object inspector ----
 
     // ---- tide window ----
+    // The view's UTC display date; chartviewer gives its view none, so the clock's.
+    double DisplayDateUtc() const override;
+    // Opens the tide window on the tide port nearest to the view centre, or closes it
+    // when it shows. The window is closed (its tide data set switched back) when the
+    // application quits.
+    void ToggleTideWindow();
+    QWidget* tideWindow_ = nullptr;
     // ---- end of the tide window ----
 
     // ---- legend and INT 1 dictionary ----

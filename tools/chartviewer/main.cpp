@@ -86,6 +86,10 @@ protected:
             return;
         }
         // ---- key T: tide window ----
+        if (e->key() == Qt::Key_T) {
+            if (auto* host = dynamic_cast<ViewerWindowHost*>(&ChartWindowHost())) host->ToggleTideWindow();
+            return;
+        }
         // ---- end of key T ----
         // ---- keys L and I: legend and INT 1 dictionary ----
         // ---- end of keys L and I ----

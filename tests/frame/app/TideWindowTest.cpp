@@ -1,0 +1,126 @@
+// The tide window from the running workstation: the side panel's tide button opens it
+// on the tide station nearest the chart centre with real read-outs, the colour scheme
+// reaches it, and the exit switches the tide data set it switched on back off.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "chartdata/MapManager.h"
+#include "chartdata/TideStationDatabase.h"
+#include "chartdisplay/OverlayColors.h"
+#include "frame/app/AppPalette.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/TOffDlg.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/ChartStore.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/tide/TideDatabase.h"
+#include "platform/tide/TideStationExport.h"
+#include "platform/win/IniFile.h"
+#include "tests/support/BundledChartFolder.h"
+
+namespace {
+
+// Off Annapolis, inside the bundled cell.
+constexpr double kLat = 38.9500;
+constexpr double kLon = -76.4000;
+
+class TideWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        const auto tcd = tide::TideDatabase::FindDefaultFile();
+        if (tcd.empty()) GTEST_SKIP() << "xtide-data is not installed";
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        std::string error;
+        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
+        const auto harmonics = tide::TideDatabase::Open(tcd);
+        ASSERT_TRUE(harmonics);
+        const auto file = folder.Path() / "Charts" / "Professional+.db";
+        ASSERT_TRUE(chartdata::BuildTideStationDatabase(*harmonics, file, "Professional+", 1.7e9, &error)) << error;
+        {
+            // The navigator keeps the tide data set off.
+            chartengine::ChartStore store;
+            ASSERT_TRUE(store.Open(file, false));
+            ASSERT_TRUE(store.PutSupplementary({tide::kTideSupplementaryDataSet, "Tide information", false}));
+        }
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+    }
+    void TearDown() override {
+        form.reset();
+        RestoreAppPalette();
+        SetChartCoreFactory({});
+        chartengine::ChartStore::PurgeCache();
+        ResetAppGlobals();
+    }
+
+    bool TideSetOn() {
+        std::vector<TMapSupplementaryData> sets;
+        g_MapManager->GetSupplementaryData("Professional+", &sets);
+        for (const auto& s : sets)
+            if (s.number == static_cast<std::uint32_t>(tide::kTideSupplementaryDataSet)) return s.on;
+        ADD_FAILURE() << "no tide data set";
+        return false;
+    }
+    std::string IniValue() {
+        return platform::IniFile(folder.Path() / "Supplementary.ini").ReadString("Professional+", "183", "missing");
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(TideWindowTest, TideButtonOpensTheNearestStationAndExitSwitchesTheDataSetBack) {
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 211000000;
+    // Both databases of the list: "Professional+" and the bundled cell.
+    SettingsRecord.chartset[0] = 1;
+    SettingsRecord.chartset[1] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    OpenMainWindow(form);
+    form->iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+    ASSERT_FALSE(FatalErrorShown);
+    form->iTimers1Timer3();
+    form->iTimers1Timer3();
+    ASSERT_TRUE(StartupComplete);
+    TForm1& f = *form;
+    ASSERT_NE(g_MapManager, nullptr);
+    ASSERT_FALSE(g_MapManager->TidePorts().empty()) << g_MapManager->GetDatabaseList();
+    ASSERT_FALSE(TideSetOn());
+    // The day scheme's colours reached the window.
+    EXPECT_EQ(TideWin->HighlightColour(), OverlayColour(15));
+
+    f.Chart()->CentreOn(ChartViewId::Main, geodesy::LonToUnits(kLon), geodesy::LatToUnits(kLat));
+    ASSERT_TRUE(f.btnTide->isEnabled());
+    f.btnTide->click();
+    ASSERT_TRUE(TideWin->isVisible());
+    EXPECT_TRUE(f.btnTide->isChecked());
+    EXPECT_FALSE(TideWin->StationName().empty());
+    EXPECT_TRUE(TideWin->windowTitle().contains(QString::fromStdString(TideWin->StationName())));
+    EXPECT_TRUE(TideWin->m_pnlCurTide->text().endsWith(QStringLiteral(" m.")))
+        << TideWin->m_pnlCurTide->text().toStdString();
+    EXPECT_NE(TideWin->m_pnlMaxTide->text(), QStringLiteral("---"));
+    EXPECT_TRUE(TideSetOn());
+    EXPECT_EQ(IniValue(), "1");
+
+    // The navigator leaves the program with the window open.
+    f.ExitExecute(f.ToolButton("OffToolBtn"));
+    ASSERT_TRUE(OffDlg->isVisible());
+    OffDlg->ExitBtnClick();
+    EXPECT_TRUE(Exiting);
+    EXPECT_FALSE(TideWin->isVisible());
+    EXPECT_FALSE(TideSetOn());
+    EXPECT_EQ(IniValue(), "0");
+    EXPECT_FALSE(f.btnTide->isChecked());
+}
+
+}  // namespace
