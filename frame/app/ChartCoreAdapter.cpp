@@ -106,7 +106,7 @@ void ChartCoreAdapter::SetBrandPalette(int) {
     // The engine has one palette family; the day palette is chosen by the colour scheme.
 }
 
-bool ChartCoreAdapter::HasSupplementaryData(const std::string&) { return false; }
+bool ChartCoreAdapter::HasSupplementaryData(const std::string& name) { return !GetSupplementaryData(name).empty(); }
 
 bool ChartCoreAdapter::CreateView(ChartViewId id, ManagerCallback callback, QWidget* paintBox) {
     Slot& slot = Of(id);

@@ -534,12 +534,20 @@ void TForm1::CreateManagers() {
     }
 
     chart_->SetBrandPalette(1);
-    for (int i = 0; i < cklDataSet->count(); ++i) {
+    // The Layers button stands above the chart layer list while a ticked database has
+    // supplementary data sets.
+    bool supplementary = false;
+    for (int i = 0; i < cklDataSet->count() && !supplementary; ++i) {
         QListWidgetItem* item = cklDataSet->item(i);
-        if (item->checkState() == Qt::Checked &&
-            chart_->HasSupplementaryData(item->data(Qt::UserRole).toString().toStdString())) {
-            break;
-        }
+        supplementary = item->checkState() == Qt::Checked &&
+                        chart_->HasSupplementaryData(item->data(Qt::UserRole).toString().toStdString());
+    }
+    if (btnSupData != nullptr) {
+        if (supplementary) btnSupData->setGeometry(4, btnSupData->y(), 153, btnSupData->height());
+        btnSupData->setVisible(supplementary);
+    }
+    if (cklChart != nullptr) {
+        cklChart->setGeometry(cklChart->x(), supplementary ? 28 : 7, cklChart->width(), supplementary ? 259 : 276);
     }
 
     // The way-point panel sits just above the banner, or in its place while it is hidden.

@@ -140,6 +140,9 @@ void TForm1::BuildViewControls() {
         l->move(at.x(), at.y() - kGpsTop);
         l->show();
     }
+    // The tide button shares the readouts' rows: it stays above the panel, or the panel
+    // would take its clicks.
+    if (btnTide != nullptr) btnTide->raise();
 
     auto clicks = [this](QWidget* w, void (TForm1::*handler)()) {
         w->installEventFilter(new EventHook(w, [this, handler](QObject*, QEvent* e) {

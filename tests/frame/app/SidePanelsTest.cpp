@@ -2,6 +2,7 @@
 // controls, driven by their object names on a main window over a scripted chart core.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -402,6 +403,18 @@ TEST_F(SidePanelsTest, CursorPanelIsOnTheSidePanelAndSwitchesToItsCompactForm) {
     EXPECT_EQ(Text("txWndSpd"), "---");
     form->iTimers1Timer3();
     EXPECT_EQ(Text("txWndSpd"), "19.4");
+}
+
+TEST_F(SidePanelsTest, NoPanelCoversAButtonOfTheSidePanel) {
+    // A panel laid over a button takes its clicks although the button shows through.
+    QWidget* panel = form->MainPanel;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+        if (button->parentWidget() != panel || button->isHidden()) continue;
+        QWidget* hit = panel->childAt(button->geometry().center());
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+            << button->objectName().toStdString() << " is covered by "
+            << (hit != nullptr ? hit->objectName().toStdString() : std::string("nothing"));
+    }
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(SupplementaryDataButtonsTest, LayersWindowFollowsTheChartSetsAndThePresen
     // S-52 at start: the presentation set is off and cannot be switched on.
     QToolButton* layers = Button("btnSupData");
     ASSERT_NE(layers, nullptr);
-    layers->show();
+    EXPECT_FALSE(layers->isHidden()) << "a loaded database has supplementary data sets";
     layers->click();
     ASSERT_TRUE(SupplementaryDlg->isVisible());
     EXPECT_TRUE(layers->isChecked());
