@@ -1,6 +1,93 @@
 #include "chartdata/windows/TInt1Dic.h"
 
-TInt1Dic::TInt1Dic(QWidget* parent) : QDialog(parent, Qt::Tool) {
+#include <vector>
+
+#include <QFont>
+#include <QHeaderView>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "chartdata/MapManager.h"
+#include "chartdata/windows/ChartWindowHost.h"
+
+namespace {
+
+constexpr int kWidth = 319, kHeight = 486;
+constexpr int kCodeWidth = 73, kDescriptionWidth = 233, kRowHeight = 24;
+
+// Draws the cell as usual, then frames it in the grey-text colour, one pixel beyond the
+// cell on every side.
+class FramedCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(-1, -1, 0, 0));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+TInt1Dic::TInt1Dic(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TInt1Dic"));
     setWindowTitle(QStringLiteral("INT-1 Dictionary"));
+    QFont font(QStringLiteral("Haettenschweiler"));
+    font.setPixelSize(20);
+    setFont(font);
+    resize(kWidth, kHeight);
+
+    Grid = new QTableWidget(0, 2, this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Grid);
+    Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setMinimumSectionSize(1);
+    Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    Grid->horizontalHeader()->setMinimumSectionSize(1);
+    Grid->horizontalHeader()->setFixedHeight(kRowHeight);
+    Grid->setColumnWidth(0, kCodeWidth);
+    Grid->setColumnWidth(1, kDescriptionWidth);
+    Grid->setShowGrid(true);
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setWordWrap(false);
+    Grid->setItemDelegate(new FramedCellDelegate(Grid));
+}
+
+void TInt1Dic::FormShow() {
+    IChartWindowHost& host = ChartWindowHost();
+    const QRect main = host.MainWindowRect();
+    if (!main.isEmpty()) move(main.left() + host.ChartPanelWidth() - width(), main.top() + main.height() - height());
+    Grid->setHorizontalHeaderLabels({QStringLiteral("INT-1"), QStringLiteral("Describtion")});
+
+    MapManager* manager = host.Manager();
+    if (manager == nullptr) return;
+    std::vector<TMapAcronym> acronyms;
+    if (!manager->GetAcronyms(&acronyms) || acronyms.empty()) return;
+    ShowAcronyms(acronyms);
+}
+
+void TInt1Dic::ShowAcronyms(const std::vector<TMapAcronym>& acronyms) {
+    Grid->setRowCount(static_cast<int>(acronyms.size()));
+    for (std::size_t i = 0; i < acronyms.size(); ++i) {
+        const int row = static_cast<int>(i);
+        // Plain items: the texts come from the chart's dictionary and are never markup.
+        Grid->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(acronyms[i].acronym)));
+        Grid->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(acronyms[i].description)));
+    }
+}
+
+void TInt1Dic::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
 }

@@ -32,8 +32,10 @@
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/ScaleLevelHints.h"
 #include "chartdisplay/ScaleSteps.h"
+#include "chartview/MapView.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/SettingsGroups.h"
@@ -1100,6 +1102,22 @@ void TForm1::ShowWindReadout() {
 
 void TForm1::TakeOverScaleAnswers() {
     UpdateScalePanel(false);
+    // ---- chart legend data ----
+    // The legend window's list follows the datasets of the new picture; a failed request
+    // empties it rather than keep datasets no longer in view.
+    if (Legend != nullptr) {
+        auto* core = dynamic_cast<ChartCoreAdapter*>(chart_.get());
+        if (MapView* main = core != nullptr ? core->View(ChartViewId::Main) : nullptr) {
+            const QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
+            // Own-ship following names the vessel's zone of confidence; without a known
+            // position the view centre stands in.
+            const bool atShip = autoBtn != nullptr && autoBtn->isChecked() && OwnPositionKnown;
+            const geodesy::UnitPoint own = OwnPositionUnits();
+            if (main->GetLegendData(&Legend->LegendData(), atShip ? &own : nullptr) == 0) Legend->LegendData().clear();
+            if (Legend->isVisible()) Legend->FillDatasetTabs();
+        }
+    }
+    // ---- end of the chart legend data ----
     UpdateScaleLevelButtons();
     // Hints of the level buttons and the scale panel, and the chart notice.
     const ScaleLevelHints hints = BuildScaleLevelHints(ScaleLevelHintInputs(levelRecords_), PresetIndex);

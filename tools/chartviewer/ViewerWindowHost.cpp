@@ -104,6 +104,29 @@ void ViewerWindowHost::ToggleTideWindow() {
 // ---------------------------------------------------------------------------------------
 // Legend and INT 1 dictionary.
 
+#include "chartdata/windows/TInt1Dic.h"
+#include "chartdata/windows/TLegend.h"
+#include "chartview/TMapLegendData.h"
+
+void ViewerWindowHost::ToggleLegend() {
+    auto* legend = window_.findChild<TLegend*>();
+    if (legend == nullptr) legend = new TLegend(&window_);
+    if (legend->isVisible()) {
+        legend->hide();
+        return;
+    }
+    if (view_.GetLegendData(&legend->LegendData(), nullptr) == 0) legend->LegendData().clear();
+    legend->show();
+    legend->raise();
+}
+
+void ViewerWindowHost::ShowInt1Dictionary() {
+    auto* dictionary = window_.findChild<TInt1Dic*>();
+    if (dictionary == nullptr) dictionary = new TInt1Dic(&window_);
+    dictionary->show();
+    dictionary->raise();
+}
+
 // ---- end of the legend and INT 1 dictionary ----
 
 // ---------------------------------------------------------------------------------------

@@ -39,6 +39,10 @@ public:
     // ---- end of the tide window ----
 
     // ---- legend and INT 1 dictionary ----
+    // Key L: shows the chart legend filled from the view's datasets, or hides it.
+    void ToggleLegend();
+    // Key I: shows the INT 1 dictionary.
+    void ShowInt1Dictionary();
     // ---- end of the legend and INT 1 dictionary ----
 
     // ---- supplementary data and object picture ----

@@ -92,6 +92,15 @@ protected:
         }
         // ---- end of key T ----
         // ---- keys L and I: legend and INT 1 dictionary ----
+        if (e->key() == Qt::Key_L || e->key() == Qt::Key_I) {
+            if (auto* host = dynamic_cast<ViewerWindowHost*>(&ChartWindowHost())) {
+                if (e->key() == Qt::Key_L)
+                    host->ToggleLegend();
+                else
+                    host->ShowInt1Dictionary();
+            }
+            return;
+        }
         // ---- end of keys L and I ----
         // ---- key S: supplementary data ----
         if (e->key() == Qt::Key_S) {
