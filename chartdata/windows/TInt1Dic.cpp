@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "chartdata/MapManager.h"
+#include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
 
 namespace {
@@ -38,9 +39,7 @@ public:
 TInt1Dic::TInt1Dic(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TInt1Dic"));
     setWindowTitle(QStringLiteral("INT-1 Dictionary"));
-    QFont font(QStringLiteral("Haettenschweiler"));
-    font.setPixelSize(20);
-    setFont(font);
+    setFont(ChartWindowFont());
     resize(kWidth, kHeight);
 
     Grid = new QTableWidget(0, 2, this);

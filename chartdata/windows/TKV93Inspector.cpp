@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "chartdata/GeoObjectLookup.h"
+#include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartview/MapView.h"
 #include "chartview/goGUID.h"
@@ -143,9 +144,7 @@ std::vector<widgets::InspectedObject> InspectedPickedObjects(const MapView& view
 TKV93Inspector::TKV93Inspector(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TKV93Inspector"));
     setWindowTitle(QStringLiteral("Chart Object Inspector"));
-    QFont font(QStringLiteral("Haettenschweiler"));
-    font.setPixelSize(20);
-    setFont(font);
+    setFont(ChartWindowFont());
     resize(640, 240);
 
     XObjectInspector1 = new widgets::ObjectInspector(this);
@@ -165,7 +164,7 @@ int TKV93Inspector::ShowPickedObjects(const MapView& view, const std::vector<std
 }
 
 bool TKV93Inspector::SetFonts(const QFont& first, const QFont& second, const QFont& third) {
-    XObjectInspector1->SetFonts(first, second, third);
+    XObjectInspector1->SetFonts(FittedFont(first), FittedFont(second), FittedFont(third));
     return true;
 }
 

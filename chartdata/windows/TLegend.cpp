@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include "chartdata/MapManager.h"
+#include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "platform/chartengine/ChartModel.h"
 
@@ -56,9 +57,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TLegend"));
     setWindowTitle(QStringLiteral("Chart legend"));
-    QFont font(QStringLiteral("Haettenschweiler"));
-    font.setPixelSize(20);
-    setFont(font);
+    setFont(ChartWindowFont());
     setFixedSize(kClientWidth, kClientHeight);
 
     tcDataSet = new QTabBar(this);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "chartdata/MapManager.h"
+#include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/core/TextFormat.h"
 
@@ -33,9 +34,7 @@ std::string SupplementaryDatabaseName(std::string_view entry) {
 TSupplementaryDlg::TSupplementaryDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TSupplementaryDlg"));
     setWindowTitle(QStringLiteral("Supplementary Data"));
-    QFont font(QStringLiteral("Haettenschweiler"));
-    font.setPixelSize(20);
-    setFont(font);
+    setFont(ChartWindowFont());
     resize(312, 213);
 
     TopPanel = new QWidget(this);

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 
 #include "chartdata/MapManager.h"
+#include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartview/MapView.h"
 #include "frame/core/GlobalTables.h"
@@ -151,11 +152,7 @@ TTideWin::TTideWin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     setObjectName(QStringLiteral("TTideWin"));
     setWindowTitle(QStringLiteral("Tide"));
     setFixedSize(563, 262);
-    QFont font(QStringLiteral("Haettenschweiler"));
-    font.setPixelSize(20);
-    // The condensed face is rarely installed; a plain face that size would not fit.
-    if (!QFontInfo(font).exactMatch()) font.setPixelSize(13);
-    setFont(font);
+    setFont(ChartWindowFont());
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));

@@ -47,6 +47,8 @@ void ViewerWindowHost::InspectObjectsAt(QPoint pixel) {
     inspector_->ShowPickedObjects(view_, picked);
     inspector_->show();
     inspector_->raise();
+    // The topmost object's attributes at once: here the click is the question.
+    inspector_->XObjectInspector1->SelectFirstObject();
 }
 
 // ---- end of the object inspector ----

@@ -85,12 +85,16 @@ TEST_F(LegendTickTest, DisplayTickFillsTheLegendAndTheButtonShowsIt) {
 
     // While it is visible the tick that takes a new picture fills its tabs again.
     Legend->tcDataSet->addTab("STALE001");
-    const int before = Legend->tcDataSet->count();
+    auto staleTabGone = [&] {
+        for (int i = 0; i < Legend->tcDataSet->count(); ++i)
+            if (Legend->tcDataSet->tabText(i) == "STALE001") return false;
+        return true;
+    };
     view->SetView(25000.0, geodesy::LonToUnits(-19.976), geodesy::LatToUnits(-40.49), 0.0, 0);
     ASSERT_TRUE(WaitFor([&] {
         f.iTimers1Timer1();
-        return Legend->tcDataSet->count() != before;
-    }));
+        return staleTabGone();
+    })) << "the display tick never refilled the visible legend's tabs";
     EXPECT_EQ(Legend->tcDataSet->count(), static_cast<int>(Legend->LegendData().size()));
 
     ClickControl(&f, "btnLegend");
