@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/widgets/TidalDiagram.h"
+#include "platform/widgets/TideDiagram.h"
 
 struct DiagramColours {
     QColor background;

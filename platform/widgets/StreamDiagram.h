@@ -6,18 +6,11 @@
 // calculator's time bases, the window around it sets its station and moment.
 // Every operation answers a result code; a failed one leaves the diagram as it was.
 // GUI thread only.
-#include <cstdint>
 #include <memory>
-#include <span>
-#include <vector>
 
-#include <QWidget>
+#include "platform/widgets/TideDiagram.h"
 
-#include "platform/tide/TideCalculator.h"
-#include "platform/widgets/TidalDiagram.h"
-#include "platform/win/ResultCodes.h"
-
-class StreamDiagram : public QWidget {
+class StreamDiagram : public TideDiagram {
     Q_OBJECT
 
 public:
@@ -25,30 +18,26 @@ public:
 
     // The calculator the streams come from; E_POINTER for none. The time bases set
     // before are applied to it.
-    HRESULT StreamDiagram_Init(std::shared_ptr<tide::StreamCalculator> calculator);
+    HRESULT StreamDiagram_Init(std::shared_ptr<tide::StreamCalculator> calculator) { return Init(calculator); }
     // The day drawn and the moment marked (month 1..12, hours 0..24) in the input time
     // base. E_INVALIDARG for an impossible date or time.
-    HRESULT StreamDiagram_InitCurrentDateTime(int year, int month, int day, double hours);
+    HRESULT StreamDiagram_InitCurrentDateTime(int year, int month, int day, double hours) {
+        return InitCurrentDateTime(year, month, day, hours);
+    }
     // Time bases: 1 GMT, 0 the station's local time. E_INVALIDARG for other values.
-    HRESULT StreamDiagram_SetInputTimeGMTStatus(int gmt);
-    HRESULT StreamDiagram_SetOutputTimeGMTStatus(int gmt);
+    HRESULT StreamDiagram_SetInputTimeGMTStatus(int gmt) { return SetInputTimeGMTStatus(gmt); }
+    HRESULT StreamDiagram_SetOutputTimeGMTStatus(int gmt) { return SetOutputTimeGMTStatus(gmt); }
     // The station drawn; E_POINTER for none, E_INVALIDARG for a tide station.
-    HRESULT StreamDiagram_SetGeoObject(const tide::TideStation* station);
+    HRESULT StreamDiagram_SetGeoObject(const tide::TideStation* station) { return SetGeoObject(station); }
     // 0 speed only, 1 flood and ebb signed; E_INVALIDARG for other values.
     HRESULT StreamDiagram_SetGraphRepresentationMode(int mode);
     // Computes the curve again and repaints. OLE_E_BLANK without calculator, station or
     // moment; E_FAIL when the calculator has another station or cannot predict the day.
-    HRESULT StreamDiagram_RedrawDiagram();
+    HRESULT StreamDiagram_RedrawDiagram() { return RedrawDiagram(); }
     // Forgets the station and the curve; the calculator, time bases and mode stay.
-    HRESULT StreamDiagram_ResetDiagram();
-
-    // The appearance: exactly 20 colours (else E_INVALIDARG), used after ApplyAppearance.
-    HRESULT SetAppearanceColours(std::span<const std::int32_t> colours);
-    HRESULT ApplyAppearance(int what, int flags);
+    HRESULT StreamDiagram_ResetDiagram() { return ResetDiagram(); }
 
     int GraphRepresentationMode() const { return mode_; }
-    const std::vector<DiagramSample>& Samples() const { return samples_; }
-    double HoursAtX(int x) const;
 
 signals:
     // The mouse over the curve: type 0 ebb, 1 flood, -1 none; direction in degrees (-1
@@ -56,25 +45,13 @@ signals:
     void MouseAction(int type, double directionDeg, double speedKnots, double hours);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool CurveValueAt(double utc, double& value) const override;
+    bool Labelled(const DiagramExtreme& extreme) const override;
+    bool ReportMouse(double utc, double hours) override;
+    void Decorate(DiagramContent& content, DiagramColours& colours) const override;
 
 private:
-    double UtcOfHours(double hours) const;
+    tide::StreamCalculator& Streams() const { return static_cast<tide::StreamCalculator&>(*Calculator()); }
 
-    std::shared_ptr<tide::StreamCalculator> calculator_;
-    const tide::TideStation* station_ = nullptr;
-    bool inputGmt_ = true;
-    bool outputGmt_ = true;
     int mode_ = 1;
-    int year_ = 0, month_ = 0, day_ = 0;
-    double hours_ = 0.0;
-    bool dateSet_ = false;
-    std::vector<DiagramSample> samples_;
-    std::vector<DiagramExtreme> extremes_;
-    DiagramAppearance pending_{};
-    DiagramAppearance appearance_{};
-    bool appearanceSet_ = false;
-    int mouseX_ = -1;
 };
