@@ -13,26 +13,12 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
+#include "chartdata/windows/FramedCellDelegate.h"
 
 namespace {
 
 constexpr int kWidth = 319, kHeight = 486;
 constexpr int kCodeWidth = 73, kDescriptionWidth = 233, kRowHeight = 24;
-
-// Draws the cell as usual, then frames it in the grey-text colour, one pixel beyond the
-// cell on every side.
-class FramedCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option.rect.adjusted(-1, -1, 0, 0));
-        painter->restore();
-    }
-};
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
+#include "chartdata/windows/FramedCellDelegate.h"
 #include "platform/chartengine/ChartModel.h"
 
 namespace {
@@ -34,21 +35,6 @@ const char* const kCaptions[TLegend::kRowCount] = {
     "Compilation scale",   "Depth units",    "Height units",     "Sounding datum", "Magnetic variation",
     "Projection",          "Vertical datum", "Horizontal datum", "Edition date",   "Update date",
     "Edition number",      "Update number",  "Safety depth",     "Safety contour"};
-
-// Draws the cell as usual, then frames it in the grey-text colour, one pixel beyond the
-// cell on every side.
-class FramedCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option.rect.adjusted(-1, -1, 0, 0));
-        painter->restore();
-    }
-};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 

@@ -215,3 +215,15 @@ bool WaitFor(F done, int boundMs = kEventBoundMs) {
     }
     return true;
 }
+
+// Opens the main window and runs start-up over the chart core the test installed: the
+// first stage, a wait for the charts, then the second and third stage. True when
+// start-up completed.
+inline bool OpenAndStartMainWindow(std::unique_ptr<TForm1>& form) {
+    TForm1& f = OpenMainWindow(form);
+    f.iTimers1Timer3();
+    if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; }) || FatalErrorShown) return false;
+    f.iTimers1Timer3();
+    f.iTimers1Timer3();
+    return StartupComplete && !FatalErrorShown;
+}

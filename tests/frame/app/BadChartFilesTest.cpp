@@ -83,12 +83,7 @@ protected:
         SettingsRecord.mmsi = 211000000;
         for (int k : ticked) SettingsRecord.chartset[k] = 1;
         EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        OpenMainWindow(form);
-        form->iTimers1Timer3();
-        if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; }) || FatalErrorShown) return false;
-        form->iTimers1Timer3();
-        form->iTimers1Timer3();
-        return StartupComplete && !FatalErrorShown;
+        return OpenAndStartMainWindow(form);
     }
 
     TempProgramFolder folder;

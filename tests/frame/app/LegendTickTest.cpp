@@ -44,12 +44,8 @@ TEST_F(LegendTickTest, DisplayTickFillsTheLegendAndTheButtonShowsIt) {
     SettingsRecord.mmsi = 0;
     SettingsRecord.chartset[0] = 1;
     ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    TForm1& f = OpenMainWindow(form);
-    f.iTimers1Timer3();
-    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
-    f.iTimers1Timer3();
-    f.iTimers1Timer3();
-    ASSERT_TRUE(StartupComplete && !FatalErrorShown);
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
     ASSERT_NE(Legend, nullptr);
     auto* core = dynamic_cast<ChartCoreAdapter*>(f.Chart());
     ASSERT_NE(core, nullptr);

@@ -673,12 +673,8 @@ TEST_F(Link3DRealChartTest, VtksLegacyReaderReadsAsManyPointsAsTheHeaderCounts) 
     SettingsRecord = SettingsRecordData{};
     SettingsRecord.chartset[0] = 1;
     ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    TForm1& f = OpenMainWindow(form);
-    f.iTimers1Timer3();
-    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
-    f.iTimers1Timer3();
-    f.iTimers1Timer3();
-    ASSERT_TRUE(StartupComplete && !FatalErrorShown);
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
     for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
     for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
 

@@ -59,12 +59,7 @@ protected:
         SettingsRecord.mmsi = 211000000;
         SettingsRecord.chartset[0] = SettingsRecord.chartset[1] = 1;
         EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        OpenMainWindow(form);
-        form->iTimers1Timer3();
-        if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; }) || FatalErrorShown) return false;
-        form->iTimers1Timer3();
-        form->iTimers1Timer3();
-        return StartupComplete && !FatalErrorShown;
+        return OpenAndStartMainWindow(form);
     }
 
     QToolButton* Button(const char* name) { return FindControl<QToolButton>(form.get(), name); }

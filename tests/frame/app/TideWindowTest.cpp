@@ -85,13 +85,7 @@ TEST_F(TideWindowTest, TideButtonOpensTheNearestStationAndExitSwitchesTheDataSet
     SettingsRecord.chartset[0] = 1;
     SettingsRecord.chartset[1] = 1;
     ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    OpenMainWindow(form);
-    form->iTimers1Timer3();
-    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
-    ASSERT_FALSE(FatalErrorShown);
-    form->iTimers1Timer3();
-    form->iTimers1Timer3();
-    ASSERT_TRUE(StartupComplete);
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
     TForm1& f = *form;
     ASSERT_NE(g_MapManager, nullptr);
     ASSERT_FALSE(g_MapManager->TidePorts().empty()) << g_MapManager->GetDatabaseList();
