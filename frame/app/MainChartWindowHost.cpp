@@ -24,7 +24,12 @@ MapManager* MainChartWindowHost::Manager() const { return g_MapManager; }
 
 QRect MainChartWindowHost::MainWindowRect() const { return form_.geometry(); }
 
-int MainChartWindowHost::ChartPanelWidth() const { return form_.MapPanel != nullptr ? form_.MapPanel->width() : 0; }
+int MainChartWindowHost::ChartPanelWidth() const {
+    // The chart panel runs on under the side panel; the chart the navigator sees ends
+    // where the side panel begins.
+    if (form_.MainPanel != nullptr && !form_.MainPanel->isHidden()) return form_.MainPanel->x();
+    return form_.MapPanel != nullptr ? form_.MapPanel->width() : 0;
+}
 
 void MainChartWindowHost::ForwardKey(QKeyEvent* event) {
     if (event == nullptr) return;

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "chartdata/windows/ChartWindowHost.h"
 #include "chartdata/windows/TLegend.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
@@ -73,6 +74,8 @@ TEST_F(LegendTickTest, DisplayTickFillsTheLegendAndTheButtonShowsIt) {
     // The Chart page's button shows the window with a tab per dataset of the list.
     ClickControl(&f, "btnLegend");
     ASSERT_TRUE(Legend->isVisible());
+    // Placed by the chart the navigator sees, which ends at the side panel.
+    EXPECT_EQ(ChartWindowHost().ChartPanelWidth(), f.MainPanel->x());
     EXPECT_TRUE(FindControl<QToolButton>(&f, "btnLegend")->isChecked());
     EXPECT_EQ(Legend->tcDataSet->count(), static_cast<int>(Legend->LegendData().size()));
     for (int i = 0; i < Legend->tcDataSet->count(); ++i)
