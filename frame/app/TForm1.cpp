@@ -22,6 +22,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainChartWindowHost.h"
+#include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/GlobalTables.h"
@@ -119,9 +120,11 @@ void TForm1::BuildControls() {
     MapBox->setObjectName(QStringLiteral("MapBox"));
     chartFrame_->SetPaintBox(MapBox);
     chartFrame_->SetFrameLock(&frameLock_);
-    // The static layer over each chart picture: the look-ahead's danger hatching.
+    // The static layer over each chart picture, and the frame items of other subsystems.
     chartFrame_->SetStaticLayer([this](QPainter& painter) { DrawStaticLayer(painter); },
-                                [this] { return chart_ && chart_->HasDangerHighlights(ChartViewId::Main); });
+                                [this] { return StaticLayerNeeded(); });
+    frameItems_ = std::make_unique<MainFrameItems>(*this);
+    chartFrame_->SetHooks(frameItems_.get());
 
     // Seconds of a chart picture that takes long, in the chart's top left corner.
     pnChartTimer = new QLabel(MapPanel);

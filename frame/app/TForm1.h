@@ -964,6 +964,8 @@ private:
     // The look-ahead time's effect on the mini map: its look-ahead and its scale.
     void ApplyLookAheadTime();
     void DrawStaticLayer(QPainter& painter);
+    // Whether the static layer has anything to draw over the chart picture.
+    bool StaticLayerNeeded() const;
     void OrderedExit();
     bool SaveAll(bool restoreSystemColours = true);
 
@@ -985,6 +987,7 @@ private:
     std::map<int, QCursor> cursors_;
     SymbolBitmap symbols_;
     std::unique_ptr<ChartFrame> chartFrame_;
+    std::unique_ptr<IFrameItemHooks> frameItems_;
     std::unique_ptr<NetworkInputs> netInputs_;
     bool blinkPhase_ = false;
     bool inDisplayTick_ = false;

@@ -344,10 +344,6 @@ void TForm1::TakeRouteCheckResults() {
     if (chart_) chart_->CopyRouteCheckResults(ChartViewId::Main, RouteCheckDangers, RouteCheckCautions);
 }
 
-void TForm1::DrawStaticLayer(QPainter& painter) {
-    if (chart_) chart_->DrawDangerHighlights(ChartViewId::Main, painter, MapBox->rect());
-}
-
 // ---------------------------------------------------------------------------------------
 // Alarm banner.
 
