@@ -10,6 +10,7 @@
 
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/ScaleSteps.h"
+#include "chartdisplay/TargetDrawing.h"
 
 namespace {
 
@@ -544,7 +545,11 @@ void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int 
     const int cy = static_cast<int>(std::trunc(y - std::sin(m * kDegToRad) * radius));
     const double dashStart = counterClockwise ? upper + gap : lower - gap;
     const int w = image.width(), h = image.height();
-    const int size = std::max(1, width);
+    // Thickness: one pixel, a 2 x 2 block to the lower right, or a 3 x 3 block around it.
+    const int size = width < 2 ? 1 : width == 2 ? 2 : 3;
+    const int first = width >= 3 ? -1 : 0;
+    const QImage::Format format = image.format();
+    const TColor value = RgbToTColor(qRed(colour), qGreen(colour), qBlue(colour));
     const auto plot = [&](int px, int py) {
         double theta = std::atan2(static_cast<double>(py - cy), static_cast<double>(px - cx)) / kDegToRad + 180.0;
         if (theta >= 360) theta -= 360;
@@ -552,13 +557,15 @@ void DrawArcOnScanlines(QImage& image, int x, int y, bool counterClockwise, int 
         if (!inRange) return;
         const double along = Normalize360(counterClockwise ? dashStart - theta : theta - dashStart);
         if (std::fmod(along, period) < gap) return;
-        for (int dy = 0; dy < size; ++dy) {
+        for (int dy = first; dy < first + size; ++dy) {
             const int yy = py + dy;
             if (yy < 0 || yy >= h) continue;
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(yy));
-            for (int dx = 0; dx < size; ++dx) {
+            // Through the pixel writer: rows of other depths than 24 and 32 bits are left
+            // alone rather than overrun.
+            uchar* row = image.scanLine(yy);
+            for (int dx = first; dx < first + size; ++dx) {
                 const int xx = px + dx;
-                if (xx >= 0 && xx < w) row[xx] = colour;
+                if (xx >= 0 && xx < w) PutScanlinePixel(format, row, xx, value);
             }
         }
     };

@@ -138,6 +138,7 @@ public:
 
     // Connections made by the frame at start-up (tests connect fakes).
     void SetMainView(IChartViewForDisplay* view) { view_ = view; }
+    IChartViewForDisplay* MainView() const { return view_; }
     void SetSymbolBitmap(const SymbolBitmap* symbols) { symbols_ = symbols; }
     // The static overlay layer, drawn on the chart bitmap after each chart picture.
     // `needed`, when given, says whether the layer has anything to draw: without it the

@@ -50,6 +50,7 @@ class IWeatherControl;
 class QSlider;
 class QTabWidget;
 
+class MainFrameItems;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -933,6 +934,9 @@ private:
     void StopTimers();
     void TakeOverChartPicture();
     void ShowMiniMapPicture();
+    // The mini map: the mini chart picture (FMiniMapBitmap) with the own ship, its vector
+    // end and the look-ahead area, shown in MiniBox.
+    void DrawMiniMap();
     void PollInputs();
     void ShowGnssStatus();
     void TakeNewPositionData();
@@ -987,7 +991,8 @@ private:
     std::map<int, QCursor> cursors_;
     SymbolBitmap symbols_;
     std::unique_ptr<ChartFrame> chartFrame_;
-    std::unique_ptr<IFrameItemHooks> frameItems_;
+    std::unique_ptr<MainFrameItems> frameItems_;
+    QImage miniMapBitmap_;  // FMiniMapBitmap: the mini-map view's last picture
     std::unique_ptr<NetworkInputs> netInputs_;
     bool blinkPhase_ = false;
     bool inDisplayTick_ = false;

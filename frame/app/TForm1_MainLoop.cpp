@@ -28,6 +28,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/MiniMap.h"
 #include "chartdisplay/MiniMapCourseUp.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/ScaleLevelHints.h"
@@ -689,7 +690,29 @@ void TForm1::TakeOverChartPicture() {
 void TForm1::ShowMiniMapPicture() {
     QImage picture;
     if (!chart_ || !chart_->ViewPicture(ChartViewId::Mini, picture)) return;
-    if (auto* box = qobject_cast<QLabel*>(MiniBox)) box->setPixmap(QPixmap::fromImage(picture));
+    miniMapBitmap_ = std::move(picture);
+    DrawMiniMap();
+}
+
+void TForm1::DrawMiniMap() {
+    auto* box = qobject_cast<QLabel*>(MiniBox);
+    if (box == nullptr || miniMapBitmap_.isNull()) return;
+    IChartViewForDisplay* mini = chart_ ? chart_->DisplayView(ChartViewId::Mini) : nullptr;
+    MiniMapInputs in;
+    in.ownPositionKnown = OwnPositionKnown;
+    in.panelHeight = MiniPanel->height();
+    in.ownPosition = chartFrame_->ownShip.position1;
+    in.vectorEnd = chartFrame_->items.vectorEndPos;
+    in.sogKn = chartFrame_->ownShip.sog1;
+    in.panelRect = MiniPanel->rect();
+    in.lookAheadArea = chartFrame_->items.lookAheadArea;
+    // Composed into the image the box shows: the items stay until the next picture or
+    // own-ship update composes them again.
+    QImage composed;
+    if (mini != nullptr && ::DrawMiniMap(composed, miniMapBitmap_, *mini, in))
+        box->setPixmap(QPixmap::fromImage(composed));
+    else
+        box->setPixmap(QPixmap::fromImage(miniMapBitmap_));
 }
 
 void TForm1::ShowGnssStatus() {
@@ -818,6 +841,7 @@ void TForm1::TakeNewPositionData() {
     }
 
     chartFrame_->RunDisplayTick(true);
+    if (MiniPanel->height() >= 11) DrawMiniMap();
     // Dead reckoning: without a fix the ship goes on by course and speed, one second per
     // supervision second. A fix is never moved on: the sensors' position stands.
     if (!fixTaken && !SensorFrame.replayButtonDown) DeadReckonOwnShipOneSecond();

@@ -14,6 +14,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MainFrameItems.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 

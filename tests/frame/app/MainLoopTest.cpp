@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
@@ -64,6 +65,14 @@ protected:
         f.iTimers1Timer3();
         f.iTimers1Timer3();
         return StartupComplete && !FatalErrorShown;
+    }
+    // The program's own timers stopped, so that the test alone runs the ticks: a due 1 s
+    // supervision inside a wait would take over what the test waits for.
+    static void StopLoopTimers(TForm1& f) {
+        for (int n = 1; n <= 5; ++n)
+            if (QTimer* t = f.MessageTimer(n)) t->stop();
+        for (int n = 1; n <= 2; ++n)
+            if (QTimer* t = f.ThreadTimer(n)) t->stop();
     }
 
     TempProgramFolder folder;
@@ -127,6 +136,7 @@ TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTick
 TEST_F(MainLoopTest, ViewNoticesFromWorkersRunOnTheGuiThreadInOrder) {
     TForm1& f = MakeForm();
     ASSERT_TRUE(StartUp(f));
+    StopLoopTimers(f);
     QCoreApplication::processEvents();
     MarinerDangerCheckPending = false;
     DisplaySettingsDelay = 0;
@@ -383,6 +393,7 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
 TEST_F(MainLoopTest, RouteCheckResultsAreTakenAfterTheViewReportsThem) {
     TForm1& f = MakeForm([](SettingsRecordData& s) { s.user_safe = 8; });  // 10 m safety contour
     ASSERT_TRUE(StartUp(f));
+    StopLoopTimers(f);
     // A leg corridor across the wreck.
     TRouteCheckLeg leg;
     leg.value = 3;

@@ -1,0 +1,69 @@
+#include "frame/app/TargetFrameItem.h"
+
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/OverlayPainter.h"
+#include "frame/core/NavigationMath.h"
+#include "platform/win/TextCodec.h"
+
+namespace {
+
+constexpr int kTargetSlots = 2000;
+constexpr std::int32_t kTargetAlarmKeyBase = 3000;
+// Keys of radar 2's targets start here.
+constexpr std::int32_t kRadar2KeyBase = 3000;
+
+// CPA states of a target.
+constexpr std::int8_t kStateNormal = 0;
+constexpr std::int8_t kStateAlarm = 1;    // danger, CPA alarm raised
+constexpr std::int8_t kStatePassing = 4;  // danger over, alarms cleared after the hold
+constexpr std::int8_t kStateNoAlarm = 5;  // danger without alarm
+
+}  // namespace
+
+void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* table, AlarmManager* alarms,
+                          bool newData) {
+    if (table == nullptr) return;
+    if (newData) blinkPhase_ = !blinkPhase_;
+    in.draw.blinkPhase = blinkPhase_;
+    const TargetDrawContext& ctx = in.draw;
+    for (int slot = 0; slot < kTargetSlots; ++slot) {
+        Arpa_typ& t = table[slot];
+        if (t.key == -1) continue;
+        if (t.kind > targetkind::kRadar) {
+            // Radar targets bring their CPA with the tracking sentence.
+            float tcpa = 0.0f, cpa = 0.0f;
+            CalcCpaTcpa(ctx.ownPosition, ctx.ownCog, ctx.ownSog, {t.pos.lon, t.pos.lat}, t.cog, t.sog, tcpa, cpa);
+            t.tcpa = tcpa;
+            t.cpa = cpa;
+        }
+        const bool dangerous = t.cpa <= in.cpaDistanceLimitNm && t.tcpa > 0.0f && t.tcpa <= in.cpaTimeLimitMinutes &&
+                               t.distance < kDangerRangeNm && t.kind <= targetkind::kAisStation && ctx.ownSog > 1.0f;
+        const std::int32_t alarmKey = kTargetAlarmKeyBase + slot;
+        if (dangerous) {
+            if (t.state < kStateAlarm) t.state = in.cpaAlarm ? kStateAlarm : kStateNoAlarm;
+            if (t.state == kStatePassing) t.state = kStateNoAlarm;
+            cpaAlarmText_ = "Danger CPA: " + platform::ReadSlot(t.name, sizeof t.name);
+            if (alarms != nullptr && in.cpaAlarm) alarms->RaiseAlarm(alarmKey, alarmcode::kTargetCpa, cpaAlarmText_);
+            t.cpaHold = kCpaHoldFrames;
+            DrawTarget(op, ctx, table, slot, true);
+            continue;
+        }
+        if (t.state == kStateNoAlarm) t.state = kStatePassing;
+        if (t.cpaHold == 1) {
+            if (alarms != nullptr) {
+                for (const AlarmCode code : {alarmcode::kTargetCpa, alarmcode::kAisTargetCpa, alarmcode::kTargetLost})
+                    alarms->ClearAlarm(alarmKey, code);
+            }
+            if (t.state == kStatePassing) t.state = kStateNormal;
+        }
+        if (t.cpaHold > 0) --t.cpaHold;
+        if (t.kind < targetkind::kAisVessel) {
+            if ((t.key < kRadar2KeyBase && in.arpa1Shown) || (t.key >= kRadar2KeyBase && in.arpa2Shown))
+                DrawTarget(op, ctx, table, slot, false);
+        } else if (t.kind == targetkind::kAisVessel || t.kind == targetkind::kAisStation) {
+            if (in.aisShown) DrawTarget(op, ctx, table, slot, t.state == kStateAlarm);
+        } else if (t.kind == targetkind::kSurvey) {
+            DrawTarget(op, ctx, table, slot, false);
+        }
+    }
+}
