@@ -5,38 +5,11 @@
 
 #include <QPainter>
 
+#include "LinearBenchView.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/OverlayColors.h"
 
 namespace {
-
-// A linear projection (engine units per pixel) and a patterned picture.
-class BenchView : public IChartViewForDisplay {
-public:
-    QImage picture;
-    bool IsInitialised() const override { return true; }
-    bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
-        pixel = {960 + p.lon / 1000, 540 - p.lat / 1000};
-        return true;
-    }
-    bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& p) const override {
-        p = {(pixel.x - 960) * 1000, (540 - pixel.y) * 1000};
-        return true;
-    }
-    float GetScale() const override { return 30000.0f; }
-    bool SetScale(std::uint32_t, std::uint32_t) override { return true; }
-    void SetRotation(float) override {}
-    bool CenterOnPixel(const IntPoint&) override { return false; }
-    void BeginUpdate() override {}
-    void EndUpdate(bool) override {}
-    void Paint(QPainter& painter) override { painter.drawImage(0, 0, picture); }
-    std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
-    int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
-    int CompareScaleWithVisibleData() const override { return 0; }
-    bool ScreenRectToGeo(ViewExtent&) const override { return false; }
-    void AttachPaintBox(int) override {}
-};
 
 void BM_ComposeOwnShipFrame(benchmark::State& state) {
     ResetDisplayGlobals();
@@ -50,7 +23,7 @@ void BM_ComposeOwnShipFrame(benchmark::State& state) {
     ScreenHeight = 1080;
     PixelsPerMile = 120.0f;
 
-    BenchView view;
+    LinearBenchView view(1000);
     view.picture = QImage(1920, 1080, kFrameFormat);
     {
         QPainter p(&view.picture);

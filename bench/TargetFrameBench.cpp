@@ -8,39 +8,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "LinearBenchView.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/TargetFrameItem.h"
 
 namespace {
-
-// A linear projection of 120 pixels per nautical mile (1657 engine units per pixel).
-class BenchView : public IChartViewForDisplay {
-public:
-    QImage picture;
-    bool IsInitialised() const override { return true; }
-    bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
-        pixel = {960 + p.lon / 1657, 540 - p.lat / 1657};
-        return true;
-    }
-    bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& p) const override {
-        p = {(pixel.x - 960) * 1657, (540 - pixel.y) * 1657};
-        return true;
-    }
-    float GetScale() const override { return 30000.0f; }
-    bool SetScale(std::uint32_t, std::uint32_t) override { return true; }
-    void SetRotation(float) override {}
-    bool CenterOnPixel(const IntPoint&) override { return false; }
-    void BeginUpdate() override {}
-    void EndUpdate(bool) override {}
-    void Paint(QPainter& painter) override { painter.drawImage(0, 0, picture); }
-    std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
-    int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
-    int CompareScaleWithVisibleData() const override { return 0; }
-    bool ScreenRectToGeo(ViewExtent&) const override { return false; }
-    void AttachPaintBox(int) override {}
-};
 
 Arpa_typ Table[2000];
 
@@ -63,7 +36,7 @@ void BM_ComposeFrameWith2000AisTargets(benchmark::State& state) {
     PixelsPerMile = 120.0f;
     CursorPixel = {-5000, -5000};
 
-    BenchView view;
+    LinearBenchView view(1657);
     view.picture = QImage(1920, 1080, kFrameFormat);
     view.picture.fill(QColor(180, 210, 230));
     ChartFrame frame(QSize(1920, 1080));
