@@ -135,6 +135,9 @@ public:
         wholeFrameStale_ = true;
         return chartBitmap_;
     }
+    // Drawing straight onto the frame between two frames (the flashing lights): what is
+    // drawn stays until a frame puts the chart bitmap back there.
+    QImage& FrameBitmapForDrawing() { return frameBitmap_; }
 
     // Connections made by the frame at start-up (tests connect fakes).
     void SetMainView(IChartViewForDisplay* view) { view_ = view; }

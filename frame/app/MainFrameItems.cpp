@@ -1,18 +1,29 @@
 #include "frame/app/MainFrameItems.h"
 
-#include <QToolButton>
-
+#include <algorithm>
 #include <ctime>
-#include "alarms/AlarmManager.h"
-#include "frame/app/AppWindows.h"
-#include "frame/app/TForm1.h"
-#include "frame/core/DisplayStateRecord.h"
-#include "frame/core/GlobalTables.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/OverlayColors.h"
+#include "chartview/MapView.h"
+#include "chartview/TMapLightDisplay.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/AlarmState.h"
+#include "frame/core/DisplayStateRecord.h"
+#include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
+#include "frame/core/R_typ.h"
 #include "frame/core/SettingsRecord.h"
 
 // ---------------------------------------------------------------------------------------
@@ -99,6 +110,157 @@ void MainFrameItems::DrawPastTrackLayer(QPainter& painter) {
 
 // ---------------------------------------------------------------------------------------
 // Lights.
+
+namespace {
+
+// Chart layer items that switch the light pieces on.
+constexpr int kItemLightTexts = 10;
+constexpr int kItemLightLabels = 11;
+constexpr int kItemFlashingLights = 12;
+constexpr int kItemLightSectors = 13;
+// Lights are left out from this scale step on (picture, static layer, animation).
+constexpr int kNoLightsStep = 13;
+// The frame's flashes and labels stop one step earlier.
+constexpr int kNoFrameLightsStep = 12;
+// The light search covers twice the view's diagonal towards the own ship.
+constexpr float kLightAreaFactor = 2.0f;
+
+bool ItemTicked(const QListWidget* list, int item) {
+    return list != nullptr && item < list->count() && list->item(item)->checkState() == Qt::Checked;
+}
+
+bool ButtonDown(const QToolButton* button) { return button != nullptr && button->isChecked(); }
+
+}  // namespace
+
+void MainFrameItems::PrepareLights() {
+    ChartFrame& frame = form_.Frame();
+    ChartCore* chart = form_.Chart();
+    Lights.view = chart != nullptr ? chart->DisplayView(ChartViewId::Main) : nullptr;
+    Lights.clientRect = frame.clientRect;
+    Lights.chartRotation = frame.chartRotation;
+    Lights.layers.texts = ItemTicked(form_.cklChart, kItemLightTexts);
+    Lights.layers.labels = ItemTicked(form_.cklChart, kItemLightLabels);
+    Lights.layers.flashing = ItemTicked(form_.cklChart, kItemFlashingLights);
+    Lights.layers.sectors = ItemTicked(form_.cklChart, kItemLightSectors);
+    // While a route is drawn or edited the pointer is the observer; else the own ship,
+    // or the view centre before the first position.
+    const bool routeEdited = CurrentRoute != nullptr && CurrentRoute->mode >= 2;
+    Lights.testPoint = routeEdited ? CursorPixel : OwnShipPixel;
+    if (routeEdited) {
+        Lights.observer = frame.items.cursorPos;
+    } else if (frame.items.ownPositionKnown || OwnPositionKnown) {
+        Lights.observer = frame.ownShip.position1;
+    } else if (chart == nullptr || !chart->ViewCentre(ChartViewId::Main, Lights.observer.lon, Lights.observer.lat)) {
+        Lights.observer = {};
+    }
+    Lights.pixelsPerMile = PixelsPerMile;
+    Lights.eyeHeightM = SettingsRecord.conn_height;
+}
+
+void MainFrameItems::RefreshLights() {
+    PrepareLights();
+    if (!Lights.layers.Any() || form_.Frame().scaleStep >= kNoLightsStep) {
+        // The static layer may not be drawn at all then: no stale light stays pickable.
+        Lights.ClearLights();
+        return;
+    }
+    auto* core = dynamic_cast<ChartCoreAdapter*>(form_.Chart());
+    MapView* main = core != nullptr ? core->View(ChartViewId::Main) : nullptr;
+    if (main == nullptr) return;
+    std::vector<TMapLightDisplay> lights;
+    std::vector<std::string> names;
+    std::vector<geodesy::UnitPoint> positions;
+    int count = 0, nameCount = 0;
+    try {
+        if (!main->GetLights(&lights, &count, &names, &positions, &nameCount, kLightAreaFactor)) {
+            Lights.SetLights({}, {}, {});
+            return;
+        }
+    } catch (...) {
+        // The search's failures end here; the lights of the last picture stay.
+        return;
+    }
+    names.resize(static_cast<std::size_t>(std::clamp<int>(nameCount, 0, static_cast<int>(names.size()))));
+    positions.resize(std::min(positions.size(), names.size()));
+    Lights.SetLights(ToChartLights(lights, count), std::move(names), std::move(positions));
+}
+
+bool MainFrameItems::StaticLightsNeeded() {
+    PrepareLights();
+    if (!Lights.layers.Any() || form_.Frame().scaleStep >= kNoLightsStep) return false;
+    if (Lights.LightCount > 0) return true;
+    for (const LightSelection& s : Lights.LightSelections)
+        if (s.active) return true;
+    return false;
+}
+
+void MainFrameItems::DrawStaticLights(QPainter& painter) {
+    Lights.FLightFlashDrawn = false;
+    PrepareLights();
+    if (!Lights.layers.Any() || form_.Frame().scaleStep >= kNoLightsStep) {
+        Lights.ClearLights();
+        return;
+    }
+    Lights.UpdateLightSectorVisibility();
+    Lights.DrawSelectedLightSectors(painter);
+    Lights.DrawStaticLights(painter, form_.Frame().ChartBitmap());
+}
+
+void MainFrameItems::LightItems(OverlayPainter& op, bool newData) {
+    ChartFrame& frame = form_.Frame();
+    PrepareLights();
+    // 28. Light flashes.
+    if (frame.scaleStep < kNoFrameLightsStep && Lights.layers.FlashingOrSectors()) {
+        if (newData && Lights.UpdateLightSectorVisibility()) OverlayRedrawPending = true;
+        if (Lights.FLightFlashDrawn) {
+            for (int i = 0; i < std::min<int>(Lights.LightCount, static_cast<int>(Lights.FLights.size())); ++i)
+                if (Lights.FLights[static_cast<std::size_t>(i)].lit != 0)
+                    Lights.DrawLightFlash(op.Painter(), frame.ChartBitmap(), true, Lights.clientRect, i);
+        }
+    }
+    // 30. Label of the light under the pointer.
+    if (LightHoverIndex >= 0 && LightHoverIndex < Lights.LightCount) {
+        const int w = Lights.DrawLightLabel(op.Painter(), LightHoverIndex, true);
+        const IntPoint p = Lights.FLights[static_cast<std::size_t>(LightHoverIndex)].pixel;
+        ExtendRedrawBounds(p.x + 8, p.y - 20, p.x + 8 + w + 15, p.y + 25);
+    }
+}
+
+void MainFrameItems::AnimateFlashingLights() {
+    ChartFrame& frame = form_.Frame();
+    PrepareLights();
+    if (frame.scaleStep >= kNoLightsStep || !Lights.layers.FlashingOrSectors()) return;
+    if (form_.rbBase != nullptr && form_.rbBase->isChecked()) return;
+    if (frame.FrameBitmap().isNull() || Lights.LightCount == 0) return;
+    QRegion changed;
+    {
+        QPainter painter(&frame.FrameBitmapForDrawing());
+        changed = Lights.AnimateFlashingLights(painter, frame.ChartBitmap());
+    }
+    if (!changed.isEmpty() && form_.MapBox != nullptr) form_.MapBox->update(changed);
+}
+
+void MainFrameItems::LightPhaseTick() {
+    Lights.Phases.Advance();
+    const AlarmStateRecord& a = AlarmState;
+    // The sound follows the blink on the PC speaker or the monitor buzzer only, and only
+    // for an audible alarm.
+    const bool sound = SettingsRecord.AlarmSoundOutput < 2 && a.buzzerOn;
+    const BannerBlink::Step step = Lights.Banner.Tick(BannerState > 0, a.noneUnacknowledged, sound);
+    if (step.colour != BannerBlink::Colour::Keep && form_.Notice != nullptr) {
+        QPalette palette = form_.Notice->palette();
+        palette.setColor(QPalette::WindowText,
+                         step.colour == BannerBlink::Colour::Black ? QColor(Qt::black) : OverlayColour(12));
+        form_.Notice->setPalette(palette);
+    }
+    if (step.soundRequest >= 0) AlarmSoundRequest = step.soundRequest;
+}
+
+bool MainFrameItems::SelectLightAt(int button, int x, int y) {
+    return Lights.SelectLightAt(button, x, y, form_.Scale.levelScaleStep,
+                                ButtonDown(form_.ToolButton(QStringLiteral("BearingBtn"))));
+}
 
 // ---- end of the lights ----
 

@@ -7,6 +7,7 @@
 #include "frame/app/TargetFrameItem.h"
 
 class QLabel;
+#include "chartdisplay/ChartLights.h"
 
 class TForm1;
 
@@ -31,6 +32,24 @@ public:
     // ---- end of the survey lines ----
 
     // ---- lights ----
+    // The chart lights over the main chart. The display tick, the static layer, the
+    // 200 ms tick and the chart mouse of the main window reach them here.
+    ChartLights Lights;
+    // Frame items 28 (light flashes) and 30 (label of the light under the pointer).
+    void LightItems(OverlayPainter& op, bool newData) override;
+    // The display tick's step with a new chart picture: the lights in view from the main
+    // view (none while the light layer items are off or the scale step is 13 or above).
+    void RefreshLights();
+    // The static layer's lights and whether it has any to draw.
+    bool StaticLightsNeeded();
+    void DrawStaticLights(QPainter& painter);
+    // The display tick's flash animation (while the scale, the layer items and the
+    // display category allow it); draws on the frame and updates the changed spots.
+    void AnimateFlashingLights();
+    // The 200 ms tick: the flash phases advance and the alarm banner blinks.
+    void LightPhaseTick();
+    // Picks or releases the light at a click on the chart (button 0 left, 1 right).
+    bool SelectLightAt(int button, int x, int y);
     // ---- end of the lights ----
 
     // ---- targets ----
@@ -41,5 +60,10 @@ public:
     // ---- end of the targets ----
 
 private:
+    // ---- lights ----
+    // The light layer items, the client rectangle and the observer as they stand now.
+    void PrepareLights();
+    // ---- end of the lights ----
+
     [[maybe_unused]] TForm1& form_;
 };

@@ -124,6 +124,7 @@ void TForm1::BuildControls() {
     chartFrame_->SetStaticLayer([this](QPainter& painter) { DrawStaticLayer(painter); },
                                 [this] { return StaticLayerNeeded(); });
     frameItems_ = std::make_unique<MainFrameItems>(*this);
+    Scale.hooks.clearLightSelections = [this] { static_cast<MainFrameItems&>(*frameItems_).Lights.ClearSelections(); };
     chartFrame_->SetHooks(frameItems_.get());
 
     // Seconds of a chart picture that takes long, in the chart's top left corner.

@@ -173,8 +173,6 @@ public:
     void ReleaseTargetSlot(int slot);
     // Writes the screen to "Screens/YYMMDDhhmmss.jpg"; the path written, empty on failure.
     std::string SaveScreenShot();
-    // The banner's blink phase (true: the font shows the first blink colour).
-    bool BannerBlinkPhase() const { return blinkPhase_; }
     // Network inputs of the sensors (opened by the 1 s supervision's watchdog).
     NetworkInputs* NetInputs() const { return netInputs_.get(); }
     // Test hook: the addresses of this computer for the transfer-network check.
@@ -994,7 +992,6 @@ private:
     std::unique_ptr<MainFrameItems> frameItems_;
     QImage miniMapBitmap_;  // FMiniMapBitmap: the mini-map view's last picture
     std::unique_ptr<NetworkInputs> netInputs_;
-    bool blinkPhase_ = false;
     bool inDisplayTick_ = false;
     bool firstPictureShown_ = false;
     int gnssStatusWord_ = -1;

@@ -38,6 +38,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
+#include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/TForm1.h"
@@ -396,7 +397,6 @@ void TForm1::UpdateAlarmBanner() {
     }
     Notice->setAutoFillBackground(true);
     Notice->setPalette(palette);
-    blinkPhase_ = true;
 
     if (screenH_ <= 600) {
         Notice->setVisible(BannerState > 0);
@@ -435,17 +435,10 @@ void TForm1::UpdateAlarmBanner() {
 
 void TForm1::iThreadTimers1Timer2() {
     if (!FormsReady) return;
-    // While something is unacknowledged the banner's font blinks between the two alarm
-    // colours; an audible alarm asks for its sound at the start of each blink cycle.
-    if (BannerState > 0) {
-        blinkPhase_ = !blinkPhase_;
-        QPalette palette = Notice->palette();
-        palette.setColor(QPalette::WindowText, OverlayColour(blinkPhase_ ? 11 : 9));
-        Notice->setPalette(palette);
-        if (BannerState == 3 && blinkPhase_) AlarmSoundRequest = 0;
-    } else if (AlarmState.buzzerOn) {
-        AlarmSoundRequest = 1;
-    }
+    // The lights' flash phases advance; while something is unacknowledged the banner's
+    // font shows black for 5 ticks and the alarm colour for 7, and an audible alarm asks
+    // for its sound with the blink.
+    static_cast<MainFrameItems&>(*frameItems_).LightPhaseTick();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -632,6 +625,8 @@ void TForm1::iTimers1Timer1() {
         txDpt->setText(OwnShipState.depthFresh > 0 ? Q(Fixed(d < 100 ? "%.1f" : "%.0f", d)) : QStringLiteral("---"));
     }
     AlarmOutputs();
+    // Flashing lights between two frames.
+    static_cast<MainFrameItems&>(*frameItems_).AnimateFlashingLights();
 
     const double ms = since(started);
     ++DisplayTickCount;
@@ -681,6 +676,8 @@ void TForm1::TakeOverChartPicture() {
     Scale.scaleDenominator = chartFrame_->scaleDenominator;
     Scale.TakeOverPictureScale(chartFrame_->scaleDenominator);
     chartFrame_->scaleStep = Scale.scaleStep;
+    // The lights in view of the new picture.
+    static_cast<MainFrameItems&>(*frameItems_).RefreshLights();
     // The 3D views get the depths of the new picture.
     Link3DNewPicture(true);
     if (PaletteRefreshPending) ApplyPaletteNow();

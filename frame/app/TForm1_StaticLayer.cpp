@@ -42,6 +42,7 @@ bool TargetTrailsPossible() {
 bool TForm1::StaticLayerNeeded() const {
     if (chart_ && chart_->HasDangerHighlights(ChartViewId::Main)) return true;
     // ---- static layer needed: lights ----
+    if (static_cast<MainFrameItems&>(*frameItems_).StaticLightsNeeded()) return true;
     // ---- end of static layer needed: lights ----
     // ---- static layer needed: past track and trails ----
     // target trails
@@ -60,6 +61,7 @@ bool TForm1::StaticLayerNeeded() const {
 void TForm1::DrawStaticLayer(QPainter& painter) {
     if (chart_) chart_->DrawDangerHighlights(ChartViewId::Main, painter, MapBox->rect());
     // ---- static layer: lights ----
+    static_cast<MainFrameItems&>(*frameItems_).DrawStaticLights(painter);
     // ---- end of static layer: lights ----
     // ---- static layer: past track and trails ----
     // The own past track (item 10), then the target trails (item 11).

@@ -3,7 +3,10 @@
 // none is installed), and with --db also the chart database in FILE, in one chart view,
 // centred on --lat/--lon (degrees) at 1:--scale when given.
 // Drag to pan, wheel to zoom, keys 0..4 choose the palette; the chart information windows
-// open on the keys below.
+// open on the keys below. F shows the lights flashing in their rhythm, seen from the view
+// centre (narrow white sectors holding it drawn); Ctrl+click picks a light (left: its
+// white sectors, right: all sectors) and shows its visibility circle.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +24,10 @@
 #include "ViewerWindowHost.h"
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/TSupplementaryDlg.h"
+#include "chartdisplay/ChartLights.h"
+#include "chartdisplay/OverlayColors.h"
 #include "chartview/MapView.h"
+#include "chartview/TMapLightDisplay.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/win/Trace.h"
 
@@ -35,6 +41,38 @@ std::int32_t OnViewEvent(int code, std::int32_t, std::int32_t, std::int32_t, std
     return 0;
 }
 
+// ---- lights ----
+// The view as the light drawing converts positions; nothing else of it is used.
+class LightsViewAdapter : public IChartViewForDisplay {
+public:
+    explicit LightsViewAdapter(MapView& view) : view_(view) {}
+    bool IsInitialised() const override { return true; }
+    bool PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const override {
+        QPoint p;
+        if (!view_.PositionToPixel(position, &p)) return false;
+        pixel = {p.x(), p.y()};
+        return true;
+    }
+    bool PixelToPosition(const IntPoint&, geodesy::UnitPoint&) const override { return false; }
+    float GetScale() const override { return 0.0f; }
+    bool SetScale(std::uint32_t, std::uint32_t) override { return false; }
+    void SetRotation(float) override {}
+    bool CenterOnPixel(const IntPoint&) override { return false; }
+    void BeginUpdate() override {}
+    void EndUpdate(bool) override {}
+    void Paint(QPainter&) override {}
+    std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
+    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
+    int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
+    int CompareScaleWithVisibleData() const override { return 0; }
+    bool ScreenRectToGeo(ViewExtent&) const override { return false; }
+    void AttachPaintBox(int) override {}
+
+private:
+    MapView& view_;
+};
+// ---- end of lights ----
+
 class ChartViewer : public QWidget {
 public:
     ChartViewer(MapManager& manager, MapView& view, MapWindow& window)
@@ -42,15 +80,45 @@ public:
         setMinimumSize(320, 240);
         setFocusPolicy(Qt::StrongFocus);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            if (g_pictureReady.exchange(false)) update();
+            if (g_pictureReady.exchange(false)) {
+                if (lightsOn_) RefreshLights();
+                update();
+            }
         });
         timer_.start(100);
+        // ---- lights ----
+        SetInitialOverlayColours();
+        OverlayColors[30] = RgbToTColor(255, 240, 0);
+        OverlayColors[31] = RgbToTColor(255, 0, 0);
+        OverlayColors[32] = RgbToTColor(0, 200, 0);
+        connect(&flashTimer_, &QTimer::timeout, this, [this] {
+            lights_.Phases.Advance();
+            if (lightsOn_) update();
+        });
+        flashTimer_.start(200);
+        // ---- end of lights ----
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         view_.Paint(&painter);
+        // ---- lights ----
+        if (lightsOn_) {
+            // The whole widget is painted each time: every light's state is drawn anew.
+            const QImage none;
+            lights_.UpdateLightSectorVisibility();
+            lights_.DrawSelectedLightSectors(painter);
+            for (int i = 0; i < lights_.LightCount; ++i) {
+                const ChartLight& l = lights_.FLights[static_cast<std::size_t>(i)];
+                const bool allRound = l.sectorStart == 1800 && l.sectorEnd == 1800;
+                const bool shown = l.character == 1 || (l.rhythmClass <= 8 && lights_.Phases.PatternLit(l));
+                if (shown && (l.observerInSector != 0 || allRound))
+                    lights_.DrawLightFlash(painter, none, true, rect(), i);
+                if (l.rhythmClass > 8 && l.character != 1) lights_.DrawLightLabel(painter, i, false);
+            }
+        }
+        // ---- end of lights ----
     }
     void resizeEvent(QResizeEvent*) override {
         window_.SetClientSize(width(), height());
@@ -64,6 +132,13 @@ protected:
             return;
         }
         // ---- end of Shift+click ----
+        // ---- lights ----
+        if (lightsOn_ && (e->modifiers() & Qt::ControlModifier)) {
+            if (lights_.SelectLightAt(e->button() == Qt::RightButton ? 1 : 0, last_.x(), last_.y(), 10, false))
+                update();
+            return;
+        }
+        // ---- end of lights ----
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!(e->buttons() & Qt::LeftButton)) return;
@@ -102,6 +177,14 @@ protected:
             return;
         }
         // ---- end of keys L and I ----
+        // ---- key F: lights ----
+        if (e->key() == Qt::Key_F) {
+            lightsOn_ = !lightsOn_;
+            if (lightsOn_) RefreshLights();
+            update();
+            return;
+        }
+        // ---- end of key F ----
         // ---- key S: supplementary data ----
         if (e->key() == Qt::Key_S) {
             auto* supplementary = findChild<TSupplementaryDlg*>();
@@ -114,11 +197,44 @@ protected:
     }
 
 private:
+    // ---- lights ----
+    void RefreshLights() {
+        std::vector<TMapLightDisplay> raw;
+        std::vector<std::string> names;
+        std::vector<geodesy::UnitPoint> positions;
+        int count = 0, nameCount = 0;
+        if (!view_.GetLights(&raw, &count, &names, &positions, &nameCount, 1.0f)) count = 0;
+        names.resize(static_cast<std::size_t>(std::max(0, std::min<int>(nameCount, static_cast<int>(names.size())))));
+        positions.resize(std::min(positions.size(), names.size()));
+        lights_.SetLights(ToChartLights(raw, count), std::move(names), std::move(positions));
+        lights_.view = &lightsView_;
+        lights_.clientRect = rect();
+        lights_.layers.flashing = lights_.layers.sectors = true;
+        lights_.testPoint = {width() / 2, height() / 2};
+        std::int32_t lon = 0, lat = 0;
+        view_.GetView(nullptr, &lon, &lat, nullptr, nullptr);
+        lights_.observer = {lon, lat};
+        // Pixels per mile at the centre, for the visibility circles (height of eye 10 m).
+        IntPoint a, b;
+        const geodesy::LatLon centre = geodesy::FromUnits(lights_.observer);
+        if (lightsView_.PositionToPixel(lights_.observer, a) &&
+            lightsView_.PositionToPixel(geodesy::ToUnits(geodesy::RhumbDirect(centre, 0.0, 1.0)), b))
+            lights_.pixelsPerMile = std::abs(a.y - b.y);
+        lights_.eyeHeightM = 10.0;
+    }
+    // ---- end of lights ----
+
     MapManager& manager_;
     MapView& view_;
     MapWindow& window_;
     QTimer timer_;
     QPoint last_;
+    // ---- lights ----
+    ChartLights lights_;
+    LightsViewAdapter lightsView_{view_};
+    bool lightsOn_ = false;
+    QTimer flashTimer_;
+    // ---- end of lights ----
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "alarms/AlarmManager.h"
 #include "alarms/LookAheadWorker.h"
 #include "chartdata/MapManager.h"
+#include "chartdisplay/OverlayColors.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -173,13 +174,16 @@ TEST_F(MainLoopTest, ASensorCounterSetToOneAlarmsOnTheNextTickAndTheBannerShowsI
     EXPECT_NE(BannerState, 0);
     EXPECT_NE(f.Notice->text(), QStringLiteral(" Zavivu ECS"));
 
-    // The banner's font blinks between the two alarm colours.
-    const QColor before = f.Notice->palette().color(QPalette::WindowText);
-    f.iThreadTimers1Timer2();
-    const QColor after = f.Notice->palette().color(QPalette::WindowText);
-    EXPECT_NE(before, after);
-    f.iThreadTimers1Timer2();
-    EXPECT_EQ(f.Notice->palette().color(QPalette::WindowText), before);
+    // The banner's font blinks: black for 5 ticks of 200 ms, the alarm colour for 7.
+    const auto fontColour = [&f] { return f.Notice->palette().color(QPalette::WindowText); };
+    std::vector<QColor> shown;
+    for (int t = 0; t < 13; ++t) {
+        f.iThreadTimers1Timer2();
+        shown.push_back(fontColour());
+    }
+    for (int t = 0; t < 5; ++t) EXPECT_EQ(shown[static_cast<std::size_t>(t)], QColor(Qt::black)) << t;
+    for (int t = 5; t < 12; ++t) EXPECT_EQ(shown[static_cast<std::size_t>(t)], OverlayColour(12)) << t;
+    EXPECT_EQ(shown[12], QColor(Qt::black));
 
     // The space bar acknowledges: the blink stops; the idle caption returns when the
     // condition is gone too.

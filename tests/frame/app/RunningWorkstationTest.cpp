@@ -303,7 +303,8 @@ TEST_F(RunningWorkstationTest, AnAudibleAlarmPlaysAlarmWavAndAMissingFileStillSh
     // Without the file the alarm is still shown and listed; nothing breaks.
     std::filesystem::remove(folder.Path() / "alarm.wav");
     const int requested = f.AlarmSoundsRequested;
-    for (int i = 0; i < 4; ++i) {
+    // One blink cycle (12 ticks) asks for the sound once.
+    for (int i = 0; i < 12; ++i) {
         f.iThreadTimers1Timer2();
         f.iTimers1Timer1();
     }
