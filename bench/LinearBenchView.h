@@ -6,12 +6,11 @@
 
 #include "chartdisplay/ChartViewForDisplay.h"
 
-class LinearBenchView : public IChartViewForDisplay {
+class LinearBenchView : public ProjectionOnlyView {
 public:
     explicit LinearBenchView(int unitsPerPixel) : unitsPerPixel_(unitsPerPixel) {}
 
     QImage picture;
-    bool IsInitialised() const override { return true; }
     bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
         pixel = {960 + p.lon / unitsPerPixel_, 540 - p.lat / unitsPerPixel_};
         return true;
@@ -22,17 +21,7 @@ public:
     }
     float GetScale() const override { return 30000.0f; }
     bool SetScale(std::uint32_t, std::uint32_t) override { return true; }
-    void SetRotation(float) override {}
-    bool CenterOnPixel(const IntPoint&) override { return false; }
-    void BeginUpdate() override {}
-    void EndUpdate(bool) override {}
     void Paint(QPainter& painter) override { painter.drawImage(0, 0, picture); }
-    std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
-    int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
-    int CompareScaleWithVisibleData() const override { return 0; }
-    bool ScreenRectToGeo(ViewExtent&) const override { return false; }
-    void AttachPaintBox(int) override {}
 
 private:
     int unitsPerPixel_;

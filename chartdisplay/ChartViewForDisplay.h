@@ -92,3 +92,25 @@ public:
     // Sets the scale of the chart dataset at the view centre; the new scale, 0 when none.
     virtual std::uint32_t ZoomToDatasetScale() { return 0; }
 };
+
+// A view that only lends a projection: ready, converting positions to pixels as a
+// subclass says, no picture, no palette, no chart data, and refusing every change. Tools,
+// benchmarks and tests that draw overlays without a chart derive from it.
+class ProjectionOnlyView : public IChartViewForDisplay {
+public:
+    bool IsInitialised() const override { return true; }
+    bool PixelToPosition(const IntPoint&, geodesy::UnitPoint&) const override { return false; }
+    float GetScale() const override { return 0.0f; }
+    bool SetScale(std::uint32_t, std::uint32_t) override { return false; }
+    void SetRotation(float) override {}
+    bool CenterOnPixel(const IntPoint&) override { return false; }
+    void BeginUpdate() override {}
+    void EndUpdate(bool) override {}
+    void Paint(QPainter&) override {}
+    std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
+    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
+    int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
+    int CompareScaleWithVisibleData() const override { return 0; }
+    bool ScreenRectToGeo(ViewExtent&) const override { return false; }
+    void AttachPaintBox(int) override {}
+};

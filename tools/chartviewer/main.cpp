@@ -43,30 +43,16 @@ std::int32_t OnViewEvent(int code, std::int32_t, std::int32_t, std::int32_t, std
 
 // ---- lights ----
 // The view as the light drawing converts positions; nothing else of it is used.
-class LightsViewAdapter : public IChartViewForDisplay {
+class LightsViewAdapter : public ProjectionOnlyView {
 public:
     explicit LightsViewAdapter(MapView& view) : view_(view) {}
-    bool IsInitialised() const override { return true; }
     bool PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const override {
         QPoint p;
         if (!view_.PositionToPixel(position, &p)) return false;
         pixel = {p.x(), p.y()};
         return true;
     }
-    bool PixelToPosition(const IntPoint&, geodesy::UnitPoint&) const override { return false; }
     float GetScale() const override { return 0.0f; }
-    bool SetScale(std::uint32_t, std::uint32_t) override { return false; }
-    void SetRotation(float) override {}
-    bool CenterOnPixel(const IntPoint&) override { return false; }
-    void BeginUpdate() override {}
-    void EndUpdate(bool) override {}
-    void Paint(QPainter&) override {}
-    std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
-    int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
-    int CompareScaleWithVisibleData() const override { return 0; }
-    bool ScreenRectToGeo(ViewExtent&) const override { return false; }
-    void AttachPaintBox(int) override {}
 
 private:
     MapView& view_;

@@ -117,10 +117,9 @@ TEST_F(ChartLightsShippedChartTest, AShipInEachSectorOfTheFlashingLightIsInsideT
     ASSERT_EQ(four.size(), 4u) << "the light's four sectors";
 
     // A view standing in for the chart's: each position known to the test at its pixel.
-    struct ProbeView : IChartViewForDisplay {
+    struct ProbeView : ProjectionOnlyView {
         const std::vector<geodesy::LatLon>* positions = nullptr;
         const std::vector<IntPoint>* pixels = nullptr;
-        bool IsInitialised() const override { return true; }
         bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
             for (std::size_t i = 0; i < positions->size(); ++i) {
                 const geodesy::UnitPoint u = geodesy::ToUnits((*positions)[i]);
@@ -131,20 +130,7 @@ TEST_F(ChartLightsShippedChartTest, AShipInEachSectorOfTheFlashingLightIsInsideT
             }
             return false;
         }
-        bool PixelToPosition(const IntPoint&, geodesy::UnitPoint&) const override { return false; }
         float GetScale() const override { return 40000.0f; }
-        bool SetScale(std::uint32_t, std::uint32_t) override { return false; }
-        void SetRotation(float) override {}
-        bool CenterOnPixel(const IntPoint&) override { return false; }
-        void BeginUpdate() override {}
-        void EndUpdate(bool) override {}
-        void Paint(QPainter&) override {}
-        std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
-        bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
-        int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
-        int CompareScaleWithVisibleData() const override { return 0; }
-        bool ScreenRectToGeo(ViewExtent&) const override { return false; }
-        void AttachPaintBox(int) override {}
     } view;
     view.positions = &probes;
     view.pixels = &probePixels;

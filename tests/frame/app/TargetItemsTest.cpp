@@ -20,27 +20,14 @@ namespace {
 // Engine units of one nautical mile of latitude (2^30 units = 90 degrees).
 constexpr std::int32_t kUnitsPerNm = 198841;
 
-class LinearView : public IChartViewForDisplay {
+class LinearView : public ProjectionOnlyView {
 public:
-    bool IsInitialised() const override { return true; }
     bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
         pixel = {400 + p.lon / 2000, 300 - p.lat / 2000};
         return true;
     }
-    bool PixelToPosition(const IntPoint&, geodesy::UnitPoint&) const override { return false; }
     float GetScale() const override { return 50000.0f; }
     bool SetScale(std::uint32_t, std::uint32_t) override { return true; }
-    void SetRotation(float) override {}
-    bool CenterOnPixel(const IntPoint&) override { return false; }
-    void BeginUpdate() override {}
-    void EndUpdate(bool) override {}
-    void Paint(QPainter&) override {}
-    std::vector<PaletteRgb> GetColourTable(int) const override { return {}; }
-    bool GetScaleLevels(const geodesy::UnitPoint&, std::vector<DisplayScaleLevel>&) const override { return false; }
-    int CompareScaleWithChartAt(const geodesy::UnitPoint&) const override { return 0; }
-    int CompareScaleWithVisibleData() const override { return 0; }
-    bool ScreenRectToGeo(ViewExtent&) const override { return false; }
-    void AttachPaintBox(int) override {}
 };
 
 Arpa_typ Table[2000];
