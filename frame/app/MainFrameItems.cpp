@@ -13,6 +13,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/SurveyItems.h"
 #include "chartview/MapView.h"
 #include "chartview/TMapLightDisplay.h"
 #include "frame/app/AppWindows.h"
@@ -25,6 +26,7 @@
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
 #include "frame/core/SettingsRecord.h"
+#include "sensors/SensorCounters.h"
 
 // ---------------------------------------------------------------------------------------
 // Past track.
@@ -105,6 +107,14 @@ void MainFrameItems::DrawPastTrackLayer(QPainter& painter) {
 
 // ---------------------------------------------------------------------------------------
 // Survey lines.
+
+void MainFrameItems::SurveyItems(OverlayPainter& op, bool newData) {
+    if (form_.DisplayCategory == 1 || form_.Chart() == nullptr) return;
+    const IChartViewForDisplay* view = form_.Chart()->DisplayView(ChartViewId::Main);
+    if (view == nullptr) return;
+    if (SensorTimeouts[kCounterSurveyLines] > 0) DrawSurveyLines(op.Painter(), *view, OverlayColour(5), newData);
+    if (SensorTimeouts[kCounterSurveyPolygons] > 0) DrawSurveyPolygons(op.Painter(), *view, OverlayColour(5), newData);
+}
 
 // ---- end of the survey lines ----
 

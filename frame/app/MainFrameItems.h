@@ -29,6 +29,8 @@ public:
     // ---- end of the past track ----
 
     // ---- survey lines ----
+    // Items 26 and 27: the survey system's lines and polygons while it sends them.
+    void SurveyItems(OverlayPainter& op, bool newData) override;
     // ---- end of the survey lines ----
 
     // ---- lights ----

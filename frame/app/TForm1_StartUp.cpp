@@ -320,6 +320,10 @@ void TForm1::ConnectInputHooks() {
         Form1->txWndSpd->setText(QStringLiteral("---"));
         Form1->txWndDir->setText(QStringLiteral("---"));
     };
+    // The survey system stopped sending: its line sets go.
+    SensorHooks.lineSetsLost = [] {
+        std::fill(&LineSetTables[0][0], &LineSetTables[0][0] + 2 * LineSetTableSize, 0.0);
+    };
     // The alarm port: with remote silence its input silences, otherwise it acknowledges.
     InputHooks.silenceAllAlarms = [] {
         if (TheAlarmManager != nullptr) TheAlarmManager->SilenceAll();

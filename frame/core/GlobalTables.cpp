@@ -6,6 +6,8 @@
 // released in the reverse order at program end.
 OwnShipStateRecord OwnShipState{};
 PositionPair LookAheadPolygon[5]{};
+SurveyReferenceRecord SurveyReference{};
+double LineSetTables[2][LineSetTableSize]{};
 PositionPair PositionScratch[2]{};
 PositionPair BearingToolPositions[3]{};
 PositionPair ToolPositions[3]{};

@@ -43,6 +43,18 @@ extern R_typ SecondaryRoute;
 extern R_typ* CurrentRoute;                    // PrimaryRoute or SecondaryRoute
 extern Arpa_typ TargetTable[TargetTableSize];  // sensors
 
+// The survey system's reference and line sets (sensors write them from its sentences and
+// clear the sets when they stop; the chart frame draws them).
+struct SurveyReferenceRecord {
+    PositionPair position{};  // engine units
+    double heading = 0.0;     // degrees
+};
+extern SurveyReferenceRecord SurveyReference;
+constexpr int LineSetTableSize = 100;
+// Table 0 and 1: distances (NM) and bearings (degrees) of the survey lines, in groups of
+// 9 points; or longitudes and latitudes (degrees) of the survey polygons, in groups of 5.
+extern double LineSetTables[2][LineSetTableSize];
+
 // Index into TargetTable when `slot` is a valid slot, else -1: slots come from records,
 // sentences and alarm keys and are checked before use.
 inline int CheckedTargetSlot(long long slot) {
