@@ -2,25 +2,31 @@
 // picture rather than once per frame, in its drawing order; each later item covers the
 // earlier ones.
 #include <algorithm>
+#include <span>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/Graticule.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/OverlayPainter.h"
 #include "chartdisplay/SarPattern.h"
+#include "chartdisplay/StaticLayerItems.h"
 #include "chartdisplay/TargetDrawing.h"
 #include "frame/app/ChartLayers.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/Navtex.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/StaticLayerGlobals.h"
 
 namespace {
 
@@ -37,6 +43,32 @@ bool TargetTrailsPossible() {
     return false;
 }
 
+// ---- static layer: notices, bearing lines, NAVTEX, north arrow ----
+// Whether a top-level window of that object name is shown. The NAVTEX window, the
+// position dialog and the calculator are found by their names; while they are not
+// part of the program, their items are never drawn.
+bool TopLevelWindowVisible(const char* objectName) {
+    const QString name = QString::fromLatin1(objectName);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return true;
+    return false;
+}
+
+bool NavtexItemShown() { return NavtexOnChart && TopLevelWindowVisible("TNavtexDlg"); }
+
+// The weather panel's point graph is not part of the program yet, so only the two
+// dialogs mark the weather point.
+bool MarkedPositionShown() { return TopLevelWindowVisible("TPositionDlg") || TopLevelWindowVisible("TMarCalc"); }
+
+// The left edge of a panel in the chart box's pixels, or the right edge of the chart
+// box when the panel is missing or hidden.
+int PanelLeftInChart(const QWidget* panel, const QWidget* chartBox) {
+    if (chartBox == nullptr) return 0;
+    if (panel == nullptr || !panel->isVisible()) return chartBox->width();
+    return chartBox->mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))).x();
+}
+// ---- end of static layer: notices, bearing lines, NAVTEX, north arrow ----
+
 }  // namespace
 
 bool TForm1::StaticLayerNeeded() const {
@@ -44,6 +76,10 @@ bool TForm1::StaticLayerNeeded() const {
     // ---- static layer needed: lights ----
     if (static_cast<MainFrameItems&>(*frameItems_).StaticLightsNeeded()) return true;
     // ---- end of static layer needed: lights ----
+    // ---- static layer needed: notices, bearing lines, NAVTEX, north arrow ----
+    // The "meter" notice (item 24) is drawn over every picture.
+    if (chart_ && chart_->DisplayView(ChartViewId::Main) != nullptr) return true;
+    // ---- end of static layer needed: notices, bearing lines, NAVTEX, north arrow ----
     // ---- static layer needed: past track and trails ----
     // target trails
     if (TargetTrailsPossible()) return true;
@@ -63,6 +99,12 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
     // ---- static layer: lights ----
     static_cast<MainFrameItems&>(*frameItems_).DrawStaticLights(painter);
     // ---- end of static layer: lights ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (3) ----
+    if (ChartNoticeShown) {
+        const QWidget* edge = pnDR != nullptr && pnDR->isVisible() ? pnDR : MainPanel;
+        DrawChartNoticeLetter(painter, PanelLeftInChart(edge, MapBox));
+    }
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (3) ----
     // ---- static layer: past track and trails ----
     // The own past track (item 10), then the target trails (item 11).
     if (frameItems_) frameItems_->DrawPastTrackLayer(painter);
@@ -83,6 +125,32 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         DrawTargetTrails(painter, *view, TargetTable, OwnAisSlot, trails);
     }
     // ---- end of static layer: past track and trails ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (14, 18, 20, 21) ----
+    if (IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr) {
+        DrawBearingLines(painter, *view, BearingLines);
+        if (NavtexItemShown()) {
+            OverlayContext ctx;
+            ctx.view = view;
+            ctx.symbols = &symbols_;
+            ctx.clientRect = chartFrame_->clientRect;
+            ctx.chartRotation = chartFrame_->chartRotation;
+            ctx.scaleStep = chartFrame_->scaleStep;
+            ctx.presMode = SettingsRecord.Int1Symbols;
+            ctx.onChartBitmap = true;
+            OverlayPainter op(painter, ctx);
+            NavtexChartInputs navtex;
+            navtex.view = view;
+            navtex.clientRect = chartFrame_->clientRect;
+            navtex.scaleStep = chartFrame_->scaleStep;
+            navtex.windowColour = QApplication::palette().color(QPalette::Base);
+            navtex.grayText = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+            DrawNavtexOnChart(op, painter, navtex, std::span<navtexmsgtyp>(NavtexMessages, kNavtexRingSize),
+                              NavtexStations);
+        }
+        if (MarkedPositionShown()) DrawMarkedPosition(painter, *view, WeatherPoint);
+    }
+    DrawNorthArrow(painter, SettingsRecord.Int1Symbols, chartFrame_->chartRotation);
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (14, 18, 20, 21) ----
     // ---- static layer: search patterns and graticule ----
     {
         IChartViewForDisplay* mainView = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
@@ -115,4 +183,23 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         DrawGraticule(painter, grid);
     }
     // ---- end of static layer: search patterns and graticule ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (24) ----
+    if (IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr) {
+        ChartNoticeMode = EffectiveChartNoticeMode(ChartNoticeMode, btnReplay != nullptr && btnReplay->isChecked());
+        OverlayContext ctx;
+        ctx.view = view;
+        ctx.symbols = &symbols_;
+        ctx.clientRect = chartFrame_->clientRect;
+        ctx.onChartBitmap = true;
+        OverlayPainter op(painter, ctx);
+        ChartNoticeInputs notice;
+        const QRect client = chartFrame_->clientRect;
+        notice.centreX = client.left() + client.width() / 2;
+        notice.mainPanelLeft = PanelLeftInChart(MainPanel, MapBox);
+        notice.mapPanelHeight = MapPanel != nullptr ? MapPanel->height() : client.height();
+        notice.windowColour = QApplication::palette().color(QPalette::Base);
+        notice.buttonFaceColour = QApplication::palette().color(QPalette::Button);
+        DrawChartNotices(op, ChartNoticeText(ChartNoticeMode, LanguageTexts), notice);
+    }
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (24) ----
 }
