@@ -31,8 +31,8 @@ public:
 
     // Fills the inspector with the objects of a pick: the goGUID records of
     // MapView::PickObjects back to back (20 bytes each), looked up in `view`'s chart
-    // databases. Records whose dataset or object is not found, and a trailing part
-    // record, are skipped. Returns the number of objects listed.
+    // databases. Records whose dataset or object is not found, and an incomplete record
+    // at the end, are skipped. Returns the number of objects listed.
     int ShowPickedObjects(const MapView& view, const std::vector<std::uint8_t>& picked);
 
     // Takes the chart manager's fonts: object list, attribute table, table header.

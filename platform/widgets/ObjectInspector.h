@@ -57,7 +57,7 @@ public:
     // Fonts of the object list, the attribute table and the table's header.
     void SetFonts(const QFont& objects, const QFont& attributes, const QFont& header);
 
-    // The two parts, for layouts and tests: the object list (objectName "lstObjects")
+    // Its two views, for layouts and tests: the object list (objectName "lstObjects")
     // and the attribute table (objectName "tblAttributes"; columns attribute name,
     // value, acronym).
     QListWidget* ObjectList() const { return list_; }
