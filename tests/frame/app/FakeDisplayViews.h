@@ -104,8 +104,10 @@ inline void PressMouse(QWidget* widget, Qt::MouseButton button) {
     QCoreApplication::sendEvent(widget, &press);
 }
 
-// The main window started on recording views in a fresh program folder.
-class RecordingViewsFixture : public ::testing::Test {
+// The main window started on recording views in a fresh program folder; `MainView` is
+// the main view's type (a RecordingView with a projection of its own, for instance).
+template <typename MainView>
+class RecordingViewsFixtureOf : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureTestApplication();
@@ -151,6 +153,8 @@ protected:
     TempProgramFolder folder;
     TraceCapture traces;
     BoxRecorder boxes;
-    RecordingView main, mini;
+    MainView main;
+    RecordingView mini;
     std::unique_ptr<TForm1> form;
 };
+using RecordingViewsFixture = RecordingViewsFixtureOf<RecordingView>;

@@ -40,23 +40,12 @@ public:
     }
 };
 
-class GraticuleLayerTest : public ::testing::Test {
+class GraticuleLayerTest : public RecordingViewsFixtureOf<LinearView> {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
         SarQuadrants = {};
-        SetChartCoreFactory([this] { return std::make_unique<RecordingViewsCore>(main, mini); });
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 0;
-        SettingsRecord.chartset[0] = 1;
-        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = std::chrono::milliseconds(0);
-        FormsReady = true;
-        ASSERT_TRUE(RunStartup(*form));
+        RecordingViewsFixtureOf<LinearView>::SetUp();
+        if (HasFatalFailure()) return;
         ChartExtent = main.Extent();
         form->Frame().clientRect = QRect(0, 0, 800, 600);
         form->Frame().chartRotation = 0.0f;
@@ -69,9 +58,7 @@ protected:
         image.fill(QColor(100, 100, 100));
     }
     void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
+        RecordingViewsFixtureOf<LinearView>::TearDown();
         SarQuadrants = {};
     }
     void DrawLayer() {
@@ -82,12 +69,6 @@ protected:
         form->cklChart->item(9)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }
 
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    LinearView main;
-    RecordingView mini;
-    std::unique_ptr<TForm1> form;
     QImage image;
 };
 

@@ -30,24 +30,13 @@ public:
     }
 };
 
-class StaticLayerItemsWiringTest : public ::testing::Test {
+class StaticLayerItemsWiringTest : public RecordingViewsFixtureOf<LinearView> {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
         ResetStaticLayerGlobals();
         SarQuadrants = {};
-        SetChartCoreFactory([this] { return std::make_unique<RecordingViewsCore>(main, mini); });
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 0;
-        SettingsRecord.chartset[0] = 1;
-        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = std::chrono::milliseconds(0);
-        FormsReady = true;
-        ASSERT_TRUE(RunStartup(*form));
+        RecordingViewsFixtureOf<LinearView>::SetUp();
+        if (HasFatalFailure()) return;
         form->Frame().clientRect = QRect(0, 0, 800, 600);
         form->Frame().chartRotation = 0.0f;
         OverlayColors[1] = RgbToTColor(250, 0, 0);
@@ -56,9 +45,7 @@ protected:
         image.fill(QColor(100, 100, 100));
     }
     void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
+        RecordingViewsFixtureOf<LinearView>::TearDown();
         ResetStaticLayerGlobals();
         SarQuadrants = {};
     }
@@ -67,12 +54,6 @@ protected:
         form->Frame().DrawChartOverlays(painter);
     }
 
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    LinearView main;
-    RecordingView mini;
-    std::unique_ptr<TForm1> form;
     QImage image;
 };
 
