@@ -27,6 +27,34 @@ constexpr std::uint16_t kRouteColourOrdinary = 2;
 constexpr std::uint16_t kRouteColourChanged = 27;  // waiting to be sent to the other station
 constexpr std::uint16_t kRouteColourInStep = 28;   // in step with the other station
 
+// Drawing codes of DrawObjectsOfType: the object type draws every stored object of the
+// type; kDrawFiltered + type only those that pass the store's colour mask and time
+// windows (for tracks the pass also counts them into ShownTrackCount and
+// ShownTrackLength).
+constexpr int kDrawFiltered = 100;
+
+// A time value of the windows below that sets no limit (1 January 1980, 00:00:01 at
+// UTC+1).
+constexpr std::int32_t kNoTimeLimit = 315529201;
+
+// Date window the store applies when it draws (seconds since the epoch).
+struct StoreTimeWindow {
+    std::int32_t from = kNoTimeLimit;
+    std::int32_t to = kNoTimeLimit;
+    std::int32_t after = kNoTimeLimit;
+    bool operator==(const StoreTimeWindow&) const = default;
+};
+// Set by the static overlay layer before it draws stored objects: the window for
+// symbols, lines and areas, and the one for tracks.
+extern StoreTimeWindow ObjectTimeWindow;
+extern StoreTimeWindow TrackTimeWindow;
+// Length of the primary route (NM) as the static layer last measured it; read by the
+// object query window.
+extern float RouteLength;
+// Tracks the last filtered track pass drew, and their summed length (NM).
+extern int ShownTrackCount;
+extern float ShownTrackLength;
+
 // Drawing code of DrawObject that also loads a stored route's waypoints into the current
 // route buffer (setting its count).
 constexpr int kDrawRouteAndLoad = 502;
@@ -67,6 +95,8 @@ static_assert(sizeof(MarinerObjectPoint) == 38);
 
 // 1/600000 degree from engine units (2^30 = 90 degrees), rounded.
 std::int32_t StoreUnitsFromEngine(std::int32_t engineUnits);
+// Engine units from 1/600000 degree, rounded.
+std::int32_t EngineUnitsFromStore(std::int32_t storeUnits);
 
 class IMarinerStore {
 public:
@@ -91,6 +121,11 @@ public:
     // Draws one stored object; with kDrawRouteAndLoad it also loads a stored route's
     // waypoints into *CurrentRoute. `canvas` may be null (load only).
     virtual void DrawObject(QPainter* canvas, int code, std::uint32_t id) = 0;
+    // Draws every stored object of a type (`code`: type, or kDrawFiltered + type).
+    virtual void DrawObjectsOfType(QPainter* canvas, int code) = 0;
+    // The same from data folder `folder` (1 A .. 6 F) through a read-only handle of that
+    // folder: the working folder stays open and unchanged, nothing is written.
+    virtual void DrawFolderObjectsOfType(int folder, QPainter* canvas, int code) = 0;
 };
 
 // The store that answers nothing: no object is found, nothing is written.
@@ -104,6 +139,8 @@ public:
     void DeleteObject(int, std::uint32_t) override {}
     std::uint32_t AllocateObjectId(int) override { return 0; }
     void DrawObject(QPainter*, int, std::uint32_t) override {}
+    void DrawObjectsOfType(QPainter*, int) override {}
+    void DrawFolderObjectsOfType(int, QPainter*, int) override {}
 };
 
 // The installed store; the null store when none is installed. Never null.

@@ -15,6 +15,8 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
+#include "frame/core/R_typ.h"
+#include "frame/core/TextFormat.h"
 
 namespace {
 
@@ -50,7 +52,38 @@ QString CodeOf(const navtexmsgtyp& message) {
     return QString::fromLatin1(message.id, static_cast<qsizetype>(end - message.id));
 }
 
+// A settings date as a window value; a date out of range counts as day 0.
+std::int32_t WindowTime(double date) { return static_cast<std::int32_t>(DateToUnixTime(&date)); }
+
 }  // namespace
+
+StoreTimeWindow ObjectWindowOf(const StoreSelectionDates& dates) {
+    if (!dates.objectFixed) return {};
+    return {WindowTime(dates.objectFrom), WindowTime(dates.objectTo), WindowTime(dates.objectAfter)};
+}
+
+StoreTimeWindow TrackWindowOf(const StoreSelectionDates& dates, double today) {
+    if (dates.trackFixed) return {WindowTime(dates.trackFrom), WindowTime(dates.trackTo), WindowTime(dates.trackAfter)};
+    static constexpr int kDaysBack[8] = {0, 1, 2, 3, 7, 14, 30, 90};
+    StoreTimeWindow window;
+    if (dates.trackLastIndex >= 0 && dates.trackLastIndex < 8)
+        window.after = WindowTime(today - kDaysBack[dates.trackLastIndex]);
+    return window;
+}
+
+float RefreshRoutePixels(R_typ& route, const IChartViewForDisplay& view) {
+    const int count = std::clamp(static_cast<int>(route.count), 0, MaxWaypoints);
+    float length = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        WP_typ& wp = route.wp[i];
+        IntPoint pixel;
+        view.PositionToPixel(geodesy::UnitPoint{wp.lon, wp.lat}, pixel);
+        wp.screenX = pixel.x;
+        wp.screenY = pixel.y;
+        if (i >= 1) length += route.wp[i - 1].legDistance;
+    }
+    return length;
+}
 
 void DrawChartNoticeLetter(QPainter& painter, int rightEdgeX) {
     QFont font(QStringLiteral("Arial"));

@@ -13,12 +13,34 @@
 #include <QRect>
 #include <QString>
 
+#include "chartdisplay/IMarinerStore.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/StaticLayerGlobals.h"
 
 class IChartViewForDisplay;
 class OverlayPainter;
 class QPainter;
+struct R_typ;
+
+// The date selections of stored objects and tracks as the settings hold them (dates in
+// days since 30 December 1899).
+struct StoreSelectionDates {
+    bool objectFixed = false;  // obj_sel_fixed
+    double objectFrom = 0.0, objectTo = 0.0, objectAfter = 0.0;
+    bool trackFixed = false;  // the track window's time box on " selected above"
+    double trackFrom = 0.0, trackTo = 0.0, trackAfter = 0.0;
+    // Item of the track time box: 0 " today." .. 7 " 3 months", 8 " selected above", 9 " all ".
+    int trackLastIndex = 9;
+};
+// The window for symbols, lines and areas: the fixed dates, else no limit.
+StoreTimeWindow ObjectWindowOf(const StoreSelectionDates& dates);
+// The window for tracks: the fixed dates, else tracks after the start of the day
+// `today` minus the time box's days (today: the whole-day part of the local date).
+StoreTimeWindow TrackWindowOf(const StoreSelectionDates& dates, double today);
+
+// Refreshes every waypoint's pixel from its position and returns the route's length,
+// the sum of its legs (NM).
+float RefreshRoutePixels(R_typ& route, const IChartViewForDisplay& view);
 
 // The large letter "S" at the top of the chart, 47 px left of `rightEdgeX` (the left
 // edge of the dead-reckoning panel when it is visible, else of the main panel).

@@ -2,31 +2,49 @@
 // picture rather than once per frame, in its drawing order; each later item covers the
 // earlier ones.
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <span>
+#include <string>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/Graticule.h"
+#include "chartdisplay/IMarinerStore.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
+#include "chartdisplay/RouteDraftOverlay.h"
 #include "chartdisplay/SarPattern.h"
 #include "chartdisplay/StaticLayerItems.h"
+#include "chartdisplay/StaticLayerSources.h"
 #include "chartdisplay/TargetDrawing.h"
+#include "chartdisplay/WeatherAreas.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ChartLayers.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/RouteOperations.h"
+#include "frame/app/RuntimeLibraries.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/VoyageRecords.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/Navtex.h"
+#include "frame/core/R_typ.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
+#include "platform/win/Trace.h"
 
 namespace {
 
@@ -53,6 +71,9 @@ bool TopLevelWindowVisible(const char* objectName) {
         if (w->objectName() == name && w->isVisible()) return true;
     return false;
 }
+
+// Item of the track window's time box that selects the fixed dates.
+constexpr int kTrackTimeSelectedAbove = 8;
 
 bool NavtexItemShown() { return NavtexOnChart && TopLevelWindowVisible("TNavtexDlg"); }
 
@@ -95,6 +116,7 @@ bool TForm1::StaticLayerNeeded() const {
 }
 
 void TForm1::DrawStaticLayer(QPainter& painter) {
+    IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (chart_) chart_->DrawDangerHighlights(ChartViewId::Main, painter, MapBox->rect());
     // ---- static layer: lights ----
     static_cast<MainFrameItems&>(*frameItems_).DrawStaticLights(painter);
@@ -105,11 +127,16 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         DrawChartNoticeLetter(painter, PanelLeftInChart(edge, MapBox));
     }
     // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (3) ----
+    // ---- static layer: stored objects, routes and tool pixels (4-9) ----
+    if (view != nullptr) DrawStoredObjectsAndRoutes(painter, *view);
+    // ---- end of static layer: stored objects, routes and tool pixels (4-9) ----
     // ---- static layer: past track and trails ----
-    // The own past track (item 10), then the target trails (item 11).
+    // The track being recorded and the own past track (item 10), the line under edit,
+    // then the target trails (item 11).
     if (frameItems_) frameItems_->DrawPastTrackLayer(painter);
+    if (EditedLineId != 0) MarinerStore().DrawObject(&painter, kObjectLine, EditedLineId);
     // target trails
-    if (IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr) {
+    if (view != nullptr) {
         const auto down = [this](const char* name) {
             const QToolButton* button = ToolButton(QString::fromLatin1(name));
             return button != nullptr && button->isChecked();
@@ -125,9 +152,45 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         DrawTargetTrails(painter, *view, TargetTable, OwnAisSlot, trails);
     }
     // ---- end of static layer: past track and trails ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (14, 18, 20, 21) ----
-    if (IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr) {
-        DrawBearingLines(painter, *view, BearingLines);
+    // ---- static layer: route drafts (12) ----
+    if (view != nullptr) {
+        // The drafts come from another window's manager: whatever goes wrong there
+        // leaves the rest of the layer drawn.
+        try {
+            if (const std::optional<RouteDraftOverlay> drafts = StaticLayerSources().RouteDrafts())
+                DrawRouteDraftOverlay(painter, *view, *drafts);
+        } catch (const std::exception& e) {
+            platform::Trace(std::string("<TForm1::DrawStaticLayer> route drafts: ") + e.what());
+        } catch (...) {
+            platform::Trace("<TForm1::DrawStaticLayer> route drafts failed");
+        }
+    }
+    // ---- end of static layer: route drafts (12) ----
+    // ---- static layer: search patterns and graticule (13) ----
+    // The labels' font: the overlay label font.
+    QFont labelFont(QStringLiteral("Arial Narrow"));
+    labelFont.setBold(true);
+    labelFont.setPointSize(std::max(1, static_cast<int>(15.0f * TextScaleFactor)));
+    {
+        painter.setFont(labelFont);
+        // Search-and-rescue grids: the quadrants whose box ckQrs1..ckQrs4 is ticked (the
+        // search-and-rescue window keeps `shown` in step with its boxes).
+        SarPatternInputs sar;
+        sar.view = view;
+        sar.pixelsPerMile = PixelsPerMile;
+        sar.chartRotation = chartFrame_->chartRotation;
+        for (int n = 1; n <= kSarQuadrantCount; ++n)
+            if (SarQuadrants[static_cast<std::size_t>(n - 1)].shown) DrawSarPattern(painter, sar, n);
+    }
+    // ---- end of static layer: search patterns and graticule (13) ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (14) ----
+    if (view != nullptr) DrawBearingLines(painter, *view, BearingLines);
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (14) ----
+    // ---- static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----
+    if (view != nullptr) DrawSymbolsFoldersAndSoundings(painter, *view);
+    // ---- end of static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (18, 20, 21) ----
+    if (view != nullptr) {
         if (NavtexItemShown()) {
             OverlayContext ctx;
             ctx.view = view;
@@ -147,29 +210,21 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
             DrawNavtexOnChart(op, painter, navtex, std::span<navtexmsgtyp>(NavtexMessages, kNavtexRingSize),
                               NavtexStations);
         }
+        RefreshPlaceNameMarkPixel(*view);
         if (MarkedPositionShown()) DrawMarkedPosition(painter, *view, WeatherPoint);
     }
     DrawNorthArrow(painter, SettingsRecord.Int1Symbols, chartFrame_->chartRotation);
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (14, 18, 20, 21) ----
-    // ---- static layer: search patterns and graticule ----
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (18, 20, 21) ----
+    // ---- static layer: weather areas (22) ----
+    if (view != nullptr)
+        DrawWeatherAreas(painter, *view, StaticLayerSources().WeatherAreas(), chartFrame_->clientRect,
+                         view->GetScale());
+    // ---- end of static layer: weather areas (22) ----
+    // ---- static layer: search patterns and graticule (23) ----
     {
-        IChartViewForDisplay* mainView = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
-        // The labels' font: the overlay label font in the overlay text colour.
-        QFont font(QStringLiteral("Arial Narrow"));
-        font.setBold(true);
-        font.setPointSize(std::max(1, static_cast<int>(15.0f * TextScaleFactor)));
-        painter.setFont(font);
-        // Search-and-rescue grids: the quadrants whose box ckQrs1..ckQrs4 is ticked (the
-        // search-and-rescue window keeps `shown` in step with its boxes).
-        SarPatternInputs sar;
-        sar.view = mainView;
-        sar.pixelsPerMile = PixelsPerMile;
-        sar.chartRotation = chartFrame_->chartRotation;
-        for (int n = 1; n <= kSarQuadrantCount; ++n)
-            if (SarQuadrants[static_cast<std::size_t>(n - 1)].shown) DrawSarPattern(painter, sar, n);
-
+        painter.setFont(labelFont);
         GraticuleInputs grid;
-        grid.view = mainView;
+        grid.view = view;
         grid.extent = ChartExtent;
         grid.clientRect = chartFrame_->clientRect;
         grid.scaleStep = chartFrame_->scaleStep;
@@ -182,9 +237,9 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         grid.textColour = OverlayColour(26);
         DrawGraticule(painter, grid);
     }
-    // ---- end of static layer: search patterns and graticule ----
+    // ---- end of static layer: search patterns and graticule (23) ----
     // ---- static layer: notices, bearing lines, NAVTEX, north arrow (24) ----
-    if (IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr) {
+    if (view != nullptr) {
         ChartNoticeMode = EffectiveChartNoticeMode(ChartNoticeMode, btnReplay != nullptr && btnReplay->isChecked());
         OverlayContext ctx;
         ctx.view = view;
@@ -203,3 +258,155 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
     }
     // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (24) ----
 }
+
+// ---- static layer: stored objects, routes and tool pixels (4-9) ----
+void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay& view) {
+    IMarinerStore& store = MarinerStore();
+    // The store's labels.
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setBold(true);
+    font.setPointSize(std::max(1, static_cast<int>(15.0f * TextScaleFactor)));
+    painter.setFont(font);
+    painter.setPen(QApplication::palette().color(QPalette::WindowText));
+
+    // Date windows the store applies.
+    StoreSelectionDates dates;
+    dates.objectFixed = SettingsRecord.obj_sel_fixed != 0;
+    dates.objectFrom = SettingsRecord.obj_sel_from;
+    dates.objectTo = SettingsRecord.obj_sel_to;
+    dates.objectAfter = SettingsRecord.obj_sel_after;
+    dates.trackLastIndex = SettingsRecord.trackFilterLastPeriod;
+    dates.trackFixed = SettingsRecord.trackFilterLastPeriod == kTrackTimeSelectedAbove;
+    dates.trackFrom = SettingsRecord.trk_sel_from;
+    dates.trackTo = SettingsRecord.trk_sel_to;
+    dates.trackAfter = SettingsRecord.trk_sel_after;
+    ObjectTimeWindow = ObjectWindowOf(dates);
+    TrackTimeWindow = TrackWindowOf(dates, static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+
+    // Areas and lines.
+    for (int type : {kObjectZone, kObjectField, kObjectPositionLine})
+        store.DrawObjectsOfType(&painter, kDrawFiltered + type);
+    store.DrawObjectsOfType(&painter, ObjectSelectMode == kSelectLine ? kObjectLine : kDrawFiltered + kObjectLine);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (CurrentRoute != nullptr && CurrentRoute->mode > kRouteReady) store.DrawObjectsOfType(&painter, kObjectRoute);
+
+    // Routes: the primary, then the secondary route, each drawn as the current route.
+    R_typ* const remembered = CurrentRoute;
+    for (int number : {1, 2}) {
+        R_typ& route = number == 1 ? PrimaryRoute : SecondaryRoute;
+        CurrentRoute = &route;
+        if (route.id == 0) continue;
+        DrawWeatherRating(painter, view, StaticLayerSources().WeatherRating(number));
+        const float length = RefreshRoutePixels(route, view);
+        if (number == 1) RouteLength = length;
+        if (route.checkPending != 0) {
+            route.checkPending = 0;
+            RouteOperations().CheckRoute();
+        }
+        store.DrawObject(&painter, kObjectRoute, route.id);
+    }
+    if (ObjectSelectMode == kSelectRoute) store.DrawObjectsOfType(&painter, kObjectRoute);
+    CurrentRoute = remembered;
+
+    // Tool pixels the frame and the chart clicks read.
+    FrameItemState& items = chartFrame_->items;
+    const auto pixelOf = [&view](const geodesy::UnitPoint& position) {
+        IntPoint pixel;
+        view.PositionToPixel(position, pixel);
+        return pixel;
+    };
+    const QToolButton* bearing = ToolButton(QStringLiteral("BearingBtn"));
+    if ((bearing != nullptr && bearing->isChecked()) || EditPointCount > 0) {
+        items.anchorPixel = pixelOf(items.anchorPos);
+        items.secondPixel = pixelOf(items.secondPos);
+    }
+    const std::array<QWidget*, 2> eblPanels{pnEBL1, pnEBL2};
+    const std::array<QWidget*, 2> vrmPanels{pnVRM1, pnVRM2};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (eblPanels[i] != nullptr && eblPanels[i]->isVisible())
+            items.ebl[i].originPixel = pixelOf(items.ebl[i].origin);
+        if (vrmPanels[i] != nullptr && vrmPanels[i]->isVisible())
+            items.vrm[i].originPixel = pixelOf(items.vrm[i].origin);
+    }
+
+    // Tracks.
+    if (ObjectSelectMode == kSelectTrack) {
+        store.DrawObjectsOfType(&painter, kObjectTrack);
+    } else {
+        store.DrawObjectsOfType(&painter, kDrawFiltered + kObjectTrack);
+        if (TrackDlg != nullptr && TrackDlg->isVisible()) {
+            if (auto* total = TrackDlg->findChild<QLabel*>(QStringLiteral("pnTotal")))
+                total->setText(QString::asprintf("%d tracks %.1f NM", ShownTrackCount, ShownTrackLength));
+        }
+    }
+}
+// ---- end of static layer: stored objects, routes and tool pixels (4-9) ----
+
+// ---- static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----
+void TForm1::DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisplay& view) {
+    IMarinerStore& store = MarinerStore();
+    FrameItemState& items = chartFrame_->items;
+    // Lines of position and symbols.
+    if (items.linesOfPosition != nullptr) {
+        OverlayContext ctx;
+        ctx.view = &view;
+        ctx.symbols = &symbols_;
+        ctx.clientRect = chartFrame_->clientRect;
+        ctx.chartRotation = chartFrame_->chartRotation;
+        ctx.onChartBitmap = true;
+        OverlayPainter op(painter, ctx);
+        op.DrawLinesOfPosition(0, *items.linesOfPosition);
+    }
+    store.DrawObjectsOfType(&painter, kDrawFiltered + kObjectSymbol);
+    view.PositionToPixel(CameraAimPos, items.cameraAimPixel);
+
+    // Other data folders, each through a read-only handle of its own: the working folder
+    // stays open as it is.
+    const auto down = [this](const char* name) {
+        const QToolButton* button = BarButton(QString::fromLatin1(name));
+        return button != nullptr && button->isChecked();
+    };
+    const QToolButton* query = ToolButton(QStringLiteral("QueryBtn"));
+    if (query == nullptr || !query->isChecked()) {
+        bool anyDrawn = false;
+        for (int folder = 1; folder <= kDataFolderCount; ++folder) {
+            const QCheckBox* box = ckDbx[static_cast<std::size_t>(folder - 1)];
+            if (box == nullptr || !box->isChecked()) continue;
+            anyDrawn = true;
+            if (ObjectSelectMode != kSelectTrack)
+                store.DrawFolderObjectsOfType(folder, &painter, kDrawFiltered + kObjectTrack);
+            if (!down("btnLiDel") && !down("btnLiEdit")) {
+                for (int type : {kObjectLine, kObjectZone, kObjectField})
+                    store.DrawFolderObjectsOfType(folder, &painter, kDrawFiltered + type);
+            }
+            if (!down("btnSyDel") && !down("btnSyEdit"))
+                store.DrawFolderObjectsOfType(folder, &painter, kDrawFiltered + kObjectSymbol);
+        }
+        // The line under edit stays on top of the other folders' objects.
+        if (anyDrawn && EditedLineId != 0) store.DrawObject(&painter, kObjectLine, EditedLineId);
+    }
+
+    // Recorded soundings of the view, while the 2D link shows them.
+    const QToolButton* show2D = ToolButton(QStringLiteral("Show2DBtn"));
+    if (Link3DLoaded() && show2D != nullptr && show2D->isChecked() && ck3DMark != nullptr && ck3DMark->isChecked()) {
+        PickedArea area;
+        area.corner1 = EnginePosition{ChartExtent.westLon, ChartExtent.southLat};
+        area.corner2 = EnginePosition{ChartExtent.eastLon, ChartExtent.northLat};
+        DepthDrawCanvas = &painter;
+        VoyageRecords().ProcessDepthGrid(area, kDepthGridDraw);
+        DepthDrawCanvas = nullptr;
+    }
+}
+
+void TForm1::RefreshPlaceNameMarkPixel(IChartViewForDisplay& view) {
+    if (!Options.placeNames || !placeNameLibrary_) return;
+    using GetMark = int (*)(int*, int*);
+    const auto getMark = reinterpret_cast<GetMark>(placeNameLibrary_->Function("_TGetMark"));
+    if (getMark == nullptr) return;
+    int x = 0, y = 0;
+    if (getMark(&x, &y) == 0) return;
+    // The place-name program gives its mark in 1/600000 degree.
+    const geodesy::UnitPoint mark{EngineUnitsFromStore(x), EngineUnitsFromStore(y)};
+    view.PositionToPixel(mark, chartFrame_->items.placeNameMarkPixel);
+}
+// ---- end of static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----

@@ -13,6 +13,7 @@ bool DataTransferBusy = false;
 bool DepthRecordingOn = false;
 MarinerStoreFiles StoreFiles;
 PickedArea PickedDataArea{};
+QPainter* DepthDrawCanvas = nullptr;
 
 namespace {
 

@@ -40,9 +40,15 @@ struct MarinerStoreFiles {
 // The files the store is opened with (data folder A until a folder is chosen).
 extern MarinerStoreFiles StoreFiles;
 
+class QPainter;
+// The canvas the depth-grid walk draws on in kDepthGridDraw (the chart bitmap's, set by
+// the static overlay layer just before the walk); null otherwise.
+extern QPainter* DepthDrawCanvas;
+
 // Modes of the depth-grid walk over an area.
 enum DepthGridMode : int {
     kDepthGridClip = 1,    // points to the open clip file, coverage marked
+    kDepthGridDraw = 2,    // recorded soundings drawn onto DepthDrawCanvas
     kDepthGridDelete = 4,  // soundings of the area deleted
     kDepthGridExport = 5,  // depth cells as text lines to the temporary exchange file
 };

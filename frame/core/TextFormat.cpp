@@ -206,7 +206,8 @@ std::time_t DateToUnixTime(double* dateTime) {
     parts.tm_mday = day;
     parts.tm_mon = month - 1;
     parts.tm_year = year - 1900;
-    parts.tm_isdst = 0;
+    // Local time as the clock shows it that day, summer time included.
+    parts.tm_isdst = -1;
     return std::mktime(&parts);
 }
 

@@ -1,10 +1,12 @@
 #include "chartdisplay/StaticLayerItems.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QImage>
 #include <QPainter>
 
@@ -12,6 +14,7 @@
 #include "TestApp.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
+#include "frame/core/R_typ.h"
 
 namespace {
 
@@ -203,6 +206,67 @@ TEST_F(StaticLayerItemsTest, MarkedPositionIsACrossWithACircle) {
     for (const QPoint p : {QPoint(180, 200), QPoint(220, 200), QPoint(200, 180), QPoint(200, 220)})
         EXPECT_TRUE(Coloured(p.x(), p.y(), red)) << p.x() << "," << p.y();
     EXPECT_FALSE(Coloured(230, 200, red));
+}
+
+}  // namespace
+
+namespace {
+
+// Day numbers of the settings' dates (days since 30 December 1899).
+double DayOf(int year, int month, int day) {
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(year, month, day)));
+}
+std::int32_t StartOfDay(int year, int month, int day) {
+    return static_cast<std::int32_t>(QDateTime(QDate(year, month, day), QTime(0, 0, 1)).toSecsSinceEpoch());
+}
+
+TEST(StoreTimeWindowsTest, FixedDatesOrTheTrackTimeBox) {
+    StoreSelectionDates dates;
+    EXPECT_EQ(ObjectWindowOf(dates), StoreTimeWindow{});
+    dates.objectFixed = true;
+    dates.objectFrom = DayOf(2026, 1, 1);
+    dates.objectTo = DayOf(2026, 2, 1);
+    dates.objectAfter = DayOf(2025, 12, 1);
+    EXPECT_EQ(ObjectWindowOf(dates),
+              (StoreTimeWindow{StartOfDay(2026, 1, 1), StartOfDay(2026, 2, 1), StartOfDay(2025, 12, 1)}));
+
+    const double today = DayOf(2026, 12, 13);
+    struct Case {
+        int index;
+        std::int32_t after;
+    };
+    for (const Case& c : {Case{0, StartOfDay(2026, 12, 13)}, Case{4, StartOfDay(2026, 12, 6)},
+                          Case{7, StartOfDay(2026, 9, 14)}, Case{8, kNoTimeLimit}, Case{9, kNoTimeLimit}}) {
+        SCOPED_TRACE(c.index);
+        dates.trackLastIndex = c.index;
+        const StoreTimeWindow window = TrackWindowOf(dates, today);
+        EXPECT_EQ(window.from, kNoTimeLimit);
+        EXPECT_EQ(window.to, kNoTimeLimit);
+        EXPECT_EQ(window.after, c.after);
+    }
+    dates.trackFixed = true;
+    dates.trackFrom = DayOf(2026, 3, 1);
+    dates.trackTo = DayOf(2026, 4, 1);
+    dates.trackAfter = DayOf(2026, 3, 15);
+    EXPECT_EQ(TrackWindowOf(dates, today),
+              (StoreTimeWindow{StartOfDay(2026, 3, 1), StartOfDay(2026, 4, 1), StartOfDay(2026, 3, 15)}));
+}
+
+TEST(RoutePixelsTest, PixelsOfEveryWaypointAndTheSumOfItsLegs) {
+    FakeChartView view;
+    auto route = std::make_unique<R_typ>();
+    route->count = 3;
+    const int xs[3] = {100, 300, 500};
+    for (int i = 0; i < 3; ++i) {
+        route->wp[i].lon = (xs[i] - 400) * 1000;
+        route->wp[i].lat = 0;
+        route->wp[i].legDistance = 1.5f * static_cast<float>(i + 1);
+    }
+    EXPECT_FLOAT_EQ(RefreshRoutePixels(*route, view), 1.5f + 3.0f);  // the last leg goes nowhere
+    EXPECT_EQ(route->wp[1].screenX, 300);
+    EXPECT_EQ(route->wp[2].screenY, 300);
+    route->count = 0;
+    EXPECT_FLOAT_EQ(RefreshRoutePixels(*route, view), 0.0f);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
-// Fonts and widgets need an application object; one for the whole test program.
+// Fonts and widgets need an application object; one for the whole test program. It is
+// never destroyed: destroyed among the exit handlers it would run Qt's clean-up routines
+// after caches they touch (the brush pattern images) are gone.
 #include <QApplication>
 
 inline void EnsureTestApplication() {
@@ -7,6 +9,6 @@ inline void EnsureTestApplication() {
         static int argc = 1;
         static char name[] = "chartdisplay_tests";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        new QApplication(argc, argv);
     }
 }

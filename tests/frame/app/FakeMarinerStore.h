@@ -63,6 +63,16 @@ public:
     void DrawObject(QPainter*, int code, std::uint32_t id) override {
         calls.push_back("DrawObject " + std::to_string(code) + " " + std::to_string(id));
     }
+    void DrawObjectsOfType(QPainter*, int code) override {
+        calls.push_back("DrawObjectsOfType " + std::to_string(code));
+        if (code == kDrawFiltered + kObjectTrack) {
+            ShownTrackCount = shownTracks;
+            ShownTrackLength = shownTrackLength;
+        }
+    }
+    void DrawFolderObjectsOfType(int folder, QPainter*, int code) override {
+        calls.push_back("DrawFolderObjectsOfType " + std::to_string(folder) + " " + std::to_string(code));
+    }
 
     // Points of one object in number order.
     std::vector<MarinerObjectPoint> PointsOf(std::uint32_t id) const {
@@ -83,6 +93,9 @@ public:
     std::map<std::pair<std::uint32_t, std::uint16_t>, MarinerObjectPoint> points;
     std::vector<std::string> calls;
     int refuseAdds = 0;
+    // What a filtered track pass reports.
+    int shownTracks = 0;
+    float shownTrackLength = 0.0f;
     std::uint32_t nextId = 100;
 };
 

@@ -1,16 +1,35 @@
 // The main window's static layer draws the fixed bearing lines, the north arrow in INT 1
-// presentation and the chart notices; replay forces the replay notice.
+// presentation and the chart notices; replay forces the replay notice. It asks the
+// mariner store for its objects in the layer's order, measures and checks the routes,
+// and draws other data folders without leaving the working folder.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLabel>
+
 #include "FakeDisplayViews.h"
+#include "FakeMarinerStore.h"
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/IMarinerStore.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/SarPattern.h"
+#include "chartdisplay/StaticLayerSources.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/RouteOperations.h"
+#include "frame/app/VoyageRecords.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/R_typ.h"
 #include "frame/core/StaticLayerGlobals.h"
 
 namespace {
@@ -79,6 +98,140 @@ TEST_F(StaticLayerItemsWiringTest, ReplayForcesItsNotice) {
     form->btnReplay->setChecked(true);
     DrawLayer();
     EXPECT_EQ(ChartNoticeMode, 4);
+}
+
+class StoreDrawingTest : public StaticLayerItemsWiringTest {
+protected:
+    void SetUp() override {
+        StaticLayerItemsWiringTest::SetUp();
+        if (HasFatalFailure()) return;
+        store = InstallFakeMarinerStore();
+        savedCheck = SetRouteOperations(std::make_unique<CountingOperations>(checks));
+        ClearRoutes();
+    }
+    void TearDown() override {
+        SetRouteOperations(std::move(savedCheck));
+        SetMarinerStore(nullptr);
+        ClearRoutes();
+        StaticLayerItemsWiringTest::TearDown();
+    }
+    static void ClearRoutes() {
+        for (R_typ* route : {&PrimaryRoute, &SecondaryRoute}) {
+            route->id = 0;
+            route->count = 0;
+            route->mode = kRouteEmpty;
+            route->checkPending = 0;
+        }
+        CurrentRoute = &PrimaryRoute;
+        ObjectSelectMode = kSelectNone;
+        EditedLineId = 0;
+    }
+    // The store calls of one pass, without the reads.
+    std::vector<std::string> DrawCalls() const {
+        std::vector<std::string> out;
+        std::copy_if(store->calls.begin(), store->calls.end(), std::back_inserter(out),
+                     [](const std::string& c) { return c.rfind("Draw", 0) == 0; });
+        return out;
+    }
+
+    struct CountingOperations : IRouteOperations {
+        explicit CountingOperations(std::vector<R_typ*>& log) : log_(log) {}
+        void CheckRoute() override { log_.push_back(CurrentRoute); }
+        std::vector<R_typ*>& log_;
+    };
+
+    FakeMarinerStore* store = nullptr;
+    std::vector<R_typ*> checks;
+    std::unique_ptr<IRouteOperations> savedCheck;
+};
+
+TEST_F(StoreDrawingTest, ObjectsAndRoutesInTheLayersOrder) {
+    PrimaryRoute.id = 7;
+    PrimaryRoute.count = 3;
+    for (int i = 0; i < 3; ++i) {
+        PrimaryRoute.wp[i].lon = (i * 100 - 100) * 1000;  // x 300, 400, 500
+        PrimaryRoute.wp[i].lat = 0;
+        PrimaryRoute.wp[i].legDistance = 2.0f;
+    }
+    PrimaryRoute.checkPending = 1;
+    RouteLength = 99.0f;
+    DrawLayer();
+
+    const std::vector<std::string> expected = {
+        "DrawObjectsOfType 106", "DrawObjectsOfType 107", "DrawObjectsOfType 108", "DrawObjectsOfType 103",
+        "DrawObject 2 7",        "DrawObjectsOfType 101", "DrawObjectsOfType 105",
+    };
+    EXPECT_EQ(DrawCalls(), expected);
+    EXPECT_FLOAT_EQ(RouteLength, 4.0f);
+    EXPECT_EQ(PrimaryRoute.wp[2].screenX, 500);
+    // The pending check was started once, on the primary route, which is current no more.
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0], &PrimaryRoute);
+    EXPECT_EQ(PrimaryRoute.checkPending, 0);
+    EXPECT_EQ(CurrentRoute, &PrimaryRoute);
+
+    // A route with store id 0 is neither drawn nor measured; the secondary route is drawn
+    // without touching the primary route's length; the edited route shows all routes.
+    PrimaryRoute.id = 0;
+    SecondaryRoute.id = 9;
+    SecondaryRoute.count = 2;
+    SecondaryRoute.wp[0].legDistance = 50.0f;
+    CurrentRoute = &SecondaryRoute;
+    SecondaryRoute.mode = kRouteEditing;
+    ObjectSelectMode = kSelectLine;
+    store->calls.clear();
+    DrawLayer();
+    const std::vector<std::string> edited = {
+        "DrawObjectsOfType 106", "DrawObjectsOfType 107", "DrawObjectsOfType 108", "DrawObjectsOfType 3",
+        "DrawObjectsOfType 2",   "DrawObject 2 9",        "DrawObjectsOfType 101", "DrawObjectsOfType 105",
+    };
+    EXPECT_EQ(DrawCalls(), edited);
+    EXPECT_FLOAT_EQ(RouteLength, 4.0f);
+    EXPECT_EQ(CurrentRoute, &SecondaryRoute);
+}
+
+TEST_F(StoreDrawingTest, OtherFoldersAreDrawnWithoutLeavingTheWorkingFolder) {
+    const std::filesystem::path working = StoreFiles.base;
+    form->ckDbx[1]->setChecked(true);  // folder B
+    form->ckDbx[4]->setChecked(true);  // folder E
+    EditedLineId = 12;
+    DrawLayer();
+    const std::vector<std::string> calls = DrawCalls();
+    for (const char* call :
+         {"DrawFolderObjectsOfType 2 101", "DrawFolderObjectsOfType 2 103", "DrawFolderObjectsOfType 2 106",
+          "DrawFolderObjectsOfType 2 107", "DrawFolderObjectsOfType 2 105", "DrawFolderObjectsOfType 5 105"}) {
+        EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+    }
+    // The edited line is drawn after its own pass again on top of the folders.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DrawObject 3 12"), 2);
+    EXPECT_EQ(calls.back(), "DrawObject 3 12");
+    EXPECT_EQ(StoreFiles.base, working);
+    form->ckDbx[1]->setChecked(false);
+    form->ckDbx[4]->setChecked(false);
+}
+
+TEST_F(StoreDrawingTest, TrackWindowShowsTheDrawnTracks) {
+    ASSERT_NE(TrackDlg, nullptr);
+    auto* total = new QLabel(TrackDlg);
+    total->setObjectName(QStringLiteral("pnTotal"));
+    TrackDlg->show();
+    store->shownTracks = 3;
+    store->shownTrackLength = 12.7f;
+    DrawLayer();
+    EXPECT_EQ(total->text(), QStringLiteral("3 tracks 12.7 NM"));
+    TrackDlg->hide();
+    delete total;
+}
+
+TEST_F(StaticLayerItemsWiringTest, FailingRouteDraftsLeaveTheRestOfTheLayer) {
+    struct ThrowingSources : IStaticLayerSources {
+        std::optional<RouteDraftOverlay> RouteDrafts() const override { throw std::runtime_error("no manager"); }
+    };
+    SetStaticLayerSources(std::make_unique<ThrowingSources>());
+    BearingLines[0] = BearingLine{{-100000, -200000}, {100000, -200000}};
+    DrawLayer();
+    SetStaticLayerSources(nullptr);
+    EXPECT_EQ(image.pixelColor(400, 500), QColor(250, 0, 0));  // the bearing line after the drafts
 }
 
 }  // namespace

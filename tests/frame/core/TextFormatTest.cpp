@@ -183,4 +183,14 @@ TEST_F(DateToUnixTimeTest, OneSecondAfterMidnightOfTheDate) {
     EXPECT_EQ(DateValueFromDate(2000, 1, 1), 36526.0);
 }
 
+TEST_F(DateToUnixTimeTest, SummerTimeDaysStartAtLocalMidnight) {
+    // Central European time, summer time from the last Sunday of March.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    double summer = DateValueFromDate(2026, 7, 1);
+    EXPECT_EQ(DateToUnixTime(&summer), 1782856801);  // 2026-06-30 22:00:01 UTC
+    double winter = DateValueFromDate(2026, 12, 1);
+    EXPECT_EQ(DateToUnixTime(&winter), 1796079601);  // 2026-11-30 23:00:01 UTC
+}
+
 }  // namespace
