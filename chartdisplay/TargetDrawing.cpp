@@ -15,6 +15,7 @@
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayPainter.h"
+#include "chartdisplay/RasterLines.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/TextCodec.h"
 
@@ -447,9 +448,9 @@ int DrawTargetTrails(QPainter& painter, const IChartViewForDisplay& view, Arpa_t
         QPolygon line;
         const int last = std::max(1, points - std::max(0, options.trailPointLimit));
         for (int i = points - 1; i >= last; --i) line << QPoint(t.trackPixel[i].x, t.trackPixel[i].y);
-        SetPen(painter, OverlayColour(t.trackColour), 2);
-        if (line.size() > 1) painter.drawPolyline(line);
+        DrawRasterPolyline(painter, line, OverlayColour(t.trackColour), 2);
         if (options.queryMode) {
+            SetPen(painter, OverlayColour(t.trackColour), 2);
             for (int i = points - 1; i >= last; --i)
                 painter.drawRect(t.trackPixel[i].x - 2, t.trackPixel[i].y - 2, 4, 4);
         }
