@@ -13,6 +13,7 @@
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/RasterLines.h"
 #include "chartdisplay/SymbolBitmap.h"
 
 namespace {
@@ -129,7 +130,10 @@ void OverlayPainter::DrawStyledLine(const QColor& colour, int style, int x1, int
         style = kLineSolid;  // an unknown style draws solid rather than nothing
     if (style == kLineSolid || width <= 1) {
         SetStyledPen(p_, colour, style, std::max(width, 1));
-        p_.drawLine(x1, y1, x2, y2);
+        // Solid lines go straight into the chart or frame bitmap when they can.
+        if (style != kLineSolid ||
+            !TryRasterPolyline(p_, QPolygon({QPoint(x1, y1), QPoint(x2, y2)}), colour, std::max(width, 1)))
+            p_.drawLine(x1, y1, x2, y2);
     } else {
         // Styled pens are 1 px wide: a thick styled line is parallel 1-px lines.
         static constexpr int kOffsets[][2] = {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include <QImage>
 #include <QPainter>
@@ -57,13 +58,15 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double minX, do
 
 class Rasterizer {
 public:
-    Rasterizer(QImage& image, QRgb value, int width)
-        : bits_(image.bits()),
+    Rasterizer(QImage& image, QRgb value, int width, std::span<const QPoint> brush = {})
+        : brush_(brush),
+          bits_(image.bits()),
           stride_(image.bytesPerLine()),
           w_(image.width()),
           h_(image.height()),
           value_(value),
-          wide_(width >= 2) {}
+          first_(-(std::clamp(width, 1, 4) - 1) / 2),
+          last_(first_ + std::clamp(width, 1, 4) - 1) {}
 
     void Segment(QPoint a, QPoint b) {
         if (Inside(a) && Inside(b)) {
@@ -86,12 +89,15 @@ private:
     void Bresenham(int x, int y, int xe, int ye) {
         const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
         const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
-        // The second pixel of a wide line lies across the line's main direction.
+        // A wide line's other pixels lie across the line's main direction.
         const int ox = dx >= -dy ? 0 : 1, oy = dx >= -dy ? 1 : 0;
         int err = dx + dy;
         for (;;) {
-            Plot(x, y);
-            if (wide_) Plot(x + ox, y + oy);
+            if (brush_.empty()) {
+                for (int k = first_; k <= last_; ++k) Plot(x + k * ox, y + k * oy);
+            } else {
+                for (const QPoint& d : brush_) Plot(x + d.x(), y + d.y());
+            }
             if (x == xe && y == ye) break;
             const int e2 = 2 * err;
             if (e2 >= dy) {
@@ -112,23 +118,36 @@ private:
         reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_)[x] = value_;
     }
 
+    std::span<const QPoint> brush_;
     uchar* bits_;
     qsizetype stride_;
     int w_, h_;
     QRgb value_;
-    bool wide_;
+    int first_, last_;  // offsets across the line: 0..0, 0..1, -1..1 or -1..2
 };
 
 }  // namespace
 
-void DrawRasterPolyline(QPainter& painter, const QPolygon& points, const QColor& colour, int width) {
-    if (points.size() < 2) return;
-    QImage* image = (width == 1 || width == 2) && colour.alpha() == 255 ? DirectImage(painter) : nullptr;
-    if (image == nullptr) {
-        painter.setPen(QPen(colour, std::max(1, width)));
-        painter.drawPolyline(points);
-        return;
-    }
+bool TryRasterPolyline(QPainter& painter, const QPolygon& points, const QColor& colour, int width) {
+    QImage* image = width >= 1 && width <= 4 && colour.alpha() == 255 ? DirectImage(painter) : nullptr;
+    if (image == nullptr) return false;
     Rasterizer raster(*image, colour.rgb() | 0xFF000000u, width);
     for (qsizetype i = 1; i < points.size(); ++i) raster.Segment(points[i - 1], points[i]);
+    return true;
+}
+
+void DrawRasterPolyline(QPainter& painter, const QPolygon& points, const QColor& colour, int width) {
+    if (points.size() < 2) return;
+    if (TryRasterPolyline(painter, points, colour, width)) return;
+    painter.setPen(QPen(colour, std::max(1, width)));
+    painter.drawPolyline(points);
+}
+
+bool DrawRasterLines(QPainter& painter, const QLine* lines, qsizetype count, const QColor& colour,
+                     std::span<const QPoint> brush) {
+    QImage* image = colour.alpha() == 255 ? DirectImage(painter) : nullptr;
+    if (image == nullptr) return false;
+    Rasterizer raster(*image, colour.rgb() | 0xFF000000u, 1, brush);
+    for (qsizetype i = 0; i < count; ++i) raster.Segment(lines[i].p1(), lines[i].p2());
+    return true;
 }

@@ -120,7 +120,7 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
         op.DrawStyledLine(colour, kLineDot, pt[2].x(), pt[2].y(), pt[0].x(), pt[0].y(), 3);
         SetPen(p, colour, 3 + o);
     } else {
-        p.drawPolyline(pt.data(), 4);
+        DrawRasterPolyline(p, QPolygon({pt[0], pt[1], pt[2], pt[3]}), colour, 3 + o);
     }
     // Heading line and turn flag.
     if (emphasised && t.status == 'T' && t.kind != targetkind::kSurvey && t.ais.heading < 360 &&
@@ -164,18 +164,23 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
 void DrawDashedVector(QPainter& p, const QColor& colour, int x1, int y1, int x2, int y2, int width) {
     if (x1 == x2 && y1 == y2) return;
     static constexpr int kOffsets[][2] = {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}};
+    static const QPoint kBrush[] = {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}};
     const int count = width <= 1 ? 1 : width == 2 ? 3 : width == 3 ? 5 : 7;
     const double dx = x2 - x1, dy = y2 - y1;
     const double length = std::hypot(dx, dy);
     const double ux = dx / length, uy = dy / length;
-    QVarLengthArray<QLine, 128> lines;
+    QVarLengthArray<QLine, 64> dashes;
     for (double s = 0.0; s < length; s += 24.0) {
         const double e = std::min(s + 18.0, length);
         const int sx = x1 + static_cast<int>(std::lround(ux * s)), sy = y1 + static_cast<int>(std::lround(uy * s));
         const int ex = x1 + static_cast<int>(std::lround(ux * e)), ey = y1 + static_cast<int>(std::lround(uy * e));
-        for (int i = 0; i < count; ++i)
-            lines.append(QLine(sx + kOffsets[i][0], sy + kOffsets[i][1], ex + kOffsets[i][0], ey + kOffsets[i][1]));
+        dashes.append(QLine(sx, sy, ex, ey));
     }
+    // Straight into the frame bitmap, each dash walked once with the widening brush.
+    if (DrawRasterLines(p, dashes.constData(), dashes.size(), colour, std::span<const QPoint>(kBrush, count))) return;
+    QVarLengthArray<QLine, 128> lines;
+    for (const QLine& d : dashes)
+        for (int i = 0; i < count; ++i) lines.append(d.translated(kOffsets[i][0], kOffsets[i][1]));
     QPen pen(colour, 0);  // cosmetic: the painter's fast 1-px line path
     p.setPen(pen);
     p.drawLines(lines.constData(), static_cast<int>(lines.size()));
