@@ -1,5 +1,6 @@
 // Drawing the static overlay layer over a 1920 x 1080 chart picture with 2000 AIS
-// target trails of 120 points each. Goal: median under 20 ms.
+// target trails of 120 points each and a 500-waypoint route with its corridors and
+// turn corners. Goal: median under 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,7 +12,10 @@
 #include "LinearBenchView.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/RouteLegs.h"
 #include "chartdisplay/TargetDrawing.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/NavigationMath.h"
 
 namespace {
 
@@ -44,7 +48,46 @@ void FillTrails() {
     }
 }
 
-void BM_StaticLayerWith2000Trails(benchmark::State& state) {
+// A serpentine route over the whole screen: rows of waypoints 90 px apart, 50 px between
+// the rows, lanes of 0.1 NM and turns of 0.3 NM at 120 px per mile.
+void FillRoute(R_typ& route, const LinearBenchView& view) {
+    route.id = 1;
+    route.mode = 1;
+    route.count = 500;
+    route.defaultLane = 10;
+    route.defaultTurnRadius = 30;
+    route.defaultSpeed = 120;
+    for (int i = 0; i < 500; ++i) {
+        const int row = i / 21, col = row % 2 == 0 ? i % 21 : 20 - i % 21;
+        geodesy::UnitPoint p;
+        view.PixelToPosition({60 + 90 * col, 40 + 42 * row}, p);
+        route.wp[i].lon = p.lon;
+        route.wp[i].lat = p.lat;
+    }
+    for (int i = 0; i + 1 < 500; ++i) {
+        const geodesy::Inverse leg =
+            geodesy::RhumbInverse(geodesy::FromUnits({route.wp[i].lon, route.wp[i].lat}),
+                                  geodesy::FromUnits({route.wp[i + 1].lon, route.wp[i + 1].lat}));
+        route.wp[i].legCourse = static_cast<float>(leg.courseDeg);
+        route.wp[i].legDistance = static_cast<float>(leg.distanceNm);
+    }
+    CurrentRoute = &route;
+    for (int i = 0; i < 500; ++i) CalcWaypointTurn(i, {});
+}
+
+// The leg painters as the main window hands them to the store's route drawing.
+class BenchLegs : public IRouteLegDrawing {
+public:
+    RouteLegScene scene;
+    void DrawRouteLeg(QPainter* canvas, int n, bool withCorridor, bool queueForCheck) override {
+        ::DrawRouteLeg(canvas, scene, n, withCorridor, queueForCheck);
+    }
+    bool DrawGreatCircleLeg(QPainter* canvas, int n, int width) override {
+        return ::DrawGreatCircleLeg(canvas, scene, n, width);
+    }
+};
+
+void BM_StaticLayerWithTrailsAndRoute(benchmark::State& state) {
     SetInitialOverlayColours();
     ApplySchemeOverlayColours(kSchemeDay, false);
     LinearBenchView view(1657);
@@ -53,14 +96,33 @@ void BM_StaticLayerWith2000Trails(benchmark::State& state) {
     TargetTrailOptions options;
     options.aisShown = true;
     options.trailPointLimit = 120;
+    static R_typ route;
+    FillRoute(route, view);
+    BenchLegs legs;
+    legs.scene.route = &route;
+    legs.scene.view = &view;
+    legs.scene.pixelsPerMile = 120.0f;
+    legs.scene.clientRect = QRect(0, 0, 1920, 1080);
+    legs.scene.lanesShown = true;
+    legs.scene.infoLane = true;
     for (auto _ : state) {
         bitmap.fill(QColor(180, 210, 230));
         QPainter painter(&bitmap);
         const int shown = DrawTargetTrails(painter, view, Table, 2000, options);
+        for (int i = 0; i < route.count; ++i) {
+            IntPoint pixel;
+            view.PositionToPixel({route.wp[i].lon, route.wp[i].lat}, pixel);
+            route.wp[i].screenX = pixel.x;
+            route.wp[i].screenY = pixel.y;
+        }
+        DrawCurrentRouteLegs(&painter, route, 0, -1, legs);
         benchmark::DoNotOptimize(shown);
     }
+    // ZAVIVU_BENCH_PICTURE=<file>: the last layer drawn, to look at.
+    if (const QByteArray file = qgetenv("ZAVIVU_BENCH_PICTURE"); !file.isEmpty())
+        bitmap.save(QString::fromLocal8Bit(file));
 }
-BENCHMARK(BM_StaticLayerWith2000Trails)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StaticLayerWithTrailsAndRoute)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -111,7 +111,8 @@ public:
 
     // --- the route check of a view ----------------------------------------------------------
     virtual void ClearRouteCheckLegs(ChartViewId) {}
-    virtual void AddRouteCheckLeg(ChartViewId, const TRouteCheckLeg&) {}
+    // True when the leg was queued (false: no view or worker took it, the leg goes unchecked).
+    virtual bool AddRouteCheckLeg(ChartViewId, const TRouteCheckLeg&) { return false; }
     // Starts the worker unless it runs, then wakes it; the view reports code 5 per batch.
     virtual void StartRouteCheck(ChartViewId) {}
     // Moves the accumulated results into the lists (emptied first).

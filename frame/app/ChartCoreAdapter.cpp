@@ -239,8 +239,9 @@ void ChartCoreAdapter::ClearRouteCheckLegs(ChartViewId id) {
     if (RouteCheckWorker* r = RouteCheck(id)) r->ClearRouteCheckLegs();
 }
 
-void ChartCoreAdapter::AddRouteCheckLeg(ChartViewId id, const TRouteCheckLeg& leg) {
-    if (RouteCheckWorker* r = RouteCheck(id)) r->AddRouteCheckLeg(&leg);
+bool ChartCoreAdapter::AddRouteCheckLeg(ChartViewId id, const TRouteCheckLeg& leg) {
+    RouteCheckWorker* r = RouteCheck(id);
+    return r != nullptr && r->AddRouteCheckLeg(&leg) == 0;
 }
 
 void ChartCoreAdapter::StartRouteCheck(ChartViewId id) {

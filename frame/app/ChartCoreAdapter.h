@@ -57,7 +57,7 @@ public:
     void DrawDangerHighlights(ChartViewId id, QPainter& painter, const QRect& clip) override;
     bool IsPositionCovered(ChartViewId id, const geodesy::UnitPoint& position) override;
     void ClearRouteCheckLegs(ChartViewId id) override;
-    void AddRouteCheckLeg(ChartViewId id, const TRouteCheckLeg& leg) override;
+    bool AddRouteCheckLeg(ChartViewId id, const TRouteCheckLeg& leg) override;
     void StartRouteCheck(ChartViewId id) override;
     void CopyRouteCheckResults(ChartViewId id, DangerList& dangers, DangerList& cautions) override;
     bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) override;

@@ -72,8 +72,6 @@ void IRouteOperations::AddEditPoint(EnginePosition position, int, int) {
     if (EditedLineId != 0) MarinerStore().WritePoint(point);
 }
 
-void IRouteOperations::CheckRoute() {}
-
 bool IRouteOperations::RecalculateRoute(bool) { return CurrentRoute != nullptr && CurrentRoute->count > 0; }
 
 void IRouteOperations::ClearRouteTable() {}

@@ -31,8 +31,6 @@ public:
     virtual void AddSymbolMark(EnginePosition position, int symbol, int colour);
     // Adds a position (engine units) as the next point of the object under edit.
     virtual void AddEditPoint(EnginePosition position, int objectType, int flags);
-    // Checks the current route against the chart.
-    virtual void CheckRoute();
     // Recomputes the legs of the current route, into the route table's grid with toGrid;
     // false when there is no route.
     virtual bool RecalculateRoute(bool toGrid);

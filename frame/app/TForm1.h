@@ -20,6 +20,9 @@
 
 #include "alarms/TDangerObject.h"
 #include "chartdisplay/ChartFrame.h"
+// ---- route legs ----
+#include "chartdisplay/RouteLegs.h"
+// ---- end of route legs ----
 #include "chartdisplay/ScaleSteps.h"
 #include "chartdisplay/SymbolBitmap.h"
 #include "frame/app/ChartCore.h"
@@ -1024,6 +1027,51 @@ private:
     bool positionCovered_ = false;  // an ENC covers the own ship (the mini map's look-ahead skips the rest)  // seconds
                                     // since the epoch a line was taken; 0 none
     std::unique_ptr<RuntimeLibrary> link3DLibrary_, placeNameLibrary_, logBookLibrary_, keyboardLibrary_;
+
+    // ---- route legs ----
+public:
+    // Draws leg n (waypoint n to n + 1) of the current route; with queueForCheck also
+    // hands its corridor and turn corner to the main view's route check. `canvas` may be
+    // null (queue only).
+    void DrawRouteLeg(QPainter* canvas, int n, bool withCorridor, bool queueForCheck);
+    // Draws leg n of the current route along the great circle; false when the caller
+    // must draw it straight.
+    bool DrawGreatCircleLeg(QPainter* canvas, int n, int width);
+    // Starts the route check of the current route, or marks it pending (-1) while the
+    // other route's check is shown.
+    void CheckRoute();
+    // "Checking route 1" / "Checking route 2" over the chart while a check is shown;
+    // created by the first check.
+    QLabel* CheckPanel = nullptr;
+    // The 1 s tick's share: counts the shown check down and, when it ends, hides the
+    // panel and starts the other route's pending check.
+    void RouteCheckTick();
+
+private:
+    // What the leg painters read of the window for the current route.
+    RouteLegScene CurrentRouteLegScene();
+    // Makes the window's painters reachable from the chart display (the stored-route
+    // drawing) for the window's lifetime.
+    class RouteLegLink : public IRouteLegDrawing {
+    public:
+        explicit RouteLegLink(TForm1* form) : form_(form) { SetRouteLegDrawing(this); }
+        ~RouteLegLink() override {
+            if (&RouteLegDrawing() == this) SetRouteLegDrawing(nullptr);
+        }
+        RouteLegLink(const RouteLegLink&) = delete;
+        RouteLegLink& operator=(const RouteLegLink&) = delete;
+        void DrawRouteLeg(QPainter* canvas, int n, bool withCorridor, bool queueForCheck) override {
+            form_->DrawRouteLeg(canvas, n, withCorridor, queueForCheck);
+        }
+        bool DrawGreatCircleLeg(QPainter* canvas, int n, int width) override {
+            return form_->DrawGreatCircleLeg(canvas, n, width);
+        }
+
+    private:
+        TForm1* form_;
+    };
+    RouteLegLink routeLegLink_{this};
+    // ---- end of route legs ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

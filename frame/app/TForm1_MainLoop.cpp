@@ -920,6 +920,9 @@ void TForm1::Supervision() {
     RightZoomAllowed = ratio < 2.0;
     DrawingBarsSupervision();
     TakeRouteCheckResults();
+    // ---- route legs ----
+    RouteCheckTick();
+    // ---- end of route legs ----
     RadarHeadingTick();
     ShowWindReadout();
 

@@ -320,7 +320,7 @@ void TForm1::RtPrintExecute() {
 void TForm1::btnRtDngClick() {
     QToolButton* danger = BarButton(QStringLiteral("btnRtDng"));
     if (RouteDangerImage == kCheckPendingImage) {
-        RouteOperations().CheckRoute();
+        CheckRoute();
         if (danger != nullptr) danger->setChecked(false);
         return;
     }
@@ -612,7 +612,7 @@ void TForm1::RtOkExecute(QObject* sender) {
                 store.WritePoint(point);
             }
         }
-        RouteOperations().CheckRoute();
+        CheckRoute();
     }
     if (route.mode == kRouteEditing) {
         if (route.id == TemporaryRouteId) {
@@ -634,7 +634,7 @@ void TForm1::RtOkExecute(QObject* sender) {
                             " was not found; it is not rewritten");
         }
         RouteActivationPending = true;
-        RouteOperations().CheckRoute();
+        CheckRoute();
     }
     if (route.mode > kRouteReady) {
         if (EditPointCount > 1) {

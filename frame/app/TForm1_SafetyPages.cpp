@@ -382,7 +382,7 @@ void TForm1::ckWorldCheckClick() {
     SettingsRecord.ag_world = Flag(ckWorldCheck);
     ApplyLookAheadSettings();
     // The routes are checked against the chart data that now counts.
-    RouteOperations().CheckRoute();
+    CheckRoute();
 }
 
 void TForm1::ckCautionAlarmClick() {

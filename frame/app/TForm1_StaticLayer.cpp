@@ -35,7 +35,6 @@
 #include "frame/app/ChartLayers.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
-#include "frame/app/RouteOperations.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
@@ -301,7 +300,7 @@ void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay&
         if (number == 1) RouteLength = length;
         if (route.checkPending != 0) {
             route.checkPending = 0;
-            RouteOperations().CheckRoute();
+            CheckRoute();
         }
         store.DrawObject(&painter, kObjectRoute, route.id);
     }

@@ -23,7 +23,6 @@ class RecordingRouteOperations : public IRouteOperations {
 public:
     explicit RecordingRouteOperations(std::vector<std::string>& calls) : calls_(calls) {}
     void ActivateRoute() override { calls_.push_back("ActivateRoute"); }
-    void CheckRoute() override { calls_.push_back("CheckRoute"); }
     void ShowObjectInfo(const MarinerObjectHeader&) override { calls_.push_back("ShowObjectInfo"); }
 
 private:
@@ -317,7 +316,8 @@ TEST_F(RouteCommandsTest, EditOfARouteOutsideTheStoreFinishesWithoutIt) {
     EXPECT_EQ(store->headers[8].count, 6);
     EXPECT_EQ(store->headers[8].length, 0);
     EXPECT_EQ(store->headers[8].colour, kRouteColourChanged);
-    EXPECT_EQ(Count("CheckRoute"), 1);
+    // The edited route is checked against the chart.
+    EXPECT_EQ(PrimaryRoute.checkTimer, 60);
 }
 
 TEST_F(RouteCommandsTest, CopyRetriesAnExistingKeyABoundedNumberOfTimes) {

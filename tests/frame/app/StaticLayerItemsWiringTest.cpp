@@ -26,7 +26,6 @@
 #include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
-#include "frame/app/RouteOperations.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/R_typ.h"
@@ -106,11 +105,9 @@ protected:
         StaticLayerItemsWiringTest::SetUp();
         if (HasFatalFailure()) return;
         store = InstallFakeMarinerStore();
-        savedCheck = SetRouteOperations(std::make_unique<CountingOperations>(checks));
         ClearRoutes();
     }
     void TearDown() override {
-        SetRouteOperations(std::move(savedCheck));
         SetMarinerStore(nullptr);
         ClearRoutes();
         StaticLayerItemsWiringTest::TearDown();
@@ -121,6 +118,7 @@ protected:
             route->count = 0;
             route->mode = kRouteEmpty;
             route->checkPending = 0;
+            route->checkTimer = 0;
         }
         CurrentRoute = &PrimaryRoute;
         ObjectSelectMode = kSelectNone;
@@ -134,15 +132,7 @@ protected:
         return out;
     }
 
-    struct CountingOperations : IRouteOperations {
-        explicit CountingOperations(std::vector<R_typ*>& log) : log_(log) {}
-        void CheckRoute() override { log_.push_back(CurrentRoute); }
-        std::vector<R_typ*>& log_;
-    };
-
     FakeMarinerStore* store = nullptr;
-    std::vector<R_typ*> checks;
-    std::unique_ptr<IRouteOperations> savedCheck;
 };
 
 TEST_F(StoreDrawingTest, ObjectsAndRoutesInTheLayersOrder) {
@@ -164,9 +154,10 @@ TEST_F(StoreDrawingTest, ObjectsAndRoutesInTheLayersOrder) {
     EXPECT_EQ(DrawCalls(), expected);
     EXPECT_FLOAT_EQ(RouteLength, 4.0f);
     EXPECT_EQ(PrimaryRoute.wp[2].screenX, 500);
-    // The pending check was started once, on the primary route, which is current no more.
-    ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks[0], &PrimaryRoute);
+    // The pending check was started on the primary route (its countdown runs), which is
+    // current no more.
+    EXPECT_EQ(PrimaryRoute.checkTimer, 60);
+    EXPECT_EQ(SecondaryRoute.checkTimer, 0);
     EXPECT_EQ(PrimaryRoute.checkPending, 0);
     EXPECT_EQ(CurrentRoute, &PrimaryRoute);
 
