@@ -452,6 +452,7 @@ int DrawTargetTrails(QPainter& painter, const IChartViewForDisplay& view, Arpa_t
         // down to index 1; the oldest point is never joined.
         QPolygon line;
         const int last = std::max(1, points - std::max(0, options.trailPointLimit));
+        line.reserve(points - last + 1);
         for (int i = points - 1; i >= last; --i) line << QPoint(t.trackPixel[i].x, t.trackPixel[i].y);
         DrawRasterPolyline(painter, line, OverlayColour(t.trackColour), 2);
         if (options.queryMode) {
