@@ -9,6 +9,7 @@
 
 #include "chartdata/MapManager.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/KeyShortcuts.h"
 #include "chartview/MapView.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
@@ -32,10 +33,11 @@ int MainChartWindowHost::ChartPanelWidth() const {
 }
 
 void MainChartWindowHost::ForwardKey(QKeyEvent* event) {
-    if (event == nullptr) return;
-    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
-                   static_cast<quint16>(event->count()));
-    QCoreApplication::sendEvent(&form_, &copy);
+    if (event == nullptr || event->type() != QEvent::KeyPress) return;
+    // Forwarded keys come without a sender: they never take the focus from their window.
+    int key = VirtualKeyOf(event->key(), event->modifiers());
+    if (key != 0) form_.FormKeyDown(nullptr, key, event->modifiers());
+    if (!event->text().isEmpty()) form_.FormKeyPress(nullptr, event->text().at(0));
 }
 
 void MainChartWindowHost::ArrangeFloatingPanels() { form_.ArrangeFloatingPanels(); }

@@ -96,6 +96,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
         SetScreenSize(screen->size().width(), screen->size().height());
     // The chart information windows reach this window and its chart view through it.
     SetChartWindowHost(std::make_unique<MainChartWindowHost>(*this));
+    // ---- keyboard ----
+    BuildKeyboardInput();
+    // ---- end of keyboard ----
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 

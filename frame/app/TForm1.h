@@ -20,15 +20,16 @@
 
 #include "alarms/TDangerObject.h"
 #include "chartdisplay/ChartFrame.h"
-// ---- route legs ----
+#include "chartdisplay/ControlKeyboard.h"
+#include "chartdisplay/KeyShortcuts.h"
 #include "chartdisplay/RouteLegs.h"
-// ---- end of route legs ----
 #include "chartdisplay/ScaleSteps.h"
 #include "chartdisplay/SymbolBitmap.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/StartUpValues.h"
 #include "platform/sound/AlarmSoundPlayer.h"
+#include "platform/win/MountTableWatcher.h"
 #include "platform/win/Process.h"
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/OwnShipPosition.h"
@@ -46,6 +47,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TUpDown;
+class QKeyEvent;
 
 // Used by the display, view, scale and scroll commands.
 class IRadarControl;
@@ -918,6 +920,86 @@ private:
     geodesy::GeoRect clipRect_;
     double clipCosSouth_ = 0.0;  // 0: no clip yet
     // ---- end of the 2D/3D page ----
+
+    // ---- keyboard: shortcuts, wheel, replication marker, control keyboard ----
+public:
+    // The key help panel (F1) over the chart.
+    QWidget* F1Panel = nullptr;
+    // Shift state of the last key that passed the guards; the control keyboard's chart
+    // query clicks with it.
+    Qt::KeyboardModifiers FLastKeyShift;
+    // An event was opened by F6 or F7 and waits to be closed.
+    bool EventMarkToggle = false;
+    // The marker that the control keyboard's offset key acts on: 0 none, 1 EBL 1, 2 EBL 2,
+    // 3 VRM 1, 4 VRM 2.
+    int FEblVrmSelected = 0;
+    // The LEDs of the EBL and VRM panels: the marker the rotary turns.
+    std::array<bool, 2> EblActive{}, VrmActive{};
+    // Radar echo transparency step the radar panel's keys last set.
+    int RadarTransparencyLevel = 0;
+    // The keypad as a typing keyboard and its multi-tap counters.
+    MultiTapKeypad Keypad;
+    // A click on the chart that no mouse made (Enter, numeric + and -, the control
+    // keyboard's select): button, pixel, whether the key had a sender, shift state. The
+    // chart's mouse handler is connected here; without one the click is traced.
+    std::function<void(Qt::MouseButton, IntPoint, bool withSender, Qt::KeyboardModifiers)> SimulatedChartClick;
+    // The autopilot window's knob (the keyboard's F1/F2 step it by -1 / +1 while the
+    // window is shown); false when there is no such window shown.
+    std::function<bool(double step)> AutopilotKnob;
+    // The chart pointer's shape number (the chart's mouse handler keeps it); the control
+    // keyboard's 9 and select keys click only over a target or an object. None: 0.
+    std::function<int()> ChartPointerShape;
+
+    // The main window's key handler. `key` is a virtual-key code, set to 0 when the key is
+    // consumed. A null sender is a key forwarded by another window: it never takes the
+    // focus.
+    void FormKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+    // "<" and ">" step the day/dusk/night box; other characters are ignored.
+    void FormKeyPress(QObject* sender, QChar key);
+    // The wheel steps the up-down of the focused draught, time zone, wheel-over or symbol
+    // size box; the chart itself is never zoomed by the wheel. Sets `handled`.
+    void FormMouseWheel(QObject* sender, Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos, bool& handled);
+    // Looks for the replication marker file: found, route replication is on from now on.
+    void CheckReplicationFlag();
+
+    // The control keyboard: the library's, or a simulated one (tests); null disconnects.
+    void SetControlKeyboard(std::unique_ptr<IControlKeyboard> keyboard);
+    IControlKeyboard* ControlKeyboard() const { return controlKeyboard_.get(); }
+    // Connected: a keyboard is there and answered at start.
+    bool ControlKeyboardConnected() const;
+    // Fetches and executes one command; false when none was waiting.
+    bool PollControlKeyboard();
+    void ExecuteKeyboardCommand(int code, int value);
+    // The 25 ms tick's work: ages the multi-tap counters and drains the keyboard.
+    void ControlKeyboardTick();
+
+private:
+    void BuildKeyboardInput();
+    // Binds the keyboard library's functions (start-up, once it answered).
+    void ConnectControlKeyboardLibrary();
+    bool KeyPreview(QObject* watched, QKeyEvent* event);
+    // A key stroke of the control keyboard, posted to our own focused widget.
+    void SendKeyStroke(int virtualKey, bool release = false);
+    void RunKeyAction(QObject* sender, const KeyDecision& decision, int key, Qt::KeyboardModifiers shift);
+    bool DroppedDownBoxOpen() const;
+    void CloseDroppedDownBoxes();
+    void StartPlaceNameProgram();
+    void EventToggleKey(QObject* sender, int key);
+    void WithSymbolCode(int code, const std::function<void()>& run);
+    void TurnEbl(int step);
+    void TurnVrm(int step);
+    void RadarTransparencyKey(int step);
+    void EblVrmOff(bool vrm);
+    void EblVrmOn(bool vrm);
+    void DayNightStep();
+    void OffsetKey();
+    void RunFunctionKey(int function);
+    void SelectKey();
+    void ZoomKey(bool zoomIn);
+    void ScrollPanelKey();
+    std::unique_ptr<IControlKeyboard> controlKeyboard_;
+    std::unique_ptr<platform::MountTableWatcher> mountWatcher_;
+    // ---- end of keyboard ----
 
 private:
     void BuildControls();

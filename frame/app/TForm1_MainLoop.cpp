@@ -1103,7 +1103,9 @@ void TForm1::iTimers1Timer5() {
 }
 
 void TForm1::iThreadTimers1Timer1() {
-    // The control keyboard's drain: no keyboard library is present in this program yet.
+    // ---- keyboard ----
+    ControlKeyboardTick();
+    // ---- end of keyboard ----
 }
 
 // ---------------------------------------------------------------------------------------

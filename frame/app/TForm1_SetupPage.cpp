@@ -59,8 +59,6 @@ constexpr int kChartSetLoadedRole = TForm1::kChartSetPlaceRole + 1;
 constexpr std::int32_t kServiceStatusBit0Mask = 0x1;
 constexpr std::int32_t kServiceStatusBit1Mask = 0x2;
 
-constexpr const char* kReplicationMarkerFile = "SetRtReplicateActive.txt";
-
 // Tool tips of the whole application are shown only while `shown` says so.
 class HintSwitch : public QObject {
 public:
@@ -573,9 +571,5 @@ bool TForm1::udTimeZoneChangingEx(int value) {
     return shown == value;
 }
 
-void TForm1::HandleDeviceChange() {
-    if (platform::FindCaseInsensitive(platform::ProgramFolder(), kReplicationMarkerFile)) {
-        if (!ReplicationActive) platform::Trace("<TForm1::HandleDeviceChange> Route replication on");
-        ReplicationActive = true;
-    }
-}
+// A volume arrived or went (the mount table changed): the marker may be on it.
+void TForm1::HandleDeviceChange() { CheckReplicationFlag(); }

@@ -206,5 +206,7 @@ void TForm1::CloseDevices() {
     link3DLibrary_.reset();
     placeNameLibrary_.reset();
     logBookLibrary_.reset();
+    // The keyboard holds the library's functions: it goes first.
+    SetControlKeyboard(nullptr);
     keyboardLibrary_.reset();
 }

@@ -744,6 +744,9 @@ void TForm1::ApplyStartSettingsBody() {
             keyboardLibrary_ ? reinterpret_cast<GetStat>(keyboardLibrary_->Function("_VIZOGetStat")) : nullptr;
         Options.remoteKeyboard = status != nullptr && status() == 2;
     }
+    // ---- keyboard ----
+    if (Options.remoteKeyboard && ControlKeyboard() == nullptr) ConnectControlKeyboardLibrary();
+    // ---- end of keyboard ----
 
     for (int n : {1, 2, 4, 5}) MessageTimer(n)->start();
     if (Options.remoteKeyboard) ThreadTimer(1)->start();

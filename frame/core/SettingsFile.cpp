@@ -20,6 +20,11 @@
 std::uint8_t StandardOptionSet[LayerFlagCount] = {};
 bool MonitorAlarm = true;
 std::vector<std::string> ChartSetNames;
+// ---- keyboard ----
+bool ServiceMode = false;
+std::string PlaceNameProgram;
+std::vector<std::string> PlaceNameArguments;
+// ---- end of keyboard ----
 
 namespace {
 
@@ -461,6 +466,11 @@ void ReadSettingsFile(const platform::IniFile& ini) {
     }
     MonitorAlarm = MonitorAlarmByte != 0;
     ChartSetNames = SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetNamesKey, ""));
+    // ---- keyboard ----
+    ServiceMode = ini.ReadInteger("Setup", "service_mode", 0) != 0;
+    PlaceNameProgram = ini.ReadString("Setup", "place_name_program", "");
+    PlaceNameArguments = SplitChartSetNames(ini.ReadString("Setup", "place_name_args", ""));
+    // ---- end of keyboard ----
 }
 
 void ReadSettingsFile() {

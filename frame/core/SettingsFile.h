@@ -37,6 +37,16 @@ extern bool MonitorAlarm;
 // list, which moves when a database is installed or removed; when one of these names is
 // installed, the names decide at start. A missing key leaves the list empty.
 extern std::vector<std::string> ChartSetNames;
+// ---- keyboard: service mode and the place-name program ----
+// Service functions are allowed: only where the configuration says so (key service_mode
+// of Setup, read only; default off).
+extern bool ServiceMode;
+// The place-name program that F3 starts (keys place_name_program and place_name_args of
+// Setup, read only): its path and its arguments, the key's text split at '|'. An empty
+// path: there is none and F3 does nothing.
+extern std::string PlaceNameProgram;
+extern std::vector<std::string> PlaceNameArguments;
+// ---- end of keyboard ----
 // The key's text of a list of names and back; empty names are left out.
 std::string JoinChartSetNames(const std::vector<std::string>& names);
 std::vector<std::string> SplitChartSetNames(std::string_view text);
