@@ -24,6 +24,22 @@ int SelectedWaypoint = -1;
 std::uint8_t RouteOriginFlag = 0;
 bool CursorPanelSwapped = false;
 
+// ---- chart mouse ----
+int LineKind = 0;
+int MovingPointIndex = -1;
+int PickedPointIndex = -1;
+int RestrictionPickState = -1;
+int LopPickSlot = 0;
+bool ObjectHit = false;
+bool RoutePointHit = false;
+bool LegHit = false;
+bool DataCopySelecting = false;
+int PointerRestTicks = 0;
+int RouteGridHover = 0;
+bool LightHoverChanged = false;
+int NavtexLastPicked = -1;
+// ---- end of the chart mouse ----
+
 void ResetChartToolState() {
     EditingActive = false;
     ObjectDeleteMode = kDeleteNone;
@@ -47,4 +63,19 @@ void ResetChartToolState() {
     SelectedWaypoint = -1;
     RouteOriginFlag = 0;
     CursorPanelSwapped = false;
+    // ---- chart mouse ----
+    LineKind = 0;
+    MovingPointIndex = -1;
+    PickedPointIndex = -1;
+    RestrictionPickState = -1;
+    LopPickSlot = 0;
+    ObjectHit = false;
+    RoutePointHit = false;
+    LegHit = false;
+    DataCopySelecting = false;
+    PointerRestTicks = 0;
+    RouteGridHover = 0;
+    LightHoverChanged = false;
+    NavtexLastPicked = -1;
+    // ---- end of the chart mouse ----
 }

@@ -79,5 +79,33 @@ extern bool CursorPanelSwapped;
 // number 116 is placed there.
 extern EnginePosition MarkedCursorPosition;
 
+// ---- chart mouse ----
+// Line tool kind: 0 line, 1 polygon, 2 circle, 3 rectangle, 4 bearing line.
+extern int LineKind;
+// 1-based number of the route waypoint or line point held by the pointer, -1 none.
+extern int MovingPointIndex;
+// 0-based point of the edited route or line that the store's pick found, -1 none.
+extern int PickedPointIndex;
+// Restriction line of the route-draft dialog: 1 waiting for the first point, 2 for the
+// second, -1 off.
+extern int RestrictionPickState;
+// Line-of-position pick: 0 off, 1..6 first click of line n, 7..12 second click of line n-6.
+extern int LopPickSlot;
+// The store's pick found an object / a route point / a leg under the pointer.
+extern bool ObjectHit;
+extern bool RoutePointHit;
+extern bool LegHit;
+// The data-copy command waits for objects to be chosen on the chart.
+extern bool DataCopySelecting;
+// Display ticks since the pointer last moved over the chart.
+extern int PointerRestTicks;
+// Waypoint highlight source of the route table grid; 0 after every pointer move.
+extern int RouteGridHover;
+// A light was under the pointer: one more frame takes its label away.
+extern bool LightHoverChanged;
+// Ring index of the NAVTEX message last picked on the chart, -1 none.
+extern int NavtexLastPicked;
+// ---- end of the chart mouse ----
+
 // Puts every value of this header back to its start value (program start, tests).
 void ResetChartToolState();

@@ -49,6 +49,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     Form1 = this;
     chartFrame_ = std::make_unique<ChartFrame>();
     BuildControls();
+    // ---- chart mouse ----
+    InstallChartMouse();
+    // ---- end of the chart mouse ----
     // Area selection covers the whole world until the operator chooses one.
     AreaRectangles[0] = AreaRectangle{};
     AreaRectangles[1] = AreaRectangle{};

@@ -20,6 +20,7 @@
 
 #include "alarms/TDangerObject.h"
 #include "chartdisplay/ChartFrame.h"
+#include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ControlKeyboard.h"
 #include "chartdisplay/KeyShortcuts.h"
 #include "chartdisplay/RouteLegs.h"
@@ -1000,6 +1001,101 @@ private:
     std::unique_ptr<IControlKeyboard> controlKeyboard_;
     std::unique_ptr<platform::MountTableWatcher> mountWatcher_;
     // ---- end of keyboard ----
+    // ---- chart mouse: pointer, clicks, mini map, pointer shapes ----------------------
+public:
+    // One click on the chart as the dispatcher and its steps see it. `sender` is null for
+    // the clicks that the keyboards and the position dialog simulate.
+    struct ChartClick {
+        QObject* sender = nullptr;
+        Qt::MouseButton button = Qt::LeftButton;
+        Qt::KeyboardModifiers shift;
+        int x = 0, y = 0;
+        bool nearOwnShip = false;  // X and Y each closer than 12 pixels to the own ship
+    };
+    // The pointer moved over the chart (also called by the click dispatcher, so that a
+    // simulated click's place becomes the pointer's).
+    void MapBoxMouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x, int y);
+    // A click on the chart: one click does one thing, chosen by button, pointer shape and
+    // tool state in a fixed order.
+    void MapBoxMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // A click on the mini map: acknowledge, re-centre on the own ship, mini-map scale.
+    void MiniBoxMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The display tick's pointer shape of MapBox (number of the chart cursors); counts
+    // the ticks the pointer rests.
+    void UpdateChartCursor();
+    // The cursor of a chart cursor number (the pictures of the program folder, the
+    // toolkit's shapes for the negative numbers).
+    QCursor ChartCursor(int number);
+    int MapBoxCursorNumber() const { return mapBoxCursor_; }
+
+    // State kept between pointer events.
+    bool FPointerMoved = false;      // moved more than 1 pixel since the last move; the tick clears it
+    bool FChartMovedByHand = false;  // a click panned, re-centred or zoomed the chart
+    bool FScalePanelHover = false;
+    bool FAreaSelectMode = false;  // the area being picked is the weather download area
+    // Limits inside which a weather download area may start (engine units).
+    std::int32_t FAreaMinLon = -2147483647, FAreaMinLat = -1073741824;
+    std::int32_t FAreaMaxLon = 2147483647, FAreaMaxLat = 1073741824;
+    geodesy::UnitPoint FAreaCorner;  // clamped far corner of the weather area rubber band
+    // The own past-track slot a query click found for the object dialog, -1 none.
+    int QueryPastTrackIndex = -1;
+    // The windows this program does not have yet are reached through these; each may be
+    // empty. The NAVTEX window opens the message with the code of a ring record (false
+    // when its list has no such row); the manual-update window takes a click for its
+    // metrics grid; the route table selects a row of the primary route.
+    std::function<bool(const std::string& code)> OpenNavtexMessage;
+    std::function<bool(const geodesy::UnitPoint& position)> TakeMetricsPosition;
+    std::function<void(int row)> SelectRouteTableRow;
+
+private:
+    void InstallChartMouse();
+    bool LeftClickNoTool(const ChartClick& click);
+    void QueryClick(const ChartClick& click);
+    void AreaSelectClick(const ChartClick& click);
+    bool NavtexClick(const ChartClick& click);
+    bool MonitoredRouteClick(const ChartClick& click);
+    bool TideStationClick(const ChartClick& click);
+    void ZoomInAt(const ChartClick& click);
+    void ZoomOutAt(const ChartClick& click);
+    bool CentreChartOn(int x, int y);
+    void ReleaseAutoButton();
+    ChartClickTools ClickTools() const;
+    int mapBoxCursor_ = 9;
+    bool chartMouseInstalled_ = false;
+    std::map<int, QCursor> chartCursors_;
+    bool chartCursorsLoaded_ = false;
+    // ---- end of the chart mouse ----
+
+    // ---- chart editing clicks ----------------------------------------------------------
+    // The steps of the click dispatcher that edit the navigator's own objects. Each is
+    // called at its place in the order and ends the click; true when it did its action.
+public:
+    bool DeleteClick(const ChartClick& click);                // left 5: ObjectDeleteMode 1, 3, 5
+    bool TrackCutOrColourClick(const ChartClick& click);      // left 6
+    bool SymbolPlaceClick(const ChartClick& click);           // left 7
+    bool SymbolMoveClick(const ChartClick& click);            // left 8
+    bool ObjectSelectClick(const ChartClick& click);          // left 9
+    bool RestrictionLineClick(const ChartClick& click);       // left 10
+    bool LineOfPositionClick(const ChartClick& click);        // left 11
+    bool BearingToolClick(const ChartClick& click);           // left 12
+    bool PlaceNameClick(const ChartClick& click);             // left 13
+    bool TwoClickShapeClick(const ChartClick& click);         // left 14
+    bool DrawingClick(const ChartClick& click);               // left 15: route or line drawing
+    bool PointEditingClick(const ChartClick& click);          // left 16: route or line editing
+    bool RestrictionEndClick(const ChartClick& click);        // right 2
+    bool RouteSelectRightClick(const ChartClick& click);      // right 3
+    bool SymbolOkRightClick(const ChartClick& click);         // right 4
+    bool RouteOkRightClick(const ChartClick& click);          // right 5
+    bool LineOkRightClick(const ChartClick& click);           // right 6
+    bool TrackModesEndRightClick(const ChartClick& click);    // right 8
+    bool WaypointDeleteRightClick(const ChartClick& click);   // right 9
+    bool LinePointDeleteRightClick(const ChartClick& click);  // right 10
+    bool SelectEndRightClick(const ChartClick& click);        // right 11
+    bool BearingToolRightClick(const ChartClick& click);      // right 12
+    bool KeepBearingLineClick(const ChartClick& click);       // middle 1
+    // The place-name link is loaded and waits for a position (state 2).
+    bool PlaceNameLinkWaiting() const;
+    // ---- end of the chart editing clicks ----
 
 private:
     void BuildControls();

@@ -627,6 +627,10 @@ void TForm1::iTimers1Timer1() {
     AlarmOutputs();
     // Flashing lights between two frames.
     static_cast<MainFrameItems&>(*frameItems_).AnimateFlashingLights();
+    // ---- chart mouse ----
+    // The pointer shape of the chart box (after the tool states of this tick are known).
+    if (StartupComplete) UpdateChartCursor();
+    // ---- end of the chart mouse ----
 
     const double ms = since(started);
     ++DisplayTickCount;

@@ -1,0 +1,713 @@
+// The mouse over the main chart: the pointer following (cursor position and readouts,
+// the hovered light, the camera aim, the auto-hide of the tool bar and the side panel),
+// the click dispatcher with its fixed order, the mini-map click, and the pointer shape
+// that the display tick chooses. The rules themselves live in chartdisplay/ChartPointer.
+// GUI thread only.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "chartdata/MapManager.h"
+#include "chartdata/windows/ChartWindowHost.h"
+#include "chartdisplay/ChartLights.h"
+#include "chartdisplay/ChartPointer.h"
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/PastTrack.h"
+#include "chartview/MapView.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/MainFrameItems.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/VoyageRecords.h"
+#include "frame/core/AlarmState.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/Navtex.h"
+#include "frame/core/SettingsRecord.h"
+#include "frame/core/StaticLayerGlobals.h"
+#include "frame/core/TextFormat.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+
+namespace {
+
+bool Down(const QToolButton* button) { return button != nullptr && button->isChecked(); }
+
+// Hands the mouse events of a paint box to the main window.
+class MouseHook : public QObject {
+public:
+    MouseHook(QObject* owner, std::function<bool(QEvent*)> hook) : QObject(owner), hook_(std::move(hook)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return hook_(event); }
+
+private:
+    std::function<bool(QEvent*)> hook_;
+};
+
+bool WindowShown(const char* objectName) {
+    const QString name = QString::fromLatin1(objectName);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return true;
+    return false;
+}
+
+// Engine units to 1/600000 degree (truncated).
+std::int32_t ToTenThousandthMinutes(std::int32_t units) {
+    return static_cast<std::int32_t>(geodesy::UnitsToDegrees(units) * 600000.0);
+}
+
+QString NavtexCode(const navtexmsgtyp& message) {
+    const char* end = std::find(message.id, message.id + sizeof message.id, '\0');
+    return QString::fromLatin1(message.id, static_cast<qsizetype>(end - message.id));
+}
+
+// Cursor number, picture name and hot spot of the chart's own cursors.
+struct ChartCursorFile {
+    int number;
+    const char* name;
+};
+constexpr ChartCursorFile kCursorPictures[] = {
+    {chartcursor::kDelete, "DELETE"},       {chartcursor::kCut, "CUT"},
+    {chartcursor::kHook, "HOOK"},           {chartcursor::kChart, "ECDIS"},
+    {chartcursor::kChartWait, "ECDISWAIT"}, {chartcursor::kChartAlternate, "ECS"},
+    {chartcursor::kDeleteArea, "DELAREA"},  {chartcursor::kMoveN, "MOVEN"},
+    {chartcursor::kMoveNE, "MOVENE"},       {chartcursor::kMoveE, "MOVEE"},
+    {chartcursor::kMoveSE, "MOVESE"},       {chartcursor::kMoveS, "MOVES"},
+    {chartcursor::kMoveSW, "MOVESW"},       {chartcursor::kMoveW, "MOVEW"},
+    {chartcursor::kMoveNW, "MOVENW"},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Connections and pointer shapes.
+
+void TForm1::InstallChartMouse() {
+    if (chartMouseInstalled_ || MapBox == nullptr || MiniBox == nullptr) return;
+    chartMouseInstalled_ = true;
+    // The keyboard and the control keyboard click the chart like the mouse (a click with
+    // no sender unless the key stands for a real click) and read the pointer shape.
+    SimulatedChartClick = [this](Qt::MouseButton button, IntPoint pixel, bool withSender, Qt::KeyboardModifiers shift) {
+        MapBoxMouseDown(withSender ? MapBox : nullptr, button, shift, pixel.x, pixel.y);
+    };
+    ChartPointerShape = [this] { return mapBoxCursor_; };
+    // Moves without a button pressed must reach the handler too.
+    MapBox->setMouseTracking(true);
+    MapBox->installEventFilter(new MouseHook(MapBox, [this](QEvent* e) {
+        if (e->type() == QEvent::MouseMove) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint p = m->position().toPoint();
+            MapBoxMouseMove(MapBox, m->modifiers(), p.x(), p.y());
+            return false;
+        }
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint p = m->position().toPoint();
+            MapBoxMouseDown(MapBox, m->button(), m->modifiers(), p.x(), p.y());
+            return true;
+        }
+        return false;
+    }));
+    MiniBox->installEventFilter(new MouseHook(MiniBox, [this](QEvent* e) {
+        if (e->type() != QEvent::MouseButtonPress) return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint p = m->position().toPoint();
+        MiniBoxMouseDown(MiniBox, m->button(), m->modifiers(), p.x(), p.y());
+        return true;
+    }));
+}
+
+QCursor TForm1::ChartCursor(int number) {
+    switch (number) {
+        case chartcursor::kArrow:
+            return QCursor(Qt::ArrowCursor);
+        case chartcursor::kDrag:
+            return QCursor(Qt::DragMoveCursor);
+        case chartcursor::kHelp:
+            return QCursor(Qt::WhatsThisCursor);
+        default:
+            break;
+    }
+    if (const auto scheme = cursors_.find(number); scheme != cursors_.end()) return scheme->second;
+    if (!chartCursorsLoaded_) {
+        chartCursorsLoaded_ = true;
+        // The program folder first (seeded from the installed defaults), then the defaults.
+        std::vector<std::filesystem::path> folders{platform::ProgramFolder() / "Cursors"};
+        if (const auto assets = platform::AssetsFolder()) folders.push_back(*assets / "Cursors");
+        for (const ChartCursorFile& c : kCursorPictures) {
+            QImage picture;
+            for (const auto& folder : folders) {
+                if (const auto file = platform::FindCaseInsensitive(folder, std::string(c.name) + ".xpm")) {
+                    if (picture.load(QString::fromStdString(file->string()))) break;
+                }
+            }
+            if (picture.isNull()) {
+                platform::Trace(std::string("<TForm1::ChartCursor> Missing cursor picture ") + c.name);
+                continue;
+            }
+            // Every picture is drawn around its centre, which is the point that clicks.
+            chartCursors_[c.number] = QCursor(QPixmap::fromImage(picture), picture.width() / 2, picture.height() / 2);
+        }
+    }
+    if (const auto found = chartCursors_.find(number); found != chartCursors_.end()) return found->second;
+    return QCursor(number == chartcursor::kChart || number == chartcursor::kChartAlternate ? Qt::CrossCursor
+                                                                                           : Qt::ArrowCursor);
+}
+
+void TForm1::UpdateChartCursor() {
+    if (MapBox == nullptr) return;
+    ++PointerRestTicks;
+    PointerShapeInputs in;
+    in.x = CursorPixel.x;
+    in.y = CursorPixel.y;
+    in.width = MapPanel->width();
+    in.height = MapPanel->height();
+    in.routeBarVisible = RouteBar->isVisible();
+    in.symbolBarVisible = SymbBar->isVisible();
+    in.lineBarVisible = LineBar->isVisible();
+    in.routeBtnDown = Down(ToolButton(QStringLiteral("RouteBtn")));
+    in.areaPickArmed = AreaPickArmed;
+    in.dataCopyMode = SettingsRecord.DataCopyMode;
+    in.routeDraftPickState = RestrictionPickState;
+    in.queryDown = Down(ToolButton(QStringLiteral("QueryBtn")));
+    in.objectDeleteMode = ObjectDeleteMode;
+    in.trackCutMode = TrackCutMode;
+    in.trackColourMode = TrackColourMode;
+    in.symbolDrawMode = SymbolDrawMode;
+    in.symbolMoveMode = SymbolMoveMode;
+    in.symbolHeld = MovingSymbolId != 0;
+    in.objectSelectMode = ObjectSelectMode;
+    in.pickRouteButtonDown =
+        Down(BarButton(QStringLiteral("btnPickRt"))) || Down(BarButton(QStringLiteral("btnAddRt")));
+    in.routeMode = CurrentRoute != nullptr ? CurrentRoute->mode : 0;
+    in.lineEditState = LineEditState;
+    in.editPointCount = EditPointCount;
+    in.movingPointIndex = MovingPointIndex;
+    in.pointerMoved = FPointerMoved;
+    FPointerMoved = false;
+    const PointerShapeDecision d = ChoosePointerShape(in);
+    if (d.showRouteBar) {
+        RouteBarIdleCountdown = 60;
+        RouteBar->show();
+        RouteBar->raise();
+        ArrangeFloatingPanels();
+    }
+    if (d.keepShape || d.shape == mapBoxCursor_) return;
+    mapBoxCursor_ = d.shape;
+    MapBox->setCursor(ChartCursor(d.shape));
+}
+
+// ---------------------------------------------------------------------------------------
+// Pointer moves.
+
+void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
+    if ((x == CursorPixel.x && y == CursorPixel.y) || (ScreenWidth > 0 && x > ScreenWidth) || !StartupComplete) return;
+    if (std::abs(x - CursorPixel.x) > 1 || std::abs(y - CursorPixel.y) > 1) FPointerMoved = true;
+    FScalePanelHover = false;
+    PointerRestTicks = 0;
+    RouteGridHover = 0;
+    CursorPixel = {x, y};
+    FrameItemState& items = chartFrame_->items;
+    IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (view != nullptr) view->PixelToPosition(CursorPixel, items.cursorPos);
+
+    // The waypoint or line point being placed follows the pointer.
+    if (CurrentRoute != nullptr && CurrentRoute->mode == kRouteDrawing && EditPointCount >= 0 &&
+        EditPointCount < RouteSlotCount) {
+        WP_typ& wp = CurrentRoute->wp[EditPointCount];
+        wp.screenX = x;
+        wp.screenY = y;
+        wp.lon = items.cursorPos.lon;
+        wp.lat = items.cursorPos.lat;
+    }
+
+    if (TideWin != nullptr && TideWin->isVisible()) TideWin->UpdateReadouts();
+    const std::int32_t lat = ToTenThousandthMinutes(items.cursorPos.lat);
+    const std::int32_t lon = ToTenThousandthMinutes(items.cursorPos.lon);
+    const QString latText = QString::fromStdString(FormatLatLon(lat, false));
+    const QString lonText = QString::fromStdString(FormatLatLon(lon, true));
+    for (QLabel* l : {txCursLat, txCursLatX, txCursLat2})
+        if (l != nullptr) l->setText(latText);
+    for (QLabel* l : {txCursLon, txCursLonX, txCursLon2})
+        if (l != nullptr) l->setText(lonText);
+
+    // The light under the pointer; a light whose sector holds the observer wins.
+    auto& frameItems = static_cast<MainFrameItems&>(*frameItems_);
+    LightHoverIndex = -1;
+    const QListWidgetItem* lightsItem = cklChart != nullptr ? cklChart->item(11) : nullptr;
+    if (Scale.scaleStep < 13 && (rbBase == nullptr || !rbBase->isChecked()) && lightsItem != nullptr &&
+        lightsItem->checkState() == Qt::Checked) {
+        const ChartLights& lights = frameItems.Lights;
+        const std::size_t count =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(0, lights.LightCount)), lights.FLights.size());
+        LightHoverIndex = FindHoverLight(std::span<const ChartLight>(lights.FLights.data(), count), CursorPixel);
+        if (LightHoverIndex >= 0) LightHoverChanged = true;
+    }
+
+    // A held waypoint follows the pointer; its rubber band starts at the one before it.
+    if (MovingPointIndex > 0 && CurrentRoute != nullptr && CurrentRoute->mode == kRouteEditing &&
+        MovingPointIndex <= RouteSlotCount) {
+        const int n = MovingPointIndex;
+        WP_typ& wp = CurrentRoute->wp[n - 1];
+        wp.lon = items.cursorPos.lon;
+        wp.lat = items.cursorPos.lat;
+        wp.screenX = x;
+        wp.screenY = y;
+        const WP_typ& before = CurrentRoute->wp[n > 1 ? n - 2 : 0];
+        items.anchorPixel = {before.screenX, before.screenY};
+    }
+    if (CameraPickPending) {
+        CameraAimPos = items.cursorPos;
+        items.cameraAimPixel = CursorPixel;
+    }
+
+    const bool bearingFollows = Down(ToolButton(QStringLiteral("BearingBtn"))) && !FBearingEndFixed;
+    if (bearingFollows || LightHoverIndex >= 0 || CameraPickPending || mapBoxCursor_ == chartcursor::kDrag ||
+        mapBoxCursor_ == chartcursor::kDeleteArea) {
+        chartFrame_->ComposeChartFrame(false);
+    } else if (LightHoverChanged) {
+        // One more frame takes the last hover label away.
+        LightHoverChanged = false;
+        chartFrame_->ComposeChartFrame(false);
+    }
+
+    if (ckHide != nullptr && ckHide->isChecked()) {
+        if (const auto shown = ToolBarAutoHide(y, ToolBar1->height(), ToolBar1->isVisible())) {
+            ToolBar1->setVisible(*shown);
+            ArrangeFloatingPanels();
+        }
+    }
+    if (ckHide2 != nullptr && ckHide2->isChecked()) {
+        const bool alarmWaiting = BannerState > 0;
+        if (const auto shown = SidePanelAutoHide(x, ScreenW(), MainPanel->isVisible(), alarmWaiting)) {
+            MainPanel->setVisible(*shown);
+            SlavePanel->setVisible(!*shown);
+            if (*shown && !ToolBar1->isVisible()) SlavePanel->move(SlavePanel->x(), ToolBar1->height());
+            if (!*shown) SlavePanel->raise();
+            ArrangeFloatingPanels();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Clicks.
+
+ChartClickTools TForm1::ClickTools() const {
+    ChartClickTools t;
+    t.areaSelect = AreaPickArmed || FAreaSelectMode;
+    t.queryDown = Down(ToolButton(QStringLiteral("QueryBtn")));
+    t.objectDeleteMode = ObjectDeleteMode;
+    t.trackCutMode = TrackCutMode;
+    t.trackColourMode = TrackColourMode;
+    t.symbolDrawMode = SymbolDrawMode;
+    t.symbolMoveMode = SymbolMoveMode;
+    t.objectSelectMode = ObjectSelectMode;
+    t.restrictionPickState = RestrictionPickState;
+    t.lopPickSlot = LopPickSlot;
+    t.bearingDown = Down(ToolButton(QStringLiteral("BearingBtn")));
+    t.calcDown = Down(ToolButton(QStringLiteral("CalcBtn")));
+    t.placeNameWaiting = PlaceNameLinkWaiting();
+    t.lineBarVisible = LineBar != nullptr && LineBar->isVisible();
+    t.editingActive = EditingActive;
+    t.lineKind = LineKind;
+    t.routeMode = CurrentRoute != nullptr ? CurrentRoute->mode : 0;
+    t.lineEditState = LineEditState;
+    t.movingPointIndex = MovingPointIndex;
+    t.dataCopyMode = SettingsRecord.DataCopyMode;
+    t.bearingOriginSet = FBearingOriginSet;
+    return t;
+}
+
+bool TForm1::CentreChartOn(int x, int y) {
+    IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (main == nullptr) return false;
+    const bool moved = main->CenterOnPixel({x, y});
+    if (moved) ViewIdleSeconds = 0;
+    return moved;
+}
+
+void TForm1::ReleaseAutoButton() {
+    QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
+    if (autoBtn == nullptr || !autoBtn->isChecked()) return;
+    autoBtn->setChecked(false);
+    AutoExecute();
+}
+
+void TForm1::ZoomInAt(const ChartClick& click) {
+    IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (main == nullptr) return;
+    // Centred first: the clicked pixel names a place only at the scale it was seen at.
+    main->BeginUpdate();
+    CentreChartOn(click.x, click.y);
+    --Scale.scaleStep;
+    ApplyChartScale(false);
+    main->EndUpdate(false);
+}
+
+void TForm1::ZoomOutAt(const ChartClick& click) {
+    IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (main == nullptr) return;
+    main->BeginUpdate();
+    CentreChartOn(click.x, click.y);
+    ++Scale.scaleStep;
+    ApplyChartScale(false);
+    main->EndUpdate(false);
+}
+
+void TForm1::MapBoxMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    if (!StartupComplete || (ScreenWidth > 0 && x > ScreenWidth)) return;
+    // A simulated click names its own place: the pointer values follow it.
+    MapBoxMouseMove(sender, shift, x, y);
+    if (IsEdgeShape(mapBoxCursor_)) {
+        // The edge zones pan whatever tool is active: the clicked point becomes the centre.
+        CentreChartOn(x, y);
+        ReleaseAutoButton();
+        FChartMovedByHand = true;
+        return;
+    }
+    ChartClick click;
+    click.sender = sender;
+    click.button = button;
+    click.shift = shift;
+    click.x = x;
+    click.y = y;
+    click.nearOwnShip = CloserThan({x, y}, OwnShipPixel, kTargetPickReach);
+    const ChartClickTools tools = ClickTools();
+
+    if (button == Qt::LeftButton) {
+        using S = LeftClickStep;
+        switch (ChooseLeftClickStep(tools)) {
+            case S::RouteDraftPosition:
+                return;
+            case S::AreaSelect:
+                AreaSelectClick(click);
+                return;
+            case S::Query:
+                QueryClick(click);
+                return;
+            case S::Delete:
+                DeleteClick(click);
+                return;
+            case S::TrackCutOrColour:
+                TrackCutOrColourClick(click);
+                return;
+            case S::SymbolPlace:
+                SymbolPlaceClick(click);
+                return;
+            case S::SymbolMove:
+                SymbolMoveClick(click);
+                return;
+            case S::ObjectSelect:
+                ObjectSelectClick(click);
+                return;
+            case S::RestrictionLine:
+                RestrictionLineClick(click);
+                return;
+            case S::LineOfPosition:
+                LineOfPositionClick(click);
+                return;
+            case S::BearingTool:
+                BearingToolClick(click);
+                return;
+            case S::PlaceName:
+                PlaceNameClick(click);
+                return;
+            case S::TwoClickShape:
+                TwoClickShapeClick(click);
+                return;
+            case S::Drawing:
+                DrawingClick(click);
+                return;
+            case S::PointEditing:
+                PointEditingClick(click);
+                return;
+            case S::NoTool:
+                if (LeftClickNoTool(click)) return;
+                break;
+        }
+    } else if (button == Qt::RightButton) {
+        using S = RightClickStep;
+        switch (ChooseRightClickStep(tools)) {
+            case S::RestrictionEnd:
+                RestrictionEndClick(click);
+                return;
+            case S::RouteSelect:
+                RouteSelectRightClick(click);
+                return;
+            case S::SymbolOk:
+                SymbolOkRightClick(click);
+                return;
+            case S::RouteOk:
+                RouteOkRightClick(click);
+                return;
+            case S::LineOk:
+                LineOkRightClick(click);
+                return;
+            case S::QueryEnd: {
+                if (QToolButton* query = ToolButton(QStringLiteral("QueryBtn"))) query->setChecked(false);
+                if (Down(ToolButton(QStringLiteral("TrackBtn"))) || !AreaPickArmed) OverlayRedrawPending = true;
+                for (QWidget* w : std::initializer_list<QWidget*>{KV93Inspector, QueryDlg})
+                    if (w != nullptr && w->isVisible()) w->hide();
+                return;
+            }
+            case S::TrackModesEnd:
+                TrackModesEndRightClick(click);
+                return;
+            case S::WaypointDelete:
+                WaypointDeleteRightClick(click);
+                return;
+            case S::LinePointDelete:
+                LinePointDeleteRightClick(click);
+                return;
+            case S::SelectEnd:
+                SelectEndRightClick(click);
+                return;
+            case S::BearingTool:
+                BearingToolRightClick(click);
+                return;
+            case S::DataCopyDelete:
+                rbDataIn->setChecked(true);
+                rbDataInClick();
+                pnBrgHint->hide();
+                return;
+            case S::LightsAndZoom:
+                break;
+        }
+        if (static_cast<MainFrameItems&>(*frameItems_).SelectLightAt(1, CursorPixel.x, CursorPixel.y)) return;
+        if (TakeMetricsPosition && WindowShown("TFormMU") && TakeMetricsPosition(chartFrame_->items.cursorPos)) return;
+        if (Scale.scaleStep < kMaxScaleStep) {
+            if (Down(ToolButton(QStringLiteral("AutoBtn"))) && AutoBtnImage == 34)
+                ZoomOutBtnMouseDown(Qt::LeftButton);
+            else
+                ZoomOutAt(click);
+        }
+    } else if (button == Qt::MiddleButton) {
+        if (ChooseMiddleClickStep(tools) == MiddleClickStep::KeepBearingLine) {
+            KeepBearingLineClick(click);
+            return;
+        }
+        CentreChartOn(x, y);
+    }
+
+    // The click moved the chart by hand (or tried to).
+    if (button == Qt::MiddleButton || AutoBtnImage == 16) ReleaseAutoButton();
+    FChartMovedByHand = true;
+    // Keys reach the main window again.
+    if (ToolBar1->isVisible() && ZoomPanel != nullptr) ZoomPanel->setFocus();
+}
+
+bool TForm1::LeftClickNoTool(const ChartClick& click) {
+    const IntPoint at{click.x, click.y};
+    const bool aisDown = Down(ToolButton(QStringLiteral("AisBtn")));
+    // The own ship's AIS data.
+    if (aisDown && click.nearOwnShip) {
+        Arpa_typ& own = TargetTable[OwnAisSlot];
+        own.kind = 6;
+        SelectedTargetId = own.key;
+        SelectedTargetKind = own.kind;
+        if (ArpaDlg != nullptr) ArpaDlg->show();
+        return true;
+    }
+    TargetPickRules rules;
+    rules.aisDown = aisDown;
+    rules.arpa1Down = Down(ToolButton(QStringLiteral("Arpa1Btn")));
+    rules.arpa2Down = Down(ToolButton(QStringLiteral("Arpa2Btn")));
+    rules.hideInactiveClassB = SettingsRecord.ais_hideB != 0;
+    rules.aisRangeLimitNm =
+        SettingsRecord.AisRangeLimit > 0 ? static_cast<float>(SettingsRecord.AisRangeLimit) : 9999.0f;
+    rules.cameraTargetSlot = CameraTargetSlot;
+    if (const int slot = PickTargetAt(std::span<const Arpa_typ>(TargetTable, OwnAisSlot), at, rules); slot >= 0) {
+        if (CameraPickPending) {
+            CameraTargetSlot = slot;
+            CameraPickPending = false;
+        } else {
+            SelectedTargetId = TargetTable[slot].key;
+            SelectedTargetKind = TargetTable[slot].kind;
+            if (ArpaDlg != nullptr) ArpaDlg->show();
+        }
+        return true;
+    }
+    if (ckFlir != nullptr && ckFlir->isChecked() && WithinPickReach(at, chartFrame_->items.cameraAimPixel)) {
+        if (CameraPickPending) CameraTargetSlot = -1;
+        CameraPickPending = !CameraPickPending;
+        return true;
+    }
+    if (NavtexClick(click)) return true;
+    if (MonitoredRouteClick(click)) return true;
+    if (TideStationClick(click)) return true;
+    if (TakeMetricsPosition && WindowShown("TFormMU") && TakeMetricsPosition(chartFrame_->items.cursorPos)) return true;
+    const bool routeUnderWork =
+        CurrentRoute != nullptr && (CurrentRoute->mode == kRouteDrawing || CurrentRoute->mode == kRouteEditing);
+    if (!routeUnderWork && static_cast<MainFrameItems&>(*frameItems_).SelectLightAt(0, CursorPixel.x, CursorPixel.y))
+        return true;
+    // A simulated click never zooms: the keyboard's clicks only pick.
+    if (click.sender != nullptr && Scale.scaleStep >= 1) ZoomInAt(click);
+    return false;
+}
+
+void TForm1::AreaSelectClick(const ChartClick&) {
+    const FrameItemState& items = chartFrame_->items;
+    const geodesy::UnitPoint at = items.cursorPos;
+    if (FAreaSelectMode && EditPointCount == 0 &&
+        (at.lon < FAreaMinLon || at.lon > FAreaMaxLon || at.lat < FAreaMinLat || at.lat > FAreaMaxLat))
+        return;  // a weather area starts inside the forecast's limits
+    ++EditPointCount;
+    if (EditPointCount == 1) {
+        chartFrame_->items.anchorPos = at;
+        chartFrame_->items.anchorPixel = CursorPixel;
+        return;
+    }
+    EditPointCount = 0;
+    const geodesy::UnitPoint a = items.anchorPos;
+    PickedDataArea.corner1 = EnginePosition{std::min(a.lon, at.lon), std::min(a.lat, at.lat)};
+    PickedDataArea.corner2 = EnginePosition{std::max(a.lon, at.lon), std::max(a.lat, at.lat)};
+    chartFrame_->ComposeChartFrame(false);
+    if (FAreaSelectMode) {
+        // The weather panel takes the area once it is part of the program.
+        FAreaSelectMode = false;
+        platform::Trace("<TForm1::MapBoxMouseDown> Weather area picked; no weather panel to take it");
+        return;
+    }
+    btnDataExecuteClick(false);
+}
+
+void TForm1::QueryClick(const ChartClick& click) {
+    if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->hide();
+    FrameItemState& items = chartFrame_->items;
+    items.secondPos = items.cursorPos;
+    QueryPastTrackIndex = -1;
+    // The own past-track points where the static layer draws them.
+    IChartViewForDisplay* display = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (display != nullptr && Down(ToolButton(QStringLiteral("TrackBtn"))) && PastTrackMode != 0) {
+        for (const int slot : PastTrackSlotsInTimeOrder()) {
+            const PastTrackPoint& p = SettingsRecord.PastTrackRing[slot];
+            IntPoint pixel;
+            if (!display->PositionToPixel({p.lon, p.lat}, pixel) || !WithinPickReach(pixel, {click.x, click.y}))
+                continue;
+            QueryPastTrackIndex = slot;
+            if (QueryDlg != nullptr) QueryDlg->show();
+            return;
+        }
+    }
+    if (Down(ToolButton(QStringLiteral("AisBtn")))) {
+        const int slot = PickTargetTrailAt(std::span<const Arpa_typ>(TargetTable, OwnAisSlot), {click.x, click.y},
+                                           SettingsRecord.ais_hideB != 0);
+        if (slot >= 0) {
+            SelectedTargetId = TargetTable[slot].key;
+            SelectedTargetKind = TargetTable[slot].kind;
+            if (ArpaDlg != nullptr) ArpaDlg->show();
+            return;
+        }
+    }
+    // Chart objects around the click go to the object inspector.
+    MapView* view = ChartWindowHost().MainView();
+    if (view == nullptr || KV93Inspector == nullptr) return;
+    std::vector<std::uint8_t> picked;
+    if (!view->PickObjects(items.cursorPos, kPickReach, &picked)) picked.clear();
+    if (KV93Inspector->isVisible()) {
+        KV93Inspector->activateWindow();
+    } else {
+        if (QueryDlg != nullptr) QueryDlg->hide();
+        KV93Inspector->move(KV93Inspector->x(), std::max(0, height() - KV93Inspector->height()));
+        KV93Inspector->show();
+    }
+    const std::string lat = FormatLatLon(ToTenThousandthMinutes(items.cursorPos.lat), false);
+    const std::string lon = FormatLatLon(ToTenThousandthMinutes(items.cursorPos.lon), true);
+    KV93Inspector->setWindowTitle(QStringLiteral("Chart Object Inspector at ") + QString::fromStdString(lat) +
+                                  QStringLiteral("   ") + QString::fromStdString(lon));
+    KV93Inspector->ShowPickedObjects(*view, picked);
+}
+
+bool TForm1::NavtexClick(const ChartClick& click) {
+    if (!NavtexOnChart || !WindowShown("TNavtexDlg")) return false;
+    const IntPoint at{click.x, click.y};
+    if (Scale.scaleStep <= 16) {
+        const int picked =
+            PickNavtexMessage(std::span<const navtexmsgtyp>(NavtexMessages, kNavtexRingSize), NavtexLastPicked, at);
+        if (picked < 0) return false;
+        NavtexLastPicked = picked;
+        const QString code = NavtexCode(NavtexMessages[picked]);
+        if (!OpenNavtexMessage || !OpenNavtexMessage(code.toStdString()))
+            platform::Trace("<TForm1::MapBoxMouseDown> NAVTEX message " + code.toStdString() + " not in the list");
+        return true;
+    }
+    IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (view == nullptr) return false;
+    const int toggled =
+        ToggleNavtexStationsAt(NavtexStations, at, [view](const NavtexStation& s) -> std::optional<IntPoint> {
+            IntPoint p;
+            if (!view->PositionToPixel(geodesy::UnitPoint{s.lon, s.lat}, p)) return std::nullopt;
+            return p;
+        });
+    if (toggled == 0) return false;
+    // The selection is kept in the settings record, where the station list is read from
+    // at the next start.
+    for (int i = 0; i < kNavtexStationCount; ++i) SettingsRecord.navtexStationSelected[i] = NavtexStations[i].selected;
+    OverlayRedrawPending = true;
+    return true;
+}
+
+bool TForm1::MonitoredRouteClick(const ChartClick& click) {
+    if (PrimaryRoute.mode != kRouteReady) return false;
+    const int count = std::clamp<int>(PrimaryRoute.count, 0, RouteSlotCount);
+    for (int i = 0; i < count; ++i) {
+        const WP_typ& wp = PrimaryRoute.wp[i];
+        if (!WithinPickReach({wp.screenX, wp.screenY}, {click.x, click.y})) continue;
+        // The waypoints already passed keep their ETA readout as it is.
+        if (i >= ActiveWaypoint) {
+            EtaTargetWaypoint = i;
+            OverlayRedrawPending = true;
+        }
+        if (SelectRouteTableRow && CurrentRoute == &PrimaryRoute) SelectRouteTableRow(i);
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::TideStationClick(const ChartClick&) {
+    MapView* view = ChartWindowHost().MainView();
+    if (view == nullptr || TideWin == nullptr || g_MapManager == nullptr) return false;
+    geodesy::UnitPoint at;
+    if (view->PixelToPosition(CursorPixel.x, CursorPixel.y, &at) == false) return false;
+    TMapTidePick pick;
+    if (!view->PickTideObject(at, kPickReach, &pick)) return false;
+    TMapGeoObject station;
+    if (!g_MapManager->GetPickedGeoObject(&pick, &station)) {
+        platform::Trace("<TForm1::MapBoxMouseDown> The chart manager has no tide object for the pick");
+        return true;
+    }
+    TideWin->ShowTideInfo(station);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mini map.
+
+void TForm1::MiniBoxMouseDown(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+    IChartViewForDisplay* mini = chart_ ? chart_->DisplayView(ChartViewId::Mini) : nullptr;
+    if (mini == nullptr) return;
+    if (AcknowledgeAlarm(true, false, 0)) return;
+    const int b = button == Qt::LeftButton ? kMouseLeft : (button == Qt::RightButton ? kMouseRight : kMouseMiddle);
+    const std::optional<int> step = MiniMapClickStep(b, Scale.miniMapScaleStep, MiniPanel->height());
+    if (!step) return;
+    if (OwnPositionKnown) mini->CenterOnPosition(OwnPositionUnits());
+    if (*step != Scale.miniMapScaleStep) {
+        Scale.miniMapScaleStep = *step;
+        Scale.ApplyMiniMapScale(*mini);
+    }
+}

@@ -1,0 +1,108 @@
+// The chart mouse of the running workstation on the shipped chart: a query click lists
+// the chart objects there in the object inspector.
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "chartdata/windows/ChartWindowHost.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartview/MapView.h"
+#include "frame/app/AppPalette.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/ChartStore.h"
+#include "platform/geodesy/Geodesy.h"
+#include "tests/support/BundledChartFolder.h"
+
+namespace {
+
+// Off Annapolis, inside the bundled cell.
+constexpr double kLat = 38.9500;
+constexpr double kLon = -76.4000;
+
+class ChartMouseOnChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        std::string error;
+        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 211000000;
+        SettingsRecord.chartset[0] = 1;
+        SettingsRecord.chartset[1] = 1;
+        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+    }
+    void TearDown() override {
+        form.reset();
+        RestoreAppPalette();
+        SetChartCoreFactory({});
+        chartengine::ChartStore::PurgeCache();
+        ResetAppGlobals();
+    }
+
+    // The chart at a harbour scale (1:30 000) centred off Annapolis; the centre's pixel
+    // once the chart view has drawn the objects there (false when not within the bound).
+    bool CentreOffAnnapolis(IntPoint& pixel) {
+        form->Scale.scaleStep = 7;
+        form->ApplyChartScale(false);
+        const geodesy::UnitPoint at = geodesy::ToUnits({kLat, kLon});
+        MapView* view = ChartWindowHost().MainView();
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        if (view == nullptr || display == nullptr) return false;
+        display->BeginUpdate();
+        display->CenterOnPosition(at);
+        display->EndUpdate(false);
+        return WaitFor(
+            [&] {
+                form->iTimers1Timer1();
+                std::vector<std::uint8_t> picked;
+                return display->PositionToPixel(at, pixel) && form->MapBox->rect().contains(pixel.x, pixel.y) &&
+                       view->PickObjects(at, 10, &picked);
+            },
+            30000);
+    }
+    void Click(IntPoint at) {
+        form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, at.x, at.y);
+        form->UpdateChartCursor();
+        form->MapBoxMouseDown(form->MapBox, Qt::LeftButton, Qt::NoModifier, at.x, at.y);
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ChartMouseOnChartTest, QueryClickFillsTheInspectorAndTheRightButtonEndsIt) {
+    IntPoint at;
+    ASSERT_TRUE(CentreOffAnnapolis(at));
+
+    // Query: the chart objects around the click, titled with the click's position.
+    QToolButton* query = form->ToolButton(QStringLiteral("QueryBtn"));
+    ASSERT_NE(query, nullptr);
+    query->setCheckable(true);
+    query->setChecked(true);
+    const int step = form->Scale.scaleStep;
+    Click(at);
+    ASSERT_TRUE(KV93Inspector->isVisible());
+    EXPECT_TRUE(KV93Inspector->windowTitle().startsWith(QStringLiteral("Chart Object Inspector at ")))
+        << KV93Inspector->windowTitle().toStdString();
+    EXPECT_TRUE(KV93Inspector->windowTitle().contains(QStringLiteral("38")))
+        << KV93Inspector->windowTitle().toStdString();
+    EXPECT_FALSE(KV93Inspector->XObjectInspector1->Objects().empty());
+    EXPECT_EQ(form->Scale.scaleStep, step) << "a query click does not zoom";
+
+    // The right button ends the query and hides the inspector.
+    form->MapBoxMouseDown(form->MapBox, Qt::RightButton, Qt::NoModifier, at.x, at.y);
+    EXPECT_FALSE(query->isChecked());
+    EXPECT_FALSE(KV93Inspector->isVisible());
+    EXPECT_EQ(form->Scale.scaleStep, step);
+}
+
+}  // namespace
