@@ -69,14 +69,16 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
                                 const TRouteCheckLeg& leg, double now, DangerList& dangers, DangerList& cautions) {
     const std::int32_t legIndex = leg.value;
     const bool onWaypoint = leg.flag == 1;
-    const auto failed = [&] { cautions.push_back(TDangerObject::FailureMarker(now, legIndex, onWaypoint)); };
-    if (!engine) return failed();
+    const auto failed = [&](const char* reason) {
+        cautions.push_back(TDangerObject::FailureMarker(now, legIndex, onWaypoint, reason));
+    };
+    if (!engine) return failed("search failed");
 
     std::vector<geodesy::UnitPoint> polygon;
     const int count = std::clamp(std::int32_t{leg.count}, 0, 7);  // a copy: the leg record is packed
     for (int i = 0; i < count; ++i) polygon.push_back({leg.points[i][0], leg.points[i][1]});
     // A refused polygon is one failed check and nothing else for this leg.
-    if (FAILED(engine->SetSearchArea(polygon))) return failed();
+    if (FAILED(engine->SetSearchArea(polygon))) return failed("leg too long");
 
     std::vector<FoundObject> foundDangers, foundCautions;
     std::vector<chartengine::DangerHit> hits;
@@ -84,7 +86,7 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
     for (const SearchDatabase& database : databases) {
         hits.clear();
         const HRESULT hr = engine->Search(database.view, hits);
-        if (hr == E_INVALIDARG) return failed();
+        if (hr == E_INVALIDARG) return failed("leg too long");
         if (SUCCEEDED(hr)) {
             SortDangerHits(hits, database.name, foundDangers, foundCautions);
             ++searched;
@@ -93,7 +95,8 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
         }
     }
     // A leg no chart was searched for is not clear.
-    if (searched == 0 && failures == 0) failures = 1;
+    const bool noChart = searched == 0 && failures == 0;
+    if (noChart) failures = 1;
 
     const auto record = [&](const FoundObject& found, bool isDanger) {
         TDangerObject r = MakeDangerObject(found, isDanger, now);
@@ -109,7 +112,7 @@ void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchD
         TDangerObject r = record(found, false);
         if (r.IsReported(DangerSearch::RouteCheck, shipHeight)) cautions.push_back(std::move(r));
     }
-    for (int i = 0; i < failures; ++i) failed();
+    for (int i = 0; i < failures; ++i) failed(noChart ? "no chart" : "search failed");
 }
 
 void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const std::shared_ptr<Core>& core) {
@@ -158,7 +161,7 @@ void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const
             CheckLeg(engine.get(), databases, shipHeight, leg, now, dangers, cautions);
             // Checked with settings the chart filter did not take: not a valid check.
             if (settingsFailed && (cautions.empty() || !cautions.back().IsFailureMarker()))
-                cautions.push_back(TDangerObject::FailureMarker(now, leg.value, leg.flag == 1));
+                cautions.push_back(TDangerObject::FailureMarker(now, leg.value, leg.flag == 1, "search failed"));
             core->results.Append(std::move(dangers), std::move(cautions));
         }
         if (engine) engine->EndPass();

@@ -102,8 +102,9 @@ bool IsCautionAreaClass(std::int32_t classCode) {
     return std::find(kCautionAreaClasses.begin(), kCautionAreaClasses.end(), classCode) != kCautionAreaClasses.end();
 }
 
-TDangerObject TDangerObject::FailureMarker(double now, std::int32_t leg, bool waypoint) {
+TDangerObject TDangerObject::FailureMarker(double now, std::int32_t leg, bool waypoint, std::string reason) {
     TDangerObject marker;
+    marker.failureReason = std::move(reason);
     marker.classCode = danger::kFailedCheckClass;
     marker.timeStamp = now;
     marker.legIndex = leg;

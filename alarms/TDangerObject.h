@@ -53,9 +53,13 @@ struct TDangerObject {
     double timeStamp = 0.0;      // date-time when the object was last found
     std::int32_t legIndex = -1;  // route-check leg (waypoint index); -1 for the look-ahead
     bool onWaypoint = false;     // route check: found in the turning area of the waypoint
+    // Failure markers: why the leg was not checked ("leg too long", "no chart", "search
+    // failed"); empty when not known.
+    std::string failureReason;
 
     // A record for a failed search step or an unchecked leg.
-    static TDangerObject FailureMarker(double now, std::int32_t legIndex = -1, bool onWaypoint = false);
+    static TDangerObject FailureMarker(double now, std::int32_t legIndex = -1, bool onWaypoint = false,
+                                       std::string reason = {});
     bool IsFailureMarker() const { return classCode == danger::kFailedCheckClass; }
 
     // Fills the record from a found chart object: key, database, class, area flag, time stamp, the

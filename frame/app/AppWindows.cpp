@@ -87,6 +87,9 @@ void CreateAppWindows(QWidget* mainWindow) {
     DlgCopy = new TDlgCopy(mainWindow);
     DptEdit = new TDptEdit(mainWindow);
     NavtexDlg = new TNavtexDlg(mainWindow);
+    // ---- alarm windows ----
+    AlarmList->AlertsWindow = AlarmDlg;
+    // ---- end of alarm windows ----
 }
 
 void DestroyAppWindows() {

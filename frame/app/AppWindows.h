@@ -10,6 +10,10 @@
 #include "chartdata/windows/TObjPic.h"
 #include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartdata/windows/TTideWin.h"
+// ---- alarm windows ----
+#include "alarms/TAlarmDlg.h"
+#include "alarms/TAlarmList.h"
+// ---- end of alarm windows ----
 
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
@@ -33,7 +37,6 @@ ZAVIVU_APP_WINDOW(TReplayDlg)
 ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
 ZAVIVU_APP_WINDOW(TDlgFileEdit)
 ZAVIVU_APP_WINDOW(TSetupPort)
-ZAVIVU_APP_WINDOW(TAlarmDlg)
 ZAVIVU_APP_WINDOW(TDockingForm)
 ZAVIVU_APP_WINDOW(TMarCalc)
 ZAVIVU_APP_WINDOW(TListDlg)
@@ -43,7 +46,6 @@ ZAVIVU_APP_WINDOW(TFormMUMessage)
 ZAVIVU_APP_WINDOW(TFormCC)
 ZAVIVU_APP_WINDOW(TFormCCErrorReport)
 ZAVIVU_APP_WINDOW(TFormCCNewDBName)
-ZAVIVU_APP_WINDOW(TAlarmList)
 ZAVIVU_APP_WINDOW(TAPForm)
 ZAVIVU_APP_WINDOW(TRadarDlg)
 ZAVIVU_APP_WINDOW(TdlgDBexport)

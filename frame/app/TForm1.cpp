@@ -102,6 +102,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // ---- keyboard ----
     BuildKeyboardInput();
     // ---- end of keyboard ----
+    // ---- alarm windows ----
+    CreateAlarmWindowServices();
+    // ---- end of alarm windows ----
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 

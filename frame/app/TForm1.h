@@ -19,6 +19,9 @@
 #include <QMainWindow>
 
 #include "alarms/TDangerObject.h"
+// ---- alarm windows ----
+#include "alarms/VolumeManager.h"
+// ---- end of alarm windows ----
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ControlKeyboard.h"
@@ -1250,6 +1253,27 @@ private:
     };
     RouteLegLink routeLegLink_{this};
     // ---- end of route legs ----
+
+    // ---- alarm windows ----
+public:
+    // The speakers line's volume, set by the alarm volume slider; lives with the window.
+    std::unique_ptr<VolumeManager> Volume;
+    // Test hook: the mixer the volume managers open (default: the sound card's).
+    static platform::MixerFactory VolumeMixerFactory;
+    // Slot of the target the target window shows (-1 none).
+    int SelectedTargetSlot = -1;
+    // The 1 s tick's share: takes a reported route check into the alerts window (mode 1
+    // or 2 by the route checked), forgets the results of a route no longer there and
+    // gives the route-danger button its picture.
+    void AlarmWindowsTick();
+
+private:
+    void CreateAlarmWindowServices();
+    // Uninstalls the alarm windows' host when the window goes.
+    struct AlarmWindowHostRelease {
+        ~AlarmWindowHostRelease();
+    } alarmWindowHostRelease_;
+    // ---- end of alarm windows ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

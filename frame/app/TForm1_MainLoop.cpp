@@ -290,6 +290,11 @@ std::int32_t OnRadarEvent(int, std::int32_t, std::int32_t, std::int32_t, std::st
 
 std::int32_t OnAlarmManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string) {
     if ((code & 0xFF) == alarmevent::kAlarmsChanged && Form1 != nullptr) Form1->UpdateAlarmBanner();
+    // ---- alarm windows ----
+    if ((code & 0xFF) == alarmevent::kAlarmsChanged && AlarmList != nullptr && AlarmList->isVisible()) {
+        AlarmList->RefreshGrid();
+    }
+    // ---- end of alarm windows ----
     return 0;
 }
 
@@ -311,6 +316,9 @@ void TForm1::LookAheadResult(int dangers, int cautions) {
     if (chart_ && chart_->TakeDangerLists(ChartViewId::Mini, dangerList, cautionList)) {
         LookAheadDangers = std::move(dangerList);
         LookAheadCautions = std::move(cautionList);
+        // ---- alarm windows ----
+        if (AlarmDlg != nullptr) AlarmDlg->SetLookAheadLists(LookAheadDangers, LookAheadCautions);
+        // ---- end of alarm windows ----
         if (TheAlarmManager != nullptr) {
             TheAlarmManager->EvaluateChartDangers(&LookAheadDangers, &LookAheadCautions, SettingsRecord.ag_world != 0);
         }
@@ -923,6 +931,9 @@ void TForm1::Supervision() {
     ScaleCoarseOk = (ratio > 0.2 || PresetIndex == levelState_.lastEnabledLevel) && Scale.scaleDenominator > 1500.0f;
     RightZoomAllowed = ratio < 2.0;
     DrawingBarsSupervision();
+    // ---- alarm windows ----
+    AlarmWindowsTick();
+    // ---- end of alarm windows ----
     TakeRouteCheckResults();
     // ---- route legs ----
     RouteCheckTick();

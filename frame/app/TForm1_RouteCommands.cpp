@@ -325,7 +325,10 @@ void TForm1::btnRtDngClick() {
         return;
     }
     if (AlarmDlg == nullptr) return;
-    AlarmDlg->setProperty("route", CurrentRoute == &PrimaryRoute ? 1 : 2);
+    // ---- alarm windows ----
+    AlarmDlg->AlertsWindowMode =
+        CurrentRoute == &PrimaryRoute ? TAlarmDlg::kPrimaryRouteMode : TAlarmDlg::kSecondaryRouteMode;
+    // ---- end of alarm windows ----
     AlarmDlg->setVisible(!AlarmDlg->isVisible());
 }
 

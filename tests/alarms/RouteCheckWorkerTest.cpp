@@ -128,11 +128,12 @@ TEST(RouteCheckWorker, LegsThatCouldNotBeCheckedAreMarkedFailed) {
         const char* name;
         IDangerSearch* engine;
         std::vector<SearchDatabase> databases;
+        const char* reason;  // what the alerts window names in its failed-check row
     };
     const Case cases[] = {
-        {"no engine objects", nullptr, demo.Databases()},
-        {"no chart database", engine.get(), {}},
-        {"search failed", &failing, demo.Databases()},
+        {"no engine objects", nullptr, demo.Databases(), "search failed"},
+        {"no chart database", engine.get(), {}, "no chart"},
+        {"search failed", &failing, demo.Databases(), "search failed"},
     };
     for (const Case& c : cases) {
         DangerList dangers, cautions;
@@ -141,6 +142,7 @@ TEST(RouteCheckWorker, LegsThatCouldNotBeCheckedAreMarkedFailed) {
         ASSERT_EQ(cautions.size(), 1u) << c.name;
         EXPECT_EQ(cautions[0].classCode, -27000) << c.name;
         EXPECT_EQ(cautions[0].legIndex, 3) << c.name;
+        EXPECT_EQ(cautions[0].failureReason, c.reason) << c.name;
     }
 
     // Through the thread: engine objects that cannot be created fail every leg.

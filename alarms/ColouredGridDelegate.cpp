@@ -1,0 +1,31 @@
+#include "alarms/ColouredGridDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+ColouredGridDelegate::ColouredGridDelegate(ColourRule rule, bool outlined, QObject* parent)
+    : QStyledItemDelegate(parent), rule_(std::move(rule)), outlined_(outlined) {}
+
+void ColouredGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    const std::optional<GridCellColours> colours = rule_ ? rule_(index.row(), index.column()) : std::nullopt;
+    if (!colours) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    const QRect grown = option.rect.adjusted(-1, -1, 1, 1);
+    if (outlined_) {
+        painter->setPen(QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        painter->setBrush(colours->background);
+        painter->drawRect(grown.adjusted(0, 0, -1, -1));
+    } else {
+        painter->fillRect(grown, colours->background);
+    }
+    painter->setPen(colours->text);
+    painter->setFont(option.font);
+    const QRect textArea = option.rect.adjusted(2, 2, 0, 0);
+    // Chart texts are shown as they stand: never taken as markup.
+    painter->drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
+    painter->restore();
+}

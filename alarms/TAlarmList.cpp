@@ -1,0 +1,188 @@
+#include "alarms/TAlarmList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QTableWidget>
+
+#include "alarms/AlarmManager.h"
+#include "alarms/AlarmWindowHost.h"
+#include "alarms/ColouredGridDelegate.h"
+#include "alarms/TAlarmDlg.h"
+#include "chartdisplay/OverlayColors.h"
+
+namespace {
+
+constexpr int kShortHeight = 212;
+constexpr int kRowHeight = 24;
+
+// A listed alarm's time (local days since 30 December 1899) as the locale's long time.
+QString TimeOfDayText(double days) {
+    if (!std::isfinite(days)) return {};
+    const double fraction = days - std::floor(days);
+    const int ms = std::clamp(static_cast<int>(std::lround(fraction * 86400000.0)), 0, 86399999);
+    return QLocale().toString(QTime::fromMSecsSinceStartOfDay(ms), QLocale::LongFormat);
+}
+
+GridCellColours AlarmColours(const TAlarm& alarm) {
+    const QPalette palette = QApplication::palette();
+    const QColor window = palette.color(QPalette::Base);
+    if (alarm.isAlarm) {
+        // An acknowledged alarm keeps the alarm colour in its text, whether still active or not.
+        return alarm.acknowledged ? GridCellColours{window, OverlayColour(1)}
+                                  : GridCellColours{OverlayColour(1), OverlayColour(30)};
+    }
+    if (!alarm.acknowledged) return {OverlayColour(30), Qt::black};
+    if (alarm.isIndication) return {window, palette.color(QPalette::Text)};
+    return {window, OverlayColour(26)};
+}
+
+}  // namespace
+
+TAlarmList::TAlarmList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("TAlarmList"));
+    setWindowTitle(QStringLiteral("Alarm list"));
+    setGeometry(1104, 238, 452, kShortHeight);
+    QFont font(QStringLiteral("Haettenschweiler"));
+    font.setPixelSize(20);
+    setFont(font);
+
+    Grid = new QTableWidget(1, 3, this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setGeometry(0, 0, 442, 178);
+    Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    Grid->horizontalHeader()->setSectionsMovable(true);
+    Grid->horizontalHeader()->setFixedHeight(kRowHeight);
+    const int widths[] = {69, 296, 91};
+    for (int c = 0; c < 3; ++c) Grid->setColumnWidth(c, widths[c]);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Grid->setItemDelegate(new ColouredGridDelegate(
+        [this](int row, int) -> std::optional<GridCellColours> {
+            const TAlarm* alarm = AlarmOfRow(row + 1);
+            if (alarm == nullptr) return std::nullopt;
+            return AlarmColours(*alarm);
+        },
+        false, Grid));
+    Grid->viewport()->installEventFilter(this);
+}
+
+int TAlarmList::RowCount() const { return Grid->rowCount() + 1; }
+
+const TAlarm* TAlarmList::AlarmOfRow(int row) const {
+    if (row < 1 || row > static_cast<int>(alarms_.size())) return nullptr;
+    return &alarms_[static_cast<std::size_t>(row - 1)];
+}
+
+void TAlarmList::RefreshGrid() {
+    alarms_.clear();
+    if (TheAlarmManager != nullptr) TheAlarmManager->CopyAlarms(&alarms_);
+
+    const int rows = std::max(static_cast<int>(alarms_.size()) + 1, 2);
+    const int current = Grid->currentRow() + 1;  // 0: none
+    const int column = std::max(0, Grid->currentColumn());
+    Grid->setRowCount(rows - 1);
+    if (current >= rows) Grid->setCurrentCell(rows - 2, column);
+    for (int r = 0; r < static_cast<int>(alarms_.size()); ++r) {
+        const TAlarm& a = alarms_[static_cast<std::size_t>(r)];
+        const QString status = a.active ? QStringLiteral("Active") : a.isEvent ? QStringLiteral("New") : QString();
+        const QString texts[] = {TimeOfDayText(a.time), QString::fromStdString(a.text), status};
+        for (int c = 0; c < 3; ++c) {
+            QTableWidgetItem* item = Grid->item(r, c);
+            if (item == nullptr) Grid->setItem(r, c, item = new QTableWidgetItem);
+            item->setText(texts[c]);
+        }
+    }
+    // The spare row of an empty list shows nothing rather than a removed alarm.
+    if (alarms_.empty()) {
+        for (int c = 0; c < 3; ++c)
+            if (QTableWidgetItem* item = Grid->item(0, c)) item->setText(QString());
+    }
+
+    const int height = rows < 8 ? kShortHeight : 25 * rows + 37;
+    resize(width(), height);
+    FitGrid();
+    const int mainHeight = AlarmWindowHost().MainWindowHeight();
+    if (mainHeight > 0) move(x(), mainHeight - height);
+    Grid->viewport()->update();
+}
+
+void TAlarmList::FormShow() {
+    Grid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Alarm type"), QStringLiteral("Status")});
+    const int chartWidth = AlarmWindowHost().ChartPanelWidth();
+    if (chartWidth > 0) move(chartWidth - width(), y());
+    RefreshGrid();
+    AlarmWindowHost().SetInspectorHeight(kShortHeight);
+}
+
+void TAlarmList::FormHide() {
+    IAlarmWindowHost& host = AlarmWindowHost();
+    if (host.InspectorVisible()) host.HideInspector();
+    host.ReleaseAlertButton();
+}
+
+void TAlarmList::GridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    const QModelIndex index = Grid->indexAt(QPoint(x, y));
+    if (!index.isValid()) return;
+    const TAlarm* alarm = AlarmOfRow(index.row() + 1);
+    if (alarm == nullptr) return;
+    IAlarmWindowHost& host = AlarmWindowHost();
+    switch (alarm->code) {
+        case alarmcode::kAntigrounding:
+        case alarmcode::kPossibleDanger:
+            if (AlertsWindow != nullptr) {
+                AlertsWindow->AlertsWindowMode = TAlarmDlg::kLookAheadMode;
+                AlertsWindow->show();
+                AlertsWindow->raise();
+            }
+            break;
+        case alarmcode::kCaution: {
+            TMapObjectInfo info;
+            if (host.GetAlarmObjectInfo(*alarm, info)) host.ShowInspector(info);
+            break;
+        }
+        case alarmcode::kTargetCpa:
+        case alarmcode::kAisTargetCpa:
+            host.ShowTarget(alarm->key - alarmkey::Target(0));
+            break;
+        default:
+            break;
+    }
+}
+
+void TAlarmList::FitGrid() {
+    // The grid keeps its margins to the window's edges on every side.
+    Grid->resize(std::max(0, width() - (452 - 442)), std::max(0, height() - (kShortHeight - 178)));
+}
+
+void TAlarmList::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FitGrid();
+}
+
+void TAlarmList::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TAlarmList::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    FormHide();
+}
+
+bool TAlarmList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->position().toPoint();
+        GridMouseDown(press->button(), press->modifiers(), at.x(), at.y());
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The small stay-on-top window "Alarm list": every listed alarm, newest first, with its
+// time, text and status, coloured by class and acknowledge state. A click on an alarm
+// opens what it is about: the alerts window for a danger, the object inspector for a
+// caution area, the target window for a target.
+//
+// The grid's header row is the table's header: grid row r (1 and up) is table row r - 1
+// and shows element r - 1 of the window's copy of the list. GUI thread only.
+#include <vector>
+
+#include <QDialog>
+
+#include "alarms/TAlarm.h"
+
+class QTableWidget;
+class TAlarmDlg;
+
+class TAlarmList : public QDialog {
+public:
+    explicit TAlarmList(QWidget* parent = nullptr);
+
+    // The alerts window the danger alarms open (none: they open nothing).
+    TAlarmDlg* AlertsWindow = nullptr;
+
+    // Takes a fresh copy of the alarm manager's list into the grid and sizes the window.
+    void RefreshGrid();
+    void FormShow();
+    void FormHide();
+    // A press at (x, y) in the grid's viewport pixels.
+    void GridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+    // Rows as the grid counts them: the header row plus at least one data row.
+    int RowCount() const;
+    // The alarm of grid row r (1 and up); null for the header and a spare row.
+    const TAlarm* AlarmOfRow(int row) const;
+
+    QTableWidget* Grid = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FitGrid();
+    std::vector<TAlarm> alarms_;
+};

@@ -1,0 +1,206 @@
+// The alarm list window: rows and height by the number of alarms, status texts, the
+// colours of the five kinds of row, the selection after a refresh and what a click on
+// each kind of alarm opens.
+#include "alarms/TAlarmList.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+#include "AlarmWindowTestSupport.h"
+#include "alarms/AlarmManager.h"
+#include "alarms/TAlarmDlg.h"
+#include "chartdisplay/OverlayColors.h"
+
+namespace {
+
+using namespace alarmwindowtest;
+
+double now = 45000.5;
+double Clock() { return now; }
+
+class TAlarmListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        now = 45000.5;
+        TheAlarmManager = &manager;
+        // Distinct colours for the codes the list paints with.
+        OverlayColors[1] = RgbToTColor(200, 0, 0);
+        OverlayColors[26] = RgbToTColor(0, 0, 200);
+        OverlayColors[30] = RgbToTColor(250, 250, 0);
+    }
+    void TearDown() override { TheAlarmManager = nullptr; }
+
+    void Raise(std::int32_t key, AlarmCode code, const ObjectKey* object = nullptr,
+               const std::string* extra = nullptr) {
+        now += 1.0 / 86400.0;
+        manager.RaiseAlarm(key, code, "", std::nullopt, nullptr, object, extra);
+    }
+    // Table row of the alarm with this key.
+    int RowOf(std::int32_t key) const {
+        for (int r = 1; r < list.RowCount(); ++r)
+            if (const TAlarm* a = list.AlarmOfRow(r); a != nullptr && a->key == key) return r - 1;
+        return -1;
+    }
+
+    InstalledHost installed;
+    AlarmManager manager{Clock};
+    TAlarmList list;
+};
+
+TEST_F(TAlarmListTest, RowsAndHeightFollowTheNumberOfAlarms) {
+    struct Case {
+        int alarms;
+        int rows;
+        int height;
+    };
+    for (const Case c : {Case{0, 2, 212}, Case{3, 4, 212}, Case{6, 7, 212}, Case{7, 8, 237}, Case{9, 10, 287}}) {
+        SCOPED_TRACE(c.alarms);
+        manager.Reset();
+        for (int i = 0; i < c.alarms; ++i) Raise(100 + i, alarmcode::kOffTrack);
+        list.RefreshGrid();
+        EXPECT_EQ(list.RowCount(), c.rows);
+        EXPECT_EQ(list.height(), c.height);
+    }
+}
+
+TEST_F(TAlarmListTest, NewestFirstWithTimeTextAndStatus) {
+    Raise(1, alarmcode::kOffTrack);                  // condition, stays active
+    Raise(2, static_cast<AlarmCode>(0x200 | 0x77));  // a code without a kind: an event
+    Raise(3, alarmcode::kOffTrack);                  // cleared before it was acknowledged
+    manager.ClearAlarm(3, alarmcode::kOffTrack);
+    list.show();
+    ASSERT_EQ(list.RowCount(), 4);
+    EXPECT_EQ(list.Grid->horizontalHeaderItem(0)->text(), "Time");
+    EXPECT_EQ(list.Grid->horizontalHeaderItem(1)->text(), "Alarm type");
+    EXPECT_EQ(list.Grid->horizontalHeaderItem(2)->text(), "Status");
+    EXPECT_EQ(list.AlarmOfRow(1)->key, 3);
+    EXPECT_EQ(list.AlarmOfRow(3)->key, 1);
+    EXPECT_EQ(list.Grid->item(RowOf(1), 2)->text(), "Active");
+    EXPECT_EQ(list.Grid->item(RowOf(2), 2)->text(), "New");
+    EXPECT_EQ(list.Grid->item(RowOf(3), 2)->text(), "");
+    EXPECT_FALSE(list.Grid->item(0, 0)->text().isEmpty());
+    EXPECT_EQ(installed.host->inspectorHeight, 212);
+    list.hide();
+}
+
+TEST_F(TAlarmListTest, RowsArePaintedByClassAndAcknowledgement) {
+    Raise(1, alarmcode::kOffTrack);  // alarm, unacknowledged
+    Raise(2, alarmcode::kOffTrack);  // alarm, acknowledged, still active
+    manager.AcknowledgeAlarm(2, alarmcode::kOffTrack);
+    Raise(3, alarmcode::kCaution);           // warning, unacknowledged
+    Raise(4, alarmcode::kTimeLimitedShown);  // indication: listed acknowledged
+    Raise(5, alarmcode::kCaution);           // warning, acknowledged
+    manager.AcknowledgeAlarm(5, alarmcode::kCaution);
+    list.resize(452, 300);
+    list.Grid->resize(442, 260);
+    list.RefreshGrid();
+    list.Grid->setCurrentCell(-1, -1);
+    const QImage picture = list.Grid->viewport()->grab().toImage();
+
+    const QPalette palette = QApplication::palette();
+    struct Case {
+        const char* name;
+        std::int32_t key;
+        QColor background;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"unacknowledged alarm", 1, OverlayColour(1), OverlayColour(30)},
+        {"acknowledged active alarm", 2, palette.color(QPalette::Base), OverlayColour(1)},
+        {"unacknowledged warning", 3, OverlayColour(30), Qt::black},
+        {"acknowledged indication", 4, palette.color(QPalette::Base), palette.color(QPalette::Text)},
+        {"acknowledged warning", 5, palette.color(QPalette::Base), OverlayColour(26)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = RowOf(c.key);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(CellBackground(list.Grid, picture, row, 1).rgb(), c.background.rgb());
+        EXPECT_TRUE(CellHasColour(list.Grid, picture, row, 1, c.text));
+    }
+    EXPECT_EQ(list.Grid->item(RowOf(2), 2)->text(), "Active");
+}
+
+TEST_F(TAlarmListTest, SelectionOnARemovedRowMovesToTheLastRow) {
+    for (int key = 1; key <= 5; ++key) Raise(key, alarmcode::kOffTrack);
+    list.RefreshGrid();
+    list.Grid->setCurrentCell(4, 1);
+    for (int key = 1; key <= 3; ++key) {
+        manager.AcknowledgeAlarm(key, alarmcode::kOffTrack);
+        manager.ClearAlarm(key, alarmcode::kOffTrack);
+    }
+    list.RefreshGrid();
+    ASSERT_EQ(list.RowCount(), 3);
+    EXPECT_EQ(list.Grid->currentRow(), 1);
+
+    // A selection that still exists stays where it is.
+    list.Grid->setCurrentCell(0, 1);
+    list.RefreshGrid();
+    EXPECT_EQ(list.Grid->currentRow(), 0);
+}
+
+TEST_F(TAlarmListTest, ClicksOpenWhatTheAlarmIsAbout) {
+    TAlarmDlg alerts;
+    list.AlertsWindow = &alerts;
+    const ObjectKey object{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const std::string database = "Harbour";
+    Raise(alarmkey::Single(alarmcode::kAntigrounding), alarmcode::kAntigrounding);
+    Raise(alarmkey::Target(17), alarmcode::kTargetCpa);
+    Raise(alarmkey::Target(23), alarmcode::kAisTargetCpa);
+    Raise(alarmkey::kCautionArea, alarmcode::kCaution, &object, &database);
+    Raise(alarmkey::Single(alarmcode::kOffTrack), alarmcode::kOffTrack);
+    list.resize(452, 300);
+    list.Grid->resize(442, 260);
+    list.RefreshGrid();
+    FakeHost& host = *installed.host;
+
+    PressCell(list.Grid, RowOf(alarmkey::Single(alarmcode::kOffTrack)), 1);
+    EXPECT_FALSE(alerts.isVisible());
+    EXPECT_TRUE(host.targets.empty());
+    EXPECT_TRUE(host.inspected.empty());
+
+    alerts.AlertsWindowMode = TAlarmDlg::kPrimaryRouteMode;
+    PressCell(list.Grid, RowOf(alarmkey::Single(alarmcode::kAntigrounding)), 0);
+    EXPECT_TRUE(alerts.isVisible());
+    EXPECT_EQ(alerts.AlertsWindowMode, TAlarmDlg::kLookAheadMode);
+    alerts.hide();
+
+    PressCell(list.Grid, RowOf(alarmkey::Target(17)), 1);
+    PressCell(list.Grid, RowOf(alarmkey::Target(23)), 2);
+    EXPECT_EQ(host.targets, (std::vector<int>{17, 23}));
+
+    PressCell(list.Grid, RowOf(alarmkey::kCautionArea), 1);
+    ASSERT_EQ(host.inspected.size(), 1u);
+    EXPECT_EQ(host.inspected[0].databaseName, "Harbour");
+    EXPECT_EQ(host.inspected[0].key[15], 16);
+    EXPECT_TRUE(host.inspectorVisible);
+
+    // The object is no longer in any chart: nothing is shown.
+    host.objectsFound = false;
+    PressCell(list.Grid, RowOf(alarmkey::kCautionArea), 1);
+    EXPECT_EQ(host.inspected.size(), 1u);
+
+    // Hiding the list hides the inspector and releases the alert button.
+    host.alertDown = true;
+    list.show();
+    list.hide();
+    EXPECT_FALSE(host.inspectorVisible);
+    EXPECT_FALSE(host.alertDown);
+}
+
+TEST_F(TAlarmListTest, ClickOnTheSpareRowOfAnEmptyListDoesNothing) {
+    TAlarmDlg alerts;
+    list.AlertsWindow = &alerts;
+    Raise(alarmkey::Single(alarmcode::kAntigrounding), alarmcode::kAntigrounding);
+    list.RefreshGrid();
+    manager.Reset();
+    list.RefreshGrid();
+    ASSERT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.Grid->item(0, 1)->text(), "") << "no removed alarm is left in the spare row";
+    PressCell(list.Grid, 0, 1);
+    EXPECT_FALSE(alerts.isVisible());
+}
+
+}  // namespace
