@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, seeds the program folder and starts the workstation
 # with a simulated ship (nmeasim) sending its sentences over UDP to network input 1; the
-# ship sails nmeasim's default loop off Annapolis on the bundled chart US4MD81M.
+# ship sails nmeasim's default loop off Annapolis on the bundled chart US4MD81M, with 20
+# AIS vessels around it (network input 1 is also the AIS port).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/install-deps"
@@ -13,7 +14,7 @@ if [ ! -x "$here/build/frame/app/duvive3" ]; then
   echo "Built. The workstation is not part of this build; program folder: $ZAVIVU_HOME"
   exit 0
 fi
-"$here/build/tools/nmeasim/nmeasim" --udp "127.0.0.1:$port" &
+"$here/build/tools/nmeasim/nmeasim" --udp "127.0.0.1:$port" --ais 20 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
 status=0

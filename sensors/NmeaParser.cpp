@@ -1,5 +1,6 @@
 #include "sensors/NmeaParser.h"
 
+#include "sensors/AisRadarHandlers.h"
 #include "sensors/NavigationHandlers.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/ReceivedRoute.h"
@@ -11,16 +12,19 @@ std::array<NmeaChannel, kNmeaChannelCount> NmeaChannels{};
 
 namespace {
 
-// Which sentence goes to which function. Sentences without an entry (AIS, alarms, radar,
-// NAVTEX, proprietary) are framed and dropped; their handlers join this table.
+// Which sentence goes to which function: navigation, then the AIS transponder, the alarm
+// interface and the radar. Sentences without an entry (NAVTEX, proprietary) are framed
+// and dropped; their handlers join this table.
 constexpr SentenceHandler kHandlers[] = {
-    {kSentenceGGA, "GGA", 7, HandleGGA}, {kSentenceGLL, "GLL", 6, HandleGLL}, {kSentenceVTG, "VTG", 5, HandleVTG},
-    {kSentenceRMC, "RMC", 8, HandleRMC}, {kSentenceHDT, "HDT", 2, HandleHDT}, {kSentenceGNS, "GNS", 6, HandleGNS},
-    {kSentenceDPT, "DPT", 1, HandleDPT}, {kSentenceDBT, "DBT", 1, HandleDBT}, {kSentenceMTW, "MTW", 1, HandleMTW},
-    {kSentenceOSD, "OSD", 6, HandleOSD}, {kSentenceVHW, "VHW", 5, HandleVHW}, {kSentenceZDA, "ZDA", 4, HandleZDA},
-    {kSentenceMWV, "MWV", 4, HandleMWV}, {kSentenceROT, "ROT", 2, HandleROT}, {kSentenceWPL, "WPL", 5, HandleWPL},
-    {kSentenceRTE, "RTE", 4, HandleRTE}, {kSentenceVBW, "VBW", 6, HandleVBW}, {kSentenceDTM, "DTM", 1, HandleDTM},
-    {kSentenceRSA, "RSA", 2, HandleRSA}, {kSentenceTHS, "THS", 2, HandleTHS},
+    {kSentenceGGA, "GGA", 7, HandleGGA}, {kSentenceGLL, "GLL", 6, HandleGLL},  {kSentenceVTG, "VTG", 5, HandleVTG},
+    {kSentenceRMC, "RMC", 8, HandleRMC}, {kSentenceHDT, "HDT", 2, HandleHDT},  {kSentenceGNS, "GNS", 6, HandleGNS},
+    {kSentenceDPT, "DPT", 1, HandleDPT}, {kSentenceDBT, "DBT", 1, HandleDBT},  {kSentenceMTW, "MTW", 1, HandleMTW},
+    {kSentenceOSD, "OSD", 6, HandleOSD}, {kSentenceVHW, "VHW", 5, HandleVHW},  {kSentenceZDA, "ZDA", 4, HandleZDA},
+    {kSentenceMWV, "MWV", 4, HandleMWV}, {kSentenceROT, "ROT", 2, HandleROT},  {kSentenceWPL, "WPL", 5, HandleWPL},
+    {kSentenceRTE, "RTE", 4, HandleRTE}, {kSentenceVBW, "VBW", 6, HandleVBW},  {kSentenceDTM, "DTM", 1, HandleDTM},
+    {kSentenceRSA, "RSA", 2, HandleRSA}, {kSentenceTHS, "THS", 2, HandleTHS},  {kSentenceVDM, "VDM", 5, HandleVDM},
+    {kSentenceVDO, "VDO", 5, HandleVDO}, {kSentenceALR, "ALR", 4, HandleALR},  {kSentenceABK, "ABK", 5, HandleABK},
+    {kSentenceACK, "ACK", 0, HandleACK}, {kSentenceTTM, "TTM", 12, HandleTTM}, {kSentenceRSD, "RSD", 13, HandleRSD},
 };
 
 class HandlerSink : public ISentenceSink {
@@ -70,4 +74,5 @@ void ResetSensorInput() {
     ResetOwnShipState();
     ResetNavigationHandlers();
     ResetReceivedRoute();
+    ResetAisRadarHandlers();
 }

@@ -1274,6 +1274,19 @@ private:
         ~AlarmWindowHostRelease();
     } alarmWindowHostRelease_;
     // ---- end of alarm windows ----
+    // ---- AIS and targets ----
+public:
+    // Connects the target table and the AIS decoder to the window: own position, pixels
+    // of the main view, the chart orientation for radar slaving. Called at start-up.
+    void ConnectTargetTable();
+    // The 1 s tick's share: moves the simulated targets, refreshes the targets' pixels,
+    // adds history points once a minute, and ends the second in which radar targets
+    // may be placed.
+    void TargetsSecond();
+
+private:
+    int targetHistoryMinute_ = -1;
+    // ---- end of AIS and targets ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

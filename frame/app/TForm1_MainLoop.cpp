@@ -941,6 +941,9 @@ void TForm1::Supervision() {
     RadarHeadingTick();
     ShowWindReadout();
 
+    // ---- AIS and targets ----
+    TargetsSecond();
+    // ---- end of AIS and targets ----
     AgeTargets();
     PerMinuteWork();
     if (OwnPositionKnown && !PositionReceived) NewPositionData = true;

@@ -337,6 +337,9 @@ void TForm1::ConnectInputHooks() {
         Form1->pnDR->hide();
         Form1->ArrangeFloatingPanels();
     };
+    // ---- AIS and targets ----
+    ConnectTargetTable();
+    // ---- end of AIS and targets ----
 }
 
 void TForm1::LoadRuntimeLibraries() {

@@ -21,8 +21,10 @@ bool ParseNumber(const std::string& text, double& value) {
 const char* UsageText() {
     return "usage: nmeasim (--udp ADDRESS:PORT | --device PATH [--baud 4800|9600|19200|38400])\n"
            "               [--speed KN] [--route \"lat,lon;lat,lon;...\" | --demo] [--count SECONDS] [--rate HZ]\n"
+           "               [--ais N]\n"
            "Without --route the ship sails a loop off Annapolis on the bundled chart US4MD81M;\n"
-           "--demo sails the loop of the demo harbour instead.\n";
+           "--demo sails the loop of the demo harbour instead.\n"
+           "--ais N adds N AIS vessels (0..1000) moving around the ship, sent as VDM sentences.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -52,7 +54,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
         } else if (option == "--route") {
             if (!ParseRoute(value, options.route, error)) return ParseResult::Error;
             routeGiven = true;
-        } else if (option != "--speed" && option != "--rate" && option != "--count" && option != "--baud") {
+        } else if (option != "--speed" && option != "--rate" && option != "--count" && option != "--baud" &&
+                   option != "--ais") {
             error = "unknown option: " + option;
             return ParseResult::Error;
         } else if (!ParseNumber(value, number)) {
@@ -62,6 +65,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
             options.speedKn = number;
         } else if (option == "--rate" && number > 0 && number <= 50) {
             options.rateHz = number;
+        } else if (option == "--ais" && number == std::floor(number) && number >= 0 && number <= kMaxAisVessels) {
+            options.aisVessels = int(number);
         } else if (option == "--count" && number >= 0) {
             options.countSeconds = number;
         } else if (option == "--baud" && number == std::floor(number) && std::fabs(number) < 1e7 &&

@@ -3,6 +3,7 @@
 //
 //   nmeasim (--udp ADDRESS:PORT | --device PATH [--baud 4800|9600|19200|38400])
 //           [--speed KN] [--route "lat,lon;lat,lon;..." | --demo] [--count SECONDS] [--rate HZ]
+//           [--ais N]
 //
 // Without --route or --demo the ship sails DefaultRoute(); --demo sails the demo harbour
 // loop instead.
@@ -21,7 +22,10 @@ struct Options {
     double rateHz = 1.0;                 // --rate: reports per second, above 0 and up to 50
     double countSeconds = -1;            // --count: seconds of sailing before the end; negative: sail on
     std::vector<geodesy::LatLon> route;  // the loop to sail (never empty after a successful parse)
+    int aisVessels = 0;                  // --ais: AIS vessels around the ship
 };
+
+constexpr int kMaxAisVessels = 1000;
 
 enum class ParseResult { Run, Help, Error };
 

@@ -2,9 +2,11 @@
 // along a loop at a chosen speed; by default the loop off Annapolis on the bundled chart.
 //
 //   nmeasim --udp 127.0.0.1:10110 [--speed KN] [--route "lat,lon;lat,lon;..." | --demo] [--count N] [--rate HZ]
+//           [--ais N]
 //   nmeasim --device /dev/pts/5 [--baud 38400] ...
 //
 // --count N stops after N seconds of sailing. Over UDP each report is one datagram.
+// --ais N adds N AIS vessels around the ship (VDM sentences in the same stream).
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 
 #include "platform/net/NetAddress.h"
 #include "platform/serial/SerialPort.h"
+#include "tools/nmeasim/AisTraffic.h"
 #include "tools/nmeasim/NmeaSimOptions.h"
 #include "tools/nmeasim/NmeaSimulator.h"
 
@@ -66,13 +69,22 @@ int main(int argc, char** argv) {
     }
 
     const nmeasim::Simulator ship(options.route, options.speedKn);
+    nmeasim::AisTraffic traffic(options.aisVessels);
+    long lastAisSecond = -1;
     const double step = 1.0 / options.rateHz;
     const auto start = std::chrono::steady_clock::now();
     for (long cycle = 0;; ++cycle) {
         const double elapsed = double(cycle) * step;
         if (options.countSeconds >= 0 && elapsed >= options.countSeconds) break;
         const double utc = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        const std::string text = nmeasim::Simulator::Sentences(ship.At(elapsed, step), utc);
+        const nmeasim::ShipState state = ship.At(elapsed, step);
+        std::string text = nmeasim::Simulator::Sentences(state, utc);
+        // The vessels report once per whole second, whatever the rate.
+        const long second = static_cast<long>(elapsed);
+        if (options.aisVessels > 0 && second != lastAisSecond) {
+            lastAisSecond = second;
+            text += traffic.SentencesAt(second, state.position, static_cast<int>(static_cast<long long>(utc) % 60));
+        }
         if (udp >= 0) {
             if (::sendto(udp, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) <
                 0)

@@ -90,6 +90,8 @@ TEST(NmeaSimOptionsTest, BadCommandLines) {
         {"speed too high", {"--udp", "127.0.0.1:1", "--speed", "101"}, ParseResult::Error, "bad value for --speed"},
         {"rate zero", {"--udp", "127.0.0.1:1", "--rate", "0"}, ParseResult::Error, "bad value for --rate"},
         {"count negative", {"--udp", "127.0.0.1:1", "--count", "-1"}, ParseResult::Error, "bad value for --count"},
+        {"ais fraction", {"--udp", "127.0.0.1:1", "--ais", "2.5"}, ParseResult::Error, "bad value for --ais"},
+        {"ais too many", {"--udp", "127.0.0.1:1", "--ais", "1001"}, ParseResult::Error, "bad value for --ais"},
         {"baud unsupported", {"--device", "/dev/pts/5", "--baud", "1200"}, ParseResult::Error, "bad value for --baud"},
         {"baud fraction", {"--device", "/dev/pts/5", "--baud", "4800.5"}, ParseResult::Error, "bad value for --baud"},
         {"route malformed", {"--udp", "127.0.0.1:1", "--route", "38.9;-76.4"}, ParseResult::Error, "not a position"},

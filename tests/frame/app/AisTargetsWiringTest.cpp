@@ -1,0 +1,134 @@
+// AIS vessels reach the chart: the main window started on the demo chart takes its own
+// ship and the AIS port from network input 1; a vessel's position report goes into the
+// target table at its pixel of the main view, and the 1 s supervision gives it its first
+// history point and ends the second in which radar targets may be placed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include <QTimer>
+#include <QUdpSocket>
+
+#include "AppTestSupport.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/DemoChart.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/net/UdpListener.h"
+#include "sensors/SerialInput.h"
+#include "sensors/TargetUpdate.h"
+#include "tools/nmeasim/AisTraffic.h"
+
+namespace {
+
+class AisTargetsWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        std::string error;
+        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        ResetAppGlobals();
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
+    nmeasim::AisBitWriter w;
+    w.Put(1, 6);
+    w.Put(0, 2);
+    w.Put(mmsi, 30);
+    w.Put(0, 4);
+    w.Put(0x80, 8);
+    w.Put(55, 10);
+    w.Put(1, 1);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lon * 600000.0)), 28);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lat * 600000.0)), 27);
+    w.Put(450, 12);
+    w.Put(45, 9);
+    w.Put(0, 31);
+    int fill = 0;
+    const std::string payload = w.Armoured(fill);
+    return nmeasim::VdmSentences(payload, fill, 0, 'A');
+}
+
+TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
+    platform::UdpListener probe;
+    int port = 0;
+    for (int candidate = 39200; candidate < 39300 && port == 0; ++candidate) {
+        if (probe.Listen("0.0.0.0", candidate)) {
+            port = candidate;
+            probe.Close();
+        }
+    }
+    ASSERT_NE(port, 0);
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 0;
+    SettingsRecord.chartset[0] = 1;
+    SettingsRecord.port_active[12] = 1;
+    std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
+    SettingsRecord.tcp_port[0] = port;
+    SettingsRecord.sensor_port[0] = 13;
+    SettingsRecord.sensor_id[0] = 1;      // GGA
+    SettingsRecord.sensor_port[11] = 13;  // the AIS port
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    TForm1& f = OpenMainWindow(form);
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+    f.iTimers1Timer3();
+    f.iTimers1Timer3();
+    ASSERT_TRUE(StartupComplete && !FatalErrorShown);
+    // The test runs the ticks itself.
+    for (int n = 1; n <= 5; ++n)
+        if (QTimer* t = f.MessageTimer(n)) t->stop();
+
+    QUdpSocket sender;
+    auto send = [&](const std::string& text) {
+        sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+    };
+    const std::string fix = Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,");
+    send(fix);
+    send(fix);
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return OwnPositionKnown;
+    }));
+    const std::uint32_t mmsi = 366000042;
+    send(PositionReport(mmsi, -40.49, -20.01));
+    int slot = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+        return slot >= 0;
+    }));
+    const Arpa_typ& t = TargetTable[slot];
+    EXPECT_EQ(t.key, static_cast<std::int32_t>(mmsi));
+    EXPECT_EQ(t.kind, kTargetAisVessel);
+    EXPECT_NEAR(t.distance, 0.673, 0.005);
+    int x = 0, y = 0;
+    ASSERT_TRUE(f.Chart()->ViewPositionToPixel(ChartViewId::Main, geodesy::UnitPoint{t.pos.lon, t.pos.lat}, x, y));
+    EXPECT_EQ(t.pixel.x, x);
+    EXPECT_EQ(t.pixel.y, y);
+
+    InputRequests.positionReceived = true;
+    f.iTimers1Timer3();  // the 1 s supervision
+    EXPECT_EQ(t.trackCount, 1);
+    EXPECT_EQ(t.trackPos[0].lat, t.pos.lat);
+    EXPECT_FALSE(InputRequests.positionReceived);
+}
+
+}  // namespace
