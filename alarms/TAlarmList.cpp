@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
@@ -59,7 +60,12 @@ TAlarmList::TAlarmList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     Grid->horizontalHeader()->setSectionsMovable(true);
     Grid->horizontalHeader()->setFixedHeight(kRowHeight);
-    const int widths[] = {69, 296, 91};
+    // The time column holds the whole time in the font the grid really has (the intended
+    // condensed font may be missing); the alarm type gives up the difference.
+    const int timeWidth = std::max(
+        69,
+        QFontMetrics(Grid->font()).horizontalAdvance(QLocale().toString(QTime(23, 59, 59), QLocale::LongFormat)) + 10);
+    const int widths[] = {timeWidth, std::max(150, 296 - (timeWidth - 69)), 91};
     for (int c = 0; c < 3; ++c) Grid->setColumnWidth(c, widths[c]);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
