@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "BenchTargets.h"
 #include "LinearBenchView.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/ChartLights.h"
@@ -53,28 +54,7 @@ void BM_PointerMoveWithHoveredLight(benchmark::State& state) {
     frame.items.ownPositionKnown = true;
     frame.items.shipSign = true;
 
-    std::memset(static_cast<void*>(Table), 0, sizeof Table);
-    for (Arpa_typ& t : Table) t.key = -1;
-    std::uint32_t seed = 4711;
-    const auto next = [&seed](std::uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % range;
-    };
-    for (int slot = 0; slot < 200; ++slot) {
-        Arpa_typ& t = Table[slot];
-        t.key = 200000000 + slot;
-        t.kind = 4;
-        t.status = 'T';
-        t.activated = 1;
-        t.trackColour = 3;
-        t.pixel = {static_cast<std::int32_t>(next(1920)), static_cast<std::int32_t>(next(1080))};
-        t.pos = {(t.pixel.x - 960) * 1657, (540 - t.pixel.y) * 1657};
-        t.cog = static_cast<float>(next(3600)) / 10.0f;
-        t.sog = 5.0f + static_cast<float>(next(150)) / 10.0f;
-        t.distance = 3.0f;
-        t.ais.cogRaw = static_cast<std::uint16_t>(t.cog * 10.0f);
-        t.ais.heading = static_cast<std::uint16_t>(t.cog);
-    }
+    SpreadAisTargets(Table, 200, 4711u, false);
     PointerHooks hooks;
     hooks.in.draw.view = &view;
     hooks.in.draw.options.vectorTimeMinutes = 6.0f;
@@ -82,6 +62,11 @@ void BM_PointerMoveWithHoveredLight(benchmark::State& state) {
     hooks.in.cpaDistanceLimitNm = 1.0f;
     hooks.in.cpaTimeLimitMinutes = 10.0f;
     // 300 lights in view, one of them at the pointer.
+    std::uint32_t seed = 815;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
     std::vector<ChartLight> lights(300);
     std::vector<std::string> names;
     std::vector<geodesy::UnitPoint> namePositions;
@@ -121,12 +106,4 @@ BENCHMARK(BM_PointerMoveWithHoveredLight)->Unit(benchmark::kMillisecond)->Repeti
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Fonts of the labels need an application object; no screen is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "BenchTargets.h"
 #include "LinearBenchView.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/OverlayColors.h"
@@ -126,11 +127,4 @@ BENCHMARK(BM_StaticLayerWithTrailsAndRoute)->Unit(benchmark::kMillisecond)->Repe
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "BenchTargets.h"
 #include "LinearBenchView.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/OverlayColors.h"
@@ -47,28 +48,7 @@ void BM_ComposeFrameWith2000AisTargets(benchmark::State& state) {
     frame.items.shipSign = true;
 
     // Targets spread over the screen in a fixed pseudo-random pattern.
-    std::memset(static_cast<void*>(Table), 0, sizeof Table);
-    std::uint32_t seed = 12345;
-    const auto next = [&seed](std::uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % range;
-    };
-    for (int slot = 0; slot < 2000; ++slot) {
-        Arpa_typ& t = Table[slot];
-        t.key = 200000000 + slot;
-        t.kind = 4;
-        t.status = 'T';
-        t.activated = 1;
-        t.trackColour = 3;
-        t.pixel = {static_cast<std::int32_t>(next(1920)), static_cast<std::int32_t>(next(1080))};
-        t.pos = {(t.pixel.x - 960) * 1657, (540 - t.pixel.y) * 1657};
-        t.cog = static_cast<float>(next(3600)) / 10.0f;
-        t.sog = 5.0f + static_cast<float>(next(150)) / 10.0f;
-        t.distance = 3.0f;
-        t.ais.cogRaw = static_cast<std::uint16_t>(t.cog * 10.0f);
-        t.ais.heading = static_cast<std::uint16_t>(t.cog);
-        t.ais.rot = static_cast<std::int8_t>(static_cast<int>(next(60)) - 30);
-    }
+    SpreadAisTargets(Table, 2000, 12345u, true);
     TargetHooks hooks;
     hooks.in.draw.view = &view;
     hooks.in.draw.options.vectorTimeMinutes = 6.0f;
@@ -90,12 +70,4 @@ BENCHMARK(BM_ComposeFrameWith2000AisTargets)->Unit(benchmark::kMillisecond)->Rep
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Fonts of the labels need an application object; no screen is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
