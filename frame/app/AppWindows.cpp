@@ -53,7 +53,7 @@ void CreateAppWindows(QWidget* mainWindow) {
     DbObj = new TDbObj(mainWindow);
     QueryDlg = new TQueryDlg(mainWindow);
     PositionDlg = new TPositionDlg(mainWindow);
-    SimDlg = new TSimDlg(mainWindow);
+    SimDlg = new TSimDlg(mainWindow, ArpaDlg);
     SarDlg = new TSarDlg(mainWindow);
     WpDlg = new TWpDlg(mainWindow);
     TideWin = new TTideWin(mainWindow);

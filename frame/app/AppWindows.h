@@ -14,6 +14,10 @@
 #include "alarms/TAlarmDlg.h"
 #include "alarms/TAlarmList.h"
 // ---- end of alarm windows ----
+// ---- AIS and targets ----
+#include "sensors/TArpaDlg.h"
+#include "sensors/TSimDlg.h"
+// ---- end of AIS and targets ----
 
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
@@ -25,11 +29,9 @@
 
 ZAVIVU_APP_WINDOW(TSymbDlg)
 ZAVIVU_APP_WINDOW(TTrackDlg)
-ZAVIVU_APP_WINDOW(TArpaDlg)
 ZAVIVU_APP_WINDOW(TDbObj)
 ZAVIVU_APP_WINDOW(TQueryDlg)
 ZAVIVU_APP_WINDOW(TPositionDlg)
-ZAVIVU_APP_WINDOW(TSimDlg)
 ZAVIVU_APP_WINDOW(TSarDlg)
 ZAVIVU_APP_WINDOW(TWpDlg)
 ZAVIVU_APP_WINDOW(TAisDbDlg)

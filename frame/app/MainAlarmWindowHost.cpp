@@ -116,10 +116,5 @@ void MainAlarmWindowHost::CopyRouteCheckResults(DangerList& dangers, DangerList&
 
 void MainAlarmWindowHost::ShowTarget(int slot) {
     if (slot < 0 || slot >= TargetTableSize - 1) return;  // the last slot is the own AIS data
-    form_.SelectedTargetSlot = slot;
-    form_.SelectedTargetId = TargetTable[slot].key;
-    if (ArpaDlg != nullptr) {
-        ArpaDlg->show();
-        ArpaDlg->raise();
-    }
+    form_.OpenTargetWindow(slot);
 }

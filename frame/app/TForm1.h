@@ -1260,8 +1260,6 @@ public:
     std::unique_ptr<VolumeManager> Volume;
     // Test hook: the mixer the volume managers open (default: the sound card's).
     static platform::MixerFactory VolumeMixerFactory;
-    // Slot of the target the target window shows (-1 none).
-    int SelectedTargetSlot = -1;
     // The 1 s tick's share: takes a reported route check into the alerts window (mode 1
     // or 2 by the route checked), forgets the results of a route no longer there and
     // gives the route-danger button its picture.
@@ -1283,8 +1281,14 @@ public:
     // adds history points once a minute, and ends the second in which radar targets
     // may be placed.
     void TargetsSecond();
+    // Selects the target of `slot` (SelectedTargetSlot, and its key and kind for the
+    // overlay) and shows the target window on it.
+    void OpenTargetWindow(int slot);
 
 private:
+    // The target window, the simulated target window and their hooks into the window,
+    // the alarm manager and the chart.
+    void ConnectTargetWindows();
     int targetHistoryMinute_ = -1;
     // ---- end of AIS and targets ----
 };

@@ -518,9 +518,7 @@ bool TForm1::LeftClickNoTool(const ChartClick& click) {
     if (aisDown && click.nearOwnShip) {
         Arpa_typ& own = TargetTable[OwnAisSlot];
         own.kind = 6;
-        SelectedTargetId = own.key;
-        SelectedTargetKind = own.kind;
-        if (ArpaDlg != nullptr) ArpaDlg->show();
+        OpenTargetWindow(OwnAisSlot);
         return true;
     }
     TargetPickRules rules;
@@ -536,9 +534,7 @@ bool TForm1::LeftClickNoTool(const ChartClick& click) {
             CameraTargetSlot = slot;
             CameraPickPending = false;
         } else {
-            SelectedTargetId = TargetTable[slot].key;
-            SelectedTargetKind = TargetTable[slot].kind;
-            if (ArpaDlg != nullptr) ArpaDlg->show();
+            OpenTargetWindow(slot);
         }
         return true;
     }
@@ -608,9 +604,7 @@ void TForm1::QueryClick(const ChartClick& click) {
         const int slot = PickTargetTrailAt(std::span<const Arpa_typ>(TargetTable, OwnAisSlot), {click.x, click.y},
                                            SettingsRecord.ais_hideB != 0);
         if (slot >= 0) {
-            SelectedTargetId = TargetTable[slot].key;
-            SelectedTargetKind = TargetTable[slot].kind;
-            if (ArpaDlg != nullptr) ArpaDlg->show();
+            OpenTargetWindow(slot);
             return;
         }
     }

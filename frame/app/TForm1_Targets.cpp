@@ -4,11 +4,16 @@
 #include <ctime>
 
 #include <QComboBox>
+#include <QToolButton>
 
+#include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
+#include "frame/core/GlobalTables.h"
+#include "platform/win/Trace.h"
 #include "sensors/AisRadarHandlers.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
@@ -40,6 +45,7 @@ void TForm1::ConnectTargetTable() {
         Form1->Scale.radarRangeNm = RadarRangeScale;
         if (Form1->ExternalOrientation) ChartPictureReady = true;
     };
+    ConnectTargetWindows();
 }
 
 void TForm1::TargetsSecond() {
@@ -52,4 +58,63 @@ void TForm1::TargetsSecond() {
     AddTargetHistoryPoints(static_cast<std::int32_t>(now), local.tm_min, targetHistoryMinute_);
     // Radar targets are placed only in a second in which a position fix arrived.
     InputRequests.positionReceived = false;
+}
+
+void TForm1::OpenTargetWindow(int slot) {
+    if (CheckedTargetSlot(slot) < 0) return;
+    SelectedTargetSlot = slot;
+    SelectedTargetId = TargetTable[slot].key;
+    SelectedTargetKind = TargetTable[slot].kind;
+    if (ArpaDlg != nullptr) ArpaDlg->ShowTarget();
+}
+
+void TForm1::ConnectTargetWindows() {
+    TargetLinks.refreshTargetWindow = [](int) {
+        if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
+    };
+    TargetWindowLinks& w = TargetWindowHooks;
+    w.clearAlarm = [](int key, int code) {
+        if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(key, static_cast<AlarmCode>(code));
+    };
+    w.acknowledgeByKey = [](int key) { return TheAlarmManager != nullptr && TheAlarmManager->AcknowledgeByKey(key); };
+    w.releaseTargetSlot = [](int slot) {
+        if (Form1 != nullptr) Form1->ReleaseTargetSlot(slot);
+    };
+    w.redraw = [] { OverlayRedrawPending = true; };
+    w.refreshAlarmList = [] {
+        if (AlarmList != nullptr && AlarmList->isVisible()) AlarmList->RefreshGrid();
+    };
+    w.arrangeFloatingPanels = [] {
+        if (Form1 != nullptr) Form1->ArrangeFloatingPanels();
+    };
+    // Not connected yet: the mariner store keeps target tracks, and the transponder link
+    // sends the voyage data.
+    w.saveTargetTrack = [](int slot) {
+        platform::Trace("<TArpaDlg::SaveClick> No store for the track of slot " + std::to_string(slot));
+    };
+    w.sendToTransponder = [](const std::string& sentence) {
+        platform::Trace("<TArpaDlg::btnSetClick> No transponder link; not sent: " + sentence);
+    };
+    w.showSimulatedTargetWindow = [] {
+        if (SimDlg != nullptr) SimDlg->show();
+    };
+    w.hideSimulatedTargetWindow = [] {
+        if (SimDlg != nullptr) SimDlg->hide();
+    };
+    SimulatedTargetHooks.chartCentre = [](EnginePosition& centre) {
+        ChartCore* chart = Form1 != nullptr ? Form1->Chart() : nullptr;
+        return chart != nullptr && chart->ViewCentre(ChartViewId::Main, centre.lon, centre.lat);
+    };
+    SimulatedTargetHooks.chartArea = [] {
+        if (Form1 == nullptr || Form1->MapBox == nullptr) return QRect();
+        return QRect(Form1->MapBox->mapToGlobal(QPoint(0, 0)), Form1->MapBox->size());
+    };
+    SimulatedTargetHooks.showTargetButton = [] {
+        if (Form1 == nullptr) return;
+        QToolButton* button = Form1->ToolButton(QStringLiteral("Arpa1Btn"));
+        if (button != nullptr && button->isHidden()) {
+            button->show();
+            Form1->FitToolBarToScreen();
+        }
+    };
 }

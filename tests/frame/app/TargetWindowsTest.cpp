@@ -1,0 +1,382 @@
+// The target window and the simulated target window, offscreen and found by object name:
+// the AIS page's texts, closing on a target to be removed, the voyage data sentence, the
+// speed arrows, and a simulated target made, moved and deleted. The last tests run them
+// inside the started workstation, where the alarm list and the chart reach them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "AppTestSupport.h"
+#include "alarms/AlarmManager.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/DemoChart.h"
+#include "sensors/TArpaDlg.h"
+#include "sensors/TSimDlg.h"
+#include "sensors/TargetUpdate.h"
+
+namespace {
+
+QString Text(const QObject* window, const char* name) {
+    const auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+    EXPECT_NE(label, nullptr) << name;
+    return label != nullptr ? label->text() : QString();
+}
+
+// An AIS vessel with static data in `slot`.
+Arpa_typ& PutVessel(int slot, int mmsi) {
+    Arpa_typ& t = TargetTable[slot];
+    std::memset(&t, 0, sizeof t);
+    t.key = mmsi;
+    t.kind = kTargetAisVessel;
+    t.status = 'T';
+    t.ais.mmsi = mmsi;
+    t.ais.heading = 511;
+    t.ais.rot = -128;
+    std::strcpy(t.ais.stat.callSign, "PBXY");
+    std::strcpy(t.ais.stat.destination, "<ROTTERDAM>");
+    t.ais.stat.imo = 9123456;
+    return t;
+}
+
+class TargetWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ClearTargetTable();
+        TargetWindowHooks = {};
+        SimulatedTargetHooks = {};
+        TargetWindowHooks.clearAlarm = [this](int key, int code) { cleared.push_back({key, code}); };
+        TargetWindowHooks.sendToTransponder = [this](const std::string& s) { sent.push_back(s); };
+        SimulatedTargetHooks.now = [this] { return now; };
+        SimulatedTargetHooks.chartCentre = [](EnginePosition& p) {
+            p = EnginePosition{0, 477218588};  // 40 N, 0 E
+            return true;
+        };
+        window = std::make_unique<TArpaDlg>();
+        sim = std::make_unique<TSimDlg>(nullptr, window.get());
+        TargetWindowHooks.hideSimulatedTargetWindow = [this] { sim->hide(); };
+    }
+    void TearDown() override {
+        sim.reset();
+        window.reset();
+        TargetWindowHooks = {};
+        SimulatedTargetHooks = {};
+        ClearTargetTable();
+    }
+    void Show(int slot) {
+        SelectedTargetSlot = slot;
+        window->btnAis->setChecked(true);
+        window->ShowTarget();
+    }
+
+    struct Cleared {
+        int key, code;
+        bool operator==(const Cleared&) const = default;
+    };
+    std::vector<Cleared> cleared;
+    std::vector<std::string> sent;
+    std::int32_t now = 1'800'000'000;
+    std::unique_ptr<TArpaDlg> window;
+    std::unique_ptr<TSimDlg> sim;
+};
+
+TEST_F(TargetWindowsTest, AisPageTexts) {
+    struct Case {
+        const char* name;
+        int shipType, rot, navStatus;
+        const char* type;
+        const char* cargo;
+        const char* rotText;
+        const char* status;
+    } cases[] = {
+        {"tanker with cargo B", 82, -128, 0, "80  Tanker", "Hazard or pollutant cat. B", "---",
+         "Under way using engine"},
+        {"military has no cargo", 35, 64, 1, "35  Military operations", "---", "183 °/m.", "At anchor"},
+        {"slow turn one decimal", 70, 10, 8, "70  Cargo ship", "---", "4.5 °/m.", "Under way sailing"},
+        {"turning port", 60, -10, 5, "60  Passenger ship", "---", "-4.5 °/m.", "Moored"},
+        {"type below 20", 19, 0, 10, "---", "---", "-- 0 --", "---"},
+        {"reserved status 15", 99, 127, 15, "90  Other type of ship", "---", "---->", "---"},
+        {"distress", 52, -127, 14, "52  Tug", "---", "<----", "!! DISTRESS !!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arpa_typ& t = PutVessel(7, 244000001);
+        t.ais.stat.shipType = static_cast<std::uint8_t>(c.shipType);
+        t.ais.rot = static_cast<std::int8_t>(c.rot);
+        t.ais.navStatus = static_cast<std::uint8_t>(c.navStatus);
+        Show(7);
+        EXPECT_EQ(Text(window.get(), "txType"), QString::fromUtf8(c.type));
+        EXPECT_EQ(Text(window.get(), "txCargo"), QString::fromUtf8(c.cargo));
+        EXPECT_EQ(Text(window.get(), "txRot"), QString::fromUtf8(c.rotText));
+        EXPECT_EQ(Text(window.get(), "txStatus"), QString::fromUtf8(c.status));
+    }
+    EXPECT_STREQ(TargetTable[7].name, "SART-DISTRESS");
+    // Texts from other ships are shown as they are, never as markup.
+    EXPECT_EQ(Text(window.get(), "txDest"), QStringLiteral("<ROTTERDAM>"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("txDest"))->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Text(window.get(), "txImo"), QStringLiteral("009123456"));
+    EXPECT_EQ(Text(window.get(), "txHdg"), QStringLiteral("---"));
+    EXPECT_EQ(window->height(), TArpaDlg::kMediumHeight);
+}
+
+TEST_F(TargetWindowsTest, SizeAndEta) {
+    Arpa_typ& t = PutVessel(3, 244000002);
+    t.ais.stat.draught = 255;  // class B: none
+    t.ais.stat.dimBow = 80;
+    t.ais.stat.dimStern = 20;
+    t.ais.stat.dimPort = 5;
+    t.ais.stat.dimStarboard = 7;
+    t.ais.stat.etaDay = 31;
+    t.ais.stat.etaMonth = 0;
+    t.ais.stat.etaHour = 24;
+    t.ais.stat.etaMinute = 5;
+    Show(3);
+    EXPECT_EQ(Text(window.get(), "txSize"), QStringLiteral("L:100   B:12 m"));
+    EXPECT_EQ(t.ais.stat.draught, 0);
+    EXPECT_EQ(Text(window.get(), "txEta"), QStringLiteral("31/-- --:05"));
+    t.ais.stat.draught = 64;
+    window->Update();
+    EXPECT_EQ(Text(window.get(), "txSize"), QStringLiteral("L:100   B:12   D:6.4 m"));
+    EXPECT_EQ(EtaText(0, 0, 0, 0), "---");
+}
+
+TEST_F(TargetWindowsTest, ClosingOnTargetToBeRemovedFreesItAndClearsItsAlarms) {
+    struct Case {
+        const char* name;
+        char status;
+        int state;
+        bool freed;
+        std::vector<Cleared> alarms;
+    } cases[] = {
+        {"to be removed", 'X', 0, true, {{3012, 259}, {3012, 542}, {3012, 281}}},
+        {"in CPA alarm", 'T', 2, true, {{3012, 259}, {3012, 542}, {3012, 281}}},
+        {"lost: freed as the window hides", 'L', 0, true, {{3012, 259}, {3012, 542}}},
+        {"tracked: only hidden", 'T', 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cleared.clear();
+        Arpa_typ& t = PutVessel(12, 244000003);
+        t.status = c.status;
+        t.state = static_cast<std::int8_t>(c.state);
+        Show(12);
+        ASSERT_TRUE(window->isVisible());
+        window->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(t.key, c.freed ? -1 : 244000003);
+        EXPECT_EQ(t.state, 0);
+        EXPECT_EQ(cleared, c.alarms);
+    }
+    cleared.clear();
+
+    // The table gave the shown slot to a newcomer (selection cleared): closing leaves it.
+    Arpa_typ& shown = PutVessel(14, 244000005);
+    Show(14);
+    PutVessel(14, 244000006).status = 'X';
+    SelectedTargetSlot = -1;
+    window->btnOK->click();
+    EXPECT_EQ(shown.key, 244000006);
+    EXPECT_TRUE(cleared.empty());
+}
+
+TEST_F(TargetWindowsTest, VoyageDataSentence) {
+    Arpa_typ& own = TargetTable[kOwnAisSlot];
+    std::memset(&own, 0, sizeof own);
+    own.kind = kTargetOwnAis;
+    own.ais.mmsi = 244000000;
+    own.ais.stat.shipType = 82;
+    own.ais.stat.draught = 64;
+    std::strcpy(own.ais.stat.destination, "HAMBURG");
+    Show(kOwnAisSlot);
+    window->btnOwn->click();
+    EXPECT_TRUE(window->Editing());
+    EXPECT_EQ(window->height(), TArpaDlg::kFullHeight);
+    EXPECT_FALSE(window->btnSet->isEnabled());
+    EXPECT_EQ(window->cmbType->currentIndex(), 20);
+    EXPECT_EQ(window->cmbCargo->currentIndex(), 2);
+
+    struct Case {
+        const char* name;
+        const char* eta;
+        const char* dest;
+        const char* persons;
+        const char* expected;
+    } cases[] = {
+        {"hour past 24 sends 24:60", "31/12  25:00", "KIEL", "12", "$AIVSD,82,6.4,12,KIEL,246000,31,12,0,"},
+        {"empty destination is a blank", "01/02  03:04", "", "9000", "$AIVSD,82,6.4,8191, ,030400,1,2,0,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        window->btnOwnClick();
+        window->edEta->setText(QString::fromLatin1(c.eta));
+        window->cmbDest->setEditText(QString::fromLatin1(c.dest));
+        window->edPersons->setText(QString::fromLatin1(c.persons));
+        window->edPersonsChange();
+        EXPECT_TRUE(window->btnSet->isEnabled());
+        window->btnSet->click();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], c.expected);
+        EXPECT_FALSE(window->Editing());
+    }
+    EXPECT_STREQ(SettingsRecord.aisDestinations[0], " ");
+    EXPECT_STREQ(SettingsRecord.aisDestinations[1], "KIEL");
+    EXPECT_EQ(SettingsRecord.ais_persons, 8191);
+}
+
+TEST_F(TargetWindowsTest, ShipTypeCodesBothWays) {
+    // Every item with a code sends that code; the "---" item sends 0, "not available".
+    for (int item = 0; item < 22; ++item) {
+        const int code = ItemsToShipType(item, 0);
+        EXPECT_EQ(ShipTypeToItems(code).typeItem, item) << item;
+    }
+    EXPECT_EQ(ItemsToShipType(20, 2), 82);
+    EXPECT_EQ(ItemsToShipType(6, 2), 35);  // no cargo digit for military operations
+    EXPECT_EQ(ItemsToShipType(22, 0), 0);
+}
+
+TEST_F(TargetWindowsTest, SpeedArrows) {
+    struct Case {
+        const char* name;
+        double from;
+        bool up;
+        double to;
+    } cases[] = {
+        {"20 up", 20.0, true, 21.0},      {"150 up", 150.0, true, 160.0},    {"499 up stays", 499.0, true, 499.0},
+        {"10 down", 10.0, false, 9.8},    {"0 down stays", 0.0, false, 0.0}, {"4.9 up", 4.9, true, 5.0},
+        {"101 down", 101.0, false, 91.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->show();
+        sim->edSpeed->setText(QString::number(c.from, 'f', 1));
+        emit sim->edSpeed->textEdited(sim->edSpeed->text());
+        c.up ? sim->udSpeed->stepUp() : sim->udSpeed->stepDown();
+        EXPECT_EQ(sim->edSpeed->text(), QString::number(c.to, 'f', 1));
+        sim->hide();
+    }
+}
+
+TEST_F(TargetWindowsTest, SimulatedTargetMovesEachSecondAndDeleteFreesIt) {
+    // An AIS vessel was here before: its MMSI must not claim the new target's slot.
+    PutVessel(0, 244000005);
+    TargetTable[0].key = -1;
+    sim->show();
+    EXPECT_EQ(sim->CancelBtn->text(), QStringLiteral("Cancel"));
+    sim->edCourse->setText(QStringLiteral("90"));
+    sim->edSpeed->setText(QStringLiteral("12.0"));
+    sim->edHour->setText(QStringLiteral("1"));
+    sim->edMin->setText(QStringLiteral("30"));
+    sim->OKBtn->click();
+    EXPECT_FALSE(sim->isVisible());
+    const Arpa_typ& t = TargetTable[0];
+    EXPECT_EQ(t.key, SimulatedTargetKey(0));
+    EXPECT_EQ(t.kind, kTargetSimulatedKind);
+    EXPECT_STREQ(t.name, "SIM. TARGET");
+    EXPECT_EQ(t.ais.mmsi, 0);
+    EXPECT_EQ(t.trackTime[120], now - 5400);
+    EXPECT_EQ(FindTargetSlot(kTargetSimulatedKind, SimulatedTargetKey(0)), 0);
+    EXPECT_EQ(FindTargetSlot(kTargetAisVessel, 244000005), -1);
+    EXPECT_GT(t.pos.lon, t.trackPos[120].lon);  // 18 NM east already
+
+    std::int32_t lon = t.pos.lon;
+    for (int second = 1; second <= 3; ++second) {
+        MoveSimulatedTargets(now + second);
+        EXPECT_GT(t.pos.lon, lon) << second;
+        lon = t.pos.lon;
+    }
+
+    Show(0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Simulated target"));
+    EXPECT_EQ(Text(window.get(), "txArpaId"), QStringLiteral("s5000"));
+    sim->show();
+    EXPECT_EQ(sim->txTop->text(), QStringLiteral("From start"));
+    EXPECT_EQ(sim->edHour->text(), QStringLiteral("1"));
+    EXPECT_EQ(sim->edMin->text(), QStringLiteral("30"));
+    ASSERT_EQ(sim->CancelBtn->text(), QStringLiteral("Delete"));
+    sim->CancelBtn->click();
+    EXPECT_EQ(t.key, -1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(sim->isVisible());
+}
+
+// In the started workstation: the alarm list's target alarm opens the target window,
+// which takes that alarm as seen; closing on a target to be removed clears its alarms in
+// the alarm manager; a new simulated target starts at the chart centre.
+class TargetWindowsWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ClearTargetTable();
+        std::string error;
+        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        ResetAppGlobals();
+        ClearTargetTable();
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 0;
+    SettingsRecord.chartset[0] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    for (int n = 1; n <= 5; ++n)
+        if (QTimer* t = f.MessageTimer(n)) t->stop();
+    ASSERT_NE(TheAlarmManager, nullptr);
+    ASSERT_NE(ArpaDlg, nullptr);
+
+    Arpa_typ& t = PutVessel(21, 244000006);
+    t.status = 'X';
+    for (AlarmCode code : {259, 542, 281}) TheAlarmManager->RaiseAlarm(3021, code, "target");
+    f.OpenTargetWindow(21);
+    EXPECT_TRUE(ArpaDlg->isVisible());
+    EXPECT_EQ(SelectedTargetSlot, 21);
+    EXPECT_EQ(f.SelectedTargetId, 244000006);
+    ArpaDlg->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    EXPECT_EQ(t.key, -1);
+    for (const TAlarm& a : TheAlarmManager->List()) {
+        EXPECT_FALSE(a.key == 3021 && a.active) << a.code;
+    }
+    // The one acknowledged when the window opened is gone.
+    EXPECT_EQ(std::count_if(TheAlarmManager->List().begin(), TheAlarmManager->List().end(),
+                            [](const TAlarm& a) { return a.key == 3021; }),
+              2);
+
+    ASSERT_NE(SimDlg, nullptr);
+    SimDlg->show();
+    SimDlg->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+    const int slot = FindTargetSlot(kTargetSimulatedKind, SimulatedTargetKey(0));
+    ASSERT_EQ(slot, 0);
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+    EXPECT_EQ(TargetTable[0].trackPos[120].lon, lon);
+    EXPECT_EQ(TargetTable[0].trackPos[120].lat, lat);
+}
+
+}  // namespace
