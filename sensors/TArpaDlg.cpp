@@ -449,7 +449,17 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     SetHeight(kShortHeight);
 }
 
-void TArpaDlg::SetHeight(int height) { setFixedHeight(height); }
+void TArpaDlg::SetHeight(int height) {
+    // The short window shows no page. The designed heights assume the designed font;
+    // where the fonts here need more room the window grows instead of squeezing its
+    // rows over one another.
+    pages->setVisible(height != kShortHeight);
+    if (QLayout* l = layout()) {
+        l->activate();
+        height = std::max(height, l->minimumSize().height());
+    }
+    setFixedHeight(height);
+}
 
 int TArpaDlg::ShownSlot() const {
     return shownSlot_ >= 0 && shownSlot_ == SelectedTargetSlot && CheckedTargetSlot(shownSlot_) >= 0 ? shownSlot_ : -1;
