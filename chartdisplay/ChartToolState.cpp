@@ -39,6 +39,10 @@ int RouteGridHover = 0;
 bool LightHoverChanged = false;
 int NavtexLastPicked = -1;
 // ---- end of the chart mouse ----
+// ---- chart editing clicks ----
+bool RouteForward = true;
+bool RouteChanged = false;
+// ---- end of the chart editing clicks ----
 
 void ResetChartToolState() {
     EditingActive = false;
@@ -78,4 +82,8 @@ void ResetChartToolState() {
     LightHoverChanged = false;
     NavtexLastPicked = -1;
     // ---- end of the chart mouse ----
+    // ---- chart editing clicks ----
+    RouteForward = true;
+    RouteChanged = false;
+    // ---- end of the chart editing clicks ----
 }

@@ -107,5 +107,13 @@ extern bool LightHoverChanged;
 extern int NavtexLastPicked;
 // ---- end of the chart mouse ----
 
+// ---- chart editing clicks ----
+// The current route is used from its last waypoint to its first when false (a route
+// selected by a simulated click).
+extern bool RouteForward;
+// The current route was chosen or made anew on the chart; its users take it up again.
+extern bool RouteChanged;
+// ---- end of the chart editing clicks ----
+
 // Puts every value of this header back to its start value (program start, tests).
 void ResetChartToolState();

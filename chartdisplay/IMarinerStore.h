@@ -98,6 +98,35 @@ std::int32_t StoreUnitsFromEngine(std::int32_t engineUnits);
 // Engine units from 1/600000 degree, rounded.
 std::int32_t EngineUnitsFromStore(std::int32_t storeUnits);
 
+// ---- chart editing clicks ----
+// Pick codes of IMarinerStore::PickAt: kPickSelect + type selects an object of the type
+// (a route is loaded into *CurrentRoute), kPickDelete + type deletes the object found,
+// kPickObject + type only finds it (track cut and colour, symbol move).
+constexpr int kPickSelect = 200;
+constexpr int kPickDelete = 300;
+constexpr int kPickObject = 400;
+
+// Where the pointer is when the store is asked what lies under it.
+struct MarinerPickPlace {
+    std::int32_t lat = 0;  // 1/600000 degree
+    std::int32_t lon = 0;
+    int x = 0;  // pixel in the main chart view
+    int y = 0;
+    std::uint32_t editedId = 0;  // the route or line under edit (codes 202, 203)
+    // Only a test for the pointer's label (a chart frame): nothing is loaded, selected
+    // or deleted.
+    bool hoverOnly = false;
+};
+
+// What a pick found.
+struct MarinerPick {
+    bool hit = false;              // an object lies under the pointer
+    bool legHit = false;           // the pointer lies on a leg of the edited object
+    int pointIndex = -1;           // 0-based point of the edited object under the pointer, -1 none
+    MarinerObjectHeader header{};  // the object found
+};
+// ---- end of the chart editing clicks ----
+
 class IMarinerStore {
 public:
     virtual ~IMarinerStore() = default;
@@ -126,6 +155,14 @@ public:
     // The same from data folder `folder` (1 A .. 6 F) through a read-only handle of that
     // folder: the working folder stays open and unchanged, nothing is written.
     virtual void DrawFolderObjectsOfType(int folder, QPainter* canvas, int code) = 0;
+    // ---- chart editing clicks ----
+    // What lies under the pointer for a pick code (kPickSelect, kPickDelete, kPickObject
+    // + object type); the delete codes also delete what they find. Default: nothing.
+    virtual MarinerPick PickAt(int, const MarinerPickPlace&) { return {}; }
+    // Numbers the points of object `id` consecutively from 1 in their stored order and
+    // returns the first number that was rewritten; 0 when none was. Default: none.
+    virtual int RenumberPoints(std::uint32_t) { return 0; }
+    // ---- end of the chart editing clicks ----
 };
 
 // The store that answers nothing: no object is found, nothing is written.

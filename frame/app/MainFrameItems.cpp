@@ -1,8 +1,11 @@
 #include "frame/app/MainFrameItems.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -12,6 +15,8 @@
 #include <QToolButton>
 
 #include "alarms/AlarmManager.h"
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/SurveyItems.h"
 #include "chartview/MapView.h"
@@ -23,6 +28,7 @@
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
 #include "frame/core/SettingsRecord.h"
@@ -331,3 +337,160 @@ void MainFrameItems::Targets(OverlayPainter& op, bool newData) {
 }
 
 // ---- end of the targets ----
+
+// ---- editing items ----
+
+namespace {
+
+// Label box of the pointer labels (the window colour of the system).
+QColor WindowColour() { return QApplication::palette().color(QPalette::Base); }
+
+void GrowAroundWaypoint(const WP_typ& wp, int left, int top, int right, int bottom) {
+    ExtendRedrawBounds(wp.screenX - left, wp.screenY - top, wp.screenX + right, wp.screenY + bottom);
+}
+
+}  // namespace
+
+void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
+    FrameItemState& items = form_.Frame().items;
+    QPainter& painter = op.Painter();
+    const IntPoint anchor = items.anchorPixel;
+
+    // 12. The restriction line of the route-draft dialog between its two clicks.
+    if (RestrictionPickState == 2) {
+        op.DrawStyledLine(QColor(255, 0, 0), kLineSolid, CursorPixel.x, CursorPixel.y, anchor.x, anchor.y, 4);
+        ExtendRedrawBoundsAround(CursorPixel, 2);
+        ExtendRedrawBoundsAround(anchor, 2);
+    }
+
+    // 13. A bearing typed for a shape puts the pointer on the line at that bearing
+    // through the first point, at the pointer's distance from it.
+    const bool lineBar = form_.LineBar != nullptr && form_.LineBar->isVisible();
+    if (lineBar && EditingActive && LineKind > 1) {
+        int v = std::atoi(items.crossText.substr(0, 4).c_str());
+        if (v > 360) {
+            items.crossText.clear();
+            v = 0;
+        }
+        const IChartViewForDisplay* view =
+            form_.Chart() != nullptr ? form_.Chart()->DisplayView(ChartViewId::Main) : nullptr;
+        if (v > 0 && view != nullptr) {
+            const geodesy::LatLon from = geodesy::FromUnits(items.anchorPos);
+            const geodesy::Inverse inv = geodesy::RhumbInverse(from, geodesy::FromUnits(items.cursorPos));
+            const double course = v + 180 > 360 ? v + 180 - 360 : v + 180;
+            const geodesy::UnitPoint on = geodesy::ToUnits(geodesy::RhumbDirect(from, course, inv.distanceNm));
+            items.secondPos = on;
+            items.cursorPos = on;
+            IntPoint pixel;
+            if (view->PositionToPixel(on, pixel)) CursorPixel = pixel;
+        }
+    }
+    const IntPoint pointer = CursorPixel;
+
+    R_typ* route = CurrentRoute;
+    const int mode = route != nullptr ? route->mode : kRouteEmpty;
+    const int count = route != nullptr ? std::clamp<int>(route->count, 0, MaxWaypoints) : 0;
+    const geodesy::UnitPoint at = items.cursorPos;
+
+    // 15. The rubber band from the last point placed to the pointer.
+    const bool lineDrawing = LineEditState == kLineDrawing && LineKind < 2;
+    const bool routeDrawing = mode == kRouteDrawing && RouteGridHover == 0;
+    if ((lineDrawing || routeDrawing) && EditPointCount > 0) {
+        ExtendRedrawBounds(anchor.x - 10, anchor.y - 10, anchor.x + 60, anchor.y + 10);
+        ExtendRedrawBounds(pointer.x - 10, pointer.y - 10, pointer.x + 60, pointer.y + 10);
+        if (LineEditState == kLineDrawing) {
+            op.DrawStyledLine(OverlayColour(SettingsRecord.LineColour), kLineDash, pointer.x, pointer.y, anchor.x,
+                              anchor.y, 2);
+        } else if (route != nullptr) {
+            // The slot after the last waypoint follows the pointer.
+            const int n = std::min(EditPointCount, MaxWaypoints);
+            const bool greatCircle = route->wp[n - 1].legType == 1 && form_.DrawGreatCircleLeg(&painter, n - 1, 2);
+            if (!greatCircle) {
+                CalcWaypointTurn(n, at);
+                if (n > 1) {
+                    CalcWaypointTurn(n - 1, at);
+                    form_.DrawRouteLeg(&painter, n - 2, true, false);
+                }
+                form_.DrawRouteLeg(&painter, n - 1, true, false);
+            }
+        }
+        if (mode == kRouteDrawing)
+            op.DrawLabel(pointer.x - 6, OverlayColour(6), QString::number(EditPointCount + 1), OverlayColour(1),
+                         pointer.y - 12);
+    }
+
+    // 16. The legs at a held waypoint follow it.
+    if (route != nullptr && mode == kRouteEditing && MovingPointIndex >= 1 && MovingPointIndex <= count) {
+        const int w = MovingPointIndex;
+        if (w > 1) {
+            GrowAroundWaypoint(route->wp[w - 2], 8, 8, 60, 8);
+            if (!(route->wp[w - 2].legType == 1 && form_.DrawGreatCircleLeg(&painter, w - 2, 2))) {
+                CalcWaypointTurn(w - 2, at);
+                CalcWaypointTurn(w - 1, at);
+                if (w > 2) form_.DrawRouteLeg(&painter, w - 3, true, false);
+                form_.DrawRouteLeg(&painter, w - 2, true, false);
+            }
+        }
+        if (w < count) {
+            GrowAroundWaypoint(route->wp[w], 8, 8, 60, 8);
+            if (!(route->wp[w - 1].legType == 1 && form_.DrawGreatCircleLeg(&painter, w - 1, 2))) {
+                CalcWaypointTurn(w - 1, at);
+                CalcWaypointTurn(w, at);
+                if (w + 1 < count) CalcWaypointTurn(w + 1, at);
+                form_.DrawRouteLeg(&painter, w - 1, true, false);
+                if (w < count - 1) form_.DrawRouteLeg(&painter, w, true, false);
+            }
+        }
+        const WP_typ& held = route->wp[w - 1];
+        GrowAroundWaypoint(held, 10, 10, 12, 10);
+        op.DrawLabel(held.screenX - 6, OverlayColour(6), QString::number(w), OverlayColour(1), held.screenY - 12);
+    }
+
+    // 19. The shape between its first click and the pointer.
+    const bool areaSelect = form_.AreaPickArmed || form_.FAreaSelectMode;
+    if (((lineBar && LineKind > 1) || areaSelect) && EditPointCount > 0) {
+        geodesy::UnitPoint first = items.anchorPos;
+        geodesy::UnitPoint second = items.cursorPos;
+        if (areaSelect)
+            op.DrawShape(&first, 6, kShapeArea, &second);
+        else
+            op.DrawShape(&first, SettingsRecord.LineColour, LineKind + 4, &second);
+        if (LineKind == 2 && !areaSelect) {
+            const int reach =
+                static_cast<int>(1.5 * std::max(std::abs(pointer.x - anchor.x), std::abs(pointer.y - anchor.y)));
+            ExtendRedrawBoundsAround(anchor, reach);
+        } else {
+            ExtendRedrawBounds(anchor.x - 5, anchor.y - 10, anchor.x + 5, anchor.y + 10);
+            ExtendRedrawBounds(pointer.x - 5, pointer.y - 10, pointer.x + 5, pointer.y + 10);
+        }
+    }
+
+    // 20. The symbol being moved, at the pointer.
+    if (MovingSymbolId != 0) {
+        op.DrawMarkSymbol(SettingsRecord.SymbolNumber, SettingsRecord.SymbolColour, pointer.x, pointer.y);
+        ExtendRedrawBounds(pointer.x - 20, pointer.y - 25, pointer.x + 20, pointer.y + 20);
+    }
+}
+
+void MainFrameItems::PickedObjectLabel(OverlayPainter& op, bool newData) {
+    if (!newData || ObjectSelectMode < 1 || ObjectSelectMode > 3) return;
+    const geodesy::UnitPoint at = form_.Frame().items.cursorPos;
+    MarinerPickPlace place;
+    place.lat = StoreUnitsFromEngine(at.lat);
+    place.lon = StoreUnitsFromEngine(at.lon);
+    place.x = CursorPixel.x;
+    place.y = CursorPixel.y;
+    place.hoverOnly = true;
+    const MarinerPick pick = MarinerStore().PickAt(kPickSelect + ObjectSelectMode, place);
+    if (!pick.hit) return;
+    // Names come from the store's files: shown as they stand, never as markup.
+    const std::size_t length = strnlen(pick.header.name, sizeof pick.header.name);
+    const QString text = length > 0 ? QString::fromLatin1(pick.header.name, static_cast<qsizetype>(length))
+                                    : QStringLiteral("id.%1").arg(pick.header.id);
+    const IntPoint p = CursorPixel;
+    const int width = op.DrawLabel(p.x + 6, OverlayColour(6), text, WindowColour(), p.y - 10);
+    ExtendRedrawBounds(p.x + 5, p.y - 10, p.x + width + 10, p.y + 15);
+    ObjectHit = false;
+}
+
+// ---- end of the editing items ----

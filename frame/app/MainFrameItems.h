@@ -61,6 +61,15 @@ public:
     TargetFrameItem targets;
     // ---- end of the targets ----
 
+    // ---- editing items ----
+    // Items 12 to 21 of the tools that edit the navigator's objects: the restriction
+    // line being picked, the rubber band of the next route or line point, the legs of a
+    // held waypoint, the shape being drawn and the symbol being moved.
+    void EditingItems(OverlayPainter& op, bool newData) override;
+    // Item 35: the name of the stored object under the pointer while objects are picked.
+    void PickedObjectLabel(OverlayPainter& op, bool newData) override;
+    // ---- end of the editing items ----
+
 private:
     // ---- lights ----
     // The light layer items, the client rectangle and the observer as they stand now.

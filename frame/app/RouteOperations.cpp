@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 #include <utility>
 
 #include <QToolButton>
@@ -109,6 +110,39 @@ void IRouteOperations::LaunchPartnerRouteProgram() {
     static PartnerRouteProgram partner;
     partner.Launch(PartnerRouteProgram::ConfiguredFolder());
 }
+
+// ---- chart editing clicks ----
+void IRouteOperations::InsertDeletePoint(int objectType, int number, bool insert, EnginePosition position) {
+    // Only the route buffer is kept here; the stored points follow with the store's own
+    // operations.
+    if (objectType != kObjectRoute || CurrentRoute == nullptr) return;
+    R_typ& route = *CurrentRoute;
+    const int count = std::clamp<int>(route.count, 0, MaxWaypoints);
+    if (insert) {
+        if (number < 0 || number > count || count >= MaxWaypoints) return;
+        for (int i = count; i > number; --i) route.wp[i] = route.wp[i - 1];
+        route.wp[number].lon = position.lon;
+        route.wp[number].lat = position.lat;
+        return;
+    }
+    if (number < 1 || number > count) return;
+    for (int i = number - 1; i + 1 < count; ++i) route.wp[i] = route.wp[i + 1];
+    route.wp[count - 1] = WP_typ{};
+}
+
+void IRouteOperations::SplitTrackAtPoint(std::uint32_t trackId, int pointIndex) {
+    platform::Trace("<IRouteOperations::SplitTrackAtPoint> Track " + std::to_string(trackId) + " at point " +
+                    std::to_string(pointIndex) + " is not split: no track editing is installed");
+}
+
+void IRouteOperations::SetPickedObjectStyle(std::uint32_t id, int colour) {
+    IMarinerStore& store = MarinerStore();
+    MarinerObjectHeader header{};
+    if (!store.ReadHeader(id, header)) return;
+    header.colour = static_cast<std::uint16_t>(colour);
+    if (!store.RewriteHeader(header)) platform::Trace("<IRouteOperations::SetPickedObjectStyle> Not rewritten");
+}
+// ---- end of the chart editing clicks ----
 
 namespace {
 IRouteOperations plainOperations;

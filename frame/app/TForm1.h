@@ -25,6 +25,7 @@
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ControlKeyboard.h"
+#include "chartdisplay/IMarinerStore.h"
 #include "chartdisplay/KeyShortcuts.h"
 #include "chartdisplay/RouteLegs.h"
 #include "chartdisplay/ScaleSteps.h"
@@ -1098,6 +1099,16 @@ public:
     bool KeepBearingLineClick(const ChartClick& click);       // middle 1
     // The place-name link is loaded and waits for a position (state 2).
     bool PlaceNameLinkWaiting() const;
+
+private:
+    // Asks the store what lies under the pointer (pick code, see IMarinerStore) and sets
+    // ObjectHit from the answer.
+    MarinerPick PickUnderPointer(int code, std::uint32_t editedId = 0);
+    // The bearing entry panel beside the click, emptied and focused; and hidden again.
+    void ShowCrossPanelAt(const ChartClick& click);
+    void HideCrossPanel();
+
+public:
     // ---- end of the chart editing clicks ----
 
 private:
