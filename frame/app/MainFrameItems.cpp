@@ -392,6 +392,9 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
     const int count = route != nullptr ? std::clamp<int>(route->count, 0, MaxWaypoints) : 0;
     const geodesy::UnitPoint at = items.cursorPos;
 
+    // 14. A turn that does not fit is reported again by this frame's turn geometry.
+    InvalidTurnFlag = false;
+
     // 15. The rubber band from the last point placed to the pointer.
     const bool lineDrawing = LineEditState == kLineDrawing && LineKind < 2;
     const bool routeDrawing = mode == kRouteDrawing && RouteGridHover == 0;
@@ -444,6 +447,17 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
         const WP_typ& held = route->wp[w - 1];
         GrowAroundWaypoint(held, 10, 10, 12, 10);
         op.DrawLabel(held.screenX - 6, OverlayColour(6), QString::number(w), OverlayColour(1), held.screenY - 12);
+    }
+
+    // 17. "Invalid turn !" while a route is drawn or edited and one of its turns does
+    // not fit.
+    if (QWidget* panel = form_.WpErrPanel) {
+        const bool show = mode > kRouteReady && InvalidTurnFlag;
+        if (show != panel->isVisible()) {
+            panel->setVisible(show);
+            if (show) panel->raise();
+            form_.ArrangeFloatingPanels();
+        }
     }
 
     // 19. The shape between its first click and the pointer.

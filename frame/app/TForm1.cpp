@@ -269,6 +269,12 @@ void TForm1::BuildControls() {
     AlarmOffPanel = MakePanel("AlarmOffPanel", Client, 200, 40);
     AlarmOffPanel->hide();
     WpErrPanel = MakePanel("WpErrPanel", Client, 200, 40);
+    {
+        auto* text = new QLabel(QStringLiteral("Invalid turn !"), WpErrPanel);
+        text->setObjectName(QStringLiteral("lbWpErr"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setGeometry(0, 0, 200, 40);
+    }
     WpErrPanel->hide();
     ServiceModePanel = MakePanel("ServiceModePanel", Client, 200, 40);
     ServiceModePanel->hide();

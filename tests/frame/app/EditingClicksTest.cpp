@@ -669,3 +669,24 @@ TEST_F(EditingFrameItemsTest, TypedBearingPutsThePointerOnItsLineThroughTheFirst
     }
     EXPECT_TRUE(items.crossText.empty());
 }
+
+namespace {
+
+TEST_F(EditingFrameItemsTest, InvalidTurnShowsItsPanelOnlyWhileTheRouteIsEdited) {
+    PrimaryRoute.mode = kRouteEditing;
+    PrimaryRoute.defaultTurnRadius = 30000;  // 300 NM: no turn fits between these legs
+    AddWaypoint(400, 100);
+    AddWaypoint(400, 200);
+    AddWaypoint(500, 200);
+    MovingPointIndex = 2;
+    Compose(300, 300);
+    ASSERT_NE(form->WpErrPanel, nullptr);
+    EXPECT_TRUE(form->WpErrPanel->isVisible());
+
+    PrimaryRoute.mode = kRouteReady;
+    MovingPointIndex = 0;
+    Compose(300, 300);
+    EXPECT_FALSE(form->WpErrPanel->isVisible());
+}
+
+}  // namespace
