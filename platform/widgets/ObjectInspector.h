@@ -17,7 +17,7 @@ class QTableWidget;
 
 namespace widgets {
 
-// One attribute row of an object: S-57 acronym ("COLOUR"), attribute name ("Colour")
+// One attribute row of an object: the chart data's acronym ("COLOUR"), attribute name ("Colour")
 // and the value as the navigator reads it ("green", "red, white"). UTF-8.
 struct InspectedAttribute {
     std::string acronym;
