@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
@@ -25,27 +26,7 @@
 
 namespace {
 
-class AisTargetsWiringTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        std::string error;
-        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-    }
-    void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
-    }
-
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
-};
+class AisTargetsWiringTest : public DemoChartWindowTest {};
 
 std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
     nmeasim::AisBitWriter w;

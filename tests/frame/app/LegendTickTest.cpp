@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartdata/windows/TLegend.h"
 #include "chartview/MapView.h"
@@ -18,27 +19,7 @@
 
 namespace {
 
-class LegendTickTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        std::string error;
-        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-    }
-    void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
-    }
-
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
-};
+class LegendTickTest : public DemoChartWindowTest {};
 
 TEST_F(LegendTickTest, DisplayTickFillsTheLegendAndTheButtonShowsIt) {
     SettingsRecord = SettingsRecordData{};

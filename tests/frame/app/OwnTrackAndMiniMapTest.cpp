@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
 #include "chartdisplay/MiniMap.h"
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/AppWindows.h"
@@ -21,27 +22,12 @@
 
 namespace {
 
-class OwnTrackAndMiniMapTest : public ::testing::Test {
+class OwnTrackAndMiniMapTest : public DemoChartWindowTest {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
+        DemoChartWindowTest::SetUp();
         ResetOwnShipState();
-        std::string error;
-        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
     }
-    void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
-    }
-
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
 };
 
 bool HasColourNear(const QImage& image, int cx, int cy, int radius, const QColor& colour) {

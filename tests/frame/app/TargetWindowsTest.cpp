@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
 #include "alarms/AlarmManager.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -316,27 +317,16 @@ TEST_F(TargetWindowsTest, SimulatedTargetMovesEachSecondAndDeleteFreesIt) {
 // In the started workstation: the alarm list's target alarm opens the target window,
 // which takes that alarm as seen; closing on a target to be removed clears its alarms in
 // the alarm manager; a new simulated target starts at the chart centre.
-class TargetWindowsWiringTest : public ::testing::Test {
+class TargetWindowsWiringTest : public DemoChartWindowTest {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
         ClearTargetTable();
-        std::string error;
-        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+        DemoChartWindowTest::SetUp();
     }
     void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
+        DemoChartWindowTest::TearDown();
         ClearTargetTable();
     }
-
-    TempProgramFolder folder;
-    TraceCapture traces;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
