@@ -9,6 +9,8 @@
 
 #include <QGuiApplication>
 
+#include "LinearBenchView.h"
+#include "chartdisplay/ChartFrame.h"
 #include "frame/core/Arpa_typ.h"
 
 // Fills the first `count` slots with activated AIS vessels in a fixed pseudo-random
@@ -37,6 +39,18 @@ inline void SpreadAisTargets(std::span<Arpa_typ> table, int count, std::uint32_t
         t.ais.heading = static_cast<std::uint16_t>(t.cog);
         if (turning) t.ais.rot = static_cast<std::int8_t>(static_cast<int>(next(60)) - 30);
     }
+}
+
+// Puts a plain sea-coloured chart picture into the view and sets the frame up over it at
+// 1:30 000 (scale step 7) with the own ship's position known and its sign on.
+inline void SetUpBenchFrame(ChartFrame& frame, LinearBenchView& view) {
+    view.picture = QImage(1920, 1080, kFrameFormat);
+    view.picture.fill(QColor(180, 210, 230));
+    frame.SetMainView(&view);
+    frame.scaleDenominator = 30000.0f;
+    frame.scaleStep = 7;
+    frame.items.ownPositionKnown = true;
+    frame.items.shipSign = true;
 }
 
 // Runs the registered benchmarks with an application object (fonts of the labels need

@@ -45,14 +45,8 @@ void BM_PointerMoveWithHoveredLight(benchmark::State& state) {
     PixelsPerMile = 120.0f;
 
     LinearBenchView view(1657);
-    view.picture = QImage(1920, 1080, kFrameFormat);
-    view.picture.fill(QColor(180, 210, 230));
     ChartFrame frame(QSize(1920, 1080));
-    frame.SetMainView(&view);
-    frame.scaleDenominator = 30000.0f;
-    frame.scaleStep = 7;
-    frame.items.ownPositionKnown = true;
-    frame.items.shipSign = true;
+    SetUpBenchFrame(frame, view);
 
     SpreadAisTargets(Table, 200, 4711u, false);
     PointerHooks hooks;

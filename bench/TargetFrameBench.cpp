@@ -38,14 +38,8 @@ void BM_ComposeFrameWith2000AisTargets(benchmark::State& state) {
     CursorPixel = {-5000, -5000};
 
     LinearBenchView view(1657);
-    view.picture = QImage(1920, 1080, kFrameFormat);
-    view.picture.fill(QColor(180, 210, 230));
     ChartFrame frame(QSize(1920, 1080));
-    frame.SetMainView(&view);
-    frame.scaleDenominator = 30000.0f;
-    frame.scaleStep = 7;
-    frame.items.ownPositionKnown = true;
-    frame.items.shipSign = true;
+    SetUpBenchFrame(frame, view);
 
     // Targets spread over the screen in a fixed pseudo-random pattern.
     SpreadAisTargets(Table, 2000, 12345u, true);
