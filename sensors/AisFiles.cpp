@@ -1,0 +1,3 @@
+#include "sensors/AisFiles.h"
+
+AisFileLinks AisFiles;
