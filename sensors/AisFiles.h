@@ -6,10 +6,9 @@
 // opens them at start-up and sets these pointers; null: not open, nothing is found and
 // nothing is stored. GUI thread only.
 #include <cstddef>
+#include <string>
 
-namespace ctree {
-class KeyedFile;
-}
+#include "platform/ctree/KeyedFile.h"
 
 constexpr int kAisStationDataFile = 10;
 constexpr int kAisNameIndex = 11;      // name, first 12 characters, upper-cased, duplicates
@@ -28,3 +27,8 @@ struct AisFileLinks {
     ctree::KeyedFile* infoFile = nullptr;
 };
 extern AisFileLinks AisFiles;
+
+// The definitions of the two file sets; `path` without extension (the program folder's
+// "Replay/aisinfo" and the data folder's "info").
+ctree::FileSetDefinition AisStationFileSet(const std::string& path);
+ctree::FileSetDefinition InfoFileSet(const std::string& path);

@@ -17,15 +17,15 @@ namespace ctree {
 
 // Result codes the callers test.
 constexpr int kOk = 0;
-constexpr int kKeyExists = 2;        // a unique key is taken: the record was not added
-constexpr int kNotOpen = 26;         // the file set is not open
-constexpr int kBadLength = 33;       // a record of the wrong length for the file set
+constexpr int kKeyExists = 2;          // a unique key is taken: the record was not added
+constexpr int kNotOpen = 26;           // the file set is not open
+constexpr int kBadLength = 33;         // a record of the wrong length for the file set
 constexpr int kNoCurrentRecord = 100;  // rewrite or delete with no record read before
-constexpr int kNoSuchKey = 101;      // no record with that key, or none before / after it
-constexpr int kOpenFailed = 12;      // the file is missing or is no file set of ours
+constexpr int kNoSuchKey = 101;        // no record with that key, or none before / after it
+constexpr int kOpenFailed = 12;        // the file is missing or is no file set of ours
 constexpr int kCreateFailed = 17;
 constexpr int kRebuildFailed = 18;
-constexpr int kWriteFailed = 36;     // the database refused the change (disk full, damage)
+constexpr int kWriteFailed = 36;  // the database refused the change (disk full, damage)
 
 enum class SegmentMode {
     SignedNumber,  // a signed little-endian integer of 1, 2 or 4 bytes, ordered numerically
