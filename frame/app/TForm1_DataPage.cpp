@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AisStoreFiles.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
@@ -301,6 +302,7 @@ void TForm1::SelectDataFolder(int n) {
     StoreFiles.pointFiles = StoreFiles.base / "point";
     StoreFiles.infoFiles = StoreFiles.base / "info";
     StoreFiles.idFiles = StoreFiles.base / "id";
+    ReopenAisInfoFile(StoreFiles.base);
     if (!records.OpenStore(StoreFiles)) {
         platform::Trace("<TForm1::SelectDataFolder> The store in " + StoreFiles.base.string() + " did not open");
     }

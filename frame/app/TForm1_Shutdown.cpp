@@ -11,6 +11,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AisStoreFiles.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
@@ -209,4 +210,5 @@ void TForm1::CloseDevices() {
     // The keyboard holds the library's functions: it goes first.
     SetControlKeyboard(nullptr);
     keyboardLibrary_.reset();
+    CloseAisStoreFiles();
 }

@@ -25,6 +25,7 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
+#include "frame/app/AisStoreFiles.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/ColourSchemes.h"
@@ -34,6 +35,7 @@
 #include "frame/app/StartUpValues.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
@@ -237,6 +239,8 @@ void TForm1::StartUp() {
         std::error_code ec;
         fs::create_directories(folder / name, ec);  // an existing or uncreatable folder is passed over
     }
+    // The store starts in data folder A.
+    OpenAisStoreFiles(folder, DataFolderPath(1));
 
     SetInitialOverlayColours();
     OverlayColors[30] = RgbToTColor(255, 240, 0);
