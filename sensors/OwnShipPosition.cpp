@@ -50,6 +50,9 @@ DrawnOwnPosition ComputeDrawnOwnPosition(const OwnShipStateRecord& s, const Ship
         DeadReckon(p.lon, p.lat, s.cog1, s.sog1, seconds);
         if (p.lat2 != 0.0) DeadReckon(p.lon2, p.lat2, s.cog1, s.sog1, seconds);
     }
+    p.radarLon = p.lon;
+    p.radarLat = p.lat;
+    MoveBy(p.radarLon, p.radarLat, headingDeg + geodesy::RadiansToDegrees(offsets.radarAngle), offsets.radarNm);
     // The conning and antenna-2 angles are stored against the heading's sense.
     MoveBy(p.lon, p.lat, headingDeg - geodesy::RadiansToDegrees(offsets.conningAngle), offsets.conningNm);
     if (p.lat2 != 0.0) {

@@ -27,12 +27,16 @@ void DeadReckon(double& lonDeg, double& latDeg, double courseDeg, double speedKn
 struct DrawnOwnPosition {
     double lon = 0.0, lat = 0.0;    // own position (conning position), degrees
     double lon2 = 0.0, lat2 = 0.0;  // second position sensor's, degrees (0, 0 when none)
+    // Radar 1's antenna, placed from the reference position by its offsets (the reference
+    // point of radar targets); 0, 0 with no position.
+    double radarLon = 0.0, radarLat = 0.0;
 };
 
 // The reference positions of `state` (antenna 1 and 2, degrees; antenna 2 stands for
 // both while position 1 is not active) projected ahead along COG by the latency (1.5 s
 // when `latencyLong`, else 0.5 s) when SOG is above 1 kn, then moved to the conning
-// position by the antenna offsets (distance and a bearing against `headingDeg`).
+// position by the antenna offsets (distance and a bearing against `headingDeg`); the radar
+// antenna is placed from the same projected reference by its own offsets.
 // A reference latitude of exactly 0 is no position: it is returned unmoved.
 DrawnOwnPosition ComputeDrawnOwnPosition(const OwnShipStateRecord& state, const ShipOffsets& offsets,
                                          bool position1Active, bool latencyLong, double headingDeg);

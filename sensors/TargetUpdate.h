@@ -31,8 +31,8 @@ constexpr int kTargetSlotCount = 2000;
 constexpr int kOwnAisSlot = 2000;
 constexpr int kNearlyFullSlot = 1900;
 
-// The stored AIS station records (the station file). Not connected: nothing is found and
-// nothing is written.
+// The stored AIS station records (the station file, sensors/AisStationFile.h). Unset:
+// nothing is found and nothing is written.
 class IAisStationStore {
 public:
     virtual ~IAisStationStore() = default;

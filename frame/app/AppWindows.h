@@ -15,6 +15,7 @@
 #include "alarms/TAlarmList.h"
 // ---- end of alarm windows ----
 // ---- AIS and targets ----
+#include "sensors/TAisDbDlg.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TSimDlg.h"
 // ---- end of AIS and targets ----
@@ -34,7 +35,6 @@ ZAVIVU_APP_WINDOW(TQueryDlg)
 ZAVIVU_APP_WINDOW(TPositionDlg)
 ZAVIVU_APP_WINDOW(TSarDlg)
 ZAVIVU_APP_WINDOW(TWpDlg)
-ZAVIVU_APP_WINDOW(TAisDbDlg)
 ZAVIVU_APP_WINDOW(TReplayDlg)
 ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
 ZAVIVU_APP_WINDOW(TDlgFileEdit)

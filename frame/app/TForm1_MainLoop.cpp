@@ -59,6 +59,7 @@
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorSupervision.h"
 #include "sensors/SerialInput.h"
+#include "sensors/TargetUpdate.h"
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
 platform::SoundOutputFactory TForm1::AlarmSoundFactory;
@@ -202,6 +203,9 @@ OwnShipViews MakeOwnShipViews(const OwnShipSnapshot& snapshot, const OwnShipForD
                       ? geodesy::UnitPoint{geodesy::LonToUnits(v.drawn.lon2), geodesy::LatToUnits(v.drawn.lat2)}
                       : geodesy::UnitPoint{};
     d.position2Timeout = counters[kCounterPosition2];
+    d.radarAntenna = v.drawn.radarLat != 0.0 ? geodesy::UnitPoint{geodesy::LonToUnits(v.drawn.radarLon),
+                                                                  geodesy::LatToUnits(v.drawn.radarLat)}
+                                             : own;
 
     OwnShipForLookAhead& ship = v.lookAhead;
     ship.position = own;
@@ -815,6 +819,10 @@ void TForm1::TakeNewPositionData() {
 
     // The frame draws the own ship from its own copy of the values.
     chartFrame_->ownShip = views.display;
+    // Radar targets are placed from the radar antenna (unless conning_radar says the radar
+    // reports from the conning position).
+    TargetLinks.radarAntenna = EnginePosition{views.display.radarAntenna.lon, views.display.radarAntenna.lat};
+    TargetLinks.radarAntennaKnown = views.drawn.radarLat != 0.0;
     chartFrame_->items.ownPositionKnown = true;
     chartFrame_->items.shipLengthM = SettingsRecord.boat_length;
     chartFrame_->items.offsets = ShipOffsetTable;

@@ -17,6 +17,12 @@
 #include "sensors/AisRadarHandlers.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
+// ---- AIS station file and data window ----
+#include <QPushButton>
+
+#include "sensors/AisStationFile.h"
+#include "sensors/TAisDbDlg.h"
+// ---- end of the AIS station file and data window ----
 
 namespace {
 // Where a target lies when the main view cannot place it: far off any screen.
@@ -45,6 +51,22 @@ void TForm1::ConnectTargetTable() {
         Form1->Scale.radarRangeNm = RadarRangeScale;
         if (Form1->ExternalOrientation) ChartPictureReady = true;
     };
+    // ---- AIS station file and data window ----
+    // The station file as the mariner store opened it (AisFiles): a returning vessel gets
+    // its stored static data back, and each first static data message stores them.
+    static AisStationFile stationFile;
+    TargetLinks.stations = &stationFile;
+    AisDataWindowHooks.mainWindowFrame = [](QRect& mainWindow, int& mainPanelWidth) {
+        if (Form1 == nullptr || Form1->MainPanel == nullptr) return false;
+        mainWindow = Form1->geometry();
+        mainPanelWidth = Form1->MainPanel->width();
+        return true;
+    };
+    AisDataWindowHooks.windowHidden = [] {
+        if (Form1 != nullptr && Form1->btnAisDb != nullptr) Form1->btnAisDb->setChecked(false);
+    };
+    // stationForReplay and startReplay belong to the replay window, which connects them.
+    // ---- end of the AIS station file and data window ----
     ConnectTargetWindows();
 }
 

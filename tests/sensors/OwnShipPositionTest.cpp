@@ -189,6 +189,20 @@ TEST(ComputeDrawnOwnPositionTest, BothAntennasOfOneShipAreDrawnAtItsConningPosit
         << "antenna 2 drawn elsewhere";
 }
 
+// Radar targets are placed from the radar antenna: 30 m ahead of the position antenna here.
+TEST(ComputeDrawnOwnPositionTest, TheRadarAntennaLiesWhereItsOffsetsPutIt) {
+    ShipDimensions ship = Ship();
+    ship.radar_bow1 = 20;
+    const geodesy::LatLon antenna1 = At(54.1, 10.2);
+    const DrawnOwnPosition p =
+        ComputeDrawnOwnPosition(StateAt(antenna1.lat, antenna1.lon), CalcSensorOffsets(ship, true), true, false, 60.0);
+    ExpectRhumbOffset(antenna1, At(p.radarLat, p.radarLon), 30.0 * 0.00054, 60.0, "radar antenna from antenna 1");
+
+    const DrawnOwnPosition none =
+        ComputeDrawnOwnPosition(StateAt(0.0, 10.2), CalcSensorOffsets(ship, true), true, false, 60.0);
+    EXPECT_EQ(none.radarLat, 0.0);
+}
+
 TEST(ComputeDrawnOwnPositionTest, WithPosition1InactiveAntenna2StandsForBoth) {
     const double heading = 200.0;
     const ShipOffsets offsets = CalcSensorOffsets(Ship(), false);  // antenna 2 is 40 m aft of the conning position
