@@ -18,7 +18,7 @@ bool DangerHighlightOn = false;
 bool RouteCheckResultsPending = false;
 bool DisplaySettingsChanged = false;
 int DisplaySettingsDelay = 0;
-int DtrPulseTicks = -1;
+// DtrPulseTicks belongs to the alarm port's outputs (sensors/AlarmOutputs.cpp).
 int RelayPulseTicks = 0;
 int AlarmSoundRequest = -1;
 int TimeMarker = -1;

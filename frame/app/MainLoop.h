@@ -36,7 +36,7 @@ extern bool DangerHighlightOn;
 extern bool RouteCheckResultsPending;
 extern bool DisplaySettingsChanged;
 extern int DisplaySettingsDelay;  // seconds
-extern int DtrPulseTicks;         // -1 idle
+extern int DtrPulseTicks;         // -1 idle; defined with the alarm port's outputs
 extern int RelayPulseTicks;       // 0 idle
 extern int AlarmSoundRequest;     // -1 handled, 0 sound on, 1 sound off
 extern int TimeMarker;            // minute of the last per-minute work; -1/-999 force it

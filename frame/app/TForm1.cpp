@@ -29,6 +29,9 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/Trace.h"
 #include "sensors/NetworkInput.h"
+// ---- alarm and monitor outputs ----
+#include "sensors/MonitorOutput.h"
+// ---- end of alarm and monitor outputs ----
 
 std::function<void()> TForm1::ApplySettingsFaultHook;
 
@@ -105,6 +108,10 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // ---- alarm windows ----
     CreateAlarmWindowServices();
     // ---- end of alarm windows ----
+    // ---- alarm and monitor outputs ----
+    SendMonitorCommand = [](int command) { ::SendMonitorCommand(command); };
+    ConnectAlarmOutputs();
+    // ---- end of alarm and monitor outputs ----
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 

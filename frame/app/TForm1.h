@@ -1302,6 +1302,20 @@ private:
     void ConnectTargetWindows();
     int targetHistoryMinute_ = -1;
     // ---- end of AIS and targets ----
+    // ---- alarm and monitor outputs ----
+public:
+    // Connects the monitor buzzer-off of the alarm port's remote button, the alarm
+    // sentences of the 1 s supervision and the alarm list they send. Called by the
+    // constructor (which also connects SendMonitorCommand to the monitor port) and again
+    // with the input hooks at start-up.
+    void ConnectAlarmOutputs();
+    // The 1 s tick's track steering: while the autopilot panel is shown and a course to
+    // steer is set, the heading-steering sentence goes to the autopilot.
+    void TrackSteeringSecond();
+    // The alarm relay on "port_alarm" (line break), for the banner update and the
+    // display tick.
+    static void DriveAlarmRelay(bool on);
+    // ---- end of alarm and monitor outputs ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

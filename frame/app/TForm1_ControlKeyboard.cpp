@@ -413,10 +413,9 @@ void TForm1::EblVrmOn(bool vrm) {
 
 void TForm1::DayNightStep() {
     const int scheme = (std::clamp(Daylight->currentIndex(), 0, 2) + 1) % 3;
-    // The box's change handler applies the scheme to both views and the palette.
+    // The box's change handler applies the scheme to both views and the palette, and
+    // sets the keyboard's and the monitor's backlight for it.
     Daylight->setCurrentIndex(scheme);
-    // (The change handler also sets the keyboard's backlight for the scheme.)
-    if (SendMonitorCommand) SendMonitorCommand(scheme + 2);
 }
 
 void TForm1::OffsetKey() {

@@ -58,6 +58,10 @@
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorSupervision.h"
+// ---- alarm and monitor outputs ----
+#include "sensors/AlarmOutputs.h"
+#include "sensors/MonitorOutput.h"
+// ---- end of alarm and monitor outputs ----
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
 
@@ -420,9 +424,14 @@ void TForm1::UpdateAlarmBanner() {
         Notice->raise();
     }
 
+    // ---- alarm and monitor outputs ----
     // A new alarm while the relay is on breaks the contact for 2.5 s.
     const int shownAlarms = txAlarms->text().toInt();
-    if (shownAlarms < a.alarmCount && a.relayOn) RelayPulseTicks = 25;
+    if (shownAlarms < a.alarmCount && a.relayOn) {
+        DriveAlarmRelay(false);
+        RelayPulseTicks = 25;
+    }
+    // ---- end of alarm and monitor outputs ----
 
     QFont font = Notice->font();
     font.setPointSize(std::max(1, a.bannerFontSize));
@@ -434,8 +443,16 @@ void TForm1::UpdateAlarmBanner() {
     btnAlert->setEnabled(a.alarmCount > 0 || a.warningCount > 0 || a.indicationCount > 0);
 
     if (BannerAlarmClass && !MainPanel->isVisible()) MainPanel->show();
-    a.relayOn = a.alarmCount > 0 || audible;
-    if (SettingsRecord.remote_silence == 0 && !audible && a.buzzerOn) DtrPulseTicks = 25;
+    // ---- alarm and monitor outputs ----
+    const bool relay = a.alarmCount > 0 || audible;
+    if (relay != a.relayOn) {
+        DriveAlarmRelay(relay);
+        a.relayOn = relay;
+    }
+    if (SettingsRecord.remote_silence == 0 && !audible && a.buzzerOn) SetAlarmPortDtr(true);
+    // A change of the list goes out as alarm sentences at the next 1 s tick.
+    if (AlrAckMode) SensorTimeouts[kCounterAlarmSentences] = 1;
+    // ---- end of alarm and monitor outputs ----
     a.buzzerOn = audible;
     if (danger != a.dangerActive) {
         a.dangerActive = danger;
@@ -459,6 +476,9 @@ void TForm1::iThreadTimers1Timer2() {
 bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence) {
     bool result = false;
     AlarmStateRecord& a = AlarmState;
+    // ---- alarm and monitor outputs ----
+    if (SettingsRecord.AlarmSoundOutput == 1 && SendMonitorCommand) SendMonitorCommand(kMonitorBuzzerOff);
+    // ---- end of alarm and monitor outputs ----
     if (a.alarmCount == 0 && a.warningCount == 0) a.noneUnacknowledged = true;
     const bool listShown = AlarmList != nullptr && AlarmList->isVisible();
     if (listShown && !remote) {
@@ -468,7 +488,7 @@ bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence)
         } else if (!a.noneUnacknowledged) {
             if (TheAlarmManager != nullptr) TheAlarmManager->AcknowledgeOlderThan(nullptr);
             result = true;
-            if (SettingsRecord.remote_silence != 0) DtrPulseTicks = 25;
+            if (SettingsRecord.remote_silence != 0) SetAlarmPortDtr(true);
         }
     } else if (a.unacknowledgedCount >= 1 && TheAlarmManager != nullptr) {
         if (remote && showList) {
@@ -476,7 +496,7 @@ bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence)
             TheAlarmManager->AcknowledgeOlderThan(&now);
             for (int n = 0; n < 2000; ++n) ReleaseTargetSlot(n);
         }
-        if (SettingsRecord.remote_silence != 0) DtrPulseTicks = 25;
+        if (SettingsRecord.remote_silence != 0) SetAlarmPortDtr(true);
         if (showList && a.unacknowledgedCount >= 2) {
             if (AlarmList != nullptr) AlarmList->show();
             return true;
@@ -501,7 +521,10 @@ bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence)
         } else if (found && key >= 3000) {
             ReleaseTargetSlot(key - 3000);
         }
-        if (!remote) TheAlarmManager->AcknowledgeNext();
+        if (!remote) {
+            if (SettingsRecord.remote_silence != 0 && a.relayOn) SetAlarmPortDtr(true);
+            TheAlarmManager->AcknowledgeNext();
+        }
         return true;
     }
     for (int n = 0; n < 2000; ++n) ReleaseTargetSlot(n);
@@ -892,18 +915,34 @@ void TForm1::CheckChartCoverage() {
 }
 
 void TForm1::AlarmOutputs() {
-    if (DtrPulseTicks >= 0 && --DtrPulseTicks == 0) DtrPulseTicks = -1;  // the DTR line rests
+    // ---- alarm and monitor outputs ----
+    // The DTR pulse ends; the line then rests.
+    if (DtrPulseTicks >= 0 && --DtrPulseTicks == 0) {
+        SetAlarmPortDtr(false);
+        DtrPulseTicks = -1;
+    }
+    // ---- end of alarm and monitor outputs ----
     if (AcknowledgeNextRequest) {
         AcknowledgeNextRequest = false;
         if (TheAlarmManager != nullptr) TheAlarmManager->AcknowledgeNext();
     }
+    // ---- alarm and monitor outputs ----
     if (AlarmSoundRequest == 0) {
         AlarmSoundRequest = -1;
-        if (SensorTimeouts[kCounterOutsideAlarmSystem] < 0 && SettingsRecord.AlarmSoundOutput == 0) PlayAlarmSound();
+        if (SensorTimeouts[kCounterOutsideAlarmSystem] < 0) {
+            if (SettingsRecord.AlarmSoundOutput == 0) {
+                PlayAlarmSound();
+            } else if (SettingsRecord.AlarmSoundOutput == 1 && SendMonitorCommand) {
+                SendMonitorCommand(kMonitorBuzzerOn);
+            }
+        }
     } else if (AlarmSoundRequest == 1) {
         AlarmSoundRequest = -1;
+        if (SettingsRecord.AlarmSoundOutput == 1 && SendMonitorCommand) SendMonitorCommand(kMonitorBuzzerOff);
     }
-    if (RelayPulseTicks > 0) --RelayPulseTicks;
+    // The relay's break for a further alarm ends.
+    if (RelayPulseTicks > 0 && --RelayPulseTicks == 0 && AlarmState.relayOn) DriveAlarmRelay(true);
+    // ---- end of alarm and monitor outputs ----
 }
 
 // ---------------------------------------------------------------------------------------
@@ -953,6 +992,9 @@ void TForm1::Supervision() {
     TargetsSecond();
     // ---- end of AIS and targets ----
     AgeTargets();
+    // ---- alarm and monitor outputs ----
+    TrackSteeringSecond();
+    // ---- end of alarm and monitor outputs ----
     PerMinuteWork();
     if (OwnPositionKnown && !PositionReceived) NewPositionData = true;
     SensorTimeoutsTick();
@@ -1074,6 +1116,9 @@ void TForm1::iTimers1Timer4() {
     enable("Arpa1Btn", SensorTimeouts[kCounterRadar1Targets] > 0 || SensorTimeouts[kCounterRadar1Cursor] > 0);
     enable("Arpa2Btn", SensorTimeouts[kCounterRadar2Targets] > 0 || SensorTimeouts[kCounterRadar2Cursor] > 0);
     enable("AisBtn", SensorTimeouts[kCounterAis] > 0);
+    // ---- alarm and monitor outputs ----
+    if (SendMonitorCommand) SendMonitorCommand(kMonitorKeepAlive);
+    // ---- end of alarm and monitor outputs ----
 
     char text[160];
     std::snprintf(text, sizeof text,

@@ -31,6 +31,9 @@
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SerialInput.h"
+// ---- alarm and monitor outputs ----
+#include "sensors/MonitorOutput.h"
+// ---- end of alarm and monitor outputs ----
 
 namespace {
 
@@ -119,6 +122,10 @@ bool TForm1::SaveAll(bool restoreSystemColours) {
 
 void TForm1::OrderedExit() {
     PointerBelowScreenCentre();
+    // ---- alarm and monitor outputs ----
+    // The monitor is left at its night backlight.
+    if (SendMonitorCommand) SendMonitorCommand(kMonitorBacklightNight);
+    // ---- end of alarm and monitor outputs ----
     // The tide data set the tide window switched on goes off again before the settings
     // are saved, so Supplementary.ini keeps the navigator's own choice.
     if (TideWin != nullptr) TideWin->ReleaseForExit();

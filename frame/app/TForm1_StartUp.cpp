@@ -344,6 +344,9 @@ void TForm1::ConnectInputHooks() {
     // ---- AIS and targets ----
     ConnectTargetTable();
     // ---- end of AIS and targets ----
+    // ---- alarm and monitor outputs ----
+    ConnectAlarmOutputs();
+    // ---- end of alarm and monitor outputs ----
 }
 
 void TForm1::LoadRuntimeLibraries() {

@@ -144,7 +144,11 @@ TEST_F(ControlKeyboardWiringTest, ChartKeysInChartMode) {
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"2 steps night to day", 19, [&] { form->Daylight->setCurrentIndex(2); },
+        {"2 steps night to day", 19,
+         [&] {
+             form->Daylight->setCurrentIndex(2);
+             monitorCommands.clear();  // the night backlight of the set-up
+         },
          [&] {
              EXPECT_EQ(form->Daylight->currentIndex(), 0);
              EXPECT_EQ(monitorCommands, std::vector<int>{2});

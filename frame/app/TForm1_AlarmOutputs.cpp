@@ -1,0 +1,65 @@
+// The main window's connection of the alarm port, the monitor-control port and the
+// autopilot's track-control port: the hooks through which the sensors' outputs reach the
+// alarm manager and the window. All of it runs on the GUI thread.
+#include <QCoreApplication>
+#include <QThread>
+
+#include "alarms/AlarmManager.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/win/Trace.h"
+#include "sensors/AlarmOutputs.h"
+#include "sensors/MonitorOutput.h"
+#include "sensors/SensorSupervision.h"
+#include "sensors/SerialInput.h"
+#include "sensors/TrackControlOutput.h"
+
+namespace {
+
+bool OnGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+// The alarm manager's list, newest first. Copying marks the list as shown (a later
+// acknowledge of "what was shown" takes these entries), as the alarm list window's copy does.
+bool CopyAlarmsForSentences(std::vector<AlarmSentenceEntry>& newestFirst) {
+    newestFirst.clear();
+    // The manager has no lock: its list is read on the GUI thread only.
+    if (!OnGuiThread()) {
+        platform::Trace("<SendAlarmSentences> Not on the GUI thread: the alarm list is not sent");
+        return false;
+    }
+    if (TheAlarmManager == nullptr) return true;  // nothing listed
+    std::vector<TAlarm> copy;
+    TheAlarmManager->CopyAlarms(&copy);
+    newestFirst.reserve(copy.size());
+    for (const TAlarm& a : copy) {
+        AlarmSentenceEntry e;
+        e.time = a.time;
+        e.sequence = a.sequence;
+        e.isAlarm = a.isAlarm;
+        e.active = a.active;
+        e.acknowledged = a.acknowledged;
+        e.text = a.text;
+        newestFirst.push_back(std::move(e));
+    }
+    return true;
+}
+
+}  // namespace
+
+void TForm1::ConnectAlarmOutputs() {
+    // The remote button on the alarm port silences the monitor's buzzer too.
+    InputHooks.monitorBuzzerOff = [] { ::SendMonitorCommand(kMonitorBuzzerOff); };
+    SensorHooks.sendAlarmSentences = [] { ::SendAlarmSentences(); };
+    AlarmSentenceList.copyAlarms = CopyAlarmsForSentences;
+}
+
+void TForm1::TrackSteeringSecond() {
+    if (APForm == nullptr || !APForm->isVisible() || AutopilotCourseToSteer < 0.0f) return;
+    SendTrackControlSentence(kTrackControlHeadingSteering, 0, AutopilotCourseToSteer);
+}
+
+void TForm1::DriveAlarmRelay(bool on) { SetAlarmRelay(SettingsRecord.port_alarm, on); }

@@ -1,0 +1,251 @@
+// The alarm port, the monitor-control port and the autopilot port as the running main
+// window drives them: ports opened by the start-up (in-memory ports), the relay and its
+// break for a further alarm, the DTR pulse, the monitor buzzer, backlight, keep-alive and
+// calibration, the alarm sentences of the ALR/ACK mode and the track steering.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QComboBox>
+
+#include "FakeDisplayViews.h"
+#include "alarms/AlarmManager.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/SetupPageValues.h"
+#include "frame/core/AlarmState.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/serial/MemorySerialPort.h"
+#include "sensors/AlarmOutputs.h"
+#include "sensors/MonitorOutput.h"
+#include "sensors/SensorConfig.h"
+#include "sensors/SensorCounters.h"
+#include "sensors/SerialInput.h"
+#include "sensors/TrackControlOutput.h"
+
+namespace {
+
+constexpr int kAlarmPort = 3;    // COM4
+constexpr int kMonitorPort = 2;  // COM3
+constexpr int kAutopilotPort = 6;
+
+class AlarmOutputsWiringTest : public ::testing::Test {
+protected:
+    // Prepares the record the start-up loads; AlrAckMode as the setup program left it.
+    void Start(bool alrAckMode) {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        AlrAckMode = alrAckMode;
+        MakeSerialPort = [this](int index) {
+            auto port = std::make_unique<platform::MemorySerialPort>();
+            ports[std::size_t(index)] = port.get();
+            return port;
+        };
+        SetChartCoreFactory([this] { return std::make_unique<RecordingViewsCore>(main, mini); });
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 0;
+        SettingsRecord.chartset[0] = 1;
+        SettingsRecord.port_alarm = kAlarmPort;
+        SettingsRecord.port_active[kAlarmPort] = 1;
+        SettingsRecord.port_active[kMonitorPort] = 1;
+        SettingsRecord.port_xmit[kAutopilotPort] = 1;
+        SettingsRecord.sensor_port[kSlotMonitorControl] = kMonitorPort + 1;
+        SettingsRecord.sensor_port[kSlotTrackControl] = kAutopilotPort + 1;
+        SettingsRecord.AlarmSoundOutput = 1;  // the monitor's buzzer
+        SettingsRecord.remote_silence = 0;
+        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        form = std::make_unique<TForm1>();
+        CreateAppWindows(form.get());
+        form->ExitWait = std::chrono::milliseconds(0);
+        FormsReady = true;
+        ASSERT_TRUE(RunStartup(*form));
+        // The test runs the ticks itself.
+        for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
+        for (int n = 1; n <= 2; ++n) form->ThreadTimer(n)->stop();
+        ASSERT_NE(Port(kAlarmPort), nullptr) << "the start-up opens the alarm port";
+        ASSERT_NE(Port(kMonitorPort), nullptr) << "the start-up opens the monitor port";
+        ASSERT_NE(Port(kAutopilotPort), nullptr) << "the start-up opens the autopilot port";
+        ASSERT_NE(TheAlarmManager, nullptr);
+        SensorTimeouts[kCounterOutsideAlarmSystem] = -1;
+        for (int index : {kAlarmPort, kMonitorPort, kAutopilotPort}) Port(index)->written.clear();
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        MakeSerialPort = [](int) -> std::unique_ptr<platform::SerialPort> {
+            return std::make_unique<platform::TermiosSerialPort>();
+        };
+        AlrAckMode = false;
+        AutopilotCourseToSteer = -1.0f;
+        ResetAppGlobals();
+    }
+    // The opened in-memory port of an index, or null.
+    platform::MemorySerialPort* Port(int index) const {
+        return OpenedComPort(index) != nullptr ? ports[std::size_t(index)] : nullptr;
+    }
+    void DisplayTicks(int n) {
+        for (int i = 0; i < n; ++i) form->iTimers1Timer1();
+    }
+    // Everything written to the monitor since the last call.
+    std::string TakeMonitorBytes() {
+        std::string out;
+        std::swap(out, Port(kMonitorPort)->written);
+        return out;
+    }
+    static std::string Frame(int number) { return BuildMonitorFrame(number, MonitorValues::FromSettings()); }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    RecordingView main;
+    RecordingView mini;
+    std::unique_ptr<TForm1> form;
+    std::array<platform::MemorySerialPort*, kComPortCount> ports{};
+};
+
+TEST_F(AlarmOutputsWiringTest, RelayHoldsWhileAlarmsAreListedAndBreaksForAFurtherOne) {
+    Start(false);
+    platform::MemorySerialPort& relay = *Port(kAlarmPort);
+    EXPECT_FALSE(relay.dtrOn) << "the relay rests released";
+    EXPECT_FALSE(relay.breakOn);
+
+    TheAlarmManager->RaiseAlarm(1263, 263, "");
+    EXPECT_TRUE(relay.breakOn) << "an alarm closes the relay";
+    EXPECT_TRUE(AlarmState.relayOn);
+
+    // A further alarm opens the contact for 25 display ticks, then it closes again.
+    TheAlarmManager->RaiseAlarm(1274, 274, "");
+    EXPECT_FALSE(relay.breakOn);
+    DisplayTicks(24);
+    EXPECT_FALSE(relay.breakOn);
+    DisplayTicks(1);
+    EXPECT_TRUE(relay.breakOn);
+
+    // Acknowledged and gone: the relay is released.
+    TheAlarmManager->AcknowledgeNext();
+    TheAlarmManager->AcknowledgeNext();
+    TheAlarmManager->ClearAlarm(1263, 263);
+    EXPECT_TRUE(relay.breakOn) << "one alarm still listed";
+    TheAlarmManager->ClearAlarm(1274, 274);
+    EXPECT_EQ(AlarmState.alarmCount, 0);
+    EXPECT_FALSE(relay.breakOn);
+    EXPECT_EQ(relay.written, "") << "the relay port carries no sentences";
+}
+
+TEST_F(AlarmOutputsWiringTest, SilencedAlarmPulsesDtrAndTheMonitorBuzzerFollowsTheSound) {
+    Start(false);
+    platform::MemorySerialPort& alarmPort = *Port(kAlarmPort);
+    TheAlarmManager->RaiseAlarm(1263, 263, "");  // audible
+    ASSERT_TRUE(AlarmState.buzzerOn);
+
+    // The alarm sound of the banner's blink goes to the monitor's buzzer.
+    AlarmSoundRequest = 0;
+    DisplayTicks(1);
+    EXPECT_EQ(TakeMonitorBytes(), Frame(kMonitorBuzzerOn));
+    AlarmSoundRequest = 1;
+    DisplayTicks(1);
+    EXPECT_EQ(TakeMonitorBytes(), Frame(kMonitorBuzzerOff));
+    // An outside alarm system that reports itself keeps the buzzer quiet.
+    SensorTimeouts[kCounterOutsideAlarmSystem] = 5;
+    AlarmSoundRequest = 0;
+    DisplayTicks(1);
+    EXPECT_EQ(TakeMonitorBytes(), "");
+
+    // The navigator acknowledges: the buzzer goes off, and as nothing sounds any more the
+    // alarm port's DTR gives a 2.5 s pulse.
+    EXPECT_TRUE(form->AcknowledgeAlarm(false, false, 0));
+    EXPECT_EQ(TakeMonitorBytes(), Frame(kMonitorBuzzerOff));
+    EXPECT_TRUE(alarmPort.dtrOn);
+    DisplayTicks(24);
+    EXPECT_TRUE(alarmPort.dtrOn);
+    DisplayTicks(1);
+    EXPECT_FALSE(alarmPort.dtrOn);
+    EXPECT_EQ(DtrPulseTicks, -1);
+
+    // The remote silence button on the alarm port silences the monitor's buzzer too.
+    SettingsRecord.remote_silence = 1;
+    TheAlarmManager->RaiseAlarm(1264, 264, "");
+    TakeMonitorBytes();
+    alarmPort.Inject("x");
+    DisplayTicks(1);
+    EXPECT_EQ(TakeMonitorBytes(), Frame(kMonitorBuzzerOff));
+    EXPECT_FALSE(AlarmState.buzzerOn);
+}
+
+TEST_F(AlarmOutputsWiringTest, MonitorBacklightKeepAliveAndCalibrationReachTheMonitor) {
+    Start(false);
+    form->iTimers1Timer4();
+    EXPECT_EQ(TakeMonitorBytes(), Frame(kMonitorKeepAlive));
+
+    struct Case {
+        int scheme;
+        int command;
+    };
+    for (const Case& c :
+         {Case{2, kMonitorBacklightNight}, Case{1, kMonitorBacklightDusk}, Case{0, kMonitorBacklightDay}}) {
+        form->Daylight->setCurrentIndex(c.scheme);
+        EXPECT_EQ(TakeMonitorBytes(), Frame(c.command)) << "scheme " << c.scheme;
+    }
+    EXPECT_EQ(Frame(kMonitorBacklightNight).back(), static_cast<char>(0xFF - 85)) << "BackNight 85 of the monitor file";
+
+    // The service action sends the calibration, 100 ms apart, from its timer.
+    form->cmbAux->setCurrentIndex(kServiceMonitorCommands);
+    ASSERT_TRUE(WaitFor([&] { return !form->MonitorCommandsPending(); }));
+    std::string calibration;
+    for (int n = kMonitorBrightness; n <= kMonitorCalibrationEnd; ++n) calibration += Frame(n);
+    EXPECT_EQ(TakeMonitorBytes(), calibration);
+
+    // At the ordered exit the monitor is left at its night backlight.
+    form->ExitExecute(nullptr);
+    EXPECT_EQ(TakeMonitorBytes(), Frame(kMonitorBacklightNight));
+}
+
+TEST_F(AlarmOutputsWiringTest, AlrAckModeSendsTheListWithinASecondAndLeavesTheLineAlone) {
+    Start(true);
+    platform::MemorySerialPort& alarmPort = *Port(kAlarmPort);
+    const int breaks = alarmPort.breakChanges, dtrs = alarmPort.dtrChanges;
+
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    TheAlarmManager->RaiseAlarm(1525, 525, "");  // a warning: not sent
+    EXPECT_EQ(SensorTimeouts[kCounterAlarmSentences], 1);
+    EXPECT_EQ(alarmPort.written, "");
+    form->iTimers1Timer3();  // the 1 s supervision
+    const TAlarm& listed = TheAlarmManager->List().front();
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", static_cast<int>(listed.sequence));
+    const std::string& sent = alarmPort.written;
+    ASSERT_EQ(sent.rfind("$EIALR,", 0), 0u) << sent;
+    EXPECT_EQ(sent.find("$EIALR,", 1), std::string::npos) << "one sentence: the warning is not sent";
+    EXPECT_NE(sent.find(std::string(",") + number + ",A,V,Position 1 lost*"), std::string::npos) << sent;
+    EXPECT_EQ(SensorTimeouts[kCounterAlarmSentences], kAlarmSentencePeriodSeconds);
+
+    // Acknowledged: the change goes out at the next second, with the acknowledged state.
+    alarmPort.written.clear();
+    form->AcknowledgeAlarm(false, false, 0);
+    form->iTimers1Timer3();
+    EXPECT_NE(alarmPort.written.find(std::string(",") + number + ",A,A,"), std::string::npos) << alarmPort.written;
+
+    // Neither break nor DTR moved on the alarm port.
+    EXPECT_EQ(alarmPort.breakChanges, breaks);
+    EXPECT_EQ(alarmPort.dtrChanges, dtrs);
+}
+
+TEST_F(AlarmOutputsWiringTest, CourseToSteerGoesToTheAutopilotWhileItsPanelIsShown) {
+    Start(false);
+    platform::MemorySerialPort& autopilot = *Port(kAutopilotPort);
+    AutopilotCourseToSteer = 45.0f;
+    form->iTimers1Timer3();
+    EXPECT_EQ(autopilot.written, "") << "the autopilot panel is hidden";
+    APForm->show();
+    form->iTimers1Timer3();
+    EXPECT_EQ(autopilot.written, BuildTrackControlSentence(kTrackControlHeadingSteering, 45.0f));
+    autopilot.written.clear();
+    AutopilotCourseToSteer = -1.0f;  // no course set
+    form->iTimers1Timer3();
+    EXPECT_EQ(autopilot.written, "");
+    APForm->hide();
+}
+
+}  // namespace
