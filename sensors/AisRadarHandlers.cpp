@@ -221,7 +221,10 @@ int HandleALR(const FramedSentence& s, const FieldReader& f) {
 }
 
 int HandleABK(const FramedSentence& s, const FieldReader& f) {
-    if (s.talker != kTalkerAI || !IsSlotChannel(kSlotAis, s.channel)) return 0;
+    // ABK starts with '$', and the talker table knows AI only as "!AI": the talker is
+    // taken from its letters, or no transponder's ABK would ever be seen.
+    const bool fromAis = s.talker == kTalkerAI || (s.length > 2 && s.line[1] == 'A' && s.line[2] == 'I');
+    if (!fromAis || !IsSlotChannel(kSlotAis, s.channel)) return 0;
     SetCounter(kCounterAis, kAisPortSeconds);
     int mmsi = 0, type = 0;
     if (!f.Int(1, mmsi) || !f.Int(5, type)) return 0;

@@ -69,6 +69,10 @@ public:
     // watchdog reopens it.
     void ReceiveNetworkInputs();
     void CloseAll();
+    // Sends `text` on input k's TCP connection (the AIS transponder may sit there). False
+    // when input k is no connected TCP input, or when the send failed: that socket is then
+    // closed and the watchdog connects it again.
+    bool Send(int k, const std::string& text);
 
     // Input k = 1..4.
     bool IsUdpMode(int k) const;

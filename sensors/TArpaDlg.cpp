@@ -22,6 +22,9 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "platform/widgets/OnScreenKeyboard.h"
+#include "sensors/AisMessages.h"
+#include "sensors/AisRadarHandlers.h"
 #include "sensors/TargetUpdate.h"
 
 TargetWindowLinks TargetWindowHooks;
@@ -365,10 +368,8 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     metoLayout->addWidget(gdAtoN);
     pages->addWidget(pnMeto);
 
-    // Message page: filled by the AIS message handling.
-    pnMess = new QFrame(pages);
-    pnMess->setObjectName(QStringLiteral("pnMess"));
-    pages->addWidget(pnMess);
+    // Message page (TArpaDlg_Messages.cpp).
+    BuildMessagePage();
 
     // Voyage data page.
     pnOwn = new QFrame(pages);
@@ -413,15 +414,15 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     btnSet->setToolTip(QStringLiteral("Change AIS voyage related data"));
     ownGrid->addWidget(btnCancel, row, 0);
     ownGrid->addWidget(btnSet, row++, 1);
-    // The on-screen keyboard stands in as a frame: text fields take the system's keys.
-    iKeyBoard1 = new QFrame(pnOwn);
-    iKeyBoard1->setObjectName(QStringLiteral("iKeyBoard1"));
-    ownGrid->addWidget(iKeyBoard1, row, 0, 1, 2);
     pages->addWidget(pnOwn);
+    // A floating panel of its own, tied to the field being typed in.
+    iKeyBoard1 = new platform::OnScreenKeyboard(this);
+    iKeyBoard1->setObjectName(QStringLiteral("iKeyBoard1"));
+    iKeyBoard1->onKeyTyped = [this](const QString&) { iKeyBoard1MouseUp(); };
 
     connect(btnOK, &QPushButton::clicked, this, &TArpaDlg::btnOKClick);
     connect(btnAis, &QPushButton::clicked, this, &TArpaDlg::btnAisClick);
-    connect(btnMess, &QPushButton::clicked, this, &TArpaDlg::btnAisClick);
+    connect(btnMess, &QPushButton::clicked, this, &TArpaDlg::btnMessClick);
     connect(btnOwn, &QPushButton::clicked, this, &TArpaDlg::btnOwnClick);
     connect(btnCancel, &QPushButton::clicked, this, &TArpaDlg::btnCancelClick);
     connect(btnSet, &QPushButton::clicked, this, &TArpaDlg::btnSetClick);
@@ -429,10 +430,7 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     connect(btnDelete, &QPushButton::clicked, this, &TArpaDlg::DeleteClick);
     connect(ckActive, &QCheckBox::clicked, this, &TArpaDlg::ckActiveClick);
     connect(edArpaId, &QLineEdit::textEdited, this, &TArpaDlg::edArpaIdChange);
-    connect(btnMeto, &QPushButton::clicked, this, [this] {
-        if (pages->currentWidget() == pnAtoN) pages->setCurrentWidget(pnMeto);
-        Update();
-    });
+    connect(btnMeto, &QPushButton::clicked, this, &TArpaDlg::btnMetoHydroClick);
     connect(cmbType, &QComboBox::activated, this, &TArpaDlg::cmbTypeChange);
     connect(cmbStatus, &QComboBox::activated, this, [this] { FieldChanged(cmbStatus); });
     connect(cmbCargo, &QComboBox::activated, this, [this] { FieldChanged(cmbCargo); });
@@ -493,6 +491,8 @@ void TArpaDlg::FormHide() {
         TargetTable[slot].key = -1;
         if (TargetWindowHooks.redraw) TargetWindowHooks.redraw();
     }
+    PendingTransponderAlarm = -1;
+    iKeyBoard1->hide();
     if (TargetWindowHooks.arrangeFloatingPanels) TargetWindowHooks.arrangeFloatingPanels();
     editing_ = false;
 }
@@ -589,12 +589,16 @@ void TArpaDlg::Update() {
     btnAis->setVisible(kind > 3);
     btnMess->setVisible(btnAis->isVisible());
     if (btnAis->isVisible() && btnAis->isChecked()) {
-        if (kind == kTargetAisFixedStation && t.ais.navStatus == 10)
+        // The page filled is the one ApplyPageLayout brings to the front.
+        const bool station = kind == kTargetAisFixedStation;
+        if (station && t.ais.navStatus == 10 && pages->currentWidget() != pnMeto)
             FillAtoNPage(slot);
-        else if (kind != kTargetAisFixedStation || t.ais.navStatus != 11)
+        else if (station && (t.ais.navStatus == 11 || pages->currentWidget() == pnMeto))
+            FillMetHydroGrid();
+        else
             FillAisPage(slot);
     }
-    if (kind != kTargetOwnAis) btnAisClick();
+    if (kind != kTargetOwnAis) ApplyPageLayout();
 }
 
 void TArpaDlg::FillAtoNPage(int slot) {
@@ -652,6 +656,19 @@ void TArpaDlg::FillAisPage(int slot) {
 }
 
 void TArpaDlg::btnAisClick() {
+    // The voyage page is left with the other pages: Update must not stay switched off.
+    editing_ = false;
+    iKeyBoard1->hide();
+    if (btnAis->isChecked()) btnMess->setChecked(false);
+    PendingTransponderAlarm = -1;
+    // The page is filled now, not at the target's next report. Update applies the layout
+    // itself (ApplyPageLayout, never this handler: the two would call each other without
+    // end); the own ship's data it leaves alone, so the layout is applied here as well.
+    Update();
+    ApplyPageLayout();
+}
+
+void TArpaDlg::ApplyPageLayout() {
     if (btnAis->isVisible() && btnAis->isChecked()) {
         SetHeight(kMediumHeight);
         const Arpa_typ* t = ShownSlot() >= 0 ? &TargetTable[ShownSlot()] : nullptr;
@@ -724,6 +741,7 @@ void TArpaDlg::DeleteClick() {
 
 void TArpaDlg::btnOwnClick() {
     SetHeight(kFullHeight);
+    iKeyBoard1->ShowFor(cmbDest->lineEdit());
     editing_ = true;
     filling_ = true;
     pages->setCurrentWidget(pnOwn);
@@ -773,7 +791,9 @@ void TArpaDlg::edDraughtChange() {
 }
 
 void TArpaDlg::btnCancelClick() {
+    iKeyBoard1->hide();
     btnAis->setChecked(true);
+    btnMess->setChecked(false);
     pages->setCurrentWidget(pnAis);
     SetHeight(kMediumHeight);
     editing_ = false;
@@ -795,14 +815,15 @@ void TArpaDlg::btnSetClick() {
         hour = 24;
         minute = 60;
     }
-    QString dest = cmbDest->currentText();
-    if (dest.isEmpty()) dest = QStringLiteral(" ");
-    const QByteArray destBytes = dest.toLatin1();
+    // Cleaned: a ',' or '*' typed into the destination would break the sentence.
+    std::string dest = CleanTransponderText(cmbDest->currentText().toStdString(), kAisDestinationLimit);
+    if (dest.empty()) dest.push_back(' ');
+    const QByteArray destBytes = QByteArray::fromStdString(dest);
     char sentence[160];
     std::snprintf(sentence, sizeof sentence, "$AIVSD,%d,%.1f,%d,%s,%02d%02d00,%d,%d,%d,",
                   ItemsToShipType(cmbType->currentIndex(), cargo), MaskedText(edDraught).toDouble(), persons,
                   destBytes.constData(), hour, minute, day, month, cmbStatus->currentIndex());
-    // Checksum, text cleaning and the port belong to the transponder link.
+    // Checksum and port belong to the transponder link.
     if (TargetWindowHooks.sendToTransponder) TargetWindowHooks.sendToTransponder(sentence);
     // The newest destination first; the oldest drops off.
     auto& list = SettingsRecord.aisDestinations;

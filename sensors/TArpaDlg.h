@@ -4,6 +4,7 @@
 // message page and the own ship's voyage data page. Created once at start, shown and
 // hidden; GUI thread only. What it needs of the main window and the alarm manager comes
 // through TargetWindowHooks, so the window can be tested alone.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,11 +14,18 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
+
+namespace platform {
+class OnScreenKeyboard;
+}
 
 // Set by the main window at start; unset entries do nothing.
 struct TargetWindowLinks {
@@ -34,8 +42,14 @@ struct TargetWindowLinks {
     std::function<void()> arrangeFloatingPanels;
     // Stores the target's track with the mariner objects.
     std::function<void(int slot)> saveTargetTrack;
-    // Sends a finished sentence to the AIS transponder; unset: nothing is sent.
-    std::function<void(const std::string& sentence)> sendToTransponder;
+    // Sends sentences to the AIS transponder: one or more sentences without checksum,
+    // '\n' between them, to go out together. Unset: nothing is sent.
+    std::function<void(const std::string& sentences)> sendToTransponder;
+    // Presses the main window's AIS display button (a message arrived: show the targets).
+    std::function<void()> pressAisDisplayButton;
+    // The clock (seconds since 1970) that stamps and ages the messages; unset: the
+    // computer clock.
+    std::function<std::int32_t()> now;
     // The simulated-target window: shown with a simulated target, hidden on "Close".
     std::function<void()> showSimulatedTargetWindow;
     std::function<void()> hideSimulatedTargetWindow;
@@ -56,6 +70,15 @@ int ItemsToShipType(int typeItem, int cargoItem);
 std::string RateOfTurnText(int rot);
 // The ETA field's text: day/month hour:minute with "--" for values not given.
 std::string EtaText(int day, int month, int hour, int minute);
+
+class TArpaDlg;
+// A received safety message (type 12 or 14; the decoder's text): the header is built and
+// the message stored in the info file, the main window's AIS display button pressed,
+// and `window` (may be null) opened on the sender's slot, or on slot 2000 when the sender
+// is no known vessel, with its message page. An addressed message for another MMSI than
+// ours is neither stored nor shown.
+void StoreReceivedAisMessage(TArpaDlg* window, std::int32_t sender, std::int32_t destination, int type,
+                             const char* text);
 
 class TArpaDlg : public QDialog {
 public:
@@ -84,6 +107,28 @@ public:
     void FieldChanged(QWidget* field);
     void edPersonsChange();
     void edDraughtChange();
+
+    // Message page: the list of stored messages (older than 31 days deleted), showing the
+    // chosen one, composing, sending and the transponder alarm's acknowledgement.
+    void btnMessClick();
+    void cmbMessChange();
+    // The typing filter of the message text; true when the key was dropped or typed here.
+    bool memoTxtKeyPress(QKeyEvent* event);
+    void btnNewClick();
+    void btnSendClick();
+    void btnConfirmClick();
+    // Met page: the stored report of the shown station, its date in the warning colour
+    // when it is more than 6 hours old.
+    void FillMetHydroGrid();
+    void gdAtoNDrawCell();
+    void btnMetoHydroClick();
+    // An alarm of the transponder waits for the operator (PendingTransponderAlarm): the
+    // own ship's message page with the alarm text and "Ack.".
+    void ShowTransponderAlarm(int alarmNumber, const std::string& text);
+    // A message addressed to `mmsi` was not acknowledged: a warning box, not waited for.
+    void ShowAddressedMessageFailed(std::int32_t mmsi);
+    // The sequential identifier the next sent message takes (0..3).
+    int NextSequenceId() const { return sequenceId_; }
 
     bool Editing() const { return editing_; }
     // The slot shown, -1 none; also -1 once the table gave the shown slot to another
@@ -152,18 +197,39 @@ public:
     QLineEdit* edPersons;
     QPushButton* btnCancel;
     QPushButton* btnSet;
-    QFrame* iKeyBoard1;
+    QComboBox* cmbMess;
+    QPlainTextEdit* memoTxt;
+    QRadioButton* rbNormal;
+    QRadioButton* rbSafety;
+    QRadioButton* rbChannelA;
+    QRadioButton* rbChannelB;
+    QRadioButton* rbChannelAB;
+    QPushButton* btnNew;
+    QPushButton* btnSend;
+    QPushButton* btnConfirm;
+    // The on-screen keyboard of the text fields (the destination, the message text).
+    platform::OnScreenKeyboard* iKeyBoard1;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend void StoreReceivedAisMessage(TArpaDlg*, std::int32_t, std::int32_t, int, const char*);
+
     void FormShow();
     void FormHide();
     void SetHeight(int height);
     void FillAisPage(int slot);
     void FillAtoNPage(int slot);
+    void BuildMessagePage();
+    // The page and height that the "A I S" and "Message" buttons ask for.
+    void ApplyPageLayout();
+    // "Message" down releases "A I S": one page at a time.
+    void PressMessageButton();
+    void SetMemoEditable(bool editable);
+    void iKeyBoard1MouseUp();
 
     bool editing_ = false;
     bool filling_ = false;  // fields written by Update: no change handlers
@@ -171,4 +237,8 @@ private:
     int typeItem_ = 22;
     int statusItem_ = 9;
     int cargoItem_ = 6;
+    int sequenceId_ = 0;
+    bool metShown_ = false;  // a report is in the met grid
+    int metDay_ = 0;
+    int metHour_ = 0;
 };

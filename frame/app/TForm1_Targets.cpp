@@ -8,6 +8,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AisMessageLinks.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
@@ -109,14 +110,12 @@ void TForm1::ConnectTargetWindows() {
     w.arrangeFloatingPanels = [] {
         if (Form1 != nullptr) Form1->ArrangeFloatingPanels();
     };
-    // Not connected yet: the mariner store keeps target tracks, and the transponder link
-    // sends the voyage data.
+    // Not connected yet: the mariner store keeps target tracks.
     w.saveTargetTrack = [](int slot) {
         platform::Trace("<TArpaDlg::SaveClick> No store for the track of slot " + std::to_string(slot));
     };
-    w.sendToTransponder = [](const std::string& sentence) {
-        platform::Trace("<TArpaDlg::btnSetClick> No transponder link; not sent: " + sentence);
-    };
+    // The transponder link, the AIS messages and the transponder's alarms.
+    ConnectAisMessageLinks();
     w.showSimulatedTargetWindow = [] {
         if (SimDlg != nullptr) SimDlg->show();
     };
