@@ -50,6 +50,8 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
         {547, "Network", true, 15, " Missing netw. connection\n (Ruruza Setup Export IP)"},
         {548, "Target buffer", false, 15, " Target buffer use > 95%\n Reduce Ais range)"},
         {549, "Target buffer", false, 15, " Target buffer full!\n Reduce Ais range)"},
+        // Writes to an output port keep failing (the text names the port).
+        {551, "Output port", true, 15, " Output port\n write failed"},
         {1025, "TimeLtd Shown", true, 15, "All time limited chart\nobjects shown"},
         {1026, "RefPaperChart", true, 15, "Refer to paper charts"},
         {1027, "RefS52Chart", true, 15, "Refer to paper charts or S52 presentation"},

@@ -71,7 +71,7 @@ void NetworkInputs::CloseAll() {
 bool NetworkInputs::Send(int k, const std::string& text) {
     if (k < 1 || k > kNetworkInputCount) return false;
     Input& input = inputs_[std::size_t(k - 1)];
-    if (!input.tcpProto || input.tcp.State() != platform::SocketState::Connected) return false;
+    if (input.udpMode || !input.tcpProto || input.tcp.State() != platform::SocketState::Connected) return false;
     if (input.tcp.SendText(text)) return true;
     // A peer that takes nothing more is no use to us: start again with a fresh connection.
     const std::string error = input.tcp.LastError().empty() ? "send failed" : input.tcp.LastError();

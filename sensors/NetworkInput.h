@@ -69,7 +69,8 @@ public:
     // watchdog reopens it.
     void ReceiveNetworkInputs();
     void CloseAll();
-    // Sends `text` on input k's TCP connection (the AIS transponder may sit there). False
+    // Sends `text` on input k's TCP connection (the AIS transponder, or the answer to a request
+    // that came in on it). False
     // when input k is no connected TCP input, or when the send failed: that socket is then
     // closed and the watchdog connects it again.
     bool Send(int k, const std::string& text);

@@ -92,6 +92,7 @@ void PublishOwnShipState() {
     g_snapshot.state = OwnShipState;
     g_snapshot.courseUsed = CourseUsed;
     g_snapshot.utc = UtcClock;
+    g_snapshot.positionText = PositionText;
     g_snapshot.counters = SensorTimeouts;
     ++g_snapshot.sequence;
 }

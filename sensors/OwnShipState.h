@@ -69,6 +69,7 @@ struct OwnShipSnapshot {
     OwnShipStateRecord state;
     float courseUsed = 0.0f;
     UtcClockRecord utc;
+    std::string positionText;                                  // PositionText
     std::array<std::int32_t, kSensorCounterCount> counters{};  // SensorTimeouts
     std::uint64_t sequence = 0;                                // grows with every publication
 };

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <string>
 
-// The warning raised for a port whose writes keep failing ("Output port").
-constexpr int kPortWriteWarning = 550;
+// The warning raised for a port whose writes keep failing ("Output port"); 550 is the
+// alarm list's own warning.
+constexpr int kPortWriteWarning = 551;
 constexpr int kPortWriteFailuresForWarning = 5;
 
 // Writes to COM index+1 (index 0..11) under the port's lock. False when the port is not
@@ -16,7 +17,7 @@ inline bool WriteComPort(int index, const std::string& text) { return WriteComPo
 
 // Failed writes in a row of a port (0..11); 0 after a good write.
 int PortWriteFailuresInRow(int index);
-// GUI thread, once a second: raises warning 550 naming the first port whose writes failed
+// GUI thread, once a second: raises the warning naming the first port whose writes failed
 // five times in a row, clears it when no port is failing any more.
 void SupervisePortWrites();
 // Forgets the counts (the ports were closed).

@@ -289,6 +289,8 @@ void TAisDbDlg::FormShow() {
     shownMmsi_ = 0;
     shownTime_ = QDateTime();
     SetSearchIndex(kAisNameIndex);
+    // The navigator types a name at once: the window takes the keyboard from the chart.
+    activateWindow();
     edName->setFocus();
 }
 

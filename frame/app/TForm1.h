@@ -1316,6 +1316,23 @@ public:
     // display tick.
     static void DriveAlarmRelay(bool on);
     // ---- end of alarm and monitor outputs ----
+    // ---- outputs ----
+public:
+    // Start-up, before the serial ports open: starts the output thread and connects the
+    // heading send to the NMEA server's clients.
+    void StartOutputs();
+    // The display tick's share: serves the NMEA server's clients, answers a bearing
+    // request and publishes the window's values for the output passes.
+    void OutputsDisplayTick();
+    // A new own position was processed: one output pass (after start-up).
+    void SignalOutputPass();
+    // The 1 s share: the route batch countdown, the output ports' write supervision and
+    // the network outputs' watchdog (route broadcast, NMEA server).
+    void OutputsSecond();
+    // Shutdown: the route state is cleared, the output thread makes its last pass (the
+    // route-cleared batch) and is joined, then the network outputs close. Before the ports.
+    void StopOutputs();
+    // ---- end of the outputs ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

@@ -650,6 +650,9 @@ void TForm1::iTimers1Timer1() {
     ShowGnssStatus();
     PollInputs();
     const double inputMs = since(stepStart);
+    // ---- outputs ----
+    OutputsDisplayTick();
+    // ---- end of the outputs ----
     stepStart = std::chrono::steady_clock::now();
     TakeNewPositionData();
     const double ownShipMs = since(stepStart);
@@ -887,6 +890,9 @@ void TForm1::TakeNewPositionData() {
     if (!fixTaken && !SensorFrame.replayButtonDown) DeadReckonOwnShipOneSecond();
     PublishOwnShipState();
     LastSensorUpdate = std::chrono::system_clock::now();
+    // ---- outputs ----
+    SignalOutputPass();
+    // ---- end of the outputs ----
 }
 
 void TForm1::HandOverOwnShip(const OwnShipForLookAhead& ship) {
@@ -952,6 +958,9 @@ void TForm1::Supervision() {
     if (!PositionReceived) LastSensorUpdate = std::chrono::system_clock::now();
     // The network inputs' watchdog and keep-alive run every second.
     if (netInputs_) netInputs_->ConnectNetworkInputs();
+    // ---- outputs ----
+    OutputsSecond();
+    // ---- end of the outputs ----
     TurnMiniMapCourseUp();
     const int idle = ViewIdleSeconds.load();
     if (idle >= 0) {

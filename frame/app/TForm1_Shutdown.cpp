@@ -204,6 +204,10 @@ void TForm1::CloseDevices() {
     if (devicesClosed_) return;
     devicesClosed_ = true;
     ++DevicesClosedCount;
+    // ---- outputs ----
+    // The output thread writes to the ports and the network outputs: it ends first.
+    StopOutputs();
+    // ---- end of the outputs ----
     CloseComPorts();
     if (netInputs_) netInputs_->CloseAll();
     if (Options.link3D) {

@@ -743,6 +743,9 @@ void TForm1::ApplyStartSettingsBody() {
     StartSensorCounters();
 
     LoadSensorConfig();
+    // ---- outputs ----
+    StartOutputs();
+    // ---- end of the outputs ----
     OpenSerialPorts();
     // The network inputs open at once; the per-minute watchdog reopens a lost one.
     if (!netInputs_) netInputs_ = std::make_unique<NetworkInputs>();

@@ -1,6 +1,7 @@
 #include "frame/core/SettingsFile.h"
 
 #include "frame/core/DisplayStateRecord.h"
+#include "frame/core/OutputSettings.h"
 #include "frame/core/RecordFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/IniFile.h"
@@ -471,6 +472,9 @@ void ReadSettingsFile(const platform::IniFile& ini) {
     PlaceNameProgram = ini.ReadString("Setup", "place_name_program", "");
     PlaceNameArguments = SplitChartSetNames(ini.ReadString("Setup", "place_name_args", ""));
     // ---- end of keyboard ----
+    // ---- outputs ----
+    ReadNetworkOutputSettings(ini);
+    // ---- end of the outputs ----
 }
 
 void ReadSettingsFile() {

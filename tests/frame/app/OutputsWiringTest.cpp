@@ -1,0 +1,151 @@
+// The outputs in the running workstation: the output thread starts with the ports, the
+// NMEA server opens from the settings and serves the conning feed at each new position
+// and the heading at once, and the thread is stopped and joined when the devices close.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+
+#include <QUdpSocket>
+
+#include "AppTestSupport.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/core/OutputSettings.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/DemoChart.h"
+#include "platform/net/UdpListener.h"
+#include "sensors/ComOutThread.h"
+#include "sensors/NetworkOutputs.h"
+#include "sensors/OwnShipState.h"
+#include "tests/platform/net/LoopbackPeer.h"
+#include "tests/platform/net/TcpClientProbe.h"
+
+namespace {
+
+class OutputsWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        std::string error;
+        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        ResetAppGlobals();
+        NmeaServerPort = 2000;
+    }
+
+    TempProgramFolder folder;
+    std::unique_ptr<TForm1> form;
+};
+
+std::string TodayUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year % 100);
+    return text;
+}
+
+TEST_F(OutputsWiringTest, ConningClientsGetTheFeedAndTheThreadEndsWithTheDevices) {
+    // Network input 1 listens on a free loopback port for position, course and heading.
+    platform::UdpListener probe;
+    int inputPort = 0;
+    for (int candidate = 39500; candidate < 39600 && inputPort == 0; ++candidate) {
+        if (probe.Listen("0.0.0.0", candidate)) {
+            inputPort = candidate;
+            probe.Close();
+        }
+    }
+    ASSERT_NE(inputPort, 0);
+    NmeaServerPort = FreeTcpPort();
+    {
+        std::ofstream ini(folder.Path() / "Zavivu.ini");
+        ini << "[NmeaPort]\nconning_ip=1\nconning_listen=127.0.0.1\nroute_broadcast=127.0.0.1:" << FreeUdpPort()
+            << "\n";
+    }
+    TForm1& f = OpenMainWindow(form);
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 0;
+    SettingsRecord.chartset[0] = 1;
+    SettingsRecord.port_active[12] = 1;
+    std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
+    SettingsRecord.tcp_port[0] = inputPort;
+    SettingsRecord.sensor_port[0] = 13;
+    SettingsRecord.sensor_id[0] = 1;  // GGA
+    SettingsRecord.sensor_port[2] = 13;
+    SettingsRecord.sensor_id[2] = 11;  // RMC course
+    SettingsRecord.sensor_port[4] = 13;
+    SettingsRecord.sensor_id[4] = 20;  // HDT
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+    f.iTimers1Timer3();
+    f.iTimers1Timer3();
+    ASSERT_TRUE(StartupComplete && !FatalErrorShown);
+    for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
+    EXPECT_TRUE(ComOutThreadRunning()) << "started with the ports";
+    EXPECT_EQ(NetworkOutputSettings.conningListen, "127.0.0.1");
+
+    // The 1 s watchdog opens the server; the display tick greets the clients.
+    f.iTimers1Timer3();
+    ASSERT_TRUE(NmeaServerListening());
+    TcpClientProbe a, b, third;
+    ASSERT_TRUE(a.Connect(NmeaServerPort));
+    ASSERT_TRUE(b.Connect(NmeaServerPort));
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return NmeaServerClientCount() == 2;
+    }));
+    ASSERT_TRUE(third.Connect(NmeaServerPort));
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return third.WaitClosed(5);
+    }));
+    EXPECT_EQ(third.Received(), "Sorry, too many clients\r\n");
+
+    QUdpSocket sender;
+    auto send = [&](const std::string& text) {
+        sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(inputPort));
+    };
+    const std::string today = TodayUtc();
+    int second = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        char time[16];
+        std::snprintf(time, sizeof time, "1200%02d", second++ % 60);
+        send(Sentence(std::string("GPGGA,") + time + ",4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,") +
+             Sentence(std::string("GPRMC,") + time + ",A,4030.000,S,02001.000,W,6.0,090.0," + today + ",,,A") +
+             Sentence("HEHDT,093.5,T"));
+        f.iTimers1Timer1();
+        const std::string& text = a.ReadUntil("$PZNQC", 50);
+        return text.find("$PZNQC") != std::string::npos && text.find("$EIHDT,093.5,T") != std::string::npos &&
+               b.ReadUntil("$PZNQC", 50).find("$PZNQC") != std::string::npos;
+    }));
+    const std::string& text = a.Received();
+    EXPECT_EQ(text.rfind("Welcome to TcpSrv\r\n", 0), 0u);
+    const std::size_t rmc = text.find("$EIRMC,");
+    ASSERT_NE(rmc, std::string::npos) << text;
+    const std::string sentence = text.substr(rmc, text.find('*', rmc) - rmc);
+    EXPECT_NE(sentence.find(",A,4030.000,S,02001.000,W,6.0,90.0," + today + ",,,A"), std::string::npos) << sentence;
+
+    // The devices close: the thread is joined, the server gone, and no pass follows.
+    const std::uint64_t passes = ComOutPasses();
+    EXPECT_GT(passes, 0u);
+    f.CloseDevices();
+    EXPECT_FALSE(ComOutThreadRunning());
+    EXPECT_FALSE(NmeaServerListening());
+    EXPECT_TRUE(a.WaitClosed());
+    send(Sentence("GPGGA,120100,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"));
+    for (int i = 0; i < 5; ++i) {
+        f.iTimers1Timer1();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(ComOutPasses(), passes);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The TCP server of the conning feed and the UDP sender of the route broadcast, against
+// plain loopback clients and a UDP listener.
+#include "platform/net/TcpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "TcpClientProbe.h"
+#include "platform/net/UdpListener.h"
+#include "platform/net/UdpSender.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+platform::TcpServer::Options FeedOptions() {
+    platform::TcpServer::Options o;
+    o.banner = "Welcome to TcpSrv";
+    o.refusalBanner = "Sorry, too many clients";
+    o.maxClients = 2;
+    return o;
+}
+
+// Polls the server until `done` holds or 10 s pass.
+template <typename Done>
+bool PollUntil(platform::TcpServer& server, Done done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        server.Poll();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(TcpServerTest, GreetsTwoClientsRefusesTheThirdAndFeedsBoth) {
+    platform::TcpServer server(FeedOptions());
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port)) << server.LastError();
+    int connects = 0;
+    server.onClientConnect = [&](int) { ++connects; };
+
+    TcpClientProbe a, b, c;
+    ASSERT_TRUE(a.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 1; }));
+    ASSERT_TRUE(b.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+    EXPECT_EQ(a.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
+    EXPECT_EQ(b.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
+
+    ASSERT_TRUE(c.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return c.WaitClosed(10); }));
+    EXPECT_EQ(c.Received(), "Sorry, too many clients\r\n");
+    EXPECT_EQ(server.ClientCount(), 2);
+    EXPECT_EQ(connects, 2);
+
+    // What clients send is read and dropped; the feed goes to both.
+    EXPECT_TRUE(a.Send("$GPXXX,ignored\r\n"));
+    server.Poll();
+    EXPECT_EQ(server.SendToAll("$EIHDT,090.0,T*2D\r\n"), 2);
+    EXPECT_NE(a.ReadUntil("*2D\r\n").find("$EIHDT,090.0,T*2D\r\n"), std::string::npos);
+    EXPECT_NE(b.ReadUntil("*2D\r\n").find("$EIHDT,090.0,T*2D\r\n"), std::string::npos);
+
+    // A client that leaves is noticed; a new one takes its place.
+    int left = -1;
+    server.onClientDisconnect = [&](int clients, const std::string&) { left = clients; };
+    a.Close();
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 1; }));
+    EXPECT_EQ(left, 1);
+    TcpClientProbe d;
+    ASSERT_TRUE(d.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+    EXPECT_EQ(d.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
+}
+
+TEST(TcpServerTest, OnlyAllowedAddressesAreServed) {
+    platform::TcpServer::Options o = FeedOptions();
+    o.allowedClients = {"127.0.0.9"};
+    platform::TcpServer server(o);
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    TcpClientProbe a;
+    ASSERT_TRUE(a.Connect(port));  // from 127.0.0.1, not on the list
+    ASSERT_TRUE(PollUntil(server, [&] { return a.WaitClosed(10); }));
+    EXPECT_EQ(a.Received(), "") << "a client not on the list gets no word";
+    EXPECT_EQ(server.ClientCount(), 0);
+
+    o.allowedClients = {"127.0.0.9", "127.0.0.1"};
+    server.SetOptions(o);
+    TcpClientProbe b;
+    ASSERT_TRUE(b.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 1; }));
+    EXPECT_EQ(b.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
+}
+
+// A repeater that stopped reading fills its socket; the next send that cannot go whole
+// drops it at once, and the reading client keeps its feed. No send waits.
+TEST(TcpServerTest, AClientThatStopsReadingIsDroppedAloneWithoutBlocking) {
+    platform::TcpServer::Options o = FeedOptions();
+    o.clientSendBuffer = 4096;
+    platform::TcpServer server(o);
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    TcpClientProbe stalled, reading;
+    ASSERT_TRUE(stalled.Connect(port, 4096));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 1; }));
+    ASSERT_TRUE(reading.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+
+    const std::string line(200, 'x');
+    std::string reason;
+    server.onClientDisconnect = [&](int, const std::string& why) { reason = why; };
+    Clock::duration slowest{};
+    int sends = 0;
+    while (server.ClientCount() == 2 && sends < 100000) {
+        const auto started = Clock::now();
+        server.SendToAll(line + "\r\n");
+        slowest = std::max(slowest, Clock::now() - started);
+        ++sends;
+        reading.ReadUntil("never", 0);  // the reading client keeps up
+    }
+    EXPECT_EQ(server.ClientCount(), 1) << "the stalled client is dropped";
+    EXPECT_EQ(reason, "send failed or would block");
+    EXPECT_LT(slowest, std::chrono::seconds(1)) << "a send never waits for a client";
+    reading.Forget();
+    EXPECT_EQ(server.SendToAll("$EIHDT,090.0,T*2D\r\n"), 1);
+    EXPECT_NE(reading.ReadUntil("*2D\r\n").find("$EIHDT"), std::string::npos);
+}
+
+TEST(TcpServerTest, ListenRefusesBadAddressesAndBusyPorts) {
+    platform::TcpServer server(FeedOptions());
+    EXPECT_FALSE(server.Listen("localhost", 2000)) << "no name look-ups";
+    EXPECT_FALSE(server.Listen("127.0.0.1", 0));
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    platform::TcpServer second(FeedOptions());
+    EXPECT_FALSE(second.Listen("127.0.0.1", port));
+    EXPECT_FALSE(second.LastError().empty());
+}
+
+TEST(UdpSenderTest, SendsDatagramsToTheConfiguredAddress) {
+    platform::UdpListener listener;
+    int port = 0;
+    for (int candidate = 39300; candidate < 39400 && port == 0; ++candidate)
+        if (listener.Listen("127.0.0.1", candidate)) port = candidate;
+    ASSERT_NE(port, 0);
+    platform::UdpSender sender;
+    ASSERT_TRUE(sender.Connect("127.0.0.1", port)) << sender.LastError();
+    ASSERT_TRUE(sender.Send("$PAESW,,,,,,1,,,V*7B\r\n"));
+    std::string data;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!listener.ReceiveFrom(data, 1536) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(data, "$PAESW,,,,,,1,,,V*7B\r\n");
+    // The limited broadcast address is accepted (the broadcast permission is set).
+    platform::UdpSender broadcast;
+    EXPECT_TRUE(broadcast.Connect("255.255.255.255", 15003)) << broadcast.LastError();
+}
+
+TEST(UdpSenderTest, AddressAndPortTexts) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        const char* address;
+        int port;
+    } cases[] = {
+        {"address and port", "127.0.0.1:15010", true, "127.0.0.1", 15010},
+        {"address alone takes the default port", "255.255.255.255", true, "255.255.255.255", 15003},
+        {"port zero", "127.0.0.1:0", false, "", 0},
+        {"port too large", "127.0.0.1:70000", false, "", 0},
+        {"not a number", "127.0.0.1:abc", false, "", 0},
+        {"empty port", "127.0.0.1:", false, "", 0},
+        {"host name", "bridge:15003", false, "", 0},
+        {"empty", "", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string address;
+        int port = 0;
+        EXPECT_EQ(platform::ParseIpv4AndPort(c.text, 15003, address, port), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(address, c.address) << c.name;
+            EXPECT_EQ(port, c.port) << c.name;
+        }
+    }
+}
+
+}  // namespace
