@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+// ---- depth recording ----
+#include "sensors/DepthRecording.h"
+// ---- end of depth recording ----
 #include "sensors/NmeaParser.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
@@ -406,7 +409,10 @@ namespace {
 int StoreDepth(float received) {
     OwnShipState.depth = received - SensorSettings.boatTransducer + SensorSettings.draught;
     OwnShipState.depthFresh = 30;
-    return kParseDepth;
+    // ---- depth recording ----
+    // The depth bit of the result asks the display tick for a tile change.
+    return RecordDepthSounding(OwnShipState.depth);
+    // ---- end of depth recording ----
 }
 }  // namespace
 

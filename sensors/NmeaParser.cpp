@@ -1,6 +1,9 @@
 #include "sensors/NmeaParser.h"
 
 #include "sensors/AisRadarHandlers.h"
+// ---- bearing and survey sentences ----
+#include "sensors/BearingSurveyHandlers.h"
+// ---- end of bearing and survey sentences ----
 #include "sensors/NavigationHandlers.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/ReceivedRoute.h"
@@ -13,8 +16,9 @@ std::array<NmeaChannel, kNmeaChannelCount> NmeaChannels{};
 namespace {
 
 // Which sentence goes to which function: navigation, then the AIS transponder, the alarm
-// interface and the radar. Sentences without an entry (NAVTEX, proprietary) are framed
-// and dropped; their handlers join this table.
+// interface, the radar and the bearing and survey devices. Sentences without an entry
+// are framed and dropped; their handlers join this table.
+// clang-format off
 constexpr SentenceHandler kHandlers[] = {
     {kSentenceGGA, "GGA", 7, HandleGGA}, {kSentenceGLL, "GLL", 6, HandleGLL},  {kSentenceVTG, "VTG", 5, HandleVTG},
     {kSentenceRMC, "RMC", 8, HandleRMC}, {kSentenceHDT, "HDT", 2, HandleHDT},  {kSentenceGNS, "GNS", 6, HandleGNS},
@@ -25,7 +29,13 @@ constexpr SentenceHandler kHandlers[] = {
     {kSentenceRSA, "RSA", 2, HandleRSA}, {kSentenceTHS, "THS", 2, HandleTHS},  {kSentenceVDM, "VDM", 5, HandleVDM},
     {kSentenceVDO, "VDO", 5, HandleVDO}, {kSentenceALR, "ALR", 4, HandleALR},  {kSentenceABK, "ABK", 5, HandleABK},
     {kSentenceACK, "ACK", 0, HandleACK}, {kSentenceTTM, "TTM", 12, HandleTTM}, {kSentenceRSD, "RSD", 13, HandleRSD},
+    // ---- bearing and survey sentences ----
+    {kSentenceBRG, "BRG", 1, HandleBRG},         {kSentencePRHO, "$PRHO", 1, HandlePRHO},
+    {kSentencePOLOP, "$POLOP", 1, HandlePOLOP},  {kSentencePOBLN, "$POBLN", 1, HandlePOBLN},
+    {kSentencePRTNS, "$PRTNS", 1, HandlePRTNS},  {kSentenceDNCN, "$DNCN", 1, HandleDNCN},
+    // ---- end of bearing and survey sentences ----
 };
+// clang-format on
 
 class HandlerSink : public ISentenceSink {
 public:
@@ -75,4 +85,7 @@ void ResetSensorInput() {
     ResetNavigationHandlers();
     ResetReceivedRoute();
     ResetAisRadarHandlers();
+    // ---- bearing and survey sentences ----
+    ResetBearingSurveyHandlers();
+    // ---- end of bearing and survey sentences ----
 }

@@ -1333,6 +1333,20 @@ public:
     // route-cleared batch) and is joined, then the network outputs close. Before the ports.
     void StopOutputs();
     // ---- end of the outputs ----
+    // ---- depth recording and survey sentences ----
+public:
+    // Start-up: what the bearing and survey sentences ask of the window and the route
+    // operations (survey lines into the store, the bearing line shown at once).
+    void ConnectDepthAndSurvey();
+    // The display tick's share before the input polling: the depth-recording settings
+    // and the transducer's place, for the depths the polls record.
+    void DepthRecordingBeforeInputs();
+    // After the polling: the waiting sonar block into soundings, a pending tile change
+    // (store the tile in memory, load the new one), and unsaved soundings marked.
+    void DepthRecordingAfterInputs();
+    // The 1 s supervision's share: the tile change countdown.
+    void DepthRecordingSecond();
+    // ---- end of depth recording and survey sentences ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

@@ -648,7 +648,13 @@ void TForm1::iTimers1Timer1() {
 
     stepStart = std::chrono::steady_clock::now();
     ShowGnssStatus();
+    // ---- depth recording and survey sentences ----
+    DepthRecordingBeforeInputs();
+    // ---- end of depth recording and survey sentences ----
     PollInputs();
+    // ---- depth recording and survey sentences ----
+    DepthRecordingAfterInputs();
+    // ---- end of depth recording and survey sentences ----
     const double inputMs = since(stepStart);
     // ---- outputs ----
     OutputsDisplayTick();
@@ -1000,6 +1006,9 @@ void TForm1::Supervision() {
     // ---- AIS and targets ----
     TargetsSecond();
     // ---- end of AIS and targets ----
+    // ---- depth recording and survey sentences ----
+    DepthRecordingSecond();
+    // ---- end of depth recording and survey sentences ----
     AgeTargets();
     // ---- alarm and monitor outputs ----
     TrackSteeringSecond();

@@ -22,12 +22,14 @@
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/VoyageRecords.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/PowerOff.h"
 #include "platform/win/Trace.h"
+#include "sensors/DepthRecording.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SerialInput.h"
@@ -210,6 +212,11 @@ void TForm1::CloseDevices() {
     // ---- end of the outputs ----
     CloseComPorts();
     if (netInputs_) netInputs_->CloseAll();
+    // ---- depth recording and survey sentences ----
+    // Soundings not yet saved would be lost with the program.
+    if (!WriteBackDepthTile(DepthTileDirty)) platform::Trace("<TForm1::CloseDevices> The depth tile was not written");
+    DepthTileDirty = false;
+    // ---- end of depth recording and survey sentences ----
     if (Options.link3D) {
         Generator3D.Stop(ExitWait);
         Viewer3D.Stop(ExitWait);

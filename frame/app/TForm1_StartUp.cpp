@@ -347,6 +347,9 @@ void TForm1::ConnectInputHooks() {
     // ---- alarm and monitor outputs ----
     ConnectAlarmOutputs();
     // ---- end of alarm and monitor outputs ----
+    // ---- depth recording and survey sentences ----
+    ConnectDepthAndSurvey();
+    // ---- end of depth recording and survey sentences ----
 }
 
 void TForm1::LoadRuntimeLibraries() {

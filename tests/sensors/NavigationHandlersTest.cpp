@@ -157,7 +157,8 @@ TEST_F(NavigationHandlersTest, DepthWindAndTemperature) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FeedBody(c.body), kParseDepth);
+        // The depth bit asks for a tile change of the depth recording, which is off here.
+        EXPECT_EQ(FeedBody(c.body), 0);
         EXPECT_NEAR(OwnShipState.depth, c.depth, 1e-4);
     }
     Slot(kSlotDepth, 1, kCodeDepthDPT);

@@ -1,0 +1,153 @@
+// The running workstation hands the depths and the survey sentences it receives to the
+// depth recording and the survey handling: nmeasim's DBT reaches RecordDepthSounding in
+// the display tick, the tile of the ship is loaded from the depth store, and a survey
+// line arrives at the route operations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include <QTimer>
+#include <QUdpSocket>
+
+#include "AppTestSupport.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/RouteOperations.h"
+#include "frame/app/VoyageRecords.h"
+#include "frame/core/DisplayStateRecord.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/DemoChart.h"
+#include "platform/geodesy/Geodesy.h"
+#include "sensors/BearingSurveyHandlers.h"
+#include "sensors/DepthRecording.h"
+#include "sensors/OwnShipState.h"
+#include "tools/nmeasim/NmeaSimulator.h"
+
+namespace {
+
+class LoadingDepthStore : public IDepthStore {
+public:
+    std::vector<DepthTileNumber> loads;
+    bool SwapDepthTile(DepthTileCells& cells, const DepthTileNumber*, const DepthTileNumber* load) override {
+        if (load != nullptr) loads.push_back(*load);
+        cells.fill(DepthTileCell{});
+        return true;
+    }
+};
+
+class EditPointRecorder : public IRouteOperations {
+public:
+    explicit EditPointRecorder(std::vector<EnginePosition>& points) : points_(points) {}
+    void AddEditPoint(EnginePosition position, int objectType, int) override {
+        if (objectType == 3) points_.push_back(position);
+    }
+
+private:
+    std::vector<EnginePosition>& points_;
+};
+
+class DepthSurveyWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ResetOwnShipState();
+        ResetDepthRecording();
+        std::string error;
+        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+        probe.close();
+        auto depthStore = std::make_unique<LoadingDepthStore>();
+        store = depthStore.get();
+        SetDepthStore(std::move(depthStore));
+        SetRouteOperations(std::make_unique<EditPointRecorder>(editPoints));
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        SetDepthStore(nullptr);
+        SetRouteOperations(nullptr);
+        ResetDepthRecording();
+        DepthRecordingOn = false;
+        DisplayStateRecord.DepthSaveMode = 0;
+        ResetAppGlobals();
+    }
+
+    void Send(const std::string& text) {
+        sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, port);
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    QUdpSocket sender;
+    quint16 port = 0;
+    LoadingDepthStore* store = nullptr;
+    std::vector<EnginePosition> editPoints;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(DepthSurveyWiringTest, SimulatorDepthsAreRecordedAndSurveyLinesReachTheStore) {
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecordData& s = SettingsRecord;
+    s.mmsi = 0;
+    s.chartset[0] = 1;
+    s.port_active[12] = 1;  // network input 1 listens for the simulator
+    std::snprintf(s.tcp_adr[0], sizeof s.tcp_adr[0], "0.0.0.0");
+    s.tcp_port[0] = port;
+    s.sensor_port[0] = 13;
+    s.sensor_id[0] = 1;  // position 1: GGA
+    s.sensor_port[2] = 13;
+    s.sensor_id[2] = 11;  // course and speed: RMC
+    s.sensor_port[12] = 13;
+    s.sensor_id[12] = 31;  // depth: DBT
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
+    for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
+    // The navigator records depths ("max"); the offscreen screen is narrow, which takes
+    // the feature away at start: it is given back here.
+    Options.depthRecording = true;
+    DisplayStateRecord.DepthSaveMode = 3;
+    DepthRecordingOn = true;
+
+    const nmeasim::Simulator sim(nmeasim::DemoHarbourLoop(), 8.0);
+    const double start = static_cast<double>(std::time(nullptr));
+    double elapsed = 0.0;
+    nmeasim::ShipState ship;
+    const bool recorded = WaitFor([&] {
+        ship = sim.At(elapsed, 1.0);
+        Send(nmeasim::Simulator::Sentences(ship, start + elapsed));
+        elapsed += 1.0;
+        for (int i = 0; i < 5; ++i) f.iTimers1Timer1();
+        return DepthGrid.history[2] > 0.0f && !store->loads.empty() && TransducerKnown;
+    });
+    ASSERT_TRUE(recorded) << "history " << DepthGrid.history[2] << ", tile loads " << store->loads.size();
+    // The depth that went through the spike filter is the simulator's (metres, to 0.1 m).
+    EXPECT_NEAR(DepthGrid.history[2] * 2.0f, OwnShipState.depth, 1e-4);
+    EXPECT_GT(OwnShipState.depth, 5.0f);
+    // The tile loaded is the one the ship is in.
+    const DepthTileNumber loaded = store->loads.front();
+    EXPECT_EQ(loaded.row,
+              static_cast<std::int32_t>(std::floor(static_cast<double>(TransducerPosition.lat) / 256000.0)));
+    EXPECT_FALSE(DepthGrid.tileChangePending) << "the display tick changed the tile";
+
+    // A survey line over the same input becomes a line of the store.
+    Send(Sentence("PRTNS,L,1,59.5,18.25,59.6,18.30"));
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return !editPoints.empty();
+    }));
+    EXPECT_EQ(editPoints.front().lat, geodesy::LatToUnits(59.5));
+    EXPECT_EQ(editPoints.front().lon, geodesy::LonToUnits(18.25));
+}
+
+}  // namespace
