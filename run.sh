@@ -2,7 +2,8 @@
 # Installs what is missing, builds, seeds the program folder and starts the workstation
 # with a simulated ship (nmeasim) sending its sentences over UDP to network input 1; the
 # ship sails nmeasim's default loop off Annapolis on the bundled chart US4MD81M, with 20
-# AIS vessels around it (network input 1 is also the AIS port).
+# AIS vessels around it (network input 1 is also the AIS port), and radarsim as the radar
+# of the radar overlay.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/install-deps"
@@ -16,7 +17,13 @@ if [ ! -x "$here/build/frame/app/duvive3" ]; then
 fi
 "$here/build/tools/nmeasim/nmeasim" --udp "127.0.0.1:$port" --ais 20 &
 sim=$!
-trap 'kill "$sim" 2>/dev/null || true' EXIT
+# The radar for the radar overlay button: radarsim on 127.0.0.1:4567.
+radar=""
+if [ -x "$here/build/tools/radarsim/radarsim" ]; then
+  "$here/build/tools/radarsim/radarsim" >/dev/null &
+  radar=$!
+fi
+trap 'kill "$sim" $radar 2>/dev/null || true' EXIT
 status=0
 "$here/build/frame/app/duvive3" "$@" || status=$?
 exit "$status"

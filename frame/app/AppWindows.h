@@ -19,6 +19,9 @@
 #include "sensors/TArpaDlg.h"
 #include "sensors/TSimDlg.h"
 // ---- end of AIS and targets ----
+// ---- radar overlay ----
+#include "sensors/TRadarDlg.h"
+// ---- end of radar overlay ----
 
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
@@ -49,7 +52,6 @@ ZAVIVU_APP_WINDOW(TFormCC)
 ZAVIVU_APP_WINDOW(TFormCCErrorReport)
 ZAVIVU_APP_WINDOW(TFormCCNewDBName)
 ZAVIVU_APP_WINDOW(TAPForm)
-ZAVIVU_APP_WINDOW(TRadarDlg)
 ZAVIVU_APP_WINDOW(TdlgDBexport)
 ZAVIVU_APP_WINDOW(TCRoutesDlg)
 ZAVIVU_APP_WINDOW(TWeatherDlg2)

@@ -24,6 +24,7 @@
 #include "platform/win/ResultCodes.h"
 
 class IChartViewForDisplay;
+class MapView;
 class QDateTime;
 class QImage;
 class QPainter;
@@ -202,6 +203,12 @@ public:
         return false;
     }
     // ---- end of the 3D points ----
+
+    // ---- radar overlay ----
+    // The chart view itself, for the radar overlay that draws into its pictures; none
+    // when there is no real view.
+    virtual MapView* RadarView(ChartViewId) { return nullptr; }
+    // ---- end of radar overlay ----
 
     // Teardown, in the order the main window calls them.
     virtual void RemoveView(ChartViewId id) = 0;

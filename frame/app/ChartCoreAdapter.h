@@ -95,6 +95,9 @@ public:
     void ClearUnderlay(ChartViewId id) override;
     bool NearestTideStation(const geodesy::UnitPoint& position, std::string& portName, TMapGeoObject& station) override;
     // ---- end of the 3D points ----
+    // ---- radar overlay ----
+    MapView* RadarView(ChartViewId id) override { return View(id); }
+    // ---- end of radar overlay ----
 
     void RemoveView(ChartViewId id) override;
     void UnInitView(ChartViewId id) override;

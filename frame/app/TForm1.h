@@ -1347,6 +1347,27 @@ public:
     // The 1 s supervision's share: the tile change countdown.
     void DepthRecordingSecond();
     // ---- end of depth recording and survey sentences ----
+    // ---- radar overlay ----
+public:
+    // Creates the radar manager (after the chart views), connects the correction window
+    // and loads its controls and the radar switches from the settings.
+    void CreateRadarManager();
+    // Stops and deletes the radar manager (before the chart views go).
+    void DeleteRadarManager();
+    // The display tick's share: the radar layer on the lent canvas, the antenna
+    // position, the correction window's read-outs. `newPicture`: a chart picture was
+    // reported in this tick; `overlayRedrawn`: the overlays are drawn anew in it.
+    void RadarTick(bool newPicture, bool overlayRedrawn);
+    // The radar manager's notices on the GUI thread (codes 1 and 3).
+    void HandleRadarEvent(int code);
+    // Shows or hides the radar correction window (the radar panel's button).
+    void RadarCorrectionClick();
+    // FRadarLayerStale: the overlays over the radar echoes must be drawn anew.
+    bool RadarLayerStale = false;
+
+private:
+    IRadarControl* ownRadarControl_ = nullptr;
+    // ---- end of radar overlay ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

@@ -292,10 +292,6 @@ std::int32_t OnMapManagerEvent(int code, std::int32_t, std::int32_t, std::int32_
     return 0;
 }
 
-std::int32_t OnRadarEvent(int, std::int32_t, std::int32_t, std::int32_t, std::string) {
-    return 0;  // no radar manager in this program yet
-}
-
 std::int32_t OnAlarmManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string) {
     if ((code & 0xFF) == alarmevent::kAlarmsChanged && Form1 != nullptr) Form1->UpdateAlarmBanner();
     // ---- alarm windows ----
@@ -593,7 +589,10 @@ void TForm1::iTimers1Timer1() {
     const auto started = std::chrono::steady_clock::now();
 
     // The views' reports, taken over from their atomics once per tick.
-    if (MainPictureReported.exchange(false)) ChartPictureReady = true;
+    // ---- radar overlay ----
+    const bool radarPicture = MainPictureReported.exchange(false);
+    // ---- end of radar overlay ----
+    if (radarPicture) ChartPictureReady = true;
     if (MainRepaintReported.exchange(false)) ChartRepaintRequested = true;
     if (MiniPictureReported.exchange(false)) MiniMapPictureReady = true;
 
@@ -619,6 +618,9 @@ void TForm1::iTimers1Timer1() {
     // Step 12 acts on the overlay redraw the chart frame is about to do.
     const bool overlayRedrawn = OverlayRedrawPending;
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
+    // ---- radar overlay ----
+    RadarTick(radarPicture, overlayRedrawn);
+    // ---- end of radar overlay ----
     const double pictureMs = since(started);
     auto stepStart = std::chrono::steady_clock::now();
     if (MiniMapPictureReady && StartupComplete) {

@@ -173,6 +173,10 @@ TForm1::~TForm1() {
         delete frmSplash;
         frmSplash = nullptr;
     }
+    // ---- radar overlay ----
+    // Before the chart views go: its threads draw into the main view.
+    DeleteRadarManager();
+    // ---- end of radar overlay ----
     if (chart_) {
         std::lock_guard lock(frameLock_);
         chart_->RemoveView(ChartViewId::Main);

@@ -572,6 +572,9 @@ void TForm1::CreateManagers() {
     if (Notice->isHidden()) wpTop += Notice->height();
     WpPanel->move(WpPanel->x(), wpTop);
 
+    // ---- radar overlay ----
+    CreateRadarManager();
+    // ---- end of radar overlay ----
     platform::Trace("<TForm1::CreateManagers> Managers and chart views created");
     // The banner shows its idle caption until the first alarm.
     UpdateAlarmBanner();

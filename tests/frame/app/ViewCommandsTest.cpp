@@ -94,6 +94,7 @@ TEST_F(ViewCommandsTest, WeatherAndRadarOverlaysExcludeEachOther) {
 }
 
 TEST_F(ViewCommandsTest, RadarWithoutRadarManagerDoesNothing) {
+    form->RadarControl = nullptr;  // start-up made one: take it away
     QToolButton* weatherBtn = ShownButton("WeatherBtn");
     weatherBtn->click();
     ASSERT_TRUE(WeatherDlg2->isVisible());

@@ -1,0 +1,134 @@
+// The radar overlay in the started workstation over the demo chart: the manager made at
+// start-up with the correction window loaded, RadarBtn starting it on the main view, the
+// lent canvas going round, echoes of a fed revolution reaching the chart frame, and the
+// link's end (code 1) releasing RadarBtn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include <QSlider>
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
+#include "chartdisplay/ChartFrame.h"
+#include "chartdisplay/ChartViewForDisplay.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCore.h"
+#include "frame/app/MainLoop.h"
+#include "frame/core/SettingsRecord.h"
+#include "sensors/RadarManager3.h"
+#include "tests/sensors/RadarTestSupport.h"
+
+namespace {
+
+class RadarWiringTest : public DemoChartWindowTest {
+protected:
+    bool Start() {
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.chartset[0] = 1;
+        SettingsRecord.radar_transp = 2;  // outside 4..10: becomes 10
+        SettingsRecord.radar_head = 15;
+        if (!WriteSettingsRecord(folder.Path() / "dta4.res")) return false;
+        return OpenAndStartMainWindow(form);
+    }
+    QToolButton* RadarBtn() { return form->ToolButton(QStringLiteral("RadarBtn")); }
+    void Press() {
+        g_RadarManager->SetLinkFactory(radartest::IdleLinkFactory());
+        RadarBtn()->setChecked(true);
+        form->RadarExecute();
+    }
+};
+
+TEST_F(RadarWiringTest, StartUpMakesTheManagerAndLoadsTheCorrectionWindowAndSwitches) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_RadarManager, nullptr);
+    EXPECT_EQ(g_RadarOverlay, g_RadarManager);
+    ASSERT_NE(form->RadarControl, nullptr);
+    EXPECT_EQ(SettingsRecord.radar_transp, 10);
+    ASSERT_NE(RadarDlg, nullptr);
+    EXPECT_EQ(RadarDlg->tbHead->value(), 15);
+    EXPECT_EQ(RadarDlg->txHead->text().toStdString(), " 1.5 °");
+    EXPECT_NEAR(g_RadarManager->HeadingCorrection(), 1.5 * M_PI / 180.0, 1e-12);
+    // The radar panel's button opens and closes the correction window.
+    auto* button = form->pnRadar->findChild<QToolButton*>(QStringLiteral("btnRadarDlg"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(RadarDlg->isVisible());
+    button->click();
+    EXPECT_FALSE(RadarDlg->isVisible());
+}
+
+TEST_F(RadarWiringTest, EchoesOfARevolutionReachTheChartFrameAndTheLinksEndReleasesRadarBtn) {
+    ASSERT_TRUE(Start());
+    ChartCore* chart = form->Chart();
+    ASSERT_NE(chart, nullptr);
+    Press();
+    ASSERT_TRUE(g_RadarManager->IsStarted());
+    EXPECT_TRUE(form->pnRadar->isVisible());
+    // High-light at full strength: transparency 1.0, strong echoes in the RADHI colour.
+    form->slRadarHiLi->setValue(2);
+    form->slRadarTrans->setValue(6);
+    ASSERT_FLOAT_EQ(g_RadarManager->Colours()->transparency, 1.0f);
+    // The view draws a picture for the overlay, lends the layer (code 3), gets it back.
+    ASSERT_TRUE(WaitFor([] { return g_RadarManager->LayerReady() && !g_RadarManager->IsCanvasHandedOut(); }));
+
+    // A harbour scale: the echoes of a few miles fill part of the chart.
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(chart->ViewCentre(ChartViewId::Main, lon, lat));
+    IChartViewForDisplay* view = chart->DisplayView(ChartViewId::Main);
+    ASSERT_NE(view, nullptr);
+    view->SetScale(50000, 0);
+    const geodesy::LatLon centre = geodesy::FromUnits({lon, lat});
+    double ppm = 0.0;
+    const auto pixelsPerMile = [&] {
+        IntPoint c, east;
+        if (!view->PositionToPixel({lon, lat}, c) ||
+            !view->PositionToPixel(geodesy::ToUnits(geodesy::GreatCircleDirect(centre, 90.0, 1.0)), east))
+            return 0.0;
+        return static_cast<double>(east.x - c.x);
+    };
+    // The new picture is taken, lent and given back.
+    ASSERT_TRUE(WaitFor([&] {
+        ppm = pixelsPerMile();
+        return ppm > 20.0 && g_RadarManager->LayerReady() && !g_RadarManager->IsCanvasHandedOut();
+    })) << "pixels per mile "
+        << ppm;
+    const double range = std::min(2.0, 0.3 * form->Frame().FrameBitmap().width() / ppm);
+    // 4 NM over 1024 samples; the target a little band around `range`.
+    std::vector<std::uint8_t> target(1024, 0);
+    const int sample = static_cast<int>(std::lround(range / 4.0 * 1024));
+    for (int i = sample - 6; i <= sample + 6; ++i) target[i] = 250;
+    radartest::Feed(*g_RadarManager, 8190, {}, 8, 1024);
+    radartest::Feed(*g_RadarManager, 0, {}, 8, 1024);
+    for (int a = 1980; a <= 2116; a += 4) radartest::Feed(*g_RadarManager, a, target, 8, 1024);
+    radartest::Feed(*g_RadarManager, 8190, {}, 8, 1024);
+    radartest::Feed(*g_RadarManager, 0, {}, 8, 1024);
+    radartest::Feed(*g_RadarManager, 1, {}, 8, 1024);
+
+    IntPoint at;
+    ASSERT_TRUE(view->PositionToPixel(geodesy::ToUnits(geodesy::GreatCircleDirect(centre, 90.0, range)), at));
+    const QRgb echo = g_RadarManager->Colours()->echoColour | 0xFF000000u;
+    const auto echoPixels = [&] {
+        const QImage& frame = form->Frame().FrameBitmap();
+        int n = 0;
+        for (int y = at.y - 3; y <= at.y + 3; ++y)
+            for (int x = at.x - 3; x <= at.x + 3; ++x)
+                if (frame.valid(x, y) && (frame.pixel(x, y) | 0xFF000000u) == echo) ++n;
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] { return echoPixels() > 5; }, 10000))
+        << "echo pixels " << echoPixels() << " runs " << g_RadarManager->EchoRuns(false).size() << " ms "
+        << g_RadarManager->CompositionTimeMs() << " known " << OwnPositionKnown << " antenna "
+        << form->Frame().ownShip.radarAntenna.lon << " " << form->Frame().ownShip.radarAntenna.lat << " at " << at.x
+        << "," << at.y << " pending " << g_RadarManager->PendingRevolutions();
+
+    // The link ends: code 1 comes on the link's thread and is acted on by the window.
+    OnRadarEvent(radarevent::kDisconnected, 0, 0, 0, std::string());
+    ASSERT_TRUE(WaitFor([&] { return !RadarBtn()->isChecked(); }));
+    EXPECT_FALSE(g_RadarManager->IsStarted());
+    EXPECT_FALSE(form->pnRadar->isVisible());
+}
+
+}  // namespace
