@@ -15,7 +15,7 @@ if [ ! -x "$here/build/frame/app/duvive3" ]; then
   echo "Built. The workstation is not part of this build; program folder: $ZAVIVU_HOME"
   exit 0
 fi
-"$here/build/tools/nmeasim/nmeasim" --udp "127.0.0.1:$port" --ais 20 &
+"$here/build/tools/nmeasim/nmeasim" --udp "127.0.0.1:$port" --ais 20 --navtex &
 sim=$!
 # The radar for the radar overlay button: radarsim on 127.0.0.1:4567.
 radar=""

@@ -5,6 +5,9 @@
 #include "sensors/BearingSurveyHandlers.h"
 // ---- end of bearing and survey sentences ----
 #include "sensors/NavigationHandlers.h"
+// ---- NAVTEX ----
+#include "sensors/NavtexReception.h"
+// ---- end of NAVTEX ----
 #include "sensors/OwnShipState.h"
 #include "sensors/ReceivedRoute.h"
 #include "sensors/SensorAlarms.h"
@@ -16,8 +19,8 @@ std::array<NmeaChannel, kNmeaChannelCount> NmeaChannels{};
 namespace {
 
 // Which sentence goes to which function: navigation, then the AIS transponder, the alarm
-// interface, the radar and the bearing and survey devices. Sentences without an entry
-// are framed and dropped; their handlers join this table.
+// interface, the radar, the NAVTEX receiver and the bearing and survey devices.
+// Sentences without an entry are framed and dropped; their handlers join this table.
 // clang-format off
 constexpr SentenceHandler kHandlers[] = {
     {kSentenceGGA, "GGA", 7, HandleGGA}, {kSentenceGLL, "GLL", 6, HandleGLL},  {kSentenceVTG, "VTG", 5, HandleVTG},
@@ -34,6 +37,9 @@ constexpr SentenceHandler kHandlers[] = {
     {kSentencePOLOP, "$POLOP", 1, HandlePOLOP},  {kSentencePOBLN, "$POBLN", 1, HandlePOBLN},
     {kSentencePRTNS, "$PRTNS", 1, HandlePRTNS},  {kSentenceDNCN, "$DNCN", 1, HandleDNCN},
     // ---- end of bearing and survey sentences ----
+    // ---- NAVTEX ----
+    {kSentenceNRX, "NRX", 12, HandleNRX},
+    // ---- end of NAVTEX ----
 };
 // clang-format on
 
@@ -88,4 +94,7 @@ void ResetSensorInput() {
     // ---- bearing and survey sentences ----
     ResetBearingSurveyHandlers();
     // ---- end of bearing and survey sentences ----
+    // ---- NAVTEX ----
+    ResetNavtexReception();
+    // ---- end of NAVTEX ----
 }

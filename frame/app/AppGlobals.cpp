@@ -1,6 +1,7 @@
 #include "frame/app/AppGlobals.h"
 
 #include "frame/app/MainLoop.h"
+#include "frame/core/Navtex.h"
 
 TForm1* Form1 = nullptr;
 TfrmSplash* frmSplash = nullptr;
@@ -11,7 +12,6 @@ std::atomic<bool> ChartReady{false};
 bool Exiting = false;
 bool ExitToDesktop = true;
 FeatureOptions Options;
-int NavtexRingPosition = 0;
 
 void ResetAppGlobals() {
     Form1 = nullptr;

@@ -35,8 +35,5 @@ struct FeatureOptions {
 };
 extern FeatureOptions Options;
 
-// Index of the newest NAVTEX message in the ring (0..199), kept by NAVTEX reception.
-extern int NavtexRingPosition;
-
 // Puts every value of this header back to its load-time state (tests).
 void ResetAppGlobals();

@@ -22,6 +22,10 @@
 // ---- radar overlay ----
 #include "sensors/TRadarDlg.h"
 // ---- end of radar overlay ----
+// ---- NAVTEX and sensor status ----
+#include "sensors/TNavtexDlg.h"
+#include "sensors/TSetupPort.h"
+// ---- end of NAVTEX and sensor status ----
 
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
@@ -41,7 +45,6 @@ ZAVIVU_APP_WINDOW(TWpDlg)
 ZAVIVU_APP_WINDOW(TReplayDlg)
 ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
 ZAVIVU_APP_WINDOW(TDlgFileEdit)
-ZAVIVU_APP_WINDOW(TSetupPort)
 ZAVIVU_APP_WINDOW(TDockingForm)
 ZAVIVU_APP_WINDOW(TMarCalc)
 ZAVIVU_APP_WINDOW(TListDlg)
@@ -57,7 +60,6 @@ ZAVIVU_APP_WINDOW(TCRoutesDlg)
 ZAVIVU_APP_WINDOW(TWeatherDlg2)
 ZAVIVU_APP_WINDOW(TDlgCopy)
 ZAVIVU_APP_WINDOW(TDptEdit)
-ZAVIVU_APP_WINDOW(TNavtexDlg)
 
 #undef ZAVIVU_APP_WINDOW
 

@@ -1368,6 +1368,12 @@ public:
 private:
     IRadarControl* ownRadarControl_ = nullptr;
     // ---- end of radar overlay ----
+    // ---- NAVTEX and sensor status ----
+public:
+    // Connects the NAVTEX window and the sensor status window to the window: placement,
+    // buttons, keys, chart centring and redraws. Called at start-up.
+    void ConnectNavtexAndSensorStatus();
+    // ---- end of NAVTEX and sensor status ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

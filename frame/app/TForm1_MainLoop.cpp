@@ -1018,6 +1018,9 @@ void TForm1::Supervision() {
     PerMinuteWork();
     if (OwnPositionKnown && !PositionReceived) NewPositionData = true;
     SensorTimeoutsTick();
+    // Position 1 is alive while its counter runs: the fix choice, the AIS decoding and the
+    // sensor status window read this.
+    SensorFrame.position1Valid = SensorTimeouts[kCounterPosition1] >= 0;
     if (SensorTimeouts[kCounterPosition1] >= 0 && SensorTimeouts[kCounterPosition1] <= 8) NewPositionData = true;
     if (SensorTimeouts[kCounterPosition1] == 0 || SensorTimeouts[kCounterPosition2] == 0) {
         txLat->setText(QStringLiteral("---    "));
@@ -1043,6 +1046,9 @@ void TForm1::Supervision() {
         if (OwnShipState.headingFresh <= 0) txHDT->setText(QStringLiteral("---    "));
         if (OwnShipState.stwFresh <= 0) txSTW->setText(QStringLiteral("---"));
     }
+    // ---- NAVTEX and sensor status ----
+    if (SetupPort != nullptr && SetupPort->isVisible()) SetupPort->Update();
+    // ---- end of NAVTEX and sensor status ----
 }
 
 void TForm1::SensorTimeoutsTick() {

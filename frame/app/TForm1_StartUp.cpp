@@ -350,6 +350,9 @@ void TForm1::ConnectInputHooks() {
     // ---- depth recording and survey sentences ----
     ConnectDepthAndSurvey();
     // ---- end of depth recording and survey sentences ----
+    // ---- NAVTEX and sensor status ----
+    ConnectNavtexAndSensorStatus();
+    // ---- end of NAVTEX and sensor status ----
 }
 
 void TForm1::LoadRuntimeLibraries() {

@@ -17,6 +17,7 @@
 
 navtexmsgtyp NavtexMessages[kNavtexMessageCount];
 NavtexStation NavtexStations[kNavtexStationCount] = {};
+int NavtexRingPosition = 0;
 
 namespace {
 

@@ -53,6 +53,8 @@ struct navtexmsgtyp {
 // ring position (the index of the newest message).
 extern navtexmsgtyp NavtexMessages[kNavtexMessageCount];
 extern NavtexStation NavtexStations[kNavtexStationCount];
+// Index of the newest message in the ring (0..199), kept by NAVTEX reception.
+extern int NavtexRingPosition;
 
 // <program folder>/NavtexStations.txt (the working folder; found case-insensitively).
 std::filesystem::path NavtexStationFile();

@@ -21,10 +21,11 @@ bool ParseNumber(const std::string& text, double& value) {
 const char* UsageText() {
     return "usage: nmeasim (--udp ADDRESS:PORT | --device PATH [--baud 4800|9600|19200|38400])\n"
            "               [--speed KN] [--route \"lat,lon;lat,lon;...\" | --demo] [--count SECONDS] [--rate HZ]\n"
-           "               [--ais N]\n"
+           "               [--ais N] [--navtex]\n"
            "Without --route the ship sails a loop off Annapolis on the bundled chart US4MD81M;\n"
            "--demo sails the loop of the demo harbour instead.\n"
-           "--ais N adds N AIS vessels (0..1000) moving around the ship, sent as VDM sentences.\n";
+           "--ais N adds N AIS vessels (0..1000) moving around the ship, sent as VDM sentences.\n"
+           "--navtex sends a NAVTEX message (NRX sentences) every 30 seconds, naming positions near the ship.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -35,6 +36,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
         if (option == "--help" || option == "-h") return ParseResult::Help;
         if (option == "--demo") {
             demo = true;
+            continue;
+        }
+        if (option == "--navtex") {
+            options.navtex = true;
             continue;
         }
         if (option.rfind("--", 0) != 0) {

@@ -3,7 +3,7 @@
 //
 //   nmeasim (--udp ADDRESS:PORT | --device PATH [--baud 4800|9600|19200|38400])
 //           [--speed KN] [--route "lat,lon;lat,lon;..." | --demo] [--count SECONDS] [--rate HZ]
-//           [--ais N]
+//           [--ais N] [--navtex]
 //
 // Without --route or --demo the ship sails DefaultRoute(); --demo sails the demo harbour
 // loop instead.
@@ -23,6 +23,7 @@ struct Options {
     double countSeconds = -1;            // --count: seconds of sailing before the end; negative: sail on
     std::vector<geodesy::LatLon> route;  // the loop to sail (never empty after a successful parse)
     int aisVessels = 0;                  // --ais: AIS vessels around the ship
+    bool navtex = false;                 // --navtex: NAVTEX messages (NRX) now and then
 };
 
 constexpr int kMaxAisVessels = 1000;

@@ -2,11 +2,12 @@
 // along a loop at a chosen speed; by default the loop off Annapolis on the bundled chart.
 //
 //   nmeasim --udp 127.0.0.1:10110 [--speed KN] [--route "lat,lon;lat,lon;..." | --demo] [--count N] [--rate HZ]
-//           [--ais N]
+//           [--ais N] [--navtex]
 //   nmeasim --device /dev/pts/5 [--baud 38400] ...
 //
 // --count N stops after N seconds of sailing. Over UDP each report is one datagram.
 // --ais N adds N AIS vessels around the ship (VDM sentences in the same stream).
+// --navtex adds a NAVTEX message (NRX sentences) every 30 s, from 3 s after the start.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "platform/net/NetAddress.h"
 #include "platform/serial/SerialPort.h"
 #include "tools/nmeasim/AisTraffic.h"
+#include "tools/nmeasim/NavtexTraffic.h"
 #include "tools/nmeasim/NmeaSimOptions.h"
 #include "tools/nmeasim/NmeaSimulator.h"
 
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
     const nmeasim::Simulator ship(options.route, options.speedKn);
     nmeasim::AisTraffic traffic(options.aisVessels);
     long lastAisSecond = -1;
+    long lastNavtexSecond = -1;
+    int navtexCount = 0;
     const double step = 1.0 / options.rateHz;
     const auto start = std::chrono::steady_clock::now();
     for (long cycle = 0;; ++cycle) {
@@ -85,14 +89,25 @@ int main(int argc, char** argv) {
             lastAisSecond = second;
             text += traffic.SentencesAt(second, state.position, static_cast<int>(static_cast<long long>(utc) % 60));
         }
-        if (udp >= 0) {
-            if (::sendto(udp, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) <
-                0)
-                std::perror("nmeasim: sendto");
-        } else {
-            std::lock_guard<std::mutex> guard(port.Lock());
-            if (port.Write(text.data(), text.size()) != long(text.size()))
-                std::fprintf(stderr, "nmeasim: write: %s\n", port.LastError().c_str());
+        // One NAVTEX message every 30 s; after a round they come again, as repeated
+        // receptions do. Over UDP it goes in a datagram of its own, so that the ship's
+        // datagram stays as long as it was.
+        std::string navtex;
+        if (options.navtex && second != lastNavtexSecond && second % 30 == 3) {
+            lastNavtexSecond = second;
+            navtex = nmeasim::NavtexMessage(navtexCount++, state.position, utc);
+        }
+        for (const std::string* out : {&text, &navtex}) {
+            if (out->empty()) continue;
+            if (udp >= 0) {
+                if (::sendto(udp, out->data(), out->size(), 0, reinterpret_cast<const sockaddr*>(&target),
+                             sizeof target) < 0)
+                    std::perror("nmeasim: sendto");
+            } else {
+                std::lock_guard<std::mutex> guard(port.Lock());
+                if (port.Write(out->data(), out->size()) != long(out->size()))
+                    std::fprintf(stderr, "nmeasim: write: %s\n", port.LastError().c_str());
+            }
         }
         std::this_thread::sleep_until(start + std::chrono::duration<double>(elapsed + step));
     }

@@ -53,9 +53,10 @@ TEST(NmeaSimOptionsTest, ValuesAndDefaults) {
     EXPECT_DOUBLE_EQ(options.speedKn, 8.0);
     EXPECT_DOUBLE_EQ(options.rateHz, 1.0);
     EXPECT_LT(options.countSeconds, 0.0);  // sails on
+    EXPECT_FALSE(options.navtex);
 
     ASSERT_EQ(ParseOptions({"--device", "/dev/pts/7", "--baud", "4800", "--speed", "12.5", "--rate", "5", "--count",
-                            "0", "--demo"},
+                            "0", "--demo", "--navtex"},
                            options, error),
               ParseResult::Run)
         << error;
@@ -64,6 +65,7 @@ TEST(NmeaSimOptionsTest, ValuesAndDefaults) {
     EXPECT_DOUBLE_EQ(options.speedKn, 12.5);
     EXPECT_DOUBLE_EQ(options.rateHz, 5.0);
     EXPECT_DOUBLE_EQ(options.countSeconds, 0.0);
+    EXPECT_TRUE(options.navtex);
 }
 
 TEST(NmeaSimOptionsTest, BadCommandLines) {
