@@ -26,6 +26,9 @@
 #include "sensors/TNavtexDlg.h"
 #include "sensors/TSetupPort.h"
 // ---- end of NAVTEX and sensor status ----
+// ---- docking conning ----
+#include "sensors/TDockingForm.h"
+// ---- end of the docking conning ----
 
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
@@ -45,7 +48,6 @@ ZAVIVU_APP_WINDOW(TWpDlg)
 ZAVIVU_APP_WINDOW(TReplayDlg)
 ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
 ZAVIVU_APP_WINDOW(TDlgFileEdit)
-ZAVIVU_APP_WINDOW(TDockingForm)
 ZAVIVU_APP_WINDOW(TMarCalc)
 ZAVIVU_APP_WINDOW(TListDlg)
 ZAVIVU_APP_WINDOW(TFormMU)

@@ -112,6 +112,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     SendMonitorCommand = [](int command) { ::SendMonitorCommand(command); };
     ConnectAlarmOutputs();
     // ---- end of alarm and monitor outputs ----
+    // ---- docking conning ----
+    ConnectDockingWindow();
+    // ---- end of the docking conning ----
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 

@@ -1374,6 +1374,15 @@ public:
     // buttons, keys, chart centring and redraws. Called at start-up.
     void ConnectNavtexAndSensorStatus();
     // ---- end of NAVTEX and sensor status ----
+    // ---- docking conning ----
+public:
+    // Connects the docking conning window to this window: its place, the Conning button,
+    // forwarded keys, the colour scheme and the chart frame its drag outline is drawn in.
+    void ConnectDockingWindow();
+    // The conning update of a display tick with new own-ship data: the computations, then
+    // the window's readouts while it shows.
+    void ConningUpdate();
+    // ---- end of the docking conning ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

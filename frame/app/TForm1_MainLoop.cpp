@@ -822,6 +822,11 @@ void TForm1::TakeNewPositionData() {
     }
     if (autoBtn != nullptr) autoBtn->setEnabled(true);
 
+    // ---- docking conning ----
+    // Before the frame takes the own ship over: the vector reads the rate of turn.
+    ConningUpdate();
+    // ---- end of the docking conning ----
+
     // The manual offset moves each fix once; a dead-reckoned position was offset already.
     PrepareOwnShipForDisplay(manualOffset_, OffsetPanel->isVisible());
     const OwnShipSnapshot snapshot = ReadOwnShipSnapshot();
