@@ -16,6 +16,9 @@ ctree::FileSetDefinition AisStationFileSet(const std::string& path) {
         {kAisImoIndex, {{6, 4, SegmentMode::SignedNumber}}, true},
         {kAisCallSignIndex, {{10, 8, SegmentMode::UpperText}}, true},
     };
+    // Written whenever a vessel's static data arrive: a power failure may lose the last
+    // few, which the vessels send again.
+    set.syncEachWrite = false;
     return set;
 }
 

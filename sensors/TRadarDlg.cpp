@@ -98,11 +98,12 @@ void TRadarDlg::FormShow() {
 
 void TRadarDlg::LoadFromSettings() {
     // The number first: its handler puts the radar's fixed address into the edit field,
-    // which the stored address then replaces.
+    // which a stored address then replaces.
     const std::string address = StoredRadarAddress();
     csSelect->setValue(std::clamp<int>(SettingsRecord.radar_select, 1, 8));
     csSelectChange();
-    edIP->setText(QString::fromStdString(address));
+    // No stored address (a first start): the selected radar's own address stands.
+    if (!address.empty()) edIP->setText(QString::fromStdString(address));
     tbHead->setValue(std::clamp(SettingsRecord.radar_head, -100, 100));
     tbHeadChange();
     tbRange->setValue(std::clamp(SettingsRecord.radar_range, -200, 200));

@@ -199,9 +199,10 @@ struct KeyedFile::Impl {
             return false;
         }
         sqlite3_busy_timeout(db, 5000);
-        // Every change is on disk before the call returns: the navigator's records survive a
-        // power failure.
-        if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;")) {
+        // With syncEachWrite every change is on disk before the call returns: the
+        // navigator's records survive a power failure.
+        if (!Exec(db, std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") +
+                          (d.syncEachWrite ? "FULL;" : "NORMAL;"))) {
             CloseDb();
             return false;
         }

@@ -52,6 +52,10 @@ struct FileSetDefinition {
     // record has at least (the key segments lie within it).
     std::size_t recordLength = 0;
     std::vector<IndexDefinition> indexes;
+    // Every change is on disk before the call returns (survives a power failure). Off for
+    // files written many times a minute whose last changes may be lost on a power failure
+    // (never damaged: the file stays consistent).
+    bool syncEachWrite = true;
 };
 
 // A key as the callers build it: the bytes of its segments, one after the other, as they

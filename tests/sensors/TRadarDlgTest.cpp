@@ -125,4 +125,15 @@ TEST_F(TRadarDlgTest, TheStoredValuesAreLoadedAndPassedOn) {
     EXPECT_EQ(dialog.txSkip->text().toStdString(), "skip: 3");
 }
 
+// A first start has no stored address: the selected radar's own address is used, not an
+// empty one that reaches no radar.
+TEST_F(TRadarDlgTest, NoStoredAddressKeepsTheSelectedRadarsAddress) {
+    dialog.SetRadarNetwork("127.0.0.");
+    SettingsRecord.radar_select = 1;
+    std::memset(SettingsRecord.radarAddress, 0, sizeof SettingsRecord.radarAddress);
+    dialog.LoadFromSettings();
+    EXPECT_EQ(dialog.edIP->text().toStdString(), "127.0.0.1");
+    EXPECT_STREQ(SettingsRecord.radarAddress, "127.0.0.1");
+}
+
 }  // namespace
