@@ -14,6 +14,7 @@
 #include "DemoChartWindowTest.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/ChartViewForDisplay.h"
+#include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
@@ -74,14 +75,21 @@ TEST_F(RadarWiringTest, EchoesOfARevolutionReachTheChartFrameAndTheLinksEndRelea
     // The view draws a picture for the overlay, lends the layer (code 3), gets it back.
     ASSERT_TRUE(WaitFor([] { return g_RadarManager->LayerReady() && !g_RadarManager->IsCanvasHandedOut(); }));
 
-    // A harbour scale: the echoes of a few miles fill part of the chart.
+    // Start-up leaves the Auto press to the display tick, and the press applies the
+    // program's scale step: a scale set before both are done is replaced.
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return !form->AutoPressPending && !form->ScaleApplyPending;
+    }));
+    // A harbour scale, set as the scale commands do, so that an automatic scale applied
+    // later keeps it: the echoes of a few miles fill part of the chart.
     std::int32_t lon = 0, lat = 0;
     ASSERT_TRUE(chart->ViewCentre(ChartViewId::Main, lon, lat));
     IChartViewForDisplay* view = chart->DisplayView(ChartViewId::Main);
     ASSERT_NE(view, nullptr);
-    view->SetScale(50000, 0);
     const geodesy::LatLon centre = geodesy::FromUnits({lon, lat});
-    double ppm = 0.0;
+    // Pixels per mile of the picture the view shows: its conversions follow each new
+    // picture, not the scale asked for.
     const auto pixelsPerMile = [&] {
         IntPoint c, east;
         if (!view->PositionToPixel({lon, lat}, c) ||
@@ -89,12 +97,22 @@ TEST_F(RadarWiringTest, EchoesOfARevolutionReachTheChartFrameAndTheLinksEndRelea
             return 0.0;
         return static_cast<double>(east.x - c.x);
     };
-    // The new picture is taken, lent and given back.
+    form->Scale.scaleStep = 8;  // 1:50 000
+    form->ApplyChartScale(false);
+    // The new picture is taken, lent and given back. The start-up picture may be at a
+    // harbour scale too: the new one shows a mile as 1852 m / 50 000 on the screen.
+    MapView* mapView = chart->RadarView(ChartViewId::Main);
+    ASSERT_NE(mapView, nullptr);
+    const double screenPixelsPerMetre = mapView->densityX;
+    ASSERT_GT(screenPixelsPerMetre, 0.0);
+    const double expectedPpm = 1852.0 / 50000.0 * screenPixelsPerMetre;
+    double ppm = 0.0;
     ASSERT_TRUE(WaitFor([&] {
         ppm = pixelsPerMile();
-        return ppm > 20.0 && g_RadarManager->LayerReady() && !g_RadarManager->IsCanvasHandedOut();
+        return std::abs(ppm - expectedPpm) < 2.0 && g_RadarManager->LayerReady() &&
+               !g_RadarManager->IsCanvasHandedOut();
     })) << "pixels per mile "
-        << ppm;
+        << ppm << ", expected " << expectedPpm;
     const double range = std::min(2.0, 0.3 * form->Frame().FrameBitmap().width() / ppm);
     // 4 NM over 1024 samples; the target a little band around `range`.
     std::vector<std::uint8_t> target(1024, 0);
@@ -107,10 +125,16 @@ TEST_F(RadarWiringTest, EchoesOfARevolutionReachTheChartFrameAndTheLinksEndRelea
     radartest::Feed(*g_RadarManager, 0, {}, 8, 1024);
     radartest::Feed(*g_RadarManager, 1, {}, 8, 1024);
 
+    // The echoes `range` miles east of the antenna (the picture's centre) in the picture
+    // shown: a picture that comes meanwhile gets the echoes composed anew, at its scale.
     IntPoint at;
-    ASSERT_TRUE(view->PositionToPixel(geodesy::ToUnits(geodesy::GreatCircleDirect(centre, 90.0, range)), at));
+    const auto echoPlace = [&] {
+        return view->PositionToPixel(geodesy::ToUnits(geodesy::GreatCircleDirect(centre, 90.0, range)), at);
+    };
+    ASSERT_TRUE(echoPlace());
     const QRgb echo = g_RadarManager->Colours()->echoColour | 0xFF000000u;
     const auto echoPixels = [&] {
+        if (!echoPlace()) return 0;
         const QImage& frame = form->Frame().FrameBitmap();
         int n = 0;
         for (int y = at.y - 3; y <= at.y + 3; ++y)
