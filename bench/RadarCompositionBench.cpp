@@ -6,40 +6,15 @@
 #include <cmath>
 #include <vector>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include "platform/geodesy/Geodesy.h"
 #include "sensors/RadarManager3.h"
+#include "tests/sensors/FlatRadarProjection.h"
+#include "tests/support/GuiApplication.h"
 
 namespace {
-
-// A north-up picture around a position.
-class FlatProjection : public IRadarProjection {
-public:
-    FlatProjection(QSize size, geodesy::LatLon centre, double ppm) : size_(size), centre_(centre), ppm_(ppm) {}
-    QSize ClientSize() const override { return size_; }
-    bool PositionToPixel(geodesy::UnitPoint position, QPoint* pixel) const override {
-        const geodesy::LatLon p = geodesy::FromUnits(position);
-        const double x = (p.lon - centre_.lon) * 60.0 * std::cos(centre_.lat * M_PI / 180.0) * ppm_;
-        const double y = (p.lat - centre_.lat) * 60.0 * ppm_;
-        *pixel = QPoint(size_.width() / 2 + static_cast<int>(std::lround(x)),
-                        size_.height() / 2 - static_cast<int>(std::lround(y)));
-        return true;
-    }
-    bool PixelToPosition(int x, int y, geodesy::UnitPoint* position) const override {
-        const double lon = centre_.lon + (x - size_.width() / 2) / (60.0 * std::cos(centre_.lat * M_PI / 180.0) * ppm_);
-        const double lat = centre_.lat + (size_.height() / 2 - y) / (60.0 * ppm_);
-        *position = geodesy::ToUnits(geodesy::LatLon{lat, lon});
-        return true;
-    }
-
-private:
-    QSize size_;
-    geodesy::LatLon centre_;
-    double ppm_;
-};
 
 std::vector<std::uint8_t> SweepSamples(int sweep) {
     std::vector<std::uint8_t> s(1024, 0);
@@ -70,12 +45,9 @@ void FeedRevolution(RadarManager3& manager, const std::vector<std::vector<std::u
 }
 
 void BM_ComposeRevolution(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "RadarCompositionBench";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    testsupport::EnsureGuiApplication();
     const QSize size(1920, 1080);
-    FlatProjection projection(size, geodesy::LatLon{-40.5, -19.98}, 1080.0 / 12.0);
+    radartest::FlatProjection projection(size, geodesy::LatLon{-40.5, -19.98}, 1080.0 / 12.0);
     RadarManager3 manager;
     manager.AttachForTest(&projection);
     QImage chart(size, QImage::Format_ARGB32_Premultiplied);

@@ -11,6 +11,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/TextCodec.h"
 #include "platform/win/Trace.h"
+#include "sensors/NmeaFramer.h"
 #include "sensors/SerialInput.h"
 
 NavtexReceptionState NavtexReception;
@@ -20,13 +21,6 @@ bool NavtexSelectionBuilt = false;
 NavtexReceptionLinks NavtexReceptionHooks;
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -202,8 +196,8 @@ std::string DecodeNavtexText(std::string_view field, int& badCharacters) {
         if (c == '_') {
             out += ' ';
         } else if (c == '^') {
-            const int high = i + 1 < field.size() ? HexDigit(field[i + 1]) : -1;
-            const int low = i + 2 < field.size() ? HexDigit(field[i + 2]) : -1;
+            const int high = i + 1 < field.size() ? NmeaHexDigit(field[i + 1]) : -1;
+            const int low = i + 2 < field.size() ? NmeaHexDigit(field[i + 2]) : -1;
             i += 2;
             const int code = high * 16 + low;
             if (high < 0 || low < 0 || code == 0) {
@@ -258,7 +252,7 @@ double NavtexReceiveTime(int day, int month, int year, std::string_view timeText
     // "%2d%2d": hour from the first two characters, minute from the next two.
     auto twoDigits = [&](std::size_t at, int& value) {
         if (timeText.size() < at + 2) return false;
-        const int a = HexDigit(timeText[at]), b = HexDigit(timeText[at + 1]);
+        const int a = NmeaHexDigit(timeText[at]), b = NmeaHexDigit(timeText[at + 1]);
         if (a < 0 || a > 9 || b < 0 || b > 9) return false;
         value = a * 10 + b;
         return true;

@@ -4,14 +4,14 @@
 
 #include "sensors/SentenceTables.h"
 
-namespace {
-
-int HexDigit(char c) {
+int NmeaHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+
+namespace {
 
 // Identification runs when the line reaches lengths 3, 5 and 6, so that the end of a
 // sentence costs only the checksum test.
@@ -51,8 +51,8 @@ int EndSentence(NmeaChannel& ch, int channelNumber, ISentenceSink& sink) {
     if (ch.checksumPosition != 0) {
         const int pos = ch.checksumPosition;
         // Two hexadecimal digits must follow the '*'; anything else fails the check.
-        const int hi = pos + 1 < ch.lineLength ? HexDigit(ch.fieldLine[pos + 1]) : -1;
-        const int lo = pos + 2 < ch.lineLength ? HexDigit(ch.fieldLine[pos + 2]) : -1;
+        const int hi = pos + 1 < ch.lineLength ? NmeaHexDigit(ch.fieldLine[pos + 1]) : -1;
+        const int lo = pos + 2 < ch.lineLength ? NmeaHexDigit(ch.fieldLine[pos + 2]) : -1;
         if (hi < 0 || lo < 0 || ((hi << 4) | lo) != ch.runningChecksum) ch.sentenceType = 0;
     }
     if (ch.sentenceType == kSentenceNone) return 0;

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The value of a hexadecimal digit of either case (a checksum, a "^hh" escape); -1 for
+// any other character.
+int NmeaHexDigit(char c);
+
 // Characters kept of one sentence; a sentence whose line grows beyond this is abandoned.
 constexpr int kMaxSentenceLength = 159;
 

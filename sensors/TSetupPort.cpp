@@ -1,6 +1,5 @@
 #include "sensors/TSetupPort.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -8,13 +7,12 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "frame/core/SettingsRecord.h"
+#include "platform/widgets/FramedCellDelegate.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/SensorCounters.h"
@@ -48,20 +46,6 @@ constexpr const char* kRowTitles[TSetupPort::kRows] = {
     "Rd. Arpa 2", "Rd. curs.1", "Rd. curs.2", "AiS",       "Depth",     "Rel. wind", "Route"};
 constexpr int kColumnWidths[] = {102, 61, 45, 148, 61};
 constexpr int kRowHeight = 24;
-
-// The grid's cells framed in the grey text colour, one pixel outside each cell.
-class FramedCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(QApplication::palette().color(QPalette::Disabled, QPalette::Text));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option.rect.adjusted(-1, -1, 0, 0));
-        painter->restore();
-    }
-};
 
 QLabel* Label(QWidget* parent, const char* name, const char* text) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);

@@ -13,7 +13,7 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
-#include "chartdata/windows/FramedCellDelegate.h"
+#include "platform/widgets/FramedCellDelegate.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
-#include "chartdata/windows/FramedCellDelegate.h"
 #include "platform/chartengine/ChartModel.h"
+#include "platform/widgets/FramedCellDelegate.h"
 
 namespace {
 

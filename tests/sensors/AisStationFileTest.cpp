@@ -12,36 +12,10 @@
 
 #include "sensors/AisFiles.h"
 #include "sensors/AisStationFile.h"
+#include "tests/sensors/AisStationFileFixture.h"
 #include "tests/sensors/AisTestSupport.h"
-#include "tests/support/TempProgramFolder.h"
 
 namespace {
-
-AisStaticRecord Station(std::int32_t mmsi, const char* name, std::int32_t imo = 0, const char* callSign = "") {
-    AisStaticRecord r{};
-    r.stat.mmsi = mmsi;
-    r.stat.imo = imo;
-    std::strncpy(r.stat.callSign, callSign, sizeof r.stat.callSign);
-    std::strncpy(r.stat.shipName, name, sizeof r.stat.shipName - 1);
-    r.stat.epfd = 99;
-    return r;
-}
-
-// A station file of its own for each test, made the one the AIS side uses.
-class StationFileFixture {
-public:
-    StationFileFixture() {
-        const int rc = file.Create(AisStationFileSet((folder.Path() / "aisinfo").string()));
-        EXPECT_EQ(rc, ctree::kOk) << "the station file could not be created";
-        AisFiles.stationFile = &file;
-    }
-    ~StationFileFixture() {
-        AisFiles.stationFile = nullptr;
-        file.Close();
-    }
-    testsupport::TempProgramFolder folder{"zavivu-aisstations"};
-    ctree::KeyedFile file;
-};
 
 class AisStationFileTest : public ::testing::Test {
 protected:
@@ -57,9 +31,9 @@ std::string Name(const AisStaticRecord& r) { return std::string(r.stat.shipName,
 TEST(AisStationFileClosedTest, NothingFoundNothingWritten) {
     AisFiles.stationFile = nullptr;
     AisStationFile stations;
-    AisStaticRecord out = Station(1, "UNTOUCHED");
+    AisStaticRecord out = StationRecord(1, "UNTOUCHED");
     EXPECT_FALSE(stations.Find(244000001, out));
-    stations.Write(Station(244000001, "LOST"));
+    stations.Write(StationRecord(244000001, "LOST"));
     EXPECT_FALSE(stations.Seek(kAisNameIndex, AisNameKey(""), true, out));
     EXPECT_FALSE(stations.Step(kAisNameIndex, 0, true, out));
     EXPECT_EQ(Name(out), "UNTOUCHED");
@@ -68,7 +42,7 @@ TEST(AisStationFileClosedTest, NothingFoundNothingWritten) {
     ctree::KeyedFile closed;
     AisFiles.stationFile = &closed;
     EXPECT_FALSE(stations.Find(244000001, out));
-    stations.Write(Station(244000001, "LOST"));
+    stations.Write(StationRecord(244000001, "LOST"));
     AisFiles.stationFile = nullptr;
 }
 
@@ -81,8 +55,8 @@ TEST(AisStationKeysTest, KeysAsTheIndexesTakeThem) {
 }
 
 TEST_F(AisStationFileTest, FindsAndRewritesByMmsi) {
-    stations.Write(Station(244000001, "ALPHA", 9000001, "PAAA"));
-    stations.Write(Station(244000002, "BRAVO", 9000002, "PBBB"));
+    stations.Write(StationRecord(244000001, "ALPHA", 9000001, "PAAA"));
+    stations.Write(StationRecord(244000002, "BRAVO", 9000002, "PBBB"));
     AisStaticRecord out{};
     ASSERT_TRUE(stations.Find(244000001, out));
     EXPECT_EQ(Name(out), "ALPHA");
@@ -91,7 +65,7 @@ TEST_F(AisStationFileTest, FindsAndRewritesByMmsi) {
     EXPECT_EQ(Name(out), "ALPHA") << "a failed search leaves the record as it was";
 
     // The same MMSI again replaces its record: renamed, and found under the new name only.
-    stations.Write(Station(244000001, "ALPHA TWO", 9000001, "PAAA"));
+    stations.Write(StationRecord(244000001, "ALPHA TWO", 9000001, "PAAA"));
     EXPECT_EQ(fixture.file.Count(), 2u);
     ASSERT_TRUE(stations.Find(244000001, out));
     EXPECT_EQ(Name(out), "ALPHA TWO");
@@ -103,11 +77,11 @@ TEST_F(AisStationFileTest, FindsAndRewritesByMmsi) {
 }
 
 TEST_F(AisStationFileTest, BrowsesEachIndexWithDuplicatesInTheOrderAdded) {
-    stations.Write(Station(244000005, "NORD", 9000003, "PCCC"));
-    stations.Write(Station(244000001, "BREMEN", 9000001, "PBBB"));
-    stations.Write(Station(244000004, "BRAKE", 9000002, "PAAA"));
-    stations.Write(Station(244000002, "NORD", 9000003, "PCCC"));
-    stations.Write(Station(244000003, "CELTIC", 9000004, "PBBB"));
+    stations.Write(StationRecord(244000005, "NORD", 9000003, "PCCC"));
+    stations.Write(StationRecord(244000001, "BREMEN", 9000001, "PBBB"));
+    stations.Write(StationRecord(244000004, "BRAKE", 9000002, "PAAA"));
+    stations.Write(StationRecord(244000002, "NORD", 9000003, "PCCC"));
+    stations.Write(StationRecord(244000003, "CELTIC", 9000004, "PBBB"));
 
     struct Case {
         const char* name;
@@ -142,7 +116,7 @@ TEST_F(AisStationFileTest, BrowsesEachIndexWithDuplicatesInTheOrderAdded) {
     // Walking from a station by its MMSI: equal names, IMO numbers and call signs follow
     // each other in the order the stations were first added; a station rewritten keeps
     // its place.
-    stations.Write(Station(244000005, "NORD", 9000003, "PCCC"));
+    stations.Write(StationRecord(244000005, "NORD", 9000003, "PCCC"));
     struct Walk {
         const char* name;
         int index;

@@ -35,6 +35,7 @@
 #include "platform/serial/SerialPortMap.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/SerialInput.h"
+#include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/serial/SocatPty.h"
 #include "tests/sensors/SensorTestSupport.h"
 
@@ -126,22 +127,6 @@ std::string MissingGpsdTool() {
     if (!OnPath("gpsd") && access("/usr/sbin/gpsd", X_OK) != 0)
         return "the gpsd daemon is not installed (scripts/install-deps installs gpsd)";
     return "";
-}
-
-// A loopback TCP port that was free a moment ago.
-int FreeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
 }
 
 // Reads `fd` until end of file or `deadline`; true at end of file.

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the radar overlay tests: a flat projection of a picture around a
-// position, sweeps built from a few samples, and a recorder of the manager's callback.
-#include <cmath>
+// position (FlatRadarProjection.h), sweeps built from a few samples, and a recorder of
+// the manager's callback.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -13,35 +13,9 @@
 
 #include "platform/geodesy/Geodesy.h"
 #include "sensors/RadarManager3.h"
+#include "tests/sensors/FlatRadarProjection.h"
 
 namespace radartest {
-
-// A north-up picture of `size` with `centre` in its middle at `pixelsPerMile`.
-class FlatProjection : public IRadarProjection {
-public:
-    FlatProjection(QSize size, geodesy::LatLon centre, double pixelsPerMile)
-        : size_(size), centre_(centre), ppm_(pixelsPerMile) {}
-    QSize ClientSize() const override { return size_; }
-    bool PositionToPixel(geodesy::UnitPoint position, QPoint* pixel) const override {
-        const geodesy::LatLon p = geodesy::FromUnits(position);
-        const double x = (p.lon - centre_.lon) * 60.0 * std::cos(centre_.lat * M_PI / 180.0) * ppm_;
-        const double y = (p.lat - centre_.lat) * 60.0 * ppm_;
-        *pixel = QPoint(size_.width() / 2 + static_cast<int>(std::lround(x)),
-                        size_.height() / 2 - static_cast<int>(std::lround(y)));
-        return true;
-    }
-    bool PixelToPosition(int x, int y, geodesy::UnitPoint* position) const override {
-        const double lon = centre_.lon + (x - size_.width() / 2) / (60.0 * std::cos(centre_.lat * M_PI / 180.0) * ppm_);
-        const double lat = centre_.lat + (size_.height() / 2 - y) / (60.0 * ppm_);
-        *position = geodesy::ToUnits(geodesy::LatLon{lat, lon});
-        return true;
-    }
-
-private:
-    QSize size_;
-    geodesy::LatLon centre_;
-    double ppm_;
-};
 
 // A sweep whose samples live in the object.
 struct Sweep {
@@ -112,20 +86,13 @@ inline RadarLinkFactory IdleLinkFactory() {
 
 }  // namespace radartest
 
-#include <QApplication>
+#include "tests/support/WidgetApplication.h"
 
 namespace radartest {
 
 // The test program's application, with widgets (made before anything else asks for one).
-inline void EnsureWidgetApplication() {
-    static int argc = 1;
-    static char name[] = "sensors_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
 struct WidgetApplication {
-    WidgetApplication() { EnsureWidgetApplication(); }
+    WidgetApplication() { testsupport::EnsureWidgetApplication(); }
 };
 
 }  // namespace radartest

@@ -21,18 +21,14 @@
 #include "platform/win/ProgramFolder.h"
 #include "sensors/OwnShipState.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/WidgetApplication.h"
 
 namespace {
 
 class TDockingFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "sensors_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to the end of the process
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-            GTEST_SKIP() << "another test made a GUI-less application";
+        if (!testsupport::EnsureWidgetApplication()) GTEST_SKIP() << "another test made a GUI-less application";
         ResetOwnShipState();
         DockingWindowHooks = DockingWindowLinks{};
         const auto assets = platform::AssetsFolder();

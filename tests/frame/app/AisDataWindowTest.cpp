@@ -4,7 +4,6 @@
 // database" button opening it with the station file connected to the target table.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "sensors/AisStationFile.h"
 #include "sensors/TAisDbDlg.h"
 #include "sensors/TargetUpdate.h"
+#include "tests/sensors/AisStationFileFixture.h"
 
 namespace {
 
@@ -53,9 +53,7 @@ protected:
     void SetUp() override {
         EnsureTestApplication();
         AisDataWindowHooks = {};
-        if (file.Create(AisStationFileSet((folder.Path() / "aisinfo").string())) != ctree::kOk)
-            GTEST_SKIP() << "the keyed record store is not available";
-        AisFiles.stationFile = &file;
+        if (!stationFile.file.IsOpen()) GTEST_SKIP() << "the keyed record store is not available";
         Put(244000001, "BREMEN", 9000001, "DABC", kNow - 3 * 3600);
         Put(244000004, "BRAKE", 9000004, "DAAA", kNow - 7200);
         Put(244000003, "CELTIC", 9000003, "EIXY", kNow - 60);
@@ -72,16 +70,9 @@ protected:
     void TearDown() override {
         window.reset();
         AisDataWindowHooks = {};
-        AisFiles.stationFile = nullptr;
-        file.Close();
     }
     void Put(std::int32_t mmsi, const char* name, std::int32_t imo, const char* callSign, std::int32_t stored) {
-        AisStaticRecord r{};
-        r.stat.mmsi = mmsi;
-        r.stat.imo = imo;
-        std::strncpy(r.stat.callSign, callSign, sizeof r.stat.callSign);
-        std::strncpy(r.stat.shipName, name, sizeof r.stat.shipName - 1);
-        r.stat.epfd = 99;
+        AisStaticRecord r = StationRecord(mmsi, name, imo, callSign);
         r.stat.storedTime = stored;
         stations.Write(r);
     }
@@ -91,8 +82,7 @@ protected:
         QDateTime time;
         std::int32_t mmsi;
     };
-    TempProgramFolder folder;
-    ctree::KeyedFile file;
+    StationFileFixture stationFile{false};
     AisStationFile stations;
     std::vector<std::int32_t> handed;
     std::vector<Replay> replays;

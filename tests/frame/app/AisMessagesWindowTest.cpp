@@ -402,8 +402,7 @@ TEST_F(AisMessagesWiringTest, MessagesAlarmAndVoyageDataReachTheTransponder) {
     ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
     ASSERT_TRUE(OpenAndStartMainWindow(form));
     TForm1& f = *form;
-    for (int n = 1; n <= 5; ++n)
-        if (QTimer* t = f.MessageTimer(n)) t->stop();
+    StopMessageTimers(f);
     ASSERT_NE(ArpaDlg, nullptr);
     ctree::KeyedFile info;
     ASSERT_EQ(info.Create(InfoFileSet((folder.Path() / "info").string())), ctree::kOk);

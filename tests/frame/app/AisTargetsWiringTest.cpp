@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QTimer>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
@@ -19,7 +18,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
-#include "platform/net/UdpListener.h"
+#include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
 #include "tools/nmeasim/AisTraffic.h"
@@ -48,34 +47,15 @@ std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
 }
 
 TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
-    platform::UdpListener probe;
-    int port = 0;
-    for (int candidate = 39200; candidate < 39300 && port == 0; ++candidate) {
-        if (probe.Listen("0.0.0.0", candidate)) {
-            port = candidate;
-            probe.Close();
-        }
-    }
+    const int port = FreeInputPort(39200);
     ASSERT_NE(port, 0);
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 0;
-    SettingsRecord.chartset[0] = 1;
-    SettingsRecord.port_active[12] = 1;
-    std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
-    SettingsRecord.tcp_port[0] = port;
-    SettingsRecord.sensor_port[0] = 13;
-    SettingsRecord.sensor_id[0] = 1;      // GGA
-    SettingsRecord.sensor_port[11] = 13;  // the AIS port
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    TForm1& f = OpenMainWindow(form);
-    f.iTimers1Timer3();
-    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
-    f.iTimers1Timer3();
-    f.iTimers1Timer3();
-    ASSERT_TRUE(StartupComplete && !FatalErrorShown);
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
+    }));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
     // The test runs the ticks itself.
-    for (int n = 1; n <= 5; ++n)
-        if (QTimer* t = f.MessageTimer(n)) t->stop();
+    StopMessageTimers(f);
 
     QUdpSocket sender;
     auto send = [&](const std::string& text) {

@@ -44,26 +44,19 @@ protected:
             return port;
         };
         SetChartCoreFactory([this] { return std::make_unique<RecordingViewsCore>(main, mini); });
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 0;
-        SettingsRecord.chartset[0] = 1;
-        SettingsRecord.port_alarm = kAlarmPort;
-        SettingsRecord.port_active[kAlarmPort] = 1;
-        SettingsRecord.port_active[kMonitorPort] = 1;
-        SettingsRecord.port_xmit[kAutopilotPort] = 1;
-        SettingsRecord.sensor_port[kSlotMonitorControl] = kMonitorPort + 1;
-        SettingsRecord.sensor_port[kSlotTrackControl] = kAutopilotPort + 1;
-        SettingsRecord.AlarmSoundOutput = 1;  // the monitor's buzzer
-        SettingsRecord.remote_silence = 0;
-        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = std::chrono::milliseconds(0);
-        FormsReady = true;
-        ASSERT_TRUE(RunStartup(*form));
+        ASSERT_TRUE(WriteStartSettings(folder.Path(), [](SettingsRecordData& s) {
+            s.port_alarm = kAlarmPort;
+            s.port_active[kAlarmPort] = 1;
+            s.port_active[kMonitorPort] = 1;
+            s.port_xmit[kAutopilotPort] = 1;
+            s.sensor_port[kSlotMonitorControl] = kMonitorPort + 1;
+            s.sensor_port[kSlotTrackControl] = kAutopilotPort + 1;
+            s.AlarmSoundOutput = 1;  // the monitor's buzzer
+            s.remote_silence = 0;
+        }));
+        ASSERT_TRUE(RunStartup(OpenMainWindow(form)));
         // The test runs the ticks itself.
-        for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
-        for (int n = 1; n <= 2; ++n) form->ThreadTimer(n)->stop();
+        StopLoopTimers(*form);
         ASSERT_NE(Port(kAlarmPort), nullptr) << "the start-up opens the alarm port";
         ASSERT_NE(Port(kMonitorPort), nullptr) << "the start-up opens the monitor port";
         ASSERT_NE(Port(kAutopilotPort), nullptr) << "the start-up opens the autopilot port";

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,8 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/SingleInstance.h"
 #include "frame/app/TForm1.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/net/UdpListener.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "tests/support/TempProgramFolder.h"
@@ -226,4 +230,62 @@ inline bool OpenAndStartMainWindow(std::unique_ptr<TForm1>& form) {
     f.iTimers1Timer3();
     f.iTimers1Timer3();
     return StartupComplete && !FatalErrorShown;
+}
+
+// The program's own message timers stopped, so that the test alone runs the ticks: a due
+// 1 s supervision inside a wait would take over what the test waits for.
+inline void StopMessageTimers(TForm1& form) {
+    for (int n = 1; n <= 5; ++n)
+        if (QTimer* t = form.MessageTimer(n)) t->stop();
+}
+
+// The message timers and the two thread timers stopped.
+inline void StopLoopTimers(TForm1& form) {
+    StopMessageTimers(form);
+    for (int n = 1; n <= 2; ++n)
+        if (QTimer* t = form.ThreadTimer(n)) t->stop();
+}
+
+// Writes the settings record the start-up loads into `folder` ("dta4.res"): a fresh
+// record with no own MMSI and chart set 1, then `change` applied. SettingsRecord holds
+// it afterwards. False when it could not be written.
+inline bool WriteStartSettings(const std::filesystem::path& folder,
+                               const std::function<void(SettingsRecordData&)>& change = {}) {
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 0;
+    SettingsRecord.chartset[0] = 1;
+    if (change) change(SettingsRecord);
+    return WriteSettingsRecord(folder / "dta4.res");
+}
+
+// A UDP port network input 1 can listen on (all addresses), free at the moment of
+// asking: the first free one of the 100 from `first`; 0 when none is. Tests give each a
+// range of their own, so that two running at once do not take the same port.
+inline int FreeInputPort(int first) {
+    platform::UdpListener probe;
+    for (int candidate = first; candidate < first + 100; ++candidate) {
+        if (probe.Listen("0.0.0.0", candidate)) {
+            probe.Close();
+            return candidate;
+        }
+    }
+    return 0;
+}
+
+// A sensor slot and the sentence code that feeds it (SensorConfig.h's kSlot and kCode).
+struct InputFeed {
+    int slot;
+    int code;
+};
+
+// Network input 1 (port 13) listening on all addresses at `port`, feeding `feeds`.
+inline void FeedFromNetworkInput1(SettingsRecordData& s, int port, std::initializer_list<InputFeed> feeds) {
+    constexpr int kNetworkInput1 = 12;  // index in the port table; slots name it as 13
+    s.port_active[kNetworkInput1] = 1;
+    std::snprintf(s.tcp_adr[0], sizeof s.tcp_adr[0], "0.0.0.0");
+    s.tcp_port[0] = port;
+    for (const InputFeed& feed : feeds) {
+        s.sensor_port[feed.slot] = kNetworkInput1 + 1;
+        s.sensor_id[feed.slot] = static_cast<std::uint8_t>(feed.code);
+    }
 }

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -21,7 +20,6 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/SettingsRecord.h"
-#include "platform/net/UdpListener.h"
 #include "platform/widgets/LedArrow.h"
 #include "platform/widgets/ValueDisplay.h"
 #include "platform/widgets/WindArrow.h"
@@ -45,38 +43,19 @@ protected:
     // Starts the main window with network input 1 on a free UDP port feeding position 1
     // (GGA), course 1 (VTG), heading 1 (HDT) and the wind; returns the port.
     int StartWithNetworkInput() {
-        platform::UdpListener probe;
-        int port = 0;
-        for (int candidate = 39400; candidate < 39500 && port == 0; ++candidate) {
-            if (probe.Listen("0.0.0.0", candidate)) {
-                port = candidate;
-                probe.Close();
-            }
-        }
+        const int port = FreeInputPort(39400);
         if (port == 0) return 0;
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 0;
-        SettingsRecord.chartset[0] = 1;
-        SettingsRecord.boat_length = 100;
-        SettingsRecord.port_active[12] = 1;
-        std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
-        SettingsRecord.tcp_port[0] = port;
-        struct Slot {
-            int slot, code;
-        };
-        const Slot feeds[] = {{kSlotPosition1, kCodeGGA},
-                              {kSlotCourse1, kCodeCourseVTG},
-                              {kSlotHeading1, kCodeHeadingHDT},
-                              {kSlotWind, 0}};
-        for (const Slot& s : feeds) {
-            SettingsRecord.sensor_port[s.slot] = 13;
-            SettingsRecord.sensor_id[s.slot] = static_cast<std::uint8_t>(s.code);
-        }
-        if (!WriteSettingsRecord(folder.Path() / "dta4.res")) return 0;
-        if (!StartWideMainWindow()) return 0;
+        const bool written = WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+            s.boat_length = 100;
+            FeedFromNetworkInput1(s, port,
+                                  {{kSlotPosition1, kCodeGGA},
+                                   {kSlotCourse1, kCodeCourseVTG},
+                                   {kSlotHeading1, kCodeHeadingHDT},
+                                   {kSlotWind, 0}});
+        });
+        if (!written || !StartWideMainWindow()) return 0;
         // The test runs the ticks itself.
-        for (int n = 1; n <= 5; ++n)
-            if (QTimer* t = form->MessageTimer(n)) t->stop();
+        StopMessageTimers(*form);
         return port;
     }
 

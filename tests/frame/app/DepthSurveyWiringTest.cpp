@@ -8,22 +8,21 @@
 #include <ctime>
 #include <vector>
 
-#include <QTimer>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
 #include "frame/app/AppGlobals.h"
-#include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/RouteOperations.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/SettingsRecord.h"
-#include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
 #include "sensors/BearingSurveyHandlers.h"
 #include "sensors/DepthRecording.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
 #include "tools/nmeasim/NmeaSimulator.h"
 
 namespace {
@@ -49,17 +48,13 @@ private:
     std::vector<EnginePosition>& points_;
 };
 
-class DepthSurveyWiringTest : public ::testing::Test {
+class DepthSurveyWiringTest : public DemoChartWindowTest {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
+        DemoChartWindowTest::SetUp();
+        if (IsSkipped()) return;
         ResetOwnShipState();
         ResetDepthRecording();
-        std::string error;
-        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
         QUdpSocket probe;
         ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
         port = probe.localPort();
@@ -70,49 +65,33 @@ protected:
         SetRouteOperations(std::make_unique<EditPointRecorder>(editPoints));
     }
     void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
+        DemoChartWindowTest::TearDown();
         SetDepthStore(nullptr);
         SetRouteOperations(nullptr);
         ResetDepthRecording();
         DepthRecordingOn = false;
         DisplayStateRecord.DepthSaveMode = 0;
-        ResetAppGlobals();
     }
 
     void Send(const std::string& text) {
         sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, port);
     }
 
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
     QUdpSocket sender;
     quint16 port = 0;
     LoadingDepthStore* store = nullptr;
     std::vector<EnginePosition> editPoints;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(DepthSurveyWiringTest, SimulatorDepthsAreRecordedAndSurveyLinesReachTheStore) {
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecordData& s = SettingsRecord;
-    s.mmsi = 0;
-    s.chartset[0] = 1;
-    s.port_active[12] = 1;  // network input 1 listens for the simulator
-    std::snprintf(s.tcp_adr[0], sizeof s.tcp_adr[0], "0.0.0.0");
-    s.tcp_port[0] = port;
-    s.sensor_port[0] = 13;
-    s.sensor_id[0] = 1;  // position 1: GGA
-    s.sensor_port[2] = 13;
-    s.sensor_id[2] = 11;  // course and speed: RMC
-    s.sensor_port[12] = 13;
-    s.sensor_id[12] = 31;  // depth: DBT
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        // Network input 1 listens for the simulator.
+        FeedFromNetworkInput1(
+            s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotDepth, kCodeDepthDBT}});
+    }));
     ASSERT_TRUE(OpenAndStartMainWindow(form));
     TForm1& f = *form;
-    for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
-    for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
+    StopLoopTimers(f);
     // The navigator records depths ("max"); the offscreen screen is narrow, which takes
     // the feature away at start: it is given back here.
     Options.depthRecording = true;

@@ -114,15 +114,8 @@ protected:
         ResetAppGlobals();
         ResetDisplayGlobals();
         SetChartCoreFactory([this] { return std::make_unique<RecordingViewsCore>(main, mini); });
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 0;
-        SettingsRecord.chartset[0] = 1;
-        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        form = std::make_unique<TForm1>();
-        CreateAppWindows(form.get());
-        form->ExitWait = std::chrono::milliseconds(0);
-        FormsReady = true;
-        ASSERT_TRUE(RunStartup(*form));
+        ASSERT_TRUE(WriteStartSettings(folder.Path()));
+        ASSERT_TRUE(RunStartup(OpenMainWindow(form)));
         main.Clear();
         mini.Clear();
     }
@@ -134,9 +127,7 @@ protected:
 
     template <typename T>
     T* Control(const char* name) {
-        T* found = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return FindControl<T>(form.get(), name);
     }
 
     // A tool-bar button put on the bar and enabled (the start-up hides what the

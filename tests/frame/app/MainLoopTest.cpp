@@ -13,6 +13,7 @@
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/LookAheadWorker.h"
 #include "chartdata/MapManager.h"
@@ -25,37 +26,18 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ColourTokens.h"
-#include "platform/chartengine/DemoChart.h"
-#include "platform/net/UdpListener.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class MainLoopTest : public ::testing::Test {
+class MainLoopTest : public DemoChartWindowTest {
 protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        std::string error;
-        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-    }
-    void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
-    }
-
     TForm1& MakeForm(const std::function<void(SettingsRecordData&)>& settings = {}) {
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 0;
-        SettingsRecord.chartset[0] = 1;
-        if (settings) settings(SettingsRecord);
-        EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        EXPECT_TRUE(WriteStartSettings(folder.Path(), settings));
         return OpenMainWindow(form);
     }
 
@@ -67,19 +49,6 @@ protected:
         f.iTimers1Timer3();
         return StartupComplete && !FatalErrorShown;
     }
-    // The program's own timers stopped, so that the test alone runs the ticks: a due 1 s
-    // supervision inside a wait would take over what the test waits for.
-    static void StopLoopTimers(TForm1& f) {
-        for (int n = 1; n <= 5; ++n)
-            if (QTimer* t = f.MessageTimer(n)) t->stop();
-        for (int n = 1; n <= 2; ++n)
-            if (QTimer* t = f.ThreadTimer(n)) t->stop();
-    }
-
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(MainLoopTest, StartupWithTheDemoDatabaseReportsThePictureAppliesSettingsAndStartsTimers) {
@@ -248,26 +217,11 @@ TEST_F(MainLoopTest, CtrlPrintScreenWritesAJpegNamedByTheTime) {
 TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
     TForm1& f = MakeForm();
     // Network input 1 listens on a free loopback port; position and course from it.
-    platform::UdpListener probe;
-    int port = 0;
-    for (int candidate = 39000; candidate < 39100 && port == 0; ++candidate) {
-        if (probe.Listen("0.0.0.0", candidate)) {
-            port = candidate;
-            probe.Close();
-        }
-    }
+    const int port = FreeInputPort(39000);
     ASSERT_NE(port, 0);
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 0;
-    SettingsRecord.chartset[0] = 1;
-    SettingsRecord.port_active[12] = 1;
-    std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
-    SettingsRecord.tcp_port[0] = port;
-    SettingsRecord.sensor_port[0] = 13;
-    SettingsRecord.sensor_id[0] = 1;  // GGA
-    SettingsRecord.sensor_port[2] = 13;
-    SettingsRecord.sensor_id[2] = 11;  // RMC course
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}});
+    }));
     ASSERT_TRUE(StartUp(f));
 
     QUdpSocket sender;

@@ -46,12 +46,6 @@ protected:
         RecordingViewsFixture::TearDown();
     }
 
-    template <typename T>
-    T* In(QWidget* window, const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     QString Cell(QTableWidget* grid, int row, int column) {
         const QTableWidgetItem* item = grid->item(row, column);
         return item != nullptr ? item->text() : QStringLiteral("<none>");
@@ -87,7 +81,7 @@ TEST_F(NavtexWindowsTest, NavtexListFiltersOpensKeepsAndCentres) {
     QToolButton* button = ShownButton("NavtexBtn");
     button->click();
     ASSERT_TRUE(NavtexDlg->isVisible());
-    auto* grid = In<QTableWidget>(NavtexDlg, "Grid");
+    auto* grid = FindControl<QTableWidget>(NavtexDlg, "Grid");
     ASSERT_EQ(grid->rowCount(), 1) << "Nav. on 518 kHz only";
     EXPECT_EQ(Cell(grid, 0, TNavtexDlg::kColCode), "HA01");
     EXPECT_EQ(Cell(grid, 0, TNavtexDlg::kColCountry), "Sweden");
@@ -97,7 +91,7 @@ TEST_F(NavtexWindowsTest, NavtexListFiltersOpensKeepsAndCentres) {
     EXPECT_TRUE(OverlayRedrawPending);
 
     // Unchecking the only type checks "Nav." again.
-    auto* types = In<QListWidget>(NavtexDlg, "cklSelType");
+    auto* types = FindControl<QListWidget>(NavtexDlg, "cklSelType");
     types->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(types->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(SettingsRecord.navtexTypeBits, 1);
@@ -105,7 +99,7 @@ TEST_F(NavtexWindowsTest, NavtexListFiltersOpensKeepsAndCentres) {
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(Cell(grid, 0, TNavtexDlg::kColCode), "HB02") << "newest first";
     // 4209.5 kHz messages have no station but are listed when "4209" is checked.
-    auto* frequencies = In<QListWidget>(NavtexDlg, "cklSelXm");
+    auto* frequencies = FindControl<QListWidget>(NavtexDlg, "cklSelXm");
     frequencies->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(frequencies->item(1)->checkState(), Qt::Checked) << "518 checked again";
     frequencies->item(2)->setCheckState(Qt::Checked);
@@ -116,9 +110,9 @@ TEST_F(NavtexWindowsTest, NavtexListFiltersOpensKeepsAndCentres) {
     EXPECT_EQ(Cell(grid, 0, TNavtexDlg::kColMessage), "<b>NOT BOLD</b>");
 
     // Opening a message shows it and marks it read; "Chart" centres the chart on it.
-    auto* memo = In<QPlainTextEdit>(NavtexDlg, "Memo1");
-    auto* chart = In<QPushButton>(NavtexDlg, "btnChart");
-    auto* keep = In<QPushButton>(NavtexDlg, "btnKeep");
+    auto* memo = FindControl<QPlainTextEdit>(NavtexDlg, "Memo1");
+    auto* chart = FindControl<QPushButton>(NavtexDlg, "btnChart");
+    auto* keep = FindControl<QPushButton>(NavtexDlg, "btnKeep");
     emit grid->cellPressed(2, 0);
     ASSERT_TRUE(memo->isVisible());
     EXPECT_EQ(memo->toPlainText(), "WRECK 59-20N 018-05E");
@@ -178,7 +172,7 @@ TEST_F(NavtexWindowsTest, SensorStatusShowsSlotsAndRefreshesEverySecond) {
 
     form->btnNmeaData->click();
     ASSERT_TRUE(SetupPort->isVisible());
-    auto* grid = In<QTableWidget>(SetupPort, "SensorGrid");
+    auto* grid = FindControl<QTableWidget>(SetupPort, "SensorGrid");
     struct Case {
         int row;
         const char *sensor, *port, *id, *description, *status;
@@ -199,7 +193,7 @@ TEST_F(NavtexWindowsTest, SensorStatusShowsSlotsAndRefreshesEverySecond) {
         EXPECT_EQ(Cell(grid, c.row, TSetupPort::kColDescription), c.description) << c.row;
         EXPECT_EQ(Cell(grid, c.row, TSetupPort::kColStatus), c.status) << c.row;
     }
-    auto* cbPos = In<QComboBox>(SetupPort, "cbPos");
+    auto* cbPos = FindControl<QComboBox>(SetupPort, "cbPos");
     EXPECT_TRUE(cbPos->isEnabled()) << "both position counters 0 or more";
     EXPECT_EQ(cbPos->currentText(), "Position 2");
 
@@ -243,7 +237,7 @@ TEST_F(NavtexWindowsTest, SensorStatusShowsSlotsAndRefreshesEverySecond) {
     SettingsRecord.showBothPositions = 1;
     SettingsRecord.PastTrackIndex = 17;
     SettingsRecord.PastTrackRing[5].lat = 1234;
-    auto* both = In<QCheckBox>(SetupPort, "ckBoth");
+    auto* both = FindControl<QCheckBox>(SetupPort, "ckBoth");
     both->setChecked(false);
     both->click();
     EXPECT_EQ(SettingsRecord.ship_pos2_show, 1);

@@ -9,38 +9,24 @@
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
-#include "frame/app/ChartCoreAdapter.h"
+#include "DemoChartWindowTest.h"
 #include "frame/core/OutputSettings.h"
 #include "frame/core/SettingsRecord.h"
-#include "platform/chartengine/DemoChart.h"
-#include "platform/net/UdpListener.h"
 #include "sensors/ComOutThread.h"
 #include "sensors/NetworkOutputs.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
 #include "tests/platform/net/LoopbackPeer.h"
 #include "tests/platform/net/TcpClientProbe.h"
 
 namespace {
 
-class OutputsWiringTest : public ::testing::Test {
+class OutputsWiringTest : public DemoChartWindowTest {
 protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        std::string error;
-        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-    }
     void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        ResetAppGlobals();
+        DemoChartWindowTest::TearDown();
         NmeaServerPort = 2000;
     }
-
-    TempProgramFolder folder;
-    std::unique_ptr<TForm1> form;
 };
 
 std::string TodayUtc() {
@@ -54,14 +40,7 @@ std::string TodayUtc() {
 
 TEST_F(OutputsWiringTest, ConningClientsGetTheFeedAndTheThreadEndsWithTheDevices) {
     // Network input 1 listens on a free loopback port for position, course and heading.
-    platform::UdpListener probe;
-    int inputPort = 0;
-    for (int candidate = 39500; candidate < 39600 && inputPort == 0; ++candidate) {
-        if (probe.Listen("0.0.0.0", candidate)) {
-            inputPort = candidate;
-            probe.Close();
-        }
-    }
+    const int inputPort = FreeInputPort(39500);
     ASSERT_NE(inputPort, 0);
     NmeaServerPort = FreeTcpPort();
     {
@@ -69,26 +48,14 @@ TEST_F(OutputsWiringTest, ConningClientsGetTheFeedAndTheThreadEndsWithTheDevices
         ini << "[NmeaPort]\nconning_ip=1\nconning_listen=127.0.0.1\nroute_broadcast=127.0.0.1:" << FreeUdpPort()
             << "\n";
     }
-    TForm1& f = OpenMainWindow(form);
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 0;
-    SettingsRecord.chartset[0] = 1;
-    SettingsRecord.port_active[12] = 1;
-    std::snprintf(SettingsRecord.tcp_adr[0], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
-    SettingsRecord.tcp_port[0] = inputPort;
-    SettingsRecord.sensor_port[0] = 13;
-    SettingsRecord.sensor_id[0] = 1;  // GGA
-    SettingsRecord.sensor_port[2] = 13;
-    SettingsRecord.sensor_id[2] = 11;  // RMC course
-    SettingsRecord.sensor_port[4] = 13;
-    SettingsRecord.sensor_id[4] = 20;  // HDT
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    f.iTimers1Timer3();
-    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
-    f.iTimers1Timer3();
-    f.iTimers1Timer3();
-    ASSERT_TRUE(StartupComplete && !FatalErrorShown);
-    for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(
+            s, inputPort,
+            {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotHeading1, kCodeHeadingHDT}});
+    }));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    StopMessageTimers(f);
     EXPECT_TRUE(ComOutThreadRunning()) << "started with the ports";
     EXPECT_EQ(NetworkOutputSettings.conningListen, "127.0.0.1");
 

@@ -1,6 +1,7 @@
 #pragma once
 // Test peers on the loopback address: a TCP server that accepts one client at a time and
-// a UDP sender. Plain POSIX sockets, blocking waits bounded by a timeout.
+// a UDP sender. Plain POSIX sockets, blocking waits bounded by a timeout. Free ports:
+// LoopbackAddress.h.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <string>
+
+#include "tests/platform/net/LoopbackAddress.h"
 
 class LoopbackTcpServer {
 public:
@@ -21,10 +24,7 @@ public:
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(std::uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in a = LoopbackAddress(port);
         if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 4) != 0) {
             Stop();
             return false;
@@ -85,10 +85,7 @@ public:
     LoopbackUdpSender(const LoopbackUdpSender&) = delete;
     LoopbackUdpSender& operator=(const LoopbackUdpSender&) = delete;
     bool Send(int port, const std::string& data) const {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(std::uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in a = LoopbackAddress(port);
         return sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) ==
                ssize_t(data.size());
     }
@@ -96,16 +93,3 @@ public:
 private:
     int fd_;
 };
-
-// A UDP port that is free at the moment of asking.
-inline int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
-}

@@ -1,6 +1,7 @@
 #pragma once
 // A plain TCP client on the loopback address for tests of servers: connects, reads with a
-// bounded wait, and can stop reading (a stalled repeater). Also finds a free TCP port.
+// bounded wait, and can stop reading (a stalled repeater). FreeTcpPort is in
+// LoopbackAddress.h.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,18 +11,7 @@
 #include <chrono>
 #include <string>
 
-// A TCP port on 127.0.0.1 that is free at the moment of asking.
-inline int FreeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+#include "tests/platform/net/LoopbackAddress.h"
 
 class TcpClientProbe {
 public:
@@ -36,10 +26,7 @@ public:
         Close();
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in a = LoopbackAddress(port);
         if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             Close();
             return false;

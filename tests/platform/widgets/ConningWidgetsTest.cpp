@@ -13,17 +13,13 @@
 #include "platform/widgets/LedArrow.h"
 #include "platform/widgets/ValueDisplay.h"
 #include "platform/widgets/WindArrow.h"
+#include "tests/support/WidgetApplication.h"
 
 namespace {
 
 class ConningWidgetsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "conning_widgets_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to the end of the process
-    }
+    void SetUp() override { testsupport::EnsureWidgetApplication(); }
 
     // The widget painted onto a white picture of its size.
     static QImage Render(QWidget& w) {

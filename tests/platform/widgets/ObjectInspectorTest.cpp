@@ -9,20 +9,12 @@
 #include <QTableWidget>
 
 #include "platform/widgets/ObjectInspector.h"
+#include "tests/support/WidgetApplication.h"
 
 using widgets::InspectedObject;
 using widgets::ObjectInspector;
 
 namespace {
-
-void EnsureApplication() {
-    if (QApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "platform_widgets_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives to the end of the process
-    }
-}
 
 std::vector<InspectedObject> TwoObjects() {
     return {
@@ -51,7 +43,7 @@ struct Reported {
 
 class ObjectInspectorTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
+    void SetUp() override { testsupport::EnsureWidgetApplication(); }
 };
 
 }  // namespace

@@ -11,17 +11,9 @@
 #include <QPushButton>
 
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "tests/support/WidgetApplication.h"
 
 namespace {
-
-void EnsureApplication() {
-    if (QApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "platform_widgets_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives to the end of the process
-    }
-}
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -43,7 +35,7 @@ public:
 };
 
 TEST(OnScreenKeyboardTest, KeysTypeIntoTheTiedWidget) {
-    EnsureApplication();
+    testsupport::EnsureWidgetApplication();
     QLineEdit field;
     KeyFilter filter;
     field.installEventFilter(&filter);

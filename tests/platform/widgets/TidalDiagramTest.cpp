@@ -15,15 +15,9 @@
 #include "platform/tide/TideTime.h"
 #include "platform/widgets/StreamDiagram.h"
 #include "platform/widgets/TidalDiagram.h"
+#include "tests/support/WidgetApplication.h"
 
 namespace {
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "platform_widgets_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
 
 std::shared_ptr<const tide::TideDatabase> Harmonics() {
     static std::shared_ptr<const tide::TideDatabase> db = [] {
@@ -67,7 +61,7 @@ TEST(DiagramExtremes, TurningPointsOfASampledCurve) {
 }
 
 TEST(TidalDiagram, RefusesWhatItCannotDraw) {
-    EnsureApplication();
+    testsupport::EnsureWidgetApplication();
     TidalDiagram tidal;
     StreamDiagram stream;
     EXPECT_EQ(tidal.TidalDiagram_Init(nullptr), E_POINTER);
@@ -96,7 +90,7 @@ TEST(TidalDiagram, RefusesWhatItCannotDraw) {
 // The curve of a real day: its highs and lows lie where the calculator lists the high
 // and low waters, the time bases reach the calculator, and the mouse reads the curve.
 TEST(TidalDiagram, RealDayMatchesTheCalculator) {
-    EnsureApplication();
+    testsupport::EnsureWidgetApplication();
     const auto db = Harmonics();
     if (!db) GTEST_SKIP() << "xtide-data is not installed";
     const tide::TideStation* station = FirstStation(*db, tide::StationKind::Tide);
@@ -151,7 +145,7 @@ TEST(TidalDiagram, RealDayMatchesTheCalculator) {
 }
 
 TEST(StreamDiagram, ModesDrawSignedOrSpeedOnly) {
-    EnsureApplication();
+    testsupport::EnsureWidgetApplication();
     const auto db = Harmonics();
     if (!db) GTEST_SKIP() << "xtide-data is not installed";
     const tide::TideStation* station = FirstStation(*db, tide::StationKind::Stream);

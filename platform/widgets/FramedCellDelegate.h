@@ -1,6 +1,6 @@
 #pragma once
-// The grid cells of the chart windows: drawn as usual, then framed in the grey-text
-// colour one pixel beyond the cell on every side.
+// Grid cells drawn as usual, then framed in the grey-text colour one pixel beyond the
+// cell on every side (the chart windows' and the sensor window's grids).
 #include <QPainter>
 #include <QStyledItemDelegate>
 
