@@ -38,6 +38,9 @@
 #include "platform/win/Process.h"
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/OwnShipPosition.h"
+// ---- station link ----
+#include "sensors/StationLink.h"
+// ---- end of the station link ----
 
 struct AlarmCounterColours;
 struct ToolImagesRecolouring;
@@ -1383,6 +1386,25 @@ public:
     // the window's readouts while it shows.
     void ConningUpdate();
     // ---- end of the docking conning ----
+    // ---- station link ----
+public:
+    // Starts the station link's FTP server and query port when another station is set
+    // (start-up, after the first chart picture); StopStationLink ends it at shutdown.
+    void StartStationLink();
+    void StopStationLink();
+    // Uploads this station's transfer archive (<program folder>/Temp/TransferData.zip)
+    // to the other station; true when started.
+    bool StartStationTransfer();
+    StationLink* StationLinkObject() const { return stationLink_.get(); }
+    // "IP", shown for 10 s after each remote chart-view query.
+    QLabel* IpRqPanel = nullptr;
+
+private:
+    void StationLinkTick();    // display tick: the link's sockets
+    void StationLinkSecond();  // 1 s timer: its watchdogs
+    std::unique_ptr<IStationLinkHost> stationLinkHost_;
+    std::unique_ptr<StationLink> stationLink_;
+    // ---- end of the station link ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

@@ -694,6 +694,10 @@ void TForm1::iTimers1Timer1() {
             platform::Trace(text);
         }
     }
+    // ---- station link ----
+    // The link's sockets: the other station's uploads and queries.
+    StationLinkTick();
+    // ---- end of the station link ----
     inDisplayTick_ = false;
 }
 
@@ -974,6 +978,9 @@ void TForm1::Supervision() {
     // ---- outputs ----
     OutputsSecond();
     // ---- end of the outputs ----
+    // ---- station link ----
+    StationLinkSecond();
+    // ---- end of the station link ----
     TurnMiniMapCourseUp();
     const int idle = ViewIdleSeconds.load();
     if (idle >= 0) {

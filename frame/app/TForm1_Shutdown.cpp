@@ -157,6 +157,10 @@ void TForm1::OrderedExit() {
 TForm1::~TForm1() {
     // Every timer stops first, so that no tick runs against a half-released view.
     StopTimers();
+    // ---- station link ----
+    // The FTP server's clients are disconnected and a running upload is ended.
+    StopStationLink();
+    // ---- end of the station link ----
     // The chart information windows no longer reach this window.
     SetChartWindowHost(nullptr);
     if (!FatalErrorShown && SettingsRecord.PastTrackIndex > 0 && chart_) {

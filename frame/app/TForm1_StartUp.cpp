@@ -186,6 +186,9 @@ void TForm1::SecondStage() {
     }
     ApplyLookAheadTime();
     SetDisplayDates();
+    // ---- station link ----
+    StartStationLink();
+    // ---- end of the station link ----
     AutoPressPending = true;
     FormsReady = true;
     platform::Trace("<TForm1::iTimers1Timer3> Start-up complete");

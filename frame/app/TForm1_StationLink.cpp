@@ -1,0 +1,173 @@
+// The station link of the main window: its start after the first chart picture, its
+// sockets served by the display tick, its watchdogs by the 1 s timer, and the host that
+// answers the other station's queries.
+#include <QLabel>
+#include <QPixmap>
+
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/ChartCore.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/StationLinkHost.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/VoyageRecords.h"
+#include "frame/core/OwnShipState.h"
+#include "frame/core/SettingsFile.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+#include "sensors/ScreenJpeg.h"
+
+namespace fs = std::filesystem;
+
+IStationRouteStore* StationRouteStore = nullptr;
+
+namespace {
+
+// Texts from sockets and servers shown in a box: marked up so that none is taken as markup.
+std::string Literal(const std::string& text) {
+    return "<span>" + QString::fromStdString(text).toHtmlEscaped().toStdString() + "</span>";
+}
+
+class MainStationLinkHost : public IStationLinkHost {
+public:
+    explicit MainStationLinkHost(TForm1& form) : form_(form) {}
+
+    bool GrabScreenJpeg(std::string& jpeg) override {
+        // The main window covers the screen; grabbing it works without a display too.
+        const QImage picture = form_.grab().toImage();
+        if (picture.isNull()) return false;
+        return EncodeJpeg(picture, jpeg);
+    }
+    bool RestoreTransferArchive(const std::filesystem::path& archive) override {
+        MarinerDataTransfer transfer;
+        transfer.file = archive;
+        transfer.tracks = transfer.routes = transfer.symbols = transfer.lines = true;
+        return VoyageRecords().BackupRestoreMarinerData(transfer);
+    }
+    void ClearBackupCommAlarm() override {
+        if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(alarmkey::Single(539), static_cast<AlarmCode>(539));
+    }
+    void RequestOverlayRedraw() override { OverlayRedrawPending = true; }
+    void ShowRemoteRequestIndicator(bool shown) override {
+        if (form_.IpRqPanel != nullptr) form_.IpRqPanel->setVisible(shown);
+    }
+    void ShowTransferFailure() override {
+        if (!ServiceMode) {
+            ShowMessageBox("The transfer to the other station failed.", "Warning !", BoxIcon::Warning);
+        }
+    }
+    void ShowServiceWarning(const std::string& caption, const std::string& text) override {
+        if (ServiceMode) ShowMessageBox(Literal(text), caption, BoxIcon::Warning);
+    }
+    void BeginServerUpdate() override {
+        if (ChartCore* chart = form_.Chart()) chart->BeginUpdate(ChartViewId::Server);
+    }
+    void EndServerUpdate() override {
+        if (ChartCore* chart = form_.Chart()) chart->EndUpdate(ChartViewId::Server, false);
+    }
+    int OwnColourScheme() override { return form_.DayMode; }
+    void SetServerColourScheme(int scheme) override {
+        if (ChartCore* chart = form_.Chart()) chart->SetColourScheme(ChartViewId::Server, scheme);
+    }
+    bool OwnShipPosition(double& latitude, double& longitude) override {
+        latitude = OwnShipState.position1Lat;
+        longitude = OwnShipState.position1Lon;
+        return true;
+    }
+    bool MainViewCentre(double& latitude, double& longitude) override {
+        ChartCore* chart = form_.Chart();
+        std::int32_t lon = 0, lat = 0;
+        if (chart == nullptr || !chart->ViewCentre(ChartViewId::Main, lon, lat)) return false;
+        latitude = geodesy::UnitsToDegrees(lat);
+        longitude = geodesy::UnitsToDegrees(lon);
+        return true;
+    }
+    void CentreServerView(double latitude, double longitude) override {
+        if (ChartCore* chart = form_.Chart()) {
+            chart->CentreOn(ChartViewId::Server, geodesy::LonToUnits(longitude), geodesy::LatToUnits(latitude));
+        }
+    }
+    void SetServerViewSize(int width, int height) override {
+        if (form_.ServPanel != nullptr) form_.ServPanel->resize(width, height);
+        if (ChartCore* chart = form_.Chart()) chart->ResizeView(ChartViewId::Server, width, height);
+    }
+    void SetServerPresentation(bool s52) override {
+        if (ChartCore* chart = form_.Chart()) chart->SetPresentationLibrary(ChartViewId::Server, s52);
+    }
+    void SetServerScale(int scale) override {
+        platform::Trace("<TForm1::ServerSocket3ClientRead> Server view scale 1:" + std::to_string(scale) +
+                        " not applied: the chart core has no scale setter yet");
+    }
+    void SetServerRotation(int degrees) override {
+        platform::Trace("<TForm1::ServerSocket3ClientRead> Server view rotation " + std::to_string(degrees) +
+                        " not applied: the chart core has no rotation setter yet");
+    }
+    void ApplyServerDisplaySettings(const StationQuery& query) override {
+        ChartCore* chart = form_.Chart();
+        if (chart == nullptr) return;
+        const TMapViewDisplaySettings defaults = chart->DefaultDisplaySettings();
+        bool extraGroups = false;
+        const TMapViewDisplaySettings settings = ServerDisplaySettings(defaults, query, extraGroups);
+        chart->SetDisplayCategory(ChartViewId::Server, defaults.i4a[12 - 6]);
+        chart->SetDisplaySettings(ChartViewId::Server, settings);
+        TMapViewGroupFlags groups;
+        groups.flags[168] = 1;
+        if (extraGroups) {
+            for (int flag : {19, 21, 91, 93}) groups.flags[static_cast<std::size_t>(flag)] = 1;
+        }
+        chart->SetViewingGroups(ChartViewId::Server, groups);
+    }
+
+private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+std::unique_ptr<IStationLinkHost> MakeMainStationLinkHost(TForm1& form) {
+    return std::make_unique<MainStationLinkHost>(form);
+}
+
+void TForm1::StartStationLink() {
+    if (IpRqPanel == nullptr) {
+        IpRqPanel = new QLabel(QStringLiteral("IP"), this);
+        IpRqPanel->setObjectName(QStringLiteral("IpRqPanel"));
+        IpRqPanel->setTextFormat(Qt::PlainText);
+        IpRqPanel->setAlignment(Qt::AlignCenter);
+        IpRqPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        IpRqPanel->setGeometry(4, 4, 28, 20);
+        IpRqPanel->hide();
+    }
+    if (!stationLinkHost_) stationLinkHost_ = MakeMainStationLinkHost(*this);
+    if (!stationLink_) stationLink_ = std::make_unique<StationLink>(*stationLinkHost_, StationRouteStore);
+    const platform::IniFile zavivu(SettingsFilePath());
+    const std::string other =
+        OtherStationAddress(SettingsRecord.otherStationAddress, sizeof SettingsRecord.otherStationAddress, zavivu);
+    const fs::path folder = platform::ProgramFolder();
+    const StationLinkSettings settings = LoadStationLinkSettings(folder / "StationLink.ini", other);
+    stationLink_->Start(settings, folder, ReplicationActive);
+}
+
+void TForm1::StopStationLink() {
+    if (stationLink_) stationLink_->Stop();
+    stationLink_.reset();
+}
+
+bool TForm1::StartStationTransfer() {
+    if (!stationLink_) return false;
+    return stationLink_->StartStationTransfer(platform::ProgramFolder() / "Temp" / "TransferData.zip");
+}
+
+void TForm1::StationLinkTick() {
+    if (stationLink_) stationLink_->Poll();
+}
+
+void TForm1::StationLinkSecond() {
+    if (!stationLink_) return;
+    stationLink_->SetReplicationActive(ReplicationActive);
+    stationLink_->OneSecondTick();
+}

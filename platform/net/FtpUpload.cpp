@@ -1,0 +1,126 @@
+#include "platform/net/FtpUpload.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct Transfer {
+    const std::function<void(const FtpUpload::Event&)>* deliver = nullptr;
+    const std::atomic<bool>* abort = nullptr;
+    std::string partial;  // reply text not yet ended by a line break
+};
+
+// Every reply line of the server; the final line of a reply ("226 ...") carries its code.
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN) return 0;
+    auto* t = static_cast<Transfer*>(user);
+    t->partial.append(data, size);
+    std::size_t end;
+    while ((end = t->partial.find('\n')) != std::string::npos) {
+        std::string line = t->partial.substr(0, end);
+        t->partial.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+            line[3] == ' ') {
+            FtpUpload::Event event;
+            event.code = std::stoi(line.substr(0, 3));
+            event.text = line;
+            (*t->deliver)(event);
+        }
+    }
+    return 0;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->abort->load() ? 1 : 0;
+}
+
+}  // namespace
+
+FtpUpload::~FtpUpload() {
+    abort_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+bool FtpUpload::Start(const Request& request, std::function<void(const Event&)> deliver) {
+    if (running_.load()) return false;
+    if (worker_.joinable()) worker_.join();
+    // Not thread-safe in libcurl: done once, here on the owner's thread.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    abort_ = false;
+    running_ = true;
+    try {
+        worker_ = std::thread(&FtpUpload::Run, this, request, std::move(deliver));
+    } catch (...) {
+        running_ = false;
+        return false;
+    }
+    return true;
+}
+
+void FtpUpload::Abort() { abort_ = true; }
+
+void FtpUpload::Run(Request request, std::function<void(const Event&)> deliver) {
+    Event done;
+    done.kind = Event::Kind::Done;
+    FILE* file = std::fopen(request.localFile.c_str(), "rb");
+    CURL* curl = file != nullptr ? curl_easy_init() : nullptr;
+    if (file == nullptr || curl == nullptr) {
+        done.error = true;
+        done.text = file == nullptr ? "cannot open " + request.localFile : "curl_easy_init failed";
+        if (file != nullptr) std::fclose(file);
+        running_ = false;
+        deliver(done);
+        return;
+    }
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+
+    Transfer transfer;
+    transfer.deliver = &deliver;
+    transfer.abort = &abort_;
+    char* escaped = curl_easy_escape(curl, request.remoteName.c_str(), static_cast<int>(request.remoteName.size()));
+    const std::string url =
+        "ftp://" + request.host + ":" + std::to_string(request.port) + "/" + (escaped != nullptr ? escaped : "");
+    curl_free(escaped);
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // Credentials apart from the URL: the password holds characters a URL would need escaped.
+    curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READDATA, file);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size < 0 ? 0 : size));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // feeds the debug callback; nothing is printed
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    std::fclose(file);
+    if (result != CURLE_OK) {
+        done.error = true;
+        done.text = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
+    }
+    running_ = false;
+    deliver(done);
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// A TCP server for one-line requests from known peers (the remote chart-view queries).
+//
+// A request is collected up to its line end (LF, or CR) within a byte limit and a time
+// limit; a client that exceeds either is dropped without an answer. Each complete line
+// goes to onRequest; when it returns an answer, the answer is sent (buffered, without
+// blocking) and the connection is closed once it is out. Clients from addresses that
+// are not allowed are closed at once, without a word.
+//
+// Non-blocking and polled: the owner calls Poll() from its timer. Not thread-safe.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class QueryServer {
+public:
+    struct Options {
+        std::vector<std::string> allowedClients;  // dotted IPv4; empty refuses every client
+        int maxClients = 4;
+        std::size_t maxRequestBytes = 256;  // line end included
+        std::chrono::milliseconds requestTimeout{2000};
+        std::chrono::milliseconds sendTimeout{10000};  // an answer not out by then is dropped
+    };
+
+    QueryServer() = default;
+    explicit QueryServer(Options options) : options_(std::move(options)) {}
+    ~QueryServer();
+    QueryServer(const QueryServer&) = delete;
+    QueryServer& operator=(const QueryServer&) = delete;
+
+    // Port 0 picks a free port (see Port()). False with LastError() set when it cannot.
+    bool Listen(const std::string& ipv4, int port);
+    void Close();
+    bool IsListening() const { return listener_ >= 0; }
+    int Port() const;
+    void Poll();
+    int ClientCount() const { return static_cast<int>(clients_.size()); }
+    const std::string& LastError() const { return lastError_; }
+
+    // One request line (without its line end) from `address`; an answer to send and then
+    // close, or nothing to keep the connection for further requests.
+    std::function<std::optional<std::string>(const std::string& address, const std::string& request)> onRequest;
+    std::function<void(const std::string& text)> onTrace;
+
+private:
+    struct Client {
+        int fd = -1;
+        std::string address;
+        std::string in;
+        std::string out;
+        std::size_t sent = 0;
+        bool answering = false;
+        bool dead = false;
+        std::chrono::steady_clock::time_point since;  // start of the request or of the answer
+    };
+    void Accept();
+    void Read(Client& c);
+    void Send(Client& c);
+    void Trace(const std::string& text) const;
+
+    Options options_;
+    int listener_ = -1;
+    std::vector<Client> clients_;
+    std::string lastError_;
+};
+
+}  // namespace platform

@@ -1,0 +1,452 @@
+#include "sensors/StationLink.h"
+
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/net/FtpServer.h"
+#include "platform/net/FtpUpload.h"
+#include "platform/net/QueryServer.h"
+#include "platform/net/TcpLineClient.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/Trace.h"
+#include "sensors/TransferArchiveCheck.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSection[] = "StationLink";
+
+bool IsDottedIpv4(const std::string& text) {
+    in_addr a{};
+    return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+std::string Trimmed(std::string text) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && blank(static_cast<unsigned char>(text[start]))) ++start;
+    return text.substr(start);
+}
+
+}  // namespace
+
+std::string OtherStationAddress(const char* recordText, std::size_t recordSize, const platform::IniFile& zavivuIni) {
+    std::string address(recordText, strnlen(recordText, recordSize));
+    if (zavivuIni.ValueExists(kSection, "other_station")) address = zavivuIni.ReadString(kSection, "other_station", "");
+    address = Trimmed(address);
+    if (address.size() < 7) return {};
+    if (!IsDottedIpv4(address)) {
+        platform::Trace("<StationLink> Other station \"" + address + "\" is not a dotted IPv4 address: link off");
+        return {};
+    }
+    return address;
+}
+
+StationLinkSettings LoadStationLinkSettings(const fs::path& file, const std::string& otherStation) {
+    StationLinkSettings settings;
+    settings.otherStation = otherStation;
+    platform::IniFile ini(file);
+    if (!ini.SectionExists(kSection)) {
+        ini.WriteInteger(kSection, "ftp_port", settings.ftpPort);
+        ini.WriteString(kSection, "ftp_user", settings.ftpUser);
+        ini.WriteString(kSection, "ftp_password", settings.ftpPassword);
+        ini.WriteInteger(kSection, "max_upload_mb", static_cast<std::int64_t>(settings.maxUploadBytes >> 20));
+        if (!ini.Save()) platform::Trace("<StationLink> " + file.string() + " could not be written");
+    }
+    // The file holds the password: readable by this user only.
+    std::error_code ec;
+    if (fs::exists(file, ec)) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+
+    const std::int64_t port = ini.ReadInteger(kSection, "ftp_port", settings.ftpPort);
+    if (port >= 1 && port <= 65535) settings.ftpPort = static_cast<int>(port);
+    const std::string user = ini.ReadString(kSection, "ftp_user", settings.ftpUser);
+    const std::string password = ini.ReadString(kSection, "ftp_password", settings.ftpPassword);
+    if (!user.empty() && !password.empty()) {
+        settings.ftpUser = user;
+        settings.ftpPassword = password;
+    }
+    // The query port stays 2006 unless the file names another (a second copy on one machine, tests).
+    const std::int64_t queryPort = ini.ReadInteger(kSection, "query_port", settings.queryPort);
+    if (queryPort >= 1 && queryPort <= 65535) settings.queryPort = static_cast<int>(queryPort);
+    const std::int64_t megabytes = ini.ReadInteger(kSection, "max_upload_mb", 256);
+    if (megabytes >= 1 && megabytes <= 4096) settings.maxUploadBytes = static_cast<std::uint64_t>(megabytes) << 20;
+    settings.defaultCredentials = settings.ftpUser == kStationFtpUser && settings.ftpPassword == kStationFtpPassword;
+    return settings;
+}
+
+std::optional<StationQuery> ParseStationQuery(const std::string& request, std::string& why) {
+    if (request.size() < 8 || request.compare(0, 5, "$PZNQ") != 0) {
+        why = "not a $PZNQ query";
+        return std::nullopt;
+    }
+    StationQuery q;
+    q.letter = request[5];
+    const char digit = request[7];
+    if (digit < '0' || digit > '9' || (request.size() > 8 && std::isdigit(static_cast<unsigned char>(request[8])))) {
+        why = "no query number";
+        return std::nullopt;
+    }
+    q.number = digit - '0';
+    if (q.letter == 'Q' && q.number == 1) return q;
+
+    // The values are separated by commas or blanks.
+    std::string text = request;
+    std::replace(text.begin(), text.end(), ',', ' ');
+    const char* s = text.c_str();
+    const auto within = [&why](double v, double low, double high, const char* name) {
+        if (std::isfinite(v) && v >= low && v <= high) return true;
+        why = std::string(name) + " out of range";
+        return false;
+    };
+    if (q.letter == 'Q' && q.number == 2) {
+        int latDeg = 0, lonDeg = 0;
+        float latMin = 0, lonMin = 0;
+        char ns[2] = " ", ew[2] = " ";
+        const int n = std::sscanf(s, "%*6s%*d%d%2d%f%1s%3d%f%1s", &q.mode, &latDeg, &latMin, ns, &lonDeg, &lonMin, ew);
+        if (n < 1) {
+            why = "Q 2 without its mode";
+            return std::nullopt;
+        }
+        if (q.mode == 0 || q.mode == 1) return q;  // the position is not used
+        if (n < 6) {
+            why = "Q 2 without a whole position";
+            return std::nullopt;
+        }
+        if (!within(latDeg, 0, 90, "latitude") || !within(latMin, 0, 59.9999, "latitude minutes") ||
+            !within(lonDeg, 0, 180, "longitude") || !within(lonMin, 0, 59.9999, "longitude minutes")) {
+            return std::nullopt;
+        }
+        if (std::strchr("NS ", ns[0]) == nullptr || std::strchr("EW ", ew[0]) == nullptr) {
+            why = "hemisphere not N, S, E or W";
+            return std::nullopt;
+        }
+        q.latitude = latDeg + latMin / 60.0;
+        q.longitude = lonDeg + lonMin / 60.0;
+        if (ns[0] == 'S') q.latitude = -q.latitude;
+        if (ew[0] == 'W') q.longitude = -q.longitude;
+        if (!within(q.latitude, -90, 90, "latitude") || !within(q.longitude, -180, 180, "longitude"))
+            return std::nullopt;
+        return q;
+    }
+    if (q.letter == 'Z' && q.number == 1) {
+        if (std::sscanf(s, "%*6s%*d%d%d%d%d%d%d%d", &q.presentation, &q.colourScheme, &q.unused, &q.width, &q.height,
+                        &q.scale, &q.rotation) != 7) {
+            why = "Z 1 needs seven values";
+            return std::nullopt;
+        }
+        if (!within(q.presentation, 0, 1, "presentation") || !within(q.colourScheme, 0, 4, "colour scheme") ||
+            !within(q.width, 1, 4096, "width") || !within(q.height, 1, 4096, "height") ||
+            !within(q.scale, 1, 500000000, "scale") || !within(q.rotation, 0, 359, "rotation")) {
+            return std::nullopt;
+        }
+        return q;
+    }
+    if (q.letter == 'Z' && q.number == 2) {
+        int* i = q.integers;
+        const int n = std::sscanf(s, "%*6s%*d%f%f%f%f%d%d%d%d%d%d%d%d%d%d%d%d%d%d", &q.reals[0], &q.reals[1],
+                                  &q.reals[2], &q.reals[3], &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7],
+                                  &i[8], &i[9], &i[10], &i[11], &i[12], &i[13]);
+        if (n != 18) {
+            why = "Z 2 needs eighteen values";
+            return std::nullopt;
+        }
+        for (float r : q.reals) {
+            if (!within(r, -100000, 100000, "Z 2 value")) return std::nullopt;
+        }
+        for (int v : q.integers) {
+            if (!within(v, -1000000, 1000000, "Z 2 value")) return std::nullopt;
+        }
+        return q;
+    }
+    if (q.letter == 'Z' && q.number == 3) {
+        if (std::sscanf(s, "%*6s%*d%d%d%d%d", &q.x, &q.y, &q.setScale, &q.scale) != 4) {
+            why = "Z 3 needs four values";
+            return std::nullopt;
+        }
+        if (!within(q.x, 0, 4095, "x") || !within(q.y, 0, 4095, "y")) return std::nullopt;
+        if (q.setScale > 0 && !within(q.scale, 1, 500000000, "scale")) return std::nullopt;
+        return q;
+    }
+    if (q.letter == 'Z' && q.number == 8) {
+        if (std::sscanf(s, "%*6s%*d%d", &q.routeId) != 1 || q.routeId < 0) {
+            why = "Z 8 needs a route id";
+            return std::nullopt;
+        }
+        return q;
+    }
+    why = std::string("unknown query ") + q.letter + " " + std::to_string(q.number);
+    return std::nullopt;
+}
+
+TMapViewDisplaySettings ServerDisplaySettings(const TMapViewDisplaySettings& defaults, const StationQuery& query,
+                                              bool& groupSwitchZero) {
+    TMapViewDisplaySettings d = defaults;
+    // Fields counted as 32-bit fields from 0: 0..5 the singles, 6..45 the first integers.
+    const auto field = [&d](int n) -> std::int32_t& { return d.i4a[n - 6]; };
+    field(8) = 1;
+    for (int n : {16, 27, 29, 30, 31, 34, 35, 43}) field(n) = 0;
+    for (int k = 0; k < 4; ++k) d.r4[k] = query.reals[k];
+    static constexpr int kTargets[14] = {12, -1, 23, 11, 10, 36, 39, 18, 20, 15, -1, 41, 13, 33};
+    for (int k = 0; k < 14; ++k) {
+        if (kTargets[k] >= 0) field(kTargets[k]) = query.integers[k];
+    }
+    groupSwitchZero = query.integers[10] == 0;
+    return d;
+}
+
+StationLink::StationLink(IStationLinkHost& host, IStationRouteStore* routes, QObject* parent)
+    : QObject(parent), host_(host), routes_(routes) {}
+
+StationLink::~StationLink() { Stop(); }
+
+void StationLink::TraceText(const std::string& text) const { platform::Trace("<StationLink> " + text); }
+
+bool StationLink::Start(const StationLinkSettings& settings, const fs::path& workingFolder, bool replicationActive) {
+    Stop();
+    settings_ = settings;
+    dataFolder_ = workingFolder / "Data";
+    replicationActive_ = replicationActive;
+    if (settings_.otherStation.size() < 7) {
+        TraceText("No other station: FTP server and port " + std::to_string(settings_.queryPort) + " stay closed");
+        return false;
+    }
+    if (settings_.defaultCredentials) {
+        TraceText("FTP user name and password are the shipped defaults (StationLink.ini)");
+    }
+    const auto trace = [](const std::string& text) { platform::Trace(text); };
+
+    platform::FtpServer::Options ftpOptions;
+    ftpOptions.user = settings_.ftpUser;
+    ftpOptions.password = settings_.ftpPassword;
+    ftpOptions.allowedClients = {settings_.otherStation};
+    ftpOptions.maxUploadBytes = settings_.maxUploadBytes;
+    ftp_ = std::make_unique<platform::FtpServer>(ftpOptions);
+    ftp_->onTrace = trace;
+    ftp_->onClientConnect = [this] { FtpServer1ClientConnect(); };
+    ftp_->onBuildFilePath = [this](const std::string& name) { return FtpServer1BuildFilePath(name); };
+    ftp_->onStorSessionClosed = [this](const std::string& path) { FtpServer1StorSessionClosed(path); };
+    ftp_->onClientDisconnect = [this](int) { FtpServer1ClientDisconnect(); };
+    bool ok = ftp_->Listen("0.0.0.0", settings_.ftpPort);
+    if (!ok) TraceText("FTP server: " + ftp_->LastError());
+
+    platform::QueryServer::Options queryOptions;
+    queryOptions.allowedClients = {settings_.otherStation};
+    queries_ = std::make_unique<platform::QueryServer>(queryOptions);
+    queries_->onTrace = trace;
+    queries_->onRequest = [this](const std::string&, const std::string& request) {
+        return ServerSocket3ClientRead(request);
+    };
+    if (!queries_->Listen("0.0.0.0", settings_.queryPort)) {
+        TraceText("Query server: " + queries_->LastError());
+        ok = false;
+    }
+    if (ok) {
+        TraceText("Listening for " + settings_.otherStation + ": FTP port " + std::to_string(FtpPort()) +
+                  ", queries port " + std::to_string(QueryPort()));
+    }
+    return ok;
+}
+
+void StationLink::Stop() {
+    if (upload_) upload_->Abort();
+    upload_.reset();  // joins the worker
+    if (ftp_) ftp_->Close();
+    ftp_.reset();
+    if (queries_) queries_->Close();
+    queries_.reset();
+    wsocket6_.reset();
+    uploadWatchdog = 0;
+    notifyWatchdog = 0;
+}
+
+bool StationLink::FtpListening() const { return ftp_ && ftp_->IsListening(); }
+bool StationLink::QueryListening() const { return queries_ && queries_->IsListening(); }
+int StationLink::FtpPort() const { return ftp_ ? ftp_->Port() : 0; }
+int StationLink::QueryPort() const { return queries_ ? queries_->Port() : 0; }
+
+void StationLink::Poll() {
+    if (ftp_) ftp_->Poll();
+    if (queries_) queries_->Poll();
+    if (wsocket6_) {
+        const int state = static_cast<int>(wsocket6_->State());
+        if (state != wsocket6State_) {
+            wsocket6State_ = state;
+            WSocket6ChangeState();
+        }
+        std::string line;
+        while (wsocket6_ && wsocket6_->ReceiveLine(line) == platform::TcpLineClient::ReadResult::Line) {
+        }
+    }
+}
+
+void StationLink::OneSecondTick() {
+    if (uploadWatchdog > 0 && --uploadWatchdog == 0) {
+        TraceText("Upload to the other station timed out");
+        if (upload_) upload_->Abort();
+        host_.ShowTransferFailure();
+    }
+    if (notifyWatchdog > 0 && --notifyWatchdog == 0 && wsocket6_) {
+        wsocket6_->Close();
+        wsocket6_.reset();
+        wsocket6State_ = 0;
+    }
+    if (remoteRequestCountdown > 0 && --remoteRequestCountdown == 0) host_.ShowRemoteRequestIndicator(false);
+}
+
+void StationLink::FtpServer1ClientConnect() { archiveReceived = false; }
+
+std::string StationLink::FtpServer1BuildFilePath(const std::string& name) {
+    if (!platform::FtpServer::IsPlainFileName(name)) return {};
+    const bool archive = name == kTransferArchiveName;
+    const fs::path path = dataFolder_ / (archive ? name : "Received" + name);
+    if (archive && replicationActive_ && !wsocket6_ && !settings_.otherStation.empty()) {
+        // Tells the other station its archive arrived; nothing is sent on the connection.
+        wsocket6_ = std::make_unique<platform::TcpLineClient>();
+        wsocket6State_ = 0;
+        if (!wsocket6_->Connect(settings_.otherStation, kStationQueryPort)) {
+            wsocket6_.reset();
+            notifyWatchdog = 0;
+        }
+    }
+    return path.string();
+}
+
+void StationLink::FtpServer1StorSessionClosed(const std::string& path) {
+    host_.ClearBackupCommAlarm();
+    // Only a complete upload of the archive is restored: a cut-off one was never renamed.
+    if (fs::path(path).filename() == kTransferArchiveName) {
+        archiveReceived = true;
+        transferPath = path;
+    }
+}
+
+void StationLink::FtpServer1ClientDisconnect() {
+    if (!archiveReceived) return;
+    archiveReceived = false;
+    std::string why;
+    if (!CheckTransferArchive(transferPath, why)) {
+        TraceText("Received archive not restored: " + why);
+    } else if (!host_.RestoreTransferArchive(transferPath)) {
+        TraceText("Received archive could not be restored");
+    }
+    host_.RequestOverlayRedraw();
+}
+
+bool StationLink::StartStationTransfer(const fs::path& archive) {
+    if (settings_.otherStation.size() < 7 || uploadWatchdog > 0) return false;
+    if (!upload_) upload_ = std::make_unique<platform::FtpUpload>();
+    platform::FtpUpload::Request request;
+    request.host = settings_.otherStation;
+    request.port = settings_.ftpPort;
+    request.user = settings_.ftpUser;
+    request.password = settings_.ftpPassword;
+    request.localFile = archive.string();
+    request.remoteName = archive.filename().string();
+    QPointer<StationLink> self(this);
+    const bool started = upload_->Start(request, [self](const platform::FtpUpload::Event& event) {
+        // On the worker thread: hand over to the GUI thread; dropped once the link is gone.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, event] {
+                if (!self) return;
+                if (event.kind == platform::FtpUpload::Event::Kind::Reply) {
+                    self->FtpClient1RequestDone(event.code, false, event.text);
+                } else if (event.error) {
+                    self->FtpClient1RequestDone(0, true, event.text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started) return false;
+    // Set at once, so a second start within the same second is refused.
+    uploadWatchdog = 60;
+    return true;
+}
+
+void StationLink::FtpClient1RequestDone(int code, bool error, const std::string& text) {
+    if (error) {
+        if (uploadWatchdog == 0) return;
+        uploadWatchdog = 0;
+        TraceText("Upload failed: " + text);
+        host_.ShowServiceWarning("FTP", text);
+        if (upload_) upload_->Abort();
+        return;
+    }
+    switch (code) {
+        case 220:
+            uploadWatchdog = 60;
+            break;
+        case 226:
+            if (uploadWatchdog > 0) TraceText("Transfer archive delivered to the other station");
+            uploadWatchdog = 0;
+            break;
+        default:
+            break;  // login and transfer replies are handled by the client itself
+    }
+}
+
+void StationLink::WSocket6ChangeState() { notifyWatchdog = 60; }
+
+std::optional<std::string> StationLink::ServerSocket3ClientRead(const std::string& request) {
+    std::string why;
+    const std::optional<StationQuery> query = ParseStationQuery(request, why);
+    if (!query) {
+        TraceText("Query ignored: " + why);
+        return std::nullopt;
+    }
+    if (query->letter == 'Q' && query->number == 1) {
+        std::string jpeg;
+        if (!host_.GrabScreenJpeg(jpeg)) return std::string();  // nothing sent, connection dropped
+        return "$SCDMP," + std::to_string(jpeg.size()) + "\r\n" + jpeg;
+    }
+    if (query->letter == 'Z' && query->number == 8) {
+        if (!replicationActive_ || routes_ == nullptr) return std::nullopt;
+        int colour = 0;
+        if (!routes_->ReadRouteColour(query->routeId, colour)) return std::nullopt;
+        if (colour == 27) colour = 28;
+        if (!routes_->RewriteRoute(query->routeId, colour))
+            TraceText("Route " + std::to_string(query->routeId) + " could not be written back");
+        return std::nullopt;
+    }
+    RunViewQuery(*query);
+    return std::nullopt;
+}
+
+void StationLink::RunViewQuery(const StationQuery& q) {
+    const bool z1 = q.letter == 'Z' && q.number == 1;
+    if (z1) {
+        host_.SetServerViewSize(q.width, q.height);
+        serverColourScheme_ = q.colourScheme;
+    }
+    remoteRequestCountdown = 10;
+    host_.ShowRemoteRequestIndicator(true);
+    host_.BeginServerUpdate();
+    if (serverColourScheme_ != host_.OwnColourScheme()) host_.SetServerColourScheme(serverColourScheme_);
+    if (q.letter == 'Q') {
+        double lat = q.latitude, lon = q.longitude;
+        bool known = true;
+        if (q.mode == 0) known = host_.OwnShipPosition(lat, lon);
+        if (q.mode == 1) known = host_.MainViewCentre(lat, lon);
+        if (known) host_.CentreServerView(lat, lon);
+    } else if (z1) {
+        host_.SetServerPresentation(q.presentation == 1);
+        host_.SetServerScale(q.scale);
+        host_.SetServerRotation(q.rotation);
+    } else if (q.number == 2) {
+        host_.ApplyServerDisplaySettings(q);
+    } else if (q.number == 3) {
+        host_.CentreServerViewOnPixel(q.x, q.y);
+        if (q.setScale > 0) host_.SetServerScale(q.scale);
+    }
+    host_.EndServerUpdate();
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The link between two workstations on one bridge: the other station uploads its transfer
+// archive of mariner objects to our FTP server (restored when its connection ends), we
+// upload ours to its server, and it asks our port 2006 for a JPEG of our screen and
+// drives our server chart view with $PZNQ queries.
+//
+// The link is the system's door to the outside: the FTP server and port 2006 accept only
+// the configured other station's address; with no other station (an address shorter than
+// 7 characters) neither listens. Every handler runs on the GUI thread: the servers are
+// polled by the display tick, and the upload's worker posts its replies here.
+#include <QObject>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "chartdata/TMapViewInitialValues.h"
+
+namespace platform {
+class FtpServer;
+class FtpUpload;
+class QueryServer;
+class TcpLineClient;
+class IniFile;
+}  // namespace platform
+
+// The credentials both stations use unless StationLink.ini says otherwise.
+inline constexpr char kStationFtpUser[] = "P%t28H3";
+inline constexpr char kStationFtpPassword[] = "5RbW$m!";
+inline constexpr int kStationQueryPort = 2006;
+// The name an uploaded transfer archive must have (exact case) to be restored.
+inline constexpr char kTransferArchiveName[] = "TransferData.zip";
+
+struct StationLinkSettings {
+    std::string otherStation;  // dotted IPv4 of the other station; "" none
+    int ftpPort = 21;
+    std::string ftpUser = kStationFtpUser;
+    std::string ftpPassword = kStationFtpPassword;
+    bool defaultCredentials = true;  // user and password are the shipped ones
+    std::uint64_t maxUploadBytes = 256ull * 1024 * 1024;
+    int queryPort = kStationQueryPort;
+};
+
+// The other station's address: `other_station` of section StationLink in Zavivu.ini when
+// present, else the settings record's text. "" when shorter than 7 characters or not a
+// dotted IPv4 address (traced): no other station then.
+std::string OtherStationAddress(const char* recordText, std::size_t recordSize, const platform::IniFile& zavivuIni);
+// Reads the FTP port, user, password and upload limit from `file` (StationLink.ini),
+// writing it with the defaults when it is missing; the file is kept at mode 0600.
+StationLinkSettings LoadStationLinkSettings(const std::filesystem::path& file, const std::string& otherStation);
+
+// One remote chart-view query, read and range-checked.
+struct StationQuery {
+    char letter = 0;  // 'Q' or 'Z'
+    int number = 0;
+    // Q 2
+    int mode = 0;
+    double latitude = 0.0, longitude = 0.0;  // degrees, south and west negative
+    // Z 1
+    int presentation = 0, colourScheme = 0, unused = 0, width = 0, height = 0, scale = 0, rotation = 0;
+    // Z 2
+    float reals[4] = {};
+    int integers[14] = {};
+    // Z 3 (its scale in `scale`)
+    int x = 0, y = 0, setScale = 0;
+    // Z 8
+    std::int32_t routeId = 0;
+};
+// Reads a request line. nullopt (with `why`) for anything that is not a well-formed query
+// of Q 1, Q 2, Z 1, Z 2, Z 3 or Z 8 with every value within its range.
+std::optional<StationQuery> ParseStationQuery(const std::string& request, std::string& why);
+// The display settings a Z 2 query gives the server view, from the view's defaults;
+// `groupSwitchZero` tells whether the extra viewing groups are to be set.
+TMapViewDisplaySettings ServerDisplaySettings(const TMapViewDisplaySettings& defaults, const StationQuery& query,
+                                              bool& groupSwitchZero);
+
+// What the link asks of the main window. Defaults do nothing, so fakes override only
+// what a test looks at.
+class IStationLinkHost {
+public:
+    virtual ~IStationLinkHost() = default;
+    // Q 1: the whole screen as a JPEG; false when no picture can be made.
+    virtual bool GrabScreenJpeg(std::string& jpeg) = 0;
+    // Restores the mariner objects from a received (and checked) transfer archive.
+    virtual bool RestoreTransferArchive(const std::filesystem::path& archive) = 0;
+    virtual void ClearBackupCommAlarm() {}
+    virtual void RequestOverlayRedraw() {}
+    virtual void ShowRemoteRequestIndicator(bool /*shown*/) {}
+    // The upload watchdog ran out (the host shows the transfer failure outside service mode).
+    virtual void ShowTransferFailure() {}
+    // A socket or FTP failure (the host shows it in service mode only).
+    virtual void ShowServiceWarning(const std::string& /*caption*/, const std::string& /*text*/) {}
+    // The server chart view.
+    virtual void BeginServerUpdate() {}
+    virtual void EndServerUpdate() {}
+    virtual int OwnColourScheme() { return 0; }
+    virtual void SetServerColourScheme(int /*scheme*/) {}
+    virtual bool OwnShipPosition(double& /*latitude*/, double& /*longitude*/) { return false; }
+    virtual bool MainViewCentre(double& /*latitude*/, double& /*longitude*/) { return false; }
+    virtual void CentreServerView(double /*latitude*/, double /*longitude*/) {}
+    virtual void SetServerViewSize(int /*width*/, int /*height*/) {}
+    virtual void SetServerPresentation(bool /*s52*/) {}
+    virtual void SetServerScale(int /*scale*/) {}
+    virtual void SetServerRotation(int /*degrees*/) {}
+    virtual void CentreServerViewOnPixel(int /*x*/, int /*y*/) {}
+    virtual void ApplyServerDisplaySettings(const StationQuery& /*query*/) {}
+};
+
+// The stored routes as Z 8 reaches them (the mariner object store's route headers).
+class IStationRouteStore {
+public:
+    virtual ~IStationRouteStore() = default;
+    // The colour code of the stored route `id`; false when there is none.
+    virtual bool ReadRouteColour(std::int32_t id, int& colour) = 0;
+    // Writes the route header back with the colour code; false when it could not.
+    virtual bool RewriteRoute(std::int32_t id, int colour) = 0;
+};
+
+class StationLink : public QObject {
+    Q_OBJECT
+public:
+    // `routes` may be null (Z 8 then finds no route). Both outlive the link.
+    StationLink(IStationLinkHost& host, IStationRouteStore* routes, QObject* parent = nullptr);
+    ~StationLink() override;
+
+    // Starts the FTP server and port 2006 when there is another station; uploads land in
+    // <workingFolder>/Data. False when there is none or a server could not listen (traced).
+    bool Start(const StationLinkSettings& settings, const std::filesystem::path& workingFolder, bool replicationActive);
+    // Stops the servers (clients disconnected), the upload and WSocket6.
+    void Stop();
+    // Serves the sockets; called by the display tick.
+    void Poll();
+    // The watchdogs and the remote-request indicator; called by the 1 s timer.
+    void OneSecondTick();
+
+    bool FtpListening() const;
+    bool QueryListening() const;
+    int FtpPort() const;
+    int QueryPort() const;
+    const StationLinkSettings& Settings() const { return settings_; }
+    void SetReplicationActive(bool on) { replicationActive_ = on; }
+
+    // The handlers of the link's components.
+    void FtpServer1ClientConnect();
+    std::string FtpServer1BuildFilePath(const std::string& name);
+    void FtpServer1StorSessionClosed(const std::string& path);
+    void FtpServer1ClientDisconnect();
+    // Uploads this station's transfer archive to the other station; true when started.
+    bool StartStationTransfer(const std::filesystem::path& archive);
+    void FtpClient1RequestDone(int code, bool error, const std::string& text);
+    void WSocket6ChangeState();
+    // A port-2006 request: the bytes to answer with (then the connection closes), or none.
+    std::optional<std::string> ServerSocket3ClientRead(const std::string& request);
+
+    // State the main window holds for the link.
+    bool archiveReceived = false;
+    std::filesystem::path transferPath;
+    int uploadWatchdog = 0;  // seconds left; 0 no upload under way
+    int notifyWatchdog = 0;  // seconds before WSocket6 is closed
+    int remoteRequestCountdown = 0;
+
+private:
+    void RunViewQuery(const StationQuery& query);
+    void TraceText(const std::string& text) const;
+
+    IStationLinkHost& host_;
+    IStationRouteStore* routes_;
+    StationLinkSettings settings_;
+    std::filesystem::path dataFolder_;
+    bool replicationActive_ = false;
+    int serverColourScheme_ = 0;
+    std::unique_ptr<platform::FtpServer> ftp_;
+    std::unique_ptr<platform::QueryServer> queries_;
+    std::unique_ptr<platform::FtpUpload> upload_;
+    std::unique_ptr<platform::TcpLineClient> wsocket6_;
+    int wsocket6State_ = 0;
+};

@@ -1,0 +1,173 @@
+// The station link in the running workstation: with another station set in Zavivu.ini
+// its servers open at start-up, the display tick serves them (a JPEG of the main window
+// for Q 1, an upload restored through the voyage records), and shutdown closes them.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QProcess>
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "FakeVoyageRecords.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/VoyageRecords.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/DemoChart.h"
+#include "sensors/StationLink.h"
+#include "tests/platform/net/TcpClientProbe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StationLinkWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ResetVoyageRecordsState();
+        std::string error;
+        if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+        records = InstallFakeVoyageRecords();
+        ftpPort = FreeTcpPort();
+        queryPort = FreeTcpPort();
+        std::ofstream(folder.Path() / "StationLink.ini")
+            << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << queryPort << "\n";
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        SetVoyageRecords(nullptr);
+        ResetAppGlobals();
+    }
+    void WriteOtherStation(const char* address) {
+        std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=" << address << "\n";
+    }
+    // Starts the main window on the demo chart.
+    bool Start() {
+        TForm1& f = OpenMainWindow(form);
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.chartset[0] = 1;
+        if (!WriteSettingsRecord(folder.Path() / "dta4.res")) return false;
+        f.iTimers1Timer3();
+        if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; })) return false;
+        f.iTimers1Timer3();
+        f.iTimers1Timer3();
+        return StartupComplete && !FatalErrorShown;
+    }
+
+    TempProgramFolder folder;
+    BoxRecorder boxes{BoxAnswer::No};
+    std::unique_ptr<TForm1> form;
+    FakeVoyageRecords* records = nullptr;
+    int ftpPort = 0;
+    int queryPort = 0;
+};
+
+// Sends a request to the query port and reads until the server closes (or `waitSeconds`), while
+// the main window's timers run.
+std::string AskWhileRunning(int port, const std::string& request, int waitSeconds = 10) {
+    std::string answer;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            (void)!send(s, request.data(), request.size(), MSG_NOSIGNAL);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+            char buffer[65536];
+            while (std::chrono::steady_clock::now() < deadline) {
+                pollfd p{s, POLLIN, 0};
+                if (poll(&p, 1, 50) <= 0) continue;
+                const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                answer.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        close(s);
+        done = true;
+    });
+    WaitFor([&] { return done.load(); });
+    client.join();
+    return answer;
+}
+
+TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->FtpListening());
+    ASSERT_TRUE(link->QueryListening());
+    EXPECT_EQ(link->QueryPort(), queryPort);
+
+    const std::string answer = AskWhileRunning(queryPort, "$PZNQQ,1\r\n");
+    const std::size_t end = answer.find("\r\n");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_EQ(answer.rfind("$SCDMP,", 0), 0u) << answer.substr(0, 20);
+    const std::string jpeg = answer.substr(end + 2);
+    EXPECT_EQ(std::to_string(jpeg.size()), answer.substr(7, end - 7));
+    const QImage picture =
+        QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<int>(jpeg.size()), "JPG");
+    EXPECT_EQ(picture.size(), form->size()) << "the picture is the main window";
+
+    // A Z 1 query shows the "IP" indicator.
+    AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,50000,0\r\n", 0);  // no answer to wait for
+    ASSERT_TRUE(WaitFor([&] { return form->IpRqPanel != nullptr && form->IpRqPanel->isVisibleTo(form.get()); }));
+
+    // The other station's upload is restored through the voyage records when it disconnects.
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    {
+        int error = 0;
+        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(zip, nullptr);
+        static const char data[] = "objects";
+        zip_file_add(zip, "zavivuv.dat", zip_source_buffer(zip, data, sizeof data - 1, 0), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    QProcess curl;
+    curl.start("curl",
+               {"-sS", "--noproxy", "*", "-T", QString::fromStdString(archive.string()), "--user",
+                QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
+    ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
+    ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !records->transfers.empty(); }));
+    const MarinerDataTransfer& t = records->transfers.front();
+    EXPECT_EQ(t.file, folder.Path() / "Data" / "TransferData.zip");
+    EXPECT_TRUE(t.tracks && t.routes && t.symbols && t.lines);
+    EXPECT_FALSE(t.depths || t.deleteData || t.exportData);
+
+    form.reset();  // shutdown closes the servers
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(queryPort));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    EXPECT_NE(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(s);
+}
+
+TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {
+    WriteOtherStation("");
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->FtpListening());
+    EXPECT_FALSE(link->QueryListening());
+    EXPECT_FALSE(form->StartStationTransfer());
+}
+
+}  // namespace

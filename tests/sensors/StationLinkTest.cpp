@@ -1,0 +1,616 @@
+// The station link against real peers: curl uploads to our FTP server, pyftpdlib takes
+// our upload, and raw sockets ask port 2006. Everything on loopback addresses.
+#include "sensors/StationLink.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "platform/net/FtpServer.h"
+#include "platform/win/IniFile.h"
+#include "sensors/ScreenJpeg.h"
+#include "sensors/TransferArchiveCheck.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kWait = 30s;
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "sensors_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);  // lives to the end
+}
+
+// A fresh folder under the temp folder, removed at the end.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "stationlink-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// Writes a zip holding the named entries (each a few bytes).
+void WriteZip(const fs::path& file, const std::vector<std::string>& names) {
+    int error = 0;
+    zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const std::string& name : names) {
+        static const char data[] = "mariner data";
+        zip_source_t* source = zip_source_buffer(zip, data, sizeof data - 1, 0);
+        ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a program to its end (bounded by kWait) while `poll` serves our side.
+RunResult RunWhilePolling(const std::vector<std::string>& args, const std::function<void()>& poll) {
+    RunResult result;
+    char outName[] = "/tmp/stationlink-out-XXXXXX";
+    const int out = mkstemp(outName);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, out, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out);
+    if (rc != 0) {
+        ADD_FAILURE() << args[0] << " could not be started (scripts/install-deps installs it)";
+        unlink(outName);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    int status = 0;
+    for (;;) {
+        poll();
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << args[0] << " did not end";
+            break;
+        }
+        ::poll(nullptr, 0, 5);
+    }
+    for (int i = 0; i < 20; ++i) poll();  // the disconnect that follows the exit
+    std::ifstream in(outName);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.output = text.str();
+    unlink(outName);
+    return result;
+}
+
+class FakeHost : public IStationLinkHost {
+public:
+    bool GrabScreenJpeg(std::string& jpeg) override {
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        return EncodeJpeg(picture, jpeg);
+    }
+    bool RestoreTransferArchive(const fs::path& archive) override {
+        restored.push_back(archive);
+        return true;
+    }
+    void ClearBackupCommAlarm() override { ++alarmClears; }
+    void SetServerViewSize(int w, int h) override { sizes.emplace_back(w, h); }
+    void SetServerScale(int s) override { scales.push_back(s); }
+    bool OwnShipPosition(double& lat, double& lon) override {
+        lat = 54.5;
+        lon = 10.25;
+        return true;
+    }
+    void CentreServerView(double lat, double lon) override { centres.emplace_back(lat, lon); }
+    std::vector<fs::path> restored;
+    int alarmClears = 0;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<int> scales;
+    std::vector<std::pair<double, double>> centres;
+};
+
+class FakeRoutes : public IStationRouteStore {
+public:
+    bool ReadRouteColour(std::int32_t id, int& c) override {
+        if (id != 7) return false;
+        c = colour;
+        return true;
+    }
+    bool RewriteRoute(std::int32_t, int c) override {
+        colour = c;
+        ++rewrites;
+        return true;
+    }
+    int colour = 27;
+    int rewrites = 0;
+};
+
+class StationLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        settings.otherStation = "127.0.0.1";
+        settings.ftpPort = 0;
+        settings.queryPort = 0;
+    }
+    bool Start(bool replication = false) { return link.Start(settings, work.path, replication); }
+    std::string Url(const std::string& path = "") const {
+        return "ftp://127.0.0.1:" + std::to_string(link.FtpPort()) + "/" + path;
+    }
+    std::string Credentials(const std::string& password = kStationFtpPassword) const {
+        return std::string(kStationFtpUser) + ":" + password;
+    }
+    RunResult Curl(std::vector<std::string> args) {
+        args.insert(args.begin(), {"curl", "-sS", "-v", "--max-time", "20", "--noproxy", "*"});
+        return RunWhilePolling(args, [this] { link.Poll(); });
+    }
+
+    TempFolder work;
+    FakeHost host;
+    FakeRoutes routes;
+    StationLinkSettings settings;
+    StationLink link{host, &routes};
+};
+
+TEST_F(StationLinkTest, CurlUploadOfTheArchiveIsStoredAndRestoredOnDisconnect) {
+    ASSERT_TRUE(Start());
+    const fs::path archive = work.path / "TransferData.zip";
+    WriteZip(archive, {"zavivuv.dat", "Data/routes.lst"});
+    const RunResult r = Curl({"-T", archive.string(), "--user", Credentials(), Url()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("226"), std::string::npos);
+    const fs::path stored = work.path / "Data" / "TransferData.zip";
+    EXPECT_EQ(fs::file_size(stored), fs::file_size(archive));
+    ASSERT_EQ(host.restored.size(), 1u);
+    EXPECT_EQ(host.restored[0], stored);
+    EXPECT_EQ(host.alarmClears, 1);
+    EXPECT_FALSE(link.archiveReceived);
+}
+
+TEST_F(StationLinkTest, OtherNamesGetThePrefixAndAreNotRestored) {
+    ASSERT_TRUE(Start());
+    const fs::path file = work.path / "transferdata.zip";  // differs only in case
+    WriteZip(file, {"a.dat"});
+    const RunResult r = Curl({"-T", file.string(), "--user", Credentials(), Url()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(work.path / "Data" / "Receivedtransferdata.zip"));
+    EXPECT_TRUE(host.restored.empty());
+}
+
+TEST_F(StationLinkTest, RefusedRequestsLeaveNothingBehind) {
+    ASSERT_TRUE(Start());
+    const fs::path file = work.path / "TransferData.zip";
+    WriteZip(file, {"a.dat"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* reply;  // expected in curl's transcript
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", {"-T", file.string(), "--user", Credentials("wrong"), Url()}, "530"},
+        {"anonymous", {"-T", file.string(), Url()}, "530"},
+        {"RETR", {"--user", Credentials(), Url("TransferData.zip"), "-o", (work.path / "got").string()}, "550"},
+        {"LIST", {"--user", Credentials(), Url()}, "550"},
+        {"CWD up", {"-T", file.string(), "--user", Credentials(), "--path-as-is", Url("../x")}, "550"},
+        {"other address", {"-T", file.string(), "--user", Credentials(), "--interface", "127.0.0.2", Url()}, ""},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Curl(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.name << "\n" << r.output;
+        if (*c.reply != '\0')
+            EXPECT_NE(r.output.find(std::string("< ") + c.reply), std::string::npos) << c.name << "\n" << r.output;
+    }
+    EXPECT_TRUE(host.restored.empty());
+    EXPECT_FALSE(fs::exists(work.path / "x"));
+    EXPECT_FALSE(fs::exists(work.path / "got"));
+    EXPECT_FALSE(fs::exists(work.path / "Data" / "TransferData.zip"));
+}
+
+// Sends a whole command dialogue to the FTP port and reads the replies until the server
+// closes (or 5 s), while the link is polled here.
+std::string FtpDialogue(StationLink& link, const std::string& commands) {
+    std::string answer;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(link.FtpPort()));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            (void)!send(s, commands.data(), commands.size(), MSG_NOSIGNAL);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            char buffer[4096];
+            while (std::chrono::steady_clock::now() < deadline) {
+                pollfd p{s, POLLIN, 0};
+                if (poll(&p, 1, 50) <= 0) continue;
+                const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                answer.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        close(s);
+        done = true;
+    });
+    while (!done) {
+        link.Poll();
+        std::this_thread::sleep_for(2ms);
+    }
+    client.join();
+    return answer;
+}
+
+TEST_F(StationLinkTest, StorOfAPathIsRefused) {
+    ASSERT_TRUE(Start());
+    const std::string login =
+        std::string("USER ") + kStationFtpUser + "\r\nPASS " + kStationFtpPassword + "\r\nEPSV\r\n";
+    for (const char* name : {"../x", "a/b", ".hidden", "..", "x\\..\\y"}) {
+        const std::string replies = FtpDialogue(link, login + "STOR " + name + "\r\nQUIT\r\n");
+        EXPECT_NE(replies.find("230 "), std::string::npos) << replies;
+        EXPECT_NE(replies.find("553 "), std::string::npos) << name << "\n" << replies;
+    }
+    EXPECT_FALSE(fs::exists(work.path / "x"));
+    EXPECT_TRUE(!fs::exists(work.path / "Data") || fs::is_empty(work.path / "Data"));
+    // Nothing but the login works before it.
+    const std::string replies = FtpDialogue(link, "PWD\r\nEPSV\r\nQUIT\r\n");
+    EXPECT_NE(replies.find("530 "), std::string::npos) << replies;
+    EXPECT_EQ(replies.find("229 "), std::string::npos) << replies;
+}
+
+TEST_F(StationLinkTest, UploadOverTheLimitIsRemoved) {
+    settings.maxUploadBytes = 4096;
+    ASSERT_TRUE(Start());
+    const fs::path file = work.path / "TransferData.zip";
+    std::ofstream(file) << std::string(100000, 'x');
+    const RunResult r = Curl({"-T", file.string(), "--user", Credentials(), Url()});
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(!fs::exists(work.path / "Data") || fs::is_empty(work.path / "Data"));
+    EXPECT_TRUE(host.restored.empty());
+}
+
+TEST_F(StationLinkTest, ArchiveWithAnEscapingEntryRestoresNothing) {
+    ASSERT_TRUE(Start());
+    const fs::path file = work.path / "TransferData.zip";
+    WriteZip(file, {"good.dat", "../evil"});
+    const RunResult r = Curl({"-T", file.string(), "--user", Credentials(), Url()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(host.restored.empty());
+}
+
+TEST(TransferArchiveCheck, EntriesAndSizes) {
+    TempFolder work;
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain entries", {"zavivuv.dat", "Data/id.dat"}, true},
+        {"parent entry", {"../evil"}, false},
+        {"parent inside", {"a/../../evil"}, false},
+        {"absolute", {"/etc/evil"}, false},
+        {"drive letter", {"C:evil"}, false},
+        {"backslash", {"..\\evil"}, false},
+        {"dots in a name", {"a..b.dat"}, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = work.path / "t.zip";
+        WriteZip(file, c.entries);
+        std::string why;
+        EXPECT_EQ(CheckTransferArchive(file, why), c.ok) << c.name << ": " << why;
+    }
+    std::string why;
+    std::ofstream(work.path / "not.zip") << "not a zip";
+    EXPECT_FALSE(CheckTransferArchive(work.path / "not.zip", why));
+    WriteZip(work.path / "big.zip", {"a.dat", "b.dat"});
+    TransferArchiveLimits small;
+    small.maxTotalBytes = 15;  // each entry holds 12 bytes
+    EXPECT_FALSE(CheckTransferArchive(work.path / "big.zip", why, small));
+}
+
+TEST(FtpServerNames, PlainNamesOnly) {
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    const Case cases[] = {{"TransferData.zip", true},
+                          {"route 1.lst", true},
+                          {"", false},
+                          {"../x", false},
+                          {"a/b", false},
+                          {"a\\b", false},
+                          {".hidden", false},
+                          {"a..b", false},
+                          {"a\x01z", false},
+                          {"a\rb", false}};
+    for (const Case& c : cases) EXPECT_EQ(platform::FtpServer::IsPlainFileName(c.name), c.ok) << c.name;
+    EXPECT_TRUE(platform::FtpServer::ConstantTimeEquals("5RbW$m!", "5RbW$m!"));
+    EXPECT_FALSE(platform::FtpServer::ConstantTimeEquals("5RbW$m!", "5RbW$m"));
+    EXPECT_FALSE(platform::FtpServer::ConstantTimeEquals("", "x"));
+}
+
+TEST_F(StationLinkTest, OurUploadReachesAnotherFtpServer) {
+    TempFolder remote;
+    // A free port for the peer: bind one, note it, give it back.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+    const int port = ntohs(a.sin_port);
+    close(probe);
+
+    const std::vector<std::string> args = {
+        "/usr/bin/python3",   "-m", "pyftpdlib",     "-i", "127.0.0.1",        "-p", std::to_string(port), "-w", "-d",
+        remote.path.string(), "-u", kStationFtpUser, "-P", kStationFtpPassword};
+    std::vector<char*> argv;
+    for (const std::string& s : args) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0)
+        << "python3-pyftpdlib is needed (scripts/install-deps)";
+    posix_spawn_file_actions_destroy(&actions);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+    // Wait until the peer listens.
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (up) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "pyftpdlib did not start";
+        std::this_thread::sleep_for(50ms);
+    }
+
+    settings.ftpPort = port;
+    Start();
+    const fs::path archive = work.path / "TransferData.zip";
+    WriteZip(archive, {"zavivuv.dat"});
+    ASSERT_TRUE(link.StartStationTransfer(archive));
+    EXPECT_FALSE(link.StartStationTransfer(archive)) << "a second upload while one runs";
+    EXPECT_EQ(link.uploadWatchdog, 60);
+    const auto until = std::chrono::steady_clock::now() + kWait;
+    while (link.uploadWatchdog > 0 && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(link.uploadWatchdog, 0) << "no 226 within the wait";
+    ASSERT_TRUE(fs::exists(remote.path / "TransferData.zip"));
+    EXPECT_EQ(fs::file_size(remote.path / "TransferData.zip"), fs::file_size(archive));
+}
+
+TEST_F(StationLinkTest, NoOtherStationNothingListens) {
+    for (const char* address : {"", "1.2.3.", "nonsense"}) {
+        platform::IniFile ini;
+        char record[16] = {};
+        std::snprintf(record, sizeof record, "%s", address);
+        settings.otherStation = OtherStationAddress(record, sizeof record, ini);
+        EXPECT_FALSE(Start()) << address;
+        EXPECT_FALSE(link.FtpListening());
+        EXPECT_FALSE(link.QueryListening());
+        EXPECT_FALSE(link.StartStationTransfer(work.path / "TransferData.zip"));
+    }
+    platform::IniFile ini;
+    ini.LoadFromText("[StationLink]\nother_station=127.0.0.1\n");
+    EXPECT_EQ(OtherStationAddress("", 16, ini), "127.0.0.1");
+}
+
+TEST(StationLinkSettingsFile, DefaultsWrittenPrivately) {
+    TempFolder work;
+    const fs::path file = work.path / "StationLink.ini";
+    StationLinkSettings s = LoadStationLinkSettings(file, "127.0.0.1");
+    EXPECT_TRUE(s.defaultCredentials);
+    EXPECT_EQ(s.ftpPort, 21);
+    EXPECT_EQ(s.ftpUser, kStationFtpUser);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    platform::IniFile ini(file);
+    ini.WriteString("StationLink", "ftp_password", "other secret");
+    ini.WriteInteger("StationLink", "ftp_port", 2121);
+    ASSERT_TRUE(ini.Save());
+    s = LoadStationLinkSettings(file, "127.0.0.1");
+    EXPECT_FALSE(s.defaultCredentials);
+    EXPECT_EQ(s.ftpPassword, "other secret");
+    EXPECT_EQ(s.ftpPort, 2121);
+}
+
+// Sends `request` to the query port from `from` and reads until the server closes (or 5 s).
+std::string Ask(int port, const std::string& request, const char* from = "127.0.0.1") {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        (void)!send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        char buffer[65536];
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(s);
+    return answer;
+}
+
+// Runs Ask on its own thread while the link is polled here.
+std::string AskWhilePolling(StationLink& link, const std::string& request, const char* from = "127.0.0.1") {
+    std::string answer;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        answer = Ask(link.QueryPort(), request, from);
+        done = true;
+    });
+    while (!done) {
+        link.Poll();
+        std::this_thread::sleep_for(2ms);
+    }
+    client.join();
+    return answer;
+}
+
+TEST_F(StationLinkTest, ScreenQueryAnswersWithAJpeg) {
+    ASSERT_TRUE(Start());
+    const std::string answer = AskWhilePolling(link, "$PZNQQ,1\r\n");
+    const std::size_t end = answer.find("\r\n");
+    ASSERT_NE(end, std::string::npos) << answer.substr(0, 40);
+    ASSERT_EQ(answer.rfind("$SCDMP,", 0), 0u);
+    const std::size_t size = std::stoul(answer.substr(7, end - 7));
+    const std::string jpeg = answer.substr(end + 2);
+    EXPECT_EQ(jpeg.size(), size);
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(static_cast<unsigned char>(jpeg[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
+    EXPECT_TRUE(
+        QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<int>(jpeg.size()), "JPG").size() ==
+        QSize(320, 200));
+
+    EXPECT_EQ(AskWhilePolling(link, "$PZNQQ,1\r\n", "127.0.0.2"), "") << "another address gets nothing";
+    EXPECT_EQ(AskWhilePolling(link, std::string(300, 'A')), "") << "no line end within 256 bytes";
+}
+
+TEST(StationQueries, ValuesAreRangeChecked) {
+    struct Case {
+        const char* name;
+        const char* request;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"Q 1", "$PZNQQ,1", true},
+        {"Q 12 is no Q 1", "$PZNQQ,12", false},
+        {"not PZNQ", "$GPGGA,1", false},
+        {"Q 2 own ship without position", "$PZNQQ,2,0", true},
+        {"Q 2 position", "$PZNQQ,2,2,5920.5,N,01805.3,E", true},
+        {"Q 2 latitude minutes 75", "$PZNQQ,2,2,5975.0,N,01805.3,E", false},
+        {"Q 2 hemisphere X", "$PZNQQ,2,2,5920.5,X,01805.3,E", false},
+        {"Z 1", "$PZNQZ,1,1,0,0,800,600,50000,90", true},
+        {"Z 1 width 100000", "$PZNQZ,1,1,0,0,100000,600,50000,90", false},
+        {"Z 1 scale 0", "$PZNQZ,1,1,0,0,800,600,0,90", false},
+        {"Z 1 scale 500000001", "$PZNQZ,1,1,0,0,800,600,500000001,90", false},
+        {"Z 1 rotation 360", "$PZNQZ,1,1,0,0,800,600,50000,360", false},
+        {"Z 1 short", "$PZNQZ,1,1,0,0,800", false},
+        {"Z 2", "$PZNQZ,2,2.0,30.0,30.0,30.0,1,0,1,1,1,0,0,1,1,1,0,1,1,1", true},
+        {"Z 2 short", "$PZNQZ,2,2.0,30.0", false},
+        {"Z 3", "$PZNQZ,3,400,300,1,25000", true},
+        {"Z 3 x negative", "$PZNQZ,3,-5,300,0,0", false},
+        {"Z 8", "$PZNQZ,8,7", true},
+        {"Z 9", "$PZNQZ,9,7", false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(ParseStationQuery(c.request, why).has_value(), c.ok) << c.name << ": " << why;
+    }
+    std::string why;
+    const auto q = ParseStationQuery("$PZNQQ,2,2,5920.5,S,01805.3,W", why);
+    ASSERT_TRUE(q);
+    EXPECT_NEAR(q->latitude, -(59 + 20.5 / 60), 1e-4);
+    EXPECT_NEAR(q->longitude, -(18 + 5.3 / 60), 1e-4);
+}
+
+TEST_F(StationLinkTest, ViewQueriesReachTheServerView) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(link.ServerSocket3ClientRead("$PZNQZ,1,1,0,0,100000,600,50000,90"));
+    EXPECT_TRUE(host.sizes.empty()) << "a refused Z 1 changes nothing";
+    link.ServerSocket3ClientRead("$PZNQZ,1,1,0,0,800,600,50000,90");
+    ASSERT_EQ(host.sizes.size(), 1u);
+    EXPECT_EQ(host.sizes[0], std::make_pair(800, 600));
+    EXPECT_EQ(host.scales, std::vector<int>{50000});
+    EXPECT_EQ(link.remoteRequestCountdown, 10);
+    // Mode 0 centres on the own ship whatever position the query carries.
+    link.ServerSocket3ClientRead("$PZNQQ,2,0,5920.5,N,01805.3,E");
+    ASSERT_EQ(host.centres.size(), 1u);
+    EXPECT_DOUBLE_EQ(host.centres[0].first, 54.5);
+}
+
+TEST_F(StationLinkTest, RouteColourFollowsReplication) {
+    ASSERT_TRUE(Start(false));
+    link.ServerSocket3ClientRead("$PZNQZ,8,7");
+    EXPECT_EQ(routes.rewrites, 0) << "replication off changes nothing";
+    link.SetReplicationActive(true);
+    link.ServerSocket3ClientRead("$PZNQZ,8,7");
+    EXPECT_EQ(routes.colour, 28);
+    link.ServerSocket3ClientRead("$PZNQZ,8,99");
+    EXPECT_EQ(routes.rewrites, 1) << "no route 99";
+}
+
+TEST(ServerDisplaySettings, ValuesGoToTheirFields) {
+    StationQuery q;
+    for (int k = 0; k < 4; ++k) q.reals[k] = 1.5f + static_cast<float>(k);
+    for (int k = 0; k < 14; ++k) q.integers[k] = 100 + k;
+    q.integers[10] = 0;
+    bool groups = false;
+    TMapViewDisplaySettings base;
+    for (auto& v : base.i4a) v = 7;
+    const TMapViewDisplaySettings d = ServerDisplaySettings(base, q, groups);
+    EXPECT_TRUE(groups);
+    EXPECT_FLOAT_EQ(d.r4[3], 4.5f);
+    EXPECT_EQ(d.i4a[8 - 6], 1);
+    EXPECT_EQ(d.i4a[16 - 6], 0);
+    EXPECT_EQ(d.i4a[12 - 6], 100);
+    EXPECT_EQ(d.i4a[23 - 6], 102);
+    EXPECT_EQ(d.i4a[33 - 6], 113);
+    EXPECT_EQ(d.i4a[9 - 6], 7) << "untouched fields keep the defaults";
+}
+
+}  // namespace
