@@ -28,6 +28,7 @@
 #include "platform/win/IniFile.h"
 #include "sensors/ScreenJpeg.h"
 #include "sensors/TransferArchiveCheck.h"
+#include "tests/platform/net/LoopbackAddress.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -251,24 +252,7 @@ std::string FtpDialogue(StationLink& link, const std::string& commands) {
     std::string answer;
     std::atomic<bool> done{false};
     std::thread client([&] {
-        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(link.FtpPort()));
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            (void)!send(s, commands.data(), commands.size(), MSG_NOSIGNAL);
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
-            char buffer[4096];
-            while (std::chrono::steady_clock::now() < deadline) {
-                pollfd p{s, POLLIN, 0};
-                if (poll(&p, 1, 50) <= 0) continue;
-                const ssize_t n = recv(s, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                answer.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        close(s);
+        answer = AskLoopback(link.FtpPort(), commands, 5s);
         done = true;
     });
     while (!done) {
@@ -468,30 +452,7 @@ TEST(StationLinkSettingsFile, DefaultsWrittenPrivately) {
 
 // Sends `request` to the query port from `from` and reads until the server closes (or 5 s).
 std::string Ask(int port, const std::string& request, const char* from = "127.0.0.1") {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    std::string answer;
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        (void)!send(s, request.data(), request.size(), MSG_NOSIGNAL);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        char buffer[65536];
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{s, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            const ssize_t n = recv(s, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            answer.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    close(s);
-    return answer;
+    return AskLoopback(port, request, 5s, from);
 }
 
 // Runs Ask on its own thread while the link is polled here.

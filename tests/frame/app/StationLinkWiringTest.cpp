@@ -21,6 +21,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
 #include "sensors/StationLink.h"
+#include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
 
 namespace fs = std::filesystem;
@@ -79,24 +80,7 @@ std::string AskWhileRunning(int port, const std::string& request, int waitSecond
     std::string answer;
     std::atomic<bool> done{false};
     std::thread client([&] {
-        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            (void)!send(s, request.data(), request.size(), MSG_NOSIGNAL);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-            char buffer[65536];
-            while (std::chrono::steady_clock::now() < deadline) {
-                pollfd p{s, POLLIN, 0};
-                if (poll(&p, 1, 50) <= 0) continue;
-                const ssize_t n = recv(s, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                answer.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        close(s);
+        answer = AskLoopback(port, request, std::chrono::seconds(waitSeconds));
         done = true;
     });
     WaitFor([&] { return done.load(); });
