@@ -62,8 +62,8 @@ std::vector<widgets::InspectedObject> InspectedPickedObjects(const MapView& view
 
 // An attribute value (as the chart store keeps it: enumerations as their number, lists
 // as numbers separated by commas) in words: enumerated values and the items of lists by
-// their names from the attribute catalogue of the chart data ("red, white"); a number
-// without a name, and every other kind of value, as it stands.
+// the names the chart's attribute tables give them ("red, white"); a number without a
+// name, and every other kind of value, as it stands.
 std::string DecodedAttributeValue(std::uint16_t attributeCode, const std::string& value);
 
 // The caption for a selected object at a position (degrees) of a kind (0 extent centre,

@@ -17,8 +17,8 @@ class QTableWidget;
 
 namespace widgets {
 
-// One attribute row of an object: the chart data's acronym ("COLOUR"), attribute name ("Colour")
-// and the value as the navigator reads it ("green", "red, white"). UTF-8.
+// One attribute row of an object: its short code ("COLOUR"), its name ("Colour") and
+// the value as the navigator reads it ("green", "red, white"). UTF-8.
 struct InspectedAttribute {
     std::string acronym;
     std::string name;
@@ -26,7 +26,7 @@ struct InspectedAttribute {
 };
 
 // One object: its identity (the text the select signal hands out), its class name
-// ("Buoy, lateral") and class acronym ("BOYLAT"), and its attributes in order.
+// ("Buoy, lateral") and short class code ("BOYLAT"), and its attributes in order.
 struct InspectedObject {
     std::string identity;
     std::string className;
@@ -59,7 +59,7 @@ public:
 
     // Its two views, for layouts and tests: the object list (objectName "lstObjects")
     // and the attribute table (objectName "tblAttributes"; columns attribute name,
-    // value, acronym).
+    // value, short code).
     QListWidget* ObjectList() const { return list_; }
     QTableWidget* AttributeTable() const { return table_; }
 

@@ -59,7 +59,7 @@ TEST_F(ObjectInspectorTest, ListsObjectsByClassNameWithNothingSelected) {
     EXPECT_EQ(inspector.AttributeTable()->rowCount(), 0);
     EXPECT_EQ(selected.count(), 0);  // filling is no selection
 
-    // A class without a name in the dictionary is listed by its acronym.
+    // A class the chart's tables give no name is listed by its short code.
     inspector.SetObjects({{"{C}", "", "12345", {}}});
     EXPECT_EQ(inspector.ObjectList()->item(0)->text(), "12345");
 }
