@@ -246,13 +246,13 @@ TEST_F(StationLinkTest, RefusedRequestsLeaveNothingBehind) {
     EXPECT_FALSE(fs::exists(work.path / "Data" / "TransferData.zip"));
 }
 
-// Sends a whole command dialogue to the FTP port and reads the replies until the server
-// closes (or 5 s), while the link is polled here.
-std::string FtpDialogue(StationLink& link, const std::string& commands) {
+// Sends `request` to a port of the link from `from` on its own thread and reads until the
+// server closes (or 5 s), while the link is polled here.
+std::string AskWhilePolling(StationLink& link, int port, const std::string& request, const char* from = "127.0.0.1") {
     std::string answer;
     std::atomic<bool> done{false};
     std::thread client([&] {
-        answer = AskLoopback(link.FtpPort(), commands, 5s);
+        answer = AskLoopback(port, request, 5s, from);
         done = true;
     });
     while (!done) {
@@ -261,6 +261,12 @@ std::string FtpDialogue(StationLink& link, const std::string& commands) {
     }
     client.join();
     return answer;
+}
+
+// Sends a whole command dialogue to the FTP port and reads the replies until the server
+// closes (or 5 s), while the link is polled here.
+std::string FtpDialogue(StationLink& link, const std::string& commands) {
+    return AskWhilePolling(link, link.FtpPort(), commands);
 }
 
 TEST_F(StationLinkTest, StorOfAPathIsRefused) {
@@ -455,20 +461,8 @@ std::string Ask(int port, const std::string& request, const char* from = "127.0.
     return AskLoopback(port, request, 5s, from);
 }
 
-// Runs Ask on its own thread while the link is polled here.
 std::string AskWhilePolling(StationLink& link, const std::string& request, const char* from = "127.0.0.1") {
-    std::string answer;
-    std::atomic<bool> done{false};
-    std::thread client([&] {
-        answer = Ask(link.QueryPort(), request, from);
-        done = true;
-    });
-    while (!done) {
-        link.Poll();
-        std::this_thread::sleep_for(2ms);
-    }
-    client.join();
-    return answer;
+    return AskWhilePolling(link, link.QueryPort(), request, from);
 }
 
 TEST_F(StationLinkTest, ScreenQueryAnswersWithAJpeg) {
