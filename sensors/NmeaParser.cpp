@@ -1,6 +1,9 @@
 #include "sensors/NmeaParser.h"
 
 #include "sensors/AisRadarHandlers.h"
+// ---- autopilot reports ----
+#include "sensors/AutopilotReports.h"
+// ---- end of autopilot reports ----
 // ---- bearing and survey sentences ----
 #include "sensors/BearingSurveyHandlers.h"
 // ---- end of bearing and survey sentences ----
@@ -40,6 +43,9 @@ constexpr SentenceHandler kHandlers[] = {
     // ---- NAVTEX ----
     {kSentenceNRX, "NRX", 12, HandleNRX},
     // ---- end of NAVTEX ----
+    // ---- autopilot reports ----
+    {kSentenceCTS, "CTS", 1, HandleCTS},  {kSentencePADRT, "$PADRT", 1, HandlePADRT},
+    // ---- end of autopilot reports ----
 };
 // clang-format on
 
@@ -97,4 +103,7 @@ void ResetSensorInput() {
     // ---- NAVTEX ----
     ResetNavtexReception();
     // ---- end of NAVTEX ----
+    // ---- autopilot reports ----
+    ResetAutopilotValues();
+    // ---- end of autopilot reports ----
 }

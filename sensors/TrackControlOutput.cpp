@@ -9,8 +9,6 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 
-float AutopilotCourseToSteer = -1.0f;
-
 namespace {
 
 // printf's "%0<width>.1f" with a decimal point in any locale (the GUI sets LC_NUMERIC

@@ -9,9 +9,9 @@ enum TrackControlKind : int {
     kTrackControlRateOfTurn = 3,       // "$IIHTR,%.1f": the rate-of-turn value of the autopilot panel
 };
 
-// The course to steer set on the autopilot panel (degrees true); negative while none is
-// set. The 1 s supervision sends it while the autopilot panel is shown.
-extern float AutopilotCourseToSteer;
+// The course to steer set on the autopilot panel is AutopilotSetCourse (negative while
+// none is set); the 1 s supervision sends it while the autopilot panel is shown.
+#include "sensors/AutopilotReports.h"
 
 // The finished sentence (with "*hh" CR LF) of a kind and value; empty for another kind
 // or a value that is not a finite number. Numbers are written with a decimal point

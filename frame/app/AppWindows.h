@@ -29,6 +29,9 @@
 // ---- docking conning ----
 #include "sensors/TDockingForm.h"
 // ---- end of the docking conning ----
+// ---- autopilot panel ----
+#include "routes/TAPForm.h"
+// ---- end of the autopilot panel ----
 
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
@@ -56,7 +59,6 @@ ZAVIVU_APP_WINDOW(TFormMUMessage)
 ZAVIVU_APP_WINDOW(TFormCC)
 ZAVIVU_APP_WINDOW(TFormCCErrorReport)
 ZAVIVU_APP_WINDOW(TFormCCNewDBName)
-ZAVIVU_APP_WINDOW(TAPForm)
 ZAVIVU_APP_WINDOW(TdlgDBexport)
 ZAVIVU_APP_WINDOW(TCRoutesDlg)
 ZAVIVU_APP_WINDOW(TWeatherDlg2)

@@ -508,3 +508,7 @@ void MainFrameItems::PickedObjectLabel(OverlayPainter& op, bool newData) {
 }
 
 // ---- end of the editing items ----
+
+// ---- DR panel and cursor readouts ----
+void MainFrameItems::BearingReadout() { form_.UpdateBearingReadout(); }
+// ---- end of the DR panel and cursor readouts ----

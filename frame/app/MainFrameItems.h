@@ -70,6 +70,11 @@ public:
     void PickedObjectLabel(OverlayPainter& op, bool newData) override;
     // ---- end of the editing items ----
 
+    // ---- DR panel and cursor readouts ----
+    // Item 2: the bearing and distance readouts follow every frame.
+    void BearingReadout() override;
+    // ---- end of the DR panel and cursor readouts ----
+
 private:
     // ---- lights ----
     // The light layer items, the client rectangle and the observer as they stand now.

@@ -115,6 +115,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // ---- docking conning ----
     ConnectDockingWindow();
     // ---- end of the docking conning ----
+    // ---- autopilot panel ----
+    ConnectAutopilotPanel();
+    // ---- end of the autopilot panel ----
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 

@@ -41,7 +41,13 @@
 // ---- station link ----
 #include "sensors/StationLink.h"
 // ---- end of the station link ----
+// ---- DR panel and cursor readouts ----
+#include "routes/CursorReadouts.h"
+// ---- end of the DR panel and cursor readouts ----
 
+// ---- weather ----
+#include "weather/IWeatherChartView.h"
+// ---- end of weather ----
 struct AlarmCounterColours;
 struct ToolImagesRecolouring;
 class NetworkInputs;
@@ -1377,6 +1383,19 @@ public:
     // buttons, keys, chart centring and redraws. Called at start-up.
     void ConnectNavtexAndSensorStatus();
     // ---- end of NAVTEX and sensor status ----
+    // ---- weather ----
+public:
+    // Start-up step of the weather overlay: creates the weather manager, keeps it in the
+    // global pointer and initialises it with the main chart view ("Weather overlay
+    // components failed to initialize." when that fails; start-up goes on).
+    void CreateWeatherManager();
+    // Shutdown: deletes the weather manager (which writes Weather.ini) and clears the
+    // global pointer, before the chart views go.
+    void DeleteWeatherManager();
+
+private:
+    std::unique_ptr<IWeatherChartView> weatherView_;
+    // ---- end of weather ----
     // ---- docking conning ----
 public:
     // Connects the docking conning window to this window: its place, the Conning button,
@@ -1386,6 +1405,28 @@ public:
     // the window's readouts while it shows.
     void ConningUpdate();
     // ---- end of the docking conning ----
+    // ---- mariner store ----
+public:
+    // Opens the mariner object store in data folder A at start-up (before the settings
+    // record files) and connects it: the chart's store, the own track, the recent-track
+    // ring and the target tracks. A store file that cannot be had ends the program with
+    // the fatal "cTree" message.
+    void OpenMarinerStore();
+    // ---- end of the mariner store ----
+    // ---- autopilot panel ----
+public:
+    // The side panel's "AP" button beside the heading readout shows and hides the
+    // autopilot panel; the panel's own close (its corner button, F4 or Esc) hides it and
+    // releases the button. Shown only when an autopilot port (sensor slot 28) is set.
+    QToolButton* btnAutopilot = nullptr;
+    void btnAutopilotClick();
+    // Builds the button and connects the panel: colour scheme, floating-panel layout,
+    // the chart frame its drag outline is drawn in, and the control keyboard's knob.
+    void ConnectAutopilotPanel();
+    // Start-up: the set rate of turn and the slider's scale from the track-control
+    // maximum rate of turn, and the button shown when the autopilot has a port.
+    void ApplyAutopilotStartSettings();
+    // ---- end of the autopilot panel ----
     // ---- station link ----
 public:
     // Starts the station link's FTP server and query port when another station is set
@@ -1405,6 +1446,35 @@ private:
     std::unique_ptr<IStationLinkHost> stationLinkHost_;
     std::unique_ptr<StationLink> stationLink_;
     // ---- end of the station link ----
+    // ---- mariner danger test and track to route ----
+public:
+    // The display tick's step after a look-ahead report of the mini map: the predicted
+    // area from the own ship and the look-ahead settings, tested against the stored
+    // danger objects on the mini map; alarm 1267/267 raised or cleared.
+    void MarinerDangerCheck();
+    // Route selection with track to route allowed and no route current: a click that
+    // found no route turns the track under the pointer into a new route and selects it.
+    // True when a route was made; `pick` then holds the new route as if it had been picked.
+    bool TrackToRouteClick(MarinerPick& pick);
+    // ---- end of the mariner danger test and track to route ----
+    // ---- DR panel and cursor readouts ----
+public:
+    // The chart cursor's position (engine units) into the cursor readouts.
+    void ShowCursorPosition(std::int32_t lon, std::int32_t lat);
+    // Bearing, distance, ETA and the calculator's line-of-position value from origin to
+    // target (engine units).
+    void ShowBearingDistance(const geodesy::UnitPoint& origin, const geodesy::UnitPoint& target);
+    // Chooses origin and target of the bearing readout and shows them; the frame
+    // composition and the chart mouse call it.
+    void UpdateBearingReadout();
+    // The ETA at the cursor on EtaPanel, and the calculator's value panels pnVal1..pnVal6
+    // (made at their first use while the calculator has none).
+    QLabel* EtaReadout();
+    QLabel* CalculatorValuePanel(int n);
+
+private:
+    LongitudeLabelShift cursorLonShift_;
+    // ---- end of the DR panel and cursor readouts ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

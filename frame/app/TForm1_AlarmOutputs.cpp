@@ -58,8 +58,8 @@ void TForm1::ConnectAlarmOutputs() {
 }
 
 void TForm1::TrackSteeringSecond() {
-    if (APForm == nullptr || !APForm->isVisible() || AutopilotCourseToSteer < 0.0f) return;
-    SendTrackControlSentence(kTrackControlHeadingSteering, 0, AutopilotCourseToSteer);
+    if (APForm == nullptr || !APForm->isVisible() || AutopilotSetCourse < 0.0f) return;
+    SendTrackControlSentence(kTrackControlHeadingSteering, 0, AutopilotSetCourse);
 }
 
 void TForm1::DriveAlarmRelay(bool on) { SetAlarmRelay(SettingsRecord.port_alarm, on); }

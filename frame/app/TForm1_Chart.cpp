@@ -156,24 +156,6 @@ void TForm1::ApplyPaletteNow() {
     OverlayRedrawPending = true;
 }
 
-void TForm1::ShowDrPanel() {
-    EnterDeadReckoning();
-    QPalette palette = pnDR->palette();
-    palette.setColor(QPalette::Window, OverlayColour(7));
-    pnDR->setPalette(palette);
-    // Course and speed by hand, or the sensors' values with a correction.
-    SetDrCourseSource(SensorTimeouts[kCounterHeading1] <= 0 ? 'X' : 'D');
-    SetDrSpeedSource(SensorTimeouts[kCounterWaterSpeed] <= 0 ? 'X' : 'D');
-    pnDR->show();
-    pnDR->raise();
-    ArrangeFloatingPanels();
-    OwnPositionKnown = true;
-    txGPS->setText(QStringLiteral("D.R."));
-    txSats->clear();
-    gnssStatusWord_ = -1;
-    platform::Trace("<TForm1::ShowDrPanel> Dead reckoning");
-}
-
 void TForm1::FillSupplementaryChartList() {
     if (!chart_) return;
     std::vector<ChartListItem> previous;

@@ -237,14 +237,8 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     }
 
     if (TideWin != nullptr && TideWin->isVisible()) TideWin->UpdateReadouts();
-    const std::int32_t lat = ToTenThousandthMinutes(items.cursorPos.lat);
-    const std::int32_t lon = ToTenThousandthMinutes(items.cursorPos.lon);
-    const QString latText = QString::fromStdString(FormatLatLon(lat, false));
-    const QString lonText = QString::fromStdString(FormatLatLon(lon, true));
-    for (QLabel* l : {txCursLat, txCursLatX, txCursLat2})
-        if (l != nullptr) l->setText(latText);
-    for (QLabel* l : {txCursLon, txCursLonX, txCursLon2})
-        if (l != nullptr) l->setText(lonText);
+    ShowCursorPosition(items.cursorPos.lon, items.cursorPos.lat);
+    UpdateBearingReadout();
 
     // The light under the pointer; a light whose sector holds the observer wins.
     auto& frameItems = static_cast<MainFrameItems&>(*frameItems_);

@@ -20,7 +20,6 @@
 #include <QToolButton>
 
 #include "chartdisplay/DisplayGlobals.h"
-#include "frame/app/AisStoreFiles.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
@@ -54,9 +53,11 @@ constexpr int kShownFolderDelaySeconds = 3;
 // Text number of the question before the area pick.
 constexpr int kAreaQuestionText = 8;
 
-// The six files of the store in a data folder, deleted by "Del ALL".
-constexpr std::array<std::string_view, 6> kStoreFileNames = {"Id.dat",    "Id.idx",   "Point.dat",
-                                                             "Point.idx", "Info.dat", "Info.idx"};
+// The files of the store in a data folder (the older keyed files and the SQLite file with
+// its journal files), deleted by "Del ALL".
+constexpr std::array<std::string_view, 9> kStoreFileNames = {"Id.dat",     "Id.idx",         "Point.dat",
+                                                             "Point.idx",  "Info.dat",       "Info.idx",
+                                                             "mariner.db", "mariner.db-wal", "mariner.db-shm"};
 
 // Marks an import-list line that lies in a data folder: "->" + "F/x.zip".
 constexpr std::string_view kDataFolderMark = "->";
@@ -302,7 +303,6 @@ void TForm1::SelectDataFolder(int n) {
     StoreFiles.pointFiles = StoreFiles.base / "point";
     StoreFiles.infoFiles = StoreFiles.base / "info";
     StoreFiles.idFiles = StoreFiles.base / "id";
-    ReopenAisInfoFile(StoreFiles.base);
     if (!records.OpenStore(StoreFiles)) {
         platform::Trace("<TForm1::SelectDataFolder> The store in " + StoreFiles.base.string() + " did not open");
     }

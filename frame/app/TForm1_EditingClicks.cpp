@@ -178,7 +178,10 @@ bool TForm1::SymbolMoveClick(const ChartClick&) {
 bool TForm1::ObjectSelectClick(const ChartClick& click) {
     const int mode = ObjectSelectMode;
     IMarinerStore& store = MarinerStore();
-    const MarinerPick pick = PickUnderPointer(kPickSelect + mode);
+    MarinerPick pick = PickUnderPointer(kPickSelect + mode);
+    // ---- mariner danger test and track to route ----
+    if (mode == kSelectRoute && !ObjectHit) TrackToRouteClick(pick);
+    // ---- end of the mariner danger test and track to route ----
     if (mode == kSelectRoute && ObjectHit && CurrentRoute != nullptr) {
         R_typ& route = *CurrentRoute;
         if (pick.header.id != 0 && pick.header.type == kObjectRoute) {

@@ -34,6 +34,9 @@
 #include "chartdisplay/ScaleLevelHints.h"
 #include "chartdisplay/ScaleSteps.h"
 #include "chartview/MapView.h"
+// ---- route activation ----
+#include "frame/app/AppRouteOperations.h"
+// ---- end of route activation ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -664,6 +667,9 @@ void TForm1::iTimers1Timer1() {
     stepStart = std::chrono::steady_clock::now();
     TakeNewPositionData();
     const double ownShipMs = since(stepStart);
+    // ---- route activation ----
+    RouteDisplayStep();
+    // ---- end of route activation ----
 
     if (shownDepth_ != OwnShipState.depth) {
         shownDepth_ = OwnShipState.depth;
@@ -671,6 +677,9 @@ void TForm1::iTimers1Timer1() {
         txDpt->setText(OwnShipState.depthFresh > 0 ? Q(Fixed(d < 100 ? "%.1f" : "%.0f", d)) : QStringLiteral("---"));
     }
     AlarmOutputs();
+    // ---- mariner danger test and track to route ----
+    if (MarinerDangerCheckPending) MarinerDangerCheck();
+    // ---- end of the mariner danger test and track to route ----
     // Flashing lights between two frames.
     static_cast<MainFrameItems&>(*frameItems_).AnimateFlashingLights();
     // ---- chart mouse ----
@@ -1014,6 +1023,9 @@ void TForm1::Supervision() {
     // ---- route legs ----
     RouteCheckTick();
     // ---- end of route legs ----
+    // ---- route activation ----
+    RouteSecondStep();
+    // ---- end of route activation ----
     RadarHeadingTick();
     ShowWindReadout();
 
@@ -1133,6 +1145,9 @@ void TForm1::iTimers1Timer4() {
         platform::Trace("<TForm1::iTimers1Timer4> Daily data transfer due");
     }
     TransferNetworkCheck();
+    // ---- route activation ----
+    RouteTenSecondStep();
+    // ---- end of route activation ----
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};

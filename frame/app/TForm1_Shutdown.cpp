@@ -11,11 +11,11 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
-#include "frame/app/AisStoreFiles.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainFrameItems.h"
+#include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 
@@ -181,6 +181,10 @@ TForm1::~TForm1() {
     // Before the chart views go: its threads draw into the main view.
     DeleteRadarManager();
     // ---- end of radar overlay ----
+    // ---- weather ----
+    // Before the chart views go: the manager holds the main view.
+    DeleteWeatherManager();
+    // ---- end of weather ----
     if (chart_) {
         std::lock_guard lock(frameLock_);
         chart_->RemoveView(ChartViewId::Main);
@@ -236,5 +240,5 @@ void TForm1::CloseDevices() {
     // The keyboard holds the library's functions: it goes first.
     SetControlKeyboard(nullptr);
     keyboardLibrary_.reset();
-    CloseAisStoreFiles();
+    ObjectStore().CloseStore();
 }

@@ -25,7 +25,10 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
-#include "frame/app/AisStoreFiles.h"
+// ---- route activation ----
+#include "frame/app/AppRouteOperations.h"
+#include "routes/RouteState.h"
+// ---- end of route activation ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/ColourSchemes.h"
@@ -33,6 +36,9 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/StartUpValues.h"
+// ---- route calculation ----
+#include "frame/app/AppRouteOperations.h"
+// ---- end of the route calculation ----
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/VoyageRecords.h"
@@ -242,8 +248,9 @@ void TForm1::StartUp() {
         std::error_code ec;
         fs::create_directories(folder / name, ec);  // an existing or uncreatable folder is passed over
     }
-    // The store starts in data folder A.
-    OpenAisStoreFiles(folder, DataFolderPath(1));
+    // The store starts in data folder A, before the settings record files are read.
+    OpenMarinerStore();
+    if (FatalErrorShown) return;
 
     SetInitialOverlayColours();
     OverlayColors[30] = RgbToTColor(255, 240, 0);
@@ -356,6 +363,12 @@ void TForm1::ConnectInputHooks() {
     // ---- NAVTEX and sensor status ----
     ConnectNavtexAndSensorStatus();
     // ---- end of NAVTEX and sensor status ----
+    // ---- route activation ----
+    InstallRouteOperations();
+    // ---- end of route activation ----
+    // ---- route calculation ----
+    ConnectRouteCalculation();
+    // ---- end of the route calculation ----
 }
 
 void TForm1::LoadRuntimeLibraries() {
@@ -581,6 +594,9 @@ void TForm1::CreateManagers() {
     // ---- radar overlay ----
     CreateRadarManager();
     // ---- end of radar overlay ----
+    // ---- weather ----
+    CreateWeatherManager();
+    // ---- end of weather ----
     platform::Trace("<TForm1::CreateManagers> Managers and chart views created");
     // The banner shows its idle caption until the first alarm.
     UpdateAlarmBanner();
@@ -668,15 +684,9 @@ void TForm1::ApplyStartSettingsBody() {
     s.wp_spd_std = static_cast<std::int16_t>(10 * s.defaultLegSpeed);
     s.wp_index_std = s.defaultLaneIndex;
     s.wp_turn_std = static_cast<std::int16_t>(10 * s.defaultTurnRadius);
-    if (s.wp_spd_std < 1) s.wp_spd_std = 100;
-    if (s.wp_index_std < 1) s.wp_index_std = 10;
-    if (s.wp_turn_std < 1) s.wp_turn_std = 20;
-    for (R_typ* route : {&PrimaryRoute, &SecondaryRoute}) {
-        route->defaultSpeed = s.wp_spd_std;
-        route->defaultLane = s.wp_index_std;
-        route->defaultTurnRadius = s.wp_turn_std;
-        route->scaleStep = 6;
-    }
+    // ---- route activation ----
+    ApplyRouteDefaults(s.wp_spd_std, s.wp_index_std, s.wp_turn_std);
+    // ---- end of route activation ----
     s.Int1Symbols = 0;
 
     // Own position from the ring slot where the last save stored it.
@@ -684,6 +694,9 @@ void TForm1::ApplyStartSettingsBody() {
     RestoreOwnPosition(slot.lon / 1073741824.0 * 90.0, slot.lat / 1073741824.0 * 90.0);
 
     RotScales = RateOfTurnScalesFor(s.maximumRateOfTurn);
+    // ---- autopilot panel ----
+    ApplyAutopilotStartSettings();
+    // ---- end of the autopilot panel ----
     if (ApplySettingsFaultHook) ApplySettingsFaultHook();
 
     SettingsApplyMarker = -1;

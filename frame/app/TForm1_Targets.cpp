@@ -12,6 +12,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
 #include "platform/win/Trace.h"
@@ -110,9 +111,11 @@ void TForm1::ConnectTargetWindows() {
     w.arrangeFloatingPanels = [] {
         if (Form1 != nullptr) Form1->ArrangeFloatingPanels();
     };
-    // Not connected yet: the mariner store keeps target tracks.
+    // The mariner store keeps the target's history as a track.
     w.saveTargetTrack = [](int slot) {
-        platform::Trace("<TArpaDlg::SaveClick> No store for the track of slot " + std::to_string(slot));
+        if (!ObjectStore().SaveTargetTrack(slot))
+            platform::Trace("<TArpaDlg::SaveClick> The track of slot " + std::to_string(slot) + " was not stored");
+        OverlayRedrawPending = true;
     };
     // The transponder link, the AIS messages and the transponder's alarms.
     ConnectAisMessageLinks();

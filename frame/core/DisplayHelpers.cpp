@@ -2,22 +2,7 @@
 
 #include <algorithm>
 
-RedrawRect RedrawBounds;
-bool RedrawBoundsValid = false;
 std::array<std::uint8_t, kCoverageColumns * kCoverageRows> DepthCoverageGrid{};
-
-void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                        std::int32_t screenWidth, std::int32_t screenHeight) {
-    if (!RedrawBoundsValid) {
-        RedrawBounds = {left, top, right, bottom};
-        RedrawBoundsValid = true;
-        return;
-    }
-    RedrawBounds.left = std::max(std::min(left, RedrawBounds.left), 0);
-    RedrawBounds.top = std::max(std::min(top, RedrawBounds.top), 0);
-    RedrawBounds.right = std::min(std::max(RedrawBounds.right, right), screenWidth);
-    RedrawBounds.bottom = std::min(std::max(RedrawBounds.bottom, bottom), screenHeight);
-}
 
 std::uint32_t SwapRedBlue(std::uint32_t colour) {
     return (colour & 0x0000FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);

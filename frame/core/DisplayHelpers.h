@@ -1,25 +1,12 @@
 #pragma once
-// Display bookkeeping of the main window that needs no window: the redraw rectangle
-// of a composed frame, the red/blue byte exchange, the depth coverage grid of the 3D
+// Display bookkeeping of the main window that needs no window: the red/blue byte
+// exchange, the depth coverage grid of the 3D
 // clip export and the item list of the supplementary chart list. GUI thread only;
 // the globals are not locked.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct RedrawRect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // screen pixels
-};
-// The rectangle drawn in the current frame; valid while RedrawBoundsValid is set.
-extern RedrawRect RedrawBounds;
-extern bool RedrawBoundsValid;
-
-// Grows RedrawBounds by an item's rectangle. The first item of a frame is taken as it
-// is (not clipped); later ones clip the union to the screen (0..screenWidth,
-// 0..screenHeight).
-void ExtendRedrawBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                        std::int32_t screenWidth, std::int32_t screenHeight);
 
 // Exchanges the lowest and third bytes of a colour and clears the highest byte.
 std::uint32_t SwapRedBlue(std::uint32_t colour);

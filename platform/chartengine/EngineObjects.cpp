@@ -1,4 +1,5 @@
 #include "platform/chartengine/EngineObjects.h"
+#include "platform/chartengine/TypedValue.h"
 
 #include <algorithm>
 
@@ -70,6 +71,106 @@ bool GeoDictionary::Description(int classCode, std::size_t bufferSize, std::stri
     const ObjectClassInfo* info = S57Dictionary::Instance().FindClass(static_cast<std::uint16_t>(classCode));
     return info && CopyToBuffer(info->name, bufferSize, text);
 }
+
+// ---- chart maintenance dictionary ----
+namespace {
+// The update metadata attributes that manual updates carry beside the S-57 ones.
+struct MetadataAttribute {
+    int code;
+    std::uint16_t vt;
+    const char* name;
+};
+constexpr MetadataAttribute kMetadataAttributes[] = {
+    {45001, VT_DATE, "Date"},
+    {45002, VT_BSTR, "Information"},
+    {45003, VT_BSTR, "Source (updates source)"},
+    {45004, VT_BSTR, "User code"},
+    {45005, VT_I4, "Type of update(0 - local, 1 - official)"},
+    {45006, VT_DATE, "Date of review"},
+};
+const MetadataAttribute* FindMetadata(int code) {
+    for (const MetadataAttribute& m : kMetadataAttributes)
+        if (m.code == code) return &m;
+    return nullptr;
+}
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+const AttributeInfo* FindS57Attribute(int code) {
+    if (code < 0 || code > 0xFFFF) return nullptr;
+    return S57Dictionary::Instance().FindAttribute(static_cast<std::uint16_t>(code));
+}
+}  // namespace
+
+HRESULT GeoDictionary::ClassCode(std::string_view acronym, int* code) const {
+    if (!code) return E_POINTER;
+    const ObjectClassInfo* info = S57Dictionary::Instance().FindClass(UpperAscii(acronym));
+    if (!info) return E_FAIL;
+    *code = info->code;
+    return S_OK;
+}
+
+HRESULT GeoDictionary::AttributeCode(std::string_view acronym, int* code) const {
+    if (!code) return E_POINTER;
+    const AttributeInfo* info = S57Dictionary::Instance().FindAttribute(UpperAscii(acronym));
+    if (!info) return E_FAIL;
+    *code = info->code;
+    return S_OK;
+}
+
+bool GeoDictionary::AttributeAcronym(int attributeCode, std::size_t bufferSize, std::string* text) const {
+    const AttributeInfo* info = FindS57Attribute(attributeCode);
+    return info && CopyToBuffer(info->acronym, bufferSize, text);
+}
+
+bool GeoDictionary::AttributeName(int attributeCode, std::size_t bufferSize, std::string* text) const {
+    if (const MetadataAttribute* m = FindMetadata(attributeCode)) return CopyToBuffer(m->name, bufferSize, text);
+    const AttributeInfo* info = FindS57Attribute(attributeCode);
+    return info && CopyToBuffer(info->name, bufferSize, text);
+}
+
+HRESULT GeoDictionary::AttributeType(int attributeCode, std::uint16_t* vt) const {
+    if (!vt) return E_POINTER;
+    if (const MetadataAttribute* m = FindMetadata(attributeCode)) {
+        *vt = m->vt;
+        return S_OK;
+    }
+    const AttributeInfo* info = FindS57Attribute(attributeCode);
+    if (!info) return E_FAIL;
+    switch (info->valueType) {
+        case 'E':
+            *vt = VT_UI1;
+            break;
+        case 'L': {
+            bool wide = false;
+            for (const auto& [value, name] : S57Dictionary::Instance().ValueNames(info->code))
+                wide = wide || value > 255;
+            *vt = static_cast<std::uint16_t>(VT_ARRAY | (wide ? VT_UI2 : VT_UI1));
+            break;
+        }
+        case 'F':
+            *vt = VT_R8;
+            break;
+        case 'I':
+            *vt = VT_I4;
+            break;
+        default:
+            *vt = VT_BSTR;
+            break;
+    }
+    return S_OK;
+}
+
+bool GeoDictionary::ValueText(int attributeCode, int value, std::size_t bufferSize, std::string* text) const {
+    const AttributeInfo* info = FindS57Attribute(attributeCode);
+    if (!info) return false;
+    const std::string name = S57Dictionary::Instance().ValueName(info->code, value);
+    return !name.empty() && CopyToBuffer(name, bufferSize, text);
+}
+// ---- end of the chart maintenance dictionary ----
 
 int GeoDatabaseInfo::Property(int /*number*/) const { return 0; }
 

@@ -74,6 +74,20 @@ public:
     virtual HRESULT ClassCodes(int max, std::vector<int>* codes) const;
     virtual bool Acronym(int classCode, std::size_t bufferSize, std::string* text) const;
     virtual bool Description(int classCode, std::size_t bufferSize, std::string* text) const;
+
+    // ---- chart maintenance dictionary ----
+    // Class and attribute codes of acronyms (case-insensitive); E_FAIL when unknown.
+    virtual HRESULT ClassCode(std::string_view acronym, int* code) const;
+    virtual HRESULT AttributeCode(std::string_view acronym, int* code) const;
+    virtual bool AttributeAcronym(int attributeCode, std::size_t bufferSize, std::string* text) const;
+    virtual bool AttributeName(int attributeCode, std::size_t bufferSize, std::string* text) const;
+    // The value type (VT_...) of an attribute: E VT_UI1; L VT_ARRAY|VT_UI1 (VT_UI2 when a
+    // value exceeds 255); F VT_R8; I VT_I4; A and S VT_BSTR; the update metadata 45001 to
+    // 45006 as their records hold them. E_FAIL for an unknown code.
+    virtual HRESULT AttributeType(int attributeCode, std::uint16_t* vt) const;
+    // The name of one value of an enumerated or list attribute; false when it has none.
+    virtual bool ValueText(int attributeCode, int value, std::size_t bufferSize, std::string* text) const;
+    // ---- end of the chart maintenance dictionary ----
 };
 
 // The information interface of a database (handed to the views with the database).

@@ -3,11 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/win/Trace.h"
@@ -19,6 +19,7 @@ namespace {
 // Marks our files among other SQLite files ("ZKF1").
 constexpr int kApplicationId = 0x5A4B4631;
 
+std::string Table(int dataFile) { return "data" + std::to_string(dataFile); }
 std::string Column(int index) { return "k" + std::to_string(index); }
 
 std::size_t KeyLength(const IndexDefinition& index) {
@@ -27,7 +28,7 @@ std::size_t KeyLength(const IndexDefinition& index) {
     return n;
 }
 
-// The definition as text: a file set opens only with the definition it was made with.
+// The definition as text: a data file opens only with the definition it was made with.
 std::string Signature(const FileSetDefinition& d) {
     std::string s = "data=" + std::to_string(d.dataFile) + ";length=" + std::to_string(d.recordLength) +
                     (d.variableLength ? ";variable" : ";fixed");
@@ -40,16 +41,19 @@ std::string Signature(const FileSetDefinition& d) {
     return s;
 }
 
+std::uint8_t UpperLatin1(std::uint8_t c) {
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<std::uint8_t>(c - 0x20);
+    return c;
+}
+
 // Ordering form of one segment: numbers big-endian with the sign bit flipped, texts
 // upper-cased and zero after their end, so that the bytes compare as the keys order.
 void TransformSegment(const KeySegment& seg, const std::uint8_t* in, std::uint8_t* out) {
     const auto n = static_cast<std::size_t>(seg.length);
+    if (n == 0) return;
     if (seg.mode == SegmentMode::UpperText) {
-        bool ended = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (in[i] == 0) ended = true;
-            out[i] = ended ? 0 : static_cast<std::uint8_t>(std::toupper(in[i]));
-        }
+        UpperCaseKeyText(in, n, out);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
@@ -82,28 +86,18 @@ bool Exec(sqlite3* db, const std::string& sql) {
 
 std::filesystem::path DatabaseFile(const FileSetDefinition& d) { return d.path + ".db"; }
 
-}  // namespace
-
-struct KeyedFile::Impl {
+// One SQLite file and its connection, shared by the data files that live in it.
+struct Connection {
     sqlite3* db = nullptr;
-    FileSetDefinition def;
+    std::string file;
     std::map<std::string, sqlite3_stmt*> statements;
+    int depth = 0;                 // transaction nesting
+    bool rollbackPending = false;  // an inner Rollback: the outermost Commit rolls back
 
-    bool haveCurrent = false;     // a record was read or added since the file was opened
-    bool currentDeleted = false;  // its place is still known for next and previous
-    sqlite3_int64 currentRow = 0;
-    std::vector<std::uint8_t> current;
-
-    ~Impl() { CloseDb(); }
-
-    void CloseDb() {
+    ~Connection() {
         for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
-        statements.clear();
+        if (depth > 0 && db != nullptr) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (db != nullptr) sqlite3_close(db);
-        db = nullptr;
-        haveCurrent = false;
-        currentDeleted = false;
-        current.clear();
     }
 
     sqlite3_stmt* Prepare(const std::string& sql) {
@@ -121,6 +115,130 @@ struct KeyedFile::Impl {
         statements.emplace(sql, stmt);
         return stmt;
     }
+
+    int ApplicationId() {
+        Statement s(db, "PRAGMA application_id");
+        if (!s.Valid() || sqlite3_step(s.Get()) != SQLITE_ROW) return -1;
+        return sqlite3_column_int(s.Get(), 0);
+    }
+
+    bool TableExists(const std::string& name) {
+        Statement s(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+        if (!s.Valid()) return false;
+        sqlite3_bind_text(s.Get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        return sqlite3_step(s.Get()) == SQLITE_ROW;
+    }
+
+    // A file that holds no table yet (made by sqlite3 or cut short before its schema).
+    bool Empty() {
+        Statement s(db, "SELECT count(*) FROM sqlite_master");
+        return s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW && sqlite3_column_int(s.Get(), 0) == 0;
+    }
+
+    // Runs `change` as one transaction of its own, or inside the caller's.
+    template <typename F>
+    bool Atomically(F&& change) {
+        const bool own = depth == 0;
+        if (own) {
+            if (!Exec(db, "BEGIN IMMEDIATE")) return false;
+        } else if (!Exec(db, "SAVEPOINT atomically")) {
+            return false;
+        }
+        const bool ok = change();
+        if (own) {
+            if (ok && Exec(db, "COMMIT")) return true;
+            Exec(db, "ROLLBACK");
+            return false;
+        }
+        if (ok) return Exec(db, "RELEASE atomically");
+        Exec(db, "ROLLBACK TO atomically");
+        Exec(db, "RELEASE atomically");
+        return false;
+    }
+};
+
+// The open connections by file, so that the data files of one file share one.
+std::mutex g_connectionsLock;
+std::map<std::string, std::weak_ptr<Connection>> g_connections;
+
+std::string ConnectionName(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
+    return ec ? file.string() : canonical.string();
+}
+
+std::shared_ptr<Connection> Connect(const FileSetDefinition& d, bool create) {
+    const std::filesystem::path file = DatabaseFile(d);
+    const std::string name = ConnectionName(file);
+    std::lock_guard<std::mutex> lock(g_connectionsLock);
+    if (auto existing = g_connections[name].lock()) return existing;
+    auto c = std::make_shared<Connection>();
+    c->file = name;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.string().c_str(), &c->db, flags, nullptr) != SQLITE_OK) return nullptr;
+    sqlite3_busy_timeout(c->db, 5000);
+    // With syncEachWrite every change is on disk before the call returns: the navigator's
+    // records survive a power failure. WAL keeps the file whole when the process dies.
+    if (!Exec(c->db,
+              std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (d.syncEachWrite ? "FULL;" : "NORMAL;")))
+        return nullptr;
+    g_connections[name] = c;
+    return c;
+}
+
+}  // namespace
+
+void UpperCaseKeyText(const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < length && in[i] != 0; ++i) {
+        std::uint8_t c = in[i];
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < length && (in[i + 1] & 0xC0) == 0x80) {
+            c = static_cast<std::uint8_t>(((c & 0x03) << 6) | (in[i + 1] & 0x3F));
+            ++i;
+        }
+        out[o++] = UpperLatin1(c);
+    }
+    while (o < length) out[o++] = 0;
+}
+
+struct KeyedFile::Impl {
+    std::shared_ptr<Connection> conn;
+    sqlite3* db = nullptr;  // conn->db while open
+    FileSetDefinition def;
+    std::string table;
+
+    bool haveCurrent = false;     // a record was read or added since the file was opened
+    bool currentDeleted = false;  // its place is still known for next and previous
+    sqlite3_int64 currentRow = 0;
+    std::vector<std::uint8_t> current;  // the current record as it stands now
+    std::vector<std::uint8_t> place;    // the walk's place: the record as it was read
+    std::set<sqlite3_int64> rewritten;  // records rewritten since the last positioning read
+
+    // The running batch read.
+    struct Batch {
+        bool active = false;
+        int index = 0;
+        Key low, high;  // ordered keys bounding the prefix
+        Key lastKey;    // where the last entry returned stood
+        sqlite3_int64 lastRow = 0;
+        bool started = false;
+        std::int32_t total = 0, returned = 0;
+    } batch;
+
+    ~Impl() { CloseDb(); }
+
+    void CloseDb() {
+        db = nullptr;
+        conn.reset();
+        haveCurrent = false;
+        currentDeleted = false;
+        current.clear();
+        place.clear();
+        rewritten.clear();
+        batch = Batch{};
+    }
+
+    sqlite3_stmt* Prepare(const std::string& sql) { return conn->Prepare(sql); }
 
     const IndexDefinition* FindIndex(int number) const {
         for (const IndexDefinition& ix : def.indexes)
@@ -161,62 +279,62 @@ struct KeyedFile::Impl {
     }
 
     bool CreateSchema() {
-        std::string sql = "CREATE TABLE records(rid INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
+        std::string sql = "CREATE TABLE " + table + "(rid INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
         for (const IndexDefinition& ix : def.indexes) sql += ", " + Column(ix.number) + " BLOB NOT NULL";
         sql += ");";
         for (const IndexDefinition& ix : def.indexes) {
             const std::string c = Column(ix.number);
-            sql += ix.duplicates ? "CREATE INDEX ix" + c + " ON records(" + c + ", rid);"
-                                 : "CREATE UNIQUE INDEX ix" + c + " ON records(" + c + ");";
+            const std::string name = table + "_" + c;
+            sql += ix.duplicates ? "CREATE INDEX " + name + " ON " + table + "(" + c + ", rid);"
+                                 : "CREATE UNIQUE INDEX " + name + " ON " + table + "(" + c + ");";
         }
-        sql += "CREATE TABLE definition(signature TEXT NOT NULL);";
+        sql += "CREATE TABLE IF NOT EXISTS definitions(data INTEGER PRIMARY KEY, signature TEXT NOT NULL);";
         return Exec(db, sql);
     }
 
     bool WriteSignature() {
-        sqlite3_stmt* s = Prepare("INSERT INTO definition(signature) VALUES(?1)");
-        if (s == nullptr) return false;
+        Statement s(db, "INSERT OR REPLACE INTO definitions(data, signature) VALUES(?1, ?2)");
+        if (!s.Valid()) return false;
         const std::string sig = Signature(def);
-        sqlite3_bind_text(s, 1, sig.c_str(), -1, SQLITE_TRANSIENT);
-        return sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_bind_int(s.Get(), 1, def.dataFile);
+        sqlite3_bind_text(s.Get(), 2, sig.c_str(), -1, SQLITE_TRANSIENT);
+        return sqlite3_step(s.Get()) == SQLITE_DONE;
     }
 
     bool SignatureMatches() {
-        Statement s(db, "SELECT signature FROM definition");
-        if (!s.Valid() || sqlite3_step(s.Get()) != SQLITE_ROW) return false;
+        if (!conn->TableExists("definitions") || !conn->TableExists(table)) return false;
+        Statement s(db, "SELECT signature FROM definitions WHERE data=?1");
+        if (!s.Valid()) return false;
+        sqlite3_bind_int(s.Get(), 1, def.dataFile);
+        if (sqlite3_step(s.Get()) != SQLITE_ROW) return false;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0));
         return text != nullptr && Signature(def) == text;
     }
 
-    bool OpenDb(const FileSetDefinition& d, bool create) {
-        CloseDb();
-        def = d;
-        const std::string file = DatabaseFile(d).string();
-        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-            if (db != nullptr) sqlite3_close(db);
-            db = nullptr;
-            return false;
-        }
-        sqlite3_busy_timeout(db, 5000);
-        // With syncEachWrite every change is on disk before the call returns: the
-        // navigator's records survive a power failure.
-        if (!Exec(db, std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") +
-                          (d.syncEachWrite ? "FULL;" : "NORMAL;"))) {
-            CloseDb();
-            return false;
+    // Every index of the definition is there (a lost index is rebuilt from the records).
+    bool IndexesPresent() {
+        for (const IndexDefinition& ix : def.indexes) {
+            Statement s(db, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1");
+            const std::string name = table + "_" + Column(ix.number);
+            if (!s.Valid()) return false;
+            sqlite3_bind_text(s.Get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s.Get()) != SQLITE_ROW) return false;
         }
         return true;
     }
 
-    int ApplicationId() {
-        Statement s(db, "PRAGMA application_id");
-        if (!s.Valid() || sqlite3_step(s.Get()) != SQLITE_ROW) return -1;
-        return sqlite3_column_int(s.Get(), 0);
+    bool Attach(const FileSetDefinition& d, bool create) {
+        CloseDb();
+        def = d;
+        table = Table(d.dataFile);
+        conn = Connect(d, create);
+        if (!conn) return false;
+        db = conn->db;
+        return true;
     }
 
     // Reads the row of a prepared query (rid, data) into the current record and `out`.
-    int TakeRow(sqlite3_stmt* s, void* out, std::size_t capacity) {
+    int TakeRow(sqlite3_stmt* s, void* out, std::size_t capacity, bool positioning) {
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) {
             if (rc != SQLITE_DONE) platform::Trace(std::string("<KeyedFile> read: ") + sqlite3_errmsg(db));
@@ -227,8 +345,10 @@ struct KeyedFile::Impl {
         const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 1));
         const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
         current.assign(bytes, bytes + n);
+        place = current;
         haveCurrent = true;
         currentDeleted = false;
+        if (positioning) rewritten.clear();
         sqlite3_reset(s);  // no read snapshot is held between calls
         if (out != nullptr) {
             const std::size_t copied = std::min(n, capacity);
@@ -237,32 +357,65 @@ struct KeyedFile::Impl {
         return kOk;
     }
 
-    int Search(int index, const Key* key, const char* where, const char* order, void* out, std::size_t capacity,
-               bool byPlace = false) {
-        if (db == nullptr) return kNotOpen;
-        const IndexDefinition* ix = FindIndex(index);
-        if (ix == nullptr) return kNoSuchKey;
+    std::string SelectSql(int index, const char* where, const char* order) const {
         const std::string c = Column(index);
-        std::string sql = "SELECT rid, data FROM records";
+        std::string sql = "SELECT rid, data FROM " + table;
         if (where != nullptr) {
             std::string w = where;
             for (std::size_t at; (at = w.find('K')) != std::string::npos;) w.replace(at, 1, c);
             sql += " WHERE " + w;
         }
         sql += std::string(" ORDER BY ") + c + " " + order + ", rid " + order + " LIMIT 1";
-        sqlite3_stmt* s = Prepare(sql);
+        return sql;
+    }
+
+    int Search(int index, const Key* key, const char* where, const char* order, void* out, std::size_t capacity) {
+        if (db == nullptr) return kNotOpen;
+        const IndexDefinition* ix = FindIndex(index);
+        if (ix == nullptr) return kNoSuchKey;
+        sqlite3_stmt* s = Prepare(SelectSql(index, where, order));
         if (s == nullptr) return kNoSuchKey;
         Key ordered;
-        if (byPlace) {
-            if (!haveCurrent) return kNoCurrentRecord;
-            ordered = OrderedKey(*ix, current.data(), current.size());
-            sqlite3_bind_int64(s, 2, currentRow);
-        } else if (key != nullptr) {
+        if (key != nullptr) {
             ordered = Transform(*ix, key->data(), key->size());
-        }
-        if (byPlace || key != nullptr)
             sqlite3_bind_blob(s, 1, ordered.data(), static_cast<int>(ordered.size()), SQLITE_TRANSIENT);
-        return TakeRow(s, out, capacity);
+        }
+        return TakeRow(s, out, capacity, true);
+    }
+
+    // Next (forward) or previous from the walk's place, passing over records rewritten in
+    // this walk (they were visited already, under their old keys).
+    int Step(int index, bool forward, void* out, std::size_t capacity) {
+        if (db == nullptr) return kNotOpen;
+        const IndexDefinition* ix = FindIndex(index);
+        if (ix == nullptr) return kNoSuchKey;
+        if (!haveCurrent) return kNoCurrentRecord;
+        sqlite3_stmt* s = Prepare(forward ? SelectSql(index, "(K, rid) > (?1, ?2)", "ASC")
+                                          : SelectSql(index, "(K, rid) < (?1, ?2)", "DESC"));
+        if (s == nullptr) return kNoSuchKey;
+        Key ordered = OrderedKey(*ix, place.data(), place.size());
+        sqlite3_int64 row = currentRow;
+        for (;;) {
+            sqlite3_reset(s);
+            sqlite3_bind_blob(s, 1, ordered.data(), static_cast<int>(ordered.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 2, row);
+            const int rc = sqlite3_step(s);
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE) platform::Trace(std::string("<KeyedFile> read: ") + sqlite3_errmsg(db));
+                sqlite3_reset(s);
+                return kNoSuchKey;
+            }
+            const sqlite3_int64 found = sqlite3_column_int64(s, 0);
+            if (rewritten.count(found) == 0) break;
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 1));
+            const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+            ordered = OrderedKey(*ix, bytes, n);
+            row = found;
+        }
+        sqlite3_reset(s);
+        sqlite3_bind_blob(s, 1, ordered.data(), static_cast<int>(ordered.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 2, row);
+        return TakeRow(s, out, capacity, false);
     }
 
     bool BindKeys(sqlite3_stmt* s, int first, const std::uint8_t* record, std::size_t length) {
@@ -282,55 +435,73 @@ struct KeyedFile::Impl {
         return kWriteFailed;
     }
 
-    // Copies the records of an existing file, whatever its index columns, into a fresh table
-    // with this definition's keys. Records whose unique key another record already holds are
-    // kept in a table of their own rather than dropped.
+    std::string InsertSql(const std::string& into, bool withRow) const {
+        std::string sql = "INSERT INTO " + into + "(" + (withRow ? "rid, " : "") + "data";
+        for (const IndexDefinition& ix : def.indexes) sql += ", " + Column(ix.number);
+        sql += ") VALUES(?1";
+        const std::size_t n = def.indexes.size() + (withRow ? 2 : 1);
+        for (std::size_t i = 2; i <= n; ++i) sql += ", ?" + std::to_string(i);
+        sql += ")";
+        return sql;
+    }
+
+    // Copies the records of an existing data file, whatever its index columns, into a fresh
+    // table with this definition's keys. Records whose unique key another record already
+    // holds are kept in a table of their own rather than dropped. A file of the older
+    // one-data-file form (table "records") is taken over the same way.
     bool RebuildTable() {
-        if (!Exec(db, "BEGIN IMMEDIATE")) return false;
-        auto rollback = [this] {
-            Exec(db, "ROLLBACK");
-            return false;
-        };
-        if (!Exec(db, "DROP TABLE IF EXISTS definition; ALTER TABLE records RENAME TO records_old;")) return rollback();
-        // Drop the old indexes (their names would collide with the new ones).
-        {
+        std::string source = table;
+        if (!conn->TableExists(source)) {
+            if (!conn->TableExists("records")) return false;
+            source = "records";
+        }
+        return conn->Atomically([&] {
+            const std::string old = table + "_old";
+            if (!Exec(db, "ALTER TABLE " + source + " RENAME TO " + old)) return false;
+            // Drop the old indexes (their names would collide with the new ones).
             std::vector<std::string> names;
-            Statement s(
-                db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='records_old' AND sql IS NOT NULL");
-            while (s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW)
-                names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0)));
+            {
+                Statement s(db,
+                            "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL");
+                if (s.Valid()) sqlite3_bind_text(s.Get(), 1, old.c_str(), -1, SQLITE_TRANSIENT);
+                while (s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW)
+                    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0)));
+            }
             for (const std::string& n : names)
-                if (!Exec(db, "DROP INDEX \"" + n + "\"")) return rollback();
-        }
-        if (!CreateSchema() || !WriteSignature()) return rollback();
-        if (!Exec(db, "CREATE TABLE IF NOT EXISTS rejected(rid INTEGER, data BLOB)")) return rollback();
-        std::string insert = "INSERT INTO records(rid, data";
-        for (const IndexDefinition& ix : def.indexes) insert += ", " + Column(ix.number);
-        insert += ") VALUES(?1, ?2";
-        for (std::size_t i = 0; i < def.indexes.size(); ++i) insert += ", ?" + std::to_string(i + 3);
-        insert += ")";
-        Statement read(db, "SELECT rid, data FROM records_old ORDER BY rid");
-        Statement add(db, insert);
-        Statement reject(db, "INSERT INTO rejected(rid, data) VALUES(?1, ?2)");
-        if (!read.Valid() || !add.Valid() || !reject.Valid()) return rollback();
-        while (sqlite3_step(read.Get()) == SQLITE_ROW) {
-            const sqlite3_int64 rid = sqlite3_column_int64(read.Get(), 0);
-            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(read.Get(), 1));
-            const auto n = static_cast<std::size_t>(sqlite3_column_bytes(read.Get(), 1));
-            sqlite3_reset(add.Get());
-            sqlite3_bind_int64(add.Get(), 1, rid);
-            sqlite3_bind_blob(add.Get(), 2, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
-            BindKeys(add.Get(), 3, bytes, n);
-            const int rc = sqlite3_step(add.Get());
-            if (rc == SQLITE_DONE) continue;
-            if (rc != SQLITE_CONSTRAINT) return rollback();
-            sqlite3_reset(reject.Get());
-            sqlite3_bind_int64(reject.Get(), 1, rid);
-            sqlite3_bind_blob(reject.Get(), 2, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
-            if (sqlite3_step(reject.Get()) != SQLITE_DONE) return rollback();
-        }
-        if (!Exec(db, "DROP TABLE records_old") || !Exec(db, "COMMIT")) return rollback();
-        return true;
+                if (!Exec(db, "DROP INDEX \"" + n + "\"")) return false;
+            if (source == "records" && !Exec(db, "DROP TABLE IF EXISTS definition")) return false;
+            if (!CreateSchema() || !WriteSignature()) return false;
+            const std::string rejected = table + "_rejected";
+            if (!Exec(db, "CREATE TABLE IF NOT EXISTS " + rejected + "(rid INTEGER, data BLOB)")) return false;
+            Statement read(db, "SELECT rid, data FROM " + old + " ORDER BY rid");
+            Statement add(db, InsertSql(table, true));
+            Statement reject(db, "INSERT INTO " + rejected + "(rid, data) VALUES(?1, ?2)");
+            if (!read.Valid() || !add.Valid() || !reject.Valid()) return false;
+            while (sqlite3_step(read.Get()) == SQLITE_ROW) {
+                const sqlite3_int64 rid = sqlite3_column_int64(read.Get(), 0);
+                const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(read.Get(), 1));
+                const auto n = static_cast<std::size_t>(sqlite3_column_bytes(read.Get(), 1));
+                sqlite3_reset(add.Get());
+                // ?1 is the row, ?2 the record, the keys follow.
+                sqlite3_bind_int64(add.Get(), 1, rid);
+                sqlite3_bind_blob(add.Get(), 2, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
+                BindKeys(add.Get(), 3, bytes, n);
+                const int rc = sqlite3_step(add.Get());
+                if (rc == SQLITE_DONE) continue;
+                if (rc != SQLITE_CONSTRAINT) return false;
+                sqlite3_reset(reject.Get());
+                sqlite3_bind_int64(reject.Get(), 1, rid);
+                sqlite3_bind_blob(reject.Get(), 2, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
+                if (sqlite3_step(reject.Get()) != SQLITE_DONE) return false;
+            }
+            return Exec(db, "DROP TABLE " + old);
+        });
+    }
+
+    bool IntegrityOk() {
+        Statement check(db, "PRAGMA integrity_check(1)");
+        return check.Valid() && sqlite3_step(check.Get()) == SQLITE_ROW &&
+               std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.Get(), 0)), "ok") == 0;
     }
 };
 
@@ -340,8 +511,11 @@ KeyedFile::~KeyedFile() = default;
 int KeyedFile::Open(const FileSetDefinition& definition) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DatabaseFile(definition), ec)) return kOpenFailed;
-    if (!impl_->OpenDb(definition, false)) return kOpenFailed;
-    if (impl_->ApplicationId() != kApplicationId || !impl_->SignatureMatches()) {
+    if (!impl_->Attach(definition, false)) {
+        impl_->CloseDb();
+        return kOpenFailed;
+    }
+    if (impl_->conn->ApplicationId() != kApplicationId || !impl_->SignatureMatches() || !impl_->IndexesPresent()) {
         impl_->CloseDb();
         return kOpenFailed;
     }
@@ -351,13 +525,14 @@ int KeyedFile::Open(const FileSetDefinition& definition) {
 int KeyedFile::Rebuild(const FileSetDefinition& definition) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DatabaseFile(definition), ec)) return kRebuildFailed;
-    if (!impl_->OpenDb(definition, false)) return kRebuildFailed;
-    bool ok = impl_->ApplicationId() == kApplicationId;
-    if (ok) {
-        Statement check(impl_->db, "PRAGMA integrity_check(1)");
-        ok = check.Valid() && sqlite3_step(check.Get()) == SQLITE_ROW &&
-             std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.Get(), 0)), "ok") == 0;
-        if (!ok) platform::Trace("<KeyedFile> " + definition.path + ": damaged, cannot rebuild");
+    if (!impl_->Attach(definition, false)) {
+        impl_->CloseDb();
+        return kRebuildFailed;
+    }
+    bool ok = impl_->conn->ApplicationId() == kApplicationId;
+    if (ok && !impl_->IntegrityOk()) {
+        platform::Trace("<KeyedFile> " + definition.path + ": damaged, cannot rebuild");
+        ok = false;
     }
     if (ok) ok = impl_->RebuildTable();
     if (!ok) {
@@ -371,27 +546,29 @@ int KeyedFile::Create(const FileSetDefinition& definition) {
     impl_->CloseDb();
     const std::filesystem::path file = DatabaseFile(definition);
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        // Keep what is there: a damaged store may still be read by hand.
-        const auto stamp =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        const std::string aside = file.string() + ".damaged-" + std::to_string(stamp);
-        std::filesystem::rename(file, aside, ec);
-        if (ec) return kCreateFailed;
-        for (const char* tail : {"-wal", "-shm"}) {
-            const std::filesystem::path extra = file.string() + tail;
-            if (std::filesystem::exists(extra, ec)) std::filesystem::rename(extra, aside + tail, ec);
-        }
-        platform::Trace("<KeyedFile> " + file.string() + " kept as " + aside);
-    }
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (!impl_->OpenDb(definition, true)) return kCreateFailed;
-    const bool ok = Exec(impl_->db, "BEGIN IMMEDIATE") && impl_->CreateSchema() && impl_->WriteSignature() &&
-                    Exec(impl_->db, "PRAGMA application_id=" + std::to_string(kApplicationId)) &&
-                    Exec(impl_->db, "COMMIT");
-    if (!ok) {
+    const bool existed = std::filesystem::exists(file, ec);
+    if (!existed) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!impl_->Attach(definition, !existed)) {
         impl_->CloseDb();
+        return kCreateFailed;
+    }
+    Impl& d = *impl_;
+    if (existed) {
+        // What is there stays: only a file of ours (or one with nothing in it yet) that
+        // lacks this data file takes it.
+        const bool ours = d.conn->ApplicationId() == kApplicationId;
+        if (!(ours || d.conn->Empty()) || d.conn->TableExists(d.table) || !d.IntegrityOk()) {
+            platform::Trace("<KeyedFile> " + file.string() + ": not created over what is there");
+            d.CloseDb();
+            return kCreateFailed;
+        }
+    }
+    const bool ok = d.conn->Atomically([&] {
+        return d.CreateSchema() && d.WriteSignature() &&
+               Exec(d.db, "PRAGMA application_id=" + std::to_string(kApplicationId));
+    });
+    if (!ok) {
+        d.CloseDb();
         return kCreateFailed;
     }
     return kOk;
@@ -415,7 +592,7 @@ bool KeyedFile::KeyExists(int index, const Key& key) {
     if (impl_->db == nullptr) return false;
     const IndexDefinition* ix = impl_->FindIndex(index);
     if (ix == nullptr) return false;
-    sqlite3_stmt* s = impl_->Prepare("SELECT 1 FROM records WHERE " + Column(index) + " = ?1 LIMIT 1");
+    sqlite3_stmt* s = impl_->Prepare("SELECT 1 FROM " + impl_->table + " WHERE " + Column(index) + " = ?1 LIMIT 1");
     if (s == nullptr) return false;
     const Key ordered = impl_->Transform(*ix, key.data(), key.size());
     sqlite3_bind_blob(s, 1, ordered.data(), static_cast<int>(ordered.size()), SQLITE_TRANSIENT);
@@ -446,30 +623,28 @@ int KeyedFile::Last(int index, void* record, std::size_t capacity) {
     return impl_->Search(index, nullptr, nullptr, "DESC", record, capacity);
 }
 int KeyedFile::Next(int index, void* record, std::size_t capacity) {
-    return impl_->Search(index, nullptr, "(K, rid) > (?1, ?2)", "ASC", record, capacity, true);
+    return impl_->Step(index, true, record, capacity);
 }
 int KeyedFile::Previous(int index, void* record, std::size_t capacity) {
-    return impl_->Search(index, nullptr, "(K, rid) < (?1, ?2)", "DESC", record, capacity, true);
+    return impl_->Step(index, false, record, capacity);
 }
 
 int KeyedFile::Add(const void* record, std::size_t length) {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
     if (record == nullptr || !d.LengthFits(length)) return kBadLength;
-    std::string sql = "INSERT INTO records(data";
-    for (const IndexDefinition& ix : d.def.indexes) sql += ", " + Column(ix.number);
-    sql += ") VALUES(?1";
-    for (std::size_t i = 0; i < d.def.indexes.size(); ++i) sql += ", ?" + std::to_string(i + 2);
-    sql += ")";
-    sqlite3_stmt* s = d.Prepare(sql);
+    sqlite3_stmt* s = d.Prepare(d.InsertSql(d.table, false));
     if (s == nullptr) return kWriteFailed;
     const auto* bytes = static_cast<const std::uint8_t*>(record);
     sqlite3_bind_blob(s, 1, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
     d.BindKeys(s, 2, bytes, length);
     const int result = d.ResultOfChange(sqlite3_step(s));
+    sqlite3_reset(s);
     if (result == kOk) {
         d.currentRow = sqlite3_last_insert_rowid(d.db);
         d.current.assign(bytes, bytes + length);
+        d.place = d.current;
+        d.rewritten.clear();
         d.haveCurrent = true;
         d.currentDeleted = false;
     }
@@ -481,7 +656,7 @@ int KeyedFile::Rewrite(const void* record, std::size_t length) {
     if (d.db == nullptr) return kNotOpen;
     if (!d.haveCurrent || d.currentDeleted) return kNoCurrentRecord;
     if (record == nullptr || !d.LengthFits(length)) return kBadLength;
-    std::string sql = "UPDATE records SET data = ?1";
+    std::string sql = "UPDATE " + d.table + " SET data = ?1";
     int n = 2;
     for (const IndexDefinition& ix : d.def.indexes) sql += ", " + Column(ix.number) + " = ?" + std::to_string(n++);
     sql += " WHERE rid = ?" + std::to_string(n);
@@ -492,9 +667,11 @@ int KeyedFile::Rewrite(const void* record, std::size_t length) {
     d.BindKeys(s, 2, bytes, length);
     sqlite3_bind_int64(s, n, d.currentRow);
     const int result = d.ResultOfChange(sqlite3_step(s));
+    sqlite3_reset(s);
     if (result != kOk) return result;
     if (sqlite3_changes(d.db) == 0) return kNoCurrentRecord;
     d.current.assign(bytes, bytes + length);
+    d.rewritten.insert(d.currentRow);
     return kOk;
 }
 
@@ -502,10 +679,11 @@ int KeyedFile::DeleteCurrent() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
     if (!d.haveCurrent || d.currentDeleted) return kNoCurrentRecord;
-    sqlite3_stmt* s = d.Prepare("DELETE FROM records WHERE rid = ?1");
+    sqlite3_stmt* s = d.Prepare("DELETE FROM " + d.table + " WHERE rid = ?1");
     if (s == nullptr) return kWriteFailed;
     sqlite3_bind_int64(s, 1, d.currentRow);
     const int result = d.ResultOfChange(sqlite3_step(s));
+    sqlite3_reset(s);
     if (result != kOk) return result;
     if (sqlite3_changes(d.db) == 0) return kNoCurrentRecord;
     d.currentDeleted = true;
@@ -526,11 +704,135 @@ int KeyedFile::ReadCurrent(void* buffer, std::size_t bytes) const {
 
 std::size_t KeyedFile::Count() {
     if (impl_->db == nullptr) return 0;
-    sqlite3_stmt* s = impl_->Prepare("SELECT count(*) FROM records");
+    sqlite3_stmt* s = impl_->Prepare("SELECT count(*) FROM " + impl_->table);
     if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) return 0;
     const auto n = static_cast<std::size_t>(sqlite3_column_int64(s, 0));
     sqlite3_reset(s);
     return n;
 }
+
+int KeyedFile::Begin() {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    Connection& c = *d.conn;
+    if (c.depth == 0) {
+        if (!Exec(d.db, "BEGIN IMMEDIATE")) return kWriteFailed;
+        c.rollbackPending = false;
+    }
+    ++c.depth;
+    return kOk;
+}
+
+int KeyedFile::Commit() {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    Connection& c = *d.conn;
+    if (c.depth == 0) return kNoCurrentRecord;
+    if (--c.depth > 0) return kOk;
+    if (c.rollbackPending) {
+        Exec(d.db, "ROLLBACK");
+        c.rollbackPending = false;
+        return kWriteFailed;
+    }
+    if (Exec(d.db, "COMMIT")) return kOk;
+    Exec(d.db, "ROLLBACK");
+    return kWriteFailed;
+}
+
+int KeyedFile::Rollback() {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    Connection& c = *d.conn;
+    if (c.depth == 0) return kNoCurrentRecord;
+    if (--c.depth > 0) {
+        c.rollbackPending = true;
+        return kOk;
+    }
+    c.rollbackPending = false;
+    return Exec(d.db, "ROLLBACK") ? kOk : kWriteFailed;
+}
+
+bool KeyedFile::InTransaction() const { return impl_->db != nullptr && impl_->conn->depth > 0; }
+
+int KeyedFile::BatchStart(int index, const Key& key, int significantBytes, void* buffer, std::size_t bufferSize,
+                          BatchCounts& counts) {
+    Impl& d = *impl_;
+    counts = BatchCounts{};
+    d.batch = Impl::Batch{};
+    if (d.db == nullptr) return kNotOpen;
+    const IndexDefinition* ix = d.FindIndex(index);
+    if (ix == nullptr || d.def.variableLength) return kNoSuchKey;
+    const std::size_t keyLength = KeyLength(*ix);
+    const std::size_t significant = std::min(static_cast<std::size_t>(std::max(significantBytes, 0)), keyLength);
+    // The prefix must end on a segment boundary to be transformed on its own; the bounds
+    // are the prefix followed by the lowest and the highest ordered bytes.
+    const Key ordered = d.Transform(*ix, key.data(), key.size());
+    Key low(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(significant));
+    Key high = low;
+    low.resize(keyLength, 0x00);
+    high.resize(keyLength, 0xFF);
+    sqlite3_stmt* s = d.Prepare("SELECT count(*) FROM " + d.table + " WHERE " + Column(index) + " BETWEEN ?1 AND ?2");
+    if (s == nullptr) return kNoSuchKey;
+    sqlite3_bind_blob(s, 1, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(s, 2, high.data(), static_cast<int>(high.size()), SQLITE_TRANSIENT);
+    const std::int32_t total = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+    sqlite3_reset(s);
+    d.batch.active = true;
+    d.batch.index = index;
+    d.batch.low = std::move(low);
+    d.batch.high = std::move(high);
+    d.batch.total = total;
+    return BatchNext(buffer, bufferSize, counts);
+}
+
+int KeyedFile::BatchNext(void* buffer, std::size_t bufferSize, BatchCounts& counts) {
+    Impl& d = *impl_;
+    counts = BatchCounts{};
+    if (d.db == nullptr) return kNotOpen;
+    Impl::Batch& b = d.batch;
+    if (!b.active) return kNoSuchKey;
+    const std::size_t entry = 4 + d.def.recordLength;
+    const std::size_t room = entry > 0 ? bufferSize / entry : 0;
+    counts.total = b.total;
+    if (room == 0) return kBadLength;
+    const std::string c = Column(b.index);
+    std::string sql = "SELECT rid, data, " + c + " FROM " + d.table + " WHERE " + c + " BETWEEN ?1 AND ?2";
+    if (b.started) sql += " AND (" + c + ", rid) > (?3, ?4)";
+    sql += " ORDER BY " + c + ", rid LIMIT ?5";
+    sqlite3_stmt* s = d.Prepare(sql);
+    if (s == nullptr) return kNoSuchKey;
+    sqlite3_bind_blob(s, 1, b.low.data(), static_cast<int>(b.low.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(s, 2, b.high.data(), static_cast<int>(b.high.size()), SQLITE_TRANSIENT);
+    if (b.started) {
+        sqlite3_bind_blob(s, 3, b.lastKey.data(), static_cast<int>(b.lastKey.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 4, b.lastRow);
+    }
+    sqlite3_bind_int64(s, 5, static_cast<sqlite3_int64>(room));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::int32_t n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const sqlite3_int64 rid = sqlite3_column_int64(s, 0);
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 1));
+        const auto length = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+        const auto* key = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 2));
+        const auto keyLength = static_cast<std::size_t>(sqlite3_column_bytes(s, 2));
+        std::uint8_t* at = out + static_cast<std::size_t>(n) * entry;
+        const auto position = static_cast<std::uint32_t>(rid);
+        std::memcpy(at, &position, 4);
+        std::memset(at + 4, 0, d.def.recordLength);
+        std::memcpy(at + 4, bytes, std::min(length, d.def.recordLength));
+        b.lastKey.assign(key, key + keyLength);
+        b.lastRow = rid;
+        b.started = true;
+        ++n;
+    }
+    sqlite3_reset(s);
+    b.returned += n;
+    counts.returned = n;
+    counts.available = std::max(0, b.total - b.returned);
+    return n > 0 ? kOk : kNoSuchKey;
+}
+
+void KeyedFile::BatchEnd() { impl_->batch = Impl::Batch{}; }
 
 }  // namespace ctree

@@ -1,10 +1,13 @@
 #pragma once
-// The keyed record store: one data file of fixed- or variable-length records with its
-// indexes, kept in one SQLite file. Keys are built from segments of the record (signed
-// little-endian numbers that order numerically, or texts that compare upper-cased), so a
-// caller finds records by key, walks an index forwards and backwards, and rewrites or
-// deletes the record it read last (the current record), as the mariner object store and
-// the AIS files rely on. GUI thread only; no lock.
+// The keyed record store: a data file of fixed- or variable-length records with its
+// indexes. Data files whose definitions name the same path share one SQLite file (a table
+// per data file, the packed record as a BLOB beside its key columns, an SQLite index per
+// index file with its uniqueness) and one connection, so one transaction covers them all.
+// Keys are built from segments of the record (signed little-endian numbers that order
+// numerically, or texts that compare upper-cased in Latin-1), so a caller finds records
+// by key, walks an index forwards and backwards, and rewrites or deletes the record it
+// read last (the current record, one per data file), as the mariner object store and the
+// AIS files rely on. GUI thread only; no lock.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,8 +32,18 @@ constexpr int kWriteFailed = 36;  // the database refused the change (disk full,
 
 enum class SegmentMode {
     SignedNumber,  // a signed little-endian integer of 1, 2 or 4 bytes, ordered numerically
-    UpperText,     // bytes compared upper-cased (ASCII), shorter texts padded with zero
+    // A text compared upper-cased in Latin-1 ("ærø" equals "ÆRØ" and sorts after "Z"),
+    // shorter texts padded with zero. See UpperCaseKeyText for how bytes are read.
+    UpperText,
 };
+
+// The ordering form of a text segment: `length` bytes of `in` (up to its first zero)
+// upper-cased into `out`, zero-padded. The bytes are read as UTF-8 where a lead byte
+// 0xC2 or 0xC3 is followed by a continuation byte (the program writes its texts in UTF-8;
+// such a pair is one Latin-1 character), every other byte as Latin-1 (texts from older
+// files and from sentences). Latin-1 letters a-z, à-þ (not ÷) become A-Z, À-Þ; ß, ÿ and µ
+// have no upper case in Latin-1 and stay.
+void UpperCaseKeyText(const std::uint8_t* in, std::size_t length, std::uint8_t* out);
 
 struct KeySegment {
     int offset = 0;  // in the record
@@ -54,8 +67,16 @@ struct FileSetDefinition {
     std::vector<IndexDefinition> indexes;
     // Every change is on disk before the call returns (survives a power failure). Off for
     // files written many times a minute whose last changes may be lost on a power failure
-    // (never damaged: the file stays consistent).
+    // (never damaged: the file stays consistent); a process that is killed loses nothing
+    // committed either way. Data files sharing a file take the first opener's setting.
     bool syncEachWrite = true;
+};
+
+// Counts of a batch read.
+struct BatchCounts {
+    std::int32_t total = 0;      // records matching the key prefix when the batch started
+    std::int32_t available = 0;  // not yet returned
+    std::int32_t returned = 0;   // by this call
 };
 
 // A key as the callers build it: the bytes of its segments, one after the other, as they
@@ -70,14 +91,16 @@ public:
     KeyedFile(const KeyedFile&) = delete;
     KeyedFile& operator=(const KeyedFile&) = delete;
 
-    // Opens an existing file set: kOpenFailed when the file is missing or is not a file
-    // set of this definition.
+    // Opens an existing file set: kOpenFailed when the file is missing or does not hold
+    // the data file of this definition.
     int Open(const FileSetDefinition& definition);
     // Rebuilds the indexes of an existing file set from its records and opens it;
-    // kRebuildFailed when there is no file set to rebuild.
+    // kRebuildFailed when there is no file set to rebuild or the file is damaged.
     int Rebuild(const FileSetDefinition& definition);
-    // Creates an empty file set and opens it. A damaged file in the way is kept beside
-    // it under a new name, never overwritten.
+    // Creates an empty file set and opens it: a missing file is made, or the data file is
+    // added to an existing file of ours. kCreateFailed when the data file is already there
+    // or the file in the way is not ours or damaged: what exists is never truncated,
+    // replaced or moved (the navigator's work may still be read from it).
     int Create(const FileSetDefinition& definition);
     void Close();
     bool IsOpen() const;
@@ -99,8 +122,11 @@ public:
     int LastBefore(int index, const Key& key, void* record, std::size_t capacity);
     int First(int index, void* record, std::size_t capacity);
     int Last(int index, void* record, std::size_t capacity);
-    // The record after / before the current one in an index (the current record's place
-    // is remembered also after it was deleted).
+    // The record after / before the walk's place in an index. The place is the record last
+    // read (or added) as it was read: a rewrite that changes its keys or a delete leaves
+    // the place where it was, and records rewritten since the last positioning read (any
+    // read but Next and Previous) are passed over, so a walk that rewrites keys visits
+    // every record once.
     int Next(int index, void* record, std::size_t capacity);
     int Previous(int index, void* record, std::size_t capacity);
 
@@ -116,6 +142,28 @@ public:
     int ReadCurrent(void* buffer, std::size_t bytes) const;
     // Number of records.
     std::size_t Count();
+
+    // Transactions over the whole file (every data file sharing it): a multi-record change
+    // between Begin and Commit is on disk whole or not at all. They nest: only the
+    // outermost Commit writes, and a Rollback at any depth makes the outermost Commit roll
+    // back too (it then returns kWriteFailed). The current records are kept; after a
+    // rollback a rewrite or delete of a record that no longer exists gives kNoCurrentRecord.
+    int Begin();
+    int Commit();
+    int Rollback();
+    bool InTransaction() const;
+
+    // Batch read of the records whose key in `index` begins with the first
+    // `significantBytes` bytes of `key`, in key order: each entry is the record's 4-byte
+    // position (little-endian) followed by the record, so `bufferSize` / (4 + record
+    // length) entries fit (fixed-length sets only). BatchStart begins the batch and fills
+    // the first entries, BatchNext the next ones, BatchEnd frees it. Each returns kOk with
+    // at least one entry, else kNoSuchKey (nothing more) or another code. A batch does not
+    // touch the current record, and the records may be rewritten while it runs.
+    int BatchStart(int index, const Key& key, int significantBytes, void* buffer, std::size_t bufferSize,
+                   BatchCounts& counts);
+    int BatchNext(void* buffer, std::size_t bufferSize, BatchCounts& counts);
+    void BatchEnd();
 
 private:
     struct Impl;

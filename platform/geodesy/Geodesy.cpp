@@ -172,4 +172,40 @@ bool GeoCover::Intersects(const GeoRect& r) const {
     return std::any_of(rects.begin(), rects.end(), [&](const GeoRect& c) { return c.Intersects(r); });
 }
 
+// ---- longitude intervals (chart maintenance) ----
+bool GeoCover::MergeLongitudeIntervals(const std::vector<LonInterval>& intervals, std::vector<LonInterval>* merged) {
+    merged->clear();
+    // Offsets from -180 degrees, so that the circle is one unsigned range [0, 2^32).
+    using Arc = std::pair<std::uint32_t, std::uint32_t>;
+    auto offset = [](std::int32_t lon) { return static_cast<std::uint32_t>(lon) ^ 0x80000000u; };
+    auto lonOf = [](std::uint32_t u) { return static_cast<std::int32_t>(u ^ 0x80000000u); };
+    std::vector<Arc> arcs;
+    for (const LonInterval& i : intervals) {
+        const std::uint32_t a = offset(i.west), b = offset(i.east);
+        if (a <= b) {
+            arcs.push_back({a, b});
+        } else {
+            arcs.push_back({a, 0xFFFFFFFFu});
+            arcs.push_back({0, b});
+        }
+    }
+    if (arcs.empty()) return false;
+    std::sort(arcs.begin(), arcs.end());
+    std::vector<Arc> joined;
+    for (const Arc& arc : arcs) {
+        if (!joined.empty() && arc.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, arc.second);
+        else
+            joined.push_back(arc);
+    }
+    if (joined.size() == 1 && joined[0].first == 0 && joined[0].second == 0xFFFFFFFFu) return true;
+    // An arc ending at +180 and one starting at -180 are one arc across the meridian.
+    bool wrap = joined.size() > 1 && joined.front().first == 0 && joined.back().second == 0xFFFFFFFFu;
+    const std::size_t first = wrap ? 1 : 0, last = wrap ? joined.size() - 1 : joined.size();
+    for (std::size_t i = first; i < last; ++i) merged->push_back({lonOf(joined[i].first), lonOf(joined[i].second)});
+    if (wrap) merged->push_back({lonOf(joined.back().first), lonOf(joined.front().second)});
+    return false;
+}
+// ---- end of longitude intervals ----
+
 }  // namespace geodesy

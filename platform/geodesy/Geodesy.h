@@ -81,6 +81,19 @@ struct GeoCover {
     std::vector<GeoRect> rects;
     bool Contains(const UnitPoint& p) const;
     bool Intersects(const GeoRect& r) const;
+
+    // ---- longitude intervals (chart maintenance) ----
+    // An arc of the longitude circle from west eastwards to east (engine units); it
+    // crosses the 180th meridian when west > east.
+    struct LonInterval {
+        std::int32_t west = 0;
+        std::int32_t east = 0;
+    };
+    // Merges arcs that overlap or touch, in ascending order of their west ends (an arc
+    // across the 180th meridian comes last). True when together they close the whole
+    // circle; `merged` is then empty.
+    static bool MergeLongitudeIntervals(const std::vector<LonInterval>& intervals, std::vector<LonInterval>* merged);
+    // ---- end of longitude intervals ----
 };
 
 }  // namespace geodesy

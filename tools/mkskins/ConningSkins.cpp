@@ -49,10 +49,9 @@ void Caption(QPainter& p, const ConningBox& box, const char* text, const QColor&
     p.drawText(Box(box), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(text));
 }
 
-// The picture as a BMP file: one bit a pixel for the region picture, else an 8-bit
-// palette of exactly the picture's colours when it has no more than 256 (the pictures
-// are drawn without smoothing for that), else 24 bits a pixel; the archive stays small.
-std::vector<std::uint8_t> BmpBytes(const QImage& image, bool mono = false) {
+}  // namespace
+
+std::vector<std::uint8_t> BmpBytes(const QImage& image, bool mono) {
     QImage stored;
     if (mono) {
         stored = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
@@ -75,8 +74,6 @@ std::vector<std::uint8_t> BmpBytes(const QImage& image, bool mono = false) {
     stored.save(&buffer, "BMP");
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
-
-}  // namespace
 
 QImage RegionPicture() {
     QImage image(cl::kWidth, cl::kHeight, QImage::Format_RGB32);

@@ -15,6 +15,12 @@
 
 namespace mkskins {
 
+// The picture as a BMP file: one bit a pixel for a region picture (`mono`), else an
+// 8-bit palette of exactly the picture's colours when it has no more than 256 (the
+// pictures are drawn without smoothing for that), else 24 bits a pixel; the archive
+// stays small.
+std::vector<std::uint8_t> BmpBytes(const QImage& image, bool mono = false);
+
 QImage RegionPicture();
 // scheme: 0 day, 1 dusk and night.
 QImage SkinPicture(int scheme);

@@ -1,5 +1,5 @@
-// mkskins <archive>: draws the docking conning skins and wind arrows into the skin
-// archive, keeping the entries of other names it already holds. assets/osv2.dat is this
+// mkskins <archive>: draws the docking conning skins and wind arrows and the autopilot
+// panel's skins into the skin archive, keeping the entries of other names it already holds. assets/osv2.dat is this
 // tool's output, kept in the tree. To regenerate it:
 //   <build folder>/tools/mkskins/mkskins <source tree>/assets/osv2.dat
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 
+#include "tools/mkskins/AutopilotSkins.h"
 #include "tools/mkskins/ConningSkins.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkskins: %s\n", error.c_str());
         return 1;
     }
-    std::printf("mkskins: conning skins written to %s\n", argv[1]);
+    if (!mkskins::AddAutopilotSkins(argv[1], error)) {
+        std::fprintf(stderr, "mkskins: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("mkskins: conning and autopilot skins written to %s\n", argv[1]);
     return 0;
 }

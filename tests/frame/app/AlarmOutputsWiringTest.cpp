@@ -71,7 +71,7 @@ protected:
             return std::make_unique<platform::TermiosSerialPort>();
         };
         AlrAckMode = false;
-        AutopilotCourseToSteer = -1.0f;
+        AutopilotSetCourse = -1.0f;
         ResetAppGlobals();
     }
     // The opened in-memory port of an index, or null.
@@ -228,14 +228,14 @@ TEST_F(AlarmOutputsWiringTest, AlrAckModeSendsTheListWithinASecondAndLeavesTheLi
 TEST_F(AlarmOutputsWiringTest, CourseToSteerGoesToTheAutopilotWhileItsPanelIsShown) {
     Start(false);
     platform::MemorySerialPort& autopilot = *Port(kAutopilotPort);
-    AutopilotCourseToSteer = 45.0f;
+    AutopilotSetCourse = 45.0f;
     form->iTimers1Timer3();
     EXPECT_EQ(autopilot.written, "") << "the autopilot panel is hidden";
     APForm->show();
     form->iTimers1Timer3();
     EXPECT_EQ(autopilot.written, BuildTrackControlSentence(kTrackControlHeadingSteering, 45.0f));
     autopilot.written.clear();
-    AutopilotCourseToSteer = -1.0f;  // no course set
+    AutopilotSetCourse = -1.0f;  // no course set
     form->iTimers1Timer3();
     EXPECT_EQ(autopilot.written, "");
     APForm->hide();

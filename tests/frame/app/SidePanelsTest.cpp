@@ -141,7 +141,7 @@ TEST_F(SidePanelsTest, CorrectionsToTheSensorsStopAtThirtyDegreesAndTenKnots) {
     ASSERT_EQ(DrSpeedSource, 'D');
     EXPECT_EQ(Text("txDRcrs"), "HDT");
     EXPECT_EQ(Text("txDRspd"), "STW");
-    EXPECT_EQ(Text("edDRcrs"), "+0");
+    EXPECT_EQ(Text("edDRcrs"), "+0.0") << "the panel opens with no correction";
     EXPECT_EQ(Text("edDRspd"), "+0.0");
     EXPECT_FLOAT_EQ(OwnShipState.cog1, 100.0f) << "the heading with no correction";
 
@@ -381,7 +381,10 @@ TEST_F(SidePanelsTest, CursorPanelIsOnTheSidePanelAndSwitchesToItsCompactForm) {
     EXPECT_TRUE(form->CursPanel->isVisible());
     EXPECT_EQ(form->CursPanel->parentWidget(), form->MainPanel);
     EXPECT_EQ(Text("btnBearTR"), "BRG T");
-    EXPECT_EQ(Text("btnBearNm"), "NM");
+    // The bearing readout of the first frames measures from the ship to the cursor, both
+    // still at one place: a range that short is given in metres.
+    EXPECT_EQ(Text("btnBearNm"), "m");
+    EXPECT_EQ(Text("btnBearNmX"), "m");
     // A click on a label of either panel switches to the other.
     const auto clickOn = [](QWidget* w) {
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,

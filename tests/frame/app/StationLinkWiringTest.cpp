@@ -97,7 +97,13 @@ TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
     ASSERT_TRUE(link->QueryListening());
     EXPECT_EQ(link->QueryPort(), queryPort);
 
+    // The start-up's maximise is applied through the event queue: settled first, so that
+    // the picture and the size compared below are of the same window (a loaded machine
+    // may still settle the layout by a few pixels while the picture is taken).
+    QCoreApplication::processEvents();
+    const QSize sizeBefore = form->size();
     const std::string answer = AskWhileRunning(queryPort, "$PZNQQ,1\r\n");
+    const QSize sizeAfter = form->size();
     const std::size_t end = answer.find("\r\n");
     ASSERT_NE(end, std::string::npos);
     ASSERT_EQ(answer.rfind("$SCDMP,", 0), 0u) << answer.substr(0, 20);
@@ -105,7 +111,8 @@ TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
     EXPECT_EQ(std::to_string(jpeg.size()), answer.substr(7, end - 7));
     const QImage picture =
         QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<int>(jpeg.size()), "JPG");
-    EXPECT_EQ(picture.size(), form->size()) << "the picture is the main window";
+    EXPECT_TRUE(picture.size() == sizeBefore || picture.size() == sizeAfter)
+        << "the picture is the main window: " << picture.width() << "x" << picture.height();
 
     // A Z 1 query shows the "IP" indicator.
     AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,50000,0\r\n", 0);  // no answer to wait for

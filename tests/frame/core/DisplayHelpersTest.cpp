@@ -6,28 +6,6 @@
 
 namespace {
 
-TEST(DisplayHelpersTest, ExtendRedrawBounds) {
-    RedrawBoundsValid = false;
-    ExtendRedrawBounds(-20, -10, 50, 60, 1920, 1080);
-    EXPECT_TRUE(RedrawBoundsValid);
-    EXPECT_EQ(RedrawBounds.left, -20) << "the first item of a frame is not clipped";
-    EXPECT_EQ(RedrawBounds.top, -10);
-
-    ExtendRedrawBounds(100, 100, 2000, 1200, 1920, 1080);
-    EXPECT_EQ(RedrawBounds.left, 0);
-    EXPECT_EQ(RedrawBounds.top, 0);
-    EXPECT_EQ(RedrawBounds.right, 1920);
-    EXPECT_EQ(RedrawBounds.bottom, 1080);
-
-    RedrawBoundsValid = false;
-    ExtendRedrawBounds(10, 20, 30, 40, 1920, 1080);
-    ExtendRedrawBounds(5, 25, 35, 35, 1920, 1080);
-    EXPECT_EQ(RedrawBounds.left, 5);
-    EXPECT_EQ(RedrawBounds.top, 20);
-    EXPECT_EQ(RedrawBounds.right, 35);
-    EXPECT_EQ(RedrawBounds.bottom, 40);
-}
-
 TEST(DisplayHelpersTest, SwapRedBlue) {
     EXPECT_EQ(SwapRedBlue(0xFF112233u), 0x00332211u);
     EXPECT_EQ(SwapRedBlue(0x00332211u), 0x00112233u);

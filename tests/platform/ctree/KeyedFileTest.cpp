@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -246,7 +247,7 @@ TEST_F(KeyedFileTest, VariableRecordsKeepTheirLengthAndReadsTakeWhatFits) {
 }
 
 // A file made with another definition opens only after a rebuild, which keeps its records;
-// a damaged file cannot be rebuilt and is kept aside when a new one is created.
+// a damaged file can be neither rebuilt nor created over.
 TEST_F(KeyedFileTest, RebuildAndCreateNeverLoseWhatIsThere) {
     {
         ctree::FileSetDefinition old = Stations(Path("stations"));
@@ -266,17 +267,17 @@ TEST_F(KeyedFileTest, RebuildAndCreateNeverLoseWhatIsThere) {
     EXPECT_EQ(f.Open(def), ctree::kOk);
     f.Close();
 
+    // A damaged file is neither rebuilt nor replaced: it stays as it is, byte for byte.
     const std::string damaged = Path("damaged");
     std::ofstream(damaged + ".db") << "not a store at all";
     const auto d2 = Stations(damaged);
     EXPECT_EQ(f.Open(d2), ctree::kOpenFailed);
     EXPECT_EQ(f.Rebuild(d2), ctree::kRebuildFailed);
-    ASSERT_EQ(f.Create(d2), ctree::kOk);
-    EXPECT_EQ(f.Count(), 0u);
-    int keptAside = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
-        if (entry.path().filename().string().rfind("damaged.db.damaged-", 0) == 0) ++keptAside;
-    EXPECT_EQ(keptAside, 1);
+    EXPECT_EQ(f.Create(d2), ctree::kCreateFailed);
+    EXPECT_FALSE(f.IsOpen());
+    std::ifstream in(damaged + ".db");
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "not a store at all");
 }
 
 TEST_F(KeyedFileTest, ClosedFileReportsNotOpen) {

@@ -1,0 +1,235 @@
+#include "frame/app/AppRouteOperations.h"
+
+#include <ctime>
+#include <memory>
+
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/RouteLegs.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "routes/ReceivedRouteActivation.h"
+#include "routes/RouteCalculation.h"
+#include "routes/RouteActivation.h"
+#include "routes/RouteMonitor.h"
+#include "routes/RouteState.h"
+#include "routes/WpPanelView.h"
+#include "sensors/RouteOutputSnapshot.h"
+#include "sensors/AutopilotReports.h"
+#include "sensors/TrackControlOutput.h"
+
+namespace {
+
+// The texts of the route questions until the language files provide them.
+struct QuestionText {
+    const char* text;
+    const char* caption;
+    BoxIcon icon;
+    BoxButtons buttons;
+};
+QuestionText TextOf(RouteQuestion question) {
+    switch (question) {
+        case RouteQuestion::Activate:
+            return {"Activate the route and start monitoring it?", "???", BoxIcon::Question, BoxButtons::YesNo};
+        case RouteQuestion::OffTrackStart:
+            return {"The ship is far off the route. Monitor the route all the same?", "Route", BoxIcon::Question,
+                    BoxButtons::YesNo};
+        case RouteQuestion::ReleaseRoute:
+            return {"The monitored route will be dropped. Continue?", "???", BoxIcon::Question, BoxButtons::YesNo};
+        case RouteQuestion::ReceivedRoute:
+            return {"A route was received. Take it as the monitored route?", "???", BoxIcon::Question,
+                    BoxButtons::YesNo};
+    }
+    return {"", "", BoxIcon::None, BoxButtons::Ok};
+}
+
+bool Shown(const QWidget* w) { return w != nullptr && w->isVisible(); }
+
+class MainWindowRouteHost : public IRouteHost {
+public:
+    bool WpPanelShown() const override { return Form1 != nullptr && Shown(Form1->WpPanel); }
+    void ShowWpPanel() override {
+        if (Form1 == nullptr) return;
+        Form1->WpPanel->show();
+        Form1->WpPanel->raise();
+        Form1->PanelsChanged = true;
+        ::OverlayRedrawPending = true;
+    }
+    void HideWpPanel() override {
+        if (Form1 == nullptr) return;
+        Form1->WpPanel->hide();
+        Form1->PanelsChanged = true;
+        if (Shown(WpDlg)) WpDlg->hide();
+    }
+    void ShowReadouts(const MonitorReadouts& readouts) override {
+        if (Form1 != nullptr) ShowMonitorReadouts(Form1->WpPanel, readouts);
+    }
+    bool Ask(RouteQuestion question, std::function<void(bool)> answered) override {
+        if (questionOpen_) return false;
+        questionOpen_ = true;
+        // The box opens after the tick that asks: the ticks go on while it is open, and
+        // the state it decides about is already set.
+        QTimer::singleShot(0, [this, question, answered = std::move(answered)] {
+            const QuestionText t = TextOf(question);
+            if (Form1 != nullptr) Form1->MovePointer(Form1->ScreenW() / 2 - 25, Form1->ScreenH() / 2 + 60);
+            const BoxAnswer answer = ShowMessageBox(t.text, t.caption, t.icon, t.buttons);
+            questionOpen_ = false;
+            answered(answer == BoxAnswer::Yes || answer == BoxAnswer::Ok);
+        });
+        return true;
+    }
+    bool AskNow(RouteQuestion question) override {
+        const QuestionText t = TextOf(question);
+        return ShowMessageBox(t.text, t.caption, t.icon, BoxButtons::YesNo) == BoxAnswer::Yes;
+    }
+    bool QuestionOpen() const override { return questionOpen_; }
+    void ShowTurnWarning() override {
+        QTimer::singleShot(0, [] {
+            ShowMessageBox("A turn of the route cannot be sailed; it is taken at the waypoint.", "Warning !",
+                           BoxIcon::Warning);
+        });
+    }
+    bool PartnerRouteProgramEnabled() const override {
+        QToolButton* b = Form1 != nullptr ? Form1->BarButton(QStringLiteral("btnActivate")) : nullptr;
+        return b != nullptr && b->isEnabled();
+    }
+    bool DeletePending() const override { return ObjectDeleteMode == kDeleteRoutePending; }
+    void RunRouteDelete() override {
+        if (Form1 != nullptr) Form1->RtDelExecute(nullptr);
+    }
+    void RecalculateRoute() override { RouteOperations().RecalculateRoute(true); }
+    void ApplyChartDisplaySettings() override { RouteOperations().ApplyChartDisplaySettings(); }
+    void ShowMainPanel() override {
+        if (Form1 == nullptr) return;
+        Form1->MainPanel->show();
+        Form1->ckHide2->setChecked(false);
+        Form1->ckHide2Click(false);
+    }
+    void ReleaseRouteToolButtons() override {
+        if (Form1 == nullptr) return;
+        for (const char* name : {"btnDrawRt", "btnPickRt", "btnAddRt"}) Form1->ReleaseButton(name);
+    }
+    void RequestOverlayRedraw(int) override { ::OverlayRedrawPending = true; }
+    std::optional<geodesy::UnitPoint> PlainWheelOverPoint() const override {
+        // The leg painters place it for the active leg when its wheel-over line runs
+        // across the leg; (0, 0) is no point.
+        if (!WheelOverAcross || (WheelOverPoint.lon == 0 && WheelOverPoint.lat == 0)) return std::nullopt;
+        return WheelOverPoint;
+    }
+    void SetWheelOverTime(int hhmm) override { WheelOverTime = hhmm; }
+    bool MetricRanges() const override { return Form1 != nullptr && Form1->DistanceMetric; }
+    std::string RouteEndText() const override { return "end"; }
+    RouteShipInputs Ship() const override {
+        RouteShipInputs s = IRouteHost::Ship();
+        s.dataArrived = OwnPositionKnown;
+        return s;
+    }
+    bool MainLoopReady() const override { return StartupComplete; }
+    bool OverlayRedrawPending() const override { return ::OverlayRedrawPending; }
+
+private:
+    bool questionOpen_ = false;
+};
+
+MainWindowRouteHost& Host() {
+    static MainWindowRouteHost host;
+    return host;
+}
+
+std::unique_ptr<ReceivedRouteActivation> g_receiver;
+
+}  // namespace
+
+// ---- route activation ----
+void AppRouteOperations::ActivateRoute() { ::ActivateRoute(Host()); }
+bool AppRouteOperations::DeactivateRouteForEdit() { return ::DeactivateRouteForEdit(Host()); }
+int AppRouteOperations::FindNextStopWaypoint() { return ::FindNextStopWaypoint(); }
+void AppRouteOperations::ResendRouteSentences() { RouteSentenceCountdown = 0; }
+// ---- end of route activation ----
+
+IRouteHost& AppRouteHost() { return Host(); }
+
+void InstallRouteOperations() {
+    // Operations installed before start-up (a test's fake) stay in place.
+    if (std::unique_ptr<IRouteOperations> earlier = SetRouteOperations(std::make_unique<AppRouteOperations>()))
+        SetRouteOperations(std::move(earlier));
+    g_receiver = std::make_unique<ReceivedRouteActivation>([] {
+        Host().Ask(RouteQuestion::ReceivedRoute, [](bool yes) {
+            if (yes)
+                ConfirmReceivedRoute();
+            else
+                RejectReceivedRoute();
+        });
+    });
+    ReceivedRouteSink = g_receiver.get();
+    if (Form1 != nullptr && Form1->WpPanel != nullptr) {
+        // The panel grows to hold the monitoring readouts; its buttons stay at the bottom.
+        QWidget* panel = Form1->WpPanel;
+        if (panel->toolTip().isEmpty()) panel->setToolTip(QStringLiteral("Course deviation"));
+        panel->resize(panel->width(), 142);
+        if (auto* full = panel->findChild<QWidget*>(QStringLiteral("pnWpCts")))
+            full->setGeometry(2, 2, panel->width() - 4, panel->height() - 30);
+        for (const char* name : {"btnWpEta", "btnWpSpd"}) {
+            if (auto* b = panel->findChild<QWidget*>(QString::fromLatin1(name))) b->move(b->x(), panel->height() - 26);
+        }
+        BuildWpPanelControls(Form1->WpPanel->findChild<QWidget*>(QStringLiteral("pnWpCts")),
+                             Form1->WpPanel->findChild<QWidget*>(QStringLiteral("pnWpCtsX")));
+    }
+}
+
+void RouteDisplayStep() {
+    if (RouteActivationPending && CurrentRoute != nullptr && CurrentRoute->loadPending == 0) {
+        RouteActivationPending = false;
+        RouteOperations().ActivateRoute();
+    }
+    const bool panelShown = Host().WpPanelShown();
+    if (panelShown) MonitorRoute(Host());
+    PublishRouteMonitorSnapshot(panelShown, AutopilotPanelShown(), AutopilotSetCourse);
+}
+
+void RouteSecondStep() { BlinkCriticalPoint(Host()); }
+
+void RouteTenSecondStep() { CheckCriticalPoints(Host()); }
+
+// ---- route calculation ----
+bool AppRouteOperations::RecalculateRoute(bool toGrid) { return RouteTableCalculation().RecalculateRoute(toGrid); }
+
+void ConnectRouteCalculation() {
+    RouteCalculation& calc = RouteTableCalculation();
+    calc.clock = [] { return std::time(nullptr); };
+    // The window may go before the program does: every connection asks for it anew.
+    calc.cursorPosition = [] { return Form1 != nullptr ? Form1->Frame().items.cursorPos : geodesy::UnitPoint{}; };
+    calc.ownShipPosition = [] { return Form1 != nullptr ? Form1->Frame().ownShip.position1 : geodesy::UnitPoint{}; };
+    calc.distanceToGo = [] { return ReadRouteOutput().distanceToWaypoint; };
+    calc.routeMonitored = [] { return Form1 != nullptr && Form1->WpPanel != nullptr && Form1->WpPanel->isVisible(); };
+    calc.clearPendingRefresh = [] {
+        if (Form1 != nullptr) Form1->RouteTableRefreshDelay = 0;
+    };
+    calc.routeToolDown = [] {
+        QToolButton* button = Form1 != nullptr ? Form1->ToolButton(QStringLiteral("RouteBtn")) : nullptr;
+        return button != nullptr && button->isChecked();
+    };
+    calc.requestOverlayRedraw = [](int) { OverlayRedrawPending = true; };
+    calc.composeFrame = [] {
+        if (Form1 != nullptr) Form1->Frame().ComposeChartFrame(false);
+    };
+    // The warning waits for the recalculation to end: it runs inside chart clicks and
+    // the 1 s tick, which a modal box must not hold up.
+    calc.showTurnWarning = [] {
+        if (Form1 == nullptr) return;
+        QTimer::singleShot(0, Form1, [] {
+            ShowMessageBox("A turn at one or more waypoints cannot be sailed with its turn radius.", "Warning !",
+                           BoxIcon::Warning);
+        });
+    };
+}
+// ---- end of the route calculation ----

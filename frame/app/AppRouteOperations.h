@@ -1,0 +1,44 @@
+#pragma once
+// The route operations of the main window over the route handling of routes/: activation,
+// release for editing and the next stop; the host through which activation and
+// monitoring reach the main window's panel, questions, route table and chart; and the
+// route steps of the display tick, the 1 s supervision and the 10 s housekeeping.
+// Installed at start-up. GUI thread only.
+#include "frame/app/RouteOperations.h"
+#include "routes/RouteHost.h"
+
+class AppRouteOperations : public IRouteOperations {
+public:
+    // ---- route activation ----
+    void ActivateRoute() override;
+    bool DeactivateRouteForEdit() override;
+    int FindNextStopWaypoint() override;
+    void ResendRouteSentences() override;
+    // ---- end of route activation ----
+    // ---- route calculation ----
+    // The route table's computation of *CurrentRoute (rows with toGrid).
+    bool RecalculateRoute(bool toGrid) override;
+    // ---- end of the route calculation ----
+};
+
+// The host of the main window (Form1); questions are asked one at a time without
+// blocking the tick that asks.
+IRouteHost& AppRouteHost();
+
+// Installs AppRouteOperations and connects the received routes (sensors) to the route
+// handling: a received route is offered to the navigator, confirmed it is activated.
+void InstallRouteOperations();
+
+// The display tick's route steps: the pending activation, the monitoring while WpPanel is
+// shown, and the snapshot for the output thread.
+void RouteDisplayStep();
+// The 1 s supervision's step: the blinking of an unacknowledged critical point.
+void RouteSecondStep();
+// The 10 s housekeeping's step: the critical points.
+void RouteTenSecondStep();
+
+// ---- route calculation ----
+// Connects the route table's computation to the main window: the clock, the cursor, the
+// monitor's distance to go, the turn warning, the route tool and the overlay requests.
+void ConnectRouteCalculation();
+// ---- end of the route calculation ----

@@ -1,0 +1,158 @@
+#include "routes/WpPanelView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPolygonF>
+
+#include "chartdisplay/OverlayColors.h"
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h = 18) {
+    auto* label = parent->findChild<QLabel*>(QString::fromLatin1(name));
+    if (label == nullptr) {
+        label = new QLabel(parent);
+        label->setObjectName(QString::fromLatin1(name));
+    }
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+QGroupBox* MakeBox(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* box = parent->findChild<QGroupBox*>(QString::fromLatin1(name));
+    if (box == nullptr) {
+        box = new QGroupBox(parent);
+        box->setObjectName(QString::fromLatin1(name));
+    }
+    box->setGeometry(x, y, w, h);
+    return box;
+}
+
+void SetText(QWidget* panel, const char* name, const std::string& text) {
+    if (auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name)))
+        label->setText(QString::fromStdString(text));
+}
+
+double Rad(double deg) { return deg * 3.14159265358979323846 / 180.0; }
+
+}  // namespace
+
+CourseDeviationPaint::CourseDeviationPaint(QWidget* parent) : QWidget(parent) { setFixedSize(45, 45); }
+
+void CourseDeviationPaint::SetDeviation(double degrees) {
+    if (degrees == deviation_) return;
+    deviation_ = degrees;
+    update();
+}
+
+void CourseDeviationPaint::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Radius and angle of the outline's five points, tip up before the turn.
+    static constexpr double kPoints[5][2] = {{20, -90}, {13, -56.3}, {20.6, 68.2}, {20.6, 111.8}, {13, -123.7}};
+    QPolygonF outline;
+    for (const auto& [radius, angle] : kPoints) {
+        const double a = Rad(angle + deviation_);
+        outline << QPointF(22 + radius * std::cos(a), 22 + radius * std::sin(a));
+    }
+    outline << outline.front();
+    p.setPen(QPen(palette().color(QPalette::WindowText), 2));
+    p.drawPolyline(outline);
+}
+
+CrossTrackBar::CrossTrackBar(QWidget* parent) : QWidget(parent) {}
+
+void CrossTrackBar::SetCrossTrack(double crossTrackNm, double laneHundredths) {
+    if (crossTrackNm == crossTrack_ && laneHundredths == lane_) return;
+    crossTrack_ = crossTrackNm;
+    lane_ = laneHundredths;
+    update();
+}
+
+int CrossTrackBar::BarLength() const {
+    const int half = width() / 2;
+    const double length = lane_ > 0.0 ? std::min(half * std::fabs(crossTrack_) * 100.0 / lane_, double(half)) : half;
+    const int pixels = static_cast<int>(length);
+    return crossTrack_ > 0.0 ? -pixels : pixels;
+}
+
+QColor CrossTrackBar::BarColour() const { return OverlayColour(crossTrack_ > 0.0 ? 1 : 3); }
+
+void CrossTrackBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int centre = width() / 2;
+    const int length = BarLength();
+    const QRect bar = length < 0 ? QRect(centre + length, 0, -length, height()) : QRect(centre, 0, length, height());
+    p.fillRect(bar, BarColour());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawLine(centre, 0, centre, height());
+}
+
+void BuildWpPanelControls(QWidget* full, QWidget* compact) {
+    if (full != nullptr) {
+        MakeLabel(full, "pnRouteName", 2, 0, full->width() - 4);
+        QGroupBox* box = MakeBox(full, "boxCTS", 2, 18, 120, 54);
+        MakeLabel(box, "txCTS", 6, 16, 108);
+        MakeLabel(box, "txCTS2", 6, 34, 108);
+        MakeLabel(full, "txDTGwp", 128, 22, 60);
+        MakeLabel(full, "txDTGend", 190, 22, 60);
+        MakeLabel(full, "txTTG", 128, 40, 120);
+        MakeLabel(full, "txETA", 128, 58, 120);
+        MakeLabel(full, "txXTE", 2, 76, 60);
+        MakeLabel(full, "txDev", 66, 76, 56);
+        auto* crs = full->findChild<CourseDeviationPaint*>(QStringLiteral("PaintCrs"));
+        if (crs == nullptr) {
+            crs = new CourseDeviationPaint(full);
+            crs->setObjectName(QStringLiteral("PaintCrs"));
+        }
+        crs->move(128, 76);
+        auto* xte = full->findChild<CrossTrackBar*>(QStringLiteral("paintXTE"));
+        if (xte == nullptr) {
+            xte = new CrossTrackBar(full);
+            xte->setObjectName(QStringLiteral("paintXTE"));
+        }
+        xte->setGeometry(2, 96, 120, 12);
+    }
+    if (compact != nullptr) {
+        QGroupBox* box = MakeBox(compact, "boxCTSX", 0, 0, 110, compact->height());
+        MakeLabel(box, "txCTSX", 4, 2, 52);
+        MakeLabel(box, "txCTS2X", 56, 2, 52);
+        MakeLabel(compact, "txTTGX", 114, 2, 80);
+        MakeLabel(compact, "txXTEX", 196, 2, 50);
+    }
+}
+
+void ShowMonitorReadouts(QWidget* panel, const MonitorReadouts& r) {
+    if (panel == nullptr) return;
+    if (auto* eta = panel->findChild<QWidget*>(QStringLiteral("btnWpEta"))) {
+        eta->setProperty("text", QString::fromStdString(r.etaButton));
+    }
+    if (r.routeName) SetText(panel, "pnRouteName", *r.routeName);
+    for (const char* name : {"boxCTS", "boxCTSX"}) {
+        if (auto* box = panel->findChild<QGroupBox*>(QString::fromLatin1(name)))
+            box->setTitle(QString::fromStdString(r.ctsBox));
+    }
+    for (const char* name : {"txCTS", "txCTSX"}) SetText(panel, name, r.cts);
+    for (const char* name : {"txCTS2", "txCTS2X"}) SetText(panel, name, r.cts2);
+    SetText(panel, "txDTGend", r.dtgEnd);
+    SetText(panel, "txDTGwp", r.dtgWaypoint);
+    for (const char* name : {"txTTG", "txTTGX"}) SetText(panel, name, r.ttg);
+    if (auto* eta = panel->findChild<QLabel*>(QStringLiteral("txETA"))) {
+        eta->setText(QString::fromStdString(r.eta));
+        QPalette palette = eta->palette();
+        palette.setColor(QPalette::WindowText,
+                         r.etaRequired ? OverlayColour(2) : panel->palette().color(QPalette::WindowText));
+        eta->setPalette(palette);
+    }
+    for (const char* name : {"txXTE", "txXTEX"}) SetText(panel, name, r.xte);
+    SetText(panel, "txDev", r.deviation);
+    if (auto* crs = panel->findChild<CourseDeviationPaint*>(QStringLiteral("PaintCrs")))
+        crs->SetDeviation(r.courseDeviation);
+    if (auto* xte = panel->findChild<CrossTrackBar*>(QStringLiteral("paintXTE")))
+        xte->SetCrossTrack(r.crossTrack, r.laneHundredths);
+}

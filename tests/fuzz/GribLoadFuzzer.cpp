@@ -1,0 +1,32 @@
+// Fuzz driver of the GRIB load: the input is a forecast file on disk. The load gives a
+// result code and, when it accepts the file, a dataset whose every kind answers queries
+// at its times over and around its grid (decoding each step on first use).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/weatherengine/GribDataset.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace weatherengine;
+    const auto file = fuzz::ScratchFolder() / "input.grib";
+    fuzz::WriteBytes(file, data, size);
+    HRESULT hr = E_FAIL;
+    const auto ds = GribDataset::Load(file, &hr);
+    if ((ds != nullptr) != (hr == S_OK)) std::abort();
+    if (!ds) return 0;
+    for (const auto& k : ds->Kinds()) {
+        const GridGeometry* g =
+            ds->GridOf(k.kind, GribDataset::Quantities(k.kind).empty() ? 0 : GribDataset::Quantities(k.kind).front());
+        if (!g) continue;
+        for (std::int32_t q : GribDataset::Quantities(k.kind)) {
+            for (double t : {k.first, (k.first + k.last) / 2, k.last}) {
+                ds->Value(k.kind, q, t, g->Lat(0), g->Lon(0));
+                ds->Value(k.kind, q, t, g->Lat(g->nj - 1) + 0.5 * g->latStep, g->Lon(g->ni - 1) + 0.5 * g->lonStep);
+                ds->Value(k.kind, q, t, -91, 400);
+            }
+        }
+    }
+    return 0;
+}

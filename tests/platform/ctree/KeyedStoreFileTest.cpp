@@ -1,0 +1,308 @@
+// Several data files in one SQLite file: their own current records, transactions over all
+// of them, walks that rewrite and delete, batch reads, and the Latin-1 text keys.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ctree/KeyedFile.h"
+
+namespace {
+
+using ctree::Key;
+using ctree::KeyedFile;
+using ctree::SegmentMode;
+
+#pragma pack(push, 1)
+struct Header {  // 16 bytes: type, id, start, a name
+    std::uint16_t reserved = 0;
+    std::uint16_t type = 0;
+    std::int32_t id = 0;
+    std::int32_t start = 0;
+    char name[4] = {};
+};
+struct Point {  // 12 bytes: owner id, number, value
+    std::uint16_t reserved = 0;
+    std::int32_t id = 0;
+    std::int16_t number = 0;
+    std::int32_t value = 0;
+};
+#pragma pack(pop)
+
+constexpr int kHeaderData = 0, kHeaderById = 3, kHeaderByStart = 2;
+constexpr int kPointData = 4, kPointIndex = 5;
+
+ctree::FileSetDefinition Headers(const std::string& path) {
+    ctree::FileSetDefinition d;
+    d.path = path;
+    d.dataFile = kHeaderData;
+    d.recordLength = sizeof(Header);
+    d.indexes = {{kHeaderByStart, {{2, 2, SegmentMode::SignedNumber}, {8, 4, SegmentMode::SignedNumber}}, false},
+                 {kHeaderById, {{4, 4, SegmentMode::SignedNumber}}, false}};
+    d.syncEachWrite = false;
+    return d;
+}
+
+ctree::FileSetDefinition Points(const std::string& path) {
+    ctree::FileSetDefinition d;
+    d.path = path;
+    d.dataFile = kPointData;
+    d.recordLength = sizeof(Point);
+    d.indexes = {{kPointIndex, {{2, 4, SegmentMode::SignedNumber}, {6, 2, SegmentMode::SignedNumber}}, false}};
+    d.syncEachWrite = false;
+    return d;
+}
+
+Key PointKey(std::int32_t id, std::int16_t number) {
+    Key k(6);
+    std::memcpy(k.data(), &id, 4);
+    std::memcpy(k.data() + 4, &number, 2);
+    return k;
+}
+Key IdKey(std::int32_t id) {
+    Key k(4);
+    std::memcpy(k.data(), &id, 4);
+    return k;
+}
+
+Point MakePoint(std::int32_t id, std::int16_t number, std::int32_t value = 0) {
+    Point p;
+    p.id = id;
+    p.number = number;
+    p.value = value;
+    return p;
+}
+
+class KeyedStoreFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("keyedstore-" + std::to_string(::getpid()) + "-" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "store").string();
+        ASSERT_EQ(headers_.Create(Headers(path_)), ctree::kOk);
+        ASSERT_EQ(points_.Create(Points(path_)), ctree::kOk);
+    }
+    void TearDown() override {
+        headers_.Close();
+        points_.Close();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::vector<int> PointNumbers(std::int32_t id) {
+        std::vector<int> numbers;
+        Point p;
+        for (int rc = points_.FirstAtOrAfter(kPointIndex, PointKey(id, -32768), &p, sizeof p); rc == 0 && p.id == id;
+             rc = points_.Next(kPointIndex, &p, sizeof p))
+            numbers.push_back(p.number);
+        return numbers;
+    }
+
+    std::filesystem::path dir_;
+    std::string path_;
+    KeyedFile headers_;
+    KeyedFile points_;
+};
+
+TEST_F(KeyedStoreFileTest, DataFilesShareOneFileAndReopen) {
+    Header h;
+    h.type = 1;
+    h.id = 1001;
+    ASSERT_EQ(headers_.Add(&h, sizeof h), ctree::kOk);
+    const Point p = MakePoint(1001, 1);
+    ASSERT_EQ(points_.Add(&p, sizeof p), ctree::kOk);
+    headers_.Close();
+    points_.Close();
+    EXPECT_TRUE(std::filesystem::exists(path_ + ".db"));
+    // A data file created in the file is there on the next open; its neighbour is not
+    // created a second time over it.
+    ASSERT_EQ(points_.Open(Points(path_)), ctree::kOk);
+    EXPECT_EQ(points_.Count(), 1u);
+    EXPECT_EQ(headers_.Create(Headers(path_)), ctree::kCreateFailed);
+    ASSERT_EQ(headers_.Open(Headers(path_)), ctree::kOk);
+    EXPECT_EQ(headers_.Count(), 1u);
+}
+
+// The header is read, a batch of its points runs, and the header is rewritten in the
+// middle of it: each data file keeps its own current record.
+TEST_F(KeyedStoreFileTest, HeaderRewriteInsideAPointBatchKeepsEachCurrentRecord) {
+    for (std::int32_t id : {7, 8}) {
+        Header h;
+        h.type = 1;
+        h.id = id;
+        h.start = id;
+        ASSERT_EQ(headers_.Add(&h, sizeof h), ctree::kOk);
+    }
+    ASSERT_EQ(points_.Begin(), ctree::kOk);
+    for (int i = 1; i <= 1200; ++i) {
+        const Point p = MakePoint(7, static_cast<std::int16_t>(i), i);
+        ASSERT_EQ(points_.Add(&p, sizeof p), ctree::kOk);
+    }
+    for (int i = 1; i <= 3; ++i) {
+        const Point p = MakePoint(8, static_cast<std::int16_t>(i));
+        ASSERT_EQ(points_.Add(&p, sizeof p), ctree::kOk);
+    }
+    ASSERT_EQ(points_.Commit(), ctree::kOk);
+
+    Header h;
+    ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(7), &h, sizeof h), ctree::kOk);
+    Point current;
+    ASSERT_EQ(points_.ReadByKey(kPointIndex, PointKey(8, 2), &current, sizeof current), ctree::kOk);
+
+    constexpr std::size_t kEntry = 4 + sizeof(Point);
+    std::vector<std::uint8_t> buffer(500 * kEntry + 10);
+    ctree::BatchCounts counts;
+    std::vector<int> returned;
+    int rc = points_.BatchStart(kPointIndex, PointKey(7, 0), 4, buffer.data(), buffer.size(), counts);
+    EXPECT_EQ(counts.total, 1200);
+    bool rewritten = false;
+    while (rc == ctree::kOk) {
+        returned.push_back(counts.returned);
+        for (int i = 0; i < counts.returned; ++i) {
+            Point p;
+            std::memcpy(&p, buffer.data() + static_cast<std::size_t>(i) * kEntry + 4, sizeof p);
+            EXPECT_EQ(p.id, 7);
+        }
+        if (!rewritten) {
+            h.start = 99;
+            ASSERT_EQ(headers_.Rewrite(&h, sizeof h), ctree::kOk);
+            rewritten = true;
+        }
+        rc = points_.BatchNext(buffer.data(), buffer.size(), counts);
+    }
+    points_.BatchEnd();
+    EXPECT_EQ(returned, (std::vector<int>{500, 500, 200}));
+    EXPECT_EQ(counts.available, 0);
+
+    Header back;
+    ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(7), &back, sizeof back), ctree::kOk);
+    EXPECT_EQ(back.start, 99);
+    ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(8), &back, sizeof back), ctree::kOk);
+    EXPECT_EQ(back.start, 8);
+    // The point file's current record is still (8, 2): the walk goes on to (8, 3).
+    Point next;
+    ASSERT_EQ(points_.Next(kPointIndex, &next, sizeof next), ctree::kOk);
+    EXPECT_EQ(next.id, 8);
+    EXPECT_EQ(next.number, 3);
+}
+
+TEST_F(KeyedStoreFileTest, WalksThatRewriteOrDeleteVisitEveryRecordOnce) {
+    struct Case {
+        const char* name;
+        int shift;  // added to each point number as the walk reaches it; 0: delete
+    };
+    const Case cases[] = {
+        {"keys raised past the rest", 100},
+        {"keys lowered", -50},
+        {"records deleted", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t id = 500 + c.shift;
+        for (int n : {-3, 1, 2, 5, 9}) {
+            const Point p = MakePoint(id, static_cast<std::int16_t>(n));
+            ASSERT_EQ(points_.Add(&p, sizeof p), ctree::kOk);
+        }
+        const Point other = MakePoint(id + 1, 1);
+        ASSERT_EQ(points_.Add(&other, sizeof other), ctree::kOk);
+        std::vector<int> visited;
+        Point p;
+        for (int rc = points_.FirstAtOrAfter(kPointIndex, PointKey(id, -32768), &p, sizeof p); rc == 0 && p.id == id;
+             rc = points_.Next(kPointIndex, &p, sizeof p)) {
+            visited.push_back(p.number);
+            if (c.shift == 0) {
+                ASSERT_EQ(points_.DeleteCurrent(), ctree::kOk);
+            } else {
+                p.number = static_cast<std::int16_t>(p.number + c.shift);
+                ASSERT_EQ(points_.Rewrite(&p, sizeof p), ctree::kOk);
+            }
+        }
+        // Signed numbers in key order, each once.
+        EXPECT_EQ(visited, (std::vector<int>{-3, 1, 2, 5, 9}));
+        std::vector<int> expected;
+        if (c.shift != 0)
+            for (int n : {-3, 1, 2, 5, 9}) expected.push_back(n + c.shift);
+        EXPECT_EQ(PointNumbers(id), expected);
+        ASSERT_EQ(points_.ReadByKey(kPointIndex, PointKey(id + 1, 1), &p, sizeof p), ctree::kOk);
+    }
+}
+
+TEST_F(KeyedStoreFileTest, TransactionsCoverEveryDataFileOfTheFile) {
+    Header h;
+    h.type = 1;
+    h.id = 42;
+    // Rolled back: neither the header nor its points stay.
+    ASSERT_EQ(headers_.Begin(), ctree::kOk);
+    EXPECT_TRUE(points_.InTransaction());
+    ASSERT_EQ(headers_.Add(&h, sizeof h), ctree::kOk);
+    for (int i = 1; i <= 3; ++i) {
+        const Point p = MakePoint(42, static_cast<std::int16_t>(i));
+        ASSERT_EQ(points_.Add(&p, sizeof p), ctree::kOk);
+    }
+    ASSERT_EQ(points_.Rollback(), ctree::kOk);
+    EXPECT_EQ(headers_.Count(), 0u);
+    EXPECT_EQ(points_.Count(), 0u);
+    EXPECT_EQ(headers_.DeleteCurrent(), ctree::kNoCurrentRecord);
+
+    // An inner rollback undoes the whole outer transaction.
+    ASSERT_EQ(headers_.Begin(), ctree::kOk);
+    ASSERT_EQ(headers_.Add(&h, sizeof h), ctree::kOk);
+    ASSERT_EQ(points_.Begin(), ctree::kOk);
+    const Point p = MakePoint(42, 1);
+    ASSERT_EQ(points_.Add(&p, sizeof p), ctree::kOk);
+    ASSERT_EQ(points_.Rollback(), ctree::kOk);
+    EXPECT_EQ(headers_.Commit(), ctree::kWriteFailed);
+    EXPECT_EQ(headers_.Count(), 0u);
+
+    // Committed: both stay, also when the file is opened again.
+    ASSERT_EQ(headers_.Begin(), ctree::kOk);
+    ASSERT_EQ(headers_.Add(&h, sizeof h), ctree::kOk);
+    ASSERT_EQ(points_.Add(&p, sizeof p), ctree::kOk);
+    ASSERT_EQ(headers_.Commit(), ctree::kOk);
+    EXPECT_FALSE(headers_.InTransaction());
+    headers_.Close();
+    points_.Close();
+    ASSERT_EQ(headers_.Open(Headers(path_)), ctree::kOk);
+    ASSERT_EQ(points_.Open(Points(path_)), ctree::kOk);
+    EXPECT_EQ(headers_.Count(), 1u);
+    EXPECT_EQ(points_.Count(), 1u);
+}
+
+std::vector<std::uint8_t> Upper(const std::vector<std::uint8_t>& text, std::size_t length) {
+    std::vector<std::uint8_t> in(length, 0), out(length, 0xAA);
+    std::memcpy(in.data(), text.data(), std::min(length, text.size()));
+    ctree::UpperCaseKeyText(in.data(), length, out.data());
+    return out;
+}
+std::vector<std::uint8_t> Bytes(const char* text) { return std::vector<std::uint8_t>(text, text + std::strlen(text)); }
+
+TEST(UpperCaseKeyText, Latin1LettersCompareUpperCased) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> text;
+        std::vector<std::uint8_t> ordered;  // first bytes; the rest zero
+    };
+    const Case cases[] = {
+        {"ASCII", Bytes("abc xyZ"), Bytes("ABC XYZ")},
+        {"UTF-8 aero", Bytes("\xC3\xA6r\xC3\xB8"), {0xC6, 'R', 0xD8}},
+        {"UTF-8 AERO", Bytes("\xC3\x86R\xC3\x98"), {0xC6, 'R', 0xD8}},
+        {"Latin-1 aero", {0xE6, 'r', 0xF8}, {0xC6, 'R', 0xD8}},
+        {"division sign, sharp s and y diaeresis stay", {0xF7, 0xDF, 0xFF}, {0xF7, 0xDF, 0xFF}},
+        {"text ends at its zero", {'a', 0, 'b'}, {'A'}},
+        {"a lead byte cut at the end is Latin-1", {'a', 0xC3}, {'A', 0xC3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> expected(8, 0);
+        std::memcpy(expected.data(), c.ordered.data(), c.ordered.size());
+        EXPECT_EQ(Upper(c.text, 8), expected);
+    }
+    // "ærø" sorts after "Z".
+    EXPECT_GT(Upper(Bytes("\xC3\xA6r\xC3\xB8"), 8), Upper(Bytes("Zzz"), 8));
+}
+
+}  // namespace
