@@ -398,6 +398,17 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     // The alarm banner closes the side panel at the bottom of the window.
     Notice->setGeometry(MainPanel->x(), Client->height() - Notice->height(), MainPanel->width(), Notice->height());
     Notice->raise();
+    PlaceWpPanel();
+}
+
+void TForm1::PlaceWpPanel() {
+    // The way-point panel closes the side panel just above the banner, or takes its place
+    // while it is hidden; the tool pages and the mini map end on it.
+    if (WpPanel == nullptr || Notice == nullptr || MainPanel == nullptr) return;
+    int wpTop = Notice->y() - WpPanel->height() - 2;
+    if (Notice->isHidden()) wpTop += Notice->height();
+    WpPanel->setGeometry(MainPanel->x(), wpTop, MainPanel->width(), WpPanel->height());
+    WpPanel->raise();
 }
 
 void TForm1::FitToolBarToScreen() {

@@ -166,6 +166,7 @@ public:
     void CreateManagers();
     void ApplyStartSettings();
     void FitToolBarToScreen();
+    void PlaceWpPanel();
     void ArrangeFloatingPanels();
     // Runs the 1 s timer's work now (tests drive the start-up tick by tick).
     void iTimers1Timer3();

@@ -586,10 +586,7 @@ void TForm1::CreateManagers() {
         cklChart->setGeometry(cklChart->x(), supplementary ? 28 : 7, cklChart->width(), supplementary ? 259 : 276);
     }
 
-    // The way-point panel sits just above the banner, or in its place while it is hidden.
-    int wpTop = Notice->y() - WpPanel->height() - 2;
-    if (Notice->isHidden()) wpTop += Notice->height();
-    WpPanel->move(WpPanel->x(), wpTop);
+    PlaceWpPanel();
 
     // ---- radar overlay ----
     CreateRadarManager();
