@@ -13,3 +13,9 @@ MarinerObjectStore& ObjectStore();
 // `depthTiles` ("<folder>/seadpt"; empty: Data_A).
 MarinerObjectStore::Folders MarinerStoreFolders(const std::filesystem::path& base,
                                                 const std::filesystem::path& depthTiles);
+
+// Installs the object reader and the depth tile store over the program's store (unless a
+// test installed its own), after each opening; ReleaseMarinerStoreAccess removes the
+// program's ones before the store closes.
+void InstallMarinerStoreAccess();
+void ReleaseMarinerStoreAccess();

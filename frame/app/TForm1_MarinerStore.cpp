@@ -1,17 +1,25 @@
 // The mariner object store in the program: opened at start-up, answering the chart's
 // store, the voyage records' store operations, the recent-track ring and the target
-// windows' Save.
+// windows' Save; the algorithms over stored objects (danger test, track to route, depth
+// tiles) read and write it through the accessors installed while it is open.
+#include <algorithm>
 #include <memory>
+#include <system_error>
 #include <typeinfo>
 
+#include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/ChartCore.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
+#include "mariner/DepthSoundingTiles.h"
+#include "mariner/MarinerStoreAccess.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/DepthRecording.h"
 
 namespace {
 
@@ -37,18 +45,75 @@ public:
     int RenumberPoints(std::uint32_t id) override { return ObjectStore().RenumberPoints(id); }
 };
 
+// The accessors the program installs over its store; their own types, so that a reader
+// or depth store a test installed is neither replaced nor removed.
+class ProgramObjectReader final : public StoreObjectReader {
+public:
+    ProgramObjectReader() : StoreObjectReader(ObjectStore()) {}
+};
+class ProgramDepthTileStore final : public DepthTileStore {
+public:
+    ProgramDepthTileStore() : DepthTileStore(std::make_shared<StoreDepthTileFile>(ObjectStore())) {}
+};
+
 // The store operations of the voyage records; the rest stay the plain ones.
 class ProgramVoyageRecords : public IVoyageRecords {
 public:
     bool OpenStore(const MarinerStoreFiles& files) override {
-        return ObjectStore().OpenStore(MarinerStoreFolders(files.base, files.depthTiles));
+        const bool ok = ObjectStore().OpenStore(MarinerStoreFolders(files.base, files.depthTiles));
+        InstallMarinerStoreAccess();
+        return ok;
     }
-    void CloseStore() override { ObjectStore().CloseStore(); }
+    void CloseStore() override {
+        ReleaseMarinerStoreAccess();
+        ObjectStore().CloseStore();
+    }
+    // The tile in memory goes back to seadpt when it holds soundings not yet written.
+    bool SwapDepthTile() override { return WriteBackDepthTile(DepthTileDirty); }
+    bool ProcessDepthGrid(const PickedArea& area, DepthGridMode mode) override {
+        if (!ObjectStore().DepthFile().IsOpen()) return false;
+        if (mode == kDepthGridDraw && DepthDrawCanvas == nullptr) return false;
+        ViewExtent extent;
+        extent.westLon = std::min(area.corner1.lon, area.corner2.lon);
+        extent.eastLon = std::max(area.corner1.lon, area.corner2.lon);
+        extent.southLat = std::min(area.corner1.lat, area.corner2.lat);
+        extent.northLat = std::max(area.corner1.lat, area.corner2.lat);
+        DepthWalkContext ctx;
+        // The main window of the moment: these operations outlive the window that installed them.
+        ChartCore* chart = Form1 != nullptr ? Form1->Chart() : nullptr;
+        ctx.view = chart != nullptr ? chart->DisplayView(ChartViewId::Main) : nullptr;
+        ctx.canvas = DepthDrawCanvas;
+        ctx.pendingSoundings = &DepthTileDirty;
+        ctx.exportFile = platform::ProgramFolder() / "Temp" / "zavivuv.dat";
+        if (mode == kDepthGridExport) {
+            std::error_code ec;
+            std::filesystem::create_directories(ctx.exportFile.parent_path(), ec);
+        }
+        // The depth filter, the spike check and the display unit are not chosen anywhere
+        // yet: every sounding is walked, in metres.
+        const DepthWalkSettings settings;
+        StoreDepthTileFile file(ObjectStore());
+        const DepthWalkResult result =
+            ::ProcessDepthGrid(file, RecordingGridGeometry(), extent, static_cast<DepthWalkMode>(mode), settings, ctx);
+        if (result.redrawRequested) OverlayRedrawPending = true;
+        return true;
+    }
     std::uint32_t StartOwnTrack() override { return ObjectStore().StartOwnTrack(); }
     void CloseOwnTrack() override { ObjectStore().CloseOwnTrack(); }
 };
 
 }  // namespace
+
+void InstallMarinerStoreAccess() {
+    if (typeid(MarinerObjectReader()) == typeid(NullMarinerObjectReader))
+        SetMarinerObjectReader(std::make_unique<ProgramObjectReader>());
+    if (typeid(DepthStore()) == typeid(IDepthStore)) SetDepthStore(std::make_unique<ProgramDepthTileStore>());
+}
+
+void ReleaseMarinerStoreAccess() {
+    if (typeid(MarinerObjectReader()) == typeid(ProgramObjectReader)) SetMarinerObjectReader(nullptr);
+    if (typeid(DepthStore()) == typeid(ProgramDepthTileStore)) SetDepthStore(nullptr);
+}
 
 MarinerObjectStore& ObjectStore() {
     static MarinerObjectStore store;
@@ -84,4 +149,5 @@ void TForm1::OpenMarinerStore() {
     StoreFiles.infoFiles = StoreFiles.base / "info";
     StoreFiles.depthTiles = DataFolderPath(1) / "seadpt";
     store.OpenStore(MarinerStoreFolders(StoreFiles.base, StoreFiles.depthTiles));
+    InstallMarinerStoreAccess();
 }

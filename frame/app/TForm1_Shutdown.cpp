@@ -240,5 +240,6 @@ void TForm1::CloseDevices() {
     // The keyboard holds the library's functions: it goes first.
     SetControlKeyboard(nullptr);
     keyboardLibrary_.reset();
+    ReleaseMarinerStoreAccess();
     ObjectStore().CloseStore();
 }

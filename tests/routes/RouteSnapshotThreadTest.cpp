@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "RouteTestSupport.h"
@@ -30,6 +31,9 @@ TEST(RouteSnapshotThread, ReaderSeesWholeSnapshotsDuringAMonitoredRun) {
             ++reads;
         }
     });
+    // On a loaded machine the reader may start late: the run begins once it reads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reads.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     for (int tick = 0; tick < 3000; ++tick) {
         host.ship.position = Offset(At(10.01, 5.015), 90.0, tick * 0.001);
         MonitorRoute(host);
