@@ -33,6 +33,7 @@
 #include "chartdata/TMapTidePort.h"
 #include "chartdata/TMapViewInitialValues.h"
 #include "chartview/CThreadData.h"
+#include "chartview/IWeatherLayer.h"
 #include "chartview/MapViewScene.h"
 #include "chartview/MapViewSceneDrawer.h"
 #include "chartview/MapViewState.h"
@@ -316,6 +317,12 @@ public:
     // Viewing-group flag of an object class: 1 draw, -1 do not draw, 0 not set.
     void SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag);
 
+    // ---- weather layer ----
+    // The weather overlay the main view (id 27) adds to its passes at 1:500 000 and
+    // smaller scales; none removes it. Any thread; the next pass uses it.
+    void SetWeatherLayer(std::shared_ptr<IWeatherLayer> layer);
+    // ---- end of the weather layer ----
+
     // --- radar hooks and date window -------------------------------------------------
     void SetRadarOverlay(std::int32_t on);
     bool RadarOverlay() const { return radarOverlay_ != 0; }
@@ -428,8 +435,9 @@ private:
     std::atomic<bool> configured_{false};
     std::atomic<int> updateCounter_{0};
 
-    std::vector<TMapViewSymb> symbolizations_;  // guarded by sceneLock_
-    std::vector<TMapViewDatabase> databases_;   // guarded by sceneLock_
+    std::vector<TMapViewSymb> symbolizations_;     // guarded by sceneLock_
+    std::vector<TMapViewDatabase> databases_;      // guarded by sceneLock_
+    std::shared_ptr<IWeatherLayer> weatherLayer_;  // guarded by sceneLock_
 
     // Engine objects.
     chartengine::PresentationPtr presentation_;

@@ -88,6 +88,8 @@ struct MapViewCanvas {
 using MapViewValue = std::variant<std::monostate, std::int32_t, float, double>;
 using MapViewPropertyList = std::vector<std::pair<std::int32_t, MapViewValue>>;
 
+class IWeatherLayer;
+
 // The view state of one drawing pass or search (a copy: any thread may read it).
 struct MapViewState {
     chartengine::TGeoProjectionInit projection{};  // centre, scale and density of the view
@@ -136,6 +138,10 @@ struct MapViewState {
     geodesy::UnitPoint ownShip{};
     // The host's callback for the traces of a search; none sends nothing.
     ManagerCallback callback = nullptr;
+    // ---- weather layer ----
+    // The weather overlay of the main view; none draws no weather.
+    std::shared_ptr<IWeatherLayer> weatherLayer;
+    // ---- end of the weather layer ----
 };
 
 // The view's object filter over a copied state: the named display setting, then the

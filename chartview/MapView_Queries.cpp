@@ -65,8 +65,29 @@ HRESULT MapView::createQueries(MapViewState& state, TMapViewQueries& list, const
         scaleLevelsAtPosition_ = false;
     }
     state.scaleLevels = std::move(levels);
-    return CreateStateQueries(state, list, logical, projection, kind, this, mixedScales, failure);
+    HRESULT hr = CreateStateQueries(state, list, logical, projection, kind, this, mixedScales, failure);
+    // ---- weather layer ----
+    // Only the main view's picture shows the weather, and only at small scales.
+    if (viewId_ == 27 && state.weatherLayer && parameters.scale >= kWeatherLayerMinScale) {
+        chartengine::Guid guid{};
+        chartengine::QueryDrawCallback draw;
+        if (state.weatherLayer->TakeLayer(&guid, &draw) && draw) {
+            auto query = std::make_shared<ChartQuery>(nullptr);
+            query->SetDrawCallback(std::move(draw));
+            list.AddWithGuid(guid, std::move(query));
+            hr = S_OK;
+        }
+    }
+    // ---- end of the weather layer ----
+    return hr;
 }
+
+// ---- weather layer ----
+void MapView::SetWeatherLayer(std::shared_ptr<IWeatherLayer> layer) {
+    std::lock_guard lock(sceneLock_);
+    weatherLayer_ = std::move(layer);
+}
+// ---- end of the weather layer ----
 
 HRESULT CreateStateQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
                            const GeoProjection& projection, int kind, QueryFilter* filter, bool* mixedScales,
@@ -171,7 +192,6 @@ HRESULT CreateStateQueries(const MapViewState& state, TMapViewQueries& list, con
             }
         }
     }
-    // The weather layer joins the main view's queries once the weather subsystem exists.
     return list.Empty() ? E_NOINTERFACE : S_OK;
 }
 

@@ -338,6 +338,7 @@ MapViewState MapView::TakePassState() const {
     s.displayCategory = displayCategory_;
     s.databases = databases_;
     s.symbolizations = symbolizations_;
+    s.weatherLayer = weatherLayer_;
     s.colourSource = colourSource_;
     s.overlaySource = colourSource_ ? colourSource_ : symbolization_;
     auto parameter = [&](std::int8_t number) { return ParameterLocked(number) != 0; };
@@ -439,8 +440,20 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     request.colours = colours;
     request.fillNoData = false;
     request.scene = context.engineScene ? &context.engineScene->Scene() : nullptr;
+    // ---- weather layer ----
+    // Callback queries (the weather layer) are drawn once, over every chart database's
+    // datasets, whether or not a symbolization names their database.
+    std::vector<const ChartQuery*> callbacks;
+    for (const auto& entry : list.Entries())
+        for (const ChartQueryPtr& q : entry->queries)
+            if (q && q->IsCallbackQuery()) callbacks.push_back(q.get());
+    // ---- end of the weather layer ----
     ForEachSymbolizedQueries(
-        list, state.symbolizations, false, [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
+        list, state.symbolizations, false, [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& all) {
+            std::vector<const ChartQuery*> queries;
+            for (const ChartQuery* q : all)
+                if (q && !q->IsCallbackQuery()) queries.push_back(q);
+            if (queries.empty()) return true;
             const HRESULT hr = context.drawObject ? context.drawObject->Draw(painter, queries, request)
                                                   : RenderChart(painter, queries, request);
             // A stop abandons the pass: not a failure worth a trace.
@@ -450,6 +463,14 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
                       0);
             return true;
         });
+    // ---- weather layer ----
+    if (!callbacks.empty()) {
+        const HRESULT hr = context.drawObject ? context.drawObject->Draw(painter, callbacks, request)
+                                              : RenderChart(painter, callbacks, request);
+        if (FAILED(hr) && !(hr == E_ABORT && drawer_.stopping))
+            trace("<MapView->BackgroundDraw> weather layer FAILED (Result=0x" + Hex8(hr) + ")", 0);
+    }
+    // ---- end of the weather layer ----
     if (context.drawObject) {
         const HRESULT hr = context.drawObject->Play();
         if (FAILED(hr)) {

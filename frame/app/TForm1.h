@@ -66,6 +66,7 @@ class QKeyEvent;
 // Used by the display, view, scale and scroll commands.
 class IRadarControl;
 class IWeatherControl;
+class MainWeatherLayer;
 class QSlider;
 class QTabWidget;
 
@@ -1397,6 +1398,10 @@ public:
 private:
     std::unique_ptr<IWeatherChartView> weatherView_;
     // ---- end of weather ----
+    // ---- weather layer ----
+    // The weather overlay of the main chart view, fed from the weather manager.
+    std::shared_ptr<MainWeatherLayer> weatherLayer_;
+    // ---- end of the weather layer ----
     // ---- docking conning ----
 public:
     // Connects the docking conning window to this window: its place, the Conning button,

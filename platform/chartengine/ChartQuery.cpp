@@ -73,6 +73,7 @@ bool RectContains(const GeoRect& r, const UnitPoint& p) {
 
 HRESULT ChartQuery::Execute() {
     selected_.clear();
+    if (draw_) return S_OK;
     if (!database_) return E_FAIL;
     std::vector<DatasetPtr> candidates;
     if (!selection_.empty()) {

@@ -2,6 +2,7 @@
 // Draw queries: which datasets of a chart database are drawn or searched for a
 // geographic cover and a scale, with the per-object filter; the engine scene that
 // records what a pass drew; attribute and legend helpers.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include <QPoint>
 #include <QRegion>
+
+class QPainter;
 
 #include "platform/chartengine/ChartModel.h"
 #include "platform/chartengine/DisplaySettings.h"
@@ -60,6 +63,13 @@ private:
     Function f_;
 };
 
+class ViewTransform;
+// Draws a layer that does not come from chart datasets (the weather layer): called on
+// the drawing thread with the pass's painter, the pass's projection and rotation, and
+// the pass's stop flag (may be none). Returns false when it stopped early.
+using QueryDrawCallback =
+    std::function<bool(QPainter& painter, const ViewTransform& view, const std::atomic<bool>* stop)>;
+
 // One query on one database: cover, scale range or band range, priority index,
 // filter and, optionally, an explicit selection of datasets. Execute() selects the
 // datasets; drawing and searching then walk them in the order given:
@@ -91,6 +101,12 @@ public:
     // Restricts the query to these datasets, in this order (empty: no restriction).
     void SelectDatasets(std::vector<Guid> datasets) { selection_ = std::move(datasets); }
 
+    // A callback query: drawn by the callback instead of from datasets (it may have no
+    // database; Execute then selects nothing and succeeds).
+    void SetDrawCallback(QueryDrawCallback draw) { draw_ = std::move(draw); }
+    const QueryDrawCallback& DrawCallback() const { return draw_; }
+    bool IsCallbackQuery() const { return static_cast<bool>(draw_); }
+
     // Selects the datasets. S_OK with at least one dataset; S_FALSE when none
     // intersects the cover at this scale; E_FAIL without database.
     HRESULT Execute();
@@ -108,6 +124,7 @@ private:
     QueryFilter* filter_ = nullptr;
     std::vector<Guid> selection_;
     std::vector<DatasetPtr> selected_;
+    QueryDrawCallback draw_;
 };
 
 // Whether two geographic rectangles meet (west > east crosses the 180th meridian).

@@ -381,6 +381,7 @@ HRESULT DrawObject::Draw(QPainter& painter, const std::vector<const ChartQuery*>
         std::lock_guard lock(sinkMutex_);
         sink = sink_;
     }
+    request.stop = &stop_;
     auto inner = std::move(request.onDrawLevel);
     request.onDrawLevel = [&](int value, int level) {
         if (inner) inner(value, level);

@@ -656,8 +656,29 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
 }  // namespace
 
 HRESULT RenderChart(QPainter& painter, const std::vector<const ChartQuery*>& queries, const RenderRequest& request) {
-    Pass pass(painter, request);
-    return pass.Run(queries);
+    std::vector<const ChartQuery*> charts, callbacks;
+    for (const ChartQuery* q : queries) (q && q->IsCallbackQuery() ? callbacks : charts).push_back(q);
+    HRESULT hr = S_FALSE;
+    if (!charts.empty() || callbacks.empty()) {
+        Pass pass(painter, request);
+        hr = pass.Run(charts);
+        if (FAILED(hr)) return hr;
+    }
+    if (callbacks.empty()) return hr;
+    if (request.view.Width() <= 0 || request.view.Height() <= 0) return E_INVALIDARG;
+    if (request.onDrawLevel) request.onDrawLevel(0, kCallbackDrawLevel);
+    for (const ChartQuery* q : callbacks) {
+        if (request.stop && request.stop->load()) return E_ABORT;
+        painter.save();
+        painter.resetTransform();
+        const QRect rect =
+            request.drawRect.isEmpty() ? QRect(0, 0, request.view.Width(), request.view.Height()) : request.drawRect;
+        painter.setClipRect(rect);
+        const bool finished = q->DrawCallback()(painter, request.view, request.stop);
+        painter.restore();
+        if (!finished) return E_ABORT;
+    }
+    return S_OK;
 }
 
 void FillNoData(QPainter& painter, const QRect& rect, const ColourTable& colours) {

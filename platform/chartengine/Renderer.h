@@ -3,6 +3,7 @@
 // the draw queries layer by layer (areas, area boundaries, lines, soundings, point
 // symbols, text). Safe on any thread: a pass uses only its own painter, request and
 // the shared read-only datasets.
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -26,7 +27,13 @@ struct RenderRequest {
     // Called when the pass reaches a drawing level (value 0, level); levels rise
     // within one pass and start again low in the next.
     std::function<void(int value, int level)> onDrawLevel;
+    // The pass's stop flag, handed to callback queries (may be none).
+    const std::atomic<bool>* stop = nullptr;
 };
+
+// The level announced before callback queries are drawn: above the chart's soundings,
+// below the first level above 5099 where the radar echoes go.
+constexpr int kCallbackDrawLevel = 5050;
 
 // Draws the datasets of the executed queries into the painter's device (window
 // pixels, the painter's own transform is ignored). The first query's datasets claim
@@ -34,7 +41,8 @@ struct RenderRequest {
 // Objects not in place on any day of the properties' date span (DateSpan) are left out.
 // S_OK when something was drawn, S_FALSE when no dataset lies in view, E_ABORT when
 // a query filter answered stop (the pass ends at once), E_INVALIDARG for an unusable
-// view (no size).
+// view (no size). Callback queries are drawn after the chart datasets, announced at
+// kCallbackDrawLevel; a callback that stops gives E_ABORT.
 HRESULT RenderChart(QPainter& painter, const std::vector<const ChartQuery*>& queries, const RenderRequest& request);
 
 // The "no data" fill alone (the base layer a view draws under its charts).

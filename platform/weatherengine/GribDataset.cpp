@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -50,6 +51,80 @@ double NormaliseDegrees(double d) {
     if (r < 0) r += 360.0;
     if (r >= 360.0) r -= 360.0;
     return r;
+}
+
+// Reads n bytes at offset; false when the file ends first.
+bool ReadAt(FILE* f, std::int64_t offset, unsigned char* out, std::size_t n) {
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+}
+
+std::uint64_t BigEndian(const unsigned char* b, int n) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < n; ++k) v = v << 8 | b[k];
+    return v;
+}
+
+// Checks the framing of every message before ecCodes reads the file: each one has a
+// length that fits in the file and ends in "7777", and an edition 2 message is a chain
+// of sections that meets that end exactly. ecCodes trusts these lengths (a huge one
+// makes it allocate or copy that much, and a section chain running past the end makes
+// its multi-field reader hand out the same message again and again, each handle owning
+// the same buffer), so a file failing here is refused as corrupt. Bytes outside
+// messages are skipped as ecCodes skips them. An edition 1 message over 8 MB encodes
+// its length in a way only ecCodes knows: the check stops there and leaves the rest to it.
+bool MessagesFramed(FILE* f) {
+    if (fseeko(f, 0, SEEK_END) != 0) return false;
+    const std::int64_t fileSize = ftello(f);
+    if (fileSize < 0) return false;
+    std::int64_t pos = 0;
+    unsigned char window[4096];
+    for (;;) {
+        // The next "GRIB" from pos.
+        std::int64_t start = -1;
+        while (start < 0 && pos + 4 <= fileSize) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(sizeof window, fileSize - pos));
+            if (!ReadAt(f, pos, window, n)) return false;
+            for (std::size_t k = 0; k + 4 <= n; ++k) {
+                if (std::memcmp(window + k, "GRIB", 4) == 0) {
+                    start = pos + static_cast<std::int64_t>(k);
+                    break;
+                }
+            }
+            if (start < 0) pos += static_cast<std::int64_t>(n > 3 ? n - 3 : n);
+        }
+        if (start < 0) return true;
+        unsigned char head[16];
+        if (!ReadAt(f, start, head, 16)) return false;
+        const int edition = head[7];
+        std::uint64_t length = 0;
+        if (edition == 1) {
+            length = BigEndian(head + 4, 3);
+            if (length & 0x800000u) return true;
+        } else if (edition == 2) {
+            length = BigEndian(head + 8, 8);
+        } else {
+            return false;
+        }
+        const std::int64_t left = fileSize - start;
+        if (length < 16 || length > static_cast<std::uint64_t>(left)) return false;
+        const std::int64_t end = start + static_cast<std::int64_t>(length);
+        unsigned char tail[4];
+        if (!ReadAt(f, end - 4, tail, 4) || std::memcmp(tail, "7777", 4) != 0) return false;
+        if (edition == 2) {
+            std::int64_t section = start + 16;
+            while (section < end - 4) {
+                unsigned char s[5];
+                if (section + 5 > end - 4 || !ReadAt(f, section, s, 5)) return false;
+                const std::uint64_t sectionLength = BigEndian(s, 4);
+                if (sectionLength < 5 || s[4] < 1 || s[4] > 7 ||
+                    sectionLength > static_cast<std::uint64_t>(end - 4 - section))
+                    return false;
+                section += static_cast<std::int64_t>(sectionLength);
+            }
+            if (section != end - 4) return false;
+        }
+        pos = end;
+    }
 }
 
 }  // namespace
@@ -223,6 +298,12 @@ std::shared_ptr<const GribDataset> GribDataset::Load(const std::filesystem::path
         hr = WE_E_NO_ACCESS;
         return nullptr;
     }
+    if (!MessagesFramed(f)) {
+        std::fclose(f);
+        hr = WE_E_WRONG_FORMAT;
+        return nullptr;
+    }
+    std::rewind(f);
     std::shared_ptr<GribDataset> ds(new GribDataset());
     std::vector<std::unique_ptr<Field>> fields(static_cast<size_t>(Variable::Count));
     bool anyMessage = false, otherGrid = false, bad = false;
@@ -266,8 +347,13 @@ std::shared_ptr<const GribDataset> GribDataset::Load(const std::filesystem::path
             const double lon2 = GetDouble(h, "longitudeOfLastGridPointInDegrees", kNaN);
             step->iNegative = GetLong(h, "iScansNegatively", 0) != 0;
             step->jConsecutive = GetLong(h, "jPointsAreConsecutive", 0) != 0;
-            const long date = GetLong(h, "validityDate", -1);
-            const long time = GetLong(h, "validityTime", -1);
+            // ecCodes divides by the length of an edition 1 time unit when it works out
+            // the validity time; a unit code it has no length for stops the program.
+            const long unit = GetLong(h, "indicatorOfUnitOfTimeRange", -1);
+            const bool unitKnown = GetLong(h, "editionNumber", 2) != 1 || (unit >= 0 && unit <= 7) ||
+                                   (unit >= 10 && unit <= 14) || unit == 254;
+            const long date = unitKnown ? GetLong(h, "validityDate", -1) : -1;
+            const long time = unitKnown ? GetLong(h, "validityTime", -1) : -1;
             const bool calendarOk = date >= 100101 && date <= 99991231 && date / 100 % 100 >= 1 &&
                                     date / 100 % 100 <= 12 && date % 100 >= 1 && date % 100 <= 31 && time >= 0 &&
                                     time / 100 <= 24 && time % 100 < 60;
@@ -315,7 +401,13 @@ std::shared_ptr<const GribDataset> GribDataset::Load(const std::filesystem::path
             const bool duplicate = std::any_of(field->steps.begin(), field->steps.end(), [&](const auto& s) {
                 return std::fabs(s->time - step->time) < kTimeEps;
             });
-            if (!duplicate) field->steps.push_back(std::move(step));  // else freed with its handle
+            if (duplicate) {
+                // Freed here: the step's own destructor takes the lock this loop holds.
+                codes_handle_delete(step->handle);
+                step->handle = nullptr;
+            } else {
+                field->steps.push_back(std::move(step));
+            }
         }
         codes_grib_multi_support_reset_file(ctx, f);
     }

@@ -15,7 +15,8 @@ namespace weatherengine {
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kFillBlock = 4;            // pixels per fill sample
+constexpr int kFillBlock = 4;            // pixels per fill block
+constexpr int kFillLattice = 4;          // blocks between exactly sampled fill blocks
 constexpr double kSymbolSpacing = 44.0;  // minimum pixels between point symbols
 constexpr double kLabelSpacing = 160.0;  // minimum pixels between labels of one isoline level
 
@@ -219,16 +220,42 @@ void DrawFill(QPainter& p, const WeatherView& view, const WeatherSnapshot& data,
     const QSize size = view.Size();
     const int bw = (size.width() + kFillBlock - 1) / kFillBlock, bh = (size.height() + kFillBlock - 1) / kFillBlock;
     if (bw <= 0 || bh <= 0) return;
+    const std::int32_t q = MainQuantity(kind);
+    auto sample = [&](int x, int y) {
+        const auto [lat, lon] = view.ToGeo(QPointF((x + 0.5) * kFillBlock, (y + 0.5) * kFillBlock));
+        const auto v = data.Value(kind, q, s.time, lat, lon);
+        return v ? *v : kNaN;
+    };
+    // Exact values on a lattice of every kFillLattice-th block; the blocks between take
+    // the lattice's bilinear blend. A lattice cell with a missing corner (the grid's
+    // edge, a bitmap hole) is sampled block by block, so edges stay where they are.
+    const int lw = (bw - 1) / kFillLattice + 2, lh = (bh - 1) / kFillLattice + 2;
+    std::vector<double> lattice(static_cast<size_t>(lw) * lh);
+    for (int ly = 0; ly < lh; ++ly) {
+        if (Stopped(stop)) return;
+        for (int lx = 0; lx < lw; ++lx) lattice[size_t(ly) * lw + lx] = sample(lx * kFillLattice, ly * kFillLattice);
+    }
     QImage img(bw, bh, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    const std::int32_t q = MainQuantity(kind);
     for (int y = 0; y < bh; ++y) {
         if (Stopped(stop)) return;
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const int ly = y / kFillLattice;
+        const double fy = double(y - ly * kFillLattice) / kFillLattice;
+        const double* top = &lattice[size_t(ly) * lw];
+        const double* bottom = top + lw;
         for (int x = 0; x < bw; ++x) {
-            const auto [lat, lon] = view.ToGeo(QPointF((x + 0.5) * kFillBlock, (y + 0.5) * kFillBlock));
-            if (const auto v = data.Value(kind, q, s.time, lat, lon))
-                line[x] = qPremultiply(RampColour(kind, *v).rgba());
+            const int lx = x / kFillLattice;
+            const double fx = double(x - lx * kFillLattice) / kFillLattice;
+            const double a = top[lx], b = top[lx + 1], c = bottom[lx], d = bottom[lx + 1];
+            double v;
+            if (fx == 0.0 && fy == 0.0)
+                v = a;
+            else if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d))
+                v = sample(x, y);
+            else
+                v = (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+            if (!std::isnan(v)) line[x] = qPremultiply(RampColour(kind, v).rgba());
         }
     }
     p.save();

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "GribFixtures.h"
 #include "platform/weatherengine/GribDataset.h"
@@ -189,6 +193,77 @@ TEST(GribDataset, FractionsBecomePercentAndWaveDirectionsTurn) {
     EXPECT_NEAR(*ds->Value(kKindTotalWaves, kQtyWaveDirection, kT0, 0, 0), 90.0, 1e-9);
     EXPECT_NEAR(*ds->Value(kKindTotalWaves, kQtyWaveDirection, kT0, 0, 1), 270.0, 1e-9);
     EXPECT_FALSE(ds->Value(kKindTotalWaves, kQtyWaveHeight, kT0, 0, 0));
+}
+
+// Offset of the first section numbered `number` in the edition 2 message at `start`.
+std::size_t SectionOffset(const std::string& bytes, std::size_t start, int number) {
+    std::size_t at = start + 16;
+    while (at + 5 <= bytes.size()) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
+        if (b(4) == number) return at;
+        at += (std::size_t{b(0)} << 24) | (std::size_t{b(1)} << 16) | (std::size_t{b(2)} << 8) | b(3);
+    }
+    return std::string::npos;
+}
+
+void PutBigEndian(std::string* bytes, std::size_t at, std::uint64_t value, int n) {
+    for (int k = n - 1; k >= 0; --k, value >>= 8) (*bytes)[at + static_cast<std::size_t>(k)] = static_cast<char>(value);
+}
+
+// Message framing that does not add up (lengths past the end, a section chain that
+// misses the end mark, a section too short to step over) is refused before the GRIB
+// library reads it: such files made it allocate or copy by the bogus length and hand
+// out the same field over and over, freeing one buffer many times. Bytes between
+// well-formed messages are still skipped. An edition 1 time unit of unknown length is
+// refused too: working out the validity time from it divides by zero.
+TEST(GribDataset, RefusesMalformedMessages) {
+    TempDir dir;
+    ASSERT_TRUE(WriteGrib(dir / "two.grib2", {Temperature(0, 0), Temperature(600, 6)}));
+    ASSERT_TRUE(WriteGrib(dir / "one.grib1", {Temperature(0, 0, 1)}));
+    const auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string good = read(dir / "two.grib2");
+    const std::string grib1 = read(dir / "one.grib1");
+    const std::size_t second = good.find("GRIB", 4);
+    ASSERT_NE(second, std::string::npos);
+    const std::size_t section4 = SectionOffset(good, 0, 4);
+    ASSERT_NE(section4, std::string::npos);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        HRESULT expected;
+    };
+    std::vector<Case> cases;
+    auto edited = [&](const char* name, std::string bytes, auto edit) {
+        edit(&bytes);
+        cases.push_back({name, std::move(bytes), WE_E_WRONG_FORMAT});
+    };
+    edited("huge-length", good, [](std::string* b) { PutBigEndian(b, 8, 0x0a000000000000b3ull, 8); });
+    edited("length-past-end", good, [&](std::string* b) { PutBigEndian(b, 8, good.size() + 1, 8); });
+    edited("length-too-short", good, [](std::string* b) { PutBigEndian(b, 8, 8, 8); });
+    edited("section-past-end", good, [&](std::string* b) { PutBigEndian(b, section4, 0x000a0015, 4); });
+    edited("section-too-short", good, [&](std::string* b) { PutBigEndian(b, section4, 0, 4); });
+    edited("section-number", good, [&](std::string* b) { (*b)[section4 + 4] = 9; });
+    edited("no-end-mark", good, [&](std::string* b) { (*b)[second - 1] = 'x'; });
+    edited("edition-3", good, [](std::string* b) { (*b)[7] = 3; });
+    // An edition 1 time unit without a known length (ecCodes divides by it).
+    edited("grib1-time-unit", grib1, [](std::string* b) { (*b)[8 + 17] = 68; });
+    edited("grib1-past-end", grib1, [&](std::string* b) { PutBigEndian(b, 4, grib1.size() + 40, 3); });
+    cases.push_back({"junk-between.grib2", "junk" + good.substr(0, second) + "\n\n" + good.substr(second) + "x", S_OK});
+    cases.push_back({"mixed-editions.grib", grib1 + good, S_OK});
+
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        HRESULT hr = E_FAIL;
+        const auto ds = GribDataset::Load(dir / c.name, &hr);
+        EXPECT_EQ(hr, c.expected) << c.name;
+        if (!ds) continue;
+        EXPECT_EQ(ds->Steps(Variable::Temperature).size(), 2u) << c.name;
+        EXPECT_NEAR(*ds->Value(kKindTemperature, kQtyTemperature, kT0 + 0.25, 11, 1), 291.0 + 6, 1e-6) << c.name;
+    }
 }
 
 TEST(GribDataset, LoadResults) {

@@ -1,0 +1,99 @@
+// The weather overlay in the main chart view of the started workstation: a loaded
+// forecast with its temperature fill shown is drawn into the main view's picture at a
+// small scale (1:2 000 000) and left out at a harbour scale (1:100 000).
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
+#include "chartview/MapView.h"
+#include "frame/app/ChartCore.h"
+#include "frame/app/MainLoop.h"
+#include "frame/core/SettingsRecord.h"
+#include "tests/platform/weatherengine/GribFixtures.h"
+#include "weather/WeatherManager2.h"
+
+namespace {
+
+// Share of the picture's pixels (every 4th in each direction) tinted by the hot end of
+// the temperature ramp (red over the chart at partial opacity): red well above green
+// and blue. No chart colour of the day palette is that red.
+double RedShare(const QImage& picture) {
+    if (picture.isNull()) return 0.0;
+    int red = 0, all = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) {
+            const QColor c = picture.pixelColor(x, y);
+            ++all;
+            if (c.red() - c.green() > 45 && c.red() - c.blue() > 45) ++red;
+        }
+    return all ? double(red) / all : 0.0;
+}
+
+class WeatherLayerWiringTest : public DemoChartWindowTest {};
+
+TEST_F(WeatherLayerWiringTest, TemperatureFillDrawnAtSmallScalesOnly) {
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.chartset[0] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_NE(g_WeatherManager, nullptr);
+    ChartCore* chart = form->Chart();
+    ASSERT_NE(chart, nullptr);
+    MapView* view = chart->RadarView(ChartViewId::Main);
+    ASSERT_NE(view, nullptr);
+    // Start-up's own scale settles first, so that it does not replace ours.
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return !form->AutoPressPending && !form->ScaleApplyPending;
+    }));
+
+    // A global 90-degree grid at 320 K everywhere: the top of the ramp.
+    weathertest::TempDir dir;
+    weathertest::GribField hot;
+    hot.ni = 4;
+    hot.nj = 3;
+    hot.lat1 = -90;
+    hot.lat2 = 90;
+    hot.lon1 = 0;
+    hot.lon2 = 270;
+    hot.values.assign(12, 320.0);
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "hot.grib2", {hot}));
+    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "hot.grib2").string()), S_OK);
+    for (WeatherParamKind kind = 1; kind <= 17; ++kind) g_WeatherManager->SetActive(kind, kind == 3 ? 1 : 0);
+    ASSERT_EQ(g_WeatherManager->SetLayerFlags(3, 4), S_OK);
+    g_WeatherManager->ShowOverlay();
+    ASSERT_TRUE(g_WeatherManager->IsOverlayShown());
+
+    // Scales set at the view's own centre.
+    const auto zoom = [&](double scale) {
+        double s = 0, r = 0;
+        std::int32_t lon = 0, lat = 0;
+        view->GetView(&s, &lon, &lat, &r, nullptr);
+        view->SetView(scale, lon, lat, r, 0);
+    };
+    zoom(2000000);
+    double share = 0.0;
+    EXPECT_TRUE(WaitFor([&] {
+        share = RedShare(view->FrontPicture());
+        return share > 0.9;
+    })) << "red share at 1:2 000 000: "
+        << share;
+
+    // At a harbour scale the picture is the chart alone.
+    zoom(100000);
+    EXPECT_TRUE(WaitFor([&] {
+        share = RedShare(view->FrontPicture());
+        return view->GetScale() == 100000 && share < 0.05;
+    })) << "red share at 1:100 000: "
+        << share;
+
+    // Back at the small scale, hiding the overlay takes the layer away.
+    zoom(2000000);
+    ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
+    g_WeatherManager->HideOverlay();
+    EXPECT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) < 0.05; }));
+}
+
+}  // namespace
