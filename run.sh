@@ -23,7 +23,24 @@ if [ -x "$here/build/tools/radarsim/radarsim" ]; then
   "$here/build/tools/radarsim/radarsim" >/dev/null &
   radar=$!
 fi
-trap 'kill "$sim" $radar 2>/dev/null || true' EXIT
+# ---- weather download ----
+# The stand-in weather service on 127.0.0.1 for the weather download; a program folder
+# without a subscription gets one at once, so "Download New" lists the models.
+weather=""
+if [ -x "$here/build/tools/weather-service/weather-service" ]; then
+  wsout="$(mktemp)"
+  "$here/build/tools/weather-service/weather-service" --port 0 --delay 300 >"$wsout" &
+  weather=$!
+  for _ in $(seq 1 50); do grep -q "listening on" "$wsout" && break; sleep 0.1; done
+  export ZAVIVU_WEATHER_SERVER="http://127.0.0.1:$(sed -n 's/^listening on //p' "$wsout" | head -1)"
+  rm -f "$wsout"
+  if [ ! -f "$ZAVIVU_HOME/Weather/Subscription/Subscription.xml" ]; then
+    "$here/build/tools/weatherdl/weatherdl" --folder "$ZAVIVU_HOME" subscribe >/dev/null ||
+      echo "run.sh: no weather subscription could be had"
+  fi
+fi
+# ---- end of the weather download ----
+trap 'kill "$sim" $radar $weather 2>/dev/null || true' EXIT
 status=0
 "$here/build/frame/app/duvive3" "$@" || status=$?
 exit "$status"

@@ -135,6 +135,14 @@ public:
 
     virtual bool SetActiveDatabase(const std::string& datasetGuidText, bool refresh) = 0;
     virtual HRESULT ShowDataset(const std::string& databaseName, const std::string& datasetGuidText) = 0;
+    // Marks one chart object as selected (its reference in registry form; empty for
+    // none) and brings it into view; with redraw the view is redrawn. False when the
+    // object is not in the view's databases (the selection is then cleared).
+    virtual bool SelectObject(const std::string& objectGuidText, bool redraw) {
+        (void)objectGuidText;
+        (void)redraw;
+        return false;
+    }
     virtual int Get3DPoints(float obstructionDepth, float depthFactor, std::list<TMap3DPoint>* points,
                             bool absolutePositions) = 0;
 };

@@ -109,6 +109,9 @@ public:
     bool EndUpdateViews(int viewId);
     bool SetActiveDatabaseInViews(int viewId, const std::string& databaseGuidText, bool flag);
     HRESULT ShowDatasetInViews(int viewId, const std::string& databaseName, const std::string& datasetGuidText);
+    // Selects a chart object (registry-form reference; empty clears) in the view with
+    // that id, or in every initialised view for 0. True when some view found it.
+    bool SelectObjectInViews(int viewId, const std::string& objectGuidText, bool redraw);
     HRESULT AddDatabases(IManagedView* view);
     void Symbs2View(IManagedView* view, const TMapViewInitialValues* values);
     int Get3DPoints(IManagedView* view, float obstructionDepth, float depthFactor, std::list<TMap3DPoint>* points);

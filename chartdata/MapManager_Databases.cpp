@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "chartdata/MapManager.h"
+#include "chartdata/RouteDraftHook.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Trace.h"
 
@@ -11,6 +12,19 @@ namespace {
 constexpr const char* kDefaultDatabaseKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
 
 bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "KovireRENC"; }
+
+// ---- route drafts ----
+// The route-draft engine routes over every chart database the manager holds.
+void RouteDraftDatabasesChanged(const std::vector<TMapGeoDatabase>& databases) {
+    const RouteDraftHook& hook = CurrentRouteDraftHook();
+    if (!hook.databasesChanged) return;
+    std::vector<chartengine::ChartDatabasePtr> views;
+    for (const TMapGeoDatabase& entry : databases)
+        if (entry.plainDatabase)
+            if (chartengine::ChartDatabasePtr view = entry.plainDatabase->View()) views.push_back(view);
+    hook.databasesChanged(views);
+}
+// ---- end of the route drafts ----
 
 }  // namespace
 
@@ -110,6 +124,9 @@ bool MapManager::AddBase(const std::string& name) {
         Symbs2View(view, nullptr);
     }
     TraceMessage("<MapManager::AddBase> Database (" + resolved + ") successfully added", 1);
+    // ---- route drafts ----
+    RouteDraftDatabasesChanged(databases_);
+    // ---- end of the route drafts ----
     return true;
 }
 
@@ -140,6 +157,9 @@ bool MapManager::RemoveBase(const std::string& name) {
     }
     ReleaseGeoDatabase(*it);
     databases_.erase(it);
+    // ---- route drafts ----
+    RouteDraftDatabasesChanged(databases_);
+    // ---- end of the route drafts ----
     TraceMessage("<MapManager::RemoveBase> Database (" + name + ") successfully removed", 1);
     return true;
 }

@@ -116,6 +116,15 @@ HRESULT MapManager::ShowDatasetInViews(int viewId, const std::string& databaseNa
     return result;
 }
 
+bool MapManager::SelectObjectInViews(int viewId, const std::string& objectGuidText, bool redraw) {
+    bool found = false;
+    for (IManagedView* view : views_) {
+        if ((viewId != 0 && view->ViewId() != viewId) || !view->IsInitialized()) continue;
+        found = view->SelectObject(objectGuidText, redraw) || found;
+    }
+    return found;
+}
+
 HRESULT MapManager::AddDatabases(IManagedView* view) {
     if (!view) return E_INVALIDARG;
     for (const TMapGeoDatabase& entry : databases_) view->LoadDatabases("0", entry.geoDatabase, entry.info, false);

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "chartdata/MapManager.h"
+#include "chartview/IChartCatalogueOverlay.h"
 #include "chartview/IRadarOverlay.h"
 #include "chartview/MapViewPropertyCodes.h"
 #include "platform/win/Trace.h"
@@ -15,6 +16,23 @@
 using namespace chartengine;
 
 IRadarOverlay* g_RadarOverlay = nullptr;
+
+// ---- chart library ----
+namespace {
+std::mutex g_catalogueFactoryLock;
+ChartCatalogueOverlayFactory g_catalogueFactory;
+}  // namespace
+
+void SetChartCatalogueOverlayFactory(ChartCatalogueOverlayFactory factory) {
+    std::lock_guard lock(g_catalogueFactoryLock);
+    g_catalogueFactory = std::move(factory);
+}
+
+std::shared_ptr<IChartCatalogueOverlay> MakeChartCatalogueOverlay() {
+    std::lock_guard lock(g_catalogueFactoryLock);
+    return g_catalogueFactory ? g_catalogueFactory() : nullptr;
+}
+// ---- end of the chart library ----
 
 // 81 degrees in engine units, rounded, with a 64-bit intermediate.
 const std::int32_t MapView::kWorldClampLatitude =
@@ -118,7 +136,10 @@ void MapView::UnInit() {
         std::lock_guard lock(sceneLock_);
         properties_.clear();
     }
-    catalogue_.reset();
+    {
+        std::lock_guard lock(sceneLock_);
+        catalogue_.reset();
+    }
     marinerDrawer_.reset();
     drawContext_ = MapDrawContext();
     symbolization_.reset();
@@ -233,11 +254,16 @@ HRESULT MapView::GetObject(std::uint8_t kind, EngineObjectPtr* object) {
         case kObjectFrontEngineScene:
             *object = FrontEngineScene();
             break;
-        case kObjectChartCatalogue:
-            // The chart catalogue overlay belongs to chart maintenance; until it exists
-            // the view has none to hand out.
+        case kObjectChartCatalogue: {
+            // ---- chart library ----
+            // Created on the first request through the factory frame/app installs; the
+            // drawing thread reads the pointer under the scene lock.
+            std::lock_guard lock(sceneLock_);
+            if (!catalogue_) catalogue_ = MakeChartCatalogueOverlay();
             *object = catalogue_;
+            // ---- end of the chart library ----
             break;
+        }
         case kObjectDrawObject: {
             std::lock_guard lock(drawer_.frontLock);
             *object = drawer_.drawObject ? drawer_.drawObject : drawContext_.drawObject;

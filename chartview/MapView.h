@@ -183,6 +183,9 @@ public:
     void SetDataSet189(bool on) override { dataSet189_ = on; }
     bool SetActiveDatabase(const std::string& datasetGuidText, bool refresh) override;
     HRESULT ShowDataset(const std::string& databaseName, const std::string& datasetGuidText) override;
+    bool SelectObject(const std::string& objectGuidText, bool redraw) override;
+    // The selected object's reference; all zero when none.
+    chartengine::Guid SelectedObject() const;
     int Get3DPoints(float obstructionDepth, float depthFactor, std::list<TMap3DPoint>* points,
                     bool absolutePositions) override;
     // Applies the display-settings record as drawing properties.
@@ -418,6 +421,7 @@ private:
     void RenderSynchronous(QPainter* target);
     void ComposeAndBlit(QPainter& target, const QImage& scene, const chartengine::EngineSceneObject* engineScene);
     void DrawDatasetHighlight(QPainter& painter, const chartengine::EngineSceneObject* engineScene);
+    void DrawSelectedObject(QPainter& painter);
     QColor BackgroundColour() const;
     // The scale levels of the databases at a position (the caller checks that the
     // view is ready).
@@ -513,6 +517,8 @@ private:
     chartengine::PriorityIndexPtr categoryIndex_, lightsIndex_, safetyIndex_;
     double displayDateLocal_ = 0.0, displayDateUtc_ = 0.0;  // guarded by sceneLock_
     chartengine::Guid activeDataset_{};
+    // The object selected by SelectObject (read by the drawing thread: under sceneLock_).
+    chartengine::Guid selectedObject_{};
     TMapViewGroupFlags viewingGroups_;                      // guarded by sceneLock_
     std::shared_ptr<DisplaySettingObject> displaySetting_;  // guarded by sceneLock_
     std::vector<std::uint16_t> colourMap_;                  // guarded by stateLock_; empty: identity

@@ -225,6 +225,30 @@ bool MapView::ShowDatasetExtent(const Dataset* dataset, bool move) {
     return false;
 }
 
+bool MapView::SelectObject(const std::string& objectGuidText, bool redraw) {
+    const std::optional<Guid> guid = objectGuidText.empty() ? std::nullopt : GuidFromString(objectGuidText);
+    UnitPoint position;
+    int kind = 0;
+    const bool found = guid && GetObjectPosition(objectGuidText, &position, &kind);
+    {
+        std::lock_guard lock(sceneLock_);
+        selectedObject_ = found ? *guid : Guid{};
+    }
+    if (found) {
+        QPoint pixel;
+        const QSize size = window_ ? window_->ClientSize() : QSize();
+        if (!PositionToPixel(position, &pixel) || !QRect(QPoint(0, 0), size).contains(pixel))
+            CenterOnPosition(position);
+    }
+    if (redraw) Refresh();
+    return found;
+}
+
+Guid MapView::SelectedObject() const {
+    std::lock_guard lock(sceneLock_);
+    return selectedObject_;
+}
+
 bool MapView::GetObjectPosition(const std::string& objectGuidText, UnitPoint* position, int* kind) {
     if (!position || !kind) return false;
     *kind = 0;

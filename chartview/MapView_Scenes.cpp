@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "chartdata/GeoObjectLookup.h"
+#include "chartview/IChartCatalogueOverlay.h"
 #include "chartview/IRadarOverlay.h"
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
@@ -490,6 +492,19 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     if (overlays && state.scaleBoundRegions)
         overlays = DrawScaleBoundsRegions(state.overlaySource.get(), context, painter, client);
     if (!overlays) trace("<MapView->BackgroundDraw> Boundary Drawing FAILED" + where(), 0);
+    // ---- chart library ----
+    std::shared_ptr<IChartCatalogueOverlay> catalogue;
+    {
+        std::lock_guard lock(sceneLock_);
+        catalogue = std::dynamic_pointer_cast<IChartCatalogueOverlay>(catalogue_);
+    }
+    if (catalogue) {
+        const HRESULT hr = catalogue->Draw(painter, request.view, QRect(QPoint(0, 0), client),
+                                           colours[kCatalogueBoundaryColourIndex % colours.size()],
+                                           colours[kCatalogueLabelColourIndex], colours[kCatalogueLabelColourIndex]);
+        if (FAILED(hr)) trace("<MapView->BackgroundDraw> Chart catalogue FAILED (Result=0x" + Hex8(hr) + ")", 0);
+    }
+    // ---- end of the chart library ----
     if (context.drawObject) context.drawObject->Finish();
     if (state.northArrow) DrawNorthArrow(context, painter);
 }
@@ -605,6 +620,7 @@ void MapView::ComposeAndBlit(QPainter& target, const QImage& scene, const Engine
         p.drawImage(QPoint(0, 0), scene, QRect(QPoint(0, 0), size));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         DrawDatasetHighlight(p, engineScene);
+        DrawSelectedObject(p);
     }
     if (ParameterLocked(viewparam::kEraseWindow) != 0) target.fillRect(QRect(QPoint(0, 0), size), BackgroundColour());
     target.drawImage(QPoint(0, 0), composite_, QRect(QPoint(0, 0), size));
@@ -620,6 +636,33 @@ void MapView::DrawDatasetHighlight(QPainter& painter, const EngineSceneObject* e
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush(QColor::fromRgb(colours[CHRED]), Qt::DiagCrossPattern));
     painter.drawRect(region.boundingRect());
+    painter.restore();
+}
+
+// The selected chart object: its outline or position ringed in the highlight colour.
+// Called under sceneLock_.
+void MapView::DrawSelectedObject(QPainter& painter) {
+    if (selectedObject_ == Guid{}) return;
+    TMapGeoObject found;
+    for (const TMapViewDatabase& entry : databases_) {
+        if (!entry.database) continue;
+        found = chartdata::FindGeoObject(entry.database->View(), selectedObject_);
+        if (found) break;
+    }
+    if (!found || found.object->vertices.empty()) return;
+    const chartengine::ColourTable colours = ColourTable();
+    QPolygon pixels;
+    for (const UnitPoint& u : found.object->vertices) {
+        QPoint px;
+        if (PositionToPixel(u, &px)) pixels << px;
+    }
+    if (pixels.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor::fromRgb(colours[CHRED]), 3));
+    painter.setBrush(Qt::NoBrush);
+    const QRect box = pixels.boundingRect().adjusted(-12, -12, 12, 12);
+    painter.drawEllipse(box);
     painter.restore();
 }
 

@@ -88,6 +88,7 @@ bool MarinerObjectStore::Atomically(F&& change) {
 
 bool MarinerObjectStore::OpenStore(const Folders& folders) {
     CloseStore();
+    folders_ = folders;
     struct Set {
         ctree::KeyedFile* file;
         ctree::FileSetDefinition definition;
@@ -138,6 +139,10 @@ bool MarinerObjectStore::OpenStore(const Folders& folders) {
 void MarinerObjectStore::CloseStore() {
     AisFiles = AisFileLinks{};
     for (ctree::KeyedFile* f : {&id_, &point_, &info_, &depth_, &ais_}) f->Close();
+    for (FolderFiles& f : folderFiles_) f = FolderFiles{};
+    pointCache_.clear();
+    pointCacheSize_ = 0;
+    pointCacheStamp_ = 0;
 }
 
 bool MarinerObjectStore::IsOpen() const { return id_.IsOpen() && point_.IsOpen() && info_.IsOpen(); }
@@ -529,12 +534,6 @@ IMarinerStore::AddResult MarinerObjectStore::AddHeader(const MarinerObjectHeader
 bool MarinerObjectStore::ReadPoint(std::uint32_t id, std::uint16_t number, MarinerObjectPoint& point) {
     return point_.ReadByKey(kPointIndex, PointKey(id, number), &point, sizeof point) == ctree::kOk;
 }
-
-// Stored objects are drawn by the drawing of stored objects, which is not part of the
-// store: until it is installed nothing is drawn and no route is loaded.
-void MarinerObjectStore::DrawObject(QPainter*, int, std::uint32_t) {}
-void MarinerObjectStore::DrawObjectsOfType(QPainter*, int) {}
-void MarinerObjectStore::DrawFolderObjectsOfType(int, QPainter*, int) {}
 
 int MarinerObjectStore::RenumberPoints(std::uint32_t id) {
     const std::vector<MarinerObjectPoint> points = ReadPoints(id);

@@ -5,7 +5,7 @@
 // points and texts, the highlighted objects and the point list of the important line.
 // The operations carry the names the object selection window gives them (TDbObj::...);
 // this class has no widgets, the window calls it. It answers the chart display's
-// IMarinerStore for what it holds; drawing and picking belong to the drawing part.
+// IMarinerStore for what it holds, drawing and picking through MarinerDrawPass.
 //
 // Every operation that changes more than one record is one transaction: a process killed
 // at any moment leaves the old or the new state. Failures are result codes that callers
@@ -14,11 +14,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "chartdisplay/IMarinerStore.h"
+#include "mariner/MarinerDrawing.h"
 #include "mariner/MarinerRecords.h"
 #include "platform/ctree/KeyedFile.h"
 
@@ -120,10 +124,22 @@ public:
     bool ReadPoint(std::uint32_t id, std::uint16_t number, MarinerObjectPoint& point) override;
     // True when the point is stored (added or rewritten).
     bool WritePoint(const MarinerObjectPoint& point) override;
-    // Drawing is the drawing part's: these draw nothing yet.
+    // ---- drawing and picking ----
+    // What the drawing reads of the main window, filled before each pass; false (or
+    // unset) while there is no chart: nothing is drawn or picked.
+    std::function<bool(MarinerDrawScene&)> drawScene;
+    // Tells the navigator something the drawing found (a route cut at 500 waypoints).
+    // Called after the pass, never while painting. Unset: traced only.
+    std::function<void(const std::string&)> showMessage;
+    // Draws (picks, loads) through MarinerDrawPass; header repairs the pass found are
+    // written after it in one transaction, and a delete pick deletes the object hit.
     void DrawObject(QPainter* canvas, int code, std::uint32_t id) override;
     void DrawObjectsOfType(QPainter* canvas, int code) override;
+    // Other data folders are read through handles of their own, opened read-only in
+    // use (nothing is repaired or deleted there).
     void DrawFolderObjectsOfType(int folder, QPainter* canvas, int code) override;
+    MarinerPick PickAt(int code, const MarinerPickPlace& place) override;
+    // ---- end of drawing and picking ----
     // Renumbers the points (and the waypoint texts that follow their points) from 1 in
     // their stored order, in one transaction; the first number rewritten, 0 when none.
     int RenumberPoints(std::uint32_t id) override;
@@ -137,6 +153,26 @@ private:
     void DeleteRecordsOf(std::uint32_t id);
     void EmptyRecentTrackRing();
     bool AddHeaderBuffer();
+
+    // Applies what a pass on the working files found (repairs, delete, messages).
+    void FinishPass(MarinerDrawResult& result, int code, const MarinerPickPlace* place);
+    bool Scene(MarinerDrawScene& scene);
+
+    // The points of the working folder's objects as the last passes read them, kept while
+    // the file is unchanged (ChangeStamp): a picture after a pan reads nothing again.
+    const std::vector<MarinerObjectPoint>* CachedPoints(std::uint32_t id);
+    void RefreshPointCache();
+    std::unordered_map<std::uint32_t, std::vector<MarinerObjectPoint>> pointCache_;
+    std::uint64_t pointCacheStamp_ = 0;
+    std::size_t pointCacheSize_ = 0;
+
+    Folders folders_;
+    std::set<std::uint32_t> tracedShort_;
+    struct FolderFiles {
+        std::filesystem::path path;
+        std::unique_ptr<ctree::KeyedFile> id, point, info;
+    };
+    std::array<FolderFiles, 6> folderFiles_;
 
     ctree::KeyedFile id_;
     ctree::KeyedFile point_;

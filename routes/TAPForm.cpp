@@ -61,23 +61,6 @@ DigitDisplay* MakeDisplay(QWidget* parent, const char* name, const al::Box& box,
     return d;
 }
 
-// The four edges of a rectangle outline, widened by one pixel each side.
-std::array<QRect, 4> OutlineStrips(const QRect& r) {
-    const QRect o = r.adjusted(-1, -1, 1, 1);
-    return {QRect(o.left(), o.top(), o.width(), 3), QRect(o.left(), o.bottom() - 2, o.width(), 3),
-            QRect(o.left(), o.top(), 3, o.height()), QRect(o.right() - 2, o.top(), 3, o.height())};
-}
-
-QRegion OutlineRegion(const QRect& r) {
-    QRegion region;
-    for (const QRect& s : OutlineStrips(r)) region += s;
-    return region;
-}
-
-bool CanvasUsable(const DockingDragCanvas& c) {
-    return c.box != nullptr && c.frame != nullptr && c.chart != nullptr && !c.frame->isNull() && !c.chart->isNull();
-}
-
 // Course of the knob on top of the autopilot's reported course: whole degrees, 0..359.
 int KnobCourse(int knob, float reported) {
     int course = static_cast<int>(std::lround(double(knob) + double(reported)));
@@ -412,12 +395,7 @@ void TAPForm::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     // The main window minimised takes its tool windows along: nothing changes.
     if (event->spontaneous()) return;
-    if (dragging_) {
-        dragging_ = false;
-        const DockingDragCanvas canvas =
-            AutopilotPanelHooks.dragCanvas ? AutopilotPanelHooks.dragCanvas() : DockingDragCanvas{};
-        if (CanvasUsable(canvas)) EraseDragOutline(canvas);
-    }
+    drag_.Cancel();
     // A held arrow's timer would go on turning the knob of a hidden panel.
     timer2_->Stop();
     timer3_->Stop();
@@ -447,78 +425,5 @@ void TAPForm::keyPressEvent(QKeyEvent* event) {
 
 bool TAPForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched != imgAP) return QDialog::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() != Qt::LeftButton) return false;
-            imgAPMouseDown(m->globalPosition().toPoint());
-            return true;
-        }
-        case QEvent::MouseMove: {
-            auto* m = static_cast<QMouseEvent*>(event);
-            imgAPMouseMove(m->globalPosition().toPoint());
-            return dragging_;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() != Qt::LeftButton) return false;
-            imgAPMouseUp(m->globalPosition().toPoint());
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-void TAPForm::imgAPMouseDown(const QPoint& global) {
-    dragging_ = true;
-    pressGlobal_ = global;
-    startPos_ = pos();
-    outline_ = QRect();
-}
-
-void TAPForm::imgAPMouseMove(const QPoint& global) {
-    if (!dragging_) return;
-    const DockingDragCanvas canvas =
-        AutopilotPanelHooks.dragCanvas ? AutopilotPanelHooks.dragCanvas() : DockingDragCanvas{};
-    if (!CanvasUsable(canvas)) return;
-    EraseDragOutline(canvas);
-    // A rectangle of the panel's size where the panel would go.
-    const QPoint topLeft = startPos_ + (global - pressGlobal_);
-    const QRect r(canvas.box->mapFromGlobal(topLeft), size());
-    {
-        // Into the frame bitmap: the paint box shows it, and the next frame or the erase
-        // puts the chart back.
-        QPainter painter(canvas.frame);
-        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
-    }
-    outline_ = r;
-    canvas.box->update(OutlineRegion(r));
-}
-
-void TAPForm::imgAPMouseUp(const QPoint& global) {
-    if (!dragging_) return;
-    dragging_ = false;
-    const DockingDragCanvas canvas =
-        AutopilotPanelHooks.dragCanvas ? AutopilotPanelHooks.dragCanvas() : DockingDragCanvas{};
-    if (CanvasUsable(canvas)) EraseDragOutline(canvas);
-    move(startPos_ + (global - pressGlobal_));
-    if (canvas.box != nullptr) canvas.box->update();
-}
-
-void TAPForm::EraseDragOutline(const DockingDragCanvas& canvas) {
-    if (outline_.isNull()) return;
-    const QRect bounds = canvas.frame->rect() & canvas.chart->rect();
-    {
-        QPainter painter(canvas.frame);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& strip : OutlineStrips(outline_)) {
-            const QRect s = strip & bounds;
-            if (!s.isEmpty()) painter.drawImage(s.topLeft(), *canvas.chart, s);
-        }
-    }
-    canvas.box->update(OutlineRegion(outline_));
-    outline_ = QRect();
+    return drag_.HandleMouseEvent(event, *this, rect());
 }

@@ -102,7 +102,7 @@ public:
     // The scheme whose skin is applied, -1 none yet; whether its picture was found.
     int SkinScheme() const { return skinScheme_; }
     bool SkinPictureLoaded() const { return skinLoaded_; }
-    const QRect& DragOutline() const { return outline_; }
+    const QRect& DragOutline() const { return drag_.Outline(); }
 
     QLabel* imgAP;
     QLabel* iLabel1;
@@ -126,10 +126,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void imgAPMouseDown(const QPoint& global);
-    void imgAPMouseMove(const QPoint& global);
-    void imgAPMouseUp(const QPoint& global);
-    void EraseDragOutline(const DockingDragCanvas& canvas);
     int CurrentScheme() const;
     void Send(int kind, float value);
 
@@ -143,8 +139,6 @@ private:
     int skinScheme_ = -1;
     bool skinLoaded_ = false;
 
-    bool dragging_ = false;
-    QPoint pressGlobal_;
-    QPoint startPos_;
-    QRect outline_;
+    OutlineDrag drag_{
+        [] { return AutopilotPanelHooks.dragCanvas ? AutopilotPanelHooks.dragCanvas() : DockingDragCanvas{}; }};
 };

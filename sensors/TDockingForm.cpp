@@ -68,23 +68,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const ConningBox& box, cons
     return l;
 }
 
-// The four one-pixel-wide edges of a rectangle outline, widened by one pixel each side.
-std::array<QRect, 4> OutlineStrips(const QRect& r) {
-    const QRect o = r.adjusted(-1, -1, 1, 1);
-    return {QRect(o.left(), o.top(), o.width(), 3), QRect(o.left(), o.bottom() - 2, o.width(), 3),
-            QRect(o.left(), o.top(), 3, o.height()), QRect(o.right() - 2, o.top(), 3, o.height())};
-}
-
-QRegion OutlineRegion(const QRect& r) {
-    QRegion region;
-    for (const QRect& s : OutlineStrips(r)) region += s;
-    return region;
-}
-
-bool CanvasUsable(const DockingDragCanvas& c) {
-    return c.box != nullptr && c.frame != nullptr && c.chart != nullptr && !c.frame->isNull() && !c.chart->isNull();
-}
-
 }  // namespace
 
 std::filesystem::path ConningSkinArchive() {
@@ -360,12 +343,7 @@ void TDockingForm::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     // The main window minimised takes its tool windows along: the button stays down.
     if (event->spontaneous()) return;
-    if (dragging_) {
-        dragging_ = false;
-        const DockingDragCanvas canvas =
-            DockingWindowHooks.dragCanvas ? DockingWindowHooks.dragCanvas() : DockingDragCanvas{};
-        if (CanvasUsable(canvas)) EraseDragOutline(canvas);
-    }
+    drag_.Cancel();
     if (DockingWindowHooks.releaseConningButton) DockingWindowHooks.releaseConningButton();
     if (DockingWindowHooks.arrangeFloatingPanels) DockingWindowHooks.arrangeFloatingPanels();
 }
@@ -391,79 +369,5 @@ bool TDockingForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched != imgCentre) return QDialog::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() != Qt::LeftButton) return false;
-            imgCentreMouseDown(m->globalPosition().toPoint());
-            return true;
-        }
-        case QEvent::MouseMove: {
-            auto* m = static_cast<QMouseEvent*>(event);
-            imgCentreMouseMove(m->globalPosition().toPoint());
-            return dragging_;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() != Qt::LeftButton) return false;
-            imgCentreMouseUp(m->globalPosition().toPoint());
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-void TDockingForm::imgCentreMouseDown(const QPoint& global) {
-    dragging_ = true;
-    pressGlobal_ = global;
-    startPos_ = pos();
-    outline_ = QRect();
-}
-
-void TDockingForm::imgCentreMouseMove(const QPoint& global) {
-    if (!dragging_) return;
-    const DockingDragCanvas canvas =
-        DockingWindowHooks.dragCanvas ? DockingWindowHooks.dragCanvas() : DockingDragCanvas{};
-    if (!CanvasUsable(canvas)) return;
-    EraseDragOutline(canvas);
-    // The outline follows the window's shape, where the window would go.
-    const QPoint topLeft = startPos_ + (global - pressGlobal_);
-    const QRect shape = region_.isEmpty() ? rect() : region_.boundingRect();
-    const QRect r(canvas.box->mapFromGlobal(topLeft + shape.topLeft()), shape.size());
-    {
-        // Into the frame bitmap: the paint box shows it, and the next frame or the erase
-        // puts the chart back.
-        QPainter painter(canvas.frame);
-        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
-    }
-    outline_ = r;
-    canvas.box->update(OutlineRegion(r));
-}
-
-void TDockingForm::imgCentreMouseUp(const QPoint& global) {
-    if (!dragging_) return;
-    dragging_ = false;
-    const DockingDragCanvas canvas =
-        DockingWindowHooks.dragCanvas ? DockingWindowHooks.dragCanvas() : DockingDragCanvas{};
-    if (CanvasUsable(canvas)) EraseDragOutline(canvas);
-    move(startPos_ + (global - pressGlobal_));
-    if (canvas.box != nullptr) canvas.box->update();
-}
-
-void TDockingForm::EraseDragOutline(const DockingDragCanvas& canvas) {
-    if (outline_.isNull()) return;
-    const QRect bounds = canvas.frame->rect() & canvas.chart->rect();
-    {
-        QPainter painter(canvas.frame);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& strip : OutlineStrips(outline_)) {
-            const QRect s = strip & bounds;
-            if (!s.isEmpty()) painter.drawImage(s.topLeft(), *canvas.chart, s);
-        }
-    }
-    canvas.box->update(OutlineRegion(outline_));
-    outline_ = QRect();
+    return drag_.HandleMouseEvent(event, *this, region_.isEmpty() ? rect() : region_.boundingRect());
 }

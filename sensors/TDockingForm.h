@@ -19,21 +19,13 @@
 #include <QRegion>
 
 #include "sensors/ConningComputations.h"
+#include "sensors/OutlineDrag.h"
 
 class AngularGauge;
 class LedArrow;
 class QLabel;
 class ValueDisplay;
 class WindArrow;
-
-// Where a drag of the window draws its outline: the chart paint box, the frame bitmap it
-// shows and the chart bitmap under the frame's items (to put back what the outline
-// covered). Any of them null: the drag draws no outline.
-struct DockingDragCanvas {
-    QWidget* box = nullptr;
-    QImage* frame = nullptr;
-    const QImage* chart = nullptr;
-};
 
 // Set by the main window at start; unset entries do nothing (or give the default said).
 struct DockingWindowLinks {
@@ -92,7 +84,7 @@ public:
     // The scheme whose skin is loaded, -1 none yet.
     int SkinScheme() const { return skinScheme_; }
     // The outline a drag last drew, in chart paint box pixels (null when none shows).
-    const QRect& DragOutline() const { return outline_; }
+    const QRect& DragOutline() const { return drag_.Outline(); }
 
     QLabel* imgCentre;
     ValueDisplay* iHdt;
@@ -140,8 +132,6 @@ private:
     bool regionBuilt_ = false;
     int skinScheme_ = -1;
 
-    bool dragging_ = false;
-    QPoint pressGlobal_;
-    QPoint startPos_;
-    QRect outline_;
+    OutlineDrag drag_{
+        [] { return DockingWindowHooks.dragCanvas ? DockingWindowHooks.dragCanvas() : DockingDragCanvas{}; }};
 };

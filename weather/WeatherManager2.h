@@ -27,6 +27,8 @@
 #include "platform/weatherengine/ConditionsInterpreter.h"
 #include "platform/weatherengine/WeatherDatabase.h"
 #include "platform/weatherengine/WeatherLayerPainter.h"
+// TWRoutePoint: the route table's timed points (one type for both sides).
+#include "routes/RouteCalculation.h"
 #include "weather/IWeatherChartView.h"
 #include "weather/TWAlarmCondition.h"
 #include "weather/WeatherCatalogue.h"
@@ -50,16 +52,6 @@ struct TWGraphParam {
     std::array<TWAttribute, 3> attributes{};
     std::int32_t count = 0;
     std::array<double, 3> values{DBL_MAX, DBL_MAX, DBL_MAX};
-};
-
-// One timed route point from the route editor.
-struct TWRoutePoint {
-    double time = 0.0;           // days since 30 December 1899, local
-    std::int32_t longitude = 0;  // engine units
-    std::int32_t latitude = 0;   // engine units
-    double speed = 0.0;          // knots
-    double course = 0.0;         // degrees
-    std::int32_t result = 0;     // alarm-zone code
 };
 
 // Everything one paint of the weather layer needs, immutable.

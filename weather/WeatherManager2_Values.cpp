@@ -487,8 +487,8 @@ HRESULT WeatherManager2::AnalyzeRouteAlarms(std::vector<TWRoutePoint>* points) {
         for (size_t i = 0; i < points->size(); ++i) {
             const auto& p = (*points)[i];
             records[i].time = p.time;
-            records[i].latitude = Degrees(p.latitude);
-            records[i].longitude = Degrees(p.longitude);
+            records[i].latitude = Degrees(p.lat);
+            records[i].longitude = Degrees(p.lon);
             records[i].speed = p.speed;
             records[i].course = p.course;
             records[i].result = 0;
@@ -526,8 +526,8 @@ HRESULT WeatherManager2::GetRouteSeries(const std::vector<TWRoutePoint>* points,
                 q.kind = (*attributes)[a].kind;
                 q.quantity = (*attributes)[a].quantity;
                 q.time = p.time;
-                q.longitude = Degrees(p.longitude);
-                q.latitude = Degrees(p.latitude);
+                q.longitude = Degrees(p.lon);
+                q.latitude = Degrees(p.lat);
                 q.parameter = 0;
                 queries.push_back(q);
             }

@@ -19,6 +19,14 @@ public:
     // The route table's computation of *CurrentRoute (rows with toGrid).
     bool RecalculateRoute(bool toGrid) override;
     // ---- end of the route calculation ----
+    // ---- marks and point editing ----
+    // The main window's marks and point editing over the program's store (TForm1_Marks.cpp).
+    void AddSymbolMark(EnginePosition position, int symbol, int colour) override;
+    void AddEditPoint(EnginePosition position, int objectType, int flags) override;
+    void InsertDeletePoint(int objectType, int number, bool insert, EnginePosition position) override;
+    void SplitTrackAtPoint(std::uint32_t trackId, int pointIndex) override;
+    void SetPickedObjectStyle(std::uint32_t id, int colour) override;
+    // ---- end of marks and point editing ----
 };
 
 // The host of the main window (Form1); questions are asked one at a time without

@@ -1,4 +1,5 @@
 #include "frame/app/AppWindows.h"
+#include "frame/app/MarCalcWiring.h"  // maritime calculator
 
 #include "frame/app/TOffDlg.h"
 
@@ -67,10 +68,16 @@ void CreateAppWindows(QWidget* mainWindow) {
     DockingForm = new TDockingForm(mainWindow);
     Legend = new TLegend(mainWindow);
     MarCalc = new TMarCalc(mainWindow);
+    // ---- maritime calculator ----
+    InstallMarCalcHost(MarCalc, mainWindow);
+    // ---- end of the maritime calculator ----
     ListDlg = new TListDlg(mainWindow);
     FormMU = new TFormMU(mainWindow);
     FormMUModifiedBy = new TFormMUModifiedBy(mainWindow);
     FormMUMessage = new TFormMUMessage(mainWindow);
+    // ---- manual updates ----
+    FormMU->SetCompanions(FormMUMessage, FormMUModifiedBy);
+    // ---- end of manual updates ----
     FormCC = new TFormCC(mainWindow);
     FormCCErrorReport = new TFormCCErrorReport(mainWindow);
     FormCCNewDBName = new TFormCCNewDBName(mainWindow);

@@ -29,9 +29,24 @@
 // ---- docking conning ----
 #include "sensors/TDockingForm.h"
 // ---- end of the docking conning ----
+// ---- maritime calculator ----
+#include "routes/TMarCalc.h"
+// ---- end of the maritime calculator ----
 // ---- autopilot panel ----
 #include "routes/TAPForm.h"
 // ---- end of the autopilot panel ----
+// ---- weather panel ----
+#include "weather/panel/TWeatherDlg2.h"
+// ---- end of the weather panel ----
+
+// ---- manual updates ----
+#include "chartmaint/MUDialogs.h"
+#include "chartmaint/MUFormMU.h"
+// ---- end of manual updates ----
+// ---- chart library ----
+#include "chartmaint/DbExport.h"
+#include "chartmaint/TFormCC.h"
+// ---- end of the chart library ----
 
 #define ZAVIVU_APP_WINDOW(ClassName)                                                \
     class ClassName : public QDialog {                                              \
@@ -51,17 +66,10 @@ ZAVIVU_APP_WINDOW(TWpDlg)
 ZAVIVU_APP_WINDOW(TReplayDlg)
 ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
 ZAVIVU_APP_WINDOW(TDlgFileEdit)
-ZAVIVU_APP_WINDOW(TMarCalc)
 ZAVIVU_APP_WINDOW(TListDlg)
-ZAVIVU_APP_WINDOW(TFormMU)
-ZAVIVU_APP_WINDOW(TFormMUModifiedBy)
-ZAVIVU_APP_WINDOW(TFormMUMessage)
-ZAVIVU_APP_WINDOW(TFormCC)
 ZAVIVU_APP_WINDOW(TFormCCErrorReport)
 ZAVIVU_APP_WINDOW(TFormCCNewDBName)
-ZAVIVU_APP_WINDOW(TdlgDBexport)
 ZAVIVU_APP_WINDOW(TCRoutesDlg)
-ZAVIVU_APP_WINDOW(TWeatherDlg2)
 ZAVIVU_APP_WINDOW(TDlgCopy)
 ZAVIVU_APP_WINDOW(TDptEdit)
 

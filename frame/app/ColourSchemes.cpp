@@ -81,6 +81,10 @@ AlarmCounterColours ApplyColourScheme(int scheme) {
                                OverlayColour(15), OverlayColour(2), OverlayColour(14), OverlayColour(10),
                                At(colours, text), At(colours, SystemColour::ButtonHighlight));
     }
+    // ---- manual updates ----
+    if (FormMU != nullptr)
+        FormMU->SetTreeColours(At(colours, SystemColour::Window), At(colours, SystemColour::WindowText));
+    // ---- end of manual updates ----
     AlarmCounterColours counters;
     counters.alarmsBackground = OverlayColour(10);
     counters.alarmsText = OverlayColour(12);

@@ -31,6 +31,9 @@
 #include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
+// ---- weather panel ----
+#include "weather/panel/WeatherReadout.h"
+// ---- end of the weather panel ----
 #include "frame/core/SettingsRecord.h"
 #include "sensors/SensorCounters.h"
 
@@ -508,6 +511,21 @@ void MainFrameItems::PickedObjectLabel(OverlayPainter& op, bool newData) {
 }
 
 // ---- end of the editing items ----
+
+// ---- weather panel ----
+void MainFrameItems::WeatherValues(OverlayPainter& op) {
+    WeatherManager2* m = g_WeatherManager;
+    if (m == nullptr || WeatherDlg2 == nullptr || !m->IsOverlayShown() || WeatherDlg2->FCursorInfoMode <= 0) return;
+    std::vector<TWValue> values;
+    geodesy::UnitPoint at = form_.Frame().items.cursorPos;
+    if (FAILED(m->GetValuesAt(&at, &values)) || values.empty()) return;
+    const std::string text = WeatherReadoutText(values, WeatherDlg2->FCursorInfoMode, m->HasData());
+    if (text.empty()) return;
+    const IntPoint p = CursorPixel;
+    const QRect r = op.DrawTextBlock(p.x + 10, QString::fromStdString(text), WindowColour(), p.y - 6);
+    if (!r.isEmpty()) ExtendRedrawBounds(r.left() - 30, r.top() - 30, r.right() + 30, r.bottom() + 30);
+}
+// ---- end of the weather panel ----
 
 // ---- DR panel and cursor readouts ----
 void MainFrameItems::BearingReadout() { form_.UpdateBearingReadout(); }

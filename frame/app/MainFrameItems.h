@@ -28,6 +28,12 @@ public:
     QLabel* txTrack = nullptr;  // the trip readout of the track panel, made at its first text
     // ---- end of the past track ----
 
+    // ---- weather panel ----
+    // Item 36: the forecast values at the pointer, as the weather panel's "Cursor Info"
+    // chooses.
+    void WeatherValues(OverlayPainter& op) override;
+    // ---- end of the weather panel ----
+
     // ---- survey lines ----
     // Items 26 and 27: the survey system's lines and polygons while it sends them.
     void SurveyItems(OverlayPainter& op, bool newData) override;

@@ -19,3 +19,9 @@ MarinerObjectStore::Folders MarinerStoreFolders(const std::filesystem::path& bas
 // program's ones before the store closes.
 void InstallMarinerStoreAccess();
 void ReleaseMarinerStoreAccess();
+
+// ---- marks and point editing ----
+// True when the chart's store (MarinerStore()) is the program's store, not one a test
+// installed.
+bool ProgramStoreAnswers();
+// ---- end of marks and point editing ----

@@ -38,17 +38,16 @@ int WinMain(int argc, char** argv) {
     // The other programs are found before any window exists; the event loop is not
     // needed to ask, only the application object for the local sockets.
     QApplication app(argc, argv);
-    if (IsTitleHeld(kMainProgramTitle) || IsTitleHeld(kOtherEditionTitle)) {
+    // The own title first, then the others': of two programs starting together at least
+    // one sees the other, so the workstation and the setup program never run together.
+    TitleHold title;
+    if (!title.Take(kMainProgramTitle) || IsTitleHeld(kOtherEditionTitle)) {
         platform::Trace("<WinMain> The workstation is already running");
         return 0;
     }
     if (IsTitleHeld(kSetupProgramTitle)) {
+        title.Release();
         ShowMessageBox("Stop Setup and try again!", "Error !", BoxIcon::Warning);
-        return 0;
-    }
-    TitleHold title;
-    if (!title.Take(kMainProgramTitle)) {
-        // Another copy took the title between the check and now.
         return 0;
     }
 

@@ -118,6 +118,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // ---- autopilot panel ----
     ConnectAutopilotPanel();
     // ---- end of the autopilot panel ----
+    // ---- chart library ----
+    ConnectChartLibrary();
+    // ---- end of the chart library ----
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 
@@ -496,13 +499,16 @@ void TForm1::ArrangeFloatingPanels() {
     for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, QueryDlg, WpDlg, NavtexDlg}) {
         if (x != nullptr) x->resize(r, x->height());
     }
-    if (shown(WeatherDlg2)) WeatherDlg2->resize(r, WeatherDlg2->height());
+    // The weather panel is as wide as the chart only in its Timeline layout.
+    if (shown(WeatherDlg2) && WeatherDlg2->FTimelineShown) WeatherDlg2->resize(r, WeatherDlg2->height());
     if ((shown(AlarmDlg) || shown(AlarmList)) && KV93Inspector != nullptr && AlarmDlg != nullptr) {
         KV93Inspector->resize(KV93Inspector->width() - AlarmDlg->width(), KV93Inspector->height());
     }
 
     int b = h;
     for (QWidget* x : std::initializer_list<QWidget*>{QueryDlg, KV93Inspector, WpDlg, NavtexDlg, WeatherDlg2}) {
+        // The compact weather panel leaves the bottom stacks where they are.
+        if (x == WeatherDlg2 && shown(x) && !WeatherDlg2->AnyPageButtonDown()) continue;
         if (shown(x)) {
             b = h - x->height();
             break;

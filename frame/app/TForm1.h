@@ -48,6 +48,9 @@
 // ---- weather ----
 #include "weather/IWeatherChartView.h"
 // ---- end of weather ----
+// ---- chart library ----
+#include "chartmaint/ChartLibraryHost.h"
+// ---- end of the chart library ----
 struct AlarmCounterColours;
 struct ToolImagesRecolouring;
 class NetworkInputs;
@@ -71,6 +74,7 @@ class QSlider;
 class QTabWidget;
 
 class MainFrameItems;
+struct MarinerDrawScene;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -550,6 +554,17 @@ private:
     void ApplyToolPageStartValues();
     // The pages' share of the 1 s supervision.
     void ToolPagesSupervision();
+
+    // ---- manual updates ----
+public:
+    // The setup list: 0 heading, 1 chart library, 2 manual updates, 3 chart database
+    // update, 4 INT 1 symbol dictionary, 5 radar overlay correction (with the radar
+    // overlay only). Each choice acts and the list returns to its heading.
+    QComboBox* cmbSetup = nullptr;
+    void cmbSetupChange();
+    // Places the setup list on the Setup page and connects the Manual Update window.
+    void BuildManualUpdateSetup();
+    // ---- end of manual updates ----
 
     // ---- Setup page: chart sets, draught, volume, hints, service actions; time zone,
     //      function keys, partner route program, device change -------------------------
@@ -1398,6 +1413,20 @@ public:
 private:
     std::unique_ptr<IWeatherChartView> weatherView_;
     // ---- end of weather ----
+    // ---- weather download ----
+public:
+    // Start-up step after the weather manager: creates the weather download manager
+    // (client "Zavivu ECS" 4.7.0.0) and initialises it ("Weather Download Error" box with
+    // its text when that fails; start-up goes on), then loads the newest forecasts still
+    // running.
+    void CreateWeatherDLManager();
+    // The newest GRIB and cyclone forecasts of the download list whose period has not ended.
+    void LoadRunningForecasts();
+    // Exit: stores a pending request and releases the engine.
+    void CloseWeatherDLManager();
+    // Destructor: deletes the manager (closing it first) and clears the global pointer.
+    void DeleteWeatherDLManager();
+    // ---- end of the weather download ----
     // ---- weather layer ----
     // The weather overlay of the main chart view, fed from the weather manager.
     std::shared_ptr<MainWeatherLayer> weatherLayer_;
@@ -1419,6 +1448,14 @@ public:
     // the fatal "cTree" message.
     void OpenMarinerStore();
     // ---- end of the mariner store ----
+    // ---- drawing of stored objects ----
+public:
+    // What the store's drawing reads of this window before each pass (chart view, tool
+    // buttons, track and object filters); false while the chart has no view.
+    bool FillMarinerDrawScene(MarinerDrawScene& scene);
+    // Connects the store's drawing to this window (OpenMarinerStore).
+    void ConnectMarinerDrawing();
+    // ---- end of the drawing of stored objects ----
     // ---- autopilot panel ----
 public:
     // The side panel's "AP" button beside the heading readout shows and hides the
@@ -1481,6 +1518,32 @@ public:
 private:
     LongitudeLabelShift cursorLonShift_;
     // ---- end of the DR panel and cursor readouts ----
+    // ---- marks and point editing ----
+public:
+    // Stores a symbol mark at `position` (engine units) for mark kind `kind` (123
+    // man-overboard, 81/116 depth marks, 999 event mark, else the symbol code) in `colour`.
+    void AddSymbolMark(EnginePosition position, int kind, int colour);
+    // Adds `position` as point `counter` (1 creates the object) of the route (kind 2) or
+    // line (3) being drawn; false only when a single try found the start taken.
+    bool AddEditPoint(EnginePosition position, int kind, bool singleTry, int counter);
+    // Inserts a point at `position` after stored point `n`, or deletes point `n`, of the
+    // edited line (`line`) or the current route; the caller changes the waypoint count.
+    void InsertDeletePoint(int n, bool insert, bool line, EnginePosition position);
+    // Splits a stored track at its point `pointIndex` (0-based).
+    void SplitTrackAtPoint(std::uint32_t trackId, int pointIndex);
+    // Gives a stored object the current track colour (the past-track window's choice).
+    void SetPickedObjectStyle(std::uint32_t id, int colour);
+    // ---- end of marks and point editing ----
+    // ---- chart library ----
+public:
+    // Setup list entry 1: the chart library window.
+    void ShowChartLibrary();
+
+private:
+    void ConnectChartLibrary();
+    void DisconnectChartLibrary();
+    std::unique_ptr<chartmaint::IChartLibraryHost> chartLibraryHost_;
+    // ---- end of the chart library ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

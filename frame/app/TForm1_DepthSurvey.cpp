@@ -19,7 +19,14 @@ void TForm1::ConnectDepthAndSurvey() {
     // A survey line becomes a line object of the store, point by point; the first point
     // succeeded when it left an object under edit.
     SurveyLinks.addEditPoint = [](EnginePosition position, int objectType, int flags) {
+        // ---- marks and point editing ----
+        // The survey puts the number of its point in EditPointCount; the route operations
+        // take the count of points already stored.
+        const int number = EditPointCount;
+        EditPointCount = number - 1;
         RouteOperations().AddEditPoint(position, objectType, flags);
+        EditPointCount = number;
+        // ---- end of marks and point editing ----
         return EditedLineId != 0;
     };
     SurveyLinks.composeChartFrame = [] {

@@ -186,8 +186,12 @@ bool TForm1::ObjectSelectClick(const ChartClick& click) {
         R_typ& route = *CurrentRoute;
         if (pick.header.id != 0 && pick.header.type == kObjectRoute) {
             route.id = pick.header.id;
-            std::memset(route.name, 0, sizeof route.name);
-            std::memcpy(route.name, pick.header.name, std::min(sizeof route.name - 1, sizeof pick.header.name));
+            // A route joined onto the buffer's waypoints keeps the first route's name (the
+            // store put the joined one's into the second name).
+            if (route.secondNameShown == 0) {
+                std::memset(route.name, 0, sizeof route.name);
+                std::memcpy(route.name, pick.header.name, std::min(sizeof route.name - 1, sizeof pick.header.name));
+            }
         }
         if (route.id != 0 && route.id != TemporaryRouteId) {
             if (const int first = store.RenumberPoints(route.id); first > 0) {

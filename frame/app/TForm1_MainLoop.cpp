@@ -1288,7 +1288,10 @@ void TForm1::TakeOverScaleAnswers() {
             TheAlarmManager->ClearAlarm(kAisRangeAlarmKey, kAisRangeAlarmCode);
         }
     }
-    cklDataSet->setEnabled(true);
+    // ---- manual updates ----
+    // The chart sets stay locked while the Manual Update window shows.
+    cklDataSet->setEnabled(FormMU == nullptr || !FormMU->isVisible());
+    // ---- end of manual updates ----
 }
 
 void TForm1::PlayAlarmSound() {

@@ -12,6 +12,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainFrameItems.h"
+#include "frame/app/MarinerDepthSettings.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
@@ -89,9 +90,12 @@ public:
             std::error_code ec;
             std::filesystem::create_directories(ctx.exportFile.parent_path(), ec);
         }
-        // The depth filter, the spike check and the display unit are not chosen anywhere
-        // yet: every sounding is walked, in metres.
-        const DepthWalkSettings settings;
+        // ---- marks and point editing ----
+        // The 3D page's "Check" asks the next drawing walk for the spike check.
+        const bool check = mode == kDepthGridDraw && Form1 != nullptr && Form1->Coverage3DCheckPending;
+        const DepthWalkSettings settings = DepthWalkSettingsNow(check);
+        if (check) Form1->Coverage3DCheckPending = false;
+        // ---- end of marks and point editing ----
         StoreDepthTileFile file(ObjectStore());
         const DepthWalkResult result =
             ::ProcessDepthGrid(file, RecordingGridGeometry(), extent, static_cast<DepthWalkMode>(mode), settings, ctx);
@@ -108,12 +112,22 @@ void InstallMarinerStoreAccess() {
     if (typeid(MarinerObjectReader()) == typeid(NullMarinerObjectReader))
         SetMarinerObjectReader(std::make_unique<ProgramObjectReader>());
     if (typeid(DepthStore()) == typeid(IDepthStore)) SetDepthStore(std::make_unique<ProgramDepthTileStore>());
+    // ---- marks and point editing ----
+    InstallClip3DStoreSource();
+    // ---- end of marks and point editing ----
 }
 
 void ReleaseMarinerStoreAccess() {
     if (typeid(MarinerObjectReader()) == typeid(ProgramObjectReader)) SetMarinerObjectReader(nullptr);
     if (typeid(DepthStore()) == typeid(ProgramDepthTileStore)) SetDepthStore(nullptr);
+    // ---- marks and point editing ----
+    ReleaseClip3DStoreSource();
+    // ---- end of marks and point editing ----
 }
+
+// ---- marks and point editing ----
+bool ProgramStoreAnswers() { return typeid(MarinerStore()) == typeid(ProgramMarinerStore); }
+// ---- end of marks and point editing ----
 
 MarinerObjectStore& ObjectStore() {
     static MarinerObjectStore store;
@@ -150,4 +164,7 @@ void TForm1::OpenMarinerStore() {
     StoreFiles.depthTiles = DataFolderPath(1) / "seadpt";
     store.OpenStore(MarinerStoreFolders(StoreFiles.base, StoreFiles.depthTiles));
     InstallMarinerStoreAccess();
+    // ---- drawing of stored objects ----
+    ConnectMarinerDrawing();
+    // ---- end of the drawing of stored objects ----
 }

@@ -549,6 +549,8 @@ void TForm1::RtDrawExecute() {
     route.id = 0;
     route.count = 0;
     route.extraCount = 0;
+    // A new route is loaded back in the order it was drawn, whatever the last pick was.
+    RouteForward = true;
     if (&route == &PrimaryRoute) ActiveWaypoint = 0;
     EtaTargetWaypoint = SelectedWaypoint = -1;
     RouteOriginFlag = 1;

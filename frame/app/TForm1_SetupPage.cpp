@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "routes/CRoutesManager.h"  // route drafts
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
@@ -169,6 +170,9 @@ void TForm1::BuildSetupPage() {
                       QStringLiteral("F1/F2 keys")});
     cmbAux->setGeometry(4, 250, 244, 22);
     connect(cmbAux, &QComboBox::currentIndexChanged, this, [this] { cmbAuxChange(); });
+    // ---- manual updates ----
+    BuildManualUpdateSetup();
+    // ---- end of manual updates ----
 
     monitorCommandTimer_ = new QTimer(this);
     monitorCommandTimer_->setSingleShot(true);
@@ -379,6 +383,9 @@ bool TForm1::udDraughtChangingEx(int position) {
     if (position < LowestDraught() || position > HighestDraught()) return false;
     SettingsRecord.draught = static_cast<std::int16_t>(position);
     edDraught->setText(DraughtText(position));
+    // ---- route drafts ----
+    if (RoutesManager != nullptr) RoutesManager->SetDraught(position);
+    // ---- end of the route drafts ----
     if (position < SettingsRecord.safety) return true;
     // The safety contour never lies above the keel: raised to the first entry at or below
     // the draught.

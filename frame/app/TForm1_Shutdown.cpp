@@ -131,6 +131,10 @@ void TForm1::OrderedExit() {
     // The tide data set the tide window switched on goes off again before the settings
     // are saved, so Supplementary.ini keeps the navigator's own choice.
     if (TideWin != nullptr) TideWin->ReleaseForExit();
+    // ---- weather download ----
+    // A pending weather request is stored for the next start.
+    CloseWeatherDLManager();
+    // ---- end of the weather download ----
     // Route output, weather download and the station-link sockets stop here once those
     // subsystems run in this program.
     if (ExitToDesktop) {
@@ -181,10 +185,17 @@ TForm1::~TForm1() {
     // Before the chart views go: its threads draw into the main view.
     DeleteRadarManager();
     // ---- end of radar overlay ----
+    // ---- weather download ----
+    DeleteWeatherDLManager();
+    // ---- end of the weather download ----
     // ---- weather ----
     // Before the chart views go: the manager holds the main view.
     DeleteWeatherManager();
     // ---- end of weather ----
+    // ---- chart library ----
+    // Before the chart views go: the library window reaches the main view through it.
+    DisconnectChartLibrary();
+    // ---- end of the chart library ----
     if (chart_) {
         std::lock_guard lock(frameLock_);
         chart_->RemoveView(ChartViewId::Main);

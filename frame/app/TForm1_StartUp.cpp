@@ -26,6 +26,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
 // ---- route activation ----
+#include "frame/app/RouteDraftWiring.h"  // route drafts
 #include "frame/app/AppRouteOperations.h"
 #include "routes/RouteState.h"
 // ---- end of route activation ----
@@ -48,6 +49,7 @@
 #include "frame/core/MonitorColorFile.h"
 #include "frame/core/NavigationMath.h"
 #include "frame/core/Navtex.h"
+#include "frame/core/RadarNetwork.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/geodesy/Geodesy.h"
@@ -101,9 +103,6 @@ void LoadSensorConfig() {
     SensorSettings.backward = s.backward != 0;
     SensorSettings.shipPosSwap = s.ship_pos_swap != 0;
 }
-
-// The radar network's fixed address prefix (a private range).
-constexpr const char* kRadarNetworkPrefix = "172.31.254.";
 
 void PutInt32(std::array<std::uint8_t, 124>& record, std::size_t offset, std::int32_t value) {
     std::memcpy(record.data() + offset, &value, sizeof value);
@@ -422,6 +421,9 @@ void TForm1::CreateManagers() {
     ConnectInputHooks();
 
     chart_ = MakeChartCore();
+    // ---- route drafts ----
+    InstallRouteDraftHook();
+    // ---- end of the route drafts ----
     chart_->CreateManager(OnMapManagerEvent);
     chart_->CreateView(ChartViewId::Main, OnMainChartEvent, MapBox);
     chart_->BeginUpdate(ChartViewId::Main);
@@ -594,6 +596,9 @@ void TForm1::CreateManagers() {
     // ---- weather ----
     CreateWeatherManager();
     // ---- end of weather ----
+    // ---- weather download ----
+    CreateWeatherDLManager();
+    // ---- end of the weather download ----
     platform::Trace("<TForm1::CreateManagers> Managers and chart views created");
     // The banner shows its idle caption until the first alarm.
     UpdateAlarmBanner();

@@ -4,6 +4,16 @@
 #include "frame/app/MainWeatherLayer.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+// ---- weather panel ----
+#include <QToolButton>
+
+#include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/WeatherControl.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "routes/RouteCalculation.h"
+// ---- end of the weather panel ----
 #include "frame/app/TfrmSplash.h"
 #include "platform/win/Trace.h"
 #include "weather/WeatherManager2.h"
@@ -52,6 +62,92 @@ private:
     std::map<std::int32_t, std::int32_t> properties_;
 };
 
+// ---- weather panel ----
+// The main window as the weather panel and the weather command see it. A child of the
+// main window, so it lives exactly as long as the form.
+class MainWeatherPanelHost : public QObject, public IWeatherPanelHost, public IWeatherControl {
+public:
+    explicit MainWeatherPanelHost(TForm1* form) : QObject(form), form_(form) {}
+    void RaiseWeatherButton() override {
+        if (QToolButton* b = form_->ToolButton(QStringLiteral("WeatherBtn"))) b->setChecked(false);
+    }
+    bool RouteButtonDown() const override {
+        const QToolButton* b = form_->ToolButton(QStringLiteral("RouteBtn"));
+        return b != nullptr && b->isChecked();
+    }
+    QSize ScreenSize() const override { return QSize(form_->ScreenW(), form_->ScreenH()); }
+    int SidePanelLeft() const override {
+        return form_->MainPanel != nullptr && form_->MainPanel->isVisible() ? form_->MainPanel->x() : -1;
+    }
+    // The download area on the chart comes with the weather download pages; until then
+    // there is no area to pick or draw.
+    void SetWeatherAreaSelecting(bool on) override { areaSelecting_ = on; }
+    void ClearWeatherAreas() override { areaShown_ = modelAreaShown_ = false; }
+    void RequestOverlayRedraw() override { OverlayRedrawPending = true; }
+    bool DownloadManagerReady() const override { return false; }
+    void SetTimeZoneOffset(double days) override {
+        if (g_WeatherManager != nullptr) g_WeatherManager->SetTimeOffset(days, true);
+    }
+
+private:
+    TForm1* form_;
+    bool areaSelecting_ = false;
+    bool areaShown_ = false;
+    bool modelAreaShown_ = false;
+};
+
+// The route table's computation as the weather panel uses it, and the panel as the route
+// table's computation asks for it. The route table window itself comes later; its
+// departures, markers and points live in the shared computation already.
+class WeatherRouteLink : public QObject, public IWeatherRouteTable, public IRouteWeatherPanel {
+public:
+    explicit WeatherRouteLink(QObject* parent) : QObject(parent) {}
+    // IWeatherRouteTable
+    void SetWeatherDeparturesSet(bool on) override { RouteTableCalculation().departureTimesUsed = on; }
+    void GetRouteProgressAt(int mask, double time) override {
+        RouteTableCalculation().GetRouteProgressAt(mask, time);
+        OverlayRedrawPending = true;
+    }
+    bool RoutePresent(int route) const override {
+        const R_typ& r = route == 1 ? PrimaryRoute : SecondaryRoute;
+        return r.id != 0 && r.count != 0 && r.mode != 0;
+    }
+    // A departure never set reads as 1.0 (the computation starts its fields at 0).
+    double WeatherDeparture(int route) const override {
+        const double d = RouteTableCalculation().departureTime[route == 1 ? 0 : 1];
+        return d <= 1.0 ? 1.0 : d;
+    }
+    void SetWeatherDeparture(int route, double time) override {
+        RouteTableCalculation().departureTime[route == 1 ? 0 : 1] = time;
+    }
+    int BuildRouteWeatherPoints(std::vector<TWRoutePoint>& points, int route, double start, double end) override {
+        return RouteTableCalculation().BuildRouteWeatherPoints(points, route, start, end);
+    }
+    void RecalculateRoute(bool fill) override { RouteTableCalculation().RecalculateRoute(fill); }
+    int ZoneSteps() const override { return SettingsRecord.time_zone; }
+    // IRouteWeatherPanel
+    bool IsShown() const override { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }
+    bool MeteogramMode() const override { return WeatherDlg2 != nullptr && WeatherDlg2->FTimelineShown; }
+    double PanelDateTime() const override {
+        double t = 0.0;
+        if (g_WeatherManager == nullptr || FAILED(g_WeatherManager->GetCurrentTime(&t))) return 0.0;
+        return t;
+    }
+    void UpdateRouteTimes() override {
+        if (WeatherDlg2 != nullptr) WeatherDlg2->UpdateRouteTimes(false);
+    }
+    void RefreshRouteAlarms() override {
+        if (WeatherDlg2 != nullptr) WeatherDlg2->RefreshRouteAlarms();
+    }
+    // The meteogram's sources come with the meteogram.
+    int GraphSource() const override { return WeatherDlg2 != nullptr ? WeatherDlg2->FGraphSource : 0; }
+    void SetGraphSource(int item) override {
+        if (WeatherDlg2 != nullptr) WeatherDlg2->FGraphSource = item;
+    }
+    void RebuildGraph() override {}
+};
+// ---- end of the weather panel ----
+
 }  // namespace
 
 void TForm1::CreateWeatherManager() {
@@ -65,9 +161,26 @@ void TForm1::CreateWeatherManager() {
     if (FAILED(g_WeatherManager->Init(weatherView_.get()))) {
         ShowMessageBox("Weather overlay components failed to initialize.", "Weather Overlay Error", BoxIcon::Error);
     }
+    // ---- weather panel ----
+    auto* host = new MainWeatherPanelHost(this);
+    if (WeatherControl == nullptr) WeatherControl = host;
+    if (WeatherDlg2 != nullptr) {
+        WeatherDlg2->SetHost(host);
+        auto* link = new WeatherRouteLink(this);
+        WeatherDlg2->SetRouteTable(link);
+        RouteTableCalculation().weatherPanel = link;
+    }
+    // ---- end of the weather panel ----
 }
 
 void TForm1::DeleteWeatherManager() {
+    // ---- weather panel ----
+    if (WeatherDlg2 != nullptr) {
+        WeatherDlg2->SetHost(nullptr);
+        WeatherDlg2->SetRouteTable(nullptr);
+    }
+    RouteTableCalculation().weatherPanel = nullptr;
+    // ---- end of the weather panel ----
     // ---- weather layer ----
     if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) main->SetWeatherLayer(nullptr);
     if (weatherLayer_) weatherLayer_->Clear();

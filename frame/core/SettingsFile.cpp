@@ -537,3 +537,23 @@ SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveCon
     if (restoreSystemColours && context.restoreSystemColours) context.restoreSystemColours();
     return result;
 }
+
+// ---- setup program ----
+namespace {
+KeySpec SetupKeySpec(const std::string& key, SettingsKeyKind kind, std::size_t size, bool isSigned) {
+    static constexpr Kind kKinds[] = {Kind::Integer, Kind::Flag,     Kind::OneIfNonZero,
+                                      Kind::Text,    Kind::DateTime, Kind::LayerFlags};
+    return KeySpec{key.c_str(), kKinds[static_cast<int>(kind)], Store::Settings, 0, size, isSigned};
+}
+}  // namespace
+
+void ReadSettingsKey(const platform::IniFile& ini, const char* section, const std::string& key, SettingsKeyKind kind,
+                     std::uint8_t* field, std::size_t size, bool isSigned) {
+    ReadKey(ini, section, SetupKeySpec(key, kind, size, isSigned), key, field);
+}
+
+void WriteSettingsKey(platform::IniFile& ini, const char* section, const std::string& key, SettingsKeyKind kind,
+                      const std::uint8_t* field, std::size_t size, bool isSigned) {
+    WriteKey(ini, section, SetupKeySpec(key, kind, size, isSigned), key, field);
+}
+// ---- end of setup program ----

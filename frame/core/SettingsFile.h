@@ -100,3 +100,21 @@ struct SaveSettingsResult {
 // Refuses to write anything before start-up has finished or while the MMSI is the
 // "no settings loaded" marker, so that a failed start cannot overwrite good settings.
 SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveContext& context);
+
+// ---- setup program ----
+// One settings-file key over one record field, for a program that keeps its own key list
+// (the setup program): read with the field's current value as default and written from
+// it, by exactly the rules of the main program's keys above.
+enum class SettingsKeyKind {
+    Integer,       // decimal, stored keeping the field's low bytes; signed when `isSigned`
+    Flag,          // 1/0; read as set when the number is not 0
+    OneIfNonZero,  // integer read, stored as 1 when not 0
+    Text,          // zero-terminated slot of `size` bytes, cut at a character boundary
+    DateTime,      // 8-byte double day count
+    LayerFlags,    // 22 flags as a text of "1" and "0"; a missing key clears all
+};
+void ReadSettingsKey(const platform::IniFile& ini, const char* section, const std::string& key, SettingsKeyKind kind,
+                     std::uint8_t* field, std::size_t size, bool isSigned);
+void WriteSettingsKey(platform::IniFile& ini, const char* section, const std::string& key, SettingsKeyKind kind,
+                      const std::uint8_t* field, std::size_t size, bool isSigned);
+// ---- end of setup program ----

@@ -240,7 +240,9 @@ const std::vector<RecordFieldRule>& Rules() {
             Flag(FIELD(ship_pos_swap)),
             Range(FIELD(courseDifferenceLimit), 5, 60, kUnset),
             Range(FIELD(laneDifference), 0, 5),
-            Range(FIELD(minimumSpeed), 0, 5),
+            // The setup program offers 2..12; the start clamps to 0..5, so a setup value
+            // never sets the record aside.
+            Range(FIELD(minimumSpeed), 0, 12),
             Range(FIELD(defaultLegSpeed), 5, 60, kUnset),
             Range(FIELD(defaultLaneIndex), 5, 100, kUnset),
             Range(FIELD(defaultTurnRadius), 1, 10, kUnset),

@@ -69,6 +69,9 @@ struct ChartObject {
     GeoRect bounds = GeoRect::Empty();
     std::vector<std::uint32_t> slaves;   // ids of slave objects (collection/master relations)
     std::vector<std::uint32_t> masters;  // ids of master objects
+    // Kinds of the navigator's committed manual updates applied to this object
+    // (kUpdateFlagAdded ... in ManualUpdates.h); 0 for official data as imported.
+    std::uint32_t updateFlags = 0;
 
     const Attribute* FindAttribute(std::uint16_t code) const;
     // Number of parts and the vertex range of part i.
@@ -122,6 +125,9 @@ struct Dataset {
     std::vector<QualityArea> quality;
     std::vector<ChartObject> objects;
     std::shared_ptr<const SpatialIndex> index;
+    // The navigator's scale-independent dataset ("Extrascl"): drawn at every scale,
+    // over every other dataset, without a coverage of its own.
+    bool scaleIndependent = false;
 
     // `objects` is sorted by id (the store loads them so).
     const ChartObject* FindObject(std::uint32_t id) const;

@@ -86,6 +86,10 @@ HRESULT ChartQuery::Execute() {
     for (const DatasetPtr& d : candidates) {
         if (!d) continue;
         if (coverSet_ && !RectsIntersect(d->bounds, cover_)) continue;
+        if (d->scaleIndependent) {
+            selected_.push_back(d);
+            continue;
+        }
         const std::uint32_t band = DatasetBandCode(*d);
         if (bandTo_ != 0) {
             if (band > bandTo_) continue;

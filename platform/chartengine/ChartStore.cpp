@@ -339,7 +339,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-constexpr const char* kSchema = R"SQL(
+constexpr const char* kBaseSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE datasets(
   id INTEGER PRIMARY KEY,
@@ -364,12 +364,22 @@ CREATE INDEX objects_class ON objects(objl);
 CREATE VIRTUAL TABLE objects_rtree USING rtree_i32(id, west, east, south, north);
 CREATE VIRTUAL TABLE datasets_rtree USING rtree_i32(id, west, east, south, north);
 CREATE TABLE supplementary(number INTEGER PRIMARY KEY, name TEXT NOT NULL, enabled INTEGER NOT NULL);
+)SQL";
+
+// The manual updates (schema 2); migrating a store of schema 1 runs the same text.
+constexpr const char* kManualUpdateSchema = R"SQL(
 CREATE TABLE manual_updates(
   id INTEGER PRIMARY KEY,
-  dataset_guid BLOB NOT NULL, object_guid BLOB, kind INTEGER NOT NULL, status INTEGER NOT NULL DEFAULT 0,
-  created_at TEXT NOT NULL, data BLOB);
-CREATE INDEX manual_updates_dataset ON manual_updates(dataset_guid);
+  dataset_name TEXT NOT NULL,
+  reference BLOB NOT NULL UNIQUE,
+  object_guid BLOB NOT NULL, related_guid BLOB,
+  operation INTEGER NOT NULL, class_code INTEGER NOT NULL, primitive INTEGER NOT NULL,
+  attributes BLOB, metrics BLOB,
+  update_date REAL NOT NULL, user TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL);
+CREATE INDEX manual_updates_dataset ON manual_updates(dataset_name);
+CREATE INDEX manual_updates_object ON manual_updates(object_guid);
 )SQL";
+const std::string kSchema = std::string(kBaseSchema) + kManualUpdateSchema;
 
 std::string NowUtc() {
     std::time_t t = std::time(nullptr);
@@ -417,6 +427,39 @@ void ForEachLongitudeSpan(const GeoRect& rect, F&& run) {
     } else {
         run(rect.west, rect.east);
     }
+}
+
+// ---------------------------------------------------------------- manual update rows
+
+constexpr const char* kUpdateColumns =
+    "id, dataset_name, reference, object_guid, related_guid, operation, class_code, primitive, attributes, "
+    "metrics, update_date";
+
+ManualUpdateRow ReadUpdateRow(const Statement& s) {
+    ManualUpdateRow row;
+    row.id = s.Int(0);
+    row.datasetName = s.Text(1);
+    row.reference = GuidFromBlob(s.Blob(2));
+    row.object = GuidFromBlob(s.Blob(3));
+    if (!s.IsNull(4)) row.related = GuidFromBlob(s.Blob(4));
+    row.operation = static_cast<int>(s.Int(5));
+    row.classCode = static_cast<int>(s.Int(6));
+    row.primitive = static_cast<Primitive>(s.Int(7));
+    auto a = s.Blob(8);
+    BlobReader ra(static_cast<const std::uint8_t*>(a.first), a.second);
+    if (a.second && !ReadAttributes(ra, &row.attributes)) row.attributes.clear();
+    auto m = s.Blob(9);
+    if (m.second && !DecodeMetrics(static_cast<const std::uint8_t*>(m.first), m.second, &row.metrics))
+        row.metrics = MetricsBlob();
+    row.date = s.Real(10);
+    row.committed = true;
+    return row;
+}
+
+std::string UserOf(const ManualUpdateRow& row) {
+    for (const BlobAttribute& a : row.attributes)
+        if (a.code == kAttrUpdateUser) return AttributeText(a.value);
+    return {};
 }
 
 // ---------------------------------------------------------------- checking a file
@@ -628,7 +671,7 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
         if (version != 0 || count.Step() != SQLITE_ROW || count.Int(0) != 0)
             return fail("not a chart database: " + file.string());
         std::string name = databaseName.empty() ? file.stem().string() : std::string(databaseName);
-        if (!Exec("BEGIN", &err) || !Exec(kSchema, &err)) {
+        if (!Exec("BEGIN", &err) || !Exec(kSchema.c_str(), &err)) {
             Exec("ROLLBACK");
             return fail("cannot create schema: " + err);
         }
@@ -645,6 +688,8 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     } else if (version < 1 || version > kSchemaVersion) {
         // Changed by someone else between the check and the opening.
         return fail("not a chart database: " + file.string() + ": schema " + std::to_string(version));
+    } else if (version < kSchemaVersion && !Migrate(version, &err)) {
+        return fail("cannot migrate the chart database " + file.string() + ": " + err);
     }
     return true;
 }
@@ -889,14 +934,35 @@ bool ChartStore::RemoveDataset(std::string_view cellName) {
     if (find.Step() != SQLITE_ROW) return false;
     const std::int64_t id = find.Int(0);
     const Guid guid = GuidFromBlob(find.Blob(1));
+    // ---- chart library: dataset removal ----
+    // The dataset's manual updates leave in the same transaction, whichever key their
+    // table uses (the dataset's GUID or its cell name); a store without the table has none.
+    bool updatesByGuid = false, updatesByName = false;
+    {
+        Statement columns(db_, "PRAGMA table_info(manual_updates)");
+        while (columns.Step() == SQLITE_ROW) {
+            const std::string column = columns.Text(1);
+            updatesByGuid = updatesByGuid || column == "dataset_guid";
+            updatesByName = updatesByName || column == "dataset_name";
+        }
+    }
+    // ---- end of the chart library: dataset removal ----
     if (!Exec("BEGIN IMMEDIATE")) return false;
     Statement delTree(db_, "DELETE FROM objects_rtree WHERE id IN (SELECT id FROM objects WHERE dataset_id=?1)");
     Statement delObjects(db_, "DELETE FROM objects WHERE dataset_id=?1");
     Statement delTree2(db_, "DELETE FROM datasets_rtree WHERE id=?1");
-    Statement delUpdates(db_, "DELETE FROM manual_updates WHERE dataset_guid=?1");
     Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");
-    if (!delTree.Bind(1, id).Run() || !delObjects.Bind(1, id).Run() || !delTree2.Bind(1, id).Run() ||
-        !delUpdates.BindBlob(1, guid.data(), guid.size()).Run() || !delDataset.Bind(1, id).Run() || !Exec("COMMIT")) {
+    bool updatesGone = true;
+    if (updatesByGuid) {
+        Statement delUpdates(db_, "DELETE FROM manual_updates WHERE dataset_guid=?1");
+        updatesGone = delUpdates.BindBlob(1, guid.data(), guid.size()).Run();
+    }
+    if (updatesGone && updatesByName) {
+        Statement delUpdates(db_, "DELETE FROM manual_updates WHERE dataset_name=?1");
+        updatesGone = delUpdates.Bind(1, cellName).Run();
+    }
+    if (!delTree.Bind(1, id).Run() || !delObjects.Bind(1, id).Run() || !delTree2.Bind(1, id).Run() || !updatesGone ||
+        !delDataset.Bind(1, id).Run() || !Exec("COMMIT")) {
         Exec("ROLLBACK");
         return false;
     }
@@ -1011,6 +1077,24 @@ DatasetPtr ChartStore::LoadLocked(const Guid& guid) const {
                 ds->bounds.Include({obj.bounds.west, obj.bounds.south});
                 ds->bounds.Include({obj.bounds.east, obj.bounds.north});
             }
+    ds->scaleIndependent = ds->header.cellName == kExtraScaleCell;
+    {
+        // The navigator's committed manual updates of this dataset.
+        Statement u(db_,
+                    (std::string("SELECT ") + kUpdateColumns + " FROM manual_updates WHERE dataset_name=?1 ORDER BY id")
+                        .c_str());
+        u.Bind(1, ds->header.cellName);
+        std::vector<ManualUpdateRow> rows;
+        while (u.Step() == SQLITE_ROW) rows.push_back(ReadUpdateRow(u));
+        if (!rows.empty()) {
+            ApplyManualUpdates(*ds, rows);
+            for (const ChartObject& obj : ds->objects)
+                if (obj.updateFlags && !obj.bounds.IsEmpty()) {
+                    ds->bounds.Include({obj.bounds.west, obj.bounds.south});
+                    ds->bounds.Include({obj.bounds.east, obj.bounds.north});
+                }
+        }
+    }
     ds->index = std::make_shared<const SpatialIndex>(ds->objects);
     return ds;
 }
@@ -1106,6 +1190,182 @@ bool ChartStore::PutSupplementary(const SupplementaryDataSet& set) {
 void ChartStore::PurgeCache() {
     std::lock_guard lock(g_cacheMutex);
     g_cache.clear();
+}
+
+// ---------------------------------------------------------------- manual updates
+
+bool ChartStore::Migrate(int fromVersion, std::string* error) {
+    std::string ignored;
+    std::string& err = error ? *error : ignored;
+    if (!Exec("BEGIN IMMEDIATE", &err)) return false;
+    auto rollback = [&] {
+        Exec("ROLLBACK");
+        return false;
+    };
+    if (fromVersion < 2) {
+        // Schema 1 had a placeholder table nothing wrote to; rows found there are kept
+        // aside rather than dropped.
+        std::int64_t rows = 0;
+        {
+            Statement count(db_, "SELECT count(*) FROM manual_updates");
+            if (count.Step() == SQLITE_ROW) rows = count.Int(0);
+        }
+        const char* aside = rows > 0 ? "DROP INDEX IF EXISTS manual_updates_dataset; "
+                                       "ALTER TABLE manual_updates RENAME TO manual_updates_schema1;"
+                                     : "DROP TABLE IF EXISTS manual_updates;";
+        if (!Exec(aside, &err) || !Exec(kManualUpdateSchema, &err)) return rollback();
+    }
+    const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+    if (!Exec(setVersion.c_str(), &err) || !Exec("COMMIT", &err)) return rollback();
+    platform::Trace("<ChartStore> Migrated " + file_.filename().string() + " from schema " +
+                    std::to_string(fromVersion));
+    return true;
+}
+
+bool ChartStore::WriteManualUpdates(std::vector<ManualUpdateRow>& rows, std::string* error) {
+    std::lock_guard lock(mutex_);
+    std::string ignored;
+    std::string& err = error ? *error : ignored;
+    if (!db_) {
+        err = "store not open";
+        return false;
+    }
+    if (rows.empty()) return true;
+    if (!Exec("BEGIN IMMEDIATE", &err)) return false;
+    auto rollback = [&](const std::string& why) {
+        err = why.empty() ? std::string(sqlite3_errmsg(db_)) : why;
+        Exec("ROLLBACK");
+        return false;
+    };
+    std::vector<std::string> datasets;
+    for (const ManualUpdateRow& row : rows)
+        if (std::find(datasets.begin(), datasets.end(), row.datasetName) == datasets.end())
+            datasets.push_back(row.datasetName);
+    for (const std::string& name : datasets) {
+        Statement find(db_, "SELECT id FROM datasets WHERE cell=?1");
+        find.Bind(1, name);
+        if (find.Step() == SQLITE_ROW) continue;
+        if (name != kExtraScaleCell) return rollback("no dataset " + name);
+        const Guid guid = DatasetGuid(name);
+        Statement ins(db_,
+                      "INSERT INTO datasets(guid, cell, file_name, edition, update_number, scale_band, object_count, "
+                      "imported_at) VALUES(?1, ?2, ?2, 0, 0, 0, 0, ?3)");
+        if (!ins.BindBlob(1, guid.data(), guid.size()).Bind(2, name).Bind(3, NowUtc()).Run()) return rollback("");
+    }
+    const double date = NowAsVariantDate();
+    const std::string now = NowUtc();
+    Statement ins(db_,
+                  "INSERT INTO manual_updates(dataset_name, reference, object_guid, related_guid, operation, "
+                  "class_code, primitive, attributes, metrics, update_date, user, created_at) "
+                  "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+    for (ManualUpdateRow& row : rows) {
+        std::vector<std::uint8_t> attributes, metrics;
+        BlobWriter wa(&attributes);
+        WriteAttributes(wa, row.attributes);
+        if (row.metrics.kind != 0) metrics = EncodeMetrics(row.metrics);
+        row.date = date;
+        ins.Bind(1, row.datasetName)
+            .BindBlob(2, row.reference.data(), row.reference.size())
+            .BindBlob(3, row.object.data(), row.object.size());
+        if (row.related)
+            ins.BindBlob(4, row.related->data(), row.related->size());
+        else
+            ins.BindNull(4);
+        ins.Bind(5, std::int64_t{row.operation})
+            .Bind(6, std::int64_t{row.classCode})
+            .Bind(7, std::int64_t{static_cast<int>(row.primitive)})
+            .BindBlob(8, attributes.data(), attributes.size());
+        if (metrics.empty())
+            ins.BindNull(9);
+        else
+            ins.BindBlob(9, metrics.data(), metrics.size());
+        ins.Bind(10, date).Bind(11, UserOf(row)).Bind(12, now);
+        if (!ins.Run()) return rollback("");
+        row.id = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+    }
+    if (!Exec("COMMIT", &err)) return rollback(err);
+    for (ManualUpdateRow& row : rows) row.committed = true;
+    for (const std::string& name : datasets) Invalidate(file_, DatasetGuid(name));
+    return true;
+}
+
+std::vector<ManualUpdateRow> ChartStore::ManualUpdates(std::string_view datasetName) const {
+    std::lock_guard lock(mutex_);
+    std::vector<ManualUpdateRow> out;
+    if (!db_) return out;
+    Statement s(db_, (std::string("SELECT ") + kUpdateColumns +
+                      " FROM manual_updates WHERE ?1='' OR dataset_name=?1 ORDER BY id")
+                         .c_str());
+    // An empty view may carry no pointer, which SQLite would take as NULL.
+    const std::string name(datasetName);
+    s.Bind(1, std::string_view(name.c_str(), name.size()));
+    while (s.Step() == SQLITE_ROW) out.push_back(ReadUpdateRow(s));
+    // A record whose object the dataset's data lacks (removed by a newer edition).
+    Statement exists(db_,
+                     "SELECT 1 FROM objects o JOIN datasets d ON o.dataset_id=d.id "
+                     "WHERE d.cell=?1 AND o.agen=?2 AND o.fidn=?3 AND o.fids=?4 LIMIT 1");
+    for (ManualUpdateRow& row : out) {
+        bool found = false;
+        for (const ManualUpdateRow& other : out)
+            if (other.operation == kUpdateAdd && other.object == row.object && other.datasetName == row.datasetName)
+                found = true;
+        if (!found) {
+            const Guid& g = row.object;
+            exists.Bind(1, row.datasetName)
+                .Bind(2, std::int64_t{g[0] | (g[1] << 8)})
+                .Bind(3, std::int64_t{static_cast<std::uint32_t>(g[2] | (g[3] << 8) | (g[4] << 16) |
+                                                                 (static_cast<std::uint32_t>(g[5]) << 24))})
+                .Bind(4, std::int64_t{g[6] | (g[7] << 8)});
+            found = exists.Step() == SQLITE_ROW;
+            exists.Reset();
+        }
+        row.orphan = !found;
+    }
+    return out;
+}
+
+std::vector<std::string> ChartStore::UpdatedDatasetNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    if (!db_) return out;
+    Statement s(db_, "SELECT DISTINCT dataset_name FROM manual_updates ORDER BY dataset_name");
+    while (s.Step() == SQLITE_ROW) out.push_back(s.Text(0));
+    return out;
+}
+
+int ChartStore::RejectManualUpdates(std::string_view datasetName, const std::optional<Guid>& object) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return -1;
+    if (!Exec("BEGIN IMMEDIATE")) return -1;
+    bool ok;
+    if (object) {
+        // The object's records and those related to it (the lights of a deleted beacon).
+        Statement del(db_,
+                      "DELETE FROM manual_updates WHERE dataset_name=?1 AND (object_guid=?2 OR related_guid=?2 OR "
+                      "object_guid IN (SELECT object_guid FROM manual_updates WHERE related_guid=?2))");
+        ok = del.Bind(1, datasetName).BindBlob(2, object->data(), object->size()).Run();
+    } else {
+        Statement del(db_, "DELETE FROM manual_updates WHERE dataset_name=?1");
+        ok = del.Bind(1, datasetName).Run();
+    }
+    const int removed = ok ? sqlite3_changes(db_) : -1;
+    if (!ok || !Exec("COMMIT")) {
+        Exec("ROLLBACK");
+        return -1;
+    }
+    Invalidate(file_, DatasetGuid(datasetName));
+    return removed;
+}
+
+std::uint32_t ChartStore::LastAddedFeatureId(std::string_view datasetName) const {
+    std::uint32_t last = 0;
+    for (const ManualUpdateRow& row : ManualUpdates(datasetName)) {
+        if (row.operation != kUpdateAdd) continue;
+        std::uint32_t fidn = 0;
+        for (int i = 3; i >= 0; --i) fidn = (fidn << 8) | row.object[2 + i];
+        last = std::max(last, fidn);
+    }
+    return last;
 }
 
 }  // namespace chartengine

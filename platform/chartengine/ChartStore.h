@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/chartengine/ChartModel.h"
+#include "platform/chartengine/ManualUpdates.h"
 
 struct sqlite3;
 
@@ -62,7 +63,7 @@ class ChartStore {
 public:
     // The schema version (user_version) and SQLite application id of the files this
     // program writes. Files made before the id was written carry 0 and the store's tables.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr std::int32_t kApplicationId = 0x5A564348;  // "ZVCH"
 
     ChartStore();
@@ -127,7 +128,25 @@ public:
     // Drops every cached dataset of every store (tests, memory pressure).
     static void PurgeCache();
 
+    // ---- manual updates ----
+    // Stores update records in one transaction: each gets its row id, date (now) and
+    // committed mark; the scale-independent dataset is created when a record needs it.
+    // Nothing is stored when any record fails. Drops the datasets from the cache.
+    bool WriteManualUpdates(std::vector<ManualUpdateRow>& rows, std::string* error = nullptr);
+    // The stored records, of one dataset or of all (empty name), in writing order,
+    // with `orphan` set where the dataset lacks the record's object.
+    std::vector<ManualUpdateRow> ManualUpdates(std::string_view datasetName = {}) const;
+    // Names of the datasets that have records, ascending.
+    std::vector<std::string> UpdatedDatasetNames() const;
+    // Removes the records of a dataset, or of one object of it together with the
+    // records related to that object. The number removed; -1 on failure (nothing removed).
+    int RejectManualUpdates(std::string_view datasetName, const std::optional<Guid>& object = std::nullopt);
+    // The largest FIDN of the objects added by records of a dataset (0 when none).
+    std::uint32_t LastAddedFeatureId(std::string_view datasetName) const;
+    // ---- end of manual updates ----
+
 private:
+    bool Migrate(int fromVersion, std::string* error);
     DatasetPtr LoadLocked(const Guid& guid) const;
     bool Exec(const char* sql, std::string* error = nullptr) const;
 

@@ -1,5 +1,9 @@
 #include "platform/chartengine/EngineObjects.h"
+
+#include <random>
+
 #include "platform/chartengine/TypedValue.h"
+#include "platform/win/Trace.h"
 
 #include <algorithm>
 
@@ -296,6 +300,184 @@ HRESULT ManualUpdate::Attach(const GeoDatabasePtr& database) {
 
 HRESULT ManualUpdate::Close(int /*a*/, int /*b*/) {
     closed_ = true;
+    pending_.clear();
+    return S_OK;
+}
+
+namespace {
+bool IsZeroGuid(const Guid& g) {
+    for (std::uint8_t b : g)
+        if (b) return false;
+    return true;
+}
+
+Guid RandomUpdateReference(const std::string& cell) {
+    // The record's own reference: random object part, the dataset's cell name.
+    Guid g = DatasetGuid(cell);
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::uint64_t v = random();
+    for (int i = 0; i < 8; ++i) g[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return g;
+}
+}  // namespace
+
+const ChartObject* ManualUpdate::FindObject(const Guid& object, DatasetPtr* dataset) const {
+    ChartDatabasePtr view = View();
+    if (!view) return nullptr;
+    const std::string cell = CellCodeFromGuid(object);
+    for (const DatasetPtr& d : view->datasets) {
+        if (!d || d->header.cellName != cell) continue;
+        for (const ChartObject& o : d->objects)
+            if (ObjectGuid(cell, o.agency, o.featureId, o.subdivision) == object) {
+                if (dataset) *dataset = d;
+                return &o;
+            }
+    }
+    return nullptr;
+}
+
+std::uint32_t ManualUpdate::ObjectState(const Guid& object) const {
+    auto store = Store();
+    if (!store) return 0;
+    std::uint32_t state = 0;
+    for (const ManualUpdateRow& row : store->ManualUpdates(CellCodeFromGuid(object)))
+        if (row.object == object) {
+            state |= kObjectHasUpdates;
+            if (row.operation == kUpdateDelete) state |= kObjectDeleted;
+        }
+    return state;
+}
+
+HRESULT ManualUpdate::Write(const Guid* dataset, const Guid& object, int operation, int classCode,
+                            const BlobAttributes& attributes, int metricsKind, const std::vector<std::uint8_t>& metrics,
+                            Guid* written) {
+    auto store = Store();
+    if (closed_ || !store || !store->IsOpen()) return E_FAIL;
+    if (operation < kUpdateAdd || operation > kUpdateMove) return E_INVALIDARG;
+    std::string cell;
+    if (dataset && !IsZeroGuid(*dataset)) {
+        // A dataset reference carries its cell name in bytes 8 to 15.
+        cell = CellCodeFromGuid(*dataset);
+        if (cell != kExtraScaleCell && !store->FindDataset(cell)) return E_INVALIDARG;
+    } else if (operation == kUpdateAdd) {
+        cell = std::string(kExtraScaleCell);
+    } else {
+        cell = CellCodeFromGuid(object);
+    }
+    ManualUpdateRow row;
+    row.datasetName = cell;
+    row.operation = operation;
+    row.classCode = classCode;
+    row.attributes = attributes;
+    if (metricsKind != 0) {
+        if (!DecodeMetrics(metrics.data(), metrics.size(), &row.metrics) || row.metrics.kind != metricsKind)
+            return E_INVALIDARG;
+    }
+    if (operation == kUpdateAdd) {
+        if (row.metrics.kind == 0) return E_INVALIDARG;  // a new object needs a place
+        std::uint32_t last = std::max(store->LastAddedFeatureId(cell), kAddedObjectIdBase);
+        for (const ManualUpdateRow& p : pending_)
+            if (p.operation == kUpdateAdd && p.datasetName == cell) {
+                std::uint32_t fidn = 0;
+                for (int i = 3; i >= 0; --i) fidn = (fidn << 8) | p.object[2 + i];
+                last = std::max(last, fidn);
+            }
+        row.object = ObjectGuid(cell, 0, last + 1, 0);
+    } else {
+        if (CellCodeFromGuid(object) != cell) return E_INVALIDARG;
+        bool pendingAdd = false;
+        for (const ManualUpdateRow& p : pending_) {
+            if (p.object != object) continue;
+            if (p.operation == kUpdateDelete) return E_INVALIDARG;
+            pendingAdd = pendingAdd || p.operation == kUpdateAdd;
+        }
+        DatasetPtr holder;
+        const ChartObject* found = FindObject(object, &holder);
+        if (!found && !pendingAdd) return E_INVALIDARG;  // unknown, or deleted by a record
+        row.object = object;
+        if (found && row.classCode < 0) row.classCode = found->classCode;
+        if (found) row.primitive = found->primitive;
+    }
+    switch (row.metrics.kind) {
+        case 1:
+            row.primitive = Primitive::Point;
+            break;
+        case 2:
+            row.primitive = Primitive::Line;
+            break;
+        case 3:
+            row.primitive = Primitive::Area;
+            break;
+        default:
+            break;
+    }
+    row.reference = RandomUpdateReference(cell);
+    if (written) *written = row.object;
+    pending_.push_back(std::move(row));
+    return S_OK;
+}
+
+HRESULT ManualUpdate::Relate(const Guid& master, const Guid& slave) {
+    if (closed_) return E_FAIL;
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+        if (it->object == slave) {
+            it->related = master;
+            return S_OK;
+        }
+    return E_INVALIDARG;
+}
+
+HRESULT ManualUpdate::Commit() {
+    auto store = Store();
+    if (closed_ || !store) {
+        pending_.clear();
+        return E_FAIL;
+    }
+    std::vector<ManualUpdateRow> rows = std::move(pending_);
+    pending_.clear();
+    std::string error;
+    if (!store->WriteManualUpdates(rows, &error)) {
+        platform::Trace("<ManualUpdate::Commit> " + error);
+        return E_FAIL;
+    }
+    Reload();
+    return S_OK;
+}
+
+HRESULT ManualUpdate::Abandon() {
+    pending_.clear();
+    return S_OK;
+}
+
+HRESULT ManualUpdate::Reject(const Guid& reference, int mode) {
+    auto store = Store();
+    if (closed_ || !store) return E_FAIL;
+    int removed;
+    if (mode == 8)
+        removed = store->RejectManualUpdates(CellCodeFromGuid(reference), reference);
+    else if (mode == 0)
+        removed = store->RejectManualUpdates(CellCodeFromGuid(reference));
+    else
+        return E_INVALIDARG;
+    if (removed < 0) return E_FAIL;
+    Reload();
+    return removed > 0 ? S_OK : S_FALSE;
+}
+
+HRESULT ManualUpdate::UpdatedDatasets(std::vector<Guid>* datasets) const {
+    if (!datasets) return E_POINTER;
+    auto store = Store();
+    if (!store) return E_FAIL;
+    datasets->clear();
+    for (const std::string& name : store->UpdatedDatasetNames()) datasets->push_back(DatasetGuid(name));
+    return S_OK;
+}
+
+HRESULT ManualUpdate::DatasetUpdates(const Guid& dataset, std::vector<ManualUpdateRow>* updates) const {
+    if (!updates) return E_POINTER;
+    auto store = Store();
+    if (!store) return E_FAIL;
+    *updates = store->ManualUpdates(CellCodeFromGuid(dataset));
     return S_OK;
 }
 

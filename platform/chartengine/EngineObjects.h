@@ -174,9 +174,43 @@ public:
     HRESULT Close(int a, int b);
     bool IsClosed() const { return closed_; }
 
+    // ---- the manual-update store ----
+    // Writes and relations are kept until Commit, which stores them in one
+    // transaction; Abandon drops them. GUI thread.
+    //
+    // Write: one update record. `dataset` none (or all zero) takes the object's own
+    // dataset, and for an added object the scale-independent dataset. `object` is the
+    // changed object (ignored for an add, which makes a new reference). Operation
+    // kUpdateAdd .. kUpdateMove; `metricsKind` 0 keeps the geometry (metrics then
+    // unused). `written` receives the object's reference. S_OK; E_INVALIDARG for an
+    // unknown operation, dataset or object, or an object already deleted by a record;
+    // E_FAIL when closed.
+    virtual HRESULT Write(const Guid* dataset, const Guid& object, int operation, int classCode,
+                          const BlobAttributes& attributes, int metricsKind, const std::vector<std::uint8_t>& metrics,
+                          Guid* written);
+    // Relates a written object to its master (a light to its beacon). E_INVALIDARG
+    // when the slave has no pending record.
+    virtual HRESULT Relate(const Guid& master, const Guid& slave);
+    virtual HRESULT Commit();
+    virtual HRESULT Abandon();
+    // Rejects records: mode 8 those of one object (with the records related to it),
+    // mode 0 those of a dataset (reference of the dataset). S_OK; S_FALSE when there
+    // were none; E_INVALIDARG for another mode; E_FAIL when the store refuses.
+    virtual HRESULT Reject(const Guid& reference, int mode);
+    // The datasets with records, and a dataset's records in writing order.
+    virtual HRESULT UpdatedDatasets(std::vector<Guid>* datasets) const;
+    virtual HRESULT DatasetUpdates(const Guid& dataset, std::vector<ManualUpdateRow>* updates) const;
+    // Property 0 of a chart object: kObjectHasUpdates while it has records,
+    // with kObjectDeleted once one deleted it; 0 otherwise.
+    virtual std::uint32_t ObjectState(const Guid& object) const;
+    // The drawn object of a reference (updates applied); null when not drawn.
+    const ChartObject* FindObject(const Guid& object, DatasetPtr* dataset) const;
+    std::size_t PendingCount() const { return pending_.size(); }
+
 private:
     std::uint32_t options_ = 0;
     bool closed_ = false;
+    std::vector<ManualUpdateRow> pending_;
 };
 
 // The database enumerator: the installed chart databases.

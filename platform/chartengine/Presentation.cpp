@@ -331,6 +331,7 @@ std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
     }
     for (std::uint32_t i = 0; i < n; ++i) {
         const ChartObject& o = dataset->objects[i];
+        if (o.updateFlags != 0 && !o.vertices.empty()) p->updated.push_back(i);
         if (IsDangerPoint(o) && !o.vertices.empty())
             p->dangerAreaDepths.emplace_back(i, DepthAreaAt(*p, p->mercator[p->firstVertex[i]]));
     }

@@ -169,6 +169,7 @@ struct PreparedDataset {
     std::vector<double> chartedDepths;                            // distinct DRVAL1/DRVAL2/VALDCO values
     std::vector<std::vector<QPointF>> coverage;                   // coverage rings in Mercator metres
     QRectF coverageBounds;
+    std::vector<std::uint32_t> updated;  // objects changed by manual updates (the mark)
 
     // Per danger point (rock, wreck, obstruction), in object order: the object index
     // and the DRVAL1 of the depth area it lies in (the first such area in drawing

@@ -119,6 +119,7 @@ private:
     void DrawLine(const PassDataset& d, std::uint32_t i, double shift);
     void DrawSoundings(const PassDataset& d);
     void DrawSymbol(const PassDataset& d, std::uint32_t i, double shift);
+    void DrawUpdateMarks(const PassDataset& d);
     void DrawTexts();
     void FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline);
     void StrokeObject(const PassDataset& d, std::uint32_t i, double shift, const QPen& pen, bool rings);
@@ -450,6 +451,27 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
     AddLabel(o, at + QPointF(10 * symbols_.scale, 4));
 }
 
+// The manual-update mark: a ring with a stroke in the chart-correction colour beside
+// the object's first position (the centre of an area), so that corrected objects
+// stand out from the official data.
+void Pass::DrawUpdateMarks(const PassDataset& d) {
+    const QPen pen = Pen(CHCOR, 2.0);
+    for (std::uint32_t i : d.prepared->updated) {
+        double shift;
+        if (!Visible(d, i, shift)) continue;
+        const ChartObject& o = d.prepared->dataset->objects[i];
+        const QPointF m = o.primitive == Primitive::Area ? d.prepared->mercatorBounds[i].center()
+                                                         : d.prepared->mercator[d.prepared->firstVertex[i]];
+        const QPointF at = ToWindow(m, shift);
+        if (!InRegion(d, at) || !Shown(d, o)) continue;
+        p_.setPen(pen);
+        p_.setBrush(Qt::NoBrush);
+        const QPointF c = at + QPointF(12, -12);
+        p_.drawEllipse(c, 5.0, 5.0);
+        p_.drawLine(c + QPointF(-3.5, 3.5), c + QPointF(3.5, -3.5));
+    }
+}
+
 void Pass::DrawSoundings(const PassDataset& d) {
     const DrawProperties& pr = r_.properties;
     const int pixelSize = std::max(7, static_cast<int>(std::lround(10.0 * pr.symbolScale)));
@@ -540,14 +562,16 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                 for (const QPointF& pt : w) poly << pt.toPoint();
                 coverage = coverage.xored(QRegion(poly, Qt::OddEvenFill));
             }
-            const QRegion inView = coverage.intersected(whole);
-            pd.region = inView.subtracted(claimed);
+            const QRegion inView = ds->scaleIndependent ? whole : coverage.intersected(whole);
+            // The navigator's scale-independent objects lie over every chart: they
+            // claim nothing and nothing hides them.
+            pd.region = ds->scaleIndependent ? whole : inView.subtracted(claimed);
             if (pd.region.isEmpty()) continue;
             // A grid of half a pixel or less: together with the rounding to whole
             // pixels a vertex moves by at most three quarters of a pixel.
             pd.coarse = pd.prepared->Coarse(0.5 / view_.Projection().PixelsPerMetre());
             pd.overlapped = pd.region != inView;
-            claimed = claimed.united(pd.region);
+            if (!ds->scaleIndependent) claimed = claimed.united(pd.region);
             pd.wholeView = pd.region == whole;
             charted.insert(charted.end(), pd.prepared->chartedDepths.begin(), pd.prepared->chartedDepths.end());
             datasets_.push_back(std::move(pd));
@@ -647,6 +671,7 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                         break;
                 }
             }
+            if (layer == static_cast<int>(Layer::Symbol) && !stopped_) DrawUpdateMarks(d);
         }
     }
     p_.restore();

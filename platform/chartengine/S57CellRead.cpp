@@ -14,6 +14,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "platform/chartengine/S57Agencies.h"
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57Dictionary.h"
 #include "platform/win/TextCodec.h"
@@ -191,36 +192,6 @@ void ReadHeader(OGRFeature& f, DatasetHeader& h) {
     h.soundingFactor = FieldInt(f, "DSPM_SOMF");
     h.comment = FieldString(f, "DSID_COMT");
     if (h.comment.empty()) h.comment = FieldString(f, "DSPM_COMT");
-}
-
-// Producing agencies by code, from gdal-data's s57agencies.csv.
-std::string AgencyName(int code) {
-    static const std::unordered_map<int, std::string> names = [] {
-        std::unordered_map<int, std::string> m;
-        const fs::path folder = S57Dictionary::GdalDataFolder();
-        std::FILE* file = folder.empty() ? nullptr : std::fopen((folder / "s57agencies.csv").c_str(), "r");
-        if (!file) return m;
-        char line[512];
-        bool header = true;
-        while (std::fgets(line, sizeof line, file)) {
-            if (header) {
-                header = false;
-                continue;
-            }
-            // AgencyID,Token,Code,AgencyName; the name itself may hold commas.
-            auto f = SplitCsvLine(line);
-            if (f.size() < 4) continue;
-            std::string name = f[3];
-            for (std::size_t k = 4; k < f.size(); ++k) name += "," + f[k];
-            int v = 0;
-            auto [p, ec] = std::from_chars(f[2].data(), f[2].data() + f[2].size(), v);
-            if (ec == std::errc()) m.emplace(v, name);
-        }
-        std::fclose(file);
-        return m;
-    }();
-    auto it = names.find(code);
-    return it == names.end() ? std::string() : it->second;
 }
 
 }  // namespace

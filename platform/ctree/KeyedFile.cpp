@@ -711,6 +711,19 @@ std::size_t KeyedFile::Count() {
     return n;
 }
 
+std::uint64_t KeyedFile::ChangeStamp() {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return 0;
+    std::uint64_t version = 0;
+    if (sqlite3_stmt* s = d.Prepare("PRAGMA data_version")) {
+        if (sqlite3_step(s) == SQLITE_ROW) version = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0));
+        sqlite3_reset(s);
+    }
+    const auto changes = static_cast<std::uint64_t>(sqlite3_total_changes64(d.db));
+    // Changes of this connection in the low 40 bits, other connections' commits above.
+    return (version << 40) + (changes & ((std::uint64_t{1} << 40) - 1));
+}
+
 int KeyedFile::Begin() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;

@@ -142,6 +142,10 @@ public:
     int ReadCurrent(void* buffer, std::size_t bytes) const;
     // Number of records.
     std::size_t Count();
+    // A stamp that changes whenever the file changes: a record written through any data
+    // file of this connection, or a commit by another connection (process). 0 when not
+    // open. For caches of what the file holds.
+    std::uint64_t ChangeStamp();
 
     // Transactions over the whole file (every data file sharing it): a multi-record change
     // between Begin and Commit is on disk whole or not at all. They nest: only the

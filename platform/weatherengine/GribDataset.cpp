@@ -21,6 +21,10 @@ constexpr double kTimeEps = 1e-7;  // days (under 10 ms)
 // degrees): a grid edge is taken to within this much.
 constexpr double kEdgeDegrees = 1e-7;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The largest field we decode (400 MB of values; a 0.05 degree global grid has 26
+// million points): a header claiming more is a crafted file, whose decode would ask
+// ecCodes for that much memory.
+constexpr long kMaxGridPoints = 50'000'000;
 
 // ecCodes keeps its multi-field state in the shared context: every call goes through
 // this lock, so a load on the loading thread and a first decode while drawing never meet.
@@ -281,7 +285,7 @@ std::optional<std::array<double, 2>> Sample(const std::vector<double>& values, c
 
 }  // namespace
 
-std::shared_ptr<const GribDataset> GribDataset::Load(const std::filesystem::path& path, HRESULT* result) {
+std::shared_ptr<const GribDataset> GribDataset::LoadInProcess(const std::filesystem::path& path, HRESULT* result) {
     HRESULT dummy = S_OK;
     HRESULT& hr = result ? *result : dummy;
     std::error_code ec;
@@ -358,8 +362,8 @@ std::shared_ptr<const GribDataset> GribDataset::Load(const std::filesystem::path
                                     date / 100 % 100 <= 12 && date % 100 >= 1 && date % 100 <= 31 && time >= 0 &&
                                     time / 100 <= 24 && time % 100 < 60;
             if (g.ni < 1 || g.nj < 1 || g.ni > 100000 || g.nj > 100000 || points != static_cast<long>(g.ni) * g.nj ||
-                !std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2) ||
-                !calendarOk || std::fabs(lat1) > 90.0 + 1e-6 || std::fabs(lat2) > 90.0 + 1e-6) {
+                points > kMaxGridPoints || !std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) ||
+                !std::isfinite(lon2) || !calendarOk || std::fabs(lat1) > 90.0 + 1e-6 || std::fabs(lat2) > 90.0 + 1e-6) {
                 codes_handle_delete(h);
                 bad = true;
                 break;
@@ -710,6 +714,138 @@ std::optional<double> GribDataset::Value(std::int32_t kind, std::int32_t quantit
         default:
             return std::nullopt;
     }
+}
+
+namespace {
+
+// The reader's answer, in this machine's byte order (both ends are this build):
+// "ZWGRIB1\n", the result (int32); for S_OK the field count (uint32), and per field its
+// variable and kind (int32), its step count (uint32), and per step the time (double),
+// the grid (ni, nj as int32; firstLat, firstLon, latStep, lonStep as double; global as
+// a byte), a decoded flag (byte) and, when decoded, ni * nj values (double).
+constexpr std::string_view kAnswerMagic = "ZWGRIB1\n";
+
+template <typename T>
+bool Put(std::FILE* out, const T& v) {
+    return std::fwrite(&v, sizeof v, 1, out) == 1;
+}
+
+class AnswerReader {
+public:
+    explicit AnswerReader(std::string_view bytes) : bytes_(bytes) {}
+    template <typename T>
+    bool Get(T& v) {
+        if (bytes_.size() - at_ < sizeof v) return false;
+        std::memcpy(&v, bytes_.data() + at_, sizeof v);
+        at_ += sizeof v;
+        return true;
+    }
+    bool GetDoubles(std::vector<double>& out, std::size_t n) {
+        if ((bytes_.size() - at_) / sizeof(double) < n) return false;
+        out.resize(n);
+        std::memcpy(out.data(), bytes_.data() + at_, n * sizeof(double));
+        at_ += n * sizeof(double);
+        return true;
+    }
+    bool Skip(std::string_view text) {
+        if (bytes_.substr(at_, text.size()) != text) return false;
+        at_ += text.size();
+        return true;
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+bool GribDataset::WriteAnswer(std::FILE* out, HRESULT result, const GribDataset* dataset) {
+    if (std::fwrite(kAnswerMagic.data(), 1, kAnswerMagic.size(), out) != kAnswerMagic.size()) return false;
+    const std::int32_t code = dataset ? static_cast<std::int32_t>(result)
+                                      : static_cast<std::int32_t>(result == S_OK ? WE_E_WRONG_FORMAT : result);
+    if (!Put(out, code)) return false;
+    if (!dataset || code != S_OK) return std::fflush(out) == 0;
+    if (!Put(out, static_cast<std::uint32_t>(dataset->fields_.size()))) return false;
+    for (const auto& field : dataset->fields_) {
+        if (!Put(out, static_cast<std::int32_t>(field->variable)) || !Put(out, field->kind) ||
+            !Put(out, static_cast<std::uint32_t>(field->steps.size())))
+            return false;
+        for (const auto& step : field->steps) {
+            const GridGeometry& g = step->grid;
+            const std::vector<double>* values = step->Values();
+            const std::uint8_t global = g.global ? 1 : 0, decoded = values ? 1 : 0;
+            if (!Put(out, step->time) || !Put(out, static_cast<std::int32_t>(g.ni)) ||
+                !Put(out, static_cast<std::int32_t>(g.nj)) || !Put(out, g.firstLat) || !Put(out, g.firstLon) ||
+                !Put(out, g.latStep) || !Put(out, g.lonStep) || !Put(out, global) || !Put(out, decoded))
+                return false;
+            if (values) {
+                if (std::fwrite(values->data(), sizeof(double), values->size(), out) != values->size()) return false;
+                // Written: the reader keeps one step in memory at a time.
+                std::vector<double>().swap(step->values);
+            }
+        }
+    }
+    return std::fflush(out) == 0;
+}
+
+std::shared_ptr<const GribDataset> GribDataset::ReadAnswer(std::string_view bytes, HRESULT* result) {
+    HRESULT dummy = S_OK;
+    HRESULT& hr = result ? *result : dummy;
+    hr = WE_E_WRONG_FORMAT;
+    AnswerReader in(bytes);
+    std::int32_t code = 0;
+    if (!in.Skip(kAnswerMagic) || !in.Get(code)) return nullptr;
+    if (code != S_OK) {
+        if (!in.AtEnd()) return nullptr;
+        hr = code == WE_E_FILE_NOT_FOUND || code == WE_E_NO_ACCESS ? code : WE_E_WRONG_FORMAT;
+        return nullptr;
+    }
+    std::uint32_t fieldCount = 0;
+    if (!in.Get(fieldCount) || fieldCount == 0 || fieldCount > static_cast<std::uint32_t>(Variable::Count))
+        return nullptr;
+    std::shared_ptr<GribDataset> ds(new GribDataset());
+    std::vector<bool> seen(static_cast<std::size_t>(Variable::Count), false);
+    for (std::uint32_t f = 0; f < fieldCount; ++f) {
+        std::int32_t variable = 0, kind = 0;
+        std::uint32_t stepCount = 0;
+        if (!in.Get(variable) || !in.Get(kind) || !in.Get(stepCount)) return nullptr;
+        if (variable < 0 || variable >= static_cast<std::int32_t>(Variable::Count) ||
+            seen[static_cast<std::size_t>(variable)] || stepCount == 0 || stepCount > 100000)
+            return nullptr;
+        seen[static_cast<std::size_t>(variable)] = true;
+        auto field = std::make_unique<Field>();
+        field->variable = static_cast<Variable>(variable);
+        field->kind = kind;
+        for (std::uint32_t k = 0; k < stepCount; ++k) {
+            auto step = std::make_unique<Step>();
+            GridGeometry& g = step->grid;
+            std::int32_t ni = 0, nj = 0;
+            std::uint8_t global = 0, decoded = 0;
+            if (!in.Get(step->time) || !in.Get(ni) || !in.Get(nj) || !in.Get(g.firstLat) || !in.Get(g.firstLon) ||
+                !in.Get(g.latStep) || !in.Get(g.lonStep) || !in.Get(global) || !in.Get(decoded))
+                return nullptr;
+            g.ni = ni;
+            g.nj = nj;
+            g.global = global != 0;
+            if (ni < 1 || nj < 1 || ni > 100000 || nj > 100000 || !std::isfinite(step->time) ||
+                !std::isfinite(g.firstLat) || !std::isfinite(g.firstLon) || !std::isfinite(g.latStep) ||
+                !std::isfinite(g.lonStep) || !(g.lonStep > 0.0) || (k > 0 && step->time <= field->steps.back()->time))
+                return nullptr;
+            if (decoded) {
+                if (!in.GetDoubles(step->values, static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj)))
+                    return nullptr;
+                step->ok = true;
+            }
+            field->steps.push_back(std::move(step));
+        }
+        ds->fields_.push_back(std::move(field));
+    }
+    if (!in.AtEnd()) return nullptr;
+    ds->BuildKinds();
+    hr = S_OK;
+    return ds;
 }
 
 }  // namespace weatherengine

@@ -1,13 +1,18 @@
 #pragma once
 // A gridded forecast read from a GRIB 1 or GRIB 2 file (regular latitude-longitude
-// grids only). Loading indexes the messages and keeps them undecoded; the values of a
-// time step are decoded on first use. A loaded dataset never changes afterwards, so
-// any number of threads may query it; the first decode of a step is serialised.
+// grids only). ecCodes is not safe on crafted files (double frees, aborts, huge
+// allocations), so the program reads a file in the GRIB reader, a child process
+// (tools/gribreader), which indexes and decodes every step and hands the values back
+// through a pipe. A loaded dataset never changes afterwards, so any number of threads
+// may query it.
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/weatherengine/ParameterMap.h"
@@ -35,16 +40,42 @@ struct GridGeometry {
     std::optional<std::pair<int, int>> NearestNode(double lat, double lon) const;
 };
 
+// How long the GRIB reader may take over one file, and how much memory it may map.
+constexpr std::chrono::seconds kGribReadTimeLimit{120};
+constexpr std::uint64_t kGribReaderMemoryLimit = std::uint64_t{4} << 30;
+
+// The GRIB reader program by absolute path (beside the running program, else the one of
+// this build tree); nullopt when it is not there.
+std::optional<std::filesystem::path> GribReaderProgram();
+
 class GribDataset {
 public:
     ~GribDataset();
     GribDataset(const GribDataset&) = delete;
     GribDataset& operator=(const GribDataset&) = delete;
 
-    // Reads and indexes a file. result: S_OK, WE_E_FILE_NOT_FOUND, WE_E_NO_ACCESS or
-    // WE_E_WRONG_FORMAT (not GRIB, truncated, or a mapped field on another grid).
-    // Returns null unless the result is S_OK. Safe on any thread.
+    // Reads a file in the GRIB reader. result: S_OK, WE_E_FILE_NOT_FOUND, WE_E_NO_ACCESS
+    // or WE_E_WRONG_FORMAT (not GRIB, truncated, a mapped field on another grid, or a
+    // file that crashed the reader, made it run out of memory or past kGribReadTimeLimit).
+    // Returns null unless the result is S_OK. Blocking; safe on any thread.
     static std::shared_ptr<const GribDataset> Load(const std::filesystem::path& path, HRESULT* result);
+    // Load with a given reader program (absolute path) and time limit.
+    static std::shared_ptr<const GribDataset> LoadWithReader(const std::filesystem::path& reader,
+                                                             const std::filesystem::path& path, HRESULT* result,
+                                                             std::chrono::milliseconds timeLimit = kGribReadTimeLimit);
+
+    // Reads and indexes a file in this process, decoding each step on first use (the
+    // first decode of a step is serialised). Only for the GRIB reader itself and the
+    // fuzz driver: a crafted file that passes our framing check can still crash ecCodes.
+    static std::shared_ptr<const GribDataset> LoadInProcess(const std::filesystem::path& path, HRESULT* result);
+
+    // The reader's answer: `result` and, for S_OK, every field with its decoded steps,
+    // written to `out` step by step; each step's values are released once written (the
+    // dataset is of no further use to the reader). False when writing fails.
+    static bool WriteAnswer(std::FILE* out, HRESULT result, const GribDataset* dataset);
+    // Reads an answer written by WriteAnswer; null with WE_E_WRONG_FORMAT when it is not
+    // a complete, consistent one.
+    static std::shared_ptr<const GribDataset> ReadAnswer(std::string_view bytes, HRESULT* result);
 
     // Kinds present, in kind order, with their UTC time ranges (OLE dates). Kind 2
     // follows pressure; kind 15 is listed whenever any forecast kind is.

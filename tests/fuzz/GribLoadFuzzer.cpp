@@ -1,6 +1,7 @@
-// Fuzz driver of the GRIB load: the input is a forecast file on disk. The load gives a
-// result code and, when it accepts the file, a dataset whose every kind answers queries
-// at its times over and around its grid (decoding each step on first use).
+// Fuzz driver of the GRIB load in this process (what the GRIB reader program runs; the
+// workstation loads through that program): the input is a forecast file on disk. The
+// load gives a result code and, when it accepts the file, a dataset whose every kind
+// answers queries at its times over and around its grid (decoding each step on first use).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto file = fuzz::ScratchFolder() / "input.grib";
     fuzz::WriteBytes(file, data, size);
     HRESULT hr = E_FAIL;
-    const auto ds = GribDataset::Load(file, &hr);
+    const auto ds = GribDataset::LoadInProcess(file, &hr);
     if ((ds != nullptr) != (hr == S_OK)) std::abort();
     if (!ds) return 0;
     for (const auto& k : ds->Kinds()) {

@@ -317,8 +317,8 @@ TEST(WeatherManager2, ValuesAtAPointAndAlongARoute) {
         TWRoutePoint p;
         p.time = Day(1, 12);
         const auto u = geodesy::ToUnits({lat, 2});
-        p.latitude = u.lat;
-        p.longitude = u.lon;
+        p.lat = u.lat;
+        p.lon = u.lon;
         p.course = 350;
         route.push_back(p);
     }

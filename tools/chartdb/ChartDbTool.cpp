@@ -12,6 +12,12 @@
 //                                installed under that name): the World shorelines and
 //                                the tide stations of the harmonics file (xtide-data)
 //   chartdb list                 installed databases
+//   chartdb updates <FILE|DATABASE>
+//                                the navigator's manual updates, one line each: dataset,
+//                                object, kinds, date (UTC), user; nothing for none
+//   chartdb catalog FOLDER       writes FOLDER/ENC_ROOT/CATALOG.031 for the files below
+//                                ENC_ROOT, each with its CRC-32
+//   chartdb catalog --list FILE  a line per record: name as listed, blank, CRC (8 hex digits)
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +31,7 @@
 #include "platform/chartengine/DemoChart.h"
 #include "platform/chartengine/S57Dictionary.h"
 #include "platform/chartengine/S57Import.h"
+#include "platform/chartengine/S57ImportCatalogue.h"
 #include "platform/chartengine/WorldChart.h"
 #include "platform/win/Trace.h"
 #include "tools/chartdb/DrawCommands.h"
@@ -46,6 +53,8 @@ int Usage() {
                  "  chartdb world [--db FILE]\n"
                  "  chartdb professional [--out FILE]\n"
                  "  chartdb list\n"
+                 "  chartdb updates <FILE|DATABASE>\n"
+                 "  chartdb catalog FOLDER | chartdb catalog --list FILE\n"
                  "  chartdb render <db...> --lat D --lon D --scale N [--rotation D] [--width N] [--height N]\n"
                  "                 [--palette 0..4] [--category 0..2] [--safety-contour M] -o out.png\n"
                  "  chartdb pick <db> --lat D --lon D [--radius-px N]\n";
@@ -166,6 +175,32 @@ int Info(const std::string& arg) {
     return 0;
 }
 
+// One line per stored manual update: dataset, object, kinds, date (UTC), user, with
+// "orphan" when the dataset's data no longer holds the object.
+int Updates(const std::string& arg) {
+    ChartStore store;
+    if (!OpenStore(store, arg)) return 1;
+    for (const ManualUpdateRow& row : store.ManualUpdates()) {
+        std::string kinds;
+        const std::uint32_t flags = row.Flags();
+        const std::pair<std::uint32_t, const char*> names[] = {{kUpdateFlagAdded, "Added"},
+                                                               {kUpdateFlagModified, "Modified"},
+                                                               {kUpdateFlagMoved, "Moved"},
+                                                               {kUpdateFlagDeleted, "Deleted"}};
+        for (const auto& [bit, name] : names)
+            if (flags & bit) kinds += (kinds.empty() ? "" : ",") + std::string(name);
+        const std::time_t t = static_cast<std::time_t>((row.date - 25569.0) * 86400.0 + 0.5);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        std::string user = AttributeText(row.Attribute(kAttrUpdateUser));
+        std::cout << row.datasetName << '\t' << GuidToString(row.object) << '\t' << kinds << '\t' << date << '\t'
+                  << user << (row.orphan ? "\torphan" : "") << "\n";
+    }
+    return 0;
+}
+
 int Classes(const std::string& arg) {
     ChartStore store;
     if (!OpenStore(store, arg)) return 1;
@@ -272,6 +307,33 @@ int List() {
     return 0;
 }
 
+// ---- exchange-set catalogue ----
+int Catalog(const std::vector<std::string>& args) {
+    std::string error;
+    if (args.size() == 2 && args[0] == "--list") {
+        const auto entries = ListCatalogueFile(args[1], &error);
+        if (!entries) {
+            std::cerr << "chartdb: " << error << "\n";
+            return 1;
+        }
+        for (const CatalogueEntry& e : *entries) {
+            char crc[12] = "";
+            if (e.crc) std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(*e.crc));
+            std::cout << e.file << " " << crc << "\n";
+        }
+        return 0;
+    }
+    if (args.size() != 1) return Usage();
+    const fs::path root = fs::path(args[0]) / "ENC_ROOT";
+    if (!WriteExchangeCatalogue(root, &error)) {
+        std::cerr << "chartdb: " << error << "\n";
+        return 1;
+    }
+    std::cout << (root / "CATALOG.031").string() << "\n";
+    return 0;
+}
+// ---- end of the exchange-set catalogue ----
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +349,8 @@ int main(int argc, char** argv) {
     if (command == "world") return Build(args, true);
     if (command == "professional") return Professional(args);
     if (command == "list" && args.empty()) return List();
+    if (command == "updates" && args.size() == 1) return Updates(args[0]);
+    if (command == "catalog") return Catalog(args);
     if (command == "render") return RunRender(argc - 1, argv + 1);
     if (command == "pick") return RunPick(argc - 1, argv + 1);
     return Usage();

@@ -1,11 +1,14 @@
-// chartviewer [--db FILE] [--lat DEG --lon DEG] [--scale N]: shows the default chart
+// chartviewer [--db FILE] [--lat DEG --lon DEG] [--scale N] [--weather FILE]: shows the default chart
 // database of the program folder (<program folder>/Charts; the demo chart is made when
 // none is installed), and with --db also the chart database in FILE, in one chart view,
-// centred on --lat/--lon (degrees) at 1:--scale when given.
+// centred on --lat/--lon (degrees) at 1:--scale when given. --weather loads the forecast
+// FILE through the weather manager and shows the weather panel beside the chart.
 // Drag to pan, wheel to zoom, keys 0..4 choose the palette; the chart information windows
 // open on the keys below. F shows the lights flashing in their rhythm, seen from the view
 // centre (narrow white sectors holding it drawn); Ctrl+click picks a light (left: its
-// white sectors, right: all sectors) and shows its visibility circle.
+// white sectors, right: all sectors) and shows its visibility circle. C opens the chart
+// library window (dataset tree and boundaries of the default database), B then marks
+// all its boundary bands.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -17,15 +20,23 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include "ViewerWindowHost.h"
+// ---- weather panel ----
+#include <QScreen>
+
+#include "ViewerWeather.h"
+// ---- end of the weather panel ----
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartdisplay/ChartLights.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartmaint/ChartCatalogViewHost.h"
+#include "chartmaint/TFormCC.h"
 #include "chartview/MapView.h"
 #include "chartview/TMapLightDisplay.h"
 #include "platform/chartengine/DemoChart.h"
@@ -179,6 +190,23 @@ protected:
             return;
         }
         // ---- end of key S ----
+        // ---- key C: chart library ----
+        if (e->key() == Qt::Key_C) {
+            if (!libraryHost_) {
+                libraryHost_ = std::make_unique<chartmaint::ChartCatalogViewHost>([this] { return &manager_; },
+                                                                                  [this] { return &view_; });
+                library_ = new TFormCC(this);
+                library_->SetHost(libraryHost_.get());
+            }
+            library_->setVisible(!library_->isVisible());
+            return;
+        }
+        // B: the library's "Mark All" (every band's boundaries), for checks without a mouse.
+        if (e->key() == Qt::Key_B && library_ && library_->isVisible()) {
+            if (auto* all = library_->findChild<QPushButton*>(QStringLiteral("BtnCCBMarkAll"))) all->click();
+            return;
+        }
+        // ---- end of key C ----
         QWidget::keyPressEvent(e);
     }
 
@@ -221,6 +249,10 @@ private:
     bool lightsOn_ = false;
     QTimer flashTimer_;
     // ---- end of lights ----
+    // ---- key C: chart library ----
+    std::unique_ptr<chartmaint::ChartCatalogViewHost> libraryHost_;
+    TFormCC* library_ = nullptr;
+    // ---- end of key C ----
 };
 
 }  // namespace
@@ -230,6 +262,7 @@ int main(int argc, char** argv) {
     std::string extra;
     double lat = 0, lon = 0, scale = 0;
     bool centreGiven = false;
+    std::string weatherFile;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--db")
@@ -242,6 +275,10 @@ int main(int argc, char** argv) {
             centreGiven = true;
         } else if (arg == "--scale")
             scale = std::atof(argv[++i]);
+        // ---- weather panel ----
+        else if (arg == "--weather")
+            weatherFile = argv[++i];
+        // ---- end of the weather panel ----
     }
 
     std::string error;
@@ -254,6 +291,9 @@ int main(int argc, char** argv) {
     MapWindow window(1024, 768);
     int result = 0;
     {
+        // ---- key C: chart library ----
+        chartmaint::InstallChartCatalogueOverlay();
+        // ---- end of key C ----
         MapView view;
         view.SetCallback(OnViewEvent);
         view.BeginUpdate();
@@ -281,7 +321,18 @@ int main(int argc, char** argv) {
         viewer.resize(1024, 768);
         SetChartWindowHost(std::make_unique<ViewerWindowHost>(viewer, view, manager));
         viewer.show();
+        // ---- weather panel ----
+        std::unique_ptr<ViewerWeather> weather;
+        if (!weatherFile.empty()) {
+            const QScreen* screen = viewer.screen();
+            weather = std::make_unique<ViewerWeather>(view, weatherFile,
+                                                      screen != nullptr ? screen->size() : QSize(1024, 768));
+        }
+        // ---- end of the weather panel ----
         result = app.exec();
+        // ---- weather panel ----
+        weather.reset();
+        // ---- end of the weather panel ----
         SetChartWindowHost(nullptr);
         manager.RemoveView(27);
         view.UnInit();

@@ -274,8 +274,9 @@ TEST(TimeSeriesProviders, FixedPointAndArray) {
 }
 
 TEST(WeatherDatabase, HandOverWhileOthersRead) {
-    // A forecast read on another thread is handed over while readers query snapshots;
-    // decoding on first use is shared safely (the ThreadSanitizer build checks this).
+    App();
+    // A forecast read on another thread is handed over while readers query and draw snapshots;
+    // a first decode during queries is shared safely (the ThreadSanitizer build checks this).
     TempDir dir;
     WriteWind(dir / "w.grib2");
     WeatherDatabase db;
@@ -293,9 +294,25 @@ TEST(WeatherDatabase, HandOverWhileOthersRead) {
             }
         });
     }
+    // The chart view's drawing thread draws the layer from its own snapshot meanwhile.
+    readers.emplace_back([&] {
+        PlainView view;
+        WeatherDrawSettings s;
+        s.time = kT0;
+        s.layers.push_back({kDrawSymbols, kKindWind});
+        s.layers.push_back({kDrawFill, kKindWind});
+        while (!done) {
+            const auto snap = db.Snapshot();
+            QImage image(view.Size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            DrawWeatherLayer(painter, view, *snap, s);
+        }
+    });
     for (int k = 0; k < 20; ++k) {
         HRESULT hr = E_FAIL;
-        auto ds = GribDataset::Load(dir / "w.grib2", &hr);  // the loading thread's part
+        // The loading thread's part; every other one in this process, so that the first
+        // decode of a step happens while the readers query it.
+        auto ds = k % 2 ? GribDataset::LoadInProcess(dir / "w.grib2", &hr) : GribDataset::Load(dir / "w.grib2", &hr);
         ASSERT_EQ(hr, S_OK);
         db.SetForecast(std::move(ds));  // the GUI thread's part
     }

@@ -1,4 +1,4 @@
-#include "frame/app/MessageBox.h"
+#include "platform/libs/MessageBox.h"
 
 #include <cstdlib>
 #include <optional>
@@ -52,6 +52,8 @@ BoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, Bo
     if (QApplication::instance() == nullptr) return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
     QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     buttons == BoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
+    // Texts may carry file names and chart texts: never guessed as rich text.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality(Qt::ApplicationModal);
     const int result = box.exec();

@@ -1,4 +1,4 @@
-#include "frame/app/RuntimeLibraries.h"
+#include "platform/libs/RuntimeLibraries.h"
 
 #include <dlfcn.h>
 

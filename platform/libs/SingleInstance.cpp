@@ -1,4 +1,4 @@
-#include "frame/app/SingleInstance.h"
+#include "platform/libs/SingleInstance.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,0 +1,47 @@
+#pragma once
+// The chart library over a real chart manager and chart view: what the workstation and
+// chartviewer hand to the "Chart Library" window. Questions and messages go to the
+// functions given (a missing question handler answers No).
+#include <functional>
+
+#include "chartmaint/ChartLibraryHost.h"
+
+class MapManager;
+class MapView;
+
+namespace chartmaint {
+
+// Makes every chart view create its boundary overlay (view object kind 15) as a
+// CXChartCatalogue. Called once at start by each program that shows the chart library.
+void InstallChartCatalogueOverlay();
+
+class ChartCatalogViewHost : public IChartLibraryHost {
+public:
+    // `view` gives the main chart view when it exists and is initialised, else null.
+    ChartCatalogViewHost(std::function<MapManager*()> manager, std::function<MapView*()> view);
+
+    std::function<bool(const std::string&)> confirm;
+    std::function<void(const std::string&)> message;
+
+    bool Ready() const override;
+    std::vector<std::string> DatabaseNames() override;
+    chartengine::EngineObjectPtr Catalogue(const std::string& name) override;
+    std::shared_ptr<CXChartCatalogue> Overlay() override;
+    void RedrawChart() override;
+    bool ShowDataset(const std::string& database, const std::string& guidText) override;
+    std::filesystem::path ChartsFolder() const override;
+    bool Confirm(const std::string& text) override { return confirm && confirm(text); }
+    void ShowMessage(const std::string& text) override {
+        if (message) message(text);
+    }
+    void SetDatabaseOffline(const std::string& name, bool offline) override;
+    void ReloadDatabase(const std::string& name) override;
+    void BeginUpdateViews() override;
+    void EndUpdateViews() override;
+
+private:
+    std::function<MapManager*()> manager_;
+    std::function<MapView*()> view_;
+};
+
+}  // namespace chartmaint

@@ -1,0 +1,169 @@
+#include "chartmaint/MUDialogs.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "chartmaint/clib/Registry.h"
+
+// ---------------------------------------------------------------- TFormMUMessage
+
+TFormMUMessage::TFormMUMessage(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool) {
+    setObjectName(QStringLiteral("TFormMUMessage"));
+    setModal(true);
+    resize(500, 200);
+    PanelMessage = new QWidget(this);
+    PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
+    PanelMessage->resize(440, 130);
+    auto* column = new QVBoxLayout(PanelMessage);
+    LabelMessage = new QLabel(PanelMessage);
+    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    LabelMessage->setTextFormat(Qt::PlainText);  // messages may quote names from charts
+    LabelMessage->setAlignment(Qt::AlignCenter);
+    LabelMessage->setWordWrap(true);
+    column->addWidget(LabelMessage, 1);
+    auto* row = new QHBoxLayout;
+    auto make = [this, row](const char* name, const char* caption, int result) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), PanelMessage);
+        b->setObjectName(QString::fromLatin1(name));
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+        row->addWidget(b);
+        return b;
+    };
+    BtnYes = make("BtnYes", "Yes", kYes);
+    BtnOk2 = make("BtnOk2", "Ok", kOk);
+    BtnOk1 = make("BtnOk1", "Ok", kOk);
+    BtnNo = make("BtnNo", "No", kNo);
+    BtnCancel = make("BtnCancel", "Cancel", kCancel);
+    column->addLayout(row);
+}
+
+void TFormMUMessage::Ask(const QString& text, int kind) {
+    LabelMessage->setText(text);
+    for (QPushButton* b : {BtnYes, BtnOk2, BtnOk1, BtnNo, BtnCancel}) {
+        b->hide();
+        b->setDefault(false);
+    }
+    switch (kind) {
+        case kKindOk:
+            BtnOk1->show();
+            BtnOk1->setDefault(true);
+            break;
+        case kKindOkCancel:
+            BtnOk2->show();
+            BtnCancel->show();
+            BtnOk2->setDefault(true);
+            break;
+        case kKindYesNo:
+            BtnYes->show();
+            BtnNo->show();
+            BtnYes->setDefault(true);
+            break;
+        default:
+            break;
+    }
+}
+
+void TFormMUMessage::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PanelMessage->move(width() / 2 - PanelMessage->width() / 2, height() / 2 - PanelMessage->height() / 2);
+}
+
+// ---------------------------------------------------------------- TFormMUModifiedBy
+
+namespace {
+std::unique_ptr<clib::cRegistry> OpenRespondentKey(const std::filesystem::path& file) {
+    auto registry = file.empty() ? std::make_unique<clib::cRegistry>(clib::HKEY_CURRENT_USER)
+                                 : std::make_unique<clib::cRegistry>(clib::HKEY_CURRENT_USER, nullptr, file);
+    registry->SetKey(TFormMUModifiedBy::kRootKey);
+    return registry;
+}
+}  // namespace
+
+TFormMUModifiedBy::TFormMUModifiedBy(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool) {
+    setObjectName(QStringLiteral("TFormMUModifiedBy"));
+    setWindowTitle(QStringLiteral("Modified By"));
+    setModal(true);
+    resize(500, 200);
+    PanelControls = new QWidget(this);
+    PanelControls->setObjectName(QStringLiteral("PanelControls"));
+    PanelControls->resize(320, 110);
+    auto* column = new QVBoxLayout(PanelControls);
+    auto* label = new QLabel(QStringLiteral("Modified By"), PanelControls);
+    column->addWidget(label);
+    m_list = new QComboBox(PanelControls);
+    m_list->setObjectName(QStringLiteral("m_list"));
+    m_list->setEditable(true);
+    m_list->setInsertPolicy(QComboBox::NoInsert);
+    column->addWidget(m_list);
+    auto* row = new QHBoxLayout;
+    m_ok = new QPushButton(QStringLiteral("OK"), PanelControls);
+    m_ok->setObjectName(QStringLiteral("m_ok"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), PanelControls);
+    m_cancel->setObjectName(QStringLiteral("m_cancel"));
+    row->addWidget(m_ok);
+    row->addWidget(m_cancel);
+    column->addLayout(row);
+    connect(m_ok, &QPushButton::clicked, this, [this] { m_okClick(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelClick(); });
+    LoadRespondents();
+}
+
+QStringList TFormMUModifiedBy::StoredNames() const {
+    auto registry = OpenRespondentKey(registryFile_);
+    const clib::cTextArray names = registry->ValueNames(kListKey);
+    QStringList out;
+    for (std::uint32_t i = 0; i < names.Count(); ++i) out << QString::fromUtf8(names.TextAt(static_cast<int>(i)));
+    return out;
+}
+
+void TFormMUModifiedBy::LoadRespondents() {
+    respondent_.clear();
+    m_list->clear();
+    const QStringList names = StoredNames();
+    m_list->addItems(names);
+    m_list->setCurrentIndex(-1);
+    m_list->setEditText(QString());
+    if (names.isEmpty()) return;
+    auto registry = OpenRespondentKey(registryFile_);
+    const QString last = QString::fromUtf8(registry->GetString(kListKey, nullptr, "").c_str());
+    if (!last.isEmpty()) m_list->setCurrentIndex(m_list->findText(last, Qt::MatchExactly));
+}
+
+void TFormMUModifiedBy::m_okClick() {
+    QString name = m_list->currentText();
+    if (name.isEmpty() && m_list->currentIndex() >= 0) name = m_list->itemText(m_list->currentIndex());
+    if (name.isEmpty()) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("Name is Mandatory Attribute"), QMessageBox::Ok,
+                        this);
+        box.setObjectName(QStringLiteral("RespondentMissing"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    respondent_ = name;
+    auto registry = OpenRespondentKey(registryFile_);
+    const QStringList names = StoredNames();
+    // The key never grows past kMaxNames: the name at position 20 gives way.
+    if (names.size() >= kMaxNames) registry->DeleteValue(kListKey, names[kMaxNames - 1].toUtf8().constData());
+    // Deleted and written again, so a re-chosen name moves to the end of the list.
+    const QByteArray utf8 = name.toUtf8();
+    registry->DeleteValue(kListKey, utf8.constData());
+    registry->SetString(kListKey, utf8.constData(), "");
+    registry->SetString(kListKey, nullptr, utf8.constData());
+    done(1);
+}
+
+void TFormMUModifiedBy::showEvent(QShowEvent* event) {
+    LoadRespondents();
+    QDialog::showEvent(event);
+}
+
+void TFormMUModifiedBy::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PanelControls->move(width() / 2 - PanelControls->width() / 2, height() / 2 - PanelControls->height() / 2);
+}

@@ -1,0 +1,666 @@
+#include "chartmaint/MUFormMU.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "chartmaint/MUDialogs.h"
+#include "chartmaint/ManualUpdateManager.h"
+
+using manupdate::GeoPoint;
+using manupdate::ManualUpdateManager;
+
+namespace {
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+    return Named(new QPushButton(QString::fromLatin1(caption), parent), name);
+}
+
+QTreeWidget* Tree(QWidget* parent, const char* name) {
+    auto* t = Named(new QTreeWidget(parent), name);
+    t->setHeaderHidden(true);
+    t->setIndentation(19);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return t;
+}
+
+// The latitude and longitude cells take their texts through input masks.
+class CoordinateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            if (index.column() == 1) line->setInputMask(QStringLiteral(" 09\u00B0 09.000' >L;_"));
+            if (index.column() == 2) line->setInputMask(QStringLiteral("009\u00B0 09.000' >L;_"));
+        }
+        return editor;
+    }
+};
+
+}  // namespace
+
+TFormMU::TFormMU(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("TFormMU"));
+    setWindowTitle(QStringLiteral("Manual Update"));
+    Build();
+    points = {GeoPoint{0, 0}};
+    manager_ = std::make_unique<ManualUpdateManager>(this);
+    Connect();
+    resize(1000, 300);
+}
+
+TFormMU::~TFormMU() {
+    points.clear();
+    manager_.reset();
+}
+
+void TFormMU::Build() {
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    PanelMUHistory = Named(new QWidget(this), "PanelMUHistory");
+    PanelMUHistory->setFixedWidth(500);
+    root->addWidget(PanelMUHistory);
+    auto* left = new QVBoxLayout(PanelMUHistory);
+    left->setContentsMargins(0, 0, 0, 0);
+    ComboMUDatabase = Named(new QComboBox(PanelMUHistory), "ComboMUDatabase");
+    left->addWidget(ComboMUDatabase);
+    TreeUpdateHistory = Tree(PanelMUHistory, "TreeUpdateHistory");
+    left->addWidget(TreeUpdateHistory, 1);
+    auto* buttons = new QHBoxLayout;
+    BtnMUHighlight = Button(PanelMUHistory, "BtnMUHighlight", "Highlight");
+    BtnMUReject = Button(PanelMUHistory, "BtnMUReject", "Reject");
+    buttons->addWidget(BtnMUHighlight);
+    buttons->addWidget(BtnMUReject);
+    left->addLayout(buttons);
+
+    PagesMURight = Named(new QStackedWidget(this), "PagesMURight");
+    root->addWidget(PagesMURight, 1);
+    auto page = [this](const char* name) {
+        auto* p = Named(new QWidget(PagesMURight), name);
+        PagesMURight->addWidget(p);
+        return p;
+    };
+    // Initial.
+    TabMUInitial = page("TabMUInitial");
+    {
+        auto* v = new QVBoxLayout(TabMUInitial);
+        auto* bar = new QHBoxLayout;
+        BtnMUAddNew = Button(TabMUInitial, "BtnMUAddNew", "Add New");
+        BtnMUAttributesEdit = Button(TabMUInitial, "BtnMUAttributesEdit", "Modify Attributes");
+        BtnMUMetricsEdit = Button(TabMUInitial, "BtnMUMetricsEdit", "Modify Metrics");
+        BtnMUDeleteObject = Button(TabMUInitial, "BtnMUDeleteObject", "Delete Object");
+        for (QPushButton* b : {BtnMUAddNew, BtnMUAttributesEdit, BtnMUMetricsEdit, BtnMUDeleteObject})
+            bar->addWidget(b);
+        bar->addStretch();
+        v->addLayout(bar);
+        MemoMUHistory = Named(new QPlainTextEdit(TabMUInitial), "MemoMUHistory");
+        MemoMUHistory->setReadOnly(true);
+        v->addWidget(MemoMUHistory, 1);
+    }
+    // Attributes.
+    TabMUAttributes = page("TabMUAttributes");
+    {
+        auto* h = new QHBoxLayout(TabMUAttributes);
+        PanelMUAttrComplex = Named(new QWidget(TabMUAttributes), "PanelMUAttrComplex");
+        PanelMUAttrComplex->setFixedWidth(220);
+        auto* cv = new QVBoxLayout(PanelMUAttrComplex);
+        LblMUAttrComplexCaption =
+            Named(new QLabel(QStringLiteral("Modify Attributes"), PanelMUAttrComplex), "LblMUAttrComplexCaption");
+        cv->addWidget(LblMUAttrComplexCaption);
+        TreeComplexAttributes = Tree(PanelMUAttrComplex, "TreeComplexAttributes");
+        cv->addWidget(TreeComplexAttributes, 1);
+        ComboMUAttrComplex = Named(new QComboBox(PanelMUAttrComplex), "ComboMUAttrComplex");
+        cv->addWidget(ComboMUAttrComplex);
+        auto* cb = new QHBoxLayout;
+        BtnMUAttrComplexAdd = Button(PanelMUAttrComplex, "BtnMUAttrComplexAdd", "Add");
+        BtnMUAttrComplexDel = Button(PanelMUAttrComplex, "BtnMUAttrComplexDel", "Delete");
+        cb->addWidget(BtnMUAttrComplexAdd);
+        cb->addWidget(BtnMUAttrComplexDel);
+        cv->addLayout(cb);
+        PanelMUAttrComplex->hide();
+        h->addWidget(PanelMUAttrComplex);
+        PanelMUAttributes = Named(new QWidget(TabMUAttributes), "PanelMUAttributes");
+        h->addWidget(PanelMUAttributes, 1);
+        auto* av = new QVBoxLayout(PanelMUAttributes);
+        auto* bar = new QHBoxLayout;
+        LblMUAttrCaption =
+            Named(new QLabel(QStringLiteral("Modify Attributes"), PanelMUAttributes), "LblMUAttrCaption");
+        bar->addWidget(LblMUAttrCaption);
+        bar->addStretch();
+        BtnMUAttrSave = Button(PanelMUAttributes, "BtnMUAttrSave", "Save");
+        BtnMUAttrCancel = Button(PanelMUAttributes, "BtnMUAttrCancel", "Cancel");
+        bar->addWidget(BtnMUAttrSave);
+        bar->addWidget(BtnMUAttrCancel);
+        av->addLayout(bar);
+        ListMUAttributes = Named(new QListWidget(PanelMUAttributes), "ListMUAttributes");
+        av->addWidget(ListMUAttributes, 1);
+        auto* valueBar = new QHBoxLayout;
+        LabelMUAttrValues = Named(new QLabel(QStringLiteral("Value"), PanelMUAttributes), "LabelMUAttrValues");
+        EditMUAttrValue = Named(new QLineEdit(PanelMUAttributes), "EditMUAttrValue");
+        ComboMUAttrValue = Named(new QComboBox(PanelMUAttributes), "ComboMUAttrValue");
+        BtnMUAttrValueEdit = Button(PanelMUAttributes, "BtnMUAttrValueEdit", "Edit");
+        valueBar->addWidget(LabelMUAttrValues);
+        valueBar->addWidget(EditMUAttrValue, 1);
+        valueBar->addWidget(ComboMUAttrValue, 1);
+        valueBar->addWidget(BtnMUAttrValueEdit);
+        ComboMUAttrValue->hide();
+        BtnMUAttrValueEdit->hide();
+        av->addLayout(valueBar);
+    }
+    // Metrics.
+    TabMUMetrics = page("TabMUMetrics");
+    {
+        auto* v = new QVBoxLayout(TabMUMetrics);
+        auto* bar = new QHBoxLayout;
+        LabelMUMetrics = Named(new QLabel(QStringLiteral("Modify Metrics"), TabMUMetrics), "LabelMUMetrics");
+        BtnMUMetricsSave = Button(TabMUMetrics, "BtnMUMetricsSave", "Save");
+        BtnMUMetricsCancel = Button(TabMUMetrics, "BtnMUMetricsCancel", "Cancel");
+        bar->addWidget(LabelMUMetrics);
+        bar->addStretch();
+        bar->addWidget(BtnMUMetricsSave);
+        bar->addWidget(BtnMUMetricsCancel);
+        v->addLayout(bar);
+        GridMUMetrics = Named(new QTableWidget(3, 3, TabMUMetrics), "GridMUMetrics");
+        GridMUMetrics->horizontalHeader()->hide();
+        GridMUMetrics->verticalHeader()->hide();
+        GridMUMetrics->setColumnWidth(0, 40);
+        GridMUMetrics->setItemDelegate(new CoordinateDelegate(GridMUMetrics));
+        GridMUMetrics->installEventFilter(this);
+        v->addWidget(GridMUMetrics, 1);
+    }
+    // Add.
+    TabMUAdd = page("TabMUAdd");
+    {
+        auto* v = new QVBoxLayout(TabMUAdd);
+        auto* bar = new QHBoxLayout;
+        LabelMUAddCaption = Named(new QLabel(QStringLiteral("Add New Object"), TabMUAdd), "LabelMUAddCaption");
+        RadioMUAddPoint = Named(new QRadioButton(QStringLiteral("Point"), TabMUAdd), "RadioMUAddPoint");
+        RadioMUAddLine = Named(new QRadioButton(QStringLiteral("Line"), TabMUAdd), "RadioMUAddLine");
+        RadioMUAddArea = Named(new QRadioButton(QStringLiteral("Area"), TabMUAdd), "RadioMUAddArea");
+        BtnMUAddOk = Button(TabMUAdd, "BtnMUAddOk", "Continue");
+        BtnMUAddCancel = Button(TabMUAdd, "BtnMUAddCancel", "Cancel");
+        bar->addWidget(LabelMUAddCaption);
+        for (QWidget* w : std::initializer_list<QWidget*>{RadioMUAddPoint, RadioMUAddLine, RadioMUAddArea}) {
+            w->setEnabled(false);
+            bar->addWidget(w);
+        }
+        bar->addStretch();
+        bar->addWidget(BtnMUAddOk);
+        bar->addWidget(BtnMUAddCancel);
+        v->addLayout(bar);
+        TreeObjectTypes = Tree(TabMUAdd, "TreeObjectTypes");
+        v->addWidget(TreeObjectTypes, 1);
+        auto* bottom = new QHBoxLayout;
+        CheckMUAddFromNotice =
+            Named(new QCheckBox(QStringLiteral("From Notice to Mariners"), TabMUAdd), "CheckMUAddFromNotice");
+        EditMUAddFind = Named(new QLineEdit(TabMUAdd), "EditMUAddFind");
+        BtnMUAddFind = Button(TabMUAdd, "BtnMUAddFind", "Find");
+        bottom->addWidget(CheckMUAddFromNotice);
+        bottom->addWidget(new QLabel(QStringLiteral("Search:"), TabMUAdd));
+        bottom->addWidget(EditMUAddFind, 1);
+        bottom->addWidget(BtnMUAddFind);
+        EditMUAddFind->installEventFilter(this);
+        v->addLayout(bottom);
+    }
+    // FromMariner.
+    TabMUFromMariner = page("TabMUFromMariner");
+    {
+        auto* v = new QVBoxLayout(TabMUFromMariner);
+        v->addWidget(new QLabel(QStringLiteral("Add new Object from Notice to Mariners"), TabMUFromMariner));
+        auto row = [&](const char* label, QWidget* a, QWidget* b = nullptr) {
+            auto* h = new QHBoxLayout;
+            auto* l = new QLabel(QString::fromLatin1(label), TabMUFromMariner);
+            l->setFixedWidth(200);
+            h->addWidget(l);
+            h->addWidget(a, 1);
+            if (b) h->addWidget(b, 1);
+            v->addLayout(h);
+        };
+        ComboMUMarinerDatabase = Named(new QComboBox(TabMUFromMariner), "ComboMUMarinerDatabase");
+        EditMUMarinerNotice = Named(new QLineEdit(TabMUFromMariner), "EditMUMarinerNotice");
+        ComboMUMarinerAgency = Named(new QComboBox(TabMUFromMariner), "ComboMUMarinerAgency");
+        EditMUMarinerAgency = Named(new QLineEdit(TabMUFromMariner), "EditMUMarinerAgency");
+        EditMUMarinerAgency->setReadOnly(true);
+        ComboMUMarinerSource = Named(new QComboBox(TabMUFromMariner), "ComboMUMarinerSource");
+        row("Database", ComboMUMarinerDatabase);
+        row("Notice", EditMUMarinerNotice);
+        row("Source Producing Agency", ComboMUMarinerAgency, EditMUMarinerAgency);
+        row("Source Identification code", ComboMUMarinerSource);
+        auto* bar = new QHBoxLayout;
+        BtnMUMarinerOk = Button(TabMUFromMariner, "BtnMUMarinerOk", "Continue");
+        BtnMUMarinerCancel = Button(TabMUFromMariner, "BtnMUMarinerCancel", "Cancel");
+        BtnMUMarinerShow = Button(TabMUFromMariner, "BtnMUMarinerShow", "Show");
+        bar->addStretch();
+        bar->addWidget(BtnMUMarinerShow);
+        bar->addWidget(BtnMUMarinerOk);
+        bar->addWidget(BtnMUMarinerCancel);
+        v->addLayout(bar);
+        v->addStretch();
+    }
+    // MultiAttribute.
+    TabMUMultiAttr = page("TabMUMultiAttr");
+    {
+        auto* v = new QVBoxLayout(TabMUMultiAttr);
+        LblMultiAttrCaption =
+            Named(new QLabel(QStringLiteral("Edit Attribute"), TabMUMultiAttr), "LblMultiAttrCaption");
+        LblMultiAttrCaption->setTextFormat(Qt::PlainText);
+        v->addWidget(LblMultiAttrCaption);
+        auto* h = new QHBoxLayout;
+        ListMultiAttrAvailable = Named(new QListWidget(TabMUMultiAttr), "ListMultiAttrAvailable");
+        ListMultiAttrSelected = Named(new QListWidget(TabMUMultiAttr), "ListMultiAttrSelected");
+        auto* arrows = new QVBoxLayout;
+        BtnMultiAttrAdd = Button(TabMUMultiAttr, "BtnMultiAttrAdd", "\u2192");
+        BtnMultiAttrRemove = Button(TabMUMultiAttr, "BtnMultiAttrRemove", "\u2190");
+        arrows->addWidget(BtnMultiAttrAdd);
+        arrows->addWidget(BtnMultiAttrRemove);
+        h->addWidget(ListMultiAttrAvailable, 1);
+        h->addLayout(arrows);
+        h->addWidget(ListMultiAttrSelected, 1);
+        v->addLayout(h, 1);
+        auto* bar = new QHBoxLayout;
+        BtnMultiAttrOk = Button(TabMUMultiAttr, "BtnMultiAttrOk", "Ok");
+        BtnMultiAttrCancel = Button(TabMUMultiAttr, "BtnMultiAttrCancel", "Cancel");
+        bar->addStretch();
+        bar->addWidget(BtnMultiAttrOk);
+        bar->addWidget(BtnMultiAttrCancel);
+        v->addLayout(bar);
+    }
+    // Labels that may show texts of charts and files stay plain.
+    for (QLabel* l : findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
+}
+
+void TFormMU::Locked(const std::function<void()>& command) {
+    setEnabled(false);
+    command();
+    setEnabled(true);
+}
+
+void TFormMU::Connect() {
+    ManualUpdateManager* m = manager_.get();
+    auto click = [this](QPushButton* b, std::function<void()> f) { connect(b, &QPushButton::clicked, this, f); };
+    connect(ComboMUDatabase, qOverload<int>(&QComboBox::activated), this,
+            [this, m] { Locked([m] { m->RefreshHistory(); }); });
+    connect(TreeUpdateHistory, &QTreeWidget::currentItemChanged, this, [this, m] {
+        Locked([m] { m->ShowSelectionInfo(); });
+        if (overlayRedraw_) overlayRedraw_();
+    });
+    click(BtnMUHighlight, [this, m] {
+        m->HighlightSelection();
+        if (overlayRedraw_) overlayRedraw_();
+    });
+    click(BtnMUReject, [this, m] { Locked([m] { m->RejectSelection(); }); });
+    click(BtnMUAddNew, [m] { m->OnAddNew(); });
+    click(BtnMUAttributesEdit, [m] { m->OnModifyAttributes(); });
+    click(BtnMUMetricsEdit, [m] { m->OnModifyMetrics(); });
+    click(BtnMUDeleteObject, [this, m] { Locked([m] { m->OnDeleteObject(); }); });
+    click(BtnMUAttrSave, [m] { m->OnAttributesSave(); });
+    click(BtnMUAttrCancel, [m] { m->OnAttributesCancel(); });
+    connect(ListMUAttributes, &QListWidget::currentRowChanged, this, [m] { m->OnAttributeClick(); });
+    click(BtnMUAttrValueEdit, [m] { m->EditAttribute(); });
+    connect(TreeComplexAttributes, &QTreeWidget::currentItemChanged, this, [m] { m->OnComplexAttributeChange(); });
+    click(BtnMUAttrComplexAdd, [m] { m->OnComplexAdd(); });
+    click(BtnMUAttrComplexDel, [m] { m->OnComplexDelete(); });
+    connect(ListMultiAttrAvailable, &QListWidget::itemDoubleClicked, this, [m] { m->OnAddValue(); });
+    connect(ListMultiAttrSelected, &QListWidget::itemDoubleClicked, this, [m] { m->OnRemoveValue(); });
+    click(BtnMultiAttrAdd, [m] { m->OnAddValue(); });
+    click(BtnMultiAttrRemove, [m] { m->OnRemoveValue(); });
+    click(BtnMultiAttrOk, [m] { m->OnMultiValueOk(); });
+    click(BtnMultiAttrCancel, [m] { m->OnMultiValueCancel(); });
+    click(BtnMUMetricsSave, [this] { MetricsSaveClick(); });
+    click(BtnMUMetricsCancel, [m] { m->OnMetricsCancel(); });
+    click(BtnMUAddOk, [m] { m->OnAddContinue(); });
+    click(BtnMUAddCancel, [m] { m->OnAddCancel(); });
+    click(BtnMUAddFind, [m] { m->FindItem(); });
+    connect(TreeObjectTypes, &QTreeWidget::currentItemChanged, this, [m] { m->OnObjectTypeChange(); });
+    click(BtnMUMarinerOk, [m] { m->OnNoticeContinue(); });
+    click(BtnMUMarinerCancel, [m] { m->OnNoticeCancel(); });
+    click(BtnMUMarinerShow, [m] { m->OnNoticeShow(); });
+    connect(ComboMUMarinerDatabase, qOverload<int>(&QComboBox::activated), this, [m] { m->OnNoticeDatabaseSelect(); });
+    connect(ComboMUMarinerAgency, qOverload<int>(&QComboBox::activated), this, [m] { m->OnNoticeAgencySelect(); });
+    connect(GridMUMetrics, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (!loadingGrid_) GridSetEditText(row, column, CellText(row, column));
+    });
+    connect(GridMUMetrics, &QTableWidget::cellPressed, this, [this](int row, int column) { GridClick(row, column); });
+    connect(PagesMURight, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page != kMetrics) return;
+        LayOutGrid();
+        pendingText.clear();
+        pendingRow = pendingColumn = 0;
+        SelectRow(1);
+    });
+}
+
+bool TFormMU::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == EditMUAddFind && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            manager_->FindItem();
+            return true;
+        }
+        if (watched == GridMUMetrics && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down ||
+                                         key == Qt::Key_Insert || key == Qt::Key_Delete)) {
+            GridKey(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormMU::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous() || !manager_) return;
+    if (shownHook_) shownHook_(true);
+    setEnabled(false);
+    if (QWidget* main = parentWidget()) {
+        const int width = chartPanelWidth_ ? chartPanelWidth_() : main->width();
+        const QPoint topLeft = main->mapToGlobal(QPoint(0, main->height() - height()));
+        setGeometry(topLeft.x(), topLeft.y(), width, height());
+    }
+    ShowPage(kInitial);
+    manager_->BindControls();
+    manager_->LoadDatabases();
+    SetValueEditorMode(kListValues);
+    setEnabled(true);
+}
+
+void TFormMU::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && shownHook_) shownHook_(false);
+}
+
+void TFormMU::ShowPage(int page) {
+    if (page < kInitial || page > kMultiAttribute) return;
+    if (page == kInitial) {
+        PagesMURight->setCurrentIndex(kInitial);
+        EnableHistoryPanel(true);
+    } else {
+        EnableHistoryPanel(false);
+        PagesMURight->setCurrentIndex(page);
+    }
+}
+
+void TFormMU::EnableHistoryPanel(bool on) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{PanelMUHistory, TreeUpdateHistory, BtnMUHighlight, ComboMUDatabase})
+        w->setEnabled(on);
+    BtnMUReject->setEnabled(on && reviewFlag);
+    if (on && manager_) manager_->ShowSelectionInfo();
+}
+
+void TFormMU::SetValueEditorMode(int mode) {
+    EditMUAttrValue->setVisible(mode != kChoiceValue);
+    EditMUAttrValue->setEnabled(mode != kListValues);
+    EditMUAttrValue->setReadOnly(mode == kListValues);
+    ComboMUAttrValue->setVisible(mode == kChoiceValue);
+    BtnMUAttrValueEdit->setVisible(mode == kListValues);
+    numericValue = mode == kNumberValue;
+}
+
+void TFormMU::ShowComplexPanel(bool on) {
+    LblMUAttrCaption->setVisible(!on);
+    PanelMUAttrComplex->setVisible(on);
+    SetValueEditorMode(ComboMUAttrValue->isVisibleTo(this)     ? kChoiceValue
+                       : BtnMUAttrValueEdit->isVisibleTo(this) ? kListValues
+                       : numericValue                          ? kNumberValue
+                                                               : kTextValue);
+}
+
+void TFormMU::SetTreeColours(const QColor& background, const QColor& text) {
+    for (QTreeWidget* t : {TreeUpdateHistory, TreeComplexAttributes, TreeObjectTypes}) {
+        QPalette p = t->palette();
+        p.setColor(QPalette::Base, background);
+        p.setColor(QPalette::Text, text);
+        t->setPalette(p);
+    }
+}
+
+// ---------------------------------------------------------------- geometry grid
+
+QString TFormMU::CellText(int row, int column) const {
+    const QTableWidgetItem* item = GridMUMetrics->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void TFormMU::SetCellText(int row, int column, const QString& text) {
+    const bool was = loadingGrid_;
+    loadingGrid_ = true;
+    QTableWidgetItem* item = GridMUMetrics->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        GridMUMetrics->setItem(row, column, item);
+    }
+    item->setText(text);
+    loadingGrid_ = was;
+}
+
+void TFormMU::LayOutGrid() {
+    const int n = PointCount();
+    const bool was = loadingGrid_;
+    loadingGrid_ = true;
+    GridMUMetrics->setRowCount(n + 2);
+    SetCellText(0, 0, QStringLiteral("Point"));
+    SetCellText(0, 1, QStringLiteral("Lat"));
+    SetCellText(0, 2, QStringLiteral("Lon"));
+    for (int c = 0; c < 3; ++c) GridMUMetrics->item(0, c)->setFlags(Qt::ItemIsEnabled);
+    for (int r = 1; r <= n; ++r) {
+        SetCellText(r, 0, QString::number(r));
+        GridMUMetrics->item(r, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+    SetCellText(n + 1, 0, QStringLiteral("*"));
+    SetCellText(n + 1, 1, QString());
+    SetCellText(n + 1, 2, QString());
+    const int rest = GridMUMetrics->viewport()->width() - GridMUMetrics->columnWidth(0) - 6;
+    GridMUMetrics->setColumnWidth(1, std::max(60, rest / 2));
+    GridMUMetrics->setColumnWidth(2, std::max(60, rest / 2));
+    loadingGrid_ = was;
+}
+
+void TFormMU::LoadGrid(const std::vector<GeoPoint>* list) {
+    if (!list) {
+        points = {GeoPoint{0, 0}};
+        LayOutGrid();
+        SetCellText(1, 1, QString());
+        SetCellText(1, 2, QString());
+        return;
+    }
+    if (list != &points) points = *list;
+    UpdateSaveState();
+    LayOutGrid();
+    for (int r = 1; r <= PointCount(); ++r) {
+        const GeoPoint& p = points[static_cast<std::size_t>(r - 1)];
+        SetCellText(r, 1, manupdate::FormatLatitude(p.lat));
+        SetCellText(r, 2, manupdate::FormatLongitude(p.lon));
+    }
+}
+
+void TFormMU::UpdateSaveState() {
+    int filled = 0;
+    for (const GeoPoint& p : points) filled += manupdate::IsEmptyPoint(p) ? 0 : 1;
+    const int needed = geometryKind == 2 ? 3 : geometryKind == 1 ? 2 : 1;
+    BtnMUMetricsSave->setEnabled(filled >= needed);
+}
+
+bool TFormMU::RowIsValid(int row) const {
+    if (row == 0) return true;
+    if (row < 0 || row > PointCount()) return false;
+    for (int c = 1; c <= 2; ++c) {
+        const QString text = CellText(row, c);
+        if (text.isEmpty()) return false;
+        const std::int32_t v = c == 1 ? manupdate::ParseLatitude(text) : manupdate::ParseLongitude(text);
+        if (v == 0 && text.size() > 10 && !manupdate::IsZeroEntry(text)) return false;
+    }
+    return true;
+}
+
+void TFormMU::EditCell(int row, int column, bool withEditor) {
+    if (row < 1 || row > PointCount()) return;
+    GridMUMetrics->setSelectionBehavior(QAbstractItemView::SelectItems);
+    GridMUMetrics->setCurrentCell(row, column);
+    if (withEditor) GridMUMetrics->editItem(GridMUMetrics->item(row, column));
+    pendingRow = row;
+    pendingColumn = column;
+}
+
+void TFormMU::SelectRow(int row) {
+    if (row < 1 || row > PointCount()) return;
+    GridMUMetricsGetEditText(0, 0);
+    GridMUMetrics->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridMUMetrics->setCurrentCell(row, 0);
+    GridMUMetrics->selectRow(row);
+    pendingRow = 0;
+    pendingColumn = 0;
+}
+
+void TFormMU::GridSetEditText(int row, int column, const QString& text) {
+    // Moving on to another cell commits the text typed into the last one.
+    if (pendingRow != 0 && pendingColumn != 0 && (row != pendingRow || column != pendingColumn))
+        GridMUMetricsGetEditText(column, row);
+    pendingText = text;
+    pendingRow = row;
+    pendingColumn = column;
+}
+
+void TFormMU::GridMUMetricsGetEditText(int column, int row) {
+    if (pendingColumn == 0 || pendingRow == 0) return;
+    if (column == pendingColumn && row == pendingRow) return;
+    if (pendingRow > PointCount() || pendingText.isEmpty()) return;
+    GeoPoint& p = points[static_cast<std::size_t>(pendingRow - 1)];
+    const bool latitude = pendingColumn == 1;
+    const std::int32_t v = latitude ? manupdate::ParseLatitude(pendingText) : manupdate::ParseLongitude(pendingText);
+    if (v != 0 && v != 95) {
+        (latitude ? p.lat : p.lon) = v;
+        UpdateSaveState();
+        SetCellText(pendingRow, pendingColumn, latitude ? manupdate::FormatLatitude(v) : manupdate::FormatLongitude(v));
+    } else if (pendingText.size() > 10 && !manupdate::IsZeroEntry(pendingText)) {
+        // Refused: the cell shows the stored value again.
+        SetCellText(pendingRow, pendingColumn,
+                    latitude ? manupdate::FormatLatitude(p.lat) : manupdate::FormatLongitude(p.lon));
+    }
+    pendingText.clear();
+}
+
+void TFormMU::AppendPoint(const GeoPoint& p) {
+    if (geometryKind == 0 || !RowIsValid(pendingRow)) return;
+    points.push_back(p);
+    LoadGrid(&points);
+    const int last = PointCount();
+    SetCellText(last, 1, QString());
+    SetCellText(last, 2, QString());
+    EditCell(last, 1, true);
+}
+
+void TFormMU::InsertPoint(int row, const GeoPoint& p) {
+    if (geometryKind == 0 || row < 1 || row > PointCount() || !RowIsValid(pendingRow)) return;
+    points.insert(points.begin() + (row - 1), p);
+    LoadGrid(&points);
+    EditCell(row, 1, false);
+    SetCellText(row, 1, QString());
+    SetCellText(row, 2, QString());
+}
+
+void TFormMU::DeletePoint(int row) {
+    const int n = PointCount();
+    if (geometryKind == 0 || (geometryKind == 1 && n <= 2) || (geometryKind == 2 && n <= 3)) return;
+    if (row < 1 || row > n || n <= 1) return;
+    points.erase(points.begin() + (row - 1));
+    LoadGrid(&points);
+    SelectRow(row - 1);
+}
+
+void TFormMU::RemoveEmptyPoints() {
+    std::erase_if(points, [](const GeoPoint& p) { return manupdate::IsEmptyPoint(p); });
+}
+
+void TFormMU::GridClick(int row, int column) {
+    GridMUMetricsGetEditText(column, row);
+    LoadGrid(&points);
+    if (row == 0) return;
+    if (row > PointCount()) {
+        AppendPoint({0, 0});
+    } else if (column > 0) {
+        EditCell(row, column, false);
+    } else {
+        SelectRow(row);
+    }
+}
+
+void TFormMU::GridKey(int key) {
+    const int r = GridMUMetrics->currentRow();
+    const int c = GridMUMetrics->currentColumn();
+    const int n = PointCount();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            auto insertAfter = [&] {
+                if (r < n)
+                    InsertPoint(r + 1, {0, 0});
+                else
+                    AppendPoint({0, 0});
+            };
+            if (pendingColumn == 1) {
+                EditCell(r, 2, true);
+            } else if (pendingColumn == 2) {
+                GridMUMetricsGetEditText(0, r + 1);
+                LoadGrid(&points);
+                insertAfter();
+            } else if (GridMUMetrics->selectionBehavior() == QAbstractItemView::SelectRows) {
+                insertAfter();
+            }
+            break;
+        }
+        case Qt::Key_Down:
+            if (r == n) AppendPoint({0, 0});
+            break;
+        case Qt::Key_Insert:
+            InsertPoint(r, {0, 0});
+            break;
+        case Qt::Key_Delete:
+            SelectRow(r - 1);
+            pendingColumn = 0;
+            DeletePoint(r);
+            if (c >= 1 && r == PointCount() + 1) SetCellText(r, c, QString());
+            break;
+        default:
+            break;
+    }
+}
+
+bool TFormMU::SetMetricsPointFromChart(const GeoPoint& position) {
+    if (ActivePage() != kMetrics || points.empty()) return false;
+    const int r = GridMUMetrics->currentRow();
+    if (r < 1 || r > PointCount()) return false;
+    points[static_cast<std::size_t>(r - 1)] = position;
+    LoadGrid(&points);
+    if (r == PointCount()) AppendPoint({0, 0});
+    SelectRow(r + 1);
+    const int now = GridMUMetrics->currentRow();
+    if (now >= 1 && now <= PointCount()) {
+        // The placeholder of an empty row is written so that it parses as a zero entry.
+        const QString blankStart = QStringLiteral("   \u00B0");
+        for (int c = 1; c <= 2; ++c) {
+            const QString text = CellText(now, c);
+            const std::int32_t v = c == 1 ? manupdate::ParseLatitude(text) : manupdate::ParseLongitude(text);
+            if (text.isEmpty() || text.startsWith(blankStart) || (v == 0 && !manupdate::IsZeroEntry(text)))
+                SetCellText(now, c,
+                            c == 1 ? QStringLiteral("  0\u00B0 00.000' N") : QStringLiteral("  0\u00B0 00.000' E"));
+        }
+    }
+    return true;
+}
+
+void TFormMU::MetricsSaveClick() {
+    GridMUMetricsGetEditText(0, 0);
+    RemoveEmptyPoints();
+    manager_->OnMetricsSave();
+}

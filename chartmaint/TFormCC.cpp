@@ -1,0 +1,431 @@
+#include "chartmaint/TFormCC.h"
+
+#include "chartmaint/S57Importer.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextStream>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace chartmaint;
+
+namespace {
+
+struct BandBox {
+    const char* name;
+    const char* text;
+    const char* scales;
+};
+constexpr BandBox kBandBoxes[8] = {
+    {"CheckCCBOverview", "Overview", "40 000 000 - 5 000 000"},
+    {"CheckCCBWorld", "World", "5 000 000 - 1 500 000"},
+    {"CheckCCBGeneral", "General", "1 500 000 - 500 000"},
+    {"CheckCCBCoastal", "Coastal", "500 000 - 150 000"},
+    {"CheckCCBCoastAppr", "Coastal / Approach", "150 000 - 50 000"},
+    {"CheckCCBApproach", "Approach", "50 000 - 15 000"},
+    {"CheckCCBHarbor", "Harbor", "15 000 - 5 000"},
+    {"CheckCCBPlan", "Plan", "5000"},
+};
+
+QByteArray KeyBytes(const chartengine::Guid& key) {
+    return QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<int>(key.size()));
+}
+
+chartengine::Guid KeyOf(const QModelIndex& node) {
+    chartengine::Guid key{};
+    const QByteArray bytes = node.data(TFormCC::kKeyRole).toByteArray();
+    if (bytes.size() == static_cast<int>(key.size())) std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
+}
+
+bool IsDatasetNode(const QModelIndex& node) { return node.isValid() && node.data(TFormCC::kIndexRole).toInt() >= 0; }
+
+}  // namespace
+
+TFormCC::TFormCC(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint),
+      model_(std::make_unique<ChartCatalog>()) {
+    setObjectName(QStringLiteral("TFormCC"));
+    setWindowTitle(QStringLiteral("Chart Library"));
+    setMinimumHeight(290);
+    BuildControls();
+    connect(model_.get(), &ChartCatalog::Finished, this, &TFormCC::OnLoadFinished);
+}
+
+TFormCC::~TFormCC() {
+    // The loading thread ends before the tree data and the model go.
+    if (model_) {
+        model_->closing = true;
+        model_->Join();
+    }
+}
+
+void TFormCC::BuildControls() {
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QWidget(this);
+    left->setObjectName(QStringLiteral("PanelCCLeft"));
+    left->setFixedWidth(369);
+    auto* leftLayout = new QVBoxLayout(left);
+    ComboCCDatabase = new QComboBox(left);
+    ComboCCDatabase->setObjectName(QStringLiteral("ComboCCDatabase"));
+    ComboCCDatabase->setEnabled(false);
+    leftLayout->addWidget(ComboCCDatabase);
+    VirtualTreeDatasets = new QTreeView(left);
+    VirtualTreeDatasets->setObjectName(QStringLiteral("VirtualTreeDatasets"));
+    VirtualTreeDatasets->setModel(&items_);
+    VirtualTreeDatasets->setHeaderHidden(true);
+    VirtualTreeDatasets->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VirtualTreeDatasets->setSelectionBehavior(QAbstractItemView::SelectRows);
+    VirtualTreeDatasets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VirtualTreeDatasets->setExpandsOnDoubleClick(true);
+    leftLayout->addWidget(VirtualTreeDatasets, 1);
+    LblCCInit = new QLabel(QStringLiteral("Loading list of charts"), left);
+    LblCCInit->setObjectName(QStringLiteral("LblCCInit"));
+    LblCCInit->setTextFormat(Qt::PlainText);
+    LblCCInit->hide();
+    leftLayout->addWidget(LblCCInit);
+    ProgressCCInit = new QProgressBar(left);
+    ProgressCCInit->setObjectName(QStringLiteral("ProgressCCInit"));
+    ProgressCCInit->hide();
+    leftLayout->addWidget(ProgressCCInit);
+    auto* findRow = new QHBoxLayout();
+    auto* findLabel = new QLabel(QStringLiteral("Find"), left);
+    findLabel->setObjectName(QStringLiteral("LblCCFind"));
+    findRow->addWidget(findLabel);
+    EditCCFind = new QLineEdit(left);
+    EditCCFind->setObjectName(QStringLiteral("EditCCFind"));
+    findRow->addWidget(EditCCFind, 1);
+    leftLayout->addLayout(findRow);
+    auto* buttons = new QHBoxLayout();
+    BtnCCImportS57 = new QPushButton(QStringLiteral("Import S57"), left);
+    BtnCCImportS57->setObjectName(QStringLiteral("BtnCCImportS57"));
+    BtnCCImportS57->setEnabled(false);
+    BtnCCRemoveDataset = new QPushButton(QStringLiteral("Remove Dataset"), left);
+    BtnCCRemoveDataset->setObjectName(QStringLiteral("BtnCCRemoveDataset"));
+    BtnCCRemoveDataset->setEnabled(false);
+    buttons->addWidget(BtnCCImportS57);
+    buttons->addWidget(BtnCCRemoveDataset);
+    leftLayout->addLayout(buttons);
+    layout->addWidget(left);
+
+    PagesCCRight = new QStackedWidget(this);
+    PagesCCRight->setObjectName(QStringLiteral("PagesCCRight"));
+    TabCCCat = new QWidget(PagesCCRight);
+    TabCCCat->setObjectName(QStringLiteral("TabCCCat"));
+    auto* catLayout = new QHBoxLayout(TabCCCat);
+    MemoCCDatasetInfo = new QPlainTextEdit(TabCCCat);
+    MemoCCDatasetInfo->setObjectName(QStringLiteral("MemoCCDatasetInfo"));
+    MemoCCDatasetInfo->setReadOnly(true);
+    catLayout->addWidget(MemoCCDatasetInfo, 1);
+    auto* group = new QGroupBox(QStringLiteral("Chart Boundaries"), TabCCCat);
+    group->setObjectName(QStringLiteral("GroupCCBoundaries"));
+    auto* grid = new QGridLayout(group);
+    for (int i = 0; i < 8; ++i) {
+        boxes_[i] = new QCheckBox(QString::fromLatin1(kBandBoxes[i].text), group);
+        boxes_[i]->setObjectName(QString::fromLatin1(kBandBoxes[i].name));
+        auto* scale = new QLabel(QString::fromLatin1(kBandBoxes[i].scales), group);
+        scale->setTextFormat(Qt::PlainText);
+        grid->addWidget(boxes_[i], i, 0);
+        grid->addWidget(scale, i, 1);
+        connect(boxes_[i], &QCheckBox::toggled, this, &TFormCC::OnCheckBoxClicked);
+    }
+    BtnCCBMarkAll = new QPushButton(QStringLiteral("Mark All"), group);
+    BtnCCBMarkAll->setObjectName(QStringLiteral("BtnCCBMarkAll"));
+    BtnCCBClearAll = new QPushButton(QStringLiteral("Clear All"), group);
+    BtnCCBClearAll->setObjectName(QStringLiteral("BtnCCBClearAll"));
+    grid->addWidget(BtnCCBMarkAll, 8, 0);
+    grid->addWidget(BtnCCBClearAll, 8, 1);
+    catLayout->addWidget(group);
+    PagesCCRight->addWidget(TabCCCat);
+    TabCCS57 = new QWidget(PagesCCRight);
+    TabCCS57->setObjectName(QStringLiteral("TabCCS57"));
+    PagesCCRight->addWidget(TabCCS57);
+    layout->addWidget(PagesCCRight, 1);
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { ProgressCCInit->setValue(model_->progress.load()); });
+
+    connect(ComboCCDatabase, &QComboBox::activated, this, [this](int) { StartLoading(); });
+    connect(VirtualTreeDatasets->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { SelectionChanged(); });
+    connect(VirtualTreeDatasets, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& node) { ShowDatasetOnChart(node); });
+    connect(EditCCFind, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.isEmpty()) FindDataset(text);
+    });
+    connect(EditCCFind, &QLineEdit::returnPressed, this,
+            [this] { ShowDatasetOnChart(VirtualTreeDatasets->currentIndex()); });
+    connect(BtnCCBMarkAll, &QPushButton::clicked, this, [this] { SetAllBoxes(true); });
+    connect(BtnCCBClearAll, &QPushButton::clicked, this, [this] { SetAllBoxes(false); });
+    connect(BtnCCRemoveDataset, &QPushButton::clicked, this, [this] {
+        const QModelIndex node = VirtualTreeDatasets->currentIndex();
+        if (!IsDatasetNode(node) || !model_->removalAllowed) return;
+        RemoveDataset(node.data(kCodeRole).toString().toStdString());
+    });
+    connect(BtnCCImportS57, &QPushButton::clicked, this, [this] { emit ImportRequested(); });
+}
+
+QString TFormCC::CurrentDatabase() const { return ComboCCDatabase->currentText(); }
+
+void TFormCC::SetPageMode(int mode) {
+    if (mode == 0) {
+        EnableDatasetControls(true);
+        PagesCCRight->setCurrentWidget(TabCCCat);
+    } else {
+        EnableDatasetControls(false);
+        PagesCCRight->setCurrentWidget(TabCCS57);
+    }
+    pageMode_ = mode;
+}
+
+void TFormCC::EnableDatasetControls(bool on) {
+    EditCCFind->setEnabled(on);
+    VirtualTreeDatasets->parentWidget()->setEnabled(on);
+    VirtualTreeDatasets->setEnabled(on);
+    BtnCCImportS57->setEnabled(on && model_ && model_->importAllowed);
+    BtnCCRemoveDataset->setEnabled(on && model_ && model_->removalAllowed);
+    ComboCCDatabase->setEnabled(on && model_ && !model_->loadingBusy);
+}
+
+void TFormCC::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QWidget* main = parentWidget()) {
+        const QRect g = main->geometry();
+        setGeometry(g.left(), g.top() + std::max(0, g.height() - height()), g.width(), height());
+    }
+    importSourceFolder_.clear();
+    firstPaintPending_ = true;
+    if (host_ && host_->ImportRunning()) {
+        SetPageMode(1);
+    } else {
+        SetPageMode(0);
+        StartLoading();
+    }
+}
+
+void TFormCC::paintEvent(QPaintEvent* event) {
+    firstPaintPending_ = false;
+    QDialog::paintEvent(event);
+}
+
+void TFormCC::closeEvent(QCloseEvent* event) {
+    if (host_ && host_->ImportRunning()) {
+        event->ignore();
+        return;
+    }
+    if (!QCoreApplication::closingDown()) SetAllBoxes(false);
+    QDialog::closeEvent(event);
+}
+
+void TFormCC::StartLoading() {
+    if (!host_ || !host_->Ready() || model_->loadingBusy) return;
+    model_->loaded = false;
+    ComboCCDatabase->setEnabled(false);
+    EditCCFind->setEnabled(false);
+    BtnCCImportS57->setEnabled(false);
+    BtnCCRemoveDataset->setEnabled(false);
+    BtnCCBMarkAll->setEnabled(false);
+    BtnCCBClearAll->setEnabled(false);
+    for (QCheckBox* box : boxes_) box->setEnabled(false);
+    VirtualTreeDatasets->hide();
+    LblCCInit->show();
+    ProgressCCInit->show();
+    ProgressCCInit->setRange(0, 1000);
+    ProgressCCInit->setValue(0);
+    FillDatabaseList();
+    MemoCCDatasetInfo->clear();
+    ClearBoundaries();
+    const std::string name = CurrentDatabase().toStdString();
+    if (name == "World" || name == "Professional+" || name == "KovireRENC")
+        ProgressCCInit->setRange(0, 18000);
+    else if (name == "ENC")
+        ProgressCCInit->setRange(0, 5000);
+    // The database object is taken here, on the GUI thread; the thread only reads it.
+    std::shared_ptr<IDatasetDirectory> directory = name.empty() ? nullptr : DirectoryOf(host_->Catalogue(name));
+    model_->buildingTree = true;
+    progressTimer_->start();
+    model_->StartLoading(std::move(directory));
+}
+
+void TFormCC::FillDatabaseList() {
+    const QString remembered = ComboCCDatabase->currentText();
+    ComboCCDatabase->clear();
+    if (!host_) return;
+    for (const std::string& name : host_->DatabaseNames()) ComboCCDatabase->addItem(QString::fromStdString(name));
+    int at = ComboCCDatabase->findText(remembered);
+    if (at < 0) at = 0;
+    if (ComboCCDatabase->count() > 0) ComboCCDatabase->setCurrentIndex(at);
+}
+
+void TFormCC::OnLoadFinished() {
+    progressTimer_->stop();
+    model_->Join();
+    const DatasetTree& tree = model_->Tree();
+    // The model is filled on the GUI thread from the finished data.
+    VirtualTreeDatasets->setUpdatesEnabled(false);
+    items_.clear();
+    for (const DatasetTreeGroup& group : tree.groups) {
+        auto* groupItem = new QStandardItem(QString::fromStdString(group.node.text));
+        groupItem->setData(group.node.group, kGroupRole);
+        groupItem->setData(KeyBytes(chartengine::Guid{}), kKeyRole);
+        groupItem->setData(-1, kIndexRole);
+        for (const DatasetNodeRecord& d : group.datasets) {
+            auto* item = new QStandardItem(QString::fromStdString(d.text));
+            item->setData(0, kGroupRole);
+            item->setData(KeyBytes(d.key), kKeyRole);
+            item->setData(d.index, kIndexRole);
+            item->setData(QString::fromStdString(d.code), kCodeRole);
+            groupItem->appendRow(item);
+        }
+        items_.appendRow(groupItem);
+    }
+    VirtualTreeDatasets->setUpdatesEnabled(true);
+    model_->buildingTree = false;
+    ProgressCCInit->setRange(0, static_cast<int>(tree.texts.size()));
+    ProgressCCInit->setValue(0);
+    LblCCInit->hide();
+    ProgressCCInit->hide();
+    VirtualTreeDatasets->show();
+    model_->noS57Database = true;
+    if (host_)
+        for (const std::string& name : host_->DatabaseNames())
+            if (IsS57DatabaseName(name)) model_->noS57Database = false;
+    model_->importAllowed = host_ && host_->ImportAvailable();
+    model_->removalAllowed = false;
+    ComboCCDatabase->setEnabled(true);
+    EditCCFind->setEnabled(pageMode_ != 1);
+    BtnCCImportS57->setEnabled(model_->importAllowed);
+    BtnCCRemoveDataset->setEnabled(false);
+    BtnCCBMarkAll->setEnabled(true);
+    BtnCCBClearAll->setEnabled(true);
+    for (QCheckBox* box : boxes_) box->setEnabled(true);
+    ComboCCDatabase->setFocus();
+    emit LoadFinished();
+}
+
+std::uint32_t TFormCC::CheckedBandMask() const {
+    std::uint32_t mask = 0;
+    for (int i = 0; i < 8; ++i)
+        if (boxes_[i]->isChecked()) mask |= 1u << i;
+    return mask;
+}
+
+void TFormCC::ClearBoundaries() {
+    if (!host_) return;
+    if (const std::shared_ptr<CXChartCatalogue> overlay = host_->Overlay()) overlay->LoadByBand(nullptr, 0, -1);
+    bulkChange_ = true;
+    for (QCheckBox* box : boxes_) box->setChecked(false);
+    bulkChange_ = false;
+    host_->RedrawChart();
+}
+
+void TFormCC::ShowBoundaries() {
+    if (!host_ || !host_->Ready()) return;
+    const chartengine::EngineObjectPtr catalogue = host_->Catalogue(CurrentDatabase().toStdString());
+    const std::shared_ptr<CXChartCatalogue> overlay = host_->Overlay();
+    if (!catalogue || !overlay) return;
+    // A failed load leaves the overlay empty; there is nothing more to tell.
+    overlay->LoadByBand(catalogue, CheckedBandMask(), -1);
+    host_->RedrawChart();
+}
+
+void TFormCC::OnCheckBoxClicked() {
+    if (firstPaintPending_ || model_->loadingBusy || bulkChange_) return;
+    ShowBoundaries();
+}
+
+void TFormCC::SetAllBoxes(bool checked) {
+    bulkChange_ = true;
+    for (QCheckBox* box : boxes_) box->setChecked(checked);
+    bulkChange_ = false;
+    if (firstPaintPending_ || model_->loadingBusy) return;
+    ShowBoundaries();
+}
+
+void TFormCC::SelectionChanged() {
+    if (model_->loadingBusy) return;
+    const QModelIndex node = VirtualTreeDatasets->currentIndex();
+    if (!node.isValid()) return;
+    if (!IsDatasetNode(node)) {
+        MemoCCDatasetInfo->clear();
+        model_->removalAllowed = false;
+    } else {
+        ShowDatasetInfo(node);
+        const std::string name = CurrentDatabase().toStdString();
+        model_->removalAllowed =
+            model_->datasetCount > 1 && host_ && host_->ImportAvailable() && IsS57DatabaseName(name);
+    }
+    BtnCCRemoveDataset->setEnabled(model_->removalAllowed);
+}
+
+void TFormCC::ShowDatasetInfo(const QModelIndex& node) {
+    MemoCCDatasetInfo->clear();
+    const std::shared_ptr<IDatasetDirectory>& directory = model_->Directory();
+    if (!directory || !IsDatasetNode(node)) return;
+    // The code comes from the node's data, not from its display text.
+    const std::string code = node.data(kCodeRole).toString().toStdString();
+    QStringList lines;
+    for (const auto& [name, value] : directory->Describe(code))
+        lines << QString::fromStdString(name) + QStringLiteral(" : ") + QString::fromStdString(value);
+    if (host_) {
+        const std::filesystem::path log =
+            host_->ChartsFolder() / CurrentDatabase().toStdString() / (code.substr(0, 8) + ".LLL");
+        QFile file(QString::fromStdString(log.string()));
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            lines << QString() << QStringLiteral("S57 Import log:");
+            QTextStream in(&file);
+            while (!in.atEnd()) lines << in.readLine();
+        }
+    }
+    MemoCCDatasetInfo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TFormCC::ShowDatasetOnChart(const QModelIndex& node) {
+    if (!host_ || !host_->Ready() || model_->loadingBusy || !IsDatasetNode(node)) return;
+    host_->ShowDataset(CurrentDatabase().toStdString(), chartengine::GuidToString(KeyOf(node)));
+}
+
+void TFormCC::FindDataset(const QString& text) {
+    if (!host_ || model_->loadingBusy) return;
+    const DatasetTree& tree = model_->Tree();
+    const int at = FindPrefix(tree.texts, text.toStdString());
+    if (at < 0) return;
+    for (int g = 0; g < items_.rowCount(); ++g) {
+        QStandardItem* group = items_.item(g);
+        for (int r = 0; r < group->rowCount(); ++r) {
+            QStandardItem* item = group->child(r);
+            if (item->data(kIndexRole).toInt() != at) continue;
+            const QModelIndex current = VirtualTreeDatasets->currentIndex();
+            if (current.parent().isValid()) VirtualTreeDatasets->collapse(current.parent());
+            VirtualTreeDatasets->setCurrentIndex(item->index());
+            VirtualTreeDatasets->scrollTo(item->index());
+            return;
+        }
+    }
+}
+
+chartmaint::RemovalResult TFormCC::RemoveDataset(const std::string& code) {
+    if (!host_ || model_->loadingBusy) return RemovalResult::Refused;
+    host_->BeginUpdateViews();
+    const RemovalResult result = S57Importer(*host_).RemoveDataset(CurrentDatabase().toStdString(), code);
+    host_->EndUpdateViews();
+    // The list is read again so that the removed dataset leaves the tree.
+    if (result == RemovalResult::Removed) StartLoading();
+    return result;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// How the two programs find each other by title. A running program holds its title: a
+// lock file plus a local server named after the title, both scoped to the program
+// folder (both programs work in one program folder). Another process asks whether a
+// title is held: it connects to the server, and falls back to the lock file (whose
+// owner is checked alive, so a crashed program does not block the next start).
+// GUI thread only (the server needs the event loop to accept and drop connections).
+#include <memory>
+#include <string>
+
+class QLockFile;
+class QLocalServer;
+
+constexpr const char* kMainProgramTitle = "Zavivu ECS";
+constexpr const char* kOtherEditionTitle = "Ruruza";
+constexpr const char* kSetupProgramTitle = "Ruruza Setup";
+
+class TitleHold {
+public:
+    TitleHold();
+    ~TitleHold();
+    TitleHold(const TitleHold&) = delete;
+    TitleHold& operator=(const TitleHold&) = delete;
+
+    // Takes the title. False when another live process holds it.
+    bool Take(const std::string& title);
+    void Release();
+    bool Held() const { return lock_ != nullptr; }
+
+private:
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLocalServer> server_;
+    std::string lockFile_;
+};
+
+// True when a live process (this one included) holds the title.
+bool IsTitleHeld(const std::string& title);
+
+// The local server name and the lock file of a title in the current program folder.
+std::string TitleServerName(const std::string& title);
+std::string TitleLockFile(const std::string& title);

@@ -1,0 +1,23 @@
+#include "platform/zip/ZipArchive.h"
+
+#include "platform/zip/ZipBackend.h"
+
+namespace zip {
+
+bool PackFile(const std::filesystem::path& archive, const std::filesystem::path& file, const std::string& entryName,
+              std::string* error) {
+    return zipbackend::PackFile(archive, file, entryName, error);
+}
+
+bool ExtractEntry(const std::filesystem::path& archive, const std::string& entryName,
+                  const std::filesystem::path& targetFolder, std::string* error) {
+    return zipbackend::ExtractEntry(archive, entryName, targetFolder, error);
+}
+
+std::vector<std::string> ListEntries(const std::filesystem::path& archive, std::string* error) {
+    return zipbackend::ListEntries(archive, error);
+}
+
+bool IsSafeEntryName(const std::string& entryName) { return zipbackend::IsSafeEntryName(entryName); }
+
+}  // namespace zip

@@ -1,0 +1,143 @@
+// The chart library in the started workstation: setup entry 1 opens it over the main
+// view's boundary overlay, its boxes draw the shipped cell's outline into the main
+// picture, closing clears it; auxiliary entry 4 writes the database status file.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTreeView>
+#include <fstream>
+#include <sstream>
+
+#include "AppTestSupport.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartmaint/ChartCatalogue.h"
+#include "chartview/MapView.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/SetupPageValues.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/ChartStore.h"
+#include "tests/support/BundledChartFolder.h"
+
+namespace {
+
+int Differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 0;
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 2)
+        for (int x = 0; x < a.width(); x += 2)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
+class ChartLibraryWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        std::string error;
+        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.chartset[0] = 1;
+        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+        for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
+    }
+    void TearDown() override {
+        if (FormCC) FormCC->hide();
+        form.reset();
+        SetChartCoreFactory({});
+        chartengine::ChartStore::PurgeCache();
+        ResetAppGlobals();
+    }
+    bool Loaded() {
+        return WaitFor([] { return !FormCC->Model()->loadingBusy && FormCC->Model()->loaded; });
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace
+
+TEST_F(ChartLibraryWiringTest, BoundariesOfTheShippedCellOverTheMainChart) {
+    MapView* view = form->Chart()->RadarView(ChartViewId::Main);
+    ASSERT_NE(view, nullptr);
+    // Start-up's own scale settles first, so that it does not move the view under us.
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return !form->AutoPressPending && !form->ScaleApplyPending;
+    }));
+    // The Setup page's list opens it.
+    ASSERT_NE(form->cmbSetup, nullptr);
+    form->cmbSetup->setCurrentIndex(1);
+    form->cmbSetupChange();
+    ASSERT_NE(FormCC, nullptr);
+    ASSERT_TRUE(FormCC->isVisible());
+    ASSERT_TRUE(Loaded());
+    auto* combo = FormCC->findChild<QComboBox*>("ComboCCDatabase");
+    const int us = combo->findText(testsupport::kBundledChartName);
+    ASSERT_GE(us, 0) << "databases: " << combo->count();
+    combo->setCurrentIndex(us);
+    emit combo->activated(us);
+    ASSERT_TRUE(Loaded());
+
+    // A double click on the cell centres the main view on it.
+    auto* tree = FormCC->findChild<QTreeView*>("VirtualTreeDatasets");
+    const QModelIndex group = tree->model()->index(0, 0);
+    const QModelIndex cell = tree->model()->index(0, 0, group);
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_TRUE(cell.data().toString().endsWith("US4MD81M"));
+    emit tree->doubleClicked(cell);
+
+    // The view hands out the overlay the library fills.
+    chartengine::EngineObjectPtr object;
+    ASSERT_EQ(view->GetObject(kObjectChartCatalogue, &object), S_OK);
+    auto overlay = std::dynamic_pointer_cast<chartmaint::CXChartCatalogue>(object);
+    ASSERT_NE(overlay, nullptr);
+    // The picture of the centred view, before any boundary.
+    double scale = 0, rotation = 0;
+    std::int32_t lon = 0, lat = 0;
+    view->GetView(&scale, &lon, &lat, &rotation, nullptr);
+    view->SetView(scale * 2, lon, lat, rotation, 0);
+    QImage before;
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        const QImage now = view->FrontPicture();
+        const bool settled = !now.isNull() && !before.isNull() && Differing(before, now) == 0;
+        before = now;
+        return settled;
+    }));
+    FormCC->findChild<QPushButton*>("BtnCCBMarkAll")->click();
+    std::uint32_t count = 0;
+    overlay->GetCount(&count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return Differing(before, view->FrontPicture()) > 20;
+    })) << "the outline never reached the main picture";
+
+    FormCC->close();
+    overlay->GetCount(&count);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(ChartLibraryWiringTest, AuxiliaryEntryFourWritesTheStatusFile) {
+    const auto file = folder.Path() / "Data" / "DBstatus.dix";
+    std::filesystem::remove(file);
+    form->cmbAux->setCurrentIndex(kServiceDatabaseExport);
+    form->cmbAuxChange();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file) && dlgDBexport && !dlgDBexport->Running(); }));
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[US4MD81M]\nDatasets=1\nUS4MD81M=31,3,"), std::string::npos) << text.str();
+}

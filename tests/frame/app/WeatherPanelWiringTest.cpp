@@ -1,0 +1,52 @@
+// The weather panel in the started workstation: the weather tool button shows it at the
+// bottom left with the loaded forecast's status and the overlay on, hides it again, and
+// the panel's close box raises the button.
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include "FakeDisplayViews.h"
+#include "frame/app/AppWindows.h"
+#include "tests/platform/weatherengine/GribFixtures.h"
+#include "weather/WeatherManager2.h"
+
+namespace {
+
+class WeatherPanelWiringTest : public RecordingViewsFixture {};
+
+TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
+    ASSERT_NE(g_WeatherManager, nullptr);
+    ASSERT_NE(WeatherDlg2, nullptr);
+    weathertest::TempDir dir;
+    weathertest::GribField t;
+    t.values.assign(9, 290.0);
+    weathertest::GribField later = t;
+    later.date = 20260102;
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
+    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+
+    QToolButton* weatherBtn = ShownButton("WeatherBtn");
+    weatherBtn->click();
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    EXPECT_EQ(WeatherDlg2->size(), QSize(481, 255));
+    EXPECT_EQ(WeatherDlg2->pos(), QPoint(0, form->ScreenH() - 255));
+    EXPECT_TRUE(g_WeatherManager->IsOverlayShown());
+    EXPECT_TRUE(WeatherDlg2->sbtTimeline->isEnabled());
+    EXPECT_FALSE(WeatherDlg2->sbtData->isEnabled()) << "no download manager yet";
+
+    // A page opens wider; the main window's layout keeps the panel's own width.
+    WeatherDlg2->sbtLegend->click();
+    form->ArrangeFloatingPanels();
+    EXPECT_EQ(WeatherDlg2->width(), 954);
+
+    weatherBtn->click();
+    EXPECT_FALSE(WeatherDlg2->isVisible());
+    EXPECT_FALSE(g_WeatherManager->IsOverlayShown());
+
+    weatherBtn->click();
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    WeatherDlg2->close();
+    EXPECT_FALSE(weatherBtn->isChecked()) << "the close box raises the weather button";
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The chart database pages over a fake admin: the options and texts of each mode, the
+// protected default, the messages of the operations, and the page reset afterwards.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "../support/TempProgramFolder.h"
+#include "../support/WidgetApplication.h"
+#include "FakeChartDbAdmin.h"
+#include "platform/libs/MessageBox.h"
+#include "setup/TForm1.h"
+
+namespace setup {
+namespace {
+
+class DatabasePagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testsupport::EnsureWidgetApplication());
+        auto admin = std::make_unique<FakeAdmin>();
+        admin->entries = {{"World", 1}, {"North Sea", 20240101}, {"ENC", 5}};
+        admin->defaultIndex = 0;
+        fake = admin.get();
+        form = std::make_unique<TForm1>(std::make_unique<SetupManager>(std::move(admin)));
+        form->show();
+        previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes.push_back(r.caption + ": " + r.text);
+            return answer;
+        });
+        emit form->btnInstallMaps->clicked();
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(previous);
+        form->close();
+    }
+    // The options shown, in the order Install, Update, Remove, Set as Default.
+    std::string Options() const {
+        std::string text;
+        if (form->radInstall->isVisibleTo(form->TabDBDB)) text += "I";
+        if (form->radUpdate->isVisibleTo(form->TabDBDB)) text += "U";
+        if (form->radRemove->isVisibleTo(form->TabDBDB)) text += "R";
+        if (form->radSetStandard->isVisibleTo(form->TabDBDB)) text += "D";
+        return text;
+    }
+    void ReadSource(const std::string& name, std::int32_t edition) {
+        fake->sourceName = name;
+        fake->sourceEdition = edition;
+        form->DriveSelect->setCurrentIndex(form->DriveSelect->count() - 1);
+        emit form->DriveSelect->activated(form->DriveSelect->currentIndex());
+    }
+    void PickInstalled(const QString& startsWith) {
+        emit form->btnDBOverride->clicked();
+        for (int i = 0; i < form->ListInstalledDBs->count(); ++i) {
+            if (form->ListInstalledDBs->item(i)->text().startsWith(startsWith)) {
+                form->ListInstalledDBs->setCurrentRow(i);
+                emit form->ListInstalledDBs->itemClicked(form->ListInstalledDBs->item(i));
+            }
+        }
+    }
+
+    testsupport::TempProgramFolder folder{"db-pages"};
+    FakeAdmin* fake = nullptr;
+    std::unique_ptr<TForm1> form;
+    MessageBoxHandler previous;
+    std::vector<std::string> boxes;
+    BoxAnswer answer = BoxAnswer::Yes;
+};
+
+TEST_F(DatabasePagesTest, ModesOfAChartSource) {
+    EXPECT_EQ(form->InstalledMaps->text(), "Installed Databases");
+    EXPECT_EQ(form->ListInstalledDBs->count(), 3);
+    EXPECT_FALSE(form->ListInstalledDBs->findItems("World (1,Default)", Qt::MatchExactly).isEmpty());
+    struct Case {
+        const char* name;
+        std::int32_t edition;
+        const char* options;
+        const char* found;
+        const char* header;
+    } cases[] = {
+        {"", 0, "", "The specified drive does not contain any Databases.", "No Chart Database Found"},
+        {"Baltic", 7, "I", "This Database has not been installed yet.", "Found: Baltic(7)"},
+        {"North Sea", 20240101, "RD", "This Database has already been installed.", "Found: North Sea(20240101)"},
+        {"North Sea", 20250101, "URD", "This Database is a newer edition of an installed DB.",
+         "Found: North Sea(20250101)"},
+        {"North Sea", 20230101, "RD", "This Database is an older edition of an installed DB.",
+         "Found: North Sea(20230101)"},
+        // From a chart source even a protected default may be removed.
+        {"World", 1, "R", "This Database has already been installed.", "Found: World(1)"},
+    };
+    for (const Case& c : cases) {
+        ReadSource(c.name, c.edition);
+        EXPECT_EQ(Options(), c.options) << c.name;
+        EXPECT_EQ(form->FoundText->text().toStdString(), c.found) << c.name;
+        EXPECT_EQ(form->FoundHeader->text().toStdString(), c.header) << c.name;
+    }
+    ReadSource("", 0);
+    EXPECT_TRUE(form->btnDBOverride->isVisibleTo(form->TabDBDB));
+}
+
+TEST_F(DatabasePagesTest, ProtectedDatabasesInTheList) {
+    PickInstalled("World");
+    EXPECT_EQ(Options(), "");
+    EXPECT_EQ(form->lblSetStandard->text(),
+              "This database is protected. In order to remove this database, you must insert the chart CD.");
+    EXPECT_EQ(form->FoundHeader->text(), "Selected: World(1)");
+    PickInstalled("ENC");
+    EXPECT_EQ(Options(), "D");
+    PickInstalled("North Sea");
+    EXPECT_EQ(Options(), "RD");
+}
+
+TEST_F(DatabasePagesTest, OperationsShowTheirMessages) {
+    // A full disk during an installation.
+    ReadSource("Baltic", 7);
+    fake->importResult = kAdminDiskFull;
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "Error Encountered: There is not enough free disk space on the harddisk to install this chart Database.");
+    EXPECT_EQ(form->Manager()->mode, 0);
+    EXPECT_EQ(Options(), "");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->WaitWindow()->isVisible());
+
+    // Answering No to the removal leaves the page as it was.
+    boxes.clear();
+    ReadSource("North Sea", 20240101);
+    answer = BoxAnswer::No;
+    form->radRemove->setChecked(true);
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("WARNING: ", 0), 0u);
+    EXPECT_EQ(Options(), "RD");
+    EXPECT_EQ(fake->entries.size(), 3u);
+
+    // Yes removes it.
+    boxes.clear();
+    answer = BoxAnswer::Yes;
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Completed: The chart database has been successfully removed.");
+    EXPECT_EQ(form->ListInstalledDBs->count(), 2);
+
+    // Set as default: a registry error.
+    boxes.clear();
+    ReadSource("ENC", 5);
+    fake->defaultResult = kAdminRegistryError;
+    form->radSetStandard->setChecked(true);
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "Error Encountered: An error in the registry information for the chart database prevented the "
+              "database from being set as default (Registry error).");
+}
+
+TEST_F(DatabasePagesTest, InstallRunsWithTheWaitWindow) {
+    ReadSource("Baltic", 7);
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Completed: The chart database has been successfully installed.");
+    EXPECT_EQ(form->WaitWindow()->WaitHeader->text(), "Installing Baltic(7)");
+    EXPECT_EQ(form->ListInstalledDBs->count(), 4);
+    // The admin's progress reached the bar from the worker; progress while hidden, or
+    // outside 0..100, changes nothing; each showing starts at 0.
+    EXPECT_EQ(form->WaitWindow()->Progress(), 50);
+    form->WaitWindow()->SetWaitProgress(40);
+    EXPECT_EQ(form->WaitWindow()->Progress(), 50);
+    form->WaitWindow()->ShowWith("h", "t");
+    form->WaitWindow()->SetWaitProgress(40);
+    form->WaitWindow()->SetWaitProgress(101);
+    form->WaitWindow()->SetWaitProgress(-1);
+    EXPECT_EQ(form->WaitWindow()->Progress(), 40);
+    form->WaitWindow()->hide();
+    form->WaitWindow()->ShowWith("h", "t");
+    EXPECT_EQ(form->WaitWindow()->Progress(), 0);
+    form->WaitWindow()->hide();
+}
+
+}  // namespace
+}  // namespace setup

@@ -1,0 +1,362 @@
+// The setup window as the installer uses it: controls found by object name, the files
+// written at close, and what the workstation's own loaders read from them afterwards.
+#include "setup/TForm1.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+#include "../support/TempProgramFolder.h"
+#include "../support/WidgetApplication.h"
+#include "frame/core/SettingsFile.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/libs/SingleInstance.h"
+#include "platform/win/IniFile.h"
+#include "setup/SetupManager.h"
+
+namespace setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename T>
+T* Find(QWidget& form, const char* name) {
+    T* w = form.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class SetupFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(testsupport::EnsureWidgetApplication()); }
+    testsupport::TempProgramFolder folder{"setup-form"};
+};
+
+TEST_F(SetupFormTest, EmptyFolderShowsTheZeroRecordAndCloseWritesBothFiles) {
+    {
+        TForm1 form(SetupManager::CreateDefault());
+        form.show();
+        EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+        EXPECT_EQ(Find<QComboBox>(form, "cbPos1")->currentText(), "GNS");
+        EXPECT_EQ(Find<QComboBox>(form, "cbCog1")->currentIndex(), -1);
+        EXPECT_EQ(Find<QLineEdit>(form, "edPos1")->text(), "- -");
+        EXPECT_EQ(Find<QSpinBox>(form, "seAlarmPort")->value(), 1);  // a stored 0 is COM 1
+        EXPECT_FALSE(form.Diagram().MarkersShown());                 // no length, no beam
+        // Track control: every box at its lowest value, the port at 0.
+        EXPECT_EQ(Find<QSpinBox>(form, "seCrsDelta")->value(), 5);
+        EXPECT_EQ(Find<QSpinBox>(form, "seTrackPort")->value(), 0);
+        EXPECT_EQ(SettingsRecord.courseDifferenceLimit, 5);
+        EXPECT_EQ(SettingsRecord.maximumRateOfTurn, 2);
+        EXPECT_EQ(Find<QLineEdit>(form, "edRotMax")->text(), "20 \u00b0/min.");
+        form.close();
+    }
+    EXPECT_EQ(fs::file_size(folder.Path() / "dta4.res"), SettingsRecordSize);
+    const platform::IniFile ini(folder.Path() / "Zavivu.ini");
+    EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"NmeaPort", "ShipData", "MenuSetup", "Dialogs", "Setup"}));
+}
+
+// Values set through the pages' controls are what the workstation reads at its start.
+TEST_F(SetupFormTest, ValuesSetOnThePagesReachTheWorkstation) {
+    {
+        TForm1 form(SetupManager::CreateDefault());
+        form.show();
+        Find<QSpinBox>(form, "udLength")->setValue(150);
+        Find<QSpinBox>(form, "udWidth")->setValue(24);
+        Find<QSpinBox>(form, "udConningBow")->setValue(75);
+        EXPECT_TRUE(form.Diagram().MarkersShown());
+        Find<QRadioButton>(form, "rbPos2")->click();
+        Find<QSpinBox>(form, "udPort")->setValue(3);
+        Find<QComboBox>(form, "cbPos2")->setCurrentIndex(1);  // GGA
+        Find<QComboBox>(form, "cbBaud")->setCurrentIndex(2);
+        emit Find<QComboBox>(form, "cbBaud")->activated(2);
+        Find<QLineEdit>(form, "edTxt2")->setText("Bridge GPS");
+        Find<QRadioButton>(form, "rbCog1")->click();
+        Find<QSpinBox>(form, "udPort")->setValue(13);
+        Find<QRadioButton>(form, "rbUDP")->click();
+        auto* port = Find<QLineEdit>(form, "edIpPort");
+        port->setText("10110");
+        emit port->textEdited("10110");
+        Find<QSpinBox>(form, "seCrsDelta")->setValue(20);
+        Find<QSpinBox>(form, "seRadiusMin")->setValue(35);
+        Find<QSpinBox>(form, "seHDTdifference")->setValue(7);
+        // Setup offers up to 12; the workstation clamps to 5 at its start and keeps the
+        // record.
+        Find<QSpinBox>(form, "seSpeedMin")->setValue(12);
+        Find<QSpinBox>(form, "seTrackPort")->setValue(6);
+        Find<QLineEdit>(form, "edName")->setText("ZAVIVU");
+        form.close();
+    }
+    RecordLoad outcome = RecordLoad::Missing;
+    EXPECT_TRUE(LoadSettingsRecord(&outcome));
+    EXPECT_EQ(outcome, RecordLoad::Loaded) << "the workstation would set the record aside";
+    ReadSettingsFile();
+    EXPECT_EQ(SettingsRecord.boat_length, 150);
+    EXPECT_EQ(SettingsRecord.boat_width, 24);
+    EXPECT_EQ(SettingsRecord.conn_bow, 75);
+    EXPECT_EQ(SettingsRecord.sensor_port[1], 3);
+    EXPECT_EQ(SettingsRecord.sensor_id[1], 1);
+    EXPECT_EQ(SettingsRecord.port_baud[2], 2);
+    EXPECT_EQ(SettingsRecord.port_active[2], 1);
+    EXPECT_STREQ(SettingsRecord.sensor_txt[1], "Bridge GPS");
+    EXPECT_EQ(SettingsRecord.sensor_port[2], 13);
+    EXPECT_STREQ(SettingsRecord.tcp_adr[0], "0.0.0.0");
+    EXPECT_EQ(SettingsRecord.tcp_port[0], 10110);
+    EXPECT_EQ(SettingsRecord.port_active[12], 1);
+    EXPECT_EQ(SettingsRecord.courseDifferenceLimit, 20);
+    EXPECT_EQ(SettingsRecord.minimumTurnRadius, 35);
+    EXPECT_GE(SettingsRecord.defaultTurnRadius, 4);
+    EXPECT_EQ(SettingsRecord.headingDifferenceLimit, 7);
+    EXPECT_EQ(SettingsRecord.sensor_port[28], 6);
+    EXPECT_EQ(SettingsRecord.port_baud[5], 1);
+    EXPECT_STREQ(SettingsRecord.name, "ZAVIVU");
+    EXPECT_EQ(SettingsRecord.minimumSpeed, 12);
+    ClampSettingsRecord();
+    EXPECT_EQ(SettingsRecord.minimumSpeed, 5);
+}
+
+TEST_F(SetupFormTest, TrackControlBoxes) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    auto* radius = Find<QSpinBox>(form, "seRadiusMin");
+    auto* turn = Find<QSpinBox>(form, "seTurnStd");
+    radius->setValue(10);
+    turn->setValue(1);
+    EXPECT_EQ(turn->value(), 1);  // 10 allows 1
+    turn->setValue(3);
+    radius->setValue(35);
+    EXPECT_EQ(turn->value(), 4);  // raised at once, and stored
+    EXPECT_EQ(SettingsRecord.defaultTurnRadius, 4);
+    turn->setValue(6);
+    radius->setValue(11);
+    EXPECT_EQ(turn->value(), 6);
+    EXPECT_EQ(turn->minimum(), 2);
+    Find<QSpinBox>(form, "udRotMax")->setValue(24);
+    EXPECT_EQ(Find<QLineEdit>(form, "edRotMax")->text(), "240 \u00b0/min.");
+    auto* wp = Find<QComboBox>(form, "cbWpWarning");
+    wp->setCurrentIndex(1);
+    EXPECT_EQ(wp->currentText(), " Warning 2 min,  Alarm 30 sec.");
+    EXPECT_EQ(SettingsRecord.waypointWarningClass, 1);
+    form.close();
+}
+
+TEST_F(SetupFormTest, PortPageViewAndNetworkInput) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    Find<QRadioButton>(form, "rbPos2")->click();
+    Find<QSpinBox>(form, "udPort")->setValue(13);
+    EXPECT_EQ(Find<QLineEdit>(form, "edPos2")->text(), " IP 1");
+    auto* page = form.TabSheet1;
+    EXPECT_FALSE(Find<QComboBox>(form, "cbBaud")->isVisibleTo(page));
+    EXPECT_TRUE(Find<QRadioButton>(form, "rbTCP")->isVisibleTo(page));
+    EXPECT_TRUE(Find<QLineEdit>(form, "edTcpIp")->isVisibleTo(page));
+    auto* address = Find<QLineEdit>(form, "edTcpIp");
+    Find<QRadioButton>(form, "rbUDP")->click();
+    EXPECT_EQ(address->text(), "0.0.0.0");
+    EXPECT_FALSE(address->isEnabled());
+    Find<QRadioButton>(form, "rbTCP")->click();
+    EXPECT_TRUE(address->isEnabled());
+    EXPECT_EQ(address->text(), "0.0.0.0");
+
+    // The monitor on COM 5 blocks that column's outputs; the alarm control and a row on
+    // COM 3 conflict.
+    Find<QSpinBox>(form, "seMonitorPort")->setValue(5);
+    EXPECT_FALSE(Find<QCheckBox>(form, "ckApb5")->isEnabled());
+    EXPECT_TRUE(Find<QCheckBox>(form, "ckUse5")->isEnabled());
+    EXPECT_TRUE(Find<QCheckBox>(form, "ckApb4")->isEnabled());
+    Find<QRadioButton>(form, "rbPos1")->click();
+    Find<QSpinBox>(form, "udPort")->setValue(3);
+    Find<QSpinBox>(form, "seAlarmPort")->setValue(3);
+    EXPECT_TRUE(Find<QLineEdit>(form, "edPos1")->property("conflict").toBool());
+    EXPECT_TRUE(Find<QSpinBox>(form, "seAlarmPort")->property("conflict").toBool());
+    Find<QSpinBox>(form, "seAlarmPort")->setValue(0);
+    EXPECT_FALSE(Find<QLineEdit>(form, "edPos1")->property("conflict").toBool());
+    auto* udPort = Find<QSpinBox>(form, "udPort");
+    udPort->setValue(40);
+    EXPECT_EQ(udPort->value(), 16);
+    udPort->setValue(-3);
+    EXPECT_EQ(udPort->value(), 0);
+    form.close();
+}
+
+TEST_F(SetupFormTest, DefaultsSaveAndRestore) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    Find<QSpinBox>(form, "udLength")->setValue(90);
+    SettingsRecord.PastTrackIndex = 5;
+    SettingsRecord.PastTrackRing[3].lat = 77;
+    emit Find<QPushButton>(form, "btnSaveDefaults")->clicked();
+    EXPECT_EQ(fs::file_size(folder.Path() / "dta4.setup"), SettingsRecordSize);
+    emit Find<QPushButton>(form, "btnTrackErase")->clicked();
+    EXPECT_EQ(SettingsRecord.PastTrackRing[3].lat, 0);
+    Find<QSpinBox>(form, "udLength")->setValue(60);
+    emit Find<QPushButton>(form, "btnReadDefaults")->clicked();
+    EXPECT_EQ(Find<QSpinBox>(form, "udLength")->value(), 90);
+    EXPECT_EQ(SettingsRecord.PastTrackRing[3].lat, 77);
+    form.close();
+    const platform::IniFile ini(folder.Path() / "Zavivu.ini");
+    EXPECT_EQ(ini.ReadInteger("ShipData", "boat_length", 0), 90);
+}
+
+// ---- the program beside itself and the workstation ----
+
+QProcessEnvironment Environment(const fs::path& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZAVIVU_HOME", QString::fromStdString(home.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZAVIVU_MESSAGEBOX_ANSWER", "ok");
+    return env;
+}
+
+TEST_F(SetupFormTest, ExclusionByTitle) {
+    struct Case {
+        const char* what;
+        const char* heldTitle;
+        const char* expectedError;  // in the trace; nullptr: none
+    } cases[] = {
+        {"a second setup ends at once, silently", kSetupProgramTitle, nullptr},
+        {"beside the workstation", kMainProgramTitle, "Error !: Stop Ruruza and try again!"},
+        {"beside the other edition", kOtherEditionTitle, "Error !: Stop Ruruza and try again!"},
+    };
+    for (const Case& c : cases) {
+        TitleHold held;
+        ASSERT_TRUE(held.Take(c.heldTitle)) << c.what;
+        QProcess program;
+        program.setProcessEnvironment(Environment(folder.Path()));
+        program.start(SETUP_PATH, {});
+        ASSERT_TRUE(program.waitForStarted(60000)) << c.what;
+        // Serve the title's probes until the program ends.
+        QElapsedTimer clock;
+        clock.start();
+        while (program.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            program.waitForFinished(20);
+        }
+        ASSERT_EQ(program.state(), QProcess::NotRunning) << c.what;
+        EXPECT_EQ(program.exitCode(), 0) << c.what;
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        if (c.expectedError) {
+            EXPECT_TRUE(errors.contains(c.expectedError)) << c.what << ": " << errors.toStdString();
+        } else {
+            EXPECT_FALSE(errors.contains("MessageBox")) << c.what << ": " << errors.toStdString();
+        }
+        EXPECT_FALSE(fs::exists(folder.Path() / "dta4.res")) << c.what << ": no settings file is touched";
+        EXPECT_FALSE(IsTitleHeld(kSetupProgramTitle) && c.heldTitle != std::string(kSetupProgramTitle)) << c.what;
+    }
+}
+
+// SIGTERM closes the window as its close button does: the settings are written.
+TEST_F(SetupFormTest, TerminationSignalSavesTheSettings) {
+    QProcess program;
+    program.setProcessEnvironment(Environment(folder.Path()));
+    program.start(SETUP_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!IsTitleHeld(kSetupProgramTitle) && clock.elapsed() < 120000 && program.state() != QProcess::NotRunning) {
+        program.waitForFinished(50);
+    }
+    ASSERT_TRUE(IsTitleHeld(kSetupProgramTitle));
+    // The window loads at its first show; give it that moment before the signal.
+    clock.restart();
+    while (!fs::exists(folder.Path() / "Charts") && clock.elapsed() < 60000) program.waitForFinished(50);
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fs::file_size(folder.Path() / "dta4.res"), SettingsRecordSize);
+    EXPECT_TRUE(fs::exists(folder.Path() / "Zavivu.ini"));
+}
+
+}  // namespace
+}  // namespace setup
+
+namespace setup {
+namespace {
+
+int FreeUdpPort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+int FreeTcpPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Runs the window's ticks until `done`, within a generous bound.
+template <typename Done>
+bool TickUntil(TForm1& form, Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        form.Timer1Timer();
+        if (done()) return true;
+    }
+    return false;
+}
+
+void SendUdp(int port, const std::string& bytes) {
+    QProcess socat;
+    socat.start("socat", {"-u", "-", QString("UDP-SENDTO:127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(socat.waitForStarted(10000)) << "socat is needed (scripts/install-deps)";
+    socat.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    socat.closeWriteChannel();
+    ASSERT_TRUE(socat.waitForFinished(30000));
+}
+
+// A network input under test with socat as the peer: UDP receptions of 8 bytes are
+// dropped, 9 starting with "$" reach the panel; a refused TCP connection shows its code.
+TEST_F(SetupFormTest, NetworkInputTestWithAPeer) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    // Past the port view's delayed refresh after the show, which closes a test socket.
+    for (int tick = 0; tick < 3; ++tick) form.Timer1Timer();
+    Find<QRadioButton>(form, "rbPos1")->click();
+    Find<QSpinBox>(form, "udPort")->setValue(13);
+    Find<QRadioButton>(form, "rbUDP")->click();
+    const int port = FreeUdpPort();
+    auto* portBox = Find<QLineEdit>(form, "edIpPort");
+    portBox->setText(QString::number(port));
+    emit portBox->textEdited(portBox->text());
+    emit Find<QPushButton>(form, "btnTestIp")->clicked();
+    auto* tx1 = Find<QLabel>(form, "Tx1");
+    auto* tx14 = Find<QLabel>(form, "Tx14");
+    auto* tx15 = Find<QLabel>(form, "Tx15");
+    EXPECT_EQ(tx15->text(), "wsListening");
+    SendUdp(port, "$GPZDA,\r");   // 8 bytes
+    SendUdp(port, "$HEHDT,1\r");  // 9 bytes
+    ASSERT_TRUE(TickUntil(form, [&] { return !tx1->text().isEmpty(); }));
+    EXPECT_EQ(tx1->text(), "$HEHDT,1");
+    EXPECT_TRUE(Find<QLabel>(form, "Tx2")->text().isEmpty());
+
+    Find<QRadioButton>(form, "rbTCP")->click();
+    auto* address = Find<QLineEdit>(form, "edTcpIp");
+    address->setText("127.0.0.1");
+    emit address->textEdited(address->text());  // closes the listening socket
+    portBox->setText(QString::number(FreeTcpPort()));
+    emit portBox->textEdited(portBox->text());
+    emit Find<QPushButton>(form, "btnTestIp")->clicked();
+    ASSERT_TRUE(TickUntil(form, [&] { return !tx14->text().isEmpty(); }));
+    EXPECT_EQ(tx14->text(), "Error 10061 - Connection refused");
+    form.close();
+}
+
+}  // namespace
+}  // namespace setup

@@ -1,0 +1,246 @@
+// The weather panel's forecast time controls, easy and custom layers, legend and units,
+// driven through their controls with a forecast loaded through the manager.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include "platform/weatherengine/WeatherTypes.h"
+#include "tests/weather/panel/PanelFixture.h"
+
+using namespace paneltest;
+using weatherengine::OleDateFromCalendar;
+
+namespace {
+
+class WeatherPanelLayers : public PanelTest {
+protected:
+    double Now() const {
+        double t = 0.0;
+        manager->GetCurrentTime(&t);
+        return t;
+    }
+    void SetNow(double t) { ASSERT_EQ(manager->SetCurrentTime(&t, false), S_OK); }
+    bool Enabled(const char* name) { return Find<QWidget>(name)->isEnabled(); }
+    // Chooses the item of this kind in a custom list as the navigator would.
+    void Choose(const char* list, int kind) {
+        auto* c = Find<QComboBox>(list);
+        const int index = c->findData(kind);
+        ASSERT_GE(index, 0) << list << " has no kind " << kind;
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+    }
+};
+
+constexpr WeatherLayerFlags kSymbols = 1, kLines = 2, kFill = 4;
+const char* const kTimeControls[] = {"WbtnTimeStepPrevDay", "WbtnTimeStepPrev", "WbtnTimeStepNext",
+                                     "WbtnTimeStepNextDay", "WdtpDate",         "WdtpTime",
+                                     "WbtnTimeNow",         "WtbTime"};
+
+TEST_F(WeatherPanelLayers, ASingleForecastTimeDisablesEveryTimeControl) {
+    LoadAndShow({"2t"}, {{5, 600}});
+    for (const char* name : kTimeControls) EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_TRUE(Enabled("WlblStartTime"));
+    EXPECT_EQ(panel->WlblStartTime->text(), panel->WlblEndTime->text());
+}
+
+TEST_F(WeatherPanelLayers, StepsStopAtTheEndsOfTheForecast) {
+    LoadAndShow({"2t"}, {{1, 0}, {1, 1200}, {2, 0}});
+    const double start = OleDateFromCalendar(2026, 1, 1, 0, 0, 0);
+    const double end = OleDateFromCalendar(2026, 1, 2, 0, 0, 0);
+    SetNow(end - 1.5 / 24);
+    panel->InitTimeControls();
+    Find("WbtnTimeStepNext")->click();
+    EXPECT_DOUBLE_EQ(Now(), end);
+    EXPECT_FALSE(Enabled("WbtnTimeStepNext"));
+    EXPECT_FALSE(Enabled("WbtnTimeStepNextDay"));
+    EXPECT_TRUE(Enabled("WbtnTimeStepPrev"));
+    EXPECT_EQ(panel->WtbTime->value(), 24);
+
+    SetNow(start + 5.0 / 24);
+    panel->InitTimeControls();
+    Find("WbtnTimeStepPrevDay")->click();
+    EXPECT_DOUBLE_EQ(Now(), start);
+    EXPECT_FALSE(Enabled("WbtnTimeStepPrevDay"));
+    EXPECT_FALSE(Enabled("WbtnTimeStepPrev"));
+    EXPECT_EQ(panel->WdtpDate->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(panel->WdtpTime->time(), QTime(0, 0));
+
+    // "Now" is outside this old forecast.
+    EXPECT_FALSE(Enabled("WbtnTimeNow"));
+}
+
+TEST_F(WeatherPanelLayers, TheTrackBarsLastPositionIsExactlyTheEnd) {
+    LoadAndShow({"2t"}, {{1, 0}, {1, 1030}});
+    const double end = OleDateFromCalendar(2026, 1, 1, 10, 30, 0);
+    EXPECT_EQ(panel->WtbTime->maximum(), 10);
+    panel->WtbTime->setValue(10);
+    EXPECT_DOUBLE_EQ(Now(), end);
+    EXPECT_FALSE(Enabled("WbtnTimeStepNext"));
+    panel->WtbTime->setValue(3);
+    EXPECT_DOUBLE_EQ(Now(), OleDateFromCalendar(2026, 1, 1, 3, 0, 0));
+    EXPECT_EQ(panel->WdtpTime->time(), QTime(3, 0));
+
+    // The pickers ask for a time; the panel keeps it inside the forecast.
+    panel->WdtpTime->setTime(QTime(23, 0));
+    EXPECT_DOUBLE_EQ(Now(), end);
+    EXPECT_EQ(panel->WtbTime->value(), 10);
+}
+
+TEST_F(WeatherPanelLayers, EasyButtonsChooseTheLayers) {
+    LoadAndShow({"prmsl", "2t", "10u", "10v", "tcc", "prate"}, {{1}, {2}});
+    for (const char* name : {"sbtEasyPres", "sbtEasyTemp", "sbtEasyWind", "sbtEasyClouds", "sbtEasyRain"}) {
+        EXPECT_TRUE(Enabled(name)) << name;
+    }
+    EXPECT_FALSE(Enabled("sbtEasyWaves")) << "no waves in the data";
+    for (auto* b :
+         {panel->sbtEasyPres, panel->sbtEasyTemp, panel->sbtEasyWind, panel->sbtEasyClouds, panel->sbtEasyRain}) {
+        if (b->isChecked()) b->click();
+    }
+    Find("sbtEasyPres")->click();
+    EXPECT_EQ(Layers(1), kLines | kFill) << "pressure alone is filled";
+    Find("sbtEasyTemp")->click();
+    Find("sbtEasyWind")->click();
+    EXPECT_EQ(Layers(1), kLines) << "pressure lines without fill";
+    EXPECT_EQ(Layers(2), kSymbols) << "H/L symbols";
+    EXPECT_EQ(Layers(3), kFill) << "temperature fill without lines";
+    EXPECT_EQ(Layers(4), kSymbols) << "wind arrows without fill";
+    std::int32_t style = 0;
+    manager->GetSymbolStyle(4, &style);
+    EXPECT_EQ(style, 2) << "arrows, not numbers";
+}
+
+TEST_F(WeatherPanelLayers, CloudsAndRainShareTheChartOnlyAlone) {
+    LoadAndShow({"prmsl", "10u", "10v", "tcc", "prate"}, {{1}, {2}});
+    struct Case {
+        const char* name;
+        bool windDown;
+        bool rainStays;
+    };
+    const Case cases[] = {{"nothing else down", false, true}, {"wind down", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->FillLayerControls(true, false);
+        for (QToolButton* b : {panel->sbtEasyPres, panel->sbtEasyWind, panel->sbtEasyClouds, panel->sbtEasyRain}) {
+            if (b->isChecked()) b->click();
+        }
+        if (c.windDown) Find("sbtEasyWind")->click();
+        Find("sbtEasyRain")->click();
+        Find("sbtEasyClouds")->click();
+        EXPECT_TRUE(panel->sbtEasyClouds->isChecked());
+        EXPECT_EQ(panel->sbtEasyRain->isChecked(), c.rainStays);
+        EXPECT_EQ(Layers(6) == kFill, c.rainStays);
+        EXPECT_EQ(Layers(12), kFill);
+    }
+}
+
+TEST_F(WeatherPanelLayers, CustomPageValuesListAndArrowBoxes) {
+    LoadAndShow({"prmsl", "2t", "10u", "10v"}, {{1}, {2}});
+    Find("btnViewMode")->click();
+    ASSERT_EQ(panel->PageControlVisibility->currentWidget(), panel->TabSheetVisCustom);
+    EXPECT_EQ(panel->btnViewMode->text(), "Easy");
+    EXPECT_TRUE(Enabled("chbCustomWind"));
+    EXPECT_FALSE(Enabled("chbCustomSwell")) << "no swell in the data";
+
+    Choose("cmbCustomValues", 4);
+    EXPECT_FALSE(panel->chbCustomWind->isChecked());
+    EXPECT_FALSE(Enabled("chbCustomWind"));
+    EXPECT_FALSE(Enabled("chbCustomSwell")) << "only arrows of kinds in the data";
+    EXPECT_EQ(Layers(4), kSymbols);
+    std::int32_t style = 0;
+    manager->GetSymbolStyle(4, &style);
+    EXPECT_EQ(style, 1) << "wind as numbers";
+
+    // Pressure in Lines 2 brings its H/L symbols.
+    Choose("cmbCustomLines1", 3);
+    Choose("cmbCustomLines2", 1);
+    EXPECT_EQ(Layers(3), kLines);
+    EXPECT_EQ(Layers(1), kLines);
+    EXPECT_EQ(Layers(2), kSymbols);
+
+    Find("btnViewMode")->click();
+    EXPECT_EQ(panel->PageControlVisibility->currentWidget(), panel->TabSheetVisEasy);
+    EXPECT_TRUE(panel->sbtEasyPres->isChecked()) << "the easy page reflects the flags";
+}
+
+TEST_F(WeatherPanelLayers, ViewModeKeepsTheDataPageHeight) {
+    host.downloadReady = true;
+    LoadAndShow({"2t"}, {{1}, {2}});
+    panel->sbtData->setEnabled(true);
+    Find("sbtData")->click();
+    ASSERT_EQ(panel->height(), 308);
+    Find("btnViewMode")->click();
+    EXPECT_EQ(panel->height(), 308);
+}
+
+TEST_F(WeatherPanelLayers, LegendPictureFollowsKindAndUnit) {
+    // A folder with one picture per file name, each a different size.
+    const QString folder = QString::fromStdString(Path("legend"));
+    std::filesystem::create_directories(folder.toStdString());
+    const char* files[] = {"pressure.png", "wind_kn.png", "wind_mph.png", "wind_ms.png", "wind_bft.png"};
+    for (const char* f : files) {
+        QPixmap pm(10, 10);
+        pm.fill(Qt::red);
+        ASSERT_TRUE(pm.save(folder + "/" + f, "PNG"));
+    }
+    panel->SetLegendFolder(folder);
+
+    // Without data: the fixed list and the pressure legend.
+    panel->show();
+    panel->sbtLegend->setEnabled(true);
+    Find("sbtLegend")->click();
+    EXPECT_EQ(panel->cmbLegend->count(), 12);
+    EXPECT_EQ(panel->LegendFile(), "pressure.png");
+    panel->hide();
+
+    LoadAndShow({"10u", "10v"}, {{1}, {2}});
+    struct Case {
+        const char* name;
+        WeatherUnit unit;
+        bool detailed;
+        const char* file;
+    };
+    const Case cases[] = {{"mph", 64, false, "wind_mph.png"},
+                          {"beaufort", 256, false, "wind_bft.png"},
+                          {"detailed arrows in knots", 128, true, "wind_kn.png"},
+                          {"m/s", 128, false, "wind_ms.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->SetUnit(4, c.unit);
+        manager->SetDetailedWindArrows(c.detailed);
+        panel->cmbLegend->setCurrentIndex(panel->cmbLegend->findData(4));
+        panel->cmbLegendChange();
+        EXPECT_EQ(panel->LegendFile(), c.file);
+    }
+    panel->ShowLegend(5, 0);  // current.png is missing here: the picture stays
+    EXPECT_EQ(panel->LegendFile(), "wind_ms.png");
+}
+
+TEST_F(WeatherPanelLayers, UnitsPageSetsEveryKindOfItsColumn) {
+    LoadAndShow({"2t", "10u", "10v"}, {{1}, {2}});
+    Find("sbtUnits")->click();
+    auto* temp = Find<QComboBox>("WUcmbTemp");
+    ASSERT_TRUE(temp->isEnabled());
+    WeatherUnit unit = 0;
+    manager->GetUnit(3, &unit);
+    EXPECT_EQ(temp->currentData().toInt(), unit) << "the list shows the display unit";
+
+    const int fahrenheit = temp->findData(8);
+    temp->setCurrentIndex(fahrenheit);
+    emit temp->activated(fahrenheit);
+    for (WeatherParamKind kind : {3, 11, 13}) {
+        manager->GetUnit(kind, &unit);
+        EXPECT_EQ(unit, 8) << "kind " << kind;
+    }
+    auto* knots = Find<QCheckBox>("WUchbWindKnots");
+    knots->click();
+    EXPECT_EQ(manager->GetDetailedWindArrows(), knots->isChecked());
+}
+
+}  // namespace

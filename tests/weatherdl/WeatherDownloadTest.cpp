@@ -1,0 +1,271 @@
+// The weather download manager with the real engine against the local stand-in service
+// (tools/weather-service on a free loopback port): subscription, a data request with
+// its GRIB file and description, the service's faults, and a client killed mid-request.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/win/Registry.h"
+#include "weatherdl/WeatherDLManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kGfs = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
+
+// The service, started with --port 0; stopped at destruction.
+class Service {
+public:
+    explicit Service(std::vector<std::string> extra) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::vector<std::string> args = {WEATHER_SERVICE_PATH, "--port", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        FILE* out = fdopen(fds[0], "r");
+        char line[128] = {};
+        if (out && std::fgets(line, sizeof line, out)) {
+            unsigned port = 0;
+            if (std::sscanf(line, "listening on %u", &port) == 1) url_ = "http://127.0.0.1:" + std::to_string(port);
+        }
+        if (out) std::fclose(out);
+    }
+    ~Service() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Url() const { return url_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string url_;
+};
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "weatherdl-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+        fs::create_directories(path / "Weather" / "DORO");
+        fs::create_directories(path / "Weather" / "Subscription");
+        platform::Registry(path / "registry.ini")
+            .WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum", "SystemID",
+                         "{" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "}");
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+    static inline int counter = 0;
+};
+
+// Polls as the panel does (every 50 ms here) until the manager says to stop or the
+// bound passes; the last result.
+HRESULT Follow(WeatherDLManager& m, int maxPolls = 600) {
+    HRESULT hr = S_OK;
+    for (int k = 0; k < maxPolls; ++k) {
+        bool pollAgain = true;
+        hr = m.TimerMethod(pollAgain);
+        if (!pollAgain) {
+            m.ClearPending();
+            return hr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return E_ABORT;
+}
+
+WeatherRequest DataRequest(bool cyclones) {
+    WeatherRequest r;
+    WeatherRequestProduct p;
+    p.ProductId = 1;
+    p.Period = 3;
+    p.TimeStep = 6;
+    p.North = 60;
+    p.South = 30;
+    p.West = -40;
+    p.East = 0;
+    p.Parameters = {1, 4};
+    r.Products.push_back(p);
+    if (cyclones) {
+        WeatherRequestProduct c = p;
+        c.ProductId = 10;
+        c.Parameters = {18};
+        r.Products.push_back(c);
+    }
+    return r;
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+    return out;
+}
+
+bool Ready() { return fs::exists(kGfs) && std::system("command -v grib_get >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST(WeatherDownload, SubscriptionAndDataRequestThroughTheService) {
+    if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
+    Service service({"--delay", "40"});
+    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    Folder folder;
+    // Old product files go before the new subscription arrives.
+    std::ofstream(folder.path / "Weather" / "Subscription" / "old.products.xml") << "x";
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    EXPECT_TRUE(fs::exists(folder.path / "Weather" / "Subscription" / "Subscription.xml"));
+    EXPECT_FALSE(fs::exists(folder.path / "Weather" / "Subscription" / "old.products.xml"));
+    ASSERT_TRUE(m.CurrentSubscription.Loaded);
+    EXPECT_TRUE(m.CurrentSubscription.FindProduct(1));
+    EXPECT_TRUE(m.CurrentSubscription.FindProduct(10));
+
+    ASSERT_EQ(m.RequestData(DataRequest(true)), S_OK) << m.ErrorText;
+    EXPECT_EQ(Follow(m), S_OK) << m.ErrorText;
+    ASSERT_EQ(m.DownloadedFiles.size(), 2u) << m.ErrorText;
+    fs::path grib;
+    for (const auto& f : m.DownloadedFiles)
+        if (f.FileName.find(".prognosis.grb") != std::string::npos) grib = f.FileName;
+    ASSERT_FALSE(grib.empty());
+    const std::string stem = WeatherDLManager::ForecastStem(grib.filename().string());
+    EXPECT_TRUE(fs::exists(folder.path / "Weather" / "winfo" / (stem + ".winfo")));
+    // 3 days in 6 h steps: 13 valid times, 0 to 72 h.
+    const std::string steps = Output("grib_get -p step '" + grib.string() + "' | sort -un");
+    std::set<std::string> distinct;
+    for (std::size_t at = 0, end; (end = steps.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string step = steps.substr(at, end - at);
+        if (!step.empty() && step.find_first_not_of("0123456789") == std::string::npos) distinct.insert(step);
+    }
+    EXPECT_EQ(distinct.size(), 13u) << steps;
+    EXPECT_TRUE(distinct.count("72")) << steps;
+    // The subscription files of the data download stay out of the weather folder.
+    for (const auto& e : fs::directory_iterator(folder.path / "Weather"))
+        EXPECT_EQ(e.path().filename().string().find(".products.xml"), std::string::npos);
+    unsetenv("ZAVIVU_WEATHER_SERVER");
+}
+
+TEST(WeatherDownload, ServiceFaults) {
+    if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
+    enum class Outcome { KeepsPolling, Fails };
+    struct Case {
+        const char* fault;
+        Outcome outcome;
+        const char* errorText;  // expected in ErrorText, or ""
+    };
+    const Case cases[] = {
+        {"no-percentage", Outcome::KeepsPolling, ""},
+        {"foreign-id", Outcome::KeepsPolling, ""},
+        {"unreadable-report", Outcome::Fails, "Error parsing respone peek."},
+        {"dotdot-name", Outcome::Fails, ""},
+        {"failing-fetch", Outcome::Fails, ""},
+    };
+    for (const auto& c : cases) {
+        Service service({"--delay", "20", "--fault", c.fault});
+        ASSERT_FALSE(service.Url().empty()) << c.fault;
+        setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+        Folder folder;
+        WeatherDLManager m;
+        m.ProgramFolderOverride = folder.path;
+        ASSERT_EQ(m.Init(), S_OK) << c.fault;
+        ASSERT_EQ(m.RequestSubscription(), S_OK) << c.fault;
+        ASSERT_EQ(Follow(m), S_OK) << c.fault << ": " << m.ErrorText;
+        ASSERT_EQ(m.RequestData(DataRequest(false)), S_OK) << c.fault;
+        // 40 polls of 50 ms: well past the service's 100 percent.
+        const HRESULT hr = Follow(m, 40);
+        if (c.outcome == Outcome::KeepsPolling)
+            EXPECT_EQ(hr, E_ABORT) << c.fault << ": " << m.ErrorText;
+        else
+            EXPECT_TRUE(IsWeatherDownloadFailure(hr)) << c.fault;
+        EXPECT_TRUE(m.DownloadedFiles.empty()) << c.fault;
+        if (*c.errorText) {
+            EXPECT_EQ(m.ErrorText, c.errorText) << c.fault;
+        }
+        EXPECT_FALSE(fs::exists(folder.path / "escape.prognosis.grb")) << c.fault;
+    }
+    unsetenv("ZAVIVU_WEATHER_SERVER");
+}
+
+TEST(WeatherDownload, RequestFromAnIdentityThatNeverSubscribedReportsAnError) {
+    if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
+    Service service({"--delay", "20"});
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK);
+    ASSERT_EQ(m.RequestData(DataRequest(false)), S_OK);
+    Follow(m);
+    EXPECT_FALSE(m.RequestState.Error.empty());
+    EXPECT_TRUE(m.DownloadedFiles.empty());
+    unsetenv("ZAVIVU_WEATHER_SERVER");
+}
+
+TEST(WeatherDownload, KilledClientContinuesOrCancelsAfterARestart) {
+    if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
+    Service service({"--delay", "1000"});
+    ASSERT_FALSE(service.Url().empty());
+    Folder folder;
+    const std::string tool = "export ZAVIVU_WEATHER_SERVER=" + service.Url() + "; exec '" + WEATHERDL_TOOL_PATH +
+                             "' --folder '" + folder.path.string() + "' ";
+    ASSERT_EQ(std::system((tool + "subscribe >/dev/null").c_str()), 0);
+    for (const char* ending : {"continue", "cancel"}) {
+        // Killed with SIGKILL while the service is still preparing the answer.
+        const std::string request = tool + "request 1 1 6 -40 30 0 60 1 4 >/dev/null";
+        const pid_t client = fork();
+        if (client == 0) {
+            execl("/bin/sh", "sh", "-c", request.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Killed once the service has the request (the engine notes its id), long
+        // before the service is done with it.
+        const fs::path noted = folder.path / "Weather" / "DORO" / "engine-pending.ini";
+        for (int k = 0; k < 600 && !fs::exists(noted); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(client, SIGKILL);
+        int status = 0;
+        waitpid(client, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << ending << ": the client ended before it was killed";
+        EXPECT_NE(Output(tool + "list").find("request is pending"), std::string::npos) << ending;
+        const int rc = std::system((tool + ending + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(WEXITSTATUS(rc), 0) << ending;
+        EXPECT_EQ(Output(tool + "list").find("request is pending"), std::string::npos) << ending;
+    }
+    // Continue delivered a forecast; cancel did not add one.
+    int forecasts = 0;
+    for (const auto& e : fs::directory_iterator(folder.path / "Weather"))
+        forecasts += e.path().filename().string().find(".prognosis.grb") != std::string::npos;
+    EXPECT_EQ(forecasts, 1);
+    EXPECT_EQ(WEXITSTATUS(std::system((tool + "continue >/dev/null 2>&1").c_str())), 1) << "nothing pending";
+}

@@ -1,0 +1,484 @@
+// weather-service: a local stand-in for the weather service that the weather download
+// engine talks to (see platform/weatherdl/WeatherServiceLink.h for the protocol). It
+// listens on 127.0.0.1 only.
+//   weather-service [--port N] [--delay MS] [--fault KIND] [--gfs FILE]
+//   weather-service --reply REQUEST DIR
+// --port 0 picks a free port; the first line printed is "listening on PORT".
+// --delay is the time of one progress step (five steps from state 1 to 100 percent).
+// --fault: no-percentage (reports carry no Percentage), foreign-id (data reports name
+// another request), unreadable-report, failing-fetch (the files cannot be fetched),
+// dotdot-name (a delivered name with "..").
+// A subscription delivers a global model ("GFS": pressure, temperature, wind; periods 1
+// to 7 days, steps 3, 6 and 12 hours) and the cyclone product (10). A data request
+// delivers a GRIB file made from the GFS fields of python-grib-doc, re-dated to the
+// request and stepped over its period, and a cyclone file, named from the request's
+// send time and model. A data request from an identity that never subscribed gets a
+// report with Error. Requests are kept by id while the service runs.
+#include <eccodes.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/win/AtomicFile.h"
+#include "weatherdl/xml/WeatherDocumentFiles.h"
+#include "weatherdl/xml/WeatherDocuments.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kModelProduct = 1;
+constexpr std::int32_t kCycloneProduct = 10;
+constexpr const char* kModelName = "GFS";
+constexpr const char* kCycloneName = "Cyclones";
+
+struct Options {
+    int port = 18047;
+    int delayMs = 200;
+    std::string fault;
+    fs::path gfs = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
+};
+
+struct Stored {
+    bool data = false;
+    std::string systemId;
+    WeatherRequest request;  // data requests
+    std::chrono::steady_clock::time_point started;
+    bool cancelled = false;
+    bool refused = false;                      // never subscribed
+    std::map<std::string, std::string> files;  // delivered name -> bytes, made once at 100 %
+};
+
+std::string SubscriptionDocument() {
+    std::string doc = std::string(kWeatherXmlDeclaration) + "\n";
+    doc += "<Saved_Weather_Download_Subscription xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    doc += "<Weather_Subscription>\n";
+    doc += "<Product Description=\"Global forecast model\" Name=\"" + std::string(kModelName) +
+           "\" Scheduled=\"1\" Valid=\"73051.0\" id=\"1\">\n";
+    doc += "<Coverage Area=\"64800\" Name=\"World\" GUID=\"{6E1B37A0-2B7C-4C1E-9E0D-1F2A3B4C5D01}\"/>\n";
+    doc += "<Object Description=\"Air pressure\" HeaderWeight=\"200\" Name=\"Pressure\" Weight=\"2.5\" id=\"1\"/>\n";
+    doc +=
+        "<Object Description=\"Air temperature\" HeaderWeight=\"200\" Name=\"Temperature\" Weight=\"2.5\" id=\"3\"/>\n";
+    doc += "<Object Description=\"Wind\" HeaderWeight=\"200\" Name=\"Wind\" Weight=\"5\" id=\"4\"/>\n";
+    for (int step : {3, 6, 12}) doc += "<TimeStep Value=\"" + std::to_string(step) + "\"/>\n";
+    for (int days = 1; days <= 7; ++days) doc += "<Period Value=\"" + std::to_string(days) + "\"/>\n";
+    doc += "</Product>\n";
+    doc += "<Product Description=\"Tropical cyclones\" Name=\"" + std::string(kCycloneName) +
+           "\" Scheduled=\"1\" Valid=\"73051.0\" id=\"10\">\n";
+    doc += "<Coverage Area=\"64800\" Name=\"World\" GUID=\"{6E1B37A0-2B7C-4C1E-9E0D-1F2A3B4C5D02}\"/>\n";
+    doc +=
+        "<Object Description=\"Tropical cyclone tracks\" HeaderWeight=\"50\" Name=\"Cyclones\" Weight=\"0\" "
+        "id=\"18\"/>\n";
+    doc += "<TimeStep Value=\"6\"/>\n";
+    for (int days = 1; days <= 7; ++days) doc += "<Period Value=\"" + std::to_string(days) + "\"/>\n";
+    doc += "</Product>\n</Weather_Subscription>\n</Saved_Weather_Download_Subscription>\n";
+    return doc;
+}
+
+// A local date-time (days since 30 December 1899) as "YYYY-MM-DD hh-mm-ss".
+std::string Stamp(double localDays) {
+    const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)
+                            .addMSecs(static_cast<qint64>(std::llround(localDays * 86400.0)) * 1000);
+    return t.toString("yyyy-MM-dd hh-mm-ss").toStdString();
+}
+
+// The UTC time of a local date-time of this machine.
+QDateTime LocalToUtc(double localDays) {
+    const QDateTime naive = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)
+                                .addMSecs(static_cast<qint64>(std::llround(localDays * 86400.0)) * 1000);
+    return QDateTime(naive.date(), naive.time(), Qt::LocalTime).toUTC();
+}
+
+// One field of the GFS file: its short name, grid and values (the file carries 10u and
+// 10v in one message, so each field is rewritten from the sample template rather than
+// copied).
+struct SourceField {
+    std::string shortName;
+    long ni = 0, nj = 0;
+    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0, di = 0, dj = 0;
+    long jPositive = 0;
+    std::vector<double> values;
+};
+
+std::vector<SourceField> ReadSourceFields(const fs::path& gfs, const std::set<std::string>& names) {
+    std::vector<SourceField> fields;
+    FILE* f = std::fopen(gfs.c_str(), "rb");
+    if (!f) return fields;
+    codes_context* ctx = codes_context_get_default();
+    codes_grib_multi_support_on(ctx);
+    int err = 0;
+    while (codes_handle* h = codes_handle_new_from_file(ctx, f, PRODUCT_GRIB, &err)) {
+        char name[64] = {};
+        size_t len = sizeof name;
+        codes_get_string(h, "shortName", name, &len);
+        long pdt = -1;
+        codes_get_long(h, "productDefinitionTemplateNumber", &pdt);
+        const bool known =
+            std::any_of(fields.begin(), fields.end(), [&](const auto& x) { return x.shortName == name; });
+        if (names.count(name) && pdt == 0 && !known) {
+            SourceField field;
+            field.shortName = name;
+            codes_get_long(h, "Ni", &field.ni);
+            codes_get_long(h, "Nj", &field.nj);
+            codes_get_double(h, "latitudeOfFirstGridPointInDegrees", &field.lat1);
+            codes_get_double(h, "longitudeOfFirstGridPointInDegrees", &field.lon1);
+            codes_get_double(h, "latitudeOfLastGridPointInDegrees", &field.lat2);
+            codes_get_double(h, "longitudeOfLastGridPointInDegrees", &field.lon2);
+            codes_get_double(h, "iDirectionIncrementInDegrees", &field.di);
+            codes_get_double(h, "jDirectionIncrementInDegrees", &field.dj);
+            codes_get_long(h, "jScansPositively", &field.jPositive);
+            size_t n = 0;
+            codes_get_size(h, "values", &n);
+            field.values.resize(n);
+            if (n > 0 && codes_get_double_array(h, "values", field.values.data(), &n) == 0) fields.push_back(field);
+        }
+        codes_handle_delete(h);
+    }
+    codes_grib_multi_support_reset_file(ctx, f);
+    std::fclose(f);
+    return fields;
+}
+
+// GRIB: the wanted fields of the GFS file, re-dated to `start` (UTC, whole hours) and
+// repeated at every step over the period.
+bool MakeGrib(const fs::path& gfs, const std::set<std::int32_t>& parameters, const QDateTime& start, int stepHours,
+              int periodDays, std::string& out) {
+    std::set<std::string> names;
+    if (parameters.count(1)) names.insert("prmsl");
+    if (parameters.count(3)) names.insert("2t");
+    if (parameters.count(4)) {
+        names.insert("10u");
+        names.insert("10v");
+    }
+    if (names.empty()) names.insert("prmsl");
+    const std::vector<SourceField> fields = ReadSourceFields(gfs, names);
+    if (fields.empty()) return false;
+    const long date = start.date().year() * 10000 + start.date().month() * 100 + start.date().day();
+    const long time = start.time().hour() * 100;
+    for (int hours = 0; hours <= periodDays * 24; hours += stepHours) {
+        for (const SourceField& f : fields) {
+            codes_handle* h = codes_grib_handle_new_from_samples(nullptr, "regular_ll_sfc_grib2");
+            if (!h) return false;
+            size_t len = f.shortName.size();
+            bool ok = codes_set_string(h, "shortName", f.shortName.c_str(), &len) == 0;
+            ok = ok && codes_set_long(h, "Ni", f.ni) == 0 && codes_set_long(h, "Nj", f.nj) == 0;
+            ok = ok && codes_set_long(h, "jScansPositively", f.jPositive) == 0;
+            ok = ok && codes_set_double(h, "latitudeOfFirstGridPointInDegrees", f.lat1) == 0;
+            ok = ok && codes_set_double(h, "longitudeOfFirstGridPointInDegrees", f.lon1) == 0;
+            ok = ok && codes_set_double(h, "latitudeOfLastGridPointInDegrees", f.lat2) == 0;
+            ok = ok && codes_set_double(h, "longitudeOfLastGridPointInDegrees", f.lon2) == 0;
+            ok = ok && codes_set_double(h, "iDirectionIncrementInDegrees", f.di) == 0;
+            ok = ok && codes_set_double(h, "jDirectionIncrementInDegrees", f.dj) == 0;
+            ok = ok && codes_set_long(h, "dataDate", date) == 0 && codes_set_long(h, "dataTime", time) == 0;
+            ok = ok && codes_set_long(h, "indicatorOfUnitOfTimeRange", 1) == 0;
+            ok = ok && codes_set_long(h, "forecastTime", hours) == 0;
+            ok = ok && codes_set_long(h, "bitsPerValue", 16) == 0;
+            ok = ok && codes_set_double_array(h, "values", f.values.data(), f.values.size()) == 0;
+            const void* message = nullptr;
+            size_t size = 0;
+            ok = ok && codes_get_message(h, &message, &size) == 0;
+            if (ok) out.append(static_cast<const char*>(message), size);
+            codes_handle_delete(h);
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+std::string CycloneFile(const QDateTime& start) {
+    auto at = [&](int hours) { return start.addSecs(hours * 3600).toString("yyyy-MM-ddThh:mm:ssZ").toStdString(); };
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cyclones>\n"
+           "  <cyclone name=\"ALPHA\" wmoHeader=\"WTNT31 KNHC\" category=\"2\">\n"
+           "    <point observation=\"3\" time=\"" +
+           at(0) +
+           "\" lat=\"18.5\" lon=\"-55\" course=\"280\" speed=\"8\" wind=\"45\" gust=\"55\"/>\n"
+           "    <point observation=\"2\" time=\"" +
+           at(24) +
+           "\" lat=\"19.5\" lon=\"-59\" course=\"285\" speed=\"9\" wind=\"50\" gust=\"62\"/>\n"
+           "  </cyclone>\n</cyclones>\n";
+}
+
+class Service : public QObject {
+public:
+    explicit Service(Options options) : options_(std::move(options)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnData(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    bool Listen() {
+        if (!server_.listen(QHostAddress::LocalHost, static_cast<quint16>(options_.port))) return false;
+        std::printf("listening on %u\n", static_cast<unsigned>(server_.serverPort()));
+        std::fflush(stdout);
+        return true;
+    }
+
+private:
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+
+    void OnData(QTcpSocket* socket) {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const int headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0) {
+            if (buffer.size() > 65536) socket->abort();
+            return;
+        }
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        qsizetype length = 0;
+        std::map<std::string, std::string> headers;
+        for (int k = 1; k < lines.size(); ++k) {
+            const QByteArray line = lines[k].trimmed();
+            const int colon = line.indexOf(':');
+            if (colon <= 0) continue;
+            const std::string name = line.left(colon).trimmed().toLower().toStdString();
+            headers[name] = line.mid(colon + 1).trimmed().toStdString();
+            if (name == "content-length") length = line.mid(colon + 1).trimmed().toLongLong();
+        }
+        if (length < 0 || length > (64 << 20)) {
+            socket->abort();
+            return;
+        }
+        if (buffer.size() < headerEnd + 4 + length) return;
+        const QList<QByteArray> first = lines[0].trimmed().split(' ');
+        const std::string body = buffer.mid(headerEnd + 4, length).toStdString();
+        buffers_.remove(socket);
+        Answer answer;
+        if (first.size() >= 2)
+            answer = Handle(first[0].toStdString(), QUrl(QString::fromLatin1(first[1])), headers, body);
+        else
+            answer.status = 400;
+        std::string out = "HTTP/1.1 " + std::to_string(answer.status) + (answer.status == 200 ? " OK" : " Error") +
+                          "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n";
+        for (const auto& [name, value] : answer.headers) out += name + ": " + value + "\r\n";
+        out += "\r\n" + answer.body;
+        socket->write(out.data(), static_cast<qint64>(out.size()));
+        socket->disconnectFromHost();
+    }
+
+    Answer Handle(const std::string& method, const QUrl& url, std::map<std::string, std::string>& headers,
+                  const std::string& body) {
+        Answer a;
+        const std::string path = url.path().toStdString();
+        const std::string id = QUrlQuery(url).queryItemValue("id", QUrl::FullyDecoded).toStdString();
+        const std::string systemId = headers["x-system-id"];
+        if (method == "POST" && path == "/request") return NewRequest(systemId, body);
+        const auto it = requests_.find(id);
+        if (it == requests_.end() || it->second.systemId != systemId) {
+            a.status = 404;
+            return a;
+        }
+        Stored& r = it->second;
+        if (method == "POST" && path == "/cancel") {
+            r.cancelled = true;
+            return a;
+        }
+        if (r.cancelled) {
+            a.status = 410;
+            return a;
+        }
+        const int percent = Percent(r);
+        if (method == "GET" && path == "/report") {
+            a.body = Report(id, r, percent);
+            if (percent >= 100 || r.refused) {
+                MakeFiles(r);
+                a.headers.push_back({"X-Complete", "1"});
+            }
+            return a;
+        }
+        if (method == "GET" && path == "/files" && (percent >= 100 || r.refused)) {
+            MakeFiles(r);
+            for (const auto& [name, bytes] : r.files) a.body += name + "\n";
+            if (r.data && options_.fault == "dotdot-name") a.body += "../escape.prognosis.grb\n";
+            return a;
+        }
+        if (method == "GET" && path == "/file" && percent >= 100) {
+            const std::string name = QUrlQuery(url).queryItemValue("name", QUrl::FullyDecoded).toStdString();
+            const auto file = r.files.find(name);
+            if (file == r.files.end() || (r.data && options_.fault == "failing-fetch")) {
+                a.status = 500;
+                return a;
+            }
+            a.body = file->second;
+            return a;
+        }
+        a.status = 404;
+        return a;
+    }
+
+    Answer NewRequest(const std::string& systemId, const std::string& body) {
+        Answer a;
+        if (systemId.empty()) {
+            a.status = 403;
+            return a;
+        }
+        Stored r;
+        r.systemId = systemId;
+        r.started = std::chrono::steady_clock::now();
+        std::string id;
+        if (body.find("DORO_Requests") != std::string::npos) {
+            if (!ParseDataRequestXml(r.request, body) || r.request.Id.empty()) {
+                a.status = 400;
+                return a;
+            }
+            r.data = true;
+            r.refused = !subscribed_.count(systemId);
+            id = r.request.Id;
+        } else {
+            WeatherSubRequest s;
+            if (!ParseSubscriptionRequestXml(s, body)) {
+                a.status = 400;
+                return a;
+            }
+            subscribed_.insert(systemId);
+            id = "subscription-" + std::to_string(++counter_);
+        }
+        requests_[id] = r;
+        a.headers.push_back({"X-Request-Id", id});
+        a.body = Report(id, requests_[id], 0);
+        return a;
+    }
+
+    // Five steps of the delay from 0 to 100 percent.
+    int Percent(const Stored& r) const {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - r.started).count();
+        const long steps = options_.delayMs > 0 ? elapsed / options_.delayMs : 5;
+        return static_cast<int>(std::min<long>(100, steps * 20));
+    }
+
+    std::string Report(const std::string& id, const Stored& r, int percent) {
+        std::string text;
+        const int state = percent < 60 ? 1 : 2;
+        // The faults touch data requests only, so that a subscription can be had first.
+        const std::string fault = r.data ? options_.fault : std::string();
+        if (fault == "unreadable-report") return "<DORO_Requests><broken";
+        if (r.data) {
+            WeatherRequest report = r.request;
+            report.State = state;
+            report.Percentage = percent;
+            if (r.refused) {
+                report.Percentage = 100;
+                report.Error = "This system has no subscription.";
+            }
+            if (fault == "foreign-id") report.Id = "{00000000-0000-4000-8000-000000000000}";
+            report.Loaded = false;
+            BuildDataRequestXml(report, text);
+        } else {
+            WeatherSubRequest report;
+            report.State = state;
+            report.Percentage = percent;
+            BuildSubscriptionRequestXml(report, text);
+        }
+        (void)id;
+        if (fault == "no-percentage") {
+            const auto at = text.find(" Percentage=\"");
+            if (at != std::string::npos) text.erase(at, text.find('"', at + 13) + 1 - at);
+        }
+        return text;
+    }
+
+    void MakeFiles(Stored& r) {
+        if (!r.files.empty() || r.refused) return;
+        const std::string subscription = SubscriptionDocument();
+        const std::string tag = Stamp(r.data ? r.request.SendTime : 0);
+        r.files["Subscription.xml"] = subscription;
+        r.files["Zavivu.products.xml"] = subscription;
+        r.files["Zavivu.subscription.xml"] = subscription;
+        if (!r.data) return;
+        // The forecast starts at the last whole hour of the send time (UTC).
+        QDateTime start = LocalToUtc(r.request.SendTime);
+        start.setTime(QTime(start.time().hour(), 0));
+        for (const WeatherRequestProduct& p : r.request.Products) {
+            if (p.ProductId == kModelProduct) {
+                std::string grib;
+                const std::set<std::int32_t> parameters(p.Parameters.begin(), p.Parameters.end());
+                if (MakeGrib(options_.gfs, parameters, start, std::max(1, p.TimeStep), std::max(1, p.Period), grib))
+                    r.files[tag + " " + kModelName + ".prognosis.grb"] = grib;
+                else
+                    std::fprintf(stderr, "weather-service: cannot make the GRIB file from %s\n", options_.gfs.c_str());
+            } else if (p.ProductId == kCycloneProduct) {
+                r.files[tag + " " + kCycloneName + ".cyclones.xml"] = CycloneFile(start);
+            }
+        }
+    }
+
+    Options options_;
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    std::map<std::string, Stored> requests_;
+    std::set<std::string> subscribed_;
+    int counter_ = 0;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: weather-service [--port N] [--delay MS] [--fault KIND] [--gfs FILE]\n"
+                 "       weather-service --reply REQUEST DIR\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--port") {
+            const char* v = next();
+            if (!v) return Usage();
+            options.port = std::atoi(v);
+        } else if (a == "--delay") {
+            const char* v = next();
+            if (!v) return Usage();
+            options.delayMs = std::atoi(v);
+        } else if (a == "--fault") {
+            const char* v = next();
+            if (!v) return Usage();
+            options.fault = v;
+            static const std::set<std::string> kFaults = {"no-percentage", "foreign-id", "unreadable-report",
+                                                          "failing-fetch", "dotdot-name"};
+            if (!kFaults.count(options.fault)) return Usage();
+        } else if (a == "--gfs") {
+            const char* v = next();
+            if (!v) return Usage();
+            options.gfs = v;
+        } else if (a == "--reply") {
+            std::fprintf(stderr, "weather-service: e-mail replies are not made yet\n");
+            return 1;
+        } else {
+            return Usage();
+        }
+    }
+    if (options.port < 0 || options.port > 65535) return Usage();
+    Service service(options);
+    if (!service.Listen()) {
+        std::fprintf(stderr, "weather-service: cannot listen on 127.0.0.1:%d\n", options.port);
+        return 1;
+    }
+    return app.exec();
+}

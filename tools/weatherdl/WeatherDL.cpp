@@ -1,0 +1,174 @@
+// weatherdl: runs the weather download manager with a given program folder.
+//   weatherdl --folder DIR subscribe
+//   weatherdl --folder DIR request PRODUCT DAYS HOURS WEST SOUTH EAST NORTH PARAM...
+//   weatherdl --folder DIR continue | cancel | list | age DAYS
+// A request is polled every 500 ms, printing its percentage; the exit code is 0 on
+// success, 1 on failure (and for "continue" with nothing pending), 2 for wrong
+// arguments. A folder without a system identifier gets a new random one.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/Registry.h"
+#include "weatherdl/WeatherDLManager.h"
+#include "weatherdl/xml/WeatherDocumentFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: weatherdl --folder DIR subscribe\n"
+                 "       weatherdl --folder DIR request PRODUCT DAYS HOURS WEST SOUTH EAST NORTH PARAM...\n"
+                 "       weatherdl --folder DIR continue | cancel | list | age DAYS\n");
+    return 2;
+}
+
+bool Number(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end && end != text && *end == 0;
+}
+
+// Polls until the request ends; true when it ended well.
+bool Follow(WeatherDLManager& manager) {
+    int last = -2;
+    for (;;) {
+        bool pollAgain = true;
+        const HRESULT hr = manager.TimerMethod(pollAgain);
+        const int percent = manager.SubscriptionRequestPending ? manager.SubscriptionRequest.Percentage
+                                                               : manager.RequestState.Percentage;
+        if (percent != last && percent >= 0) {
+            std::printf("%d%%\n", percent);
+            std::fflush(stdout);
+            last = percent;
+        }
+        if (IsWeatherDownloadFailure(hr)) {
+            std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
+            if (!pollAgain) manager.ClearPending();
+            return false;
+        }
+        if (!pollAgain) {
+            const std::string error =
+                manager.SubscriptionRequestPending ? manager.SubscriptionRequest.Error : manager.RequestState.Error;
+            manager.ClearPending();
+            if (!error.empty()) {
+                std::fprintf(stderr, "weatherdl: %s\n", error.c_str());
+                return false;
+            }
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || std::string(argv[1]) != "--folder") return Usage();
+    const fs::path folder = fs::absolute(argv[2]);
+    const std::string command = argv[3];
+    std::vector<std::string> args(argv + 4, argv + argc);
+    std::error_code ec;
+    fs::create_directories(folder / "Weather" / "DORO", ec);
+    fs::create_directories(folder / "Weather" / "Subscription", ec);
+    platform::Registry registry(folder / "registry.ini");
+    const char* kKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
+    if (registry.ReadString(platform::RegistryRoot::LocalMachine, kKey, "SystemID").value_or("").empty()) {
+        const auto id = NewGuidText();
+        if (!id || !registry.WriteString(platform::RegistryRoot::LocalMachine, kKey, "SystemID", *id)) {
+            std::fprintf(stderr, "weatherdl: cannot write a system identifier\n");
+            return 1;
+        }
+    }
+
+    WeatherDLManager manager;
+    manager.ProgramFolderOverride = folder;
+    manager.ClientName = "Zavivu ECS";
+    manager.ClientVersion = "4.7.0.0";
+    const HRESULT init = manager.Init();
+    if (FAILED(init)) {
+        std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
+        return 1;
+    }
+    int exitCode = 0;
+    if (command == "subscribe" && args.empty()) {
+        const HRESULT hr = manager.RequestSubscription();
+        if (IsWeatherDownloadFailure(hr)) {
+            std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
+            exitCode = 1;
+        } else {
+            exitCode = Follow(manager) ? 0 : 1;
+        }
+    } else if (command == "request" && args.size() >= 8) {
+        double v[7];
+        for (int k = 0; k < 7; ++k)
+            if (!Number(args[static_cast<std::size_t>(k)].c_str(), v[k])) return Usage();
+        WeatherRequestProduct product;
+        product.ProductId = static_cast<std::int32_t>(v[0]);
+        product.Period = static_cast<std::int32_t>(v[1]);
+        product.TimeStep = static_cast<std::int32_t>(v[2]);
+        product.West = v[3];
+        product.South = v[4];
+        product.East = v[5];
+        product.North = v[6];
+        for (std::size_t k = 7; k < args.size(); ++k) {
+            double p = 0;
+            if (!Number(args[k].c_str(), p)) return Usage();
+            product.Parameters.push_back(static_cast<std::int32_t>(p));
+        }
+        WeatherRequest request;
+        request.Products.push_back(product);
+        const HRESULT hr = manager.RequestData(request);
+        if (IsWeatherDownloadFailure(hr)) {
+            std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
+            exitCode = 1;
+        } else {
+            exitCode = Follow(manager) ? 0 : 1;
+            for (const auto& f : manager.DownloadedFiles) std::printf("%s\n", f.FileName.c_str());
+        }
+    } else if (command == "continue" && args.empty()) {
+        const HRESULT hr = manager.ContinueRequest();
+        if (hr == S_FALSE) {
+            std::fprintf(stderr, "weatherdl: no request is pending\n");
+            exitCode = 1;
+        } else if (IsWeatherDownloadFailure(hr)) {
+            std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
+            exitCode = 1;
+        } else {
+            exitCode = Follow(manager) ? 0 : 1;
+            for (const auto& f : manager.DownloadedFiles) std::printf("%s\n", f.FileName.c_str());
+        }
+    } else if (command == "cancel" && args.empty()) {
+        const HRESULT hr = manager.CancelRequest();
+        if (IsWeatherDownloadFailure(hr)) std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
+        exitCode = hr == S_OK ? 0 : 1;
+    } else if (command == "list" && args.empty()) {
+        for (const auto& f : manager.ForecastFiles)
+            std::printf("%s\t%s\t%d\t%d\n", fs::path(f.FileName).filename().c_str(), f.Name.c_str(), f.Period,
+                        f.TimeStep);
+        if (manager.RequestPending) std::printf("request is pending\n");
+    } else if (command == "age" && args.size() == 1) {
+        double days = 0;
+        if (!Number(args[0].c_str(), days)) return Usage();
+        std::int32_t deleted = 0;
+        const HRESULT hr = manager.DeleteOldWeatherFiles(days, deleted);
+        if (hr == E_ABORT) {
+            std::printf("0 deleted\n");
+        } else {
+            std::printf("%d deleted\n", deleted);
+            if (IsWeatherDownloadFailure(hr)) {
+                std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
+                exitCode = 1;
+            }
+        }
+    } else {
+        return Usage();
+    }
+    manager.Close();
+    return exitCode;
+}

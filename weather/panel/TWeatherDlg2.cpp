@@ -1,0 +1,476 @@
+// The weather panel's frame: the form, the option buttons and their pages' sizes, the
+// message page, showing and hiding, and the status shown on every show and after loads.
+#include "weather/panel/TWeatherDlg2.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QToolButton* OptionButton(QWidget* parent, const char* name, const char* caption) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(caption));
+    b->setCheckable(true);
+    b->setAutoExclusive(false);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+}  // namespace
+
+TWeatherDlg2::TWeatherDlg2(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("TWeatherDlg2"));
+    setWindowTitle(QStringLiteral("Weather"));
+    // A free condensed face in place of the product's narrow display font.
+    QFont f(QStringLiteral("DejaVu Sans Condensed"));
+    f.setPixelSize(19);
+    setFont(f);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) screen_ = s->size();
+    BuildForm();
+    // The system window colour with 25 off each channel, at least 0.
+    const QColor window = palette().color(QPalette::Window);
+    FChartValueColor = QColor(Qt::green);
+    FAlarmTextColor = QColor(Qt::red);
+    FAlarmRowColor =
+        QColor(std::max(0, window.red() - 25), std::max(0, window.green() - 25), std::max(0, window.blue() - 25));
+    resize(1080, kTallHeight);
+}
+
+TWeatherDlg2::~TWeatherDlg2() = default;
+
+void TWeatherDlg2::BuildForm() {
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    PageControlLeft = new QStackedWidget(this);
+    PageControlLeft->setObjectName(QStringLiteral("PageControlLeft"));
+    PageControlLeft->setFixedWidth(465);
+    root->addWidget(PageControlLeft);
+    PageControlClient = new QStackedWidget(this);
+    PageControlClient->setObjectName(QStringLiteral("PageControlClient"));
+    root->addWidget(PageControlClient, 1);
+
+    // Main page: time controls, layer pages, options bar.
+    TabSheetLeftMain = new QWidget;
+    TabSheetLeftMain->setObjectName(QStringLiteral("TabSheetLeftMain"));
+    auto* mainLayout = new QVBoxLayout(TabSheetLeftMain);
+    mainLayout->setContentsMargins(2, 2, 2, 2);
+    mainLayout->setSpacing(2);
+    PanelTimeControl = new QWidget(TabSheetLeftMain);
+    PanelTimeControl->setObjectName(QStringLiteral("PanelTimeControl"));
+    PanelTimeControl->setFixedHeight(79);
+    BuildTimeControls(PanelTimeControl);
+    mainLayout->addWidget(PanelTimeControl);
+    PageControlVisibility = new QStackedWidget(TabSheetLeftMain);
+    PageControlVisibility->setObjectName(QStringLiteral("PageControlVisibility"));
+    mainLayout->addWidget(PageControlVisibility, 1);
+    BuildLayerPages();
+
+    PanelOptions = new QWidget(TabSheetLeftMain);
+    PanelOptions->setObjectName(QStringLiteral("PanelOptions"));
+    PanelOptions->setFixedHeight(37);
+    // The condensed face is wider than the narrow display font the bar was laid out for.
+    QFont small = font();
+    small.setPixelSize(15);
+    PanelOptions->setFont(small);
+    auto* options = new QHBoxLayout(PanelOptions);
+    options->setContentsMargins(0, 0, 0, 0);
+    options->setSpacing(2);
+    btnViewMode = new QPushButton(QStringLiteral("Custom"), PanelOptions);
+    btnViewMode->setObjectName(QStringLiteral("btnViewMode"));
+    lblCursorInfo = new QLabel(QStringLiteral("Cursor Info"), PanelOptions);
+    lblCursorInfo->setObjectName(QStringLiteral("lblCursorInfo"));
+    lblCursorInfo->setTextFormat(Qt::PlainText);
+    cmbCursorInfo = new QComboBox(PanelOptions);
+    cmbCursorInfo->setObjectName(QStringLiteral("cmbCursorInfo"));
+    cmbCursorInfo->addItems({"None", "Cyclone", "Visible", "All", "Detailed"});
+    cmbCursorInfo->setCurrentIndex(1);
+    sbtLegend = OptionButton(PanelOptions, "sbtLegend", "?");
+    sbtData = OptionButton(PanelOptions, "sbtData", "Data");
+    sbtUnits = OptionButton(PanelOptions, "sbtUnits", "Units");
+    sbtTimeline = OptionButton(PanelOptions, "sbtTimeline", "Timeline");
+    sbtAlarms = OptionButton(PanelOptions, "sbtAlarms", "Alarms");
+    for (QWidget* w : std::initializer_list<QWidget*>{btnViewMode, lblCursorInfo, cmbCursorInfo, sbtLegend, sbtData,
+                                                      sbtUnits, sbtTimeline, sbtAlarms}) {
+        options->addWidget(w);
+    }
+    mainLayout->addWidget(PanelOptions);
+    PageControlLeft->addWidget(TabSheetLeftMain);
+
+    // Message page.
+    TabSheetMessage = new QWidget;
+    TabSheetMessage->setObjectName(QStringLiteral("TabSheetMessage"));
+    auto* messageLayout = new QVBoxLayout(TabSheetMessage);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    PanelMessage = new QWidget(TabSheetMessage);
+    PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
+    auto* panelLayout = new QVBoxLayout(PanelMessage);
+    StaticTextMessage = new QLabel(PanelMessage);
+    StaticTextMessage->setObjectName(QStringLiteral("StaticTextMessage"));
+    StaticTextMessage->setTextFormat(Qt::PlainText);  // error texts carry file names
+    StaticTextMessage->setAlignment(Qt::AlignCenter);
+    StaticTextMessage->setWordWrap(true);
+    StaticTextMessage->setMinimumSize(425, 145);
+    panelLayout->addWidget(StaticTextMessage, 1, Qt::AlignCenter);
+    messageLayout->addWidget(PanelMessage, 1);
+    PanelMessageButtons = new QWidget(TabSheetMessage);
+    PanelMessageButtons->setObjectName(QStringLiteral("PanelMessageButtons"));
+    PanelMessageButtons->setFixedHeight(41);
+    auto* buttons = new QHBoxLayout(PanelMessageButtons);
+    btnMessageOk = new QPushButton(QStringLiteral("OK"), PanelMessageButtons);
+    btnMessageOk->setObjectName(QStringLiteral("btnMessageOk"));
+    buttons->addStretch();
+    buttons->addWidget(btnMessageOk);
+    buttons->addStretch();
+    messageLayout->addWidget(PanelMessageButtons);
+    PageControlLeft->addWidget(TabSheetMessage);
+
+    // Right-hand pages.
+    auto addPage = [this](QWidget*& page, const char* name) {
+        page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        PageControlClient->addWidget(page);
+    };
+    addPage(TabSheetLegend, "TabSheetLegend");
+    addPage(TabSheetUnits, "TabSheetUnits");
+    addPage(TabSheetAlarms, "TabSheetAlarms");
+    addPage(TabSheetGraph, "TabSheetGraph");
+    addPage(TabSheetData, "TabSheetData");
+    BuildLegendAndUnits();
+    BuildAlarmsPage();
+    BuildRouteTimePanel();
+
+    DLTimer = new QTimer(this);
+    DLTimer->setObjectName(QStringLiteral("DLTimer"));
+    DLTimer->setInterval(500);
+
+    connect(btnMessageOk, &QPushButton::clicked, this, [this] { btnMessageOkClick(); });
+    connect(btnViewMode, &QPushButton::clicked, this, [this] { btnViewModeClick(); });
+    connect(cmbCursorInfo, &QComboBox::currentIndexChanged, this, [this](int index) { FCursorInfoMode = index; });
+    // clicked only: the panel raising a button itself runs no handler.
+    connect(sbtLegend, &QToolButton::clicked, this, [this] { sbtLegendClick(); });
+    connect(sbtUnits, &QToolButton::clicked, this, [this] { sbtUnitsClick(); });
+    connect(sbtAlarms, &QToolButton::clicked, this, [this] { sbtAlarmsClick(); });
+    connect(sbtTimeline, &QToolButton::clicked, this, [this] { sbtTimelineClick(); });
+    connect(sbtData, &QToolButton::clicked, this, [this] { sbtDataClick(); });
+}
+
+// ---- placement and pages ----
+
+QSize TWeatherDlg2::ScreenSize() const {
+    const QSize host = host_ != nullptr ? host_->ScreenSize() : QSize();
+    return host.isEmpty() ? screen_ : host;
+}
+
+void TWeatherDlg2::PlaceBottomLeft() { move(0, ScreenSize().height() - height()); }
+
+void TWeatherDlg2::SetPanelSize(int width, int height) {
+    // At the compact size the right-hand page is out of sight, not squeezed over the left.
+    PageControlClient->setVisible(width > kCompactWidth);
+    setFixedSize(width, height);
+    PlaceBottomLeft();
+}
+
+int TWeatherDlg2::WideWidth() const {
+    const int side = host_ != nullptr ? host_->SidePanelLeft() : -1;
+    return side >= 0 ? side : ScreenSize().width();
+}
+
+bool TWeatherDlg2::AnyPageButtonDown() const {
+    for (const QToolButton* b : {sbtLegend, sbtData, sbtUnits, sbtTimeline, sbtAlarms}) {
+        if (b->isChecked()) return true;
+    }
+    return false;
+}
+
+void TWeatherDlg2::RaiseOtherOptionButtons(QToolButton* keep) {
+    for (QToolButton* b : {sbtLegend, sbtData, sbtUnits, sbtTimeline, sbtAlarms}) {
+        if (b != keep) b->setChecked(false);
+    }
+}
+
+void TWeatherDlg2::LeaveOtherPages() {
+    pnlRouteTime->hide();
+    FTimelineShown = false;
+    if (host_ != nullptr) {
+        if (routeTable_ != nullptr) routeTable_->SetWeatherDeparturesSet(false);
+        SetMapAreaSelection(false);
+        host_->ClearWeatherAreas();
+        host_->RequestOverlayRedraw();
+    }
+}
+
+void TWeatherDlg2::SetMapAreaSelection(bool on) {
+    FSelectingOnMap = on;
+    if (host_ != nullptr) host_->SetWeatherAreaSelecting(on);
+}
+
+void TWeatherDlg2::sbtLegendClick() {
+    RaiseOtherOptionButtons(sbtLegend);
+    if (sbtLegend->isChecked()) {
+        OpenLegendPage();
+    } else {
+        RestoreCompactSize();
+    }
+}
+
+void TWeatherDlg2::sbtUnitsClick() {
+    RaiseOtherOptionButtons(sbtUnits);
+    if (sbtUnits->isChecked()) {
+        OpenUnitsPage();
+    } else {
+        RestoreCompactSize();
+    }
+}
+
+void TWeatherDlg2::sbtAlarmsClick() {
+    RaiseOtherOptionButtons(sbtAlarms);
+    if (sbtAlarms->isChecked()) {
+        OpenAlarmsPage();
+    } else {
+        CloseAlarmsPage();
+    }
+}
+
+void TWeatherDlg2::sbtTimelineClick() {
+    RaiseOtherOptionButtons(sbtTimeline);
+    if (sbtTimeline->isChecked()) {
+        SetupGraph();
+    } else {
+        CloseTimeline();
+    }
+}
+
+void TWeatherDlg2::sbtDataClick() {
+    RaiseOtherOptionButtons(sbtData);
+    if (sbtData->isChecked()) {
+        ShowDataPage();
+    } else {
+        HideDataPage();
+    }
+}
+
+void TWeatherDlg2::RestoreCompactSize() {
+    SetPanelSize(kCompactWidth, kShortHeight);
+    if (WtbTime->isEnabled()) WtbTime->setFocus();
+}
+
+void TWeatherDlg2::OpenAlarmsPage() {
+    LeaveOtherPages();
+    PageControlClient->setCurrentWidget(TabSheetAlarms);
+    SetPanelSize(std::min(WideWidth(), kAlarmsMaxWidth), kShortHeight);
+    if (g_WeatherManager == nullptr) return;
+    // A pending add or edit ends as if its button were released.
+    if (WAsbtAddSet->isChecked()) {
+        WAsbtAddSet->setChecked(false);
+        WAsbtAddSetClick();
+    }
+    if (WAsbtEditSet->isChecked()) {
+        WAsbtEditSet->setChecked(false);
+        WAsbtEditSetClick();
+    }
+    FillAlarmSets();
+    WAclbSets->setCurrentRow(-1);
+    WAclbSets->clearSelection();
+    WAsbtEditSet->setEnabled(false);
+    WAbtnDeleteSet->setEnabled(false);
+}
+
+void TWeatherDlg2::CloseAlarmsPage() {
+    if (g_WeatherManager != nullptr) g_WeatherManager->GetAlarmCondition().Save();
+    RestoreCompactSize();
+}
+
+void TWeatherDlg2::SetupGraph() {
+    if (host_ != nullptr) {
+        if (routeTable_ != nullptr) routeTable_->SetWeatherDeparturesSet(false);
+        SetMapAreaSelection(false);
+        host_->ClearWeatherAreas();
+        host_->RequestOverlayRedraw();
+    }
+    FTimelineShown = true;
+    PageControlClient->setCurrentWidget(TabSheetGraph);
+    SetPanelSize(WideWidth(), kTallHeight);
+    // The route-time markers follow the departures chosen on the strip while it is open.
+    if (routeTable_ != nullptr) {
+        routeTable_->SetWeatherDeparturesSet(true);
+        pnlRouteTime->show();
+        UpdateRouteTimes(true);
+    }
+}
+
+void TWeatherDlg2::CloseTimeline() {
+    FTimelineShown = false;
+    pnlRouteTime->hide();
+    PageControlLeft->show();
+    RestoreCompactSize();
+}
+
+void TWeatherDlg2::ShowDataPage() {
+    LeaveOtherPages();
+    PageControlClient->setCurrentWidget(TabSheetData);
+    SetPanelSize(kDataWidth, kTallHeight);
+}
+
+void TWeatherDlg2::HideDataPage() { RestoreCompactSize(); }
+
+// ---- message page ----
+
+void TWeatherDlg2::ShowMessage(const std::string& text) {
+    StaticTextMessage->setText(QString::fromStdString(text));
+    PanelMessageButtons->show();
+    PageControlLeft->setCurrentWidget(TabSheetMessage);
+}
+
+void TWeatherDlg2::ShowProgressMessage(const std::string& text) {
+    StaticTextMessage->setText(QString::fromStdString(text));
+    PanelMessageButtons->hide();
+    PageControlLeft->setCurrentWidget(TabSheetMessage);
+    SetPanelSize(kCompactWidth, kShortHeight);
+    // On screen before the long operation that follows in this thread.
+    if (isVisible()) repaint();
+}
+
+void TWeatherDlg2::ShowMainPage() {
+    PageControlLeft->setCurrentWidget(TabSheetLeftMain);
+    PanelMessageButtons->show();
+}
+
+void TWeatherDlg2::btnMessageOkClick() { PageControlLeft->setCurrentWidget(TabSheetLeftMain); }
+
+// ---- status ----
+
+void TWeatherDlg2::ShowStatus() {
+    SetPanelSize(kCompactWidth, kShortHeight);
+    FTimelineShown = false;
+    if (host_ != nullptr) {
+        SetMapAreaSelection(false);
+        host_->ClearWeatherAreas();
+        host_->RequestOverlayRedraw();
+        if (routeTable_ != nullptr) routeTable_->SetWeatherDeparturesSet(false);
+    }
+    pnlRouteTime->hide();
+    PlaceBottomLeft();
+    PageControlLeft->show();
+    PageControlClient->setCurrentWidget(TabSheetUnits);
+    RaiseOtherOptionButtons(nullptr);
+    ShowMainPage();
+    PageControlVisibility->setCurrentWidget(TabSheetVisEasy);
+    btnViewMode->setText(FCustomButtonCaption);
+
+    WeatherManager2* m = g_WeatherManager;
+    if (m == nullptr || !m->IsInitialized()) {
+        ShowProgressMessage("ERROR\n\nWeather components are not initalized");
+        return;
+    }
+    if (host_ == nullptr || !host_->DownloadManagerReady()) sbtData->setEnabled(false);
+    InitTimeControls();
+
+    const std::string gribError = m->GetGribError();
+    const std::string cycloneError = m->GetCycloneError();
+    const bool noCyclones = m->TakeNoCyclonesFlag();
+    // The manager takes a loaded forecast over on this thread, so what it reports here is
+    // whole; OnGribLoaded brings the panel up to date after a load.
+    if (m->HasData()) {
+        FillLayerControls(true, true);
+        if (WtbTime->isEnabled()) WtbTime->setFocus();
+        for (QWidget* w : std::initializer_list<QWidget*>{btnViewMode, lblCursorInfo, cmbCursorInfo, sbtTimeline}) {
+            w->setEnabled(true);
+        }
+        const bool setsUnchanged = m->GetAlarmCondition().TakeSetsUnchangedFlag();
+        if (noCyclones || !setsUnchanged || !gribError.empty() || !cycloneError.empty()) {
+            std::string message;
+            if (noCyclones) message += "No cyclones in effect at last download.\n";
+            if (!setsUnchanged) {
+                message +=
+                    "Current weather data lacks parameters set in active alarm conditions. Review alarm "
+                    "settings.\n";
+            }
+            if (!gribError.empty()) message += "Weather Data Error: " + gribError + "\n";
+            if (!cycloneError.empty()) message += "Cyclone Data Error: " + cycloneError + "\n";
+            ShowMessage(message);
+        }
+        m->ClearErrors();
+        if (!m->IsOverlayShown()) {
+            RefreshRouteAlarms();
+            if ((!FRoute1Points.empty() || !FRoute2Points.empty()) && host_ != nullptr) host_->RequestOverlayRedraw();
+            m->ShowOverlay();
+        }
+        return;
+    }
+    std::string message;
+    if (gribError.empty() && cycloneError.empty()) {
+        message = "No current weather forecasts are available.\n\n";
+        if (noCyclones) message += "No cyclones in effect at last download.\n";
+    } else {
+        message = "No weather data has been loaded.\n\n";
+        if (!gribError.empty()) message += "Weather Data error: " + gribError + "\n";
+        if (!cycloneError.empty()) {
+            message += "Cyclone Data error: " + cycloneError + "\n";
+        } else if (noCyclones) {
+            message += "No cyclones in effect at last download.\n";
+        }
+    }
+    ShowMessage(message);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnViewMode, lblCursorInfo, cmbCursorInfo, sbtTimeline}) {
+        w->setEnabled(false);
+    }
+    SetEasyButtonsEnabled(false);
+}
+
+void TWeatherDlg2::OnGribLoaded() {
+    if (isVisible()) ShowStatus();
+}
+
+// ---- show and hide ----
+
+void TWeatherDlg2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TWeatherDlg2::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // A minimised main window hides its tool windows too; that is no close of the panel.
+    if (!event->spontaneous()) FormHide();
+}
+
+void TWeatherDlg2::FormShow() { ShowStatus(); }
+
+void TWeatherDlg2::FormHide() {
+    DLTimer->stop();
+    if (host_ != nullptr) {
+        SetMapAreaSelection(false);
+        sbtData->setChecked(false);
+        host_->RaiseWeatherButton();
+        host_->ClearWeatherAreas();
+        host_->RequestOverlayRedraw();
+    }
+    if (routeTable_ != nullptr) routeTable_->SetWeatherDeparturesSet(false);
+    pnlRouteTime->hide();
+    FTimelineShown = false;
+    if (g_WeatherManager != nullptr && g_WeatherManager->IsOverlayShown()) g_WeatherManager->HideOverlay();
+    if (routeTable_ != nullptr) routeTable_->GetRouteProgressAt(0, 0.0);
+}
