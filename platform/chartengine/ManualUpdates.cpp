@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include <QString>
 
@@ -159,12 +160,14 @@ void ApplyManualUpdates(Dataset& dataset, std::vector<ManualUpdateRow>& rows) {
         for (int i = 7; i >= 0; --i) v = (v << 8) | g[i];
         return v;
     };
-    std::map<std::uint64_t, std::size_t> byName;
-    for (std::size_t i = 0; i < dataset.objects.size(); ++i) {
-        const ChartObject& o = dataset.objects[i];
-        const Guid g = ObjectGuid(dataset.header.cellName, o.agency, o.featureId, o.subdivision);
-        byName.emplace(longName(g), i);
-    }
+    // The same long name straight from an object's fields (agency, feature id and
+    // subdivision, little-endian), without making each object's whole reference.
+    auto objectLongName = [](const ChartObject& o) {
+        return std::uint64_t{o.agency} | (std::uint64_t{o.featureId} << 16) | (std::uint64_t{o.subdivision} << 48);
+    };
+    std::unordered_map<std::uint64_t, std::size_t> byName;
+    byName.reserve(dataset.objects.size() + rows.size());
+    for (std::size_t i = 0; i < dataset.objects.size(); ++i) byName.emplace(objectLongName(dataset.objects[i]), i);
     bool added = false;
     for (ManualUpdateRow& row : rows) {
         if (!row.committed) continue;
