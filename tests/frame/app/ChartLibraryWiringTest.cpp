@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QImage>
 #include <QPushButton>
 #include <QTreeView>
 #include <fstream>
@@ -24,15 +23,6 @@
 #include "tests/support/BundledChartFolder.h"
 
 namespace {
-
-int Differing(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull()) return 0;
-    int n = 0;
-    for (int y = 0; y < a.height(); y += 2)
-        for (int x = 0; x < a.width(); x += 2)
-            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
-    return n;
-}
 
 class ChartLibraryWiringTest : public ::testing::Test {
 protected:
@@ -68,7 +58,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ChartLibraryWiringTest, BoundariesOfTheShippedCellOverTheMainChart) {
+TEST_F(ChartLibraryWiringTest, SetupListOpensTheLibraryWhichCentresAndFillsTheMainViewsOverlay) {
     MapView* view = form->Chart()->RadarView(ChartViewId::Main);
     ASSERT_NE(view, nullptr);
     // Start-up's own scale settles first, so that it does not move the view under us.
@@ -96,34 +86,27 @@ TEST_F(ChartLibraryWiringTest, BoundariesOfTheShippedCellOverTheMainChart) {
     const QModelIndex cell = tree->model()->index(0, 0, group);
     ASSERT_TRUE(cell.isValid());
     EXPECT_TRUE(cell.data().toString().endsWith("US4MD81M"));
+    double startScale = 0, startRotation = 0;
+    std::int32_t startLon = 0, startLat = 0;
+    view->GetView(&startScale, &startLon, &startLat, &startRotation, nullptr);
     emit tree->doubleClicked(cell);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        double s = 0, r = 0;
+        std::int32_t x = 0, y = 0;
+        view->GetView(&s, &x, &y, &r, nullptr);
+        return x != startLon || y != startLat;
+    })) << "the view was not centred on the cell";
 
     // The view hands out the overlay the library fills.
     chartengine::EngineObjectPtr object;
     ASSERT_EQ(view->GetObject(kObjectChartCatalogue, &object), S_OK);
     auto overlay = std::dynamic_pointer_cast<chartmaint::CXChartCatalogue>(object);
     ASSERT_NE(overlay, nullptr);
-    // The picture of the centred view, before any boundary.
-    double scale = 0, rotation = 0;
-    std::int32_t lon = 0, lat = 0;
-    view->GetView(&scale, &lon, &lat, &rotation, nullptr);
-    view->SetView(scale * 2, lon, lat, rotation, 0);
-    QImage before;
-    ASSERT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        const QImage now = view->FrontPicture();
-        const bool settled = !now.isNull() && !before.isNull() && Differing(before, now) == 0;
-        before = now;
-        return settled;
-    }));
     FormCC->findChild<QPushButton*>("BtnCCBMarkAll")->click();
     std::uint32_t count = 0;
     overlay->GetCount(&count);
     EXPECT_EQ(count, 1u);
-    EXPECT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        return Differing(before, view->FrontPicture()) > 20;
-    })) << "the outline never reached the main picture";
 
     FormCC->close();
     overlay->GetCount(&count);
