@@ -1,5 +1,5 @@
 #pragma once
-// The ship diagram of the "Specification" page: the six sensor markers on the 58 x 145
+// The ship diagram of the ship data page: the six sensor markers on the 58 x 145
 // ship picture (bow at the top, centre line at x = 29). GUI thread.
 #include <array>
 #include <optional>

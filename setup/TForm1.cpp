@@ -30,6 +30,10 @@ namespace setup {
 
 namespace {
 
+// The tab of the ship data page carries the ship's specification: size, sensor places,
+// alarm output, name.
+constexpr const char* kShipDataCaption = "Specification";
+
 constexpr const char* kRowCaptions[15] = {"Position 1",   "Position 2",     "COG/SOG 1",      "COG/SOG 2",
                                           "Heading 1",    "Heading 2",      "Water speed",    "Radar arpa 1",
                                           "Radar arpa 2", "Radar cursor 1", "Radar cursor 2", "AIS",
@@ -92,11 +96,11 @@ TForm1::TForm1(std::unique_ptr<SetupManager> manager, QWidget* parent) : QWidget
     TabSheet3 = Named(new QWidget, "TabSheet3");
     TabSheet5 = Named(new QWidget, "TabSheet5");
     PageControl1->addTab(TabSheet1, "Nmea Data");
-    PageControl1->addTab(TabSheet2, "Specification");
+    PageControl1->addTab(TabSheet2, kShipDataCaption);
     PageControl1->addTab(TabSheet3, "Chart Installation / Misc");
     PageControl1->addTab(TabSheet5, "Track Control");
     BuildNmeaPage();
-    BuildSpecificationPage();
+    BuildShipDataPage();
     BuildChartPage();
     BuildTrackControlPage();
     PageControl1->setCurrentWidget(TabSheet2);
@@ -368,7 +372,7 @@ void TForm1::BuildNmeaPage() {
     connect(ckSave, &QCheckBox::clicked, this, &TForm1::ckSaveClick);
 }
 
-void TForm1::BuildSpecificationPage() {
+void TForm1::BuildShipDataPage() {
     auto* grid = new QGridLayout(TabSheet2);
     struct Field {
         QSpinBox** box;
@@ -479,7 +483,7 @@ void TForm1::BuildSpecificationPage() {
     Ship->setFixedSize(kShipPictureWidth, kShipPictureHeight);
     grid->addWidget(Ship, 0, 3, 3, 1);
     Ship->setPixmap(QPixmap::fromImage(diagram_.Picture()));
-    ConnectSpecification();
+    ConnectShipData();
 }
 
 void TForm1::BuildTrackControlPage() {

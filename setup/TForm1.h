@@ -1,6 +1,6 @@
 #pragma once
-// The setup program's main window: four pages ("Nmea Data", "Specification", "Chart
-// Installation / Misc", "Track Control") over the settings record image, the port
+// The setup program's main window: four pages (port data, ship data, chart
+// installation and track control) over the settings record image, the port
 // monitor's 100 ms tick, and the chart database and calibration tools. Controls carry
 // the object names that tests and check scripts look them up by. GUI thread only.
 #include <array>
@@ -77,10 +77,10 @@ protected:
 
 private:
     void BuildNmeaPage();
-    void BuildSpecificationPage();
+    void BuildShipDataPage();
     void BuildChartPage();
     void BuildTrackControlPage();
-    void ConnectSpecification();
+    void ConnectShipData();
     void ConnectTrackControl();
 
     void udPortChangingEx(int value);
@@ -154,7 +154,7 @@ public:
     QPushButton* btClear = nullptr;
     QTimer* Timer1 = nullptr;
 
-    // Specification page.
+    // Ship data page.
     QSpinBox *udLength = nullptr, *udWidth = nullptr, *udDepthMin = nullptr, *udDepthMax = nullptr, *udHeight = nullptr,
              *udScreen = nullptr, *udConningBow = nullptr, *udConningStbd = nullptr, *udConningHeight = nullptr,
              *udGpsBow1 = nullptr, *udGpsStbd1 = nullptr, *udGpsBow2 = nullptr, *udGpsStbd2 = nullptr,

@@ -1,6 +1,6 @@
 // The settings pages' load and store: record image to controls and back, the show and
 // close of the main window, the defaults buttons, and the change events of the
-// "Specification" and "Track Control" pages.
+// ship data and track control pages.
 #include <cstring>
 
 #include <QCheckBox>
@@ -28,14 +28,14 @@ namespace setup {
 
 namespace {
 
-// The spin boxes of the "Specification" page with their fields, in the store order.
-struct SpecField {
+// The spin boxes of the ship data page with their fields, in the store order.
+struct ShipDataField {
     QSpinBox* TForm1::*box;
     std::int16_t SettingsRecordData::*field;
     bool diagram;
 };
 
-const SpecField kSpecFields[] = {
+const ShipDataField kShipDataFields[] = {
     {&TForm1::udLength, &SettingsRecordData::boat_length, true},
     {&TForm1::udWidth, &SettingsRecordData::boat_width, true},
     {&TForm1::udDepthMin, &SettingsRecordData::draught_min, false},
@@ -57,7 +57,7 @@ const SpecField kSpecFields[] = {
     {&TForm1::udConningHeight, &SettingsRecordData::conn_height, false},
     {&TForm1::udScreen, &SettingsRecordData::screen_size, false},
 };
-constexpr int kStoredSpecFields = 17;
+constexpr int kStoredShipDataFields = 17;
 
 struct TrackField {
     QSpinBox* TForm1::*box;
@@ -91,8 +91,8 @@ const CheckField kCheckFields[] = {
 
 }  // namespace
 
-void TForm1::ConnectSpecification() {
-    for (const SpecField& f : kSpecFields) {
+void TForm1::ConnectShipData() {
+    for (const ShipDataField& f : kShipDataFields) {
         QSpinBox* box = this->*f.box;
         const auto field = f.field;
         const bool diagram = f.diagram;
@@ -196,7 +196,7 @@ void TForm1::LoadControls() {
         edTxt[static_cast<std::size_t>(row)]->setText(
             QString::fromStdString(RecordText(r.sensor_txt[row], sizeof r.sensor_txt[0])).left(20));
     }
-    for (const SpecField& f : kSpecFields) (this->*f.box)->setValue(r.*f.field);
+    for (const ShipDataField& f : kShipDataFields) (this->*f.box)->setValue(r.*f.field);
     for (const CheckField& f : kCheckFields) (this->*f.box)->setChecked(r.*f.field != 0);
     edMmsi->setText(QString::number(r.mmsi));
     edName->setText(QString::fromStdString(RecordText(r.name, sizeof r.name)).toUpper());
@@ -260,8 +260,8 @@ void TForm1::StoreControls() {
         SetRecordText(r.sensor_txt[row], sizeof r.sensor_txt[0],
                       edTxt[static_cast<std::size_t>(row)]->text().toStdString());
     }
-    for (int i = 0; i < kStoredSpecFields; ++i)
-        r.*kSpecFields[i].field = static_cast<std::int16_t>((this->*kSpecFields[i].box)->value());
+    for (int i = 0; i < kStoredShipDataFields; ++i)
+        r.*kShipDataFields[i].field = static_cast<std::int16_t>((this->*kShipDataFields[i].box)->value());
     bool ok = false;
     const qlonglong mmsi = edMmsi->text().trimmed().toLongLong(&ok);
     r.mmsi = ok ? static_cast<std::int32_t>(mmsi) : 0;
