@@ -278,8 +278,6 @@ public:
     void ExitOnSignal(int signalNumber);
     // Closes the serial ports, the 3D programs and the object store; safe to call again.
     void CloseDevices();
-    // Shows a fatal message: the timers stop, start-up stops advancing and the exit runs.
-    void ShowFatalMessage(const std::string& section, int number);
     // The waits of the exit (500 ms each); tests shorten them.
     std::chrono::milliseconds ExitWait{500};
     // Set by the ordered exit with power-off: after the message loop the computer is
@@ -554,6 +552,27 @@ private:
     void ApplyToolPageStartValues();
     // The pages' share of the 1 s supervision.
     void ToolPagesSupervision();
+
+    // ---- languages ----
+public:
+    // The language list on the Setup page: one entry per language file; its index is the
+    // `language` setting.
+    QComboBox* cmbLanguage = nullptr;
+    // The language switch: every window's texts and the message texts from the selected
+    // language file. `sender` is not used (null from start-up and the track window).
+    void cmbLanguageChange(QObject* sender);
+    // Start-up: lists the language files, selects the stored language and switches to it.
+    void FillLanguageList();
+    // The windows the switch writes into, by the names its rows use.
+    std::map<std::string, QWidget*> LanguageWindowsNow() const;
+    // The station's own address, dotted: the first on the radar network, else the host's
+    // last; empty without one. The sensor-port window's title shows it.
+    std::string OwnIpText;
+
+private:
+    void BuildLanguageList();
+    void InstallLanguageMessages();
+    // ---- end of languages ----
 
     // ---- manual updates ----
 public:

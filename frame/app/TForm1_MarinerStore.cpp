@@ -16,6 +16,7 @@
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
+#include "languages/LanguageMessages.h"
 #include "mariner/DepthSoundingTiles.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "platform/win/ProgramFolder.h"
@@ -150,7 +151,9 @@ void TForm1::OpenMarinerStore() {
     if (typeid(VoyageRecords()) == typeid(IVoyageRecords)) SetVoyageRecords(std::make_unique<ProgramVoyageRecords>());
 
     MarinerObjectStore& store = ObjectStore();
-    store.reportFatal = [this](const std::string& section, int code) { ShowFatalMessage(section, code); };
+    store.reportFatal = [](const std::string& section, int code) {
+        languages::ShowLanguageMessage(section, code, languages::kMessageStop);
+    };
     // The object information window is not there yet: the saved track keeps no name.
     store.showObjectInformation = [] { platform::Trace("<TDbObj::SaveRecentTrack> Track stored"); };
     static_cast<MainFrameItems&>(*frameItems_).pastTrack.saveRecentTrack = [] {

@@ -27,6 +27,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/LanguageSwitch.h"
 #include "platform/win/Trace.h"
 
 namespace {
@@ -55,23 +56,8 @@ constexpr struct {
     {"btnSar", "SAR", false},      {"btnRtOk", "OK", false},
 };
 
-// The texts of the route questions and captions until the language files provide them.
-std::string AuxText(int number) {
-    switch (number) {
-        case 9:
-            return "Delete the selected route?";
-        case 13:
-            return "Copy the route into the store?";
-        case 17:
-            return "The monitored route will be dropped. Continue?";
-        case 31:
-            return "planned spd.";
-        case 32:
-            return "current spd.";
-        default:
-            return {};
-    }
-}
+// The route questions by their key in the language file's auxiliary texts.
+std::string AuxText(int key) { return languages::AuxText(key); }
 
 // Calls `click` on a mouse press in the watched widget.
 class PressFilter : public QObject {
@@ -698,7 +684,7 @@ void TForm1::btnWpEtaClick() {
 void TForm1::btnWpSpdClick() {
     SettingsRecord.wp_eta_curr = SettingsRecord.wp_eta_curr != 0 ? 0 : 1;
     if (QToolButton* speed = BarButton(QStringLiteral("btnWpSpd"))) {
-        speed->setText(QString::fromStdString(AuxText(SettingsRecord.wp_eta_curr != 0 ? 32 : 31)));
+        speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
     }
 }
 

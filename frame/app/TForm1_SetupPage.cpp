@@ -172,6 +172,7 @@ void TForm1::BuildSetupPage() {
     connect(cmbAux, &QComboBox::currentIndexChanged, this, [this] { cmbAuxChange(); });
     // ---- manual updates ----
     BuildManualUpdateSetup();
+    BuildLanguageList();
     // ---- end of manual updates ----
 
     monitorCommandTimer_ = new QTimer(this);

@@ -57,18 +57,6 @@ void TForm1::StopTimers() {
     for (QTimer* t : threadTimers_) t->stop();
 }
 
-void TForm1::ShowFatalMessage(const std::string& section, int number) {
-    // The language files are not read yet at this point of start-up: the fallback text.
-    const std::string text = "Error:" + std::to_string(number);
-    if (frmSplash != nullptr) frmSplash->hide();
-    for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();
-    ThreadTimer(2)->stop();
-    FatalErrorShown = true;
-    platform::Trace("<TForm1::ShowFatalMessage> " + section + " " + text);
-    ShowMessageBox(text, section, BoxIcon::Error);
-    ExitExecute(nullptr);
-}
-
 void TForm1::ExitExecute(QObject* sender) {
     if (Exiting) return;
     if (Options.placeNames && placeNameLibrary_) {

@@ -26,6 +26,7 @@
 #include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "languages/LanguageSwitch.h"
 #include "platform/win/Trace.h"
 #include "sensors/OwnShipPosition.h"
 #include "sensors/OwnShipState.h"
@@ -33,26 +34,8 @@
 
 namespace {
 
-// Hints of the unit and reference buttons, by their number in the language file's
-// auxiliary texts (English until the language files come).
-QString AuxText(int number) {
-    switch (number) {
-        case 1:
-            return QStringLiteral("Distances in metres");
-        case 2:
-            return QStringLiteral("Distances in nautical miles");
-        case 34:
-            return QStringLiteral("Bearing relative to the heading");
-        case 35:
-            return QStringLiteral("True bearing");
-        case 37:
-            return QStringLiteral("Wind speed in knots");
-        case 38:
-            return QStringLiteral("Wind speed in metres per second");
-        default:
-            return {};
-    }
-}
+// Hints of the unit and reference buttons, by their key in the language file's auxiliary texts.
+QString AuxText(int key) { return QString::fromStdString(languages::AuxText(key)); }
 
 // Calls `action` when the watched widget is clicked or shown or hidden.
 class EventAction : public QObject {

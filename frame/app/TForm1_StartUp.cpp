@@ -26,8 +26,8 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
 // ---- route activation ----
-#include "frame/app/RouteDraftWiring.h"  // route drafts
 #include "frame/app/AppRouteOperations.h"
+#include "frame/app/RouteDraftWiring.h"  // route drafts
 #include "routes/RouteState.h"
 // ---- end of route activation ----
 #include "frame/app/AppGlobals.h"
@@ -52,6 +52,7 @@
 #include "frame/core/RadarNetwork.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
@@ -159,6 +160,7 @@ void TForm1::SecondStage() {
     SplashProgress("Load initials");
     ApplyStartSettings();
     if (FatalErrorShown) return;
+    FillLanguageList();
     StartupComplete = true;
     ToolBar1->hide();
     ToolBar1->show();
@@ -437,7 +439,7 @@ void TForm1::CreateManagers() {
     const QSignalBlocker listing(cklDataSet);
     cklDataSet->clear();
     const int installed = chart_->GetDatabaseCount();
-    if (installed <= 0) return ShowFatalMessage("Kovire", 102);
+    if (installed <= 0) return languages::ShowLanguageMessage("Kovire", 102, languages::kMessageStop);
     // The stored names decide when one of them is installed; otherwise the flags by place.
     std::vector<std::string> installedNames;
     for (int i = 0; i < installed; ++i) {
@@ -501,9 +503,9 @@ void TForm1::CreateManagers() {
         ShowMessageBox(text, "Kovire", BoxIcon::Warning);
     };
     if (listed == 0) {
-        if (refused.empty()) return ShowFatalMessage("Kovire", 115);
+        if (refused.empty()) return languages::ShowLanguageMessage("Kovire", 115, languages::kMessageStop);
         nameRefused();
-        return ShowFatalMessage("Kovire", 104);
+        return languages::ShowLanguageMessage("Kovire", 104, languages::kMessageStop);
     }
 
     QListWidgetItem* world = nullptr;
@@ -517,7 +519,8 @@ void TForm1::CreateManagers() {
     }
     if (world != nullptr && professional != nullptr) {
         world->setCheckState(Qt::Unchecked);
-        if (FAILED(chart_->RemoveBase("World"))) ShowMessageBox("Error: 113", "Kovire", BoxIcon::Warning);
+        if (FAILED(chart_->RemoveBase("World")))
+            languages::ShowLanguageMessage("Kovire", 113, languages::kMessageWarning);
     }
 
     if (!opened) {
@@ -537,7 +540,7 @@ void TForm1::CreateManagers() {
         }
         if (!opened) {
             nameRefused();
-            return ShowFatalMessage("Kovire", 104);
+            return languages::ShowLanguageMessage("Kovire", 104, languages::kMessageStop);
         }
     }
     nameRefused();
@@ -566,7 +569,8 @@ void TForm1::CreateManagers() {
     };
     for (const auto& v : views) {
         SplashProgress(v.initText);
-        if (FAILED(chart_->InitView(v.id, v.panel))) return ShowFatalMessage(v.fatal.section, v.fatal.number);
+        if (FAILED(chart_->InitView(v.id, v.panel)))
+            return languages::ShowLanguageMessage(v.fatal.section, v.fatal.number, languages::kMessageStop);
         SplashProgress(v.addText);
         chart_->AddView(v.id, start);
     }
@@ -739,7 +743,7 @@ void TForm1::ApplyStartSettingsBody() {
 
     auto symbols = platform::FindCaseInsensitive(platform::ProgramFolder(), "symbols4.bmp");
     if (!symbols || !symbols_.Load(*symbols)) {
-        return ShowFatalMessage("Critical", 1);
+        return languages::ShowLanguageMessage("Critical", 1, languages::kMessageStop);
     }
     chartFrame_->SetSymbolBitmap(&symbols_);
     ApplyDrawingToolStartValues();

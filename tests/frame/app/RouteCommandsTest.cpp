@@ -81,6 +81,12 @@ protected:
         ResetMainLoopState();
         ResetChartToolState();
         SettingsRecord = SettingsRecordData{};
+        // The texts a language file gives the route questions and the ETA button.
+        LanguageTexts[28] = "Delete the selected route?";
+        LanguageTexts[33] = "Copy the route into the store?";
+        LanguageTexts[37] = "The monitored route will be dropped. Continue?";
+        LanguageTexts[40] = "planned spd.";
+        LanguageTexts[41] = "current spd.";
         ClearRoute(PrimaryRoute);
         ClearRoute(SecondaryRoute);
         CurrentRoute = &PrimaryRoute;

@@ -1,0 +1,145 @@
+// The language list and the language switch of the main window, and the numbered language
+// messages' use of the frame (splash, timers, ordered exit).
+#include <algorithm>
+#include <cstring>
+
+#include <QComboBox>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
+
+#include "chartmaint/MUFormMU.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/TForm1.h"
+#include "frame/app/TOffDlg.h"
+#include "frame/app/TfrmSplash.h"
+#include "frame/core/DisplayStateRecord.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/RadarNetwork.h"
+#include "frame/core/SettingsFile.h"
+#include "frame/core/SettingsRecord.h"
+#include "languages/LanguageMessages.h"
+#include "languages/LanguageSwitch.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+
+namespace {
+
+// The installer's description of sensor slot `slot`, at most 20 characters.
+std::string SensorDescription(int slot) {
+    const char* text = SettingsRecord.sensor_txt[slot];
+    return std::string(text, strnlen(text, sizeof SettingsRecord.sensor_txt[slot]));
+}
+
+std::string OwnAddressText() {
+    std::string last;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol) continue;
+        const std::string text = address.toString().toStdString();
+        if (text.starts_with(kRadarNetworkPrefix)) return text;
+        last = text;
+    }
+    return last;
+}
+
+}  // namespace
+
+void TForm1::BuildLanguageList() {
+    OwnIpText = OwnAddressText();
+    cmbLanguage = new QComboBox(TabSetup);
+    cmbLanguage->setObjectName(QStringLiteral("cmbLanguage"));
+    cmbLanguage->addItem(QStringLiteral("1"));
+    cmbLanguage->setGeometry(166, 122, 82, 22);
+    connect(cmbLanguage, &QComboBox::activated, this, [this] { cmbLanguageChange(cmbLanguage); });
+    InstallLanguageMessages();
+}
+
+void TForm1::InstallLanguageMessages() {
+    languages::LanguageMessageService service;
+    service.programFolder = [] { return platform::ProgramFolder(); };
+    service.languageIndex = [this] { return cmbLanguage != nullptr ? cmbLanguage->currentIndex() : -1; };
+    service.languageEntry = [this] {
+        return cmbLanguage != nullptr ? cmbLanguage->currentText().toStdString() : std::string();
+    };
+    service.closeSplash = [] {
+        if (frmSplash == nullptr) return;
+        delete frmSplash;
+        frmSplash = nullptr;
+    };
+    service.stopForFatal = [this] {
+        for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();
+        ThreadTimer(2)->stop();
+        FatalErrorShown = true;
+    };
+    // The ordered exit without a sender; a fatal message never powers the computer off.
+    service.orderedExit = [this] {
+        ExitToDesktop = true;
+        ExitExecute(nullptr);
+    };
+    languages::SetLanguageMessageService(std::move(service));
+}
+
+void TForm1::FillLanguageList() {
+    const QSignalBlocker quiet(cmbLanguage);
+    cmbLanguage->clear();
+    for (const std::string& name : languages::ListLanguageFiles(platform::ProgramFolder()))
+        cmbLanguage->addItem(QString::fromStdString(name));
+    int stored = SettingsRecord.language;
+    if (stored < 0 || stored >= cmbLanguage->count()) stored = 0;
+    cmbLanguage->setCurrentIndex(cmbLanguage->count() > 0 ? stored : -1);
+    cmbLanguageChange(nullptr);
+}
+
+std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
+    std::map<std::string, QWidget*> windows{
+        {"Form1", const_cast<TForm1*>(this)},
+        {"ArpaDlg", ArpaDlg},
+        {"DbObj", DbObj},
+        {"OffDlg", OffDlg},
+        {"PositionDlg", PositionDlg},
+        {"QueryDlg", QueryDlg},
+        {"SimDlg", SimDlg},
+        {"SymbDlg", SymbDlg},
+        {"TrackDlg", TrackDlg},
+        {"TideWin", TideWin},
+        {"SarDlg", SarDlg},
+        {"WpDlg", WpDlg},
+        {"ReplayDlg", ReplayDlg},
+        {"AisDbDlg", AisDbDlg},
+        {"MarCalc", MarCalc},
+        {"SetupPort", SetupPort},
+        {"WeatherDlg2", WeatherDlg2},
+        {"CRoutesDlg", CRoutesDlg},
+        {"DockingForm", DockingForm},
+        {"FormMU", FormMU},
+    };
+    std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
+    return windows;
+}
+
+void TForm1::cmbLanguageChange(QObject* /*sender*/) {
+    SettingsRecord.language = cmbLanguage->currentIndex();
+    const std::string entry = cmbLanguage->currentIndex() >= 0 ? cmbLanguage->currentText().toStdString() : "";
+    const platform::IniFile file(languages::LanguageFilePath(platform::ProgramFolder(), entry));
+
+    languages::SwitchState state;
+    state.radarOverlayOption = Options.radarOverlay;
+    state.serviceMode = ServiceMode;
+    state.controlKeyboardConnected = ControlKeyboardConnected();
+    state.trackToRoute = SettingsRecord.trackToRouteOn != 0;
+    state.arpa1Description = SensorDescription(8);
+    state.arpa2Description = SensorDescription(9);
+    state.stored3DData = DisplayStateRecord.Clip3DSource;
+    state.stored3DPalette = DisplayStateRecord.Palette3D;
+    state.stored3DContour = DisplayStateRecord.ContourColour3D;
+    state.ownIpText = OwnIpText;
+    languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
+
+    if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
+        speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
+    platform::Trace("<TForm1::cmbLanguageChange> " + (entry.empty() ? std::string("(none)") : entry));
+}
