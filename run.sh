@@ -24,8 +24,9 @@ if [ -x "$here/build/tools/radarsim/radarsim" ]; then
   radar=$!
 fi
 # ---- weather download ----
-# The stand-in weather service on 127.0.0.1 for the weather download; a program folder
-# without a subscription gets one at once, so "Download New" lists the models.
+# The stand-in weather service on 127.0.0.1 for the weather download. The program
+# folder subscribes at once, so "Download New" lists the models and the service (which
+# starts afresh with every run) knows this system.
 weather=""
 if [ -x "$here/build/tools/weather-service/weather-service" ]; then
   wsout="$(mktemp)"
@@ -34,10 +35,8 @@ if [ -x "$here/build/tools/weather-service/weather-service" ]; then
   for _ in $(seq 1 50); do grep -q "listening on" "$wsout" && break; sleep 0.1; done
   export ZAVIVU_WEATHER_SERVER="http://127.0.0.1:$(sed -n 's/^listening on //p' "$wsout" | head -1)"
   rm -f "$wsout"
-  if [ ! -f "$ZAVIVU_HOME/Weather/Subscription/Subscription.xml" ]; then
-    "$here/build/tools/weatherdl/weatherdl" --folder "$ZAVIVU_HOME" subscribe >/dev/null ||
-      echo "run.sh: no weather subscription could be had"
-  fi
+  "$here/build/tools/weatherdl/weatherdl" --folder "$ZAVIVU_HOME" subscribe >/dev/null ||
+    echo "run.sh: no weather subscription could be had"
 fi
 # ---- end of the weather download ----
 trap 'kill "$sim" $radar $weather 2>/dev/null || true' EXIT

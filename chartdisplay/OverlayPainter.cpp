@@ -230,6 +230,13 @@ void OverlayPainter::DrawLegLabel(const QString& text1, const QString& text2, do
 }
 
 void OverlayPainter::DrawArrowHeads(int count, double angleRad, int tipX, int tipY) {
+    std::vector<QLineF> strokes;
+    AppendArrowHeads(count, angleRad, tipX, tipY, strokes);
+    p_.drawLines(strokes.data(), static_cast<int>(strokes.size()));
+}
+
+void OverlayPainter::AppendArrowHeads(int count, double angleRad, int tipX, int tipY,
+                                      std::vector<QLineF>& strokes) const {
     double a = angleRad + kPi / 2;
     int heads = count;
     if (count == 9) {
@@ -241,8 +248,8 @@ void OverlayPainter::DrawArrowHeads(int count, double angleRad, int tipX, int ti
     double x = tipX, y = tipY;
     for (int i = 0; i < heads; ++i) {
         const QPointF tip(x, y);
-        p_.drawLine(QPointF(x + std::cos(a - 0.7) * f, y + std::sin(a - 0.7) * f), tip);
-        p_.drawLine(tip, QPointF(x + std::cos(a + 0.7) * f, y + std::sin(a + 0.7) * f));
+        strokes.emplace_back(QPointF(x + std::cos(a - 0.7) * f, y + std::sin(a - 0.7) * f), tip);
+        strokes.emplace_back(tip, QPointF(x + std::cos(a + 0.7) * f, y + std::sin(a + 0.7) * f));
         x += std::cos(a) * 8;
         y += std::sin(a) * 8;
     }

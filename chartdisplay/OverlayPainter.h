@@ -13,8 +13,10 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QColor>
+#include <QLine>
 #include <QRect>
 
 #include "chartdisplay/ChartViewForDisplay.h"
@@ -108,6 +110,9 @@ public:
                       int startY);
     // `count` heads (9: one head, angle not turned by the chart rotation).
     void DrawArrowHeads(int count, double angleRad, int tipX, int tipY);
+    // The strokes DrawArrowHeads draws, appended to `strokes`: a caller drawing many
+    // heads in one pen draws them all with one QPainter::drawLines.
+    void AppendArrowHeads(int count, double angleRad, int tipX, int tipY, std::vector<QLineF>& strokes) const;
     void DrawMarkSymbol(int symbol, int colourCode, int x, int y);
     void DrawShape(const geodesy::UnitPoint* p1, int colourCode, int kind, const geodesy::UnitPoint* p2,
                    AreaSelection* area = nullptr);

@@ -128,6 +128,94 @@ private:
 
 }  // namespace
 
+// Fills the rectangle around one segment, pixel centre by pixel centre, row by row. The
+// rectangle is the intersection of two bands, along the segment (0 <= t <= length) and
+// across it (|s| <= half width); on a row each band bounds x between two lines in y.
+class WideSegmentFiller {
+public:
+    WideSegmentFiller(QImage& image, QRgb value, double halfWidth)
+        : bits_(image.bits()),
+          stride_(image.bytesPerLine()),
+          w_(image.width()),
+          h_(image.height()),
+          value_(value),
+          half_(halfWidth) {}
+
+    void Segment(const QLineF& segment) {
+        const double ax = segment.x1(), ay = segment.y1();
+        const double dx = segment.x2() - ax, dy = segment.y2() - ay;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0.0) || !std::isfinite(length)) return;
+        const double ux = dx / length, uy = dy / length;
+        // The rectangle's extent (corners at the ends, half a width to either side).
+        const double spreadX = std::abs(uy) * half_, spreadY = std::abs(ux) * half_;
+        const double minX = std::min(ax, ax + dx) - spreadX, maxX = std::max(ax, ax + dx) + spreadX;
+        double minY = std::min(ay, ay + dy) - spreadY, maxY = std::max(ay, ay + dy) + spreadY;
+        if (maxX < 0.0 || maxY < 0.0 || minX > w_ || minY > h_) return;
+
+        // With y relative to the start: x from the start lies within
+        // [slope1 y + left1, slope1 y + right1] (along) and [slope2 y + left2, ... right2]
+        // (across). A band parallel to the rows limits the rows instead.
+        double slope1 = 0.0, left1 = -kFar, right1 = kFar;
+        double slope2 = 0.0, left2 = -kFar, right2 = kFar;
+        if (std::abs(ux) > kFlat) {
+            slope1 = -uy / ux;
+            left1 = 0.0;
+            right1 = length / ux;
+            if (right1 < left1) std::swap(left1, right1);
+        } else {
+            // Vertical: 0 <= uy y <= length.
+            minY = std::max(minY, ay + std::min(0.0, uy * length));
+            maxY = std::min(maxY, ay + std::max(0.0, uy * length));
+        }
+        if (std::abs(uy) > kFlat) {
+            slope2 = ux / uy;
+            left2 = -half_ / uy;
+            right2 = half_ / uy;
+            if (right2 < left2) std::swap(left2, right2);
+        } else {
+            // Horizontal: |ux y| <= half width.
+            minY = std::max(minY, ay - half_);
+            maxY = std::min(maxY, ay + half_);
+        }
+        // Rows whose centre lies within [minY, maxY].
+        const int firstRow = std::max(0, CeilInt(std::clamp(minY - 0.5, -1.0, static_cast<double>(h_))));
+        const int lastRow = std::min(h_ - 1, FloorInt(std::clamp(maxY - 0.5, -1.0, static_cast<double>(h_))));
+        const double limit = w_ + 1.0;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const double y = row + 0.5 - ay;
+            const double left = std::max(slope1 * y + left1, slope2 * y + left2) + ax - 0.5;
+            const double right = std::min(slope1 * y + right1, slope2 * y + right2) + ax - 0.5;
+            if (!(left <= right)) continue;
+            // Pixel i is filled when left <= i < right (centres at i + 0.5).
+            const int i0 = std::max(0, CeilInt(std::clamp(left, -1.0, limit)));
+            const int i1 = std::min(w_ - 1, CeilInt(std::clamp(right, -1.0, limit)) - 1);
+            QRgb* line = reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(row) * stride_);
+            for (int i = i0; i <= i1; ++i) line[i] = value_;
+        }
+    }
+
+private:
+    static constexpr double kFar = 1e9;
+    static constexpr double kFlat = 1e-12;
+
+    // The smallest whole number not below v, the largest not above (|v| well within int).
+    static int CeilInt(double v) {
+        const int i = static_cast<int>(v);
+        return i + (v > i ? 1 : 0);
+    }
+    static int FloorInt(double v) {
+        const int i = static_cast<int>(v);
+        return i - (v < i ? 1 : 0);
+    }
+
+    uchar* bits_;
+    qsizetype stride_;
+    int w_, h_;
+    QRgb value_;
+    double half_;
+};
+
 bool TryRasterPolyline(QPainter& painter, const QPolygon& points, const QColor& colour, int width) {
     QImage* image = width >= 1 && width <= 4 && colour.alpha() == 255 ? DirectImage(painter) : nullptr;
     if (image == nullptr) return false;
@@ -149,5 +237,16 @@ bool DrawRasterLines(QPainter& painter, const QLine* lines, qsizetype count, con
     if (image == nullptr) return false;
     Rasterizer raster(*image, colour.rgb() | 0xFF000000u, 1, brush);
     for (qsizetype i = 0; i < count; ++i) raster.Segment(lines[i].p1(), lines[i].p2());
+    return true;
+}
+
+bool DrawRasterWideSegments(QPainter& painter, const QLineF* segments, qsizetype count, const QColor& colour,
+                            double width) {
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source) return false;
+    QImage* image = colour.alpha() == 255 && width > 0.0 ? DirectImage(painter) : nullptr;
+    if (image == nullptr) return false;
+    WideSegmentFiller filler(*image, colour.rgb() | 0xFF000000u, width * 0.5);
+    for (qsizetype i = 0; i < count; ++i) filler.Segment(segments[i]);
     return true;
 }

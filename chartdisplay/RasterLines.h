@@ -26,3 +26,12 @@ bool TryRasterPolyline(QPainter& painter, const QPolygon& points, const QColor& 
 // cannot be bypassed, and the caller draws them itself.
 bool DrawRasterLines(QPainter& painter, const QLine* lines, qsizetype count, const QColor& colour,
                      std::span<const QPoint> brush = {});
+
+// Fills opaque straight segments `width` pixels wide with flat ends (a segment covers
+// exactly its length) straight into the painter's image: the pixels whose centres lie
+// inside each segment's rectangle, as the painter fills such a segment unantialiased, at
+// a fraction of the painter's cost per segment. Segments wholly outside the image are
+// passed over. False (nothing drawn) when the painter cannot be bypassed (see above, or
+// a composition other than painting over) and the caller draws them itself.
+bool DrawRasterWideSegments(QPainter& painter, const QLineF* segments, qsizetype count, const QColor& colour,
+                            double width);

@@ -67,6 +67,17 @@ void ChartCatalogViewHost::ReloadDatabase(const std::string& name) {
     if (Ready()) manager_()->ReloadDatabase(name);
 }
 
+bool ChartCatalogViewHost::AddDatabase(const std::string& name) {
+    if (!Ready() || !manager_()->AddBase(name)) return false;
+    if (MapView* view = view_ ? view_() : nullptr) view->NotifyDatabasesChanged();
+    return true;
+}
+
+bool ChartCatalogViewHost::SelectObject(const std::string& guidText) {
+    MapView* view = view_ ? view_() : nullptr;
+    return view && view->SelectObject(guidText, true);
+}
+
 void ChartCatalogViewHost::BeginUpdateViews() {
     if (Ready()) manager_()->BeginUpdateViews(0);
 }

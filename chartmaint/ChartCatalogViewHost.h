@@ -36,6 +36,10 @@ public:
     }
     void SetDatabaseOffline(const std::string& name, bool offline) override;
     void ReloadDatabase(const std::string& name) override;
+    bool AddDatabase(const std::string& name) override;
+    bool SelectObject(const std::string& guidText) override;
+    // The importer is part of the chart library.
+    bool ImportAvailable() const override { return true; }
     void BeginUpdateViews() override;
     void EndUpdateViews() override;
 

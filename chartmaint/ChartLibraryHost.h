@@ -41,6 +41,12 @@ public:
     // Takes a database off-line (no drawing from it) and back; reads it again after a change.
     virtual void SetDatabaseOffline(const std::string& /*name*/, bool /*offline*/) {}
     virtual void ReloadDatabase(const std::string& /*name*/) {}
+    // Adds an installed database to the chart manager (the views take it up); false
+    // when it cannot be added.
+    virtual bool AddDatabase(const std::string& /*name*/) { return false; }
+    // Selects a chart object (reference as GUID text) in the main view and brings it
+    // into view; false when the view does not find it.
+    virtual bool SelectObject(const std::string& /*guidText*/) { return false; }
     // Brackets around a change that all chart views must not draw half-done.
     virtual void BeginUpdateViews() {}
     virtual void EndUpdateViews() {}

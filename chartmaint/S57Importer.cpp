@@ -1,5 +1,6 @@
 #include "chartmaint/S57Importer.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "chartmaint/ChartCatalog.h"
@@ -49,8 +50,68 @@ std::vector<fs::path> KeptDatasetFiles(const fs::path& chartsFolder, const std::
     return files;
 }
 
+bool IsValidNewDatabaseName(const std::string& typed) {
+    if (typed.empty() || typed.size() > 32) return false;
+    return std::all_of(typed.begin(), typed.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return std::isalnum(u) || c == ' ' || c == '-' || c == '_';
+    });
+}
+
+void S57Importer::ChooseTarget(bool noS57Database, const std::string& chosenDatabase) {
+    if (noS57Database) {
+        targetLabel_ = "... to the NEW Database (S57)";
+        targetName_ = "(S57)";
+        targetIsNew_ = true;
+        targetIsListed_ = false;
+    } else if (IsS57DatabaseName(chosenDatabase)) {
+        targetLabel_ = "... to the Database " + chosenDatabase;
+        targetName_ = chosenDatabase;
+        targetIsNew_ = false;
+        targetIsListed_ = true;
+    } else {
+        targetLabel_ = "... to the Database (S57)";
+        targetName_ = "(S57)";
+        targetIsNew_ = false;
+        targetIsListed_ = false;
+    }
+}
+
+bool S57Importer::ChooseNewDatabase(const std::string& typed, const std::vector<std::string>& listedNames) {
+    // Checked before it becomes part of a database name, and so of a path.
+    if (!IsValidNewDatabaseName(typed)) return false;
+    const std::string name = "(S57 " + Upper(typed) + ")";
+    std::error_code ec;
+    const fs::path file = host_.DatabaseFile(name);
+    const bool installed = !file.empty() && fs::exists(file, ec);
+    targetName_ = name;
+    if (installed) {
+        targetLabel_ = "... to the Database " + name;
+        targetIsNew_ = false;
+        targetIsListed_ = std::find(listedNames.begin(), listedNames.end(), name) != listedNames.end();
+    } else {
+        targetLabel_ = "... to the NEW Database " + name;
+        targetIsNew_ = true;
+        targetIsListed_ = false;
+    }
+    return true;
+}
+
+bool S57Importer::FindCatalogue(fs::path& folder) {
+    std::error_code ec;
+    for (const char* sub : {"", "ENC_ROOT"})
+        for (const char* name : {"CATALOG.030", "CATALOG.031"}) {
+            const fs::path dir = *sub ? folder / sub : folder;
+            if (!fs::is_regular_file(dir / name, ec)) continue;
+            folder = dir;
+            sourceFolder_ = dir;
+            return true;
+        }
+    return false;
+}
+
 RemovalResult S57Importer::RemoveDataset(const std::string& database, const std::string& code) {
-    if (host_.ImportRunning()) return RemovalResult::Refused;
+    if (importing_ || host_.ImportRunning()) return RemovalResult::Refused;
     if (!IsS57DatabaseName(database) || !chartengine::IsValidDatabaseName(database) ||
         !chartengine::IsValidCellName(code))
         return RemovalResult::Refused;

@@ -68,6 +68,9 @@ TFormCC::TFormCC(QWidget* parent)
 }
 
 TFormCC::~TFormCC() {
+    // A running import ends before the importer and the host go.
+    StopImport();
+    importer_.reset();
     // The loading thread ends before the tree data and the model go.
     if (model_) {
         model_->closing = true;
@@ -155,6 +158,7 @@ void TFormCC::BuildControls() {
     TabCCS57 = new QWidget(PagesCCRight);
     TabCCS57->setObjectName(QStringLiteral("TabCCS57"));
     PagesCCRight->addWidget(TabCCS57);
+    BuildS57Page();
     layout->addWidget(PagesCCRight, 1);
 
     progressTimer_ = new QTimer(this);
@@ -178,7 +182,7 @@ void TFormCC::BuildControls() {
         if (!IsDatasetNode(node) || !model_->removalAllowed) return;
         RemoveDataset(node.data(kCodeRole).toString().toStdString());
     });
-    connect(BtnCCImportS57, &QPushButton::clicked, this, [this] { emit ImportRequested(); });
+    connect(BtnCCImportS57, &QPushButton::clicked, this, [this] { BtnCCImportS57Click(); });
 }
 
 QString TFormCC::CurrentDatabase() const { return ComboCCDatabase->currentText(); }
@@ -211,7 +215,7 @@ void TFormCC::showEvent(QShowEvent* event) {
     }
     importSourceFolder_.clear();
     firstPaintPending_ = true;
-    if (host_ && host_->ImportRunning()) {
+    if (ImportRunning()) {
         SetPageMode(1);
     } else {
         SetPageMode(0);
@@ -225,7 +229,7 @@ void TFormCC::paintEvent(QPaintEvent* event) {
 }
 
 void TFormCC::closeEvent(QCloseEvent* event) {
-    if (host_ && host_->ImportRunning()) {
+    if (ImportRunning()) {
         event->ignore();
         return;
     }
@@ -268,7 +272,11 @@ void TFormCC::FillDatabaseList() {
     ComboCCDatabase->clear();
     if (!host_) return;
     for (const std::string& name : host_->DatabaseNames()) ComboCCDatabase->addItem(QString::fromStdString(name));
-    int at = ComboCCDatabase->findText(remembered);
+    int at = -1;
+    // On the S-57 page the import's target is chosen when it is listed.
+    if (importer_ && pageMode_ == 1 && !importer_->TargetName().empty())
+        at = ComboCCDatabase->findText(QString::fromStdString(importer_->TargetName()));
+    if (at < 0) at = ComboCCDatabase->findText(remembered);
     if (at < 0) at = 0;
     if (ComboCCDatabase->count() > 0) ComboCCDatabase->setCurrentIndex(at);
 }
@@ -306,11 +314,12 @@ void TFormCC::OnLoadFinished() {
     if (host_)
         for (const std::string& name : host_->DatabaseNames())
             if (IsS57DatabaseName(name)) model_->noS57Database = false;
-    model_->importAllowed = host_ && host_->ImportAvailable();
+    importNeedsNewDatabase_ = model_->noS57Database;
+    model_->importAllowed = host_ && host_->ImportAvailable() && importer_;
     model_->removalAllowed = false;
     ComboCCDatabase->setEnabled(true);
     EditCCFind->setEnabled(pageMode_ != 1);
-    BtnCCImportS57->setEnabled(model_->importAllowed);
+    BtnCCImportS57->setEnabled(model_->importAllowed && pageMode_ != 1);
     BtnCCRemoveDataset->setEnabled(false);
     BtnCCBMarkAll->setEnabled(true);
     BtnCCBClearAll->setEnabled(true);
@@ -423,7 +432,8 @@ void TFormCC::FindDataset(const QString& text) {
 chartmaint::RemovalResult TFormCC::RemoveDataset(const std::string& code) {
     if (!host_ || model_->loadingBusy) return RemovalResult::Refused;
     host_->BeginUpdateViews();
-    const RemovalResult result = S57Importer(*host_).RemoveDataset(CurrentDatabase().toStdString(), code);
+    const RemovalResult result =
+        importer_ ? importer_->RemoveDataset(CurrentDatabase().toStdString(), code) : RemovalResult::Refused;
     host_->EndUpdateViews();
     // The list is read again so that the removed dataset leaves the tree.
     if (result == RemovalResult::Removed) StartLoading();

@@ -16,6 +16,9 @@
 #include "chartmaint/S57Importer.h"
 
 class QCheckBox;
+class QTreeWidget;
+class TFormCCErrorReport;
+class TFormCCNewDBName;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,9 +36,29 @@ public:
     ~TFormCC() override;
 
     // Connects the chart manager and view (frame/app, once; tests a fake). Not owned.
-    void SetHost(chartmaint::IChartLibraryHost* host) { host_ = host; }
+    // Changing or clearing it stops and joins a running import first.
+    void SetHost(chartmaint::IChartLibraryHost* host);
     chartmaint::IChartLibraryHost* Host() const { return host_; }
     chartmaint::ChartCatalog* Model() const { return model_.get(); }
+    chartmaint::S57Importer* Importer() const { return importer_.get(); }
+    bool ImportRunning() const { return importer_ && importer_->Importing(); }
+
+    // ---- the S-57 page ----
+    // "Import S57": chooses the target and shows the S-57 page.
+    void BtnCCImportS57Click();
+    // The folder picked as the import's source: "Start" is offered exactly when it (or
+    // its ENC_ROOT) holds an exchange-set catalogue.
+    void SetImportSourceFolder(const QString& folder);
+    // "Start" / "Stop".
+    void BtnCCS57ExecuteClick();
+    // "Create new Database": asks for the name.
+    void BtnCCS57NewDatabaseClick();
+    // The log views of the progress memo's menu: 0 import log, 1 verifier log, 2 compiler log.
+    void ShowLog(int which);
+    // Stops a running import and waits for it (quitting).
+    void StopImport();
+    TFormCCErrorReport* ErrorReport() const { return errorReport_; }
+    TFormCCNewDBName* NewDBName() const { return newDbName_; }
 
     // Page mode 0: the catalogue page with the dataset side enabled; 1: the S-57 page.
     void SetPageMode(int mode);
@@ -65,6 +88,8 @@ signals:
     void LoadFinished();
     // The navigator asked for the S-57 import.
     void ImportRequested();
+    // An S-57 import has ended (its logs saved, the database taken up).
+    void ImportFinished(bool ok);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,9 +101,14 @@ private:
     void OnLoadFinished();
     void OnCheckBoxClicked();
     void SetAllBoxes(bool checked);
+    void BuildS57Page();
+    void OnImportFinished(bool ok);
+    int AskErrorReport(const std::string& messages, bool continueAndSkip);
+    void PlaceOverPages(QWidget* dialog);
 
     chartmaint::IChartLibraryHost* host_ = nullptr;
     std::unique_ptr<chartmaint::ChartCatalog> model_;
+    std::unique_ptr<chartmaint::S57Importer> importer_;
     QStandardItemModel items_;
     QComboBox* ComboCCDatabase = nullptr;
     QTreeView* VirtualTreeDatasets = nullptr;
@@ -99,4 +129,16 @@ private:
     bool bulkChange_ = false;
     bool firstPaintPending_ = false;
     QString importSourceFolder_;
+    bool importNeedsNewDatabase_ = false;
+    // The S-57 page.
+    QTreeWidget* DirAx1 = nullptr;
+    QLabel* LabelCCS57ToDatabase = nullptr;
+    QPushButton* BtnCCS57Execute = nullptr;
+    QPushButton* BtnCCS57NewDatabase = nullptr;
+    QPushButton* BtnCCS57Close = nullptr;
+    QLabel* LblCCS57Progress = nullptr;
+    QCheckBox* CheckCCS57ErrorReport = nullptr;
+    QPlainTextEdit* MemoCCS57Progress = nullptr;
+    TFormCCErrorReport* errorReport_ = nullptr;
+    TFormCCNewDBName* newDbName_ = nullptr;
 };

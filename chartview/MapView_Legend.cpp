@@ -88,6 +88,7 @@ std::optional<TMapLegendData> LegendTextsIn(const MapViewState& state, const Cha
     record.updateNumber = values.updateNumber;
     record.datasetName = values.datasetName;
     record.producer = values.producer;
+    record.agencyCode = values.producingAgency;
     record.compilationScale = values.compilationScale;
     record.projection = values.projection;
     if (const std::optional<MapViewValue> units = PropertyOf(state, drawprop::kDepthUnits)) {

@@ -11,6 +11,7 @@ struct TMapLegendData {
     std::string quality;      // "Quality": the legend's text or a zone-of-confidence text
     bool official = false;    // "Rating"
     std::int32_t compilationScale = 0;
+    std::int32_t agencyCode = 0;  // the producing agency's code; 0 unknown
     std::string depthUnits;
     std::string heightUnits;
     std::string soundingDatum;

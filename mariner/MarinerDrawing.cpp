@@ -2,6 +2,8 @@
 
 #include <QBrush>
 #include <QDateTime>
+#include <QImage>
+#include <QLine>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
@@ -14,6 +16,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
+#include "chartdisplay/RasterLines.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
@@ -65,6 +68,65 @@ bool ColourBit(std::uint32_t mask, int colour) {
 
 bool DangerColour(int colour) { return colour == 1 || colour == 31; }
 
+// Whether StrokeSegments may draw in the painter's pen: solid, square caps, wider than a
+// pixel, unantialiased and untransformed.
+bool SegmentPen(const QPainter& painter) {
+    const QPen pen = painter.pen();
+    return pen.style() == Qt::SolidLine && pen.capStyle() == Qt::SquareCap && pen.widthF() > 1.0 &&
+           !painter.testRenderHint(QPainter::Antialiasing) && painter.transform().isIdentity() &&
+           painter.device() != nullptr;
+}
+
+// Draws separate segments in the painter's pen (SegmentPen), each lengthened by half the
+// pen width at both ends (what the pen's square caps do) and filled with flat ends: the
+// segments are filled straight into the painter's image when it allows that, else the
+// raster engine fills them one by one, either way far faster than the general path
+// stroker a polyline of a wide pen goes through. Segments of no length and segments
+// wholly outside the painter's device are left out. `segments` is used up.
+void StrokeSegments(QPainter& painter, std::vector<QLineF>& segments) {
+    const QPen pen = painter.pen();
+    const double half = pen.widthF() * 0.5;
+    const double reach = half + 1.0;
+    const double right = painter.device()->width() + reach, bottom = painter.device()->height() + reach;
+    std::size_t kept = 0;
+    for (const QLineF& s : segments) {
+        const double dx = s.dx(), dy = s.dy();
+        if (dx == 0.0 && dy == 0.0) continue;
+        if (std::max(s.x1(), s.x2()) < -reach || std::min(s.x1(), s.x2()) > right ||
+            std::max(s.y1(), s.y2()) < -reach || std::min(s.y1(), s.y2()) > bottom)
+            continue;
+        const double f = half / std::sqrt(dx * dx + dy * dy);
+        segments[kept++] = QLineF(s.x1() - dx * f, s.y1() - dy * f, s.x2() + dx * f, s.y2() + dy * f);
+    }
+    segments.resize(kept);
+    if (segments.empty()) return;
+    if (DrawRasterWideSegments(painter, segments.data(), static_cast<qsizetype>(segments.size()), pen.color(),
+                               pen.widthF()))
+        return;
+    QPen flat = pen;
+    flat.setCapStyle(Qt::FlatCap);
+    painter.setPen(flat);
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+    painter.setPen(pen);
+}
+
+// Draws a polyline in the painter's pen; with a pen StrokeSegments takes, as its
+// segments. Their lengthened ends fill the joins as the polyline's bevel joins do, up to
+// a pixel at sharp corners.
+void DrawPolylineFast(QPainter& painter, const QPolygon& polygon) {
+    const bool oneSpot =
+        std::all_of(polygon.begin(), polygon.end(), [&](const QPoint& p) { return p == polygon.front(); });
+    // A polyline of one spot is a dot of the pen's caps.
+    if (polygon.size() < 2 || oneSpot || !SegmentPen(painter)) {
+        painter.drawPolyline(polygon);
+        return;
+    }
+    thread_local std::vector<QLineF> segments;
+    segments.clear();
+    for (qsizetype i = 1; i < polygon.size(); ++i) segments.emplace_back(polygon[i - 1], polygon[i]);
+    StrokeSegments(painter, segments);
+}
+
 }  // namespace
 
 bool PointerOnSegment(int ax, int ay, int bx, int by, int cx, int cy) {
@@ -95,8 +157,6 @@ bool MarinerDrawPass::PassesObjectFilter(const MarinerObjectHeader& h) const {
 void MarinerDrawPass::DrawObjectsOfType() {
     if (scene_.view == nullptr || scene_.scale <= 0.0f || files_.id == nullptr || !files_.id->IsOpen()) return;
     const int mode = code_;
-    const bool query = mode > 400, del = mode > 300 && !query;
-    const bool filter = mode > 100 && mode <= 200;
     const int type = mode % 100;
     if (type == kObjectTrack && !scene_.trackButton) return;
     if (mode == kDrawFiltered + kObjectTrack) {
@@ -109,66 +169,84 @@ void MarinerDrawPass::DrawObjectsOfType() {
     ViewExtent extent;
     const bool haveExtent = scene_.view->ScreenRectToGeo(extent);
 
+    if (headers_ != nullptr) {
+        // The headers of the type from (type, startId) on, in the index's order.
+        const auto keyOf = [](std::uint16_t t, std::uint32_t id) {
+            return std::pair{static_cast<std::int16_t>(t), static_cast<std::int32_t>(id)};
+        };
+        const auto from = keyOf(static_cast<std::uint16_t>(type), startId);
+        auto it = std::lower_bound(
+            headers_->begin(), headers_->end(), from,
+            [&keyOf](const MarinerObjectHeader& h, const auto& key) { return keyOf(h.type, h.id) < key; });
+        for (; it != headers_->end() && it->type == type; ++it)
+            if (!Visit(*it, mode, haveExtent, extent)) break;
+        return;
+    }
     MarinerObjectHeader h{};
     for (int rc = files_.id->FirstAtOrAfter(kIdByTypeIndex, TypeIdKey(static_cast<std::uint16_t>(type), startId), &h,
                                             sizeof h);
          rc == ctree::kOk && h.type == type; rc = files_.id->Next(kIdByTypeIndex, &h, sizeof h)) {
         // The point reads below do not move the walk: the batch leaves the id file alone.
         const MarinerObjectHeader header = h;
-        const bool highlighted = type == kObjectTrack && scene_.isSelected && scene_.isSelected(header.id);
-        if (((type == kObjectTrack && !highlighted) || type == kObjectSymbol) && scene_.scaleStep < 18 && haveExtent) {
-            const std::int32_t lat = EngineUnitsFromStore(header.startLat);
-            const std::int32_t lon = EngineUnitsFromStore(header.startLon);
-            const bool inside = lat >= extent.southLat && lat <= extent.northLat &&
-                                (extent.westLon <= extent.eastLon ? lon >= extent.westLon && lon <= extent.eastLon
-                                                                  : lon >= extent.westLon || lon <= extent.eastLon);
-            if (!inside) continue;
-        }
-        if (type == kObjectTrack) {
-            if (mode == kDrawFiltered + kObjectTrack || mode > 300) {
-                bool passes;
-                if (scene_.trackUseSelection)
-                    passes =
-                        ColourBit(scene_.trackColourMask, header.colour) && TimeWithin(header.time, TrackTimeWindow);
-                else
-                    passes = scene_.trackTimeChoice == 8 || scene_.trackTimeChoice == 9 ||
-                             static_cast<std::int64_t>(header.time) >= TrackTimeWindow.after;
-                if (!passes && !highlighted) continue;
-                if (mode == kDrawFiltered + kObjectTrack) {
-                    ++ShownTrackCount;
-                    ShownTrackLength += header.length / 10.0f;
-                    DrawOne(header, kObjectTrack);
-                } else {
-                    DrawOne(header, mode);
-                    if (del && result_.deleteId != 0) break;
-                }
-            } else {
-                DrawOne(header, mode);
-            }
-        } else if (type == kObjectRoute) {
-            DrawOne(header, mode);
-            if (query && CurrentRoute != nullptr && CurrentRoute->secondNameShown == 0) break;
-        } else if (type == kObjectLine) {
-            if (!scene_.showLines) continue;
-            if (mode != kDrawFiltered + kObjectLine && mode <= 300) {
-                DrawOne(header, mode);
-            } else {
-                const bool important = header.id == scene_.importantLineId && header.id != 0;
-                const bool passes =
-                    !scene_.objectFilter || PassesObjectFilter(header) || important || header.colour == 7;
-                if (!passes) continue;
-                if (mode == kDrawFiltered + kObjectLine && !important)
-                    DrawOne(header, kObjectLine);
-                else if (LineEditState > 1)
-                    DrawOne(header, kObjectLine);
-                else
-                    DrawOne(header, mode);
-            }
-        } else if (filter || del || query) {
-            DrawPlaced(header, mode);
-        }
-        if (result_.pick.hit && (!scene_.queryButton || del)) break;
+        if (!Visit(header, mode, haveExtent, extent)) break;
     }
+}
+
+bool MarinerDrawPass::Visit(const MarinerObjectHeader& header, int mode, bool haveExtent, const ViewExtent& extent) {
+    const bool query = mode > 400, del = mode > 300 && !query;
+    const bool filter = mode > 100 && mode <= 200;
+    const int type = mode % 100;
+    const bool highlighted = type == kObjectTrack && scene_.isSelected && scene_.isSelected(header.id);
+    if (((type == kObjectTrack && !highlighted) || type == kObjectSymbol) && scene_.scaleStep < 18 && haveExtent) {
+        const std::int32_t lat = EngineUnitsFromStore(header.startLat);
+        const std::int32_t lon = EngineUnitsFromStore(header.startLon);
+        const bool inside = lat >= extent.southLat && lat <= extent.northLat &&
+                            (extent.westLon <= extent.eastLon ? lon >= extent.westLon && lon <= extent.eastLon
+                                                              : lon >= extent.westLon || lon <= extent.eastLon);
+        if (!inside) return true;
+    }
+    if (type == kObjectTrack) {
+        if (mode == kDrawFiltered + kObjectTrack || mode > 300) {
+            bool passes;
+            if (scene_.trackUseSelection)
+                passes = ColourBit(scene_.trackColourMask, header.colour) && TimeWithin(header.time, TrackTimeWindow);
+            else
+                passes = scene_.trackTimeChoice == 8 || scene_.trackTimeChoice == 9 ||
+                         static_cast<std::int64_t>(header.time) >= TrackTimeWindow.after;
+            if (!passes && !highlighted) return true;
+            if (mode == kDrawFiltered + kObjectTrack) {
+                ++ShownTrackCount;
+                ShownTrackLength += header.length / 10.0f;
+                DrawOne(header, kObjectTrack);
+            } else {
+                DrawOne(header, mode);
+                if (del && result_.deleteId != 0) return false;
+            }
+        } else {
+            DrawOne(header, mode);
+        }
+    } else if (type == kObjectRoute) {
+        DrawOne(header, mode);
+        if (query && CurrentRoute != nullptr && CurrentRoute->secondNameShown == 0) return false;
+    } else if (type == kObjectLine) {
+        if (!scene_.showLines) return true;
+        if (mode != kDrawFiltered + kObjectLine && mode <= 300) {
+            DrawOne(header, mode);
+        } else {
+            const bool important = header.id == scene_.importantLineId && header.id != 0;
+            const bool passes = !scene_.objectFilter || PassesObjectFilter(header) || important || header.colour == 7;
+            if (!passes) return true;
+            if (mode == kDrawFiltered + kObjectLine && !important)
+                DrawOne(header, kObjectLine);
+            else if (LineEditState > 1)
+                DrawOne(header, kObjectLine);
+            else
+                DrawOne(header, mode);
+        }
+    } else if (filter || del || query) {
+        DrawPlaced(header, mode);
+    }
+    return !(result_.pick.hit && (!scene_.queryButton || del));
 }
 
 // Symbols, zones, fields, position lines and currents: drawn from their header alone.
@@ -239,8 +317,10 @@ void MarinerDrawPass::DrawLabel(const MarinerObjectHeader& h, int x, int y) {
                    ? QString::asprintf("%02d/%02d-%02d", t.date().day(), t.date().month(), t.date().year() % 100)
                    : QStringLiteral("---");
     }
-    if (files_.info != nullptr && files_.info->IsOpen() && files_.info->KeyExists(kInfoRecordIndex, InfoKey(h.id, 0)))
-        text = text.isEmpty() ? QStringLiteral("(!)") : text + QStringLiteral(" (!)");
+    const bool hasText = textSource_ ? textSource_(h.id)
+                                     : files_.info != nullptr && files_.info->IsOpen() &&
+                                           files_.info->KeyExists(kInfoRecordIndex, InfoKey(h.id, 0));
+    if (hasText) text = text.isEmpty() ? QStringLiteral("(!)") : text + QStringLiteral(" (!)");
     if (text.isEmpty()) return;
     canvas_->setPen(OverlayColour(26));
     canvas_->drawText(x, y - 5, text);
@@ -258,6 +338,48 @@ void MarinerDrawPass::Hit(const MarinerObjectHeader& h, int mode, int pointIndex
         result_.deleteType = h.type;
     }
     picked_ = !scene_.queryButton;
+}
+
+void MarinerDrawPass::DrawStampShape(QPainter& painter, StampShape shape, int x, int y) {
+    switch (shape) {
+        case kStampTrackStart:
+            painter.drawEllipse(QPoint(x, y), 3, 3);
+            break;
+        case kStampRoutePoint:
+            painter.drawRect(x - 3, y - 3, 6, 6);
+            break;
+        case kStampQueryPoint:
+            painter.drawRect(x - 2, y - 2, 4, 4);
+            break;
+    }
+}
+
+void MarinerDrawPass::Stamp(StampShape shape, int x, int y) {
+    QPainter& p = *canvas_;
+    const QPen pen = p.pen();
+    // Whole-pixel copies give the pixels of drawing the shape in place only for an
+    // aliased shape over an unscaled canvas, painted over what is there.
+    const bool copyable = p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                          !p.testRenderHint(QPainter::Antialiasing) && p.transform().isIdentity() &&
+                          p.brush().style() == Qt::NoBrush && pen.style() == Qt::SolidLine && pen.widthF() <= 4.0;
+    if (!copyable) {
+        DrawStampShape(p, shape, x, y);
+        return;
+    }
+    const auto key =
+        std::tuple{static_cast<int>(shape), pen.color().rgba(), pen.widthF(), pen.capStyle(), pen.joinStyle()};
+    auto it = stamps_.find(key);
+    if (it == stamps_.end()) {
+        QImage image(2 * kStampHalf, 2 * kStampHalf, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter sp(&image);
+        sp.setPen(pen);
+        sp.setBrush(Qt::NoBrush);
+        DrawStampShape(sp, shape, kStampHalf, kStampHalf);
+        sp.end();
+        it = stamps_.emplace(key, std::move(image)).first;
+    }
+    p.drawImage(x - kStampHalf, y - kStampHalf, it->second);
 }
 
 void MarinerDrawPass::RepairHeader(const MarinerObjectHeader& h) {
@@ -327,10 +449,16 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
     if (currentRoute && mode < 200 && route->mode > 0) {
         CurrentRouteScene rs;
         rs.view = scene_.view;
+        rs.symbols = scene_.symbols;
         rs.clientRect = scene_.clientRect;
         rs.scaleStep = scene_.scaleStep;
+        rs.chartRotation = scene_.chartRotation;
+        rs.presMode = scene_.presMode;
         rs.primary = route == &PrimaryRoute;
         rs.activeWaypoint = ActiveWaypoint;
+        rs.nextStopWaypoint = EtaTargetWaypoint;
+        rs.weatherWindowShown = scene_.weatherWindowShown;
+        rs.monitorGreenMarkWaypoint = scene_.monitorMarkSlot;
         rs.enteringPointCount = route->mode == kRouteDrawing ? EditPointCount : 0;
         rs.movingPoint = route->mode == kRouteEditing ? MovingPointIndex - 1 : -1;
         DrawCurrentRoute(canvas_, *route, rs);
@@ -410,6 +538,7 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
 
     std::vector<DrawnPoint> pixels;
     pixels.reserve(kBatchPoints);
+    std::vector<QLineF> arrows;  // the chevrons of a stored route's legs
     MarinerObjectPoint previous{};
     MarinerObjectPoint last{};
     bool havePrevious = false;
@@ -452,7 +581,7 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
                 continue;
             const int x = px.x, y = px.y;
             if (type == kObjectTrack && index == 0 && drawing && InsideBox(box, x, y)) {
-                canvas_->drawEllipse(QPoint(x, y), 3, 3);
+                Stamp(kStampTrackStart, x, y);
                 DrawLabel(header, x + 5, y - 7);
                 canvas_->setPen(QPen(penColour, width));
                 if (scene_.showFlags) op->DrawMarkSymbol(kStartFlagSymbol, colourNumber, x, y - 6);
@@ -482,10 +611,10 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
                 }
             }
             if (insideRoutes && drawing && InsideBox(box, x, y)) {
-                canvas_->drawRect(x - 3, y - 3, 6, 6);
+                Stamp(kStampRoutePoint, x, y);
                 if (pixels.size() > 1) {
                     const QPoint a = pixels[pixels.size() - 2].pixel;
-                    op->DrawArrowHeads(9, std::atan2(y - a.y(), x - a.x()), (a.x() + x) / 2, (a.y() + y) / 2);
+                    op->AppendArrowHeads(9, std::atan2(y - a.y(), x - a.x()), (a.x() + x) / 2, (a.y() + y) / 2, arrows);
                 }
             }
             if (mode == 0 && scene_.positionListRow)
@@ -494,6 +623,14 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
                                        QString::fromStdString(FormatLatLon(p.lon, true)));
         }
         if (ended) break;
+        if (!arrows.empty()) {
+            // In the route's pen, like the squares and the legs.
+            if (SegmentPen(*canvas_))
+                StrokeSegments(*canvas_, arrows);
+            else
+                canvas_->drawLines(arrows.data(), static_cast<int>(arrows.size()));
+            arrows.clear();
+        }
 
         // Segment pick: the pointer on a leg.
         const bool segmentPick = (mode % 100 == kObjectTrack || mode % 100 == kObjectLine ||
@@ -525,10 +662,10 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
                     canvas_->setPen(QPen(penColour, width));
                 } else {
                     polygon.append(polygon.front());
-                    canvas_->drawPolyline(polygon);
+                    DrawPolylineFast(*canvas_, polygon);
                 }
             } else {
-                canvas_->drawPolyline(polygon);
+                DrawPolylineFast(*canvas_, polygon);
             }
             lastPixelOfBatch = pixels.back().pixel;
             haveLastPixel = true;
@@ -542,7 +679,7 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
                 canvas_->setPen(QPen(penColour, width));
             }
             if (scene_.queryButton)
-                for (const DrawnPoint& d : pixels) canvas_->drawRect(d.pixel.x() - 2, d.pixel.y() - 2, 4, 4);
+                for (const DrawnPoint& d : pixels) Stamp(kStampQueryPoint, d.pixel.x(), d.pixel.y());
         }
     }
 
@@ -554,10 +691,12 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
         if (type == kObjectTrack && !recording && counted > 1 && inside && scene_.showFlags)
             op->DrawMarkSymbol(kEndFlagSymbol, colourNumber, px.x, px.y - 6);
         if (type == kObjectLine && mode == kObjectLine && !pixels.empty()) {
+            // The label stands at point number 1 (the points are in number order).
             IntPoint first;
-            MarinerObjectPoint p0{};
-            if (files_.point->ReadByKey(kPointIndex, PointKey(header.id, 1), &p0, sizeof p0) == ctree::kOk &&
-                scene_.view->PositionToPixel({EngineUnitsFromStore(p0.lon), EngineUnitsFromStore(p0.lat)}, first) &&
+            const auto p0 =
+                std::find_if(all->begin(), all->end(), [](const MarinerObjectPoint& p) { return p.number == 1; });
+            if (p0 != all->end() &&
+                scene_.view->PositionToPixel({EngineUnitsFromStore(p0->lon), EngineUnitsFromStore(p0->lat)}, first) &&
                 InsideBox(box, first.x, first.y))
                 DrawLabel(header, first.x + 10, first.y - 7);
         }

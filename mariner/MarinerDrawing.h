@@ -10,10 +10,13 @@
 // point or of 0.1 NM or less are kept (a trace names each once). GUI thread only.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -50,15 +53,18 @@ struct MarinerDrawScene {
     bool objectFilter = false;
     std::uint32_t objectColourMask = 0xFFFFFFFF;
 
-    bool pastTracksShown = false;  // the past tracks window is shown (length check, counters)
-    bool showFlags = false;        // start and end flags of tracks
-    bool showTrackNames = true;    // "Name"
-    bool showTrackTimes = false;   // "Date/time"
-    bool showSymbolTimes = false;  // "Show time"
-    int recordingTrackColour = 1;  // colour of the track being recorded
-    int recordingTrackStyle = 0;   // 2 depth labels, 3 wide
-    int highlightStyle = 0;        // of highlighted tracks: 2 depth labels, 3 wide
-    int lineColour = 1;            // the line bar's colour (the important line)
+    bool pastTracksShown = false;     // the past tracks window is shown (length check, counters)
+    bool showFlags = false;           // start and end flags of tracks
+    bool showTrackNames = true;       // "Name"
+    bool showTrackTimes = false;      // "Date/time"
+    bool showSymbolTimes = false;     // "Show time"
+    int recordingTrackColour = 1;     // colour of the track being recorded
+    int recordingTrackStyle = 0;      // 2 depth labels, 3 wide
+    int highlightStyle = 0;           // of highlighted tracks: 2 depth labels, 3 wide
+    int lineColour = 1;               // the line bar's colour (the important line)
+    bool weatherWindowShown = false;  // waypoint labels are left out beyond scale step 14
+    // The route slot the route monitor blinks (its last warned critical point), -1 none.
+    int monitorMarkSlot = -1;
     std::uint32_t importantLineId = 0;
     // Position list window rows (mode 0): row, number, latitude, longitude texts.
     std::function<void(int, const QString&, const QString&, const QString&)> positionListRow;
@@ -104,6 +110,14 @@ public:
     // store's cache of unchanged objects (null: read them).
     using PointSource = std::function<const std::vector<MarinerObjectPoint>*(std::uint32_t id)>;
     void SetPointSource(PointSource source) { pointSource_ = std::move(source); }
+    // Every header of the id file in the order of the type index (type, then id, both
+    // signed), as the store keeps them while the file is unchanged; null: the pass walks
+    // the index itself.
+    void SetHeaderSource(const std::vector<MarinerObjectHeader>* headers) { headers_ = headers; }
+    // Whether an object has its text record (id, 0), as the store remembers it; unset:
+    // the pass asks the info file.
+    using TextSource = std::function<bool(std::uint32_t id)>;
+    void SetTextSource(TextSource source) { textSource_ = std::move(source); }
 
     // TDbObj::DrawObjectsOfType: every object of the code's type that passes the filters.
     void DrawObjectsOfType();
@@ -113,12 +127,21 @@ public:
     MarinerDrawResult& Result() { return result_; }
 
 private:
+    // One header of the walk; false ends the walk.
+    bool Visit(const MarinerObjectHeader& header, int mode, bool haveExtent, const ViewExtent& extent);
     void DrawOne(const MarinerObjectHeader& header, int mode);
     void DrawPlaced(const MarinerObjectHeader& header, int mode);
     bool PassesObjectFilter(const MarinerObjectHeader& header) const;
     void DrawLabel(const MarinerObjectHeader& header, int x, int y);
     void Hit(const MarinerObjectHeader& header, int mode, int pointIndex, bool onLeg);
     void RepairHeader(const MarinerObjectHeader& header);
+    // The small marks drawn at many points, copied from an image drawn once per pen
+    // (the same pixels, much faster than stroking each).
+    enum StampShape : int { kStampTrackStart, kStampRoutePoint, kStampQueryPoint };
+    static void DrawStampShape(QPainter& painter, StampShape shape, int x, int y);
+    void Stamp(StampShape shape, int x, int y);
+    static constexpr int kStampHalf = 8;
+    std::map<std::tuple<int, QRgb, double, int, int>, QImage> stamps_;
 
     MarinerDrawFiles files_;
     const MarinerDrawScene& scene_;
@@ -128,6 +151,8 @@ private:
     MarinerDrawResult result_;
     std::set<std::uint32_t>* traced_ = nullptr;
     PointSource pointSource_;
+    const std::vector<MarinerObjectHeader>* headers_ = nullptr;
+    TextSource textSource_;
     bool picked_ = false;  // a hit ends the pick (unless the Query button is down)
     int nearest_ = 1024;   // nearest vertex distance of the pick (pixels)
 };

@@ -158,13 +158,21 @@ private:
     void FinishPass(MarinerDrawResult& result, int code, const MarinerPickPlace* place);
     bool Scene(MarinerDrawScene& scene);
 
-    // The points of the working folder's objects as the last passes read them, kept while
-    // the file is unchanged (ChangeStamp): a picture after a pan reads nothing again.
+    // The headers and points of the working folder's objects and which have a text, as
+    // the last passes read them, kept while the file is unchanged (ChangeStamp): a
+    // picture after a pan reads nothing again.
     const std::vector<MarinerObjectPoint>* CachedPoints(std::uint32_t id);
+    const std::vector<MarinerObjectHeader>* CachedHeaders();
+    bool CachedHasText(std::uint32_t id);
     void RefreshPointCache();
+    // Gives a pass the caches above.
+    void UseDrawCache(MarinerDrawPass& pass);
     std::unordered_map<std::uint32_t, std::vector<MarinerObjectPoint>> pointCache_;
     std::uint64_t pointCacheStamp_ = 0;
     std::size_t pointCacheSize_ = 0;
+    std::vector<MarinerObjectHeader> headerCache_;
+    bool headerCacheValid_ = false;
+    std::unordered_map<std::uint32_t, bool> textCache_;
 
     Folders folders_;
     std::set<std::uint32_t> tracedShort_;

@@ -18,6 +18,7 @@ namespace {
 constexpr int kDataFolders = 6;
 // Points the cache keeps at most (38 bytes each); objects beyond are read every time.
 constexpr std::size_t kMaxCachedPoints = 2'000'000;
+constexpr std::size_t kHeaderEntry = 4 + sizeof(MarinerObjectHeader);
 
 }  // namespace
 
@@ -27,6 +28,47 @@ void MarinerObjectStore::RefreshPointCache() {
     pointCache_.clear();
     pointCacheSize_ = 0;
     pointCacheStamp_ = stamp;
+    headerCache_.clear();
+    headerCacheValid_ = false;
+    textCache_.clear();
+}
+
+const std::vector<MarinerObjectHeader>* MarinerObjectStore::CachedHeaders() {
+    if (headerCacheValid_) return &headerCache_;
+    // One batch over the type index: the id file's current record stays where it is.
+    std::vector<std::uint8_t> buffer(500 * kHeaderEntry);
+    ctree::BatchCounts counts;
+    headerCache_.clear();
+    int rc = id_.BatchStart(kIdByTypeIndex, ctree::Key{}, 0, buffer.data(), buffer.size(), counts);
+    for (; rc == ctree::kOk; rc = id_.BatchNext(buffer.data(), buffer.size(), counts)) {
+        for (int i = 0; i < counts.returned; ++i) {
+            MarinerObjectHeader h;
+            std::memcpy(&h, buffer.data() + static_cast<std::size_t>(i) * kHeaderEntry + 4, sizeof h);
+            headerCache_.push_back(h);
+        }
+    }
+    id_.BatchEnd();
+    if (rc != ctree::kNoSuchKey) {
+        // A read that failed halfway: the pass walks the file itself.
+        headerCache_.clear();
+        return nullptr;
+    }
+    headerCacheValid_ = true;
+    return &headerCache_;
+}
+
+bool MarinerObjectStore::CachedHasText(std::uint32_t id) {
+    if (const auto it = textCache_.find(id); it != textCache_.end()) return it->second;
+    const bool has = info_.IsOpen() && info_.KeyExists(kInfoRecordIndex, InfoKey(id, 0));
+    textCache_.emplace(id, has);
+    return has;
+}
+
+void MarinerObjectStore::UseDrawCache(MarinerDrawPass& pass) {
+    RefreshPointCache();
+    pass.SetPointSource([this](std::uint32_t object) { return CachedPoints(object); });
+    pass.SetHeaderSource(CachedHeaders());
+    pass.SetTextSource([this](std::uint32_t object) { return CachedHasText(object); });
 }
 
 const std::vector<MarinerObjectPoint>* MarinerObjectStore::CachedPoints(std::uint32_t id) {
@@ -97,10 +139,9 @@ void MarinerObjectStore::FinishPass(MarinerDrawResult& result, int code, const M
 void MarinerObjectStore::DrawObject(QPainter* canvas, int code, std::uint32_t id) {
     MarinerDrawScene scene;
     if (!Scene(scene)) return;
-    RefreshPointCache();
     MarinerDrawPass pass({&id_, &point_, &info_}, scene, canvas, code);
     pass.SetTracedShortObjects(&tracedShort_);
-    pass.SetPointSource([this](std::uint32_t object) { return CachedPoints(object); });
+    UseDrawCache(pass);
     pass.DrawObject(id);
     FinishPass(pass.Result(), code, nullptr);
 }
@@ -108,10 +149,9 @@ void MarinerObjectStore::DrawObject(QPainter* canvas, int code, std::uint32_t id
 void MarinerObjectStore::DrawObjectsOfType(QPainter* canvas, int code) {
     MarinerDrawScene scene;
     if (!Scene(scene)) return;
-    RefreshPointCache();
     MarinerDrawPass pass({&id_, &point_, &info_}, scene, canvas, code);
     pass.SetTracedShortObjects(&tracedShort_);
-    pass.SetPointSource([this](std::uint32_t object) { return CachedPoints(object); });
+    UseDrawCache(pass);
     pass.DrawObjectsOfType();
     FinishPass(pass.Result(), code, nullptr);
 }
@@ -167,9 +207,8 @@ MarinerPick MarinerObjectStore::PickAt(int code, const MarinerPickPlace& place) 
     MarinerPick found;
     for (int t : types) {
         const int typeCode = code - type + t;
-        RefreshPointCache();
         MarinerDrawPass pass({&id_, &point_, &info_}, scene, nullptr, typeCode);
-        pass.SetPointSource([this](std::uint32_t object) { return CachedPoints(object); });
+        UseDrawCache(pass);
         pass.SetPickPlace(place);
         if (place.editedId != 0)
             pass.DrawObject(place.editedId);

@@ -1,5 +1,6 @@
 #include "mariner/StoredRoutes.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPen>
 
@@ -9,6 +10,7 @@
 
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/OverlayPainter.h"
 #include "chartdisplay/RouteLegs.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/NavigationMath.h"
@@ -320,6 +322,40 @@ RouteLoadResult LoadStoredRoute(R_typ& route, std::uint32_t routeId, const std::
     return result;
 }
 
+namespace {
+
+constexpr int kCornerMarkSymbol = 10;
+constexpr int kCriticalPointSymbol = 25;
+// Labels beyond this number mark the next stop ("ETA").
+constexpr int kEtaLabelBase = 1000;
+
+// TDbObj::DrawTimeTags for a waypoint: number n at the label corner (x, y); n above 999
+// is the next stop, labelled "ETA" in a box.
+void DrawWaypointLabel(QPainter& p, OverlayPainter& op, const CurrentRouteScene& scene, int x, int n, int y,
+                       bool active) {
+    if (n >= kEtaLabelBase) {
+        op.DrawLabel(x - 12, OverlayColour(scene.primary ? 27 : 28), QStringLiteral("ETA"), QColor(Qt::white), y);
+        return;
+    }
+    if (scene.scaleStep > 14 && scene.weatherWindowShown) return;
+    const QColor colour = OverlayColour(scene.primary ? 27 : 28);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, 3));
+    if (scene.primary && active) p.drawEllipse(QRect(QPoint(x - 4, y + 2), QPoint(x + 16, y + 22)));
+    p.drawEllipse(QRect(QPoint(x - 2, y + 4), QPoint(x + 14, y + 20)));
+    p.drawText(x + 11, y - 15 + p.fontMetrics().ascent(), QStringLiteral("W %1").arg(n));
+}
+
+// Four corner marks at (x +-10, y +-10): green for a warned point, red before; the point
+// the route monitor names (the one blinking) shows no green marks.
+void DrawWarningMarks(OverlayPainter& op, const CurrentRouteScene& scene, int slot, bool warned, int x, int y) {
+    if (warned && slot == scene.monitorGreenMarkWaypoint) return;
+    for (const auto& [dx, dy] : {std::pair{-10, -10}, {10, -10}, {-10, 10}, {10, 10}})
+        op.DrawMarkSymbol(kCornerMarkSymbol, warned ? 3 : 1, x + dx, y + dy);
+}
+
+}  // namespace
+
 void DrawCurrentRoute(QPainter* canvas, R_typ& route, const CurrentRouteScene& scene) {
     const int count = std::clamp<int>(route.count, 0, MaxWaypoints);
     if (&route == CurrentRoute) {
@@ -328,37 +364,32 @@ void DrawCurrentRoute(QPainter* canvas, R_typ& route, const CurrentRouteScene& s
     DrawCurrentRouteLegs(canvas, route, scene.enteringPointCount, scene.movingPoint);
     if (canvas == nullptr) return;
     QPainter& p = *canvas;
+    OverlayContext ctx;
+    ctx.view = scene.view;
+    ctx.symbols = scene.symbols;
+    ctx.clientRect = scene.clientRect;
+    ctx.chartRotation = scene.chartRotation;
+    ctx.scaleStep = scene.scaleStep;
+    ctx.presMode = scene.presMode;
+    ctx.onChartBitmap = true;
+    OverlayPainter op(p, ctx);
     const QRect box = scene.clientRect;
     auto inside = [&box](int x, int y) { return box.isEmpty() || box.contains(x, y); };
+    // The waypoints before the ship's are behind it (the primary route's monitoring).
+    const int active = scene.primary ? scene.activeWaypoint : -1;
     for (int i = 0; i < count; ++i) {
         WP_typ& wp = route.wp[i];
         if (scene.view != nullptr) SetPixel(wp, scene.view);
         const int x = wp.screenX, y = wp.screenY;
         if (!inside(x, y) || i == scene.movingPoint) continue;
-        // The label's corner, as the object labels are placed.
-        const int lx = x - 6, ly = y - 12;
+        const int number = route.startPointInserted != 0 ? i : i + 1;
         const bool stop = scene.primary && i == scene.nextStopWaypoint;
-        if (stop) {
-            p.setPen(QPen(OverlayColour(27), 1));
-            p.drawText(lx - 12, ly + p.fontMetrics().ascent(), QStringLiteral("ETA"));
-        } else if (!(scene.scaleStep > 14 && scene.weatherWindowShown)) {
-            const QColor colour = OverlayColour(scene.primary ? 27 : 28);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(colour, 3));
-            if (scene.primary && i == scene.activeWaypoint)
-                p.drawEllipse(QRect(QPoint(lx - 4, ly + 2), QPoint(lx + 16, ly + 22)));
-            p.setPen(QPen(colour, 2));
-            p.drawEllipse(QRect(QPoint(lx - 2, ly + 4), QPoint(lx + 14, ly + 20)));
-            p.drawText(lx + 11, ly - 15 + p.fontMetrics().ascent(), QStringLiteral("W %1").arg(i + 1));
-        }
-        // Warning marks: green once the waypoint lies behind the ship, red before.
+        const QFont font = p.font();
+        DrawWaypointLabel(p, op, scene, x - 6, stop ? i + kEtaLabelBase : number, y - 12, i == active);
+        p.setFont(font);
         if (wp.cpUnit != 0) {
-            const bool warned = i < scene.activeWaypoint;
-            if (!(warned && i == scene.monitorGreenMarkWaypoint)) {
-                p.setPen(QPen(OverlayColour(warned ? 3 : 1), 2));
-                for (const auto& [dx, dy] : {std::pair{-10, -10}, {10, -10}, {-10, 10}, {10, 10}})
-                    p.drawPoint(x + dx, y + dy);
-            }
+            if (i < active) wp.cpAcknowledged = 1;
+            DrawWarningMarks(op, scene, i, wp.cpAcknowledged != 0, x, y);
         }
     }
     if (route.mode != kRouteReady) return;
@@ -366,10 +397,13 @@ void DrawCurrentRoute(QPainter* canvas, R_typ& route, const CurrentRouteScene& s
     for (int s = FirstCriticalPointSlot; s < FirstCriticalPointSlot + critical; ++s) {
         WP_typ& cp = route.wp[s];
         if (cp.cpUnit == 0) continue;
-        if (scene.view != nullptr) SetPixel(cp, scene.view);
         const int owner = cp.pointNumber;
-        const bool passed = cp.beforeWaypoint != 0 ? scene.activeWaypoint > owner : scene.activeWaypoint > owner + 1;
-        p.setPen(QPen(OverlayColour(passed ? 3 : 1), 2));
-        p.drawEllipse(QPoint(cp.screenX, cp.screenY), 5, 5);
+        const bool passed = cp.beforeWaypoint != 0 ? active > owner : active > owner + 1;
+        if (passed) cp.cpAcknowledged = 1;
+        if (scene.view != nullptr) SetPixel(cp, scene.view);
+        if (!inside(cp.screenX, cp.screenY)) continue;
+        const bool warned = cp.cpAcknowledged != 0;
+        op.DrawMarkSymbol(kCriticalPointSymbol, warned ? 3 : 1, cp.screenX, cp.screenY);
+        DrawWarningMarks(op, scene, s, warned, cp.screenX, cp.screenY);
     }
 }

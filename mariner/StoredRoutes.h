@@ -15,6 +15,7 @@
 #include "frame/core/R_typ.h"
 
 class QPainter;
+class SymbolBitmap;
 
 // One stored route point with its waypoint text (text record (route id, point number)).
 struct StoredRoutePoint {
@@ -81,17 +82,25 @@ void ReverseWaypoints(R_typ& route, int first, int last);
 // What the current route's drawing reads besides the route.
 struct CurrentRouteScene {
     const IChartViewForDisplay* view = nullptr;
+    const SymbolBitmap* symbols = nullptr;  // mark symbols 10 and 25; null draws none
     QRect clientRect;
     int scaleStep = 0;
+    float chartRotation = 0.0f;
+    int presMode = 0;
     bool primary = true;  // the primary route (labels in colour 27, else 28)
     bool weatherWindowShown = false;
     int activeWaypoint = -1;
-    int nextStopWaypoint = -1;          // labelled with "ETA" (primary route)
-    int enteringPointCount = 0;         // points of a route being drawn
-    int movingPoint = -1;               // 0-based waypoint held by the pointer, -1 none
-    int monitorGreenMarkWaypoint = -1;  // the waypoint the route monitor keeps unmarked
+    int nextStopWaypoint = -1;   // labelled with "ETA" (primary route)
+    int enteringPointCount = 0;  // points of a route being drawn
+    int movingPoint = -1;        // 0-based waypoint held by the pointer, -1 none
+    // The slot (waypoint or critical point) the route monitor keeps without green marks:
+    // its last warned critical point while that blinks.
+    int monitorGreenMarkWaypoint = -1;
 };
 
-// TDbObj::DrawCurrentRoute: legs through the installed leg painters, waypoint labels and
-// warning marks. `canvas` may be null (the legs are then only queued for the check).
+// TDbObj::DrawCurrentRoute: legs through the installed leg painters, waypoint labels ("W n",
+// the next stop's "ETA" box), the corner marks of waypoints with a warning and, while the
+// route is monitored, the critical points (symbol 25 with corner marks). Sets the warned
+// flag of the primary route's waypoints behind the active one and of the critical points
+// the ship has passed. `canvas` may be null (the legs are then only queued for the check).
 void DrawCurrentRoute(QPainter* canvas, R_typ& route, const CurrentRouteScene& scene);

@@ -140,6 +140,12 @@ public:
     const std::vector<UnitPoint>& PassageGeometry() const { return passageGeometry_; }
     const std::vector<TCRoutesLeg>& Legs() const { return legs_; }
     routing::RouteEngine* Engine() const { return engine_.get(); }
+    // The planning window empties the preview and the passage outline when it closes.
+    void ClearLegs() { legs_.clear(); }
+    void ClearPassageGeometry() {
+        passageGeometry_.clear();
+        passageShown_ = false;
+    }
 
     // The corridor of a restriction line (all zero for equal positions).
     static TCRoutesRestriction MakeRestriction(const UnitPoint& start, const UnitPoint& end);

@@ -203,6 +203,7 @@ void RouteCalculation::RecalculateLeg(int n) {
         Cell(row, kColCourse) = kNone;
     }
     UpdateCaption();
+    if (rowsChanged) rowsChanged();
 }
 
 bool RouteCalculation::RecalculateRoute(bool fill) {
@@ -339,6 +340,8 @@ bool RouteCalculation::RecalculateRoute(bool fill) {
         turnWarningShown = unusable;
         if (unusable && showTurnWarning) showTurnWarning();
     }
+
+    if (rowsChanged) rowsChanged();
 
     if (weatherPanel != nullptr && weatherPanel->IsShown()) {
         const double panelTime = weatherPanel->PanelDateTime();

@@ -17,6 +17,7 @@
 
 #include "frame/core/TextFormat.h"
 #include "platform/geodesy/Datums.h"
+#include "routes/LopTab.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     outer->addWidget(tabs_);
     auto* page = Named(new QWidget(tabs_), "tsCalc");
     tabs_->addTab(page, QStringLiteral("Calculations"));
-    tabs_->addTab(Named(new QWidget(tabs_), "tsLOP"), QStringLiteral("  LOP"));
+    lop_ = new LopTab(tabs_);
+    tabs_->addTab(lop_, QStringLiteral("  LOP"));
     auto* grid = new QGridLayout(page);
 
     const auto positionEdit = [&](const char* name, bool longitude) {
@@ -378,12 +380,25 @@ void TMarCalc::showEvent(QShowEvent* event) {
         host_->CalculatorShown(true);
     }
     btnCalcToClick();
+    lop_->CalculatorShown(true);
 }
 
 void TMarCalc::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     if (host_) host_->CalculatorShown(false);
+    lop_->CalculatorShown(false);
 }
+
+// ---- lines of position ----
+void TMarCalc::RecordLopTime() { lop_->RecordLopTime(); }
+
+void TMarCalc::SetOpticalBearing(int device, double bearing) { lop_->SetOpticalBearing(device, bearing); }
+
+void TMarCalc::WriteDrLog(int event, std::int32_t lon, std::int32_t lat) {
+    if (event < 1 || event > 4) return;
+    lop_->WriteDrLog(static_cast<DrLogEvent>(event), {lon, lat});
+}
+// ---- end of the lines of position ----
 
 void TMarCalc::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

@@ -20,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimeEdit;
+class LopTab;
 
 // What the calculator asks of the main window.
 class MarCalcHost {
@@ -61,6 +62,17 @@ public:
     void btnCenterToClick();
     void edSpeedChange();
 
+    // ---- lines of position ----
+    // The "  LOP" tab: lines of position, the automatic fix and the dead-reckoning log.
+    LopTab* Lop() const { return lop_; }
+    // The chart tool set the second point of the line being taken.
+    void RecordLopTime();
+    // An optical bearing device (number) reported a bearing (degrees true).
+    void SetOpticalBearing(int device, double bearing);
+    // One entry of the dead-reckoning log: event 1..4 at a position (engine units).
+    void WriteDrLog(int event, std::int32_t lon, std::int32_t lat);
+    // ---- end of the lines of position ----
+
     // Worked positions (WGS 84) after the last reading.
     geodesy::LatLon FromPosition() const { return from_; }
     geodesy::LatLon ToPosition() const { return to_; }
@@ -86,6 +98,7 @@ private:
     bool writingTimes_ = false;
 
     QTabWidget* tabs_ = nullptr;
+    LopTab* lop_ = nullptr;
     QLineEdit *edFromLat, *edFromLon, *edToLat, *edToLon;
     QLineEdit *edLoxDst, *edLoxBrg, *edGcDst, *edGcBrg, *edRetBrg, *edSpeed, *edDistTime;
     QRadioButton *rbRL, *rbGC;

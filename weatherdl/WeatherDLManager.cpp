@@ -208,11 +208,15 @@ HRESULT WeatherDLManager::DOROControlEventsSink::Invoke(std::int32_t event, std:
 
 HRESULT WeatherDLManager::OnGetRequestFileName(std::string* path) {
     if (!path) return E_INVALIDARG;
-    std::string name = "Request.xml", folder;
+    // Without a folder of the engine's or the panel's the file goes to the send folder,
+    // not to wherever the program happens to run.
+    std::string name = "Request.xml", folder = WithSeparator((WeatherFolder / "Send").string());
+    std::error_code made;
+    fs::create_directories(WeatherFolder / "Send", made);
     if (!path->empty()) {
         const fs::path proposed(*path);
         name = proposed.filename().string();
-        folder = WithSeparator(proposed.parent_path().string());
+        if (proposed.has_parent_path()) folder = WithSeparator(proposed.parent_path().string());
     }
     if (Panel) {
         const std::string remembered = Panel->RequestFolder();

@@ -11,6 +11,7 @@
 // A pending request is stored (DORO/Stored_Req.xml or DORO/Stored_SubReq.xml) when it
 // is sent and removed when it ends, so a crash or a power loss loses none.
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -114,6 +115,19 @@ public:
     IWeatherDownloadPanel* Panel = nullptr;
 
 private:
+    // The frame of every operation but LoadInfoFiles: kWeatherDLNotReady (with its text)
+    // when the manager is not ready, else the body's result; an exception inside ends it
+    // with "Exception occurred in <name>." and E_FAIL.
+    template <class Body>
+    HRESULT Guarded(const char* name, Body&& body) {
+        if (!Ready()) return kWeatherDLNotReady;
+        try {
+            return body();
+        } catch (const std::exception&) {
+            ErrorText = std::string("Exception occurred in ") + name + ".";
+            return E_FAIL;
+        }
+    }
     bool Ready();
     void Disconnect();
     void ReleaseEngine();

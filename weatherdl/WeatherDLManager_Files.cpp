@@ -110,8 +110,7 @@ HRESULT WeatherDLManager::LoadInfoFiles() {
 }
 
 HRESULT WeatherDLManager::CreateInfoFromRequest() {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("CreateInfoFromRequest", [&]() -> HRESULT {
         HRESULT result = E_FAIL;
         bool described = false;
         std::error_code ec;
@@ -172,15 +171,11 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             result = S_OK;
         }
         return result;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in CreateInfoFromRequest.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::DeleteWeatherFile(std::uint32_t index) {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("DeleteWeatherFile", [&]() -> HRESULT {
         if (ForecastFiles.empty()) {
             ErrorText = "No weather files are present!";
             return E_ABORT;
@@ -210,15 +205,11 @@ HRESULT WeatherDLManager::DeleteWeatherFile(std::uint32_t index) {
             return E_FAIL;
         }
         return S_OK;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in DeleteWeatherFile.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::DeleteOldWeatherFiles(double days, std::int32_t& deleted) {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("DeleteOldWeatherFiles", [&]() -> HRESULT {
         if (ForecastFiles.empty()) {
             ErrorText = "No weather files are present!";
             return E_ABORT;
@@ -250,8 +241,5 @@ HRESULT WeatherDLManager::DeleteOldWeatherFiles(double days, std::int32_t& delet
         if (all) return S_OK;
         ErrorText = "Failed to delete one or more files.";
         return E_FAIL;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in DeleteOldWeatherFiles.";
-        return E_FAIL;
-    }
+    });
 }

@@ -8,8 +8,7 @@
 namespace fs = std::filesystem;
 
 HRESULT WeatherDLManager::SetConfig() {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("SetConfig", [&]() -> HRESULT {
         if (!Config.Loaded) {
             ErrorText = "Configuration.xml has not been loaded.";
             return E_FAIL;
@@ -26,15 +25,11 @@ HRESULT WeatherDLManager::SetConfig() {
             return E_FAIL;
         }
         return S_OK;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in SetConfig.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::RequestSubscription() {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("RequestSubscription", [&]() -> HRESULT {
         if (RequestPending) {
             ErrorText = FormatComError(kWeatherDLBusy);
             return kWeatherDLBusy;
@@ -56,15 +51,11 @@ HRESULT WeatherDLManager::RequestSubscription() {
         // Stored now, not only at Close: a crash loses no request.
         SaveSubscriptionRequestFile(SubscriptionRequest, WeatherFolder / "DORO" / "Stored_SubReq.xml");
         return S_OK;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in RequestSubscription.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::RequestData(const WeatherRequest& request) {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("RequestData", [&]() -> HRESULT {
         if (RequestPending) {
             ErrorText = FormatComError(kWeatherDLBusy);
             return kWeatherDLBusy;
@@ -86,27 +77,19 @@ HRESULT WeatherDLManager::RequestData(const WeatherRequest& request) {
         WeatherRequest copy = SentRequest;
         SaveRequestFile(copy, WeatherFolder / "DORO" / "Stored_Req.xml");
         return S_OK;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in RequestData.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::ContinueRequest() {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("ContinueRequest", [&]() -> HRESULT {
         if (!RequestPending) return S_FALSE;
         const HRESULT hr = Engine->Continue();
         return FAILED(hr) ? EngineFailure(hr) : S_OK;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in ContinueRequest.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::ContinueRequest(const fs::path& replyFile) {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("ContinueRequest", [&]() -> HRESULT {
         if (!RequestPending) return S_FALSE;
         std::error_code ec;
         if (!fs::is_regular_file(replyFile, ec)) {
@@ -119,15 +102,11 @@ HRESULT WeatherDLManager::ContinueRequest(const fs::path& replyFile) {
         const HRESULT polled = TimerMethod(pollAgain);
         if (!pollAgain) ClearPending();
         return polled;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in ContinueRequest.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::CancelRequest() {
-    if (!Ready()) return kWeatherDLNotReady;
-    try {
+    return Guarded("CancelRequest", [&]() -> HRESULT {
         if (!RequestPending) return S_FALSE;
         std::string text;
         if (SubscriptionRequestPending) {
@@ -142,10 +121,7 @@ HRESULT WeatherDLManager::CancelRequest() {
         if (FAILED(hr)) return EngineFailure(hr);
         ClearPending();
         return S_OK;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in CancelRequest.";
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WeatherDLManager::TimerMethod(bool& pollAgain) {
@@ -154,7 +130,7 @@ HRESULT WeatherDLManager::TimerMethod(bool& pollAgain) {
         pollAgain = false;
         return kWeatherDLNotReady;
     }
-    try {
+    return Guarded("TimerMethod", [&]() -> HRESULT {
         if (!RequestPending) {
             pollAgain = false;
             return S_OK;
@@ -233,8 +209,5 @@ HRESULT WeatherDLManager::TimerMethod(bool& pollAgain) {
             return hr;
         }
         return S_OK;
-    } catch (const std::exception&) {
-        ErrorText = "Exception occurred in TimerMethod.";
-        return E_FAIL;
-    }
+    });
 }

@@ -12,6 +12,9 @@
 #include "chartdisplay/RouteLegs.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+// ---- exchange list files ----
+#include "frame/app/ExchangeFiles.h"
+// ---- end of the exchange list files ----
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
@@ -108,6 +111,9 @@ public:
     }
     void RecalculateRoute() override { RouteOperations().RecalculateRoute(true); }
     void ApplyChartDisplaySettings() override { RouteOperations().ApplyChartDisplaySettings(); }
+    // ---- exchange list files ----
+    void ExportRouteList(int which) override { ::ExportRouteList(which); }
+    // ---- end of the exchange list files ----
     void ShowMainPanel() override {
         if (Form1 == nullptr) return;
         Form1->MainPanel->show();

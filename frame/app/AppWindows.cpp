@@ -1,6 +1,10 @@
 #include "frame/app/AppWindows.h"
-#include "frame/app/MarCalcWiring.h"  // maritime calculator
+#include "frame/app/LinesOfPositionWiring.h"  // lines of position
+#include "frame/app/MarCalcWiring.h"          // maritime calculator
+#include "frame/app/RouteDraftWindows.h"      // route-draft window and search patterns
+#include "frame/app/VoyageRecordsWiring.h"    // voyage records windows
 
+#include "frame/app/RouteTableWiring.h"
 #include "frame/app/TOffDlg.h"
 
 TSymbDlg* SymbDlg = nullptr;
@@ -57,6 +61,10 @@ void CreateAppWindows(QWidget* mainWindow) {
     SimDlg = new TSimDlg(mainWindow, ArpaDlg);
     SarDlg = new TSarDlg(mainWindow);
     WpDlg = new TWpDlg(mainWindow);
+    // ---- route table and position entry ----
+    InstallRouteTableWiring(WpDlg);
+    InstallPositionDlgWiring(PositionDlg);
+    // ---- end of the route table and position entry ----
     TideWin = new TTideWin(mainWindow);
     KV93Inspector = new TKV93Inspector(mainWindow);
     AisDbDlg = new TAisDbDlg(mainWindow);
@@ -71,6 +79,9 @@ void CreateAppWindows(QWidget* mainWindow) {
     // ---- maritime calculator ----
     InstallMarCalcHost(MarCalc, mainWindow);
     // ---- end of the maritime calculator ----
+    // ---- lines of position ----
+    InstallLinesOfPosition(MarCalc, mainWindow);
+    // ---- end of the lines of position ----
     ListDlg = new TListDlg(mainWindow);
     FormMU = new TFormMU(mainWindow);
     FormMUModifiedBy = new TFormMUModifiedBy(mainWindow);
@@ -89,6 +100,9 @@ void CreateAppWindows(QWidget* mainWindow) {
     SupplementaryDlg = new TSupplementaryDlg(mainWindow);
     dlgDBexport = new TdlgDBexport(mainWindow);
     CRoutesDlg = new TCRoutesDlg(mainWindow);
+    // ---- route-draft window and search patterns ----
+    InstallRouteDraftWindows(mainWindow);
+    // ---- end of the route-draft window and search patterns ----
     ObjPic = new TObjPic(mainWindow);
     WeatherDlg2 = new TWeatherDlg2(mainWindow);
     DlgCopy = new TDlgCopy(mainWindow);
@@ -97,6 +111,9 @@ void CreateAppWindows(QWidget* mainWindow) {
     // ---- alarm windows ----
     AlarmList->AlertsWindow = AlarmDlg;
     // ---- end of alarm windows ----
+    // ---- voyage records windows ----
+    ConnectVoyageRecordWindows(mainWindow);
+    // ---- end of the voyage records windows ----
 }
 
 void DestroyAppWindows() {

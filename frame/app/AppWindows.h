@@ -35,15 +35,30 @@
 // ---- autopilot panel ----
 #include "routes/TAPForm.h"
 // ---- end of the autopilot panel ----
+// ---- route-draft window and search patterns ----
+#include "routes/TCRoutesDlg.h"
+#include "routes/TSarDlg.h"
+// ---- end of the route-draft window and search patterns ----
 // ---- weather panel ----
 #include "weather/panel/TWeatherDlg2.h"
 // ---- end of the weather panel ----
+// ---- route table and position entry ----
+#include "routes/TPositionDlg.h"
+#include "routes/TWpDlg.h"
+// ---- end of the route table and position entry ----
 
 // ---- manual updates ----
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
 // ---- end of manual updates ----
+// ---- voyage records windows ----
+#include "mariner/TDlgFileEdit.h"
+#include "mariner/TReplayDlg.h"
+#include "mariner/TUpdateMsgDlg.h"
+// ---- end of the voyage records windows ----
 // ---- chart library ----
+#include "chartmaint/TFormCCErrorReport.h"
+#include "chartmaint/TFormCCNewDBName.h"
 #include "chartmaint/DbExport.h"
 #include "chartmaint/TFormCC.h"
 // ---- end of the chart library ----
@@ -60,16 +75,7 @@ ZAVIVU_APP_WINDOW(TSymbDlg)
 ZAVIVU_APP_WINDOW(TTrackDlg)
 ZAVIVU_APP_WINDOW(TDbObj)
 ZAVIVU_APP_WINDOW(TQueryDlg)
-ZAVIVU_APP_WINDOW(TPositionDlg)
-ZAVIVU_APP_WINDOW(TSarDlg)
-ZAVIVU_APP_WINDOW(TWpDlg)
-ZAVIVU_APP_WINDOW(TReplayDlg)
-ZAVIVU_APP_WINDOW(TUpdateMsgDlg)
-ZAVIVU_APP_WINDOW(TDlgFileEdit)
 ZAVIVU_APP_WINDOW(TListDlg)
-ZAVIVU_APP_WINDOW(TFormCCErrorReport)
-ZAVIVU_APP_WINDOW(TFormCCNewDBName)
-ZAVIVU_APP_WINDOW(TCRoutesDlg)
 ZAVIVU_APP_WINDOW(TDlgCopy)
 ZAVIVU_APP_WINDOW(TDptEdit)
 

@@ -468,10 +468,28 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
     if (((lineBar && LineKind > 1) || areaSelect) && EditPointCount > 0) {
         geodesy::UnitPoint first = items.anchorPos;
         geodesy::UnitPoint second = items.cursorPos;
-        if (areaSelect)
-            op.DrawShape(&first, 6, kShapeArea, &second);
-        else
-            op.DrawShape(&first, SettingsRecord.LineColour, LineKind + 4, &second);
+        // ---- weather download area ----
+        if (form_.FAreaSelectMode) {
+            // Limited to the model's area and size; the panel follows the drag.
+            AreaSelection weatherArea;
+            weatherArea.active = true;
+            weatherArea.minLon = form_.FAreaMinLon;
+            weatherArea.minLat = form_.FAreaMinLat;
+            weatherArea.maxLon = form_.FAreaMaxLon;
+            weatherArea.maxLat = form_.FAreaMaxLat;
+            weatherArea.maxSqDeg = form_.FAreaMaxSqDeg;
+            TForm1* form = &form_;
+            weatherArea.setDownloadArea = [form](std::int32_t w, std::int32_t s, std::int32_t e, std::int32_t n) {
+                form->TakeWeatherDownloadArea(EnginePosition{w, s}, EnginePosition{e, n}, false);
+            };
+            op.DrawShape(&first, 6, kShapeArea, &second, &weatherArea);
+            form_.FAreaCorner = weatherArea.corner;
+        } else
+            // ---- end of the weather download area ----
+            if (areaSelect)
+                op.DrawShape(&first, 6, kShapeArea, &second);
+            else
+                op.DrawShape(&first, SettingsRecord.LineColour, LineKind + 4, &second);
         if (LineKind == 2 && !areaSelect) {
             const int reach =
                 static_cast<int>(1.5 * std::max(std::abs(pointer.x - anchor.x), std::abs(pointer.y - anchor.y)));
@@ -519,7 +537,12 @@ void MainFrameItems::WeatherValues(OverlayPainter& op) {
     std::vector<TWValue> values;
     geodesy::UnitPoint at = form_.Frame().items.cursorPos;
     if (FAILED(m->GetValuesAt(&at, &values)) || values.empty()) return;
-    const std::string text = WeatherReadoutText(values, WeatherDlg2->FCursorInfoMode, m->HasData());
+    // ---- meteogram ----
+    // While the Timeline is open its grid shows the values; the chart keeps only cyclones.
+    const int mode =
+        WeatherDlg2->FTimelineShown ? std::min(WeatherDlg2->FCursorInfoMode, 1) : WeatherDlg2->FCursorInfoMode;
+    // ---- end of the meteogram ----
+    const std::string text = WeatherReadoutText(values, mode, m->HasData());
     if (text.empty()) return;
     const IntPoint p = CursorPixel;
     const QRect r = op.DrawTextBlock(p.x + 10, QString::fromStdString(text), WindowColour(), p.y - 6);

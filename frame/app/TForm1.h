@@ -49,6 +49,8 @@
 #include "weather/IWeatherChartView.h"
 // ---- end of weather ----
 // ---- chart library ----
+#include <QPointer>
+
 #include "chartmaint/ChartLibraryHost.h"
 // ---- end of the chart library ----
 struct AlarmCounterColours;
@@ -1445,6 +1447,21 @@ public:
     void CloseWeatherDLManager();
     // Destructor: deletes the manager (closing it first) and clears the global pointer.
     void DeleteWeatherDLManager();
+    // Hands the weather panel the download manager (when it started), the chart's part
+    // in the download area and the message box; the manager's events reach the panel.
+    void ConnectWeatherDownloads();
+    // After a new main-view picture: the request page follows the visible chart area.
+    void WeatherDownloadAreaTick();
+    // The area tool's rectangle (engine units) for the weather panel, while dragging
+    // (finished false) and when the selection ends (finished true).
+    void TakeWeatherDownloadArea(const EnginePosition& min, const EnginePosition& max, bool finished);
+    // Largest weather download area the rubber band allows (square degrees).
+    double FAreaMaxSqDeg = 0.0;
+
+private:
+    QObject* weatherDownloadLink_ = nullptr;  // child of the form
+
+public:
     // ---- end of the weather download ----
     // ---- weather layer ----
     // The weather overlay of the main chart view, fed from the weather manager.
@@ -1557,6 +1574,10 @@ public:
 public:
     // Setup list entry 1: the chart library window.
     void ShowChartLibrary();
+    // Setup list entry 3: a new chart-database update window, shown.
+    void ShowDatabaseUpdate();
+    // The update window shown last (null when none was opened); it deletes itself on close.
+    QPointer<QDialog> Kv93Update;
 
 private:
     void ConnectChartLibrary();

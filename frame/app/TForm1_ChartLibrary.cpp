@@ -2,7 +2,10 @@
 // library window over the chart manager and the main view, the status export of the
 // auxiliary list, and the setup-list entry that opens the library.
 #include "chartdata/MapManager.h"
+
+#include "chartdisplay/DisplayGlobals.h"
 #include "chartmaint/ChartCatalogViewHost.h"
+#include "chartmaint/TKv93Update.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
@@ -39,8 +42,34 @@ void TForm1::ShowChartLibrary() {
     FormCC->raise();
 }
 
+
+void TForm1::ShowDatabaseUpdate() {
+    if (!chartLibraryHost_) ConnectChartLibrary();
+    TKv93Update::Hooks hooks;
+    // Until the language file's messages are read, the message shows its number.
+    hooks.showLanguageMessage = [](const std::string&, int number, int) {
+        ShowMessageBox("Error:" + std::to_string(number), "Kovire Update", BoxIcon::Warning);
+    };
+    hooks.messageBox = [](const std::string& text, const std::string& caption) {
+        ShowMessageBox(text, caption, BoxIcon::Warning);
+    };
+    hooks.updateMessage = [](const std::string& text) {
+        return UpdateMsgDlg != nullptr ? UpdateMsgDlg->Ask(QString::fromStdString(text)) : TUpdateMsgDlg::kUpdateStop;
+    };
+    hooks.chartPanelWidth = [this] { return MapPanel ? MapPanel->width() : width(); };
+    hooks.chartPictureReady = [] { ChartPictureReady = true; };
+    auto* window = new TKv93Update(chartLibraryHost_.get(), std::move(hooks), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    Kv93Update = window;
+    window->show();
+    window->raise();
+}
+
 void TForm1::DisconnectChartLibrary() {
-    // A running export and a running load end before the windows and views go.
+    // A running update run ends with its window, before the host goes.
+    if (Kv93Update) delete Kv93Update.data();
+    // A running import, export and load end before the windows and views go.
+    if (FormCC) FormCC->StopImport();
     if (dlgDBexport) dlgDBexport->Join();
     if (FormCC) {
         FormCC->hide();

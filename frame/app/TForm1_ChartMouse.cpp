@@ -28,6 +28,9 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/PastTrack.h"
 #include "chartview/MapView.h"
+// ---- meteogram ----
+#include "frame/app/MeteogramLinks.h"
+// ---- end of the meteogram ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainFrameItems.h"
@@ -42,6 +45,7 @@
 #include "frame/core/TextFormat.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "routes/LopTab.h"  // lines of position
 
 namespace {
 
@@ -239,6 +243,9 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     if (TideWin != nullptr && TideWin->isVisible()) TideWin->UpdateReadouts();
     ShowCursorPosition(items.cursorPos.lon, items.cursorPos.lat);
     UpdateBearingReadout();
+    // ---- meteogram ----
+    MeteogramChartMouseMove(items.cursorPos);
+    // ---- end of the meteogram ----
 
     // The light under the pointer; a light whose sector holds the observer wins.
     auto& frameItems = static_cast<MainFrameItems&>(*frameItems_);
@@ -303,6 +310,9 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
 
 ChartClickTools TForm1::ClickTools() const {
     ChartClickTools t;
+    // ---- route-draft window and search patterns ----
+    t.routeDraftPositionPick = CRoutesDlg != nullptr && CRoutesDlg->isVisible() && CRoutesDlg->SetDown();
+    // ---- end of the route-draft window and search patterns ----
     t.areaSelect = AreaPickArmed || FAreaSelectMode;
     t.queryDown = Down(ToolButton(QStringLiteral("QueryBtn")));
     t.objectDeleteMode = ObjectDeleteMode;
@@ -384,9 +394,16 @@ void TForm1::MapBoxMouseDown(QObject* sender, Qt::MouseButton button, Qt::Keyboa
     const ChartClickTools tools = ClickTools();
 
     if (button == Qt::LeftButton) {
+        // ---- meteogram ----
+        // The meteogram point moves with the click; the click's tools go on after it.
+        MeteogramChartClick(chartFrame_->items.cursorPos);
+        // ---- end of the meteogram ----
         using S = LeftClickStep;
         switch (ChooseLeftClickStep(tools)) {
             case S::RouteDraftPosition:
+                // ---- route-draft window and search patterns ----
+                if (CRoutesDlg != nullptr) CRoutesDlg->SetSpecifiedPosition(chartFrame_->items.cursorPos);
+                // ---- end of the route-draft window and search patterns ----
                 return;
             case S::AreaSelect:
                 AreaSelectClick(click);
@@ -568,9 +585,12 @@ void TForm1::AreaSelectClick(const ChartClick&) {
     PickedDataArea.corner2 = EnginePosition{std::max(a.lon, at.lon), std::max(a.lat, at.lat)};
     chartFrame_->ComposeChartFrame(false);
     if (FAreaSelectMode) {
-        // The weather panel takes the area once it is part of the program.
-        FAreaSelectMode = false;
-        platform::Trace("<TForm1::MapBoxMouseDown> Weather area picked; no weather panel to take it");
+        // ---- weather download area ----
+        // The rubber band's clamped corner is the area's far corner.
+        const geodesy::UnitPoint c = FAreaCorner.lon != 0 || FAreaCorner.lat != 0 ? FAreaCorner : at;
+        TakeWeatherDownloadArea(EnginePosition{std::min(a.lon, c.lon), std::min(a.lat, c.lat)},
+                                EnginePosition{std::max(a.lon, c.lon), std::max(a.lat, c.lat)}, true);
+        // ---- end of the weather download area ----
         return;
     }
     btnDataExecuteClick(false);
@@ -581,6 +601,19 @@ void TForm1::QueryClick(const ChartClick& click) {
     FrameItemState& items = chartFrame_->items;
     items.secondPos = items.cursorPos;
     QueryPastTrackIndex = -1;
+    // ---- lines of position ----
+    // "Select EP for DR": an EP symbol picked starts dead reckoning from its position.
+    if (MarCalc != nullptr && MarCalc->Lop()->SelectEpDown()) {
+        const MarinerPick pick = PickUnderPointer(kPickObject + kObjectSymbol);
+        if (ObjectHit && pick.header.count == 54) {
+            ObjectHit = false;
+            if (QToolButton* query = ToolButton(QStringLiteral("QueryBtn"))) query->setChecked(false);
+            MarCalc->Lop()->EpPicked(
+                {EngineUnitsFromStore(pick.header.startLon), EngineUnitsFromStore(pick.header.startLat)});
+            return;
+        }
+    }
+    // ---- end of the lines of position ----
     // The own past-track points where the static layer draws them.
     IChartViewForDisplay* display = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (display != nullptr && Down(ToolButton(QStringLiteral("TrackBtn"))) && PastTrackMode != 0) {

@@ -32,6 +32,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
 #include "platform/win/Trace.h"
+#include "routes/LopTab.h"  // lines of position
 
 namespace {
 
@@ -137,6 +138,10 @@ bool TForm1::SymbolPlaceClick(const ChartClick&) {
     const geodesy::UnitPoint at = chartFrame_->items.cursorPos;
     RouteOperations().AddSymbolMark(EnginePosition{at.lon, at.lat}, SettingsRecord.SymbolNumber,
                                     SettingsRecord.SymbolColour);
+    // ---- lines of position ----
+    // The calculator's "Mark EP" placed its symbol: logged, and the symbol bar's choice back.
+    if (MarCalc != nullptr && MarCalc->Lop()->MarkEpDown()) MarCalc->Lop()->EpPlaced(at);
+    // ---- end of the lines of position ----
     // The static layer draws the stored symbol with the next overlay.
     OverlayRedrawPending = true;
     return true;
@@ -248,8 +253,12 @@ bool TForm1::RestrictionLineClick(const ChartClick&) {
     }
     items.secondPixel = CursorPixel;
     items.secondPos = items.cursorPos;
-    // The route-draft dialog takes the line once it is part of the program.
-    if (!Shown(CRoutesDlg)) platform::Trace("<TForm1::RestrictionLineClick> No route-draft dialog takes the line");
+    // ---- route-draft window and search patterns ----
+    if (Shown(CRoutesDlg) && CRoutesDlg->AddDown()) {
+        CRoutesDlg->AddRestrictionLine(items.anchorPos, items.secondPos);
+        CRoutesDlg->UpdateButtons();
+    }
+    // ---- end of the route-draft window and search patterns ----
     RestrictionPickState = 1;
     return true;
 }
@@ -290,9 +299,14 @@ bool TForm1::LineOfPositionClick(const ChartClick& click) {
         bearing->setChecked(false);
         bearing->setEnabled(true);
     }
-    // Recording the line's time belongs to the calculator; the pick ends here without it.
-    LopPickSlot = 0;
-    items.lopPickSlot = 0;
+    // ---- lines of position ----
+    // The calculator records the line's time and arms the next slot (or ends the pick).
+    if (MarCalc != nullptr)
+        MarCalc->RecordLopTime();
+    else
+        LopPickSlot = 0;
+    items.lopPickSlot = LopPickSlot;
+    // ---- end of the lines of position ----
     HideCrossPanel();
     OverlayRedrawPending = true;
     return true;
@@ -535,7 +549,9 @@ bool TForm1::PointEditingClick(const ChartClick&) {
 // Right button.
 
 bool TForm1::RestrictionEndClick(const ChartClick&) {
-    // The route-draft dialog's button is released by the dialog once it exists.
+    // ---- route-draft window and search patterns ----
+    if (CRoutesDlg != nullptr) CRoutesDlg->ReleaseAdd();
+    // ---- end of the route-draft window and search patterns ----
     RestrictionPickState = -1;
     return true;
 }

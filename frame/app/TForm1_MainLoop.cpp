@@ -41,8 +41,15 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
+// ---- exchange list files ----
+#include "frame/app/ExchangeFiles.h"
+// ---- end of the exchange list files ----
+#include "frame/app/LinesOfPositionWiring.h"  // lines of position
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
+// ---- meteogram ----
+#include "frame/app/MeteogramLinks.h"
+// ---- end of the meteogram ----
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
@@ -67,6 +74,9 @@
 // ---- end of alarm and monitor outputs ----
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
+// ---- voyage records ----
+#include "frame/app/VoyageRecordsWiring.h"
+// ---- end of the voyage records ----
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
 platform::SoundOutputFactory TForm1::AlarmSoundFactory;
@@ -728,6 +738,9 @@ void TForm1::TakeOverChartPicture() {
     }
     ViewExtent extent;
     if (view->ScreenRectToGeo(extent)) ChartExtent = extent;
+    // ---- weather download area ----
+    WeatherDownloadAreaTick();
+    // ---- end of the weather download area ----
     const int cx = (MapBox->width() + 1) / 2;
     const int cy = (MapBox->height() + 1) / 2;
     geodesy::UnitPoint left, centre;
@@ -916,6 +929,10 @@ void TForm1::TakeNewPositionData() {
     if (!fixTaken && !SensorFrame.replayButtonDown) DeadReckonOwnShipOneSecond();
     PublishOwnShipState();
     LastSensorUpdate = std::chrono::system_clock::now();
+    // ---- meteogram ----
+    MeteogramFollowVessel(
+        {geodesy::LonToUnits(OwnShipState.position1Lon), geodesy::LatToUnits(OwnShipState.position1Lat)});
+    // ---- end of the meteogram ----
     // ---- outputs ----
     SignalOutputPass();
     // ---- end of the outputs ----
@@ -1040,6 +1057,9 @@ void TForm1::Supervision() {
     TrackSteeringSecond();
     // ---- end of alarm and monitor outputs ----
     PerMinuteWork();
+    // ---- voyage records ----
+    VoyageRecordsSecond(*this);
+    // ---- end of the voyage records ----
     if (OwnPositionKnown && !PositionReceived) NewPositionData = true;
     SensorTimeoutsTick();
     // Position 1 is alive while its counter runs: the fix choice, the AIS decoding and the
@@ -1073,6 +1093,9 @@ void TForm1::Supervision() {
     // ---- NAVTEX and sensor status ----
     if (SetupPort != nullptr && SetupPort->isVisible()) SetupPort->Update();
     // ---- end of NAVTEX and sensor status ----
+    // ---- lines of position ----
+    LinesOfPositionSecond();
+    // ---- end of the lines of position ----
 }
 
 void TForm1::SensorTimeoutsTick() {
@@ -1142,12 +1165,18 @@ void TForm1::iTimers1Timer4() {
         UpdateScaleLevelButtons();
     }
     if (TransferCountdown > 0 && --TransferCountdown == 0 && ReplicationActive) {
-        platform::Trace("<TForm1::iTimers1Timer4> Daily data transfer due");
+        // ---- backups and station transfer ----
+        // The routes still waiting for the other station go to it.
+        if (!ZipTransferData(false)) platform::Trace("<TForm1::iTimers1Timer4> Data transfer not started");
+        // ---- end of backups and station transfer ----
     }
     TransferNetworkCheck();
     // ---- route activation ----
     RouteTenSecondStep();
     // ---- end of route activation ----
+    // ---- exchange list files ----
+    ExchangeTenSecondStep();
+    // ---- end of the exchange list files ----
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};

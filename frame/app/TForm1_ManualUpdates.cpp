@@ -95,8 +95,10 @@ void TForm1::cmbSetupChange() {
         case kSetupChartLibrary:
             ShowChartLibrary();
             break;
+        case kSetupDatabaseUpdate:
+            ShowDatabaseUpdate();
+            break;
         default:
-            // The chart database update window is not built yet.
             break;
     }
 }

@@ -12,6 +12,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerDrawing.h"
+#include "routes/RouteState.h"
 
 bool TForm1::FillMarinerDrawScene(MarinerDrawScene& scene) {
     IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
@@ -41,6 +42,8 @@ bool TForm1::FillMarinerDrawScene(MarinerDrawScene& scene) {
     scene.recordingTrackColour =
         SettingsRecord.TrackColour >= 1 && SettingsRecord.TrackColour <= 6 ? SettingsRecord.TrackColour : 1;
     scene.lineColour = SettingsRecord.LineColour;
+    scene.weatherWindowShown = WeatherDlg2 != nullptr && WeatherDlg2->isVisible();
+    scene.monitorMarkSlot = RouteMonitor.lastWarnedCriticalPoint;
     return true;
 }
 

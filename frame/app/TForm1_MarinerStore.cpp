@@ -17,6 +17,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "languages/LanguageMessages.h"
+#include "frame/app/VoyageRecordsWiring.h"  // voyage records
 #include "mariner/DepthSoundingTiles.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "platform/win/ProgramFolder.h"
@@ -105,6 +106,25 @@ public:
     }
     std::uint32_t StartOwnTrack() override { return ObjectStore().StartOwnTrack(); }
     void CloseOwnTrack() override { ObjectStore().CloseOwnTrack(); }
+    // ---- voyage records ----
+    bool BackupRestoreMarinerData(const MarinerDataTransfer& transfer) override {
+        return ProgramBackupRestore(transfer);
+    }
+    bool Write20MinLog(const std::filesystem::path& file, QDate day) override {
+        return ProgramWrite20MinLog(file, day);
+    }
+    bool WriteNoonReport(const std::filesystem::path& file, QDate day) override {
+        return ProgramWriteNoonReport(file, day);
+    }
+    bool WriteEcdisLog(const std::filesystem::path& file, QDate day, int hour) override {
+        return ProgramWriteEcdisLog(file, day, hour);
+    }
+    bool WriteEncUsageReport(const std::filesystem::path& file, QDate day) override {
+        return ProgramWriteEncUsageReport(file, day);
+    }
+    void StopReplay() override { ProgramStopReplay(); }
+    bool ShowTextWindow(const TextWindowRequest& request) override { return ProgramShowTextWindow(request); }
+    // ---- end of the voyage records ----
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
+#include "frame/app/RouteDraftWindows.h"  // route-draft window and search patterns
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
@@ -40,6 +41,9 @@ PointEditState EditStateNow() {
     state.routeTableVisible = WpDlg != nullptr && WpDlg->isVisible();
     state.clock = static_cast<std::uint32_t>(std::time(nullptr));
     state.ownDepthM = OwnShipState.depth;
+    // ---- route-draft window and search patterns ----
+    state.draftPointLane = static_cast<std::uint16_t>(DraftPointLane > 0 ? DraftPointLane : 0);
+    // ---- end of the route-draft window and search patterns ----
     return state;
 }
 

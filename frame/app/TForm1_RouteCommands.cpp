@@ -23,11 +23,14 @@
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/RouteDraftWindows.h"  // route-draft window and search patterns
 #include "frame/app/RouteOperations.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/VoyageRecordsWiring.h"  // voyage records
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "languages/LanguageSwitch.h"
+#include "platform/win/ProgramFolder.h"  // voyage records
 #include "platform/win/Trace.h"
 
 namespace {
@@ -294,13 +297,19 @@ void TForm1::RtPrintExecute() {
         DlgFileEdit->hide();
         return;
     }
-    if (!RouteOperations().WriteRoutePrintout()) {
+    // ---- voyage records ----
+    // The printout of the current route, in the text window, editable.
+    if (!RouteOperations().WriteRoutePrintout() && !ProgramWriteRoutePrintout()) {
         platform::Trace("<TForm1::RtPrintExecute> The route printout was not written");
     }
-    DlgFileEdit->resize(755, 400);
-    DlgFileEdit->setProperty("readOnly", false);
-    DlgFileEdit->setProperty("headingLines", 5);
-    DlgFileEdit->show();
+    TextWindowRequest request;
+    request.width = 755;
+    request.height = 400;
+    request.readOnly = false;
+    request.headingLines = 5;
+    request.file = platform::ProgramFolder() / "Log" / "route.txt";
+    ProgramShowTextWindow(request);
+    // ---- end of the voyage records ----
 }
 
 void TForm1::btnRtDngClick() {
@@ -530,6 +539,9 @@ void TForm1::RtDrawExecute() {
     ReleaseButton("AutoBtn");
     ObjectDeleteMode = kDeleteNone;
     EditPointCount = 0;
+    // ---- route-draft window and search patterns ----
+    DraftPointLane = -1;
+    // ---- end of the route-draft window and search patterns ----
     R_typ& route = *CurrentRoute;
     route.mode = kRouteDrawing;
     route.id = 0;

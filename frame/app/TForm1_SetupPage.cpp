@@ -23,13 +23,13 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "routes/CRoutesManager.h"  // route drafts
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/SetupPageValues.h"
 #include "frame/app/TForm1.h"
+#include "routes/CRoutesManager.h"  // route drafts
 
 #include "frame/app/PageControls.h"
 #include "frame/app/TUpDown.h"
@@ -386,6 +386,12 @@ bool TForm1::udDraughtChangingEx(int position) {
     edDraught->setText(DraughtText(position));
     // ---- route drafts ----
     if (RoutesManager != nullptr) RoutesManager->SetDraught(position);
+    if (CRoutesDlg != nullptr && CRoutesDlg->isVisible() && RoutesManager != nullptr && RoutesManager->Initialised()) {
+        RoutesManager->ApplyOptions();
+        CRoutesDlg->FillStopsGrid();
+        CRoutesDlg->UpdateButtons();
+        CRoutesDlg->GeneratePreview();
+    }
     // ---- end of the route drafts ----
     if (position < SettingsRecord.safety) return true;
     // The safety contour never lies above the keel: raised to the first entry at or below

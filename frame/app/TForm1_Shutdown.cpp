@@ -18,6 +18,7 @@
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+#include "languages/LanguageMessages.h"
 
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/app/TOffDlg.h"
@@ -155,6 +156,8 @@ TForm1::~TForm1() {
     // ---- end of the station link ----
     // The chart information windows no longer reach this window.
     SetChartWindowHost(nullptr);
+    // Language messages after this window read the first file and exit nothing.
+    languages::SetLanguageMessageService({});
     if (!FatalErrorShown && SettingsRecord.PastTrackIndex > 0 && chart_) {
         PastTrackPoint& newest = SettingsRecord.PastTrackRing[SettingsRecord.PastTrackIndex - 1];
         std::int32_t lon = 0, lat = 0;

@@ -30,6 +30,9 @@
 #include "chartdisplay/StaticLayerSources.h"
 #include "chartdisplay/TargetDrawing.h"
 #include "chartdisplay/WeatherAreas.h"
+// ---- meteogram ----
+#include "frame/app/MeteogramLinks.h"
+// ---- end of the meteogram ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartLayers.h"
@@ -76,9 +79,14 @@ constexpr int kTrackTimeSelectedAbove = 8;
 
 bool NavtexItemShown() { return NavtexOnChart && TopLevelWindowVisible("TNavtexDlg"); }
 
-// The weather panel's point graph is not part of the program yet, so only the two
-// dialogs mark the weather point.
-bool MarkedPositionShown() { return TopLevelWindowVisible("TPositionDlg") || TopLevelWindowVisible("TMarCalc"); }
+// The position dialog, the calculator and the meteogram for the map centre mark the
+// weather point.
+bool MarkedPositionShown() {
+    // ---- meteogram ----
+    if (MeteogramPointShown()) return true;
+    // ---- end of the meteogram ----
+    return TopLevelWindowVisible("TPositionDlg") || TopLevelWindowVisible("TMarCalc");
+}
 
 // The left edge of a panel in the chart box's pixels, or the right edge of the chart
 // box when the panel is missing or hidden.

@@ -46,6 +46,9 @@ public:
         MarinerDataTransfer transfer;
         transfer.file = archive;
         transfer.tracks = transfer.routes = transfer.symbols = transfer.lines = true;
+        // ---- backups and station transfer ----
+        transfer.stationArrival = true;
+        // ---- end of backups and station transfer ----
         return VoyageRecords().BackupRestoreMarinerData(transfer);
     }
     void ClearBackupCommAlarm() override {

@@ -10,10 +10,16 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/WeatherControl.h"
+#include "frame/app/WeatherDownloadAreas.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "routes/RouteCalculation.h"
+#include "weatherdl/WeatherDLManager.h"
 // ---- end of the weather panel ----
+// ---- meteogram ----
+#include "frame/core/OwnShipState.h"
+#include "frame/core/StaticLayerGlobals.h"
+// ---- end of the meteogram ----
 #include "frame/app/TfrmSplash.h"
 #include "platform/win/Trace.h"
 #include "weather/WeatherManager2.h"
@@ -47,7 +53,13 @@ public:
         if (chart_) chart_->ViewCentre(ChartViewId::Main, p.lon, p.lat);
         return p;
     }
-    std::optional<geodesy::LatLon> OwnShip() const override { return std::nullopt; }
+    // ---- meteogram ----
+    // The vessel as the meteogram's "Vessel Pos" takes it; none before the first fix.
+    std::optional<geodesy::LatLon> OwnShip() const override {
+        if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return std::nullopt;
+        return geodesy::LatLon{OwnShipState.position1Lat, OwnShipState.position1Lon};
+    }
+    // ---- end of the meteogram ----
 
 private:
     // ---- weather layer ----
@@ -82,12 +94,20 @@ public:
     // The download area on the chart comes with the weather download pages; until then
     // there is no area to pick or draw.
     void SetWeatherAreaSelecting(bool on) override { areaSelecting_ = on; }
-    void ClearWeatherAreas() override { areaShown_ = modelAreaShown_ = false; }
+    void ClearWeatherAreas() override {
+        areaShown_ = modelAreaShown_ = false;
+        ClearWeatherDownloadAreas();
+    }
     void RequestOverlayRedraw() override { OverlayRedrawPending = true; }
-    bool DownloadManagerReady() const override { return false; }
+    bool DownloadManagerReady() const override {
+        return g_WeatherDLManager != nullptr && g_WeatherDLManager->Initialized;
+    }
     void SetTimeZoneOffset(double days) override {
         if (g_WeatherManager != nullptr) g_WeatherManager->SetTimeOffset(days, true);
     }
+    // ---- meteogram ----
+    void SetMeteogramPoint(std::int32_t lon, std::int32_t lat) override { WeatherPoint = EnginePosition{lon, lat}; }
+    // ---- end of the meteogram ----
 
 private:
     TForm1* form_;
@@ -139,12 +159,16 @@ public:
     void RefreshRouteAlarms() override {
         if (WeatherDlg2 != nullptr) WeatherDlg2->RefreshRouteAlarms();
     }
-    // The meteogram's sources come with the meteogram.
+    // ---- meteogram ----
     int GraphSource() const override { return WeatherDlg2 != nullptr ? WeatherDlg2->FGraphSource : 0; }
+    // The source box shows the route; the rebuild applies it (and remembers the old one).
     void SetGraphSource(int item) override {
-        if (WeatherDlg2 != nullptr) WeatherDlg2->FGraphSource = item;
+        if (WeatherDlg2 != nullptr) WeatherDlg2->SetGraphTypeIndex(item);
     }
-    void RebuildGraph() override {}
+    void RebuildGraph() override {
+        if (WeatherDlg2 != nullptr) WeatherDlg2->cmbGraphTypeChange();
+    }
+    // ---- end of the meteogram ----
 };
 // ---- end of the weather panel ----
 

@@ -1,15 +1,25 @@
 // The weather download manager's place in the main window: created right after the
 // weather manager, closed at the exit (storing a pending request) and deleted with the
-// window; at start-up the newest forecasts still running are loaded.
+// window; at start-up the newest forecasts still running are loaded. The weather panel
+// reaches it through IWeatherDownloads, and the chart draws and picks the download area
+// for the panel.
 #include <QString>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/WeatherDownloadAreas.h"
 #include "platform/win/Trace.h"
 #include "weather/WeatherManager2.h"
 #include "weatherdl/WeatherDLManager.h"
@@ -23,7 +33,119 @@ std::string UpperExtension(const std::string& path) {
     return e;
 }
 
+WeatherUnitRect RectOf(const EnginePosition& min, const EnginePosition& max) {
+    WeatherUnitRect r;
+    r.west = min.lon;
+    r.south = min.lat;
+    r.east = max.lon;
+    r.north = max.lat;
+    return r;
+}
+
+// The areas the weather panel shows on the chart; the rest of the static layer's
+// sources stay those installed before.
+class WeatherAreaSources : public IStaticLayerSources {
+public:
+    explicit WeatherAreaSources(std::unique_ptr<IStaticLayerSources> before) : before_(std::move(before)) {}
+    void SetBefore(std::unique_ptr<IStaticLayerSources> before) { before_ = std::move(before); }
+    std::vector<RatedRoutePoint> WeatherRating(int route) const override {
+        return before_ ? before_->WeatherRating(route) : std::vector<RatedRoutePoint>{};
+    }
+    std::optional<RouteDraftOverlay> RouteDrafts() const override {
+        return before_ ? before_->RouteDrafts() : std::nullopt;
+    }
+    WeatherAreaOverlay WeatherAreas() const override { return areas; }
+    std::unique_ptr<IStaticLayerSources> TakeBefore() { return std::move(before_); }
+    WeatherAreaOverlay areas;
+
+private:
+    std::unique_ptr<IStaticLayerSources> before_;
+};
+
+// The main window as the weather panel's download pages see it, and the panel as the
+// download manager's events see it.
+class WeatherDownloadLink : public QObject, public IWeatherAreaHost, public IWeatherDownloadPanel {
+public:
+    WeatherDownloadLink(TForm1* form, WeatherAreaSources* sources) : QObject(form), form_(form), sources_(sources) {}
+
+    // IWeatherAreaHost
+    void SetWeatherArea(const WeatherUnitRect& a) override {
+        sources_->areas.downloadMin = EnginePosition{a.west, a.south};
+        sources_->areas.downloadMax = EnginePosition{a.east, a.north};
+        OverlayRedrawPending = true;
+    }
+    void ShowWeatherArea(bool on) override {
+        sources_->areas.downloadAreaShown = on;
+        OverlayRedrawPending = true;
+    }
+    void SetWeatherModelArea(const WeatherUnitRect& a) override {
+        sources_->areas.modelMin = EnginePosition{a.west, a.south};
+        sources_->areas.modelMax = EnginePosition{a.east, a.north};
+        form_->FAreaMinLon = a.west;
+        form_->FAreaMinLat = a.south;
+        form_->FAreaMaxLon = a.east;
+        form_->FAreaMaxLat = a.north;
+        OverlayRedrawPending = true;
+    }
+    void ShowWeatherModelArea(bool on) override {
+        sources_->areas.modelAreaShown = on;
+        OverlayRedrawPending = true;
+    }
+    void StartAreaSelection(double maxSqDeg) override {
+        form_->FAreaMaxSqDeg = maxSqDeg;
+        form_->FAreaSelectMode = true;
+        EditPointCount = 0;
+        OverlayRedrawPending = true;
+    }
+    void EndAreaSelection() override {
+        if (form_->FAreaSelectMode) EditPointCount = 0;  // no rubber band any more
+        form_->FAreaSelectMode = false;
+        OverlayRedrawPending = true;
+    }
+    bool AreaSelecting() const override { return form_->FAreaSelectMode; }
+    void VisibleChartRect(WeatherUnitRect& out) const override {
+        out.west = ChartExtent.westLon;
+        out.south = ChartExtent.southLat;
+        out.east = ChartExtent.eastLon;
+        out.north = ChartExtent.northLat;
+    }
+    double ChartScale() const override { return form_->Scale.scaleDenominator; }
+    bool ChartCentre(std::int32_t& lon, std::int32_t& lat) const override {
+        const ViewExtent& e = ChartExtent;
+        if (e.westLon == 0 && e.eastLon == 0 && e.southLat == 0 && e.northLat == 0) return false;
+        lat = static_cast<std::int32_t>((static_cast<std::int64_t>(e.southLat) + e.northLat) / 2);
+        // Half way east of the west edge, across the 180th meridian too.
+        const std::uint32_t width = static_cast<std::uint32_t>(e.eastLon) - static_cast<std::uint32_t>(e.westLon);
+        lon = static_cast<std::int32_t>(static_cast<std::uint32_t>(e.westLon) + width / 2);
+        return true;
+    }
+
+    // IWeatherDownloadPanel
+    std::string RequestFileName() const override { return Panel() ? Panel()->FRequestFileName : std::string(); }
+    std::string RequestFolder() const override { return Panel() ? Panel()->FRequestFolder : std::string(); }
+    void SetRequestFile(const std::string& name, const std::string& folder) override {
+        if (Panel()) Panel()->SetRequestFile(name, folder);
+    }
+    bool RequestFileLabelWanted() const override { return Panel() && Panel()->RequestFileLabelWanted(); }
+    void ShowRequestFileLabel(const std::string& text) override {
+        if (Panel()) Panel()->ShowRequestFileLabel(text);
+    }
+
+private:
+    static TWeatherDlg2* Panel() { return WeatherDlg2; }
+    TForm1* form_;
+    WeatherAreaSources* sources_;
+};
+
 }  // namespace
+
+void ClearWeatherDownloadAreas() {
+    if (auto* sources = dynamic_cast<WeatherAreaSources*>(&StaticLayerSources())) {
+        sources->areas.downloadAreaShown = false;
+        sources->areas.modelAreaShown = false;
+        OverlayRedrawPending = true;
+    }
+}
 
 void TForm1::CreateWeatherDLManager() {
     g_WeatherDLManager = new WeatherDLManager();
@@ -35,9 +157,49 @@ void TForm1::CreateWeatherDLManager() {
             frmSplash = nullptr;
         }
         ShowMessageBox(g_WeatherDLManager->ErrorText, "Weather Download Error", BoxIcon::None);
+        ConnectWeatherDownloads();
         return;
     }
+    ConnectWeatherDownloads();
     LoadRunningForecasts();
+}
+
+void TForm1::ConnectWeatherDownloads() {
+    if (weatherDownloadLink_ == nullptr) {
+        // Ours in front; the ones installed before keep the route ratings and drafts.
+        auto* sources = new WeatherAreaSources(nullptr);
+        sources->SetBefore(SetStaticLayerSources(std::unique_ptr<IStaticLayerSources>(sources)));
+        weatherDownloadLink_ = new WeatherDownloadLink(this, sources);
+    }
+    auto* link = static_cast<WeatherDownloadLink*>(weatherDownloadLink_);
+    const bool ready = g_WeatherDLManager != nullptr && g_WeatherDLManager->Initialized;
+    if (g_WeatherDLManager != nullptr) g_WeatherDLManager->Panel = link;
+    if (WeatherDlg2 == nullptr) return;
+    WeatherDlg2->SetDownloads(ready ? g_WeatherDLManager : nullptr);
+    WeatherDlg2->SetAreaHost(link);
+    WeatherDlg2->SetConfirm([](const std::string& text, const std::string& caption) {
+        return ShowMessageBox(text, caption, BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
+    });
+    // The panel may have been shown before the manager started.
+    if (ready) WeatherDlg2->sbtData->setEnabled(true);
+}
+
+void TForm1::WeatherDownloadAreaTick() {
+    if (WeatherDlg2 == nullptr || !WeatherDlg2->RequestPageActive()) return;
+    WeatherUnitRect screen;
+    screen.west = ChartExtent.westLon;
+    screen.south = ChartExtent.southLat;
+    screen.east = ChartExtent.eastLon;
+    screen.north = ChartExtent.northLat;
+    WeatherDlg2->UseScreenArea(screen);
+}
+
+void TForm1::TakeWeatherDownloadArea(const EnginePosition& min, const EnginePosition& max, bool finished) {
+    if (WeatherDlg2 == nullptr) return;
+    WeatherDlg2->SetDownloadArea(RectOf(min, max));
+    if (!finished) return;
+    FAreaSelectMode = false;
+    WeatherDlg2->SetMapAreaSelection(true);
 }
 
 void TForm1::LoadRunningForecasts() {
@@ -67,6 +229,19 @@ void TForm1::CloseWeatherDLManager() {
 }
 
 void TForm1::DeleteWeatherDLManager() {
+    if (WeatherDlg2 != nullptr) {
+        WeatherDlg2->DLTimer->stop();
+        WeatherDlg2->SetDownloads(nullptr);
+        WeatherDlg2->SetAreaHost(nullptr);
+    }
+    if (g_WeatherDLManager != nullptr) g_WeatherDLManager->Panel = nullptr;
+    if (weatherDownloadLink_ != nullptr) {
+        // Back to the sources installed before ours.
+        auto ours = SetStaticLayerSources(nullptr);
+        if (auto* mine = dynamic_cast<WeatherAreaSources*>(ours.get())) SetStaticLayerSources(mine->TakeBefore());
+        delete weatherDownloadLink_;
+        weatherDownloadLink_ = nullptr;
+    }
     delete g_WeatherDLManager;
     g_WeatherDLManager = nullptr;
 }

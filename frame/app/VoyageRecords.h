@@ -74,6 +74,10 @@ struct MarinerDataTransfer {
     bool symbols = false;
     bool lines = false;
     bool depths = false;
+    // ---- backups and station transfer ----
+    bool transfer = false;        // the routes for the other station (TransferData.zip)
+    bool stationArrival = false;  // the archive came from the other station by FTP
+    // ---- end of backups and station transfer ----
 };
 
 // How the text window shows a file.

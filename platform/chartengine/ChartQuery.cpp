@@ -234,6 +234,7 @@ LegendValues LegendFor(const Dataset& dataset) {
     LegendValues v;
     v.datasetName = h.fileName.empty() ? h.cellName : h.fileName;
     v.producer = h.producerName.empty() && h.producingAgency ? std::to_string(h.producingAgency) : h.producerName;
+    v.producingAgency = h.producingAgency;
     v.compilationScale = h.compilationScale;
     switch (h.depthUnits) {
         case 1:

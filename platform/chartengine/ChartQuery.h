@@ -180,6 +180,7 @@ std::vector<int> AttributeList(const ChartObject& object, std::uint16_t code);
 struct LegendValues {
     std::string datasetName;  // file name, e.g. "US4MD81M.000"
     std::string producer;
+    int producingAgency = 0;  // the agency code of the dataset header; 0 unknown
     int compilationScale = 0;
     std::string depthUnits;   // "Metres", "Fathoms and feet", "Feet", "Fathoms and fractions"
     std::string heightUnits;  // "Metres", "Feet"

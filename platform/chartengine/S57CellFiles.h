@@ -50,6 +50,8 @@ public:
     const CatalogueEntry* Find(const std::filesystem::path& file) const;
     // Update numbers the catalogue lists for a base cell's name (beside it).
     std::vector<int> ListedUpdates(const std::filesystem::path& baseCell) const;
+    // Every listed file, keyed by its upper-case '/'-separated name as listed.
+    const std::map<std::string, CatalogueEntry>& Entries() const { return entries_; }
 
 private:
     std::optional<std::string> Key(const std::filesystem::path& file) const;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57Dictionary.h"
+#include "platform/chartengine/S57ImportCatalogue.h"
 #include "platform/chartengine/S57ReaderProcess.h"
 #include "platform/win/TextCodec.h"
+#include "platform/win/Trace.h"
 
 namespace chartengine {
 
@@ -85,6 +88,8 @@ std::vector<fs::path> FindBaseCells(const fs::path& source) {
     // Links are not followed: an exchange set never needs them and a loop would hang.
     for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
+        // A linked file may lie outside the exchange set: it is not read.
+        if (it->is_symlink(ec)) continue;
         if (it->is_regular_file(ec) && platform::ToUpperAscii(it->path().extension().string()) == ".000")
             cells.push_back(it->path());
     }
@@ -115,7 +120,81 @@ void S57CatalogueManager::SetOption(int, int) {}
 
 fs::path S57CatalogueManager::DatasetLogPath(const std::string& cell) const {
     // The per-dataset logs live in a folder named after the database, beside its file.
-    return target_.parent_path() / target_.stem() / cell;
+    return DatabaseFolder() / cell;
+}
+
+namespace {
+
+bool IsNumberedUpdate(const std::string& listedKey) {
+    const std::size_t dot = listedKey.rfind('.');
+    if (dot == std::string::npos || listedKey.size() - dot != 4) return false;
+    const std::string ext = listedKey.substr(dot + 1);
+    return std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; }) && ext != "000";
+}
+
+// Copies a file through a temporary name, so that a kept file is whole or absent.
+bool CopyWhole(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const fs::path part = to.string() + ".part";
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(part, to, ec);
+    if (ec) fs::remove(part, ec);
+    return !ec;
+}
+
+}  // namespace
+
+bool S57CatalogueManager::CheckListedFiles(ImportEvents& ev) {
+    if (!exchange_) return true;
+    // What the set holds, by upper-case relative name: the listed names are compared
+    // without regard to case, as the catalogue's writers spell them.
+    std::set<std::string> present;
+    std::error_code ec;
+    const fs::path root = exchange_->Folder();
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        present.insert(platform::ToUpperAscii(fs::relative(it->path(), root, ec).generic_string()));
+    }
+    for (const auto& [key, entry] : exchange_->Entries()) {
+        std::string problem;
+        if (!IsSafeCatalogueName(entry.file))
+            problem = entry.file + " lies outside the exchange set; it is not read";
+        else if (!present.count(key) && !IsNumberedUpdate(key))
+            problem = entry.file + " is listed in the catalogue but missing";
+        if (problem.empty()) continue;
+        int answer = kFileSkip;
+        ev.OnFileEvent(kFileErrors, entry.file, problem + "\n", answer);
+        if (answer == kFileStop) return false;
+    }
+    return true;
+}
+
+void S57CatalogueManager::KeepCellFiles(const fs::path& base, const std::string& cell, int heldUpdate) {
+    if (!keepCellFiles_ || !IsValidCellName(cell)) return;
+    const fs::path folder = DatabaseFolder();
+    const fs::path registered = folder / "Updates" / "Registered";
+    std::error_code ec;
+    fs::create_directories(registered, ec);
+    // Updates kept from an earlier import of this cell (perhaps of another edition) go
+    // first; only this cell's own names are touched.
+    for (fs::directory_iterator it(registered, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = platform::ToUpperAscii(it->path().filename().string());
+        if (name.size() == cell.size() + 4 && name.compare(0, cell.size(), cell) == 0 &&
+            IsNumberedUpdate(name.substr(cell.size()))) {
+            std::error_code re;
+            fs::remove(it->path(), re);
+        }
+    }
+    if (!CopyWhole(base, folder / (cell + ".000")))
+        platform::Trace("<S57CatalogueManager::Import> cannot keep a copy of " + base.filename().string());
+    for (const auto& [n, path] : FindUpdateFiles(base)) {
+        if (n > heldUpdate) break;
+        char ext[16];
+        std::snprintf(ext, sizeof ext, ".%03d", n);
+        if (!CopyWhole(path, registered / (cell + ext)))
+            platform::Trace("<S57CatalogueManager::Import> cannot keep a copy of " + path.filename().string());
+    }
 }
 
 HRESULT S57CatalogueManager::Import(const fs::path& source) {
@@ -146,6 +225,7 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
             std::string why;
             if (catalogue->Load(*folder, &why)) {
                 exchange_ = std::move(catalogue);
+                if (!CheckListedFiles(ev)) stop = true;
             } else {
                 // Without it the files' checksums cannot be checked; their own record counts still are.
                 int answer = kFileContinue;
@@ -154,7 +234,7 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
                 if (answer == kFileStop) return E_INVALIDARG;
             }
         }
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < cells.size() && !stop; ++i) {
         if (cancel_) break;
         ev.OnProgress(static_cast<int>(i * 100 / cells.size()), cells[i].filename().string());
         ImportCell(store, cells[i], stop);
@@ -249,11 +329,18 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
             return 0;
         }
         if (answer == kFileSkip) return 0;
-        result |= kDatasetPartial;
+        // Stored without all its updates: never a plain success.
+        result |= kDatasetPartial | kDatasetWarnings;
         const int held = read.dataset.header.update;
+        // Name every update that is not applied: the failed one and each one after it.
+        std::string notApplied = read.failedUpdateFile;
+        for (const auto& [n, path] : FindUpdateFiles(file))
+            if (n > held &&
+                platform::ToUpperAscii(path.filename().string()) != platform::ToUpperAscii(read.failedUpdateFile))
+                notApplied += ", " + path.filename().string();
         ev.OnMessage(cell + ": " +
                      (held > 0 ? "holds update " + std::to_string(held) + " only" : std::string("holds no update")) +
-                     "; " + read.failedUpdateFile + " and the updates after it are not applied: " + read.updateFailure);
+                     "; not applied: " + notApplied + " (" + read.updateFailure + ")");
     }
     // Only a newer edition or update replaces what is stored.
     if (auto stored = store.FindDataset(cell)) {
@@ -278,6 +365,7 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
         ev.OnDatasetImported(cell, logPath, static_cast<std::int32_t>(E_FAIL));
         return static_cast<std::int32_t>(E_FAIL);
     }
+    KeepCellFiles(file, cell, read.dataset.header.update);
     ev.OnChanged(cell);
     ev.OnMessage(cell + ": " + std::to_string(read.dataset.objects.size()) + " objects, edition " +
                  std::to_string(read.dataset.header.edition) + " update " + std::to_string(read.dataset.header.update));

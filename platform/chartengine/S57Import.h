@@ -91,6 +91,12 @@ public:
     // wrong checksum), store the cell with the updates before it (result
     // kDatasetPartial) instead of refusing the cell. Off by default: the operator asks.
     void SetKeepUpdatesBeforeFailure(bool keep) { keepUpdatesBeforeFailure_ = keep; }
+    // Keep a copy of each stored cell and its applied updates in the database's folder
+    // (<database folder>/<CELL>.000, Updates/Registered/<CELL>.001 ...), so that later
+    // updates can be applied over them. On by default.
+    void SetKeepCellFiles(bool keep) { keepCellFiles_ = keep; }
+    // The folder of a database's kept files and logs: beside its file, named after it.
+    std::filesystem::path DatabaseFolder() const { return target_.parent_path() / target_.stem(); }
 
     // Imports a cell file, a folder of cells or an exchange set. S_OK, or see above.
     // Each cell is read by the reader program (S57ReaderProcess.h), so that a reader
@@ -116,6 +122,11 @@ private:
     bool CheckCatalogue(const std::filesystem::path& file, CellReadOptions& options, std::string& failedFile,
                         std::string& failure) const;
     std::filesystem::path DatasetLogPath(const std::string& cell) const;
+    // Faults of the exchange set itself: listed names outside the set and listed files
+    // that are not there (numbered updates aside: their cell's sequence check tells them).
+    // False when the operator stopped the import.
+    bool CheckListedFiles(ImportEvents& ev);
+    void KeepCellFiles(const std::filesystem::path& base, const std::string& cell, int heldUpdate);
 
     ImportEvents* events_ = nullptr;
     ImportEvents noEvents_;
@@ -124,6 +135,7 @@ private:
     std::string importDate_, identification_;
     std::atomic<bool> cancel_{false};
     bool keepUpdatesBeforeFailure_ = false;
+    bool keepCellFiles_ = true;
     std::unique_ptr<ExchangeCatalogue> exchange_;  // of the running import, when it has one
     std::unique_ptr<ChartStore> catalogue_;
     std::vector<std::string> pendingRemovals_;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QUuid>
 #include <QXmlStreamReader>
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/weatherdl/ReplyFiles.h"
 #include "platform/weatherdl/WeatherServiceLink.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
@@ -102,7 +104,9 @@ public:
         pendingId_ = pending.ReadString("Pending", "Id", "");
         pendingData_ = pending.ReadString("Pending", "Kind", "") == "data";
         pendingServer_ = pending.ReadString("Pending", "Server", "");
-        running_ = false;
+        // An e-mailed request waits for its reply files; nothing is polled for it.
+        mail_ = !pendingId_.empty() && pending.ReadString("Pending", "Transport", "") == "mail";
+        running_ = mail_;
         // The settings last given to us, which the client keeps in our working folder.
         settings_ = ReadSettingsFile(working_ / "configuration.xml");
         return S_OK;
@@ -162,8 +166,9 @@ public:
     HRESULT GetResponse(std::string& text, const fs::path* folder) override {
         std::unique_lock lock(mutex_);
         if (!folder) {
-            // Abandon the pending request, at the service too.
-            if (!pendingId_.empty()) jobs_.push_back(Job{Job::Cancel, pendingId_});
+            // Abandon the pending request, at the service too (an e-mailed one is only
+            // forgotten: the service never heard of it).
+            if (!pendingId_.empty() && !mail_) jobs_.push_back(Job{Job::Cancel, pendingId_});
             ResetRequest();
             ClearPendingFile();
             lock.unlock();
@@ -211,14 +216,46 @@ public:
     HRESULT LoadReplyFile(const fs::path& file) override {
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) return E_INVALIDARG;
-        // Reply files of the e-mail transport are not read by this engine yet.
-        return E_NOTIMPL;
+        std::lock_guard lock(mutex_);
+        if (working_.empty() || !mail_ || pendingId_.empty()) return E_UNEXPECTED;
+        if (complete_) return S_OK;  // the reply is whole already
+        const fs::path pieces = working_ / "Replies" / SafeFolderName(pendingId_);
+        ReplyPart part;
+        HRESULT hr = TakeReplyPart(file, pieces, pendingId_, part);
+        if (FAILED(hr)) {
+            platform::Trace("<WeatherDownloadEngine::LoadReplyFile> " + file.filename().string() + " is refused");
+            return hr;
+        }
+        int parts = 0;
+        const int count = CountReplyPieces(pieces, &parts);
+        if (count < parts) {
+            // Waiting for more: the share that is in, short of the last step.
+            report_ = WithProgress(part.report, 1, 80 * count / parts);
+            fresh_ = true;
+            return S_OK;
+        }
+        const fs::path staging = working_ / "Incoming" / SafeFolderName(pendingId_);
+        std::string report;
+        hr = JoinReply(pieces, parts, staging, report);
+        if (FAILED(hr)) {
+            // A reply that cannot be joined will not become better: start the pieces over.
+            fs::remove_all(pieces, ec);
+            return hr;
+        }
+        fs::remove_all(pieces, ec);
+        staging_ = staging;
+        report_ = report;
+        complete_ = true;
+        fresh_ = true;
+        fetchFailure_ = S_OK;
+        return S_OK;
     }
 
     HRESULT Continue() override {
         std::unique_lock lock(mutex_);
         // Nothing was pending at the service when the engine was last closed.
         if (pendingId_.empty()) return E_UNEXPECTED;
+        if (mail_) return S_OK;  // an e-mailed request goes on with its reply files
         running_ = true;
         complete_ = false;
         lock.unlock();
@@ -271,7 +308,9 @@ private:
 
     // Under the lock.
     void ResetRequest() {
-        running_ = complete_ = fresh_ = false;
+        std::error_code removed;
+        if (mail_ && !pendingId_.empty()) fs::remove_all(working_ / "Replies" / SafeFolderName(pendingId_), removed);
+        running_ = complete_ = fresh_ = mail_ = false;
         report_.clear();
         failure_ = fetchFailure_ = S_OK;
         std::error_code ec;
@@ -288,31 +327,41 @@ private:
     void WritePendingFile() {
         platform::IniFile ini;
         ini.LoadFromText("[Pending]\nId=" + pendingId_ + "\nKind=" + (pendingData_ ? "data" : "subscription") +
-                         "\nServer=" + pendingServer_ + "\n");
+                         "\nServer=" + pendingServer_ + "\nTransport=" + (mail_ ? "mail" : "http") + "\n");
         platform::WriteFileAtomically(working_ / kPendingFile, ini.ToText());
     }
 
     // The e-mail transport: the request file is placed where the events say.
-    HRESULT SaveMailRequest(const std::string& text, bool /*data*/) {
+    HRESULT SaveMailRequest(const std::string& text, bool data) {
         std::string path;
         if (sink_) {
             std::vector<EventArg> args{&path};
             sink_->Invoke(kEventGetRequestFileName, args);
         }
         if (path.empty()) path = (working_ / "Request.xml").string();
-        std::string identity;
+        MailRequestHeader header;
         {
             std::lock_guard lock(mutex_);
-            identity = "System: " + identity_.systemId + "\nClient: " + identity_.clientName +
-                       "\nVersion: " + identity_.clientVersion + "\n\n";
+            header.systemId = identity_.systemId;
+            header.clientName = identity_.clientName;
+            header.clientVersion = identity_.clientVersion;
+            header.attachmentKb = std::max(1, ToInt(settings_, "AttachmentSize", 1000));
         }
-        if (!platform::WriteFileAtomically(path, identity + text)) return E_FAIL;
+        header.requestId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toStdString();
+        if (!platform::WriteFileAtomically(path, FormatMailRequest(header, text))) return E_FAIL;
+        {
+            std::lock_guard lock(mutex_);
+            pendingId_ = header.requestId;
+            pendingData_ = data;
+            pendingServer_.clear();
+            mail_ = true;
+            running_ = true;
+            WritePendingFile();
+        }
         if (sink_) {
             std::vector<EventArg> args{path, std::string()};
             sink_->Invoke(kEventRequestFileSaved, args);
         }
-        std::lock_guard lock(mutex_);
-        running_ = true;
         return S_OK;
     }
 
@@ -349,7 +398,7 @@ private:
                 continue;
             }
             if (stop_) break;
-            if (running_ && !complete_ && !pendingId_.empty()) {
+            if (running_ && !complete_ && !mail_ && !pendingId_.empty()) {
                 const LinkSettings link = Link();
                 const std::string server = pendingServer_.empty() ? ServerUrl() : pendingServer_;
                 const std::string id = pendingId_;
@@ -393,6 +442,7 @@ private:
     // The pending request.
     std::string pendingId_, pendingServer_;
     bool pendingData_ = false;
+    bool mail_ = false;  // sent as a request file; replies come as reply files
     bool running_ = false, complete_ = false, fresh_ = false;
     std::string report_;
     HRESULT failure_ = S_OK, fetchFailure_ = S_OK;

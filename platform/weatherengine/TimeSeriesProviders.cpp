@@ -1,5 +1,6 @@
 #include "platform/weatherengine/TimeSeriesProviders.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace weatherengine {
@@ -33,6 +34,31 @@ std::vector<s_TimeSeriesPoint> TimeSeriesProvider_FixedPoint::AlarmSeries(double
     if (!data_) return {};
     return Sample(first, last, step,
                   [&](double t) { return static_cast<double>(data_->ZoneCode(interpreter_, t, lat_, lon_)); });
+}
+
+bool TimeSeriesProvider_FixedPoint::TimeRange(double* first, double* last) const {
+    if (!data_ || !first || !last) return false;
+    bool any = false;
+    for (const auto& p : data_->Parameters()) {
+        if (p.kind >= kKindCycloneTrack) continue;  // cyclones have no forecast steps
+        *first = any ? std::min(*first, p.first) : p.first;
+        *last = any ? std::max(*last, p.last) : p.last;
+        any = true;
+    }
+    return any;
+}
+
+bool TimeSeriesProvider_Array::TimeRange(double* first, double* last) const {
+    if (!first || !last) return false;
+    bool any = false;
+    for (const auto& [id, series] : series_) {
+        for (const auto& p : series) {
+            *first = any ? std::min(*first, p.time) : p.time;
+            *last = any ? std::max(*last, p.time) : p.time;
+            any = true;
+        }
+    }
+    return any;
 }
 
 HRESULT TimeSeriesProvider_Array::SetSeries(std::int32_t id, const std::vector<s_TimeSeriesPoint>& series) {

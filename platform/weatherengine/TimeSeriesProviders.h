@@ -12,6 +12,9 @@
 
 namespace weatherengine {
 
+// The id under which the array provider keeps the series of a (kind, quantity).
+constexpr std::int32_t TimeSeriesId(std::int32_t kind, std::int32_t quantity) { return kind * 1000 + quantity; }
+
 class TimeSeriesProvider_FixedPoint {
 public:
     void SetDataSource(std::shared_ptr<const WeatherSnapshot> data) { data_ = std::move(data); }
@@ -28,6 +31,8 @@ public:
                                           double step) const;
     // The zone codes at the point over the same times.
     std::vector<s_TimeSeriesPoint> AlarmSeries(double first, double last, double step) const;
+    // First and last forecast time of the data (local OLE dates); false without data.
+    bool TimeRange(double* first, double* last) const;
 
 private:
     std::shared_ptr<const WeatherSnapshot> data_;
@@ -44,6 +49,8 @@ public:
     // The series of an id; empty when none.
     const std::vector<s_TimeSeriesPoint>& Series(std::int32_t id) const;
     std::size_t Count() const { return series_.size(); }
+    // Earliest and latest time over all series; false when they hold no point.
+    bool TimeRange(double* first, double* last) const;
 
 private:
     std::map<std::int32_t, std::vector<s_TimeSeriesPoint>> series_;

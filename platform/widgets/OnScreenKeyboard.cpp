@@ -10,54 +10,287 @@ namespace platform {
 
 namespace {
 
-// The rows of character keys; every character types itself.
-const char* const kRows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL-", "ZXCVBNM.;/", "()?:+=#&'\""};
+// The rows of character keys of the plain panel; every character types itself.
+const char* const kPlainRows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL-", "ZXCVBNM.;/", "()?:+=#&'\""};
 
 int KeyOf(QChar c) {
     // Qt's key codes of the printable Latin-1 characters are their upper-case codes.
     return static_cast<int>(c.toUpper().unicode());
 }
 
+// One key of a full layout: a character key (plain and shifted character) or a named
+// key (`special` a Qt::Key, `text` what it types).
+struct FullKey {
+    const char16_t* plain;  // character key: its character; named key: its caption
+    const char16_t* shifted;
+    int special = 0;
+    const char16_t* text = u"";
+    int stretch = 1;
+};
+
+constexpr int kShiftKey = -1;
+constexpr int kLockKey = -2;
+constexpr int kCtrlKey = -3;
+
+// The five rows of the key caps. Row 5 holds the key left of Z of each layout.
+const std::vector<std::vector<FullKey>>& RowsOf(KeyboardLayout layout) {
+    static const std::vector<std::vector<FullKey>> uk = {
+        {{u"`", u"¬"},
+         {u"1", u"!"},
+         {u"2", u"\""},
+         {u"3", u"£"},
+         {u"4", u"$"},
+         {u"5", u"%"},
+         {u"6", u"^"},
+         {u"7", u"&"},
+         {u"8", u"*"},
+         {u"9", u"("},
+         {u"0", u")"},
+         {u"-", u"_"},
+         {u"=", u"+"},
+         {u"Bksp", nullptr, Qt::Key_Backspace, u"", 2}},
+        {{u"Tab", nullptr, Qt::Key_Tab, u"\t", 2},
+         {u"q", u"Q"},
+         {u"w", u"W"},
+         {u"e", u"E"},
+         {u"r", u"R"},
+         {u"t", u"T"},
+         {u"y", u"Y"},
+         {u"u", u"U"},
+         {u"i", u"I"},
+         {u"o", u"O"},
+         {u"p", u"P"},
+         {u"[", u"{"},
+         {u"]", u"}"}},
+        {{u"Lock", nullptr, kLockKey, u"", 2},
+         {u"a", u"A"},
+         {u"s", u"S"},
+         {u"d", u"D"},
+         {u"f", u"F"},
+         {u"g", u"G"},
+         {u"h", u"H"},
+         {u"j", u"J"},
+         {u"k", u"K"},
+         {u"l", u"L"},
+         {u";", u":"},
+         {u"'", u"@"},
+         {u"#", u"~"},
+         {u"Enter", nullptr, Qt::Key_Return, u"\r", 2}},
+        {{u"Shift", nullptr, kShiftKey, u"", 2},
+         {u"z", u"Z"},
+         {u"x", u"X"},
+         {u"c", u"C"},
+         {u"v", u"V"},
+         {u"b", u"B"},
+         {u"n", u"N"},
+         {u"m", u"M"},
+         {u",", u"<"},
+         {u".", u">"},
+         {u"/", u"?"},
+         {u"Shift", nullptr, kShiftKey, u"", 2}},
+        {{u"Ctrl", nullptr, kCtrlKey, u"", 2},
+         {u"\\", u"|"},
+         {u"Del", nullptr, Qt::Key_Delete, u""},
+         {u"Space", nullptr, Qt::Key_Space, u" ", 6},
+         {u"Lft", nullptr, Qt::Key_Left, u""},
+         {u"Up", nullptr, Qt::Key_Up, u""},
+         {u"Dn", nullptr, Qt::Key_Down, u""},
+         {u"Rgt", nullptr, Qt::Key_Right, u""}},
+    };
+    static const std::vector<std::vector<FullKey>> norwegian = {
+        {{u"|", u"§"},
+         {u"1", u"!"},
+         {u"2", u"\""},
+         {u"3", u"#"},
+         {u"4", u"¤"},
+         {u"5", u"%"},
+         {u"6", u"&"},
+         {u"7", u"/"},
+         {u"8", u"("},
+         {u"9", u")"},
+         {u"0", u"="},
+         {u"+", u"?"},
+         {u"\\", u"`"},
+         {u"Bksp", nullptr, Qt::Key_Backspace, u"", 2}},
+        {{u"Tab", nullptr, Qt::Key_Tab, u"\t", 2},
+         {u"q", u"Q"},
+         {u"w", u"W"},
+         {u"e", u"E"},
+         {u"r", u"R"},
+         {u"t", u"T"},
+         {u"y", u"Y"},
+         {u"u", u"U"},
+         {u"i", u"I"},
+         {u"o", u"O"},
+         {u"p", u"P"},
+         {u"å", u"Å"},
+         {u"¨", u"^"}},
+        {{u"Lock", nullptr, kLockKey, u"", 2},
+         {u"a", u"A"},
+         {u"s", u"S"},
+         {u"d", u"D"},
+         {u"f", u"F"},
+         {u"g", u"G"},
+         {u"h", u"H"},
+         {u"j", u"J"},
+         {u"k", u"K"},
+         {u"l", u"L"},
+         {u"ø", u"Ø"},
+         {u"æ", u"Æ"},
+         {u"'", u"*"},
+         {u"Enter", nullptr, Qt::Key_Return, u"\r", 2}},
+        {{u"Shift", nullptr, kShiftKey, u"", 2},
+         {u"z", u"Z"},
+         {u"x", u"X"},
+         {u"c", u"C"},
+         {u"v", u"V"},
+         {u"b", u"B"},
+         {u"n", u"N"},
+         {u"m", u"M"},
+         {u",", u";"},
+         {u".", u":"},
+         {u"-", u"_"},
+         {u"Shift", nullptr, kShiftKey, u"", 2}},
+        {{u"Ctrl", nullptr, kCtrlKey, u"", 2},
+         {u"<", u">"},
+         {u"Del", nullptr, Qt::Key_Delete, u""},
+         {u"Space", nullptr, Qt::Key_Space, u" ", 6},
+         {u"Lft", nullptr, Qt::Key_Left, u""},
+         {u"Up", nullptr, Qt::Key_Up, u""},
+         {u"Dn", nullptr, Qt::Key_Down, u""},
+         {u"Rgt", nullptr, Qt::Key_Right, u""}},
+    };
+    return layout == KeyboardLayout::Norwegian ? norwegian : uk;
+}
+
+bool IsLetter(const QString& plain, const QString& shifted) {
+    return plain.size() == 1 && plain[0].isLetter() && shifted == plain.toUpper();
+}
+
 }  // namespace
 
-OnScreenKeyboard::OnScreenKeyboard(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+QString KeyboardLayoutCode(KeyboardLayout layout) {
+    switch (layout) {
+        case KeyboardLayout::UkEnglish:
+            return QStringLiteral("00000809");
+        case KeyboardLayout::Norwegian:
+            return QStringLiteral("00000414");
+        case KeyboardLayout::Plain:
+            break;
+    }
+    return QString();
+}
+
+KeyboardLayout KeyboardLayoutForLanguage(const QString& languageEntry) {
+    return languageEntry == QStringLiteral("norsk") ? KeyboardLayout::Norwegian : KeyboardLayout::UkEnglish;
+}
+
+OnScreenKeyboard::OnScreenKeyboard(QWidget* parent, KeyboardLayout layout)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus), layout_(layout) {
     setObjectName(QStringLiteral("OnScreenKeyboard"));
     setWindowTitle(QStringLiteral("Keyboard"));
     // Showing the panel must leave the focus (and the caret) in the field being typed in.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    if (layout == KeyboardLayout::Plain)
+        BuildPlain();
+    else
+        BuildFull(layout);
+}
+
+void OnScreenKeyboard::BuildPlain() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     root->setSpacing(2);
-    for (const char* row : kRows) {
+    for (const char* row : kPlainRows) {
         auto* line = new QHBoxLayout;
         line->setSpacing(2);
         for (const char* c = row; *c != 0; ++c) {
             const QString text(QChar::fromLatin1(*c));
-            line->addWidget(AddKey(text, KeyOf(text[0]), text));
+            line->addWidget(AddKey(text, KeyOf(text[0]), text, text));
         }
         root->addLayout(line);
     }
     auto* last = new QHBoxLayout;
     last->setSpacing(2);
-    QPushButton* space = AddKey(QStringLiteral("Space"), Qt::Key_Space, QStringLiteral(" "));
+    QPushButton* space = AddKey(QStringLiteral("Space"), Qt::Key_Space, QStringLiteral(" "), QStringLiteral(" "));
     last->addWidget(space, 4);
-    last->addWidget(AddKey(QStringLiteral("Back"), Qt::Key_Backspace, QString()), 1);
+    last->addWidget(AddKey(QStringLiteral("Back"), Qt::Key_Backspace, QString(), QString()), 1);
     root->addLayout(last);
 }
 
-QPushButton* OnScreenKeyboard::AddKey(const QString& caption, int key, const QString& text) {
+void OnScreenKeyboard::BuildFull(KeyboardLayout layout) {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->setSpacing(2);
+    for (const std::vector<FullKey>& row : RowsOf(layout)) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(2);
+        for (const FullKey& k : row) {
+            const QString plain = QString::fromUtf16(k.plain);
+            QPushButton* b = nullptr;
+            if (k.special == kShiftKey) {
+                b = AddModifier(plain, &OnScreenKeyboard::shift_);
+            } else if (k.special == kLockKey) {
+                b = AddModifier(plain, &OnScreenKeyboard::lock_);
+            } else if (k.special == kCtrlKey) {
+                b = AddModifier(plain, &OnScreenKeyboard::ctrl_);
+            } else if (k.special != 0) {
+                const QString text = QString::fromUtf16(k.text);
+                b = AddKey(plain, k.special, text, text);
+            } else {
+                const QString shifted = QString::fromUtf16(k.shifted);
+                // The caps show what the key types: capitals for letters, both signs else.
+                const QString caption = IsLetter(plain, shifted) ? shifted : plain;
+                b = AddKey(caption, KeyOf(plain[0]), plain, shifted);
+                if (!IsLetter(plain, shifted)) b->setText(shifted + QStringLiteral("\n") + plain);
+            }
+            line->addWidget(b, k.stretch);
+        }
+        root->addLayout(line);
+    }
+}
+
+QPushButton* OnScreenKeyboard::AddKey(const QString& caption, int key, const QString& text, const QString& shifted) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QStringLiteral("key_") + caption);
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumWidth(22);
-    connect(b, &QPushButton::clicked, this, [this, key, text] {
-        Type(key, text);
-        if (onKeyTyped) onKeyTyped(text);
+    connect(b, &QPushButton::clicked, this, [this, key, text, shifted] {
+        QString typed = text;
+        if (IsLetter(text, shifted)) {
+            typed = (shift_ != lock_) ? shifted : text;
+        } else if (shift_) {
+            typed = shifted;
+        }
+        const int code = typed.size() == 1 && key != Qt::Key_Space && key < 0x01000000 ? KeyOf(typed[0]) : key;
+        Type(code, typed);
+        shift_ = false;
+        ctrl_ = false;
+        RefreshModifierButtons();
+        if (onKeyTyped) onKeyTyped(typed);
     });
     keys_.push_back(b);
     return b;
+}
+
+QPushButton* OnScreenKeyboard::AddModifier(const QString& caption, bool OnScreenKeyboard::*flag) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QStringLiteral("key_") + caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCheckable(true);
+    b->setMinimumWidth(22);
+    connect(b, &QPushButton::clicked, this, [this, flag] {
+        this->*flag = !(this->*flag);
+        RefreshModifierButtons();
+    });
+    keys_.push_back(b);
+    modifiers_.emplace_back(b, flag);
+    return b;
+}
+
+void OnScreenKeyboard::RefreshModifierButtons() {
+    for (auto& [button, flag] : modifiers_) button->setChecked(this->*flag);
 }
 
 void OnScreenKeyboard::TieTo(QWidget* target) { target_ = target; }
@@ -70,10 +303,11 @@ void OnScreenKeyboard::ShowFor(QWidget* target) {
 
 void OnScreenKeyboard::Type(int key, const QString& text) {
     if (target_.isNull()) return;
+    const Qt::KeyboardModifiers modifiers = ctrl_ ? Qt::ControlModifier : Qt::NoModifier;
     // Posted, not sent: the widget sees the key after the button's click has finished,
     // as it would see a real key, and a widget deleted meanwhile simply gets nothing.
-    QCoreApplication::postEvent(target_.data(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-    QCoreApplication::postEvent(target_.data(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(target_.data(), new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+    QCoreApplication::postEvent(target_.data(), new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
 }
 
 }  // namespace platform

@@ -9,6 +9,12 @@ bool PackFile(const std::filesystem::path& archive, const std::filesystem::path&
     return zipbackend::PackFile(archive, file, entryName, error);
 }
 
+bool PackFiles(const std::filesystem::path& archive, const std::vector<PackEntry>& entries, std::string* error) {
+    std::vector<std::pair<std::filesystem::path, std::string>> list;
+    for (const PackEntry& e : entries) list.emplace_back(e.file, e.entryName);
+    return zipbackend::PackFiles(archive, list, error);
+}
+
 bool ExtractEntry(const std::filesystem::path& archive, const std::string& entryName,
                   const std::filesystem::path& targetFolder, std::string* error) {
     return zipbackend::ExtractEntry(archive, entryName, targetFolder, error);

@@ -15,6 +15,14 @@ namespace zip {
 bool PackFile(const std::filesystem::path& archive, const std::filesystem::path& file, const std::string& entryName,
               std::string* error);
 
+// One file to pack and the entry name it is stored under.
+struct PackEntry {
+    std::filesystem::path file;
+    std::string entryName;
+};
+// Writes `archive` anew holding the given files in this order; as PackFile otherwise.
+bool PackFiles(const std::filesystem::path& archive, const std::vector<PackEntry>& entries, std::string* error);
+
 // Extracts the entry named exactly `entryName` into `targetFolder` (created when
 // missing), keeping the entry's relative folders. Never writes outside `targetFolder`:
 // absolute names ("/x", "C:x", "\\x"), any ".." part, backslashes, control characters,

@@ -69,14 +69,21 @@ bool IsSafeEntryName(const std::string& entryName) {
 
 bool PackFile(const std::filesystem::path& archive, const std::filesystem::path& file, const std::string& entryName,
               std::string* error) {
-    if (!IsSafeEntryName(entryName)) {
-        SetError(error, "entry name not allowed: " + entryName);
-        return false;
-    }
+    return PackFiles(archive, {{file, entryName}}, error);
+}
+
+bool PackFiles(const std::filesystem::path& archive,
+               const std::vector<std::pair<std::filesystem::path, std::string>>& entries, std::string* error) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        SetError(error, file.string() + ": not a readable file");
-        return false;
+    for (const auto& [file, entryName] : entries) {
+        if (!IsSafeEntryName(entryName)) {
+            SetError(error, "entry name not allowed: " + entryName);
+            return false;
+        }
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            SetError(error, file.string() + ": not a readable file");
+            return false;
+        }
     }
     const std::filesystem::path temporary = TemporaryBeside(archive);
     std::filesystem::remove(temporary, ec);
@@ -86,12 +93,14 @@ bool PackFile(const std::filesystem::path& archive, const std::filesystem::path&
         SetError(error, temporary.string() + ": " + OpenErrorText(code));
         return false;
     }
-    zip_source_t* source = zip_source_file(za, file.c_str(), 0, 0);
-    if (!source || zip_file_add(za, entryName.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-        SetError(error, std::string("cannot add ") + file.string() + ": " + zip_strerror(za));
-        if (source) zip_source_free(source);
-        zip_discard(za);
-        return false;
+    for (const auto& [file, entryName] : entries) {
+        zip_source_t* source = zip_source_file(za, file.c_str(), 0, 0);
+        if (!source || zip_file_add(za, entryName.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            SetError(error, std::string("cannot add ") + file.string() + ": " + zip_strerror(za));
+            if (source) zip_source_free(source);
+            zip_discard(za);
+            return false;
+        }
     }
     if (zip_close(za) != 0) {
         SetError(error, archive.string() + ": " + zip_strerror(za));

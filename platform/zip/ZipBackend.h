@@ -4,6 +4,7 @@
 // these declarations (same meaning as the functions of ZipArchive.h).
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zipbackend {
@@ -11,6 +12,8 @@ namespace zipbackend {
 bool IsSafeEntryName(const std::string& entryName);
 bool PackFile(const std::filesystem::path& archive, const std::filesystem::path& file, const std::string& entryName,
               std::string* error);
+bool PackFiles(const std::filesystem::path& archive,
+               const std::vector<std::pair<std::filesystem::path, std::string>>& entries, std::string* error);
 bool ExtractEntry(const std::filesystem::path& archive, const std::string& entryName,
                   const std::filesystem::path& targetFolder, std::string* error);
 std::vector<std::string> ListEntries(const std::filesystem::path& archive, std::string* error);

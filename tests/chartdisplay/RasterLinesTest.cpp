@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
+
+#include <random>
+#include <vector>
 
 #include "TestApp.h"
 
@@ -63,6 +67,69 @@ TEST_F(RasterLinesTest, ClippedPaintersGoThroughThePainter) {
     }
     EXPECT_EQ(image.pixelColor(50, 50), red);
     EXPECT_EQ(image.pixelColor(150, 50), QColor(Qt::white));  // the clip was honoured
+}
+
+// Wide segments filled straight into the image cover the pixels the painter's own fill
+// of the same segments covers, but for pixel centres on or within a rounding step of an
+// edge (the painter rounds the ends to 1/64 pixel): about one pixel in a hundred.
+TEST_F(RasterLinesTest, WideSegmentsCoverWhatThePainterCovers) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(5.0, 195.0), step(-14.0, 14.0);
+    for (const double width : {2.0, 3.0}) {
+        SCOPED_TRACE(width);
+        long differing = 0, covered = 0;
+        for (int k = 0; k < 300; ++k) {
+            const double x = at(random), y = at(random) / 2;
+            const QLineF segment(x, y, x + step(random), y + step(random));
+            QImage reference(image.size(), image.format());
+            reference.fill(Qt::white);
+            {
+                QPainter painter(&reference);
+                QPen pen(red, width);
+                pen.setCapStyle(Qt::FlatCap);
+                painter.setPen(pen);
+                painter.drawLine(segment);
+            }
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                ASSERT_TRUE(DrawRasterWideSegments(painter, &segment, 1, red, width));
+            }
+            for (int py = 0; py < image.height(); ++py) {
+                const auto* a = reinterpret_cast<const QRgb*>(reference.constScanLine(py));
+                const auto* b = reinterpret_cast<const QRgb*>(image.constScanLine(py));
+                for (int px = 0; px < image.width(); ++px) {
+                    covered += a[px] != 0xFFFFFFFFu ? 1 : 0;
+                    differing += a[px] != b[px] ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(covered, 3000);
+        EXPECT_LT(differing * 50, covered) << differing << " of " << covered << " pixels differ";
+    }
+}
+
+TEST_F(RasterLinesTest, WideSegmentsStayInsideTheImage) {
+    {
+        QPainter painter(&image);
+        const QLineF segments[] = {{-1.0e6, 50.0, 1.0e6, 50.5},       // across the whole image
+                                   {-300.0, -300.0, -10.0, -20.0},    // wholly outside
+                                   {195.0, 95.0, 260.0, 140.0},       // out over the corner
+                                   {10.0, 10.0, 10.0, 10.0},          // no length
+                                   {std::nan(""), 1.0, 20.0, 20.0}};  // no number
+        ASSERT_TRUE(DrawRasterWideSegments(painter, segments, std::size(segments), red, 2.0));
+    }
+    EXPECT_EQ(image.pixelColor(0, 50), red);
+    EXPECT_EQ(image.pixelColor(199, 50), red);
+    EXPECT_EQ(image.pixelColor(198, 97), red);
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));
+
+    // A clipped painter, or a translucent colour, is left to the caller.
+    QPainter painter(&image);
+    const QLineF segment(10.0, 20.0, 100.0, 20.0);
+    EXPECT_FALSE(DrawRasterWideSegments(painter, &segment, 1, QColor(255, 0, 0, 128), 2.0));
+    painter.setClipRect(0, 0, 50, 50);
+    EXPECT_FALSE(DrawRasterWideSegments(painter, &segment, 1, red, 2.0));
 }
 
 }  // namespace

@@ -116,8 +116,9 @@ struct Windows {
     }
 
     languages::LanguageWindows Map() {
-        return {{"Form1", &form},        {"TrackDlg", &track},      {"WpDlg", &wp},          {"SarDlg", &sar},
-                {"SetupPort", &setupPort}, {"WeatherDlg2", &weather}, {"PositionDlg", &position}};
+        return {{"Form1", &form},          {"TrackDlg", &track},      {"WpDlg", &wp},
+                {"SarDlg", &sar},          {"SetupPort", &setupPort}, {"WeatherDlg2", &weather},
+                {"PositionDlg", &position}};
     }
 };
 
@@ -142,7 +143,7 @@ TEST_F(LanguageSwitchTest, AMissingFileKeepsCurrentTextsAndShowsBangsElsewhere) 
     LanguageTexts[6] = "own AIS";
     languages::ApplyLanguageFile(platform::IniFile(), w.Map(), state);
 
-    EXPECT_EQ(w.txCursor->text(), "Cursor");  // "current" rows keep the built-in text
+    EXPECT_EQ(w.txCursor->text(), "Cursor");   // "current" rows keep the built-in text
     EXPECT_EQ(w.position.windowTitle(), "!");  // the position window's title has default "!"
     ASSERT_EQ(w.cmbSetup->count(), 6);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(w.cmbSetup->itemText(i), "!");
@@ -186,7 +187,8 @@ TEST_F(LanguageSwitchTest, AFileFillsEveryKindOfRow) {
         "[Menu2D3D]\n8a=kart\n[BtnHint]\n11=Velg rute\n11b=Velg rute eller spor\n"
         "[TrackDlg]\n1=Spor\n23a=i dag\n23i=valgt periode\n[SarDlg]\n2=Sektor\n4=Parallell\n"
         "[WpDlg]\n11=Fart\n16=Tid\n[SetupPort]\n1=Sensorer\n[WeatherDlg]\n0=Vær\n10c=Egendefinert\n10e=Enkel\n"
-        "[AuxText]\n9=Slette|ruten?\n30=Tidevann\n31=planlagt||fart\n32=fart|\n[F1Text]\n1=Taster\n2=F1 hjelp\n30=slutt\n");
+        "[AuxText]\n9=Slette|ruten?\n30=Tidevann\n31=planlagt||fart\n32=fart|\n[F1Text]\n1=Taster\n2=F1 "
+        "hjelp\n30=slutt\n");
     languages::ApplyLanguageFile(file, w.Map(), state);
 
     EXPECT_EQ(w.txCursor->text(), "Markør");
@@ -239,7 +241,9 @@ TEST_F(LanguageSwitchTest, AFileFillsEveryKindOfRow) {
 TEST_F(LanguageSwitchTest, MissingTargetsNameEachRowThatFindsNoControl) {
     Windows w;
     const auto missing = languages::MissingTargets(w.Map());
-    auto has = [&](const std::string& text) { return std::find(missing.begin(), missing.end(), text) != missing.end(); };
+    auto has = [&](const std::string& text) {
+        return std::find(missing.begin(), missing.end(), text) != missing.end();
+    };
     EXPECT_TRUE(has("Form1.OffsetPanel (PopUps h1)"));
     EXPECT_TRUE(has("QueryDlg.QueryBtn (QueryDlg 3)")) << "a window not handed over";
     EXPECT_FALSE(has("Form1.txCursor (Nmea 4)"));

@@ -13,10 +13,12 @@
 #include "MarinerStoreTestSupport.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/OverlayPainter.h"
 #include "frame/core/GlobalTables.h"
 #include "mariner/MarinerDrawing.h"
 #include "mariner/StoredRoutes.h"
 #include "platform/geodesy/Geodesy.h"
+#include "tests/chartdisplay/TestApp.h"
 
 namespace {
 
@@ -227,6 +229,110 @@ TEST_F(MarinerDrawingTest, PointsWrittenAfterAPassAreSeenByTheNextOne) {
     pick = pickAt(600);
     ASSERT_TRUE(pick.hit);
     EXPECT_EQ(pick.pointIndex, 3);
+}
+
+TEST_F(MarinerDrawingTest, ObjectsAndTextsWrittenAfterAPassAreSeenByTheNextOne) {
+    EnsureTestApplication();  // the labels need fonts
+    StoreObject(kObjectTrack, 1001, 1, {{300, 300}, {400, 300}}, 2, 17);
+    const auto pickAt = [this](int x, int y) {
+        MarinerPickPlace place;
+        place.x = x;
+        place.y = y;
+        return store.PickAt(kPickObject + kObjectTrack, place);
+    };
+    ASSERT_FALSE(pickAt(300, 600).hit);
+    // A track added by another connection after the pass above.
+    {
+        ctree::KeyedFile other;
+        ASSERT_EQ(other.Open(MarinerIdFileSet(Folders().dataFolder)), ctree::kOk);
+        MarinerObjectHeader h = Header(kObjectTrack, 1002, LatAt(600), LonAt(300));
+        h.count = 2;
+        h.length = 17;
+        h.colour = 2;
+        ASSERT_EQ(other.Add(&h, sizeof h), ctree::kOk);
+        ctree::KeyedFile points;
+        ASSERT_EQ(points.Open(MarinerPointFileSet(Folders().dataFolder)), ctree::kOk);
+        for (std::uint16_t n = 1; n <= 2; ++n) {
+            MarinerObjectPoint p{};
+            p.id = 1002;
+            p.number = n;
+            p.lat = LatAt(600);
+            p.lon = LonAt(300 + 100 * (n - 1));
+            ASSERT_EQ(points.Add(&p, sizeof p), ctree::kOk);
+        }
+    }
+    const MarinerPick pick = pickAt(300, 600);
+    ASSERT_TRUE(pick.hit);
+    EXPECT_EQ(pick.header.id, 1002u);
+
+    // A text written after a picture marks the label of the next one.
+    scene.showTrackNames = true;
+    // Above the track's start, clear of its line and start circle; the text is smoothed,
+    // so any pixel not white counts.
+    const QRect label(306, 260, 80, 30);
+    const auto labelPixels = [&] {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        store.DrawObjectsOfType(&painter, kObjectTrack);
+        painter.end();
+        return label.width() * label.height() - CountColour(label, QColor(Qt::white));
+    };
+    EXPECT_EQ(labelPixels(), 0);
+    ASSERT_EQ(store.WriteText(1001, 0, "buoy laid"), ctree::kOk);
+    EXPECT_GT(labelPixels(), 0) << "no \"(!)\" after the text was written";
+}
+
+// The fast strokes (segments filled straight into the image, marks copied from an image
+// drawn once) leave the picture the painter's own polyline, circle and squares give.
+TEST_F(MarinerDrawingTest, APassDrawsThePicturePlainPaintingGives) {
+    std::vector<QPoint> meander;
+    double x = 200, y = 200, course = 0.3;
+    for (int n = 0; n < 120; ++n) {
+        meander.emplace_back(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        x += 7.0 * std::sin(course);
+        y += 7.0 * std::cos(course);
+        course += n % 20 < 10 ? 0.15 : -0.4;
+    }
+    StoreObject(kObjectTrack, 1001, 2, meander, 120, 300);
+    const std::vector<QPoint> legs{{600, 200}, {800, 260}, {700, 500}, {850, 800}};
+    StoreObject(kObjectRoute, 7, kRouteColourOrdinary, legs, 4, 300);
+    {
+        QPainter painter(&image);
+        store.DrawObjectsOfType(&painter, kObjectRoute);
+        store.DrawObjectsOfType(&painter, kObjectTrack);
+    }
+
+    QImage reference(image.size(), image.format());
+    reference.fill(Qt::white);
+    {
+        QPainter p(&reference);
+        OverlayContext ctx;
+        ctx.clientRect = scene.clientRect;
+        OverlayPainter op(p, ctx);
+        p.setPen(QPen(OverlayColour(28), 2));
+        for (std::size_t i = 0; i < legs.size(); ++i) {
+            const QPoint b = legs[i];
+            p.drawRect(b.x() - 3, b.y() - 3, 6, 6);
+            if (i > 0) {
+                const QPoint a = legs[i - 1];
+                op.DrawArrowHeads(9, std::atan2(b.y() - a.y(), b.x() - a.x()), (a.x() + b.x()) / 2,
+                                  (a.y() + b.y()) / 2);
+            }
+        }
+        p.drawPolyline(QPolygon(QList<QPoint>(legs.begin(), legs.end())));
+        p.setPen(QPen(OverlayColour(2), 2));
+        p.drawEllipse(meander.front(), 3, 3);
+        p.drawPolyline(QPolygon(QList<QPoint>(meander.begin(), meander.end())));
+    }
+    long drawn = 0, differing = 0;
+    for (int py = 0; py < image.height(); ++py)
+        for (int px = 0; px < image.width(); ++px) {
+            const QRgb a = reference.pixel(px, py), b = image.pixel(px, py);
+            drawn += a != qRgb(255, 255, 255) ? 1 : 0;
+            differing += a != b ? 1 : 0;
+        }
+    EXPECT_GT(drawn, 2000);
+    EXPECT_LT(differing * 100, drawn) << differing << " of " << drawn << " pixels differ";
 }
 
 TEST_F(MarinerDrawingTest, RouteLengthsAreWrittenAfterTheDrawing) {

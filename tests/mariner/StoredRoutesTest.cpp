@@ -6,10 +6,19 @@
 #include <memory>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+
+#include <filesystem>
+
 #include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/SymbolBitmap.h"
 #include "mariner/MarinerRecords.h"
 #include "mariner/StoredRoutes.h"
 #include "platform/geodesy/Geodesy.h"
+#include "tests/chartdisplay/TestApp.h"
 
 namespace {
 
@@ -169,6 +178,101 @@ TEST_F(StoredRoutesTest, FindNearWaypointReachesTwoTenthsOfAMile) {
     EXPECT_EQ(FindNearWaypoint(*route, 3, geodesy::ToUnits(geodesy::RhumbDirect(second, 0.0, 0.19))), 1);
     EXPECT_EQ(FindNearWaypoint(*route, 3, geodesy::ToUnits(geodesy::RhumbDirect(second, 0.0, 0.21))), -1);
     EXPECT_EQ(FindNearWaypoint(*route, 1, geodesy::ToUnits(second)), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Engine units as pixels: one pixel per 10000 units from the origin.
+class PixelView : public ProjectionOnlyView {
+public:
+    bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
+        pixel.x = p.lon / 10000;
+        pixel.y = p.lat / 10000;
+        return true;
+    }
+};
+
+// The monitored primary route as drawn: "W n" labels, the next stop's "ETA" box, green
+// corner marks (symbol 10) at waypoints behind the ship, red ahead, and the critical
+// points' symbol 25 with their marks; the point the monitor blinks shows no green marks.
+TEST(CurrentRouteDrawing, LabelsEtaBoxAndWarningMarks) {
+    EnsureTestApplication();
+    SetInitialOverlayColours();
+    SymbolBitmap symbols;
+    ASSERT_TRUE(symbols.Load(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / kSymbolBitmapFileName));
+    const QColor red(255, 0, 0), green(0, 200, 0);
+    symbols.SetPaletteEntry(kSymbolEntryCode1, RgbToTColor(255, 0, 0));
+    symbols.SetPaletteEntry(kSymbolEntryCode3, RgbToTColor(0, 200, 0));
+
+    auto route = std::make_unique<R_typ>();
+    const QPoint at[] = {{100, 100}, {250, 100}, {400, 100}, {550, 100}};
+    route->count = 4;
+    route->mode = kRouteReady;
+    for (int i = 0; i < 4; ++i) {
+        route->wp[i].lon = at[i].x() * 10000;
+        route->wp[i].lat = at[i].y() * 10000;
+    }
+    route->wp[0].cpUnit = 2;  // behind the ship: warned
+    route->wp[1].cpUnit = 2;  // behind the ship too, and the one the monitor blinks
+    route->wp[3].cpUnit = 2;  // ahead
+    route->extraCount = 1;
+    WP_typ& passed = route->wp[FirstCriticalPointSlot];  // after waypoint 0: passed
+    passed.cpUnit = 2;
+    passed.pointNumber = 0;
+    passed.lon = 175 * 10000;
+    passed.lat = 250 * 10000;
+
+    PixelView view;
+    CurrentRouteScene scene;
+    scene.view = &view;
+    scene.symbols = &symbols;
+    scene.clientRect = QRect(0, 0, 700, 400);
+    scene.scaleStep = 10;
+    scene.primary = true;
+    scene.activeWaypoint = 2;
+    scene.nextStopWaypoint = 3;
+    scene.monitorGreenMarkWaypoint = 1;
+    QImage image(700, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        DrawCurrentRoute(&painter, *route, scene);
+    }
+    const auto count = [&image](QPoint centre, int half, const QColor& colour) {
+        int n = 0;
+        for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+            for (int x = centre.x() - half; x <= centre.x() + half; ++x)
+                n += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+        return n;
+    };
+    const QPoint corners[] = {{-10, -10}, {10, -10}, {-10, 10}, {10, 10}};
+    for (const QPoint& d : corners) {
+        EXPECT_GT(count(at[0] + d, 3, green), 0) << "warned waypoint, corner " << d.x() << "," << d.y();
+        EXPECT_GT(count(at[3] + d, 3, red), 0) << "waypoint ahead, corner " << d.x() << "," << d.y();
+        EXPECT_EQ(count(at[2] + d, 3, green) + count(at[2] + d, 3, red), 0) << "no warning at waypoint 3";
+        EXPECT_EQ(count(at[1] + d, 3, green), 0) << "the blinking waypoint shows no green marks";
+        EXPECT_GT(count(QPoint(175, 250) + d, 3, green), 0) << "passed critical point";
+    }
+    EXPECT_EQ(route->wp[0].cpAcknowledged, 1) << "waypoints behind the ship are warned";
+    EXPECT_EQ(route->wp[3].cpAcknowledged, 0);
+    EXPECT_EQ(passed.cpAcknowledged, 1);
+    EXPECT_GT(count(QPoint(175, 250), 6, green), 0) << "symbol 25 at the passed critical point";
+
+    // Labels: "W n" above right of a waypoint; the next stop has the "ETA" box to the left
+    // instead. Texts are smoothed: any pixel not white counts.
+    const auto inRect = [&](QPoint p, const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixelColor(p.x() + x, p.y() + y).rgb() != qRgb(255, 255, 255) ? 1 : 0;
+        return n;
+    };
+    const QRect wText(5, -28, 26, 14), etaText(-18, -12, 9, 20);
+    EXPECT_GT(inRect(at[0], wText), 0) << "W 1";
+    EXPECT_EQ(inRect(at[3], wText), 0) << "no W label at the next stop";
+    EXPECT_GT(inRect(at[3], etaText), 0) << "the ETA box";
 }
 
 }  // namespace

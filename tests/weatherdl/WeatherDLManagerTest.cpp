@@ -257,7 +257,8 @@ TEST(WeatherDLManager, SinkChecksTheEventsArguments) {
     std::string proposal;
     std::vector<EventArg> args{&proposal};
     EXPECT_EQ(sink->Invoke(1, args), S_OK);
-    EXPECT_EQ(proposal, "Request.xml");
+    // No folder of the engine's or the panel's: the send folder, never the working directory.
+    EXPECT_EQ(proposal, (rig.Weather() / "Send" / "Request.xml").string());
     // A disconnected sink (no manager) answers S_OK and does nothing.
     WeatherDLManager::DOROControlEventsSink disconnected(nullptr);
     std::string untouched = "x";

@@ -1,6 +1,7 @@
 // The weather download manager with the real engine against the local stand-in service
 // (tools/weather-service on a free loopback port): subscription, a data request with
-// its GRIB file and description, the service's faults, and a client killed mid-request.
+// its GRIB file and description, the service's faults, a client killed mid-request, and
+// the e-mail transport's request and reply files.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/win/Registry.h"
+#include "tests/support/WeatherServiceProcess.h"
 #include "weatherdl/WeatherDLManager.h"
 
 namespace fs = std::filesystem;
@@ -24,44 +26,10 @@ namespace {
 const fs::path kGfs = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
 
 // The service, started with --port 0; stopped at destruction.
-class Service {
+class Service : public testsupport::WeatherServiceProcess {
 public:
-    explicit Service(std::vector<std::string> extra) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::vector<std::string> args = {WEATHER_SERVICE_PATH, "--port", "0"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        FILE* out = fdopen(fds[0], "r");
-        char line[128] = {};
-        if (out && std::fgets(line, sizeof line, out)) {
-            unsigned port = 0;
-            if (std::sscanf(line, "listening on %u", &port) == 1) url_ = "http://127.0.0.1:" + std::to_string(port);
-        }
-        if (out) std::fclose(out);
-    }
-    ~Service() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Url() const { return url_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string url_;
+    explicit Service(std::vector<std::string> extra)
+        : testsupport::WeatherServiceProcess(WEATHER_SERVICE_PATH, std::move(extra)) {}
 };
 
 class Folder {
@@ -268,4 +236,116 @@ TEST(WeatherDownload, KilledClientContinuesOrCancelsAfterARestart) {
         forecasts += e.path().filename().string().find(".prognosis.grb") != std::string::npos;
     EXPECT_EQ(forecasts, 1);
     EXPECT_EQ(WEXITSTATUS(std::system((tool + "continue >/dev/null 2>&1").c_str())), 1) << "nothing pending";
+}
+
+namespace {
+
+// The e-mail transport: the manager's settings switched to e-mail with the attachment
+// size given (kilobytes).
+void UseMail(WeatherDLManager& m, int attachmentKb) {
+    m.Config.ProtocolType = 5;
+    m.Config.AttachmentSize = attachmentKb;
+    ASSERT_EQ(m.SetConfig(), S_OK) << m.ErrorText;
+}
+
+// The reply files the service writes for a request file, in the order it names them.
+std::vector<fs::path> ReplyTo(const fs::path& requestFile, const fs::path& folder) {
+    std::vector<fs::path> files;
+    const std::string out = Output(std::string("'") + WEATHER_SERVICE_PATH + "' --reply '" + requestFile.string() +
+                                   "' '" + folder.string() + "'");
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        files.emplace_back(out.substr(at, end - at));
+    return files;
+}
+
+// The engine's id of the request in an e-mail request file ("Request: " header line).
+std::string MailRequestId(const fs::path& requestFile) {
+    std::ifstream in(requestFile);
+    for (std::string line; std::getline(in, line) && !line.empty();)
+        if (line.rfind("Request: ", 0) == 0) return line.substr(9);
+    return {};
+}
+
+}  // namespace
+
+TEST(WeatherDownload, EmailRequestsCompleteWithTheirReplyFilesSplitAtTheAttachmentSize) {
+    if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+    UseMail(m, 100);
+    const fs::path requestFile = folder.path / "Weather" / "Send" / "Request.xml";
+
+    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    ASSERT_TRUE(fs::exists(requestFile)) << "the request file lands in the send folder";
+    bool pollAgain = false;
+    EXPECT_EQ(m.TimerMethod(pollAgain), S_FALSE) << "nothing arrived yet";
+    EXPECT_TRUE(pollAgain);
+    for (const fs::path& reply : ReplyTo(requestFile, folder.path / "mail"))
+        EXPECT_EQ(m.ContinueRequest(reply), S_OK) << m.ErrorText;
+    EXPECT_FALSE(m.RequestPending);
+    ASSERT_TRUE(m.CurrentSubscription.Loaded);
+
+    ASSERT_EQ(m.RequestData(DataRequest(true)), S_OK) << m.ErrorText;
+    const std::vector<fs::path> replies = ReplyTo(requestFile, folder.path / "mail2");
+    ASSERT_GE(replies.size(), 2u) << "a forecast of some hundred kilobytes is cut at 100 kb";
+    // Pieces in any order: the last one first, then the rest.
+    EXPECT_EQ(m.ContinueRequest(replies.back()), S_OK) << m.ErrorText;
+    EXPECT_TRUE(m.RequestPending);
+    EXPECT_EQ(m.RequestState.State, 1);
+    EXPECT_EQ(m.RequestState.Percentage, 80 / static_cast<int>(replies.size()));
+    EXPECT_EQ(m.ContinueRequest(replies.back()), S_OK) << "the same piece twice changes nothing";
+    for (std::size_t k = 0; k + 1 < replies.size(); ++k) EXPECT_EQ(m.ContinueRequest(replies[k]), S_OK) << m.ErrorText;
+    EXPECT_FALSE(m.RequestPending);
+    EXPECT_EQ(m.RequestState.Percentage, 100);
+    ASSERT_EQ(m.DownloadedFiles.size(), 2u) << m.ErrorText;
+    for (const auto& f : m.DownloadedFiles) EXPECT_TRUE(fs::exists(f.FileName)) << f.FileName;
+}
+
+TEST(WeatherDownload, ReplyFilesWithEntriesOutsideTheirFolderAreRefused) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is needed";
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+    UseMail(m, 1000);
+    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    const std::string id = MailRequestId(folder.path / "Weather" / "Send" / "Request.xml");
+    ASSERT_FALSE(id.empty());
+    struct Case {
+        const char* name;
+        const char* outer;  // extra entry of the reply file
+        const char* inner;  // extra entry of the joined reply
+    };
+    const Case cases[] = {
+        {"reply file", "../x", "Subscription.xml"},
+        {"joined reply", "", "../x"},
+        {"absolute", "/tmp/x", "Subscription.xml"},
+    };
+    for (const Case& c : cases) {
+        const fs::path reply = folder.path / "mail" / (std::string("bad-") + std::to_string(&c - cases) + ".jwp");
+        fs::create_directories(reply.parent_path());
+        const std::string script =
+            "import io, sys, zipfile\n"
+            "inner = io.BytesIO()\n"
+            "with zipfile.ZipFile(inner, 'w') as z:\n"
+            "    z.writestr('report.xml', '<Subscription DORO_State=\"2\" Percentage=\"100\"/>')\n"
+            "    z.writestr(sys.argv[4], 'x')\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    z.writestr('reply.ini', '[Reply]\\nRequestId=' + sys.argv[2] + '\\nPart=1\\nParts=1\\n')\n"
+            "    z.writestr('report.xml', '<Subscription DORO_State=\"2\" Percentage=\"100\"/>')\n"
+            "    z.writestr('part.bin', inner.getvalue())\n"
+            "    if sys.argv[3]: z.writestr(sys.argv[3], 'x')\n";
+        const fs::path py = folder.path / "make.py";
+        std::ofstream(py) << script;
+        const std::string command =
+            "python3 '" + py.string() + "' '" + reply.string() + "' '" + id + "' '" + c.outer + "' '" + c.inner + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.name;
+        EXPECT_TRUE(FAILED(m.ContinueRequest(reply))) << c.name;
+        EXPECT_TRUE(m.RequestPending) << c.name << ": a refused file leaves the request waiting";
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "Weather" / "DORO" / "Replies" / "x"));
+    EXPECT_FALSE(fs::exists(folder.path / "Weather" / "DORO" / "x"));
+    EXPECT_FALSE(fs::exists(folder.path / "Weather" / "x"));
 }

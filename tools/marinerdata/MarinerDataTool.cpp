@@ -7,26 +7,162 @@
 //                                             an own-ship track, one point per
 //                                             transaction, "committed ID N" after each
 //   marinerdata [--folder A..F] check         walks every index; "ok" and the counts
+//   marinerdata [--folder A..F] in FILE [--kinds K]
+//                                             reads a ".lst", ".gpx" or ".rtz" file into
+//                                             the store ("Replace ?" answered No to all)
+//   marinerdata [--folder A..F] out FILE [--kinds K] [--since YYYY-MM-DD]
+//                                             writes the store's objects to such a file
+//                                             (".rtz": the newest route of the choice)
+//     K: a comma-separated choice of tracks, routes, symbols, lines, depths; by default
+//     every kind but depths. --since: objects dated on or after that local day.
+//     Both print "tracks:%d routes:%d symbols:%d lines:%d error:%d".
 // Exit status 0 on success, 1 when the store cannot be opened or a check fails, 2 on
 // a wrong command line.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <QDate>
 
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/exchange/MarinerDataCopy.h"
+#include "mariner/exchange/MarinerExchange.h"
+#include "mariner/records/BackupArchive.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: marinerdata [--folder A..F] list | points ID | record-track --points N | check\n");
+    std::fprintf(stderr,
+                 "usage: marinerdata [--folder A..F] list | points ID | record-track --points N | check\n"
+                 "       marinerdata [--folder A..F] in FILE [--kinds K]\n"
+                 "       marinerdata [--folder A..F] out FILE [--kinds K] [--since YYYY-MM-DD]\n"
+                 "  K: tracks,routes,symbols,lines,depths (default: all but depths)\n");
     return 2;
+}
+
+// The options of "in" and "out" behind the file name; false on a wrong one.
+bool CopyOptions(const std::vector<std::string>& args, ExchangeKinds& kinds, std::uint32_t& since) {
+    kinds.tracks = kinds.routes = kinds.symbols = kinds.lines = true;
+    for (std::size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return false;
+        const std::string& value = args[i + 1];
+        if (args[i] == "--kinds") {
+            kinds = ExchangeKinds{};
+            std::size_t start = 0;
+            while (start <= value.size()) {
+                const std::size_t comma = std::min(value.find(',', start), value.size());
+                const std::string kind = value.substr(start, comma - start);
+                if (kind == "tracks")
+                    kinds.tracks = true;
+                else if (kind == "routes")
+                    kinds.routes = true;
+                else if (kind == "symbols")
+                    kinds.symbols = true;
+                else if (kind == "lines")
+                    kinds.lines = true;
+                else if (kind == "depths")
+                    kinds.depths = true;
+                else
+                    return false;
+                start = comma + 1;
+            }
+        } else if (args[i] == "--since") {
+            int y = 0, m = 0, d = 0;
+            char tail = 0;
+            if (std::sscanf(value.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+            const std::int64_t t = LocalTimeSeconds1(y, m, d, 0, 0);
+            if (t < 1) return false;
+            since = static_cast<std::uint32_t>(t - 1);
+        } else {
+            return false;
+        }
+    }
+    return kinds.Any();
+}
+
+// Backup archives (".zip") go through the voyage records' backup and restore.
+bool IsBackupArchive(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".zip";
+}
+
+DataCopyOptions BackupKinds(const ExchangeKinds& kinds) {
+    DataCopyOptions options;
+    options.tracks = kinds.tracks;
+    options.routes = kinds.routes;
+    options.symbols = kinds.symbols;
+    options.lines = kinds.lines;
+    options.depths = kinds.depths;
+    return options;
+}
+
+// `since` (Unix seconds, one before local midnight of the day) as days since 30 December
+// 1899, the archive's date measure; 0 for every date.
+double BackupSinceDate(std::uint32_t since) {
+    if (since == 0) return 0.0;
+    const std::time_t t = static_cast<std::time_t>(since) + 1;
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<double>(
+        QDate(1899, 12, 30).daysTo(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)));
+}
+
+int CopyBackup(MarinerObjectStore& store, const std::filesystem::path& file, bool write, const ExchangeKinds& kinds,
+               std::uint32_t since) {
+    const DataCopyResult result =
+        CopyBackupArchive(store, file, write, BackupKinds(kinds), BackupSinceDate(since), platform::ProgramFolder());
+    if (!result.ok) {
+        std::fprintf(stderr, "marinerdata: %s %s failed\n", write ? "backup to" : "restore from", file.c_str());
+        return 1;
+    }
+    std::printf("%s\n", result.closingText.c_str());
+    return 0;
+}
+
+int CopyIn(MarinerObjectStore& store, const std::vector<std::string>& args) {
+    DataCopyIn options;
+    std::uint32_t since = 0;
+    if (!CopyOptions(args, options.kinds, since)) return Usage();
+    const std::filesystem::path file = args[1];
+    if (IsBackupArchive(file)) return CopyBackup(store, file, false, options.kinds, 0);
+    ImportedObjectStore imported(store);  // "Replace ?": No to all
+    ExchangeCounts counts;
+    std::string error;
+    const CopyResult result = CopyFileIntoStore(file, options, imported, counts, &error);
+    if (result != CopyResult::Done) {
+        std::fprintf(stderr, "marinerdata: %s\n", error.c_str());
+        return result == CopyResult::Unsupported ? 2 : 1;
+    }
+    std::printf("%s\n", CopyClosingText(counts, options.kinds.depths).c_str());
+    return 0;
+}
+
+int CopyOut(MarinerObjectStore& store, const std::vector<std::string>& args) {
+    ExchangeKinds kinds;
+    std::uint32_t since = 0;
+    if (!CopyOptions(args, kinds, since)) return Usage();
+    const std::filesystem::path file = args[1];
+    if (IsBackupArchive(file)) return CopyBackup(store, file, true, kinds, since);
+    ExchangeCounts counts;
+    std::string error;
+    const CopyResult result = CopyStoreToFile(store, file, kinds, since, counts, &error);
+    if (result != CopyResult::Done) {
+        std::fprintf(stderr, "marinerdata: %s\n", error.c_str());
+        return result == CopyResult::Unsupported ? 2 : 1;
+    }
+    std::printf("%s\n", CopyClosingText(counts, false).c_str());
+    return 0;
 }
 
 std::string Name(const MarinerObjectHeader& h) {
@@ -175,6 +311,8 @@ int main(int argc, char** argv) {
     const std::string& command = args[0];
     if (command == "list" && args.size() == 1) return List(store);
     if (command == "check" && args.size() == 1) return Check(store);
+    if (command == "in" && args.size() >= 2) return CopyIn(store, args);
+    if (command == "out" && args.size() >= 2) return CopyOut(store, args);
     if (command == "points" && args.size() == 2) {
         char* end = nullptr;
         const unsigned long id = std::strtoul(args[1].c_str(), &end, 10);

@@ -14,6 +14,9 @@
 // request and stepped over its period, and a cyclone file, named from the request's
 // send time and model. A data request from an identity that never subscribed gets a
 // report with Error. Requests are kept by id while the service runs.
+// --reply REQUEST DIR answers an e-mailed request file: the reply files "*.jwp" of the
+// e-mail transport (platform/weatherdl/ReplyFiles.h) are written into DIR, cut at the
+// attachment size the request names; their paths are printed, one a line.
 #include <eccodes.h>
 
 #include <QCoreApplication>
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/weatherdl/ReplyFiles.h"
 #include "platform/win/AtomicFile.h"
 #include "weatherdl/xml/WeatherDocumentFiles.h"
 #include "weatherdl/xml/WeatherDocuments.h"
@@ -222,6 +226,45 @@ public:
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
+    }
+
+    // Answers a saved e-mail request file with its reply files in `folder`.
+    int Reply(const fs::path& requestFile, const fs::path& folder) {
+        std::string bytes, text;
+        weatherdl::MailRequestHeader header;
+        if (!platform::ReadWholeFile(requestFile, bytes) || !weatherdl::ParseMailRequest(bytes, header, text)) {
+            std::fprintf(stderr, "weather-service: %s is no request file\n", requestFile.c_str());
+            return 1;
+        }
+        Stored r;
+        r.systemId = header.systemId;
+        std::string report;
+        if (text.find("DORO_Requests") != std::string::npos) {
+            if (!ParseDataRequestXml(r.request, text) || r.request.Id.empty()) {
+                std::fprintf(stderr, "weather-service: the data request cannot be read\n");
+                return 1;
+            }
+            r.data = true;
+        } else {
+            WeatherSubRequest s;
+            if (!ParseSubscriptionRequestXml(s, text)) {
+                std::fprintf(stderr, "weather-service: the subscription request cannot be read\n");
+                return 1;
+            }
+        }
+        MakeFiles(r);
+        report = Report(header.requestId, r, 100);
+        std::vector<weatherdl::DeliveredFile> files(r.files.begin(), r.files.end());
+        std::vector<fs::path> written;
+        std::string error;
+        const std::string stem = requestFile.stem().string().empty() ? "Reply" : requestFile.stem().string();
+        if (!weatherdl::WriteReplyFiles(folder, stem, header.requestId, report, files, header.attachmentKb, &written,
+                                        &error)) {
+            std::fprintf(stderr, "weather-service: %s\n", error.c_str());
+            return 1;
+        }
+        for (const fs::path& p : written) std::printf("%s\n", p.c_str());
+        return 0;
     }
 
     bool Listen() {
@@ -445,6 +488,7 @@ int Usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options options;
+    fs::path replyRequest, replyFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -468,14 +512,16 @@ int main(int argc, char** argv) {
             if (!v) return Usage();
             options.gfs = v;
         } else if (a == "--reply") {
-            std::fprintf(stderr, "weather-service: e-mail replies are not made yet\n");
-            return 1;
+            if (i + 2 >= argc) return Usage();
+            replyRequest = argv[++i];
+            replyFolder = argv[++i];
         } else {
             return Usage();
         }
     }
     if (options.port < 0 || options.port > 65535) return Usage();
     Service service(options);
+    if (!replyRequest.empty()) return service.Reply(replyRequest, replyFolder);
     if (!service.Listen()) {
         std::fprintf(stderr, "weather-service: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;

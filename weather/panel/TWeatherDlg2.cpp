@@ -17,6 +17,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -57,7 +58,17 @@ TWeatherDlg2::TWeatherDlg2(QWidget* parent)
     resize(1080, kTallHeight);
 }
 
-TWeatherDlg2::~TWeatherDlg2() = default;
+TWeatherDlg2::~TWeatherDlg2() {
+    // ---- meteogram ----
+    // The grid outlives this part of the panel while the children are deleted: its
+    // events must no longer reach the panel's filter.
+    if (sgParams != nullptr) {
+        sgParams->viewport()->removeEventFilter(this);
+        sgParams->removeEventFilter(this);
+        sgParams->setItemDelegate(nullptr);
+    }
+    // ---- end of the meteogram ----
+}
 
 void TWeatherDlg2::BuildForm() {
     auto* root = new QHBoxLayout(this);
@@ -161,10 +172,16 @@ void TWeatherDlg2::BuildForm() {
     BuildLegendAndUnits();
     BuildAlarmsPage();
     BuildRouteTimePanel();
+    // ---- meteogram ----
+    BuildGraphPage();
+    // ---- end of the meteogram ----
 
     DLTimer = new QTimer(this);
     DLTimer->setObjectName(QStringLiteral("DLTimer"));
     DLTimer->setInterval(500);
+    // ---- data pages ----
+    BuildDataPages();
+    // ---- end of the data pages ----
 
     connect(btnMessageOk, &QPushButton::clicked, this, [this] { btnMessageOkClick(); });
     connect(btnViewMode, &QPushButton::clicked, this, [this] { btnViewModeClick(); });
@@ -222,10 +239,9 @@ void TWeatherDlg2::LeaveOtherPages() {
     }
 }
 
-void TWeatherDlg2::SetMapAreaSelection(bool on) {
-    FSelectingOnMap = on;
-    if (host_ != nullptr) host_->SetWeatherAreaSelecting(on);
-}
+// ---- data pages ----
+// SetMapAreaSelection, ShowDataPage and HideDataPage live with the Data pages.
+// ---- end of the data pages ----
 
 void TWeatherDlg2::sbtLegendClick() {
     RaiseOtherOptionButtons(sbtLegend);
@@ -303,38 +319,9 @@ void TWeatherDlg2::CloseAlarmsPage() {
     RestoreCompactSize();
 }
 
-void TWeatherDlg2::SetupGraph() {
-    if (host_ != nullptr) {
-        if (routeTable_ != nullptr) routeTable_->SetWeatherDeparturesSet(false);
-        SetMapAreaSelection(false);
-        host_->ClearWeatherAreas();
-        host_->RequestOverlayRedraw();
-    }
-    FTimelineShown = true;
-    PageControlClient->setCurrentWidget(TabSheetGraph);
-    SetPanelSize(WideWidth(), kTallHeight);
-    // The route-time markers follow the departures chosen on the strip while it is open.
-    if (routeTable_ != nullptr) {
-        routeTable_->SetWeatherDeparturesSet(true);
-        pnlRouteTime->show();
-        UpdateRouteTimes(true);
-    }
-}
-
-void TWeatherDlg2::CloseTimeline() {
-    FTimelineShown = false;
-    pnlRouteTime->hide();
-    PageControlLeft->show();
-    RestoreCompactSize();
-}
-
-void TWeatherDlg2::ShowDataPage() {
-    LeaveOtherPages();
-    PageControlClient->setCurrentWidget(TabSheetData);
-    SetPanelSize(kDataWidth, kTallHeight);
-}
-
-void TWeatherDlg2::HideDataPage() { RestoreCompactSize(); }
+// ---- meteogram ----
+// SetupGraph and CloseTimeline: TWeatherDlg2_Graph.cpp.
+// ---- end of the meteogram ----
 
 // ---- message page ----
 
@@ -441,7 +428,14 @@ void TWeatherDlg2::ShowStatus() {
 }
 
 void TWeatherDlg2::OnGribLoaded() {
-    if (isVisible()) ShowStatus();
+    // ---- meteogram ----
+    if (!isVisible()) return;
+    ShowStatus();
+    RefreshRouteAlarms();
+    if ((!FRoute1Points.empty() || !FRoute2Points.empty()) && host_ != nullptr) host_->RequestOverlayRedraw();
+    // The route graph is built again from the forecast just taken over.
+    if (FTimelineShown && FGraphSource >= 3) cmbGraphTypeChange();
+    // ---- end of the meteogram ----
 }
 
 // ---- show and hide ----

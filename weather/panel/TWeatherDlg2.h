@@ -17,6 +17,28 @@
 
 #include "weather/WeatherManager2.h"
 #include "weather/panel/WeatherPanelHost.h"
+// ---- data pages ----
+#include "weather/IWeatherDownloads.h"
+#include "weather/panel/TWeatherDlg2_DataHost.h"
+class QButtonGroup;
+class QGroupBox;
+class QPlainTextEdit;
+class QTableWidget;
+class QTreeView;
+class TiLedBar;
+class TiLedSpiral;
+// ---- end of the data pages ----
+// ---- meteogram ----
+#include <QString>
+#include <memory>
+
+#include "platform/weatherengine/TimeSeriesProviders.h"
+
+class QPainter;
+class QSpinBox;
+class QTableWidget;
+class WeatherGraph;
+// ---- end of the meteogram ----
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +66,9 @@ struct WeatherUnitRect {
 
 class TWeatherDlg2 : public QDialog {
     Q_OBJECT
+    // The view-mode button's two captions; the language switch writes them.
+    Q_PROPERTY(QString CustomViewCaption MEMBER FCustomButtonCaption)
+    Q_PROPERTY(QString EasyViewCaption MEMBER FEasyButtonCaption)
 public:
     // Panel sizes (pixels).
     static constexpr int kCompactWidth = 481;
@@ -140,6 +165,64 @@ public:
     // The present local time (days since 30 December 1899); the system clock unless set.
     void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
     double Now() const;
+
+    // ---- meteogram ----
+    // The Timeline page: the meteogram and its parameter grid.
+    void sbtFullGraphClick();
+    void WGedtDaysChange();
+    // Days shown (0 counts as 1, at most 10) and the matching grid step.
+    void SetGraphDays(unsigned days);
+    void SyncGraphTime();
+    void SetupGraphUnits();
+    void ShowCheckedSeries();
+    // Point graph for a position (engine units); null: nothing happens.
+    void RefreshPointGraph(const geodesy::UnitPoint* position, bool sendAlarmExpression);
+    void cmbGraphTypeChange();
+    // Sets the source box's index without its change handler.
+    void SetGraphTypeIndex(int index);
+    void SaveGraphImage();
+    // Ctrl+S saves the graph; other keys are not the panel's.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    // Asks for the snapshot's file name: title, folder, proposed name and filter in, the
+    // chosen path out (empty: cancelled). A file dialog unless replaced (tests).
+    using SaveDialog = std::function<QString(const QString& title, const QString& folder, const QString& proposed,
+                                             const QString& filter)>;
+    void SetSaveGraphDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+    // The file SaveGraphImage wrote last (empty when none).
+    const QString& LastGraphImage() const { return lastGraphImage_; }
+    // The parameter grid.
+    void BuildParamGrid();
+    void FillParamGrid();
+    void sgParamsDrawCell(QPainter& painter, int column, int row, const QRect& rect, bool focused);
+    // Inverts the check mark of column 0 in a grid row and applies it.
+    void ToggleGridRow(int row);
+    void KVWGraphMouseAction(double dDate);
+    void ShowCursorValues(const geodesy::UnitPoint& position);
+    // The text of an alarm-zone code; `keep` when the code leaves the cell as it was.
+    static QString AlarmZoneText(double code, const QString& keep);
+    // The bow-relative text of a direction value ("%3.0f° P" or "%3.0f° S").
+    static QString RelativeDirectionText(double value);
+    // The cell's check-box value: low 16 bits non-zero with a box, bits 16..23 the mark.
+    static bool IsCellChecked(const QTableWidget* grid, int column, int row);
+    static void SetCellChecked(QTableWidget* grid, int column, int row, bool checked);
+    static bool HasCellCheckBox(const QTableWidget* grid, int column, int row);
+    static void SetCellCheckBox(QTableWidget* grid, int column, int row, bool checked, bool hasBox);
+    // The cell under a point of the grid's viewport; false outside every cell.
+    static bool HitTestCell(const QTableWidget* grid, int x, int y, int* column, int* row);
+    // The meteogram point (engine units) while the source is "Map Center".
+    geodesy::UnitPoint FMeteogramPoint;
+    std::shared_ptr<weatherengine::TimeSeriesProvider_FixedPoint> FPointProvider;
+    std::shared_ptr<weatherengine::TimeSeriesProvider_Array> FRouteProvider;
+    QWidget* PanelGraphLeft = nullptr;
+    QWidget* PanelGraphLeftTop = nullptr;
+    QWidget* PanelGraphClient = nullptr;
+    QToolButton* sbtFullGraph = nullptr;
+    QComboBox* cmbGraphType = nullptr;
+    QLineEdit* WGedtDays = nullptr;
+    QSpinBox* WGudDays = nullptr;
+    QTableWidget* sgParams = nullptr;
+    WeatherGraph* KVWGraph = nullptr;
+    // ---- end of the meteogram ----
 
     // Fields other windows read.
     std::int32_t FCursorInfoMode = 1;
@@ -266,9 +349,127 @@ public:
     QDateEdit* dtpRoute2Date = nullptr;
     QTimeEdit* dtpRoute2Time = nullptr;
 
+    // ---- data pages ----
+    // The download manager and the chart's part in the download area; null when absent
+    // (not owned). The Data button works only with an initialised manager.
+    void SetDownloads(IWeatherDownloads* downloads) { downloads_ = downloads; }
+    IWeatherDownloads* Downloads() const { return downloads_; }
+    void SetAreaHost(IWeatherAreaHost* host) { areaHost_ = host; }
+    // Asks Yes or No (the application's message box by default).
+    void SetConfirm(std::function<bool(const std::string& text, const std::string& caption)> confirm) {
+        confirm_ = std::move(confirm);
+    }
+    // Chooses a forecast file to import, starting in the folder; empty when cancelled.
+    void SetImportChooser(std::function<std::string(const std::string& folder)> chooser) {
+        importChooser_ = std::move(chooser);
+    }
+    // Forecast files and details.
+    void FillFileList();
+    void WDLsgrFilesSelectCell(int column, int row);
+    void WDLbtnLoadClick();
+    void WDLbtnImportClick();
+    void WDLbtnDeleteClick();
+    void WDLbtnDelOldClick();
+    void WDLbtnSelInfoClick();
+    void WDLbtnCurInfoClick();
+    void ShowForecastDetails(bool current);
+    void WDDbtnBackClick();
+    void WDLbtnDownloadClick();
+    // Forecast age of a record: 0 current, 1 past half its period, 2 expired.
+    static int ForecastAge(const WeatherFileInfo& info, double now);
+    // Download request and subscription pages.
+    void FillRequestPage();
+    void WDScmbModelClick();
+    void UpdateRequestSelection();
+    void UpdateSizeEstimate();
+    void WDSbtnStartClick();
+    void WDSVbtnSelectClick();
+    void WDSVbtnCancelClick();
+    void WDSbtnShowSubClick();
+    void ShowSubscription();
+    void WDSbtnConfigClick();
+    void WDSbtnBackClick();
+    // Connection settings and request progress.
+    void FillConfigPage();
+    void WDCbtnSaveClick();
+    void ShowRequestActive(bool newRequest);
+    void WDAbtnLoadContinueClick();
+    void WDAbtnCancelClick();
+    void DLTimerTimer();
+    void WDLRaxdDirectoryChange();
+    void WDLRbtnSelectClick();
+    void ShowDownloadComplete();
+    void WDRCbtnLoadReturnClick();
+    // Download area.
+    void UseScreenArea(const WeatherUnitRect& screen);
+    void SetDownloadArea(const WeatherUnitRect& rect);
+    void WDSbtnMapCoverageClick();
+    static double RectAreaSqDeg(const WeatherUnitRect& rect);
+    // The request page is the Data page's active page while the Data button is down.
+    bool RequestPageActive() const;
+    // The request file the download engine saved (with a trailing separator on the folder).
+    void SetRequestFile(const std::string& name, const std::string& folder);
+    bool RequestFileLabelWanted() const;
+    void ShowRequestFileLabel(const std::string& text);
+
+    WeatherRequest FStoredRequest;
+    // Data page controls.
+    QStackedWidget* PageControlData = nullptr;
+    QWidget *TabDataLoad = nullptr, *TabDataSetupReq = nullptr, *TabDataConfig = nullptr, *TabDataReqActive = nullptr,
+            *TabDataDetails = nullptr, *TabDataSubscription = nullptr, *TabDataSaveReq = nullptr,
+            *TabDataLoadResponse = nullptr, *TabDataReqComplete = nullptr;
+    QTableWidget* WDLsgrFiles = nullptr;
+    QLabel* WDLlblNoFiles = nullptr;
+    QGroupBox* WDLgrpSelected = nullptr;
+    QPushButton *WDLbtnLoad = nullptr, *WDLbtnDelete = nullptr, *WDLbtnSelInfo = nullptr, *WDLbtnCurInfo = nullptr,
+                *WDLbtnDelOld = nullptr, *WDLbtnImport = nullptr, *WDLbtnDownload = nullptr;
+    QGroupBox* WDDgrpDetails = nullptr;
+    QLabel *WDDlblModelCaption = nullptr, *WDDlblModel = nullptr, *WDDlblDescCaption = nullptr, *WDDlblDesc = nullptr,
+           *WDDlblPeriodCaption = nullptr, *WDDlblPeriod = nullptr, *WDDlblCyclonesCaption = nullptr,
+           *WDDlblCyclones = nullptr, *WDDlblParamsCaption = nullptr, *WDDlblParams = nullptr,
+           *WDDlblAreaCaption = nullptr, *WDDlblNorth = nullptr, *WDDlblSouth = nullptr, *WDDlblWest = nullptr,
+           *WDDlblEast = nullptr;
+    QPushButton* WDDbtnBack = nullptr;
+    QComboBox *WDScmbModel = nullptr, *WDScmbPeriod = nullptr, *WDScmbTimeStep = nullptr;
+    QLabel *WDSlblModelDesc = nullptr, *WDSlblParams = nullptr, *WDSlblPeriod = nullptr, *WDSlblTimeStep = nullptr,
+           *WDSlblEstimatedSize = nullptr;
+    QListWidget* WDSclbParams = nullptr;
+    QCheckBox* WDSchbCyclones = nullptr;
+    QWidget* WDSpnlArea = nullptr;
+    QLabel *WDSlblAreaCaption = nullptr, *WDSlblAreaDegrees = nullptr, *WDSlblCovNorth = nullptr,
+           *WDSlblCovSouth = nullptr, *WDSlblCovWest = nullptr, *WDSlblCovEast = nullptr;
+    QPushButton *WDSbtnMapCoverage = nullptr, *WDSbtnShowSub = nullptr, *WDSbtnConfig = nullptr, *WDSbtnStart = nullptr,
+                *WDSbtnBack = nullptr;
+    QTreeView* WDSVaxdDirectory = nullptr;
+    QPushButton *WDSVbtnSelect = nullptr, *WDSVbtnCancel = nullptr;
+    QPlainTextEdit* WDSSmemSub = nullptr;
+    QPushButton* WDSSbtnBack = nullptr;
+    QButtonGroup *WDCrgpProtocol = nullptr, *WDCrgpHost = nullptr, *WDCrgpProxyType = nullptr;
+    QWidget *WDCpnlCommon = nullptr, *WDCpnlHTTP = nullptr, *WDCpnlHTTPManual = nullptr,
+            *WDCpnlHTTPManualBasic = nullptr;
+    QLineEdit *WDCledTimeout = nullptr, *WDCledAttSize = nullptr, *WDCledProxyServer = nullptr,
+              *WDCledProxyPort = nullptr, *WDCledProxyUser = nullptr, *WDCledProxyPassword = nullptr;
+    QCheckBox* WDCchbProxyManual = nullptr;
+    QLabel* WDClblNotSupported = nullptr;
+    QPushButton *WDCbtnSave = nullptr, *WDCbtnBack = nullptr;
+    QLabel *WDAlblCaption = nullptr, *WDAlblReqFileInfo = nullptr, *WDAlblInstructions = nullptr;
+    TiLedBar* WDAprbProgress = nullptr;
+    TiLedSpiral* WDAldsTimerActive = nullptr;
+    QPushButton *WDAbtnLoadContinue = nullptr, *WDAbtnCancel = nullptr;
+    QTreeView* WDLRaxdDirectory = nullptr;
+    QListWidget* WDLRlsbFiles = nullptr;
+    QPushButton *WDLRbtnSelect = nullptr, *WDLRbtnCancel = nullptr;
+    QLabel *WDRClblFilesCaption = nullptr, *WDRClblFile1 = nullptr, *WDRClblFile2 = nullptr;
+    QPushButton *WDRCbtnLoadReturn = nullptr, *WDRCbtnReturn = nullptr;
+    // ---- end of the data pages ----
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // ---- meteogram ----
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // ---- end of the meteogram ----
 
 private:
     void BuildForm();
@@ -277,6 +478,15 @@ private:
     void BuildLegendAndUnits();
     void BuildAlarmsPage();
     void BuildRouteTimePanel();
+    // ---- meteogram ----
+    void BuildGraphPage();
+    // The grid's look, its cell drawing and its toggles by mouse and space key.
+    void SetupParamGrid();
+    // The one-time set-up of the graph: font, series, graph and series properties.
+    void ConfigureGraph();
+    // The fixed position the graph falls back on without a chart centre or a vessel.
+    static geodesy::UnitPoint DefaultGraphPoint();
+    // ---- end of the meteogram ----
     void FormShow();
     void FormHide();
     // Leaves the other right-hand pages before one opens.
@@ -315,4 +525,37 @@ private:
     QString legendFile_;
     bool alarmListUpdating_ = false;
     std::function<double()> clock_;
+    // ---- data pages ----
+    void BuildDataPages();
+    void BuildFilePages();
+    void BuildRequestPages();
+    void BuildProgressPages();
+    bool DownloadsReady() const;
+    bool WeatherReady() const;
+    // Loads a forecast file as the load buttons do: GRIB on the loading thread behind
+    // the progress message, cyclones at once; false for any other extension.
+    bool LoadForecastFile(const std::string& path);
+    void SetLoadButtonsEnabled(bool on);
+    void ShowWeatherArea(const WeatherUnitRect& rect);
+    void HideChartAreas();
+    void SetAreaBounds(const WeatherUnitRect& rect);
+    void SetSizeLabelError(bool error);
+    std::int32_t SelectedModel() const;
+    void WDScmbPeriodChange();
+    void WDScmbTimeStepChange();
+    void WDSchbCyclonesClick();
+    void WDSclbParamsClickCheck();
+    void PrepareFolderPicker(QTreeView* picker);
+    std::string PickerFolder(const QTreeView* picker) const;
+    void ShowProgressState(const WeatherSubRequest* sub, const WeatherRequest* data);
+    IWeatherDownloads* downloads_ = nullptr;
+    IWeatherAreaHost* areaHost_ = nullptr;
+    std::function<bool(const std::string&, const std::string&)> confirm_;
+    std::function<std::string(const std::string&)> importChooser_;
+    bool forecastLoading_ = false;
+    // ---- end of the data pages ----
+    // ---- meteogram ----
+    SaveDialog saveDialog_;
+    QString lastGraphImage_;
+    // ---- end of the meteogram ----
 };

@@ -669,7 +669,9 @@ void TWeatherDlg2::ShowCurrentTime(bool fromTrackBar, double time) {
     if (FAILED(m->SetCurrentTime(&time, true))) return;
     if (host_ != nullptr && routeTable_ != nullptr && host_->RouteButtonDown())
         routeTable_->GetRouteProgressAt(3, time);
-    if (sbtTimeline->isChecked()) TabSheetGraph->update();
+    // ---- meteogram ----
+    SyncGraphTime();
+    // ---- end of the meteogram ----
     SetPickers(time);
     if (!fromTrackBar) {
         const QSignalBlocker block(WtbTime);

@@ -5,6 +5,7 @@
 // the steps that touch them. GUI thread only.
 
 #include <QSize>
+#include <cstdint>
 
 // The main window as the panel sees it.
 class IWeatherPanelHost {
@@ -26,6 +27,11 @@ public:
     virtual void RequestOverlayRedraw() = 0;
     // The weather download manager exists and started.
     virtual bool DownloadManagerReady() const = 0;
+    // ---- meteogram ----
+    // The meteogram point moved (engine units); the chart marks it while the meteogram
+    // shows "Map Center".
+    virtual void SetMeteogramPoint(std::int32_t /*lon*/, std::int32_t /*lat*/) {}
+    // ---- end of the meteogram ----
 };
 
 #include <vector>

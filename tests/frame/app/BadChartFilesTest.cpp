@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "AppTestSupport.h"
+#include "languages/LanguageMessages.h"
 #include "chartdata/MapManager.h"
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartview/MapView.h"
@@ -166,7 +167,7 @@ TEST_F(BadChartFilesTest, NoDatabaseThatOpensStopsStartUpAfterNamingThem) {
 
     EXPECT_FALSE(Start({0}));
     EXPECT_TRUE(FatalErrorShown);
-    EXPECT_TRUE(boxes.Saw("Error:104"));
+    EXPECT_TRUE(boxes.Saw(languages::LanguageMessageText("Kovire", 104)));
     const std::vector<std::string> named = BoxesWith(boxes, kLeftOutBox);
     ASSERT_EQ(named.size(), 1u);
     EXPECT_NE(named.front().find("Notes"), std::string::npos);

@@ -5,21 +5,28 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "AppTestSupport.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartmaint/ChartCatalogue.h"
+#include "chartmaint/S57Importer.h"
+#include "chartmaint/TFormCC.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/SetupPageValues.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/S57ImportCatalogue.h"
 #include "tests/support/BundledChartFolder.h"
 
 namespace {
@@ -123,4 +130,87 @@ TEST_F(ChartLibraryWiringTest, AuxiliaryEntryFourWritesTheStatusFile) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("[US4MD81M]\nDatasets=1\nUS4MD81M=31,3,"), std::string::npos) << text.str();
+}
+
+TEST_F(ChartLibraryWiringTest, ImportFromTheLibraryRunsBesideTheDisplayTickAndAddsTheDatabase) {
+    // The cell the program ships.
+    const std::filesystem::path cells = std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "charts" / "US4MD81M";
+    ASSERT_TRUE(std::filesystem::exists(cells / "US4MD81M.003"));
+    // An exchange set of the real cell.
+    const std::filesystem::path set = folder.Path() / "exchange";
+    std::filesystem::create_directories(set / "ENC_ROOT" / "US4MD81M");
+    for (const char* f : {"US4MD81M.000", "US4MD81M.001", "US4MD81M.002", "US4MD81M.003"})
+        std::filesystem::copy_file(cells / f, set / "ENC_ROOT" / "US4MD81M" / f);
+    ASSERT_TRUE(chartengine::WriteExchangeCatalogue(set / "ENC_ROOT"));
+
+    form->cmbSetup->setCurrentIndex(1);
+    form->cmbSetupChange();
+    ASSERT_TRUE(Loaded());
+    auto* importButton = FormCC->findChild<QPushButton*>("BtnCCImportS57");
+    ASSERT_TRUE(importButton->isEnabled());
+    importButton->click();
+    FormCC->SetImportSourceFolder(QString::fromStdString(set.string()));
+    auto* start = FormCC->findChild<QPushButton*>("BtnCCS57Execute");
+    ASSERT_TRUE(start->isEnabled());
+
+    // The cell reader is held: the display tick goes on meanwhile.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, release = false;
+    chartmaint::S57Importer::SetCellStartHookForTests([&] {
+        std::unique_lock l(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(l, std::chrono::seconds(60), [&] { return release; });
+    });
+    bool finished = false, ok = false;
+    QObject::connect(FormCC, &TFormCC::ImportFinished, [&](bool result) {
+        finished = true;
+        ok = result;
+    });
+    start->click();
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return held; }));
+    }
+    const std::uint64_t ticks = DisplayTickCount;
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return DisplayTickCount >= ticks + 5;
+    }));
+    EXPECT_TRUE(FormCC->ImportRunning());
+    {
+        std::lock_guard l(lock);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(WaitFor([&] { return finished; }));
+    chartmaint::S57Importer::SetCellStartHookForTests({});
+    EXPECT_TRUE(ok);
+    // The new database is one of the chart manager's now, and the tree lists the cell.
+    FormCC->findChild<QPushButton*>("BtnCCS57Close")->click();
+    ASSERT_TRUE(Loaded());
+    auto* combo = FormCC->findChild<QComboBox*>("ComboCCDatabase");
+    EXPECT_EQ(combo->currentText(), QStringLiteral("(S57)"));
+    auto* tree = FormCC->findChild<QTreeView*>("VirtualTreeDatasets");
+    const QModelIndex group = tree->model()->index(0, 0);
+    EXPECT_TRUE(tree->model()->index(0, 0, group).data().toString().endsWith("US4MD81M"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "S57Import.log"));
+}
+
+TEST_F(ChartLibraryWiringTest, SetupEntryThreeOpensANewUpdateWindow) {
+    form->cmbSetup->setCurrentIndex(3);
+    form->cmbSetupChange();
+    QPointer<QDialog> first = form->Kv93Update;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Kovire KV93/3 update"));
+    auto* databases = first->findChild<QComboBox*>("cmbUpdDatabase");
+    ASSERT_NE(databases, nullptr);
+    EXPECT_GE(databases->findText(testsupport::kBundledChartName), 0);
+    form->cmbSetup->setCurrentIndex(3);
+    form->cmbSetupChange();
+    EXPECT_NE(form->Kv93Update.data(), first.data()) << "each choice makes a new window";
+    first->close();
+    EXPECT_TRUE(WaitFor([&] { return first.isNull(); }));
 }

@@ -32,10 +32,16 @@ protected:
         form->ExitWait = 0ms;
         FormsReady = true;
     }
+    // The program folder holds only the language files a test writes.
+    void RemoveLanguageFiles() {
+        for (const auto& item : std::filesystem::directory_iterator(folder.Path()))
+            if (item.path().extension() == ".lng") std::filesystem::remove(item.path());
+    }
     void TearDown() override {
         form.reset();
         SetChartCoreFactory({});
         ResetAppGlobals();
+        for (auto& text : LanguageTexts) text.clear();
     }
 
     TempProgramFolder folder;
@@ -44,8 +50,7 @@ protected:
 };
 
 TEST_F(LanguagesWiringTest, WithoutLanguageFilesTheListIsEmptyAndTheListsShowBangs) {
-    for (const auto& item : std::filesystem::directory_iterator(folder.Path()))
-        if (item.path().extension() == ".lng") std::filesystem::remove(item.path());
+    RemoveLanguageFiles();
     SettingsRecord.language = 3;
     form->FillLanguageList();
     EXPECT_EQ(form->cmbLanguage->count(), 0);
@@ -56,6 +61,7 @@ TEST_F(LanguagesWiringTest, WithoutLanguageFilesTheListIsEmptyAndTheListsShowBan
 }
 
 TEST_F(LanguagesWiringTest, AStoredIndexPastTheListReadsTheFirstFile) {
+    RemoveLanguageFiles();
     std::ofstream(folder.Path() / "alpha.lng") << "[MenuSetup]\n2a=Alpha setup\n[AuxText]\n31=planned\n32=current\n";
     std::ofstream(folder.Path() / "beta.lng") << "[MenuSetup]\n2a=Beta setup\n";
     SettingsRecord.language = 2;
@@ -75,6 +81,42 @@ TEST_F(LanguagesWiringTest, AStoredIndexPastTheListReadsTheFirstFile) {
     EXPECT_EQ(SettingsRecord.language, 1);
     EXPECT_EQ(form->cmbSetup->itemText(0), "Beta setup");
     EXPECT_EQ(speed->text(), "!") << "the new file lacks the ETA texts";
+}
+
+TEST_F(LanguagesWiringTest, TheShippedEnglishFileLeavesNoBangOnAnyControlItNames) {
+    RemoveLanguageFiles();
+    std::filesystem::copy_file(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "english.lng",
+                               folder.Path() / "english.lng");
+    SettingsRecord.language = 0;
+    form->FillLanguageList();
+    ASSERT_EQ(form->cmbLanguage->currentText(), "english");
+    const auto windows = form->LanguageWindowsNow();
+    for (const languages::LanguageRow& row : languages::LanguageRowTable()) {
+        const auto it = windows.find(row.window);
+        if (it == windows.end() || row.control == nullptr) continue;
+        QObject* target = languages::FindControl(it->second, QString::fromLatin1(row.control));
+        if (target == nullptr) continue;
+        QString text;
+        switch (row.target) {
+            case languages::RowTarget::Caption:
+                text = languages::Caption(target);
+                break;
+            case languages::RowTarget::Hint:
+                text = languages::Hint(target);
+                break;
+            case languages::RowTarget::Item:
+                text = languages::ItemText(target, row.index);
+                break;
+            case languages::RowTarget::Column:
+                text = languages::ColumnText(target, row.index);
+                break;
+            default:
+                continue;
+        }
+        EXPECT_NE(text, "!") << row.window << "." << row.control << " (" << row.section << " " << row.key << ")";
+    }
+    for (int i = 0; i < form->cmbSetup->count(); ++i) EXPECT_NE(form->cmbSetup->itemText(i), "!");
+    EXPECT_EQ(LanguageTexts[40], "planned spd.");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "languages/LanguageMessages.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/core/DisplayStateRecord.h"
@@ -139,10 +140,10 @@ TEST_F(MainWindowTest, FatalChartErrorsStopStartupAndRunTheExit) {
     struct Case {
         const char* name;
         std::vector<std::string> databases;
-        const char* text;
+        int number;  // of section "Kovire"
     } cases[] = {
-        {"no database installed", {}, "Error:102"},
-        {"only hidden databases", {"ChartletsBase", "TestBase"}, "Error:115"},
+        {"no database installed", {}, 102},
+        {"only hidden databases", {"ChartletsBase", "TestBase"}, 115},
     };
     for (const Case& c : cases) {
         ResetAppGlobals();
@@ -151,7 +152,7 @@ TEST_F(MainWindowTest, FatalChartErrorsStopStartupAndRunTheExit) {
         TForm1& f = MakeForm();
         EXPECT_FALSE(RunStartup(f)) << c.name;
         EXPECT_TRUE(FatalErrorShown) << c.name;
-        EXPECT_TRUE(boxes.Saw(c.text)) << c.name;
+        EXPECT_TRUE(boxes.Saw(languages::LanguageMessageText("Kovire", c.number))) << c.name;
         EXPECT_TRUE(Exiting) << c.name;
         EXPECT_FALSE(f.MessageTimer(1)->isActive()) << c.name;
         form.reset();

@@ -266,6 +266,8 @@ TEST_F(SetupPageTest, ServiceActionsToggleStatusBitsAndOpenTheFunctionKeyPanel) 
 
     SettingsRecord.F1Function = 9;
     SettingsRecord.F2Function = 14;
+    // The language switch lists the entry only in service mode with a control keyboard.
+    if (f.cmbAux->count() <= kServiceFunctionKeys) f.cmbAux->addItem(QStringLiteral("F1/F2 keys"));
     f.cmbAux->setCurrentIndex(kServiceFunctionKeys);
     ASSERT_FALSE(f.pnF1F2->isHidden());
     EXPECT_TRUE(f.rbF1->isChecked());

@@ -32,7 +32,7 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     EXPECT_EQ(WeatherDlg2->pos(), QPoint(0, form->ScreenH() - 255));
     EXPECT_TRUE(g_WeatherManager->IsOverlayShown());
     EXPECT_TRUE(WeatherDlg2->sbtTimeline->isEnabled());
-    EXPECT_FALSE(WeatherDlg2->sbtData->isEnabled()) << "no download manager yet";
+    EXPECT_TRUE(WeatherDlg2->sbtData->isEnabled()) << "the download manager started with the window";
 
     // A page opens wider; the main window's layout keeps the panel's own width.
     WeatherDlg2->sbtLegend->click();

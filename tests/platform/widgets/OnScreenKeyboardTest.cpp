@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,7 +21,7 @@ void Settle() {
 }
 
 QPushButton* KeyButton(platform::OnScreenKeyboard& k, const char* caption) {
-    return k.findChild<QPushButton*>(QStringLiteral("key_") + QString::fromLatin1(caption));
+    return k.findChild<QPushButton*>(QStringLiteral("key_") + QString::fromUtf8(caption));
 }
 
 // Counts the key presses a widget is given and drops the digit 7, as a field filter would.
@@ -66,6 +67,105 @@ TEST(OnScreenKeyboardTest, KeysTypeIntoTheTiedWidget) {
     Settle();
     EXPECT_EQ(field.text(), QStringLiteral("KI E1"));
     EXPECT_EQ(keyboard.Target(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the tied widget is given: the text of each press and its modifiers.
+class PressLog : public QObject {
+public:
+    QString text;
+    std::vector<int> keys;
+    std::vector<Qt::KeyboardModifiers> modifiers;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        text += k->text();
+        keys.push_back(k->key());
+        modifiers.push_back(k->modifiers());
+        return true;
+    }
+};
+
+// The full key caps: Shift for one key, Lock until pressed again, each layout's own
+// characters, whatever the system's keyboard layout is.
+TEST(OnScreenKeyboardTest, FullLayoutsTypeTheirOwnCharacters) {
+    testsupport::EnsureWidgetApplication();
+    struct Case {
+        const char* name;
+        platform::KeyboardLayout layout;
+        std::vector<const char*> keys;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"uk letters, shift once",
+         platform::KeyboardLayout::UkEnglish,
+         {"Q", "Shift", "W", "E"},
+         QStringLiteral("qWe")},
+        {"uk shifted signs",
+         platform::KeyboardLayout::UkEnglish,
+         {"Shift", "3", "'", "Shift", "'"},
+         QStringLiteral("£'@")},
+        {"uk lock, shift under lock",
+         platform::KeyboardLayout::UkEnglish,
+         {"Lock", "A", "Shift", "B", "C", "Lock", "D"},
+         QStringLiteral("AbCd")},
+        {"uk key left of z", platform::KeyboardLayout::UkEnglish, {"\\", "Shift", "\\"}, QStringLiteral("\\|")},
+        {"norwegian letters", platform::KeyboardLayout::Norwegian, {"Ø", "Shift", "Æ", "Å"}, QStringLiteral("øÆå")},
+        {"norwegian signs",
+         platform::KeyboardLayout::Norwegian,
+         {"Shift", "7", "<", "Shift", "<", "-"},
+         QStringLiteral("/<>-")},
+        {"space and tab", platform::KeyboardLayout::Norwegian, {"Space", "Tab"}, QStringLiteral(" \t")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit field;
+        PressLog log;
+        field.installEventFilter(&log);
+        platform::OnScreenKeyboard keyboard(nullptr, c.layout);
+        keyboard.TieTo(&field);
+        for (const char* key : c.keys) {
+            QPushButton* b = KeyButton(keyboard, key);
+            ASSERT_NE(b, nullptr) << key;
+            b->click();
+        }
+        Settle();
+        EXPECT_EQ(log.text, c.typed);
+        EXPECT_FALSE(keyboard.ShiftDown());
+    }
+}
+
+TEST(OnScreenKeyboardTest, NamedKeysAndCtrl) {
+    testsupport::EnsureWidgetApplication();
+    QLineEdit field;
+    PressLog log;
+    field.installEventFilter(&log);
+    platform::OnScreenKeyboard keyboard(nullptr, platform::KeyboardLayout::UkEnglish);
+    keyboard.TieTo(&field);
+    for (const char* key : {"Enter", "Bksp", "Del", "Lft", "Up", "Dn", "Rgt", "Ctrl", "C", "V"})
+        KeyButton(keyboard, key)->click();
+    Settle();
+    const std::vector<int> expected = {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Up,
+                                       Qt::Key_Down,   Qt::Key_Right,     Qt::Key_C,      Qt::Key_V};
+    EXPECT_EQ(log.keys, expected);
+    ASSERT_EQ(log.modifiers.size(), expected.size());
+    // Ctrl holds for the one key after it.
+    EXPECT_EQ(log.modifiers[7], Qt::ControlModifier);
+    EXPECT_EQ(log.modifiers[8], Qt::NoModifier);
+}
+
+TEST(OnScreenKeyboardTest, LayoutByLanguageAndScreenHeight) {
+    EXPECT_EQ(platform::KeyboardLayoutForLanguage(QStringLiteral("norsk")), platform::KeyboardLayout::Norwegian);
+    // The language entry is compared exactly, case included.
+    EXPECT_EQ(platform::KeyboardLayoutForLanguage(QStringLiteral("Norsk")), platform::KeyboardLayout::UkEnglish);
+    EXPECT_EQ(platform::KeyboardLayoutForLanguage(QStringLiteral("english")), platform::KeyboardLayout::UkEnglish);
+    EXPECT_EQ(platform::KeyboardLayoutCode(platform::KeyboardLayout::Norwegian), QStringLiteral("00000414"));
+    EXPECT_EQ(platform::KeyboardLayoutCode(platform::KeyboardLayout::UkEnglish), QStringLiteral("00000809"));
+    EXPECT_FALSE(platform::OnScreenKeyboardFitsScreen(1199));
+    EXPECT_TRUE(platform::OnScreenKeyboardFitsScreen(1200));
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "weather_panel_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the widgets and Qt's own statics may outlive the tests.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 void WriteForecast(const std::filesystem::path& file, const std::vector<std::string>& shortNames,

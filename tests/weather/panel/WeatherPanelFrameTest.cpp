@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <fstream>
 
+#include "tests/weather/panel/FakeDownloads.h"
 #include "tests/weather/panel/PanelFixture.h"
 
 using namespace paneltest;
@@ -33,6 +34,8 @@ TEST_F(WeatherPanelFrame, EachPageOpensAtItsSizeAtTheBottomLeft) {
         {"data", "sbtData", {1920, 1080}, -1, {1080, 308}},
     };
     host.downloadReady = true;
+    FakeDownloads downloads;  // the Data page opens with a download manager only
+    panel->SetDownloads(&downloads);
     LoadAndShow({"2t"}, {{1}, {2}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

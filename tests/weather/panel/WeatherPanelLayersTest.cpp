@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "platform/weatherengine/WeatherTypes.h"
+#include "tests/weather/panel/FakeDownloads.h"
 #include "tests/weather/panel/PanelFixture.h"
 
 using namespace paneltest;
@@ -171,6 +172,8 @@ TEST_F(WeatherPanelLayers, CustomPageValuesListAndArrowBoxes) {
 
 TEST_F(WeatherPanelLayers, ViewModeKeepsTheDataPageHeight) {
     host.downloadReady = true;
+    FakeDownloads downloads;  // the Data page opens with a download manager only
+    panel->SetDownloads(&downloads);
     LoadAndShow({"2t"}, {{1}, {2}});
     panel->sbtData->setEnabled(true);
     Find("sbtData")->click();

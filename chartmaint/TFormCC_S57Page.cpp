@@ -1,0 +1,264 @@
+// The chart library's S-57 page: the source folder tree, the target, Start/Stop, the
+// progress memo with its log views, and the error report and new-name windows laid over
+// the right-hand pages. The import itself runs on the importer's worker.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextStream>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "chartmaint/TFormCC.h"
+#include "chartmaint/TFormCCErrorReport.h"
+#include "chartmaint/TFormCCNewDBName.h"
+
+using namespace chartmaint;
+
+namespace {
+
+// A folder of the tree, with a placeholder child until it is opened.
+QTreeWidgetItem* NewFolderItem(const QString& text, const QString& path) {
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setData(0, Qt::UserRole, path);
+    item->addChild(new QTreeWidgetItem());
+    return item;
+}
+
+void FillFolderItem(QTreeWidgetItem* item) {
+    if (item->childCount() != 1 || !item->child(0)->data(0, Qt::UserRole).isNull()) return;
+    delete item->takeChild(0);
+    const QDir dir(item->data(0, Qt::UserRole).toString());
+    const QFileInfoList folders =
+        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& folder : folders) item->addChild(NewFolderItem(folder.fileName(), folder.absoluteFilePath()));
+}
+
+}  // namespace
+
+void TFormCC::SetHost(IChartLibraryHost* host) {
+    if (host == host_) return;
+    // The importer works for one host: a running import ends before it changes.
+    StopImport();
+    importer_.reset();
+    host_ = host;
+    if (!host_) return;
+    importer_ = std::make_unique<S57Importer>(*host_);
+    S57Importer::Hooks hooks;
+    hooks.progressLine = [this](const std::string& line) {
+        MemoCCS57Progress->appendPlainText(QString::fromStdString(line));
+    };
+    hooks.errorReport = [this](const std::string& messages, bool continueAndSkip) {
+        return AskErrorReport(messages, continueAndSkip);
+    };
+    hooks.finished = [this](bool ok) { OnImportFinished(ok); };
+    importer_->SetHooks(std::move(hooks));
+}
+
+void TFormCC::BuildS57Page() {
+    auto* layout = new QHBoxLayout(TabCCS57);
+    auto* left = new QVBoxLayout();
+    auto* from = new QLabel(QStringLiteral("Import S57 Data From..."), TabCCS57);
+    from->setTextFormat(Qt::PlainText);
+    left->addWidget(from);
+    // The folder tree: each folder's subfolders are read when it is opened.
+    DirAx1 = new QTreeWidget(TabCCS57);
+    DirAx1->setObjectName(QStringLiteral("DirAx1"));
+    DirAx1->setHeaderHidden(true);
+    left->addWidget(DirAx1, 1);
+    layout->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout();
+    LabelCCS57ToDatabase = new QLabel(TabCCS57);
+    LabelCCS57ToDatabase->setObjectName(QStringLiteral("LabelCCS57ToDatabase"));
+    // Database names are typed by the navigator: never rich text.
+    LabelCCS57ToDatabase->setTextFormat(Qt::PlainText);
+    right->addWidget(LabelCCS57ToDatabase);
+    auto* buttons = new QHBoxLayout();
+    BtnCCS57Execute = new QPushButton(QStringLiteral("Start"), TabCCS57);
+    BtnCCS57Execute->setObjectName(QStringLiteral("BtnCCS57Execute"));
+    BtnCCS57Execute->setEnabled(false);
+    BtnCCS57NewDatabase = new QPushButton(QStringLiteral("Create new Database"), TabCCS57);
+    BtnCCS57NewDatabase->setObjectName(QStringLiteral("BtnCCS57NewDatabase"));
+    BtnCCS57Close = new QPushButton(QStringLiteral("Close"), TabCCS57);
+    BtnCCS57Close->setObjectName(QStringLiteral("BtnCCS57Close"));
+    buttons->addWidget(BtnCCS57Execute);
+    buttons->addWidget(BtnCCS57NewDatabase);
+    buttons->addWidget(BtnCCS57Close);
+    right->addLayout(buttons);
+    auto* progressRow = new QHBoxLayout();
+    LblCCS57Progress = new QLabel(QStringLiteral("Progress messages:"), TabCCS57);
+    LblCCS57Progress->setObjectName(QStringLiteral("LblCCS57Progress"));
+    LblCCS57Progress->setTextFormat(Qt::PlainText);
+    CheckCCS57ErrorReport = new QCheckBox(QStringLiteral("Disable error report"), TabCCS57);
+    CheckCCS57ErrorReport->setObjectName(QStringLiteral("CheckCCS57ErrorReport"));
+    progressRow->addWidget(LblCCS57Progress, 1);
+    progressRow->addWidget(CheckCCS57ErrorReport);
+    right->addLayout(progressRow);
+    MemoCCS57Progress = new QPlainTextEdit(TabCCS57);
+    MemoCCS57Progress->setObjectName(QStringLiteral("MemoCCS57Progress"));
+    MemoCCS57Progress->setReadOnly(true);
+    MemoCCS57Progress->setContextMenuPolicy(Qt::CustomContextMenu);
+    right->addWidget(MemoCCS57Progress, 1);
+    layout->addLayout(right, 2);
+
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupCCS57Logs"));
+    const char* texts[3] = {"Show S57 Import Log", "Show S57 Verifier Log", "Show S57 Compiler Log"};
+    const char* names[3] = {"ShowImportLog", "ShowVerifierLog", "ShowCompilerLog"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* action = menu->addAction(QString::fromLatin1(texts[i]));
+        action->setObjectName(QString::fromLatin1(names[i]));
+        connect(action, &QAction::triggered, this, [this, i] { ShowLog(i); });
+    }
+    connect(MemoCCS57Progress, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& at) { menu->popup(MemoCCS57Progress->mapToGlobal(at)); });
+
+    errorReport_ = new TFormCCErrorReport(this);
+    newDbName_ = new TFormCCNewDBName(this);
+
+    connect(DirAx1, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) { FillFolderItem(item); });
+    connect(DirAx1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current) SetImportSourceFolder(current->data(0, Qt::UserRole).toString());
+    });
+    connect(BtnCCS57Execute, &QPushButton::clicked, this, [this] { BtnCCS57ExecuteClick(); });
+    connect(BtnCCS57NewDatabase, &QPushButton::clicked, this, [this] { BtnCCS57NewDatabaseClick(); });
+    connect(BtnCCS57Close, &QPushButton::clicked, this, [this] {
+        if (ImportRunning()) return;
+        SetPageMode(0);
+        StartLoading();
+    });
+    connect(CheckCCS57ErrorReport, &QCheckBox::toggled, this, [this](bool on) {
+        if (importer_) importer_->SetErrorReportDisabled(on);
+    });
+}
+
+void TFormCC::BtnCCImportS57Click() {
+    if (!importer_) return;
+    importer_->ChooseTarget(importNeedsNewDatabase_, CurrentDatabase().toStdString());
+    LabelCCS57ToDatabase->setText(QString::fromStdString(importer_->TargetLabel()));
+    SetPageMode(1);
+    LblCCS57Progress->setText(QStringLiteral("Progress Messages:"));
+    MemoCCS57Progress->clear();
+    // The folder tree is read only once the page is used; it opens at the home folder.
+    if (DirAx1->topLevelItemCount() == 0) {
+        QTreeWidgetItem* item = NewFolderItem(QDir::rootPath(), QDir::rootPath());
+        DirAx1->addTopLevelItem(item);
+        const QStringList parts = QDir::homePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : parts) {
+            item->setExpanded(true);
+            QTreeWidgetItem* next = nullptr;
+            for (int i = 0; i < item->childCount() && !next; ++i)
+                if (item->child(i)->text(0) == part) next = item->child(i);
+            if (!next) break;
+            item = next;
+        }
+        DirAx1->setCurrentItem(item);
+        DirAx1->scrollToItem(item);
+    }
+    BtnCCS57Execute->setEnabled(!importSourceFolder_.isEmpty() && !ImportRunning());
+    emit ImportRequested();
+}
+
+void TFormCC::SetImportSourceFolder(const QString& folder) {
+    if (!importer_ || ImportRunning()) return;
+    std::filesystem::path path = folder.toStdString();
+    const bool found = !folder.isEmpty() && importer_->FindCatalogue(path);
+    importSourceFolder_ = found ? QString::fromStdString(path.string()) : QString();
+    BtnCCS57Execute->setEnabled(found);
+}
+
+void TFormCC::BtnCCS57ExecuteClick() {
+    if (!importer_) return;
+    if (ImportRunning()) {
+        importer_->Cancel();
+        return;
+    }
+    BtnCCS57Execute->setEnabled(false);
+    BtnCCS57Execute->setText(QStringLiteral("Stop"));
+    BtnCCS57NewDatabase->setEnabled(false);
+    BtnCCS57Close->setEnabled(false);
+    LblCCS57Progress->setText(QStringLiteral("Progress Messages:"));
+    MemoCCS57Progress->clear();
+    importer_->SetErrorReportDisabled(CheckCCS57ErrorReport->isChecked());
+    if (!importer_->Run()) {
+        // Start is offered again once a folder with a catalogue is picked.
+        BtnCCS57Execute->setText(QStringLiteral("Start"));
+        BtnCCS57Close->setEnabled(true);
+        return;
+    }
+    BtnCCS57Execute->setEnabled(true);
+}
+
+void TFormCC::OnImportFinished(bool ok) {
+    BtnCCS57NewDatabase->setEnabled(true);
+    BtnCCS57Close->setEnabled(true);
+    BtnCCS57Execute->setText(QStringLiteral("Start"));
+    BtnCCS57Execute->setEnabled(!importSourceFolder_.isEmpty());
+    LabelCCS57ToDatabase->setText(QString::fromStdString(importer_->TargetLabel()));
+    // The combo lists the database now and chooses it, so that Close shows its datasets.
+    FillDatabaseList();
+    emit ImportFinished(ok);
+}
+
+void TFormCC::BtnCCS57NewDatabaseClick() {
+    if (!importer_ || !host_ || !host_->Ready() || ImportRunning()) return;
+    PlaceOverPages(newDbName_);
+    if (newDbName_->exec() != 1) return;
+    std::vector<std::string> listed;
+    for (int i = 0; i < ComboCCDatabase->count(); ++i) listed.push_back(ComboCCDatabase->itemText(i).toStdString());
+    if (!importer_->ChooseNewDatabase(newDbName_->Name().toStdString(), listed)) {
+        host_->ShowMessage("A database name may hold letters, digits, blanks, '-' and '_' (up to 32).");
+        return;
+    }
+    LabelCCS57ToDatabase->setText(QString::fromStdString(importer_->TargetLabel()));
+}
+
+void TFormCC::ShowLog(int which) {
+    if (ImportRunning()) return;
+    struct LogView {
+        std::filesystem::path file;
+        const char* title;
+        const char* empty;
+    };
+    const LogView views[3] = {
+        {S57Importer::ImportLogFile(), "S57 Import Log", "<No data in import log>"},
+        {S57Importer::VerifierLogFile(), "S57 Verifier Log", "<No data in verifier log>"},
+        {S57Importer::CompilerLogFile(), "KV93v3 Compiler Log", "<No data in compiler log>"},
+    };
+    if (which < 0 || which > 2) return;
+    const LogView& view = views[which];
+    LblCCS57Progress->setText(QString::fromLatin1(view.title));
+    QFile file(QString::fromStdString(view.file.string()));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        MemoCCS57Progress->setPlainText(QTextStream(&file).readAll());
+    else
+        MemoCCS57Progress->setPlainText(QString::fromLatin1(view.empty));
+}
+
+void TFormCC::StopImport() {
+    if (!importer_) return;
+    importer_->Cancel();
+    importer_->Join();
+}
+
+int TFormCC::AskErrorReport(const std::string& messages, bool continueAndSkip) {
+    if (!errorReport_) return 1;
+    errorReport_->SetMessages(QString::fromStdString(messages), continueAndSkip);
+    PlaceOverPages(errorReport_);
+    return errorReport_->exec();
+}
+
+void TFormCC::PlaceOverPages(QWidget* dialog) {
+    const QPoint topLeft = PagesCCRight->mapToGlobal(QPoint(0, 0));
+    dialog->setGeometry(QRect(topLeft, PagesCCRight->size()));
+}

@@ -1,0 +1,291 @@
+#include "frame/app/VoyageRecordsWiring.h"
+
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <cstring>
+#include <ctime>
+
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCore.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreHost.h"
+#include "frame/app/MessageBox.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "frame/core/TextFormat.h"
+#include "mariner/records/BackupArchive.h"
+#include "mariner/records/DepthSoundingEntry.h"
+#include "mariner/records/EncUsageRecord.h"
+#include "mariner/records/ReplayFile.h"
+#include "mariner/records/VoyageReports.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+#include "sensors/DepthRecording.h"
+#include "sensors/StationLink.h"
+#include "sensors/TAisDbDlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double DaysOfDateValue(QDate date) { return static_cast<double>(QDate(1899, 12, 30).daysTo(date)); }
+
+fs::path Folder(const char* name) { return platform::ProgramFolder() / name; }
+fs::path EncUsageFile() { return Folder("Log") / "ENCused.dat"; }
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+LogHeading Heading(QDate day) {
+    LogHeading h;
+    h.shipName.assign(SettingsRecord.name, strnlen(SettingsRecord.name, sizeof SettingsRecord.name));
+    h.mmsi = std::to_string(SettingsRecord.mmsi);
+    h.day = day;
+    return h;
+}
+
+// Texts from files and charts shown in a box: never taken for markup.
+std::string Literal(const std::string& text) {
+    return "<span>" + QString::fromStdString(text).toHtmlEscaped().toStdString() + "</span>";
+}
+
+DataCopyHost ProgramCopyHost() {
+    DataCopyHost host;
+    host.askYesNo = [](const std::string& caption, const std::string& text) {
+        return ShowMessageBox(text, Literal(caption), BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
+    };
+    host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
+        ShowMessageBox(text, caption, error ? BoxIcon::Error : BoxIcon::Information);
+    };
+    host.askReplace = [](const MarinerObjectHeader& stored, const MarinerObjectHeader&) {
+        const std::string name(stored.name, strnlen(stored.name, sizeof stored.name));
+        return ShowMessageBox(Literal("Replace the newer stored object " + name + " ?"), "Replace ?", BoxIcon::Question,
+                              BoxButtons::YesNo) == BoxAnswer::Yes
+                   ? ReplaceAnswer::Yes
+                   : ReplaceAnswer::No;
+    };
+    host.sendNotify = [](const std::string& line) {
+        StationLink* link = Form1 != nullptr ? Form1->StationLinkObject() : nullptr;
+        return link != nullptr && link->SendNotify(line);
+    };
+    host.addDepthSounding = [](std::int32_t lon, std::int32_t lat, float depth) {
+        return AddDepthSounding(lon, lat, depth);
+    };
+    host.beginDepthImport = [] { BeginDepthImport(); };
+    host.setTransferCountdown = [](int ticks) { TransferCountdown = ticks; };
+    host.confirmPrimaryReplace = [](const MarinerObjectHeader&) {
+        return ShowMessageBox("The other station sent a new version of the monitored route. Take it?",
+                              "Warning Primary Route!", BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
+    };
+    return host;
+}
+
+DataCopyInputs ProgramCopyInputs(const fs::path& file) {
+    DataCopyInputs in;
+    in.file = file;
+    in.workingFolder = platform::ProgramFolder();
+    const std::int32_t s1 = StoreUnitsFromEngine(PickedDataArea.corner1.lat);
+    const std::int32_t s2 = StoreUnitsFromEngine(PickedDataArea.corner2.lat);
+    const std::int32_t w1 = StoreUnitsFromEngine(PickedDataArea.corner1.lon);
+    const std::int32_t w2 = StoreUnitsFromEngine(PickedDataArea.corner2.lon);
+    in.southLat = std::min(s1, s2);
+    in.northLat = std::max(s1, s2);
+    in.westLon = std::min(w1, w2);
+    in.eastLon = std::max(w1, w2);
+    in.soundSouth = std::min(PickedDataArea.corner1.lat, PickedDataArea.corner2.lat);
+    in.soundNorth = std::max(PickedDataArea.corner1.lat, PickedDataArea.corner2.lat);
+    in.soundWest = std::min(PickedDataArea.corner1.lon, PickedDataArea.corner2.lon);
+    in.soundEast = std::max(PickedDataArea.corner1.lon, PickedDataArea.corner2.lon);
+    if (Form1 != nullptr && Form1->dtCopyFrom != nullptr) in.copyFromDate = DaysOfDateValue(Form1->dtCopyFrom->date());
+    const auto window = [](const StoreTimeWindow& w, std::uint32_t& from, std::uint32_t& to, std::uint32_t& after) {
+        from = static_cast<std::uint32_t>(w.from);
+        to = static_cast<std::uint32_t>(w.to);
+        after = static_cast<std::uint32_t>(w.after);
+    };
+    window(TrackTimeWindow, in.trackFrom, in.trackTo, in.trackAfter);
+    window(ObjectTimeWindow, in.objectFrom, in.objectTo, in.objectAfter);
+    in.trackColourMask = 0x3F;
+    in.objectColourMask = 0xFFFFFFFF;
+    if (CurrentRoute != nullptr) {
+        in.currentRouteId = CurrentRoute->id;
+        in.currentRouteName.assign(CurrentRoute->name, strnlen(CurrentRoute->name, sizeof CurrentRoute->name));
+    }
+    in.routeReplication = ReplicationActive;
+    in.primaryRouteId = PrimaryRoute.id;
+    in.secondaryRouteId = SecondaryRoute.id;
+    return in;
+}
+
+QDate ChosenDayBefore(QDate day) { return day.addDays(-1); }
+
+}  // namespace
+
+bool ProgramBackupRestore(const MarinerDataTransfer& t) {
+    DataCopyOptions o;
+    o.deleteRun = t.deleteData;
+    o.write = t.exportData;
+    o.displaySelection = t.displaySelection;
+    o.askOverwrite = t.askOverwrite;
+    o.limitedArea = t.limitedArea;
+    o.tracks = t.tracks;
+    o.routes = t.routes;
+    o.symbols = t.symbols;
+    o.lines = t.lines;
+    o.depths = t.depths;
+    DataCopyInputs in = ProgramCopyInputs(t.file);
+    // ---- backups and station transfer ----
+    in.stationArrival = t.stationArrival;
+    o.transfer = t.transfer;
+    // ---- end of backups and station transfer ----
+    DataCopyHost host = ProgramCopyHost();
+    DepthSettings.backupRunning = true;
+    const DataCopyResult r = BackupRestoreMarinerData(ObjectStore(), o, in, host);
+    DepthSettings.backupRunning = false;
+    DataTransferBusy = false;
+    OverlayRedrawPending = true;
+    return r.ok;
+}
+
+bool ZipTransferData(bool current) {
+    if (Form1 == nullptr) return false;
+    StationLink* link = Form1->StationLinkObject();
+    if (link == nullptr || link->Settings().otherStation.size() < 7) return false;
+    MarinerDataTransfer t;
+    t.file = Folder("Temp") / "TransferData.zip";
+    t.exportData = true;
+    t.transfer = true;
+    t.displaySelection = current;
+    t.routes = true;
+    if (!ProgramBackupRestore(t)) return false;
+    return Form1->StartStationTransfer();
+}
+
+bool ProgramWrite20MinLog(const fs::path& file, QDate day) {
+    return Write20MinLog(ReplayFilePath(Folder("Replay"), day), file, Heading(day));
+}
+
+bool ProgramWriteNoonReport(const fs::path& file, QDate day) {
+    return WriteNoonReport(ReplayFilePath(Folder("Replay"), ChosenDayBefore(day)),
+                           ReplayFilePath(Folder("Replay"), day), file, Heading(day));
+}
+
+bool ProgramWriteEcdisLog(const fs::path& file, QDate day, int hour) {
+    return WriteEcdisLog(ReplayFilePath(Folder("Replay"), day), file, Heading(day), hour);
+}
+
+bool ProgramWriteEncUsageReport(const fs::path& file, QDate day) {
+    return WriteEncUsageReport(EncUsageFile(), file, Heading(day).shipName, Heading(day).mmsi, day);
+}
+
+bool ProgramWriteRoutePrintout() {
+    if (CurrentRoute == nullptr) return false;
+    return WriteRoutePrintout(*CurrentRoute, Folder("Log") / "route.txt", std::time(nullptr));
+}
+
+bool ProgramShowTextWindow(const TextWindowRequest& request) {
+    if (DlgFileEdit == nullptr) return false;
+    DlgFileEdit->hide();
+    if (request.width > 0 && request.height > 0) DlgFileEdit->resize(request.width, request.height);
+    DlgFileEdit->Memo->setReadOnly(request.readOnly);
+    DlgFileEdit->headerLines = request.headingLines;
+    DlgFileEdit->reportPath = QString::fromStdString(request.file.string());
+    DlgFileEdit->show();
+    // Set after showing: hiding the window clears it.
+    DlgFileEdit->encReport = request.archiveEncUsage;
+    return true;
+}
+
+void ProgramStopReplay() {
+    if (ReplayDlg != nullptr) ReplayDlg->StopReplay();
+}
+
+namespace {
+// The minute the ENC usage was last recorded in, and the replay recorder: both start
+// afresh with each set of windows.
+int encMinute = -1;
+ReplayRecorder recorder;
+}  // namespace
+
+void VoyageRecordsSecond(TForm1& form) {
+    const std::tm local = LocalNow();
+    if (local.tm_min != encMinute) {
+        encMinute = local.tm_min;
+        std::vector<TMapLegendData> none;
+        const std::vector<TMapLegendData>& legend = Legend != nullptr ? Legend->LegendData() : none;
+        RecordEncUsage(EncUsageFile(), legend, local);
+    }
+    const bool replaying = form.btnReplay != nullptr && form.btnReplay->isChecked();
+    if (replaying) {
+        if (ReplayDlg != nullptr) ReplayDlg->Second();
+        return;
+    }
+    if (!PositionReceived) return;
+    ReplayChartState chart;
+    if (ChartCore* core = form.Chart()) core->ViewCentre(ChartViewId::Main, chart.centre.lon, chart.centre.lat);
+    chart.scaleStep = form.Scale.scaleStep;
+    if (const QToolButton* autoBtn = form.ToolButton(QStringLiteral("AutoBtn")); autoBtn && autoBtn->isChecked())
+        chart.flags |= kReplayAutoFollow;
+    if (PositionReceived) chart.flags |= kReplayPositionFix | kReplayPrimarySensor;
+    recorder.Append(Folder("Replay"), local, chart);
+}
+
+void ConnectVoyageRecordWindows(QWidget*) {
+    encMinute = -1;
+    recorder.Reset();
+    if (DlgFileEdit != nullptr) {
+        DlgFileEdit->archiveEncUsage = [] { ArchiveEncUsageLog(EncUsageFile(), Folder("Log"), LocalNow()); };
+        DlgFileEdit->onHide = [] {
+            if (Form1 == nullptr) return;
+            if (QToolButton* print = Form1->BarButton(QStringLiteral("btnPrintRt"))) print->setChecked(false);
+        };
+    }
+    if (ReplayDlg != nullptr) {
+        ReplayDlg->replayFolder = Folder("Replay");
+        ReplayDlg->hooks.displayTick = [] {
+            if (Form1 != nullptr) Form1->iTimers1Timer1();
+        };
+        ReplayDlg->hooks.ownShipChanged = [] {
+            NewPositionData = true;
+            OverlayRedrawPending = true;
+        };
+        ReplayDlg->hooks.centreOnFollowed = [](const EnginePosition& p) {
+            if (Form1 == nullptr) return;
+            if (QToolButton* autoBtn = Form1->ToolButton(QStringLiteral("AutoBtn"))) autoBtn->setChecked(false);
+            if (ChartCore* core = Form1->Chart()) core->CentreOn(ChartViewId::Main, p.lon, p.lat);
+        };
+        ReplayDlg->onHide = [] {
+            if (Form1 == nullptr || Form1->btnReplay == nullptr || !Form1->btnReplay->isChecked()) return;
+            Form1->btnReplay->setChecked(false);
+            Form1->btnReplayClick();
+        };
+        ReplayDlg->onStopped = [] { OverlayRedrawPending = true; };
+    }
+    // The AIS data window's replay start: replay mode, the day and time of the station,
+    // and the station to centre on.
+    AisDataWindowHooks.stationForReplay = [](std::int32_t mmsi) {
+        if (ReplayDlg != nullptr) ReplayDlg->followMmsi = mmsi;
+    };
+    AisDataWindowHooks.startReplay = [](const QDateTime& time, std::int32_t mmsi) {
+        if (Form1 == nullptr || ReplayDlg == nullptr || Form1->btnReplay == nullptr) return;
+        if (!Form1->btnReplay->isChecked()) {
+            Form1->btnReplay->setChecked(true);
+            Form1->btnReplayClick();
+        }
+        ReplayDlg->dtpDate->setDate(time.date());
+        ReplayDlg->dtpTime->setTime(time.time());
+        ReplayDlg->followMmsi = mmsi;
+        ReplayDlg->btnStartClick();
+    };
+}

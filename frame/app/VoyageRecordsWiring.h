@@ -1,0 +1,32 @@
+#pragma once
+// The voyage records in the program: the data and log pages' operations over the
+// program's store (backup, restore, transfer, reports, text window, replay), the 1 s
+// work (ENC usage record, replay recording and pacing) and the windows' connections.
+// GUI thread only.
+#include <filesystem>
+
+#include <QDate>
+
+#include "frame/app/VoyageRecords.h"
+
+class QWidget;
+class TForm1;
+
+bool ProgramBackupRestore(const MarinerDataTransfer& transfer);
+bool ProgramWrite20MinLog(const std::filesystem::path& file, QDate day);
+bool ProgramWriteNoonReport(const std::filesystem::path& file, QDate day);
+bool ProgramWriteEcdisLog(const std::filesystem::path& file, QDate day, int hour);
+bool ProgramWriteEncUsageReport(const std::filesystem::path& file, QDate day);
+bool ProgramShowTextWindow(const TextWindowRequest& request);
+void ProgramStopReplay();
+// The route printout of the current route into "<program folder>/Log/route.txt".
+bool ProgramWriteRoutePrintout();
+// The transfer archive of the current route (`current`) or of the routes waiting for the
+// other station, uploaded; false when there is no other station or nothing went.
+bool ZipTransferData(bool current);
+
+// The 1 s supervision's share: once a minute the ENC usage record; with the replay
+// button down the replay pacing, else (once a position came) the replay recording.
+void VoyageRecordsSecond(TForm1& form);
+// Connects the report, replay and update windows and the AIS data window's replay start.
+void ConnectVoyageRecordWindows(QWidget* mainWindow);

@@ -1,0 +1,161 @@
+#include "mariner/exchange/MarinerExchange.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <ctime>
+
+#include "mariner/MarinerObjectStore.h"
+#include "platform/win/TextCodec.h"
+
+bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int idClass) {
+    lastStored_ = 0;
+    ctree::KeyedFile& ids = store_.IdFile();
+    MarinerObjectHeader stored{};
+    if (ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
+                      sizeof stored) == ctree::kOk) {
+        if (stored.time == header.time) return false;
+        if (stored.time > header.time) {
+            if (noToAll_) return false;
+            if (!yesToAll_) {
+                const ReplaceAnswer answer = askReplace ? askReplace(stored, header) : ReplaceAnswer::NoToAll;
+                if (answer == ReplaceAnswer::NoToAll) noToAll_ = true;
+                if (answer == ReplaceAnswer::YesToAll) yesToAll_ = true;
+                if (answer == ReplaceAnswer::No || answer == ReplaceAnswer::NoToAll) return false;
+            }
+        }
+        store_.DeleteObject(stored.type, stored.id);
+    }
+    if (idClass > 0) {
+        header.id = store_.AllocateObjectId(idClass);
+        if (header.id == 0) return false;
+    }
+    if (idClass == kObjectRoute && routeReplication && header.colour == kRouteColourOrdinary) {
+        header.colour = kRouteColourChanged;
+        SetTransferCountdown(30);
+    }
+    if (store_.AddHeader(header) != IMarinerStore::AddResult::Added) return false;
+    lastStored_ = header.id;
+    return true;
+}
+
+bool ImportedObjectStore::StoreMovingAside(MarinerObjectHeader& header, int idClass, int retries) {
+    if (StoreImportedObject(header, idClass)) return true;
+    for (int i = 0; i < retries; ++i) {
+        ++header.startLat;
+        if (StoreImportedObject(header, idClass)) return true;
+    }
+    return false;
+}
+
+std::string HeaderName(const MarinerObjectHeader& header) {
+    return platform::ReadSlot(header.name, sizeof header.name);
+}
+
+std::int64_t LocalTimeSeconds1(int year, int month, int day, int hour, int minute) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59) return -1;
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = 1;
+    t.tm_isdst = -1;
+    const std::time_t value = std::mktime(&t);
+    // mktime moves a day that does not exist (31 April) into the next month.
+    if (value == static_cast<std::time_t>(-1) || t.tm_mday != day || t.tm_mon != month - 1) return -1;
+    return static_cast<std::int64_t>(value);
+}
+
+std::uint32_t FileTimeToMinute(const std::filesystem::path& path) {
+    std::time_t seconds = std::time(nullptr);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) seconds = info.st_mtime;
+    // Zones differ from UTC by whole minutes: the local minute starts where UTC's does.
+    return static_cast<std::uint32_t>(seconds - seconds % 60 + 1);
+}
+
+bool KindTaken(const ExchangeKinds& kinds, std::uint16_t type) {
+    switch (type) {
+        case kObjectTrack:
+            return kinds.tracks;
+        case kObjectRoute:
+            return kinds.routes;
+        case kObjectSymbol:
+            return kinds.symbols;
+        case kObjectLine:
+        case kObjectZone:
+        case kObjectField:
+        case kObjectPositionLine:
+        case kObjectPredictedCurrent:
+        case kObjectActualCurrent:
+            return kinds.lines;
+        default:
+            return false;
+    }
+}
+
+std::vector<ExchangeObject> ReadExchangeObjects(MarinerObjectStore& store, const ExchangeKinds& kinds,
+                                                std::uint32_t since) {
+    std::vector<MarinerObjectHeader> headers;
+    ctree::KeyedFile& ids = store.IdFile();
+    MarinerObjectHeader h{};
+    for (int rc = ids.First(kIdByTypeIndex, &h, sizeof h); rc == ctree::kOk;
+         rc = ids.Next(kIdByTypeIndex, &h, sizeof h)) {
+        if (KindTaken(kinds, h.type) && h.time >= since) headers.push_back(h);
+    }
+    std::vector<ExchangeObject> objects;
+    objects.reserve(headers.size());
+    for (const MarinerObjectHeader& header : headers) {
+        ExchangeObject o;
+        o.header = header;
+        if (header.type == kObjectTrack || header.type == kObjectRoute || header.type == kObjectLine) {
+            o.points = store.ReadPoints(header.id);
+            for (const MarinerObjectPoint& p : o.points) {
+                std::string t = store.ReadText(header.id, p.number);
+                if (!t.empty()) o.pointTexts[p.number] = std::move(t);
+            }
+        }
+        o.text = store.ReadText(header.id, 0);
+        objects.push_back(std::move(o));
+    }
+    return objects;
+}
+
+bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int idClass) {
+    MarinerObjectHeader& h = object.header;
+    if (!object.points.empty()) {
+        h.startLat = object.points.front().lat;
+        h.startLon = object.points.front().lon;
+        h.endLat = object.points.back().lat;
+        h.endLon = object.points.back().lon;
+        h.count = static_cast<std::uint16_t>(std::min<std::size_t>(object.points.size(), 65535));
+    }
+    if (!store.StoreImportedObject(h, idClass)) return false;
+    MarinerObjectStore& s = store.Store();
+    for (MarinerObjectPoint& p : object.points) {
+        p.id = h.id;
+        s.WritePoint(p);
+    }
+    if (!object.text.empty()) s.WriteText(h.id, 0, platform::TruncateUtf8(object.text, kInfoTextBytes));
+    for (const auto& [number, text] : object.pointTexts)
+        if (!text.empty()) s.WriteText(h.id, number, platform::TruncateUtf8(text, kInfoTextBytes));
+    return true;
+}
+
+void CountObject(ExchangeCounts& counts, std::uint16_t type) {
+    switch (type) {
+        case kObjectTrack:
+            ++counts.tracks;
+            break;
+        case kObjectRoute:
+            ++counts.routes;
+            break;
+        case kObjectSymbol:
+            ++counts.symbols;
+            break;
+        default:
+            ++counts.lines;
+            break;
+    }
+}

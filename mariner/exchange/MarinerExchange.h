@@ -1,0 +1,116 @@
+#pragma once
+// What every exchange of mariner objects with a file shares: the kinds of objects a copy
+// takes, the counts it reports, and the store side of an import (StoreImportedObject:
+// an object whose place is taken by an object of the same type is kept, replaced or
+// refused by the time rule and the navigator's "Replace ?" answer). GUI thread only.
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chartdisplay/IMarinerStore.h"
+#include "mariner/ReplaceAnswer.h"
+
+class MarinerObjectStore;
+
+// The kinds of objects a copy takes (the data page's ticks).
+struct ExchangeKinds {
+    bool tracks = false;
+    bool routes = false;
+    bool symbols = false;
+    bool lines = false;   // lines, areas, zones, fields, position lines, currents
+    bool depths = false;  // depth soundings instead of objects
+    bool Any() const { return tracks || routes || symbols || lines || depths; }
+};
+
+// What a copy took or wrote.
+struct ExchangeCounts {
+    int tracks = 0;
+    int routes = 0;
+    int symbols = 0;
+    int lines = 0;
+    int depths = 0;
+    int errors = 0;
+};
+
+
+// A limited area in 1/600000 degree (bounds inclusive).
+struct StoreArea {
+    std::int32_t south = 0;
+    std::int32_t north = 0;
+    std::int32_t west = 0;
+    std::int32_t east = 0;
+    bool Contains(std::int32_t lat, std::int32_t lon) const {
+        return lat >= south && lat <= north && lon >= west && lon <= east;
+    }
+};
+
+// Stores imported objects into the mariner object store. One instance per copy run: the
+// "Yes to all" / "No to all" answers hold for the run.
+class ImportedObjectStore {
+public:
+    explicit ImportedObjectStore(MarinerObjectStore& store) : store_(store) {}
+
+    // Asked when a stored object at the imported one's place is newer; unset answers
+    // "No to all" (command-line runs).
+    std::function<ReplaceAnswer(const MarinerObjectHeader& stored, const MarinerObjectHeader& imported)> askReplace;
+    // Route replication to the other station is on: imported ordinary routes are marked
+    // for transfer (colour code 27).
+    bool routeReplication = false;
+    // Sets the pending-transfer count-down of the housekeeping tick (10 s ticks).
+    std::function<void(int ticks)> setTransferCountdown;
+
+    // StoreImportedObject: stores `header` as a new object (id class above 0: a new id
+    // of that class; 0: it keeps its own id). True when added; `header` then holds what
+    // was stored.
+    bool StoreImportedObject(MarinerObjectHeader& header, int idClass);
+    // The same, raising the start latitude by one unit after each refusal, at most
+    // `retries` more times (the list files' "move aside").
+    bool StoreMovingAside(MarinerObjectHeader& header, int idClass, int retries);
+    // The object stored last (texts are appended to it); 0 when the last try failed.
+    std::uint32_t LastStoredId() const { return lastStored_; }
+    void ForgetLastStored() { lastStored_ = 0; }
+    void SetTransferCountdown(int ticks) {
+        if (setTransferCountdown) setTransferCountdown(ticks);
+    }
+
+    MarinerObjectStore& Store() { return store_; }
+
+private:
+    MarinerObjectStore& store_;
+    std::uint32_t lastStored_ = 0;
+    bool yesToAll_ = false;
+    bool noToAll_ = false;
+};
+
+// The name of a header as UTF-8 text.
+std::string HeaderName(const MarinerObjectHeader& header);
+// Unix time of a local date and time (seconds 1); -1 when the date does not exist.
+std::int64_t LocalTimeSeconds1(int year, int month, int day, int hour, int minute);
+// A file's modification time as the list files use it: local time to the minute,
+// seconds 1; now when the file has none.
+std::uint32_t FileTimeToMinute(const std::filesystem::path& path);
+
+// One stored object with what belongs to it, as the exchange formats read and write it.
+struct ExchangeObject {
+    MarinerObjectHeader header{};
+    std::vector<MarinerObjectPoint> points;           // in point-number order
+    std::string text;                                 // the object's own text (sequence 0)
+    std::map<std::uint16_t, std::string> pointTexts;  // by point number
+};
+
+// The kind a type belongs to (tracks 1, routes 2, symbols 5, lines 3 and 6..10).
+bool KindTaken(const ExchangeKinds& kinds, std::uint16_t type);
+// The stored objects of the ticked kinds dated at or after `since` (Unix time; 0 all),
+// by type and id.
+std::vector<ExchangeObject> ReadExchangeObjects(MarinerObjectStore& store, const ExchangeKinds& kinds,
+                                                std::uint32_t since);
+// Stores an object read from a file: its header (StoreImportedObject with the class),
+// then its points and texts under the id it got. The object's count becomes the number
+// of points. True when stored.
+bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int idClass);
+// Counts a stored object by its type.
+void CountObject(ExchangeCounts& counts, std::uint16_t type);

@@ -1,0 +1,682 @@
+#include "mariner/records/BackupArchive.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "frame/core/Crc32.h"
+#include "frame/core/TextFormat.h"
+#include "mariner/MarinerObjectStore.h"
+#include "mariner/records/RecordTexts.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/win/Trace.h"
+#include "platform/zip/ZipArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Trace(const std::string& text) { platform::Trace("<BackupRestoreMarinerData> " + text); }
+
+template <typename T>
+void Append(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void AppendText(std::string& out, const std::string& text) {
+    const std::uint16_t n = static_cast<std::uint16_t>(std::min(text.size(), kBlockTextMax));
+    Append(out, n);
+    out.append(text.data(), n);
+}
+
+template <typename T>
+bool Take(const std::string& data, std::size_t& offset, T& value) {
+    if (data.size() - offset < sizeof value) return false;
+    std::memcpy(&value, data.data() + offset, sizeof value);
+    offset += sizeof value;
+    return true;
+}
+
+enum class TextRead { Ok, TooLong, Truncated };
+TextRead TakeText(const std::string& data, std::size_t& offset, std::string& text) {
+    std::uint16_t n = 0;
+    if (!Take(data, offset, n)) return TextRead::Truncated;
+    if (n > kBlockTextMax) return TextRead::TooLong;
+    if (data.size() - offset < n) return TextRead::Truncated;
+    text.assign(data.data() + offset, n);
+    offset += n;
+    return TextRead::Ok;
+}
+
+bool ReadWholeFile(const fs::path& file, std::string& data) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    data = s.str();
+    return true;
+}
+
+bool IsLineLike(std::uint16_t type) { return type == kObjectLine || (type >= kObjectZone && type <= 10); }
+
+bool InTimeFilter(std::uint32_t t, std::uint32_t from, std::uint32_t to, std::uint32_t after) {
+    return (t >= from && t <= to) || t >= after;
+}
+
+std::uint32_t CopyFromTime(const DataCopyInputs& in) {
+    double date = in.copyFromDate;
+    const std::time_t t = DateToUnixTime(&date);
+    return t < 0 ? 0u : static_cast<std::uint32_t>(t);
+}
+
+bool InObjectArea(const MarinerObjectHeader& h, const DataCopyInputs& in) {
+    return h.startLat >= in.southLat && h.startLat <= in.northLat && h.startLon >= in.westLon &&
+           h.startLon <= in.eastLon;
+}
+
+void Show(DataCopyHost& host, const std::string& caption, const std::string& text, bool error) {
+    if (host.showMessage)
+        host.showMessage(caption, text, error);
+    else
+        Trace(caption + ": " + text);
+}
+
+// Plausible depth-dump values: a latitude within the poles, a longitude within the
+// engine's range and a depth a sounder can give.
+bool PlausibleSounding(std::int32_t lon, std::int32_t lat, std::uint16_t depthDm) {
+    (void)lon;  // every 32-bit value is a longitude of the engine
+    return std::abs(static_cast<std::int64_t>(lat)) <= geodesy::kUnitsPer90Degrees && depthDm <= 65000;
+}
+
+std::size_t ImplausibleRecords(const std::string& data, std::size_t length) {
+    std::size_t bad = 0;
+    for (std::size_t at = 0; at + length <= data.size(); at += length) {
+        std::int32_t lon = 0, lat = 0;
+        std::uint16_t depth = 0;
+        std::memcpy(&lon, data.data() + at, 4);
+        std::memcpy(&lat, data.data() + at + 4, 4);
+        std::memcpy(&depth, data.data() + at + 8, 2);
+        if (!PlausibleSounding(lon, lat, depth)) ++bad;
+    }
+    return bad;
+}
+
+}  // namespace
+
+std::uint32_t CheckValue(const void* data, std::size_t length, std::uint32_t crc) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < length; ++i) crc = Crc32Update(bytes[i], crc);
+    return crc;
+}
+
+bool IsCheckSummedBlock(const MarinerObjectHeader& header) {
+    return header.colour == kRouteColourChanged || header.colour == kRouteColourInStep;
+}
+
+bool BlockHasPoints(std::uint16_t type) { return type >= 1 && type <= 4; }
+
+std::uint32_t BlockCheckValue(const BackupBlock& block) {
+    std::uint32_t crc = CheckValue(&block.header, sizeof block.header);
+    for (const MarinerObjectPoint& p : block.points) crc = CheckValue(&p, sizeof p, crc);
+    return crc;
+}
+
+std::string EncodeBackupBlock(BackupBlock block) {
+    const bool summed = IsCheckSummedBlock(block.header);
+    if (BlockHasPoints(block.header.type)) {
+        // The count says how many point records follow: nothing is repeated or invented.
+        block.header.count = static_cast<std::uint16_t>(std::min<std::size_t>(block.points.size(), 65535));
+        block.points.resize(block.header.count);
+    } else {
+        block.points.clear();
+    }
+    std::string out;
+    Append(out, block.header);
+    for (std::size_t i = 0; i < block.points.size(); ++i) {
+        Append(out, block.points[i]);
+        if (summed) AppendText(out, i < block.pointTexts.size() ? block.pointTexts[i] : std::string());
+    }
+    if (!(summed && block.header.type == kObjectRoute)) AppendText(out, block.objectText);
+    if (summed) Append(out, BlockCheckValue(block));
+    return out;
+}
+
+BlockRead DecodeBackupBlock(const std::string& data, std::size_t& offset, BackupBlock& block) {
+    if (offset >= data.size()) return BlockRead::End;
+    std::size_t at = offset;
+    block = BackupBlock{};
+    if (!Take(data, at, block.header)) return BlockRead::Truncated;
+    if (block.header.type == 0 || block.header.type > 10) return BlockRead::BadType;
+    const bool summed = IsCheckSummedBlock(block.header);
+    if (BlockHasPoints(block.header.type)) {
+        for (std::uint16_t i = 0; i < block.header.count; ++i) {
+            MarinerObjectPoint p{};
+            if (!Take(data, at, p)) return BlockRead::Truncated;
+            block.points.push_back(p);
+            if (summed) {
+                std::string text;
+                const TextRead r = TakeText(data, at, text);
+                if (r != TextRead::Ok) return r == TextRead::TooLong ? BlockRead::TextTooLong : BlockRead::Truncated;
+                block.pointTexts.push_back(std::move(text));
+            }
+        }
+    }
+    if (!(summed && block.header.type == kObjectRoute)) {
+        const TextRead r = TakeText(data, at, block.objectText);
+        if (r != TextRead::Ok) return r == TextRead::TooLong ? BlockRead::TextTooLong : BlockRead::Truncated;
+    }
+    if (summed && !Take(data, at, block.checkValue)) return BlockRead::Truncated;
+    offset = at;
+    return BlockRead::Ok;
+}
+
+std::size_t DepthDumpRecordLength(const std::string& data) {
+    const std::size_t n = data.size();
+    const bool fits10 = n % 10 == 0;
+    const bool fits14 = n % 14 == 0;
+    if (fits10 && !fits14) return 10;
+    if (fits14 && !fits10) return 14;
+    // Both lengths divide the size (or neither does): the reading with fewer implausible
+    // records wins, the writer's own 10 bytes on a tie.
+    return ImplausibleRecords(data, 14) < ImplausibleRecords(data, 10) ? 14 : 10;
+}
+
+std::vector<DumpedSounding> ReadDepthDump(const std::string& data) {
+    const std::size_t length = DepthDumpRecordLength(data);
+    std::vector<DumpedSounding> out;
+    for (std::size_t at = 0; at + length <= data.size(); at += length) {
+        DumpedSounding s;
+        std::memcpy(&s.lon, data.data() + at, 4);
+        std::memcpy(&s.lat, data.data() + at + 4, 4);
+        std::memcpy(&s.depthDm, data.data() + at + 8, 2);
+        out.push_back(s);
+    }
+    return out;
+}
+
+int LastPointNumber(MarinerObjectStore& store, std::uint32_t id) {
+    const std::vector<MarinerObjectPoint> points = store.ReadPoints(id);
+    int n = 0;
+    for (const MarinerObjectPoint& p : points) {
+        if (p.number == n + 1)
+            ++n;
+        else if (p.number > n + 1)
+            break;
+    }
+    return n;
+}
+
+std::string WriteBackupReportLine(bool displaySelection, std::uint32_t from, std::uint32_t to, std::uint32_t after,
+                                  std::uint32_t colourMask) {
+    std::string line;
+    if (displaySelection) {
+        const auto day = [](std::uint32_t t, const char* format) {
+            const QDate d = LocalDate(static_cast<std::time_t>(t));
+            return Printf(format, d.day(), d.month(), d.year());
+        };
+        line += day(from, "%02d/%02d-%d->");
+        line += day(to, "%02d/%02d-%d");
+        line += day(after, "+%02d/%02d-%d");
+        static const char* const kColours[] = {",red", ",blue", ",green", ",yellow", ",violet", ",black"};
+        for (int bit = 0; bit < 6; ++bit)
+            if ((colourMask & (1u << bit)) != 0) line += kColours[bit];
+    }
+    return line + "\n";
+}
+
+bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header, int idClass,
+                         const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll) {
+    MarinerObjectHeader stored{};
+    if (store.IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
+                                 sizeof stored) == ctree::kOk) {
+        if (stored.time == header.time) return false;
+        if (header.time < stored.time) {
+            if (noToAll) return false;
+            if (!yesToAll) {
+                const ReplaceAnswer a = host.askReplace ? host.askReplace(stored, header) : ReplaceAnswer::No;
+                if (a == ReplaceAnswer::NoToAll) noToAll = true;
+                if (a == ReplaceAnswer::YesToAll) yesToAll = true;
+                if (a == ReplaceAnswer::No || a == ReplaceAnswer::NoToAll) return false;
+            }
+        }
+        store.DeleteObject(stored.type, stored.id);
+    }
+    if (idClass > 0) {
+        const std::uint32_t id = store.AllocateObjectId(idClass);
+        if (id == 0) return false;
+        header.id = id;
+    }
+    if (idClass == kObjectRoute && inputs.routeReplication && header.colour == kRouteColourOrdinary) {
+        header.colour = kRouteColourChanged;
+        if (host.setTransferCountdown) host.setTransferCountdown(30);
+    }
+    return store.AddHeader(header) == IMarinerStore::AddResult::Added;
+}
+
+bool StoreTransferredObject(MarinerObjectStore& store, MarinerObjectHeader& header) {
+    MarinerObjectHeader stored{};
+    if (store.IdFile().ReadByKey(kIdByTypeIndex, TypeIdKey(header.type, header.id), &stored, sizeof stored) ==
+        ctree::kOk)
+        store.DeleteObject(stored.type, stored.id);
+    header.colour = kRouteColourInStep;
+    return store.AddHeader(header) == IMarinerStore::AddResult::Added;
+}
+
+namespace {
+
+struct CopyRun {
+    MarinerObjectStore& store;
+    const DataCopyOptions& o;
+    const DataCopyInputs& in;
+    DataCopyHost& host;
+    DataCopyResult r;
+    fs::path temp;
+    fs::path dataFile;
+    bool yesToAll = false, noToAll = false;
+
+    bool TakeForBackup(MarinerObjectHeader& h) {
+        const std::uint32_t copyFrom = CopyFromTime(in);
+        switch (h.type) {
+            case kObjectTrack:
+                if (!o.tracks) return false;
+                if (o.displaySelection)
+                    return InTimeFilter(h.time, in.trackFrom, in.trackTo, in.trackAfter) || store.IsSelected(h.id);
+                return h.time >= copyFrom;
+            case kObjectRoute:
+                if (!o.routes) return false;
+                if (o.displaySelection) {
+                    if (h.id != in.currentRouteId) return false;
+                    if (o.transfer) h.colour = kRouteColourChanged;
+                    return true;
+                }
+                if (o.transfer) return h.colour == kRouteColourChanged;
+                return h.time >= copyFrom;
+            case kObjectSymbol:
+            default: {
+                const bool symbol = h.type == kObjectSymbol;
+                if (symbol ? !o.symbols : !o.lines) return false;
+                if (o.displaySelection) {
+                    const std::uint32_t bit = (static_cast<std::uint32_t>(h.colour) - 1u) % 32u;
+                    return (in.objectColourMask & (1u << bit)) != 0 &&
+                           InTimeFilter(h.time, in.objectFrom, in.objectTo, in.objectAfter);
+                }
+                return h.time >= copyFrom;
+            }
+        }
+    }
+
+    bool WriteObjects() {
+        std::string out;
+        std::vector<MarinerObjectHeader> headers;
+        MarinerObjectHeader h{};
+        ctree::KeyedFile& ids = store.IdFile();
+        for (int rc = ids.First(kIdByTypeIndex, &h, sizeof h); rc == ctree::kOk;
+             rc = ids.Next(kIdByTypeIndex, &h, sizeof h))
+            headers.push_back(h);
+        std::vector<MarinerObjectHeader> written;
+        for (MarinerObjectHeader header : headers) {
+            if (o.limitedArea && !InObjectArea(header, in)) continue;
+            const bool known = header.type == kObjectTrack || header.type == kObjectRoute ||
+                               header.type == kObjectSymbol || IsLineLike(header.type);
+            if (!known) {
+                // A backup never deletes: an object of a type we do not know is left alone.
+                ++r.errors;
+                Trace("Object " + std::to_string(header.id) + " of unknown type " + std::to_string(header.type) +
+                      " skipped");
+                continue;
+            }
+            if (!TakeForBackup(header)) continue;
+            BackupBlock block;
+            block.header = header;
+            if (BlockHasPoints(header.type)) {
+                std::vector<MarinerObjectPoint> points = store.ReadPoints(header.id);
+                if (header.type == kObjectRoute) {
+                    const int last = LastPointNumber(store, header.id);
+                    std::erase_if(points,
+                                  [last](const MarinerObjectPoint& p) { return p.number < 1 || p.number > last; });
+                }
+                block.points = std::move(points);
+            }
+            if (IsCheckSummedBlock(header)) {
+                for (const MarinerObjectPoint& p : block.points)
+                    block.pointTexts.push_back(store.ReadText(header.id, p.number));
+            }
+            block.objectText = store.ReadText(header.id, 0);
+            out += EncodeBackupBlock(block);
+            switch (header.type) {
+                case kObjectTrack:
+                    ++r.tracks;
+                    break;
+                case kObjectRoute:
+                    ++r.routes;
+                    break;
+                case kObjectSymbol:
+                    ++r.symbols;
+                    break;
+                default:
+                    ++r.lines;
+                    break;
+            }
+            // A route written for the other station waits for its acknowledgement.
+            if (o.transfer && header.type == kObjectRoute) {
+                MarinerObjectHeader marked{};
+                if (store.ReadHeader(header.id, marked) && marked.colour != kRouteColourChanged) {
+                    marked.colour = kRouteColourChanged;
+                    store.RewriteHeader(marked);
+                }
+            }
+            written.push_back(header);
+        }
+        std::ofstream file(dataFile, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            Trace("The data file cannot be created: " + dataFile.string());
+            return false;
+        }
+        file.write(out.data(), static_cast<std::streamsize>(out.size()));
+        file.close();
+        if (!file) return false;
+        if (o.deleteRun)
+            for (const MarinerObjectHeader& w : written) store.DeleteObject(w.type, w.id);
+        return true;
+    }
+
+    fs::path ReportPath(const fs::path& target) const {
+        std::string s = target.string();
+        if (s.size() >= 3) s.replace(s.size() - 3, 3, "txt");
+        return s;
+    }
+
+    void WriteReport(const fs::path& target) {
+        const fs::path report = ReportPath(target);
+        const std::time_t now = host.now ? host.now() : std::time(nullptr);
+        std::string text = Printf("%s: \n--> %s", ("Zavivu ECS backup " + LongDateText(LocalDate(now))).c_str(),
+                                  report.string().c_str());
+        text += "\n";
+        if (o.limitedArea) {
+            text +=
+                Printf("%s - %s\n", FormatLatLon(in.southLat, false).c_str(), FormatLatLon(in.northLat, false).c_str());
+            text += Printf("%s - %s\n", FormatLatLon(in.westLon, true).c_str(), FormatLatLon(in.eastLon, true).c_str());
+        }
+        if (!o.displaySelection) {
+            double date = in.copyFromDate;
+            text += Printf("\nAll after %s\n\n", LongDateText(DateOfDays(static_cast<int>(std::floor(date)))).c_str());
+        }
+        if (o.tracks)
+            text +=
+                Printf("%d tracks, ", r.tracks) +
+                WriteBackupReportLine(o.displaySelection, in.trackFrom, in.trackTo, in.trackAfter, in.trackColourMask);
+        if (o.routes) {
+            if (o.displaySelection && r.routes == 1)
+                text += Printf("1 route %s\n", in.currentRouteName.c_str());
+            else
+                text += Printf("%d routes\n", r.routes);
+        }
+        const std::string objectLine =
+            WriteBackupReportLine(o.displaySelection, in.objectFrom, in.objectTo, in.objectAfter, in.objectColourMask);
+        if (o.symbols) text += Printf("%d symbols, ", r.symbols) + objectLine;
+        if (o.lines) text += Printf("%d lines, ", r.lines) + objectLine;
+        if (o.depths) text += Printf("%d depths", r.depths);
+        text.push_back('\0');
+        // A report that cannot be written leaves the previous one.
+        QSaveFile file(QString::fromStdString(report.string()));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+            !file.commit())
+            Trace("The report cannot be written: " + report.string());
+    }
+
+    bool Pack() {
+        const fs::path archive = temp / (o.depths ? kDepthArchiveName : kObjectArchiveName);
+        std::error_code ec;
+        fs::remove(archive, ec);
+        if (o.depths) {
+            std::error_code sizeError;
+            const auto size = fs::file_size(dataFile, sizeError);
+            r.depths = sizeError ? 0 : static_cast<int>(size / 10);
+        }
+        std::string why;
+        if (!zip::PackFile(archive, dataFile, kBackupDataName, &why)) {
+            Trace("Packing failed: " + why);
+            return false;
+        }
+        const fs::path target = o.deleteRun ? in.workingFolder / "data" / "deleted.zip" : in.file;
+        fs::create_directories(target.parent_path(), ec);
+        fs::copy_file(archive, target, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            Trace("The archive cannot be copied to " + target.string() + ": " + ec.message());
+            return false;
+        }
+        WriteReport(target);
+        return true;
+    }
+
+    // The archive's one entry into Temp; false (with the box) when the archive is not one
+    // of ours.
+    bool Unpack() {
+        const fs::path copy = temp / kObjectArchiveName;
+        std::error_code ec;
+        fs::remove(copy, ec);
+        fs::copy_file(in.file, copy, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            Trace("The archive cannot be copied: " + ec.message());
+            return false;
+        }
+        std::string why;
+        const std::vector<std::string> entries = zip::ListEntries(copy, &why);
+        // Only an archive holding our one data file is read: anything else in it could
+        // land somewhere else or be taken for our data.
+        const bool ours = entries.size() == 1 && entries[0] == kBackupDataName;
+        if (!ours || !zip::ExtractEntry(copy, kBackupDataName, temp, &why)) {
+            Trace("Archive refused: " + (ours ? why : std::string("it holds more than ") + kBackupDataName));
+            Show(host, "ZAVIVUV.DAT", "Error un-zip !", true);
+            return false;
+        }
+        return true;
+    }
+
+    void RestoreDepths(const std::string& data) {
+        if (host.beginDepthImport) host.beginDepthImport();
+        for (const DumpedSounding& s : ReadDepthDump(data)) {
+            if (o.limitedArea &&
+                (s.lat < in.soundSouth || s.lat > in.soundNorth || s.lon < in.soundWest || s.lon > in.soundEast))
+                continue;
+            const bool taken = host.addDepthSounding && host.addDepthSounding(s.lon, s.lat, s.depthDm * 0.1f);
+            if (taken)
+                ++r.depths;
+            else
+                ++r.errors;
+        }
+    }
+
+    bool KindTicked(std::uint16_t type) const {
+        if (type == kObjectTrack) return o.tracks;
+        if (type == kObjectRoute) return o.routes;
+        if (type == kObjectSymbol) return o.symbols;
+        return o.lines;
+    }
+
+    void RestoreObjects(const std::string& data) {
+        std::size_t offset = 0;
+        for (;;) {
+            BackupBlock block;
+            const BlockRead read = DecodeBackupBlock(data, offset, block);
+            if (read == BlockRead::End) break;
+            if (read == BlockRead::BadType) {
+                Show(host, "Check file !", "The file is not a backup of mariner objects.", true);
+                break;
+            }
+            if (read == BlockRead::TextTooLong) {
+                Show(host, "zavivuv.dat", "Error info-len !", true);
+                break;
+            }
+            if (read == BlockRead::Truncated) {
+                Trace("The last block is cut off: not restored");
+                ++r.errors;
+                break;
+            }
+            MarinerObjectHeader& h = block.header;
+            if (h.type == 4) {
+                ++r.errors;
+                continue;
+            }
+            if ((o.limitedArea && !InObjectArea(h, in)) || h.colour == 0 || !KindTicked(h.type)) continue;
+            const bool summed = IsCheckSummedBlock(h);
+            const bool summedRoute = summed && h.type == kObjectRoute;
+            // The whole block is checked before any of it is stored.
+            if (summed && block.checkValue != BlockCheckValue(block)) {
+                Trace("Block of object " + std::to_string(h.id) + " fails its check value: nothing of it stored");
+                ++r.errors;
+                continue;
+            }
+            const std::uint32_t blockId = h.id;
+            if (summedRoute && in.stationArrival && h.colour == kRouteColourChanged && blockId != 0 &&
+                blockId == in.primaryRouteId) {
+                // The monitored route is not replaced behind the navigator's back.
+                const bool yes = host.confirmPrimaryReplace && host.confirmPrimaryReplace(h);
+                if (!yes) {
+                    Trace("Received route " + std::to_string(blockId) +
+                          " not taken: the navigator kept the primary route");
+                    continue;
+                }
+            }
+            bool stored = false;
+            if (summedRoute) {
+                if (h.colour == kRouteColourChanged && in.stationArrival) {
+                    stored = StoreTransferredObject(store, h);
+                } else {
+                    MarinerObjectHeader copy = h;
+                    stored = StoreImportedObject(store, copy, 0, in, host, yesToAll, noToAll);
+                    if (!stored) {
+                        copy = block.header;
+                        stored = StoreImportedObject(store, copy, kObjectRoute, in, host, yesToAll, noToAll);
+                    }
+                    if (stored) h = copy;
+                }
+            } else if (h.type == kObjectRoute) {
+                const bool replicated = in.routeReplication && (h.id < 1000 || (h.id > 99000 && h.id < 110000));
+                stored = StoreImportedObject(store, h, replicated ? kObjectRoute : kIdClassImported, in, host, yesToAll,
+                                             noToAll);
+            } else {
+                stored = StoreImportedObject(store, h, kIdClassImported, in, host, yesToAll, noToAll);
+            }
+            if (!stored) continue;
+            r.lastStoredId = h.id;
+            switch (h.type) {
+                case kObjectTrack:
+                    ++r.tracks;
+                    break;
+                case kObjectRoute:
+                    ++r.routes;
+                    break;
+                case kObjectLine:
+                case kObjectZone:
+                case kObjectField:
+                    ++r.lines;
+                    break;
+                case kObjectSymbol:
+                    ++r.symbols;
+                    break;
+                default:
+                    break;
+            }
+            for (std::size_t i = 0; i < block.points.size(); ++i) {
+                MarinerObjectPoint p = block.points[i];
+                p.id = h.id;
+                store.WritePoint(p);
+                if (summed && i < block.pointTexts.size() && !block.pointTexts[i].empty())
+                    store.WriteText(h.id, p.number, block.pointTexts[i]);
+            }
+            if (!summedRoute && !block.objectText.empty()) store.WriteText(h.id, 0, block.objectText);
+            if (summed) {
+                // The acknowledgement names the block's own id: the one the other station
+                // marks as in step.
+                if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", blockId));
+                if (h.id == in.secondaryRouteId && in.secondaryRouteId != 0)
+                    Show(host, "Warning Secondary Route!", "The secondary route was replaced.", false);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& optionsIn,
+                                        const DataCopyInputs& inputs, DataCopyHost& host) {
+    DataCopyOptions options = optionsIn;
+    CopyRun run{store, options, inputs, host, {}, inputs.workingFolder / "Temp", {}};
+    run.dataFile = run.temp / kBackupDataName;
+    std::error_code ec;
+    fs::create_directories(run.temp, ec);
+    // Old temporary files go; a depth dump the data page has just written stays.
+    const bool keepDump = options.depths && (options.write || options.deleteRun);
+    for (const auto& entry : fs::directory_iterator(run.temp, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("zavivu", 0) != 0) continue;
+        if (keepDump && name == kBackupDataName) continue;
+        fs::remove(entry.path(), ec);
+    }
+    if (!options.tracks && !options.routes && !options.symbols && !options.lines && !options.depths) return run.r;
+    if (options.deleteRun) options.write = true;
+    if (options.write) {
+        const std::string target = inputs.file.string();
+        if (!options.deleteRun && target.find(".zip") == std::string::npos && target.find(".ZIP") == std::string::npos)
+            return run.r;
+        std::error_code existsError;
+        if (options.askOverwrite && !options.deleteRun && fs::exists(inputs.file, existsError)) {
+            const bool yes = host.askYesNo && host.askYesNo(inputs.file.string(), "Overwrite the existing file?");
+            if (!yes) return run.r;
+        }
+        bool written = true;
+        if (!options.depths) written = run.WriteObjects();
+        if (written) run.Pack();
+    } else {
+        const bool list = inputs.file.extension() == ".lst" || inputs.file.extension() == ".LST";
+        std::string data;
+        if (list) {
+            Trace("List files are read by the exchange import: " + inputs.file.string());
+        } else if (run.Unpack()) {
+            if (!ReadWholeFile(run.dataFile, data)) {
+                Show(host, "Zavivu backup diskette", "No data available !", true);
+            } else if (options.depths) {
+                run.RestoreDepths(data);
+            } else {
+                run.RestoreObjects(data);
+            }
+        }
+    }
+    DataCopyResult& r = run.r;
+    if (!options.transfer && !inputs.stationArrival) {
+        if (options.depths)
+            r.closingText = Printf("depths:%d error:%d", r.depths, r.errors);
+        else
+            r.closingText = Printf("tracks:%d routes:%d symbols:%d lines:%d error:%d", r.tracks, r.routes, r.symbols,
+                                   r.lines, r.errors);
+        if (!options.deleteRun) Show(host, "Transfered", r.closingText, false);
+    }
+    r.ok = true;
+    return r;
+}
+
+DataCopyResult CopyBackupArchive(MarinerObjectStore& store, const fs::path& archive, bool write,
+                                 const DataCopyOptions& kinds, double sinceDate, const fs::path& workingFolder) {
+    DataCopyOptions options;
+    options.write = write;
+    options.tracks = kinds.tracks;
+    options.routes = kinds.routes;
+    options.symbols = kinds.symbols;
+    options.lines = kinds.lines;
+    DataCopyInputs inputs;
+    inputs.file = archive;
+    inputs.workingFolder = workingFolder;
+    inputs.copyFromDate = sinceDate;
+    DataCopyHost host;
+    host.askReplace = [](const MarinerObjectHeader&, const MarinerObjectHeader&) { return ReplaceAnswer::NoToAll; };
+    host.askYesNo = [](const std::string&, const std::string&) { return true; };
+    host.showMessage = [](const std::string& caption, const std::string& text, bool) { Trace(caption + ": " + text); };
+    return BackupRestoreMarinerData(store, options, inputs, host);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// Backup archives of the mariner object store and the route transfer between the two
+// stations of a ship: the binary backup file "zavivuv.dat" (a sequence of object blocks),
+// packed alone into a zip archive with a short text report beside it; the restore of such
+// an archive (or of a depth dump) back into the store; and the entry through which
+// soundings reach the depth grid.
+//
+// A block is the 64-byte object header, then for tracks, routes and lines exactly as many
+// 38-byte point records as the header counts, then texts. A route whose colour code is 27
+// or 28 (a transfer route) is check-summed: a text after each point, no object text, and a
+// CRC-32 over the header and the point records. Every other block ends with the object
+// text. All values little-endian. GUI thread only.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chartdisplay/IMarinerStore.h"
+#include "mariner/ReplaceAnswer.h"
+#include "frame/core/Crc32.h"  // kCheckValueStart, the same on both stations
+
+class MarinerObjectStore;
+
+// Text bytes a block carries at most per text.
+constexpr std::size_t kBlockTextMax = 4800;
+// The names in the Temp folder.
+inline constexpr char kBackupDataName[] = "zavivuv.dat";
+inline constexpr char kObjectArchiveName[] = "zavivuv.zip";
+inline constexpr char kDepthArchiveName[] = "zavivud.zip";
+
+// The check value of `length` bytes continued from `crc`.
+std::uint32_t CheckValue(const void* data, std::size_t length, std::uint32_t crc = kCheckValueStart);
+
+// ---- the block codec ----
+struct BackupBlock {
+    MarinerObjectHeader header{};
+    std::vector<MarinerObjectPoint> points;  // types 1 to 4 only
+    std::vector<std::string> pointTexts;     // check-summed blocks: one per point
+    std::string objectText;                  // every block but a check-summed route
+    std::uint32_t checkValue = 0;            // check-summed blocks: as read
+};
+// True for a block that carries point texts and a check value (colour code 27 or 28).
+bool IsCheckSummedBlock(const MarinerObjectHeader& header);
+// True for the types whose block holds point records (1 to 4).
+bool BlockHasPoints(std::uint16_t type);
+// The check value over the header and the point records, in file order.
+std::uint32_t BlockCheckValue(const BackupBlock& block);
+// The block's bytes; the header's point count is set to the points given and, for a
+// check-summed block, the check value is computed (texts cut to 4800 bytes).
+std::string EncodeBackupBlock(BackupBlock block);
+
+enum class BlockRead {
+    Ok,
+    End,          // no byte left
+    BadType,      // type 0 or above 10: not a backup file
+    TextTooLong,  // a text length above 4800
+    Truncated,    // the file ends inside the block
+};
+// Reads the block at `offset` (advanced past it when Ok).
+BlockRead DecodeBackupBlock(const std::string& data, std::size_t& offset, BackupBlock& block);
+
+// ---- the depth dump ----
+struct DumpedSounding {
+    std::int32_t lon = 0;  // engine units
+    std::int32_t lat = 0;
+    std::uint16_t depthDm = 0;
+};
+// The record length of a depth dump (10 or 14 bytes) judged from the file size and from
+// which reading gives plausible positions and depths throughout; 10 when both do.
+std::size_t DepthDumpRecordLength(const std::string& data);
+std::vector<DumpedSounding> ReadDepthDump(const std::string& data);
+
+// ---- the data copy ----
+struct DataCopyOptions {
+    bool deleteRun = false;
+    bool write = false;
+    bool displaySelection = false;
+    bool transfer = false;
+    bool askOverwrite = false;
+    bool limitedArea = false;
+    bool tracks = false;
+    bool routes = false;
+    bool symbols = false;
+    bool lines = false;
+    bool depths = false;
+};
+
+// What the main window holds for a copy.
+struct DataCopyInputs {
+    std::filesystem::path file;           // archive (or ".lst" list) to write or read
+    std::filesystem::path workingFolder;  // the program folder (Temp, data)
+    // The picked area: objects in 1/600000 degree, soundings in engine units (inclusive).
+    std::int32_t southLat = 0, northLat = 0, westLon = 0, eastLon = 0;
+    std::int32_t soundSouth = 0, soundNorth = 0, soundWest = 0, soundEast = 0;
+    double copyFromDate = 0.0;  // days since 30 December 1899
+    // Display filters of the object drawing (Unix seconds; colour mask bit = colour - 1).
+    std::uint32_t trackFrom = 0, trackTo = 0, trackAfter = 0xFFFFFFFFu;
+    std::uint32_t trackColourMask = 0;
+    std::uint32_t objectFrom = 0, objectTo = 0, objectAfter = 0xFFFFFFFFu;
+    std::uint32_t objectColourMask = 0;
+    std::uint32_t currentRouteId = 0;
+    std::string currentRouteName;
+    bool stationArrival = false;    // the archive came from the other station by FTP
+    bool routeReplication = false;  // routes are replicated to the other station
+    std::uint32_t primaryRouteId = 0, secondaryRouteId = 0;
+    int depthsExported = 0;  // soundings the depth export wrote (report)
+};
+
+
+// The boxes and outside operations of a copy. Unset hooks: answers No (overwrite,
+// replace, primary route), messages traced, soundings dropped.
+struct DataCopyHost {
+    std::function<bool(const std::string& caption, const std::string& text)> askYesNo;
+    std::function<void(const std::string& caption, const std::string& text, bool error)> showMessage;
+    std::function<ReplaceAnswer(const MarinerObjectHeader& stored, const MarinerObjectHeader& imported)> askReplace;
+    // Sends a line on the station link's notify socket; false when it is not connected.
+    std::function<bool(const std::string& line)> sendNotify;
+    std::function<bool(std::int32_t lon, std::int32_t lat, float depthM)> addDepthSounding;
+    // Before a depth restore: the live recording stops, the accumulation levels clear.
+    std::function<void()> beginDepthImport;
+    // The pending-transfer count-down of the housekeeping tick.
+    std::function<void(int ticks)> setTransferCountdown;
+    // A route received from the other station is about to replace the monitored primary
+    // route: true lets it.
+    std::function<bool(const MarinerObjectHeader& route)> confirmPrimaryReplace;
+    std::function<std::time_t()> now;
+};
+
+struct DataCopyResult {
+    bool ok = false;
+    int tracks = 0, routes = 0, symbols = 0, lines = 0, errors = 0, depths = 0;
+    std::string closingText;  // shown with caption "Transfered" unless empty
+    std::uint32_t lastStoredId = 0;
+};
+
+// The whole operation; `store` must be open.
+DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& options,
+                                        const DataCopyInputs& inputs, DataCopyHost& host);
+
+// Stores `header` as a new object of id class `idClass` (0 keeps its id) under the time
+// rule against an object of its type at its position; true when stored.
+bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header, int idClass,
+                         const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll);
+// Stores `header` as a route received from the other station (colour code 28), replacing
+// the stored one of its id.
+bool StoreTransferredObject(MarinerObjectStore& store, MarinerObjectHeader& header);
+// The highest n such that points 1..n of object `id` are all stored.
+int LastPointNumber(MarinerObjectStore& store, std::uint32_t id);
+// The selection line of the report.
+std::string WriteBackupReportLine(bool displaySelection, std::uint32_t from, std::uint32_t to, std::uint32_t after,
+                                  std::uint32_t colourMask);
+
+// The ".zip" branch of the command-line data copy: `write` packs the ticked kinds dated
+// on or after `sinceDate` (days since 30 December 1899) into `archive`, else restores the
+// archive into `store`, answering "Replace ?" with No. The working files go to
+// `workingFolder`/Temp. The counts as the closing text gives them; ok false when nothing ran.
+DataCopyResult CopyBackupArchive(MarinerObjectStore& store, const std::filesystem::path& archive, bool write,
+                                 const DataCopyOptions& kinds, double sinceDate,
+                                 const std::filesystem::path& workingFolder);

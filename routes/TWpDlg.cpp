@@ -1,0 +1,581 @@
+// The route table window: its controls, showing and hiding, the table filled from the
+// route calculation, the row colours, the default and zone editors and the on-screen
+// keyboards. The cell editing is in TWpDlg_Edit.cpp.
+#include "routes/TWpDlg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/OverlayColors.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/widgets/FramedCellDelegate.h"
+#include "platform/widgets/OnScreenKeyboard.h"
+#include "routes/RouteCalculation.h"
+#include "routes/TWpDlgHost.h"
+#include "routes/UpDownBox.h"
+
+namespace {
+
+constexpr int kColumnWidths[kRouteTableColumns] = {26, 26, 111, 108, 63, 54, 60, 66, 65, 64, 73, 53, 62, 64};
+// Until the language file gives them, the header texts of columns 4..12.
+const char* const kHeaders[kRouteTableColumns] = {"wp",   "GC",   "Lat.", "Lon.", "Dist.", "Course", "Speed",
+                                                  "Lane", "Turn", "ROT",  "ETA",  "Stop",  "Text",   ""};
+constexpr int kStripHeight = 25;  // the controls above the table
+constexpr int kDefaultHeight = 230;
+
+IWpDlgHost& NullHost() {
+    static IWpDlgHost host;
+    return host;
+}
+
+int WaypointCount() { return CurrentRoute != nullptr ? std::clamp<int>(CurrentRoute->count, 0, MaxWaypoints) : 0; }
+
+QString Fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+// Cells drawn framed (the selected one also inside), edited through a line edit with the
+// column's mask; the window decides which cells may be edited.
+class TWpDlg::CellDelegate : public FramedCellDelegate {
+public:
+    explicit CellDelegate(TWpDlg* owner) : FramedCellDelegate(owner), owner_(owner) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const int row = index.row() + 1;
+        if (!owner_->CellEditable(row, index.column())) return nullptr;
+        auto* edit = new QLineEdit(parent);
+        edit->setObjectName(QStringLiteral("GridEditor"));
+        const QString mask = TWpDlg::EditMask(index.column());
+        if (!mask.isEmpty()) edit->setInputMask(mask);
+        edit->installEventFilter(owner_);
+        owner_->editorOpen_ = true;
+        owner_->Typing = false;
+        for (platform::OnScreenKeyboard* k : {owner_->iKeyBoard1, owner_->iKeyBoard2}) k->TieTo(edit);
+        return edit;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        FramedCellDelegate::setModelData(editor, model, index);
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (edit == nullptr) return;
+        owner_->EditColumn = index.column();
+        owner_->EditRow = index.row() + 1;
+        owner_->EditText = edit->text();
+        owner_->EditPending = true;
+    }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // This filter sees the editor's keys first and ends the entry on Enter.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) owner_->enterPressed_ = true;
+        }
+        return FramedCellDelegate::eventFilter(object, event);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        FramedCellDelegate::paint(painter, option, index);
+        if (index.row() + 1 == owner_->SelectedRow && index.column() == owner_->SelectedColumn) {
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+            painter->restore();
+        }
+    }
+
+private:
+    TWpDlg* owner_;
+};
+
+TWpDlg::TWpDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("TWpDlg"));
+    BuildControls();
+    RouteCalculation& calc = Calc();
+    calc.rowsChanged = [this] { FillGrid(); };
+    calc.storeEditedDefaults = [this] { StoreEditedDefaults(); };
+}
+
+TWpDlg::~TWpDlg() {
+    RouteCalculation& calc = Calc();
+    calc.rowsChanged = nullptr;
+    calc.storeEditedDefaults = nullptr;
+}
+
+void TWpDlg::SetHost(IWpDlgHost* host) { host_ = host; }
+
+IWpDlgHost& TWpDlg::Host() const { return host_ != nullptr ? *host_ : NullHost(); }
+
+RouteCalculation& TWpDlg::Calc() const { return RouteTableCalculation(); }
+
+void TWpDlg::BuildControls() {
+    QFont font(QStringLiteral("Haettenschweiler"));
+    font.setPixelSize(15);
+    setFont(font);
+    resize(1000, kDefaultHeight);
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("pnStrip"));
+    strip->setGeometry(0, 0, width(), kStripHeight);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(4);
+
+    gbDefault = new QGroupBox(strip);
+    gbDefault->setObjectName(QStringLiteral("gbDefault"));
+    gbDefault->setToolTip(QStringLiteral("Default"));
+    auto* defaults = new QHBoxLayout(gbDefault);
+    defaults->setContentsMargins(2, 0, 2, 0);
+    defaults->setSpacing(1);
+    auto* caption = new QLabel(QStringLiteral("Default"), gbDefault);
+    caption->setTextFormat(Qt::PlainText);
+    defaults->addWidget(caption);
+    auto makeEditor = [&](const char* editName, const char* upDownName, const char* text, int minimum, int maximum,
+                          QLineEdit*& edit, UpDownBox*& upDown, QWidget* owner, QHBoxLayout* into) {
+        edit = new QLineEdit(QString::fromLatin1(text), owner);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setFixedWidth(48);
+        upDown = new UpDownBox(owner, minimum, maximum);
+        upDown->setObjectName(QString::fromLatin1(upDownName));
+        into->addWidget(edit);
+        into->addWidget(upDown);
+        into->addSpacing(4);
+    };
+    makeEditor("edSpd", "udSpd", "23.5", 1, 500, edSpd, udSpd, gbDefault, defaults);
+    makeEditor("edIdx", "udIdx", "0.15", 1, 32767, edIdx, udIdx, gbDefault, defaults);
+    makeEditor("edTurn", "udTurn", "0.85", 1, 32767, edTurn, udTurn, gbDefault, defaults);
+    row->addWidget(gbDefault);
+    txZone = new QLabel(QStringLiteral("Zone"), strip);
+    txZone->setObjectName(QStringLiteral("txZone"));
+    txZone->setTextFormat(Qt::PlainText);
+    row->addWidget(txZone);
+    auto* zoneRow = new QHBoxLayout;
+    zoneRow->setSpacing(1);
+    makeEditor("edEta", "udEta", " +0", -12, 12, edEta, udEta, strip, zoneRow);
+    row->addLayout(zoneRow);
+
+    ckEditWp = new QCheckBox(QStringLiteral(" Edit wayp."), strip);
+    ckEditWp->setObjectName(QStringLiteral("ckEditWp"));
+    ckShowLanes = new QCheckBox(QStringLiteral("Lane"), strip);
+    ckShowLanes->setObjectName(QStringLiteral("ckShowLanes"));
+    ckShowLanes->setChecked(true);
+    ckShowInfo = new QCheckBox(QStringLiteral("Info"), strip);
+    ckShowInfo->setObjectName(QStringLiteral("ckShowInfo"));
+    ckShowInfo->setChecked(true);
+    for (QCheckBox* b : {ckEditWp, ckShowLanes, ckShowInfo}) row->addWidget(b);
+    row->addStretch(1);
+    btnKbd = new QPushButton(QStringLiteral("Keyboard"), strip);
+    btnKbd->setObjectName(QStringLiteral("btnKbd"));
+    btnKbd->setFocusPolicy(Qt::NoFocus);
+    btnX = new QPushButton(QStringLiteral("X"), strip);
+    btnX->setObjectName(QStringLiteral("btnX"));
+    btnX->setFocusPolicy(Qt::NoFocus);
+    btnX->hide();
+    row->addWidget(btnKbd);
+    row->addWidget(btnX);
+
+    Grid = new QTableWidget(0, kRouteTableColumns, this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setDefaultSectionSize(22);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    Grid->setIconSize(QSize(20, 20));
+    QStringList headers;
+    for (const char* h : kHeaders) headers << QString::fromUtf8(h);
+    Grid->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < kRouteTableColumns; ++c) Grid->setColumnWidth(c, kColumnWidths[c]);
+    Grid->setColumnWidth(kColRowCode, 2);
+    delegate_ = new CellDelegate(this);
+    Grid->setItemDelegate(delegate_);
+    Grid->installEventFilter(this);
+    Grid->viewport()->installEventFilter(this);
+    Grid->setMouseTracking(true);
+
+    iKeyBoard1 = new platform::OnScreenKeyboard(this, platform::KeyboardLayout::UkEnglish);
+    iKeyBoard1->setObjectName(QStringLiteral("iKeyBoard1"));
+    iKeyBoard2 = new platform::OnScreenKeyboard(this, platform::KeyboardLayout::Norwegian);
+    iKeyBoard2->setObjectName(QStringLiteral("iKeyBoard2"));
+    iKeyBoard1->hide();
+    iKeyBoard2->hide();
+
+    udSpd->onChanging = [this](int p, UpDownDirection d) { udSpdChangingEx(p, d); };
+    udIdx->onChanging = [this](int p, UpDownDirection d) { udIdxChangingEx(p, d); };
+    udTurn->onChanging = [this](int p, UpDownDirection d) { udTurnChangingEx(p, d); };
+    udEta->onChanging = [this](int p, UpDownDirection d) { udEtaChangingEx(p, d); };
+    for (QLineEdit* e : {edSpd, edIdx, edTurn, edEta}) e->installEventFilter(this);
+    connect(ckEditWp, &QCheckBox::toggled, this, [this] { ckEditWpClick(); });
+    connect(ckEditWp, &QCheckBox::clicked, this, [this] { ckEditWpMouseUp(); });
+    connect(ckShowInfo, &QCheckBox::clicked, this, [this] { ckShowInfoClick(); });
+    connect(ckShowLanes, &QCheckBox::clicked, this, [this] { ckShowLanesClick(); });
+    connect(btnKbd, &QPushButton::clicked, this, [this] { btnKbdClick(); });
+    connect(btnX, &QPushButton::clicked, this, [this] { btnXClick(); });
+    connect(Grid, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+        if (!filling_ && row >= 0) GridSelectCell(row + 1, column);
+    });
+    connect(delegate_, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint) {
+        editorOpen_ = false;
+        for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) k->TieTo(Grid);
+        // After the view has let the editor go: storing refills the table.
+        QTimer::singleShot(0, this, [this] {
+            if (enterPressed_) {
+                enterPressed_ = false;
+                GridEnterPressed();
+            } else if (EditPending) {
+                CommitCellEdit();
+            }
+        });
+    });
+    FillGrid();
+}
+
+QString TWpDlg::EditMask(int column) {
+    switch (column) {
+        case kColLatitude:
+            return QStringLiteral(" 09\u00B0 09.000' >A;_");
+        case kColLongitude:
+            return QStringLiteral("009\u00B0 09.000' >A;_");
+        case kColEta:
+            return QStringLiteral("99.  99:99;_");
+        default:
+            return QString();
+    }
+}
+
+void TWpDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TWpDlg::hideEvent(QHideEvent* event) {
+    FormHide();
+    QDialog::hideEvent(event);
+}
+
+void TWpDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TWpDlg::FormShow() {
+    SelectedColumn = ckEditWp->isChecked() ? kColLatitude : kColEta;
+    int fixed = 0;
+    for (int c = 0; c < kColText; ++c) fixed += Grid->columnWidth(c);
+    Grid->setColumnWidth(kColText, std::max(62, width() - fixed - 32));
+    Grid->setColumnWidth(kColRowCode, 2);
+    LoadDefaultEditors();
+    if (Host().RouteEditToolDown()) {
+        ckEditWp->setChecked(true);
+        SelectedColumn = kColLatitude;
+        Host().SetChartPickMode(3);
+    }
+    // Showing the table gives no turn warning: the present state counts as told.
+    if (CurrentRoute != nullptr) {
+        bool unusable = false;
+        for (int i = 0; i < WaypointCount(); ++i) {
+            if (CurrentRoute->wp[i].invalidTurn && CurrentRoute->wp[i].stopTime == 0) unusable = true;
+        }
+        Calc().turnWarningShown = unusable;
+    }
+    if (!Calc().RecalculateRoute(true)) FillGrid();
+    const int count = WaypointCount();
+    int row = 1;
+    if (CurrentRoute != nullptr && CurrentRoute->mode == kRouteDrawing)
+        row = count + 1;
+    else if (CurrentRoute != nullptr && CurrentRoute->mode == kRouteReady)
+        row = std::min(ActiveWaypoint + 4, count);
+    SelectCell(std::max(row, 1), SelectedColumn);
+    Shown = true;
+    FormResize();
+    Host().LayOutPanels();
+}
+
+void TWpDlg::FormHide() {
+    if (EditPending) CommitCellEdit();
+    SelectCell(1, kColEta);
+    Host().ReleaseTableButton();
+    Shown = false;
+    btnXClick();
+    Host().LayOutPanels();
+    Host().SetChartPickMode(0);
+}
+
+void TWpDlg::LoadDefaultEditors() {
+    if (CurrentRoute != nullptr) {
+        const R_typ& r = *CurrentRoute;
+        udSpd->SetPosition(r.defaultSpeed);
+        udIdx->SetPosition(r.defaultLane);
+        udTurn->SetPosition(r.defaultTurnRadius);
+        edSpd->setText(Fixed(r.defaultSpeed * 0.1, 1));
+        edIdx->setText(Fixed(r.defaultLane * 0.01, 2));
+        edTurn->setText(Fixed(r.defaultTurnRadius * 0.01, 2));
+    }
+    const int zone = std::clamp<int>(SettingsRecord.wp_t_eta, -12, 12);
+    udEta->SetPosition(zone);
+    edEta->setText(QString::asprintf(zone < 0 ? " %d" : " +%d", zone));
+}
+
+void TWpDlg::FillGrid() {
+    const std::vector<RouteTableRow>& rows = Calc().Rows();
+    const int shownRows = std::max<int>(static_cast<int>(rows.size()) - 1, 0);
+    filling_ = true;
+    const bool editing = editorOpen_;
+    if (!editing) {
+        Grid->setRowCount(shownRows);
+        for (int r = 1; r <= shownRows; ++r) {
+            const RouteTableRow& source = rows[static_cast<std::size_t>(r)];
+            for (int c = 0; c < kRouteTableColumns; ++c) {
+                QTableWidgetItem* item = Grid->item(r - 1, c);
+                if (item == nullptr) {
+                    item = new QTableWidgetItem;
+                    Grid->setItem(r - 1, c, item);
+                }
+                item->setText(QString::fromStdString(source.cells[static_cast<std::size_t>(c)]));
+            }
+            PaintRow(r);
+        }
+        if (SelectedRow > shownRows && shownRows > 0) SelectedRow = shownRows;
+        if (SelectedRow >= 1 && SelectedRow <= shownRows) Grid->setCurrentCell(SelectedRow - 1, SelectedColumn);
+    }
+    filling_ = false;
+    setWindowTitle(QString::fromStdString(Calc().Caption()));
+    Grid->viewport()->update();
+}
+
+void TWpDlg::PaintRow(int row) {
+    if (CurrentRoute == nullptr) return;
+    const R_typ& route = *CurrentRoute;
+    const int count = WaypointCount();
+    const bool drawing = route.mode == kRouteDrawing;
+    const int w = row - 1;
+    const bool hasWaypoint = drawing ? row <= count : row < count;
+    const std::vector<RouteTableRow>& rows = Calc().Rows();
+    if (QTableWidgetItem* icon = Grid->item(row - 1, 1)) {
+        if (hasWaypoint && static_cast<std::size_t>(row) < rows.size()) {
+            icon->setText(QString());
+            icon->setIcon(
+                LegTypeIcons()[static_cast<std::size_t>(LegTypeIconIndex(rows[static_cast<std::size_t>(row)].code))]);
+        } else {
+            icon->setIcon(QIcon());
+            icon->setText(QStringLiteral("---"));
+        }
+    }
+    int highlighted = -1;
+    if (route.mode == kRouteReady)
+        highlighted = ActiveWaypoint + 1;
+    else if (drawing)
+        highlighted = count + 1;
+    else if (route.mode == kRouteEditing && MovingPointIndex > 0)
+        highlighted = MovingPointIndex;
+    const QColor rowColour = OverlayColour(Host().DayColours() ? 2 : 7);
+    const QColor grey(128, 128, 128);
+    for (int c = 0; c < kRouteTableColumns; ++c) {
+        QTableWidgetItem* item = Grid->item(row - 1, c);
+        if (item == nullptr) continue;
+        QColor colour = palette().color(QPalette::Text);
+        if (w < count) {
+            const WP_typ& wp = route.wp[w];
+            const bool defaulted = (c == kColSpeed && wp.speed == 0) || (c == kColLane && wp.lane == 0) ||
+                                   (c == kColTurnRadius && wp.turnRadius == 0) || (c == kColStop && wp.stopTime == 0);
+            if (defaulted) colour = grey;
+        }
+        if (row == highlighted) colour = rowColour;
+        if (c == kColTurnRadius && w < count && route.wp[w].invalidTurn && route.wp[w].stopTime == 0)
+            colour = OverlayColour(1);
+        if (c == kColEta && row == Calc().requiredArrivalWaypoint) colour = OverlayColour(1);
+        item->setForeground(colour);
+    }
+}
+
+void TWpDlg::SelectRow(int row) {
+    if (isVisible() && !editorOpen_ && row >= 1)
+        SelectCell(std::min(row, std::max(Grid->rowCount(), 1)), SelectedColumn);
+}
+
+void TWpDlg::SelectCell(int row, int column) {
+    SelectedRow = row;
+    SelectedColumn = column;
+    if (row >= 1 && row <= Grid->rowCount()) {
+        const bool was = filling_;
+        filling_ = true;
+        Grid->setCurrentCell(row - 1, column);
+        filling_ = was;
+    }
+    Grid->viewport()->update();
+}
+
+// --- default and zone editors ----------------------------------------------------------
+
+void TWpDlg::DefaultChanging(UpDownBox* box, QLineEdit* edit, int newPosition, int decimals, double unit,
+                             std::int16_t& routeValue, std::int16_t* setting, bool checkPending) {
+    // Only a change inside the editor's range is taken.
+    if (newPosition < box->Minimum() || newPosition > box->Maximum()) return;
+    box->SetPosition(newPosition);
+    routeValue = static_cast<std::int16_t>(newPosition);
+    if (setting != nullptr) *setting = static_cast<std::int16_t>(newPosition);
+    edit->setText(Fixed(newPosition * unit, decimals));
+    if (!Shown) return;
+    DefaultsChanged = true;
+    Calc().defaultsEdited = true;
+    Host().RouteChanged();
+    Host().SetTableRefreshDelay(2);
+    if (checkPending && CurrentRoute != nullptr) CurrentRoute->checkPending = 1;
+}
+
+void TWpDlg::udSpdChangingEx(int newPosition, UpDownDirection) {
+    if (CurrentRoute == nullptr) return;
+    DefaultChanging(udSpd, edSpd, newPosition, 1, 0.1, CurrentRoute->defaultSpeed,
+                    CurrentRoute == &PrimaryRoute ? &SettingsRecord.wp_spd_std : nullptr, false);
+}
+
+void TWpDlg::udIdxChangingEx(int newPosition, UpDownDirection) {
+    if (CurrentRoute == nullptr) return;
+    DefaultChanging(udIdx, edIdx, newPosition, 2, 0.01, CurrentRoute->defaultLane,
+                    CurrentRoute == &PrimaryRoute ? &SettingsRecord.wp_index_std : nullptr, true);
+}
+
+void TWpDlg::udTurnChangingEx(int newPosition, UpDownDirection) {
+    if (CurrentRoute == nullptr) return;
+    DefaultChanging(udTurn, edTurn, newPosition, 2, 0.01, CurrentRoute->defaultTurnRadius,
+                    CurrentRoute == &PrimaryRoute ? &SettingsRecord.wp_turn_std : nullptr, true);
+}
+
+void TWpDlg::udEtaChangingEx(int newPosition, UpDownDirection) {
+    if (newPosition < udEta->Minimum() || newPosition > udEta->Maximum()) return;
+    udEta->SetPosition(newPosition);
+    SettingsRecord.wp_t_eta = static_cast<std::int16_t>(newPosition);
+    edEta->setText(QString::asprintf(newPosition < 0 ? " %d" : " +%d", newPosition));
+    Host().SetTableRefreshDelay(2);
+}
+
+// A typed default is taken like a step of its up-down (within the range), so that what
+// the box shows is what the route uses.
+void TWpDlg::edSpdKeyUp() {
+    double v = 0;
+    if (ParseTableNumber(edSpd->text(), v)) udSpdChangingEx(static_cast<int>(v * 10), UpDownDirection::None);
+}
+
+void TWpDlg::edIdxKeyUp() {
+    double v = 0;
+    if (ParseTableNumber(edIdx->text(), v)) udIdxChangingEx(static_cast<int>(v * 100), UpDownDirection::None);
+}
+
+void TWpDlg::edTurnKeyUp() {
+    double v = 0;
+    if (ParseTableNumber(edTurn->text(), v)) udTurnChangingEx(static_cast<int>(v * 100), UpDownDirection::None);
+}
+
+void TWpDlg::edEtaKeyUp() {
+    double v = 0;
+    if (ParseTableNumber(edEta->text(), v)) udEtaChangingEx(static_cast<int>(v), UpDownDirection::None);
+}
+
+void TWpDlg::StoreEditedDefaults() {
+    if (!DefaultsChanged) return;
+    EditRow = 1;
+    EditColumn = 0;
+    WriteStoredPoint(0);
+    DefaultsChanged = false;
+}
+
+void TWpDlg::wheelEvent(QWheelEvent* event) {
+    const int direction = event->angleDelta().y() > 0 ? 1 : -1;
+    const std::pair<QLineEdit*, UpDownBox*> editors[] = {
+        {edSpd, udSpd}, {edIdx, udIdx}, {edTurn, udTurn}, {edEta, udEta}};
+    for (const auto& [edit, box] : editors) {
+        if (edit->hasFocus()) {
+            box->stepBy(direction);
+            event->accept();
+            return;
+        }
+    }
+    QDialog::wheelEvent(event);
+}
+
+// --- keyboards, resizing and the check boxes ---------------------------------------------
+
+void TWpDlg::btnKbdClick() {
+    // Below the screen height the keys would cover the chart: never shown there.
+    if (!platform::OnScreenKeyboardFitsScreen(Host().ScreenHeight())) return;
+    const platform::KeyboardLayout layout =
+        platform::KeyboardLayoutForLanguage(QString::fromStdString(Host().LanguageEntry()));
+    // The layout is the panel's own key table: the system's keyboard layout stays as it is.
+    platform::OnScreenKeyboard* shown = layout == platform::KeyboardLayout::Norwegian ? iKeyBoard2 : iKeyBoard1;
+    platform::OnScreenKeyboard* other = shown == iKeyBoard1 ? iKeyBoard2 : iKeyBoard1;
+    other->hide();
+    QWidget* target = editorOpen_ ? Grid->findChild<QLineEdit*>(QStringLiteral("GridEditor")) : nullptr;
+    shown->ShowFor(target != nullptr ? target : Grid);
+    btnX->show();
+    FormResize();
+}
+
+void TWpDlg::btnXClick() {
+    iKeyBoard1->hide();
+    iKeyBoard2->hide();
+    btnX->hide();
+}
+
+void TWpDlg::FormResize() {
+    if (auto* strip = findChild<QWidget*>(QStringLiteral("pnStrip"))) strip->setGeometry(0, 0, width(), kStripHeight);
+    Grid->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    const bool fits = platform::OnScreenKeyboardFitsScreen(Host().ScreenHeight());
+    btnKbd->setVisible(fits);
+    if (!fits) {
+        btnXClick();
+        return;
+    }
+    // The keys stand above the right end of the table.
+    for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
+        const QPoint at = mapToGlobal(QPoint(width() - k->width(), -k->height()));
+        k->move(at);
+    }
+}
+
+void TWpDlg::ckEditWpClick() { SelectCell(SelectedRow, ckEditWp->isChecked() ? kColLatitude : 1); }
+
+void TWpDlg::ckEditWpMouseUp() {
+    if (ckEditWp->isChecked())
+        Host().EditRoute();
+    else
+        Host().FinishRoute();
+}
+
+void TWpDlg::ckShowInfoClick() {
+    Host().SetWaypointInfoShown(ckShowInfo->isChecked());
+    Host().RequestOverlayRedraw();
+}
+
+void TWpDlg::ckShowLanesClick() {
+    Host().RequestOverlayRedraw();
+    Host().SetRouteLanesShown(ckShowLanes->isChecked());
+}
+
+void TWpDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,171 @@
+// The route-draft window, the search-and-rescue window and the lines of position in the
+// running main window over the demo chart and our routing engine: opened by their tool
+// buttons, fed by chart clicks, and their results in the route buffer, the store, the
+// static layer and the dead-reckoning log.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "DemoChartWindowTest.h"
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/SarPattern.h"
+#include "chartdisplay/StaticLayerSources.h"
+#include "frame/app/AppWindows.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/OwnShipState.h"
+#include "frame/core/R_typ.h"
+#include "routes/CRoutesManager.h"
+#include "routes/LopTab.h"
+
+namespace {
+
+class RouteDraftWindowsTest : public DemoChartWindowTest {
+protected:
+    bool Start() {
+        const bool written = WriteStartSettings(folder.Path(), [](SettingsRecordData& s) { s.draught = 3; });
+        if (!written || !OpenAndStartMainWindow(form)) return false;
+        StopLoopTimers(*form);
+        OwnShipState.position1Lat = -40.52;
+        OwnShipState.position1Lon = -20.06;
+        return WaitFor([] { return RoutesManager != nullptr && RoutesManager->Initialised(); });
+    }
+    template <typename W>
+    W* InDraft(const char* name) {
+        return FindControl<W>(CRoutesDlg, name);
+    }
+    void AddPort(const char* name) {
+        QComboBox* box = InDraft<QComboBox>("ComboBoxToPort");
+        box->lineEdit()->clear();
+        for (const char c : std::string("VEZ")) {
+            QKeyEvent press(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(box, &press);
+        }
+        const int index = box->findText(QString::fromLatin1(name));
+        ASSERT_GE(index, 0) << name;
+        box->setCurrentIndex(index);
+        CRoutesDlg->ComboBoxToPortSelect();
+        InDraft<QPushButton>("ButtonAddWP")->click();
+    }
+    IntPoint PixelOf(double lat, double lon) {
+        IntPoint p;
+        form->Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits({lat, lon}), p);
+        return p;
+    }
+    void Click(Qt::MouseButton button, IntPoint p) { form->MapBoxMouseDown(nullptr, button, Qt::NoModifier, p.x, p.y); }
+};
+
+TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
+    ASSERT_TRUE(Start());
+    QToolButton* draft = form->BarButton(QStringLiteral("btnCRoutes"));
+    ASSERT_NE(draft, nullptr);
+    draft->click();
+    ASSERT_TRUE(CRoutesDlg->isVisible());
+    EXPECT_TRUE(draft->isChecked());
+
+    AddPort("Vezevo North Roads");
+    AddPort("Vezevo South Roads");
+    ASSERT_EQ(CRoutesDlg->Stops().size(), 2u);
+    ASSERT_EQ(RoutesManager->Legs().size(), 1u);
+    EXPECT_TRUE(RoutesManager->Legs()[0].computed) << "our engine finds the way between the roads";
+    const std::optional<RouteDraftOverlay> drafts = StaticLayerSources().RouteDrafts();
+    ASSERT_TRUE(drafts.has_value());
+    EXPECT_TRUE(drafts->windowVisible);
+    ASSERT_EQ(drafts->legs.size(), 1u);
+    EXPECT_GE(drafts->legs[0].points.size(), 2u);
+
+    // The specified position from a chart click while Set is down.
+    InDraft<QToolButton>("SpeedButtonToPosSet")->click();
+    Click(Qt::LeftButton, PixelOf(-40.50, -20.10));
+    EXPECT_FALSE(InDraft<QToolButton>("SpeedButtonToPosSet")->isChecked());
+    EXPECT_NEAR(geodesy::UnitsToDegrees(CRoutesDlg->SpecifiedPosition().lat), -40.50, 0.01);
+    EXPECT_EQ(InDraft<QRadioButton>("RadioButtonToSpecified")->text().left(4), QStringLiteral(" 40\u00b0"));
+
+    // Two clicks with Add down draw a restriction; a right click ends the pick.
+    InDraft<QToolButton>("SpdBtnNewRestrict")->click();
+    EXPECT_EQ(RestrictionPickState, 1);
+    Click(Qt::LeftButton, PixelOf(-40.60, -20.20));
+    EXPECT_EQ(RestrictionPickState, 2);
+    Click(Qt::LeftButton, PixelOf(-40.60, -20.15));
+    EXPECT_EQ(RoutesManager->Restrictions().size(), 1u);
+    EXPECT_EQ(RestrictionPickState, 1);
+    Click(Qt::RightButton, PixelOf(-40.60, -20.15));
+    EXPECT_EQ(RestrictionPickState, -1);
+    EXPECT_FALSE(InDraft<QToolButton>("SpdBtnNewRestrict")->isChecked());
+
+    // CREATE ROUTE: the draft is the current route, stored and named after its stops.
+    ASSERT_TRUE(InDraft<QPushButton>("ButtonGenerate")->isEnabled());
+    InDraft<QPushButton>("ButtonGenerate")->click();
+    EXPECT_FALSE(CRoutesDlg->isVisible());
+    EXPECT_FALSE(draft->isChecked());
+    ASSERT_NE(CurrentRoute, nullptr);
+    EXPECT_GE(CurrentRoute->count, 2);
+    EXPECT_NE(CurrentRoute->id, 0u);
+    EXPECT_STREQ(CurrentRoute->name, "Vezevo North R-Vezevo South R");
+    EXPECT_TRUE(boxes.Saw("The generated route draft should be reviewed before use!"));
+    EXPECT_TRUE(RoutesManager->Legs().empty()) << "hiding the window empties the preview";
+    EXPECT_FALSE(StaticLayerSources().RouteDrafts().has_value());
+}
+
+TEST_F(RouteDraftWindowsTest, SearchPatternFromTheSarButton) {
+    ASSERT_TRUE(Start());
+    QToolButton* sar = form->BarButton(QStringLiteral("btnSar"));
+    ASSERT_NE(sar, nullptr);
+    sar->click();
+    ASSERT_TRUE(SarDlg->isVisible());
+    FindControl<QRadioButton>(SarDlg, "rgType1")->click();  // expanding square, 2 iterations
+    FindControl<QPushButton>(SarDlg, "btnRoute")->click();
+    EXPECT_FALSE(SarDlg->isVisible());
+    ASSERT_NE(CurrentRoute, nullptr);
+    EXPECT_EQ(CurrentRoute->count, 9);
+    EXPECT_NE(CurrentRoute->id, 0u);
+
+    // QRS: quadrant 1 at the chart centre, drawn while ticked.
+    sar->click();
+    FindControl<QRadioButton>(SarDlg, "rgType3")->click();
+    EXPECT_TRUE(SarQuadrants[0].shown);
+    EXPECT_NE(SarQuadrants[0].origin.lat, 0);
+    FindControl<QPushButton>(SarDlg, "btnCancel")->click();
+    EXPECT_TRUE(SarQuadrants[0].shown);
+    FindControl<QCheckBox>(SarDlg, "ckQrs1")->click();
+    EXPECT_FALSE(SarQuadrants[0].shown);
+}
+
+TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
+    ASSERT_TRUE(Start());
+    MarCalc->show();
+    ASSERT_EQ(form->Frame().items.linesOfPosition, &MarCalc->Lop()->Lines());
+    FindControl<QToolButton>(MarCalc, "btnLop1")->click();
+    EXPECT_EQ(LopPickSlot, 1);
+    Click(Qt::LeftButton, PixelOf(-40.50, -20.10));
+    EXPECT_EQ(LopPickSlot, 7);
+    Click(Qt::LeftButton, PixelOf(-40.52, -20.02));
+    EXPECT_EQ(LopPickSlot, 0);
+    EXPECT_TRUE(FindControl<QCheckBox>(MarCalc, "ckLop1")->isChecked());
+    EXPECT_NE(MarCalc->Lop()->Lines().start[0].lat, 0);
+
+    // Mark EP: the next click stores the EP symbol and writes one log entry.
+    FindControl<QToolButton>(MarCalc, "btnMarkEP")->click();
+    EXPECT_TRUE(SymbolDrawMode);
+    Click(Qt::LeftButton, PixelOf(-40.51, -20.05));
+    EXPECT_FALSE(FindControl<QToolButton>(MarCalc, "btnMarkEP")->isChecked());
+    EXPECT_FALSE(SymbolDrawMode);
+    int entries = 0;
+    for (const auto& f : std::filesystem::directory_iterator(folder.Path() / "Log")) {
+        if (f.path().filename().string().rfind("DR", 0) != 0) continue;
+        std::ifstream in(f.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Manual positioned EP symbol", 0) == 0) ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    MarCalc->hide();
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The voyage records in the running program: the data page's copy writes an archive of the
+// program's store and reads it back, the log page's ENC report opens the report window,
+// the 1 s supervision records the ENC usage and the replay minute, the replay button
+// opens the replay window, and the AIS data window's replay start reaches it.
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreHost.h"
+#include "frame/app/VoyageRecords.h"
+#include "frame/core/SettingsRecord.h"
+#include "mariner/records/EncUsageRecord.h"
+#include "mariner/records/ReplayFile.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/TAisDbDlg.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class VoyageRecordsWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ResetChartToolState();
+        ResetOwnShipState();
+        SetMarinerStore(nullptr);
+        SetVoyageRecords(nullptr);
+        SetChartCoreFactory([this] { return std::make_unique<FakeChartCore>(script); });
+        form = std::make_unique<TForm1>();
+        CreateAppWindows(form.get());
+        form->ExitWait = 0ms;
+        FormsReady = true;
+        ASSERT_TRUE(RunStartup(*form));
+    }
+    void TearDown() override {
+        DestroyAppWindows();
+        form.reset();
+        SetChartCoreFactory({});
+        SetMarinerStore(nullptr);
+        SetVoyageRecords(nullptr);
+        SettingsRecord.RecordingTrackId = 0;
+        ResetAppGlobals();
+        ResetOwnShipState();
+    }
+
+    TempProgramFolder folder;
+    FakeChartCore::Script script;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(VoyageRecordsWiringTest, DataCopyWritesTheStoreIntoAnArchiveAndReadsItBack) {
+    MarinerObjectHeader h{};
+    h.type = kObjectSymbol;
+    h.id = ObjectStore().AllocateObjectId(kObjectSymbol);
+    h.startLat = 35700000;
+    h.startLon = 6300000;
+    h.time = 1700000000;
+    h.colour = 1;
+    std::strcpy(h.name, "<b>buoy</b>");
+    ASSERT_EQ(MarinerStore().AddHeader(h), IMarinerStore::AddResult::Added);
+
+    MarinerDataTransfer out;
+    out.file = folder.Path() / "backup.zip";
+    out.exportData = true;
+    out.symbols = true;
+    ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(out));
+    EXPECT_TRUE(fs::exists(folder.Path() / "backup.zip"));
+    EXPECT_TRUE(fs::exists(folder.Path() / "backup.txt"));
+    EXPECT_TRUE(boxes.Saw("tracks:0 routes:0 symbols:1 lines:0 error:0"));
+
+    // Back into the store after the symbol went: it is there again, under a new id.
+    ObjectStore().DeleteObject(kObjectSymbol, h.id);
+    MarinerDataTransfer in;
+    in.file = out.file;
+    in.symbols = true;
+    ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(in));
+    MarinerObjectHeader found{};
+    EXPECT_EQ(ObjectStore().IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(kObjectSymbol, h.startLat, h.startLon),
+                                               &found, sizeof found),
+              ctree::kOk);
+    EXPECT_STREQ(found.name, "<b>buoy</b>");
+}
+
+TEST_F(VoyageRecordsWiringTest, SupervisionRecordsEncUsageAndTheLogPageShowsItsReport) {
+    for (int i = 0; i < 2; ++i) form->iTimers1Timer3();
+    const fs::path usage = folder.Path() / "Log" / "ENCused.dat";
+    ASSERT_TRUE(fs::exists(usage));
+    EXPECT_EQ(fs::file_size(usage), kEncUsageFileBytes);
+    ClickControl(form.get(), "btn12hENC");
+    ASSERT_NE(DlgFileEdit, nullptr);
+    EXPECT_TRUE(DlgFileEdit->isVisible());
+    EXPECT_TRUE(DlgFileEdit->encReport);
+    EXPECT_TRUE(DlgFileEdit->Memo->toPlainText().startsWith(QStringLiteral("ENC 12 hr.log ")));
+    EXPECT_EQ(DlgFileEdit->headerLines, 3);
+}
+
+TEST_F(VoyageRecordsWiringTest, ReplayRecordingAndTheReplayWindow) {
+    OwnShipState.position1Lat = 59.5;
+    OwnShipState.position1Lon = 10.5;
+    PositionReceived = true;
+    const QTime recorded = QTime::currentTime();
+    form->iTimers1Timer3();
+    const fs::path day = ReplayFilePath(folder.Path() / "Replay", QDate::currentDate());
+    ASSERT_TRUE(fs::exists(day));
+    const auto size = fs::file_size(day);
+    EXPECT_GE(size, 40u);
+    form->iTimers1Timer3();
+    EXPECT_EQ(fs::file_size(day), size) << "once a minute";
+
+    ClickControl(form.get(), "btnReplay");
+    ASSERT_NE(ReplayDlg, nullptr);
+    EXPECT_TRUE(ReplayDlg->isVisible());
+    ASSERT_TRUE(AisDataWindowHooks.startReplay);
+    AisDataWindowHooks.startReplay(QDateTime(QDate::currentDate(), QTime(0, 0)), 211000001);
+    // The one recorded minute is shown (the replay then ends: there is no next one).
+    const QTime shown = ReplayDlg->dtpTime->time();
+    EXPECT_LE(std::abs((shown.hour() * 60 + shown.minute()) - (recorded.hour() * 60 + recorded.minute())), 1)
+        << "the recorded minute was found";
+    ReplayDlg->hide();
+    EXPECT_FALSE(form->btnReplay->isChecked()) << "hiding the window leaves replay mode";
+}
+
+}  // namespace

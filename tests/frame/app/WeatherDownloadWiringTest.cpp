@@ -1,0 +1,118 @@
+// The weather panel in the started workstation reaches the weather download manager:
+// with the local stand-in service on a loopback port, "Data"
+// opens the file list, "Download New" fetches the subscription from the service, its
+// models are then offered, and a cyclone forecast is downloaded, listed and loaded.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QToolButton>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "FakeDisplayViews.h"
+#include "chartdisplay/StaticLayerSources.h"
+#include "frame/app/AppWindows.h"
+#include "tests/support/WeatherServiceProcess.h"
+#include "weather/WeatherManager2.h"
+#include "weatherdl/WeatherDLManager.h"
+
+namespace {
+
+class WeatherDownloadWiringTest : public RecordingViewsFixture {
+protected:
+    void SetUp() override {
+        service = std::make_unique<testsupport::WeatherServiceProcess>(WEATHER_SERVICE_PATH,
+                                                                       std::vector<std::string>{"--delay", "50"});
+        ASSERT_FALSE(service->Url().empty()) << "the weather service did not start";
+        setenv("ZAVIVU_WEATHER_SERVER", service->Url().c_str(), 1);
+        RecordingViewsFixture::SetUp();
+    }
+    void TearDown() override {
+        RecordingViewsFixture::TearDown();
+        unsetenv("ZAVIVU_WEATHER_SERVER");
+        service.reset();
+    }
+
+    // Runs the event loop until the condition holds or the bound passes.
+    static bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    std::unique_ptr<testsupport::WeatherServiceProcess> service;
+};
+
+TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) {
+    ASSERT_NE(g_WeatherDLManager, nullptr);
+    ASSERT_TRUE(g_WeatherDLManager->Initialized) << g_WeatherDLManager->ErrorText;
+    ASSERT_NE(WeatherDlg2, nullptr);
+    EXPECT_EQ(WeatherDlg2->Downloads(), g_WeatherDLManager);
+    ASSERT_NE(g_WeatherManager, nullptr);
+
+    ShownButton("WeatherBtn")->click();
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    ASSERT_TRUE(WeatherDlg2->sbtData->isEnabled()) << "the manager started, so Data works";
+    WeatherDlg2->sbtData->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataLoad);
+    EXPECT_EQ(WeatherDlg2->size(), QSize(1080, 308));
+
+    // No subscription yet: the request page offers only the subscription.
+    WeatherDlg2->WDLbtnDownload->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+    ASSERT_EQ(WeatherDlg2->WDScmbModel->count(), 1);
+    EXPECT_EQ(WeatherDlg2->WDScmbModel->currentText(), QStringLiteral("Subscription"));
+    WeatherDlg2->WDSbtnStart->click();
+    EXPECT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataReqActive);
+    EXPECT_TRUE(WeatherDlg2->DLTimer->isActive()) << "the panel polls the manager";
+    ASSERT_TRUE(WaitFor([] {
+        return WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataReqComplete;
+    })) << WeatherDlg2->StaticTextMessage->text().toStdString();
+    EXPECT_EQ(WeatherDlg2->WDRClblFilesCaption->text(),
+              QStringLiteral("The subscription data was successfully downloaded."));
+    EXPECT_FALSE(g_WeatherDLManager->RequestPending);
+
+    // The service's models are offered now, in the subscription's order.
+    WeatherDlg2->WDRCbtnReturn->click();
+    WeatherDlg2->WDLbtnDownload->click();
+    ASSERT_GE(WeatherDlg2->WDScmbModel->count(), 3);
+    EXPECT_EQ(WeatherDlg2->WDScmbModel->itemText(0), QStringLiteral("GFS"));
+    EXPECT_EQ(WeatherDlg2->WDScmbModel->itemText(1), QStringLiteral("Cyclones"));
+
+    // The cyclone product needs no area: requested, downloaded, listed and loaded.
+    WeatherDlg2->WDScmbModel->setCurrentIndex(1);
+    WeatherDlg2->WDScmbModelClick();
+    ASSERT_TRUE(WeatherDlg2->WDSbtnStart->isEnabled());
+    WeatherDlg2->WDSbtnStart->click();
+    ASSERT_TRUE(WaitFor([] {
+        return WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataReqComplete;
+    })) << WeatherDlg2->StaticTextMessage->text().toStdString();
+    ASSERT_EQ(g_WeatherDLManager->DownloadedFiles.size(), 1u) << g_WeatherDLManager->ErrorText;
+    EXPECT_TRUE(WeatherDlg2->WDRCbtnLoadReturn->isVisibleTo(WeatherDlg2));
+    EXPECT_TRUE(WeatherDlg2->WDRClblFile1->text().startsWith(QStringLiteral("Cyclones  (Start Date ")));
+    WeatherDlg2->WDRCbtnLoadReturn->click();
+    EXPECT_FALSE(WeatherDlg2->sbtData->isChecked()) << "loading closes the Data page";
+    EXPECT_EQ(g_WeatherManager->CycloneFileName(), g_WeatherDLManager->DownloadedFiles[0].FileName);
+
+    // The listed file's coverage is drawn on the chart while the list shows, and goes
+    // when the panel turns to another page.
+    WeatherDlg2->sbtData->click();
+    ASSERT_EQ(WeatherDlg2->WDLsgrFiles->rowCount(), 1);
+    EXPECT_TRUE(StaticLayerSources().WeatherAreas().downloadAreaShown);
+    WeatherDlg2->sbtLegend->click();
+    EXPECT_FALSE(StaticLayerSources().WeatherAreas().downloadAreaShown);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The meteogram widget over the engine's providers: all 17 series drawn over 3 and 10
+// days (pictures written beside the test), the value under the time cursor against the
+// provider's own value, units per (class, attribute), route series from the array
+// provider, and the mouse-action signal when the cursor moves and leaves.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "platform/weatherengine/WeatherDatabase.h"
+#include "platform/widgets/WeatherGraph.h"
+#include "tests/platform/weatherengine/MeteogramFixture.h"
+
+using namespace weatherengine;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "weather_graph_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: the widgets and Qt's own statics may outlive the tests.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct Key {
+    std::int32_t cls, attribute;
+};
+constexpr Key kSeries[17] = {{1, 5},   {3, 11}, {4, 15}, {4, 14}, {5, 15},  {5, 14},  {6, 18},  {10, 25}, {10, 24},
+                             {10, 28}, {8, 25}, {8, 24}, {8, 28}, {11, 11}, {12, 32}, {14, 35}, {15, 38}};
+
+class WeatherGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(weathertest::WriteMeteogramForecast(dir / "f.grb2"));
+        ASSERT_EQ(db.SetProperty(kPropForecastFile, (dir / "f.grb2").string()), S_OK);
+        point = std::make_shared<TimeSeriesProvider_FixedPoint>();
+        point->SetDataSource(db.Snapshot());
+        point->SetPoint(43.0, 4.0);
+        // Wind above 10 m/s: part of the days are in the alarm zone.
+        ASSERT_EQ(point->SetAlarmExpression("4,15,>,10.000000"), S_OK);
+        graph.resize(900, 300);
+        for (const Key& k : kSeries) graph.set_TimeSeriesEnabled(k.cls, k.attribute, true);
+        ASSERT_EQ(graph.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_FixedPoint>(point)), S_OK);
+    }
+    QImage Picture() {
+        QImage image(graph.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        graph.render(&image);
+        return image;
+    }
+
+    QApplication& app = App();  // before the widgets
+    weathertest::TempDir dir;
+    WeatherDatabase db;
+    std::shared_ptr<TimeSeriesProvider_FixedPoint> point;
+    WeatherGraph graph;
+};
+
+TEST_F(WeatherGraphTest, DrawsAllSeventeenSeriesOverThreeAndTenDays) {
+    for (const std::uint32_t days : {3u, 10u}) {
+        SCOPED_TRACE(days);
+        graph.set_GraphProperty(0, days);
+        double first = 0.0, last = 0.0;
+        ASSERT_TRUE(graph.TimeWindow(&first, &last));
+        EXPECT_NEAR(last - first, days, 1e-9);
+        EXPECT_NEAR(first, OleDateFromCalendar(2026, 1, 1, 0, 0, 0), 1e-9) << "the axis starts at the first forecast";
+        for (const Key& k : kSeries) {
+            const auto drawn = graph.DrawnSeries(k.cls, k.attribute);
+            ASSERT_FALSE(drawn.empty()) << k.cls << "," << k.attribute;
+            int values = 0;
+            for (const auto& p : drawn) values += p.value < 1e10 ? 1 : 0;
+            EXPECT_GT(values, 3 * static_cast<int>(days)) << k.cls << "," << k.attribute;
+            EXPECT_NEAR(drawn.back().time, last, 1e-9);
+        }
+        const QImage picture = Picture();
+        const QString file = QStringLiteral("WeatherGraph-%1days.png").arg(days);
+        EXPECT_TRUE(picture.save(file)) << "the picture goes beside the test";
+        // Every kind's lane colour appears: the series were really drawn.
+        std::set<QRgb> colours;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+        for (const QRgb expected : {qRgb(30, 30, 160), qRgb(200, 30, 30), qRgb(0, 130, 40), qRgb(150, 90, 20)})
+            EXPECT_TRUE(colours.count(expected) > 0) << std::hex << expected;
+    }
+}
+
+TEST_F(WeatherGraphTest, ValueUnderTheCursorIsTheProvidersValue) {
+    double first = 0.0, last = 0.0;
+    ASSERT_TRUE(graph.TimeWindow(&first, &last));
+    double value = 0.0;
+    EXPECT_LT(graph.get_ValueUnderCursor(4, 15, &value), 0) << "no cursor yet";
+    for (const double offset : {0.0, 0.3, 1.126, 2.75}) {
+        const double t = first + offset;
+        graph.SetCursorTime(t);
+        for (const Key& k : kSeries) {
+            SCOPED_TRACE(std::to_string(k.cls) + "," + std::to_string(k.attribute) + " at " + std::to_string(offset));
+            ASSERT_EQ(graph.get_ValueUnderCursor(k.cls, k.attribute, &value), S_OK);
+            const auto one = k.cls == 15 ? point->AlarmSeries(t, t, 1) : point->Series(k.cls, k.attribute, t, t, 1);
+            ASSERT_EQ(one.size(), 1u);
+            // Without units set the graph shows pressure in hPa and temperatures in
+            // degrees Celsius, the rest in base units.
+            double expected = one[0].value;
+            if (k.attribute == 5) expected /= 100.0;
+            if (k.attribute == 11) expected -= 273.15;
+            EXPECT_DOUBLE_EQ(value, expected);
+        }
+    }
+    // The zone code follows the wind: somewhere in the days shown it is an alarm.
+    bool alarm = false;
+    for (double t = first; t <= last; t += 0.25) {
+        graph.SetCursorTime(t);
+        graph.get_ValueUnderCursor(15, 38, &value);
+        alarm = alarm || value == 2.0;
+    }
+    EXPECT_TRUE(alarm);
+    graph.SetCursorTime(DBL_MAX);
+    EXPECT_LT(graph.get_ValueUnderCursor(4, 15, &value), 0) << "the cursor left";
+}
+
+TEST_F(WeatherGraphTest, UnitsAreKeptPerClassAndAttribute) {
+    double first = 0.0;
+    ASSERT_TRUE(graph.TimeWindow(&first, nullptr));
+    WeatherUnitConvertor units = graph.get_UnitConvertor();
+    EXPECT_EQ(units.SetUnit(4, 15, "beaufort"), S_OK);
+    EXPECT_EQ(units.SetUnit(5, 15, "kt"), S_OK);
+    EXPECT_EQ(units.SetUnit(1, 5, "furlongs"), E_INVALIDARG);
+    graph.set_UnitConvertor(units);
+    graph.SetCursorTime(first + 0.5);
+    const double t = first + 0.5;
+    double wind = 0.0, current = 0.0;
+    ASSERT_EQ(graph.get_ValueUnderCursor(4, 15, &wind), S_OK);
+    ASSERT_EQ(graph.get_ValueUnderCursor(5, 15, &current), S_OK);
+    EXPECT_EQ(wind, std::floor(wind)) << "a Beaufort class";
+    EXPECT_NEAR(current, point->Series(5, 15, t, t, 1)[0].value / (1852.0 / 3600.0), 1e-9) << "the current in knots";
+
+    struct Case {
+        const char* unit;
+        std::int32_t cls, attribute;
+        double base, shown;
+        std::uint32_t digits;
+    };
+    const Case cases[] = {
+        {"hPa", 1, 5, 101325, 1013.25, 1}, {"mmHg", 1, 5, 101325, 760.0, 1}, {"fahrenheit", 3, 11, 273.15, 32, 1},
+        {"kelvin", 11, 11, 300, 300, 1},   {"m_s", 4, 15, 12.5, 12.5, 1},    {"beaufort", 4, 15, 17.2, 8, 0},
+        {"beaufort", 4, 15, 0.1, 0, 0},    {"mph", 5, 15, 0.44704, 1, 1},    {"cm_s", 5, 15, 0.5, 50, 0},
+        {"inch", 6, 18, 25.4, 1, 2},       {"ft", 10, 25, 0.3048, 1, 1},     {"m", 14, 35, 1.25, 1.25, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        WeatherUnitConvertor u;
+        ASSERT_EQ(u.SetUnit(c.cls, c.attribute, c.unit), S_OK);
+        EXPECT_NEAR(u.Convert(c.cls, c.attribute, c.base), c.shown, 0.01);
+        EXPECT_EQ(u.Convert(c.cls, c.attribute, DBL_MAX), DBL_MAX) << "a missing value stays missing";
+        graph.set_UnitConvertor(u);
+        WeatherGraph::Value precision;
+        ASSERT_EQ(graph.get_TimeSeriesProperty(c.cls, c.attribute, 1, &precision), S_OK);
+        ASSERT_TRUE(std::holds_alternative<std::uint32_t>(precision));
+        EXPECT_EQ(std::get<std::uint32_t>(precision), c.digits);
+    }
+}
+
+TEST_F(WeatherGraphTest, RouteSeriesFromTheArrayProvider) {
+    auto route = std::make_shared<TimeSeriesProvider_Array>();
+    const double t0 = OleDateFromCalendar(2026, 1, 2, 0, 0, 0);
+    route->SetSeries(TimeSeriesId(4, 15), {{t0, 10.0}, {t0 + 0.25, 20.0}, {t0 + 0.5, DBL_MAX}, {t0 + 0.75, 4.0}});
+    route->SetSeries(TimeSeriesId(4, 14), {{t0, 90.0}, {t0 + 0.25, 270.0}});
+    route->SetSeries(TimeSeriesId(15, 38), {{t0, 1.0}, {t0 + 0.25, 2.0}});
+    ASSERT_EQ(graph.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_Array>(route)), S_OK);
+    double first = 0.0;
+    ASSERT_TRUE(graph.TimeWindow(&first, nullptr));
+    EXPECT_DOUBLE_EQ(first, t0) << "the axis starts at the first route point";
+    struct Case {
+        const char* name;
+        std::int32_t cls, attribute;
+        double time, value;
+    };
+    const Case cases[] = {
+        {"on a point", 4, 15, t0 + 0.25, 20.0},
+        {"between points: linear", 4, 15, t0 + 0.125, 15.0},
+        {"next to a missing point", 4, 15, t0 + 0.6, DBL_MAX},
+        {"after the last point", 4, 15, t0 + 2, DBL_MAX},
+        {"a direction does not blend", 4, 14, t0 + 0.1, 90.0},
+        {"a zone code does not blend", 15, 38, t0 + 0.2, 2.0},
+        {"a series the route lacks", 1, 5, t0 + 0.1, DBL_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        graph.SetCursorTime(c.time);
+        double value = 0.0;
+        ASSERT_EQ(graph.get_ValueUnderCursor(c.cls, c.attribute, &value), S_OK);
+        EXPECT_DOUBLE_EQ(value, c.value);
+    }
+    EXPECT_EQ(graph.DrawnSeries(4, 15).size(), 4u);
+    EXPECT_TRUE(graph.DrawnSeries(1, 5).empty());
+    EXPECT_FALSE(Picture().isNull());
+}
+
+TEST_F(WeatherGraphTest, MouseActionFollowsTheCursorAndReportsLeaving) {
+    std::vector<double> reports;
+    QObject::connect(&graph, &WeatherGraph::MouseAction, [&](double date) { reports.push_back(date); });
+    graph.show();
+    const int y = graph.height() / 2;
+    const int x = graph.width() / 2;
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), graph.mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&graph, &move);
+    ASSERT_EQ(reports.size(), 1u);
+    const double at = reports[0];
+    EXPECT_DOUBLE_EQ(at, graph.TimeAtX(x));
+    EXPECT_DOUBLE_EQ(graph.CursorTime(), at);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&graph, &leave);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_GT(reports[1], WeatherGraph::kCursorLeft);
+    // Moving over the value labels left of the plot is no time either.
+    QMouseEvent margin(QEvent::MouseMove, QPointF(2, y), graph.mapToGlobal(QPointF(2, y)), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(&graph, &margin);
+    EXPECT_EQ(reports.size(), 2u) << "no second report while the cursor stays away";
+}
+
+TEST_F(WeatherGraphTest, PropertiesOfSeriesNotEnabledAreRefused) {
+    WeatherGraph empty;
+    EXPECT_EQ(empty.set_TimeSeriesProperty(4, 15, 0, true), E_INVALIDARG);
+    WeatherGraph::Value v;
+    EXPECT_EQ(empty.get_TimeSeriesProperty(4, 15, 1, &v), E_INVALIDARG);
+    double value = 0.0;
+    empty.SetCursorTime(46000.0);
+    EXPECT_LT(empty.get_ValueUnderCursor(4, 15, &value), 0);
+    EXPECT_EQ(empty.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_FixedPoint>()), E_POINTER);
+    EXPECT_FALSE(empty.TimeWindow(nullptr, nullptr)) << "no provider, no axis";
+    QImage image(300, 150, QImage::Format_ARGB32);
+    empty.resize(image.size());
+    empty.render(&image);  // draws "No Data" without a provider
+    QImage legend(40, 20, QImage::Format_ARGB32);
+    legend.fill(Qt::white);
+    QPainter p(&legend);
+    EXPECT_EQ(graph.DrawLegend(4, 15, QRect(0, 0, 40, 20), p), S_OK);
+    EXPECT_EQ(graph.DrawLegend(99, 1, QRect(0, 0, 40, 20), p), E_INVALIDARG);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The route-draft planning window offscreen over a scripted engine: the port type-ahead,
+// the stop colours and CREATE ROUTE by depth and draught, the Set caption from a chart
+// position, restriction lines and what hiding the window empties.
+#include "routes/TCRoutesDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "ScriptedRouteEngine.h"
+#include "chartdisplay/ChartToolState.h"
+#include "frame/core/OwnShipState.h"
+#include "frame/core/SettingsRecord.h"
+#include "tests/support/TempProgramFolder.h"
+#include "tests/support/WidgetApplication.h"
+
+namespace {
+
+using testsupport::ScriptedEngine;
+
+class TCRoutesDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testsupport::EnsureWidgetApplication());
+        const auto routing = folder_.Path() / "TestRouting";
+        std::filesystem::create_directories(routing);
+        std::ofstream(routing / "Ports.txt") << "# name|country|lat|lon|max depth|size|flags|web|mail\n"
+                                                "Portus|Testland|59.0|10.0|8|4|1|<b>web</b>|\n"
+                                                "Porto Deep|Testland|59.1|10.1|20|8|3||\n"
+                                                "Quay|Otherland|58.0|11.0|0|0|1||\n";
+        std::ofstream(routing / "Passages.txt") << "Narrows|0|59.0 10.0;59.0 10.1;59.1 10.1\n";
+        engine_ = std::make_shared<ScriptedEngine>(routing);
+        CRoutesManager::SetEngineFactory([this] { return std::pair<HRESULT, routing::RouteEnginePtr>{S_OK, engine_}; });
+        RoutesManager = new CRoutesManager();
+        ASSERT_EQ(RoutesManager->Init(std::make_shared<routing::RouteCatalogue>()), S_OK);
+        OwnShipState.position1Lat = 58.5;
+        OwnShipState.position1Lon = 10.5;
+        SettingsRecord.draught = 12;
+        RestrictionPickState = -1;
+        dlg_ = std::make_unique<TCRoutesDlg>();
+        dlg_->show();
+    }
+    void TearDown() override {
+        dlg_.reset();
+        delete RoutesManager;
+        RoutesManager = nullptr;
+        CRoutesManager::SetEngineFactory({});
+        OwnShipState = OwnShipStateRecord{};
+    }
+    template <typename W>
+    W* Find(const char* name) {
+        W* w = dlg_->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Keys as they reach the port box: the window looks at each before the box takes it.
+    void Type(const QString& keys) {
+        QComboBox* box = Find<QComboBox>("ComboBoxToPort");
+        for (const QChar c : keys) {
+            const int key = c == QLatin1Char('\b') ? static_cast<int>(Qt::Key_Backspace) : c.toUpper().unicode();
+            const QString text = c == QLatin1Char('\b') ? QString() : QString(c);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QApplication::sendEvent(box, &release);
+        }
+    }
+    std::vector<std::string> PortNames() const {
+        std::vector<std::string> names;
+        for (const TCRoutesPort& p : dlg_->Ports()) names.push_back(p.name);
+        return names;
+    }
+    void AddPort(const char* name) {
+        QComboBox* box = Find<QComboBox>("ComboBoxToPort");
+        box->lineEdit()->clear();
+        Type(QString::fromLatin1(name).left(3));
+        const int index = box->findText(QString::fromLatin1(name));
+        ASSERT_GE(index, 0) << name;
+        box->setCurrentIndex(index);
+        dlg_->ComboBoxToPortSelect();
+        Find<QPushButton>("ButtonAddWP")->click();
+    }
+    int RowMark(int row) { return Find<QTableWidget>("StringGridStops")->item(row, 1)->data(Qt::UserRole + 1).toInt(); }
+
+    testsupport::TempProgramFolder folder_{"zavivu-croutesdlg"};
+    std::shared_ptr<ScriptedEngine> engine_;
+    std::unique_ptr<TCRoutesDlg> dlg_;
+};
+
+TEST_F(TCRoutesDlgTest, PortTypeAheadFetchesForThreeLetters) {
+    struct Step {
+        const char* keys;
+        std::vector<std::string> ports;
+    };
+    const Step steps[] = {
+        {"po", {}},                        // two letters: no ports yet
+        {"r", {"Porto Deep", "Portus"}},   // the third letter fetches them
+        {"t", {"Porto Deep", "Portus"}},   // a fourth fetches nothing new
+        {"\b\b\b", {}},                    // back to one letter: the list is empty
+        {"or", {"Porto Deep", "Portus"}},  // three again
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        Type(QString::fromLatin1(s.keys));
+        EXPECT_EQ(PortNames(), s.ports);
+        EXPECT_EQ(Find<QComboBox>("ComboBoxToPort")->count(), static_cast<int>(s.ports.size()));
+    }
+    // A country lists its ports at once.
+    QComboBox* country = Find<QComboBox>("ComboBoxToCountry");
+    ASSERT_EQ(country->itemText(0), "ALL");
+    country->setCurrentIndex(country->findText(QStringLiteral("Otherland")));
+    EXPECT_EQ(PortNames(), (std::vector<std::string>{"Quay"}));
+}
+
+TEST_F(TCRoutesDlgTest, ShallowPortColourAndCreateRoute) {
+    QPushButton* create = Find<QPushButton>("ButtonGenerate");
+    AddPort("Portus");  // 8 m with a draught of 12 m
+    ASSERT_EQ(dlg_->Stops().size(), 1u);
+    EXPECT_EQ(dlg_->Stops()[0].maxDepth, 8.0);
+    EXPECT_EQ(RowMark(0), 2);
+    EXPECT_EQ(TCRoutesDlg::MarkColourCode(RowMark(0)), 10);
+    EXPECT_FALSE(create->isEnabled());
+
+    Find<QCheckBox>("CheckBoxIgnoreDraft")->click();
+    EXPECT_TRUE(RoutesManager->IgnoreDraft());
+    EXPECT_EQ(RowMark(0), 1);
+    EXPECT_EQ(TCRoutesDlg::MarkColourCode(RowMark(0)), 12);
+    EXPECT_TRUE(create->isEnabled());
+    Find<QCheckBox>("CheckBoxIgnoreDraft")->click();
+
+    // A deep port: colour 14; a port without a depth: 12.
+    AddPort("Porto Deep");
+    EXPECT_EQ(TCRoutesDlg::MarkColourCode(RowMark(1)), 14);
+    EXPECT_FALSE(create->isEnabled()) << "the shallow stop still blocks";
+    ASSERT_FALSE(RoutesManager->Legs().empty()) << "each stop regenerates the preview";
+    EXPECT_TRUE(RoutesManager->Legs().front().computed);
+    // Deleting the shallow stop leaves the deep one alone: enabled.
+    Find<QTableWidget>("StringGridStops")->setCurrentCell(0, 1);
+    Find<QPushButton>("ButtonSelDel")->click();
+    ASSERT_EQ(dlg_->Stops().size(), 1u);
+    EXPECT_EQ(dlg_->Stops()[0].displayName, "Porto Deep");
+    EXPECT_TRUE(create->isEnabled());
+}
+
+TEST_F(TCRoutesDlgTest, OwnShipStopsNeverEnableCreateRoute) {
+    struct Case {
+        const char* name;
+        int kind;
+        double lat, lon;
+    };
+    const Case cases[] = {
+        {"present vessel position", 0, 58.5, 10.5},
+        {"a specified position at own ship", 1, 58.5, 10.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg_->hide();
+        dlg_->show();
+        if (c.kind == 0) {
+            Find<QRadioButton>("RadioButtonToCurrent")->click();
+        } else {
+            Find<QToolButton>("SpeedButtonToPosSet")->click();
+            dlg_->SetSpecifiedPosition(geodesy::ToUnits({c.lat, c.lon}));
+        }
+        Find<QPushButton>("ButtonAddWP")->click();
+        ASSERT_EQ(dlg_->Stops().size(), 1u);
+        EXPECT_EQ(dlg_->Stops()[0].kind, c.kind);
+        EXPECT_FALSE(Find<QPushButton>("ButtonGenerate")->isEnabled());
+    }
+}
+
+TEST_F(TCRoutesDlgTest, SetTakesTheChartPositionAsItsCaption) {
+    QToolButton* set = Find<QToolButton>("SpeedButtonToPosSet");
+    QRadioButton* specified = Find<QRadioButton>("RadioButtonToSpecified");
+    // Without Set down a chart position is not taken.
+    dlg_->SetSpecifiedPosition(geodesy::ToUnits({1.0, 1.0}));
+    EXPECT_EQ(dlg_->SpecifiedPosition().lat, 0);
+
+    set->click();
+    EXPECT_EQ(specified->text(), "--Left click in chart--");
+    EXPECT_FALSE(Find<QTableWidget>("StringGridStops")->isEnabled());
+    const double lat = -(12 + 30.5 / 60.0), lon = -(45 + 5.0 / 60.0);
+    dlg_->SetSpecifiedPosition(geodesy::ToUnits({lat, lon}));
+    EXPECT_FALSE(set->isChecked());
+    EXPECT_EQ(specified->text().toStdString(), " 12\u00b0 30.5' S  045\u00b0 05.0' W");
+    EXPECT_TRUE(Find<QTableWidget>("StringGridStops")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("ButtonAddWP")->isEnabled());
+    Find<QPushButton>("ButtonAddWP")->click();
+    ASSERT_EQ(dlg_->Stops().size(), 1u);
+    EXPECT_EQ(dlg_->Stops()[0].shortName, "12 30S  45  5W");
+}
+
+TEST_F(TCRoutesDlgTest, RestrictionsAndHiding) {
+    QToolButton* add = Find<QToolButton>("SpdBtnNewRestrict");
+    QPushButton* del = Find<QPushButton>("BtnDelRestriction");
+    add->click();
+    EXPECT_EQ(RestrictionPickState, 1);
+    const geodesy::UnitPoint a = geodesy::ToUnits({58.9, 10.0}), b = geodesy::ToUnits({58.9, 10.2});
+    dlg_->AddRestrictionLine(a, b);
+    dlg_->AddRestrictionLine(a, a);  // one point is no line
+    EXPECT_EQ(RoutesManager->Restrictions().size(), 1u);
+    EXPECT_TRUE(del->isEnabled());
+    // Another group button releases Add and ends the pick.
+    Find<QToolButton>("SpeedButtonMore")->click();
+    EXPECT_FALSE(add->isChecked());
+    EXPECT_EQ(RestrictionPickState, -1);
+    EXPECT_EQ(dlg_->height(), TCRoutesDlg::kFullHeight);
+    Find<QToolButton>("SpeedButtonMore")->click();
+    EXPECT_EQ(dlg_->height(), TCRoutesDlg::kTopHeight);
+    del->click();
+    EXPECT_TRUE(RoutesManager->Restrictions().empty());
+    EXPECT_FALSE(del->isEnabled());
+
+    AddPort("Portus");
+    AddPort("Quay");
+    dlg_->AddRestrictionLine(a, b);
+    EXPECT_FALSE(RoutesManager->Legs().empty());
+    dlg_->hide();
+    EXPECT_TRUE(dlg_->Stops().empty());
+    EXPECT_TRUE(RoutesManager->Legs().empty());
+    EXPECT_TRUE(RoutesManager->Restrictions().empty());
+    EXPECT_EQ(RestrictionPickState, -1);
+}
+
+TEST(TCRoutesDlgTexts, PositionTextsAndColours) {
+    struct Case {
+        const char* name;
+        double lat, lon;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"south-west", -(12 + 30.5 / 60.0), -(45 + 5.0 / 60.0), " 12\u00b0 30.5' S  045\u00b0 05.0' W"},
+        {"north-east", 59 + 59.9 / 60.0, 179 + 0.1 / 60.0, " 59\u00b0 59.9' N  179\u00b0 00.1' E"},
+        {"zero", 0, 0, " 00\u00b0 00.0' N  000\u00b0 00.0' E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TCRoutesDlg::PositionText(geodesy::ToUnits({c.lat, c.lon})), c.text);
+    }
+    EXPECT_EQ(TCRoutesDlg::DepthMark(-1.0, 12, true), 1);
+    EXPECT_EQ(TCRoutesDlg::DepthMark(12.0, 12, true), 0);
+    EXPECT_EQ(TCRoutesDlg::DepthMark(8.0, 12, true), 2);
+    EXPECT_EQ(TCRoutesDlg::DepthMark(8.0, 12, false), 1);
+    // Selected rows darken by half the range and write in the row's colour.
+    QPalette palette;
+    const auto sel = TCRoutesDlg::StopCellColours(0, true, 0, palette);
+    const auto plain = TCRoutesDlg::StopCellColours(0, false, 0, palette);
+    EXPECT_EQ(sel.text, plain.brush);
+    EXPECT_EQ(sel.brush.red(), std::max(0, plain.brush.red() - 128));
+    const auto odd = TCRoutesDlg::StopCellColours(0, false, 1, palette);
+    EXPECT_EQ(odd.brush.green(), std::max(0, plain.brush.green() - 13));
+}
+
+}  // namespace

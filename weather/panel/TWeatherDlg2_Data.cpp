@@ -1,0 +1,560 @@
+// The weather panel's Data page: opening and closing it, the list of downloaded forecast
+// files with loading, importing and deleting, and the details page.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+
+#include "chartdisplay/OverlayColors.h"
+#include "frame/core/TextFormat.h"
+#include "platform/geodesy/Geodesy.h"
+#include "weather/panel/TWeatherDlg2.h"
+#include "weather/panel/TWeatherDlg2_DataText.h"
+
+namespace fs = std::filesystem;
+
+namespace weatherdata {
+
+QLabel* PlainLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    if (name != nullptr) l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QDate DateOf(double days) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days))); }
+
+std::string ShortDate(double days) { return QLocale().toString(DateOf(days), QLocale::ShortFormat).toStdString(); }
+
+std::string LongDate(double days) { return QLocale().toString(DateOf(days), QLocale::LongFormat).toStdString(); }
+
+std::string CoordinateText(std::int32_t units, bool longitude) {
+    // The position text counts 1/600000 degree.
+    const double degrees = geodesy::UnitsToDegrees(units);
+    return FormatLatLon(static_cast<std::int32_t>(std::lround(degrees * 600000.0)), longitude);
+}
+
+std::string UpperExtension(const std::string& path) {
+    std::string e = fs::path(path).extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::toupper(c); });
+    return e;
+}
+
+std::string Printf(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+double StartOf(const WeatherFileInfo& f) { return f.StartDate == -1.0 ? f.SendTime : f.StartDate; }
+
+std::string PeriodLine(const WeatherFileInfo& f) {
+    // Dated by the send time when the start is not given, as the file list does; the
+    // start itself would read as 29 December 1899.
+    const double start = StartOf(f);
+    return Printf("%s  to  %s   (Resolution: %d %s)", ShortDate(start).c_str(), ShortDate(start + f.Period).c_str(),
+                  f.TimeStep, f.TimeStep == 1 ? "hour" : "hours");
+}
+
+bool ConfirmDefault(QWidget* parent, const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace weatherdata
+
+using namespace weatherdata;
+
+namespace {
+
+QColor Darker(QColor c) {
+    return QColor(std::max(0, c.red() - 13), std::max(0, c.green() - 13), std::max(0, c.blue() - 13));
+}
+
+}  // namespace
+
+// ---- building ----
+
+void TWeatherDlg2::BuildDataPages() {
+    auto* layout = new QVBoxLayout(TabSheetData);
+    layout->setContentsMargins(2, 2, 2, 2);
+    PageControlData = new QStackedWidget(TabSheetData);
+    PageControlData->setObjectName(QStringLiteral("PageControlData"));
+    layout->addWidget(PageControlData);
+    auto addPage = [this](QWidget*& page, const char* name) {
+        page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        PageControlData->addWidget(page);
+    };
+    addPage(TabDataLoad, "TabDataLoad");
+    addPage(TabDataSetupReq, "TabDataSetupReq");
+    addPage(TabDataConfig, "TabDataConfig");
+    addPage(TabDataReqActive, "TabDataReqActive");
+    addPage(TabDataDetails, "TabDataDetails");
+    addPage(TabDataSubscription, "TabDataSubscription");
+    addPage(TabDataSaveReq, "TabDataSaveReq");
+    addPage(TabDataLoadResponse, "TabDataLoadResponse");
+    addPage(TabDataReqComplete, "TabDataReqComplete");
+    QFont small = font();
+    small.setPixelSize(15);
+    TabSheetData->setFont(small);
+    BuildFilePages();
+    BuildRequestPages();
+    BuildProgressPages();
+    connect(DLTimer, &QTimer::timeout, this, [this] { DLTimerTimer(); });
+}
+
+void TWeatherDlg2::BuildFilePages() {
+    auto* root = new QHBoxLayout(TabDataLoad);
+    auto* left = new QStackedWidget(TabDataLoad);
+    WDLsgrFiles = new QTableWidget(0, 3, left);
+    WDLsgrFiles->setObjectName(QStringLiteral("WDLsgrFiles"));
+    WDLsgrFiles->setHorizontalHeaderLabels({"Start Date", "Days", "Forecast Model"});
+    WDLsgrFiles->verticalHeader()->hide();
+    WDLsgrFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    WDLsgrFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    WDLsgrFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    WDLsgrFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    WDLlblNoFiles = PlainLabel(left, "WDLlblNoFiles", "No Weather Forecast Files have been downloaded");
+    WDLlblNoFiles->setAlignment(Qt::AlignCenter);
+    left->addWidget(WDLlblNoFiles);
+    left->addWidget(WDLsgrFiles);
+    root->addWidget(left, 1);
+    auto* side = new QVBoxLayout;
+    WDLgrpSelected = new QGroupBox(QStringLiteral("Selected"), TabDataLoad);
+    WDLgrpSelected->setObjectName(QStringLiteral("WDLgrpSelected"));
+    auto* group = new QVBoxLayout(WDLgrpSelected);
+    WDLbtnLoad = Button(WDLgrpSelected, "WDLbtnLoad", "Load");
+    WDLbtnDelete = Button(WDLgrpSelected, "WDLbtnDelete", "Delete");
+    WDLbtnSelInfo = Button(WDLgrpSelected, "WDLbtnSelInfo", "Details");
+    for (QPushButton* b : {WDLbtnLoad, WDLbtnDelete, WDLbtnSelInfo}) group->addWidget(b);
+    side->addWidget(WDLgrpSelected);
+    WDLbtnCurInfo = Button(TabDataLoad, "WDLbtnCurInfo", "Current Details");
+    WDLbtnDelOld = Button(TabDataLoad, "WDLbtnDelOld", "Delete Old Files");
+    WDLbtnImport = Button(TabDataLoad, "WDLbtnImport", "Import");
+    WDLbtnDownload = Button(TabDataLoad, "WDLbtnDownload", "Download New");
+    for (QPushButton* b : {WDLbtnCurInfo, WDLbtnDelOld, WDLbtnImport, WDLbtnDownload}) side->addWidget(b);
+    side->addStretch();
+    root->addLayout(side);
+    // The grid shows while there are files, the label behind it otherwise.
+    connect(WDLsgrFiles, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { WDLsgrFilesSelectCell(column, row + 1); });
+    connect(WDLbtnLoad, &QPushButton::clicked, this, [this] { WDLbtnLoadClick(); });
+    connect(WDLbtnDelete, &QPushButton::clicked, this, [this] { WDLbtnDeleteClick(); });
+    connect(WDLbtnSelInfo, &QPushButton::clicked, this, [this] { WDLbtnSelInfoClick(); });
+    connect(WDLbtnCurInfo, &QPushButton::clicked, this, [this] { WDLbtnCurInfoClick(); });
+    connect(WDLbtnDelOld, &QPushButton::clicked, this, [this] { WDLbtnDelOldClick(); });
+    connect(WDLbtnImport, &QPushButton::clicked, this, [this] { WDLbtnImportClick(); });
+    connect(WDLbtnDownload, &QPushButton::clicked, this, [this] { WDLbtnDownloadClick(); });
+
+    // Details page.
+    auto* details = new QVBoxLayout(TabDataDetails);
+    WDDgrpDetails = new QGroupBox(TabDataDetails);
+    WDDgrpDetails->setObjectName(QStringLiteral("WDDgrpDetails"));
+    auto* grid = new QGridLayout(WDDgrpDetails);
+    WDDlblModelCaption = PlainLabel(WDDgrpDetails, "WDDlblModelCaption", "Model:");
+    WDDlblModel = PlainLabel(WDDgrpDetails, "WDDlblModel", "");
+    WDDlblDescCaption = PlainLabel(WDDgrpDetails, "WDDlblDescCaption", "Description:");
+    WDDlblDesc = PlainLabel(WDDgrpDetails, "WDDlblDesc", "");
+    WDDlblPeriodCaption = PlainLabel(WDDgrpDetails, "WDDlblPeriodCaption", "Forecast Period:");
+    WDDlblPeriod = PlainLabel(WDDgrpDetails, "WDDlblPeriod", "");
+    WDDlblCyclonesCaption = PlainLabel(WDDgrpDetails, "WDDlblCyclonesCaption", "Cyclone Period:");
+    WDDlblCyclones = PlainLabel(WDDgrpDetails, "WDDlblCyclones", "");
+    WDDlblParamsCaption = PlainLabel(WDDgrpDetails, "WDDlblParamsCaption", "Parameters:");
+    WDDlblParams = PlainLabel(WDDgrpDetails, "WDDlblParams", "");
+    WDDlblParams->setWordWrap(true);
+    WDDlblAreaCaption = PlainLabel(WDDgrpDetails, "WDDlblAreaCaption", "Area:");
+    WDDlblNorth = PlainLabel(WDDgrpDetails, "WDDlblNorth", "");
+    WDDlblSouth = PlainLabel(WDDgrpDetails, "WDDlblSouth", "");
+    WDDlblWest = PlainLabel(WDDgrpDetails, "WDDlblWest", "");
+    WDDlblEast = PlainLabel(WDDgrpDetails, "WDDlblEast", "");
+    grid->addWidget(WDDlblModelCaption, 0, 0);
+    grid->addWidget(WDDlblModel, 0, 1, 1, 3);
+    grid->addWidget(WDDlblDescCaption, 1, 0);
+    grid->addWidget(WDDlblDesc, 1, 1, 1, 3);
+    grid->addWidget(WDDlblPeriodCaption, 2, 0);
+    grid->addWidget(WDDlblPeriod, 2, 1, 1, 3);
+    grid->addWidget(WDDlblCyclonesCaption, 3, 0);
+    grid->addWidget(WDDlblCyclones, 3, 1, 1, 3);
+    grid->addWidget(WDDlblParamsCaption, 4, 0);
+    grid->addWidget(WDDlblParams, 4, 1, 1, 3);
+    grid->addWidget(WDDlblAreaCaption, 5, 0);
+    grid->addWidget(WDDlblNorth, 5, 1);
+    grid->addWidget(WDDlblSouth, 5, 2);
+    grid->addWidget(WDDlblWest, 6, 1);
+    grid->addWidget(WDDlblEast, 6, 2);
+    details->addWidget(WDDgrpDetails, 1);
+    WDDbtnBack = Button(TabDataDetails, "WDDbtnBack", "Back");
+    details->addWidget(WDDbtnBack, 0, Qt::AlignRight);
+    connect(WDDbtnBack, &QPushButton::clicked, this, [this] { WDDbtnBackClick(); });
+}
+
+// ---- readiness and chart areas ----
+
+bool TWeatherDlg2::DownloadsReady() const { return downloads_ != nullptr && downloads_->IsInitialized(); }
+
+bool TWeatherDlg2::WeatherReady() const { return g_WeatherManager != nullptr && g_WeatherManager->IsInitialized(); }
+
+void TWeatherDlg2::ShowWeatherArea(const WeatherUnitRect& rect) {
+    if (areaHost_ == nullptr) return;
+    areaHost_->SetWeatherArea(rect);
+    areaHost_->ShowWeatherArea(true);
+    if (host_ != nullptr) host_->RequestOverlayRedraw();
+}
+
+void TWeatherDlg2::HideChartAreas() {
+    if (areaHost_ != nullptr) {
+        areaHost_->ShowWeatherArea(false);
+        areaHost_->ShowWeatherModelArea(false);
+    }
+    if (host_ != nullptr) host_->RequestOverlayRedraw();
+}
+
+// ---- opening and closing ----
+
+void TWeatherDlg2::ShowDataPage() {
+    if (!DownloadsReady() || g_WeatherManager == nullptr) return;
+    LeaveOtherPages();
+    PageControlClient->setCurrentWidget(TabSheetData);
+    HideChartAreas();
+    SetPanelSize(kDataWidth, kTallHeight);
+    if (downloads_->IsRequestPending()) {
+        ShowRequestActive(false);
+        PageControlData->setCurrentWidget(TabDataReqActive);
+    } else {
+        PageControlData->setCurrentWidget(TabDataLoad);
+        FillFileList();
+    }
+}
+
+void TWeatherDlg2::HideDataPage() {
+    // A running download is not polled while the page is closed; it stays pending.
+    DLTimer->stop();
+    SetMapAreaSelection(false);
+    HideChartAreas();
+    RestoreCompactSize();
+}
+
+bool TWeatherDlg2::RequestPageActive() const {
+    return sbtData->isChecked() && PageControlData->currentWidget() == TabDataSetupReq;
+}
+
+// ---- file list ----
+
+int TWeatherDlg2::ForecastAge(const WeatherFileInfo& info, double now) {
+    const double start = StartOf(info);
+    if (start + info.Period < now) return 2;
+    if (start + 0.5 * info.Period < now) return 1;
+    return 0;
+}
+
+void TWeatherDlg2::SetLoadButtonsEnabled(bool on) {
+    WDLbtnLoad->setEnabled(on && WDLsgrFiles->rowCount() > 0);
+    WDLbtnImport->setEnabled(on);
+    WDRCbtnLoadReturn->setEnabled(on);
+}
+
+void TWeatherDlg2::FillFileList() {
+    if (downloads_ == nullptr) return;
+    const std::vector<WeatherFileInfo>& files = downloads_->Forecasts();
+    bool current = false;
+    if (g_WeatherManager != nullptr && g_WeatherManager->HasData()) {
+        const std::string& grib = g_WeatherManager->GribFileName();
+        const std::string& cyclone = g_WeatherManager->CycloneFileName();
+        if (!grib.empty() || !cyclone.empty()) {
+            current = std::any_of(files.begin(), files.end(), [&](const WeatherFileInfo& f) {
+                return (!grib.empty() && f.FileName == grib) || (!cyclone.empty() && f.FileName == cyclone);
+            });
+        }
+    }
+    WDLbtnCurInfo->setEnabled(current);
+    auto* stack = qobject_cast<QStackedWidget*>(WDLsgrFiles->parentWidget());
+    if (files.empty()) {
+        WDLsgrFiles->setRowCount(0);
+        stack->setCurrentWidget(WDLlblNoFiles);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{WDLgrpSelected, WDLbtnDelete, WDLbtnLoad, WDLbtnSelInfo, WDLbtnDelOld})
+            w->setEnabled(false);
+        return;
+    }
+    stack->setCurrentWidget(WDLsgrFiles);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{WDLgrpSelected, WDLbtnDelete, WDLbtnLoad, WDLbtnSelInfo, WDLbtnDelOld})
+        w->setEnabled(true);
+    if (forecastLoading_) WDLbtnLoad->setEnabled(false);
+    WDLsgrFiles->setColumnWidth(0, 92);
+    WDLsgrFiles->setColumnWidth(1, 65);
+    const QSignalBlocker block(WDLsgrFiles);
+    WDLsgrFiles->setRowCount(static_cast<int>(files.size()));
+    const double now = Now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const WeatherFileInfo& f = files[i];
+        const int age = ForecastAge(f, now);
+        const double start = StartOf(f);
+        QColor back, text;
+        if (age == 2) {
+            back = OverlayColour(0);
+            text = palette().color(QPalette::WindowText);
+        } else {
+            back = OverlayColour(age == 0 ? 14 : 12);
+            text = OverlayColour(16);
+        }
+        // Grid rows count from 1 under the header: odd rows are the darker ones.
+        if ((i + 1) % 2 == 1) back = Darker(back);
+        const QString cells[3] = {QString::fromStdString(ShortDate(start)), QString::number(f.Period),
+                                  QString::fromStdString(f.Name)};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setData(Qt::UserRole, age);
+            item->setBackground(back);
+            item->setForeground(text);
+            WDLsgrFiles->setItem(static_cast<int>(i), c, item);
+        }
+    }
+    // The third column takes the rest; less a scroll bar when not all rows fit.
+    int third = WDLsgrFiles->viewport()->width() > 0 ? WDLsgrFiles->width() - 167 : 300;
+    const int rowHeight = std::max(1, WDLsgrFiles->rowHeight(0));
+    const int visibleRows = (WDLsgrFiles->height() - WDLsgrFiles->horizontalHeader()->height()) / rowHeight;
+    if (visibleRows < static_cast<int>(files.size())) third -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    WDLsgrFiles->setColumnWidth(2, std::max(40, third));
+    WDLsgrFiles->setCurrentCell(0, 0);
+    WDLsgrFiles->selectRow(0);
+    WDLsgrFilesSelectCell(0, 1);
+}
+
+void TWeatherDlg2::WDLsgrFilesSelectCell(int, int row) {
+    if (downloads_ == nullptr) return;
+    const auto& files = downloads_->Forecasts();
+    if (row < 1 || row > static_cast<int>(files.size())) return;
+    const WeatherFileInfo& f = files[static_cast<std::size_t>(row - 1)];
+    WeatherUnitRect r;
+    r.west = geodesy::LonToUnits(f.West);
+    r.south = geodesy::LatToUnits(f.South);
+    r.east = geodesy::LonToUnits(f.East);
+    r.north = geodesy::LatToUnits(f.North);
+    ShowWeatherArea(r);
+}
+
+// ---- loading ----
+
+bool TWeatherDlg2::LoadForecastFile(const std::string& path) {
+    const std::string extension = UpperExtension(path);
+    if (extension == ".GRB") {
+        HideDataPage();
+        sbtData->setChecked(false);
+        ShowProgressMessage("\n\n\nLoading weather data file...");
+        // One load at a time: the load buttons wait for this one.
+        forecastLoading_ = true;
+        SetLoadButtonsEnabled(false);
+        QPointer<TWeatherDlg2> self(this);
+        const auto done = [self] {
+            if (self == nullptr) return;
+            self->forecastLoading_ = false;
+            self->SetLoadButtonsEnabled(true);
+            self->OnGribLoaded();
+        };
+        if (TGribLoadThread::Start(g_WeatherManager, path, done) == nullptr) {
+            forecastLoading_ = false;
+            SetLoadButtonsEnabled(true);
+            ShowStatus();
+        }
+        return true;
+    }
+    if (extension == ".XML") {
+        HideDataPage();
+        sbtData->setChecked(false);
+        g_WeatherManager->LoadCycloneFile(path);
+        ShowStatus();
+        return true;
+    }
+    return false;
+}
+
+void TWeatherDlg2::WDLbtnLoadClick() {
+    if (!WeatherReady() || !DownloadsReady() || forecastLoading_) return;
+    try {
+        const int row = WDLsgrFiles->currentRow();
+        const auto& files = downloads_->Forecasts();
+        if (row < 0 || row >= static_cast<int>(files.size())) return;
+        const std::string path = files[static_cast<std::size_t>(row)].FileName;
+        if (path.empty()) return;
+        LoadForecastFile(path);
+    } catch (const std::exception&) {
+    }
+}
+
+void TWeatherDlg2::WDLbtnImportClick() {
+    if (!WeatherReady() || forecastLoading_) return;
+    std::string folder;
+    if (downloads_ != nullptr && !downloads_->Folder().empty()) folder = downloads_->Folder().string();
+    std::string file;
+    if (importChooser_) {
+        file = importChooser_(folder);
+    } else {
+        file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Select weather data file"),
+                                         QString::fromStdString(folder), QStringLiteral("Weather Data (*.grb *.xml)"))
+                .toStdString();
+    }
+    if (file.empty()) return;
+    if (UpperExtension(file) == ".GRB") {
+        LoadForecastFile(file);
+        return;
+    }
+    HideDataPage();
+    sbtData->setChecked(false);
+    if (!LoadForecastFile(file)) ShowMessage("The specified file did not have a .grb or .xml extention.");
+}
+
+void TWeatherDlg2::WDLbtnDeleteClick() {
+    if (!WeatherReady() || !DownloadsReady()) return;
+    const int row = WDLsgrFiles->currentRow();
+    if (row < 0 || row >= static_cast<int>(downloads_->Forecasts().size())) return;
+    const std::string text = "Are you sure you want to delete the selected weather forecast?";
+    const std::string caption = "Delete weather file?";
+    if (!(confirm_ ? confirm_(text, caption) : ConfirmDefault(this, text, caption))) return;
+    const HRESULT hr = downloads_->DeleteWeatherFile(static_cast<std::uint32_t>(row));
+    if (IsWeatherDownloadFailure(hr)) {
+        ShowMessage(downloads_->LastError());
+        return;
+    }
+    FillFileList();
+}
+
+void TWeatherDlg2::WDLbtnDelOldClick() {
+    if (!WeatherReady() || !DownloadsReady()) return;
+    const std::string text =
+        "This action will delete all weather forecasts older than 14 days!\nAre you sure you want to do this?";
+    if (!(confirm_ ? confirm_(text, "WARNING") : ConfirmDefault(this, text, "WARNING"))) return;
+    std::int32_t count = 0;
+    const HRESULT hr = downloads_->DeleteOldWeatherFiles(14.0, count);
+    if (IsWeatherDownloadFailure(hr)) {
+        ShowMessage(downloads_->LastError());
+    } else if (count > 0) {
+        FillFileList();
+        ShowMessage(Printf("%d weather forecasts were deleted.", count));
+    } else {
+        ShowMessage("No weather forecasts were deleted.");
+    }
+}
+
+// ---- details ----
+
+void TWeatherDlg2::WDLbtnSelInfoClick() {
+    if (!WeatherReady() || !DownloadsReady()) return;
+    ShowForecastDetails(false);
+    PageControlData->setCurrentWidget(TabDataDetails);
+}
+
+void TWeatherDlg2::WDLbtnCurInfoClick() {
+    if (!WeatherReady() || !DownloadsReady()) return;
+    ShowForecastDetails(true);
+    PageControlData->setCurrentWidget(TabDataDetails);
+}
+
+void TWeatherDlg2::ShowForecastDetails(bool current) {
+    try {
+        if (downloads_ == nullptr) return;
+        const auto& files = downloads_->Forecasts();
+        int main = -1, cyclone = -1;
+        if (current) {
+            WDDgrpDetails->setTitle(QStringLiteral("Currently Displayed Forecast Details"));
+            const std::string grib = g_WeatherManager != nullptr ? g_WeatherManager->GribFileName() : "";
+            const std::string cyc = g_WeatherManager != nullptr ? g_WeatherManager->CycloneFileName() : "";
+            for (std::size_t i = 0; i < files.size() && (main < 0 || cyclone < 0); ++i) {
+                if (main < 0 && !grib.empty() && files[i].FileName == grib) main = static_cast<int>(i);
+                if (cyclone < 0 && !cyc.empty() && files[i].FileName == cyc) cyclone = static_cast<int>(i);
+            }
+        } else {
+            WDDgrpDetails->setTitle(QStringLiteral("Details for Selected Forecast"));
+            main = WDLsgrFiles->currentRow();
+        }
+        for (QLabel* l : {WDDlblModelCaption, WDDlblModel, WDDlblDescCaption, WDDlblDesc, WDDlblPeriodCaption,
+                          WDDlblPeriod, WDDlblCyclonesCaption, WDDlblCyclones, WDDlblParamsCaption, WDDlblAreaCaption,
+                          WDDlblNorth, WDDlblSouth, WDDlblWest, WDDlblEast})
+            l->hide();
+        WDDlblParams->setText(current ? QStringLiteral("No forecast is currently displayed.")
+                                      : QStringLiteral("No forecast file was selected."));
+        WDDlblParams->show();
+        if (main < 0 || main >= static_cast<int>(files.size())) return;
+        if (cyclone >= 0) {
+            WDDlblCyclones->setText(QString::fromStdString(PeriodLine(files[cyclone]) + "      (Global)"));
+            WDDlblCyclonesCaption->show();
+            WDDlblCyclones->show();
+        }
+        const WeatherFileInfo& f = files[static_cast<std::size_t>(main)];
+        WDDlblModel->setText(QString::fromStdString(f.Name));
+        WDDlblDesc->setText(QString::fromStdString(f.Description));
+        WDDlblPeriod->setText(QString::fromStdString(PeriodLine(f)));
+        std::string params;
+        for (const WeatherSub_Object& o : f.Objects) params += (params.empty() ? "" : ", ") + o.Name;
+        WDDlblParams->setText(QString::fromStdString(params));
+        WDDlblNorth->setText(QString::fromStdString("North: " + CoordinateText(geodesy::LatToUnits(f.North), false)));
+        WDDlblSouth->setText(QString::fromStdString("South: " + CoordinateText(geodesy::LatToUnits(f.South), false)));
+        WDDlblWest->setText(QString::fromStdString("West: " + CoordinateText(geodesy::LonToUnits(f.West), true)));
+        WDDlblEast->setText(QString::fromStdString("East: " + CoordinateText(geodesy::LonToUnits(f.East), true)));
+        for (QLabel* l :
+             {WDDlblModelCaption, WDDlblModel, WDDlblDescCaption, WDDlblDesc, WDDlblPeriodCaption, WDDlblPeriod,
+              WDDlblParamsCaption, WDDlblAreaCaption, WDDlblNorth, WDDlblSouth, WDDlblWest, WDDlblEast})
+            l->show();
+        WeatherUnitRect r;
+        r.west = geodesy::LonToUnits(f.West);
+        r.south = geodesy::LatToUnits(f.South);
+        r.east = geodesy::LonToUnits(f.East);
+        r.north = geodesy::LatToUnits(f.North);
+        ShowWeatherArea(r);
+    } catch (const std::exception&) {
+    }
+}
+
+void TWeatherDlg2::WDDbtnBackClick() {
+    HideChartAreas();
+    PageControlData->setCurrentWidget(TabDataLoad);
+}
+
+void TWeatherDlg2::WDLbtnDownloadClick() {
+    if (!WeatherReady() || !DownloadsReady()) return;
+    HideChartAreas();
+    if (downloads_->IsRequestPending()) {
+        PageControlData->setCurrentWidget(TabDataReqActive);
+        ShowRequestActive(false);
+    } else {
+        PageControlData->setCurrentWidget(TabDataSetupReq);
+        FillRequestPage();
+    }
+}

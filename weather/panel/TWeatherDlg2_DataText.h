@@ -1,0 +1,32 @@
+#pragma once
+// Texts and small helpers shared by the weather panel's Data pages.
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "weatherdl/xml/WeatherRecords.h"
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace weatherdata {
+
+// A label that shows its text as it stands (file and model names may hold "<").
+QLabel* PlainLabel(QWidget* parent, const char* name, const QString& text);
+QPushButton* Button(QWidget* parent, const char* name, const char* caption);
+// Dates (days since 30 December 1899) in the system's short and long formats.
+std::string ShortDate(double days);
+std::string LongDate(double days);
+// A latitude or longitude in engine units as position text.
+std::string CoordinateText(std::int32_t units, bool longitude);
+std::string UpperExtension(const std::string& path);
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Start of a forecast: its StartDate, or its SendTime when no start is given.
+double StartOf(const WeatherFileInfo& f);
+// "<start>  to  <end>   (Resolution: <n> hour(s))" of a forecast.
+std::string PeriodLine(const WeatherFileInfo& f);
+// Yes or No in a message box of the application (plain text).
+bool ConfirmDefault(QWidget* parent, const std::string& text, const std::string& caption);
+
+}  // namespace weatherdata
