@@ -17,6 +17,7 @@
 // --reply REQUEST DIR answers an e-mailed request file: the reply files "*.jwp" of the
 // e-mail transport (platform/weatherdl/ReplyFiles.h) are written into DIR, cut at the
 // attachment size the request names; their paths are printed, one a line.
+#include <csignal>
 #include <eccodes.h>
 
 #include <QCoreApplication>
@@ -486,6 +487,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A client that goes away while its answer is written, or a starter that stopped
+    // reading our output, must not end the service.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     Options options;
     fs::path replyRequest, replyFolder;
