@@ -30,9 +30,9 @@ namespace setup {
 
 namespace {
 
-// The tab of the ship data page carries the ship's specification: size, sensor places,
-// alarm output, name.
-constexpr const char* kShipDataCaption = "Specification";
+// The title the installer sees on the ship data page's tab (the ship's size, sensor
+// places, alarm output and name).
+constexpr const char* kShipDataTabTitle = "Specification";
 
 constexpr const char* kRowCaptions[15] = {"Position 1",   "Position 2",     "COG/SOG 1",      "COG/SOG 2",
                                           "Heading 1",    "Heading 2",      "Water speed",    "Radar arpa 1",
@@ -96,7 +96,7 @@ TForm1::TForm1(std::unique_ptr<SetupManager> manager, QWidget* parent) : QWidget
     TabSheet3 = Named(new QWidget, "TabSheet3");
     TabSheet5 = Named(new QWidget, "TabSheet5");
     PageControl1->addTab(TabSheet1, "Nmea Data");
-    PageControl1->addTab(TabSheet2, kShipDataCaption);
+    PageControl1->addTab(TabSheet2, kShipDataTabTitle);
     PageControl1->addTab(TabSheet3, "Chart Installation / Misc");
     PageControl1->addTab(TabSheet5, "Track Control");
     BuildNmeaPage();
