@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Import.h"
 #include "platform/chartengine/S57ImportCatalogue.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TempProgramFolder.h"
 #include "tests/support/WidgetApplication.h"
 
@@ -73,13 +73,7 @@ private:
     fs::path charts_;
 };
 
-template <typename Pred>
-bool WaitFor(Pred done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::WaitFor;
 
 class S57ImportRunTest : public ::testing::Test {
 protected:

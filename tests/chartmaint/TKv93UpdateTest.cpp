@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QTreeWidget>
 #include <fstream>
 
 #include "chartmaint/ChartCatalogue.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Import.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TempProgramFolder.h"
 #include "tests/support/WidgetApplication.h"
 
@@ -55,13 +55,7 @@ private:
     fs::path charts_;
 };
 
-template <typename Pred>
-bool WaitFor(Pred done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::WaitFor;
 
 class TKv93UpdateTest : public ::testing::Test {
 protected:
