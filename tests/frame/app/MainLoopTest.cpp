@@ -335,9 +335,11 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
         return n;
     };
     ASSERT_TRUE(f.Frame().ChartBitmap().rect().contains(wreck.x, wreck.y));
-    EXPECT_GT(hatchedPixels(), 0) << "the wreck's highlight frame is drawn";
+    // The view draws on its own thread: each picture is waited for, not taken at once.
+    EXPECT_TRUE(WaitFor([&] { return hatchedPixels() > 0; }, kEventBoundMs)) << "the wreck's highlight frame is drawn";
     f.Chart()->SetDangerHighlight(ChartViewId::Main, false, true);
-    EXPECT_EQ(hatchedPixels(), 0);
+    EXPECT_TRUE(WaitFor([&] { return hatchedPixels() == 0; }, kEventBoundMs))
+        << "the highlight stays after switching it off";
     f.Chart()->SetDangerHighlight(ChartViewId::Main, true, true);
 
     course = 270.0;
