@@ -1,6 +1,7 @@
 // The route draft on the real cell US4MD81M: Galesville to Saint Michaels at 1.5 m
 // draught through our engine, the charts already taken (as in the program, where the
-// engine takes them once when the databases change).
+// engine takes them once when the databases change); once over the cell alone and once
+// with the World shorelines beside it, as the program gives them inside "Professional+".
 // Goal: median under 1 s. The grid the router used is shown as counters.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "platform/chartengine/ChartQuery.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Import.h"
+#include "platform/chartengine/WorldChart.h"
 #include "platform/routing/SeaRouter.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -23,7 +25,7 @@ fs::path CellFolder() {
     return fs::path(env ? env : ZAVIVU_SHARED_DATA_DEFAULT) / "enc" / "US4MD81M";
 }
 
-void GalesvilleToSaintMichaels(benchmark::State& state) {
+void GalesvilleToSaintMichaels(benchmark::State& state, bool withShorelines) {
     const fs::path cell = CellFolder() / "US4MD81M.000";
     if (!fs::exists(cell)) {
         state.SkipWithError("no real cell data");
@@ -42,10 +44,24 @@ void GalesvilleToSaintMichaels(benchmark::State& state) {
             return;
         }
     }
+    std::vector<chartengine::ChartDatabasePtr> databases;
+    chartengine::ChartStore world;
+    if (withShorelines) {
+        std::string error;
+        if (!chartengine::BuildWorldChart(folder / "World.db", &error) || !world.Open(folder / "World.db", false)) {
+            state.SkipWithError(("no World shorelines: " + error).c_str());
+            return;
+        }
+        auto view = chartengine::LoadDatabaseView(world);
+        auto renamed = std::make_shared<chartengine::ChartDatabaseView>(*view);
+        renamed->name = "Professional+";
+        databases.push_back(renamed);
+    }
     chartengine::ChartStore store;
     store.Open(db, false);
+    databases.push_back(chartengine::LoadDatabaseView(store));
     routing::SeaRouter router;
-    router.SetCharts({chartengine::LoadDatabaseView(store)});
+    router.SetCharts(databases);
     router.SetOptions({1.5, true, false, false});
     const geodesy::LatLon from{38 + 50.445 / 60, -(76 + 32.205 / 60)}, to{38 + 47.385 / 60, -(76 + 12.795 / 60)};
     routing::SeaRouteResult r;
@@ -62,5 +78,12 @@ void GalesvilleToSaintMichaels(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(GalesvilleToSaintMichaels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(GalesvilleToSaintMichaels, cell_alone, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(GalesvilleToSaintMichaels, with_world_shorelines, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

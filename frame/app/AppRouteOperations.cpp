@@ -21,13 +21,13 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "routes/ReceivedRouteActivation.h"
-#include "routes/RouteCalculation.h"
 #include "routes/RouteActivation.h"
+#include "routes/RouteCalculation.h"
 #include "routes/RouteMonitor.h"
 #include "routes/RouteState.h"
 #include "routes/WpPanelView.h"
-#include "sensors/RouteOutputSnapshot.h"
 #include "sensors/AutopilotReports.h"
+#include "sensors/RouteOutputSnapshot.h"
 #include "sensors/TrackControlOutput.h"
 
 namespace {
@@ -132,6 +132,17 @@ public:
         return WheelOverPoint;
     }
     void SetWheelOverTime(int hhmm) override { WheelOverTime = hhmm; }
+    // ---- required arrival ----
+    // Activation carries a chart insertion into the monitored route over (2 becomes 1):
+    // the table keeps its edits out of the store until the route is edited again.
+    void ResetRequiredArrivalMode() override {
+        if (WpDlg != nullptr) WpDlg->TemporaryChange = WpDlg->TemporaryChange == 2 ? 1 : 0;
+    }
+    // The required arrival typed into the table's ETA column; monitoring shows the time
+    // and the speed needed while the next stop is that waypoint.
+    int RequiredArrivalWaypoint() const override { return RouteTableCalculation().requiredArrivalWaypoint; }
+    std::time_t RequiredArrivalTime() const override { return RouteTableCalculation().requiredArrivalTime; }
+    // ---- end of the required arrival ----
     bool MetricRanges() const override { return Form1 != nullptr && Form1->DistanceMetric; }
     std::string RouteEndText() const override { return "end"; }
     RouteShipInputs Ship() const override {

@@ -22,6 +22,13 @@
 #include "sensors/TSimDlg.h"
 
 int DraftPointLane = -1;
+std::uint8_t ChartPickPending = 0;
+
+bool RouteDraftButtonAllowed() {
+    if (RoutesManager == nullptr || !RoutesManager->Initialised() || CurrentRoute == nullptr) return false;
+    if (CurrentRoute->loadPending != 0 || ObjectDeleteMode == kDeleteRoutePending) return false;
+    return !(CurrentRoute->id != 0 && ChartPickPending != 0);
+}
 
 namespace {
 
@@ -76,6 +83,8 @@ public:
     explicit DraftWindowHost(TForm1& form) : form_(form), store_(form) {}
 
     void DraftWindowShown(bool shown) override {
+        // The control keyboard types letters and digits into the window while it shows.
+        form_.Keypad.KeypadMode = shown ? 2 : 0;
         form_.ArrangeFloatingPanels();
         if (QToolButton* b = form_.BarButton(QStringLiteral("btnCRoutes"))) b->setChecked(shown);
         // The chart click no longer picks for a hidden window.
@@ -135,6 +144,7 @@ public:
     }
     void CancelPressed() override { form_.RtOkExecute(nullptr); }
     void Hidden() override {
+        ChartPickPending = 0;
         if (QToolButton* b = form_.BarButton(QStringLiteral("btnSar"))) b->setChecked(false);
     }
     // The quadrant grids are drawn anew with the next picture.

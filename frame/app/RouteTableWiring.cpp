@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/RouteOperations.h"
@@ -28,6 +30,19 @@
 int RouteTablePickMode = 0;
 
 namespace {
+
+QPointer<TWpDlg> g_table;
+
+// The table lies along the bottom of the main window, on the weather panel's top while
+// that shows its meteogram. Left where the window system put it, it opened over the tool
+// bars and covered the route bar's buttons (its own Table button among them).
+void DockRouteTable() {
+    if (g_table.isNull() || !g_table->isVisible() || Form1 == nullptr) return;
+    int bottom = Form1->ScreenH();
+    if (WeatherDlg2 != nullptr && WeatherDlg2->isVisible() && WeatherDlg2->FTimelineShown) bottom = WeatherDlg2->y();
+    if (bottom <= 0) return;
+    g_table->move(g_table->x(), std::max(0, bottom - g_table->height()));
+}
 
 IChartViewForDisplay* MainView() {
     return Form1 != nullptr && Form1->Chart() != nullptr ? Form1->Chart()->DisplayView(ChartViewId::Main) : nullptr;
@@ -96,6 +111,7 @@ public:
         if (Form1 == nullptr) return;
         ToolImagesRecolourPending = true;
         Form1->ArrangeFloatingPanels();
+        DockRouteTable();
     }
     void SetRouteLanesShown(bool shown) override {
         if (Form1 == nullptr || Form1->ckRouteLane == nullptr) return;
@@ -254,8 +270,29 @@ void AppRouteStoreAccess::RedrawRouteObject() {
     if (CurrentRoute != nullptr) CurrentRoute->checkPending = 1;
 }
 
+bool RouteTableTakesChartPicks() {
+    if (g_table.isNull() || !g_table->isVisible() || CurrentRoute == nullptr) return false;
+    if (RouteTablePickMode < 1 || RouteTablePickMode > 3) return false;
+    return CurrentRoute->mode != kRouteDrawing && CurrentRoute->mode != kRouteEditing && LineEditState == kLineToolNone;
+}
+
+bool RouteTablePickClick(int x, int y) {
+    if (!RouteTableTakesChartPicks()) return false;
+    const R_typ& route = *CurrentRoute;
+    const int count = std::clamp<int>(route.count, 0, MaxWaypoints);
+    for (int i = 0; i < count; ++i) {
+        const WP_typ& wp = route.wp[i];
+        if (wp.lon == 0 && wp.lat == 0) continue;
+        if (!WithinPickReach({wp.screenX, wp.screenY}, {x, y})) continue;
+        g_table->SelectRow(i + 1);
+        return true;
+    }
+    return false;
+}
+
 void InstallRouteTableWiring(TWpDlg* table) {
     if (table == nullptr) return;
+    g_table = table;
     table->SetHost(&TableHost());
     table->SetStoreAccess(&StoreAccess());
     if (Form1 != nullptr) {

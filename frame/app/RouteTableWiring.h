@@ -12,6 +12,16 @@ class TPositionDlg;
 // 3 positions.
 extern int RouteTablePickMode;
 
+// The route table takes chart clicks: it is shown with a pick mode and no route is being
+// drawn or edited (those clicks belong to the drawing, which selects the table's row
+// itself). The chart pointer then shows that a click picks.
+bool RouteTableTakesChartPicks();
+// A left click on the chart with no tool armed, at chart pixel (x, y): while the table
+// takes picks, the first waypoint of the current route drawn within the pick reach of the
+// click becomes the table's selected row, in the column the navigator works in. True when
+// the click was taken (it then neither zooms nor picks anything else).
+bool RouteTablePickClick(int x, int y);
+
 // The store access of the route windows: the mariner store the chart uses (MarinerStore())
 // and the main window's point editing (RouteOperations()).
 class AppRouteStoreAccess : public IRouteStoreAccess {

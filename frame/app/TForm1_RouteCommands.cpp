@@ -502,6 +502,10 @@ void TForm1::RtEditExecute() {
     EtaTargetWaypoint = SelectedWaypoint = -1;
     EditPointCount = route.count;
     if (route.id != TemporaryRouteId) ReloadRouteFromStore(route);
+    // ---- required arrival ----
+    // The route is edited from the store again: the table's edits are stored from now on.
+    if (WpDlg != nullptr) WpDlg->TemporaryChange = 0;
+    // ---- end of the required arrival ----
     RouteTableFollowsEdit();
     SwapCursorPanelForRoute(this);
     OverlayRedrawPending = true;
@@ -574,6 +578,9 @@ void TForm1::btnCRoutesClick() {
 void TForm1::btnActivateClick() { RouteOperations().LaunchPartnerRouteProgram(); }
 
 void TForm1::RtSarExecute() {
+    // ---- route-draft window and search patterns ----
+    ChartPickPending = 1;
+    // ---- end of the route-draft window and search patterns ----
     if (SarDlg != nullptr) SarDlg->show();
     EditingActive = true;
 }
@@ -730,7 +737,7 @@ void TForm1::DrawingBarsSupervision() {
             {"btnChangeRt", hasWaypoints && (idle || route.mode == kRouteEditing)},
             {"btnDrawPlusRt", hasWaypoints && (idle || route.mode == kRouteDrawing)},
             {"btnDrawRt", idle || route.mode == kRouteDrawing},
-            {"btnCRoutes", idle},
+            {"btnCRoutes", idle && RouteDraftButtonAllowed()},  // route-draft window and search patterns
             {"btnSar", idle},
         };
         for (const auto& [name, enabled] : states) {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/chartengine/Presentation.h"
+#include "platform/chartengine/WorldChart.h"
 
 namespace routing {
 
@@ -17,14 +18,24 @@ constexpr double kMetresPerDegree = 111195.08;  // mean earth radius 6371008.8 m
 constexpr double kExactClearance = kDangerClearance * 1.02;
 constexpr double kGridClearance = kDangerClearance * 1.05;
 
-enum class Kind : std::uint8_t { Land, WorldLand, Depth, River, Danger };
+enum class Kind : std::uint8_t { Land, Depth, River, Danger };
 
 // Grid cell bits.
 constexpr std::uint8_t kBlocked = 1;
 constexpr std::uint8_t kShallow = 2;
 constexpr std::uint8_t kLand = 4;
-constexpr std::uint8_t kCovered = 8;
-constexpr std::uint8_t kWorldLand = 16;
+// Bits of the shapes of one rank while they are rasterised, before the coverage decides
+// whether they count in a cell.
+constexpr std::uint8_t kRankBlocked = 8;
+constexpr std::uint8_t kRankShallow = 16;
+constexpr std::uint8_t kRankLand = 32;
+constexpr std::uint8_t kRankBits = kRankBlocked | kRankShallow | kRankLand;
+
+// Ranks of the datasets' detail: the base shorelines lowest, then the scale bands
+// (1 overview .. 6 berthing), then what holds everywhere (the navigator's restrictions
+// and closed passages, the scale-independent dataset).
+constexpr int kBaseRank = 0;
+constexpr int kTopRank = 255;
 
 struct XY {
     double x = 0.0;
@@ -98,9 +109,14 @@ enum class Block : std::uint8_t { Area, Line, Clearance };
 
 struct Shape {
     Block block = Block::Area;
-    bool worldLand = false;
+    int rank = kTopRank;
+    // Checked exactly: no chart of more detail covers any part of it. A shape that such
+    // a chart covers somewhere counts only in the grid cells where it is the most
+    // detailed, so it is left to the grid there.
+    bool exact = true;
     bool shallowOnly = false;  // not blocking; only marks cells shallow (deep water preferred)
     bool area = true;          // rings (else lines or points)
+    bool land = false;         // a land area (the inshore band is measured from it)
     std::vector<std::vector<XY>> parts;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
 
@@ -248,11 +264,11 @@ bool Intersects(const Shape& s, double minX, double minY, double maxX, double ma
 }
 
 // The exact check of one leg against the projected shapes.
-bool ShapesClear(const std::vector<Shape>& shapes, const XY& a, const XY& b, bool withWorldLand) {
+bool ShapesClear(const std::vector<Shape>& shapes, const XY& a, const XY& b) {
     const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
     const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
     for (const Shape& s : shapes) {
-        if (s.shallowOnly || (s.worldLand && !withWorldLand)) continue;
+        if (s.shallowOnly || !s.exact) continue;
         const double reach = s.block == Block::Clearance ? kExactClearance : 0.0;
         if (!Intersects(s, minX, minY, maxX, maxY, reach)) continue;
         if (s.block == Block::Area && (InsideRings(s.parts, a) || InsideRings(s.parts, b))) return false;
@@ -293,11 +309,26 @@ double ValueOf(const chartengine::ChartObject& o, std::uint16_t code) {
 
 struct SeaRouter::Feature {
     Kind kind = Kind::Land;
-    chartengine::Primitive primitive = chartengine::Primitive::Area;
-    double value = std::nan("");  // DRVAL1 of depth areas, VALSOU of dangers
+    chartengine::Primitive primitive = chartengine::Primitive::Area;  // None: a coverage polygon
+    int rank = kBaseRank;                                             // detail of the dataset it comes from
+    double value = std::nan("");                                      // DRVAL1 of depth areas, VALSOU of dangers
     std::vector<std::vector<LatLon>> parts;
     double south = 0, west = 0, north = 0, east = 0;  // degrees
 };
+
+namespace {
+
+// The base shorelines (the database "World", or its dataset inside another database
+// such as the tide-capable "Professional+") are the least detailed of all: wherever a
+// chart covers the water, that chart's land decides, not the shorelines drawn for the
+// whole earth.
+int DatasetRank(const chartengine::ChartDatabaseView& db, const chartengine::Dataset& ds) {
+    if (db.name == "World" || ds.header.cellName == chartengine::kWorldCellName) return kBaseRank;
+    if (ds.scaleIndependent) return kTopRank;
+    return std::clamp(ds.scaleBand, 1, kTopRank - 1);
+}
+
+}  // namespace
 
 SeaRouter::SeaRouter() = default;
 SeaRouter::~SeaRouter() = default;
@@ -307,26 +338,27 @@ void SeaRouter::SetCharts(const std::vector<chartengine::ChartDatabasePtr>& data
     features_.clear();
     for (const chartengine::ChartDatabasePtr& db : databases) {
         if (!db) continue;
-        const bool world = db->name == "World";
         for (const chartengine::DatasetPtr& ds : db->datasets) {
             if (!ds) continue;
-            if (!world)
+            const int rank = DatasetRank(*db, *ds);
+            // The base shorelines cover the whole earth: no coverage of their own needed.
+            if (rank != kBaseRank)
                 for (const chartengine::Polygon& cover : ds->coverage) {
                     Feature f;
-                    f.kind = Kind::Land;  // replaced below: coverage is kept apart
-                    f.value = -1e9;
+                    f.primitive = chartengine::Primitive::None;
+                    f.rank = rank;
                     for (const auto& ring : cover.rings) {
                         f.parts.emplace_back();
                         for (const auto& p : ring) f.parts.back().push_back(geodesy::FromUnits(p));
                     }
-                    f.primitive = chartengine::Primitive::None;  // marks a coverage polygon
                     features_.push_back(std::move(f));
                 }
             for (const chartengine::ChartObject& o : ds->objects) {
                 Feature f;
+                f.rank = rank;
                 switch (o.classCode) {
                     case s57::LNDARE:
-                        f.kind = world ? Kind::WorldLand : Kind::Land;
+                        f.kind = Kind::Land;
                         break;
                     case s57::DEPARE:
                     case s57::DRGARE:
@@ -377,12 +409,89 @@ void SeaRouter::SetCharts(const std::vector<chartengine::ChartDatabasePtr>& data
 
 namespace {
 
-struct Prepared {
-    std::vector<Shape> shapes;                       // blocking shapes for the exact check
-    std::vector<std::vector<XY>> coverage;           // rings of non-World coverage
-    std::vector<std::vector<std::vector<XY>>> land;  // land of every kind (inshore band)
-    bool onlyWorld = true;
+struct Coverage {
+    int rank = kBaseRank;
+    std::vector<std::vector<XY>> rings;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
+
+struct Prepared {
+    std::vector<Shape> shapes;  // blocking (and shallow-marking) shapes
+    std::vector<Coverage> coverage;
+};
+
+// What blocks a ship of `options` among the features whose bounds meet the latitude band
+// south..north and the projected x range minX..maxX: projected, with their ranks and
+// whether they are checked exactly.
+Prepared PrepareShapes(const std::vector<SeaRouter::Feature>& features, const Frame& frame, double south, double north,
+                       double minX, double maxX, const SeaRouteOptions& options,
+                       const std::vector<std::vector<LatLon>>& restrictions,
+                       const std::vector<std::vector<LatLon>>& closedAreas) {
+    const double draught = std::max(0.0, options.draughtMetres);
+    const double depthLimit = draught > 0.0 ? draught + kUnderKeelMargin : 0.0;
+    Prepared prep;
+    for (const SeaRouter::Feature& f : features) {
+        if (f.north < south || f.south > north) continue;
+        const double west = geodesy::NormalizeLon(f.west - frame.lon0) * frame.kx;
+        const double east = geodesy::NormalizeLon(f.east - frame.lon0) * frame.kx;
+        if (east - west >= 0 && (east < minX - 2000 || west > maxX + 2000)) continue;
+        if (f.primitive == chartengine::Primitive::None) {
+            Shape bounds;
+            bounds.parts = ProjectParts(frame, f.parts);
+            bounds.ComputeBounds();
+            prep.coverage.push_back(
+                {f.rank, std::move(bounds.parts), bounds.minX, bounds.minY, bounds.maxX, bounds.maxY});
+            continue;
+        }
+        Shape s;
+        s.rank = f.rank;
+        const bool area = f.primitive == chartengine::Primitive::Area;
+        switch (f.kind) {
+            case Kind::Land:
+                s.block = area ? Block::Area : Block::Line;
+                break;
+            case Kind::Depth:
+                if (!(f.value < depthLimit)) {
+                    if (options.useDeepwater && draught > 0.0 && f.value < 2.0 * draught)
+                        s.shallowOnly = true;
+                    else
+                        continue;
+                }
+                s.block = Block::Area;
+                break;
+            case Kind::River:
+                if (options.useRivers) continue;
+                s.block = Block::Area;
+                break;
+            case Kind::Danger:
+                if (!std::isnan(f.value) && f.value >= draught) continue;
+                s.block = Block::Clearance;
+                break;
+        }
+        s.area = area;
+        s.land = f.kind == Kind::Land && area;
+        s.parts = ProjectParts(frame, f.parts);
+        s.ComputeBounds();
+        prep.shapes.push_back(std::move(s));
+    }
+    for (const auto* polys : {&restrictions, &closedAreas})
+        for (const auto& poly : *polys) {
+            if (poly.size() < 3) continue;
+            Shape s;
+            s.block = Block::Area;
+            s.rank = kTopRank;
+            s.parts = ProjectParts(frame, {poly});
+            s.ComputeBounds();
+            prep.shapes.push_back(std::move(s));
+        }
+    for (Shape& s : prep.shapes)
+        for (const Coverage& c : prep.coverage)
+            if (c.rank > s.rank && Intersects(s, c.minX, c.minY, c.maxX, c.maxY, kGridClearance)) {
+                s.exact = false;
+                break;
+            }
+    return prep;
+}
 
 }  // namespace
 
@@ -405,9 +514,6 @@ SeaRouteResult SeaRouter::Compute(const LatLon& from, const LatLon& to) const {
         return result;
     }
 
-    const double draught = std::max(0.0, options_.draughtMetres);
-    const double depthLimit = draught > 0.0 ? draught + kUnderKeelMargin : 0.0;
-
     for (int attempt = 0; attempt < 2; ++attempt) {
         const double pad = attempt == 0 ? std::max(0.5 * straight, 3000.0) : std::max(2.0 * straight, 15000.0);
         const double minX = std::min(a.x, b.x) - pad, maxX = std::max(a.x, b.x) + pad;
@@ -426,88 +532,56 @@ SeaRouteResult SeaRouter::Compute(const LatLon& from, const LatLon& to) const {
         // Shapes that meet the rectangle, projected.
         const LatLon sw = frame.Unproject({minX, minY}), ne = frame.Unproject({maxX, maxY});
         const double margin = 0.01;
-        Prepared prep;
-        for (const Feature& f : features_) {
-            if (f.north < sw.lat - margin || f.south > ne.lat + margin) continue;
-            const double west = geodesy::NormalizeLon(f.west - frame.lon0) * frame.kx;
-            const double east = geodesy::NormalizeLon(f.east - frame.lon0) * frame.kx;
-            if (east - west >= 0 && (east < minX - 2000 || west > maxX + 2000)) continue;
-            if (f.primitive == chartengine::Primitive::None) {
-                for (auto& ring : ProjectParts(frame, f.parts)) prep.coverage.push_back(std::move(ring));
-                prep.onlyWorld = false;
-                continue;
-            }
-            Shape s;
-            const bool area = f.primitive == chartengine::Primitive::Area;
-            switch (f.kind) {
-                case Kind::Land:
-                case Kind::WorldLand:
-                    s.block = area ? Block::Area : Block::Line;
-                    s.worldLand = f.kind == Kind::WorldLand;
-                    break;
-                case Kind::Depth:
-                    if (!(f.value < depthLimit)) {
-                        if (options_.useDeepwater && draught > 0.0 && f.value < 2.0 * draught)
-                            s.shallowOnly = true;
-                        else
-                            continue;
-                    }
-                    s.block = Block::Area;
-                    break;
-                case Kind::River:
-                    if (options_.useRivers) continue;
-                    s.block = Block::Area;
-                    break;
-                case Kind::Danger:
-                    if (!std::isnan(f.value) && f.value >= draught) continue;
-                    s.block = Block::Clearance;
-                    break;
-            }
-            s.area = area;
-            s.parts = ProjectParts(frame, f.parts);
-            if ((f.kind == Kind::Land || f.kind == Kind::WorldLand) && area) prep.land.push_back(s.parts);
-            s.ComputeBounds();
-            prep.shapes.push_back(std::move(s));
-        }
-        for (const auto* polys : {&restrictions_, &closedAreas_})
-            for (const auto& poly : *polys) {
-                if (poly.size() < 3) continue;
-                Shape s;
-                s.block = Block::Area;
-                s.parts = ProjectParts(frame, {poly});
-                s.ComputeBounds();
-                prep.shapes.push_back(std::move(s));
-            }
+        const Prepared prep = PrepareShapes(features_, frame, sw.lat - margin, ne.lat + margin, minX, maxX, options_,
+                                            restrictions_, closedAreas_);
 
-        // Rasterise.
-        for (const auto& ring : prep.coverage) g.Fill({ring}, kCovered);
-        for (const Shape& s : prep.shapes) {
-            if (!Intersects(s, minX, minY, maxX, maxY, kGridClearance + g.cell)) continue;
-            if (s.shallowOnly) {
-                g.Fill(s.parts, kShallow);
-                continue;
-            }
-            const std::uint8_t bit = s.worldLand ? kWorldLand : kBlocked;
-            if (s.block == Block::Clearance) {
-                for (const auto& part : s.parts) {
-                    if (part.size() == 1) g.MarkNear(part[0], part[0], kGridClearance, bit);
-                    for (std::size_t i = 0; i + 1 < part.size(); ++i)
-                        g.MarkNear(part[i], part[i + 1], kGridClearance, bit);
-                    if (s.area && part.size() > 2) g.MarkNear(part.back(), part.front(), kGridClearance, bit);
+        // The most detailed chart covering each cell (by the cell's centre).
+        std::vector<std::uint8_t> best(g.bits.size(), static_cast<std::uint8_t>(kBaseRank));
+        for (const Coverage& c : prep.coverage) {
+            g.Fill(c.rings, kRankBlocked);
+            for (std::size_t i = 0; i < g.bits.size(); ++i)
+                if (g.bits[i] & kRankBlocked) {
+                    best[i] = std::max<std::uint8_t>(best[i], static_cast<std::uint8_t>(c.rank));
+                    g.bits[i] &= static_cast<std::uint8_t>(~kRankBlocked);
                 }
-                if (s.area) g.Fill(s.parts, bit);
-                continue;
+        }
+        // Rasterise rank by rank: a shape counts in the cells where no more detailed
+        // chart covers it.
+        std::vector<int> ranks;
+        for (const Shape& s : prep.shapes) ranks.push_back(s.rank);
+        std::sort(ranks.begin(), ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+        for (const int rank : ranks) {
+            for (const Shape& s : prep.shapes) {
+                if (s.rank != rank || !Intersects(s, minX, minY, maxX, maxY, kGridClearance + g.cell)) continue;
+                if (s.shallowOnly) {
+                    g.Fill(s.parts, kRankShallow);
+                    continue;
+                }
+                const std::uint8_t bit = s.land ? (kRankBlocked | kRankLand) : kRankBlocked;
+                if (s.block == Block::Clearance) {
+                    for (const auto& part : s.parts) {
+                        if (part.size() == 1) g.MarkNear(part[0], part[0], kGridClearance, bit);
+                        for (std::size_t i = 0; i + 1 < part.size(); ++i)
+                            g.MarkNear(part[i], part[i + 1], kGridClearance, bit);
+                        if (s.area && part.size() > 2) g.MarkNear(part.back(), part.front(), kGridClearance, bit);
+                    }
+                    if (s.area) g.Fill(s.parts, bit);
+                    continue;
+                }
+                g.MarkEdges(s.parts, bit, s.block == Block::Area);
+                if (s.block == Block::Area) g.Fill(s.parts, bit);
             }
-            g.MarkEdges(s.parts, bit, s.block == Block::Area);
-            if (s.block == Block::Area) g.Fill(s.parts, bit);
-        }
-        for (const auto& land : prep.land) {
-            g.MarkEdges(land, kLand, true);
-            g.Fill(land, kLand);
-        }
-        for (std::uint8_t& c : g.bits) {
-            if ((c & kWorldLand) && (prep.onlyWorld || !(c & kCovered))) c |= kBlocked;
-            if ((c & kWorldLand) && !(c & kCovered)) c |= kLand;
+            for (std::size_t i = 0; i < g.bits.size(); ++i) {
+                std::uint8_t& c = g.bits[i];
+                if (!(c & kRankBits)) continue;
+                if (rank >= best[i]) {
+                    if (c & kRankBlocked) c |= kBlocked;
+                    if (c & kRankShallow) c |= kShallow;
+                    if (c & kRankLand) c |= kLand;
+                }
+                c &= static_cast<std::uint8_t>(~kRankBits);
+            }
         }
 
         // The inshore band, kept free within kStopRadius of either end.
@@ -541,8 +615,7 @@ SeaRouteResult SeaRouter::Compute(const LatLon& from, const LatLon& to) const {
             }
         }
 
-        const bool withWorldLand = prep.onlyWorld;
-        const auto exact = [&](const XY& p, const XY& q) { return ShapesClear(prep.shapes, p, q, withWorldLand); };
+        const auto exact = [&](const XY& p, const XY& q) { return ShapesClear(prep.shapes, p, q); };
 
         // The cell each end leaves from: its own when free, else the nearest free cell
         // reached by a clear straight line.
@@ -725,42 +798,11 @@ SeaRouteResult SeaRouter::Compute(const LatLon& from, const LatLon& to) const {
 
 bool SeaRouter::LegIsClear(const LatLon& from, const LatLon& to) const {
     const Frame frame((from.lat + to.lat) / 2.0, from.lon);
-    const double draught = std::max(0.0, options_.draughtMetres);
-    const double depthLimit = draught > 0.0 ? draught + kUnderKeelMargin : 0.0;
-    std::vector<Shape> shapes;
-    bool onlyWorld = true;
-    for (const Feature& f : features_)
-        if (f.primitive == chartengine::Primitive::None) onlyWorld = false;
-    const double south = std::min(from.lat, to.lat) - 0.01, north = std::max(from.lat, to.lat) + 0.01;
-    for (const Feature& f : features_) {
-        if (f.primitive == chartengine::Primitive::None || f.north < south || f.south > north) continue;
-        Shape s;
-        const bool area = f.primitive == chartengine::Primitive::Area;
-        if (f.kind == Kind::Land || f.kind == Kind::WorldLand) {
-            s.block = area ? Block::Area : Block::Line;
-            s.worldLand = f.kind == Kind::WorldLand;
-        } else if (f.kind == Kind::Depth) {
-            if (!(f.value < depthLimit)) continue;
-        } else if (f.kind == Kind::River) {
-            if (options_.useRivers) continue;
-        } else {
-            if (!std::isnan(f.value) && f.value >= draught) continue;
-            s.block = Block::Clearance;
-        }
-        s.area = area;
-        s.parts = ProjectParts(frame, f.parts);
-        s.ComputeBounds();
-        shapes.push_back(std::move(s));
-    }
-    for (const auto* polys : {&restrictions_, &closedAreas_})
-        for (const auto& poly : *polys) {
-            if (poly.size() < 3) continue;
-            Shape s;
-            s.parts = ProjectParts(frame, {poly});
-            s.ComputeBounds();
-            shapes.push_back(std::move(s));
-        }
-    return ShapesClear(shapes, frame.Project(from), frame.Project(to), onlyWorld);
+    const XY a = frame.Project(from), b = frame.Project(to);
+    const Prepared prep =
+        PrepareShapes(features_, frame, std::min(from.lat, to.lat) - 0.01, std::max(from.lat, to.lat) + 0.01,
+                      std::min(a.x, b.x), std::max(a.x, b.x), options_, restrictions_, closedAreas_);
+    return ShapesClear(prep.shapes, a, b);
 }
 
 }  // namespace routing

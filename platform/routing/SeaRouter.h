@@ -15,8 +15,11 @@
 //   - the navigator's restriction corridors and the closed passages;
 //   - with inshore legs not allowed: the inshore band, the water within
 //     kInshoreBand of land, except within kStopRadius of either end.
-// Where a database other than "World" covers a cell (M_COVR), the World's land does
-// not count there: the larger-scale chart decides. With only "World", its land decides.
+// The most detailed chart decides: where a dataset's coverage (M_COVR) takes in a cell,
+// the land, depths and dangers of less detailed datasets (lower scale band) do not count
+// there. The base shorelines (the database "World", or the same dataset inside another
+// database such as "Professional+") are the least detailed of all; with only them, their
+// land decides. The navigator's restrictions and closed passages count everywhere.
 // A* finds the cheapest 8-connected way (no corner cutting); with deep water preferred
 // a cell shallower than twice the draught costs kShallowPenalty times as much. The way
 // is then shortened by line of sight over free cells, and every final leg is checked

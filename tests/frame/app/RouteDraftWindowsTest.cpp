@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include "chartdisplay/SarPattern.h"
 #include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/RouteDraftWindows.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
@@ -169,3 +171,67 @@ TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
 }
 
 }  // namespace
+
+// The control keyboard types letters into the planning window while it shows; the draft
+// button is usable only while the engine runs over the charts and no route work stands in
+// its way; the search-pattern window marks its chart work while it shows.
+TEST_F(RouteDraftWindowsTest, KeyboardModeAndTheDraftButton) {
+    ASSERT_TRUE(Start());
+    TForm1& f = *form;
+    QToolButton* draft = f.BarButton(QStringLiteral("btnCRoutes"));
+    ASSERT_NE(draft, nullptr);
+    draft->click();
+    ASSERT_TRUE(CRoutesDlg->isVisible());
+    EXPECT_EQ(f.Keypad.KeypadMode, 2);
+    InDraft<QPushButton>("ButtonCancel")->click();
+    EXPECT_FALSE(CRoutesDlg->isVisible());
+    EXPECT_EQ(f.Keypad.KeypadMode, 0);
+
+    if (!f.isVisible()) f.show();
+    ASSERT_NE(CurrentRoute, nullptr);
+    R_typ& route = *CurrentRoute;
+    struct Case {
+        const char* name;
+        std::function<void()> set, undo;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"idle, engine ready", [] {}, [] {}, true},
+        {"route loading", [&] { route.loadPending = 1; }, [&] { route.loadPending = 0; }, false},
+        {"a stored route waits to be deleted", [] { ObjectDeleteMode = kDeleteRoutePending; },
+         [] { ObjectDeleteMode = kDeleteNone; }, false},
+        {"a stored route loaded while a search pattern is under way",
+         [&] {
+             route.id = 7;
+             ChartPickPending = 1;
+         },
+         [&] {
+             route.id = 0;
+             ChartPickPending = 0;
+         },
+         false},
+        {"a search pattern under way, no stored route", [] { ChartPickPending = 1; }, [] { ChartPickPending = 0; },
+         true},
+        {"engine stopped", [] { RoutesManager->UnInit(); }, [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        f.RouteBar->show();
+        RouteBarIdleCountdown = 60;  // the idle bar would close itself first
+        f.DrawingBarsSupervision();
+        EXPECT_EQ(draft->isEnabled(), c.enabled);
+        c.undo();
+    }
+
+    // btnSar marks the pattern's chart work until its window hides.
+    QToolButton* sar = f.BarButton(QStringLiteral("btnSar"));
+    ASSERT_NE(sar, nullptr);
+    sar->setEnabled(true);
+    sar->click();
+    ASSERT_TRUE(SarDlg->isVisible());
+    EXPECT_EQ(ChartPickPending, 1);
+    FindControl<QPushButton>(SarDlg, "btnCancel")->click();
+    EXPECT_FALSE(SarDlg->isVisible());
+    EXPECT_EQ(ChartPickPending, 0);
+}
