@@ -129,7 +129,10 @@ IWpDlgHost& TWpDlg::Host() const { return host_ != nullptr ? *host_ : NullHost()
 RouteCalculation& TWpDlg::Calc() const { return RouteTableCalculation(); }
 
 void TWpDlg::BuildControls() {
-    QFont font(QStringLiteral("Haettenschweiler"));
+    // The narrow display face where it is installed, else the condensed face the
+    // workstation ships: the column widths are made for a narrow face.
+    QFont font;
+    font.setFamilies({QStringLiteral("Haettenschweiler"), QStringLiteral("DejaVu Sans Condensed")});
     font.setPixelSize(15);
     setFont(font);
     resize(1000, kDefaultHeight);
