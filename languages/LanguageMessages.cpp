@@ -36,6 +36,13 @@ LanguageMessageService SetLanguageMessageService(LanguageMessageService service)
     return std::exchange(Service(), std::move(service));
 }
 
+std::string SelectedLanguageEntry() {
+    const auto& service = Service();
+    const int index = service.languageIndex ? service.languageIndex() : -1;
+    if (index < 0 || !service.languageEntry) return {};
+    return service.languageEntry();
+}
+
 std::filesystem::path LanguageMessageFile(const std::filesystem::path& folder, int index, const std::string& entry) {
     if (index < 1) return folder / "english.lng";
     return folder / (entry + ".lng");

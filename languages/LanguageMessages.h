@@ -28,6 +28,11 @@ struct LanguageMessageService {
 // Installs the service (an empty member does nothing). Returns the previous one.
 LanguageMessageService SetLanguageMessageService(LanguageMessageService service);
 
+// The text of the language list's selected entry as the installed service reports it;
+// empty with no entry selected or no service. The on-screen keyboards choose their key
+// caps by it ("norsk": Norwegian).
+std::string SelectedLanguageEntry();
+
 // The file the messages come from: "english.lng" while the first entry (or none) is
 // selected, whatever that entry is; else the selected entry's file.
 std::filesystem::path LanguageMessageFile(const std::filesystem::path& folder, int index, const std::string& entry);

@@ -307,7 +307,7 @@ void TCRoutesDlg::BuildControls() {
 
     TabSheetMore = Named(new QWidget(PageControl), "TabSheetMore");
     auto* more = new QGridLayout(TabSheetMore);
-    more->addWidget(PlainLabel(QStringLiteral("Passages Allowed"), TabSheetMore), 0, 0);
+    more->addWidget(PlainLabel(QStringLiteral("Passages Allowed"), TabSheetMore, "LabelPassages"), 0, 0);
     CheckListBoxPassages = Named(new QListWidget(TabSheetMore), "CheckListBoxPassages");
     more->addWidget(CheckListBoxPassages, 1, 0, 5, 1);
     CheckBoxInshore = Named(new QCheckBox(QStringLiteral("Allow inshore route legs"), TabSheetMore), "CheckBoxInshore");

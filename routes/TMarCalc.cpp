@@ -50,7 +50,12 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     tabs_->addTab(page, QStringLiteral("Calculations"));
     lop_ = new LopTab(tabs_);
     tabs_->addTab(lop_, QStringLiteral("  LOP"));
-    auto* grid = new QGridLayout(page);
+    // The page's boxes stand in one frame that carries the calculator's name.
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* calc = Named(new QGroupBox(QStringLiteral("Maritime calculations"), page), "gbCalc");
+    pageLayout->addWidget(calc);
+    auto* grid = new QGridLayout(calc);
+    page = calc;
 
     const auto positionEdit = [&](const char* name, bool longitude) {
         auto* e = Named(new QLineEdit(page), name);
@@ -59,7 +64,7 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
         e->setPlaceholderText(longitude ? QStringLiteral("000°00.000' E") : QStringLiteral(" 00°00.000' N"));
         return e;
     };
-    auto* from = new QGroupBox(QStringLiteral("From"), page);
+    auto* from = Named(new QGroupBox(QStringLiteral("From"), page), "gbFrom");
     auto* fromGrid = new QGridLayout(from);
     edFromLat = positionEdit("edFromLat", false);
     edFromLon = positionEdit("edFromLon", true);
@@ -70,9 +75,8 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     fromGrid->addWidget(edFromLon, 1, 0);
     fromGrid->addWidget(btnShowFrom, 0, 1);
     fromGrid->addWidget(btnCenterFrom, 1, 1);
-    fromGrid->addWidget(cbFromDatum, 2, 0, 1, 2);
 
-    auto* dist = new QGroupBox(QStringLiteral("Dist / brg."), page);
+    auto* dist = Named(new QGroupBox(QStringLiteral("Dist / brg."), page), "gbDist");
     auto* distGrid = new QGridLayout(dist);
     rbRL = Named(new QRadioButton(QStringLiteral("RL"), dist), "rbRL");
     rbGC = Named(new QRadioButton(QStringLiteral("GC"), dist), "rbGC");
@@ -99,7 +103,7 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     distGrid->addWidget(edRetBrg, 2, 3);
     distGrid->addWidget(btnCalcDist, 3, 3);
 
-    auto* to = new QGroupBox(QStringLiteral("To"), page);
+    auto* to = Named(new QGroupBox(QStringLiteral("To"), page), "gbTo");
     auto* toGrid = new QGridLayout(to);
     edToLat = positionEdit("edToLat", false);
     edToLon = positionEdit("edToLon", true);
@@ -111,10 +115,9 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     toGrid->addWidget(edToLon, 1, 0);
     toGrid->addWidget(btnShowTo, 0, 1);
     toGrid->addWidget(btnCenterTo, 1, 1);
-    toGrid->addWidget(cbToDatum, 2, 0);
     toGrid->addWidget(btnCalcTo, 2, 1);
 
-    auto* time = new QGroupBox(QStringLiteral("Time"), page);
+    auto* time = Named(new QGroupBox(QStringLiteral("Time"), page), "gbTime");
     auto* timeGrid = new QGridLayout(time);
     dtFromD = Named(new QDateEdit(time), "dtFromD");
     dtFromT = Named(new QTimeEdit(time), "dtFromT");
@@ -127,7 +130,7 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     edDistTime->setReadOnly(true);
     timeGrid->addWidget(dtFromD, 0, 0);
     timeGrid->addWidget(dtFromT, 0, 1);
-    timeGrid->addWidget(new QLabel(QStringLiteral("Speed"), time), 1, 0);
+    timeGrid->addWidget(Named(new QLabel(QStringLiteral("Speed"), time), "txSpeed"), 1, 0);
     timeGrid->addWidget(edSpeed, 1, 1);
     timeGrid->addWidget(new QLabel(QStringLiteral("kn"), time), 1, 2);
     timeGrid->addWidget(edDistTime, 2, 0, 1, 2);
@@ -138,6 +141,14 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     grid->addWidget(dist, 0, 1);
     grid->addWidget(to, 1, 0);
     grid->addWidget(time, 1, 1);
+    // The geodetic datums of the two positions.
+    auto* datum = Named(new QGroupBox(QStringLiteral("Datum"), page), "gbDatum");
+    auto* datumRow = new QHBoxLayout(datum);
+    cbFromDatum->setParent(datum);
+    cbToDatum->setParent(datum);
+    datumRow->addWidget(cbFromDatum);
+    datumRow->addWidget(cbToDatum);
+    grid->addWidget(datum, 2, 0, 1, 2);
 
     for (int n = 1; n <= geodesy::DatumCount(); ++n) {
         const QString name = QString::fromStdString(geodesy::GeodeticDatumName(n));

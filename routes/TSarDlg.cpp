@@ -121,10 +121,12 @@ TSarDlg::TSarDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
     const char* captions[] = {"Start course", "Leg distanse", "Iterations", "Field width"};
     const char* edits[] = {"edCourse", "edDistanse", "edIterations", "edWidth"};
     const char* ups[] = {"udCourse", "udDistanse", "udIterations", "udWidth"};
+    const char* labels[] = {"txCourse", "txDistance", "txIterations", "txWidth"};
     QLineEdit* made[4] = {};
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(QString::fromLatin1(captions[i]), this);
         label->setTextFormat(Qt::PlainText);
+        label->setObjectName(QString::fromLatin1(labels[i]));
         if (i == kIterations) lbIterations = label;
         if (i == kWidth) lbWidth = label;
         made[i] = Named(new QLineEdit(this), QString::fromLatin1(edits[i]));

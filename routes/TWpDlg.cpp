@@ -153,8 +153,15 @@ void TWpDlg::BuildControls() {
     auto* caption = new QLabel(QStringLiteral("Default"), gbDefault);
     caption->setTextFormat(Qt::PlainText);
     defaults->addWidget(caption);
-    auto makeEditor = [&](const char* editName, const char* upDownName, const char* text, int minimum, int maximum,
-                          QLineEdit*& edit, UpDownBox*& upDown, QWidget* owner, QHBoxLayout* into) {
+    auto makeEditor = [&](const char* labelName, const char* labelText, const char* editName, const char* upDownName,
+                          const char* text, int minimum, int maximum, QLineEdit*& edit, UpDownBox*& upDown,
+                          QWidget* owner, QHBoxLayout* into) {
+        if (labelName != nullptr) {
+            auto* label = new QLabel(QString::fromLatin1(labelText), owner);
+            label->setObjectName(QString::fromLatin1(labelName));
+            label->setTextFormat(Qt::PlainText);
+            into->addWidget(label);
+        }
         edit = new QLineEdit(QString::fromLatin1(text), owner);
         edit->setObjectName(QString::fromLatin1(editName));
         edit->setFixedWidth(48);
@@ -164,9 +171,9 @@ void TWpDlg::BuildControls() {
         into->addWidget(upDown);
         into->addSpacing(4);
     };
-    makeEditor("edSpd", "udSpd", "23.5", 1, 500, edSpd, udSpd, gbDefault, defaults);
-    makeEditor("edIdx", "udIdx", "0.15", 1, 32767, edIdx, udIdx, gbDefault, defaults);
-    makeEditor("edTurn", "udTurn", "0.85", 1, 32767, edTurn, udTurn, gbDefault, defaults);
+    makeEditor("txSpd", "Speed", "edSpd", "udSpd", "23.5", 1, 500, edSpd, udSpd, gbDefault, defaults);
+    makeEditor("txLane", "Lane", "edIdx", "udIdx", "0.15", 1, 32767, edIdx, udIdx, gbDefault, defaults);
+    makeEditor("txTurn", "Turn", "edTurn", "udTurn", "0.85", 1, 32767, edTurn, udTurn, gbDefault, defaults);
     row->addWidget(gbDefault);
     txZone = new QLabel(QStringLiteral("Zone"), strip);
     txZone->setObjectName(QStringLiteral("txZone"));
@@ -174,7 +181,7 @@ void TWpDlg::BuildControls() {
     row->addWidget(txZone);
     auto* zoneRow = new QHBoxLayout;
     zoneRow->setSpacing(1);
-    makeEditor("edEta", "udEta", " +0", -12, 12, edEta, udEta, strip, zoneRow);
+    makeEditor(nullptr, nullptr, "edEta", "udEta", " +0", -12, 12, edEta, udEta, strip, zoneRow);
     row->addLayout(zoneRow);
 
     ckEditWp = new QCheckBox(QStringLiteral(" Edit wayp."), strip);

@@ -6,6 +6,7 @@
 // checks. GUI thread only.
 #include <string>
 
+#include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
 
 class IWpDlgHost {
@@ -49,8 +50,9 @@ public:
     // Waypoint texts are drawn on the chart (a display setting).
     virtual void SetWaypointInfoShown(bool) {}
 
-    // The interface language's list entry ("norsk" chooses the Norwegian keys).
-    virtual std::string LanguageEntry() const { return {}; }
+    // The interface language's list entry ("norsk" chooses the Norwegian keys); by default
+    // the entry the language list has selected.
+    virtual std::string LanguageEntry() const { return languages::SelectedLanguageEntry(); }
     // The Daylight box shows its first item (day).
     virtual bool DayColours() const { return true; }
     // The screen height (pixels).

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -314,6 +315,7 @@ void MainFrameItems::Targets(OverlayPainter& op, bool newData) {
     d.options.hideClassB = s.ais_hideB != 0;
     d.options.shipOutline = frame.items.shipOutline;
     d.options.hideAisHeading = DisplayStateRecord.ais_hideHDG != 0;
+    d.options.relativeVectors = form_.ckAisRelCrs != nullptr && form_.ckAisRelCrs->isChecked();
     d.options.lostAlarm = s.ais_lost_alarm != 0;
     d.options.showDangerCpa = s.ais_show_cpa != 0;
     d.options.vectorTimeMinutes = frame.items.vectorTimeMinutes;

@@ -182,13 +182,13 @@ void TForm1::BuildControls() {
     lbFiles->hide();
     txAlarms = new QLabel(QStringLiteral("0"), MainPanel);
     txAlarms->setObjectName(QStringLiteral("txAlarms"));
-    txAlarms->setGeometry(4, 4, 80, 20);
+    txAlarms->setGeometry(46, 4, 68, 20);
     txCautions = new QLabel(QStringLiteral("0"), MainPanel);
     txCautions->setObjectName(QStringLiteral("txCautions"));
-    txCautions->setGeometry(88, 4, 80, 20);
+    txCautions->setGeometry(116, 4, 68, 20);
     txMessages = new QLabel(QStringLiteral("0"), MainPanel);
     txMessages->setObjectName(QStringLiteral("txMessages"));
-    txMessages->setGeometry(172, 4, 80, 20);
+    txMessages->setGeometry(186, 4, 68, 20);
     struct Readout {
         QLabel** label;
         const char* name;
@@ -197,11 +197,15 @@ void TForm1::BuildControls() {
     const Readout readouts[] = {
         {&txLat, "txLat", 4, 34, 124},       {&txLon, "txLon", 130, 34, 126},   {&txCOG, "txCOG", 4, 56, 80},
         {&txCOGref, "txCOGref", 86, 56, 40}, {&txSOG, "txSOG", 130, 56, 80},    {&txSOGref, "txSOGref", 212, 56, 44},
-        {&txHDT, "txHDT", 4, 78, 80},        {&txSTW, "txSTW", 130, 78, 80},    {&txDpt, "txDpt", 4, 100, 80},
+        {&txHDT, "txHDT", 4, 78, 80},        {&txSTW, "txSTW", 130, 78, 80},    {&txDpt, "txDpt", 0, 0, 80},
         {&txGPS, "txGPS", 130, 100, 50},     {&txSats, "txSats", 182, 100, 74},
     };
+    // The depth readout and the tide button share a panel with one hint.
+    DepthPanel = new QWidget(MainPanel);
+    DepthPanel->setObjectName(QStringLiteral("DepthPanel"));
+    DepthPanel->setGeometry(4, 100, 124, 22);
     for (const Readout& r : readouts) {
-        *r.label = new QLabel(QStringLiteral("---"), MainPanel);
+        *r.label = new QLabel(QStringLiteral("---"), r.label == &txDpt ? DepthPanel : MainPanel);
         (*r.label)->setObjectName(QString::fromUtf8(r.name));
         // Fixed size: the readouts change every second on the display tick, and a label
         // whose size may follow its text asks its parent for a new layout on every change.
@@ -223,6 +227,10 @@ void TForm1::BuildControls() {
     btnAlert->setCheckable(true);
     btnAlert->setEnabled(false);
     btnAlert->setGeometry(182, 124, 74, 22);
+    txAlert = new QLabel(QStringLiteral("Alert"), MainPanel);
+    txAlert->setObjectName(QStringLiteral("txAlert"));
+    // The caption of the alarm counts in the row above.
+    txAlert->setGeometry(4, 4, 40, 20);
     for (int level = 0; level < kScaleLevelCount; ++level) {
         const ScaleLevelButton& def = ScaleLevelButtons[static_cast<std::size_t>(level)];
         auto* button = new QToolButton(MainPanel);

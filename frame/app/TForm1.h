@@ -128,6 +128,8 @@ public:
     QLabel* txHDT = nullptr;
     QLabel* txSTW = nullptr;
     QLabel* txDpt = nullptr;
+    // The depth readout with the tide button.
+    QWidget* DepthPanel = nullptr;
     QLabel* txSats = nullptr;
     QLabel* txGPS = nullptr;
     QListWidget* cklDataSet = nullptr;
@@ -147,6 +149,7 @@ public:
     QLabel* pnChartTimer = nullptr;
     // The alarm list button beside the alarm counts.
     QToolButton* btnAlert = nullptr;
+    QLabel* txAlert = nullptr;
     QListWidget* lbFiles = nullptr;
     // A tool-bar button by its control name (null when there is none).
     QToolButton* ToolButton(const QString& name) const;
@@ -746,6 +749,8 @@ public:
     QComboBox* cmbAisTrack = nullptr;
     QCheckBox* ckAisClassB = nullptr;
     QCheckBox* ckNoAisHdg = nullptr;
+    // Target vectors relative to the own ship.
+    QCheckBox* ckAisRelCrs = nullptr;
     QComboBox* cbCpaTime = nullptr;
     QComboBox* cbCpaDist = nullptr;
     QCheckBox* ckCpaShow = nullptr;

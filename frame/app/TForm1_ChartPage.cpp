@@ -1,5 +1,6 @@
 // The Chart page: presentation, display category, the chart layer list and the symbol
 // size; the display settings of the main view and the mini map built from them.
+#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -95,6 +96,11 @@ void TForm1::BuildChartPage() {
         r->setObjectName(QString::fromUtf8(name));
         r->setGeometry(geometry);
     };
+    // The frame of the three user layer sets, below the buttons it frames.
+    auto* userSets = new QFrame(page);
+    userSets->setObjectName(QStringLiteral("pnUser"));
+    userSets->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    userSets->setGeometry(166, 88, 80, 64);
     radio(rbBase, "rbBase", "Base", QRect(170, 66, 76, 20));
     radio(rbFull1, "rbFull1", "1", QRect(170, 90, 76, 20));
     radio(rbFull2, "rbFull2", "2", QRect(170, 110, 76, 20));

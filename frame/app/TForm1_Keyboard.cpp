@@ -11,9 +11,11 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSlider>
@@ -97,16 +99,28 @@ void TForm1::BuildKeyboardInput() {
     F1Panel->setObjectName(QStringLiteral("F1Panel"));
     F1Panel->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(F1Panel);
-    auto* help = new QLabel(F1Panel);
-    help->setTextFormat(Qt::PlainText);
-    help->setText(QStringLiteral(
-        "Enter  click at the cursor\nEsc  end drawing, alarm list\nSpace  acknowledge\nPage Up/Down  zoom\n"
-        "Home  Auto\nArrows  move the chart\nInsert  position\n0 symbols  1 2D/3D  2 weather  3 radar\n"
-        "4 query  5 bearing  6 ARPA  7 AIS  8 route  9 track\nA..G, W  scale presets\nS  dead reckoning\n"
-        "T  track colour  X  3D depths\nNum * /  brighter, darker\nNum + -  zoom at the centre\n"
-        "F1 help  F2 query  F3 place names  F4 track\nF5 Q F9..F12  event marks  F6 F7 events  F8 mark"));
-    layout->addWidget(help);
-    F1Panel->adjustSize();
+    // The group box and its list of lines; the language switch rewrites both.
+    auto* box = new QGroupBox(QStringLiteral("Keyboard"), F1Panel);
+    box->setObjectName(QStringLiteral("gbF1"));
+    auto* boxLayout = new QVBoxLayout(box);
+    auto* help = new QListWidget(box);
+    help->setObjectName(QStringLiteral("F1Text"));
+    // The keys stay with the main window while the help is shown.
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setSelectionMode(QAbstractItemView::NoSelection);
+    help->addItems({QStringLiteral("Enter  click at the cursor"), QStringLiteral("Esc  end drawing, alarm list"),
+                    QStringLiteral("Space  acknowledge"), QStringLiteral("Page Up/Down  zoom"),
+                    QStringLiteral("Home  Auto"), QStringLiteral("Arrows  move the chart"),
+                    QStringLiteral("Insert  position"), QStringLiteral("0 symbols  1 2D/3D  2 weather  3 radar"),
+                    QStringLiteral("4 query  5 bearing  6 ARPA  7 AIS  8 route  9 track"),
+                    QStringLiteral("A..G, W  scale presets"), QStringLiteral("S  dead reckoning"),
+                    QStringLiteral("T  track colour  X  3D depths"), QStringLiteral("Num * /  brighter, darker"),
+                    QStringLiteral("Num + -  zoom at the centre"),
+                    QStringLiteral("F1 help  F2 query  F3 place names  F4 track"),
+                    QStringLiteral("F5 Q F9..F12  event marks  F6 F7 events  F8 mark")});
+    boxLayout->addWidget(help);
+    layout->addWidget(box);
+    F1Panel->resize(340, 420);
     F1Panel->hide();
 
     qApp->installEventFilter(new KeyPreviewFilter(this, [this](QObject* watched, QEvent* e) {

@@ -139,6 +139,13 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     state.ownIpText = OwnIpText;
     languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
 
+    // ---- information window keyboard ----
+    // ---- end of the information window keyboard ----
+    // An open route table and route-draft window take the on-screen keys of the new
+    // language; the table shows its keys even when they were closed.
+    if (WpDlg != nullptr && WpDlg->isVisible()) WpDlg->btnKbdClick();
+    if (CRoutesDlg != nullptr && CRoutesDlg->isVisible()) CRoutesDlg->SpeedButtonKeyClick();
+
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
     platform::Trace("<TForm1::cmbLanguageChange> " + (entry.empty() ? std::string("(none)") : entry));

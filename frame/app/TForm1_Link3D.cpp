@@ -123,44 +123,48 @@ void TForm1::Build3DPage() {
     small.setPointSize(8);
     page->setFont(small);
 
-    PageLabel(page, QStringLiteral("Data"), 4, 4, 70);
+    // The group frames first, so that the controls they frame lie above them.
+    PageGroup(page, "gb3DCont", QStringLiteral("Contours"), 2, 82, 244, 48);
+    PageGroup(page, "gb3DTide", QStringLiteral("Tide"), 2, 162, 244, 70);
+    PageGroup(page, "gb3DDot", QStringLiteral("Dotted line"), 2, 234, 244, 44);
+
+    PageLabel(page, QStringLiteral("Data"), 4, 4, 70)->setObjectName(QStringLiteral("tx3Ddata"));
     cmb3Ddata = PageCombo(page, "cmb3Ddata", {QStringLiteral("chart"), QStringLiteral("sound"), QStringLiteral("both")},
                           80, 4, 100);
-    PageLabel(page, QStringLiteral("Palette"), 4, 30, 70);
+    PageLabel(page, QStringLiteral("Palette"), 4, 30, 70)->setObjectName(QStringLiteral("tx3DPal"));
     cmb3DPal =
         PageCombo(page, "cmb3DPal",
                   {QStringLiteral("grey"), QStringLiteral("blue"), QStringLiteral("blue-red"), QStringLiteral("multi")},
                   80, 30, 100);
 
-    PageLabel(page, QStringLiteral("Depth"), 4, 58, 40);
+    PageLabel(page, QStringLiteral("Depth"), 4, 58, 40)->setObjectName(QStringLiteral("tx3DFrom"));
     ed3DFrom = PageEdit(page, "ed3DFrom", 48, 58, 48);
     ud3DFrom = PageUpDown(page, "ud3DFrom", 96, 58);
-    PageLabel(page, QStringLiteral("to"), 118, 58, 20);
+    PageLabel(page, QStringLiteral("to"), 118, 58, 20)->setObjectName(QStringLiteral("tx3DTo"));
     ed3DTo = PageEdit(page, "ed3DTo", 140, 58, 48);
     ud3DTo = PageUpDown(page, "ud3DTo", 188, 58);
 
-    ck3DCont = PageCheck(page, "ck3DCont", QStringLiteral("show"), 4, 86, 58, 22);
-    ed3DCont = PageEdit(page, "ed3DCont", 64, 86, 40);
-    ud3DCont = PageUpDown(page, "ud3DCont", 104, 86);
+    ck3DCont = PageCheck(page, "ck3DCont", QStringLiteral("show"), 8, 100, 58, 22);
+    ed3DCont = PageEdit(page, "ed3DCont", 66, 100, 36);
+    ud3DCont = PageUpDown(page, "ud3DCont", 102, 100);
+    PageLabel(page, QStringLiteral("m"), 124, 100, 24)->setObjectName(QStringLiteral("tx3DCont"));
     cmb3DCont = PageCombo(page, "cmb3DCont",
                           {QStringLiteral("black"), QStringLiteral("grey"), QStringLiteral("white"),
                            QStringLiteral("blue"), QStringLiteral("green"), QStringLiteral("brown")},
-                          126, 86, 80);
+                          150, 100, 90);
 
-    ck3DRelief = PageCheck(page, "ck3DRelief", QStringLiteral("Relief"), 4, 114, 70, 22);
-    ck3DMark = PageCheck(page, "ck3DMark", QStringLiteral("Mark cells"), 78, 114, 90, 22);
-    btn3DCheck = PageButton(page, "btn3DCheck", QStringLiteral("Check"), 172, 114, 60);
+    ck3DRelief = PageCheck(page, "ck3DRelief", QStringLiteral("Relief"), 4, 134, 70, 22);
+    ck3DMark = PageCheck(page, "ck3DMark", QStringLiteral("Mark cells"), 78, 134, 90, 22);
+    btn3DCheck = PageButton(page, "btn3DCheck", QStringLiteral("Check"), 172, 134, 60);
     btn3DCheck->setEnabled(false);
 
-    PageLabel(page, QStringLiteral("Exaggeration"), 4, 142, 80);
-    ed3DDepth = PageEdit(page, "ed3DDepth", 88, 142, 40);
-    ud3DDepth = PageUpDown(page, "ud3DDepth", 128, 142);
+    PageLabel(page, QStringLiteral("Prediction"), 8, 180, 80)->setObjectName(QStringLiteral("tx3DPrediction"));
+    btn3DTide = PageButton(page, "btn3DTide", QStringLiteral("Nearest station"), 90, 180, 150);
+    PageLabel(page, QStringLiteral("Correction"), 8, 206, 80)->setObjectName(QStringLiteral("tx3DTideCorr"));
+    ed3DTide = PageEdit(page, "ed3DTide", 90, 206, 48);
+    ud3DTide = PageUpDown(page, "ud3DTide", 138, 206);
+    PageLabel(page, QStringLiteral("m"), 162, 206, 40)->setObjectName(QStringLiteral("txTide"));
 
-    btn3DTide = PageButton(page, "btn3DTide", QStringLiteral("Nearest station"), 4, 170, 130);
-    ed3DTide = PageEdit(page, "ed3DTide", 140, 170, 48);
-    ud3DTide = PageUpDown(page, "ud3DTide", 188, 170);
-
-    PageLabel(page, QStringLiteral("Dotted line"), 4, 198, 70);
     rb3DDot5 = new QRadioButton(QStringLiteral("5"), page);
     rb3DDot10 = new QRadioButton(QStringLiteral("10"), page);
     rb3DDot20 = new QRadioButton(QStringLiteral("20 m"), page);
@@ -168,9 +172,13 @@ void TForm1::Build3DPage() {
     const std::array<const char*, 3> dotNames = {"rb3DDot5", "rb3DDot10", "rb3DDot20"};
     for (std::size_t i = 0; i < dots.size(); ++i) {
         dots[i]->setObjectName(QString::fromUtf8(dotNames[i]));
-        dots[i]->setGeometry(78 + static_cast<int>(i) * 44, 198, i == 2 ? 56 : 42, 22);
+        dots[i]->setGeometry(8 + static_cast<int>(i) * 48, 252, i == 2 ? 60 : 44, 22);
         connect(dots[i], &QRadioButton::clicked, this, [this] { rb3DDot5Click(); });
     }
+
+    PageLabel(page, QStringLiteral("Exaggeration"), 4, 284, 80);
+    ed3DDepth = PageEdit(page, "ed3DDepth", 88, 284, 40);
+    ud3DDepth = PageUpDown(page, "ud3DDepth", 128, 284);
 
     connect(cmb3Ddata, qOverload<int>(&QComboBox::activated), this, [this] { cmb3DdataChange(); });
     connect(cmb3DPal, qOverload<int>(&QComboBox::activated), this, [this] { cmb3DPalChange(); });

@@ -157,7 +157,9 @@ void TForm1::BuildLogPage() {
     btnAisDb->setCheckable(true);
     connect(btnAisDb, &QPushButton::clicked, this, [this] { btnAisDbClick(); });
 
-    btnLogDelete = PagePushButton(page, "btnLogDelete", "Delete old log data", 6, 204, 240);
+    // The frame first, so that the button lies above it.
+    PageGroup(page, "gbLogFile", "Log files", 2, 200, 248, 50);
+    btnLogDelete = PagePushButton(page, "btnLogDelete", "Delete old log data", 6, 218, 240);
     connect(btnLogDelete, &QPushButton::clicked, this, [this] { btnLogDeleteClick(); });
 
     // The track and depth recording controls of the side panel: the track button beside

@@ -6,11 +6,13 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QToolButton>
@@ -75,6 +77,31 @@ public:
 
 private:
     std::function<void()> click_;
+};
+
+// Keeps a frame around the watched widgets whenever one of them moves or changes size;
+// the frame lies below them.
+class FrameFollower : public QObject {
+public:
+    FrameFollower(QWidget* frame, std::vector<QWidget*> framed)
+        : QObject(frame), frame_(frame), framed_(std::move(framed)) {
+        for (QWidget* w : framed_) w->installEventFilter(this);
+        Follow();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) Follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Follow() {
+        QRect around;
+        for (QWidget* w : framed_) around = around.united(w->geometry());
+        frame_->setGeometry(around.adjusted(-2, -2, 2, 2));
+        frame_->lower();
+    }
+    QWidget* frame_;
+    std::vector<QWidget*> framed_;
 };
 
 bool Visible(const QWidget* w) { return w != nullptr && w->isVisible(); }
@@ -187,6 +214,10 @@ void TForm1::BuildRouteBar() {
     speed->setText(QStringLiteral("planned spd."));
     speed->setGeometry(66, WpPanel->height() - 26, 100, 24);
     connect(speed, &QToolButton::clicked, this, [this] { btnWpSpdClick(); });
+    // The ETA box: a frame around the two buttons, with its own hint.
+    auto* etaBox = new QGroupBox(WpPanel);
+    etaBox->setObjectName(QStringLiteral("boxETA"));
+    new FrameFollower(etaBox, {eta, speed});
     auto* filter = new PressFilter(WpPanel, [this] { WpPanelClick(); });
     for (QWidget* w : {WpPanel, static_cast<QWidget*>(full), static_cast<QWidget*>(compact)}) {
         w->installEventFilter(filter);

@@ -111,24 +111,26 @@ void TForm1::BuildSafetyPages() {
 
 void TForm1::BuildBoatPage() {
     QWidget* page = TabBoat;
-    PageLabel(page, QStringLiteral("Boat symbol offcenter"), 4, 4, 240);
+    PageLabel(page, QStringLiteral("Boat symbol offcenter"), 4, 4, 240)->setObjectName(QStringLiteral("txBoatOff"));
     tbBoatOff = MakeTrackBar(page, "tbBoatOff", 4, 22, 240);
-    PageLabel(page, QStringLiteral("Auto sensitivity"), 4, 48, 240);
+    PageLabel(page, QStringLiteral("Auto sensitivity"), 4, 48, 240)->setObjectName(QStringLiteral("txBoatSens"));
     tbBoatSens = MakeTrackBar(page, "tbBoatSens", 4, 66, 240);
-    PageLabel(page, QStringLiteral("Course vector"), 4, 96, 110);
+    // The frame first, so that the controls it frames lie above it.
+    PageGroup(page, "gbBoatVector", QStringLiteral("Vector"), 2, 90, 244, 58);
+    PageLabel(page, QStringLiteral("Course vector"), 8, 106, 110)->setObjectName(QStringLiteral("txBoatVector"));
     cbBoatVector = PageCombo(page, "cbBoatVector",
                              TextsOf(kCourseVectorEntryCount,
                                      [](int i) { return QStringLiteral(" %1 min.").arg(CourseVectorMinutesFor(i)); }),
-                             120, 94, 100);
-    ckCurvedVector = PageCheck(page, "ckCurvedVector", QStringLiteral("ROT Curved "), 4, 122, 200);
-    PageLabel(page, QStringLiteral("Wheelover"), 4, 150, 110);
+                             120, 104, 100);
+    ckCurvedVector = PageCheck(page, "ckCurvedVector", QStringLiteral("ROT Curved "), 8, 126, 200);
+    PageLabel(page, QStringLiteral("Wheelover"), 4, 152, 110)->setObjectName(QStringLiteral("txWheelover"));
     edWheelover = new QLineEdit(page);
     edWheelover->setObjectName(QStringLiteral("edWheelover"));
     edWheelover->setReadOnly(true);
-    edWheelover->setGeometry(120, 148, 80, 22);
+    edWheelover->setGeometry(120, 150, 80, 22);
     udWheelover = new TUpDown(page);
     udWheelover->setObjectName(QStringLiteral("udWheelover"));
-    udWheelover->setGeometry(200, 148, 16, 22);
+    udWheelover->setGeometry(200, 150, 16, 22);
     udWheelover->OnChanging = [this](int position) { return udWheeloverChangingEx(position); };
     ckShipsign = PageCheck(page, "ckShipsign", QStringLiteral("Show ship symbol"), 4, 180, 240);
     ckShipoutline = PageCheck(page, "ckShipoutline", QStringLiteral("Ship outline / heading"), 4, 204, 240);
@@ -145,41 +147,45 @@ void TForm1::BuildBoatPage() {
 
 void TForm1::BuildSafePage() {
     QWidget* page = TabSafety;
-    ckAlarmWp = PageCheck(page, "ckAlarmWp", QStringLiteral("New WP / CTS"), 4, 4, 120);
-    ckWorldCheck = PageCheck(page, "ckWorldCheck", QStringLiteral("Non-ENC dangers"), 128, 4, 120);
-    ckCautionAlarm = PageCheck(page, "ckCautionAlarm", QStringLiteral("Caution area"), 4, 26, 120);
-    ckResareAlarm = PageCheck(page, "ckResareAlarm", QStringLiteral("Restricted area"), 128, 26, 120);
-    ckPossibleAlarm = PageCheck(page, "ckPossibleAlarm", QStringLiteral("Possible danger"), 4, 48, 120);
-    ckAGAlarm = PageCheck(page, "ckAGAlarm", QStringLiteral("Antigrounding"), 128, 48, 120);
-    ckLaneAlarm = PageCheck(page, "ckLaneAlarm", QStringLiteral("Off Lane"), 4, 70, 120);
-    ckFlir = PageCheck(page, "ckFlir", QStringLiteral("FLIR control"), 128, 70, 120);
-    cmbSafeHazards = PageCombo(page, "cmbSafeHazards", Texts(kSafeHazardTexts), 4, 96, 240);
+    // The frames first, so that the controls they frame lie above them.
+    PageGroup(page, "gbSetupAlarm", QStringLiteral("Alarms"), 2, 0, 244, 98);
+    PageGroup(page, "gbContours", QStringLiteral("Contours"), 2, 124, 244, 88);
+    PageGroup(page, "gbAntiGrounding", QStringLiteral("Antigrounding"), 2, 214, 244, 64);
+    ckAlarmWp = PageCheck(page, "ckAlarmWp", QStringLiteral("New WP / CTS"), 8, 14, 118);
+    ckWorldCheck = PageCheck(page, "ckWorldCheck", QStringLiteral("Non-ENC dangers"), 128, 14, 116);
+    ckCautionAlarm = PageCheck(page, "ckCautionAlarm", QStringLiteral("Caution area"), 8, 34, 118);
+    ckResareAlarm = PageCheck(page, "ckResareAlarm", QStringLiteral("Restricted area"), 128, 34, 116);
+    ckPossibleAlarm = PageCheck(page, "ckPossibleAlarm", QStringLiteral("Possible danger"), 8, 54, 118);
+    ckAGAlarm = PageCheck(page, "ckAGAlarm", QStringLiteral("Antigrounding"), 128, 54, 116);
+    ckLaneAlarm = PageCheck(page, "ckLaneAlarm", QStringLiteral("Off Lane"), 8, 74, 118);
+    ckFlir = PageCheck(page, "ckFlir", QStringLiteral("FLIR control"), 128, 74, 116);
+    cmbSafeHazards = PageCombo(page, "cmbSafeHazards", Texts(kSafeHazardTexts), 4, 100, 240);
 
     auto metres = [](int m) { return QStringLiteral("%1 m").arg(m); };
-    PageLabel(page, QStringLiteral("Safety contour"), 4, 126, 110);
+    PageLabel(page, QStringLiteral("Safety contour"), 8, 140, 110);
     cbSafety =
         PageCombo(page, "cbSafety",
-                  TextsOf(kSafetyContourEntryCount, [&](int i) { return metres(SafetyContourAt(i)); }), 120, 124, 100);
-    PageLabel(page, QStringLiteral("Shallow contour"), 4, 152, 110);
+                  TextsOf(kSafetyContourEntryCount, [&](int i) { return metres(SafetyContourAt(i)); }), 120, 138, 100);
+    PageLabel(page, QStringLiteral("Shallow contour"), 8, 164, 110);
     cbShallowCont = PageCombo(
         page, "cbShallowCont",
-        TextsOf(kShallowContourEntryCount, [&](int i) { return metres(ShallowContourMetresFor(i)); }), 120, 150, 100);
-    PageLabel(page, QStringLiteral("Deep contour"), 4, 178, 110);
+        TextsOf(kShallowContourEntryCount, [&](int i) { return metres(ShallowContourMetresFor(i)); }), 120, 162, 100);
+    PageLabel(page, QStringLiteral("Deep contour"), 8, 188, 110);
     cbDeepCont = PageCombo(page, "cbDeepCont",
                            TextsOf(kDeepContourEntryCount, [&](int i) { return metres(DeepContourMetresFor(i)); }), 120,
-                           176, 100);
-    PageLabel(page, QStringLiteral("Check time"), 4, 204, 110);
+                           186, 100);
+    PageLabel(page, QStringLiteral("Check time"), 8, 230, 110);
     cbFwd =
         PageCombo(page, "cbFwd",
                   TextsOf(kLookAheadTimeEntryCount, [](int i) { return LookAheadTimeText(LookAheadSecondsFor(i)); }),
-                  120, 202, 100);
-    PageLabel(page, QStringLiteral("Angle"), 4, 230, 110);
+                  120, 228, 100);
+    PageLabel(page, QStringLiteral("Angle"), 8, 254, 110);
     // Every entry shows the degrees it stores.
     cbSector =
         PageCombo(page, "cbSector",
                   TextsOf(kLookAheadSectorEntryCount,
                           [](int i) { return QStringLiteral(" \u00b1 %1 \u00b0").arg(LookAheadHalfAngleFor(i)); }),
-                  120, 228, 100);
+                  120, 252, 100);
 
     connect(ckAlarmWp, &QCheckBox::toggled, this, [this] { ckAlarmWpClick(); });
     connect(ckWorldCheck, &QCheckBox::toggled, this, [this] { ckWorldCheckClick(); });
@@ -199,22 +205,27 @@ void TForm1::BuildSafePage() {
 
 void TForm1::BuildAisPage() {
     QWidget* page = TabAis;
-    PageLabel(page, QStringLiteral("Dist. limit"), 4, 4, 90);
-    cmbAisLost = PageCombo(page, "cmbAisLost", Texts(kAisLostTexts), 100, 2, 100);
-    ckLostAlarm = PageCheck(page, "ckLostAlarm", QStringLiteral("Alarm when lost"), 4, 28, 240);
-    PageLabel(page, QStringLiteral("Range"), 4, 56, 90);
-    cmbAisRange = PageCombo(page, "cmbAisRange", Texts(kAisRangeTexts), 100, 54, 100);
-    ckAisActive = PageCheck(page, "ckAisActive", QStringLiteral("All targets active"), 4, 80, 240);
+    // The frames first, so that the controls they frame lie above them.
+    PageGroup(page, "gbAisLost", QStringLiteral("Lost targets"), 2, 0, 244, 58);
+    PageGroup(page, "gbCpa", QStringLiteral("CPA"), 2, 192, 244, 104);
+    PageLabel(page, QStringLiteral("Dist. limit"), 8, 16, 88)->setObjectName(QStringLiteral("txAisDist"));
+    cmbAisLost = PageCombo(page, "cmbAisLost", Texts(kAisLostTexts), 100, 14, 100);
+    ckLostAlarm = PageCheck(page, "ckLostAlarm", QStringLiteral("Alarm when lost"), 8, 36, 236);
+    PageLabel(page, QStringLiteral("Range"), 4, 62, 90)->setObjectName(QStringLiteral("txAisRange"));
+    cmbAisRange = PageCombo(page, "cmbAisRange", Texts(kAisRangeTexts), 100, 60, 100);
+    ckAisActive = PageCheck(page, "ckAisActive", QStringLiteral("All targets active"), 4, 84, 240);
     PageLabel(page, QStringLiteral("Track"), 4, 108, 90);
     cmbAisTrack = PageCombo(page, "cmbAisTrack", Texts(kAisTrackTexts), 100, 106, 100);
-    ckAisClassB = PageCheck(page, "ckAisClassB", QStringLiteral("Hide class B"), 4, 132, 240);
-    ckNoAisHdg = PageCheck(page, "ckNoAisHdg", QStringLiteral("Hide heading vector"), 4, 154, 240);
-    PageLabel(page, QStringLiteral("CPA time"), 4, 182, 90);
-    cbCpaTime = PageCombo(page, "cbCpaTime", Texts(kCpaTimeTexts), 100, 180, 100);
-    PageLabel(page, QStringLiteral("CPA dist."), 4, 208, 90);
-    cbCpaDist = PageCombo(page, "cbCpaDist", Texts(kCpaDistTexts), 100, 206, 100);
-    ckCpaShow = PageCheck(page, "ckCpaShow", QStringLiteral("Show danger CPA pos"), 4, 232, 240);
-    ckCpaAlarm = PageCheck(page, "ckCpaAlarm", QStringLiteral("Raise CPA alarm"), 4, 254, 240);
+    ckAisClassB = PageCheck(page, "ckAisClassB", QStringLiteral("Hide class B"), 4, 130, 240);
+    ckNoAisHdg = PageCheck(page, "ckNoAisHdg", QStringLiteral("Hide heading vector"), 4, 150, 240);
+    // Read by the target drawing of every picture; not stored.
+    ckAisRelCrs = PageCheck(page, "ckAisRelCrs", QStringLiteral("Relative vectors"), 4, 170, 240);
+    PageLabel(page, QStringLiteral("CPA time"), 8, 208, 88);
+    cbCpaTime = PageCombo(page, "cbCpaTime", Texts(kCpaTimeTexts), 100, 206, 100);
+    PageLabel(page, QStringLiteral("CPA dist."), 8, 232, 88);
+    cbCpaDist = PageCombo(page, "cbCpaDist", Texts(kCpaDistTexts), 100, 230, 100);
+    ckCpaShow = PageCheck(page, "ckCpaShow", QStringLiteral("Show danger CPA pos"), 8, 254, 236);
+    ckCpaAlarm = PageCheck(page, "ckCpaAlarm", QStringLiteral("Raise CPA alarm"), 8, 274, 236);
 
     connect(cmbAisLost, &QComboBox::currentIndexChanged, this, [this] { cmbAisLostChange(); });
     connect(ckLostAlarm, &QCheckBox::toggled, this, [this] { ckLostAlarmClick(); });
@@ -223,6 +234,8 @@ void TForm1::BuildAisPage() {
     connect(cmbAisTrack, &QComboBox::currentIndexChanged, this, [this] { cmbAisTrackChange(); });
     connect(ckAisClassB, &QCheckBox::toggled, this, [this] { ckAisClassBClick(); });
     connect(ckNoAisHdg, &QCheckBox::toggled, this, [this] { ckNoAisHdgClick(); });
+    // The next picture draws the vectors the new way.
+    connect(ckAisRelCrs, &QCheckBox::toggled, this, [] { OverlayRedrawPending = true; });
     connect(cbCpaTime, &QComboBox::currentIndexChanged, this, [this] { cbCpaTimeChange(); });
     connect(cbCpaDist, &QComboBox::currentIndexChanged, this, [this] { cbCpaDistChange(); });
     connect(ckCpaShow, &QCheckBox::toggled, this, [this] { ckCpaShowClick(); });

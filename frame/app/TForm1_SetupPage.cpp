@@ -124,7 +124,7 @@ void TForm1::BuildSetupPage() {
     connect(cklDataSet, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { cklDataSetClickCheck(cklDataSet->row(item)); });
 
-    PageLabel(page, QStringLiteral("Draught"), 4, 96, 74, 22);
+    PageLabel(page, QStringLiteral("Draught"), 4, 96, 74, 22)->setObjectName(QStringLiteral("txDraught"));
     edDraught = Named(new QLineEdit(page), "edDraught");
     edDraught->setGeometry(80, 96, 60, 22);
     edDraught->setReadOnly(true);

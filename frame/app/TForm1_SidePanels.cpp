@@ -109,13 +109,15 @@ QString PrintfInt(const char* format, int value) {
 
 void TForm1::BuildSidePanels() {
     // Depth with the tide button.
-    btnTide = MakeButton(MainPanel, "btnTide", QStringLiteral("Tide"), 86, 100, 42);
+    btnTide = MakeButton(DepthPanel, "btnTide", QStringLiteral("Tide"), 82, 0, 42);
     btnTide->setCheckable(true);
     connect(btnTide, &QToolButton::clicked, this, [this] { btnTideClick(btnTide); });
 
     // Wind: speed, unit button, direction.
-    txWndSpd->setGeometry(0, 0, 70, 20);
-    btnWindKnot = MakeButton(WindPanel, "btnWindKnot", QStringLiteral("m/s"), 72, 0, 48);
+    MakeLabel(WindPanel, "txWind", QStringLiteral("Wind"), 0, 0, 40);
+    txWndSpd->setGeometry(42, 0, 60, 20);
+    txWndDir->setGeometry(152, 0, 100, 20);
+    btnWindKnot = MakeButton(WindPanel, "btnWindKnot", QStringLiteral("m/s"), 104, 0, 44);
     btnWindKnot->setToolTip(AuxText(38));
     connect(btnWindKnot, &QToolButton::clicked, this, [this] { btnWindKnotClick(); });
 
@@ -139,8 +141,9 @@ void TForm1::BuildSidePanels() {
     btnBearNm = MakeButton(CursPanel, "btnBearNm", QStringLiteral("NM"), 4, 46, 56);
     txCursVRM = MakeLabel(CursPanel, "txCursVRM", QStringLiteral("---"), 64, 46, 90);
     txXTEXnm = MakeLabel(CursPanel, "txXTEXnm", QStringLiteral("NM"), 156, 46, 36);
+    MakeLabel(CursPanel, "txCursor", QStringLiteral("Cursor"), 194, 46, 54);
 
-    CursPanelX = MakePanel("CursPanelX", MainPanel, 252, 48);
+    CursPanelX = MakePanel("CursPanelX", MainPanel, 252, 70);
     CursPanelX->move(4, 250);
     txCursLatX = MakeLabel(CursPanelX, "txCursLatX", QStringLiteral("---"), 4, 2, 122);
     txCursLonX = MakeLabel(CursPanelX, "txCursLonX", QStringLiteral("---"), 128, 2, 120);
@@ -148,6 +151,7 @@ void TForm1::BuildSidePanels() {
     txCursVRMX = MakeLabel(CursPanelX, "txCursVRMX", QStringLiteral("---"), 76, 24, 70);
     btnBearNmX = MakeButton(CursPanelX, "btnBearNmX", QStringLiteral("NM"), 148, 24, 44);
     btnPositionX = MakeButton(CursPanelX, "btnPositionX", QStringLiteral("Pos."), 194, 24, 54);
+    MakeLabel(CursPanelX, "txCursor3", QStringLiteral("Cursor"), 4, 46, 122);
     CursPanelX->hide();
     // A click on either panel or on one of its labels (the labels pass their clicks on to
     // the panel) switches to the other.
@@ -162,6 +166,7 @@ void TForm1::BuildSidePanels() {
     txCursVRM2 = MakeLabel(SlavePanel, "txCursVRM2", QStringLiteral("---"), 102, 48, 54);
     btnBearNm2 = MakeButton(SlavePanel, "btnBearNm2", QStringLiteral("Nm"), 158, 48, 38);
     btnPosition2 = MakeButton(SlavePanel, "btnPosition2", QStringLiteral("Pos."), 4, 72, 60);
+    MakeLabel(SlavePanel, "txCursor2", QStringLiteral("Cursor"), 70, 72, 126);
 
     connect(btnBearTR, &QToolButton::clicked, this, [this] { btnBearTRClick(btnBearTR); });
     for (QToolButton* b : {btnBearNm, btnBearNm2, btnBearNmX}) {

@@ -237,8 +237,9 @@ void TWeatherDlg2::BuildLayerPages() {
     auto* form = new QGridLayout(TabSheetVisCustom);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(1);
-    auto label = [this](const char* text) {
+    auto label = [this](const char* text, const char* name) {
         auto* l = new QLabel(QString::fromLatin1(text), TabSheetVisCustom);
+        l->setObjectName(QString::fromLatin1(name));
         l->setTextFormat(Qt::PlainText);
         return l;
     };
@@ -246,13 +247,13 @@ void TWeatherDlg2::BuildLayerPages() {
     cmbCustomValues = KindList(TabSheetVisCustom, "cmbCustomValues");
     cmbCustomLines1 = KindList(TabSheetVisCustom, "cmbCustomLines1");
     cmbCustomLines2 = KindList(TabSheetVisCustom, "cmbCustomLines2");
-    form->addWidget(label("Area Fill"), 0, 0);
+    form->addWidget(label("Area Fill", "lblCustomArea"), 0, 0);
     form->addWidget(cmbCustomArea, 0, 1);
-    form->addWidget(label("Values"), 0, 2);
+    form->addWidget(label("Values", "lblCustomValues"), 0, 2);
     form->addWidget(cmbCustomValues, 0, 3);
-    form->addWidget(label("Lines 1"), 1, 0);
+    form->addWidget(label("Lines 1", "lblCustomLines1"), 1, 0);
     form->addWidget(cmbCustomLines1, 1, 1);
-    form->addWidget(label("Lines 2"), 1, 2);
+    form->addWidget(label("Lines 2", "lblCustomLines2"), 1, 2);
     form->addWidget(cmbCustomLines2, 1, 3);
     chbCustomWind = Box(TabSheetVisCustom, "chbCustomWind", "Wind");
     chbCustomTotalWaves = Box(TabSheetVisCustom, "chbCustomTotalWaves", "Waves");
@@ -260,7 +261,7 @@ void TWeatherDlg2::BuildLayerPages() {
     chbCustomAlarms = Box(TabSheetVisCustom, "chbCustomAlarms", "Alarms");
     chbCustomCyclones = Box(TabSheetVisCustom, "chbCustomCyclones", "Cyclones");
     auto* arrows = new QHBoxLayout;
-    arrows->addWidget(label("Arrows:"));
+    arrows->addWidget(label("Arrows:", "lblCustomArrows"));
     for (QCheckBox* b : {chbCustomWind, chbCustomTotalWaves, chbCustomSwell}) arrows->addWidget(b);
     form->addLayout(arrows, 2, 0, 1, 4);
     auto* zones = new QHBoxLayout;
