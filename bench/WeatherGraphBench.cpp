@@ -1,7 +1,7 @@
 // The meteogram following the chart mouse: the point graph moved to a new position and
 // repainted, with all 17 series over 10 days of a forecast on the GFS examples' global
 // 2.5-degree grid, every 6 hours. The median should stay under 5 ms (the graph follows
-// every chart mouse move).
+// every chart mouse move). The provider queries and the drawing are also timed apart.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -43,35 +43,78 @@ struct Forecast {
     }
 };
 
-void BM_PointGraphMoveAndRepaint(benchmark::State& state) {
-    App();
-    static Forecast forecast;
-    if (!forecast.ok) {
-        state.SkipWithError("the forecast could not be written or loaded");
-        return;
-    }
-    auto provider = std::make_shared<TimeSeriesProvider_FixedPoint>();
-    provider->SetDataSource(forecast.db.Snapshot());
-    provider->SetAlarmExpression("4,15,>,10.000000");
+// The graph of the benchmarks: 1200 x 275 pixels, all 17 series over 10 days.
+struct BenchGraph {
+    std::shared_ptr<TimeSeriesProvider_FixedPoint> provider = std::make_shared<TimeSeriesProvider_FixedPoint>();
     WeatherGraph graph;
-    graph.resize(1200, 275);
-    const std::pair<int, int> series[17] = {{1, 5},  {3, 11},  {4, 15},  {4, 14},  {5, 15}, {5, 14},
-                                            {6, 18}, {10, 25}, {10, 24}, {10, 28}, {8, 25}, {8, 24},
-                                            {8, 28}, {11, 11}, {12, 32}, {14, 35}, {15, 38}};
-    for (const auto& [cls, attribute] : series) graph.set_TimeSeriesEnabled(cls, attribute, true);
-    graph.set_GraphProperty(0, std::uint32_t{10});
-    graph.set_GraphProperty(10, std::uint32_t{6});
-    QImage picture(graph.size(), QImage::Format_ARGB32_Premultiplied);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> lat(-60, 60), lon(-180, 180);
-    for (auto _ : state) {
+    QImage picture;
+    std::mt19937 rng{7};
+    std::uniform_real_distribution<double> lat{-60, 60}, lon{-180, 180};
+
+    explicit BenchGraph(const Forecast& forecast) {
+        provider->SetDataSource(forecast.db.Snapshot());
+        provider->SetAlarmExpression("4,15,>,10.000000");
+        graph.resize(1200, 275);
+        const std::pair<int, int> series[17] = {{1, 5},  {3, 11},  {4, 15},  {4, 14},  {5, 15}, {5, 14},
+                                                {6, 18}, {10, 25}, {10, 24}, {10, 28}, {8, 25}, {8, 24},
+                                                {8, 28}, {11, 11}, {12, 32}, {14, 35}, {15, 38}};
+        for (const auto& [cls, attribute] : series) graph.set_TimeSeriesEnabled(cls, attribute, true);
+        graph.set_GraphProperty(0, std::uint32_t{10});
+        graph.set_GraphProperty(10, std::uint32_t{6});
+        picture = QImage(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    void Move() {
         provider->SetPoint(lat(rng), lon(rng));
         graph.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_FixedPoint>(provider));
-        graph.render(&picture);
-        benchmark::DoNotOptimize(picture.bits());
+    }
+};
+
+// The forecast of all benchmarks with the application; null (and the benchmark skipped)
+// when the forecast could not be written or loaded.
+const Forecast* Ready(benchmark::State& state) {
+    App();
+    static Forecast forecast;
+    if (forecast.ok) return &forecast;
+    state.SkipWithError("the forecast could not be written or loaded");
+    return nullptr;
+}
+
+// What the graph follows the mouse with: a new position and the picture drawn anew.
+void BM_PointGraphMoveAndRepaint(benchmark::State& state) {
+    const Forecast* forecast = Ready(state);
+    if (forecast == nullptr) return;
+    BenchGraph b(*forecast);
+    for (auto _ : state) {
+        b.Move();
+        b.graph.render(&b.picture);
+        benchmark::DoNotOptimize(b.picture.bits());
     }
 }
 BENCHMARK(BM_PointGraphMoveAndRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Its two halves: the provider's series for a new position, and the drawing alone.
+void BM_PointGraphQueriesOnly(benchmark::State& state) {
+    const Forecast* forecast = Ready(state);
+    if (forecast == nullptr) return;
+    BenchGraph b(*forecast);
+    for (auto _ : state) {
+        b.Move();
+        benchmark::DoNotOptimize(b.graph.DrawnSeries(1, 5));
+    }
+}
+BENCHMARK(BM_PointGraphQueriesOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PointGraphRepaintOnly(benchmark::State& state) {
+    const Forecast* forecast = Ready(state);
+    if (forecast == nullptr) return;
+    BenchGraph b(*forecast);
+    b.Move();
+    for (auto _ : state) {
+        b.graph.render(&b.picture);
+        benchmark::DoNotOptimize(b.picture.bits());
+    }
+}
+BENCHMARK(BM_PointGraphRepaintOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -207,7 +207,7 @@ void TFormMU::Build() {
         EditMUAddFind = Named(new QLineEdit(TabMUAdd), "EditMUAddFind");
         BtnMUAddFind = Button(TabMUAdd, "BtnMUAddFind", "Find");
         bottom->addWidget(CheckMUAddFromNotice);
-        bottom->addWidget(new QLabel(QStringLiteral("Search:"), TabMUAdd));
+        bottom->addWidget(Named(new QLabel(QStringLiteral("Search:"), TabMUAdd), "LabelMUAddFind"));
         bottom->addWidget(EditMUAddFind, 1);
         bottom->addWidget(BtnMUAddFind);
         EditMUAddFind->installEventFilter(this);
@@ -217,10 +217,12 @@ void TFormMU::Build() {
     TabMUFromMariner = page("TabMUFromMariner");
     {
         auto* v = new QVBoxLayout(TabMUFromMariner);
-        v->addWidget(new QLabel(QStringLiteral("Add new Object from Notice to Mariners"), TabMUFromMariner));
-        auto row = [&](const char* label, QWidget* a, QWidget* b = nullptr) {
+        v->addWidget(Named(new QLabel(QStringLiteral("Add new Object from Notice to Mariners"), TabMUFromMariner),
+                           "LabelMUMarinerCaption"));
+        auto row = [&](const char* label, QWidget* a, QWidget* b = nullptr, const char* name = "") {
             auto* h = new QHBoxLayout;
             auto* l = new QLabel(QString::fromLatin1(label), TabMUFromMariner);
+            l->setObjectName(QString::fromLatin1(name));
             l->setFixedWidth(200);
             h->addWidget(l);
             h->addWidget(a, 1);
@@ -233,10 +235,10 @@ void TFormMU::Build() {
         EditMUMarinerAgency = Named(new QLineEdit(TabMUFromMariner), "EditMUMarinerAgency");
         EditMUMarinerAgency->setReadOnly(true);
         ComboMUMarinerSource = Named(new QComboBox(TabMUFromMariner), "ComboMUMarinerSource");
-        row("Database", ComboMUMarinerDatabase);
-        row("Notice", EditMUMarinerNotice);
+        row("Database", ComboMUMarinerDatabase, nullptr, "LabelMUMarinerDatabase");
+        row("Notice", EditMUMarinerNotice, nullptr, "LabelMUMarinerNotice");
         row("Source Producing Agency", ComboMUMarinerAgency, EditMUMarinerAgency);
-        row("Source Identification code", ComboMUMarinerSource);
+        row("Source Identification code", ComboMUMarinerSource, nullptr, "LabelMUMarinerSource");
         auto* bar = new QHBoxLayout;
         BtnMUMarinerOk = Button(TabMUFromMariner, "BtnMUMarinerOk", "Continue");
         BtnMUMarinerCancel = Button(TabMUFromMariner, "BtnMUMarinerCancel", "Cancel");
@@ -256,6 +258,12 @@ void TFormMU::Build() {
             Named(new QLabel(QStringLiteral("Edit Attribute"), TabMUMultiAttr), "LblMultiAttrCaption");
         LblMultiAttrCaption->setTextFormat(Qt::PlainText);
         v->addWidget(LblMultiAttrCaption);
+        auto* titles = new QHBoxLayout;
+        titles->addWidget(
+            Named(new QLabel(QStringLiteral("Available values"), TabMUMultiAttr), "LblMultiAttrAvailable"), 1);
+        titles->addWidget(Named(new QLabel(QStringLiteral("Selected values"), TabMUMultiAttr), "LblMultiAttrSelected"),
+                          1);
+        v->addLayout(titles);
         auto* h = new QHBoxLayout;
         ListMultiAttrAvailable = Named(new QListWidget(TabMUMultiAttr), "ListMultiAttrAvailable");
         ListMultiAttrSelected = Named(new QListWidget(TabMUMultiAttr), "ListMultiAttrSelected");

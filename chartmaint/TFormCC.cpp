@@ -2,6 +2,8 @@
 
 #include "chartmaint/S57Importer.h"
 
+#include "chartdata/windows/ChartWindowHost.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace chartmaint;
 
@@ -54,6 +57,28 @@ chartengine::Guid KeyOf(const QModelIndex& node) {
 }
 
 bool IsDatasetNode(const QModelIndex& node) { return node.isValid() && node.data(TFormCC::kIndexRole).toInt() >= 0; }
+
+// The window's height as it opens (pixels, without the window system's frame).
+constexpr int kWindowHeight = 440;
+
+// Over the lower part of the chart: left edge and bottom on the main window's, as wide as
+// its chart panel, so that the side panel beside it (with the Setup list) stays free.
+void PlaceOverChart(QWidget* window) {
+    QWidget* main = window->parentWidget();
+    if (!main) return;
+    const QRect client = main->geometry();
+    const int panel = ChartWindowHost().ChartPanelWidth();
+    const int outerWidth = panel > 0 ? std::min(panel, client.width()) : client.width();
+    // The window system's frame (title bar, borders) is known once the window is on
+    // screen; before that there is none.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const int width = std::max(outerWidth - frame.width(), window->minimumSizeHint().width());
+    // Up to half the main window: the chart above stays in sight.
+    const int lowest = window->minimumHeight();
+    const int height = std::clamp(kWindowHeight, lowest, std::max(lowest, client.height() / 2 - frame.height()));
+    window->resize(width, height);
+    window->move(client.left(), client.top() + std::max(0, client.height() - height - frame.height()));
+}
 
 }  // namespace
 
@@ -209,10 +234,7 @@ void TFormCC::EnableDatasetControls(bool on) {
 
 void TFormCC::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QWidget* main = parentWidget()) {
-        const QRect g = main->geometry();
-        setGeometry(g.left(), g.top() + std::max(0, g.height() - height()), g.width(), height());
-    }
+    PlaceOverChart(this);
     importSourceFolder_.clear();
     firstPaintPending_ = true;
     if (ImportRunning()) {

@@ -102,8 +102,9 @@ public:
     virtual std::string RouteEndText() const { return "end"; }
 
     // Critical point warned: show the stored route object's point (type 2, store id,
-    // point number + 1) in the object information window.
-    virtual void ShowCriticalPointInfo(std::uint32_t /*storeId*/, int /*pointNumber*/) {}
+    // point number + 1, its slot in PrimaryRoute) in the object information window.
+    // Default: CriticalPointInfoHook.
+    virtual void ShowCriticalPointInfo(std::uint32_t storeId, int pointNumber, int slot);
 
     // Own ship.
     virtual RouteShipInputs Ship() const;
@@ -112,3 +113,9 @@ public:
     virtual bool OverlayRedrawPending() const { return false; }
     virtual std::time_t Now() const { return std::time(nullptr); }
 };
+
+// ---- object information window ----
+// Shows the object information window on a warned critical point or waypoint (route
+// store id, stored point number, slot in PrimaryRoute); installed by the main window.
+extern std::function<void(std::uint32_t storeId, int pointNumber, int slot)> CriticalPointInfoHook;
+// ---- end of the object information window ----

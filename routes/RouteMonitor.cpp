@@ -21,6 +21,12 @@
 // ---- host defaults ----
 
 void IRouteHost::ResetRouteSentences() { RouteSentenceCountdown = 0; }
+// ---- object information window ----
+std::function<void(std::uint32_t, int, int)> CriticalPointInfoHook;
+void IRouteHost::ShowCriticalPointInfo(std::uint32_t storeId, int pointNumber, int slot) {
+    if (CriticalPointInfoHook) CriticalPointInfoHook(storeId, pointNumber, slot);
+}
+// ---- end of the object information window ----
 
 RouteShipInputs IRouteHost::Ship() const {
     RouteShipInputs s;
@@ -461,7 +467,7 @@ void CheckCriticalPoint(IRouteHost& host, int slot, bool waypoint) {
     const std::string text = waypoint ? "Critical point at WP " + std::to_string(slot + 1)
                                       : "Critical point CP " + std::to_string(slot - 500);
     Raise(slot, kCriticalPointAlarm, text.c_str());
-    host.ShowCriticalPointInfo(w.storeId, w.pointNumber + 1);
+    host.ShowCriticalPointInfo(w.storeId, w.pointNumber + 1, slot);
     RouteMonitor.lastWarnedCriticalPoint = slot;
     w.cpAcknowledged = 1;
     host.RequestOverlayRedraw(16);

@@ -1,11 +1,14 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/LinesOfPositionWiring.h"  // lines of position
 #include "frame/app/MarCalcWiring.h"          // maritime calculator
+#include "frame/app/ObjectWindowsWiring.h"    // object selection, position list, replace and depth dialogs
+#include "frame/app/ObjectInfoWiring.h"       // object information window
 #include "frame/app/RouteDraftWindows.h"      // route-draft window and search patterns
 #include "frame/app/VoyageRecordsWiring.h"    // voyage records windows
 
 #include "frame/app/RouteTableWiring.h"
 #include "frame/app/TOffDlg.h"
+#include "frame/app/TrackSymbolWiring.h"  // past tracks and mariner objects windows
 
 TSymbDlg* SymbDlg = nullptr;
 TTrackDlg* TrackDlg = nullptr;
@@ -57,6 +60,9 @@ void CreateAppWindows(QWidget* mainWindow) {
     ArpaDlg = new TArpaDlg(mainWindow);
     DbObj = new TDbObj(mainWindow);
     QueryDlg = new TQueryDlg(mainWindow);
+    // ---- object information window ----
+    InstallObjectInfoWindow(QueryDlg);
+    // ---- end of the object information window ----
     PositionDlg = new TPositionDlg(mainWindow);
     SimDlg = new TSimDlg(mainWindow, ArpaDlg);
     SarDlg = new TSarDlg(mainWindow);
@@ -114,6 +120,12 @@ void CreateAppWindows(QWidget* mainWindow) {
     // ---- voyage records windows ----
     ConnectVoyageRecordWindows(mainWindow);
     // ---- end of the voyage records windows ----
+    // ---- past tracks and mariner objects windows ----
+    ConnectTrackAndSymbolWindows(mainWindow);
+    // ---- end of the past tracks and mariner objects windows ----
+    // ---- object selection, position list, replace and depth dialogs ----
+    ConnectObjectWindows(mainWindow);
+    // ---- end of the object selection, position list, replace and depth dialogs ----
 }
 
 void DestroyAppWindows() {

@@ -56,30 +56,25 @@
 #include "mariner/TReplayDlg.h"
 #include "mariner/TUpdateMsgDlg.h"
 // ---- end of the voyage records windows ----
+// ---- past tracks and mariner objects windows ----
+#include "mariner/TSymbDlg.h"
+#include "mariner/TTrackDlg.h"
+// ---- end of the past tracks and mariner objects windows ----
+// ---- object information window ----
+#include "mariner/TQueryDlg.h"
+// ---- end of the object information window ----
 // ---- chart library ----
 #include "chartmaint/TFormCCErrorReport.h"
 #include "chartmaint/TFormCCNewDBName.h"
 #include "chartmaint/DbExport.h"
 #include "chartmaint/TFormCC.h"
 // ---- end of the chart library ----
-
-#define ZAVIVU_APP_WINDOW(ClassName)                                                \
-    class ClassName : public QDialog {                                              \
-    public:                                                                         \
-        explicit ClassName(QWidget* parent = nullptr) : QDialog(parent, Qt::Tool) { \
-            setObjectName(QStringLiteral(#ClassName));                              \
-        }                                                                           \
-    };
-
-ZAVIVU_APP_WINDOW(TSymbDlg)
-ZAVIVU_APP_WINDOW(TTrackDlg)
-ZAVIVU_APP_WINDOW(TDbObj)
-ZAVIVU_APP_WINDOW(TQueryDlg)
-ZAVIVU_APP_WINDOW(TListDlg)
-ZAVIVU_APP_WINDOW(TDlgCopy)
-ZAVIVU_APP_WINDOW(TDptEdit)
-
-#undef ZAVIVU_APP_WINDOW
+// ---- object selection, position list, replace and depth dialogs ----
+#include "mariner/TDbObj.h"
+#include "mariner/TDlgCopy.h"
+#include "mariner/TDptEdit.h"
+#include "mariner/TListDlg.h"
+// ---- end of the object selection, position list, replace and depth dialogs ----
 
 class TOffDlg;
 

@@ -52,3 +52,9 @@ bool MeteogramPointShown() {
     return WeatherDlg2 != nullptr && WeatherDlg2->FGraphReady && WeatherDlg2->FTimelineShown &&
            WeatherDlg2->FGraphSource == 0;
 }
+
+void MeteogramRouteChanged() {
+    if (WeatherDlg2 == nullptr || !WeatherDlg2->isVisible()) return;
+    WeatherDlg2->RefreshRouteAlarms();
+    if (WeatherDlg2->cmbGraphType->currentIndex() > 2) WeatherDlg2->cmbGraphTypeChange();
+}

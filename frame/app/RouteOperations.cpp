@@ -12,6 +12,8 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MeteogramLinks.h"
+#include "frame/app/ObjectInfoWiring.h"  // object information window
 #include "frame/app/PartnerRouteProgram.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
@@ -80,13 +82,19 @@ void IRouteOperations::ApplyChartDisplaySettings() {
     if (Form1 != nullptr) Form1->ApplyChartDisplaySettings();
 }
 bool IRouteOperations::WriteRoutePrintout() { return false; }
-void IRouteOperations::RefreshWeatherRoute() {}
+void IRouteOperations::RefreshWeatherRoute() { MeteogramRouteChanged(); }
 void IRouteOperations::ResendRouteSentences() {}
 void IRouteOperations::UpdateDataCopyPanel() {
     if (Form1 != nullptr) Form1->UpdateDataCopyPanel();
 }
 
-void IRouteOperations::SelectionWindowOk(bool) {
+void IRouteOperations::SelectionWindowOk(bool withSender) {
+    // ---- object selection, position list, replace and depth dialogs ----
+    if (DbObj != nullptr) {
+        DbObj->OKClick(withSender);
+        return;
+    }
+    // ---- end of the object selection, position list, replace and depth dialogs ----
     // No list to choose from: the list closes without a choice.
     if (CurrentRoute != nullptr && ObjectSelectMode == kSelectRoute) {
         CurrentRoute->loadPending = 0;
@@ -101,9 +109,9 @@ void IRouteOperations::SelectionWindowOk(bool) {
     if (DbObj != nullptr) DbObj->hide();
 }
 
-void IRouteOperations::ShowObjectInfo(const MarinerObjectHeader&) {
-    if (QueryDlg != nullptr) QueryDlg->show();
-}
+// ---- object information window ----
+void IRouteOperations::ShowObjectInfo(const MarinerObjectHeader& header) { ShowObjectInformation(header); }
+// ---- end of the object information window ----
 
 void IRouteOperations::LaunchPartnerRouteProgram() {
     // One for the program's life: a second press finds the process of the first.

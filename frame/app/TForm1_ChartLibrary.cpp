@@ -2,7 +2,7 @@
 // library window over the chart manager and the main view, the status export of the
 // auxiliary list, and the setup-list entry that opens the library.
 #include "chartdata/MapManager.h"
-
+#include "chartdata/windows/ChartWindowHost.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartmaint/ChartCatalogViewHost.h"
 #include "chartmaint/TKv93Update.h"
@@ -42,7 +42,6 @@ void TForm1::ShowChartLibrary() {
     FormCC->raise();
 }
 
-
 void TForm1::ShowDatabaseUpdate() {
     if (!chartLibraryHost_) ConnectChartLibrary();
     TKv93Update::Hooks hooks;
@@ -56,7 +55,10 @@ void TForm1::ShowDatabaseUpdate() {
     hooks.updateMessage = [](const std::string& text) {
         return UpdateMsgDlg != nullptr ? UpdateMsgDlg->Ask(QString::fromStdString(text)) : TUpdateMsgDlg::kUpdateStop;
     };
-    hooks.chartPanelWidth = [this] { return MapPanel ? MapPanel->width() : width(); };
+    hooks.chartPanelWidth = [this] {
+        const int panel = ChartWindowHost().ChartPanelWidth();
+        return panel > 0 ? panel : width();
+    };
     hooks.chartPictureReady = [] { ChartPictureReady = true; };
     auto* window = new TKv93Update(chartLibraryHost_.get(), std::move(hooks), this);
     window->setAttribute(Qt::WA_DeleteOnClose);

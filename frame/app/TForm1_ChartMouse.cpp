@@ -38,6 +38,8 @@
 // ---- route table picks ----
 #include "frame/app/RouteTableWiring.h"
 // ---- end of the route table picks ----
+#include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
+#include "frame/app/ObjectInfoWiring.h"  // object information window
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
@@ -71,11 +73,6 @@ bool WindowShown(const char* objectName) {
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == name && w->isVisible()) return true;
     return false;
-}
-
-// Engine units to 1/600000 degree (truncated).
-std::int32_t ToTenThousandthMinutes(std::int32_t units) {
-    return static_cast<std::int32_t>(geodesy::UnitsToDegrees(units) * 600000.0);
 }
 
 QString NavtexCode(const navtexmsgtyp& message) {
@@ -609,6 +606,9 @@ void TForm1::AreaSelectClick(const ChartClick&) {
 
 void TForm1::QueryClick(const ChartClick& click) {
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->hide();
+    // ---- object selection, position list, replace and depth dialogs ----
+    if (EditDepthSoundingAt(*this, click.x, click.y)) return;
+    // ---- end of the object selection, position list, replace and depth dialogs ----
     FrameItemState& items = chartFrame_->items;
     items.secondPos = items.cursorPos;
     QueryPastTrackIndex = -1;
@@ -625,6 +625,70 @@ void TForm1::QueryClick(const ChartClick& click) {
         }
     }
     // ---- end of the lines of position ----
+    // ---- object information window ----
+    // Stored objects under the pointer: shapes and symbols, the points and legs of the two
+    // route buffers' routes, lines, then tracks. The first found is shown.
+    {
+        const bool symbols = Down(ToolButton(QStringLiteral("SymbolBtn")));
+        QueryPick query;
+        bool hit = false;
+        for (int type = kObjectSymbol; symbols && !hit && type <= kObjectActualCurrent; ++type) {
+            const MarinerPick pick = PickUnderPointer(kPickObject + type);
+            if (ObjectHit) {
+                hit = true;
+                query.header = pick.header;
+            }
+        }
+        IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+        R_typ* const current = CurrentRoute;
+        for (R_typ* route : {&PrimaryRoute, &SecondaryRoute}) {
+            if (hit || route->id == 0) continue;
+            RoutePointHit = false;
+            CurrentRoute = route;
+            const int slot = route->count > 0 && view != nullptr ? PickRoutePoint(*route, *view, CursorPixel) : -1;
+            MarinerObjectHeader header{};
+            if (slot >= 0 && MarinerStore().ReadHeader(route->wp[slot].storeId, header)) {
+                hit = RoutePointHit = true;
+                query.header = header;
+                query.point = slot;
+                query.pointHit = true;
+                query.waypointNumber = route->wp[slot].pointNumber + 1;
+                query.route = route;
+            } else if (slot < 0) {
+                const MarinerPick pick = PickUnderPointer(kPickObject + kObjectRoute);
+                if (ObjectHit) {
+                    hit = true;
+                    query.header = pick.header;
+                    query.point = pick.pointIndex;
+                    query.pointHit = !pick.legHit;
+                    query.waypointNumber = pick.pointIndex + 1;
+                    query.route = route;
+                }
+            }
+            CurrentRoute = current;
+        }
+        if (!hit && (symbols || LineEditState > 1)) {
+            const MarinerPick pick = PickUnderPointer(kPickObject + kObjectLine);
+            if (ObjectHit) {
+                hit = true;
+                query.header = pick.header;
+            }
+        }
+        if (!hit && Down(ToolButton(QStringLiteral("TrackBtn")))) {
+            const MarinerPick pick = PickUnderPointer(kPickObject + kObjectTrack);
+            if (ObjectHit) {
+                hit = true;
+                query.header = pick.header;
+                query.point = pick.pointIndex;
+            }
+        }
+        if (hit) {
+            ObjectHit = false;
+            if (QueryDlg != nullptr) QueryDlg->ShowPick(query);
+            return;
+        }
+    }
+    // ---- end of the object information window ----
     // The own past-track points where the static layer draws them.
     IChartViewForDisplay* display = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (display != nullptr && Down(ToolButton(QStringLiteral("TrackBtn"))) && PastTrackMode != 0) {
@@ -634,7 +698,9 @@ void TForm1::QueryClick(const ChartClick& click) {
             if (!display->PositionToPixel({p.lon, p.lat}, pixel) || !WithinPickReach(pixel, {click.x, click.y}))
                 continue;
             QueryPastTrackIndex = slot;
-            if (QueryDlg != nullptr) QueryDlg->show();
+            // ---- object information window ----
+            if (QueryDlg != nullptr) QueryDlg->ShowPastTrackPoint(slot);
+            // ---- end of the object information window ----
             return;
         }
     }
@@ -647,22 +713,9 @@ void TForm1::QueryClick(const ChartClick& click) {
         }
     }
     // Chart objects around the click go to the object inspector.
-    MapView* view = ChartWindowHost().MainView();
-    if (view == nullptr || KV93Inspector == nullptr) return;
-    std::vector<std::uint8_t> picked;
-    if (!view->PickObjects(items.cursorPos, kPickReach, &picked)) picked.clear();
-    if (KV93Inspector->isVisible()) {
-        KV93Inspector->activateWindow();
-    } else {
-        if (QueryDlg != nullptr) QueryDlg->hide();
-        KV93Inspector->move(KV93Inspector->x(), std::max(0, height() - KV93Inspector->height()));
-        KV93Inspector->show();
-    }
-    const std::string lat = FormatLatLon(ToTenThousandthMinutes(items.cursorPos.lat), false);
-    const std::string lon = FormatLatLon(ToTenThousandthMinutes(items.cursorPos.lon), true);
-    KV93Inspector->setWindowTitle(QStringLiteral("Chart Object Inspector at ") + QString::fromStdString(lat) +
-                                  QStringLiteral("   ") + QString::fromStdString(lon));
-    KV93Inspector->ShowPickedObjects(*view, picked);
+    // ---- object information window ----
+    ShowChartObjectInspectorAt(*this, items.cursorPos);
+    // ---- end of the object information window ----
 }
 
 bool TForm1::NavtexClick(const ChartClick& click) {

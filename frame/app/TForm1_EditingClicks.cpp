@@ -129,7 +129,8 @@ bool TForm1::TrackCutOrColourClick(const ChartClick&) {
     if (TrackCutMode)
         RouteOperations().SplitTrackAtPoint(pick.header.id, pick.pointIndex);
     else
-        RouteOperations().SetPickedObjectStyle(pick.header.id, SettingsRecord.LineColour);
+        // The recolour mode of the past tracks window gives the current track colour.
+        RouteOperations().SetPickedObjectStyle(pick.header.id, SettingsRecord.TrackColour);
     OverlayRedrawPending = true;
     return true;
 }

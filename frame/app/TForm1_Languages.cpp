@@ -138,6 +138,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     state.stored3DContour = DisplayStateRecord.ContourColour3D;
     state.ownIpText = OwnIpText;
     languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
+    // ---- object information window ----
+    // The shown information window's keys follow the new language.
+    if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
+    // ---- end of the object information window ----
 
     // ---- information window keyboard ----
     // ---- end of the information window keyboard ----

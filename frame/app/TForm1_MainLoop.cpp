@@ -77,6 +77,9 @@
 // ---- voyage records ----
 #include "frame/app/VoyageRecordsWiring.h"
 // ---- end of the voyage records ----
+// ---- past tracks and mariner objects windows ----
+#include "frame/app/TrackSymbolWiring.h"
+// ---- end of the past tracks and mariner objects windows ----
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
 platform::SoundOutputFactory TForm1::AlarmSoundFactory;
@@ -1060,6 +1063,9 @@ void TForm1::Supervision() {
     // ---- voyage records ----
     VoyageRecordsSecond(*this);
     // ---- end of the voyage records ----
+    // ---- past tracks and mariner objects windows ----
+    DelayedOverlayRedrawSecond();
+    // ---- end of the past tracks and mariner objects windows ----
     if (OwnPositionKnown && !PositionReceived) NewPositionData = true;
     SensorTimeoutsTick();
     // Position 1 is alive while its counter runs: the fix choice, the AIS decoding and the

@@ -10,6 +10,7 @@
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/TrackSymbolWiring.h"  // past tracks and mariner objects windows
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerDrawing.h"
 #include "routes/RouteState.h"
@@ -31,10 +32,9 @@ bool TForm1::FillMarinerDrawScene(MarinerDrawScene& scene) {
     scene.trackButton = down("TrackBtn");
     scene.symbolButton = down("SymbolBtn");
     scene.queryButton = down("QueryBtn");
-    // The mariner objects window that chooses these is not part of the program yet:
-    // symbols and lines are shown.
-    scene.showSymbols = true;
-    scene.showLines = true;
+    // ---- past tracks and mariner objects windows ----
+    FillTrackAndSymbolScene(scene);
+    // ---- end of the past tracks and mariner objects windows ----
     scene.trackTimeChoice = SettingsRecord.trackFilterLastPeriod;
     scene.trackUseSelection = scene.trackTimeChoice == 8;
     scene.objectFilter = SettingsRecord.obj_sel_fixed != 0;

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <typeinfo>
 
+#include <QTimer>
+
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
@@ -14,6 +16,7 @@
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MarinerDepthSettings.h"
 #include "frame/app/MarinerStoreHost.h"
+#include "frame/app/ObjectInfoWiring.h"  // object information window
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "languages/LanguageMessages.h"
@@ -174,8 +177,13 @@ void TForm1::OpenMarinerStore() {
     store.reportFatal = [](const std::string& section, int code) {
         languages::ShowLanguageMessage(section, code, languages::kMessageStop);
     };
-    // The object information window is not there yet: the saved track keeps no name.
-    store.showObjectInformation = [] { platform::Trace("<TDbObj::SaveRecentTrack> Track stored"); };
+    // ---- object information window ----
+    // The navigator names the saved track; shown after the frame that saved it.
+    store.showObjectInformation = [] {
+        const MarinerObjectHeader saved = PickedHeader;
+        QTimer::singleShot(0, [saved] { ShowObjectInformation(saved); });
+    };
+    // ---- end of the object information window ----
     static_cast<MainFrameItems&>(*frameItems_).pastTrack.saveRecentTrack = [] {
         return ObjectStore().SaveRecentTrack();
     };

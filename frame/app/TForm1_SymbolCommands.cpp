@@ -299,19 +299,6 @@ void TForm1::ApplyDrawingToolStartValues() {
     for (const char* name : {"btnCurrent1", "btnCurrent2"}) {
         if (QToolButton* b = BarButton(QString::fromUtf8(name))) b->hide();
     }
-    // The mariner objects window opens the bars; while it has no edit buttons of its own it
-    // gets these two.
-    if (SymbDlg != nullptr && SymbDlg->findChild<QToolButton*>(QStringLiteral("btnEditSymb")) == nullptr) {
-        auto* row = new QHBoxLayout(SymbDlg);
-        auto* editSymbols = MakeBarButton(SymbDlg, "btnEditSymb", QStringLiteral("Symbols"), false);
-        auto* editLines = MakeBarButton(SymbDlg, "btnEditLine", QStringLiteral("Lines"), false);
-        editSymbols->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        editLines->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->addWidget(editSymbols);
-        row->addWidget(editLines);
-        connect(editSymbols, &QToolButton::clicked, this, [this] { ShowSymbolBar(); });
-        connect(editLines, &QToolButton::clicked, this, [this] { ShowLineBar(); });
-    }
 }
 
 void TForm1::ShowSymbolBar() {

@@ -16,6 +16,7 @@
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
@@ -69,13 +70,9 @@ DataCopyHost ProgramCopyHost() {
     host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
         ShowMessageBox(text, caption, error ? BoxIcon::Error : BoxIcon::Information);
     };
-    host.askReplace = [](const MarinerObjectHeader& stored, const MarinerObjectHeader&) {
-        const std::string name(stored.name, strnlen(stored.name, sizeof stored.name));
-        return ShowMessageBox(Literal("Replace the newer stored object " + name + " ?"), "Replace ?", BoxIcon::Question,
-                              BoxButtons::YesNo) == BoxAnswer::Yes
-                   ? ReplaceAnswer::Yes
-                   : ReplaceAnswer::No;
-    };
+    // ---- object selection, position list, replace and depth dialogs ----
+    host.askReplace = AskReplaceObject;
+    // ---- end of the object selection, position list, replace and depth dialogs ----
     host.sendNotify = [](const std::string& line) {
         StationLink* link = Form1 != nullptr ? Form1->StationLinkObject() : nullptr;
         return link != nullptr && link->SendNotify(line);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -136,17 +138,46 @@ QString FormatTime(const std::string& format, double ole) {
 
 bool Missing(double v) { return !(v > -1e10 && v < 1e10); }
 
-// An arrow through the centre, pointing along the bearing (degrees, 0 up, clockwise).
-void DrawArrow(QPainter& p, QPointF centre, double bearing, double size) {
+// An arrow through the centre, pointing along the bearing (degrees, 0 up, clockwise):
+// its shaft and the two strokes of its head.
+std::array<QLineF, 3> ArrowLines(QPointF centre, double bearing, double size) {
     const double a = bearing * std::numbers::pi / 180.0;
     const QPointF dir(std::sin(a), -std::cos(a));
     const QPointF tip = centre + dir * (size / 2.0);
     const QPointF tail = centre - dir * (size / 2.0);
-    p.drawLine(tail, tip);
     const QPointF side(-dir.y(), dir.x());
     const double head = std::max(2.0, size / 3.0);
-    p.drawLine(tip, tip - dir * head + side * (head / 2.0));
-    p.drawLine(tip, tip - dir * head - side * (head / 2.0));
+    return {QLineF(tail, tip), QLineF(tip, tip - dir * head + side * (head / 2.0)),
+            QLineF(tip, tip - dir * head - side * (head / 2.0))};
+}
+
+void DrawArrow(QPainter& p, QPointF centre, double bearing, double size) {
+    for (const QLineF& line : ArrowLines(centre, bearing, size)) p.drawLine(line);
+}
+
+// A polyline `width` pixels wide. Exact: one antialiased stroke. Otherwise as antialiased
+// one-pixel lines stacked half a pixel apart vertically (the lanes' lines run mostly
+// across): the raster engine puts one-pixel lines straight into the pixels, where it
+// outlines a wide stroke and fills the outline through span lists, many times slower.
+// Dashes keep their lengths in pixels.
+void DrawLine(QPainter& p, const QPolygonF& line, const QColor& colour, double width, bool dashed, bool exact) {
+    if (line.size() < 2) return;
+    if (exact) {
+        p.setPen(QPen(colour, width, dashed ? Qt::DashLine : Qt::SolidLine));
+        p.drawPolyline(line);
+        return;
+    }
+    QPen pen(colour, 1.0);
+    pen.setCosmetic(true);
+    // Qt's dash line: 4 widths drawn, 2 left out.
+    if (dashed) pen.setDashPattern({4.0 * width, 2.0 * width});
+    p.setPen(pen);
+    // 2 * width - 1 lines: their edges' shading adds up to about a wide line's.
+    const int copies = std::max(1, static_cast<int>(std::lround(2.0 * width - 1.0)));
+    for (int k = 0; k < copies; ++k) {
+        const double dy = (k - (copies - 1) / 2.0) / 2.0;
+        p.drawPolyline(dy == 0.0 ? line : line.translated(0.0, dy));
+    }
 }
 
 }  // namespace
@@ -397,6 +428,12 @@ void WeatherGraph::SetCursorTime(double oleDate) {
     emit MouseAction(cursorTime_);
 }
 
+void WeatherGraph::SetExactDrawing(bool exact) {
+    if (exact_ == exact) return;
+    exact_ = exact;
+    update();
+}
+
 void WeatherGraph::Changed() {
     stale_ = true;
     const auto it = graphProperties_.find(29);
@@ -548,40 +585,47 @@ HRESULT WeatherGraph::DrawLegend(std::int32_t cls, std::int32_t attribute, const
     return S_OK;
 }
 
-void WeatherGraph::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QColor background = Argb(GraphNumber(19, palette().color(QPalette::Window).rgba()));
-    p.fillRect(rect(), background);
-    Refresh();
-    const QRect plot = PlotRect();
-    const QColor grid = Argb(GraphNumber(16, 0xFF808080u));
+QFont WeatherGraph::LabelFont() const {
     QFont small = font();
     small.setPixelSize(std::max(9, font().pixelSize() > 0 ? font().pixelSize() - 3 : 11));
-    p.setFont(small);
-    const QFontMetrics fm(small);
+    return small;
+}
+
+std::string WeatherGraph::TextProperty(std::int32_t id, const char* fallback) const {
+    const auto it = graphProperties_.find(id);
+    if (it != graphProperties_.end())
+        if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
+    return std::string(fallback);
+}
+
+WeatherGraph::FrameKey WeatherGraph::CurrentFrameKey(int lanes, int zoneHeight) const {
+    FrameKey key;
+    key.lanes = lanes;
+    key.zoneHeight = zoneHeight;
+    key.size = size();
+    key.first = first_;
+    key.last = last_;
+    key.step = GraphNumber(10, 2);
+    key.grid = GraphNumber(16, 0xFF808080u);
+    key.background = GraphNumber(19, palette().color(QPalette::Window).rgba());
+    key.text = palette().color(QPalette::WindowText).rgba();
+    key.dayFormat = TextProperty(21, "%a %d/%m");
+    key.font = LabelFont();
+    return key;
+}
+
+void WeatherGraph::DrawFrame(QPainter& p, const QRect& plot, int lanes, int zoneHeight) const {
+    p.fillRect(rect(), Argb(GraphNumber(19, palette().color(QPalette::Window).rgba())));
     p.fillRect(plot, QColor(255, 255, 255));
-
-    auto formatOf = [this](std::int32_t id, const char* fallback) {
-        const auto it = graphProperties_.find(id);
-        if (it != graphProperties_.end())
-            if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
-        return std::string(fallback);
-    };
-
-    if (!hasWindow_) {
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawRect(plot);
-        p.drawText(plot, Qt::AlignCenter, QStringLiteral("No Data"));
-        return;
-    }
-
     // Time grid: every `step` hours, each midnight darker with the day's label below.
+    const QFontMetrics fm(p.font());
     const double span = last_ - first_;
     auto xOf = [&](double t) { return plot.left() + (t - first_) / span * plot.width(); };
-    const std::uint32_t stepHours = std::clamp<std::uint32_t>(GraphNumber(10, 2), 1, 24);
+    const QColor grid = Argb(GraphNumber(16, 0xFF808080u));
     QColor light = grid;
     light.setAlpha(70);
-    const std::string dayFormat = formatOf(21, "%a %d/%m");
+    const std::uint32_t stepHours = std::clamp<std::uint32_t>(GraphNumber(10, 2), 1, 24);
+    const std::string dayFormat = TextProperty(21, "%a %d/%m");
     const long long firstHour = std::llround(first_ * 24.0), lastHour = std::llround(last_ * 24.0);
     for (long long h = firstHour; h <= lastHour; ++h) {
         const double x = xOf(h / 24.0);
@@ -600,6 +644,33 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
             p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         }
     }
+    // The lines between the lanes.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(light, 1));
+    const int laneArea = plot.height() - zoneHeight;
+    for (int lane = 1; lane < lanes; ++lane) {
+        const int top = plot.top() + lane * laneArea / lanes;
+        p.drawLine(QPointF(plot.left(), top), QPointF(plot.right(), top));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void WeatherGraph::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Refresh();
+    const QRect plot = PlotRect();
+    const QColor grid = Argb(GraphNumber(16, 0xFF808080u));
+    p.setFont(LabelFont());
+    const QFontMetrics fm(p.font());
+
+    if (!hasWindow_) {
+        p.fillRect(rect(), Argb(GraphNumber(19, palette().color(QPalette::Window).rgba())));
+        p.fillRect(plot, QColor(255, 255, 255));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawRect(plot);
+        p.drawText(plot, Qt::AlignCenter, QStringLiteral("No Data"));
+        return;
+    }
 
     // Lanes: one per kind with drawn data; the alarm zone a thin strip at the bottom.
     std::vector<std::int32_t> kinds;
@@ -613,16 +684,39 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
         }
     }
     const int zoneHeight = zone ? 10 : 0;
+
+    // The frame (background, plot area, time grid, day labels, lane lines) changes with
+    // the size, the time axis and the lanes only: drawn once into an image and copied on
+    // the repaints that follow the mouse. Scaled painters (high-density screens) draw it
+    // directly.
+    const bool exact = exact_ || p.deviceTransform().type() > QTransform::TxTranslate;
+    if (exact) {
+        DrawFrame(p, plot, static_cast<int>(kinds.size()), zoneHeight);
+    } else {
+        FrameKey key = CurrentFrameKey(static_cast<int>(kinds.size()), zoneHeight);
+        if (frame_.isNull() || !(key == frameKey_)) {
+            frame_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+            frame_.fill(Qt::transparent);
+            QPainter fp(&frame_);
+            fp.setFont(key.font);
+            DrawFrame(fp, plot, key.lanes, key.zoneHeight);
+            frameKey_ = std::move(key);
+        }
+        p.drawImage(0, 0, frame_);
+    }
+
+    const double span = last_ - first_;
+    auto xOf = [&](double t) { return plot.left() + (t - first_) / span * plot.width(); };
     const int laneArea = plot.height() - zoneHeight;
     const int laneCount = static_cast<int>(kinds.size());
     p.setRenderHint(QPainter::Antialiasing, true);
+    QPolygonF line;
+    QVarLengthArray<QLineF, 384> arrows;
     for (int lane = 0; lane < laneCount; ++lane) {
         const std::int32_t cls = kinds[static_cast<std::size_t>(lane)];
         const int top = plot.top() + lane * laneArea / laneCount;
         const int bottom = plot.top() + (lane + 1) * laneArea / laneCount;
         const QRectF box(plot.left(), top + 2, plot.width(), std::max(4, bottom - top - 4));
-        p.setPen(QPen(light, 1));
-        if (lane > 0) p.drawLine(QPointF(plot.left(), top), QPointF(plot.right(), top));
         const QColor colour = ColourOf(cls);
         for (const Series* s : order_) {
             if (s->cls != cls || s->drawn.empty()) continue;
@@ -632,15 +726,23 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
                 const double spacing = std::max(4.0, SeriesNumber(s, 10, 20));
                 p.setPen(QPen(colour, 1.2));
                 double nextX = box.left() + spacing / 2.0;
+                arrows.clear();
                 for (const s_TimeSeriesPoint& pt : s->drawn) {
                     const double x = xOf(pt.time);
                     if (x < nextX || Missing(pt.value)) continue;
                     // Wind and waves are given as where they come from; the arrow shows
                     // where they go. Currents are given as where they set.
                     const double towards = cls == 5 ? pt.value : pt.value + 180.0;
-                    DrawArrow(p, QPointF(x, box.top() + size / 2.0 + 1), towards, size);
+                    const QPointF centre(x, box.top() + size / 2.0 + 1);
+                    if (exact) {
+                        DrawArrow(p, centre, towards, size);
+                    } else {
+                        for (const QLineF& l : ArrowLines(centre, towards, size)) arrows.append(l);
+                    }
                     nextX = x + spacing;
                 }
+                // All arrows of the series in one stroke.
+                if (!arrows.isEmpty()) p.drawLines(arrows.constData(), static_cast<int>(arrows.size()));
                 continue;
             }
             double lo = DBL_MAX, hi = -DBL_MAX;
@@ -687,25 +789,18 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
                 }
                 continue;
             }
-            QPainterPath path;
-            bool open = false;
+            // One polyline per run of values; a missing value breaks the line.
+            const double width = right ? 1.5 : std::max(1.0, SeriesNumber(s, 4, 2));
+            line.clear();
             for (const s_TimeSeriesPoint& pt : s->drawn) {
                 if (Missing(pt.value)) {
-                    open = false;
+                    DrawLine(p, line, colour, width, right, exact);
+                    line.clear();
                     continue;
                 }
-                const QPointF at(xOf(pt.time), yOf(pt.value));
-                if (open) {
-                    path.lineTo(at);
-                } else {
-                    path.moveTo(at);
-                    open = true;
-                }
+                line.append(QPointF(xOf(pt.time), yOf(pt.value)));
             }
-            p.setPen(
-                QPen(colour, right ? 1.5 : std::max(1.0, SeriesNumber(s, 4, 2)), right ? Qt::DashLine : Qt::SolidLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
+            DrawLine(p, line, colour, width, right, exact);
         }
     }
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -735,7 +830,7 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
         const double x = xOf(cursorTime_);
         p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        const QString label = FormatTime(formatOf(28, "%d/%m %H:%M"), cursorTime_);
+        const QString label = FormatTime(TextProperty(28, "%d/%m %H:%M"), cursorTime_);
         const int w = fm.horizontalAdvance(label) + 6;
         const double left = std::clamp(x - w / 2.0, 0.0, static_cast<double>(width() - w));
         p.setPen(palette().color(QPalette::WindowText));

@@ -28,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+#include <QFont>
+#include <QImage>
 #include <QWidget>
 
 #include "platform/weatherengine/TimeSeriesProviders.h"
@@ -103,6 +105,12 @@ public:
     // Draws the series' legend (colour and line style) into the rectangle.
     HRESULT DrawLegend(std::int32_t cls, std::int32_t attribute, const QRect& rect, QPainter& painter) const;
 
+    // Exact drawing strokes every wide line as one antialiased line and draws the frame
+    // anew each time: the picture the ordinary drawing matches within a pixel's shading
+    // (it draws wide lines as side-by-side one-pixel lines and keeps the frame, so that
+    // a repaint after a mouse move stays within a few milliseconds). For snapshots.
+    void SetExactDrawing(bool exact);
+
     // The series drawn last, in display units, for tests and read-outs: empty when the
     // series was not drawn.
     std::vector<weatherengine::s_TimeSeriesPoint> DrawnSeries(std::int32_t cls, std::int32_t attribute) const;
@@ -133,6 +141,23 @@ private:
     void Refresh() const;
     void Changed();
     QRect PlotRect() const;
+    QFont LabelFont() const;
+    // A text graph property; fallback when unset or of another type.
+    std::string TextProperty(std::int32_t id, const char* fallback) const;
+    // What the frame's picture depends on.
+    struct FrameKey {
+        QSize size;
+        double first = 0.0, last = 0.0;
+        std::uint32_t step = 0, grid = 0, background = 0, text = 0;
+        int lanes = 0, zoneHeight = 0;
+        std::string dayFormat;
+        QFont font;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey CurrentFrameKey(int lanes, int zoneHeight) const;
+    // Background, plot area, time grid, day labels and the lines between the lanes (which
+    // leave zoneHeight pixels at the bottom for the alarm zone's strip).
+    void DrawFrame(QPainter& p, const QRect& plot, int lanes, int zoneHeight) const;
 
     std::vector<Series*> order_;  // enabled series in the order they were enabled
     std::map<Key, std::unique_ptr<Series>> series_;
@@ -145,4 +170,7 @@ private:
     mutable bool stale_ = true;
     mutable double first_ = 0.0, last_ = 0.0;
     mutable bool hasWindow_ = false;
+    bool exact_ = false;
+    QImage frame_;  // the frame as last drawn, for frameKey_
+    FrameKey frameKey_;
 };

@@ -52,7 +52,7 @@ public:
     std::optional<geodesy::UnitPoint> PlainWheelOverPoint() const override { return plain; }
     RouteShipInputs Ship() const override { return ship; }
     std::time_t Now() const override { return now; }
-    void ShowCriticalPointInfo(std::uint32_t, int) override { ++infoShown; }
+    void ShowCriticalPointInfo(std::uint32_t, int, int) override { ++infoShown; }
 
     bool panel = false;
     int panelShows = 0;

@@ -75,6 +75,7 @@ void TWeatherDlg2::BuildGraphPage() {
     cmbGraphType->setCurrentIndex(0);
     auto* daysLabel = new QLabel(QStringLiteral("Days"), PanelGraphLeftTop);
     daysLabel->setTextFormat(Qt::PlainText);
+    daysLabel->setObjectName(QStringLiteral("LabelGraphDays"));
     WGedtDays = new QLineEdit(QStringLiteral("3"), PanelGraphLeftTop);
     WGedtDays->setObjectName(QStringLiteral("WGedtDays"));
     WGedtDays->setReadOnly(true);
@@ -401,8 +402,11 @@ void TWeatherDlg2::SaveGraphImage() {
     }
     if (file.isEmpty()) return;
     if (!file.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) file += QStringLiteral(".jpg");
-    // The graph as it stands on the screen, written as the screen shots are.
+    // The graph as it stands on the screen, written as the screen shots are; drawn
+    // exactly, as speed does not count here.
+    KVWGraph->SetExactDrawing(true);
     const QPixmap shot = KVWGraph->grab();
+    KVWGraph->SetExactDrawing(false);
     if (shot.isNull() || !shot.save(file, "JPG")) {
         platform::Trace("<TWeatherDlg2::SaveGraphImage> Cannot write " + file.toStdString());
         ShowMessage("The weather graph image could not be saved:\n" + file.toStdString());

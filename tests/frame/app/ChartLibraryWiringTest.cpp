@@ -1,6 +1,8 @@
-// The chart library in the started workstation: setup entry 1 opens it over the main
-// view's boundary overlay, its boxes draw the shipped cell's outline into the main
-// picture, closing clears it; auxiliary entry 4 writes the database status file.
+// The chart library in the started workstation: setup entry 1 opens it over the chart
+// panel (the side panel stays free) and over the main view's boundary overlay, its
+// boxes draw the shipped cell's outline into the main picture, every change of them
+// reaches the shown chart while the machine is busy, closing clears it; auxiliary
+// entry 4 writes the database status file.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -8,12 +10,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "AppTestSupport.h"
+#include "chartdata/windows/ChartWindowHost.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartmaint/ChartCatalogue.h"
 #include "chartmaint/S57Importer.h"
@@ -28,6 +34,7 @@
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57ImportCatalogue.h"
 #include "tests/support/BundledChartFolder.h"
+#include "tests/support/ChartOutlineProbe.h"
 
 namespace {
 
@@ -73,12 +80,21 @@ TEST_F(ChartLibraryWiringTest, SetupListOpensTheLibraryWhichCentresAndFillsTheMa
         form->iTimers1Timer1();
         return !form->AutoPressPending && !form->ScaleApplyPending;
     }));
-    // The Setup page's list opens it.
+    // The Setup page's list opens it, on a screen-sized main window.
+    form->resize(1920, 1080);
+    QCoreApplication::processEvents();
     ASSERT_NE(form->cmbSetup, nullptr);
     form->cmbSetup->setCurrentIndex(1);
     form->cmbSetupChange();
     ASSERT_NE(FormCC, nullptr);
     ASSERT_TRUE(FormCC->isVisible());
+    // Over the lower part of the chart, beside the side panel with the Setup list.
+    const int panel = ChartWindowHost().ChartPanelWidth();
+    ASSERT_GT(panel, 0);
+    EXPECT_EQ(FormCC->frameGeometry().left(), form->geometry().left());
+    EXPECT_LE(FormCC->frameGeometry().width(), panel);
+    EXPECT_EQ(FormCC->frameGeometry().bottom(), form->geometry().bottom());
+    EXPECT_LE(FormCC->height(), form->height() / 2);
     ASSERT_TRUE(Loaded());
     auto* combo = FormCC->findChild<QComboBox*>("ComboCCDatabase");
     const int us = combo->findText(testsupport::kBundledChartName);
@@ -213,4 +229,83 @@ TEST_F(ChartLibraryWiringTest, SetupEntryThreeOpensANewUpdateWindow) {
     EXPECT_NE(form->Kv93Update.data(), first.data()) << "each choice makes a new window";
     first->close();
     EXPECT_TRUE(WaitFor([&] { return first.isNull(); }));
+}
+
+TEST_F(ChartLibraryWiringTest, EveryBoundaryChangeReachesTheShownChartWhileTheMachineIsBusy) {
+    MapView* view = form->Chart()->RadarView(ChartViewId::Main);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return !form->AutoPressPending && !form->ScaleApplyPending;
+    }));
+    form->cmbSetup->setCurrentIndex(1);
+    form->cmbSetupChange();
+    ASSERT_TRUE(Loaded());
+    auto* combo = FormCC->findChild<QComboBox*>("ComboCCDatabase");
+    const int us = combo->findText(testsupport::kBundledChartName);
+    ASSERT_GE(us, 0);
+    combo->setCurrentIndex(us);
+    emit combo->activated(us);
+    ASSERT_TRUE(Loaded());
+    auto* tree = FormCC->findChild<QTreeView*>("VirtualTreeDatasets");
+    const QModelIndex cell = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    ASSERT_TRUE(cell.isValid());
+    emit tree->doubleClicked(cell);
+    chartengine::EngineObjectPtr object;
+    ASSERT_EQ(view->GetObject(kObjectChartCatalogue, &object), S_OK);
+    auto overlay = std::dynamic_pointer_cast<chartmaint::CXChartCatalogue>(object);
+    ASSERT_NE(overlay, nullptr);
+    auto* markAll = FormCC->findChild<QPushButton*>("BtnCCBMarkAll");
+    auto* clearAll = FormCC->findChild<QPushButton*>("BtnCCBClearAll");
+    markAll->click();
+    ASSERT_EQ(overlay->Snapshot()->Count(), 1u);
+    const chartmaint::CatalogueDataset box = overlay->Snapshot()->Entries()[0];
+    const QRgb colour = view->ColourTable()[kCatalogueBoundaryColourIndex];
+    const auto shown = [&] { return testsupport::OutlinePixels(form->Frame().FrameBitmap(), *view, box, colour); };
+    // The view settles on the cell with its outline shown; the cell fills the view, so
+    // that some of its edge points lie outside: how many show is noted first.
+    int edges = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        edges = shown();
+        return edges >= 2 && !view->IsBackgroundBusy();
+    })) << "outline pixels: "
+        << shown();
+    for (int i = 0; i < 20; ++i) {
+        form->iTimers1Timer1();
+        QCoreApplication::processEvents();
+        edges = std::max(edges, shown());
+    }
+
+    // Other threads keep every core busy while the overlay changes again and again, some
+    // changes coming while a pass is being drawn.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> burners;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        burners.emplace_back([&] {
+            volatile std::uint64_t x = 0;
+            while (!stop) x = x * 6364136223846793005ull + 1;
+        });
+    int missed = 0;
+    for (int round = 0; round < 30 && missed == 0; ++round) {
+        const bool on = round % 2 == 1;
+        (on ? markAll : clearAll)->click();
+        // Half the changes follow at once on a pass the change before started.
+        if (round % 4 == 2) {
+            form->iTimers1Timer1();
+            markAll->click();
+            clearAll->click();
+        }
+        if (!WaitFor(
+                [&] {
+                    form->iTimers1Timer1();
+                    return on ? shown() >= edges : shown() == 0;
+                },
+                30000))
+            missed = round + 1;
+    }
+    stop = true;
+    for (std::thread& t : burners) t.join();
+    EXPECT_EQ(missed, 0) << "change " << missed << " never reached the shown chart; outline pixels " << shown();
+    FormCC->close();
 }

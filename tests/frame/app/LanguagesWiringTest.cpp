@@ -381,29 +381,8 @@ protected:
     std::map<std::string, QWidget*> windows;
 };
 
-// Rows whose control is there under another name, or is built in a file another change
-// owns. The windows of the information, object selection, track and mariner objects
-// windows are being completed alongside; their rows are skipped until they land.
-const std::set<std::string> kNotYetBuilt = {
-    // Existing controls under another name.
-    "Form1.ExitBtn (ToolBar h1)",                                 // the tool bar's exit button is OffToolBtn
-    "ArpaDlg.Save (ArpaDlg 4)", "ArpaDlg.Save (ArpaDlg h4)",      // btnSave
-    "ArpaDlg.Delete (ArpaDlg 5)", "ArpaDlg.Delete (ArpaDlg h5)",  // btnDelete
-    "CRoutesDlg.LabelToPort (CRoutesDlg 7)",                      // LabelPort
-    // The meteogram's day label and the manual update window's labels.
-    "WeatherDlg2.LabelGraphDays (WeatherDlg 17)", "FormMU.LabelMUAddFind (FormMU 22)",
-    "FormMU.LabelMUMarinerCaption (FormMU 24)", "FormMU.LabelMUMarinerDatabase (FormMU 25)",
-    "FormMU.LabelMUMarinerNotice (FormMU 26)", "FormMU.LabelMUMarinerSource (FormMU 27)",
-    "FormMU.LblMultiAttrAvailable (FormMU 31)", "FormMU.LblMultiAttrSelected (FormMU 32)"};
-const std::set<std::string> kWindowsBeingBuilt = {"QueryDlg", "DbObj", "ListDlg", "TrackDlg", "SymbDlg"};
-
 TEST_F(LanguagesStartedTest, EveryRowFindsItsTarget) {
-    std::vector<std::string> missing;
-    for (const std::string& m : languages::MissingTargets(windows)) {
-        const std::string window = m.substr(0, m.find_first_of(". "));
-        if (kWindowsBeingBuilt.count(window) || kNotYetBuilt.count(m)) continue;
-        missing.push_back(m);
-    }
+    const std::vector<std::string> missing = languages::MissingTargets(windows);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 

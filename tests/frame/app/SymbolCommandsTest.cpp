@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <QDateTime>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -415,9 +416,10 @@ TEST_F(DrawingBarsStartTest, StartValuesPressTheChosenButtonsAndTheBarsAreReacha
     // Symbol button -> mariner objects window -> its edit buttons -> the bars.
     form->ToolButton(QStringLiteral("SymbolBtn"))->click();
     ASSERT_TRUE(SymbDlg->isVisible());
-    button("btnEditSymb")->click();
+    SymbDlg->findChild<QPushButton*>(QStringLiteral("btnEditSymb"))->click();
     EXPECT_TRUE(form->SymbBar->isVisible());
-    button("btnEditLine")->click();
+    form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+    SymbDlg->findChild<QPushButton*>(QStringLiteral("btnEditLine"))->click();
     EXPECT_TRUE(form->LineBar->isVisible());
     // The route button opens the route bar and closes the others.
     form->ToolButton(QStringLiteral("RouteBtn"))->click();

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "platform/weatherengine/WeatherDatabase.h"
@@ -89,6 +90,72 @@ TEST_F(WeatherGraphTest, DrawsAllSeventeenSeriesOverThreeAndTenDays) {
             for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
         for (const QRgb expected : {qRgb(30, 30, 160), qRgb(200, 30, 30), qRgb(0, 130, 40), qRgb(150, 90, 20)})
             EXPECT_TRUE(colours.count(expected) > 0) << std::hex << expected;
+    }
+}
+
+// The fast drawing against the exact one: the same picture but for the shading of
+// line edges. Each case changes the graph from the one before (days, the cursor, line
+// width, place, size, background), so a frame kept too long shows as a difference.
+TEST_F(WeatherGraphTest, FastDrawingMatchesTheExactPicture) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"10 days", [&] { graph.set_GraphProperty(0, std::uint32_t{10}); }},
+        {"3 days with the cursor and the current time",
+         [&] {
+             graph.set_GraphProperty(0, std::uint32_t{3});
+             double first = 0.0;
+             ASSERT_TRUE(graph.TimeWindow(&first, nullptr));
+             graph.SetCurrentTime(first + 0.8);
+             graph.SetCursorTime(first + 1.3);
+         }},
+        {"line width 3, another point, another size",
+         [&] {
+             graph.set_TimeSeriesProperty(1, 5, 4, std::uint32_t{3});
+             point->SetPoint(45.5, 8.0);
+             graph.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_FixedPoint>(point));
+             graph.resize(640, 260);
+         }},
+        {"a point outside the forecast on another background",
+         [&] {
+             point->SetPoint(-30.0, 100.0);
+             graph.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_FixedPoint>(point));
+             graph.set_GraphProperty(19, std::uint32_t{0xFF203040u});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        graph.SetExactDrawing(true);
+        const QImage exact = Picture();
+        graph.SetExactDrawing(false);
+        const QImage fast = Picture();
+        const QImage again = Picture();  // from the kept frame
+        ASSERT_EQ(exact.size(), fast.size());
+        EXPECT_EQ(fast, again) << "the kept frame gives the same picture";
+        // Pixels that differ visibly, and the mean difference over all channels.
+        long long visible = 0, total = 0;
+        for (int y = 0; y < exact.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(exact.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(fast.constScanLine(y));
+            for (int x = 0; x < exact.width(); ++x) {
+                const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                        std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                total += d;
+                visible += d > 96 ? 1 : 0;
+            }
+        }
+        const double pixels = static_cast<double>(exact.width()) * exact.height();
+        EXPECT_LT(visible / pixels, 0.001) << visible << " pixels differ visibly";
+        EXPECT_LT(total / pixels, 1.0) << "mean difference";
+        if (::testing::Test::HasFailure()) {
+            // The two pictures beside the test, to look at.
+            const QString stem = QStringLiteral("WeatherGraph-case%1-").arg(&c - cases);
+            exact.save(stem + QStringLiteral("exact.png"));
+            fast.save(stem + QStringLiteral("fast.png"));
+        }
     }
 }
 

@@ -1,0 +1,168 @@
+// The object information window's connections to the main window and the program's store.
+#include "frame/app/ObjectInfoWiring.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <QComboBox>
+#include <QCursor>
+#include <QTimer>
+
+#include "chartdata/windows/ChartWindowHost.h"
+#include "chartdisplay/ChartPointer.h"
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartview/MapView.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreHost.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "frame/core/TextFormat.h"
+#include "platform/win/ProgramFolder.h"
+#include "routes/RouteHost.h"
+
+namespace {
+
+bool Shown(const QWidget* w) { return w != nullptr && w->isVisible(); }
+
+class MainWindowQueryHost : public IQueryDlgHost {
+public:
+    geodesy::UnitPoint ClickPosition() const override {
+        return Form1 != nullptr ? Form1->Frame().items.cursorPos : geodesy::UnitPoint{};
+    }
+    IntPoint ClickPixel() const override { return CursorPixel; }
+    void MovePointerTo(const IntPoint& pixel) override {
+        if (Form1 == nullptr || Form1->MapBox == nullptr || !Form1->isVisible()) return;
+        QCursor::setPos(Form1->MapBox->mapToGlobal(QPoint(pixel.x, pixel.y)));
+    }
+    void QueryChartAt(const geodesy::UnitPoint& position) override {
+        if (Form1 == nullptr) return;
+        Form1->Frame().items.secondPos = position;
+        ShowChartObjectInspectorAt(*Form1, position);
+    }
+    void HideChartObjectInspector() override {
+        if (Shown(KV93Inspector)) KV93Inspector->hide();
+    }
+    void ShowPicture(const QString& file) override {
+        if (ObjPic == nullptr) return;
+        // A name without a folder is one of the picture folder's files.
+        const std::filesystem::path path = file.toStdString();
+        const QString full = path.is_absolute() || path.has_parent_path()
+                                 ? file
+                                 : QString::fromStdString((platform::ProgramFolder() / "Info" / path).string());
+        ObjPic->ShowPicture(full);
+        ObjPic->setWindowTitle(file);
+    }
+    void HidePicture() override {
+        if (Shown(ObjPic)) ObjPic->hide();
+    }
+    void FocusPositionWindow() override {
+        if (Shown(PositionDlg)) PositionDlg->activateWindow();
+    }
+    void PlaceAtBottomLeft(QWidget* w) override {
+        if (Form1 == nullptr || w == nullptr) return;
+        w->move(Form1->mapToGlobal(QPoint(0, std::max(0, Form1->height() - w->height()))));
+    }
+    void ArrangePanels() override {
+        if (Form1 != nullptr) Form1->ArrangeFloatingPanels();
+    }
+    int KeypadMode() const override { return Form1 != nullptr ? Form1->Keypad.KeypadMode : 0; }
+    void SetKeypadMode(int mode) override {
+        if (Form1 != nullptr) Form1->Keypad.KeypadMode = mode;
+    }
+    std::string LanguageEntry() const override {
+        return Form1 != nullptr && Form1->cmbLanguage != nullptr ? Form1->cmbLanguage->currentText().toStdString()
+                                                                 : std::string();
+    }
+    int ScreenHeight() const override { return Form1 != nullptr ? Form1->ScreenH() : 0; }
+    bool RouteBeingDrawn() const override { return CurrentRoute != nullptr && CurrentRoute->mode == kRouteDrawing; }
+    bool SecondPastTrackShown() const override { return SettingsRecord.ship_pos2_show != 0; }
+    int TransferCountdown() const override { return ::TransferCountdown; }
+    void SetTransferCountdown(int ticks) override { ::TransferCountdown = ticks; }
+    void RouteReloaded(R_typ& route) override {
+        // The monitored route is taken up again once its points are back.
+        if (&route == &PrimaryRoute && Form1 != nullptr && Shown(Form1->WpPanel)) RouteActivationPending = true;
+    }
+    void RequestOverlayRedraw() override { OverlayRedrawPending = true; }
+};
+
+}  // namespace
+
+void InstallObjectInfoWindow(TQueryDlg* window) {
+    if (window == nullptr) return;
+    window->SetStore(&ObjectStore());
+    window->SetHost(std::make_shared<MainWindowQueryHost>());
+    window->pictureFolder = QString::fromStdString((platform::ProgramFolder() / "Info").string());
+    CriticalPointInfoHook = ShowCriticalPointInformation;
+}
+
+void ShowObjectInformation(const QueryPick& pick) {
+    if (QueryDlg != nullptr) QueryDlg->ShowPick(pick);
+}
+
+void ShowObjectInformation(const MarinerObjectHeader& header) {
+    QueryPick pick;
+    pick.header = header;
+    // A new route is named at its first waypoint.
+    if (header.type == kObjectRoute) {
+        pick.point = 0;
+        pick.pointHit = true;
+        pick.waypointNumber = 1;
+    }
+    ShowObjectInformation(pick);
+}
+
+void ShowCriticalPointInformation(std::uint32_t storeId, int pointNumber, int slot) {
+    MarinerObjectHeader header{};
+    if (!MarinerStore().ReadHeader(storeId, header) || header.type != kObjectRoute) return;
+    QueryPick pick;
+    pick.header = header;
+    pick.point = slot;
+    pick.pointHit = true;
+    pick.waypointNumber = pointNumber;
+    pick.route = &PrimaryRoute;
+    ShowObjectInformation(pick);
+}
+
+int PickRoutePoint(const R_typ& route, const IChartViewForDisplay& view, const IntPoint& pointer) {
+    const auto near = [&](const WP_typ& wp) {
+        IntPoint pixel;
+        return (wp.lon != 0 || wp.lat != 0) && view.PositionToPixel({wp.lon, wp.lat}, pixel) &&
+               std::abs(pixel.x - pointer.x) <= kPickReach && std::abs(pixel.y - pointer.y) <= kPickReach;
+    };
+    const int points = std::clamp<int>(route.extraCount, 0, MaxCriticalPoints);
+    for (int slot = FirstCriticalPointSlot; slot < FirstCriticalPointSlot + points; ++slot)
+        if (near(route.wp[slot])) return slot;
+    const int count = std::clamp<int>(route.count, 0, MaxWaypoints);
+    for (int slot = 0; slot < count; ++slot)
+        if (near(route.wp[slot])) return slot;
+    return -1;
+}
+
+void ShowChartObjectInspectorAt(TForm1& form, const geodesy::UnitPoint& position) {
+    MapView* view = ChartWindowHost().MainView();
+    if (view == nullptr || KV93Inspector == nullptr) return;
+    std::vector<std::uint8_t> picked;
+    if (!view->PickObjects(position, kPickReach, &picked)) picked.clear();
+    if (KV93Inspector->isVisible()) {
+        KV93Inspector->activateWindow();
+    } else {
+        if (QueryDlg != nullptr) QueryDlg->hide();
+        KV93Inspector->move(KV93Inspector->x(), std::max(0, form.height() - KV93Inspector->height()));
+        KV93Inspector->show();
+    }
+    // 1/600000 degree, truncated.
+    const auto tenThousandthMinutes = [](std::int32_t units) {
+        return static_cast<std::int32_t>(geodesy::UnitsToDegrees(units) * 600000.0);
+    };
+    const std::string lat = FormatLatLon(tenThousandthMinutes(position.lat), false);
+    const std::string lon = FormatLatLon(tenThousandthMinutes(position.lon), true);
+    KV93Inspector->setWindowTitle(QStringLiteral("Chart Object Inspector at ") + QString::fromStdString(lat) +
+                                  QStringLiteral("   ") + QString::fromStdString(lon));
+    KV93Inspector->ShowPickedObjects(*view, picked);
+}

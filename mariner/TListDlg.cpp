@@ -1,0 +1,322 @@
+#include "mariner/TListDlg.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <ctime>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "frame/core/TextFormat.h"
+#include "mariner/MarinerObjectReader.h"
+#include "mariner/MarinerRecords.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/win/Trace.h"
+
+namespace {
+
+constexpr int kNumberColumn = 0;
+constexpr int kLatColumn = 1;
+constexpr int kLonColumn = 2;
+// A new object whose start position another object of its type already has is moved
+// one unit east per try; this many tries and it is given up (the keys are unique).
+constexpr int kMaxStartNudges = 1000;
+constexpr int kUnitsPerDegree = 600000;
+constexpr int kUnitsPerMinute = 10000;
+
+QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column) {
+    QTableWidgetItem* item = grid->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    return item;
+}
+
+}  // namespace
+
+// The cell editor: a masked line edit per coordinate column whose keys the window hears
+// before the grid moves on.
+class PositionListDelegate : public QStyledItemDelegate {
+public:
+    explicit PositionListDelegate(TListDlg* window) : QStyledItemDelegate(window), window_(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        if (index.column() != kLatColumn && index.column() != kLonColumn) return nullptr;
+        auto* edit = new QLineEdit(parent);
+        const bool lat = index.column() == kLatColumn;
+        edit->setObjectName(lat ? QStringLiteral("edLat") : QStringLiteral("edLon"));
+        edit->setInputMask(lat ? QStringLiteral(" 00\u00B0 00.000' >a") : QStringLiteral("000\u00B0 00.000' >a"));
+        edit->installEventFilter(const_cast<PositionListDelegate*>(this));
+        window_->editedRow_ = index.row();
+        window_->editedColumn_ = index.column();
+        window_->editorOpen_ = true;
+        return edit;
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        window_->editorOpen_ = false;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        edit->setText(index.data().toString());
+        // Typing overwrites the cell from its first digit on.
+        edit->setCursorPosition(0);
+    }
+    // Whatever was typed is taken: an unfinished position is judged when it is stored.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QLineEdit*>(editor)->text());
+    }
+
+    void Finish(QWidget* editor) {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* editor = qobject_cast<QLineEdit*>(watched);
+        if (editor == nullptr || event->type() != QEvent::KeyPress)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            window_->typed_ = true;
+            Finish(editor);
+            window_->StoreEditedPosition();
+            return true;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Right) {
+            if (!window_->typed_) return QStyledItemDelegate::eventFilter(watched, event);
+            // The cell is stored before the cursor could leave it.
+            Finish(editor);
+            window_->StoreEditedPosition();
+            return true;
+        }
+        if (key != Qt::Key_Escape && key != Qt::Key_Tab && key != Qt::Key_Backtab) window_->CellKeyTyped(-1, -1);
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    TListDlg* window_;
+};
+
+TListDlg::TListDlg(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("TListDlg"));
+    setWindowTitle(QStringLiteral("ListDlg"));
+    Grid = new QTableWidget(10, 3, this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setHorizontalHeaderLabels({QStringLiteral("Pt."), QStringLiteral("Lat."), QStringLiteral("Lon.")});
+    Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setDefaultSectionSize(18);
+    Grid->setColumnWidth(kNumberColumn, 30);
+    Grid->setColumnWidth(kLatColumn, 110);
+    Grid->setColumnWidth(kLonColumn, 110);
+    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                          QAbstractItemView::EditKeyPressed);
+    delegate_ = new PositionListDelegate(this);
+    Grid->setItemDelegate(delegate_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Grid);
+    resize(290, 200);
+}
+
+bool TListDlg::EditingRoute() { return CurrentRoute != nullptr && CurrentRoute->mode >= kRouteDrawing; }
+
+std::uint32_t TListDlg::EditedObjectId() {
+    if (EditingRoute()) {
+        const std::uint32_t id = CurrentRoute->id;
+        return id == TemporaryRouteId ? 0 : id;
+    }
+    return EditedLineId;
+}
+
+TListDlg::CellKind TListDlg::ParsePosition(const QString& text, bool longitude, std::int32_t& value) {
+    value = 0;
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\s*(\\d{1,3})\\s*\u00B0?\\s*(\\d{0,2})\\s*(?:[.,]\\s*(\\d{0,3}))?\\s*'?\\s*([A-Za-z]?)\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) {
+        // Nothing but blanks and the mask's signs is an empty cell, like a zero.
+        static const QRegularExpression digit(QStringLiteral("\\d"));
+        return text.contains(digit) ? CellKind::Bad : CellKind::Zero;
+    }
+    const int degrees = m.captured(1).toInt();
+    const int minutes = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+    // Thousandths by position: "5" typed in the first place is .500.
+    const QString fraction = m.captured(3).leftJustified(3, QLatin1Char('0'));
+    const int thousandths = fraction.toInt();
+    const QString letter = m.captured(4).toUpper();
+    if (degrees == 0 && minutes == 0 && thousandths == 0) return CellKind::Zero;
+    const int maxDegrees = longitude ? 180 : 90;
+    if (minutes >= 60 || degrees > maxDegrees || (degrees == maxDegrees && (minutes > 0 || thousandths > 0)))
+        return CellKind::Bad;
+    int sign = 1;
+    if (!letter.isEmpty()) {
+        const QChar positive = longitude ? QLatin1Char('E') : QLatin1Char('N');
+        const QChar negative = longitude ? QLatin1Char('W') : QLatin1Char('S');
+        if (letter[0] == negative)
+            sign = -1;
+        else if (letter[0] != positive)
+            return CellKind::Bad;
+    }
+    value = sign * (degrees * kUnitsPerDegree + minutes * kUnitsPerMinute + thousandths * 10);
+    return CellKind::Position;
+}
+
+void TListDlg::FillGrid() {
+    const std::uint32_t id = EditedObjectId();
+    std::vector<MarinerObjectPoint> points;
+    if (id != 0) points = MarinerObjectReader().PointsOf(id);
+    Grid->setHorizontalHeaderLabels({EditingRoute() ? QStringLiteral("WP") : QStringLiteral("Pt."),
+                                     QStringLiteral("Lat."), QStringLiteral("Lon.")});
+    Grid->clearContents();
+    const int rows = static_cast<int>(points.size());
+    Grid->setRowCount(rows + 1);
+    for (int r = 0; r < rows; ++r) {
+        const MarinerObjectPoint& p = points[static_cast<std::size_t>(r)];
+        QTableWidgetItem* number = CellItem(Grid, r, kNumberColumn);
+        number->setText(QString::number(r + 1));
+        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+        CellItem(Grid, r, kLatColumn)->setText(QString::fromStdString(FormatLatLon(p.lat, false)));
+        CellItem(Grid, r, kLonColumn)->setText(QString::fromStdString(FormatLatLon(p.lon, true)));
+    }
+    QTableWidgetItem* next = CellItem(Grid, rows, kNumberColumn);
+    next->setFlags(next->flags() & ~Qt::ItemIsEditable);
+    Grid->setCurrentCell(rows > 0 ? rows - 1 : 0, kLatColumn);
+    filledId_ = id;
+    filledCount_ = EditPointCount;
+}
+
+void TListDlg::CellKeyTyped(int row, int column) {
+    typed_ = true;
+    edited_ = true;
+    if (row >= 0) editedRow_ = row;
+    if (column >= 0) editedColumn_ = column;
+}
+
+bool TListDlg::StoreEditedPosition() {
+    const bool wasEdited = edited_;
+    edited_ = false;
+    typed_ = false;
+    if (!wasEdited || editedRow_ < 0 || editedRow_ >= Grid->rowCount()) return false;
+    const int row = editedRow_;
+    std::int32_t lat = 0, lon = 0;
+    const QString latText = CellItem(Grid, row, kLatColumn)->text();
+    const QString lonText = CellItem(Grid, row, kLonColumn)->text();
+    const CellKind latKind = ParsePosition(latText, false, lat);
+    const CellKind lonKind = ParsePosition(lonText, true, lon);
+    if (latKind == CellKind::Bad || lonKind == CellKind::Bad) {
+        platform::Trace("<TListDlg::StoreEditedPosition> Row " + std::to_string(row + 1) +
+                        " holds no position: " + latText.toStdString() + " " + lonText.toStdString());
+        return false;
+    }
+    if (latKind == CellKind::Zero || lonKind == CellKind::Zero) return false;
+
+    IMarinerStore& store = MarinerStore();
+    const bool route = EditingRoute();
+    const std::uint32_t time = now ? now() : static_cast<std::uint32_t>(std::time(nullptr));
+    std::uint32_t id = EditedObjectId();
+    const bool drawing = route ? CurrentRoute->mode == kRouteDrawing : LineEditState != kLineEditing;
+    const int newPointCount = EditPointCount;
+    if (id == 0 || (drawing && EditPointCount <= 0)) {
+        MarinerObjectHeader header{};
+        header.type = route ? kObjectRoute : kObjectLine;
+        const bool replicated = route && routeReplication && routeReplication();
+        if (route) {
+            header.colour = replicated ? kRouteColourChanged : kRouteColourOrdinary;
+            if (replicated && setTransferCountdown) setTransferCountdown(60);
+        } else {
+            header.colour = SettingsRecord.LineColour;
+        }
+        header.id = store.AllocateObjectId(header.type);
+        if (header.id == 0) {
+            platform::Trace("<TListDlg::StoreEditedPosition> No object id: nothing is stored");
+            return false;
+        }
+        header.startLat = header.endLat = lat;
+        header.startLon = header.endLon = lon;
+        header.time = time;
+        IMarinerStore::AddResult added = IMarinerStore::AddResult::Failed;
+        for (int tries = 0; tries <= kMaxStartNudges; ++tries) {
+            added = store.AddHeader(header);
+            if (added != IMarinerStore::AddResult::KeyExists) break;
+            ++header.startLon;
+        }
+        if (added != IMarinerStore::AddResult::Added) {
+            platform::Trace("<TListDlg::StoreEditedPosition> The store refused the new object " +
+                            std::to_string(header.id));
+            return false;
+        }
+        id = header.id;
+        if (route) {
+            CurrentRoute->id = id;
+        } else {
+            EditedLineId = id;
+        }
+        FirstLinePoint = EnginePosition{EngineUnitsFromStore(lon), EngineUnitsFromStore(lat)};
+        PickedHeader = header;
+        if (showObjectInformation) showObjectInformation(header);
+    }
+
+    MarinerObjectPoint point{};
+    point.id = id;
+    point.number = static_cast<std::uint16_t>(row + 1);
+    point.lat = lat;
+    point.lon = lon;
+    point.time = time;
+    MarinerObjectPoint before{};
+    const bool existed = store.ReadPoint(id, point.number, before);
+    if (existed) {
+        // A rewritten point keeps its other values (a waypoint's lane, speed, texts).
+        std::copy(std::begin(before.values), std::end(before.values), std::begin(point.values));
+    }
+    const bool written = store.WritePoint(point);
+    if (!written) platform::Trace("<TListDlg::StoreEditedPosition> Point " + std::to_string(row + 1) + " not written");
+    if (written && !existed) EditPointCount = std::max(0, newPointCount) + 1;
+
+    if (route) {
+        R_typ& r = *CurrentRoute;
+        r.count = 0;
+        r.extraCount = 0;
+        r.loadPending = 1;
+        store.DrawObject(nullptr, kDrawRouteAndLoad, id);
+    }
+    OverlayRedrawPending = true;
+    FillGrid();
+    return written;
+}
+
+void TListDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FillGrid();
+    if (refreshTimer_ == 0) refreshTimer_ = startTimer(500);
+}
+
+void TListDlg::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (refreshTimer_ != 0) killTimer(refreshTimer_);
+    refreshTimer_ = 0;
+}
+
+void TListDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != refreshTimer_) return QDialog::timerEvent(event);
+    // Points placed on the chart show up here; a cell being typed into is left alone.
+    if (editorOpen_) return;
+    if (EditedObjectId() != filledId_ || EditPointCount != filledCount_) FillGrid();
+}

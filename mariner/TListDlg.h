@@ -1,0 +1,73 @@
+#pragma once
+// The position list: a small stay-on-top grid of the points of the line or route being
+// drawn or edited (row r holds point r: its number, latitude and longitude). Typing a
+// position into a row rewrites that point; typing into the empty row after the last one
+// adds a point, and creates the object first when it has none yet. The object is the
+// current route while it is drawn or edited (route mode 2 or more), else the line being
+// edited (EditedLineId). Created once at start, hidden. GUI thread only.
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QTableWidget;
+class PositionListDelegate;
+struct MarinerObjectHeader;
+
+class TListDlg : public QDialog {
+public:
+    explicit TListDlg(QWidget* parent = nullptr);
+
+    QTableWidget* Grid = nullptr;
+
+    // Opens the object information window on a new object so that it can be named.
+    std::function<void(const MarinerObjectHeader&)> showObjectInformation;
+    // Route replication to the other station is on: a new route waits to be sent
+    // (colour code 27) and the transfer count-down (10 s ticks) is set.
+    std::function<bool()> routeReplication;
+    std::function<void(int ticks)> setTransferCountdown;
+    // The clock (Unix seconds); unset: the system clock.
+    std::function<std::uint32_t()> now;
+
+    // A typed cell as a store position (1/600000 degree): "DD° MM.mmm' N" for a
+    // latitude, "DDD° MM.mmm' E" for a longitude, blanks and a missing fraction allowed.
+    // S and W give negative values. Zero gives the kind Zero; text that is no position
+    // of its kind (no digits, minutes of 60 or more, beyond 90 or 180 degrees, another
+    // letter) gives Bad.
+    enum class CellKind { Position, Zero, Bad };
+    static CellKind ParsePosition(const QString& text, bool longitude, std::int32_t& value);
+
+    // Fills the grid with the points of the edited line or route and leaves one empty
+    // row for a new point; the current row is the last point's.
+    void FillGrid();
+    // Stores the row last edited when a key was typed into it (the edited flag); true
+    // when a point was written.
+    bool StoreEditedPosition();
+
+    // The store id the grid lists: the current route's or the edited line's; 0 none.
+    static std::uint32_t EditedObjectId();
+    static bool EditingRoute();
+
+    // Called by the cell editor: a key typed into row `row` (Enter stores at once; an
+    // arrow after typing stores before the cursor moves).
+    void CellKeyTyped(int row, int column);
+    bool Typed() const { return typed_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    friend class PositionListDelegate;
+    PositionListDelegate* delegate_ = nullptr;
+    int editedRow_ = -1;
+    int editedColumn_ = -1;
+    bool typed_ = false;
+    bool edited_ = false;
+    bool editorOpen_ = false;
+    // What the grid was filled with: refilled when the object or its points change.
+    std::uint32_t filledId_ = 0;
+    int filledCount_ = -1;
+    int refreshTimer_ = 0;
+};

@@ -1,0 +1,183 @@
+// The object selection window, the position list and "Replace ?" in the running program:
+// the route bar's Select lists the program's stored routes and Retour or the bar's OK
+// loads the choice; the line bar's List opens the position list, where a typed point
+// starts a line in the program's store; a restore asks "Replace ?" through its window.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cstring>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "frame/app/MarinerStoreHost.h"
+#include "frame/app/VoyageRecords.h"
+#include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsRecord.h"
+#include "sensors/OwnShipState.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ObjectWindowsWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ResetChartToolState();
+        ResetOwnShipState();
+        static const R_typ empty{};
+        PrimaryRoute = empty;
+        CurrentRoute = &PrimaryRoute;
+        SetMarinerStore(nullptr);
+        SetVoyageRecords(nullptr);
+        SetChartCoreFactory([this] { return std::make_unique<FakeChartCore>(script); });
+        form = std::make_unique<TForm1>();
+        CreateAppWindows(form.get());
+        form->ExitWait = 0ms;
+        FormsReady = true;
+        ASSERT_TRUE(RunStartup(*form));
+        StopLoopTimers(*form);
+    }
+    void TearDown() override {
+        DestroyAppWindows();
+        form.reset();
+        SetChartCoreFactory({});
+        SetMarinerStore(nullptr);
+        SetVoyageRecords(nullptr);
+        ResetAppGlobals();
+        ResetChartToolState();
+        ResetOwnShipState();
+    }
+
+    std::uint32_t StoreObject(std::uint16_t type, const char* name, std::int32_t lat, std::uint32_t time = 1700000000) {
+        MarinerObjectHeader h{};
+        h.type = type;
+        h.id = ObjectStore().AllocateObjectId(type);
+        h.startLat = lat;
+        h.startLon = 6300000;
+        h.time = time;
+        h.colour = 2;
+        h.length = 100;
+        std::strncpy(h.name, name, sizeof h.name - 1);
+        EXPECT_EQ(MarinerStore().AddHeader(h), IMarinerStore::AddResult::Added);
+        return h.id;
+    }
+    void Choose(const char* name) {
+        QComboBox* list = DbObj->lbListObj;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->itemText(i).startsWith(QString::fromLatin1(name))) list->setCurrentIndex(i);
+        ASSERT_GE(list->currentIndex(), 0) << name;
+    }
+
+    TempProgramFolder folder;
+    FakeChartCore::Script script;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ObjectWindowsWiringTest, RouteSelectListsTheStoredRoutesAndLoadsTheChoice) {
+    const std::uint32_t fjord = StoreObject(kObjectRoute, "Fjord", 35700000);
+    StoreObject(kObjectRoute, "Sound", 35800000);
+    ASSERT_NE(DbObj->findChild<QPushButton*>(QStringLiteral("Retour")), nullptr) << "the language switch names it";
+
+    ClickControl(form.get(), "btnPickRt");
+    ASSERT_TRUE(DbObj->isVisible());
+    EXPECT_EQ(DbObj->lbListObj->count(), 2);
+    EXPECT_EQ(StoreSelectKind, 102);
+    EXPECT_TRUE(DbObj->Retour->isEnabled());
+    Choose("Fjord");
+    DbObj->Retour->click();
+    EXPECT_FALSE(DbObj->isVisible());
+    EXPECT_EQ(PrimaryRoute.id, fjord);
+    EXPECT_STREQ(PrimaryRoute.name, "Fjord(<--)");
+    EXPECT_FALSE(RouteForward);
+    EXPECT_FALSE(form->BarButton(QStringLiteral("btnPickRt"))->isChecked());
+
+    // The route bar's OK while the list is open takes the choice forward.
+    ClickControl(form.get(), "btnPickRt");
+    ASSERT_TRUE(DbObj->isVisible());
+    Choose("Sound");
+    ClickControl(form.get(), "btnRtOk");
+    EXPECT_FALSE(DbObj->isVisible());
+    EXPECT_STREQ(PrimaryRoute.name, "Sound");
+    EXPECT_TRUE(RouteForward);
+    EXPECT_EQ(ObjectSelectMode, kSelectNone);
+}
+
+TEST_F(ObjectWindowsWiringTest, LineBarListOpensThePositionListWhereATypedPointStartsALine) {
+    ClickControl(form.get(), "btnLiDraw");
+    ASSERT_EQ(LineEditState, kLineDrawing);
+    ClickControl(form.get(), "btnLiList");
+    ASSERT_TRUE(ListDlg->isVisible());
+    QTableWidget* grid = ListDlg->Grid;
+    for (int column : {1, 2}) {
+        grid->setCurrentCell(0, column);
+        grid->edit(grid->model()->index(0, column));
+        auto* editor = grid->findChild<QLineEdit*>(column == 1 ? QStringLiteral("edLat") : QStringLiteral("edLon"));
+        ASSERT_NE(editor, nullptr);
+        const QString keys = column == 1 ? QStringLiteral("5930000N") : QStringLiteral("01030000E");
+        for (const QChar c : keys) {
+            QKeyEvent key(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : c.unicode(), Qt::NoModifier, c);
+            QCoreApplication::sendEvent(editor, &key);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &enter);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_NE(EditedLineId, 0u);
+    MarinerObjectPoint p{};
+    ASSERT_TRUE(ObjectStore().ReadPoint(EditedLineId, 1, p));
+    EXPECT_EQ(p.lat, 35700000);
+    EXPECT_EQ(p.lon, 6300000);
+    EXPECT_EQ(EditPointCount, 1);
+
+    // The line bar's OK closes the list.
+    ClickControl(form.get(), "btnLiOk");
+    EXPECT_FALSE(ListDlg->isVisible());
+}
+
+TEST_F(ObjectWindowsWiringTest, ARestoreAsksReplaceThroughItsWindow) {
+    const std::uint32_t id = StoreObject(kObjectSymbol, "Buoy", 35700000, 1700000000);
+    MarinerDataTransfer out;
+    out.file = folder.Path() / "backup.zip";
+    out.exportData = true;
+    out.symbols = true;
+    ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(out));
+
+    // The stored symbol is newer now than the one in the archive.
+    MarinerObjectHeader h{};
+    ASSERT_TRUE(MarinerStore().ReadHeader(id, h));
+    h.time = 1700000100;
+    ASSERT_TRUE(MarinerStore().RewriteHeader(h));
+    int asked = 0;
+    DlgCopy->injectedAnswer = [&](const MarinerObjectHeader& stored, const MarinerObjectHeader&) {
+        ++asked;
+        EXPECT_EQ(stored.time, 1700000100u);
+        return std::optional<ReplaceAnswer>(ReplaceAnswer::Yes);
+    };
+    MarinerDataTransfer in;
+    in.file = out.file;
+    in.symbols = true;
+    ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(in));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(DlgCopy->windowTitle().left(15), QStringLiteral("Replace symbol "));
+    MarinerObjectHeader found{};
+    ASSERT_EQ(ObjectStore().IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(kObjectSymbol, h.startLat, h.startLon),
+                                               &found, sizeof found),
+              ctree::kOk);
+    EXPECT_EQ(found.time, 1700000000u) << "replaced by the archive's";
+}
+
+}  // namespace
