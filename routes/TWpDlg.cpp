@@ -146,13 +146,16 @@ void TWpDlg::BuildControls() {
 
     gbDefault = new QGroupBox(strip);
     gbDefault->setObjectName(QStringLiteral("gbDefault"));
-    gbDefault->setToolTip(QStringLiteral("Default"));
+    gbDefault->setTitle(QStringLiteral("Default"));
+    // The strip above the table is one control high: the box has no frame, and its title
+    // (which the language file sets) stands left of the editors.
+    gbDefault->setFlat(true);
+    gbDefault->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 0; margin: 0; padding: 0; padding-left: 56px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: left center; }"));
     auto* defaults = new QHBoxLayout(gbDefault);
     defaults->setContentsMargins(2, 0, 2, 0);
     defaults->setSpacing(1);
-    auto* caption = new QLabel(QStringLiteral("Default"), gbDefault);
-    caption->setTextFormat(Qt::PlainText);
-    defaults->addWidget(caption);
     auto makeEditor = [&](const char* labelName, const char* labelText, const char* editName, const char* upDownName,
                           const char* text, int minimum, int maximum, QLineEdit*& edit, UpDownBox*& upDown,
                           QWidget* owner, QHBoxLayout* into) {
