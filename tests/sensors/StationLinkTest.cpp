@@ -29,6 +29,7 @@
 #include "sensors/ScreenJpeg.h"
 #include "sensors/TransferArchiveCheck.h"
 #include "tests/platform/net/LoopbackAddress.h"
+#include "tests/support/EventWait.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -569,3 +570,47 @@ TEST(ServerDisplaySettings, ValuesGoToTheirFields) {
 }
 
 }  // namespace
+
+// The restore's acknowledgement travels on the notify connection the archive's arrival
+// opens to the other station's query port: a listener on that loopback port reads it.
+TEST_F(StationLinkTest, TheAcknowledgementReachesTheOtherStationsQueryPort) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    const int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kStationQueryPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0) {
+        ::close(listener);
+        GTEST_SKIP() << "the query port " << kStationQueryPort << " is in use on this machine";
+    }
+    ASSERT_TRUE(Start(true));
+    const fs::path archive = work.path / "TransferData.zip";
+    WriteZip(archive, {"zavivuv.dat"});
+    const RunResult r = Curl({"-T", archive.string(), "--user", Credentials(), Url()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    int peer = -1;
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        link.Poll();
+        if (peer < 0) peer = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+        return peer >= 0;
+    })) << "the arrival opened no connection to the other station";
+    std::string received;
+    bool sent = false;
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        link.Poll();
+        if (!sent) sent = link.SendNotify("$PZNQZ,8,5\r\n");
+        char buffer[64];
+        const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+        if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+        return received.find("\r\n") != std::string::npos;
+    })) << "received: "
+        << received;
+    EXPECT_EQ(received, "$PZNQZ,8,5\r\n");
+    ::close(peer);
+    ::close(listener);
+}
