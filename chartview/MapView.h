@@ -438,6 +438,9 @@ private:
     std::atomic<bool> initialized_{false};
     std::atomic<bool> configured_{false};
     std::atomic<int> updateCounter_{0};
+    // A redraw asked for inside an outer bracket: the outermost close wakes the drawing
+    // even when that close itself is silent, so the asked-for picture is not left stale.
+    std::atomic<bool> wakeAtClose_{false};
 
     std::vector<TMapViewSymb> symbolizations_;     // guarded by sceneLock_
     std::vector<TMapViewDatabase> databases_;      // guarded by sceneLock_

@@ -73,13 +73,20 @@ int MapView::BeginUpdate() {
 int MapView::EndUpdate(bool silent) {
     if (updateCounter_ <= 0) return 1;
     const int remaining = --updateCounter_;
-    if (silent) return 0;
-    {
-        std::lock_guard lock(drawer_.frontLock);
-        drawer_.front.state |= Scene::kInvalidated;
-        ++drawer_.invalidations;
+    if (silent) {
+        if (remaining > 0 || !wakeAtClose_.exchange(false)) return 0;
+    } else {
+        {
+            std::lock_guard lock(drawer_.frontLock);
+            drawer_.front.state |= Scene::kInvalidated;
+            ++drawer_.invalidations;
+        }
+        if (remaining > 0) {
+            wakeAtClose_ = true;
+            return 0;
+        }
+        wakeAtClose_ = false;
     }
-    if (remaining > 0) return 0;
     if (radarOverlay_ && g_RadarOverlay && g_RadarOverlay->IsCanvasHandedOut()) {
         g_RadarOverlay->SetChartRepaintPending();
         return 0;

@@ -163,6 +163,15 @@ TEST_F(MapViewTest, ForegroundBracketsSendOneRepaintRequest) {
     view.BeginUpdate();
     view.EndUpdate(true);
     EXPECT_EQ(Recorder::Instance().Count(0), 1);  // silent close starts nothing
+    // A redraw asked for inside a bracket that closes silently is still drawn.
+    view.BeginUpdate();
+    view.BeginUpdate();
+    view.EndUpdate(false);
+    view.EndUpdate(true);
+    EXPECT_EQ(Recorder::Instance().Count(0), 2);
+    view.BeginUpdate();
+    view.EndUpdate(true);
+    EXPECT_EQ(Recorder::Instance().Count(0), 2) << "the request was used up";
 }
 
 TEST_F(MapViewTest, ForegroundPaintDrawsTheChartSynchronously) {
