@@ -32,7 +32,7 @@ namespace {
 
 // The title the installer sees on the ship data page's tab (the ship's size, sensor
 // places, alarm output and name).
-constexpr const char* kShipDataTabTitle = "Specification";
+constexpr const char* kShipDataTabTitle = "Ship data";
 
 constexpr const char* kRowCaptions[15] = {"Position 1",   "Position 2",     "COG/SOG 1",      "COG/SOG 2",
                                           "Heading 1",    "Heading 2",      "Water speed",    "Radar arpa 1",
