@@ -26,17 +26,21 @@
 
 #include "platform/win/Registry.h"
 
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/SingleInstance.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/VoyageRecords.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/net/UdpListener.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/OwnShipState.h"
 #include "tests/support/TempProgramFolder.h"
 
 // A control of the main window by its control name; a test failure when there is none.
@@ -60,6 +64,18 @@ inline void EnsureTestApplication() {
         // Never destroyed: tearing Qt's GUI down among the exit handlers crashes.
         new QApplication(argc, argv);
     }
+}
+
+// The state a test of the main window with the navigator's store starts from: the
+// application, the program's globals and tool state, no store and no voyage records.
+inline void ResetStoreWiringState() {
+    EnsureTestApplication();
+    ResetAppGlobals();
+    ResetDisplayGlobals();
+    ResetChartToolState();
+    ResetOwnShipState();
+    SetMarinerStore(nullptr);
+    SetVoyageRecords(nullptr);
 }
 
 // A fresh program folder for one test, removed afterwards together with the lock files
@@ -182,8 +198,8 @@ inline TForm1& OpenMainWindow(std::unique_ptr<TForm1>& form) {
     // ---- weather download ----
     // An installed system has its identifier; without it the start-up stops at the
     // "Weather Download Error" box.
-    platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum",
-                                     "SystemID", "{5A7E0000-0000-4000-8000-000000000001}");
+    platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum", "SystemID",
+                                     "{5A7E0000-0000-4000-8000-000000000001}");
     // ---- end of the weather download ----
     form = std::make_unique<TForm1>();
     CreateAppWindows(form.get());

@@ -27,13 +27,7 @@ namespace {
 class MarksWiringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        ResetChartToolState();
-        ResetOwnShipState();
-        SetMarinerStore(nullptr);
-        SetVoyageRecords(nullptr);
+        ResetStoreWiringState();
         SetChartCoreFactory([this] { return std::make_unique<FakeChartCore>(script); });
     }
     void TearDown() override {

@@ -32,13 +32,7 @@ namespace {
 class ObjectInfoWiringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        ResetChartToolState();
-        ResetOwnShipState();
-        SetMarinerStore(nullptr);
-        SetVoyageRecords(nullptr);
+        ResetStoreWiringState();
         SetChartCoreFactory([this] { return std::make_unique<FakeChartCore>(script); });
         PrimaryRoute = R_typ{};
         CurrentRoute = &PrimaryRoute;

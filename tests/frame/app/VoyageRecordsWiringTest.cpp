@@ -34,13 +34,7 @@ namespace {
 class VoyageRecordsWiringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        ResetChartToolState();
-        ResetOwnShipState();
-        SetMarinerStore(nullptr);
-        SetVoyageRecords(nullptr);
+        ResetStoreWiringState();
         SetChartCoreFactory([this] { return std::make_unique<FakeChartCore>(script); });
         form = std::make_unique<TForm1>();
         CreateAppWindows(form.get());
