@@ -30,6 +30,10 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
+#include "sensors/OwnShipPosition.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
+#include "sensors/SensorCounters.h"
 #include "sensors/StationLink.h"
 #include "sensors/TAisDbDlg.h"
 
@@ -229,13 +233,36 @@ void VoyageRecordsSecond(TForm1& form) {
         return;
     }
     if (!PositionReceived) return;
+    recorder.Append(Folder("Replay"), local, ReplayChartStateOf(form));
+}
+
+ReplayChartState ReplayChartStateOf(TForm1& form) {
     ReplayChartState chart;
-    if (ChartCore* core = form.Chart()) core->ViewCentre(ChartViewId::Main, chart.centre.lon, chart.centre.lat);
+    ChartCore* core = form.Chart();
+    if (core != nullptr) core->ViewCentre(ChartViewId::Main, chart.centre.lon, chart.centre.lat);
     chart.scaleStep = form.Scale.scaleStep;
+    if (form.OffsetPanel != nullptr && form.OffsetPanel->isVisible()) {
+        chart.flags |= kReplayOffsetShown;
+        chart.offset = EnginePosition{geodesy::LonToUnits(OwnShipState.manualOffsetLon),
+                                      geodesy::LatToUnits(OwnShipState.manualOffsetLat)};
+    }
     if (const QToolButton* autoBtn = form.ToolButton(QStringLiteral("AutoBtn")); autoBtn && autoBtn->isChecked())
         chart.flags |= kReplayAutoFollow;
-    if (PositionReceived) chart.flags |= kReplayPositionFix | kReplayPrimarySensor;
-    recorder.Append(Folder("Replay"), local, chart);
+    if (SettingsRecord.Int1Symbols == 0) chart.flags |= kReplayS52;
+    if (core != nullptr && OwnShipState.position1Lat != 0.0) {
+        const geodesy::UnitPoint own{geodesy::LonToUnits(OwnShipState.position1Lon),
+                                     geodesy::LatToUnits(OwnShipState.position1Lat)};
+        if (core->IsPositionCovered(ChartViewId::Main, own)) chart.flags |= kReplayCovered;
+    }
+    // A fix from the position sensor, not a position carried on by dead reckoning.
+    if (PositionReceived && !SensorFrame.drActive && OwnShipState.positionSource != kPositionSourceDeadReckoning)
+        chart.flags |= kReplayPositionFix;
+    // Position 1 feeds the own ship unless it is lost, or the settings swap the two
+    // sensors while Position 2 is alive.
+    const bool position1Alive = SensorTimeouts[kCounterPosition1] >= 0;
+    const bool swapped = SensorSettings.shipPosSwap && SensorTimeouts[kCounterPosition2] >= 0;
+    if (position1Alive && !swapped) chart.flags |= kReplayPrimarySensor;
+    return chart;
 }
 
 void ConnectVoyageRecordWindows(QWidget*) {

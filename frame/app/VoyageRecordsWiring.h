@@ -11,6 +11,7 @@
 
 class QWidget;
 class TForm1;
+struct ReplayChartState;
 
 bool ProgramBackupRestore(const MarinerDataTransfer& transfer);
 bool ProgramWrite20MinLog(const std::filesystem::path& file, QDate day);
@@ -28,5 +29,8 @@ bool ZipTransferData(bool current);
 // The 1 s supervision's share: once a minute the ENC usage record; with the replay
 // button down the replay pacing, else (once a position came) the replay recording.
 void VoyageRecordsSecond(TForm1& form);
+// What the replay records of the chart window this minute: the main view's centre and
+// scale step, the offset panel's offset when it is shown, and the state flags.
+ReplayChartState ReplayChartStateOf(TForm1& form);
 // Connects the report, replay and update windows and the AIS data window's replay start.
 void ConnectVoyageRecordWindows(QWidget* mainWindow);

@@ -156,6 +156,7 @@ public:
         std::vector<std::string> databases = {"Demo"};
         std::vector<std::string> calls;
         bool timersActiveAtTeardown = false;
+        bool positionCovered = false;  // what IsPositionCovered answers
     };
     explicit FakeChartCore(Script& script) : script_(script) {}
 
@@ -168,6 +169,7 @@ public:
     HRESULT Init(const std::string& name) override { return Record("Init " + name); }
     HRESULT AddBase(const std::string& name) override { return Record("AddBase " + name); }
     HRESULT RemoveBase(const std::string& name) override { return Record("RemoveBase " + name); }
+    bool IsPositionCovered(ChartViewId, const geodesy::UnitPoint&) override { return script_.positionCovered; }
     void UnInitView(ChartViewId id) override {
         NoteTimers();
         Record("UnInitView " + std::to_string(static_cast<int>(id)));

@@ -9,10 +9,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "chartdisplay/ChartToolState.h"
@@ -23,8 +25,13 @@
 #include "frame/core/SettingsRecord.h"
 #include "mariner/records/EncUsageRecord.h"
 #include "mariner/records/ReplayFile.h"
+#include "platform/geodesy/Geodesy.h"
+#include "sensors/OwnShipPosition.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
+#include "sensors/SensorCounters.h"
 #include "sensors/TAisDbDlg.h"
+#include "frame/app/VoyageRecordsWiring.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -51,6 +58,9 @@ protected:
         SettingsRecord.RecordingTrackId = 0;
         ResetAppGlobals();
         ResetOwnShipState();
+        SensorFrame = SensorFrameLinks{};
+        SensorSettings.shipPosSwap = false;
+        SensorTimeouts.fill(-1);
     }
 
     TempProgramFolder folder;
@@ -130,6 +140,76 @@ TEST_F(VoyageRecordsWiringTest, ReplayRecordingAndTheReplayWindow) {
         << "the recorded minute was found";
     ReplayDlg->hide();
     EXPECT_FALSE(form->btnReplay->isChecked()) << "hiding the window leaves replay mode";
+}
+
+
+// The chart-state record's flags, each from what the navigator sees when the minute is
+// recorded; the offset record follows the chart state while the offset panel is shown.
+TEST_F(VoyageRecordsWiringTest, ReplayChartStateFlags) {
+    struct Case {
+        const char* what;
+        bool offsetShown, autoDown, int1, covered, received, deadReckoning, position1Alive, position2Alive, swap;
+        std::uint16_t flags;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, true, false, false, false, false, false, false, 0},
+        {"offset panel", true, false, true, false, false, false, false, false, false, kReplayOffsetShown},
+        {"Auto down", false, true, true, false, false, false, false, false, false, kReplayAutoFollow},
+        {"S-52 presentation", false, false, false, false, false, false, false, false, false, kReplayS52},
+        {"chart coverage", false, false, true, true, false, false, false, false, false, kReplayCovered},
+        {"fix from Position 1", false, false, true, false, true, false, true, false, false,
+         kReplayPositionFix | kReplayPrimarySensor},
+        {"dead reckoning", false, false, true, false, true, true, true, false, false, kReplayPrimarySensor},
+        {"Position 2 only", false, false, true, false, true, false, false, true, false, kReplayPositionFix},
+        {"swapped, Position 2 alive", false, false, true, false, true, false, true, true, true, kReplayPositionFix},
+        {"swapped, Position 2 lost", false, false, true, false, true, false, true, false, true,
+         kReplayPositionFix | kReplayPrimarySensor},
+    };
+    OwnShipState.position1Lat = 59.5;
+    OwnShipState.position1Lon = 10.5;
+    OwnShipState.manualOffsetLat = 0.01;
+    OwnShipState.manualOffsetLon = -0.02;
+    QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
+    ASSERT_NE(autoBtn, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->btnPosOffset->setChecked(c.offsetShown);
+        form->btnPosOffsetClick();
+        autoBtn->setChecked(c.autoDown);
+        SettingsRecord.Int1Symbols = c.int1 ? 1 : 0;
+        script.positionCovered = c.covered;
+        PositionReceived = c.received;
+        SensorFrame.drActive = c.deadReckoning;
+        OwnShipState.positionSource = c.deadReckoning ? kPositionSourceDeadReckoning : 1;
+        SensorTimeouts[kCounterPosition1] = c.position1Alive ? 5 : -1;
+        SensorTimeouts[kCounterPosition2] = c.position2Alive ? 5 : -1;
+        SensorSettings.shipPosSwap = c.swap;
+        const ReplayChartState chart = ReplayChartStateOf(*form);
+        EXPECT_EQ(chart.flags, c.flags);
+        if (c.offsetShown) {
+            EXPECT_EQ(chart.offset.lat, geodesy::LatToUnits(0.01));
+            EXPECT_EQ(chart.offset.lon, geodesy::LonToUnits(-0.02));
+        }
+    }
+
+    // Recorded: own ship, chart state and offset, no targets; both state records carry
+    // the same scale step and flags.
+    form->btnPosOffset->setChecked(true);
+    form->btnPosOffsetClick();
+    SettingsRecord.Int1Symbols = 0;
+    PositionReceived = true;
+    form->iTimers1Timer3();
+    const fs::path day = ReplayFilePath(folder.Path() / "Replay", QDate::currentDate());
+    std::ifstream in(day, std::ios::binary);
+    std::vector<ReplayRecord> records(3);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(records.data()), 3 * sizeof(ReplayRecord)));
+    EXPECT_EQ(+records[1].kind, kReplayChartState);
+    EXPECT_EQ(+records[2].kind, kReplayOffset);
+    EXPECT_EQ(+records[2].lat, geodesy::LatToUnits(0.01));
+    EXPECT_NE(records[1].course & kReplayOffsetShown, 0);
+    EXPECT_NE(records[1].course & kReplayS52, 0);
+    EXPECT_EQ(+records[2].course, +records[1].course);
+    EXPECT_EQ(+records[2].speed, +records[1].speed);
 }
 
 }  // namespace
