@@ -461,7 +461,7 @@ void TTrackDlg::FormShow() {
         cbTimeLast->setCurrentIndex(choice >= 0 && choice < cbTimeLast->count() ? choice : kTrackPeriodSelectedAbove);
     }
     QRadioButton* const highlights[3] = {ckSelThin, ckSelDpt, ckSelWide};
-    highlights[std::clamp(highlightStyle_, 1, 3) - 1]->setChecked(true);
+    highlights[HighlightStyle() - 1]->setChecked(true);
     ckLostArpa->setChecked(DisplayStateRecord.trackDialogSwitches[1] != 0);
     ckTrack2Route->setChecked(SettingsRecord.trackToRouteOn != 0);
     ShowDeviation();
@@ -474,6 +474,8 @@ void TTrackDlg::FormShow() {
     cbTimeLastChange();
 }
 
+int TTrackDlg::HighlightStyle() { return std::clamp<int>(DisplayStateRecord.trackHighlightStyle, 1, 3); }
+
 void TTrackDlg::ShowTotals() {
     pnTotal->setText(QString::asprintf("%d tracks %.1f NM", ShownTrackCount, ShownTrackLength));
 }
@@ -483,9 +485,10 @@ void TTrackDlg::FormHide() {
     if (ckTrackThin->isChecked()) PastTrackMode = 1;
     if (ckTrackDpt->isChecked()) PastTrackMode = 2;
     if (ckTrackWide->isChecked()) PastTrackMode = 3;
-    if (ckSelThin->isChecked()) highlightStyle_ = 1;
-    if (ckSelDpt->isChecked()) highlightStyle_ = 2;
-    if (ckSelWide->isChecked()) highlightStyle_ = 3;
+    DisplayStateRecord.pastTrackStyle = static_cast<std::uint8_t>(PastTrackMode + 1);
+    if (ckSelThin->isChecked()) DisplayStateRecord.trackHighlightStyle = 1;
+    if (ckSelDpt->isChecked()) DisplayStateRecord.trackHighlightStyle = 2;
+    if (ckSelWide->isChecked()) DisplayStateRecord.trackHighlightStyle = 3;
     DisplayStateRecord.trackDialogSwitches[1] = ckLostArpa->isChecked() ? 1 : 0;
     Redraw(1);
 }

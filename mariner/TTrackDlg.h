@@ -59,8 +59,9 @@ public:
     // clears; null: nothing is saved or cleared.
     MarinerObjectStore* store = nullptr;
 
-    // Highlight style of the selected single track: 1 thin, 2 with depth labels, 3 wide.
-    int HighlightStyle() const { return highlightStyle_; }
+    // Highlight style of the selected single track: 1 thin, 2 with depth labels, 3 wide
+    // (kept in the display state record).
+    static int HighlightStyle();
 
     // ---- the events of the controls ----
     void btnShowClick();
@@ -152,6 +153,5 @@ private:
     void ShowTotals();
     void ShowDeviation();
 
-    int highlightStyle_ = 1;
     bool filling_ = false;  // FormShow sets the controls: their handlers stay quiet
 };

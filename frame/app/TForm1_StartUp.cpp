@@ -44,6 +44,7 @@
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
+#include "chartdisplay/PastTrack.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/MonitorColorFile.h"
@@ -298,6 +299,8 @@ void TForm1::StartUp() {
     RecordLoad displayLoad = RecordLoad::Missing;
     LoadSettingsRecord(&settingsLoad);
     LoadDisplayStateRecord(&displayLoad);
+    // The current track's style of the last run; thin where the record never held one.
+    PastTrackMode = DisplayStateRecord.pastTrackStyle != 0 ? DisplayStateRecord.pastTrackStyle - 1 : 1;
     if (settingsLoad == RecordLoad::SetAside || displayLoad == RecordLoad::SetAside) {
         // One box for both files: the loaders have set them aside and taken the defaults.
         std::string names;

@@ -153,5 +153,5 @@ void FillTrackAndSymbolScene(MarinerDrawScene& scene) {
     scene.showTrackTimes = DisplayStateRecord.trackLabelDates != 0;
     scene.showSymbolTimes = DisplayStateRecord.objectLabelDates != 0;
     scene.recordingTrackStyle = PastTrackMode;
-    scene.highlightStyle = TrackDlg != nullptr ? TrackDlg->HighlightStyle() : 1;
+    scene.highlightStyle = TTrackDlg::HighlightStyle();
 }

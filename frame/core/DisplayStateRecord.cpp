@@ -43,6 +43,8 @@ AT(trackLabelNames, 14459);
 AT(trackLabelDates, 14460);
 AT(trackDialogSwitches, 14461);
 AT(trackDialogColourState, 14464);
+AT(pastTrackStyle, 14465);
+AT(trackHighlightStyle, 14466);
 AT(objectColourBits, 14468);
 AT(objectLabelDates, 14472);
 AT(routeLanesDrawn, 14473);
@@ -103,6 +105,8 @@ const std::vector<RecordFieldRule>& Rules() {
         Flag(FIELD(trackLabelNames)),
         Flag(FIELD(trackLabelDates)),
         Flag(FIELD(trackDialogSwitches)),
+        Range(FIELD(pastTrackStyle), 0, 4),
+        Range(FIELD(trackHighlightStyle), 0, 3),
         Flag(FIELD(objectLabelDates)),
         Flag(FIELD(routeLanesDrawn)),
         Flag(FIELD(ais_hideHDG)),

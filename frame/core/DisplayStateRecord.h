@@ -48,7 +48,11 @@ struct DisplayStateRecordData {
     std::uint8_t trackLabelDates;
     std::uint8_t trackDialogSwitches[3];
     std::uint8_t trackDialogColourState;
-    std::uint8_t reserved14465[3];
+    // The past tracks window's styles: the current track's is kept as style + 1 (0 a
+    // record that never held one: thin), the highlighted track's as 1..3 (0: thin).
+    std::uint8_t pastTrackStyle;
+    std::uint8_t trackHighlightStyle;
+    std::uint8_t reserved14467;
     std::int32_t objectColourBits;  // object display filter, one bit per colour
     std::uint8_t objectLabelDates;
     std::uint8_t routeLanesDrawn;

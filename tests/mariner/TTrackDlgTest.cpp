@@ -302,12 +302,16 @@ TEST_F(TTrackDlgTest, ShowTakesTheSettingsAndHideGivesTheStylesBack) {
     dlg().hide();
     EXPECT_EQ(PastTrackMode, 3);
     EXPECT_EQ(dlg().HighlightStyle(), 2);
+    // Both styles are kept for the next run.
+    EXPECT_EQ(DisplayStateRecord.pastTrackStyle, 4);
+    EXPECT_EQ(DisplayStateRecord.trackHighlightStyle, 2);
     EXPECT_EQ(DisplayStateRecord.trackDialogSwitches[1], 1);
     EXPECT_TRUE(Called("redraw in 1"));
     dlg().show();
     Control<QRadioButton>("ckTrackOff")->setChecked(true);
     dlg().hide();
     EXPECT_EQ(PastTrackMode, 0);
+    EXPECT_EQ(DisplayStateRecord.pastTrackStyle, 1);
 
     // A period outside the list shows " selected above".
     SettingsRecord.trackFilterLastPeriod = 77;

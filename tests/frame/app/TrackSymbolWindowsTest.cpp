@@ -263,6 +263,29 @@ TEST_F(TrackSymbolWindowsTest, DrawingTakesTheWindowsChoices) {
     PastTrackMode = 1;
 }
 
+TEST_F(TrackSymbolWindowsTest, TrackStylesComeBackAtTheNextStart) {
+    TrackDlg->show();
+    TrackDlg->findChild<QWidget*>(QStringLiteral("ckTrackOff"))->setProperty("checked", true);
+    TrackDlg->findChild<QWidget*>(QStringLiteral("ckSelWide"))->setProperty("checked", true);
+    TrackDlg->hide();
+    ASSERT_TRUE(WriteDisplayStateRecord(RecordFilePath(DisplayStateRecordFileName)));
+
+    PastTrackMode = 1;
+    DisplayStateRecord = DisplayStateRecordData{};
+    BoxRecorder boxes;
+    TraceCapture traces;
+    ASSERT_TRUE(RunStartup(*form));
+    EXPECT_EQ(PastTrackMode, 0);
+    MarinerDrawScene scene;
+    FillTrackAndSymbolScene(scene);
+    EXPECT_EQ(scene.highlightStyle, 3);
+    TrackDlg->show();
+    EXPECT_TRUE(TrackDlg->findChild<QWidget*>(QStringLiteral("ckTrackOff"))->property("checked").toBool());
+    EXPECT_TRUE(TrackDlg->findChild<QWidget*>(QStringLiteral("ckSelWide"))->property("checked").toBool());
+    TrackDlg->hide();
+    PastTrackMode = 1;
+}
+
 TEST_F(TrackSymbolWindowsTest, RecolourModeGivesTheClickedTrackTheCurrentTrackColour) {
     auto picking = std::make_unique<PickingStore>();
     PickingStore* store = picking.get();

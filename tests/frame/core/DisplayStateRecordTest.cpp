@@ -95,6 +95,8 @@ TEST_F(DisplayStateRecordTest, DamagedFileIsSetAsideUnchangedAndFolderAUsed) {
         {"contour interval 3 m", ZeroRecordWith(14430, ValueBytes<std::int16_t>(3))},
         {"two active data folders", ZeroRecordWith(14446, ValueBytes<std::int32_t>(3))},
         {"track dialog switch 2", ZeroRecordWith(14463, "\x02")},
+        {"past track style 5", ZeroRecordWith(14465, "\x05")},
+        {"highlight style 4", ZeroRecordWith(14466, "\x04")},
         {"ais_hideHDG 9", ZeroRecordWith(14475, "\x09")},
     };
     for (const Case& c : cases) {
@@ -135,6 +137,8 @@ TEST_F(DisplayStateRecordTest, RecordsTheProgramWritesAreAccepted) {
              d.ActiveDataFolderBit = 32;
              d.ShownDataFolderBits = 63;
              d.trackDialogSwitches[2] = 1;
+             d.pastTrackStyle = 4;
+             d.trackHighlightStyle = 3;
              d.ais_hideHDG = 1;
              d.TideCorrection3D = -12;
              d.pastTrackDepth10[5] = -32768;
