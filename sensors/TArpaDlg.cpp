@@ -497,7 +497,7 @@ void TArpaDlg::FormHide() {
     editing_ = false;
 }
 
-void TArpaDlg::ShowTarget() {
+void TArpaDlg::ShowTarget(bool navigatorOpened) {
     if (editing_) return;
     btnMess->setChecked(false);
     const int slot = SelectedTargetSlot;
@@ -505,7 +505,7 @@ void TArpaDlg::ShowTarget() {
     shownSlot_ = slot;
     Arpa_typ& t = TargetTable[slot];
     // A listed alarm of this target is taken as seen: a lost target is freed with it.
-    if (slot < kTargetSlotCount && TargetWindowHooks.acknowledgeByKey &&
+    if (navigatorOpened && slot < kTargetSlotCount && TargetWindowHooks.acknowledgeByKey &&
         TargetWindowHooks.acknowledgeByKey(3000 + slot) && TargetWindowHooks.releaseTargetSlot)
         TargetWindowHooks.releaseTargetSlot(slot);
     filling_ = true;

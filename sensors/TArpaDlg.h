@@ -88,8 +88,10 @@ public:
     static constexpr int kMediumHeight = kFullHeight - 139;
     static constexpr int kShortHeight = kFullHeight - 371;
 
-    // Shows the window for SelectedTargetSlot.
-    void ShowTarget();
+    // Shows the window for SelectedTargetSlot. Opened by the navigator, a listed alarm of
+    // the target is taken as seen; opened by the program (`navigatorOpened` false), the
+    // alarm stays for the navigator.
+    void ShowTarget(bool navigatorOpened = true);
     // Refreshes every field; nothing while the voyage data page is edited.
     void Update();
 

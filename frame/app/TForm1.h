@@ -1187,7 +1187,6 @@ private:
     void TakeNewPositionData();
     void AlarmOutputs();
     void Supervision();
-    void AgeTargets();
     void PerMinuteWork();
     void SensorTimeoutsTick();
     void TransferNetworkCheck();
@@ -1345,8 +1344,10 @@ public:
     // may be placed.
     void TargetsSecond();
     // Selects the target of `slot` (SelectedTargetSlot, and its key and kind for the
-    // overlay) and shows the target window on it.
-    void OpenTargetWindow(int slot);
+    // overlay) and shows the target window on it. `navigatorOpened` as TArpaDlg::ShowTarget.
+    void OpenTargetWindow(int slot, bool navigatorOpened = true);
+    // The 1 s tick's target ageing: lost and removed targets, their alarms and windows.
+    void AgeTargets();
 
 private:
     // The target window, the simulated target window and their hooks into the window,

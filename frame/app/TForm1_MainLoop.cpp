@@ -54,6 +54,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/AlarmState.h"
+#include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
@@ -1117,7 +1118,14 @@ void TForm1::AgeTargets() {
     for (int slot = 0; slot < OwnAisSlot; ++slot) {
         Arpa_typ& t = TargetTable[slot];
         if (t.key == -1) continue;
+        const char statusBefore = t.status;
         AgeTarget(t, false, lostRange);
+        // "? for lost target": a target just lost and kept (marked or in alarm) shows its
+        // data, unless the target window is already in use.
+        if (t.status == 'L' && statusBefore != 'L' && statusBefore != 'X' &&
+            DisplayStateRecord.trackDialogSwitches[1] != 0 && ArpaDlg != nullptr && !ArpaDlg->isVisible()) {
+            OpenTargetWindow(slot, false);
+        }
         if (t.kind == kTargetSimulated) {
             if (t.age > 172800) {
                 t.key = -1;
@@ -1134,6 +1142,7 @@ void TForm1::AgeTargets() {
             }
             t.key = -1;
             t.state = 0;
+            if (ArpaDlg != nullptr && ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot) ArpaDlg->hide();
             OverlayRedrawPending = true;
         } else if (t.status == 'L') {
             if (t.state >= -1 && t.state <= 1)

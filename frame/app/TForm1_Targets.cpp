@@ -84,12 +84,12 @@ void TForm1::TargetsSecond() {
     InputRequests.positionReceived = false;
 }
 
-void TForm1::OpenTargetWindow(int slot) {
+void TForm1::OpenTargetWindow(int slot, bool navigatorOpened) {
     if (CheckedTargetSlot(slot) < 0) return;
     SelectedTargetSlot = slot;
     SelectedTargetId = TargetTable[slot].key;
     SelectedTargetKind = TargetTable[slot].kind;
-    if (ArpaDlg != nullptr) ArpaDlg->ShowTarget();
+    if (ArpaDlg != nullptr) ArpaDlg->ShowTarget(navigatorOpened);
 }
 
 void TForm1::ConnectTargetWindows() {

@@ -21,6 +21,7 @@
 #include "alarms/AlarmManager.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
@@ -367,6 +368,70 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
     ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
     EXPECT_EQ(TargetTable[0].trackPos[120].lon, lon);
     EXPECT_EQ(TargetTable[0].trackPos[120].lat, lat);
+}
+
+// "? for lost target" of the past tracks window: a marked target that is lost shows its
+// data in the target window, and its lost alarm stays for the navigator; with the option
+// off, for a target not kept when lost, or over a window in use, nothing opens. A removed
+// target's window closes.
+TEST_F(TargetWindowsWiringTest, LostTargetShowsItsData) {
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 0;
+    SettingsRecord.chartset[0] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    for (int n = 1; n <= 5; ++n)
+        if (QTimer* t = f.MessageTimer(n)) t->stop();
+    ASSERT_NE(ArpaDlg, nullptr);
+    ASSERT_NE(TheAlarmManager, nullptr);
+    SettingsRecord.ais_lost = 4;  // 5 NM
+    const QPoint inside = f.MapBox->rect().center();
+    auto vessel = [&](int slot, int mmsi, bool marked) -> Arpa_typ& {
+        Arpa_typ& t = PutVessel(slot, mmsi);
+        t.activated = marked ? 1 : 0;
+        t.age = 120;  // lost at the next second
+        t.distance = 1.0f;
+        t.pixel = {inside.x(), inside.y()};
+        return t;
+    };
+    auto lostAlarmOpen = [](int key) {
+        for (const TAlarm& a : TheAlarmManager->List())
+            if (a.key == key && !a.acknowledged) return true;
+        return false;
+    };
+
+    DisplayStateRecord.trackDialogSwitches[1] = 0;
+    vessel(30, 244000030, true);
+    f.AgeTargets();
+    EXPECT_EQ(TargetTable[30].status, 'L');
+    EXPECT_FALSE(ArpaDlg->isVisible()) << "option off";
+
+    DisplayStateRecord.trackDialogSwitches[1] = 1;
+    vessel(31, 244000031, false);
+    f.AgeTargets();
+    EXPECT_FALSE(ArpaDlg->isVisible()) << "an unmarked target is not kept when lost";
+
+    vessel(32, 244000032, true);
+    TheAlarmManager->RaiseAlarm(3032, alarmcode::kTargetLost, "lost");
+    f.AgeTargets();
+    ASSERT_TRUE(ArpaDlg->isVisible());
+    EXPECT_EQ(ArpaDlg->ShownSlot(), 32);
+    EXPECT_EQ(SelectedTargetSlot, 32);
+    EXPECT_EQ(TargetTable[32].key, 244000032) << "kept while its data is shown";
+    EXPECT_TRUE(lostAlarmOpen(3032)) << "the alarm is the navigator's to acknowledge";
+
+    // Another target lost while the window is in use leaves it on the first.
+    vessel(33, 244000033, true);
+    f.AgeTargets();
+    EXPECT_EQ(ArpaDlg->ShownSlot(), 32);
+
+    // Removed (beyond the lost range): the window showing it closes.
+    TargetTable[32].status = 'X';
+    TargetTable[32].distance = 9.0f;
+    f.AgeTargets();
+    EXPECT_EQ(TargetTable[32].key, -1);
+    EXPECT_FALSE(ArpaDlg->isVisible());
 }
 
 }  // namespace
