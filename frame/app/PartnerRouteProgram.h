@@ -1,6 +1,6 @@
 #pragma once
-// The partner's route program "Waylane": the route bar's partner button brings it to the
-// front when it runs and starts it otherwise. It is started by absolute path from its
+// The partner's route program "Waylane": the route bar's partner button starts it unless
+// it runs already (raising its window is left to the window manager). It is started by absolute path from its
 // configured folder with an argument list, never through a shell, and runs on its own
 // (it outlives this program). GUI thread only.
 #include <cstdint>
@@ -32,8 +32,7 @@ public:
     static std::filesystem::path ConfiguredFolder();
 
     // Starts <folder>/Waylane with the launch code as its one argument, the working folder
-    // the program folder; when the process started before still runs, only tries to bring
-    // its window to the front.
+    // the program folder; when the process started before still runs, starts nothing.
     LaunchResult Launch(const std::filesystem::path& folder);
 
     // The process id of the last start, 0 when none.

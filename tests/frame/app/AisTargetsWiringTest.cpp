@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
@@ -58,22 +59,32 @@ TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
     StopMessageTimers(f);
 
     QUdpSocket sender;
+    // A datagram is sent again every half second until it is seen: one sent before the
+    // input's socket was bound, or dropped on a loaded machine, is not waited for.
+    QElapsedTimer sinceSent;
     auto send = [&](const std::string& text) {
         sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+        sinceSent.start();
+    };
+    auto resendWhenDue = [&](const std::string& text) {
+        if (sinceSent.elapsed() > 500) send(text);
     };
     const std::string fix = Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,");
     send(fix);
     send(fix);
     ASSERT_TRUE(WaitFor([&] {
         f.iTimers1Timer1();
+        resendWhenDue(fix);
         return OwnPositionKnown;
     }));
     const std::uint32_t mmsi = 366000042;
-    send(PositionReport(mmsi, -40.49, -20.01));
+    const std::string report = PositionReport(mmsi, -40.49, -20.01);
+    send(report);
     int slot = -1;
     ASSERT_TRUE(WaitFor([&] {
         f.iTimers1Timer1();
         slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+        if (slot < 0) resendWhenDue(report);
         return slot >= 0;
     }));
     const Arpa_typ& t = TargetTable[slot];
