@@ -48,8 +48,17 @@ class WeatherAreaSources : public IStaticLayerSources {
 public:
     explicit WeatherAreaSources(std::unique_ptr<IStaticLayerSources> before) : before_(std::move(before)) {}
     void SetBefore(std::unique_ptr<IStaticLayerSources> before) { before_ = std::move(before); }
+    // The weather panel's rating of route 1 or 2 along its planned points, while the
+    // panel is shown.
     std::vector<RatedRoutePoint> WeatherRating(int route) const override {
-        return before_ ? before_->WeatherRating(route) : std::vector<RatedRoutePoint>{};
+        if (WeatherDlg2 == nullptr || !WeatherDlg2->isVisible()) {
+            return before_ ? before_->WeatherRating(route) : std::vector<RatedRoutePoint>{};
+        }
+        const std::vector<TWRoutePoint>& points = route == 1 ? WeatherDlg2->FRoute1Points : WeatherDlg2->FRoute2Points;
+        std::vector<RatedRoutePoint> rated;
+        rated.reserve(points.size());
+        for (const TWRoutePoint& p : points) rated.push_back(RatedRoutePoint{EnginePosition{p.lon, p.lat}, p.result});
+        return rated;
     }
     std::optional<RouteDraftOverlay> RouteDrafts() const override {
         return before_ ? before_->RouteDrafts() : std::nullopt;

@@ -23,7 +23,8 @@ extern bool ChartNoticeShown;
 // Notice shown at the top of the chart: 3 non-official data in view, 4 replay, 5 the
 // display tick's second case; anything else shows no notice. 0 at start.
 extern int ChartNoticeMode;
-// NAVTEX messages and stations are drawn on the chart (while the NAVTEX window is visible).
+// NAVTEX messages and stations are drawn on the chart and answer its clicks while the
+// NAVTEX window is visible; on from the start.
 extern bool NavtexOnChart;
 
 // Puts the globals of this header back to their start values (program start, tests).

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "frame/app/MainLoop.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/Navtex.h"
 #include "frame/core/R_typ.h"
 #include "frame/core/StaticLayerGlobals.h"
 
@@ -212,6 +214,31 @@ TEST_F(StoreDrawingTest, TrackWindowShowsTheDrawnTracks) {
     EXPECT_EQ(total->text(), QStringLiteral("3 tracks 12.7 NM"));
     TrackDlg->hide();
     delete total;
+}
+
+// From the start, the NAVTEX window's listed messages are placed on the chart while the
+// window is shown, and not while it is hidden.
+TEST_F(StaticLayerItemsWiringTest, NavtexMessagesArePlacedWhileTheirWindowShows) {
+    ASSERT_NE(NavtexDlg, nullptr);
+    navtexmsgtyp& m = NavtexMessages[0];
+    const navtexmsgtyp kept = m;
+    m = navtexmsgtyp{};
+    std::strncpy(m.id, "NA01", sizeof m.id - 1);
+    m.coordinate1 = -300000;  // pixel (100, 100)
+    m.coordinate2 = 200000;
+    m.inCurrentList = 1;
+    m.receptionMarks = {-100, -100};
+    form->Frame().scaleStep = 10;
+
+    DrawLayer();
+    EXPECT_EQ(m.receptionMarks[0], -100) << "the window is hidden";
+    NavtexDlg->show();
+    m.inCurrentList = 1;  // as the window's list holds it (showing rebuilt the list)
+    DrawLayer();
+    EXPECT_EQ(m.receptionMarks[0], 100);
+    EXPECT_EQ(m.receptionMarks[1], 100);
+    NavtexDlg->hide();
+    m = kept;
 }
 
 TEST_F(StaticLayerItemsWiringTest, FailingRouteDraftsLeaveTheRestOfTheLayer) {

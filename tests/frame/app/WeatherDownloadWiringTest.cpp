@@ -115,4 +115,33 @@ TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) 
     EXPECT_FALSE(StaticLayerSources().WeatherAreas().downloadAreaShown);
 }
 
+// The panel's rating of the planned routes reaches the chart's static layer while the
+// panel is shown: each route's points with their alarm-zone codes.
+TEST_F(WeatherDownloadWiringTest, RouteRatingReachesTheChartWhileThePanelShows) {
+    ASSERT_NE(WeatherDlg2, nullptr);
+    WeatherDlg2->FRoute1Points = {TWRoutePoint{0.0, 100, 200, 10.0, 90.0, 2}, TWRoutePoint{0.0, 300, 400, 10.0, 90.0, 0},
+                                  TWRoutePoint{0.0, 500, 600, 10.0, 90.0, 3}};
+    WeatherDlg2->FRoute2Points = {TWRoutePoint{0.0, -1, -2, 5.0, 180.0, 1}};
+    EXPECT_TRUE(StaticLayerSources().WeatherRating(1).empty()) << "the panel is hidden";
+
+    ShownButton("WeatherBtn")->click();
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    const std::vector<RatedRoutePoint> route1 = StaticLayerSources().WeatherRating(1);
+    ASSERT_EQ(route1.size(), 3u);
+    EXPECT_EQ(route1[0].position.lon, 100);
+    EXPECT_EQ(route1[0].position.lat, 200);
+    EXPECT_EQ(route1[0].rating, 2);
+    EXPECT_EQ(route1[1].rating, 0);
+    EXPECT_EQ(route1[2].rating, 3);
+    const std::vector<RatedRoutePoint> route2 = StaticLayerSources().WeatherRating(2);
+    ASSERT_EQ(route2.size(), 1u);
+    EXPECT_EQ(route2[0].rating, 1);
+
+    ShownButton("WeatherBtn")->click();
+    EXPECT_FALSE(WeatherDlg2->isVisible());
+    EXPECT_TRUE(StaticLayerSources().WeatherRating(1).empty());
+    WeatherDlg2->FRoute1Points.clear();
+    WeatherDlg2->FRoute2Points.clear();
+}
+
 }  // namespace
