@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -130,10 +131,12 @@ RouteCalculation& TWpDlg::Calc() const { return RouteTableCalculation(); }
 
 void TWpDlg::BuildControls() {
     // The narrow display face where it is installed, else the condensed face the
-    // workstation ships: the column widths are made for a narrow face.
+    // workstation ships, one pixel smaller: the column widths are made for the narrow
+    // face, and positions and times must show whole.
     QFont font;
     font.setFamilies({QStringLiteral("Haettenschweiler"), QStringLiteral("DejaVu Sans Condensed")});
     font.setPixelSize(15);
+    if (QFontInfo(font).family() != QStringLiteral("Haettenschweiler")) font.setPixelSize(14);
     setFont(font);
     resize(1000, kDefaultHeight);
 

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QStyle>
+#include <QFontMetrics>
 
 #include "AppTestSupport.h"
 #include "FakeDisplayViews.h"
@@ -185,6 +187,24 @@ TEST_F(RouteTableWindowTest, ShowsTheRouteWithIconsCaptionAndDefaultColours) {
     EXPECT_EQ(Cell(3, 1)->text(), QStringLiteral("---"));
     EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), QColor(128, 128, 128));
     EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), QColor(128, 128, 128));
+}
+
+// Positions and times show whole in their columns: the widest texts with the grid's
+// font and the cell's text margins fit the given widths.
+TEST_F(RouteTableWindowTest, PositionsAndTimesFitTheirColumns) {
+    StoreRoute({{-78.99, -176.99}, {-78.98, -176.9}});
+    ShowTable();
+    ASSERT_EQ(table->Grid->rowCount(), 2);
+    const QFontMetrics metrics(table->Grid->font());
+    const int margins = 2 * (table->Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table->Grid) + 1);
+    Cell(1, kColEta)->setText(QStringLiteral("28.  23:58"));  // the widest day and time
+    for (int column : {kColLatitude, kColLongitude, kColEta}) {
+        for (int row = 1; row <= 2; ++row) {
+            const QString text = Cell(row, column)->text();
+            EXPECT_LE(metrics.horizontalAdvance(text) + margins, table->Grid->columnWidth(column))
+                << "row " << row << " column " << column << ": \"" << text.toStdString() << "\"";
+        }
+    }
 }
 
 // "S" typed at the end of a latitude stores it at once, negated, here typed on the
