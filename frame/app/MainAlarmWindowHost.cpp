@@ -63,6 +63,9 @@ void MainAlarmWindowHost::ShowInspector(const TMapObjectInfo& info) {
     if (KV93Inspector == nullptr) return;
     KV93Inspector->show();
     if (const MapView* view = View(false)) KV93Inspector->ShowPickedObjects(*view, info.InspectorRecords());
+    // The display tick selects the first object with the next overlay redraw.
+    InspectorClickPending = true;
+    OverlayRedrawPending = true;
     // Activated by a call on the window at the next turn of the event loop, never by a
     // click sent to screen coordinates (which may hit another window).
     QTimer::singleShot(0, KV93Inspector, [] {

@@ -7,6 +7,7 @@
 #include "FakeDisplayViews.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MainAlarmWindowHost.h"
 
 namespace {
 
@@ -49,4 +50,20 @@ TEST_F(InspectorClickTest, OverlayRedrawSelectsTheFirstObjectOnceAndClearsTheFla
     form->iTimers1Timer1();
     EXPECT_EQ(inspector->SelectedIndex(), 1);
     EXPECT_EQ(reported, (QStringList{"{first}", "{second}"}));
+}
+
+// An alarm list showing an object in the inspector through the main window asks for
+// that selection: the next display tick selects the first object.
+TEST_F(InspectorClickTest, AlarmListsShowingTheInspectorAskForTheFirstSelection) {
+    ASSERT_NE(KV93Inspector, nullptr);
+    widgets::ObjectInspector* inspector = KV93Inspector->XObjectInspector1;
+    inspector->SetObjects({{"{wreck}", "Wreck", "WRECKS", {}}, {"{rock}", "Underwater rock", "UWTROC", {}}});
+    OverlayRedrawPending = false;
+    MainAlarmWindowHost host(*form);
+    host.ShowInspector(TMapObjectInfo{});
+    EXPECT_TRUE(KV93Inspector->isVisible());
+    EXPECT_TRUE(InspectorClickPending);
+    form->iTimers1Timer1();
+    EXPECT_FALSE(InspectorClickPending);
+    EXPECT_EQ(inspector->SelectedIndex(), 0);
 }
