@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "AppTestSupport.h"
+#include "BundledChartWindowTest.h"
 #include "chartdata/MapManager.h"
 #include "chartdisplay/ChartLights.h"
 #include "chartdisplay/OverlayColors.h"
@@ -156,32 +157,8 @@ TEST_F(ChartLightsShippedChartTest, AShipInEachSectorOfTheFlashingLightIsInsideT
 
 // The workstation over the shipped chart: the light off Thomas Point seen from its white
 // sector (the view centre stands for the own ship before the first position).
-class ChartLightsWorkstationTest : public ::testing::Test {
+class ChartLightsWorkstationTest : public BundledChartWindowTest {
 protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        std::string error;
-        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-    }
-    void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        chartengine::ChartStore::PurgeCache();
-        ResetAppGlobals();
-    }
-    TForm1& Start() {
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 0;
-        SettingsRecord.chartset[0] = 1;
-        EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        EXPECT_TRUE(OpenAndStartMainWindow(form));
-        for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
-        for (int n = 1; n <= 2; ++n) form->ThreadTimer(n)->stop();
-        return *form;
-    }
     void Tick(int item, bool on) { form->cklChart->item(item)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
     // The flash ring all round the light's pixel in the white light colour.
     static bool RingAt(const QImage& image, const IntPoint& p) {
@@ -190,11 +167,6 @@ protected:
             if (QColor(image.pixel(p.x + d.x(), p.y + d.y())) != white) return false;
         return true;
     }
-
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(ChartLightsWorkstationTest, TheSectorLightShowsLitFromItsWhiteSectorAndFlashesInItsRhythm) {

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "BundledChartWindowTest.h"
 #include "FakeLink3DLibrary.h"
 #include "chartdata/IManagedView.h"
 #include "chartdata/MapManager.h"
@@ -643,52 +644,16 @@ QString PythonWithVtk() {
     return {};
 }
 
-class Link3DRealChartTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        ResetOwnShipState();
-        std::string error;
-        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-    }
-    void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        chartengine::ChartStore::PurgeCache();
-        ResetAppGlobals();
-    }
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
-};
+class Link3DRealChartTest : public BundledChartWindowTest {};
 
 TEST_F(Link3DRealChartTest, VtksLegacyReaderReadsAsManyPointsAsTheHeaderCounts) {
     const QString python = PythonWithVtk();
     if (python.isEmpty()) GTEST_SKIP() << "VTK for Python (Debian python3-vtk9) is not installed";
 
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.chartset[0] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
-    TForm1& f = *form;
-    for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
-    for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
+    TForm1& f = Start();
 
     // US4MD81M in view off Annapolis, at 1:40 000.
-    const geodesy::UnitPoint centre = geodesy::ToUnits({38.9500, -76.4000});
-    IChartViewForDisplay* display = f.Chart()->DisplayView(ChartViewId::Main);
-    ASSERT_NE(display, nullptr);
-    MainPictureReported = false;
-    display->BeginUpdate();
-    f.Chart()->CentreOn(ChartViewId::Main, centre.lon, centre.lat);
-    display->SetScale(40000, 0);
-    display->EndUpdate(false);
-    ASSERT_TRUE(WaitFor([] { return MainPictureReported.load(); }));
-    f.iTimers1Timer1();
+    ASSERT_TRUE(ShowChartAt(38.9500, -76.4000, 40000));
 
     DisplayStateRecord.Clip3DSource = kClip3DChart;
     SettingsRecord.depthScaleMultiplier = 1;

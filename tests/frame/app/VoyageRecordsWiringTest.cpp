@@ -17,17 +17,15 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "BundledChartWindowTest.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "chartdata/windows/TLegend.h"
-#include "chartdisplay/ChartViewForDisplay.h"
 #include "frame/app/AppWindows.h"
-#include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/SettingsRecord.h"
-#include "platform/chartengine/ChartStore.h"
 #include "mariner/records/EncUsageRecord.h"
 #include "mariner/records/ReplayFile.h"
 #include "platform/geodesy/Geodesy.h"
@@ -36,7 +34,6 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SensorCounters.h"
 #include "sensors/TAisDbDlg.h"
-#include "tests/support/BundledChartFolder.h"
 #include "frame/app/VoyageRecordsWiring.h"
 
 using namespace std::chrono_literals;
@@ -218,52 +215,16 @@ TEST_F(VoyageRecordsWiringTest, ReplayChartStateFlags) {
     EXPECT_EQ(+records[2].speed, +records[1].speed);
 }
 
-
 // The bundled cell in the main view: the minute recorded names it with its producing
 // agency, edition and update as its data set identification holds them.
-class VoyageRecordsRealChartTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetOwnShipState();
-        std::string error;
-        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-    }
-    void TearDown() override {
-        form.reset();
-        SetChartCoreFactory({});
-        chartengine::ChartStore::PurgeCache();
-        ResetAppGlobals();
-    }
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
-};
+class VoyageRecordsRealChartTest : public BundledChartWindowTest {};
 
 TEST_F(VoyageRecordsRealChartTest, EncUsageNamesTheCellInView) {
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.chartset[0] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
-    TForm1& f = *form;
-    for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
-    for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
+    TForm1& f = Start();
     ASSERT_NE(Legend, nullptr);
 
     // Off Annapolis at 1:40 000; the display tick takes the new picture's datasets.
-    const geodesy::UnitPoint centre = geodesy::ToUnits({38.9500, -76.4000});
-    IChartViewForDisplay* display = f.Chart()->DisplayView(ChartViewId::Main);
-    ASSERT_NE(display, nullptr);
-    MainPictureReported = false;
-    display->BeginUpdate();
-    f.Chart()->CentreOn(ChartViewId::Main, centre.lon, centre.lat);
-    display->SetScale(40000, 0);
-    display->EndUpdate(false);
-    ASSERT_TRUE(WaitFor([] { return MainPictureReported.load(); }));
-    f.iTimers1Timer1();
+    ASSERT_TRUE(ShowChartAt(38.9500, -76.4000, 40000));
     TMapLegendData cell;
     for (const TMapLegendData& e : Legend->LegendData())
         if (e.atPosition && e.datasetName.rfind("US4MD81M", 0) == 0) cell = e;

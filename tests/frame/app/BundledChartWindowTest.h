@@ -1,0 +1,75 @@
+#pragma once
+// A test of the main window over the chart the workstation ships (US4MD81M) through the
+// real chart core, with a program folder of its own and the traces and message boxes
+// recorded. Start() opens and starts the window with the program's timers stopped, so
+// that the test runs the ticks; ShowChartAt() puts the main view on a place and waits
+// for its picture.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "chartdisplay/ChartViewForDisplay.h"
+#include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/TForm1.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/ChartStore.h"
+#include "platform/geodesy/Geodesy.h"
+#include "sensors/OwnShipState.h"
+#include "tests/support/BundledChartFolder.h"
+
+class BundledChartWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ResetOwnShipState();
+        std::string error;
+        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
+        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
+    }
+    void TearDown() override {
+        form.reset();
+        SetChartCoreFactory({});
+        chartengine::ChartStore::PurgeCache();
+        ResetAppGlobals();
+    }
+
+    // The main window started on the shipped chart (chart set 1, no own MMSI).
+    TForm1& Start() {
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 0;
+        SettingsRecord.chartset[0] = 1;
+        EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        EXPECT_TRUE(OpenAndStartMainWindow(form));
+        for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
+        for (int n = 1; n <= 2; ++n) form->ThreadTimer(n)->stop();
+        return *form;
+    }
+
+    // Centres the main view on (latitude, longitude) at 1:`scale`, waits for the new
+    // picture and lets one display tick take it. False when no picture came.
+    bool ShowChartAt(double latitude, double longitude, std::uint32_t scale) {
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        if (display == nullptr) return false;
+        const geodesy::UnitPoint centre = geodesy::ToUnits({latitude, longitude});
+        MainPictureReported = false;
+        display->BeginUpdate();
+        form->Chart()->CentreOn(ChartViewId::Main, centre.lon, centre.lat);
+        display->SetScale(scale, 0);
+        display->EndUpdate(false);
+        if (!WaitFor([] { return MainPictureReported.load(); })) return false;
+        form->iTimers1Timer1();
+        return true;
+    }
+
+    TempProgramFolder folder;
+    TraceCapture traces;
+    BoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};
