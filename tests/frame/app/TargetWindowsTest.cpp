@@ -328,19 +328,22 @@ protected:
         DemoChartWindowTest::TearDown();
         ClearTargetTable();
     }
+    // The workstation started on the demo chart with its message timers stopped; false
+    // when start-up failed.
+    bool Start() {
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 0;
+        SettingsRecord.chartset[0] = 1;
+        if (!WriteSettingsRecord(folder.Path() / "dta4.res") || !OpenAndStartMainWindow(form)) return false;
+        for (int n = 1; n <= 5; ++n)
+            if (QTimer* t = form->MessageTimer(n)) t->stop();
+        return TheAlarmManager != nullptr && ArpaDlg != nullptr;
+    }
 };
 
 TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 0;
-    SettingsRecord.chartset[0] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_TRUE(Start());
     TForm1& f = *form;
-    for (int n = 1; n <= 5; ++n)
-        if (QTimer* t = f.MessageTimer(n)) t->stop();
-    ASSERT_NE(TheAlarmManager, nullptr);
-    ASSERT_NE(ArpaDlg, nullptr);
 
     Arpa_typ& t = PutVessel(21, 244000006);
     t.status = 'X';
@@ -375,16 +378,8 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
 // off, for a target not kept when lost, or over a window in use, nothing opens. A removed
 // target's window closes.
 TEST_F(TargetWindowsWiringTest, LostTargetShowsItsData) {
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 0;
-    SettingsRecord.chartset[0] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_TRUE(Start());
     TForm1& f = *form;
-    for (int n = 1; n <= 5; ++n)
-        if (QTimer* t = f.MessageTimer(n)) t->stop();
-    ASSERT_NE(ArpaDlg, nullptr);
-    ASSERT_NE(TheAlarmManager, nullptr);
     SettingsRecord.ais_lost = 4;  // 5 NM
     const QPoint inside = f.MapBox->rect().center();
     auto vessel = [&](int slot, int mmsi, bool marked) -> Arpa_typ& {
