@@ -233,7 +233,7 @@ void VoyageRecordsSecond(TForm1& form) {
         return;
     }
     if (!PositionReceived) return;
-    recorder.Append(Folder("Replay"), local, ReplayChartStateOf(form));
+    if (recorder.Due(local)) recorder.Append(Folder("Replay"), local, ReplayChartStateOf(form));
 }
 
 ReplayChartState ReplayChartStateOf(TForm1& form) {

@@ -39,9 +39,13 @@ int ReplayFactor(int position) { return kFactors[static_cast<std::size_t>(std::c
 
 int ReplaySecondsPerMinute(int position) { return 60 / ReplayFactor(position); }
 
+bool ReplayRecorder::Due(const std::tm& local) const {
+    return local.tm_hour * 60 + local.tm_min != lastMinute_ && OwnShipState.position1Lat != 0.0;
+}
+
 bool ReplayRecorder::Append(const fs::path& replayFolder, const std::tm& local, const ReplayChartState& chart) {
+    if (!Due(local)) return false;
     const int minute = local.tm_hour * 60 + local.tm_min;
-    if (minute == lastMinute_ || OwnShipState.position1Lat == 0.0) return false;
     std::vector<ReplayRecord> records;
     const auto m = static_cast<std::uint16_t>(minute);
     ReplayRecord own{m,

@@ -62,6 +62,9 @@ public:
     // minute was recorded already, the own ship has no position, or the file cannot be
     // opened (the next call tries again). True when records were written.
     bool Append(const std::filesystem::path& replayFolder, const std::tm& local, const ReplayChartState& chart);
+    // True when Append would record the minute of `local` (the chart state need not be
+    // gathered otherwise).
+    bool Due(const std::tm& local) const;
     void Reset() { lastMinute_ = -1; }
 
 private:
