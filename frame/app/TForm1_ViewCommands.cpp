@@ -393,6 +393,9 @@ void TForm1::ToolDlgChange() {
     for (const char* name : {"edDraught", "edTimeZone", "edXfact", "edWheelover"}) {
         if (QWidget* edit = FindProgramWidget(name)) edit->setFixedHeight(25);
     }
+    // The report buttons follow the files recorded since the date was picked: today's
+    // replay file appears with its first minute.
+    if (TabLog != nullptr && ToolDlg->currentWidget() == TabLog) dtLogDateChange();
 }
 
 void TForm1::ckHideClick() {

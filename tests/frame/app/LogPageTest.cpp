@@ -145,6 +145,18 @@ TEST_F(LogPageTest, LogDateEnablesTheDaysReports) {
     }
 }
 
+// A replay file recorded after the date was picked enables the reports when the page is
+// shown again.
+TEST_F(LogPageTest, ShowingThePageTakesTheFilesRecordedSince) {
+    Find<QDateEdit>("dtLogDate")->setDate(QDate(2027, 2, 27));
+    ASSERT_FALSE(Find<QPushButton>("btnLogDetail")->isEnabled());
+    Touch("Replay/270227.rpl");
+    form->ToolDlg->setCurrentWidget(form->TabChart);
+    form->ToolDlg->setCurrentWidget(form->TabLog);
+    for (const char* name : {"btnLogLog", "btnLogNoon", "btnLogDetail"})
+        EXPECT_TRUE(Find<QPushButton>(name)->isEnabled()) << name;
+}
+
 TEST_F(LogPageTest, ReportsAreWrittenThenShown) {
     Find<QComboBox>("cbLogHr")->setCurrentIndex(5);
     struct Case {
