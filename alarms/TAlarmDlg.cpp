@@ -15,6 +15,7 @@
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/RouteLegs.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 
 std::uint8_t RouteWaypointOffsetFlag = 0;
 
@@ -83,10 +84,9 @@ TAlarmDlg::TAlarmDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowSta
 }
 
 std::string TAlarmDlg::CaptionText(int number) {
-    // Until the language files give them.
-    if (number == 14) return "Antigrounding alerts - look-ahead";
-    if (number == 15) return "Antigrounding alerts - route check";
-    return "Antigrounding alerts";
+    if (number == 14) return LanguageTextOr(langtext::kAlertsLookAhead, "Anti-grounding: look-ahead");
+    if (number == 15) return LanguageTextOr(langtext::kAlertsRouteCheck, "Anti-grounding: route check");
+    return "Anti-grounding";
 }
 
 std::string TAlarmDlg::FailedCheckText(const TDangerObject& marker) {

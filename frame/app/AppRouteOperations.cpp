@@ -19,6 +19,7 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "routes/ReceivedRouteActivation.h"
 #include "routes/RouteActivation.h"
@@ -32,25 +33,30 @@
 
 namespace {
 
-// The texts of the route questions until the language files provide them.
+// The route questions in the language chosen; English while no language file was read.
 struct QuestionText {
-    const char* text;
-    const char* caption;
+    std::string text;
+    std::string caption;
     BoxIcon icon;
     BoxButtons buttons;
 };
 QuestionText TextOf(RouteQuestion question) {
+    const std::string route = LanguageTextOr(langtext::kRouteCaption, "Route");
     switch (question) {
         case RouteQuestion::Activate:
-            return {"Activate the route and start monitoring it?", "???", BoxIcon::Question, BoxButtons::YesNo};
+            return {LanguageTextOr(langtext::kActivateRouteQuestion, "Activate the route and start monitoring it?"),
+                    route, BoxIcon::Question, BoxButtons::YesNo};
         case RouteQuestion::OffTrackStart:
-            return {"The ship is far off the route. Monitor the route all the same?", "Route", BoxIcon::Question,
-                    BoxButtons::YesNo};
+            return {LanguageTextOr(langtext::kOffTrackQuestion,
+                                   "The ship is off the route's lane.\nSteer back to the route?"),
+                    LanguageTextOr(langtext::kOffTrackCaption, "Off track"), BoxIcon::Question, BoxButtons::YesNo};
         case RouteQuestion::ReleaseRoute:
-            return {"The monitored route will be dropped. Continue?", "???", BoxIcon::Question, BoxButtons::YesNo};
+            return {LanguageTextOr(langtext::kDropMonitoredRoute, "The monitored route will be dropped. Continue?"),
+                    route, BoxIcon::Question, BoxButtons::YesNo};
         case RouteQuestion::ReceivedRoute:
-            return {"A route was received. Take it as the monitored route?", "???", BoxIcon::Question,
-                    BoxButtons::YesNo};
+            return {LanguageTextOr(langtext::kReceivedRouteQuestion,
+                                   "A route was received.\nTake it as the monitored route?"),
+                    route, BoxIcon::Question, BoxButtons::YesNo};
     }
     return {"", "", BoxIcon::None, BoxButtons::Ok};
 }
@@ -144,7 +150,7 @@ public:
     std::time_t RequiredArrivalTime() const override { return RouteTableCalculation().requiredArrivalTime; }
     // ---- end of the required arrival ----
     bool MetricRanges() const override { return Form1 != nullptr && Form1->DistanceMetric; }
-    std::string RouteEndText() const override { return "end"; }
+    std::string RouteEndText() const override { return LanguageTextOr(langtext::kRouteEnd, "end"); }
     RouteShipInputs Ship() const override {
         RouteShipInputs s = IRouteHost::Ship();
         s.dataArrived = OwnPositionKnown;

@@ -1,6 +1,7 @@
 #include "frame/app/ColourSchemes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include <QBitmap>
@@ -9,6 +10,7 @@
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/AppWindows.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/win/Trace.h"
 
 std::uint8_t DayMode = 0;
 std::array<ToolImageSet, kToolImageSetCount> ToolImageSets;
@@ -149,6 +151,46 @@ std::optional<QCursor> CreateColourCursor(const QImage& bitmap, QColor transpare
 void ResetToolImageSets() {
     for (auto& set : ToolImageSets) set.lastScheme = -1;
     SchemeCursorsBuilt = {};
+}
+
+int LoadMainToolBarMasters(const std::vector<std::filesystem::path>& folders) {
+    std::filesystem::path folder;
+    for (const auto& candidate : folders) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate / "ToolImages" / "main" / "00.png", ec)) {
+            folder = candidate / "ToolImages" / "main";
+            break;
+        }
+    }
+    ToolImageSet& set = ToolImageSets[1];
+    set.master.assign(kMainToolBarPictureCount, QImage());
+    set.shown.clear();
+    set.lastScheme = -1;
+    if (folder.empty()) {
+        platform::Trace("<LoadMainToolBarMasters> No tool bar pictures found; the buttons show their words only");
+        return 0;
+    }
+    int read = 0;
+    for (int i = 0; i < kMainToolBarPictureCount; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%02d.png", i);
+        QImage image;
+        if (!image.load(QString::fromStdString((folder / name).string()))) {
+            platform::Trace(std::string("<LoadMainToolBarMasters> Cannot read tool bar picture ") + name);
+            continue;
+        }
+        // White is the pictures' transparent colour: keep it out of the recolouring.
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if ((line[x] & 0xFFFFFFu) == 0xFFFFFFu) line[x] = qRgba(255, 255, 255, 0);
+            }
+        }
+        set.master[static_cast<std::size_t>(i)] = image;
+        ++read;
+    }
+    return read;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // GUI thread only.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -84,3 +85,10 @@ struct ToolImagesRecolouring {
 ToolImagesRecolouring RecolourToolImages(int set, const CursorPictures& pictures = {});
 // Forgets the recolouring of every set (start-up: all -1) and the built cursors.
 void ResetToolImageSets();
+
+// Number of master pictures of the main tool bar (set 1).
+constexpr int kMainToolBarPictureCount = 37;
+// Reads the masters of the main tool bar, `ToolImages/main/NN.png`, from the first of the
+// folders that holds them. Pure white becomes transparent. Returns the number of pictures
+// read; a missing or unreadable picture leaves a null image in its place (traced).
+int LoadMainToolBarMasters(const std::vector<std::filesystem::path>& folders);

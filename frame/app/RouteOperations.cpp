@@ -17,13 +17,14 @@
 #include "frame/app/PartnerRouteProgram.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/Trace.h"
 
 void IRouteOperations::ActivateRoute() {}
 
 bool IRouteOperations::DeactivateRouteForEdit() {
     if (Form1 != nullptr && Form1->WpPanel != nullptr && Form1->WpPanel->isVisible()) {
-        if (!Form1->AskRouteQuestion(17, "???")) {
+        if (!Form1->AskRouteQuestion(17, LanguageTextOr(langtext::kRouteCaption, "Route"))) {
             for (const char* name : {"btnDrawRt", "btnPickRt", "btnAddRt"}) Form1->ReleaseButton(name);
             return false;
         }

@@ -2,11 +2,15 @@
 // and the hand-over of chart view events.
 #include "frame/app/TForm1.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -38,11 +42,26 @@ std::function<void()> TForm1::ApplySettingsFaultHook;
 namespace {
 
 // Tool-bar buttons in their order on the bar. ToolBtn shows only on narrow screens.
-constexpr const char* kToolButtonNames[] = {
-    "AutoBtn",      "ZoomInBtn",  "ZoomOutBtn", "QueryBtn",  "RouteBtn", "SymbolBtn",  "SymbSelBtn", "TrackBtn",
-    "EventMarkBtn", "BearingBtn", "AisBtn",     "Arpa1Btn",  "Arpa2Btn", "RadarBtn",   "WeatherBtn", "NavtexBtn",
-    "ConningBtn",   "CalcBtn",    "Show2DBtn",  "Show3DBtn", "ToolBtn",  "OffToolBtn",
+// Each button's picture among the main tool bar's masters and the short word shown under
+// it where the bar is wide enough. AutoBtn's picture switches between the relative- and
+// true-motion pictures (see AutoBtnMouseDown).
+struct ToolBarButton {
+    const char* name;
+    int picture;
+    const char* word;
 };
+constexpr ToolBarButton kToolBarButtons[] = {
+    {"AutoBtn", 16, "Auto"},      {"ZoomInBtn", 0, "Zoom in"},   {"ZoomOutBtn", 1, "Zoom out"},
+    {"QueryBtn", 2, "Query"},     {"RouteBtn", 3, "Route"},      {"SymbolBtn", 4, "Symbol"},
+    {"SymbSelBtn", 5, "Symbols"}, {"TrackBtn", 6, "Track"},      {"EventMarkBtn", 7, "Event"},
+    {"BearingBtn", 8, "Bearing"}, {"AisBtn", 9, "AIS"},          {"Arpa1Btn", 10, "Radar 1"},
+    {"Arpa2Btn", 11, "Radar 2"},  {"RadarBtn", 12, "Overlay"},   {"WeatherBtn", 13, "Weather"},
+    {"NavtexBtn", 14, "Navtex"},  {"ConningBtn", 15, "Conning"}, {"CalcBtn", 17, "Calc"},
+    {"Show2DBtn", 18, "Std"},     {"Show3DBtn", 19, "User"},     {"ToolBtn", 20, "Tools"},
+    {"OffToolBtn", 21, "Exit"},
+};
+// Below this screen width the bar shows pictures only.
+constexpr int kToolBarWordsMinWidth = 1280;
 
 }  // namespace
 
@@ -213,6 +232,21 @@ void TForm1::BuildControls() {
         (*r.label)->setFixedSize(r.w, 20);
     }
 
+    // Each own-ship readout carries its name and unit at its left edge.
+    const std::pair<QLabel*, std::array<const char*, 2>> readoutNames[] = {
+        {txCOG, {"lbCOG", "COG"}},    {txSOG, {"lbSOG", "SOG kn"}},  {txHDT, {"lbHDT", "HDG"}},
+        {txSTW, {"lbSTW", "STW kn"}}, {txDpt, {"lbDpt", "Depth m"}},
+    };
+    for (const auto& [readout, name] : readoutNames) {
+        auto* label = new QLabel(QString::fromUtf8(name[1]), readout);
+        label->setObjectName(QString::fromUtf8(name[0]));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        readoutNames_.push_back(label);
+    }
+    FitReadoutNames();
+
     // The scale panel and the scale-level buttons under the readouts.
     ZoomPanel = new QLabel(MainPanel);
     ZoomPanel->setObjectName(QStringLiteral("ZoomPanel"));
@@ -328,10 +362,13 @@ void TForm1::BuildToolBar() {
     // The bar lies over the chart client, which is dark: without its own background the
     // raised-on-hover buttons would draw their button-text colour on the chart's black.
     ToolBar1->setAutoFillBackground(true);
-    for (const char* name : kToolButtonNames) {
+    ToolBar1->setIconSize(QSize(32, 32));
+    for (const ToolBarButton& entry : kToolBarButtons) {
         auto* button = new QToolButton(ToolBar1);
-        button->setObjectName(QString::fromUtf8(name));
-        button->setText(QString::fromUtf8(name).chopped(3));
+        button->setObjectName(QString::fromUtf8(entry.name));
+        button->setText(QString::fromUtf8(entry.word));
+        button->setProperty("imageIndex", entry.picture);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         toolBarActions_[button] = ToolBar1->addWidget(button);
         toolButtons_.push_back(button);
     }
@@ -545,11 +582,40 @@ void TForm1::ArrangeFloatingPanels() {
     if (shown(ServiceModePanel)) setTop(ServiceModePanel, b - ServiceModePanel->height());
 }
 
+void TForm1::FitReadoutNames() {
+    for (QLabel* name : readoutNames_) {
+        auto* readout = qobject_cast<QLabel*>(name->parentWidget());
+        if (readout == nullptr) continue;
+        QFont small = readout->font();
+        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+        name->setFont(small);
+        const int width = QFontMetrics(small).horizontalAdvance(name->text()) + 3;
+        name->setGeometry(0, 0, width, readout->height());
+        readout->setContentsMargins(width, 0, 0, 0);
+    }
+}
+
 void TForm1::ToolImagesRecoloured() {
     if (screenW_ < 1280) {
         ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), true);
     }
+    for (QToolButton* button : toolButtons_) ShowToolBarPicture(button, button->property("imageIndex").toInt());
     ToolBar1->update();
+}
+
+void TForm1::ShowToolBarPicture(QToolButton* button, int picture) {
+    if (button == nullptr) return;
+    button->setProperty("imageIndex", picture);
+    const std::vector<QImage>& shown = ToolImageSets[1].shown;
+    if (picture < 0 || picture >= static_cast<int>(shown.size()) || shown[static_cast<std::size_t>(picture)].isNull()) {
+        // No picture read: the word alone still names the button.
+        button->setIcon(QIcon());
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return;
+    }
+    button->setIcon(QIcon(QPixmap::fromImage(shown[static_cast<std::size_t>(picture)])));
+    button->setToolButtonStyle(screenW_ >= kToolBarWordsMinWidth ? Qt::ToolButtonTextUnderIcon
+                                                                 : Qt::ToolButtonIconOnly);
 }
 
 void TForm1::ApplyAlarmCounterColours(const AlarmCounterColours& colours) {

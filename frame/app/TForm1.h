@@ -269,6 +269,10 @@ public:
     void SetSchemeCursor(int number, const QCursor& cursor) { cursors_[number] = cursor; }
     const std::map<int, QCursor>& SchemeCursors() const { return cursors_; }
     void ToolImagesRecoloured();
+    // Places the readouts' name labels after a change of their texts or of the face.
+    void FitReadoutNames();
+    // Shows one of the main tool bar's recoloured pictures on a tool-bar button.
+    void ShowToolBarPicture(QToolButton* button, int picture);
     // Takes a scheme's colours on the alarm counters.
     void ApplyAlarmCounterColours(const AlarmCounterColours& colours);
     // Takes what a recolouring of tool images changed: the scheme's cursors, the tool bar.
@@ -403,12 +407,13 @@ public:
     bool ExternalOrientation = false;    // orientation taken from the connected equipment
     bool FollowRecentrePending = false;  // the next following re-centres
     bool ForceRecentre = false;
-    bool CloseRequested = false;      // the close request of the main window
-    int PresetStep = 0;               // step of the last preset chosen
-    double DensityFactor = 1.0;       // reference pixel density of the main view
-    double WorldViewLongitude = 0.0;  // degrees: where the coarsest step centres the world view
-    int AutoBtnImage = 16;            // picture of AutoBtn: 16 or 34, switched by the right button
-    int MonitorBacklight = 200;       // control-keyboard backlight last sent
+    bool CloseRequested = false;         // the close request of the main window
+    int PresetStep = 0;                  // step of the last preset chosen
+    double DensityFactor = 1.0;          // reference pixel density of the main view
+    double WorldViewLongitude = 0.0;     // degrees: where the coarsest step centres the world view
+    std::vector<QLabel*> readoutNames_;  // names and units of the own-ship readouts
+    int AutoBtnImage = 16;               // picture of AutoBtn: 16 or 34, switched by the right button
+    int MonitorBacklight = 200;          // control-keyboard backlight last sent
     // The target the target window shows and the overlay marks (id; radar 1 below 3000,
     // radar 2 from 3000), -1 none, and its kind (4 AIS).
     int SelectedTargetId = -1;

@@ -29,6 +29,7 @@
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -51,7 +52,6 @@ constexpr std::int32_t kSelectArea = 4;
 // Seconds until the chart display settings are applied after a shown folder changed.
 constexpr int kShownFolderDelaySeconds = 3;
 // Text number of the question before the area pick.
-constexpr int kAreaQuestionText = 8;
 
 // The files of the store in a data folder (the older keyed files and the SQLite file with
 // its journal files), deleted by "Del ALL".
@@ -396,8 +396,9 @@ void TForm1::btnDataExecuteClick(bool withSender) {
             pnBrgHint->show();
             pnBrgHint->raise();
         }
-        const BoxAnswer answer = ShowMessageBox(LanguageText(kAreaQuestionText, "Drag the area on the chart."), "Area",
-                                                BoxIcon::Warning, BoxButtons::YesNo);
+        const BoxAnswer answer =
+            ShowMessageBox(LanguageTextOr(langtext::kAreaQuestion, "Drag the area of the data copy on the chart."),
+                           "Area", BoxIcon::Warning, BoxButtons::YesNo);
         if (answer == BoxAnswer::Yes) {
             AreaPickArmed = true;
         } else {

@@ -27,6 +27,7 @@
 #include "frame/app/RouteOperations.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
@@ -642,7 +643,7 @@ bool TForm1::BearingToolRightClick(const ChartClick& click) {
     if (FBearingOriginSet) {
         if (CurrentRoute == nullptr) return true;
         if (CurrentRoute == &PrimaryRoute && !RouteOperations().DeactivateRouteForEdit()) return true;
-        if (!AskRouteQuestion(4, "???")) return true;
+        if (!AskRouteQuestion(4, LanguageTextOr(langtext::kRouteCaption, "Route"))) return true;
         FBearingEndFixed = false;
         items.bearingEndFixed = false;
         R_typ& route = *CurrentRoute;

@@ -30,6 +30,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecordsWiring.h"  // voyage records
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "languages/LanguageSwitch.h"
 #include "platform/win/ProgramFolder.h"  // voyage records
@@ -308,7 +309,7 @@ void TForm1::Rt2Execute(QObject*) {
 }
 
 void TForm1::RtSwapExecute(QObject*) {
-    if (WpPanel->isVisible() && !AskRouteQuestion(17, "???")) return;
+    if (WpPanel->isVisible() && !AskRouteQuestion(17, LanguageTextOr(langtext::kRouteCaption, "Route"))) return;
     if (BarButton(QStringLiteral("btnR2"))->isChecked()) {
         BarButton(QStringLiteral("btnR1"))->setChecked(true);
         Rt1Execute(nullptr);
@@ -386,7 +387,7 @@ void TForm1::RtDelExecute(QObject*) {
 }
 
 void TForm1::RtCopyExecute() {
-    if (!AskRouteQuestion(13, "???")) {
+    if (!AskRouteQuestion(13, LanguageTextOr(langtext::kRouteCaption, "Route"))) {
         ReleaseButton("btnCopyRt");
         return;
     }

@@ -163,9 +163,7 @@ void TForm1::PresetExecute(int preset) {
 void TForm1::AutoBtnMouseDown(Qt::MouseButton button) {
     if (button != Qt::RightButton) return;
     AutoBtnImage = AutoBtnImage == 16 ? 34 : 16;
-    if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"))) {
-        autoBtn->setProperty("imageIndex", AutoBtnImage);
-    }
+    ShowToolBarPicture(ToolButton(QStringLiteral("AutoBtn")), AutoBtnImage);
 }
 
 void TForm1::ScrollClick(int direction) {

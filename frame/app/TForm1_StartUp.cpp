@@ -40,11 +40,11 @@
 // ---- route calculation ----
 #include "frame/app/AppRouteOperations.h"
 // ---- end of the route calculation ----
+#include "chartdisplay/PastTrack.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
-#include "chartdisplay/PastTrack.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/MonitorColorFile.h"
@@ -257,6 +257,11 @@ void TForm1::StartUp() {
     SetInitialOverlayColours();
     OverlayColors[30] = RgbToTColor(255, 240, 0);
     ResetToolImageSets();
+    {
+        std::vector<fs::path> pictureFolders{platform::ProgramFolder()};
+        if (const auto assets = platform::AssetsFolder()) pictureFolders.push_back(*assets);
+        LoadMainToolBarMasters(pictureFolders);
+    }
     for (auto& p : LopPoints) p.lat = 0;
     for (auto& p : BearingToolPositions) p.lat = 0;
     for (int i = 0; i < OwnAisSlot; ++i) TargetTable[i].key = -1;

@@ -130,6 +130,13 @@ int TForm1::SymbolButtonPicture(int tag) const {
         platform::Trace("<TForm1::SymbolButtonPicture> No symbol button with tag " + std::to_string(tag));
         return 0;
     }
+    // SyBtn1 .. SyBtn4 always carry their own symbols.
+    if (tag < kFixedSymbolButtons) return kFirstFixedPicture + tag;
+    // A record that never had a picture chosen (all zero) would show one picture on every
+    // button: give them the first pictures of the selection instead, one each.
+    bool anyChosen = false;
+    for (int t = kFixedSymbolButtons; t < kSymbolButtonCount; ++t) anyChosen |= SettingsRecord.symb_imsge[t] != 0;
+    if (!anyChosen) return tag - kFixedSymbolButtons;
     const int picture = SettingsRecord.symb_imsge[tag];
     if (picture >= kBarPictureCount) {
         platform::Trace("<TForm1::SymbolButtonPicture> Picture " + std::to_string(picture) + " of button " +
@@ -173,7 +180,8 @@ void TForm1::BuildDrawingBars() {
     int row = 0;
     for (int tag = 0; tag < kSymbolButtonCount; ++tag) {
         const QString name = QStringLiteral("SyBtn%1").arg(tag + 1);
-        QToolButton* b = MakeBarButton(SymbBar, name.toUtf8().constData(), QStringLiteral("sy_%1").arg(tag + 1), true);
+        QToolButton* b = MakeBarButton(SymbBar, name.toUtf8().constData(), QString(), true);
+        b->setToolTip(QStringLiteral("Select symbol"));
         b->setAutoExclusive(true);
         b->setProperty("tag", tag);
         symbolGrid->addWidget(b, tag / 2, tag % 2);
@@ -186,10 +194,10 @@ void TForm1::BuildDrawingBars() {
     row = (kSymbolButtonCount + 1) / 2;
     symbolGrid->addWidget(MakeColourButtons(SymbBar, kSymbolColourButtons, this, [this](int c) { SetSymbolColour(c); }),
                           row++, 0, 1, 2);
-    QToolButton* syDraw = MakeBarButton(SymbBar, "btnSyDraw", QStringLiteral("sy_draw"), true);
-    QToolButton* syEdit = MakeBarButton(SymbBar, "btnSyEdit", QStringLiteral("sy_edit"), true);
-    QToolButton* syDel = MakeBarButton(SymbBar, "btnSyDel", QStringLiteral("sy_del"), true);
-    QToolButton* syOk = MakeBarButton(SymbBar, "btnSyOk", QStringLiteral("sy_ok"), false);
+    QToolButton* syDraw = MakeBarButton(SymbBar, "btnSyDraw", QStringLiteral("Place"), true);
+    QToolButton* syEdit = MakeBarButton(SymbBar, "btnSyEdit", QStringLiteral("Move"), true);
+    QToolButton* syDel = MakeBarButton(SymbBar, "btnSyDel", QStringLiteral("Delete"), true);
+    QToolButton* syOk = MakeBarButton(SymbBar, "btnSyOk", QStringLiteral("Done"), false);
     for (QToolButton* b : {syDraw, syEdit, syDel}) b->setAutoExclusive(true);
     connect(syDraw, &QToolButton::clicked, this, [this] { sy_drawExecute(); });
     connect(syEdit, &QToolButton::clicked, this, [this] { sy_editExecute(); });
@@ -234,11 +242,11 @@ void TForm1::BuildDrawingBars() {
     row = 4;
     lineGrid->addWidget(MakeColourButtons(LineBar, kLineColourButtons, this, [this](int c) { SetLineColour(c); }),
                         row++, 0, 1, 2);
-    QToolButton* liDraw = MakeBarButton(LineBar, "btnLiDraw", QStringLiteral("li_draw"), true);
-    QToolButton* liEdit = MakeBarButton(LineBar, "btnLiEdit", QStringLiteral("li_edit"), true);
-    QToolButton* liDel = MakeBarButton(LineBar, "btnLiDel", QStringLiteral("li_del"), true);
+    QToolButton* liDraw = MakeBarButton(LineBar, "btnLiDraw", QStringLiteral("Draw"), true);
+    QToolButton* liEdit = MakeBarButton(LineBar, "btnLiEdit", QStringLiteral("Edit"), true);
+    QToolButton* liDel = MakeBarButton(LineBar, "btnLiDel", QStringLiteral("Delete"), true);
     QToolButton* liList = MakeBarButton(LineBar, "btnLiList", QStringLiteral("List"), true);
-    QToolButton* liOk = MakeBarButton(LineBar, "btnLiOk", QStringLiteral("li_ok"), false);
+    QToolButton* liOk = MakeBarButton(LineBar, "btnLiOk", QStringLiteral("Done"), false);
     for (QToolButton* b : {liDraw, liEdit, liDel}) b->setAutoExclusive(true);
     connect(liDraw, &QToolButton::clicked, this, [this] { LiDrawExecute(); });
     connect(liEdit, &QToolButton::clicked, this, [this] { LiEditExecute(); });
@@ -265,11 +273,12 @@ void TForm1::BuildDrawingBars() {
         connect(b, &QToolButton::clicked, this, [this, b] { TrackExecute(b); });
     }
     if (QToolButton* b = ToolButton(QStringLiteral("SymbSelBtn"))) {
-        b->setText(QStringLiteral("sy_18"));
+        b->setText(QStringLiteral("Symbols"));
+        b->setToolTip(QStringLiteral("Select new symbol for button"));
         connect(b, &QToolButton::clicked, this, [this] { SyChange(); });
     }
     if (QToolButton* b = ToolButton(QStringLiteral("EventMarkBtn"))) {
-        b->setText(QStringLiteral("EventMark"));
+        b->setText(QStringLiteral("Event"));
         connect(b, &QToolButton::clicked, this, [this, b] { EventMarkExecute(b); });
     }
 

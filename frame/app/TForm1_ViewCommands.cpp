@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,16 +85,11 @@ void TForm1::BuildViewControls() {
         void (TForm1::*handler)();
     };
     const Switch switches[] = {
-        {"ConningBtn", nullptr, &TForm1::ConningBtnClick},
-        {"WeatherBtn", nullptr, &TForm1::WeatherExecute},
-        {"RadarBtn", "Overlay", &TForm1::RadarExecute},
-        {"QueryBtn", "Query", &TForm1::QueryExecute},
-        {"Arpa1Btn", "Arpa1", &TForm1::Arpa1Execute},
-        {"Arpa2Btn", "Arpa2", &TForm1::Arpa2Execute},
-        {"AisBtn", "Ais", &TForm1::AisExecute},
-        {"CalcBtn", nullptr, &TForm1::CalcBtnClick},
-        {"NavtexBtn", "Navtex", &TForm1::NavtexBtnClick},
-        {"ToolBtn", "Tools", &TForm1::ToolsExecute},
+        {"ConningBtn", nullptr, &TForm1::ConningBtnClick}, {"WeatherBtn", nullptr, &TForm1::WeatherExecute},
+        {"RadarBtn", nullptr, &TForm1::RadarExecute},      {"QueryBtn", nullptr, &TForm1::QueryExecute},
+        {"Arpa1Btn", nullptr, &TForm1::Arpa1Execute},      {"Arpa2Btn", nullptr, &TForm1::Arpa2Execute},
+        {"AisBtn", nullptr, &TForm1::AisExecute},          {"CalcBtn", nullptr, &TForm1::CalcBtnClick},
+        {"NavtexBtn", nullptr, &TForm1::NavtexBtnClick},   {"ToolBtn", nullptr, &TForm1::ToolsExecute},
     };
     for (const Switch& s : switches) {
         QToolButton* b = ToolButton(QString::fromUtf8(s.name));
@@ -117,6 +113,17 @@ void TForm1::BuildViewControls() {
     slRadarTrans->setObjectName(QStringLiteral("slRadarTrans"));
     slRadarTrans->setRange(0, 6);
     slRadarTrans->setGeometry(24, 44, 172, 32);
+    // Names over the two sliders; the hints say what they do.
+    for (const auto& [slider, name, text, hint] : {std::tuple{slRadarHiLi, "lbRadarHiLi", "Echo colours",
+                                                              "Radar echoes in one colour, in several or highlighted"},
+                                                   std::tuple{slRadarTrans, "lbRadarTrans", "Transparency",
+                                                              "Transparency of the radar picture over the chart"}}) {
+        auto* label = new QLabel(QString::fromUtf8(text), pnRadar);
+        label->setObjectName(QString::fromUtf8(name));
+        label->setGeometry(slider->x(), slider->y() - 2, slider->width(), 14);
+        slider->setGeometry(slider->x(), slider->y() + 12, slider->width(), slider->height() - 12);
+        slider->setToolTip(QString::fromUtf8(hint));
+    }
     connect(slRadarHiLi, &QSlider::valueChanged, this, [this] { slRadarHiLiPositionChangeUser(); });
     // The transparency is passed on when the slider comes to rest.
     connect(slRadarTrans, &QSlider::valueChanged, this, [this] {

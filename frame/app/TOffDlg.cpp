@@ -1,7 +1,10 @@
 #include "frame/app/TOffDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -35,7 +38,6 @@ TOffDlg::TOffDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     setWindowTitle(QStringLiteral("Zavivu  ECS"));
     QFont f(QStringLiteral("Haettenschweiler"), 20);
     setFont(f);
-    setFixedSize(238, 69);
     ExitBtn = MakeButton(this, "ExitBtn", "Exit", "Exit to Windows desktop", QRect(4, 4, 112, 28));
     MiniBtn = MakeButton(this, "MiniBtn", "Minimize", "Run Zavivu in background", QRect(122, 4, 112, 28));
     OffBtn = MakeButton(this, "OffBtn", "Shut down", "Shut down Zavivu AND computer", QRect(4, 37, 112, 28));
@@ -47,9 +49,28 @@ TOffDlg::TOffDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     connect(OffBtn, &QPushButton::clicked, this, &TOffDlg::OffBtnClick);
     // Escape cancels (the default reject also only hides).
     connect(this, &QDialog::rejected, this, &TOffDlg::CancelBtnClick);
+    LayOutButtons();
+}
+
+void TOffDlg::LayOutButtons() {
+    // The buttons fit their words in the face in use (the narrow display face is often
+    // absent, and the language file may give longer words).
+    const QFontMetrics metrics(font());
+    int width = 112;
+    int height = std::max(28, metrics.height() + 10);
+    for (QPushButton* b : {ExitBtn, MiniBtn, OffBtn, CancelBtn}) {
+        width = std::max(width, metrics.horizontalAdvance(b->text()) + 24);
+    }
+    constexpr int kGap = 4;
+    ExitBtn->setGeometry(kGap, kGap, width, height);
+    MiniBtn->setGeometry(2 * kGap + width, kGap, width, height);
+    OffBtn->setGeometry(kGap, 2 * kGap + height, width, height);
+    CancelBtn->setGeometry(2 * kGap + width, 2 * kGap + height, width, height);
+    setFixedSize(3 * kGap + 2 * width, 3 * kGap + 2 * height);
 }
 
 void TOffDlg::showEvent(QShowEvent* event) {
+    LayOutButtons();
     QDialog::showEvent(event);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
@@ -59,7 +80,7 @@ void TOffDlg::showEvent(QShowEvent* event) {
 
 void TOffDlg::FormActivate() {
     // Onto the Cancel button.
-    QCursor::setPos(mapToGlobal(QPoint(195, 47)));
+    QCursor::setPos(mapToGlobal(CancelBtn->geometry().center()));
 }
 
 void TOffDlg::ExitBtnClick() {

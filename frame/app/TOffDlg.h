@@ -23,4 +23,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    // Sizes the four buttons to their captions in the current face and the box to them.
+    void LayOutButtons();
 };

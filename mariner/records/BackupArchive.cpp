@@ -656,7 +656,7 @@ DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCop
         else
             r.closingText = Printf("tracks:%d routes:%d symbols:%d lines:%d error:%d", r.tracks, r.routes, r.symbols,
                                    r.lines, r.errors);
-        if (!options.deleteRun) Show(host, "Transfered", r.closingText, false);
+        if (!options.deleteRun) Show(host, "Transferred", r.closingText, false);
     }
     r.ok = true;
     return r;

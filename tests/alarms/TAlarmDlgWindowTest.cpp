@@ -287,7 +287,7 @@ TEST_F(TAlarmDlgTest, ShowAndHideByMode) {
     dlg.AlertsWindowMode = TAlarmDlg::kLookAheadMode;
     dlg.SetLookAheadLists({}, {Found(kBuoy, -1, false)});
     dlg.show();
-    EXPECT_EQ(dlg.windowTitle(), "Antigrounding alerts - look-ahead");
+    EXPECT_EQ(dlg.windowTitle(), "Anti-grounding: look-ahead");
     EXPECT_EQ(host.highlight, std::vector<bool>{false}) << "the hatching is off while the list shows";
     EXPECT_TRUE(host.inspectorVisible) << "row 1, a caution, is selected";
     EXPECT_EQ(host.inspectorHeight, 212);
@@ -301,7 +301,7 @@ TEST_F(TAlarmDlgTest, ShowAndHideByMode) {
 
     dlg.AlertsWindowMode = TAlarmDlg::kPrimaryRouteMode;
     dlg.show();
-    EXPECT_EQ(dlg.windowTitle(), "Antigrounding alerts - route check");
+    EXPECT_EQ(dlg.windowTitle(), "Anti-grounding: route check");
     dlg.hide();
 }
 

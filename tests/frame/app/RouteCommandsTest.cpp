@@ -198,7 +198,7 @@ TEST_F(RouteCommandsTest, SwapExchangesWholeBuffersOnlyAfterYes) {
         BoxRecorder boxes(BoxAnswer::No);
         Click("btnRx");
         ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].caption, "???");
+        EXPECT_EQ(boxes.boxes[0].caption, "Route");
         EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Question);
     }
     EXPECT_TRUE(HoldsRoute(PrimaryRoute, 1));
@@ -446,7 +446,7 @@ TEST_F(RouteCommandsTest, QuestionBoxesSkipThePointerMoveOffscreen) {
     // Offscreen has no pointer to move: the move is skipped and the question still asked.
     EXPECT_FALSE(form->MovePointer(10, 10));
     BoxRecorder boxes(BoxAnswer::Yes);
-    EXPECT_TRUE(form->AskRouteQuestion(13, "???"));
+    EXPECT_TRUE(form->AskRouteQuestion(13, "Route"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Copy the route into the store?");
 }

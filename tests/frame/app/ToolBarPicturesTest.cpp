@@ -1,0 +1,166 @@
+// The main tool bar shows pictures that follow the colour scheme, words instead of
+// internal names, and the symbol bar one picture per button from the first start.
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "BundledChartWindowTest.h"
+#include "chartdisplay/OverlayColors.h"
+#include "frame/app/ColourSchemes.h"
+#include "frame/app/TOffDlg.h"
+#include "platform/win/ProgramFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path MasterFolder() {
+    const auto assets = platform::AssetsFolder();
+    return assets ? *assets / "ToolImages" / "main" : fs::path();
+}
+
+// The eleven colours the schemes replace, and white, the transparent colour.
+bool IsSourceColour(QRgb pixel) {
+    static const QRgb kAllowed[] = {qRgb(255, 0, 0),     qRgb(128, 0, 0),     qRgb(255, 255, 0), qRgb(128, 128, 0),
+                                    qRgb(0, 255, 0),     qRgb(0, 128, 0),     qRgb(0, 0, 0),     qRgb(128, 128, 128),
+                                    qRgb(192, 192, 192), qRgb(254, 254, 254), qRgb(0, 0, 255),   qRgb(255, 255, 255)};
+    for (QRgb allowed : kAllowed) {
+        if ((pixel & 0xFFFFFFu) == (allowed & 0xFFFFFFu)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ToolBarMastersTest, ThirtySevenPicturesInTheSchemesSourceColoursOnly) {
+    const fs::path folder = MasterFolder();
+    ASSERT_FALSE(folder.empty());
+    std::set<QByteArray> distinct;
+    for (int i = 0; i < kMainToolBarPictureCount; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%02d.png", i);
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString((folder / name).string()))) << name;
+        image = image.convertToFormat(QImage::Format_RGB32);
+        int foreign = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) foreign += IsSourceColour(image.pixel(x, y)) ? 0 : 1;
+        }
+        EXPECT_EQ(foreign, 0) << name << " holds colours the schemes cannot replace";
+        distinct.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    }
+    EXPECT_EQ(static_cast<int>(distinct.size()), kMainToolBarPictureCount) << "two pictures are the same";
+}
+
+class ToolBarPicturesTest : public BundledChartWindowTest {};
+
+TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightColours) {
+    TForm1& window = Start();
+    window.iTimers1Timer1();
+    ASSERT_NE(window.ToolBar1, nullptr);
+    int shown = 0;
+    for (QToolButton* button : window.ToolBar1->findChildren<QToolButton*>()) {
+        if (!window.ToolBarItemShown(button) || button->objectName().isEmpty()) continue;
+        ++shown;
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_FALSE(button->text().isEmpty());
+        EXPECT_FALSE(button->text().endsWith(QStringLiteral("Btn")));
+        EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+    EXPECT_GT(shown, 10);
+
+    // Night, chosen as the officer does on the colour box: the exit picture's red takes
+    // the night red of the tool bar.
+    QComboBox* daylight = window.Daylight;
+    daylight->setFocus();
+    QTest::keyClick(daylight, Qt::Key_End);
+    ASSERT_EQ(daylight->currentIndex(), 2);
+    for (int i = 0; i < 3; ++i) window.iTimers1Timer1();
+    QImage master;
+    ASSERT_TRUE(master.load(QString::fromStdString((MasterFolder() / "21.png").string())));
+    master = master.convertToFormat(QImage::Format_RGB32);
+    QPoint red(-1, -1);
+    for (int y = 0; y < master.height() && red.x() < 0; ++y) {
+        for (int x = 0; x < master.width(); ++x) {
+            if ((master.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u) {
+                red = QPoint(x, y);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(red.x(), 0);
+    QToolButton* exitButton = window.ToolButton(QStringLiteral("OffToolBtn"));
+    ASSERT_NE(exitButton, nullptr);
+    const QImage icon = exitButton->icon().pixmap(master.size()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor nightRed = OverlayColour(10);
+    EXPECT_EQ(nightRed, QColor(209, 0, 0));
+    EXPECT_EQ(QColor(icon.pixel(red)), nightRed);
+}
+
+TEST_F(ToolBarPicturesTest, SymbolBarShowsADifferentPictureOnEachButtonInANewFolder) {
+    TForm1& window = Start();
+    std::set<int> pictures;
+    for (int i = 1; i <= 17; ++i) {
+        auto* button = window.findChild<QToolButton*>(QStringLiteral("SyBtn%1").arg(i));
+        ASSERT_NE(button, nullptr);
+        pictures.insert(button->property("picture").toInt());
+    }
+    EXPECT_EQ(pictures.size(), 17u);
+    for (const char* name :
+         {"btnSyDraw", "btnSyEdit", "btnSyDel", "btnSyOk", "btnLiDraw", "btnLiEdit", "btnLiDel", "btnLiOk"}) {
+        auto* button = window.findChild<QToolButton*>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->text().contains(QLatin1Char('_'))) << name << ": " << button->text().toStdString();
+        EXPECT_FALSE(button->toolTip().contains(QLatin1Char('_'))) << name;
+    }
+}
+
+TEST(ExitBoxTest, EveryButtonHoldsItsWholeCaption) {
+    EnsureTestApplication();
+    TOffDlg box;
+    box.show();
+    for (QPushButton* button : box.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QFontMetrics metrics(button->font());
+        EXPECT_LE(metrics.horizontalAdvance(button->text()) + 8, button->width());
+        EXPECT_TRUE(box.rect().contains(button->geometry()));
+    }
+    box.hide();
+}
+
+TEST_F(ToolBarPicturesTest, OwnShipReadoutsCarryNameAndUnitBesideAWholeValue) {
+    TForm1& window = Start();
+    struct Case {
+        const char* readout;
+        const char* name;
+        const char* widest;  // the widest value the readout shows
+    };
+    const Case cases[] = {
+        {"txCOG", "COG", "359.9 \u00b0"}, {"txSOG", "SOG kn", "99.9"},  {"txHDT", "HDG", "359.9 \u00b0"},
+        {"txSTW", "STW kn", "99.9"},      {"txDpt", "Depth m", "99.9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readout);
+        auto* readout = window.findChild<QLabel*>(QString::fromUtf8(c.readout));
+        ASSERT_NE(readout, nullptr);
+        QLabel* name = nullptr;
+        for (QLabel* child : readout->findChildren<QLabel*>()) name = child;
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QString::fromUtf8(c.name));
+        const QFontMetrics nameMetrics(name->font());
+        EXPECT_LE(nameMetrics.horizontalAdvance(name->text()), name->width());
+        EXPECT_LE(name->geometry().right(), readout->contentsMargins().left());
+        const QFontMetrics valueMetrics(readout->font());
+        EXPECT_LE(valueMetrics.horizontalAdvance(QString::fromUtf8(c.widest)),
+                  readout->width() - readout->contentsMargins().left());
+    }
+}
