@@ -489,8 +489,35 @@ int ChartLights::DrawLightLabel(QPainter& painter, int i, bool hover) const {
     return op.DrawLabel(x + 15, text, label, QColor(), y - 6);
 }
 
+bool ChartLights::DrawPlacedLightLabel(QPainter& painter, int i, std::vector<QRect>& placed) const {
+    if (i < 0 || i >= std::min<int>(LightCount, static_cast<int>(FLights.size()))) return false;
+    const ChartLight& l = FLights[static_cast<std::size_t>(i)];
+    const QString label = QString::fromStdString(LightLabelText(l));
+    if (label.isEmpty()) return false;
+    const int x = l.pixel.x, y = l.pixel.y;
+    const QRect right = OverlayPainter::LabelRect(x + 15, label, y - 6);
+    const int w = right.width(), h = right.height();
+    // Right of the light as usual, then left, above and below it.
+    const QPoint corners[] = {{x + 15, y - 6}, {x - 15 - w, y - 6}, {x - w / 2, y - 12 - h}, {x - w / 2, y + 10}};
+    for (const QPoint& c : corners) {
+        const QRect box(c, QSize(w, h));
+        if (std::any_of(placed.begin(), placed.end(), [&box](const QRect& r) { return r.intersects(box); })) continue;
+        placed.push_back(box);
+        OverlayContext ctx;
+        ctx.view = view;
+        ctx.clientRect = clientRect;
+        ctx.chartRotation = chartRotation;
+        ctx.onChartBitmap = true;
+        OverlayPainter op(painter, ctx);
+        op.DrawLabel(c.x(), OverlayColour(6), label, QColor(), c.y());
+        return true;
+    }
+    return false;
+}
+
 void ChartLights::DrawStaticLights(QPainter& painter, const QImage& chartBitmap) {
     const int count = std::min<int>(LightCount, static_cast<int>(FLights.size()));
+    std::vector<QRect> placed;
     for (int j = 0; j < count; ++j) {
         const ChartLight& l = FLights[static_cast<std::size_t>(j)];
         if (l.character == 1 && layers.FlashingOrSectors()) {
@@ -499,6 +526,6 @@ void ChartLights::DrawStaticLights(QPainter& painter, const QImage& chartBitmap)
             DrawLightFlash(painter, chartBitmap, true, clientRect, j);
         }
         if (layers.flashing && !layers.texts && l.rhythmClass == 9 && l.character != 1)
-            DrawLightLabel(painter, j, false);
+            DrawPlacedLightLabel(painter, j, placed);
     }
 }

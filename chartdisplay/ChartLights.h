@@ -174,6 +174,11 @@ public:
     // (hover) on the frame with the light's names; the width drawn (hover: the larger
     // of the name and the label, 0 when nothing was drawn).
     int DrawLightLabel(QPainter& painter, int i, bool hover) const;
+    // The label of light i on the chart bitmap beside the light, on the first of its
+    // right, left, upper and lower sides where it covers none of the `placed`
+    // rectangles (which then take it); none free: not drawn (the hover label shows it).
+    // True when drawn.
+    bool DrawPlacedLightLabel(QPainter& painter, int i, std::vector<QRect>& placed) const;
     // The static layer's lights (flashes of fixed lights and lights whose sector holds
     // the observer, labels of lights that do not flash). Call after the sector
     // visibility and the selected sectors.

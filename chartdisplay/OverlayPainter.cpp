@@ -162,6 +162,11 @@ int OverlayPainter::DrawLabel(int x, const QColor& colour, const QString& text, 
     return w;
 }
 
+QRect OverlayPainter::LabelRect(int x, const QString& text, int y) {
+    const QFontMetrics fm(LabelFont());
+    return QRect(x, y, fm.horizontalAdvance(text) + 4, fm.height());
+}
+
 int OverlayPainter::DrawSmallLabel(int x, const QColor& colour, const QString& text, const QColor& box, int y) {
     p_.setPen(QPen(colour, 1));
     p_.setFont(SmallFont());

@@ -101,6 +101,8 @@ public:
     // Bold narrow label of size 15 x TextScaleFactor; a box (rounded) unless `box` is
     // invalid (no box). Returns the text width.
     int DrawLabel(int x, const QColor& colour, const QString& text, const QColor& box, int y);
+    // The rectangle DrawLabel's text covers when drawn at (x, y).
+    static QRect LabelRect(int x, const QString& text, int y);
     // Small regular label, always boxed. Returns the text width.
     int DrawSmallLabel(int x, const QColor& colour, const QString& text, const QColor& box, int y);
     // Multi-line text on a box; returns the text rectangle (empty without lines).

@@ -155,8 +155,12 @@ TMapLightDisplay CodeLightDisplay(const TMapLightSector& l) {
     return d;
 }
 
-std::optional<FoundLights> FindLightsIn(const MapViewState& state, float areaFactor) {
-    if (!state.canvas.windowed || !state.symbolized || !state.canvas.projected) return std::nullopt;
+std::optional<FoundLights> FindLightsIn(const MapViewState& viewState, float areaFactor) {
+    if (!viewState.canvas.windowed || !viewState.symbolized || !viewState.canvas.projected) return std::nullopt;
+    // The navigator asked for the lights: they are found in every display category, the
+    // viewing groups still apply.
+    MapViewState state = viewState;
+    state.displaySetting.reset();
     const ViewTransform transform = state.canvas.Transform();
     const int w = transform.Width(), h = transform.Height();
     if (w <= 0 || h <= 0) return std::nullopt;
@@ -197,7 +201,8 @@ std::optional<FoundLights> FindLightsIn(const MapViewState& state, float areaFac
     MapViewStateFilter filter(state);
     TMapViewQueries list;
     CreateStateQueries(state, list, logical, projection, 3, &filter, nullptr);
-    const DrawProperties properties = PassProperties(state, false);
+    DrawProperties properties = PassProperties(state, false);
+    properties.category = DisplayCategory::Other;
     std::vector<TMapLightSector> found;
     int examined = 0;
     bool full = false;

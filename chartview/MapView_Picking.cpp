@@ -14,6 +14,7 @@
 #include "chartview/MapViewPropertyCodes.h"
 #include "chartview/MapViewSearches.h"
 #include "platform/chartengine/Picking.h"
+#include "platform/chartengine/Presentation.h"
 
 using namespace chartengine;
 using geodesy::UnitPoint;
@@ -36,7 +37,7 @@ enum class PickSearch { kImpossible, kNoQuery, kSearched };
 // Hands each object drawn within `radius` pixels of a position to `visit` (false
 // stops the search).
 PickSearch VisitPickedObjects(const MapViewState& state, UnitPoint position, int radius,
-                              const std::function<bool(const VisibleObject&)>& visit) {
+                              const std::function<bool(const VisibleObject&)>& visit, int kind = 1) {
     if (!state.canvas.windowed || !state.symbolized || !state.canvas.projected) return PickSearch::kImpossible;
     QPoint pixel;
     if (!state.canvas.PositionToPixel(position, &pixel)) return PickSearch::kImpossible;
@@ -48,11 +49,12 @@ PickSearch VisitPickedObjects(const MapViewState& state, UnitPoint position, int
     projection.SetParameters(state.canvas.parameters);
     MapViewStateFilter filter(state);
     TMapViewQueries list;
-    if (FAILED(CreateStateQueries(state, list, logical, projection, 1, &filter, nullptr))) {
+    if (FAILED(CreateStateQueries(state, list, logical, projection, kind, &filter, nullptr))) {
         list.ReleaseAll();
         return PickSearch::kNoQuery;
     }
-    const DrawProperties properties = PassProperties(state, false);
+    DrawProperties properties = PassProperties(state, false);
+    if (kind == 3) properties.category = DisplayCategory::Other;
     ForEachSymbolizedQueries(list, state.symbolizations, true,
                              [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& queries) {
                                  for (const VisibleObject& v :
@@ -76,6 +78,22 @@ std::optional<PickedObjects> PickObjectsIn(const MapViewState& state, UnitPoint 
     });
     if (search == PickSearch::kImpossible) return std::nullopt;
     picked.searched = search == PickSearch::kSearched;
+    // The lights at the place are listed with the buoy or beacon that carries them, in
+    // every display category (the lights search ignores the category's setting).
+    MapViewState lightsState = state;
+    lightsState.displaySetting.reset();
+    VisitPickedObjects(
+        lightsState, position, radius,
+        [&](const VisibleObject& v) {
+            if (v.object->classCode != s57::LIGHTS) return true;
+            const goGUID id{v.object->id, v.dataset->guid};
+            const bool listed = std::any_of(picked.objects.begin(), picked.objects.end(), [&](const goGUID& g) {
+                return g.objectId == id.objectId && g.dataset == id.dataset;
+            });
+            if (!listed) picked.objects.push_back(id);
+            return true;
+        },
+        3);
     return picked;
 }
 

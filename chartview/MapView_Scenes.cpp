@@ -457,21 +457,25 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
         for (const ChartQueryPtr& q : entry->queries)
             if (q && q->IsCallbackQuery()) callbacks.push_back(q.get());
     // ---- end of the weather layer ----
-    ForEachSymbolizedQueries(
-        list, state.symbolizations, false, [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& all) {
-            std::vector<const ChartQuery*> queries;
-            for (const ChartQuery* q : all)
-                if (q && !q->IsCallbackQuery()) queries.push_back(q);
-            if (queries.empty()) return true;
-            const HRESULT hr = context.drawObject ? context.drawObject->Draw(painter, queries, request)
-                                                  : RenderChart(painter, queries, request);
-            // A stop abandons the pass: not a failure worth a trace.
-            if (FAILED(hr) && !(hr == E_ABORT && drawer_.stopping))
-                trace("<MapView->BackgroundDraw> QueryDrawExt FAILED (Array size=" + std::to_string(queries.size()) +
-                          " Result=0x" + Hex8(hr),
-                      0);
-            return true;
-        });
+    // Every symbolized database's queries in one drawing, in list order (most detailed
+    // first): a chart claims its coverage before coarser ones, so the world's shorelines
+    // never lie over water an official chart charts.
+    std::vector<const ChartQuery*> queries;
+    ForEachSymbolizedQueries(list, state.symbolizations, false,
+                             [&](const TMapViewSymb&, const std::vector<const ChartQuery*>& all) {
+                                 for (const ChartQuery* q : all)
+                                     if (q && !q->IsCallbackQuery()) queries.push_back(q);
+                                 return true;
+                             });
+    if (!queries.empty()) {
+        const HRESULT hr = context.drawObject ? context.drawObject->Draw(painter, queries, request)
+                                              : RenderChart(painter, queries, request);
+        // A stop abandons the pass: not a failure worth a trace.
+        if (FAILED(hr) && !(hr == E_ABORT && drawer_.stopping))
+            trace("<MapView->BackgroundDraw> QueryDrawExt FAILED (Array size=" + std::to_string(queries.size()) +
+                      " Result=0x" + Hex8(hr),
+                  0);
+    }
     // ---- weather layer ----
     if (!callbacks.empty()) {
         const HRESULT hr = context.drawObject ? context.drawObject->Draw(painter, callbacks, request)

@@ -45,7 +45,7 @@ const char* const kItemTexts[kChartLayerItemCount] = {
     "Flashing lights",
     "Light sectors",
     "Harbour facilities",
-    "Traffic routes",
+    "Simplified symbols",
     "Magnetic variation",
     "Landmarks",
     "Chart 1 extras",

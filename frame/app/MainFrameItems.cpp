@@ -251,7 +251,6 @@ void MainFrameItems::AnimateFlashingLights() {
     ChartFrame& frame = form_.Frame();
     PrepareLights();
     if (frame.scaleStep >= kNoLightsStep || !Lights.layers.FlashingOrSectors()) return;
-    if (form_.rbBase != nullptr && form_.rbBase->isChecked()) return;
     if (frame.FrameBitmap().isNull() || Lights.LightCount == 0) return;
     QRegion changed;
     {

@@ -256,8 +256,7 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     auto& frameItems = static_cast<MainFrameItems&>(*frameItems_);
     LightHoverIndex = -1;
     const QListWidgetItem* lightsItem = cklChart != nullptr ? cklChart->item(11) : nullptr;
-    if (Scale.scaleStep < 13 && (rbBase == nullptr || !rbBase->isChecked()) && lightsItem != nullptr &&
-        lightsItem->checkState() == Qt::Checked) {
+    if (Scale.scaleStep < 13 && lightsItem != nullptr && lightsItem->checkState() == Qt::Checked) {
         const ChartLights& lights = frameItems.Lights;
         const std::size_t count =
             std::min<std::size_t>(static_cast<std::size_t>(std::max(0, lights.LightCount)), lights.FLights.size());

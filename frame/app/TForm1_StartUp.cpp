@@ -46,6 +46,7 @@
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
+#include "frame/core/LayerSetDefaults.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/MonitorColorFile.h"
 #include "frame/core/NavigationMath.h"
@@ -322,7 +323,7 @@ void TForm1::StartUp() {
             SettingsRecord.show_navtex = 0;
         }
     }
-    ReadSettingsFile();
+    ReadSettingsFile(settingsLoad != RecordLoad::Loaded);
     ClampSettingsRecord();
     ReadMonitorColorFile();
     FindLocalAddress();

@@ -1,6 +1,7 @@
 #include "frame/core/SettingsFile.h"
 
 #include "frame/core/DisplayStateRecord.h"
+#include "frame/core/LayerSetDefaults.h"
 #include "frame/core/OutputSettings.h"
 #include "frame/core/RecordFile.h"
 #include "frame/core/SettingsRecord.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -477,9 +479,21 @@ void ReadSettingsFile(const platform::IniFile& ini) {
     // ---- end of the outputs ----
 }
 
-void ReadSettingsFile() {
+void ReadSettingsFile() { ReadSettingsFile(false); }
+
+void ReadSettingsFile(bool newRecord) {
     const platform::IniFile ini(SettingsFilePath());
+    LayerSetRecord kept[4];
+    std::memcpy(kept, SettingsRecord.LayerSets, sizeof kept);
     ReadSettingsFile(ini);
+    if (!newRecord) return;
+    // A missing layer key clears its set; a new record's standard sets stay, though,
+    // where the file (or the whole file) does not name the set.
+    constexpr const char* kMissing = "\x01";
+    for (int k = 0; k < 4; ++k) {
+        if (ini.ReadString("MenuSetup", "show_" + std::to_string(k + 1), kMissing) == kMissing)
+            SettingsRecord.LayerSets[k] = kept[k];
+    }
 }
 
 void WriteSettingsFile(platform::IniFile& ini) {

@@ -1,5 +1,6 @@
 #include "frame/core/SettingsRecord.h"
 
+#include "frame/core/LayerSetDefaults.h"
 #include "frame/core/RecordFile.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -310,6 +311,23 @@ void SetShipDefaults(SettingsRecordData& s) {
 
 }  // namespace
 
+LayerSetRecord StandardLayerSet() {
+    // Items of the chart layer list: 0 text, 1 soundings, 2 isolated dangers, 3 danger
+    // outlines, 4 wrecks, 5 depth contours, 6 buoys and beacons, 10 light texts, 11 light
+    // labels, 12 flashing lights, 13 light sectors, 17 landmarks.
+    LayerSetRecord set{};
+    for (int item : {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 17}) set.flags[item] = 1;
+    return set;
+}
+
+void SetLayerSetDefaults(SettingsRecordData& record) {
+    constexpr std::uint8_t kInt1Bit = 0x04;
+    constexpr std::uint8_t kFirstUserSet = 1;
+    record.LayerSets[0] = LayerSetRecord{};
+    for (int k = 1; k < 4; ++k) record.LayerSets[k] = StandardLayerSet();
+    record.PresentationBits = static_cast<std::uint8_t>(kFirstUserSet | (record.PresentationBits & kInt1Bit));
+}
+
 std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size) {
     // The setup program writes its shorter copy; anything else short is a cut file.
     if (size < SetupSettingsRecordSize || (size > SetupSettingsRecordSize && size < SettingsRecordSize)) {
@@ -332,7 +350,10 @@ bool LoadSettingsRecord(const std::filesystem::path& file, RecordLoad* outcome) 
     const RecordLoad result =
         ReadCheckedRecordFile(file, &image, sizeof image, "<LoadSettingsRecord>", SettingsRecordFault);
     if (result == RecordLoad::Loaded) SettingsRecord = image;
-    if (result != RecordLoad::Loaded) SetShipDefaults(SettingsRecord);
+    if (result != RecordLoad::Loaded) {
+        SetShipDefaults(SettingsRecord);
+        SetLayerSetDefaults(SettingsRecord);
+    }
     // The index addresses the ring directly: a damaged file must not send writes past it.
     if (SettingsRecord.PastTrackIndex < 0 || SettingsRecord.PastTrackIndex >= PastTrackSlots) {
         SettingsRecord.PastTrackIndex = 0;

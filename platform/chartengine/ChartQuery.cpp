@@ -71,6 +71,37 @@ bool RectContains(const GeoRect& r, const UnitPoint& p) {
     return p.lon >= r.west || p.lon <= r.east;
 }
 
+// A chart too detailed for the scale still beats no chart: of the datasets left out
+// for the scale, those of the least detailed band stay where no dataset already
+// selected covers them, as long as the scale is within a few times their limit.
+namespace {
+void KeepWhereNothingCoarser(const std::vector<DatasetPtr>& zoomedOut, std::uint32_t display,
+                             std::vector<DatasetPtr>& selected) {
+    constexpr std::uint32_t kKeepFactor = 4;
+    std::uint32_t coarsest = 0;
+    for (const DatasetPtr& d : zoomedOut) {
+        const std::uint32_t band = DatasetBandCode(*d);
+        const std::uint64_t limit = std::uint64_t{ZoomOutLimit(static_cast<int>(band))} * kKeepFactor;
+        if (display > limit) continue;
+        if (coarsest == 0 || band < coarsest) coarsest = band;
+    }
+    if (coarsest == 0) return;
+    auto contains = [](const GeoRect& outer, const GeoRect& inner) {
+        return outer.south <= inner.south && outer.north >= inner.north && outer.west <= inner.west &&
+               outer.east >= inner.east && outer.west <= outer.east && inner.west <= inner.east;
+    };
+    std::vector<DatasetPtr> kept;
+    for (const DatasetPtr& d : zoomedOut) {
+        if (DatasetBandCode(*d) != coarsest) continue;
+        bool covered = false;
+        for (const DatasetPtr& s : selected)
+            if (!s->scaleIndependent && contains(s->bounds, d->bounds)) covered = true;
+        if (!covered) kept.push_back(d);
+    }
+    selected.insert(selected.end(), kept.begin(), kept.end());
+}
+}  // namespace
+
 HRESULT ChartQuery::Execute() {
     selected_.clear();
     if (draw_) return S_OK;
@@ -83,6 +114,7 @@ HRESULT ChartQuery::Execute() {
     } else {
         candidates = database_->datasets;
     }
+    std::vector<DatasetPtr> zoomedOut;  // in the area, but too detailed for the scale
     for (const DatasetPtr& d : candidates) {
         if (!d) continue;
         if (coverSet_ && !RectsIntersect(d->bounds, cover_)) continue;
@@ -94,10 +126,12 @@ HRESULT ChartQuery::Execute() {
         if (bandTo_ != 0) {
             if (band > bandTo_) continue;
         } else if (display_ != 0 && display_ > ZoomOutLimit(static_cast<int>(band))) {
+            zoomedOut.push_back(d);
             continue;
         }
         selected_.push_back(d);
     }
+    KeepWhereNothingCoarser(zoomedOut, display_, selected_);
     if (selection_.empty()) {
         // Most detailed first: it claims its part of the picture before coarser data.
         std::stable_sort(selected_.begin(), selected_.end(), [](const DatasetPtr& a, const DatasetPtr& b) {

@@ -31,6 +31,48 @@ void DrawProperties::Set(int number, double value) {
         case 5:
             simplifiedSymbols = value != 0.0;
             break;
+        case 6:
+            landmarks = value != 0.0;
+            break;
+        case 9:
+            soundings = value != 0.0;
+            break;
+        case 11:
+            lightDescriptions = value != 0.0;
+            break;
+        case 14:
+            buoysAndBeacons = value != 0.0;
+            break;
+        case 17:
+            wrecks = value == 0.0;
+            break;
+        case 19:
+            otherContours = value == 0.0;
+            break;
+        case 21:
+            magneticVariation = value == 0.0;
+            break;
+        case 22:
+            showText = value == 0.0;
+            break;
+        case 39:
+            dataBoundaries = value != 0.0;
+            break;
+        case 43:
+            contourLabels = value != 0.0;
+            break;
+        case 60:
+            chart1Extras = value != 0.0;
+            break;
+        case 62:
+            dangerOutlines = value == 0.0;
+            break;
+        case 74:
+            seabed = value == 0.0;
+            break;
+        case 75:
+            shallowIsolatedDangers = value != 0.0;
+            break;
         case 7:
             safetyDepth = value;
             break;
@@ -39,9 +81,6 @@ void DrawProperties::Set(int number, double value) {
             category = c <= 0 ? DisplayCategory::Base : c == 1 ? DisplayCategory::Standard : DisplayCategory::Other;
             break;
         }
-        case 15:
-            showText = value != 0.0;
-            break;
         case 23:
             symbolScale = value > 0.0 ? std::clamp(value, 0.5, 3.0) : 1.0;
             break;

@@ -26,9 +26,22 @@ struct DrawProperties {
     double deepContour = 30.0;       // 2: deep contour (metres)
     bool twoShades = false;          // 3: non-zero: depth areas in two shades only
     bool simplifiedSymbols = false;  // 5: non-zero: "Simpsym" symbols, else "Fullsym"
+    bool landmarks = true;           // 6: non-zero: landmarks drawn
     double safetyDepth = 30.0;       // 7: safety depth (metres), soundings at or above it are emphasised
+    bool soundings = true;           // 9: non-zero: soundings drawn
     DisplayCategory category = DisplayCategory::Other;  // 10: display category 0..2 (3 = named setting: Other)
-    bool showText = false;                              // 15: names and light descriptions
+    bool lightDescriptions = false;                     // 11: non-zero: each light's character beside it
+    bool buoysAndBeacons = true;                        // 14: non-zero: buoys, beacons and their marks drawn
+    bool wrecks = true;                                 // 17: zero: wrecks drawn; non-zero: only dangerous ones
+    bool otherContours = true;                          // 19: zero: every depth contour; non-zero: the safety one
+    bool magneticVariation = false;                     // 21: zero: magnetic variation drawn
+    bool showText = false;                              // 22: zero: names and light descriptions drawn
+    bool contourLabels = false;                         // 43: non-zero: depth values on the contours
+    bool dataBoundaries = false;                        // 39: non-zero: each dataset's coverage outlined
+    bool chart1Extras = false;                          // 60: non-zero: seabed qualities as on paper charts
+    bool dangerOutlines = true;                         // 62: zero: outlines of obstruction and wreck areas
+    bool seabed = false;                                // 74: zero: seabed natures drawn
+    bool shallowIsolatedDangers = false;                // 75: non-zero: isolated dangers in shallow water too
     double symbolScale = 1.0;                           // 23: symbol size factor, 0.5..3
     int depthUnits = 0;                                 // 34: soundings shown in 0 metres, 1 feet, 2 fathoms
     // Dates as OLE date-times (days since 1899-12-30); 0 or less: not set.

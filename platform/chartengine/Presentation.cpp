@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -115,7 +117,7 @@ int RankOf(const ChartObject& o, Layer layer) {
 Layer LayerOf(const ChartObject& o) {
     const std::uint16_t c = o.classCode;
     if (o.primitive == Primitive::None || o.vertices.empty()) return Layer::None;
-    if ((c >= 300 && c <= 312) || (c >= 400 && c <= 402) || c == SBDARE || c == TOPMAR) return Layer::None;
+    if ((c >= 300 && c <= 312) || (c >= 400 && c <= 402) || c == TOPMAR) return Layer::None;
     if (c == SEAARE || c == LNDRGN) return o.FindAttribute(OBJNAM) ? Layer::Text : Layer::None;
     switch (o.primitive) {
         case Primitive::Point:
@@ -409,6 +411,51 @@ SoundingDigits FormatSounding(double depth, int units) {
         s.whole = std::to_string(static_cast<long>(std::floor(v + 1e-6)));
     }
     return s;
+}
+
+std::string LightDescription(const ChartObject& light) {
+    static const char* const kCharacters[] = {"",     "F",     "Fl",     "LFl",    "Q",     "VQ",    "UQ",     "Iso",
+                                              "Oc",   "IQ",    "IVQ",    "IUQ",    "Mo",    "FFl",   "Fl+LFl", "Oc+Fl",
+                                              "FLFl", "Al.Oc", "Al.LFl", "Al.Fl",  "Al.Gr", "",      "",       "",
+                                              "",     "Q+LFl", "VQ+LFl", "UQ+LFl", "Al",    "Al.FFl"};
+    static const char* const kColours[] = {"", "W", "Bk", "R", "G", "Bu", "Y", "Gy", "Br", "Am", "Vi", "Or", "M", "Pk"};
+    const auto character = AttributeInt(light, LITCHR);
+    if (!character || *character <= 0 || *character >= static_cast<int>(std::size(kCharacters)) ||
+        kCharacters[*character][0] == '\0')
+        return {};
+    std::string text = kCharacters[*character];
+    // A single flash or an empty group is not written out.
+    if (const auto group = AttributeText(light, SIGGRP); group && !group->empty() && *group != "()" && *group != "(1)")
+        text += *group;
+    std::string colours;
+    for (int c : AttributeList(light, COLOUR))
+        if (c > 0 && c < static_cast<int>(std::size(kColours))) colours += kColours[c];
+    if (!colours.empty()) text += ' ' + colours;
+    if (const auto period = AttributeDouble(light, SIGPER); period && *period > 0.0) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, " %gs", *period);
+        text += buf;
+    }
+    return text;
+}
+
+std::string SeabedText(const ChartObject& seabed, bool qualities) {
+    static const char* const kNatures[] = {"", "M",  "Cy", "Si", "S",  "St", "G", "P",  "Cb", "R",
+                                           "", "Lv", "",   "",   "Co", "",   "",  "Sh", "Bo"};
+    static const char* const kQualities[] = {"", "f", "m", "c", "bk", "sy", "so", "sf", "v", "ca", "h"};
+    const std::vector<int> natures = AttributeList(seabed, NATSUR);
+    const std::vector<int> quals = qualities ? AttributeList(seabed, NATQUA) : std::vector<int>{};
+    std::string text;
+    for (std::size_t k = 0; k < natures.size(); ++k) {
+        const int n = natures[k];
+        if (n <= 0 || n >= static_cast<int>(std::size(kNatures)) || kNatures[n][0] == '\0') continue;
+        if (!text.empty()) text += '.';
+        // Qualities pair with the natures in order, as the cell lists them.
+        if (k < quals.size() && quals[k] > 0 && quals[k] < static_cast<int>(std::size(kQualities)))
+            text += kQualities[quals[k]];
+        text += kNatures[n];
+    }
+    return text;
 }
 
 }  // namespace chartengine

@@ -59,6 +59,8 @@ enum Class : std::uint16_t {
     LNDRGN = 73,
     LNDMRK = 74,
     LIGHTS = 75,
+    LOCMAG = 78,
+    MAGVAR = 81,
     MIPARE = 83,
     MORFAC = 84,
     NAVLNE = 85,
@@ -101,6 +103,8 @@ enum Attr : std::uint16_t {
     DRVAL2 = 88,
     HEIGHT = 95,
     LITCHR = 107,
+    NATSUR = 113,
+    NATQUA = 114,
     OBJNAM = 116,
     ORIENT = 117,
     SECTR1 = 136,
@@ -108,6 +112,7 @@ enum Attr : std::uint16_t {
     SIGGRP = 141,
     SIGPER = 142,
     VALDCO = 174,
+    VALMAG = 176,
     VALNMR = 178,
     VALSOU = 179,
     VERCLR = 181,
@@ -207,6 +212,14 @@ struct SoundingDigits {
     bool drying = false;  // a drying height (negative depth)
 };
 SoundingDigits FormatSounding(double depthMetres, int depthUnits);
+
+// A light's description as the navigator reads it beside the light: character with
+// its group, colour and period, e.g. "Fl(3) R 10s", "Mo(A) W 8s", "F G"; empty when
+// the light has no character.
+std::string LightDescription(const ChartObject& light);
+// The nature of a seabed area or point as charted: "S", "M", "Sh.S"; with the
+// qualities too ("fS", "so.M") when `qualities` is set.
+std::string SeabedText(const ChartObject& seabed, bool qualities);
 
 // Whether an object is shown: by the query's priority index when it has one,
 // else by the engine's own display category against the pass's category. In the

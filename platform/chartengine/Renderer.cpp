@@ -20,8 +20,9 @@ using namespace s57;
 
 namespace {
 
-constexpr double kSymbolMargin = 24.0;  // pixels around the picture searched for symbols
-constexpr double kThinTolerance = 0.5;  // pixels a stroked line may move when thinned
+constexpr double kSymbolMargin = 24.0;           // pixels around the picture searched for symbols
+constexpr double kThinTolerance = 0.5;           // pixels a stroked line may move when thinned
+constexpr std::uint16_t kScaminAttribute = 133;  // S-57 SCAMIN: the smallest scale an object is shown at
 
 struct PassDataset {
     const ChartQuery* query = nullptr;
@@ -33,8 +34,12 @@ struct PassDataset {
 };
 
 struct Label {
-    QPointF at;
+    QPointF anchor;  // the object's pixel
+    QPointF offset;  // of the text's baseline start from the anchor, on the preferred side
     QString text;
+    ColourToken colour = CHBLK;
+    bool sides = false;  // may move to another side of the anchor when the first is taken
+    bool minor = false;  // placed after the others (contour depths, seabed)
 };
 
 class Pass {
@@ -74,6 +79,7 @@ private:
     // Asks the filter and the category; false to skip. Sets stopped_ on a stop answer.
     bool Shown(const PassDataset& d, const ChartObject& o) {
         if (!ShownInCategory(d.query->Priority().get(), r_.properties, o, safetyUsed_)) return false;
+        if (!Wanted(o) || BelowMinimumScale(o)) return false;
         if (dateSpan_ && !PresentDuring(o, *dateSpan_)) return false;
         if (QueryFilter* f = d.query->Filter()) {
             const FilterAnswer a = f->Filter(*d.prepared->dataset, o);
@@ -124,7 +130,12 @@ private:
     void FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline);
     void StrokeObject(const PassDataset& d, std::uint32_t i, double shift, const QPen& pen, bool rings);
     bool IsolatedDanger(const PassDataset& d, std::uint32_t i) const;
-    void AddLabel(const ChartObject& o, QPointF at);
+    bool Dangerous(const ChartObject& o) const;
+    bool Wanted(const ChartObject& o) const;
+    bool BelowMinimumScale(const ChartObject& o) const;
+    void AddLabel(const ChartObject& o, QPointF anchor, QPointF offset);
+    void AddText(QPointF anchor, QPointF offset, const std::string& text, ColourToken colour, bool minor = false);
+    void DrawDataBoundary(const PassDataset& d);
 
     QPainter& p_;
     const RenderRequest& r_;
@@ -269,7 +280,12 @@ void Pass::DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift)
             break;
         case WRECKS:
         case OBSTRN:
-            StrokeObject(d, i, shift, Pen(CHBLK, 1.0, Qt::DotLine), true);
+            if (r_.properties.dangerOutlines || Dangerous(o))
+                StrokeObject(d, i, shift, Pen(CHBLK, 1.0, Qt::DotLine), true);
+            break;
+        case SBDARE:
+            if (rect_.contains(centre.toPoint()))
+                AddText(centre, QPointF(), SeabedText(o, r_.properties.chart1Extras), CHBLK, true);
             break;
         case ACHARE:
         case MIPARE:
@@ -297,6 +313,20 @@ void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
             const auto v = AttributeDouble(o, VALDCO);
             const bool safety = v && std::fabs(*v - safetyUsed_) < 1e-6;
             StrokeObject(d, i, shift, safety ? Pen(DEPSC, 2.0) : Pen(DEPCN, 0.8), false);
+            if (r_.properties.contourLabels && v) {
+                // The depth halfway along the middle segment of the contour's first part.
+                const auto [pts, n] = Geometry(d, i, 0);
+                if (n >= 2) {
+                    const std::size_t k = (n - 1) / 2;
+                    const QPointF at = ToWindow((pts[k] + pts[k + 1]) / 2.0, shift);
+                    if (rect_.contains(at.toPoint())) {
+                        const SoundingDigits digits = FormatSounding(*v, r_.properties.depthUnits);
+                        AddText(at, QPointF(),
+                                digits.tenths.empty() ? digits.whole : digits.whole + "." + digits.tenths,
+                                safety ? DEPSC : DEPCN, true);
+                    }
+                }
+            }
             break;
         }
         case COALNE:
@@ -340,15 +370,117 @@ void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
 bool Pass::IsolatedDanger(const PassDataset& d, std::uint32_t i) const {
     const auto depth = AttributeDouble(d.prepared->dataset->objects[i], VALSOU);
     if (!depth || *depth >= safetyUsed_) return false;
-    // Only a danger in water deeper than the safety contour stands out as isolated.
+    // A danger in water deeper than the safety contour stands out as isolated; one in
+    // shallow water only when the navigator asks for those too.
+    if (r_.properties.shallowIsolatedDangers) return true;
     const double area = d.prepared->DepthAreaUnder(i);
     return std::isnan(area) || area >= safetyUsed_;
 }
 
-void Pass::AddLabel(const ChartObject& o, QPointF at) {
-    if (!r_.properties.showText || labels_.size() >= 400) return;
-    if (const auto name = AttributeText(o, OBJNAM); name && !name->empty())
-        labels_.push_back({at, QString::fromUtf8(name->data(), static_cast<int>(name->size()))});
+// A wreck or obstruction the ship could hit: charted shallower than the safety
+// contour, or of unknown depth and not charted as harmless.
+bool Pass::Dangerous(const ChartObject& o) const {
+    if (const auto depth = AttributeDouble(o, VALSOU)) return *depth < safetyUsed_;
+    if (o.classCode == WRECKS) return AttributeInt(o, CATWRK).value_or(2) != 1;
+    return true;
+}
+
+// The navigator's layer choices. None of them hides land, the coastline, the safety
+// contour or a danger to the ship.
+bool Pass::Wanted(const ChartObject& o) const {
+    const DrawProperties& pr = r_.properties;
+    switch (o.classCode) {
+        case SOUNDG:
+            return pr.soundings;
+        case BOYCAR:
+        case BOYINB:
+        case BOYISD:
+        case BOYLAT:
+        case BOYSAW:
+        case BOYSPP:
+        case BCNCAR:
+        case BCNISD:
+        case BCNLAT:
+        case BCNSAW:
+        case BCNSPP:
+        case DAYMAR:
+            return pr.buoysAndBeacons;
+        case DEPCNT: {
+            if (pr.otherContours) return true;
+            const auto v = AttributeDouble(o, VALDCO);
+            return v && std::fabs(*v - safetyUsed_) < 1e-6;
+        }
+        case WRECKS:
+            return pr.wrecks || Dangerous(o);
+        case LNDMRK:
+            return pr.landmarks;
+        case SBDARE:
+            return pr.seabed;
+        case MAGVAR:
+        case LOCMAG:
+            return pr.magneticVariation;
+        default:
+            return true;
+    }
+}
+
+// Objects the cell shows only from a scale on (SCAMIN) are left out at smaller scales,
+// so that a chart seen far below its own scale stays readable; land, the coastline,
+// depth areas, the safety contour and the dangers to the ship are drawn at every scale.
+bool Pass::BelowMinimumScale(const ChartObject& o) const {
+    const std::uint32_t scale = view_.Projection().Parameters().scale;
+    const auto minimum = AttributeInt(o, kScaminAttribute);
+    if (!minimum || *minimum <= 0 || scale <= static_cast<std::uint32_t>(*minimum)) return false;
+    switch (o.classCode) {
+        case LNDARE:
+        case COALNE:
+        case SLCONS:
+        case DEPARE:
+        case DRGARE:
+        case UNSARE:
+            return false;
+        case DEPCNT: {
+            const auto v = AttributeDouble(o, VALDCO);
+            return !(v && std::fabs(*v - safetyUsed_) < 1e-6);
+        }
+        case UWTROC:
+        case WRECKS:
+        case OBSTRN:
+            return !Dangerous(o);
+        default:
+            return true;
+    }
+}
+
+void Pass::AddLabel(const ChartObject& o, QPointF anchor, QPointF offset) {
+    if (!r_.properties.showText) return;
+    if (const auto name = AttributeText(o, OBJNAM); name && !name->empty()) AddText(anchor, offset, *name, CHBLK);
+}
+
+void Pass::AddText(QPointF anchor, QPointF offset, const std::string& text, ColourToken colour, bool minor) {
+    if (text.empty() || labels_.size() >= 600) return;
+    const QString t = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    // The sectors of one light share its description: one text is enough.
+    for (const Label& l : labels_)
+        if (l.anchor == anchor && l.text == t) return;
+    labels_.push_back({anchor, offset, t, colour, offset != QPointF(), minor});
+}
+
+// The outline of a dataset's coverage, dashed, so that the navigator sees where its
+// data ends.
+void Pass::DrawDataBoundary(const PassDataset& d) {
+    p_.setPen(Pen(CHGRD, 1.0, Qt::DashDotLine));
+    p_.setBrush(Qt::NoBrush);
+    for (const auto& ring : d.prepared->coverage) {
+        if (ring.size() < 2) continue;
+        std::vector<QPointF> w(ring.size());
+        const double rs = view_.WrapShiftFor(ring.front().x());
+        for (std::size_t k = 0; k < ring.size(); ++k) w[k] = ToWindow(ring[k], rs);
+        if (w.front() != w.back()) w.push_back(w.front());
+        runs_.clear();
+        ClipPolylineToRect(w.data(), w.size(), clipRect_, runs_);
+        for (const auto& run : runs_) p_.drawPolyline(run.data(), static_cast<int>(run.size()));
+    }
 }
 
 void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
@@ -407,8 +539,13 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
             else
                 DrawCached(symbols_, at, "F" + std::to_string(c),
                            [c](const SymbolContext& sc, QPointF p) { DrawLightFlare(sc, p, c); });
+            if (r_.properties.lightDescriptions && r_.properties.showText)
+                AddText(at, QPointF(14 * symbols_.scale, 4), LightDescription(o), CHBLK);
             break;
         }
+        case SBDARE:
+            AddText(at, QPointF(), SeabedText(o, r_.properties.chart1Extras), CHBLK, true);
+            return;
         case UWTROC:
         case WRECKS:
         case OBSTRN: {
@@ -448,7 +585,7 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
             DrawCached(symbols_, at, "P", [](const SymbolContext& c, QPointF p) { DrawFallbackPoint(c, p); });
             break;
     }
-    AddLabel(o, at + QPointF(10 * symbols_.scale, 4));
+    AddLabel(o, at, QPointF(10 * symbols_.scale, 4));
 }
 
 // The manual-update mark: a ring with a stroke in the chart-correction colour beside
@@ -508,20 +645,33 @@ void Pass::DrawTexts() {
     QFont font = p_.font();
     font.setPixelSize(std::max(8, static_cast<int>(std::lround(11.0 * r_.properties.symbolScale))));
     p_.setFont(font);
-    p_.setPen(Colour(CHBLK));
     const QFontMetrics fm(font);
     std::vector<QRectF> placed;
-    for (const Label& l : labels_) {
-        const QRectF box(l.at.x(), l.at.y() - fm.ascent(), fm.horizontalAdvance(l.text), fm.height());
-        bool clash = false;
+    // Names and light descriptions first: contour depths and seabed texts take what is left.
+    std::stable_partition(labels_.begin(), labels_.end(), [](const Label& l) { return !l.minor; });
+    auto free = [&placed](const QRectF& box) {
         for (const QRectF& other : placed)
-            if (other.intersects(box)) {
-                clash = true;
-                break;
-            }
-        if (clash) continue;
-        placed.push_back(box);
-        p_.drawText(l.at, l.text);
+            if (other.intersects(box)) return false;
+        return true;
+    };
+    for (const Label& l : labels_) {
+        const double w = fm.horizontalAdvance(l.text);
+        const QPointF first = l.offset == QPointF() ? l.anchor - QPointF(w / 2, 0) : l.anchor + l.offset;
+        // A text beside a symbol that would cover one already drawn moves to the
+        // symbol's other sides in turn; where none is free it is left out.
+        const double dx = std::fabs(l.offset.x()), dy = std::max(std::fabs(l.offset.x()), 8.0);
+        const QPointF candidates[] = {first, l.anchor + QPointF(-dx - w, l.offset.y()), l.anchor + QPointF(-w / 2, -dy),
+                                      l.anchor + QPointF(-w / 2, dy + fm.ascent())};
+        const int tries = l.sides ? 4 : 1;
+        for (int k = 0; k < tries; ++k) {
+            const QPointF at = candidates[k];
+            const QRectF box(at.x(), at.y() - fm.ascent(), w, fm.height());
+            if (!free(box)) continue;
+            placed.push_back(box);
+            p_.setPen(Colour(l.colour));
+            p_.drawText(at, l.text);
+            break;
+        }
     }
 }
 
@@ -610,7 +760,7 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                             if (stopped_) break;
                             continue;
                         }
-                        AddLabel(o, at);
+                        AddLabel(o, at, QPointF());
                     }
                 }
             }
@@ -672,6 +822,11 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                 }
             }
             if (layer == static_cast<int>(Layer::Symbol) && !stopped_) DrawUpdateMarks(d);
+            if (layer == static_cast<int>(Layer::Line) && r_.properties.dataBoundaries &&
+                !d.prepared->dataset->scaleIndependent) {
+                p_.setClipRect(rect_);
+                DrawDataBoundary(d);
+            }
         }
     }
     p_.restore();

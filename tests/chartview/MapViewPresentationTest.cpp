@@ -312,6 +312,11 @@ protected:
         view_.BeginUpdate();
         ASSERT_EQ(view_.Init(&window_, 27), 1);
         TMapViewInitialValues values;
+        // Buoys and beacons, soundings and landmarks on, as the workstation's standard
+        // layers send them.
+        for (int property : {6, 9, 14})
+            for (std::size_t k = 0; k < kDisplaySettingI4aProperties.size(); ++k)
+                if (kDisplaySettingI4aProperties[k] == property) values.displaySettings.i4a[k] = 1;
         ASSERT_TRUE(manager_.AddView(&view_, &values));
         view_.SetParameter(viewparam::kBackgroundDrawing, 0);
         view_.EndUpdate(true);

@@ -71,24 +71,29 @@ TEST(ForEachSymbolizedQueriesTest, AnEmptyListVisitsNothing) {
     EXPECT_EQ(visits, 0);
 }
 
-TEST(PassPropertiesTest, TextOnlyWhereScalesAreMixedAndTheCategoryIsNotBase) {
+TEST(PassPropertiesTest, NamesFollowTheTextItemWhateverTheSnapshotsTextSwitchSays) {
+    // The pass snapshot still sets property 15 from the text switch, the scales and the
+    // category; the names and light descriptions follow property 22 (0: the Text item is
+    // ticked) in every category and at a single scale too.
     struct Case {
         const char* name;
         bool textSwitch;
         int category;
         bool mixed;
+        std::int32_t noText;  // property 22
         bool expected;
     } cases[] = {
-        {"mixed scales, standard", true, 1, true, true},
-        {"single scale", true, 1, false, false},
-        {"base category", true, 0, true, false},
-        {"text switched off", false, 2, true, false},
+        {"text ticked, mixed scales, standard", true, 1, true, 0, true},
+        {"text ticked, single scale", true, 1, false, 0, true},
+        {"text ticked, base category", true, 0, true, 0, true},
+        {"text ticked, property 15 off", false, 2, false, 0, true},
+        {"text unticked", true, 2, true, 1, false},
     };
     for (const Case& k : cases) {
         MapViewState state;
         state.textSwitch = k.textSwitch;
         state.displayCategory = k.category;
-        state.properties = {{drawprop::kShowText, std::int32_t{1}}, {drawprop::kSafetyDepth, 12.5}};
+        state.properties = {{drawprop::kShowText, std::int32_t{1}}, {22, k.noText}, {drawprop::kSafetyDepth, 12.5}};
         const DrawProperties p = PassProperties(state, k.mixed);
         EXPECT_EQ(p.showText, k.expected) << k.name;
         EXPECT_EQ(p.safetyDepth, 12.5) << k.name;

@@ -299,6 +299,11 @@ int main(int argc, char** argv) {
         view.BeginUpdate();
         view.Init(&window, 27);
         TMapViewInitialValues values;
+        // The chart as the workstation's standard layers show it: soundings, buoys and
+        // beacons, landmarks (6, 9, 14 on); no names and no seabed texts (22, 74 on).
+        for (int property : {6, 9, 14, 22, 74})
+            for (std::size_t k = 0; k < kDisplaySettingI4aProperties.size(); ++k)
+                if (kDisplaySettingI4aProperties[k] == property) values.displaySettings.i4a[k] = 1;
         if (!manager.AddView(&view, &values)) {
             std::fprintf(stderr, "chartviewer: the view could not be attached\n");
             view.EndUpdate(true);

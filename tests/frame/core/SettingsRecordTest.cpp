@@ -1,5 +1,7 @@
 #include "RecordsFixture.h"
 
+#include "frame/core/LayerSetDefaults.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -400,4 +402,45 @@ TEST_F(SettingsRecordTest, ClampsForceTrackControlValuesIntoRange) {
     EXPECT_EQ(SettingsRecord.maximumWheelOver, 10);
     EXPECT_EQ(SettingsRecord.maximumRateOfTurn, 35);
     EXPECT_EQ(SettingsRecord.waypointWarningClass, 3);
+}
+
+TEST_F(SettingsRecordTest, ANewRecordOpensOnLayerSetOneWithTheStandardLayersUnlessTheFileNamesTheSets) {
+    const LayerSetRecord standard = StandardLayerSet();
+    for (int item : {0, 1, 5, 6, 10, 12}) EXPECT_EQ(standard.flags[item], 1) << "item " << item;
+    auto same = [](const LayerSetRecord& a, const LayerSetRecord& b) {
+        return std::memcmp(a.flags, b.flags, sizeof a.flags) == 0;
+    };
+    struct Case {
+        const char* name;
+        bool recordFile;  // a record file was read (its layer sets all clear)
+        const char* ini;  // nullptr: no settings file
+        bool set1Standard, set2Standard, set2FirstOnly;
+    } cases[] = {
+        {"fresh folder", false, nullptr, true, true, false},
+        {"settings file without layer keys", false, "[MenuSetup]\nchartset_1=1\n", true, true, false},
+        {"settings file naming set 2 only", false, "[MenuSetup]\nshow_3=1\n", true, false, true},
+        {"record file read: a missing key clears", true, "[MenuSetup]\nchartset_1=1\n", false, false, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(File("dta4.res"));
+        std::filesystem::remove(File("Zavivu.ini"));
+        if (c.recordFile) {
+            SettingsRecord = SettingsRecordData{};
+            ASSERT_TRUE(WriteSettingsRecord(File("dta4.res")));
+        }
+        if (c.ini) std::ofstream(File("Zavivu.ini")) << c.ini;
+        RecordLoad outcome = RecordLoad::Missing;
+        LoadSettingsRecord(&outcome);
+        ReadSettingsFile(outcome != RecordLoad::Loaded);
+        const SettingsRecordData& s = SettingsRecord;
+        EXPECT_EQ(s.PresentationBits & 0x03, c.recordFile ? 0 : 1) << c.name;
+        EXPECT_TRUE(same(s.LayerSets[0], LayerSetRecord{})) << c.name << ": Base starts empty";
+        EXPECT_EQ(same(s.LayerSets[1], standard), c.set1Standard) << c.name;
+        EXPECT_EQ(same(s.LayerSets[2], standard), c.set2Standard) << c.name;
+        if (c.set2FirstOnly) {
+            LayerSetRecord first{};
+            first.flags[0] = 1;
+            EXPECT_TRUE(same(s.LayerSets[2], first)) << c.name << ": the file's set";
+        }
+    }
 }

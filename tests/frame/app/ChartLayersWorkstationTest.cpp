@@ -1,0 +1,224 @@
+// The chart's lights and layer list in the workstation over the shipped chart, started as
+// a fresh program folder starts it: no settings record, a settings file that names the
+// chart only. The navigator's clicks go to the check boxes where they are seen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "BundledChartWindowTest.h"
+#include "chartdata/windows/ChartWindowHost.h"
+#include "chartdisplay/OverlayColors.h"
+#include "chartview/MapView.h"
+#include "frame/app/AppWindows.h"
+#include "platform/chartengine/ColourTokens.h"
+#include "platform/widgets/ObjectInspector.h"
+
+namespace {
+
+// Off Annapolis, where the Severn meets the bay: lighted buoys, beacons, soundings,
+// contours and names of the bundled cell.
+constexpr double kOffAnnapolisLat = 38.96;
+constexpr double kOffAnnapolisLon = -76.44;
+// "Annapolis Harbor Lighted Buoy 2" (Fl R 2.5s).
+constexpr double kHarbourBuoyLat = 38.9418108;
+constexpr double kHarbourBuoyLon = -76.4261103;
+
+class ChartLayersWorkstationTest : public BundledChartWindowTest {
+protected:
+    // The workstation as a fresh program folder starts it: the settings file names the
+    // chart set (as scripts/seed-program-folder writes it), no settings record exists.
+    TForm1& StartFresh() {
+        std::ofstream(folder.Path() / "Zavivu.ini") << "[MenuSetup]\nchartset_1=1\n[ShipData]\nmmsi=0\n";
+        EXPECT_TRUE(OpenAndStartMainWindow(form));
+        StopLoopTimers(*form);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // The chart page where the navigator sees it: in the side panel, or with the Tools
+        // button on a narrow screen.
+        if (!form->cklChart->isVisible()) {
+            QToolButton* tools = form->ToolButton(QStringLiteral("ToolBtn"));
+            if (tools != nullptr) QTest::mouseClick(tools, Qt::LeftButton, {}, tools->rect().center());
+        }
+        EXPECT_TRUE(form->cklChart->isVisible());
+        return *form;
+    }
+
+    bool Ticked(int item) const { return form->cklChart->item(item)->checkState() == Qt::Checked; }
+
+    // Clicks item's check box where it is seen, runs the 1 s supervision until it sends
+    // the settings, and returns the chart picture drawn with them.
+    QImage ClickItem(int item) {
+        QListWidget* list = form->cklChart;
+        QListWidgetItem* it = list->item(item);
+        list->scrollToItem(it);
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualItemRect(it);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = it->text();
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        const QPoint at = box.center();
+        EXPECT_EQ(QApplication::widgetAt(list->viewport()->mapToGlobal(at)), list->viewport())
+            << "item " << item << "'s check box is covered";
+        const bool was = Ticked(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_NE(Ticked(item), was) << "item " << item << " did not follow the click";
+        return Applied();
+    }
+
+    // The next picture after the supervision ticks applied the display settings.
+    QImage Applied() {
+        MainPictureReported = false;
+        for (int k = 0; k < 3; ++k) form->iTimers1Timer3();
+        MapView* view = ChartWindowHost().MainView();
+        EXPECT_TRUE(WaitFor([view] { return MainPictureReported.load() && view && !view->IsBackgroundBusy(); }));
+        form->iTimers1Timer1();
+        return form->Frame().ChartBitmap().copy();
+    }
+
+    static int Count(const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+        return n;
+    }
+    static int Differences(const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return n;
+    }
+    QRgb Token(chartengine::ColourToken token) const {
+        const auto table = form->Chart()->DisplayView(ChartViewId::Main)->GetColourTable(0);
+        const PaletteRgb& c = table.at(token);
+        return qRgb(c.r, c.g, c.b);
+    }
+};
+
+TEST_F(ChartLayersWorkstationTest, AFreshStartShowsTheStandardLayersAndTheLightsAndEachItemActs) {
+    TForm1& f = StartFresh();
+    // Layer set 1 with the items of a standard display, as the boxes say.
+    EXPECT_TRUE(f.rbFull1->isChecked());
+    for (int item : {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 17}) EXPECT_TRUE(Ticked(item)) << "item " << item;
+    for (int item : {7, 8, 9, 14, 15, 16, 18, 19, 20}) EXPECT_FALSE(Ticked(item)) << "item " << item;
+
+    for (int i = 0; i < 3; ++i) f.iTimers1Timer1();  // start-up's own requests first
+    ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 22000));
+    const QImage standard = Applied();
+    // Red and green light flares of the lighted buoys.
+    EXPECT_GT(Count(standard, Token(chartengine::LITRD)), 0) << "no red light";
+    EXPECT_GT(Count(standard, Token(chartengine::LITGN)), 0) << "no green light";
+
+    // Each item, unticked and ticked again by the navigator's clicks: the picture changes
+    // and comes back; land and the safety contour lose no pixel to the unticking.
+    const QRgb land = Token(chartengine::LANDA), safety = Token(chartengine::DEPSC);
+    const int landBefore = Count(standard, land), safetyBefore = Count(standard, safety);
+    ASSERT_GT(landBefore, 0);
+    ASSERT_GT(safetyBefore, 0);
+    struct Case {
+        int item;
+        const char* what;
+    } cases[] = {
+        {0, "text (names and light descriptions)"},
+        {1, "soundings"},
+        {5, "depth contours"},
+        {6, "buoys and beacons"},
+        {10, "light descriptions"},
+        {17, "landmarks"},
+    };
+    for (const Case& c : cases) {
+        const QImage off = ClickItem(c.item);
+        EXPECT_GT(Differences(standard, off), 0) << c.what << ": unticking changed nothing";
+        EXPECT_GE(Count(off, land), landBefore) << c.what << " took land away";
+        EXPECT_GE(Count(off, safety), safetyBefore) << c.what << " took the safety contour away";
+        const QImage on = ClickItem(c.item);
+        EXPECT_EQ(Differences(standard, on), 0) << c.what << ": ticking again did not bring the picture back";
+    }
+    // Items that add to the standard picture when ticked.
+    for (const Case& c : {Case{19, "data boundaries"}, Case{8, "seabed"}}) {
+        const QImage on = ClickItem(c.item);
+        EXPECT_GT(Differences(standard, on), 0) << c.what << ": ticking changed nothing";
+        EXPECT_EQ(Differences(standard, ClickItem(c.item)), 0) << c.what;
+    }
+}
+
+TEST_F(ChartLayersWorkstationTest, InBaseTheTickedFlashingLightsFlash) {
+    TForm1& f = StartFresh();
+    for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
+    ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 22000));
+    QTest::mouseClick(f.rbBase, Qt::LeftButton, {}, QPoint(6, f.rbBase->height() / 2));
+    ASSERT_TRUE(f.rbBase->isChecked());
+    EXPECT_FALSE(Ticked(12)) << "Base takes no light item from its set";
+    ClickItem(12);
+    ASSERT_TRUE(Ticked(12));
+    // The flash colours on the frame change as the lights' phases run.
+    auto flashes = [&f] {
+        const QImage& frame = f.Frame().FrameBitmap();
+        return Count(frame, OverlayColour(31).rgb()) + Count(frame, OverlayColour(32).rgb()) +
+               Count(frame, OverlayColour(30).rgb());
+    };
+    std::vector<int> seen;
+    EXPECT_TRUE(WaitFor([&] {
+        f.iThreadTimers1Timer2();
+        f.iTimers1Timer1();
+        const int n = flashes();
+        if (seen.empty() || seen.back() != n) seen.push_back(n);
+        return seen.size() >= 3;
+    })) << "the flashes did not change";
+}
+
+TEST_F(ChartLayersWorkstationTest, AQueryOnALightedBuoyListsItsLight) {
+    TForm1& f = StartFresh();
+    for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
+    ASSERT_TRUE(ShowChartAt(kHarbourBuoyLat, kHarbourBuoyLon, 22000));
+    IChartViewForDisplay* display = f.Chart()->DisplayView(ChartViewId::Main);
+    IntPoint pixel;
+    ASSERT_TRUE(display->PositionToPixel(geodesy::ToUnits({kHarbourBuoyLat, kHarbourBuoyLon}), pixel));
+    QToolButton* query = f.ToolButton(QStringLiteral("QueryBtn"));
+    ASSERT_NE(query, nullptr);
+    QTest::mouseClick(query, Qt::LeftButton, {}, query->rect().center());
+    ASSERT_TRUE(query->isChecked());
+    QTest::mouseMove(f.MapBox, QPoint(pixel.x, pixel.y));
+    f.UpdateChartCursor();
+    QTest::mouseClick(f.MapBox, Qt::LeftButton, {}, QPoint(pixel.x, pixel.y));
+    ASSERT_TRUE(WaitFor([] { return KV93Inspector != nullptr && KV93Inspector->isVisible(); }));
+    bool buoy = false, light = false;
+    for (const widgets::InspectedObject& o : KV93Inspector->XObjectInspector1->Objects()) {
+        buoy = buoy || o.classAcronym == "BOYLAT";
+        light = light || o.classAcronym == "LIGHTS";
+    }
+    EXPECT_TRUE(buoy) << "the buoy is listed";
+    EXPECT_TRUE(light) << "its light is listed with it";
+}
+
+TEST_F(ChartLayersWorkstationTest, AtOneToAMillionTheBayUnderTheShipIsWater) {
+    TForm1& f = StartFresh();
+    for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
+    ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 1000000));
+    const QImage picture = Applied();
+    IntPoint pixel;
+    ASSERT_TRUE(f.Chart()
+                    ->DisplayView(ChartViewId::Main)
+                    ->PositionToPixel(geodesy::ToUnits({kOffAnnapolisLat, kOffAnnapolisLon}), pixel));
+    const QRgb at = picture.pixel(pixel.x, pixel.y) & 0xFFFFFF;
+    EXPECT_NE(at, Token(chartengine::LANDA) & 0xFFFFFF) << "land under the ship";
+    EXPECT_NE(at, Token(chartengine::NODTA) & 0xFFFFFF) << "no chart under the ship";
+    bool water = false;
+    for (chartengine::ColourToken t :
+         {chartengine::DEPIT, chartengine::DEPVS, chartengine::DEPMS, chartengine::DEPMD, chartengine::DEPDW})
+        water = water || at == (Token(t) & 0xFFFFFF);
+    EXPECT_TRUE(water) << "the bay's depth area under the ship";
+}
+
+}  // namespace
