@@ -19,8 +19,6 @@
 #include "platform/win/Trace.h"
 
 std::uint8_t PastTrackMode = 1;
-float TripDistance = 0.0f;
-std::uint16_t TripPointCount = 0;
 bool PastTrackRestartPending = false;
 
 namespace {
@@ -131,7 +129,7 @@ PastTrackStepResult PastTrack::Step(const PastTrackFix& fix, OverlayPainter& fra
     PastTrackStepResult result;
     // 0 N 0 E is no position: taking it would run the ring over the saved points.
     if (IsZero(fix.position)) {
-        result.tripText = TripText(TripDistance);
+        result.tripText = TripText(SettingsRecord.TripDistance);
         return result;
     }
     const bool haveLast = !IsZero(lastPosition);
@@ -144,7 +142,7 @@ PastTrackStepResult PastTrack::Step(const PastTrackFix& fix, OverlayPainter& fra
         d = geodesy::GreatCircleInverse(geodesy::FromUnits(lastPosition), geodesy::FromUnits(fix.position)).distanceNm;
         if (!std::isfinite(d)) d = 0.0;
     }
-    result.tripText = TripText(TripDistance + d);
+    result.tripText = TripText(SettingsRecord.TripDistance + d);
 
     // Threshold by the course change since the last point.
     double c = std::fabs(static_cast<double>(lastCourse) - fix.cogDeg);
@@ -233,8 +231,9 @@ PastTrackStepResult PastTrack::Step(const PastTrackFix& fix, OverlayPainter& fra
 
     // Trip.
     if (haveLast && d < kTripJumpNm) {
-        TripDistance += static_cast<float>(d);
-        ++TripPointCount;
+        // Kept in the settings record: the trip log goes on over a restart.
+        SettingsRecord.TripDistance = SettingsRecord.TripDistance + static_cast<float>(d);
+        SettingsRecord.TripPointCount = static_cast<std::uint16_t>(SettingsRecord.TripPointCount + 1);
     }
 
     if (PastTrackMode == 2 && chartBitmap != nullptr && !chartBitmap->isNull()) {

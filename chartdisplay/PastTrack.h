@@ -26,9 +26,6 @@ class QPainter;
 // How the own past track is shown: 0 off, 1 thin line, 2 line with depth labels, 3 wide
 // line. Set by the track window; 1 until it is.
 extern std::uint8_t PastTrackMode;
-// Distance sailed since the trip was reset (nautical miles) and the points added to it.
-extern float TripDistance;
-extern std::uint16_t TripPointCount;
 // The ring is to be stored as a track object (or was emptied) and the track restarted;
 // set by the track window's Save and Delete and when a recorded track is closed.
 extern bool PastTrackRestartPending;

@@ -27,6 +27,17 @@
 
 namespace {
 
+// The length of `text` without a last UTF-8 character that the field's end cut short.
+std::size_t CompleteUtf8Length(const char* text, std::size_t length) {
+    std::size_t lead = length;
+    // Back over at most three continuation bytes (10xxxxxx) to the character's first byte.
+    while (lead > 0 && length - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead == 0) return length;
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return length - (lead - 1) < need ? lead - 1 : length;
+}
+
 constexpr int kBatchPoints = 500;
 constexpr std::size_t kBatchEntry = 4 + sizeof(MarinerObjectPoint);
 // A track leg longer than this is a gap in the recording, not a distance sailed.
@@ -306,10 +317,13 @@ void MarinerDrawPass::DrawLabel(const MarinerObjectHeader& h, int x, int y) {
     const QRect box = scene_.clientRect;
     if (scene_.scaleStep > kLabelMaxScaleStep || x < -50 || y < 0) return;
     if (!box.isEmpty() && (x > box.right() || y > box.bottom())) return;
-    const std::size_t length = strnlen(h.name, sizeof h.name);
+    // The store keeps names as UTF-8; a name cut at the field's end may end inside a
+    // character, which is left out rather than drawn as a replacement sign.
+    std::size_t length = strnlen(h.name, sizeof h.name);
+    length = CompleteUtf8Length(h.name, length);
     QString text;
     if (length > 0 && !(h.type == kObjectTrack && !scene_.showTrackNames))
-        text = QString::fromLatin1(h.name, static_cast<qsizetype>(length));
+        text = QString::fromUtf8(h.name, static_cast<qsizetype>(length));
     if (text.isEmpty() &&
         ((h.type == kObjectTrack && scene_.showTrackTimes) || (h.type == kObjectSymbol && scene_.showSymbolTimes))) {
         const QDateTime t = QDateTime::fromSecsSinceEpoch(h.time, Qt::UTC);

@@ -6,6 +6,7 @@
 #include "platform/win/ProgramFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -19,8 +20,10 @@ SettingsRecordData SettingsRecord{};
 AT(PastTrackRing, 0);
 AT(PastTrackIndex, 11520);
 AT(RecordingTrackId, 11524);
+AT(TripDistance, 11528);
 AT(RecordingTrackPoints, 11532);
 AT(recordedTrackLength, 11534);
+AT(TripPointCount, 11538);
 AT(port_active, 11542);
 AT(port_baud, 11568);
 AT(port_xmit, 11588);
@@ -376,6 +379,9 @@ T Clamped(T value, int low, int high) {
 
 void ClampSettingsRecord() {
     SettingsRecordData& s = SettingsRecord;
+    // The trip log of a record that never held one, or of a damaged file, starts again.
+    const float trip = s.TripDistance;
+    if (!std::isfinite(trip) || trip < 0.0f) s.TripDistance = 0.0f;
     s.wp_spd_std = Clamped(s.wp_spd_std, 5, 500);
     s.wp_index_std = Clamped(s.wp_index_std, 0, 100);
     s.wp_turn_std = Clamped(s.wp_turn_std, 0, 100);

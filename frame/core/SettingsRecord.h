@@ -35,12 +35,13 @@ struct LayerSetRecord {
 
 struct SettingsRecordData {
     PastTrackPoint PastTrackRing[720];
-    std::int32_t PastTrackIndex;     // slot written next, 0..719
-    std::uint32_t RecordingTrackId;  // mariner-store id of the own track being recorded, 0 none
-    std::uint8_t reserved11528[4];
+    std::int32_t PastTrackIndex;         // slot written next, 0..719
+    std::uint32_t RecordingTrackId;      // mariner-store id of the own track being recorded, 0 none
+    float TripDistance;                  // nautical miles sailed since the trip was reset (trip log)
     std::uint16_t RecordingTrackPoints;  // points written to the recorded own track
     std::int32_t recordedTrackLength;    // running length of the recorded own track
-    std::uint8_t reserved11538[4];
+    std::uint16_t TripPointCount;        // past-track points added to the trip since it was reset
+    std::uint8_t reserved11540[2];
     std::uint8_t port_active[16];  // 1..12 COM1..COM12, 13..16 network inputs 1..4
     std::uint8_t reserved11558[10];
     std::uint8_t port_baud[12];  // 1 4800, 2 9600, 3 38400, 4 19200 (see BaudRateForCode)

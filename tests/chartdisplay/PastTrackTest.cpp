@@ -46,8 +46,6 @@ protected:
         std::memset(&DisplayStateRecord, 0, sizeof DisplayStateRecord);
         SettingsRecord.TrackColour = 1;
         PastTrackMode = 1;
-        TripDistance = 0.0f;
-        TripPointCount = 0;
         PastTrackRestartPending = false;
         ScreenWidth = 800;
         ScreenHeight = 600;
@@ -235,21 +233,21 @@ TEST_F(PastTrackTest, PointsTheStoreRefusesAreCountedAndTheStepGoesOn) {
 
 TEST_F(PastTrackTest, TripAddsStepsBelow10NmAndShowsTheRunningDistance) {
     Step(At(300, 300));
-    EXPECT_EQ(TripPointCount, 0) << "no distance before a first point";
+    EXPECT_EQ(+SettingsRecord.TripPointCount, 0) << "no distance before a first point";
     // 1000 units per pixel: 100 px is about 0.5 NM of latitude, 2700 px about 13.6 NM.
     const PastTrackStepResult r = Step(At(300, 200));
     const double d = geodesy::GreatCircleInverse(geodesy::FromUnits(At(300, 300).position),
                                                  geodesy::FromUnits(At(300, 200).position))
                          .distanceNm;
     ASSERT_LT(d, 10.0);
-    EXPECT_NEAR(TripDistance, d, 1e-4);
+    EXPECT_NEAR(float{SettingsRecord.TripDistance}, d, 1e-4);
     EXPECT_EQ(r.tripText, TripText(d));
-    EXPECT_EQ(TripPointCount, 1);
+    EXPECT_EQ(+SettingsRecord.TripPointCount, 1);
     // A jump of 10 NM or more is drawn and stored but not sailed.
     const PastTrackStepResult jump = Step(At(300, -2400));
     EXPECT_TRUE(jump.slotWritten);
-    EXPECT_NEAR(TripDistance, d, 1e-4);
-    EXPECT_EQ(TripPointCount, 1);
+    EXPECT_NEAR(float{SettingsRecord.TripDistance}, d, 1e-4);
+    EXPECT_EQ(+SettingsRecord.TripPointCount, 1);
 }
 
 TEST_F(PastTrackTest, NewSegmentGoesIntoFrameAndChartBitmapOnceTheRingHasPoints) {

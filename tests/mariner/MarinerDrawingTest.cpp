@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -504,6 +506,53 @@ TEST_F(MarinerDrawingTest, ARouteStoredWithItsPointsIsLoadedIntoTheCurrentRoute)
     EXPECT_EQ(PrimaryRoute.count, MaxWaypoints);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages.front().find("500"), std::string::npos);
+}
+
+TEST_F(MarinerDrawingTest, MarkNamesAreDrawnAsTheUtf8TheStoreKeeps) {
+    EnsureTestApplication();  // the labels need fonts
+    scene.showSymbols = true;
+    const QPoint mark(300, 400);
+    // The label area of a mark at `mark` whose name field holds `stored`, as the store's
+    // draw pass leaves it (the mark itself lies outside the area).
+    std::uint32_t id = 2001;
+    const auto labelOf = [&](const std::string& stored) {
+        store.DeleteObject(kObjectSymbol, id - 1);
+        MarinerObjectHeader h = Header(kObjectSymbol, id, LatAt(mark.y()), LonAt(mark.x()));
+        ++id;
+        h.count = 10;  // a mark whose label stands to the upper right
+        h.colour = 1;
+        h.time = 1700000000u;
+        std::memcpy(h.name, stored.data(), std::min(stored.size(), sizeof h.name));
+        EXPECT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            store.DrawObjectsOfType(&painter, kDrawFiltered + kObjectSymbol);
+        }
+        return image.copy(QRect(mark.x() + 9, mark.y() - 40, 600, 34));
+    };
+    // The columns holding ink, first to last.
+    const auto inkWidth = [](const QImage& label) {
+        int first = -1, last = -1;
+        for (int x = 0; x < label.width(); ++x)
+            for (int y = 0; y < label.height(); ++y)
+                if (label.pixel(x, y) != QColor(Qt::white).rgb()) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+
+    // Four letters, as wide as their plain spelling: not the six signs of a Latin-1 reading.
+    const QImage buoy = labelOf("B\xC3\xB8ye");
+    const QImage plain = labelOf("Boye");
+    ASSERT_GT(inkWidth(plain), 0);
+    EXPECT_NEAR(inkWidth(buoy), inkWidth(plain), 1);
+    EXPECT_NE(buoy, plain) << "the o is drawn with its stroke";
+    // A name the field's end cut inside its last character shows the whole characters
+    // before it, without a replacement sign.
+    EXPECT_EQ(labelOf(std::string(29, 'A') + "\xC3"), labelOf(std::string(29, 'A')));
 }
 
 }  // namespace
