@@ -281,9 +281,21 @@ void TAPForm::iKnobPositionChange() {
     iSetCourse->SetDigitColour(activeColour_);
     // The first change after the count-down ran out only starts it.
     if (countdown_ > 0) {
-        const int course = KnobCourse(iKnob->Position(), AutopilotReportedCourse);
-        iSetCourse->SetValue(course);
-        AutopilotSetCourse = static_cast<float>(course);
+        // The knob turns round the autopilot's reported course; before its first report,
+        // round the heading shown. With neither there is no course to step from: the
+        // display shows dashes and nothing goes to the autopilot.
+        const double heading = iHdg->Value();
+        const double base = AutopilotReportedCourse >= 0.0f ? double(AutopilotReportedCourse)
+                            : std::isfinite(heading)        ? heading
+                                                            : -1.0;
+        if (base < 0.0) {
+            iSetCourse->SetValue(std::nan(""));
+            AutopilotSetCourse = -1.0f;
+        } else {
+            const int course = KnobCourse(iKnob->Position(), static_cast<float>(base));
+            iSetCourse->SetValue(course);
+            AutopilotSetCourse = static_cast<float>(course);
+        }
     }
     countdown_ = kCountdownTicks;
 }

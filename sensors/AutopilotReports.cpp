@@ -6,7 +6,7 @@
 #include "sensors/SensorConfig.h"
 
 float AutopilotSetCourse = -1.0f;
-float AutopilotReportedCourse = 0.0f;
+float AutopilotReportedCourse = -1.0f;
 float AutopilotSetRot = 0.0f;
 float AutopilotReportedRot = 0.0f;
 
@@ -56,7 +56,7 @@ void ReportAutopilotHeading(int channel, float heading) {
 
 void ResetAutopilotValues() {
     AutopilotSetCourse = -1.0f;
-    AutopilotReportedCourse = 0.0f;
+    AutopilotReportedCourse = -1.0f;
     AutopilotSetRot = 0.0f;
     AutopilotReportedRot = 0.0f;
 }

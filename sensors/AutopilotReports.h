@@ -8,7 +8,7 @@
 
 // Course set on the autopilot panel (degrees true); -1 until a course is set.
 extern float AutopilotSetCourse;
-// Course the autopilot last reported ("$--CTS", degrees true).
+// Course the autopilot last reported ("$--CTS", degrees true); -1 until it reports one.
 extern float AutopilotReportedCourse;
 // Rate of turn set on the panel (degrees per minute).
 extern float AutopilotSetRot;

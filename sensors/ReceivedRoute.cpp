@@ -6,6 +6,7 @@
 #include "platform/win/Trace.h"
 #include "sensors/NavigationHandlers.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
 
 IRouteReceiver* ReceivedRouteSink = nullptr;
@@ -22,12 +23,35 @@ struct RouteAssembly {
     int total = 0;
     int nextSentence = 1;
     std::vector<int> numbers;
+    std::string refusal;  // why the route cannot be taken; empty while it can
 };
 RouteAssembly g_assembly;
 std::optional<ReceivedRouteData> g_pending;
 std::string g_completeName;
+// The refusal last told to the navigator: a route sent again and again is told once.
+std::string g_lastRefusal;
 
 int PrimaryRouteMode() { return ReceivedRouteSink != nullptr ? ReceivedRouteSink->PrimaryRouteMode() : 0; }
+
+bool IsWaypointNumber(int n) { return n >= 1 && n <= kMaxReceivedWaypointNumber; }
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    // Outside text in the alarm list: printable ASCII only, and not too long.
+    for (const char c : text.substr(0, 20)) out += c >= ' ' && c <= '~' ? c : '?';
+    return out + "\"";
+}
+
+// A route refused for its waypoints is never dropped without a word: the navigator finds
+// it in the alarm list as an indication, once for each route and reason.
+void TellRefused(const std::string& routeName, const std::string& reason) {
+    const std::string text = "Received route " + Quoted(routeName) + " refused: " + reason;
+    if (text == g_lastRefusal) return;
+    g_lastRefusal = text;
+    platform::Trace("<ReceivedRoute> " + text);
+    ClearSensorAlarm(sensoralarm::kReceivedRouteRefused);
+    RaiseSensorAlarm(sensoralarm::kReceivedRouteRefused, text);
+}
 
 }  // namespace
 
@@ -75,13 +99,30 @@ int HandleRTE(const FramedSentence& s, const FieldReader& f) {
         g_assembly = RouteAssembly{};
         return 0;
     }
-    for (int i = 5; i < 5 + 10; ++i) {
+    for (int i = 5; i < 5 + 10 && i <= f.Count(); ++i) {
+        const std::string_view id = f.Field(i);
+        if (id.empty()) break;
         int number = 0;
-        if (!f.Int(i, number)) break;
+        const bool numeric = f.Int(i, number);
+        // A 0 ends the list of waypoints.
+        if (numeric && number == 0) break;
+        // Waypoints are known by their numbers 1 to 499 only; a route naming one otherwise
+        // cannot be built.
+        if (!numeric || !IsWaypointNumber(number)) {
+            if (g_assembly.refusal.empty())
+                g_assembly.refusal = "waypoint id " + Quoted(id) + " is not a number from 1 to " +
+                                     std::to_string(kMaxReceivedWaypointNumber);
+            continue;
+        }
         if (int(g_assembly.numbers.size()) < kMaxReceivedWaypointNumber) g_assembly.numbers.push_back(number);
     }
     g_assembly.nextSentence = sentence + 1;
     if (sentence == total) {
+        if (!g_assembly.refusal.empty()) {
+            TellRefused(g_assembly.name, g_assembly.refusal);
+            g_assembly = RouteAssembly{};
+            return 0;
+        }
         ReceivedRouteNumbers = std::move(g_assembly.numbers);
         g_completeName = g_assembly.name;
         g_assembly = RouteAssembly{};
@@ -94,11 +135,10 @@ bool BuildReceivedRoute() {
     ReceivedRouteData route;
     route.name = g_completeName;
     for (int number : ReceivedRouteNumbers) {
-        if (number < 1 || number > kMaxReceivedWaypointNumber) break;
+        if (!IsWaypointNumber(number)) break;
         const ReceivedWaypointSlot& slot = ReceivedWaypoints[number];
         if (!slot.valid) {
-            platform::Trace("<BuildReceivedRoute> waypoint " + std::to_string(number) +
-                            " was never received; route dropped");
+            TellRefused(route.name, "waypoint " + std::to_string(number) + " was never received");
             return false;
         }
         ReceivedRouteWaypoint wp;
@@ -114,6 +154,11 @@ bool BuildReceivedRoute() {
         route.waypoints.push_back(wp);
     }
     if (route.waypoints.empty()) return false;
+    // A route taken ends what was told of an earlier refusal.
+    if (!g_lastRefusal.empty()) {
+        g_lastRefusal.clear();
+        ClearSensorAlarm(sensoralarm::kReceivedRouteRefused);
+    }
     g_pending = route;
     if (ReceivedRouteSink != nullptr) ReceivedRouteSink->OfferReceivedRoute(*g_pending);
     return true;
@@ -147,4 +192,5 @@ void ResetReceivedRoute() {
     g_assembly = RouteAssembly{};
     g_pending.reset();
     g_completeName.clear();
+    g_lastRefusal.clear();
 }

@@ -30,6 +30,9 @@ constexpr int kCourse2Lost = 526;  // COG/SOG 2 (warning)
 constexpr int kAisLost = 534;      // keyed kAisLostKey, not 1000 + code
 constexpr int kAisLostKey = 3534;
 constexpr int kWindLost = 536;
+// Indication (class bit 0x400): a route received from other equipment was refused for its
+// waypoints, named in the text.
+constexpr int kReceivedRouteRefused = 0x400 | 16;
 }  // namespace sensoralarm
 
 // The connected alarm manager, or null.

@@ -33,6 +33,7 @@
 #include "sensors/TrackControlOutput.h"
 #include "tests/routes/FakeTimerClock.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
 namespace {
@@ -382,6 +383,7 @@ TEST_F(TAPFormTest, ShapeFromTheMaskAndPlainWithoutTheArchive) {
     EXPECT_TRUE(plain.WindowRegion().isEmpty());
     EXPECT_TRUE(plain.mask().isEmpty()) << "rectangular";
     EXPECT_FALSE(plain.SkinPictureLoaded());
+    FromAutopilot("$IICTS,10.0");
     Wheel(plain.iKnob, 1);
     Wheel(plain.iKnob, 1);
     clock.Advance(1000);
@@ -414,6 +416,39 @@ TEST_F(TAPFormTest, ASingleKnobStepSendsNoCourseThatWasNeverSet) {
     EXPECT_EQ(AutopilotSetCourse, -1.0f);
     EXPECT_TRUE(sent.empty()) << "a negative course is no order";
     EXPECT_EQ(panel.iKnob->Position(), 0);
+}
+
+TEST_F(TAPFormTest, AStarboardClickStartsFromTheReportedCourseElseTheHeadingElseSendsNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reports;  // received on the autopilot's port before the click
+        std::string sent;                  // empty: nothing goes to the autopilot
+        const char* shown;                 // the set course display after the click
+    } cases[] = {
+        {"no report: dashes, nothing sent", {}, "", "---"},
+        {"heading only: a step from the heading", {"$IIHDT,120.0,T"}, "$IIHSC,121.0,T", "121"},
+        {"the autopilot's course", {"$IICTS,137.0"}, "$IIHSC,138.0,T", "138"},
+        {"the course wins over the heading", {"$IIHDT,120.0,T", "$IICTS,137.0"}, "$IIHSC,138.0,T", "138"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAutopilotValues();
+        sent.clear();
+        TAPForm panel(nullptr, &clock);
+        panel.show();
+        for (const std::string& report : c.reports) FromAutopilot(report);
+        ASSERT_TRUE(testsupport::ClickVisible(panel.iLedStbd));
+        EXPECT_EQ(panel.iSetCourse->DigitText(), QString::fromLatin1(c.shown));
+        clock.Advance(3000);
+        if (c.sent.empty()) {
+            EXPECT_TRUE(SentTexts().empty()) << SentTexts().front();
+            EXPECT_EQ(AutopilotSetCourse, -1.0f);
+        } else {
+            ASSERT_FALSE(SentTexts().empty());
+            EXPECT_EQ(SentTexts().front(), Framed(c.sent));
+        }
+        panel.hide();
+    }
 }
 
 }  // namespace

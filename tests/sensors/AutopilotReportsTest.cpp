@@ -48,13 +48,13 @@ TEST_F(AutopilotReportsTest, ReportsWithoutAShownPanelSetTheValues) {
         {"CTS sets both courses", Nmea("$IICTS,123.5"), kAutopilotChannel, 123.5f, 123.5f, 0.0f, 0.0f},
         {"any talker", Nmea("$APCTS,7.0,T"), kAutopilotChannel, 7.0f, 7.0f, 0.0f, 0.0f},
         {"no checksum is accepted", "$IICTS,10.0\r\n", kAutopilotChannel, 10.0f, 10.0f, 0.0f, 0.0f},
-        {"PADRT sets both rates", Nmea("$PADRT,-12.5"), kAutopilotChannel, -1.0f, 0.0f, -12.5f, -12.5f},
-        {"another port is not the autopilot", Nmea("$IICTS,123.5"), kAutopilotChannel + 1, -1.0f, 0.0f, 0.0f, 0.0f},
-        {"wrong checksum", "$IICTS,123.5*00\r\n", kAutopilotChannel, -1.0f, 0.0f, 0.0f, 0.0f},
-        {"course above 360", Nmea("$IICTS,361.0"), kAutopilotChannel, -1.0f, 0.0f, 0.0f, 0.0f},
-        {"course no number", Nmea("$IICTS,abc"), kAutopilotChannel, -1.0f, 0.0f, 0.0f, 0.0f},
-        {"rate no number", Nmea("$PADRT,nan"), kAutopilotChannel, -1.0f, 0.0f, 0.0f, 0.0f},
-        {"no field", Nmea("$PADRT"), kAutopilotChannel, -1.0f, 0.0f, 0.0f, 0.0f},
+        {"PADRT sets both rates", Nmea("$PADRT,-12.5"), kAutopilotChannel, -1.0f, -1.0f, -12.5f, -12.5f},
+        {"another port is not the autopilot", Nmea("$IICTS,123.5"), kAutopilotChannel + 1, -1.0f, -1.0f, 0.0f, 0.0f},
+        {"wrong checksum", "$IICTS,123.5*00\r\n", kAutopilotChannel, -1.0f, -1.0f, 0.0f, 0.0f},
+        {"course above 360", Nmea("$IICTS,361.0"), kAutopilotChannel, -1.0f, -1.0f, 0.0f, 0.0f},
+        {"course no number", Nmea("$IICTS,abc"), kAutopilotChannel, -1.0f, -1.0f, 0.0f, 0.0f},
+        {"rate no number", Nmea("$PADRT,nan"), kAutopilotChannel, -1.0f, -1.0f, 0.0f, 0.0f},
+        {"no field", Nmea("$PADRT"), kAutopilotChannel, -1.0f, -1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

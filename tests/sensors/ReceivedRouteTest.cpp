@@ -75,6 +75,44 @@ TEST_F(ReceivedRouteTest, BuildsFromRteAfterFiveSeconds) {
     }
 }
 
+TEST_F(ReceivedRouteTest, ARefusedRouteIsToldOnceWithItsNameAndReason) {
+    struct Case {
+        const char* name;
+        std::string rte;
+        std::string told;  // in the indication's text
+    };
+    const Case cases[] = {
+        {"waypoints named, not numbered", "$GPRTE,1,1,c,NAMED,WP1,WP2", "\"NAMED\" refused: waypoint id \"WP1\""},
+        {"a number beyond 499", "$GPRTE,1,1,c,FAR,1,500", "\"FAR\" refused: waypoint id \"500\""},
+        {"a waypoint never received", "$GPRTE,1,1,c,R4,1,44,2", "\"R4\" refused: waypoint 44 was never received"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        alarms.calls.clear();
+        FeedBody("$GPWPL,5401.000,N,01000.000,E,WP1", 2);
+        // Other equipment repeats its route: the navigator is told once.
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            FeedBody(c.rte, 2);
+            RunSeconds(6);
+        }
+        EXPECT_TRUE(routes.offered.empty());
+        int told = 0;
+        for (const FakeAlarms::Call& call : alarms.calls) {
+            if (!call.raise || call.code != sensoralarm::kReceivedRouteRefused) continue;
+            ++told;
+            EXPECT_NE(call.text.find(c.told), std::string::npos) << call.text;
+        }
+        EXPECT_EQ(told, 1);
+    }
+    // A route taken afterwards ends the indication.
+    alarms.calls.clear();
+    FeedBody("$GPRTE,1,1,c,GOOD,1,2", 2);
+    RunSeconds(5);
+    ASSERT_EQ(routes.offered.size(), 1u);
+    EXPECT_TRUE(alarms.Cleared(sensoralarm::kReceivedRouteRefused));
+}
+
 TEST_F(ReceivedRouteTest, LegsAndConfirmation) {
     FeedBody("$GPRTE,1,1,c,R1,1,2", 2);
     RunSeconds(5);

@@ -31,10 +31,11 @@ public:
         bool raise;
         int key;
         int code;
+        std::string text;
     };
     std::vector<Call> calls;
-    void RaiseAlarm(int key, int code, const std::string&) override { calls.push_back({true, key, code}); }
-    void ClearAlarm(int key, int code) override { calls.push_back({false, key, code}); }
+    void RaiseAlarm(int key, int code, const std::string& text) override { calls.push_back({true, key, code, text}); }
+    void ClearAlarm(int key, int code) override { calls.push_back({false, key, code, {}}); }
     bool Raised(int code) const {
         for (const Call& c : calls)
             if (c.raise && c.code == code) return true;
