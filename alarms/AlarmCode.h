@@ -30,6 +30,18 @@ constexpr AlarmCode kAisClassBFilter = 1029;
 constexpr AlarmCode kAisLostFilter = 1030;
 // The alarm list holds as many entries as it is meant to; nothing is dropped.
 constexpr AlarmCode kAlarmListFull = 550;
+// Warnings of what the outside did, listed instead of a box that would hold up the
+// display: data received or loaded was refused (the text says what and why); the
+// settings were damaged and set aside at start; the weather service cannot be used;
+// the station link refuses an address after repeated failed logins.
+constexpr AlarmCode kOutsideDataRefused = 552;
+constexpr AlarmCode kSettingsSetAside = 553;
+constexpr AlarmCode kWeatherServiceUnavailable = 554;
+constexpr AlarmCode kStationLoginLockout = 555;
+// Received data changed what the navigator works with (the secondary route replaced).
+constexpr AlarmCode kOutsideDataTaken = 556;
+// Indication: the station link's FTP server takes the shipped password.
+constexpr AlarmCode kStationShippedPassword = kClassIndication | 7;
 // Indication: the chart shows all time-limited objects, whatever their dates.
 constexpr AlarmCode kTimeLimitedShown = kClassIndication | 1;
 
@@ -50,5 +62,9 @@ constexpr std::int32_t Target(int slot) { return 3000 + slot; }
 constexpr std::int32_t kCautionArea = 1524;
 // The AIS sensor warning (code 534).
 constexpr std::int32_t kAisSensor = 3534;
+// Notices of the outside (codes 552 to 556): one key per distinct text, from this one
+// on, so that a second refusal for another reason is listed beside the first.
+constexpr std::int32_t kNoticeFirst = 6000;
+constexpr std::int32_t kNoticeCount = 1000;
 
 }  // namespace alarmkey

@@ -60,6 +60,12 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
         {1030, "AisLostFilter", true, 15, "No alarm raised for\n lost close targets"},
         // A look-ahead or route search that cannot run must not pass for a clear sea.
         {alarmcode::kAntigroundingNotWorking, "Antigrounding failed", true, 15, " Antigrounding check\n NOT WORKING"},
+        {alarmcode::kOutsideDataRefused, "Data refused", false, 15, " Received data\n refused"},
+        {alarmcode::kSettingsSetAside, "Settings damaged", false, 15, " Damaged settings set aside\n defaults loaded"},
+        {alarmcode::kWeatherServiceUnavailable, "Weather service", false, 15, " Weather download\n not available"},
+        {alarmcode::kStationLoginLockout, "Station login", false, 15, " Station link\n logins refused"},
+        {alarmcode::kOutsideDataTaken, "Data received", false, 15, " Data received from\n the other station"},
+        {alarmcode::kStationShippedPassword, "Station password", true, 15, " Station link uses\n the shipped password"},
         // Shown instead of dropping alarms when the list holds 100 entries.
         {alarmcode::kAlarmListFull, "Alarm list full", true, 15, " Alarm list full\n acknowledge alarms"},
     };

@@ -58,8 +58,17 @@ bool OpenNmeaServer(bool wanted, const std::string& listenAddress, const std::ve
     options.allowedClients = allowedClients;
     options.clientSendBuffer = NmeaServerClientSendBuffer;
     o.WSocketServer1.SetOptions(options);
-    o.WSocketServer1.onClientConnect = [](int clients) { ClientsChanged(clients); };
-    o.WSocketServer1.onClientDisconnect = [](int clients, const std::string&) { ClientsChanged(clients); };
+    // Called inside Poll under the output lock.
+    o.WSocketServer1.onClientConnect = [](int clients) {
+        const std::vector<std::string> addresses = TheOutputs().WSocketServer1.ClientAddresses();
+        platform::Trace("<OpenNmeaServer> Client " + (addresses.empty() ? std::string("?") : addresses.back()) +
+                        " admitted (" + std::to_string(clients) + " connected)");
+        ClientsChanged(clients);
+    };
+    o.WSocketServer1.onClientDisconnect = [](int clients, const std::string& reason) {
+        platform::Trace("<OpenNmeaServer> A client left: " + reason + " (" + std::to_string(clients) + " connected)");
+        ClientsChanged(clients);
+    };
     if (!o.WSocketServer1.Listen(listenAddress, NmeaServerPort)) {
         static std::string lastError;
         if (o.WSocketServer1.LastError() != lastError) {
@@ -68,6 +77,11 @@ bool OpenNmeaServer(bool wanted, const std::string& listenAddress, const std::ve
         }
         return false;
     }
+    std::string admitted;
+    for (const std::string& a : allowedClients) admitted += (admitted.empty() ? "" : ", ") + a;
+    platform::Trace("<OpenNmeaServer> Listening on " + listenAddress + ":" + std::to_string(NmeaServerPort) +
+                    (admitted.empty() ? std::string(" for any client") : " for " + admitted) + ", at most " +
+                    std::to_string(kNmeaServerMaxClients) + " clients");
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "platform/net/FtpServer.h"
 #include "platform/net/FtpUpload.h"
@@ -61,6 +62,7 @@ StationLinkSettings LoadStationLinkSettings(const fs::path& file, const std::str
         ini.WriteString(kSection, "ftp_user", settings.ftpUser);
         ini.WriteString(kSection, "ftp_password", settings.ftpPassword);
         ini.WriteInteger(kSection, "max_upload_mb", static_cast<std::int64_t>(settings.maxUploadBytes >> 20));
+        ini.WriteInteger(kSection, "max_received_mb", static_cast<std::int64_t>(settings.maxReceivedBytes >> 20));
         if (!ini.Save()) platform::Trace("<StationLink> " + file.string() + " could not be written");
     }
     // The file holds the password: readable by this user only.
@@ -80,6 +82,9 @@ StationLinkSettings LoadStationLinkSettings(const fs::path& file, const std::str
     if (queryPort >= 1 && queryPort <= 65535) settings.queryPort = static_cast<int>(queryPort);
     const std::int64_t megabytes = ini.ReadInteger(kSection, "max_upload_mb", 256);
     if (megabytes >= 1 && megabytes <= 4096) settings.maxUploadBytes = static_cast<std::uint64_t>(megabytes) << 20;
+    const std::int64_t receivedMegabytes = ini.ReadInteger(kSection, "max_received_mb", 256);
+    if (receivedMegabytes >= 1 && receivedMegabytes <= 65536)
+        settings.maxReceivedBytes = static_cast<std::uint64_t>(receivedMegabytes) << 20;
     settings.defaultCredentials = settings.ftpUser == kStationFtpUser && settings.ftpPassword == kStationFtpPassword;
     return settings;
 }
@@ -222,6 +227,7 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     }
     if (settings_.defaultCredentials) {
         TraceText("FTP user name and password are the shipped defaults (StationLink.ini)");
+        host_.ReportShippedPassword();
     }
     const auto trace = [](const std::string& text) { platform::Trace(text); };
 
@@ -230,11 +236,19 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     ftpOptions.password = settings_.ftpPassword;
     ftpOptions.allowedClients = {settings_.otherStation};
     ftpOptions.maxUploadBytes = settings_.maxUploadBytes;
+    // Served by the display tick: a poll writes at most this much of an upload (20 MB/s
+    // at ten ticks a second), so the tick stays short.
+    ftpOptions.readBudgetPerPoll = 2u * 1024 * 1024;
     ftp_ = std::make_unique<platform::FtpServer>(ftpOptions);
     ftp_->onTrace = trace;
     ftp_->onClientConnect = [this] { FtpServer1ClientConnect(); };
     ftp_->onBuildFilePath = [this](const std::string& name) { return FtpServer1BuildFilePath(name); };
     ftp_->onStorSessionClosed = [this](const std::string& path) { FtpServer1StorSessionClosed(path); };
+    ftp_->onUploadRoom = [this](const std::string& name) { return FtpServer1UploadRoom(name); };
+    ftp_->onLockout = [this](const std::string& address, int seconds) {
+        TraceText("FTP logins from " + address + " refused for " + std::to_string(seconds) + " s");
+        host_.ReportLoginLockout(address, seconds);
+    };
     ftp_->onClientDisconnect = [this](int) { FtpServer1ClientDisconnect(); };
     bool ok = ftp_->Listen("0.0.0.0", settings_.ftpPort);
     if (!ok) TraceText("FTP server: " + ftp_->LastError());
@@ -258,6 +272,11 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
 }
 
 void StationLink::Stop() {
+    // The worker works on files only; its result is dropped once the link is gone.
+    JoinUnpackWorker();
+    unpacking_ = false;
+    nextArchive_.clear();
+    ++unpackGeneration_;
     if (upload_) upload_->Abort();
     upload_.reset();  // joins the worker
     if (ftp_) ftp_->Close();
@@ -321,6 +340,23 @@ std::string StationLink::FtpServer1BuildFilePath(const std::string& name) {
     return path.string();
 }
 
+std::uint64_t StationLink::FtpServer1UploadRoom(const std::string& name) const {
+    if (name == kTransferArchiveName) return settings_.maxUploadBytes;
+    std::uint64_t used = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dataFolder_, ec)) {
+        if (entry.path().filename().string().rfind("Received", 0) != 0) continue;
+        std::error_code sizeError;
+        const std::uintmax_t size = entry.file_size(sizeError);
+        if (!sizeError) used += size;
+    }
+    if (used >= settings_.maxReceivedBytes) {
+        TraceText("Received files take " + std::to_string(used >> 20) + " MB: no room for " + name);
+        return 0;
+    }
+    return settings_.maxReceivedBytes - used;
+}
+
 void StationLink::FtpServer1StorSessionClosed(const std::string& path) {
     host_.ClearBackupCommAlarm();
     // Only a complete upload of the archive is restored: a cut-off one was never renamed.
@@ -333,13 +369,58 @@ void StationLink::FtpServer1StorSessionClosed(const std::string& path) {
 void StationLink::FtpServer1ClientDisconnect() {
     if (!archiveReceived) return;
     archiveReceived = false;
-    std::string why;
-    if (!CheckTransferArchive(transferPath, why)) {
+    if (unpacking_) {
+        nextArchive_ = transferPath;  // the newest is taken once the worker is free
+        return;
+    }
+    UnpackOnWorker(transferPath);
+}
+
+void StationLink::JoinUnpackWorker() {
+    if (unpackWorker_.joinable()) unpackWorker_.join();
+}
+
+void StationLink::UnpackOnWorker(const fs::path& archive) {
+    JoinUnpackWorker();
+    unpacking_ = true;
+    QPointer<StationLink> self(this);
+    IStationLinkHost* host = &host_;
+    const int generation = unpackGeneration_;
+    unpackWorker_ = std::thread([self, host, archive, generation] {
+        std::string why;
+        bool ok = false;
+        try {
+            ok = CheckTransferArchive(archive, why) && host->UnpackTransferArchive(archive, why);
+        } catch (const std::exception& e) {
+            why = std::string("caught: ") + e.what();
+            platform::Trace("<StationLink::UnpackOnWorker> " + why);
+        }
+        // The store writes belong to the GUI thread; dropped once the link is gone.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, archive, ok, why, generation] {
+                if (self) self->ArchiveUnpacked(generation, archive, ok, why);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StationLink::ArchiveUnpacked(int generation, const fs::path& archive, bool ok, const std::string& why) {
+    if (generation != unpackGeneration_) return;
+    JoinUnpackWorker();
+    unpacking_ = false;
+    if (!ok) {
         TraceText("Received archive not restored: " + why);
-    } else if (!host_.RestoreTransferArchive(transferPath)) {
+        host_.ReportRefusedArchive(why);
+    } else if (!host_.RestoreTransferArchive(archive)) {
         TraceText("Received archive could not be restored");
     }
     host_.RequestOverlayRedraw();
+    if (!nextArchive_.empty()) {
+        const fs::path next = nextArchive_;
+        nextArchive_.clear();
+        UnpackOnWorker(next);
+    }
 }
 
 bool StationLink::StartStationTransfer(const fs::path& archive) {

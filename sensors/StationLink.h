@@ -7,13 +7,17 @@
 // The link is the system's door to the outside: the FTP server and port 2006 accept only
 // the configured other station's address; with no other station (an address shorter than
 // 7 characters) neither listens. Every handler runs on the GUI thread: the servers are
-// polled by the display tick, and the upload's worker posts its replies here.
+// polled by the display tick, and the upload's worker posts its replies here. A received
+// archive is checked and unpacked on a worker of its own; only the store writes come
+// back to the GUI thread, so nothing the other station sends holds up the display.
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "chartdata/TMapViewInitialValues.h"
 
@@ -39,6 +43,8 @@ struct StationLinkSettings {
     std::string ftpPassword = kStationFtpPassword;
     bool defaultCredentials = true;  // user and password are the shipped ones
     std::uint64_t maxUploadBytes = 256ull * 1024 * 1024;
+    // All "Received*" files in the Data folder together (other uploads than the archive).
+    std::uint64_t maxReceivedBytes = 256ull * 1024 * 1024;
     int queryPort = kStationQueryPort;
 };
 
@@ -82,13 +88,23 @@ public:
     virtual ~IStationLinkHost() = default;
     // Q 1: the whole screen as a JPEG; false when no picture can be made.
     virtual bool GrabScreenJpeg(std::string& jpeg) = 0;
-    // Restores the mariner objects from a received (and checked) transfer archive.
+    // On the link's worker thread, after the archive passed CheckTransferArchive: unpacks
+    // what the restore needs, held to its limits (file work only, nothing of the GUI).
+    // False with `why` refuses the archive.
+    virtual bool UnpackTransferArchive(const std::filesystem::path& /*archive*/, std::string& /*why*/) { return true; }
+    // Restores the mariner objects from a received, checked and unpacked transfer archive.
     virtual bool RestoreTransferArchive(const std::filesystem::path& archive) = 0;
+    // A received archive was refused: the navigator is told without a box.
+    virtual void ReportRefusedArchive(const std::string& /*why*/) {}
     virtual void ClearBackupCommAlarm() {}
     virtual void RequestOverlayRedraw() {}
     virtual void ShowRemoteRequestIndicator(bool /*shown*/) {}
     // The upload watchdog ran out (the host shows the transfer failure outside service mode).
     virtual void ShowTransferFailure() {}
+    // Repeated failed logins from `address` on our FTP server: refused for `seconds`.
+    virtual void ReportLoginLockout(const std::string& /*address*/, int /*seconds*/) {}
+    // The FTP server takes the shipped user name and password (told once at start).
+    virtual void ReportShippedPassword() {}
     // A socket or FTP failure (the host shows it in service mode only).
     virtual void ShowServiceWarning(const std::string& /*caption*/, const std::string& /*text*/) {}
     // The server chart view.
@@ -144,6 +160,9 @@ public:
     // The handlers of the link's components.
     void FtpServer1ClientConnect();
     std::string FtpServer1BuildFilePath(const std::string& name);
+    // The bytes an upload of `name` may take: the archive its size limit, any other file
+    // what is left of the cap on all "Received*" files.
+    std::uint64_t FtpServer1UploadRoom(const std::string& name) const;
     void FtpServer1StorSessionClosed(const std::string& path);
     void FtpServer1ClientDisconnect();
     // Uploads this station's transfer archive to the other station; true when started.
@@ -158,6 +177,9 @@ public:
     // A port-2006 request: the bytes to answer with (then the connection closes), or none.
     std::optional<std::string> ServerSocket3ClientRead(const std::string& request);
 
+    // True while a received archive is being checked and unpacked on the worker.
+    bool ArchiveBeingUnpacked() const { return unpacking_; }
+
     // State the main window holds for the link.
     bool archiveReceived = false;
     std::filesystem::path transferPath;
@@ -167,6 +189,9 @@ public:
 
 private:
     void RunViewQuery(const StationQuery& query);
+    void UnpackOnWorker(const std::filesystem::path& archive);
+    void ArchiveUnpacked(int generation, const std::filesystem::path& archive, bool ok, const std::string& why);
+    void JoinUnpackWorker();
     void TraceText(const std::string& text) const;
 
     IStationLinkHost& host_;
@@ -180,4 +205,8 @@ private:
     std::unique_ptr<platform::FtpUpload> upload_;
     std::unique_ptr<platform::TcpLineClient> wsocket6_;
     int wsocket6State_ = 0;
+    std::thread unpackWorker_;
+    std::atomic<bool> unpacking_{false};
+    std::filesystem::path nextArchive_;  // arrived while another was unpacked
+    int unpackGeneration_ = 0;           // a worker's result of before Stop() is dropped
 };

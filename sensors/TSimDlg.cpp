@@ -103,7 +103,10 @@ TSimDlg::TSimDlg(QWidget* parent, TArpaDlg* targetWindow)
     // The up-down controls write their number into the edit beside them; a number typed
     // in the edit goes back into the control.
     const std::pair<QLineEdit*, QSpinBox*> pairs[] = {{edCourse, udCourse}, {edHour, udHour}, {edMin, udMin}};
-    for (const auto& [edit, upDown] : pairs) {
+    for (const auto& pair : pairs) {
+        // Plain copies: structured bindings cannot be captured by every compiler we build with.
+        QLineEdit* edit = pair.first;
+        QSpinBox* upDown = pair.second;
         connect(upDown, &QSpinBox::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
         connect(edit, &QLineEdit::textEdited, upDown, [upDown](const QString& text) {
             bool ok = false;

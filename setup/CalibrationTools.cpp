@@ -1,5 +1,7 @@
 #include "setup/CalibrationTools.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -15,6 +17,11 @@
 #include "platform/zip/ZipArchive.h"
 
 namespace setup {
+
+namespace {
+// A calibration archive and each of its files: palettes and tables of a few hundred KB.
+constexpr std::uint64_t kMaxCalibrationBytes = 16u * 1024 * 1024;
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -81,20 +88,41 @@ bool InstallColorCalibration(const fs::path& archive, const fs::path& colorFolde
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec)) return fail("no archive " + archive.string());
     if (!fs::is_directory(colorFolder, ec)) return fail("no folder " + colorFolder.string());
+    if (fs::file_size(archive, ec) > kMaxCalibrationBytes || ec) return fail("the archive is too large");
+    // Everything is unpacked beside the folder's files first and moved in only when all
+    // of it came out whole: a failed install leaves the folder as it was.
+    const fs::path staging = colorFolder / (".staging-" + std::to_string(::getpid()));
+    fs::remove_all(staging, ec);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code e;
+            fs::remove_all(path, e);
+        }
+    } cleanup{staging};
+    fs::create_directories(staging, ec);
     std::string bytes;
-    const fs::path installed = colorFolder / kInstalledArchive;
-    if (!platform::ReadWholeFile(archive, bytes) || !platform::WriteFileAtomically(installed, bytes)) {
-        return fail("cannot copy the archive to " + installed.string());
+    const fs::path copy = staging / kInstalledArchive;
+    if (!platform::ReadWholeFile(archive, bytes) || !platform::WriteFileAtomically(copy, bytes)) {
+        return fail("cannot copy the archive to " + copy.string());
     }
     std::string error;
-    const std::vector<std::string> entries = zip::ListEntries(installed, &error);
+    const std::vector<std::string> entries = zip::ListEntries(copy, &error);
     if (entries.empty()) return fail(error.empty() ? "the archive is empty" : error);
     for (const std::string& entry : entries) {
         if (!IsCalibrationEntry(entry)) return fail("entry refused: " + entry);
     }
+    const fs::path unpacked = staging / "files";
     for (const std::string& entry : entries) {
-        if (!zip::ExtractEntry(installed, entry, colorFolder, &error)) return fail(error);
+        if (!zip::ExtractEntry(copy, entry, unpacked, kMaxCalibrationBytes, &error)) return fail(error);
     }
+    // The archive goes in last: it names the installed calibration.
+    for (const std::string& entry : entries) {
+        fs::rename(unpacked / entry, colorFolder / entry, ec);
+        if (ec) return fail(entry + ": " + ec.message());
+    }
+    fs::rename(copy, colorFolder / kInstalledArchive, ec);
+    if (ec) return fail(std::string(kInstalledArchive) + ": " + ec.message());
     return true;
 }
 

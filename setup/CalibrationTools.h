@@ -36,8 +36,10 @@ bool IsCalibrationEntry(const std::string& entryName);
 
 // Copies the archive to <colorFolder>/newcolor.zip and extracts its entries into the
 // folder, replacing older files. Every entry is checked first: one that is no
-// calibration entry refuses the whole archive and nothing is extracted. False (with the
-// reason in `why`) on any failure.
+// calibration entry refuses the whole archive and nothing is extracted. All entries are
+// extracted to a staging folder and moved in only when every one came out whole (size
+// and checksum), newcolor.zip last, so a failure leaves the folder as it was. False
+// (with the reason in `why`) on any failure.
 bool InstallColorCalibration(const std::filesystem::path& archive, const std::filesystem::path& colorFolder,
                              std::string* why);
 

@@ -35,6 +35,7 @@
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/ProgramNotices.h"
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/StartUpValues.h"
 // ---- route calculation ----
@@ -314,8 +315,9 @@ void TForm1::StartUp() {
         if (displayLoad == RecordLoad::SetAside) {
             names += std::string(names.empty() ? "" : ", ") + DisplayStateRecordFileName;
         }
-        ShowMessageBox("Damaged settings (" + names + ") kept aside. Defaults loaded.", "Corrupted setup parameters",
-                       BoxIcon::Warning);
+        // Listed, not a box: an unattended restart after a power cut must come up to the chart.
+        RaiseProgramNotice(alarmcode::kSettingsSetAside,
+                           "Corrupted setup parameters: damaged settings (" + names + ") kept aside. Defaults loaded.");
     }
     if (SettingsRecord.show_navtex != 0) {
         if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
@@ -427,6 +429,7 @@ void TForm1::CreateManagers() {
     if (TheAlarmManager == nullptr) TheAlarmManager = new AlarmManager();
     TheAlarmManager->Reset();
     TheAlarmManager->SetCallback(OnAlarmManagerEvent);
+    ListPendingProgramNotices();
     static AlarmManagerSensorSink sensorSink;
     SensorAlarmSink = &sensorSink;
     ConnectInputHooks();

@@ -1,6 +1,6 @@
 // The station link of the main window: its start after the first chart picture, its
 // sockets served by the display tick, its watchdogs by the 1 s timer, and the host that
-// answers the other station's queries.
+// answers the other station's queries and restores what it sends.
 #include <QLabel>
 #include <QPixmap>
 
@@ -9,17 +9,20 @@
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/ProgramNotices.h"
 #include "frame/app/StationLinkHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "mariner/records/BackupArchive.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/ScreenJpeg.h"
+#include "sensors/TransferArchiveCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +45,42 @@ public:
         if (picture.isNull()) return false;
         return EncodeJpeg(picture, jpeg);
     }
+    bool UnpackTransferArchive(const std::filesystem::path& archive, std::string& why) override {
+        // On the link's worker: file work only. The size is held to the transfer limit
+        // and to the room on the disk, whatever the archive declares.
+        const fs::path folder = UnpackFolder();
+        const std::uint64_t limit = std::min(BackupUnpackLimit(folder), TransferArchiveLimits{}.maxEntryBytes);
+        if (UnpackBackupData(archive, folder, limit, why)) return true;
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return false;
+    }
     bool RestoreTransferArchive(const std::filesystem::path& archive) override {
         MarinerDataTransfer transfer;
         transfer.file = archive;
         transfer.tracks = transfer.routes = transfer.symbols = transfer.lines = true;
         // ---- backups and station transfer ----
         transfer.stationArrival = true;
+        transfer.unpackedData = UnpackFolder() / kBackupDataName;
         // ---- end of backups and station transfer ----
-        return VoyageRecords().BackupRestoreMarinerData(transfer);
+        const bool restored = VoyageRecords().BackupRestoreMarinerData(transfer);
+        std::error_code ec;
+        fs::remove_all(UnpackFolder(), ec);
+        return restored;
+    }
+    void ReportLoginLockout(const std::string& address, int seconds) override {
+        RaiseProgramNotice(alarmcode::kStationLoginLockout, "Station link: repeated failed logins from " + address +
+                                                                ", refused for " + std::to_string(seconds / 60) +
+                                                                " min");
+    }
+    void ReportShippedPassword() override {
+        RaiseProgramNotice(alarmcode::kStationShippedPassword,
+                           "Station link: the FTP server takes the shipped password; set ftp_password in "
+                           "StationLink.ini on both stations");
+    }
+    void ReportRefusedArchive(const std::string& why) override {
+        RaiseProgramNotice(alarmcode::kOutsideDataRefused,
+                           std::string(kTransferArchiveName) + " from the other station refused: " + why);
     }
     void ClearBackupCommAlarm() override {
         if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(alarmkey::Single(539), static_cast<AlarmCode>(539));
@@ -126,6 +157,8 @@ public:
     }
 
 private:
+    static fs::path UnpackFolder() { return platform::ProgramFolder() / "Temp" / "Received"; }
+
     TForm1& form_;
 };
 

@@ -17,6 +17,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/ProgramNotices.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/WeatherDownloadAreas.h"
@@ -161,11 +162,9 @@ void TForm1::CreateWeatherDLManager() {
     g_WeatherDLManager->ClientName = "Zavivu ECS";
     g_WeatherDLManager->ClientVersion = "4.7.0.0";
     if (FAILED(g_WeatherDLManager->Init())) {
-        if (frmSplash != nullptr) {
-            delete frmSplash;
-            frmSplash = nullptr;
-        }
-        ShowMessageBox(g_WeatherDLManager->ErrorText, "Weather Download Error", BoxIcon::None);
+        // Start-up goes on without weather downloads: listed, not a box that would hold it.
+        RaiseProgramNotice(alarmcode::kWeatherServiceUnavailable,
+                           "Weather Download Error: " + g_WeatherDLManager->ErrorText);
         ConnectWeatherDownloads();
         return;
     }

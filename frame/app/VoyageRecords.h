@@ -77,6 +77,8 @@ struct MarinerDataTransfer {
     // ---- backups and station transfer ----
     bool transfer = false;        // the routes for the other station (TransferData.zip)
     bool stationArrival = false;  // the archive came from the other station by FTP
+    // Its data file, unpacked already off the GUI thread; removed by the restore.
+    std::filesystem::path unpackedData;
     // ---- end of backups and station transfer ----
 };
 

@@ -17,6 +17,7 @@
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
+#include "frame/app/ProgramNotices.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
@@ -93,6 +94,31 @@ DataCopyHost ProgramCopyHost() {
     return host;
 }
 
+// A restore of what the other station sent runs while nobody waits for it: nothing of it
+// may hold the display for a click. Refusals are listed in the alarm list, and a route
+// that would replace the monitored one is not taken behind the navigator's back: the
+// monitored route is kept and the navigator told.
+DataCopyHost StationArrivalHost() {
+    DataCopyHost host = ProgramCopyHost();
+    host.askYesNo = [](const std::string&, const std::string&) { return false; };
+    host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
+        if (error) {
+            RaiseProgramNotice(alarmcode::kOutsideDataRefused, "From the other station: " + caption + " " + text);
+        } else {
+            RaiseProgramNotice(alarmcode::kOutsideDataTaken, "From the other station: " + caption + " " + text);
+        }
+    };
+    host.askReplace = [](const MarinerObjectHeader&, const MarinerObjectHeader&) { return ReplaceAnswer::NoToAll; };
+    host.confirmPrimaryReplace = [](const MarinerObjectHeader& route) {
+        RaiseProgramNotice(alarmcode::kOutsideDataRefused,
+                           "The other station sent a new version of the monitored route " +
+                               std::string(route.name, strnlen(route.name, sizeof route.name)) +
+                               ": not taken while it is monitored");
+        return false;
+    };
+    return host;
+}
+
 DataCopyInputs ProgramCopyInputs(const fs::path& file) {
     DataCopyInputs in;
     in.file = file;
@@ -148,9 +174,10 @@ bool ProgramBackupRestore(const MarinerDataTransfer& t) {
     DataCopyInputs in = ProgramCopyInputs(t.file);
     // ---- backups and station transfer ----
     in.stationArrival = t.stationArrival;
+    in.unpackedData = t.unpackedData;
     o.transfer = t.transfer;
     // ---- end of backups and station transfer ----
-    DataCopyHost host = ProgramCopyHost();
+    DataCopyHost host = t.stationArrival ? StationArrivalHost() : ProgramCopyHost();
     DepthSettings.backupRunning = true;
     const DataCopyResult r = BackupRestoreMarinerData(ObjectStore(), o, in, host);
     DepthSettings.backupRunning = false;

@@ -110,7 +110,11 @@ private:
     }
 
     // Objects are stored once the whole file has been read: a damaged file stores nothing.
-    void Store(ExchangeObject& o, int idClass) { pending_.emplace_back(std::move(o), idClass); }
+    // An object the store cannot hold whole is kept in parts (said in the counts' notes).
+    void Store(ExchangeObject& o, int idClass) {
+        for (ExchangeObject& part : SplitExchangeObject(std::move(o), counts_))
+            pending_.emplace_back(std::move(part), idClass);
+    }
 
 public:
     void StoreAll() {
@@ -158,6 +162,10 @@ private:
                     ++counts_.errors;
                     continue;
                 }
+                if (o.points.size() >= kMaxObjectPoints) {
+                    ++counts_.errors;  // numbered beyond what a point number holds
+                    continue;
+                }
                 MarinerObjectPoint point = Point(p, static_cast<int>(o.points.size()) + 1);
                 if (o.points.empty()) {
                     const RouteListDefaults d;
@@ -167,7 +175,7 @@ private:
                 }
                 if (!p.name.empty()) o.pointTexts[point.number] = p.name;
                 if (o.header.time == 0) o.header.time = p.time;
-                if (o.points.size() < MaxWaypoints) o.points.push_back(point);
+                o.points.push_back(point);
             } else {
                 r.skipCurrentElement();
             }
@@ -201,7 +209,7 @@ private:
                         continue;
                     }
                     if (o.header.time == 0) o.header.time = p.time;
-                    if (o.points.size() < 65535) o.points.push_back(Point(p, static_cast<int>(o.points.size()) + 1));
+                    o.points.push_back(Point(p, static_cast<int>(o.points.size()) + 1));
                 }
             } else {
                 r.skipCurrentElement();

@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -293,6 +294,30 @@ private:
                 started = true;
             }
             if (!stored || !inside) continue;
+            // Point numbers above 500 are the critical points of a route, and a number
+            // holds 65 535 at most: a route with more waypoints is refused whole (its
+            // waypoints would take the critical points' numbers), a track cut.
+            const bool critical = route && p.kind == 10;
+            if (route && !critical && p.kind != 8 && index >= static_cast<int>(kMaxRoutePoints)) {
+                store_.Store().DeleteObject(h.type, h.id);
+                store_.ForgetLastStored();
+                --counts_.routes;
+                ++counts_.errors;
+                counts_.notes.push_back("route " + std::string(h.name, strnlen(h.name, sizeof h.name)) +
+                                        ": refused, more than " + std::to_string(kMaxRoutePoints) + " waypoints");
+                stored = false;
+                continue;
+            }
+            if (!route && index >= static_cast<int>(kMaxObjectPoints)) {
+                if (index == static_cast<int>(kMaxObjectPoints)) {
+                    ++counts_.errors;
+                    counts_.notes.push_back("track " + std::string(h.name, strnlen(h.name, sizeof h.name)) +
+                                            ": points after the first " + std::to_string(kMaxObjectPoints) +
+                                            " not stored");
+                    ++index;
+                }
+                continue;
+            }
             MarinerObjectPoint point{};
             point.id = h.id;
             point.time = h.time;

@@ -79,5 +79,7 @@ std::string CopyClosingText(const ExchangeCounts& c, bool depths) {
     else
         std::snprintf(text, sizeof text, "tracks:%d routes:%d symbols:%d lines:%d error:%d", c.tracks, c.routes,
                       c.symbols, c.lines, c.errors);
-    return text;
+    std::string closing = text;
+    for (const std::string& note : c.notes) closing += "\n" + note;
+    return closing;
 }

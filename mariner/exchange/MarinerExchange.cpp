@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/StoredRoutes.h"
 #include "platform/win/TextCodec.h"
 
 bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int idClass) {
@@ -141,6 +143,54 @@ bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int
     for (const auto& [number, text] : object.pointTexts)
         if (!text.empty()) s.WriteText(h.id, number, platform::TruncateUtf8(text, kInfoTextBytes));
     return true;
+}
+
+std::vector<ExchangeObject> SplitExchangeObject(ExchangeObject object, ExchangeCounts& counts) {
+    const bool route = object.header.type == kObjectRoute;
+    const std::size_t most = route ? kMaxRoutePoints : kMaxObjectPoints;
+    std::vector<ExchangeObject> parts;
+    if (object.points.size() <= most) {
+        parts.push_back(std::move(object));
+        return parts;
+    }
+    const std::string name(object.header.name, strnlen(object.header.name, sizeof object.header.name));
+    // Each part after the first repeats the last point of the one before: most - 1 new
+    // points a part.
+    const std::size_t total = object.points.size();
+    std::size_t partsNeeded = 0;
+    for (std::size_t first = 0; first + 1 < total; first += most - 1) ++partsNeeded;
+    std::size_t first = 0;
+    for (std::size_t k = 1; k <= partsNeeded; ++k) {
+        const std::size_t last = std::min(first + most, total);  // one past
+        ExchangeObject part;
+        part.header = object.header;
+        const std::string partName = name + " " + std::to_string(k) + "/" + std::to_string(partsNeeded);
+        platform::CopyToSlot(part.header.name, sizeof part.header.name, partName);
+        if (k == 1) part.text = object.text;
+        for (std::size_t i = first; i < last; ++i) {
+            MarinerObjectPoint p = object.points[i];
+            const std::uint16_t number = p.number;
+            p.number = static_cast<std::uint16_t>(i - first + 1);
+            if (route && i == first && k > 1) {
+                // The part's first waypoint carries the route's defaults, as the first one did.
+                const MarinerObjectPoint& head = object.points.front();
+                p.values[kRouteDefaultLane] = head.values[kRouteDefaultLane];
+                p.values[kRouteTurnRadius] = head.values[kRouteTurnRadius];
+                p.values[kRouteDefaultSpeed] = head.values[kRouteDefaultSpeed];
+            }
+            const auto text = object.pointTexts.find(number);
+            if (text != object.pointTexts.end()) part.pointTexts[p.number] = text->second;
+            part.points.push_back(p);
+        }
+        parts.push_back(std::move(part));
+        first = last - 1;
+    }
+    counts.notes.push_back((route                                ? "route "
+                            : object.header.type == kObjectTrack ? "track "
+                                                                 : "line ") +
+                           name + ": " + std::to_string(total) + (route ? " waypoints" : " points") + " stored in " +
+                           std::to_string(partsNeeded) + " parts");
+    return parts;
 }
 
 void CountObject(ExchangeCounts& counts, std::uint16_t type) {

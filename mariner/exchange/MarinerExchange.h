@@ -34,8 +34,10 @@ struct ExchangeCounts {
     int lines = 0;
     int depths = 0;
     int errors = 0;
+    // What was cut or refused, one line each ("route X: 600 waypoints in 2 parts"),
+    // said after the counts in the closing text.
+    std::vector<std::string> notes;
 };
-
 
 // A limited area in 1/600000 degree (bounds inclusive).
 struct StoreArea {
@@ -112,5 +114,14 @@ std::vector<ExchangeObject> ReadExchangeObjects(MarinerObjectStore& store, const
 // then its points and texts under the id it got. The object's count becomes the number
 // of points. True when stored.
 bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int idClass);
+// The most waypoints a route holds, and points a track or line.
+constexpr std::size_t kMaxRoutePoints = 500;
+constexpr std::size_t kMaxObjectPoints = 65535;
+// Cuts an object read from a file into objects the store can hold: a route of more than
+// kMaxRoutePoints waypoints, a track or line of more than kMaxObjectPoints points, into
+// parts named "NAME 1/N".."NAME N/N", each starting at the last point of the one before
+// so that no leg is lost; points renumbered from 1 with their texts, the first part
+// keeping the object's text. Said in `counts.notes`. The object alone when it fits.
+std::vector<ExchangeObject> SplitExchangeObject(ExchangeObject object, ExchangeCounts& counts);
 // Counts a stored object by its type.
 void CountObject(ExchangeCounts& counts, std::uint16_t type);

@@ -229,7 +229,7 @@ bool ImportRtzFile(const std::filesystem::path& file, const ExchangeKinds& kinds
     auto own = [](std::uint16_t value, int fallback) {
         return static_cast<std::uint16_t>(value == fallback ? 0 : value);
     };
-    for (std::size_t i = 0; i < waypoints.size() && o.points.size() < MaxWaypoints; ++i) {
+    for (std::size_t i = 0; i < waypoints.size(); ++i) {
         const RtzWaypoint& w = waypoints[i];
         if (!w.positioned) {
             ++counts.errors;
@@ -255,6 +255,8 @@ bool ImportRtzFile(const std::filesystem::path& file, const ExchangeKinds& kinds
         o.points.push_back(p);
     }
     if (o.points.empty()) return true;
-    if (StoreExchangeObject(store, o, kObjectRoute)) CountObject(counts, kObjectRoute);
+    // A route of more waypoints than the store holds is kept in parts (said in the notes).
+    for (ExchangeObject& part : SplitExchangeObject(std::move(o), counts))
+        if (StoreExchangeObject(store, part, kObjectRoute)) CountObject(counts, kObjectRoute);
     return true;
 }

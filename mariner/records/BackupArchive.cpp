@@ -62,6 +62,47 @@ bool ReadWholeFile(const fs::path& file, std::string& data) {
     return true;
 }
 
+// Room a restore leaves on the disk of the Temp folder: the store, the replay and the
+// logs go on being written while and after it runs.
+constexpr std::uint64_t kDiskReserveBytes = 512ull * 1024 * 1024;
+// A depth dump is read whole (its record length is judged over all of it): 25 million
+// soundings at most.
+constexpr std::uint64_t kMaxDepthDumpBytes = 256ull * 1024 * 1024;
+// The data file of an object backup is read in pieces of this size.
+constexpr std::size_t kReadBlockBytes = 1024 * 1024;
+
+// The blocks of an object backup's data file, read piece by piece so that a file of any
+// size takes memory for its largest block only.
+class BlockFileReader {
+public:
+    explicit BlockFileReader(const fs::path& file) : in_(file, std::ios::binary) {}
+    bool IsOpen() const { return static_cast<bool>(in_); }
+
+    BlockRead Next(BackupBlock& block) {
+        for (;;) {
+            const BlockRead read = DecodeBackupBlock(buffer_, offset_, block);
+            if ((read != BlockRead::Truncated && read != BlockRead::End) || atEnd_) return read;
+            // The block runs past what is read: keep its start, read on. A long block
+            // doubles what is read each time, so it is decoded only a few times over.
+            buffer_.erase(0, offset_);
+            offset_ = 0;
+            const std::size_t had = buffer_.size();
+            const std::size_t want = std::max(kReadBlockBytes, had);
+            buffer_.resize(had + want);
+            in_.read(buffer_.data() + had, static_cast<std::streamsize>(want));
+            const std::size_t got = static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount()));
+            buffer_.resize(had + got);
+            if (got < want) atEnd_ = true;
+        }
+    }
+
+private:
+    std::ifstream in_;
+    std::string buffer_;
+    std::size_t offset_ = 0;
+    bool atEnd_ = false;
+};
+
 bool IsLineLike(std::uint16_t type) { return type == kObjectLine || (type >= kObjectZone && type <= 10); }
 
 bool InTimeFilter(std::uint32_t t, std::uint32_t from, std::uint32_t to, std::uint32_t after) {
@@ -144,6 +185,30 @@ std::string EncodeBackupBlock(BackupBlock block) {
     if (!(summed && block.header.type == kObjectRoute)) AppendText(out, block.objectText);
     if (summed) Append(out, BlockCheckValue(block));
     return out;
+}
+
+std::uint64_t BackupUnpackLimit(const fs::path& folder) {
+    std::error_code ec;
+    fs::path existing = folder;
+    while (!existing.empty() && !fs::exists(existing, ec)) existing = existing.parent_path();
+    const fs::space_info space = fs::space(existing.empty() ? fs::path(".") : existing, ec);
+    if (ec || space.available <= kDiskReserveBytes) return 0;
+    return static_cast<std::uint64_t>(space.available) - kDiskReserveBytes;
+}
+
+bool UnpackBackupData(const fs::path& archive, const fs::path& folder, std::uint64_t maxBytes, std::string& why,
+                      bool* overLimit) {
+    if (overLimit) *overLimit = false;
+    const std::vector<std::string> entries = zip::ListEntries(archive, &why);
+    // Only an archive holding our one data file is read: anything else in it could land
+    // somewhere else or be taken for our data.
+    if (entries.size() != 1 || entries[0] != kBackupDataName) {
+        if (!entries.empty()) why = std::string("it holds more than ") + kBackupDataName;
+        return false;
+    }
+    // The entry's declared size is the archive's claim: the extraction holds it to that
+    // and to the limit, and leaves nothing behind when it stops.
+    return zip::ExtractEntry(archive, kBackupDataName, folder, maxBytes, &why, overLimit);
 }
 
 BlockRead DecodeBackupBlock(const std::string& data, std::size_t& offset, BackupBlock& block) {
@@ -278,6 +343,8 @@ struct CopyRun {
     fs::path temp;
     fs::path dataFile;
     bool yesToAll = false, noToAll = false;
+    // The archive or its data was refused as a whole (not ours, too large, not a backup).
+    bool refused = false;
 
     bool TakeForBackup(MarinerObjectHeader& h) {
         const std::uint32_t copyFrom = CopyFromTime(in);
@@ -458,25 +525,34 @@ struct CopyRun {
     // The archive's one entry into Temp; false (with the box) when the archive is not one
     // of ours.
     bool Unpack() {
+        if (!in.unpackedData.empty()) {
+            dataFile = in.unpackedData;
+            return true;
+        }
         const fs::path copy = temp / kObjectArchiveName;
         std::error_code ec;
         fs::remove(copy, ec);
         fs::copy_file(in.file, copy, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            Trace("The archive cannot be copied: " + ec.message());
-            return false;
-        }
         std::string why;
-        const std::vector<std::string> entries = zip::ListEntries(copy, &why);
-        // Only an archive holding our one data file is read: anything else in it could
-        // land somewhere else or be taken for our data.
-        const bool ours = entries.size() == 1 && entries[0] == kBackupDataName;
-        if (!ours || !zip::ExtractEntry(copy, kBackupDataName, temp, &why)) {
-            Trace("Archive refused: " + (ours ? why : std::string("it holds more than ") + kBackupDataName));
+        bool overLimit = false;
+        std::uint64_t limit = BackupUnpackLimit(temp);
+        if (o.depths) limit = std::min(limit, kMaxDepthDumpBytes);
+        const bool unpacked = !ec && UnpackBackupData(copy, temp, limit, why, &overLimit);
+        if (ec) why = "the archive cannot be copied: " + ec.message();
+        fs::remove(copy, ec);
+        if (unpacked) return true;
+        Trace("Archive refused: " + why);
+        refused = true;
+        ++r.errors;
+        if (overLimit) {
+            Show(host, "ZAVIVUV.DAT",
+                 Printf("Error un-zip ! The data is larger than the %llu MB a restore may take here.",
+                        static_cast<unsigned long long>(limit >> 20)),
+                 true);
+        } else {
             Show(host, "ZAVIVUV.DAT", "Error un-zip !", true);
-            return false;
         }
-        return true;
+        return false;
     }
 
     void RestoreDepths(const std::string& data) {
@@ -500,17 +576,20 @@ struct CopyRun {
         return o.lines;
     }
 
-    void RestoreObjects(const std::string& data) {
-        std::size_t offset = 0;
+    void RestoreObjects(BlockFileReader& reader) {
         for (;;) {
             BackupBlock block;
-            const BlockRead read = DecodeBackupBlock(data, offset, block);
+            const BlockRead read = reader.Next(block);
             if (read == BlockRead::End) break;
             if (read == BlockRead::BadType) {
+                refused = true;
+                ++r.errors;
                 Show(host, "Check file !", "The file is not a backup of mariner objects.", true);
                 break;
             }
             if (read == BlockRead::TextTooLong) {
+                refused = true;
+                ++r.errors;
                 Show(host, "zavivuv.dat", "Error info-len !", true);
                 break;
             }
@@ -640,14 +719,19 @@ DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCop
         if (list) {
             Trace("List files are read by the exchange import: " + inputs.file.string());
         } else if (run.Unpack()) {
-            if (!ReadWholeFile(run.dataFile, data)) {
+            BlockFileReader reader(run.dataFile);
+            if (!reader.IsOpen() || (options.depths && !ReadWholeFile(run.dataFile, data))) {
+                run.refused = true;
+                ++run.r.errors;
                 Show(host, "Zavivu backup diskette", "No data available !", true);
             } else if (options.depths) {
                 run.RestoreDepths(data);
             } else {
-                run.RestoreObjects(data);
+                run.RestoreObjects(reader);
             }
         }
+        // The unpacked data is a working copy: nothing of it stays in Temp.
+        fs::remove(run.dataFile, ec);
     }
     DataCopyResult& r = run.r;
     if (!options.transfer && !inputs.stationArrival) {
@@ -658,7 +742,8 @@ DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCop
                                    r.lines, r.errors);
         if (!options.deleteRun) Show(host, "Transferred", r.closingText, false);
     }
-    r.ok = true;
+    // A restore refused as a whole did not run; one that ran may still count errors.
+    r.ok = !run.refused;
     return r;
 }
 
@@ -677,6 +762,12 @@ DataCopyResult CopyBackupArchive(MarinerObjectStore& store, const fs::path& arch
     DataCopyHost host;
     host.askReplace = [](const MarinerObjectHeader&, const MarinerObjectHeader&) { return ReplaceAnswer::NoToAll; };
     host.askYesNo = [](const std::string&, const std::string&) { return true; };
-    host.showMessage = [](const std::string& caption, const std::string& text, bool) { Trace(caption + ": " + text); };
-    return BackupRestoreMarinerData(store, options, inputs, host);
+    std::string failure;
+    host.showMessage = [&failure](const std::string& caption, const std::string& text, bool error) {
+        Trace(caption + ": " + text);
+        if (error) failure = caption + ": " + text;
+    };
+    DataCopyResult result = BackupRestoreMarinerData(store, options, inputs, host);
+    result.failure = failure;
+    return result;
 }

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "chartdisplay/IMarinerStore.h"
-#include "mariner/ReplaceAnswer.h"
 #include "frame/core/Crc32.h"  // kCheckValueStart, the same on both stations
+#include "mariner/ReplaceAnswer.h"
 
 class MarinerObjectStore;
 
@@ -103,12 +103,14 @@ struct DataCopyInputs {
     std::uint32_t objectColourMask = 0;
     std::uint32_t currentRouteId = 0;
     std::string currentRouteName;
-    bool stationArrival = false;    // the archive came from the other station by FTP
+    bool stationArrival = false;  // the archive came from the other station by FTP
+    // A restore whose data file was unpacked already (UnpackBackupData, off the GUI
+    // thread): read instead of `file`, and removed afterwards.
+    std::filesystem::path unpackedData;
     bool routeReplication = false;  // routes are replicated to the other station
     std::uint32_t primaryRouteId = 0, secondaryRouteId = 0;
     int depthsExported = 0;  // soundings the depth export wrote (report)
 };
-
 
 // The boxes and outside operations of a copy. Unset hooks: answers No (overwrite,
 // replace, primary route), messages traced, soundings dropped.
@@ -133,8 +135,19 @@ struct DataCopyResult {
     bool ok = false;
     int tracks = 0, routes = 0, symbols = 0, lines = 0, errors = 0, depths = 0;
     std::string closingText;  // shown with caption "Transfered" unless empty
+    std::string failure;      // the last error shown, "" when none
     std::uint32_t lastStoredId = 0;
 };
+
+// Unpacks the one data file of a backup or transfer archive to `folder`/zavivuv.dat
+// (folder made when missing), held to its declared size and to `maxBytes`. Any thread:
+// file operations only. False with `why` when the archive holds anything else, cannot be
+// read, lies about its size or is too large (`*overLimit` then); nothing is left behind.
+bool UnpackBackupData(const std::filesystem::path& archive, const std::filesystem::path& folder, std::uint64_t maxBytes,
+                      std::string& why, bool* overLimit = nullptr);
+// The most bytes an archive's data file may unpack to in `folder`: what its disk can take
+// while keeping room for the store, the replay and the logs.
+std::uint64_t BackupUnpackLimit(const std::filesystem::path& folder);
 
 // The whole operation; `store` must be open.
 DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& options,
@@ -156,7 +169,8 @@ std::string WriteBackupReportLine(bool displaySelection, std::uint32_t from, std
 // The ".zip" branch of the command-line data copy: `write` packs the ticked kinds dated
 // on or after `sinceDate` (days since 30 December 1899) into `archive`, else restores the
 // archive into `store`, answering "Replace ?" with No. The working files go to
-// `workingFolder`/Temp. The counts as the closing text gives them; ok false when nothing ran.
+// `workingFolder`/Temp. The counts as the closing text gives them; ok false when nothing ran
+// (a refused archive), `errors` counts what was not stored and `failure` says why.
 DataCopyResult CopyBackupArchive(MarinerObjectStore& store, const std::filesystem::path& archive, bool write,
                                  const DataCopyOptions& kinds, double sinceDate,
                                  const std::filesystem::path& workingFolder);

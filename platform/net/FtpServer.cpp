@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 
 namespace platform {
@@ -101,13 +102,24 @@ struct FtpServer::Impl {
         int fileFd = -1;
         std::string tempPath, finalPath;
         std::uint64_t bytes = 0;
+        std::uint64_t limit = 0;  // bytes this upload may take
+        // A failed login's reply, held back until `replyAt`; nothing is read meanwhile.
+        std::string heldReply;
+        Clock::time_point replyAt{};
         Clock::time_point lastActivity = Clock::now();
+    };
+
+    // Failed logins of one address: their times within the lockout window.
+    struct Failures {
+        std::vector<Clock::time_point> times;
+        Clock::time_point lockedUntil{};
     };
 
     FtpServer& owner;
     Options options;
     int listener = -1;
     std::vector<Session> sessions;
+    std::map<std::string, Failures> failures;
     std::string lastError;
 
     explicit Impl(FtpServer& o) : owner(o) {}
@@ -142,12 +154,38 @@ struct FtpServer::Impl {
         CloseFd(s.fd);
     }
 
+    bool LockedOut(const std::string& address) const {
+        const auto found = failures.find(address);
+        return found != failures.end() && Clock::now() < found->second.lockedUntil;
+    }
+
+    // Counts a failed login of `address`; true when it locks the address out now.
+    bool CountFailure(const std::string& address) {
+        const auto now = Clock::now();
+        const auto window = std::chrono::seconds(options.lockoutSeconds);
+        Failures& f = failures[address];
+        f.times.erase(
+            std::remove_if(f.times.begin(), f.times.end(), [&](Clock::time_point t) { return now - t > window; }),
+            f.times.end());
+        f.times.push_back(now);
+        if (static_cast<int>(f.times.size()) < options.lockoutFailures) return false;
+        f.times.clear();
+        f.lockedUntil = now + window;
+        return true;
+    }
+
     void AcceptClients() {
         std::string peer;
         int fd;
         while (listener >= 0 && (fd = AcceptOne(listener, peer)) >= 0) {
             if (!Allowed(peer)) {
                 Trace("client " + peer + " refused: not the configured station");
+                ::close(fd);
+                continue;
+            }
+            if (LockedOut(peer)) {
+                static const char locked[] = "421 Too many failed logins, try later\r\n";
+                (void)!::send(fd, locked, sizeof locked - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 ::close(fd);
                 continue;
             }
@@ -215,6 +253,12 @@ struct FtpServer::Impl {
             Reply(s, "553 File name not allowed");
             return;
         }
+        const std::uint64_t room = owner.onUploadRoom ? owner.onUploadRoom(name) : options.maxUploadBytes;
+        if (room == 0) {
+            Trace("STOR refused: no room left for uploads");
+            Reply(s, "552 Storage limit reached");
+            return;
+        }
         const std::filesystem::path target(path);
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
@@ -229,6 +273,7 @@ struct FtpServer::Impl {
         s.tempPath = temp;
         s.finalPath = path;
         s.bytes = 0;
+        s.limit = std::min(room, options.maxUploadBytes);
         if (s.dataFd >= 0) {
             StartStoring(s);
         } else {
@@ -263,8 +308,18 @@ struct FtpServer::Impl {
                 return;
             }
             Trace("login refused from " + s.address);
-            Reply(s, "530 Login incorrect");
+            // Answered late, so that guesses come slowly; nothing is read meanwhile.
+            s.heldReply += "530 Login incorrect\r\n";
+            s.replyAt = Clock::now() + std::chrono::milliseconds(options.loginFailureDelayMs);
             if (++s.failures >= options.maxLoginFailures) s.closing = true;
+            if (CountFailure(s.address)) {
+                Trace("address " + s.address + " locked out after repeated failed logins");
+                s.closing = true;
+                for (Session& other : sessions) {
+                    if (other.address == s.address && !other.loggedIn) other.closing = true;
+                }
+                if (owner.onLockout) owner.onLockout(s.address, options.lockoutSeconds);
+            }
         } else if (verb == "QUIT") {
             Reply(s, "221 Goodbye");
             s.closing = true;
@@ -320,7 +375,7 @@ struct FtpServer::Impl {
             return;
         }
         std::size_t end;
-        while (!s.closing && (end = s.in.find('\n')) != std::string::npos) {
+        while (!s.closing && s.heldReply.empty() && (end = s.in.find('\n')) != std::string::npos) {
             std::string line = s.in.substr(0, end);
             s.in.erase(0, end + 1);
             if (line.size() > kMaxCommandLine) {
@@ -381,7 +436,7 @@ struct FtpServer::Impl {
                 s.lastActivity = Clock::now();
                 budget -= static_cast<std::size_t>(n);
                 s.bytes += static_cast<std::uint64_t>(n);
-                if (s.bytes > options.maxUploadBytes) {
+                if (s.bytes > s.limit) {
                     DropUpload(s, "over the size limit");
                     Reply(s, "552 Upload exceeds the size limit");
                     return;
@@ -438,8 +493,12 @@ struct FtpServer::Impl {
         for (Session& s : sessions) {
             AcceptData(s);
             ReadData(s, budget);
-            if (!s.closing) ReadCommands(s);
-            if (!s.dead) SendReplies(s);
+            if (!s.heldReply.empty() && now >= s.replyAt) {
+                s.out += s.heldReply;
+                s.heldReply.clear();
+            }
+            if (!s.closing && s.heldReply.empty()) ReadCommands(s);
+            if (!s.dead && s.heldReply.empty()) SendReplies(s);
             if (!s.dead && now - s.lastActivity > std::chrono::seconds(options.idleSeconds)) {
                 Trace("session of " + s.address + " idle: closed");
                 s.dead = true;

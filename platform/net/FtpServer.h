@@ -13,6 +13,11 @@
 // (onBuildFilePath); a name holding a path separator, "..", a leading dot or a control
 // character never reaches it.
 //
+// Password guessing is slowed and stopped: each failed login is answered only after a
+// delay (the session reads nothing meanwhile), and an address with repeated failures is
+// refused for a while (onLockout). The owner may cap the room uploads take
+// (onUploadRoom): an upload beyond it is refused or removed with 552.
+//
 // Non-blocking and polled: the owner calls Poll() from its timer. Not thread-safe.
 #include <cstdint>
 #include <functional>
@@ -34,6 +39,11 @@ public:
         std::uint64_t maxUploadBytes = 256ull * 1024 * 1024;
         int idleSeconds = 120;     // a session silent this long is closed
         int maxLoginFailures = 3;  // wrong passwords before the session is closed
+        // A failed login is answered after this delay.
+        int loginFailureDelayMs = 2000;
+        // Failed logins from one address within `lockoutSeconds` that lock it out for as long.
+        int lockoutFailures = 6;
+        int lockoutSeconds = 300;
         // Bytes read from data connections per Poll, so one poll never holds up its thread long.
         std::size_t readBudgetPerPoll = 8u * 1024 * 1024;
     };
@@ -65,6 +75,11 @@ public:
     std::function<void()> onClientConnect;
     // The full path an upload of the plain file `name` is stored at; "" refuses it (553).
     std::function<std::string(const std::string& name)> onBuildFilePath;
+    // The bytes an upload of `name` may still take (the owner's cap on what uploads keep);
+    // unset: only maxUploadBytes holds. 0 refuses the upload with 552.
+    std::function<std::uint64_t(const std::string& name)> onUploadRoom;
+    // An address was locked out after repeated failed logins, for `seconds`.
+    std::function<void(const std::string& address, int seconds)> onLockout;
     // An upload was stored completely at `path`.
     std::function<void(const std::string& path)> onStorSessionClosed;
     // A client's control connection ended, for whatever reason; `clients` are left.

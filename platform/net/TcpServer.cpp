@@ -1,6 +1,8 @@
 #include "platform/net/TcpServer.h"
 
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -93,7 +95,11 @@ void TcpServer::AcceptWaiting() {
             ::close(fd);
             continue;
         }
-        clients_.push_back({fd, address});
+        Client client;
+        client.fd = fd;
+        client.address = address;
+        client.windowStart = Clock::now();
+        clients_.push_back(client);
         if (onClientConnect) onClientConnect(ClientCount());
     }
 }
@@ -105,18 +111,53 @@ void TcpServer::DropClient(std::size_t index, const std::string& reason) {
     if (onClientDisconnect) onClientDisconnect(ClientCount(), reason);
 }
 
+std::string TcpServer::ReadClient(Client& c, Clock::time_point now) {
+    if (now - c.windowStart >= std::chrono::seconds(options_.receiveWindowSeconds)) {
+        c.windowStart = now;
+        c.receivedInWindow = 0;
+    }
+    char discard[1024];
+    std::size_t left = options_.readPerPoll;
+    while (left > 0) {
+        const ssize_t n = ::recv(c.fd, discard, std::min(sizeof discard, left), MSG_DONTWAIT);
+        if (n > 0) {
+            // What clients send is not used; a listener sends next to nothing.
+            left -= static_cast<std::size_t>(n);
+            c.receivedInWindow += static_cast<std::size_t>(n);
+            if (c.receivedInWindow > options_.maxReceivedPerWindow) return "sends more than a listener would";
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return n == 0 ? "client closed" : std::string("recv: ") + std::strerror(errno);
+    }
+    return {};
+}
+
+std::string TcpServer::CheckBacklog(Client& c, Clock::time_point now) const {
+    int queued = 0;
+    if (::ioctl(c.fd, SIOCOUTQ, &queued) != 0) return {};
+    if (queued <= options_.stalledBacklogBytes) {
+        c.backlogged = false;
+        return {};
+    }
+    if (!c.backlogged) {
+        c.backlogged = true;
+        c.backlogSince = now;
+        return {};
+    }
+    if (now - c.backlogSince >= std::chrono::seconds(options_.stalledSeconds))
+        return "does not take the feed (" + std::to_string(queued) + " bytes unsent)";
+    return {};
+}
+
 void TcpServer::Poll() {
     AcceptWaiting();
-    char discard[1024];
+    const Clock::time_point now = Clock::now();
     for (std::size_t i = clients_.size(); i-- > 0;) {
-        for (;;) {
-            const ssize_t n = ::recv(clients_[i].fd, discard, sizeof discard, MSG_DONTWAIT);
-            if (n > 0) continue;  // what clients send is not used
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            DropClient(i, n == 0 ? "client closed" : std::string("recv: ") + std::strerror(errno));
-            break;
-        }
+        std::string why = ReadClient(clients_[i], now);
+        if (why.empty()) why = CheckBacklog(clients_[i], now);
+        if (!why.empty()) DropClient(i, why);
     }
 }
 

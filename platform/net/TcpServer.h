@@ -8,10 +8,17 @@
 // and its socket buffer is full) or whose send fails is closed alone, so one stalled
 // client never holds up the sender or the other clients.
 //
+// Clients are listeners (repeaters send nothing): a poll reads at most a few KB from
+// each, so a flooding client never makes a poll long, and a client that sends more than
+// a listener would is dropped. A client that takes the feed too slowly to keep up (its
+// unsent backlog stays above a few seconds of feed) is dropped after a while, so that
+// clients that never read cannot hold the places of those that would.
+//
 // Not thread-safe: the owner serialises every call (the NMEA server is used under the
 // global output lock by the GUI thread and the output thread).
 #include <netinet/in.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -31,6 +38,15 @@ public:
         int clientSendBuffer = 64 * 1024;
         // Dotted IPv4 addresses allowed to connect; empty allows any.
         std::vector<std::string> allowedClients;
+        // Bytes read (and discarded) from one client per Poll.
+        std::size_t readPerPoll = 4 * 1024;
+        // A client that sends more than this within `receiveWindowSeconds` is dropped.
+        std::size_t maxReceivedPerWindow = 16 * 1024;
+        int receiveWindowSeconds = 10;
+        // A client whose unsent backlog (bytes queued but not acknowledged) stays above
+        // `stalledBacklogBytes` for `stalledSeconds` is dropped.
+        int stalledBacklogBytes = 2048;
+        int stalledSeconds = 15;
     };
 
     TcpServer() = default;
@@ -50,7 +66,8 @@ public:
     bool IsListening() const { return listener_ >= 0; }
 
     // Accepts waiting clients (banner, refusal, allowed addresses), reads and discards
-    // what the clients sent and drops clients that went away. Never blocks.
+    // up to `readPerPoll` bytes of what each client sent, and drops clients that went
+    // away, send too much or have not taken the feed for too long. Never blocks.
     void Poll();
     // Sends `text` to every client; a client that cannot take all of it at once is closed.
     // Returns the number of clients that took the text.
@@ -67,9 +84,14 @@ public:
     std::function<void(int clients, const std::string& reason)> onClientDisconnect;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Client {
         int fd = -1;
         std::string address;
+        Clock::time_point windowStart{};
+        std::size_t receivedInWindow = 0;
+        bool backlogged = false;
+        Clock::time_point backlogSince{};
     };
     Options options_;
     int listener_ = -1;
@@ -78,6 +100,9 @@ private:
 
     void AcceptWaiting();
     void DropClient(std::size_t index, const std::string& reason);
+    // Why client `c` is to be dropped; "" when it is kept.
+    std::string ReadClient(Client& c, Clock::time_point now);
+    std::string CheckBacklog(Client& c, Clock::time_point now) const;
     bool Allowed(const std::string& address) const;
 };
 

@@ -22,6 +22,8 @@ constexpr const char* kIniEntry = "reply.ini";
 constexpr const char* kReportEntry = "report.xml";
 constexpr const char* kPieceEntry = "part.bin";
 constexpr int kMaxParts = 100000;
+// reply.ini holds three short keys.
+constexpr std::uint64_t kMaxReplyIni = 4096;
 
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
@@ -156,10 +158,16 @@ HRESULT TakeReplyPart(const fs::path& file, const fs::path& pieces, const std::s
             fs::remove_all(path, e);
         }
     } cleanup{work};
-    for (const char* entry : {kIniEntry, kReportEntry, kPieceEntry})
-        if (!zip::ExtractEntry(file, entry, work, &error)) return E_INVALIDARG;
+    // Each entry is held to a limit fit for what it carries, whatever its headers claim.
+    const std::pair<const char*, std::uint64_t> limits[] = {
+        {kIniEntry, kMaxReplyIni}, {kReportEntry, kMaxReport}, {kPieceEntry, kMaxDeliveredFile}};
+    for (const auto& [entry, limit] : limits) {
+        bool overLimit = false;
+        if (!zip::ExtractEntry(file, entry, work, limit, &error, &overLimit))
+            return overLimit ? WDL_E_TOO_LARGE : E_INVALIDARG;
+    }
     std::string iniText;
-    if (!platform::ReadWholeFile(work / kIniEntry, iniText) || iniText.size() > 4096) return E_INVALIDARG;
+    if (!platform::ReadWholeFile(work / kIniEntry, iniText)) return E_INVALIDARG;
     platform::IniFile ini;
     ini.LoadFromText(iniText);
     const int part = static_cast<int>(ini.ReadInteger("Reply", "Part", 0));
@@ -214,11 +222,17 @@ HRESULT JoinReply(const fs::path& pieces, int parts, const fs::path& staging, st
     std::error_code ec;
     fs::remove_all(staging, ec);
     fs::create_directories(staging, ec);
+    // The delivered files together are held to the limit of one delivered file: the
+    // joined archive was, and a deflated entry can claim any size.
+    std::uint64_t left = kMaxDeliveredFile;
     for (const std::string& name : names) {
-        if (!zip::ExtractEntry(whole, name, staging, &error)) {
+        const std::uint64_t limit = name == kReportEntry ? std::min(kMaxReport, left) : left;
+        bool overLimit = false;
+        if (!zip::ExtractEntry(whole, name, staging, limit, &error, &overLimit)) {
             fs::remove_all(staging, ec);
-            return E_FAIL;
+            return overLimit ? WDL_E_TOO_LARGE : E_FAIL;
         }
+        left -= std::min(left, static_cast<std::uint64_t>(fs::file_size(staging / name, ec)));
     }
     const bool read = fs::file_size(staging / kReportEntry, ec) <= kMaxReport && !ec &&
                       platform::ReadWholeFile(staging / kReportEntry, report);

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -105,9 +106,12 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(link.timeoutSeconds));
-    // A transfer that stalls for the timeout ends; a slow but moving one goes on.
+    // A transfer that stalls for the timeout ends, and so does one that a trickle keeps
+    // alive past its deadline.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(link.timeoutSeconds));
+    const int deadlineTimeouts = sink.file != nullptr ? kFileDeadlineTimeouts : kExchangeDeadlineTimeouts;
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(link.timeoutSeconds) * deadlineTimeouts);
     std::string proxy;
     if (link.proxyType == 1 || IsLoopbackUrl(url)) {
         curl_easy_setopt(c, CURLOPT_PROXY, "");
@@ -204,10 +208,7 @@ HRESULT FetchFiles(const std::string& server, const LinkSettings& link, const Id
     listing.limit = kMaxReport;
     HRESULT hr = Exchange(server, "/files?id=" + Escape(curl.get(), id), link, who, nullptr, listing, nullptr);
     if (FAILED(hr)) return hr;
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
-    if (ec) return E_FAIL;
+    std::vector<std::string> list;
     std::size_t at = 0;
     while (at < names.size()) {
         std::size_t end = names.find('\n', at);
@@ -218,24 +219,40 @@ HRESULT FetchFiles(const std::string& server, const LinkSettings& link, const Id
         if (name.empty()) continue;
         if (!IsSafeDeliveredName(name)) {
             platform::Trace("<WeatherDownloadEngine> A delivered file name is refused");
-            fs::remove_all(folder, ec);
             return WDL_E_BAD_NAME;
         }
+        list.push_back(std::move(name));
+    }
+    if (list.size() > kMaxDeliveredFiles) {
+        platform::Trace("<WeatherDownloadEngine> The service lists " + std::to_string(list.size()) +
+                        " files, more than the " + std::to_string(kMaxDeliveredFiles) + " a request may deliver");
+        return WDL_E_TOO_LARGE;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    if (ec) return E_FAIL;
+    // Nothing of a request that failed stays behind.
+    const auto fail = [&folder](HRESULT result) {
+        std::error_code e;
+        fs::remove_all(folder, e);
+        return result;
+    };
+    std::uint64_t left = kMaxRequestBytes;
+    for (const std::string& name : list) {
         const fs::path part = folder / (name + ".part");
         std::FILE* file = std::fopen(part.c_str(), "wb");
-        if (!file) return E_FAIL;
+        if (!file) return fail(E_FAIL);
         Sink sink;
         sink.file = file;
-        sink.limit = kMaxDeliveredFile;
+        sink.limit = std::min(kMaxDeliveredFile, left);
         hr = Exchange(server, "/file?id=" + Escape(curl.get(), id) + "&name=" + Escape(curl.get(), name), link, who,
                       nullptr, sink, nullptr);
         const bool closed = std::fclose(file) == 0;
         if (SUCCEEDED(hr) && !closed) hr = E_FAIL;
         if (SUCCEEDED(hr)) fs::rename(part, folder / name, ec);
-        if (FAILED(hr) || ec) {
-            fs::remove_all(folder, ec);
-            return FAILED(hr) ? hr : E_FAIL;
-        }
+        if (FAILED(hr) || ec) return fail(FAILED(hr) ? hr : E_FAIL);
+        left -= std::min(left, static_cast<std::uint64_t>(fs::file_size(folder / name, ec)));
     }
     return S_OK;
 }

@@ -9,6 +9,7 @@
 //   POST <server>/cancel?id=ID                                   -> the request is abandoned
 // Every call carries the client's identity (X-System-Id, X-Client, X-Client-Version).
 // Only http and https, no redirect to another scheme, TLS certificates verified.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,13 @@ struct LinkSettings {
 // Largest delivered file, and largest report or list (bytes).
 constexpr std::uint64_t kMaxDeliveredFile = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMaxReport = std::uint64_t{16} << 20;
+// Most files, and most bytes of all files, one request may deliver.
+constexpr std::size_t kMaxDeliveredFiles = 200;
+constexpr std::uint64_t kMaxRequestBytes = std::uint64_t{2} << 30;
+// Each exchange ends after this many times the link's timeout, however slowly the
+// service keeps it alive (a report or list; a file may take longer).
+constexpr int kExchangeDeadlineTimeouts = 4;
+constexpr int kFileDeadlineTimeouts = 40;
 
 // Results besides S_OK.
 constexpr HRESULT WDL_E_UNREACHABLE = static_cast<HRESULT>(0x800704C9u);  // cannot connect / timed out
@@ -43,7 +51,9 @@ HRESULT SendToService(const std::string& server, const LinkSettings& link, const
                       std::string& id, std::string& report);
 HRESULT PollService(const std::string& server, const LinkSettings& link, const Identity& who, const std::string& id,
                     std::string& report, bool& complete);
-// Fetches every delivered file into `folder` (made afresh).
+// Fetches every delivered file into `folder` (made afresh). A list of more than
+// kMaxDeliveredFiles names, or files above kMaxRequestBytes together, are refused with
+// WDL_E_TOO_LARGE; on any failure `folder` is removed.
 HRESULT FetchFiles(const std::string& server, const LinkSettings& link, const Identity& who, const std::string& id,
                    const std::filesystem::path& folder);
 HRESULT CancelAtService(const std::string& server, const LinkSettings& link, const Identity& who,

@@ -16,8 +16,9 @@ bool PackFiles(const std::filesystem::path& archive, const std::vector<PackEntry
 }
 
 bool ExtractEntry(const std::filesystem::path& archive, const std::string& entryName,
-                  const std::filesystem::path& targetFolder, std::string* error) {
-    return zipbackend::ExtractEntry(archive, entryName, targetFolder, error);
+                  const std::filesystem::path& targetFolder, std::uint64_t maxBytes, std::string* error,
+                  bool* overLimit) {
+    return zipbackend::ExtractEntry(archive, entryName, targetFolder, maxBytes, error, overLimit);
 }
 
 std::vector<std::string> ListEntries(const std::filesystem::path& archive, std::string* error) {

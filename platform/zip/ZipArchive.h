@@ -4,6 +4,7 @@
 // readable text in `*error` (when given) instead of throwing.
 // (libzip's own <zip.h> cannot be included in a file that includes this header: its
 // global `struct zip` clashes with the namespace.)
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,8 +30,15 @@ bool PackFiles(const std::filesystem::path& archive, const std::vector<PackEntry
 // symbolic links and folder entries are refused, and so is a target path that a link
 // inside the folder would lead elsewhere. The file is written to a temporary name and
 // renamed, so a failed extraction leaves no partial file.
+// The entry's declared size is a claim of the archive, not a fact: an entry declaring
+// more than `maxBytes` is refused before any byte is written, and the extraction stops
+// (file removed) as soon as the bytes really read pass the declared size; one that ends
+// short of it is refused too. At most `maxBytes` bytes are ever written, so callers pass
+// a limit fit for what the entry is meant to hold. `*overLimit` (when given) tells a
+// refusal for the limit from any other failure.
 bool ExtractEntry(const std::filesystem::path& archive, const std::string& entryName,
-                  const std::filesystem::path& targetFolder, std::string* error);
+                  const std::filesystem::path& targetFolder, std::uint64_t maxBytes, std::string* error,
+                  bool* overLimit = nullptr);
 
 // The names of all entries in archive order, as stored (unchecked); empty with an error
 // when the archive cannot be read.

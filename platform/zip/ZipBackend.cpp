@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace zipbackend {
 
@@ -38,6 +39,8 @@ ArchivePtr OpenForReading(const std::filesystem::path& archive, std::string* err
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     return target.parent_path() / (target.filename().string() + ".part-" + std::to_string(::getpid()));
 }
+
+constexpr std::size_t kExtractBufferBytes = 64 * 1024;
 
 bool IsInside(const std::filesystem::path& folder, const std::filesystem::path& path) {
     auto f = folder.begin();
@@ -118,7 +121,9 @@ bool PackFiles(const std::filesystem::path& archive,
 }
 
 bool ExtractEntry(const std::filesystem::path& archive, const std::string& entryName,
-                  const std::filesystem::path& targetFolder, std::string* error) {
+                  const std::filesystem::path& targetFolder, std::uint64_t maxBytes, std::string* error,
+                  bool* overLimit) {
+    if (overLimit) *overLimit = false;
     if (!IsSafeEntryName(entryName)) {
         SetError(error, "entry name not allowed: " + entryName);
         return false;
@@ -128,6 +133,20 @@ bool ExtractEntry(const std::filesystem::path& archive, const std::string& entry
     const zip_int64_t index = zip_name_locate(za.get(), entryName.c_str(), ZIP_FL_ENC_RAW);
     if (index < 0) {
         SetError(error, "no entry " + entryName + " in " + archive.string());
+        return false;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+        SetError(error, entryName + ": size unknown");
+        return false;
+    }
+    // The declared size is only a claim: the bytes really read are held to it below.
+    const std::uint64_t declared = st.size;
+    if (declared > maxBytes) {
+        SetError(error, entryName + ": " + std::to_string(declared) + " bytes, above the limit of " +
+                            std::to_string(maxBytes) + " bytes");
+        if (overLimit) *overLimit = true;
         return false;
     }
     zip_uint8_t opsys = 0;
@@ -170,17 +189,28 @@ bool ExtractEntry(const std::filesystem::path& archive, const std::string& entry
             SetError(error, temporary.string() + ": cannot be created");
             ok = false;
         }
-        char buffer[65536];
+        std::vector<char> buffer(kExtractBufferBytes);
+        std::uint64_t total = 0;
         while (ok) {
-            const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+            const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
             if (n < 0) {
                 SetError(error, entryName + ": " + zip_file_strerror(entry));
                 ok = false;
             } else if (n == 0) {
+                if (total != declared) {
+                    SetError(error, entryName + ": " + std::to_string(total) + " bytes instead of the " +
+                                        std::to_string(declared) + " declared");
+                    ok = false;
+                }
                 break;
-            } else if (!out.write(buffer, n)) {
+            } else if (total + static_cast<std::uint64_t>(n) > declared) {
+                SetError(error, entryName + ": holds more than its declared " + std::to_string(declared) + " bytes");
+                ok = false;
+            } else if (!out.write(buffer.data(), n)) {
                 SetError(error, temporary.string() + ": write failed");
                 ok = false;
+            } else {
+                total += static_cast<std::uint64_t>(n);
             }
         }
         if (ok) {

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -181,9 +182,18 @@ protected:
     std::string Credentials(const std::string& password = kStationFtpPassword) const {
         return std::string(kStationFtpUser) + ":" + password;
     }
+    // Runs curl while the link is polled, then lets a received archive's check on the
+    // worker come back to this (the GUI) thread.
     RunResult Curl(std::vector<std::string> args) {
         args.insert(args.begin(), {"curl", "-sS", "-v", "--max-time", "20", "--noproxy", "*"});
-        return RunWhilePolling(args, [this] { link.Poll(); });
+        RunResult r = RunWhilePolling(args, [this] { link.Poll(); });
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (link.ArchiveBeingUnpacked() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_FALSE(link.ArchiveBeingUnpacked()) << "the received archive's check did not come back";
+        return r;
     }
 
     TempFolder work;
@@ -285,6 +295,87 @@ TEST_F(StationLinkTest, StorOfAPathIsRefused) {
     const std::string replies = FtpDialogue(link, "PWD\r\nEPSV\r\nQUIT\r\n");
     EXPECT_NE(replies.find("530 "), std::string::npos) << replies;
     EXPECT_EQ(replies.find("229 "), std::string::npos) << replies;
+}
+
+// Password guessing: every failed login is answered late, and after six failures from
+// one address it is refused for minutes, the right password too; the host is told.
+TEST_F(StationLinkTest, FailedLoginsAreDelayedAndTheAddressLockedOut) {
+    int lockouts = 0;
+    struct LockoutHost : FakeHost {
+        int* count = nullptr;
+        void ReportLoginLockout(const std::string&, int seconds) override {
+            EXPECT_GE(seconds, 60);
+            ++*count;
+        }
+    };
+    LockoutHost lockHost;
+    lockHost.count = &lockouts;
+    StationLink guarded(lockHost, &routes);
+    ASSERT_TRUE(guarded.Start(settings, work.path, false));
+    const auto ask = [&](const std::string& commands) {
+        std::string answer;
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            answer = AskLoopback(guarded.FtpPort(), commands, 30s);
+            done = true;
+        });
+        while (!done) {
+            guarded.Poll();
+            std::this_thread::sleep_for(2ms);
+        }
+        client.join();
+        return answer;
+    };
+    const std::string guess = std::string("USER ") + kStationFtpUser + "\r\nPASS guess\r\n";
+    const std::string good = std::string("USER ") + kStationFtpUser + "\r\nPASS " + kStationFtpPassword + "\r\n";
+
+    const auto started = std::chrono::steady_clock::now();
+    std::string replies = ask(guess + guess + guess);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 6s) << "three failures, each answered after 2 s";
+    EXPECT_EQ(std::count(replies.begin(), replies.end(), '\n'), 7) << replies;  // greeting, 331 and 530 three times
+    EXPECT_EQ(lockouts, 0);
+
+    replies = ask(guess + guess + guess);
+    EXPECT_NE(replies.find("530 "), std::string::npos) << replies;
+    EXPECT_EQ(lockouts, 1) << "the sixth failure locks the address out";
+
+    replies = ask(good + "QUIT\r\n");
+    EXPECT_NE(replies.find("421 "), std::string::npos) << replies;
+    EXPECT_EQ(replies.find("230 "), std::string::npos) << "locked out, whatever the password";
+}
+
+// Other uploads than the archive share a cap: beyond it an upload is refused (552) and
+// one that would pass it is removed; the archive keeps its own limit.
+TEST_F(StationLinkTest, ReceivedFilesAreCapped) {
+    settings.maxReceivedBytes = 20000;
+    ASSERT_TRUE(Start());
+    fs::create_directories(work.path / "Data");
+    std::ofstream(work.path / "Data" / "Receivedold.bin") << std::string(12000, 'o');
+    const fs::path small = work.path / "small.txt";
+    const fs::path large = work.path / "large.txt";
+    std::ofstream(small) << std::string(4000, 's');
+    std::ofstream(large) << std::string(9000, 'l');
+
+    RunResult r = Curl({"-T", large.string(), "--user", Credentials(), Url()});
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("< 552"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(work.path / "Data" / "Receivedlarge.txt"));
+
+    r = Curl({"-T", small.string(), "--user", Credentials(), Url()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(work.path / "Data" / "Receivedsmall.txt"));
+
+    std::ofstream(work.path / "Data" / "Receivedfill.bin") << std::string(4000, 'f');
+    r = Curl({"-T", small.string(), "--user", Credentials(), Url("again.txt")});
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("< 552"), std::string::npos) << "the cap is reached: refused at STOR\n" << r.output;
+
+    const fs::path archive = work.path / "TransferData.zip";
+    WriteZip(archive, {"zavivuv.dat"});
+    r = Curl({"-T", archive.string(), "--user", Credentials(), Url()});
+    EXPECT_EQ(r.exitCode, 0) << "the archive is not held to the cap\n" << r.output;
+    for (const auto& e : fs::directory_iterator(work.path / "Data"))
+        EXPECT_NE(e.path().filename().string().rfind(".upload-", 0), 0u) << "partial upload left: " << e.path();
 }
 
 TEST_F(StationLinkTest, UploadOverTheLimitIsRemoved) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "../support/TempProgramFolder.h"
 #include "../support/WidgetApplication.h"
@@ -132,6 +134,41 @@ TEST_F(CalibrationArchiveTest, HostileArchivesWriteNothingOutsideColor) {
     EXPECT_FALSE(InstallColorCalibration(folder.Path() / "missing.czp", color, &why));
     EXPECT_FALSE(
         InstallColorCalibration(Archive("ok.czp", "z.writestr('Monitor.cfg', 'a')\n"), folder.Path() / "none", &why));
+}
+
+// A good Monitor.cfg beside an S52-DAY.COL whose checksum fails: the install fails and
+// Color keeps every file as it was, newcolor.zip and Monitor.cfg included.
+TEST_F(CalibrationArchiveTest, AHalfBadArchiveLeavesColorAsItWas) {
+    fs::create_directories(color);
+    Write(color / kMonitorFile, "[Monitor]\nType=Old\n");
+    Write(color / kInstalledArchive, "old archive");
+    const auto contents = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(color)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            files[fs::relative(e.path(), color).string()] = s.str();
+        }
+        return files;
+    };
+    const auto before = contents();
+    const fs::path archive = Archive("half.czp",
+                                     "z.writestr('Monitor.cfg', '[Monitor]\\nType=New\\n')\n"
+                                     "z.writestr('S52-DAY.COL', 'colour table ' * 100)\n"
+                                     "z.close()\n"
+                                     "import struct\n"
+                                     "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                     "local = d.find(b'PK\\x03\\x04', 1)\n"
+                                     "central = d.rfind(b'PK\\x01\\x02')\n"
+                                     "struct.pack_into('<I', d, local + 14, 0x12345678)\n"
+                                     "struct.pack_into('<I', d, central + 16, 0x12345678)\n"
+                                     "open(sys.argv[1], 'wb').write(d)\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])");
+    std::string why;
+    EXPECT_FALSE(InstallColorCalibration(archive, color, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(contents(), before) << "nothing in Color changed";
 }
 
 TEST(RunAndWaitTest, EmptyCommandAndExitCodes) {

@@ -159,6 +159,7 @@ TEST(WeatherDownload, ServiceFaults) {
         {"unreadable-report", Outcome::Fails, "Error parsing respone peek."},
         {"dotdot-name", Outcome::Fails, ""},
         {"failing-fetch", Outcome::Fails, ""},
+        {"many-files", Outcome::Fails, "The weather data is over its size limit"},
     };
     for (const auto& c : cases) {
         Service service({"--delay", "20", "--fault", c.fault});
@@ -179,9 +180,13 @@ TEST(WeatherDownload, ServiceFaults) {
             EXPECT_TRUE(IsWeatherDownloadFailure(hr)) << c.fault;
         EXPECT_TRUE(m.DownloadedFiles.empty()) << c.fault;
         if (*c.errorText) {
-            EXPECT_EQ(m.ErrorText, c.errorText) << c.fault;
+            EXPECT_EQ(m.ErrorText.rfind(c.errorText, 0), 0u) << c.fault << ": " << m.ErrorText;
         }
         EXPECT_FALSE(fs::exists(folder.path / "escape.prognosis.grb")) << c.fault;
+        // A request that failed leaves nothing fetched behind.
+        const fs::path incoming = folder.path / "Weather" / "DORO" / "Incoming";
+        if (c.outcome == Outcome::Fails && fs::exists(incoming))
+            for (const auto& e : fs::directory_iterator(incoming)) ADD_FAILURE() << c.fault << ": left " << e.path();
     }
     unsetenv("ZAVIVU_WEATHER_SERVER");
 }
@@ -348,4 +353,43 @@ TEST(WeatherDownload, ReplyFilesWithEntriesOutsideTheirFolderAreRefused) {
     EXPECT_FALSE(fs::exists(folder.path / "Weather" / "DORO" / "Replies" / "x"));
     EXPECT_FALSE(fs::exists(folder.path / "Weather" / "DORO" / "x"));
     EXPECT_FALSE(fs::exists(folder.path / "Weather" / "x"));
+}
+
+// A reply file whose reply.ini is 64 MiB of zeros, honest or declaring 100 bytes: refused
+// by its size before it is written whole, and nothing of it stays in the program folder.
+TEST(WeatherDownload, ReplyFilesWithAnOversizedEntryAreRefusedAndLeaveNothing) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is needed";
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+    UseMail(m, 1000);
+    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    const std::string id = MailRequestId(folder.path / "Weather" / "Send" / "Request.xml");
+    ASSERT_FALSE(id.empty());
+    const fs::path py = folder.path / "make.py";
+    std::ofstream(py) << "import struct, sys, zipfile\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.writestr('reply.ini', bytes(64 << 20))\n"
+                         "    z.writestr('report.xml', '<Subscription DORO_State=\"2\" Percentage=\"100\"/>')\n"
+                         "    z.writestr('part.bin', 'x')\n"
+                         "declared = int(sys.argv[2])\n"
+                         "if declared:\n"
+                         "    d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                         "    struct.pack_into('<I', d, 22, declared)\n"
+                         "    struct.pack_into('<I', d, d.find(b'PK\\x01\\x02') + 24, declared)\n"
+                         "    open(sys.argv[1], 'wb').write(d)\n";
+    for (const char* declared : {"0", "100"}) {
+        const fs::path reply = folder.path / "mail" / (std::string("big-") + declared + ".jwp");
+        fs::create_directories(reply.parent_path());
+        const std::string command = "python3 '" + py.string() + "' '" + reply.string() + "' " + declared;
+        ASSERT_EQ(std::system(command.c_str()), 0) << declared;
+        EXPECT_TRUE(FAILED(m.ContinueRequest(reply))) << declared;
+        EXPECT_TRUE(m.RequestPending) << declared;
+        std::uintmax_t written = 0;
+        for (const auto& e : fs::recursive_directory_iterator(folder.path / "Weather")) {
+            if (e.is_regular_file()) written = std::max<std::uintmax_t>(written, e.file_size());
+        }
+        EXPECT_LT(written, 1u << 20) << declared << ": no large file left in Weather/";
+    }
 }

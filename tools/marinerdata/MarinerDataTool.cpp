@@ -16,8 +16,9 @@
 //     K: a comma-separated choice of tracks, routes, symbols, lines, depths; by default
 //     every kind but depths. --since: objects dated on or after that local day.
 //     Both print "tracks:%d routes:%d symbols:%d lines:%d error:%d".
-// Exit status 0 on success, 1 when the store cannot be opened or a check fails, 2 on
-// a wrong command line.
+// Exit status 0 when the whole file was stored or written as it stands; 1 (the reason on
+// stderr) when the store cannot be opened, a check fails, or a file was refused or stored
+// only in part; 2 on a wrong command line.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -122,11 +123,13 @@ int CopyBackup(MarinerObjectStore& store, const std::filesystem::path& file, boo
                std::uint32_t since) {
     const DataCopyResult result =
         CopyBackupArchive(store, file, write, BackupKinds(kinds), BackupSinceDate(since), platform::ProgramFolder());
-    if (!result.ok) {
-        std::fprintf(stderr, "marinerdata: %s %s failed\n", write ? "backup to" : "restore from", file.c_str());
+    if (!result.closingText.empty()) std::printf("%s\n", result.closingText.c_str());
+    // Success means the whole file was stored as it stands.
+    if (!result.ok || result.errors > 0) {
+        std::fprintf(stderr, "marinerdata: %s %s failed%s%s\n", write ? "backup to" : "restore from", file.c_str(),
+                     result.failure.empty() ? "" : ": ", result.failure.c_str());
         return 1;
     }
-    std::printf("%s\n", result.closingText.c_str());
     return 0;
 }
 
@@ -145,6 +148,11 @@ int CopyIn(MarinerObjectStore& store, const std::vector<std::string>& args) {
         return result == CopyResult::Unsupported ? 2 : 1;
     }
     std::printf("%s\n", CopyClosingText(counts, options.kinds.depths).c_str());
+    // Records that could not be read or were refused: the file was not stored as it stands.
+    if (counts.errors > 0) {
+        std::fprintf(stderr, "marinerdata: %s: %d record(s) not stored\n", file.c_str(), counts.errors);
+        return 1;
+    }
     return 0;
 }
 

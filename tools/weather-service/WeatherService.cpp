@@ -7,7 +7,8 @@
 // --delay is the time of one progress step (five steps from state 1 to 100 percent).
 // --fault: no-percentage (reports carry no Percentage), foreign-id (data reports name
 // another request), unreadable-report, failing-fetch (the files cannot be fetched),
-// dotdot-name (a delivered name with "..").
+// dotdot-name (a delivered name with ".."), many-files (a data request's list names 5000
+// more files than it delivers).
 // A subscription delivers a global model ("GFS": pressure, temperature, wind; periods 1
 // to 7 days, steps 3, 6 and 12 hours) and the cyclone product (10). A data request
 // delivers a GRIB file made from the GFS fields of python-grib-doc, re-dated to the
@@ -17,8 +18,8 @@
 // --reply REQUEST DIR answers an e-mailed request file: the reply files "*.jwp" of the
 // e-mail transport (platform/weatherdl/ReplyFiles.h) are written into DIR, cut at the
 // attachment size the request names; their paths are printed, one a line.
-#include <csignal>
 #include <eccodes.h>
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -356,6 +357,9 @@ private:
             MakeFiles(r);
             for (const auto& [name, bytes] : r.files) a.body += name + "\n";
             if (r.data && options_.fault == "dotdot-name") a.body += "../escape.prognosis.grb\n";
+            if (r.data && options_.fault == "many-files") {
+                for (int k = 0; k < 5000; ++k) a.body += "extra-" + std::to_string(k) + ".grb\n";
+            }
             return a;
         }
         if (method == "GET" && path == "/file" && percent >= 100) {
@@ -508,8 +512,8 @@ int main(int argc, char** argv) {
             const char* v = next();
             if (!v) return Usage();
             options.fault = v;
-            static const std::set<std::string> kFaults = {"no-percentage", "foreign-id", "unreadable-report",
-                                                          "failing-fetch", "dotdot-name"};
+            static const std::set<std::string> kFaults = {"no-percentage", "foreign-id",  "unreadable-report",
+                                                          "failing-fetch", "dotdot-name", "many-files"};
             if (!kFaults.count(options.fault)) return Usage();
         } else if (a == "--gfs") {
             const char* v = next();

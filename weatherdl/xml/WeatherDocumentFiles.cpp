@@ -93,6 +93,9 @@ struct CodeText {
 // The system's messages for the codes the weather download reports (without the final
 // full stop, as the system's message function gives them).
 constexpr CodeText kMessages[] = {
+    // The download's own size refusal (WDL_E_TOO_LARGE) names its limits, those of
+    // platform/weatherdl/WeatherServiceLink.h, rather than a full disk.
+    {0x80070070u, "The weather data is over its size limit (1 GB a file, 200 files or 2 GB a request, 16 MB a report)"},
     {0, "The operation completed successfully"},
     {1, "Incorrect function"},
     {2, "The system cannot find the file specified"},

@@ -13,14 +13,16 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
-#include "languages/LanguageMessages.h"
+#include "alarms/AlarmManager.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/LanguageMessages.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/PowerOff.h"
+#include "platform/win/Registry.h"
 
 namespace {
 
@@ -339,6 +341,24 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// A program folder seeded without the weather subscription: start-up goes on to the
+// chart, the navigator reads why in the alarm list, and no box waits for a click.
+TEST_F(MainWindowTest, StartupWithoutWeatherSystemIdGoesOnAndListsIt) {
+    TForm1& f = MakeForm();
+    platform::Registry().DeleteValue(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum",
+                                     "SystemID");
+    ASSERT_TRUE(RunStartup(f)) << "start-up completes without the subscription";
+    for (const auto& b : boxes.boxes) ADD_FAILURE() << "a box held start-up: " << b.caption << ": " << b.text;
+    ASSERT_NE(TheAlarmManager, nullptr);
+    std::vector<TAlarm> alarms;
+    TheAlarmManager->CopyAlarms(&alarms);
+    bool listed = false;
+    for (const TAlarm& a : alarms)
+        listed |= a.code == alarmcode::kWeatherServiceUnavailable &&
+                  a.text.find("System ID could not be located!") != std::string::npos;
+    EXPECT_TRUE(listed);
+}
+
 std::vector<std::filesystem::path> FilesSetAside(const std::filesystem::path& folder, const std::string& name) {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -356,12 +376,19 @@ TEST_F(MainWindowTest, RandomRecordFilesAreSetAsideWithOneMessageAndTheProgramRu
     TForm1& f = MakeForm();
     ASSERT_TRUE(RunStartup(f)) << "the workstation starts on the defaults";
 
+    // Told once, in the alarm list: a box would hold up an unattended restart.
+    for (const auto& b : boxes.boxes) EXPECT_NE(b.caption, "Corrupted setup parameters") << "no box";
+    ASSERT_NE(TheAlarmManager, nullptr);
+    std::vector<TAlarm> alarms;
+    TheAlarmManager->CopyAlarms(&alarms);
     int damaged = 0;
-    for (const auto& b : boxes.boxes) {
-        if (b.caption == "Corrupted setup parameters") ++damaged;
+    for (const TAlarm& a : alarms) {
+        if (a.code != alarmcode::kSettingsSetAside) continue;
+        ++damaged;
+        EXPECT_NE(a.text.find("damaged settings (dta4.res, dta42.res) kept aside. Defaults loaded."), std::string::npos)
+            << a.text;
     }
     EXPECT_EQ(damaged, 1) << "the navigator is told once";
-    EXPECT_TRUE(boxes.Saw("Damaged settings (dta4.res, dta42.res) kept aside. Defaults loaded."));
     for (const auto& [name, bytes] : {std::pair{"dta4.res", settingsBytes}, std::pair{"dta42.res", displayBytes}}) {
         const auto aside = FilesSetAside(folder.Path(), name);
         ASSERT_EQ(aside.size(), 1u) << name;

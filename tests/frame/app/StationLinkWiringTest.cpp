@@ -11,12 +11,15 @@
 
 #include <QProcess>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "AppTestSupport.h"
 #include "FakeVoyageRecords.h"
+#include "alarms/AlarmManager.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
@@ -138,6 +141,7 @@ TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
     ASSERT_TRUE(WaitFor([&] { return !records->transfers.empty(); }));
     const MarinerDataTransfer& t = records->transfers.front();
     EXPECT_EQ(t.file, folder.Path() / "Data" / "TransferData.zip");
+    EXPECT_EQ(t.unpackedData, folder.Path() / "Temp" / "Received" / "zavivuv.dat") << "unpacked off the display tick";
     EXPECT_TRUE(t.tracks && t.routes && t.symbols && t.lines);
     EXPECT_FALSE(t.depths || t.deleteData || t.exportData);
 
@@ -149,6 +153,66 @@ TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
     inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
     EXPECT_NE(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     close(s);
+}
+
+// What a careless or hostile other station uploads, through the program's own restore
+// (not the fake records): a backup of 2000 zero bytes and an archive whose 64 MiB entry
+// declares 1000 bytes. The display ticks go on throughout, no box waits for a click, the
+// alarm list holds each refusal and nothing stays in Temp.
+TEST_F(StationLinkWiringTest, RefusedUploadsAreListedWhileTheDisplayRuns) {
+    SetVoyageRecords(nullptr);  // the start-up installs the program's voyage records
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->FtpListening());
+    struct Case {
+        const char* name;
+        const char* script;  // Python writing the archive sys.argv[1]
+        const char* listed;  // in the alarm text
+    };
+    const Case cases[] = {
+        {"zero block",
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('zavivuv.dat', bytes(2000))\n",
+         "not a backup of mariner objects"},
+        {"lying size",
+         "import struct, sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.writestr('zavivuv.dat', bytes(64 << "
+         "20))\n"
+         "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+         "struct.pack_into('<I', d, 22, 1000)\n"
+         "struct.pack_into('<I', d, d.rfind(b'PK\\x01\\x02') + 24, 1000)\n"
+         "open(sys.argv[1], 'wb').write(d)\n",
+         "refused"},
+    };
+    for (const Case& c : cases) {
+        const fs::path script = folder.Path() / "make.py";
+        const fs::path archive = folder.Path() / "TransferData.zip";
+        std::ofstream(script) << c.script;
+        ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + archive.string() + "'").c_str()), 0) << c.name;
+        const std::uint64_t ticksBefore = DisplayTickCount;
+        QProcess curl;
+        curl.start("curl",
+                   {"-sS", "--noproxy", "*", "-T", QString::fromStdString(archive.string()), "--user",
+                    QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
+        ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
+        ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; })) << c.name;
+        EXPECT_EQ(curl.exitCode(), 0) << c.name << ": " << curl.readAllStandardError().toStdString();
+        const auto listed = [&] {
+            std::vector<TAlarm> alarms;
+            TheAlarmManager->CopyAlarms(&alarms);
+            for (const TAlarm& a : alarms)
+                if (a.code == alarmcode::kOutsideDataRefused && a.text.find(c.listed) != std::string::npos) return true;
+            return false;
+        };
+        ASSERT_TRUE(WaitFor(listed)) << c.name << ": the refusal is in the alarm list";
+        EXPECT_GT(DisplayTickCount, ticksBefore) << c.name << ": the display ran on";
+        for (const auto& b : boxes.boxes) ADD_FAILURE() << c.name << ": a box waited for a click: " << b.caption;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(folder.Path() / "Temp", ec))
+            if (e.is_regular_file()) ADD_FAILURE() << c.name << ": left in Temp: " << e.path();
+    }
 }
 
 TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {

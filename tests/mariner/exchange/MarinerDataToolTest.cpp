@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/mariner/exchange/PeerTools.h"
@@ -71,4 +73,105 @@ TEST(CheckExchangeFiles, ScriptPasses) {
     const std::string out = RunCommand(Quoted(CHECK_EXCHANGE_SCRIPT) + " " + Quoted(build.string()) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("check-exchange-files: ok"), std::string::npos) << out;
+}
+
+namespace {
+
+// Route and track files of `n` points along the parallel `lat`, written at test time.
+// Each case lies on a parallel of its own: an object met at a stored one's place would
+// give way to it.
+std::string GpxRoute(int n, double lat) {
+    std::string s =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><rte>"
+        "<name>Long</name>";
+    for (int i = 0; i < n; ++i)
+        s += "<rtept lat=\"" + std::to_string(lat) + "\" lon=\"" + std::to_string(10.0 + i * 0.001) + "\"><name>W" +
+             std::to_string(i + 1) + "</name></rtept>";
+    return s + "</rte></gpx>";
+}
+std::string GpxTrack(int n, double lat) {
+    std::string s =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk>"
+        "<name>Wake</name><trkseg>";
+    for (int i = 0; i < n; ++i) s += "<trkpt lat=\"59.5\" lon=\"" + std::to_string(10.0 + (i % 1000) * 0.0001) + "\"/>";
+    return s + "</trkseg></trk></gpx>";
+}
+std::string RtzRoute(int n, double lat) {
+    std::string s = R"(<?xml version="1.0"?><route xmlns="http://www.cirm.org/RTZ/1/0" version="1.0">)"
+                    R"(<routeInfo routeName="Long"/><waypoints>)";
+    for (int i = 0; i < n; ++i)
+        s += "<waypoint id=\"" + std::to_string(i + 1) + "\"><position lat=\"" + std::to_string(lat) + "\" lon=\"" +
+             std::to_string(10.0 + i * 0.001) + "\"/></waypoint>";
+    return s + "</waypoints></route>";
+}
+std::string ListRoute(int n, int latMinutes) {
+    char head[96];
+    std::snprintf(head, sizeof head, "$PZNQR,0,0,Long\n$PZNQP,8,59%02d.000,N,01030.000,E,20,30,120\n", latMinutes);
+    std::string s = head;
+    for (int i = 0; i < n; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "$PZNQP,9,59%02d.000,N,010%02d.%03d,E,20,0,0,0,L,N,0\n", latMinutes,
+                      30 + i / 1000, i % 1000);
+        s += line;
+    }
+    return s;
+}
+
+}  // namespace
+
+// What the store cannot hold as it is: routes over 500 waypoints and tracks over 65 535
+// points are stored in named parts and said so; a list route over 500 waypoints (its
+// numbers would be those of critical points) and archives that are no backup are
+// refused, counted as errors, exit 1 with the reason on stderr.
+TEST_F(MarinerDataToolTest, LongObjectsAndRefusedArchives) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string content;  // "" for an archive made by `script`
+        const char* script;
+        int status;
+        const char* output;  // the start of what is printed
+    };
+    const Case cases[] = {
+        {"gpx 500", "r500.gpx", GpxRoute(500, 59.1), "", 0, "tracks:0 routes:1 symbols:0 lines:0 error:0\n"},
+        {"gpx 501", "r501.gpx", GpxRoute(501, 59.2), "", 0,
+         "tracks:0 routes:2 symbols:0 lines:0 error:0\nroute Long: 501 waypoints stored in 2 parts\n"},
+        {"rtz 500", "r500.rtz", RtzRoute(500, 59.3), "", 0, "tracks:0 routes:1 symbols:0 lines:0 error:0\n"},
+        {"rtz 501", "r501.rtz", RtzRoute(501, 59.4), "", 0,
+         "tracks:0 routes:2 symbols:0 lines:0 error:0\nroute Long: 501 waypoints stored in 2 parts\n"},
+        {"lst 500", "r500.lst", ListRoute(500, 30), "", 0, "tracks:0 routes:1 symbols:0 lines:0 error:0\n"},
+        {"lst 501", "r501.lst", ListRoute(501, 36), "", 1,
+         "tracks:0 routes:0 symbols:0 lines:0 error:1\nroute Long: refused, more than 500 waypoints\n"},
+        {"track 65535", "t65535.gpx", GpxTrack(65535, 59.7), "", 0, "tracks:1 routes:0 symbols:0 lines:0 error:0\n"},
+        {"track 65536", "t65536.gpx", GpxTrack(65536, 59.8), "", 0,
+         "tracks:2 routes:0 symbols:0 lines:0 error:0\ntrack Wake: 65536 points stored in 2 parts\n"},
+        {"random bytes", "random.zip", "", "open(a,'wb').write(bytes(range(256))*4)", 1, ""},
+        {"two entries", "two.zip", "",
+         "import zipfile; z=zipfile.ZipFile(a,'w'); z.writestr('zavivuv.dat', b'x'*66); z.writestr('b', b'y'); "
+         "z.close()",
+         1, ""},
+        {"not a backup", "zero.zip", "",
+         "import zipfile; z=zipfile.ZipFile(a,'w'); z.writestr('zavivuv.dat', bytes(2000)); z.close()", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (home.Path() / c.file).string();
+        if (c.content.empty()) {
+            int made = 0;
+            RunCommand("python3 -c " + Quoted(std::string("a=") + "'" + path + "'; " + c.script), &made);
+            ASSERT_EQ(made, 0);
+        } else {
+            std::ofstream(path) << c.content;
+        }
+        int status = 0;
+        const std::string text = Tool("in " + Quoted(path), &status);
+        EXPECT_EQ(status, c.status) << text;
+        if (*c.output) {
+            // stdout (the counts, then the notes); stderr may come first.
+            EXPECT_NE(text.find(c.output), std::string::npos) << text;
+        }
+        if (c.status != 0) {
+            EXPECT_NE(text.find("marinerdata: "), std::string::npos) << "the reason on stderr: " << text;
+        }
+    }
 }

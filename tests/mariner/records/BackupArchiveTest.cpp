@@ -121,7 +121,7 @@ protected:
     std::string Unpacked(const fs::path& archive) {
         const fs::path out = folder.Path() / "unpacked";
         std::string why;
-        EXPECT_TRUE(zip::ExtractEntry(archive, kBackupDataName, out, &why)) << why;
+        EXPECT_TRUE(zip::ExtractEntry(archive, kBackupDataName, out, std::uint64_t{1} << 30, &why)) << why;
         return ReadFile(out / kBackupDataName);
     }
 
@@ -276,29 +276,75 @@ TEST_F(BackupArchiveTest, ReceivedRouteReplacingThePrimaryRouteWaitsForTheNaviga
     EXPECT_EQ(notified.size(), 1u);
 }
 
-TEST_F(BackupArchiveTest, ArchivesHoldingAnythingButTheDataFileAreRefused) {
+TEST_F(BackupArchiveTest, RefusedArchivesAreErrorsAndLeaveNothingInTemp) {
     struct Case {
         const char* name;
         const char* script;
+        const char* box;
     };
+    // The lying one: 8 MiB of zeros whose headers declare 1000 bytes.
     const Case cases[] = {
-        {"leaving Temp", "z.writestr('../zavivuv.dat', b'x'*66)"},
-        {"second entry", "z.writestr('zavivuv.dat', b'x'*66); z.writestr('other.txt', b'y')"},
-        {"other name", "z.writestr('evil.dat', b'x'*66)"},
+        {"leaving Temp", "z.writestr('../zavivuv.dat', b'x'*66)", "ZAVIVUV.DAT|Error un-zip !"},
+        {"second entry", "z.writestr('zavivuv.dat', b'x'*66); z.writestr('other.txt', b'y')",
+         "ZAVIVUV.DAT|Error un-zip !"},
+        {"other name", "z.writestr('evil.dat', b'x'*66)", "ZAVIVUV.DAT|Error un-zip !"},
+        {"lying size",
+         "z.writestr('zavivuv.dat', bytes(8<<20), compress_type=zipfile.ZIP_DEFLATED); z.close(); "
+         "import struct; d=bytearray(open(a,'rb').read()); struct.pack_into('<I', d, 22, 1000); "
+         "struct.pack_into('<I', d, d.rfind(b'PK\\x01\\x02')+24, 1000); open(a,'wb').write(d)",
+         "ZAVIVUV.DAT|Error un-zip !"},
+        {"not a backup", "z.writestr('zavivuv.dat', bytes(range(200,256))*3)",
+         "Check file !|The file is not a backup of mariner objects."},
     };
     for (const Case& c : cases) {
         const fs::path archive = folder.Path() / "evil.zip";
         fs::remove(archive);
-        Shell("python3 -c \"import zipfile; z=zipfile.ZipFile('" + archive.string() + "','w'); " + c.script +
+        Shell("python3 -c \"import zipfile; a='" + archive.string() + "'; z=zipfile.ZipFile(a,'w'); " + c.script +
               "; z.close()\"");
         ASSERT_TRUE(fs::exists(archive)) << c.name;
         boxes.clear();
         const DataCopyResult r = Restore(other, archive);
         EXPECT_EQ(r.tracks + r.routes + r.symbols + r.lines, 0) << c.name;
+        EXPECT_GE(r.errors, 1) << c.name;
         ASSERT_FALSE(boxes.empty()) << c.name;
-        EXPECT_EQ(boxes[0], "ZAVIVUV.DAT|Error un-zip !") << c.name;
+        EXPECT_EQ(boxes[0], c.box) << c.name;
         EXPECT_FALSE(fs::exists(folder.Path() / kBackupDataName)) << c.name;
+        for (const auto& e : fs::directory_iterator(folder.Path() / "Temp"))
+            ADD_FAILURE() << c.name << ": left in Temp: " << e.path();
     }
+}
+
+// The data file is read in pieces: blocks that straddle them come out whole, and a
+// restore leaves no working file in Temp.
+TEST_F(BackupArchiveTest, LargeDataFileRestoresEveryBlockAndLeavesTempEmpty) {
+    std::string data;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        BackupBlock b;
+        b.header = Header(kObjectTrack, 30001 + k, 36000000 + static_cast<std::int32_t>(k) * 100000, 2);
+        for (int i = 1; i <= 20000; ++i) {
+            MarinerObjectPoint p{};
+            p.number = static_cast<std::uint16_t>(i);
+            p.lat = b.header.startLat + i;
+            p.lon = b.header.startLon + i;
+            b.points.push_back(p);
+        }
+        b.objectText = "track " + std::to_string(k);
+        data += EncodeBackupBlock(b);
+    }
+    ASSERT_GT(data.size(), 2u * 1024 * 1024);
+    const fs::path dat = folder.Path() / "big" / kBackupDataName;
+    fs::create_directories(dat.parent_path());
+    std::ofstream(dat, std::ios::binary) << data;
+    const fs::path archive = folder.Path() / "big.zip";
+    std::string why;
+    ASSERT_TRUE(zip::PackFile(archive, dat, kBackupDataName, &why)) << why;
+
+    const DataCopyResult r = Restore(other, archive);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.tracks, 3);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(LastPointNumber(other, r.lastStoredId), 20000) << "the last block came out whole";
+    for (const auto& e : fs::directory_iterator(folder.Path() / "Temp")) ADD_FAILURE() << "left in Temp: " << e.path();
 }
 
 TEST_F(BackupArchiveTest, TargetWithoutZipAndDeclinedOverwriteWriteNothing) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "TcpClientProbe.h"
 #include "platform/net/UdpListener.h"
@@ -127,6 +130,82 @@ TEST(TcpServerTest, AClientThatStopsReadingIsDroppedAloneWithoutBlocking) {
     reading.Forget();
     EXPECT_EQ(server.SendToAll("$EIHDT,090.0,T*2D\r\n"), 1);
     EXPECT_NE(reading.ReadUntil("*2D\r\n").find("$EIHDT"), std::string::npos);
+}
+
+// A client that floods the server: each poll reads a few KB of it only, and it is
+// dropped for sending more than a listener would; a quiet listener is kept and fed.
+TEST(TcpServerTest, AFloodingClientIsReadInPiecesAndDropped) {
+    platform::TcpServer server(FeedOptions());
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    TcpClientProbe listener, flooder;
+    ASSERT_TRUE(listener.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 1; }));
+    ASSERT_TRUE(flooder.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+    std::string reason;
+    server.onClientDisconnect = [&](int, const std::string& why) { reason = why; };
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::string junk(64 * 1024, '\0');
+        for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919u) >> 3);
+        while (!stop && flooder.Send(junk)) {
+        }
+    });
+    Clock::duration slowest{};
+    const bool dropped = PollUntil(server, [&] {
+        const auto started = Clock::now();
+        server.Poll();
+        slowest = std::max(slowest, Clock::now() - started);
+        return server.ClientCount() == 1;
+    });
+    stop = true;
+    // A dropped client's blocked send fails; otherwise closing the server ends it.
+    if (!dropped) server.Close();
+    flood.join();
+    flooder.Close();
+    ASSERT_TRUE(dropped) << "the flooding client is dropped";
+    EXPECT_EQ(reason, "sends more than a listener would");
+    EXPECT_LT(slowest, std::chrono::seconds(1)) << "a poll never reads a client out";
+    listener.ReadUntil("\r\n");
+    listener.Forget();
+    EXPECT_EQ(server.SendToAll("$EIHDT,090.0,T*2D\r\n"), 1);
+    EXPECT_NE(listener.ReadUntil("*2D\r\n").find("$EIHDT"), std::string::npos);
+}
+
+// Two clients with 1 KB receive buffers that never read hold both places; under a feed
+// of a real rate they are dropped before their send buffers fill (the default limits),
+// and a third client is greeted.
+TEST(TcpServerTest, ClientsThatNeverReadAreDroppedWhileTheFeedRuns) {
+    platform::TcpServer server(FeedOptions());
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    TcpClientProbe a, b;
+    ASSERT_TRUE(a.Connect(port, 1024));
+    ASSERT_TRUE(b.Connect(port, 1024));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+    std::vector<std::string> reasons;
+    server.onClientDisconnect = [&](int, const std::string& why) { reasons.push_back(why); };
+
+    // About 1.2 KB/s: a few sentences every 100 ms, as the conning feed sends.
+    const std::string sentences =
+        "$GPRMC,120000.00,A,5400.000,N,01000.000,E,12.3,090.0,141226,,,A*00\r\n"
+        "$HEHDT,090.0,T*2D\r\n$VDVBW,12.3,,A,,,V*00\r\n";
+    const auto started = Clock::now();
+    while (server.ClientCount() > 0 && Clock::now() - started < std::chrono::seconds(40)) {
+        server.SendToAll(sentences);
+        server.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(server.ClientCount(), 0);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(30)) << "dropped within 30 s";
+    for (const std::string& why : reasons) EXPECT_EQ(why.rfind("does not take the feed", 0), 0u) << why;
+
+    TcpClientProbe c;
+    ASSERT_TRUE(c.Connect(port));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 1; }));
+    EXPECT_EQ(c.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
 }
 
 TEST(TcpServerTest, ListenRefusesBadAddressesAndBusyPorts) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
@@ -37,6 +40,23 @@ protected:
                               << body << "\nz.close()\n";
         const std::string command = "python3 '" + script.string() + "' '" + archive.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << "python3 is needed (scripts/install-deps)";
+        return archive;
+    }
+
+    // One deflated entry "zavivuv.dat" of `bytes` zeros whose headers declare `declared`
+    // bytes uncompressed.
+    fs::path MakeZerosArchive(const std::string& name, std::uint64_t bytes, std::uint64_t declared) {
+        const fs::path script = root_ / (name + ".py");
+        const fs::path archive = root_ / name;
+        std::ofstream(script) << "import struct, sys, zipfile\n"
+                              << "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              << "    z.writestr('zavivuv.dat', bytes(" << bytes << "))\n"
+                              << "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                              << "struct.pack_into('<I', data, 22, " << declared << ")\n"
+                              << "struct.pack_into('<I', data, data.rfind(b'PK\\x01\\x02') + 24, " << declared << ")\n"
+                              << "open(sys.argv[1], 'wb').write(data)\n";
+        const std::string command = "python3 '" + script.string() + "' '" + archive.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
         return archive;
     }
 
@@ -78,7 +98,7 @@ TEST_F(ZipArchiveTest, PackedFileListsAndExtractsBack) {
     EXPECT_EQ(zip::ListEntries(archive, &error), std::vector<std::string>{"other.txt"});
 
     const fs::path target = root_ / "out";
-    ASSERT_TRUE(zip::ExtractEntry(archive, "other.txt", target, &error)) << error;
+    ASSERT_TRUE(zip::ExtractEntry(archive, "other.txt", target, kMiB, &error)) << error;
     EXPECT_EQ(ReadAll(target / "other.txt"), content);
 }
 
@@ -111,7 +131,7 @@ TEST_F(ZipArchiveTest, BadArchivesGiveAnErrorNotACrash) {
     EXPECT_TRUE(zip::ListEntries(garbage, &error).empty());
     EXPECT_FALSE(error.empty());
     error.clear();
-    EXPECT_FALSE(zip::ExtractEntry(garbage, "x", root_ / "out", &error));
+    EXPECT_FALSE(zip::ExtractEntry(garbage, "x", root_ / "out", kMiB, &error));
     EXPECT_FALSE(error.empty());
     error.clear();
     EXPECT_TRUE(zip::ListEntries(root_ / "none.zip", &error).empty());
@@ -139,7 +159,7 @@ TEST_F(ZipArchiveTest, ExtractRefusesEntriesLeavingTheFolder) {
                  {"link"}, {"missing"}};
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(zip::ExtractEntry(archive, c.entry, target, &error)) << c.entry;
+        EXPECT_FALSE(zip::ExtractEntry(archive, c.entry, target, kMiB, &error)) << c.entry;
         EXPECT_FALSE(error.empty()) << c.entry;
     }
     EXPECT_FALSE(fs::exists("/tmp/zip-abs-entry"));
@@ -149,7 +169,7 @@ TEST_F(ZipArchiveTest, ExtractRefusesEntriesLeavingTheFolder) {
     }
 
     std::string error;
-    ASSERT_TRUE(zip::ExtractEntry(archive, "good.cfg", target, &error)) << error;
+    ASSERT_TRUE(zip::ExtractEntry(archive, "good.cfg", target, kMiB, &error)) << error;
     EXPECT_EQ(ReadAll(target / "good.cfg"), "fine");
 }
 
@@ -162,9 +182,44 @@ TEST_F(ZipArchiveTest, ExtractDoesNotFollowALinkInsideTheFolder) {
     fs::create_directory_symlink(elsewhere, target / "out");
     fs::create_symlink(elsewhere / "g.cfg", target / "g.cfg");
     std::string error;
-    EXPECT_FALSE(zip::ExtractEntry(archive, "out/f.cfg", target, &error));
-    EXPECT_FALSE(zip::ExtractEntry(archive, "g.cfg", target, &error));
+    EXPECT_FALSE(zip::ExtractEntry(archive, "out/f.cfg", target, kMiB, &error));
+    EXPECT_FALSE(zip::ExtractEntry(archive, "g.cfg", target, kMiB, &error));
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// An archive's size fields are its own claim. Each entry here is zeros, deflated; the
+// lying ones have the uncompressed size in the local header (offset 22) and the central
+// directory (offset 24) rewritten, as a hostile sender would.
+TEST_F(ZipArchiveTest, ExtractHoldsEntriesToTheirDeclaredSizeAndTheLimit) {
+    struct Case {
+        const char* name;
+        std::uint64_t bytes;     // really in the entry
+        std::uint64_t declared;  // what its headers say
+        std::uint64_t limit;
+        bool extracted;
+    } cases[] = {
+        {"lying-small", 16 * kMiB, 1000, kMiB, false},
+        {"lying-at-limit", 16 * kMiB, kMiB, kMiB, false},
+        {"claims-more-than-it-holds", 1000, 512 * 1024, kMiB, false},
+        {"honest-over-limit", 2 * kMiB, 2 * kMiB, kMiB, false},
+        {"honest-at-limit", kMiB, kMiB, kMiB, true},
+        {"honest-small", 1000, 1000, kMiB, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + ".zip";
+        const fs::path archive = MakeZerosArchive(name, c.bytes, c.declared);
+        const fs::path target = root_ / (std::string(c.name) + "-out");
+        std::string error;
+        EXPECT_EQ(zip::ExtractEntry(archive, "zavivuv.dat", target, c.limit, &error), c.extracted)
+            << c.name << ": " << error;
+        if (c.extracted) {
+            EXPECT_EQ(fs::file_size(target / "zavivuv.dat"), c.bytes) << c.name;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.name;
+            // No partial file, no temporary left beside it.
+            if (fs::exists(target)) EXPECT_TRUE(fs::is_empty(target)) << c.name;
+        }
+    }
 }
 
 TEST_F(ZipArchiveTest, SafeEntryNames) {
