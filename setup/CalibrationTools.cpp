@@ -50,8 +50,8 @@ CalibrationStatus ReadCalibrationStatus(const fs::path& colorFolder, bool monito
     }
     const std::string type10 = platform::ToLowerAscii(s.monitorType.substr(0, 10));
     if (!monitorLineSet) {
-        s.panel = CalibrationStatus::Panel::Red;
-        s.warningText = true;
+        // An ordinary monitor without a control line: nothing has failed.
+        s.panel = CalibrationStatus::Panel::Plain;
         s.text = "No serial line to monitor!";
     } else if (s.name == "Unknown") {
         s.panel = CalibrationStatus::Panel::Red;

@@ -16,7 +16,8 @@ constexpr const char* kInstalledArchive = "newcolor.zip";
 constexpr int kRunAndWaitNoCommand = -9997;
 
 struct CalibrationStatus {
-    enum class Panel { Red, Yellow, Lime };
+    // Plain: information in the window's own colours; red: a calibration missing or wrong.
+    enum class Panel { Plain, Red, Yellow, Lime };
     std::string name;  // calibration name ("" when no calibration file)
     std::string monitorType = "Unknown";
     bool automatic = false;

@@ -133,6 +133,14 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto part = rowOfPart_.find(watched);
+        if (part != rowOfPart_.end()) SelectRow(part->second);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!closed_) FormClose();
     event->accept();
@@ -197,7 +205,10 @@ void TForm1::BuildNmeaPage() {
         rowRadio[static_cast<std::size_t>(row)] = radio;
         rowGrid->addWidget(radio, row + 1, 0);
         if (const char* fixed = FixedSentence(row)) {
-            rowGrid->addWidget(PlainLabel(fixed, rows), row + 1, 1);
+            QLabel* label = PlainLabel(fixed, rows);
+            label->setObjectName(QString::fromStdString("lb" + base));
+            rowGrid->addWidget(label, row + 1, 1);
+            rowOfPart_.emplace(label, row);
         } else {
             const SentenceRow& sr = SentenceRows()[static_cast<std::size_t>(sentenceIndex)];
             auto* box = new QComboBox(rows);
@@ -210,6 +221,7 @@ void TForm1::BuildNmeaPage() {
                     [this, which](int index) { SentenceChanged(which, index); });
             connect(box, &QComboBox::activated, this, [this, row] { SelectRow(row); });
             rowGrid->addWidget(box, row + 1, 1);
+            rowOfPart_.emplace(box, row);
             ++sentenceIndex;
         }
         auto* port = new QLineEdit(rows);
@@ -224,7 +236,12 @@ void TForm1::BuildNmeaPage() {
         edTxt[static_cast<std::size_t>(row)] = text;
         rowGrid->addWidget(text, row + 1, 3);
         connect(radio, &QRadioButton::clicked, this, [this, row] { SelectRow(row); });
+        rowOfPart_.emplace(port, row);
+        rowOfPart_.emplace(text, row);
     }
+    // A press on any part of a row (sentence, port box, description) selects the row,
+    // as its radio button does.
+    for (const auto& [part, row] : rowOfPart_) part->installEventFilter(this);
     grid->addWidget(rows, 0, 0, 3, 1);
 
     auto* portBox = new QGroupBox(" Port ", TabSheet1);
@@ -357,6 +374,9 @@ void TForm1::BuildNmeaPage() {
     for (int i = 0; i < 15; ++i) {
         auto* label = PlainLabel("", Panel13);
         label->setObjectName(QString("Tx%1").arg(i + 1));
+        // A long sentence is cut at the panel's edge; the window keeps its size.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(1);
         panelLines[static_cast<std::size_t>(i)] = label;
         panelLayout->addWidget(label);
     }

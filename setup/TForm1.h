@@ -4,6 +4,7 @@
 // monitor's 100 ms tick, and the chart database and calibration tools. Controls carry
 // the object names that tests and check scripts look them up by. GUI thread only.
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildNmeaPage();
@@ -126,6 +128,8 @@ public:
     std::array<QLineEdit*, 15> rowPort{};
     std::array<QLineEdit*, 15> edTxt{};
     std::array<QComboBox*, 8> sentenceBoxes{};
+    // The parts of the sensor rows besides their radio buttons, by row.
+    std::map<QObject*, int> rowOfPart_;
     QSpinBox* udPort = nullptr;
     QComboBox* cbBaud = nullptr;
     QLabel* lblSpeed = nullptr;

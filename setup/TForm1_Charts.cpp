@@ -27,6 +27,7 @@
 #include "setup/CalibrationTools.h"
 #include "setup/PortView.h"
 #include "setup/SetupManager.h"
+#include "setup/SetupPictures.h"
 #include "setup/TForm1.h"
 #include "setup/TWaitWin.h"
 
@@ -132,10 +133,11 @@ void TForm1::BuildChartPage() {
     grid->addWidget(dbPages, 0, 0);
 
     auto* main = new QVBoxLayout(TabDBMain);
-    imgMapsInstalled = Plain("\u2714", TabDBMain, "imgMapsInstalled");
+    imgMapsInstalled = Plain("", TabDBMain, "imgMapsInstalled");
+    imgMapsInstalled->setPixmap(ChartsInstalledPicture());
     statusText = Plain("", TabDBMain, "statusText");
     statusText->setWordWrap(true);
-    btnInstallMaps = new QPushButton("Copy", TabDBMain);
+    btnInstallMaps = new QPushButton("Install or update charts\u2026", TabDBMain);
     btnInstallMaps->setObjectName("btnInstallMaps");
     main->addWidget(imgMapsInstalled);
     main->addWidget(statusText);
@@ -157,8 +159,10 @@ void TForm1::BuildChartPage() {
     ListInstalledDBs->setSortingEnabled(true);
     btnDBOverride = new QPushButton("Select an installed DB", TabDBDB);
     btnDBOverride->setObjectName("btnDBOverride");
-    imgCDReadValid = Plain("\u2714", TabDBDB, "imgCDReadValid");
-    imgCDReadError = Plain("\u2716", TabDBDB, "imgCDReadError");
+    imgCDReadValid = Plain("", TabDBDB, "imgCDReadValid");
+    imgCDReadValid->setPixmap(ChartDiscPicture(true));
+    imgCDReadError = Plain("", TabDBDB, "imgCDReadError");
+    imgCDReadError->setPixmap(ChartDiscPicture(false));
     FoundHeader = Plain("", TabDBDB, "FoundHeader");
     FoundText = Plain("", TabDBDB, "FoundText");
     bvlDivider = new QFrame(TabDBDB);
@@ -471,8 +475,11 @@ void TForm1::ShowCalibrationStatus() {
     txMonitorType->setText(QString::fromStdString(s.monitorType));
     const char* panel = s.panel == CalibrationStatus::Panel::Lime     ? "#00ff00"
                         : s.panel == CalibrationStatus::Panel::Yellow ? "#ffff00"
-                                                                      : "#ff0000";
-    PanelMonitorStatus->setStyleSheet(QString("QFrame#PanelMonitorStatus{background:%1}").arg(panel));
+                        : s.panel == CalibrationStatus::Panel::Red    ? "#ff0000"
+                                                                      : nullptr;
+    // A plain notice keeps the window's own colours.
+    PanelMonitorStatus->setStyleSheet(panel ? QString("QFrame#PanelMonitorStatus{background:%1}").arg(panel)
+                                            : QString());
     lblMonitorStatus->setStyleSheet(s.warningText ? "color:#ffff00" : "color:palette(window-text)");
     lblMonitorStatus->setText(QString::fromStdString(s.text));
 }

@@ -21,11 +21,14 @@ public:
     void SetWaitProgressQueued(int percent);
     int Progress() const;
 
+    QLabel* Image1 = nullptr;  // the picture on the left
     QLabel* WaitHeader = nullptr;
     QLabel* WaitText = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
 protected:
+    // Sizes the labels to their wrapped texts and the window to them.
+    void FitTexts();
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override {}

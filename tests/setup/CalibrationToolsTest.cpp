@@ -31,8 +31,9 @@ TEST(CalibrationToolsTest, StatusTable) {
         const char* text;
         const char* name;
     } cases[] = {
+        // An ordinary monitor without a control line is information, not a failure.
         {"no monitor line", false, "[Monitor]\nType=JH19T14 MMD\n", nullptr, "JH19T14 MMD-XX",
-         CalibrationStatus::Panel::Red, "No serial line to monitor!", "JH19T14 MMD"},
+         CalibrationStatus::Panel::Plain, "No serial line to monitor!", "JH19T14 MMD"},
         {"no calibration file, known monitor", true, nullptr, nullptr, "JH19T14 MMD", CalibrationStatus::Panel::Red,
          "Wrong manual calibration file loaded!", ""},
         {"only the automatic file", true, nullptr, "[Monitor]\nType=JH19T14 MMD\n", "JH19T14 MMD",

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTest>
 #include <QUdpSocket>
 
 #include "../support/TempProgramFolder.h"
@@ -27,7 +28,9 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/libs/SingleInstance.h"
 #include "platform/win/IniFile.h"
+#include "setup/PortView.h"
 #include "setup/SetupManager.h"
+#include "setup/TWaitWin.h"
 
 namespace setup {
 namespace {
@@ -191,6 +194,74 @@ TEST_F(SetupFormTest, PortPageViewAndNetworkInput) {
     udPort->setValue(-3);
     EXPECT_EQ(udPort->value(), 0);
     form.close();
+}
+
+// A press where the installer sees a row's port box or fixed sentence selects the row;
+// a long received sentence is cut at the panel's edge instead of widening the window.
+TEST_F(SetupFormTest, RowPartsSelectTheRowAndLongLinesKeepTheWindowSize) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.PageControl1->setCurrentWidget(form.TabSheet1);
+    QCoreApplication::processEvents();
+    struct Part {
+        const char* part;
+        const char* radio;
+    };
+    const Part parts[] = {{"edPos2", "rbPos2"}, {"edHdt1", "rbHdt1"}, {"lbTtm1", "rbTtm1"},
+                          {"edRsd2", "rbRsd2"}, {"lbAis", "rbAis"},   {"lbRte", "rbRte"}};
+    for (const Part& p : parts) {
+        QWidget* part = Find<QWidget>(form, p.part);
+        ASSERT_NE(part, nullptr);
+        const QPoint centre = part->rect().center();
+        EXPECT_EQ(QApplication::widgetAt(part->mapToGlobal(centre)), part) << p.part << " is covered";
+        QTest::mouseClick(part, Qt::LeftButton, {}, centre);
+        EXPECT_TRUE(Find<QRadioButton>(form, p.radio)->isChecked()) << p.part;
+    }
+
+    const int width = form.width();
+    form.Monitor().parser.showLine("$GPRMC," + std::string(293, '9'));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.width(), width);
+    form.close();
+}
+
+TEST_F(SetupFormTest, ChartPageShowsPicturesAndAPlainMonitorNotice) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    form.PageControl1->setCurrentWidget(form.TabSheet3);
+    EXPECT_EQ(Find<QPushButton>(form, "btnInstallMaps")->text(), QString::fromUtf8("Install or update charts\u2026"));
+    for (const char* name : {"imgMapsInstalled", "imgCDReadValid", "imgCDReadError"}) {
+        auto* picture = Find<QLabel>(form, name);
+        EXPECT_FALSE(picture->pixmap().isNull()) << name;
+        EXPECT_TRUE(picture->text().isEmpty()) << name;
+    }
+    EXPECT_NE(Find<QLabel>(form, "imgCDReadValid")->pixmap().toImage(),
+              Find<QLabel>(form, "imgCDReadError")->pixmap().toImage());
+    // No monitor control line (an ordinary monitor): said in the window's own colours.
+    ASSERT_EQ(SettingsRecord.sensor_port[kMonitorSlot], 0);
+    EXPECT_EQ(Find<QLabel>(form, "lblMonitorStatus")->text(), "No serial line to monitor!");
+    EXPECT_TRUE(Find<QFrame>(form, "PanelMonitorStatus")->styleSheet().isEmpty());
+    form.close();
+}
+
+TEST_F(SetupFormTest, WaitWindowShowsItsWholeTextAndPicture) {
+    TWaitWin wait;
+    const QString text =
+        "The chart Database is being copied to harddisk and registered. This operation may take a few minutes, "
+        "please wait.";
+    wait.ShowWith("Installing World(12)", text);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(wait.Image1->pixmap().isNull());
+    EXPECT_TRUE(wait.Image1->isVisible());
+    for (QLabel* label : {wait.WaitHeader, wait.WaitText}) {
+        const QRect needed = QFontMetrics(label->font())
+                                 .boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.height(), label->height()) << label->objectName().toStdString();
+        EXPECT_LE(needed.width(), label->width()) << label->objectName().toStdString();
+        EXPECT_TRUE(wait.rect().contains(label->geometry())) << label->objectName().toStdString();
+    }
+    wait.hide();
 }
 
 TEST_F(SetupFormTest, DefaultsSaveAndRestore) {
