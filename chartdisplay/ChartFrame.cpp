@@ -216,168 +216,218 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData) {
     if (newData && hooks_ != nullptr) hooks_->PastTrackStep(op);
 
     const QColor c26 = OverlayColour(26);
-
-    // 1. Bearing tool geometry.
+    // Where the bearing tool's line starts and ends this frame: worked out first, drawn later.
     IntPoint bearingOrigin, bearingEnd;
     int bearingRadius = 0;
-    if (items.bearingBtnDown) {
-        if (items.bearingOriginSet) {
-            bearingOrigin = items.anchorPixel;
-            if (items.bearingEndFixed) {
-                bearingEnd = OwnShipPixel;
-            } else {
-                items.secondPos = items.cursorPos;
-                bearingEnd = CursorPixel;
-            }
-            int v = 0;
-            double f = 0.0;
-            ReadCrossText(items.crossText, v, f);
-            if (f > 0) {
-                const geodesy::Inverse inv =
-                    geodesy::RhumbInverse(geodesy::FromUnits(items.anchorPos), geodesy::FromUnits(items.cursorPos));
-                if (items.lopPickSlot >= 10) {
-                    items.secondPos = Direct(items.anchorPos, inv.courseDeg, f);
-                } else {
-                    int bearing = v + 180;
-                    if (bearing > 360) bearing -= 360;
-                    items.secondPos = Direct(items.anchorPos, bearing, inv.distanceNm);
+
+    for (int n = 0; n < kFrameItemCount; ++n) {
+        const auto item = static_cast<FrameItem>(n);
+        if (!items.ownPositionKnown && item >= kFirstItemNeedingOwnPosition) break;
+        switch (item) {
+            case FrameItem::BearingToolGeometry: {
+                if (items.bearingBtnDown) {
+                    if (items.bearingOriginSet) {
+                        bearingOrigin = items.anchorPixel;
+                        if (items.bearingEndFixed) {
+                            bearingEnd = OwnShipPixel;
+                        } else {
+                            items.secondPos = items.cursorPos;
+                            bearingEnd = CursorPixel;
+                        }
+                        int v = 0;
+                        double f = 0.0;
+                        ReadCrossText(items.crossText, v, f);
+                        if (f > 0) {
+                            const geodesy::Inverse inv = geodesy::RhumbInverse(geodesy::FromUnits(items.anchorPos),
+                                                                               geodesy::FromUnits(items.cursorPos));
+                            if (items.lopPickSlot >= 10) {
+                                items.secondPos = Direct(items.anchorPos, inv.courseDeg, f);
+                            } else {
+                                int bearing = v + 180;
+                                if (bearing > 360) bearing -= 360;
+                                items.secondPos = Direct(items.anchorPos, bearing, inv.distanceNm);
+                            }
+                            bearingEnd = Pixel(items.secondPos);
+                        }
+                    } else {
+                        bearingOrigin = OwnShipPixel;
+                        bearingEnd = items.bearingEndFixed ? items.secondPixel : CursorPixel;
+                    }
+                    bearingRadius = static_cast<int>(
+                        std::lround(std::hypot(bearingEnd.x - bearingOrigin.x, bearingEnd.y - bearingOrigin.y)));
+                    ExtendRedrawBoundsAround(bearingOrigin, bearingRadius + 1);
                 }
-                bearingEnd = Pixel(items.secondPos);
+                break;
             }
-        } else {
-            bearingOrigin = OwnShipPixel;
-            bearingEnd = items.bearingEndFixed ? items.secondPixel : CursorPixel;
+            case FrameItem::BearingReadout: {
+                if (hooks_ != nullptr) hooks_->BearingReadout();
+                break;
+            }
+            case FrameItem::OwnVectorEnd: {
+                const double vectorNm = items.vectorTimeMinutes * ownShip.sog1 / 60.0;
+                items.vectorEndPos =
+                    ownShip.sog1 > 0 ? Direct(ownShip.position1, ownShip.cog1, vectorNm) : ownShip.position1;
+                if (newData) ExtendRedrawBoundsAround(Pixel(items.vectorEndPos), 10);
+                break;
+            }
+            case FrameItem::BearingTool: {
+                if (items.bearingBtnDown) {
+                    if (items.bearingOriginSet) Disc(painter, bearingOrigin, 4, c26);
+                    op.DrawStyledLine(c26, kLineDashDot, bearingEnd.x, bearingEnd.y, bearingOrigin.x, bearingOrigin.y,
+                                      2);
+                    if (scaleStep < kNoRingStep) {
+                        SetStyledPen(painter, c26, kLineDashDot, 1);
+                        Ring(painter, bearingOrigin, bearingRadius);
+                        painter.setPen(QPen(c26, 1));
+                    }
+                }
+                break;
+            }
+            case FrameItem::DirectionFinderLine: {
+                if (ownShip.bearingLineFresh > 0) {
+                    double a = ownShip.heading1 + ownShip.bearingLineValue - chartRotation;
+                    IntPoint origin = OwnShipPixel;
+                    if (items.lopPickSlot >= 7 && items.lopPickSlot <= 9) {
+                        a += 180;
+                        origin = items.anchorPixel;
+                    }
+                    a = Normalize360(a);
+                    const IntPoint end = AlongBearing(origin, a, kBearingLineLength);
+                    op.DrawStyledLine(OverlayColour(1), kLineDashDotDot, end.x, end.y, origin.x, origin.y, 2);
+                    ExtendRedrawBoundsAround(end, 2);
+                }
+                break;
+            }
+            case FrameItem::CameraLine: {
+                if (items.flirChecked) {
+                    const IntPoint aim = items.cameraAimPixel;
+                    op.DrawStyledLine(c26, kLineDashDot, aim.x, aim.y, OwnShipPixel.x, OwnShipPixel.y, 2);
+                    const QString flir = QStringLiteral("FLIR");
+                    int w = 0;
+                    if (std::abs(CursorPixel.x - aim.x) <= 12 && std::abs(CursorPixel.y - aim.y) <= 12)
+                        w = op.DrawLabel(aim.x - 20, c26, flir, QColor(Qt::white), aim.y - 12);
+                    else
+                        w = op.DrawSmallLabel(aim.x - 13, c26, flir, QColor(Qt::white), aim.y - 7);
+                    ExtendRedrawBounds(aim.x - 20, aim.y - 16, aim.x + w + 13, aim.y + 30);
+                }
+                break;
+            }
+            case FrameItem::BearingLines: {
+                for (int i = 0; i < 2; ++i) {
+                    BearingRangeMarker& ebl = items.ebl[static_cast<std::size_t>(i)];
+                    if (!ebl.visible) continue;
+                    painter.setPen(QPen(c26, 1));
+                    IntPoint origin = OwnShipPixel;
+                    if (ebl.offset) {
+                        origin = ebl.originPixel;
+                        Disc(painter, origin, 4, c26);
+                        ExtendRedrawBoundsAround(origin, 6);
+                    }
+                    const IntPoint end = AlongBearing(origin, ebl.value - chartRotation, kBearingLineLength);
+                    ExtendRedrawBoundsAround(end, 2);
+                    op.DrawStyledLine(c26, i == 0 ? kLineDot : kLineDash, end.x, end.y, origin.x, origin.y, 2);
+                }
+                break;
+            }
+            case FrameItem::RangeRings: {
+                for (int i = 0; i < 2; ++i) {
+                    BearingRangeMarker& vrm = items.vrm[static_cast<std::size_t>(i)];
+                    if (!vrm.visible || scaleStep >= kNoRingStep) continue;
+                    IntPoint origin = OwnShipPixel;
+                    if (vrm.offset) {
+                        origin = vrm.originPixel;
+                        Disc(painter, origin, 4, c26);
+                        ExtendRedrawBoundsAround(origin, 6);
+                    }
+                    SetStyledPen(painter, c26, i == 0 ? kLineDot : kLineDash, 1);
+                    const int r = static_cast<int>(std::trunc(vrm.value * PixelsPerMile));
+                    Ring(painter, origin, r);
+                    ExtendRedrawBoundsAround(origin, r + 2);
+                    painter.setPen(QPen(c26, 1));
+                }
+                break;
+            }
+            case FrameItem::LinesOfPosition: {
+                if (items.linesOfPosition != nullptr) op.DrawLinesOfPosition(6, *items.linesOfPosition);
+                break;
+            }
+            case FrameItem::EditingTools: {
+                if (hooks_ != nullptr) hooks_->EditingItems(op, newData);
+                break;
+            }
+            case FrameItem::PlaceNameMark: {
+                if (items.placeNameMarkOn) {
+                    const IntPoint m = items.placeNameMarkPixel;
+                    painter.setPen(QPen(OverlayColour(1), 4));
+                    painter.drawLine(m.x - 10, m.y - 10, m.x + 10, m.y + 10);
+                    painter.drawLine(m.x + 10, m.y - 10, m.x - 10, m.y + 10);
+                    ExtendRedrawBoundsAround(m, 14);
+                }
+                break;
+            }
+            case FrameItem::LivePastTrack: {
+                if (hooks_ != nullptr) hooks_->LivePastTrack(op, newData);
+                break;
+            }
+            case FrameItem::SurveyLines: {
+                if (hooks_ != nullptr) hooks_->SurveyItems(op, newData);
+                break;
+            }
+            case FrameItem::Lights: {
+                if (hooks_ != nullptr) hooks_->LightItems(op, newData);
+                break;
+            }
+            case FrameItem::Targets: {
+                if (hooks_ != nullptr) hooks_->Targets(op, newData);
+                break;
+            }
+            case FrameItem::LookAheadArea: {
+                if (ownShip.sog1 >= 1.0f && items.lookAheadReported) {
+                    SetStyledPen(painter, OverlayColour(29), kLineDot, 1);
+                    QPolygon polygon;
+                    for (const geodesy::UnitPoint& corner : items.lookAheadArea) {
+                        const IntPoint p = Pixel(corner);
+                        polygon << QPoint(p.x, p.y);
+                        ExtendRedrawBoundsAround(p, 2);
+                    }
+                    painter.drawPolyline(polygon);
+                    painter.setPen(QPen(OverlayColour(29), 1));
+                }
+                break;
+            }
+            case FrameItem::OwnShip: {
+                DrawOwnShip(op, painter, newData);
+                break;
+            }
+            case FrameItem::RadarCursor: {
+                if (ownShip.radarCursorRange100 > 0) {
+                    const IntPoint p = Pixel(
+                        Direct(ownShip.radarAntenna, ownShip.radarCursorBearing, ownShip.radarCursorRange100 * 0.01));
+                    if (std::abs(p.x - OwnShipPixel.x) > 15 || std::abs(p.y - OwnShipPixel.y) > 15) {
+                        painter.setPen(QPen(OverlayColour(25), 2));
+                        painter.drawLine(p.x - 20, p.y, p.x + 20, p.y);
+                        painter.drawLine(p.x, p.y - 20, p.x, p.y + 20);
+                    }
+                    if (newData) ExtendRedrawBoundsAround(p, 22);
+                }
+                break;
+            }
+            case FrameItem::PickedObjectLabel: {
+                if (hooks_ != nullptr && newData) hooks_->PickedObjectLabel(op, newData);
+                break;
+            }
+            case FrameItem::WeatherValues: {
+                if (hooks_ != nullptr) hooks_->WeatherValues(op);
+                break;
+            }
         }
-        bearingRadius =
-            static_cast<int>(std::lround(std::hypot(bearingEnd.x - bearingOrigin.x, bearingEnd.y - bearingOrigin.y)));
-        ExtendRedrawBoundsAround(bearingOrigin, bearingRadius + 1);
-    }
-    // 2. Bearing readout.
-    if (hooks_ != nullptr) hooks_->BearingReadout();
-    // 3. Own vector end.
-    const double vectorNm = items.vectorTimeMinutes * ownShip.sog1 / 60.0;
-    items.vectorEndPos = ownShip.sog1 > 0 ? Direct(ownShip.position1, ownShip.cog1, vectorNm) : ownShip.position1;
-    if (newData) ExtendRedrawBoundsAround(Pixel(items.vectorEndPos), 10);
-    // 4. Bearing tool drawing.
-    if (items.bearingBtnDown) {
-        if (items.bearingOriginSet) Disc(painter, bearingOrigin, 4, c26);
-        op.DrawStyledLine(c26, kLineDashDot, bearingEnd.x, bearingEnd.y, bearingOrigin.x, bearingOrigin.y, 2);
-        if (scaleStep < kNoRingStep) {
-            SetStyledPen(painter, c26, kLineDashDot, 1);
-            Ring(painter, bearingOrigin, bearingRadius);
-            painter.setPen(QPen(c26, 1));
-        }
-    }
-    // 5. Direction-finder line.
-    if (ownShip.bearingLineFresh > 0) {
-        double a = ownShip.heading1 + ownShip.bearingLineValue - chartRotation;
-        IntPoint origin = OwnShipPixel;
-        if (items.lopPickSlot >= 7 && items.lopPickSlot <= 9) {
-            a += 180;
-            origin = items.anchorPixel;
-        }
-        a = Normalize360(a);
-        const IntPoint end = AlongBearing(origin, a, kBearingLineLength);
-        op.DrawStyledLine(OverlayColour(1), kLineDashDotDot, end.x, end.y, origin.x, origin.y, 2);
-        ExtendRedrawBoundsAround(end, 2);
-    }
-    // 6. Camera line.
-    if (items.flirChecked) {
-        const IntPoint aim = items.cameraAimPixel;
-        op.DrawStyledLine(c26, kLineDashDot, aim.x, aim.y, OwnShipPixel.x, OwnShipPixel.y, 2);
-        const QString flir = QStringLiteral("FLIR");
-        int w = 0;
-        if (std::abs(CursorPixel.x - aim.x) <= 12 && std::abs(CursorPixel.y - aim.y) <= 12)
-            w = op.DrawLabel(aim.x - 20, c26, flir, QColor(Qt::white), aim.y - 12);
-        else
-            w = op.DrawSmallLabel(aim.x - 13, c26, flir, QColor(Qt::white), aim.y - 7);
-        ExtendRedrawBounds(aim.x - 20, aim.y - 16, aim.x + w + 13, aim.y + 30);
-    }
-    // 7, 8. EBL 1 (dotted) and EBL 2 (dashed).
-    for (int i = 0; i < 2; ++i) {
-        BearingRangeMarker& ebl = items.ebl[static_cast<std::size_t>(i)];
-        if (!ebl.visible) continue;
-        painter.setPen(QPen(c26, 1));
-        IntPoint origin = OwnShipPixel;
-        if (ebl.offset) {
-            origin = ebl.originPixel;
-            Disc(painter, origin, 4, c26);
-            ExtendRedrawBoundsAround(origin, 6);
-        }
-        const IntPoint end = AlongBearing(origin, ebl.value - chartRotation, kBearingLineLength);
-        ExtendRedrawBoundsAround(end, 2);
-        op.DrawStyledLine(c26, i == 0 ? kLineDot : kLineDash, end.x, end.y, origin.x, origin.y, 2);
-    }
-    // 9, 10. VRM 1 (dotted) and VRM 2 (dashed).
-    for (int i = 0; i < 2; ++i) {
-        BearingRangeMarker& vrm = items.vrm[static_cast<std::size_t>(i)];
-        if (!vrm.visible || scaleStep >= kNoRingStep) continue;
-        IntPoint origin = OwnShipPixel;
-        if (vrm.offset) {
-            origin = vrm.originPixel;
-            Disc(painter, origin, 4, c26);
-            ExtendRedrawBoundsAround(origin, 6);
-        }
-        SetStyledPen(painter, c26, i == 0 ? kLineDot : kLineDash, 1);
-        const int r = static_cast<int>(std::trunc(vrm.value * PixelsPerMile));
-        Ring(painter, origin, r);
-        ExtendRedrawBoundsAround(origin, r + 2);
-        painter.setPen(QPen(c26, 1));
-    }
-    // 11. Lines of position of the frame.
-    if (items.linesOfPosition != nullptr) op.DrawLinesOfPosition(6, *items.linesOfPosition);
-    // 12..21. Tool items of route and line editing.
-    if (hooks_ != nullptr) hooks_->EditingItems(op, newData);
-    // 22. Place-name mark.
-    if (items.placeNameMarkOn) {
-        const IntPoint m = items.placeNameMarkPixel;
-        painter.setPen(QPen(OverlayColour(1), 4));
-        painter.drawLine(m.x - 10, m.y - 10, m.x + 10, m.y + 10);
-        painter.drawLine(m.x + 10, m.y - 10, m.x - 10, m.y + 10);
-        ExtendRedrawBoundsAround(m, 14);
-    }
-    // 24. The rest needs a known own position.
-    if (!items.ownPositionKnown) return;
-    if (hooks_ != nullptr) {
-        hooks_->LivePastTrack(op, newData);
-        hooks_->SurveyItems(op, newData);
-        hooks_->LightItems(op, newData);
-        hooks_->Targets(op, newData);
-    }
-    // 31. Look-ahead area.
-    if (ownShip.sog1 >= 1.0f && items.lookAheadReported) {
-        SetStyledPen(painter, OverlayColour(29), kLineDot, 1);
-        QPolygon polygon;
-        for (const geodesy::UnitPoint& corner : items.lookAheadArea) {
-            const IntPoint p = Pixel(corner);
-            polygon << QPoint(p.x, p.y);
-            ExtendRedrawBoundsAround(p, 2);
-        }
-        painter.drawPolyline(polygon);
-        painter.setPen(QPen(OverlayColour(29), 1));
-    }
-    DrawOwnShip(op, painter, newData);
-    // 34. Radar cursor.
-    if (ownShip.radarCursorRange100 > 0) {
-        const IntPoint p =
-            Pixel(Direct(ownShip.radarAntenna, ownShip.radarCursorBearing, ownShip.radarCursorRange100 * 0.01));
-        if (std::abs(p.x - OwnShipPixel.x) > 15 || std::abs(p.y - OwnShipPixel.y) > 15) {
-            painter.setPen(QPen(OverlayColour(25), 2));
-            painter.drawLine(p.x - 20, p.y, p.x + 20, p.y);
-            painter.drawLine(p.x, p.y - 20, p.x, p.y + 20);
-        }
-        if (newData) ExtendRedrawBoundsAround(p, 22);
-    }
-    if (hooks_ != nullptr) {
-        if (newData) hooks_->PickedObjectLabel(op, newData);
-        hooks_->WeatherValues(op);
     }
 }
 
 void ChartFrame::DrawOwnShip(OverlayPainter& op, QPainter& painter, bool /*newData*/) {
     painter.setBrush(Qt::NoBrush);
     const bool headingFresh = ownShip.headingFresh > 0;
-    // 32. Position 2.
+    // The second position.
     if (ownShip.position2.lon != 0 && ownShip.position2.lat != 0 && items.showBothPositions && ownShip.position2Valid &&
         ownShip.position2Timeout >= 0) {
         painter.setPen(QPen(OverlayColour(24), 3));
@@ -388,7 +438,7 @@ void ChartFrame::DrawOwnShip(OverlayPainter& op, QPainter& painter, bool /*newDa
             ExtendRedrawBoundsAround(p, 16);
         }
     }
-    // 33. Own ship.
+    // The own ship.
     const QColor c22 = OverlayColour(22);
     painter.setPen(QPen(c22, 3));
     const double L = static_cast<double>(items.shipLengthM) * PixelsPerMile;  // metres x px/NM

@@ -97,6 +97,34 @@ struct FrameItemState {
     geodesy::UnitPoint vectorEndPos;  // FVectorEndPos
 };
 
+// The items of each frame, in drawing order: each later item covers the earlier ones.
+// The frame draws them in the order of this enumeration.
+enum class FrameItem {
+    BearingToolGeometry,  // where the bearing tool's line runs (nothing drawn yet)
+    BearingReadout,       // the bearing and distance readouts (nothing drawn)
+    OwnVectorEnd,         // the end of the own vector (nothing drawn)
+    BearingTool,
+    DirectionFinderLine,
+    CameraLine,
+    BearingLines,     // EBL 1 dotted, EBL 2 dashed
+    RangeRings,       // VRM 1 dotted, VRM 2 dashed
+    LinesOfPosition,  // those of the calculator
+    EditingTools,     // route, line, shape and symbol editing; the route-draft restriction
+    PlaceNameMark,
+    // From here on an item needs a known own position.
+    LivePastTrack,
+    SurveyLines,  // the survey system's lines and polygons
+    Lights,       // light flashes, then the label of the light under the pointer
+    Targets,      // with CPA evaluation and target alarms
+    LookAheadArea,
+    OwnShip,  // the second position, then the own ship
+    RadarCursor,
+    PickedObjectLabel,  // the name of the stored object under the pointer
+    WeatherValues,      // the forecast values at the pointer
+};
+inline constexpr int kFrameItemCount = static_cast<int>(FrameItem::WeatherValues) + 1;
+inline constexpr FrameItem kFirstItemNeedingOwnPosition = FrameItem::LivePastTrack;
+
 // Frame items that belong to other subsystems (targets, stored objects, weather,
 // lights, route editing, past track). Each is called at its place in the drawing order
 // and grows the redraw bounds itself. Default: nothing drawn.
@@ -104,14 +132,14 @@ class IFrameItemHooks {
 public:
     virtual ~IFrameItemHooks() = default;
     virtual void PastTrackStep(OverlayPainter&) {}                        // with new data, before the items
-    virtual void BearingReadout() {}                                      // item 2
-    virtual void EditingItems(OverlayPainter&, bool /*newData*/) {}       // items 12..23
-    virtual void LivePastTrack(OverlayPainter&, bool /*newData*/) {}      // item 25
-    virtual void SurveyItems(OverlayPainter&, bool /*newData*/) {}        // items 26, 27
-    virtual void LightItems(OverlayPainter&, bool /*newData*/) {}         // items 28, 30
-    virtual void Targets(OverlayPainter&, bool /*newData*/) {}            // item 29 (also CPA alarms)
-    virtual void PickedObjectLabel(OverlayPainter&, bool /*newData*/) {}  // item 35
-    virtual void WeatherValues(OverlayPainter&) {}                        // item 36
+    virtual void BearingReadout() {}                                      // FrameItem::BearingReadout
+    virtual void EditingItems(OverlayPainter&, bool /*newData*/) {}       // FrameItem::EditingTools
+    virtual void LivePastTrack(OverlayPainter&, bool /*newData*/) {}      // FrameItem::LivePastTrack
+    virtual void SurveyItems(OverlayPainter&, bool /*newData*/) {}        // FrameItem::SurveyLines
+    virtual void LightItems(OverlayPainter&, bool /*newData*/) {}         // FrameItem::Lights
+    virtual void Targets(OverlayPainter&, bool /*newData*/) {}            // FrameItem::Targets
+    virtual void PickedObjectLabel(OverlayPainter&, bool /*newData*/) {}  // FrameItem::PickedObjectLabel
+    virtual void WeatherValues(OverlayPainter&) {}                        // FrameItem::WeatherValues
 };
 
 // What one display tick did (for the caller's bookkeeping and for tests).

@@ -1,5 +1,5 @@
 #pragma once
-// The survey lines and polygons a survey system sends (frame items 26 and 27): up to 9
+// The survey lines and polygons a survey system sends (FrameItem::SurveyLines): up to 9
 // lines of 9 points given as distance and bearing from the survey reference, and up to
 // 20 polygons of 5 points given as longitude and latitude. GUI thread only.
 #include <QPainter>

@@ -8,6 +8,7 @@
 
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
 
 CRoutesManager* RoutesManager = nullptr;
 
@@ -93,41 +94,37 @@ void CRoutesManager::UnInit() {
 }
 
 void CRoutesManager::LoadOptions() {
-    try {
-        platform::IniFile ini(IniPath());
-        const auto read = [&](const char* key, bool* member) {
-            const std::int64_t v = ini.ReadInteger(kConfig, key, -1);
-            if (v != -1) *member = v != 0;
-        };
-        read("UseInshore", &useInshore_);
-        read("UseRivers", &useRivers_);
-        read("UseDeepwater", &useDeepwater_);
-        read("UseDeviation", &useDeviation_);
-        read("IgnoreDraft", &ignoreDraft_);
-    } catch (const std::exception&) {
-    }
+    // An unreadable file is traced by IniFile and leaves the current options.
+    platform::IniFile ini(IniPath());
+    const auto read = [&](const char* key, bool* member) {
+        const std::int64_t v = ini.ReadInteger(kConfig, key, -1);
+        if (v != -1) *member = v != 0;
+    };
+    read("UseInshore", &useInshore_);
+    read("UseRivers", &useRivers_);
+    read("UseDeepwater", &useDeepwater_);
+    read("UseDeviation", &useDeviation_);
+    read("IgnoreDraft", &ignoreDraft_);
 }
 
-void CRoutesManager::SaveOptions() {
-    try {
-        platform::IniFile ini(IniPath());
-        ini.WriteString(kConfig, "UseInshore", useInshore_ ? "1" : "0");
-        ini.WriteString(kConfig, "UseRivers", useRivers_ ? "1" : "0");
-        ini.WriteString(kConfig, "UseDeepwater", useDeepwater_ ? "1" : "0");
-        ini.WriteString(kConfig, "UseDeviation", useDeviation_ ? "1" : "0");
-        ini.WriteString(kConfig, "IgnoreDraft", ignoreDraft_ ? "1" : "0");
-        ini.Save();
-    } catch (const std::exception&) {
-    }
+bool CRoutesManager::SaveOptions() {
+    platform::IniFile ini(IniPath());
+    ini.WriteString(kConfig, "UseInshore", useInshore_ ? "1" : "0");
+    ini.WriteString(kConfig, "UseRivers", useRivers_ ? "1" : "0");
+    ini.WriteString(kConfig, "UseDeepwater", useDeepwater_ ? "1" : "0");
+    ini.WriteString(kConfig, "UseDeviation", useDeviation_ ? "1" : "0");
+    ini.WriteString(kConfig, "IgnoreDraft", ignoreDraft_ ? "1" : "0");
+    saveFailed_ = !ini.Save();
+    if (saveFailed_) platform::Trace("<CRoutesManager::SaveOptions> Cannot write " + IniPath().string());
+    return !saveFailed_;
 }
 
-void CRoutesManager::StorePassageState(std::int32_t number, bool allowed) {
-    try {
-        platform::IniFile ini(IniPath());
-        ini.WriteString(kPassages, std::to_string(number), allowed ? "1" : "0");
-        ini.Save();
-    } catch (const std::exception&) {
-    }
+bool CRoutesManager::StorePassageState(std::int32_t number, bool allowed) {
+    platform::IniFile ini(IniPath());
+    ini.WriteString(kPassages, std::to_string(number), allowed ? "1" : "0");
+    saveFailed_ = !ini.Save();
+    if (saveFailed_) platform::Trace("<CRoutesManager::StorePassageState> Cannot write " + IniPath().string());
+    return !saveFailed_;
 }
 
 HRESULT CRoutesManager::ApplyOptions() {

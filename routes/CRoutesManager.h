@@ -96,8 +96,12 @@ public:
     bool Initialised() const { return initialised_ && engine_; }
 
     void LoadOptions();
-    void SaveOptions();
-    void StorePassageState(std::int32_t number, bool allowed);
+    // Both write CRoutes.ini and answer false (traced) when it cannot be written; the
+    // options hold in memory until the program closes.
+    bool SaveOptions();
+    bool StorePassageState(std::int32_t number, bool allowed);
+    // The last write of CRoutes.ini failed (the window tells the navigator).
+    bool SaveFailed() const { return saveFailed_; }
     HRESULT ApplyOptions();
 
     bool SetUseInshore(bool on);
@@ -155,6 +159,7 @@ private:
     bool SetReadBack(bool* member, bool on, std::int32_t property);
 
     bool initialised_ = false;
+    bool saveFailed_ = false;
     bool useInshore_ = true;
     bool fixedOption_ = true;  // sent inverted as property 3
     bool useRivers_ = false;

@@ -29,6 +29,7 @@
 #include "chartdisplay/OverlayColors.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/libs/MessageBox.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/win/Trace.h"
 #include "routes/IRouteDraftStore.h"
@@ -329,9 +330,9 @@ void TCRoutesDlg::BuildControls() {
     TabSheetKey = Named(new QWidget(PageControl), "TabSheetKey");
     auto* keys = new QVBoxLayout(TabSheetKey);
     // ---- on-screen keyboards ----
-    // The plain keyboard in both places until the UK English and Norwegian layouts exist.
-    iKeyBoard1 = Named(new platform::OnScreenKeyboard(TabSheetKey), "iKeyBoard1");
-    iKeyBoard2 = Named(new platform::OnScreenKeyboard(TabSheetKey), "iKeyBoard2");
+    // UK English keys, and Norwegian keys shown instead when the language is Norwegian.
+    iKeyBoard1 = Named(new platform::OnScreenKeyboard(TabSheetKey, platform::KeyboardLayout::UkEnglish), "iKeyBoard1");
+    iKeyBoard2 = Named(new platform::OnScreenKeyboard(TabSheetKey, platform::KeyboardLayout::Norwegian), "iKeyBoard2");
     // ---- end of on-screen keyboards ----
     iKeyBoard1->setWindowFlags(Qt::Widget);
     iKeyBoard2->setWindowFlags(Qt::Widget);
@@ -973,6 +974,15 @@ void TCRoutesDlg::ButtonGenerateClick() {
 // ---------------------------------------------------------------------------------------
 // Options and passages.
 
+namespace {
+// The option or passage is in force, but it will not outlive the program.
+void TellWhenNotSaved(const CRoutesManager& manager) {
+    if (!manager.SaveFailed()) return;
+    ShowMessageBox("The routing options could not be saved to " + CRoutesManager::IniPath().string() + ".",
+                   "K-Routes Error", BoxIcon::Error);
+}
+}  // namespace
+
 void TCRoutesDlg::OptionClicked(QCheckBox* box) {
     if (RoutesManager == nullptr) return;
     const bool on = box->isChecked();
@@ -981,6 +991,7 @@ void TCRoutesDlg::OptionClicked(QCheckBox* box) {
                            : box == CheckBoxRivers ? RoutesManager->SetUseRivers(on)
                                                    : RoutesManager->SetUseDeepwater(on);
         if (taken) {
+            TellWhenNotSaved(*RoutesManager);
             GeneratePreview();
         } else {
             const QSignalBlocker block(box);
@@ -988,9 +999,11 @@ void TCRoutesDlg::OptionClicked(QCheckBox* box) {
         }
     } else if (box == CheckBoxDefaultDev) {
         RoutesManager->SetUseDeviation(!on);
+        TellWhenNotSaved(*RoutesManager);
         GeneratePreview();
     } else if (box == CheckBoxIgnoreDraft) {
         RoutesManager->SetIgnoreDraft(on);
+        TellWhenNotSaved(*RoutesManager);
         FillStopsGrid();
         UpdateButtons();
         GeneratePreview();
@@ -1017,5 +1030,6 @@ void TCRoutesDlg::PassageChecked(int row) {
         return;
     }
     passage.allowed = checked;
+    TellWhenNotSaved(*RoutesManager);
     GeneratePreview();
 }

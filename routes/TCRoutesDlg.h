@@ -173,7 +173,6 @@ private:
     QListWidget* CheckListBoxPassages = nullptr;
     QCheckBox *CheckBoxInshore = nullptr, *CheckBoxRivers = nullptr, *CheckBoxDeepwater = nullptr,
               *CheckBoxDefaultDev = nullptr, *CheckBoxIgnoreDraft = nullptr;
-    // The UK English and the Norwegian key caps (the plain keyboard stands in for both
-    // until the two layouts exist); neither changes the system's keyboard layout.
+    // The UK English and the Norwegian key caps; neither changes the system's keyboard layout.
     platform::OnScreenKeyboard *iKeyBoard1 = nullptr, *iKeyBoard2 = nullptr;
 };

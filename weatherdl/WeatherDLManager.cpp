@@ -251,7 +251,9 @@ HRESULT WeatherDLManager::OnRequestFileSaved(const std::string& path, const std:
         if (Panel->RequestFileLabelWanted())
             Panel->ShowRequestFileLabel("Request file '" + Panel->RequestFileName() + "' was saved to '" +
                                         Panel->RequestFolder() + "'.");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The request file is saved; only the panel's note of it is missing.
+        platform::Trace(std::string("<WeatherDLManager::OnRequestFileSaved> Caught: ") + e.what());
     }
     return S_OK;
 }

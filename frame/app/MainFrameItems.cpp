@@ -230,7 +230,7 @@ void MainFrameItems::DrawStaticLights(QPainter& painter) {
 void MainFrameItems::LightItems(OverlayPainter& op, bool newData) {
     ChartFrame& frame = form_.Frame();
     PrepareLights();
-    // 28. Light flashes.
+    // Light flashes.
     if (frame.scaleStep < kNoFrameLightsStep && Lights.layers.FlashingOrSectors()) {
         if (newData && Lights.UpdateLightSectorVisibility()) OverlayRedrawPending = true;
         if (Lights.FLightFlashDrawn) {
@@ -239,7 +239,7 @@ void MainFrameItems::LightItems(OverlayPainter& op, bool newData) {
                     Lights.DrawLightFlash(op.Painter(), frame.ChartBitmap(), true, Lights.clientRect, i);
         }
     }
-    // 30. Label of the light under the pointer.
+    // Label of the light under the pointer.
     if (LightHoverIndex >= 0 && LightHoverIndex < Lights.LightCount) {
         const int w = Lights.DrawLightLabel(op.Painter(), LightHoverIndex, true);
         const IntPoint p = Lights.FLights[static_cast<std::size_t>(LightHoverIndex)].pixel;
@@ -360,14 +360,14 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
     QPainter& painter = op.Painter();
     const IntPoint anchor = items.anchorPixel;
 
-    // 12. The restriction line of the route-draft dialog between its two clicks.
+    // The restriction line of the route-draft dialog between its two clicks.
     if (RestrictionPickState == 2) {
         op.DrawStyledLine(QColor(255, 0, 0), kLineSolid, CursorPixel.x, CursorPixel.y, anchor.x, anchor.y, 4);
         ExtendRedrawBoundsAround(CursorPixel, 2);
         ExtendRedrawBoundsAround(anchor, 2);
     }
 
-    // 13. A bearing typed for a shape puts the pointer on the line at that bearing
+    // A bearing typed for a shape puts the pointer on the line at that bearing
     // through the first point, at the pointer's distance from it.
     const bool lineBar = form_.LineBar != nullptr && form_.LineBar->isVisible();
     if (lineBar && EditingActive && LineKind > 1) {
@@ -396,10 +396,10 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
     const int count = route != nullptr ? std::clamp<int>(route->count, 0, MaxWaypoints) : 0;
     const geodesy::UnitPoint at = items.cursorPos;
 
-    // 14. A turn that does not fit is reported again by this frame's turn geometry.
+    // A turn that does not fit is reported again by this frame's turn geometry.
     InvalidTurnFlag = false;
 
-    // 15. The rubber band from the last point placed to the pointer.
+    // The rubber band from the last point placed to the pointer.
     const bool lineDrawing = LineEditState == kLineDrawing && LineKind < 2;
     const bool routeDrawing = mode == kRouteDrawing && RouteGridHover == 0;
     if ((lineDrawing || routeDrawing) && EditPointCount > 0) {
@@ -426,7 +426,7 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
                          pointer.y - 12);
     }
 
-    // 16. The legs at a held waypoint follow it.
+    // The legs at a held waypoint follow it.
     if (route != nullptr && mode == kRouteEditing && MovingPointIndex >= 1 && MovingPointIndex <= count) {
         const int w = MovingPointIndex;
         if (w > 1) {
@@ -453,7 +453,7 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
         op.DrawLabel(held.screenX - 6, OverlayColour(6), QString::number(w), OverlayColour(1), held.screenY - 12);
     }
 
-    // 17. "Invalid turn !" while a route is drawn or edited and one of its turns does
+    // "Invalid turn !" while a route is drawn or edited and one of its turns does
     // not fit.
     if (QWidget* panel = form_.WpErrPanel) {
         const bool show = mode > kRouteReady && InvalidTurnFlag;
@@ -464,7 +464,7 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
         }
     }
 
-    // 19. The shape between its first click and the pointer.
+    // The shape between its first click and the pointer.
     const bool areaSelect = form_.AreaPickArmed || form_.FAreaSelectMode;
     if (((lineBar && LineKind > 1) || areaSelect) && EditPointCount > 0) {
         geodesy::UnitPoint first = items.anchorPos;
@@ -501,7 +501,7 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
         }
     }
 
-    // 20. The symbol being moved, at the pointer.
+    // The symbol being moved, at the pointer.
     if (MovingSymbolId != 0) {
         op.DrawMarkSymbol(SettingsRecord.SymbolNumber, SettingsRecord.SymbolColour, pointer.x, pointer.y);
         ExtendRedrawBounds(pointer.x - 20, pointer.y - 25, pointer.x + 20, pointer.y + 20);

@@ -29,13 +29,12 @@ public:
     // ---- end of the past track ----
 
     // ---- weather panel ----
-    // Item 36: the forecast values at the pointer, as the weather panel's "Cursor Info"
-    // chooses.
+    // The forecast values at the pointer, as the weather panel's "Cursor Info" chooses.
     void WeatherValues(OverlayPainter& op) override;
     // ---- end of the weather panel ----
 
     // ---- survey lines ----
-    // Items 26 and 27: the survey system's lines and polygons while it sends them.
+    // The survey system's lines and polygons while it sends them.
     void SurveyItems(OverlayPainter& op, bool newData) override;
     // ---- end of the survey lines ----
 
@@ -43,7 +42,7 @@ public:
     // The chart lights over the main chart. The display tick, the static layer, the
     // 200 ms tick and the chart mouse of the main window reach them here.
     ChartLights Lights;
-    // Frame items 28 (light flashes) and 30 (label of the light under the pointer).
+    // The light flashes, then the label of the light under the pointer.
     void LightItems(OverlayPainter& op, bool newData) override;
     // The display tick's step with a new chart picture: the lights in view from the main
     // view (none while the light layer items are off or the scale step is 13 or above).
@@ -61,23 +60,23 @@ public:
     // ---- end of the lights ----
 
     // ---- targets ----
-    // Item 29: CPA evaluation, target alarms and the targets of the shown layers.
+    // CPA evaluation, target alarms and the targets of the shown layers.
     void Targets(OverlayPainter& op, bool newData) override;
     // Its blink phase and the text of the last CPA alarm.
     TargetFrameItem targets;
     // ---- end of the targets ----
 
     // ---- editing items ----
-    // Items 12 to 21 of the tools that edit the navigator's objects: the restriction
+    // The tools that edit the navigator's objects: the restriction
     // line being picked, the rubber band of the next route or line point, the legs of a
     // held waypoint, the shape being drawn and the symbol being moved.
     void EditingItems(OverlayPainter& op, bool newData) override;
-    // Item 35: the name of the stored object under the pointer while objects are picked.
+    // The name of the stored object under the pointer while objects are picked.
     void PickedObjectLabel(OverlayPainter& op, bool newData) override;
     // ---- end of the editing items ----
 
     // ---- DR panel and cursor readouts ----
-    // Item 2: the bearing and distance readouts follow every frame.
+    // The bearing and distance readouts follow every frame.
     void BearingReadout() override;
     // ---- end of the DR panel and cursor readouts ----
 

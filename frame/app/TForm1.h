@@ -1220,13 +1220,12 @@ private:
     // Whether the static layer has anything to draw over the chart picture.
     bool StaticLayerNeeded() const;
     // ---- static layer parts ----
-    // Items 4 to 9: the store's objects, the two routes (pixels, length, a pending
-    // check), the tool pixels and the tracks.
+    // The store's objects, the two routes (pixels, length, a pending check), the tool
+    // pixels and the tracks.
     void DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay& view);
-    // Items 15 to 17: lines of position, symbols, camera aim, other data folders and
-    // recorded soundings.
+    // Lines of position, symbols, camera aim, other data folders and recorded soundings.
     void DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisplay& view);
-    // Item 19: the pixel of the place-name program's mark, when it has one.
+    // The pixel of the place-name program's mark, when it has one.
     void RefreshPlaceNameMarkPixel(IChartViewForDisplay& view);
     // ---- end of static layer parts ----
     void OrderedExit();

@@ -632,7 +632,7 @@ void TForm1::iTimers1Timer1() {
     const auto since = [](std::chrono::steady_clock::time_point from) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
     };
-    // Step 12 acts on the overlay redraw the chart frame is about to do.
+    // The radar overlay acts on the overlay redraw the chart frame is about to do.
     const bool overlayRedrawn = OverlayRedrawPending;
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
     // ---- radar overlay ----

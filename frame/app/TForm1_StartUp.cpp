@@ -772,9 +772,10 @@ void TForm1::ApplyStartSettingsBody() {
     // Own-ship display, alarm switches, safety contour and look-ahead.
     ApplySettingsGroups();
     ApplyToolPageStartValues();
-    // Both charts start at step 16; the main chart's scale is applied at once. A new
-    // installation has no own position to zoom to afterwards: it keeps its start view
-    // (a chart, not an empty ocean at 1:10 000 000) until the first position arrives.
+    // Both charts start at the initial scale step; the main chart's scale is applied at
+    // once. A new installation has no own position to zoom to afterwards: it keeps its
+    // start view (a chart, not an empty ocean at 1:10 000 000) until the first position
+    // arrives.
     Scale.scaleStep = kInitialScaleStep;
     Scale.miniMapScaleStep = kInitialScaleStep;
     if (OwnShipState.position1Lat != 0.0 || OwnShipState.position1Lon != 0.0) ApplyChartScale(false);
@@ -790,7 +791,8 @@ void TForm1::ApplyStartSettingsBody() {
     StartOutputs();
     // ---- end of the outputs ----
     OpenSerialPorts();
-    // The network inputs open at once; the per-minute watchdog reopens a lost one.
+    // The network inputs open at once; the network watchdog (every second) reopens a
+    // lost one.
     if (!netInputs_) netInputs_ = std::make_unique<NetworkInputs>();
     netInputs_->ConnectNetworkInputs();
 

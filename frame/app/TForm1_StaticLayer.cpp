@@ -105,7 +105,7 @@ bool TForm1::StaticLayerNeeded() const {
     if (static_cast<MainFrameItems&>(*frameItems_).StaticLightsNeeded()) return true;
     // ---- end of static layer needed: lights ----
     // ---- static layer needed: notices, bearing lines, NAVTEX, north arrow ----
-    // The "meter" notice (item 24) is drawn over every picture.
+    // The "meter" notice, the last of the layer, is drawn over every picture.
     if (chart_ && chart_->DisplayView(ChartViewId::Main) != nullptr) return true;
     // ---- end of static layer needed: notices, bearing lines, NAVTEX, north arrow ----
     // ---- static layer needed: past track and trails ----
@@ -128,18 +128,18 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
     // ---- static layer: lights ----
     static_cast<MainFrameItems&>(*frameItems_).DrawStaticLights(painter);
     // ---- end of static layer: lights ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (3) ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: notice letter ----
     if (ChartNoticeShown) {
         const QWidget* edge = pnDR != nullptr && pnDR->isVisible() ? pnDR : MainPanel;
         DrawChartNoticeLetter(painter, PanelLeftInChart(edge, MapBox));
     }
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (3) ----
-    // ---- static layer: stored objects, routes and tool pixels (4-9) ----
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: notice letter ----
+    // ---- static layer: stored objects, routes and tool pixels ----
     if (view != nullptr) DrawStoredObjectsAndRoutes(painter, *view);
-    // ---- end of static layer: stored objects, routes and tool pixels (4-9) ----
+    // ---- end of static layer: stored objects, routes and tool pixels ----
     // ---- static layer: past track and trails ----
-    // The track being recorded and the own past track (item 10), the line under edit,
-    // then the target trails (item 11).
+    // The track being recorded and the own past track, the line under edit, then the
+    // target trails.
     if (frameItems_) frameItems_->DrawPastTrackLayer(painter);
     if (EditedLineId != 0) MarinerStore().DrawObject(&painter, kObjectLine, EditedLineId);
     // target trails
@@ -159,7 +159,7 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         DrawTargetTrails(painter, *view, TargetTable, OwnAisSlot, trails);
     }
     // ---- end of static layer: past track and trails ----
-    // ---- static layer: route drafts (12) ----
+    // ---- static layer: route drafts ----
     if (view != nullptr) {
         // The drafts come from another window's manager: whatever goes wrong there
         // leaves the rest of the layer drawn.
@@ -172,8 +172,8 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
             platform::Trace("<TForm1::DrawStaticLayer> route drafts failed");
         }
     }
-    // ---- end of static layer: route drafts (12) ----
-    // ---- static layer: search patterns and graticule (13) ----
+    // ---- end of static layer: route drafts ----
+    // ---- static layer: search patterns and graticule: search grids ----
     // The labels' font: the overlay label font.
     QFont labelFont(QStringLiteral("Arial Narrow"));
     labelFont.setBold(true);
@@ -189,14 +189,14 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         for (int n = 1; n <= kSarQuadrantCount; ++n)
             if (SarQuadrants[static_cast<std::size_t>(n - 1)].shown) DrawSarPattern(painter, sar, n);
     }
-    // ---- end of static layer: search patterns and graticule (13) ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (14) ----
+    // ---- end of static layer: search patterns and graticule: search grids ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: bearing lines ----
     if (view != nullptr) DrawBearingLines(painter, *view, BearingLines);
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (14) ----
-    // ---- static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: bearing lines ----
+    // ---- static layer: symbols, data folders, soundings, place-name mark ----
     if (view != nullptr) DrawSymbolsFoldersAndSoundings(painter, *view);
-    // ---- end of static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (18, 20, 21) ----
+    // ---- end of static layer: symbols, data folders, soundings, place-name mark ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: NAVTEX, marked position, north arrow ----
     if (view != nullptr) {
         if (NavtexItemShown()) {
             OverlayContext ctx;
@@ -221,13 +221,13 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         if (MarkedPositionShown()) DrawMarkedPosition(painter, *view, WeatherPoint);
     }
     DrawNorthArrow(painter, SettingsRecord.Int1Symbols, chartFrame_->chartRotation);
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (18, 20, 21) ----
-    // ---- static layer: weather areas (22) ----
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: NAVTEX, marked position, north arrow ----
+    // ---- static layer: weather areas ----
     if (view != nullptr)
         DrawWeatherAreas(painter, *view, StaticLayerSources().WeatherAreas(), chartFrame_->clientRect,
                          view->GetScale());
-    // ---- end of static layer: weather areas (22) ----
-    // ---- static layer: search patterns and graticule (23) ----
+    // ---- end of static layer: weather areas ----
+    // ---- static layer: search patterns and graticule: graticule ----
     {
         painter.setFont(labelFont);
         GraticuleInputs grid;
@@ -244,8 +244,8 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         grid.textColour = OverlayColour(26);
         DrawGraticule(painter, grid);
     }
-    // ---- end of static layer: search patterns and graticule (23) ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow (24) ----
+    // ---- end of static layer: search patterns and graticule: graticule ----
+    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: notices ----
     if (view != nullptr) {
         ChartNoticeMode = EffectiveChartNoticeMode(ChartNoticeMode, btnReplay != nullptr && btnReplay->isChecked());
         OverlayContext ctx;
@@ -263,10 +263,10 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         notice.buttonFaceColour = QApplication::palette().color(QPalette::Button);
         DrawChartNotices(op, ChartNoticeText(ChartNoticeMode, LanguageTexts), notice);
     }
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow (24) ----
+    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: notices ----
 }
 
-// ---- static layer: stored objects, routes and tool pixels (4-9) ----
+// ---- static layer: stored objects, routes and tool pixels ----
 void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay& view) {
     IMarinerStore& store = MarinerStore();
     // The store's labels.
@@ -347,9 +347,9 @@ void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay&
         }
     }
 }
-// ---- end of static layer: stored objects, routes and tool pixels (4-9) ----
+// ---- end of static layer: stored objects, routes and tool pixels ----
 
-// ---- static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----
+// ---- static layer: symbols, data folders, soundings, place-name mark ----
 void TForm1::DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisplay& view) {
     IMarinerStore& store = MarinerStore();
     FrameItemState& items = chartFrame_->items;
@@ -416,4 +416,4 @@ void TForm1::RefreshPlaceNameMarkPixel(IChartViewForDisplay& view) {
     const geodesy::UnitPoint mark{EngineUnitsFromStore(x), EngineUnitsFromStore(y)};
     view.PositionToPixel(mark, chartFrame_->items.placeNameMarkPixel);
 }
-// ---- end of static layer: symbols, data folders, soundings, place-name mark (15-17, 19) ----
+// ---- end of static layer: symbols, data folders, soundings, place-name mark ----

@@ -1,11 +1,14 @@
 #include "mariner/exchange/MarinerDataCopy.h"
 
 #include <cstdio>
+#include <ctime>
 
+#include "frame/core/TextFormat.h"
 #include "mariner/exchange/GpxFile.h"
 #include "mariner/exchange/ListFile.h"
 #include "mariner/exchange/RtzFile.h"
 #include "platform/win/TextCodec.h"
+#include "platform/win/Trace.h"
 
 ExchangeFileKind ExchangeFileKindOf(const std::filesystem::path& file) {
     const std::string ext = platform::ToLowerAscii(file.extension().string());
@@ -41,6 +44,48 @@ CopyResult CopyFileIntoStore(const std::filesystem::path& file, const DataCopyIn
             if (error != nullptr) *error = "no exchange file: " + file.string();
             return CopyResult::Unsupported;
     }
+}
+
+void ImportListFileForDataCopy(MarinerObjectStore& store, const DataCopyOptions& o, const DataCopyInputs& in,
+                               const DataCopyHost& host, DataCopyResult& r) {
+    DataCopyIn options;
+    options.kinds.tracks = o.tracks;
+    options.kinds.routes = o.routes;
+    options.kinds.symbols = o.symbols;
+    options.kinds.lines = o.lines;
+    options.kinds.depths = o.depths;
+    options.addDepthSounding = host.addDepthSounding;
+    options.limitedArea = o.limitedArea;
+    options.areaWestLon = in.soundWest;
+    options.areaSouthLat = in.soundSouth;
+    options.areaEastLon = in.soundEast;
+    options.areaNorthLat = in.soundNorth;
+    if (o.depths && host.beginDepthImport) host.beginDepthImport();
+    ImportedObjectStore imported(store);
+    imported.askReplace = host.askReplace;
+    imported.routeReplication = in.routeReplication;
+    imported.setTransferCountdown = host.setTransferCountdown;
+    double date = in.copyFromDate;
+    const std::time_t from = in.copyFromDate > 0.0 ? DateToUnixTime(&date) : 0;
+    imported.accept = [&](const MarinerObjectHeader& h) {
+        if (from > 0 && static_cast<std::time_t>(h.time) < from) return false;
+        return !o.limitedArea || (h.startLat >= in.southLat && h.startLat <= in.northLat && h.startLon >= in.westLon &&
+                                  h.startLon <= in.eastLon);
+    };
+    ExchangeCounts counts;
+    std::string error;
+    if (CopyFileIntoStore(in.file, options, imported, counts, &error) != CopyResult::Done) {
+        platform::Trace("<ImportListFileForDataCopy> " + error);
+        ++r.errors;
+    }
+    r.tracks += counts.tracks;
+    r.routes += counts.routes;
+    r.symbols += counts.symbols;
+    r.lines += counts.lines;
+    r.depths += counts.depths;
+    r.errors += counts.errors;
+    r.alreadyPresent += imported.alreadyPresent;
+    r.refused += imported.refused;
 }
 
 CopyResult CopyStoreToFile(MarinerObjectStore& store, const std::filesystem::path& file, const ExchangeKinds& kinds,

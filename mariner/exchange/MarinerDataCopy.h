@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mariner/exchange/MarinerExchange.h"
+#include "mariner/records/BackupArchive.h"
 
 enum class ExchangeFileKind { List, Gpx, Rtz, Archive, Unknown };
 // The kind of a file by its extension, in any case.
@@ -35,6 +36,13 @@ CopyResult CopyFileIntoStore(const std::filesystem::path& file, const DataCopyIn
 // `file` (an RTZ file takes the newest route of the selection).
 CopyResult CopyStoreToFile(MarinerObjectStore& store, const std::filesystem::path& file, const ExchangeKinds& kinds,
                            std::uint32_t since, ExchangeCounts& counts, std::string* error = nullptr);
+
+// The list-file branch of the voyage records' data copy (DataCopyHost::importListFile):
+// the ticked kinds, objects dated on or after the copy-from date and, with a limited area,
+// objects starting and soundings lying in it; "Replace ?" as the host asks it. Adds the
+// counts and the objects not taken to `result`.
+void ImportListFileForDataCopy(MarinerObjectStore& store, const DataCopyOptions& options, const DataCopyInputs& inputs,
+                               const DataCopyHost& host, DataCopyResult& result);
 
 // The closing text of a copy: "tracks:%d routes:%d symbols:%d lines:%d error:%d", or
 // "depths:%d error:%d" for depths.

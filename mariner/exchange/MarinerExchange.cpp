@@ -11,12 +11,30 @@
 
 bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int idClass) {
     lastStored_ = 0;
+    if (accept && !accept(header)) return false;
+    NotStored why = NotStored::None;
+    const bool stored = TryStore(header, idClass, why);
+    if (!stored) Count(why);
+    return stored;
+}
+
+void ImportedObjectStore::Count(NotStored why) {
+    if (why == NotStored::Present) ++alreadyPresent;
+    if (why == NotStored::Refused) ++refused;
+}
+
+bool ImportedObjectStore::TryStore(MarinerObjectHeader& header, int idClass, NotStored& why) {
+    lastStored_ = 0;
     ctree::KeyedFile& ids = store_.IdFile();
     MarinerObjectHeader stored{};
     if (ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
                       sizeof stored) == ctree::kOk) {
-        if (stored.time == header.time) return false;
+        if (stored.time == header.time) {
+            why = NotStored::Present;
+            return false;
+        }
         if (stored.time > header.time) {
+            why = NotStored::Refused;
             if (noToAll_) return false;
             if (!yesToAll_) {
                 const ReplaceAnswer answer = askReplace ? askReplace(stored, header) : ReplaceAnswer::NoToAll;
@@ -25,6 +43,7 @@ bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int i
                 if (answer == ReplaceAnswer::No || answer == ReplaceAnswer::NoToAll) return false;
             }
         }
+        why = NotStored::None;
         store_.DeleteObject(stored.type, stored.id);
     }
     if (idClass > 0) {
@@ -41,11 +60,16 @@ bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int i
 }
 
 bool ImportedObjectStore::StoreMovingAside(MarinerObjectHeader& header, int idClass, int retries) {
-    if (StoreImportedObject(header, idClass)) return true;
+    lastStored_ = 0;
+    if (accept && !accept(header)) return false;
+    // Only the first refusal counts: the others are at places the object was moved to.
+    NotStored why = NotStored::None, first = NotStored::None;
+    if (TryStore(header, idClass, first)) return true;
     for (int i = 0; i < retries; ++i) {
         ++header.startLat;
-        if (StoreImportedObject(header, idClass)) return true;
+        if (TryStore(header, idClass, why)) return true;
     }
+    Count(first);
     return false;
 }
 

@@ -64,6 +64,11 @@ public:
     bool routeReplication = false;
     // Sets the pending-transfer count-down of the housekeeping tick (10 s ticks).
     std::function<void(int ticks)> setTransferCountdown;
+    // The copy's selection (area, date): an object it leaves out is not stored. Unset: all.
+    std::function<bool(const MarinerObjectHeader& imported)> accept;
+    // Objects not stored: one of the same time is stored already, or "Replace ?" was
+    // answered No for a newer stored one.
+    int alreadyPresent = 0, refused = 0;
 
     // StoreImportedObject: stores `header` as a new object (id class above 0: a new id
     // of that class; 0: it keeps its own id). True when added; `header` then holds what
@@ -82,6 +87,10 @@ public:
     MarinerObjectStore& Store() { return store_; }
 
 private:
+    enum class NotStored { None, Present, Refused };
+    bool TryStore(MarinerObjectHeader& header, int idClass, NotStored& why);
+    void Count(NotStored why);
+
     MarinerObjectStore& store_;
     std::uint32_t lastStored_ = 0;
     bool yesToAll_ = false;

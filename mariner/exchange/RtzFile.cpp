@@ -49,7 +49,8 @@ RtzLeg ReadLeg(QXmlStreamReader& r) {
     leg.present = true;
     const QXmlStreamAttributes a = r.attributes();
     bool ok = false;
-    for (const char* side : {"portXTD", "starboardXTD"}) {
+    // "portXTD" is what files written before the RTZ names were used carry.
+    for (const char* side : {"portsideXTD", "portXTD", "starboardXTD"}) {
         const double v = a.value(QLatin1String(side)).toDouble(&ok);
         if (ok && std::isfinite(v) && v >= 0.0) leg.xtd = std::max(leg.xtd, v);
     }
@@ -136,7 +137,7 @@ bool WriteRtzFile(MarinerObjectStore& store, std::uint32_t routeId, const std::f
     w.writeStartElement("defaultWaypoint");
     w.writeAttribute("radius", Hundredths(d.turnRadius));
     w.writeEmptyElement("leg");
-    w.writeAttribute("portXTD", Hundredths(d.lane));
+    w.writeAttribute("portsideXTD", Hundredths(d.lane));
     w.writeAttribute("starboardXTD", Hundredths(d.lane));
     w.writeAttribute("speedMax", Tenths(d.speed));
     w.writeEndElement();
@@ -158,7 +159,7 @@ bool WriteRtzFile(MarinerObjectStore& store, std::uint32_t routeId, const std::f
             const int lane = Effective(from.values[kRouteLane], d.lane);
             w.writeEmptyElement("leg");
             w.writeAttribute("starboardXTD", Hundredths(lane));
-            w.writeAttribute("portXTD", Hundredths(lane));
+            w.writeAttribute("portsideXTD", Hundredths(lane));
             w.writeAttribute("geometryType", (from.values[kRouteLegType] & 0xFF) == 1 ? "Orthodrome" : "Loxodrome");
             w.writeAttribute("speedMax", Tenths(Effective(from.values[kRouteSpeed], d.speed)));
         }

@@ -120,6 +120,15 @@ bool InObjectArea(const MarinerObjectHeader& h, const DataCopyInputs& in) {
            h.startLon <= in.eastLon;
 }
 
+// The reason added to the closing text when nothing was taken: "\n2 already present, 1 refused".
+std::string NotTakenText(const DataCopyResult& r) {
+    if (r.tracks + r.routes + r.symbols + r.lines + r.depths > 0) return {};
+    std::string text;
+    if (r.alreadyPresent > 0) text = Printf("%d already present", r.alreadyPresent);
+    if (r.refused > 0) text += (text.empty() ? "" : ", ") + Printf("%d refused", r.refused);
+    return text.empty() ? text : "\n" + text;
+}
+
 void Show(DataCopyHost& host, const std::string& caption, const std::string& text, bool error) {
     if (host.showMessage)
         host.showMessage(caption, text, error);
@@ -345,6 +354,19 @@ struct CopyRun {
     bool yesToAll = false, noToAll = false;
     // The archive or its data was refused as a whole (not ours, too large, not a backup).
     bool refused = false;
+
+    // Why an object of the archive was not stored: the one at its place has its time
+    // (already present) or is newer and was kept.
+    void NoteNotTaken(const MarinerObjectHeader& h) {
+        MarinerObjectHeader stored{};
+        if (store.IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(h.type, h.startLat, h.startLon), &stored,
+                                     sizeof stored) != ctree::kOk)
+            return;
+        if (stored.time == h.time)
+            ++r.alreadyPresent;
+        else if (stored.time > h.time)
+            ++r.refused;
+    }
 
     bool TakeForBackup(MarinerObjectHeader& h) {
         const std::uint32_t copyFrom = CopyFromTime(in);
@@ -643,7 +665,10 @@ struct CopyRun {
             } else {
                 stored = StoreImportedObject(store, h, kIdClassImported, in, host, yesToAll, noToAll);
             }
-            if (!stored) continue;
+            if (!stored) {
+                NoteNotTaken(h);
+                continue;
+            }
             r.lastStoredId = h.id;
             switch (h.type) {
                 case kObjectTrack:
@@ -717,7 +742,10 @@ DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCop
         const bool list = inputs.file.extension() == ".lst" || inputs.file.extension() == ".LST";
         std::string data;
         if (list) {
-            Trace("List files are read by the exchange import: " + inputs.file.string());
+            if (host.importListFile)
+                host.importListFile(options, inputs, run.r);
+            else
+                Trace("No list-file import for " + inputs.file.string());
         } else if (run.Unpack()) {
             BlockFileReader reader(run.dataFile);
             if (!reader.IsOpen() || (options.depths && !ReadWholeFile(run.dataFile, data))) {
@@ -740,6 +768,7 @@ DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCop
         else
             r.closingText = Printf("tracks:%d routes:%d symbols:%d lines:%d error:%d", r.tracks, r.routes, r.symbols,
                                    r.lines, r.errors);
+        r.closingText += NotTakenText(r);
         if (!options.deleteRun) Show(host, "Transferred", r.closingText, false);
     }
     // A restore refused as a whole did not run; one that ran may still count errors.

@@ -118,6 +118,10 @@ struct DataCopyHost {
     std::function<bool(const std::string& caption, const std::string& text)> askYesNo;
     std::function<void(const std::string& caption, const std::string& text, bool error)> showMessage;
     std::function<ReplaceAnswer(const MarinerObjectHeader& stored, const MarinerObjectHeader& imported)> askReplace;
+    // Reads a list file (".lst") into the store with the copy's kinds, area and copy-from
+    // date, adding to the result's counts (the exchange import; unset: not read).
+    std::function<void(const DataCopyOptions& options, const DataCopyInputs& inputs, struct DataCopyResult& result)>
+        importListFile;
     // Sends a line on the station link's notify socket; false when it is not connected.
     std::function<bool(const std::string& line)> sendNotify;
     std::function<bool(std::int32_t lon, std::int32_t lat, float depthM)> addDepthSounding;
@@ -134,6 +138,9 @@ struct DataCopyHost {
 struct DataCopyResult {
     bool ok = false;
     int tracks = 0, routes = 0, symbols = 0, lines = 0, errors = 0, depths = 0;
+    // Objects not taken: one of the same time is stored already, or "Replace ?" was
+    // answered No for a newer stored one. Named in the closing text when nothing was taken.
+    int alreadyPresent = 0, refused = 0;
     std::string closingText;  // shown with caption "Transfered" unless empty
     std::string failure;      // the last error shown, "" when none
     std::uint32_t lastStoredId = 0;

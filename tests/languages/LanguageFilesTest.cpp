@@ -201,4 +201,21 @@ TEST(ShippedLanguageFiles, TheNorwegianFileIsATranslation) {
     EXPECT_LT(same * 10, englishTexts.size()) << same << " texts are the English ones";
 }
 
+// The weather panel's custom page names its four lists apart in every language: a
+// language file that gives two of them one text leaves the officer guessing.
+TEST(LanguageFiles, TheCustomPageLabelsAreDistinct) {
+    for (const char* name : kShippedFiles) {
+        SCOPED_TRACE(name);
+        std::map<std::string, std::string> labels;
+        for (const Text& t : TextsInOrder(Bytes(Shipped(name))))
+            if (t.section == "WeatherDlg" && (t.key == "20" || t.key == "21" || t.key == "22" || t.key == "23"))
+                labels[t.key] = t.value;
+        ASSERT_EQ(labels.size(), 4u);
+        std::set<std::string> distinct;
+        for (const auto& [key, value] : labels) distinct.insert(value);
+        EXPECT_EQ(distinct.size(), labels.size())
+            << labels["20"] << " / " << labels["21"] << " / " << labels["22"] << " / " << labels["23"];
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -21,6 +23,9 @@
 #include "chartdisplay/ChartToolState.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/libs/MessageBox.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/Trace.h"
 #include "tests/support/TempProgramFolder.h"
 #include "tests/support/WidgetApplication.h"
 
@@ -230,6 +235,62 @@ TEST_F(TCRoutesDlgTest, RestrictionsAndHiding) {
     EXPECT_TRUE(RoutesManager->Legs().empty());
     EXPECT_TRUE(RoutesManager->Restrictions().empty());
     EXPECT_EQ(RestrictionPickState, -1);
+}
+
+// The option is pressed where the officer sees it: the window must show the box there.
+void PressAtCentre(QWidget* window, QWidget* target) {
+    ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString();
+    const QPoint centre = target->rect().center();
+    ASSERT_EQ(window->childAt(target->mapTo(window, centre)), target)
+        << "covered: " << target->objectName().toStdString();
+    const QPointF local(centre), global(target->mapToGlobal(centre));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST_F(TCRoutesDlgTest, AnOptionThatCannotBeSavedIsReported) {
+    // A folder where the options file should be: it can be neither read nor written.
+    std::filesystem::remove(CRoutesManager::IniPath());
+    std::filesystem::create_directories(CRoutesManager::IniPath());
+    std::vector<std::string> traces;
+    const platform::TraceSink previousSink =
+        platform::SetTraceSink([&](std::string_view t) { traces.emplace_back(t); });
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHandler previousHandler = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return BoxAnswer::Ok;
+    });
+    PressAtCentre(dlg_.get(), Find<QToolButton>("SpeedButtonMore"));
+    QCheckBox* ignoreDraft = Find<QCheckBox>("CheckBoxIgnoreDraft");
+    PressAtCentre(dlg_.get(), ignoreDraft);
+    SetMessageBoxHandler(previousHandler);
+    platform::SetTraceSink(previousSink);
+
+    // In force for this session, and the navigator is told that it will not last.
+    EXPECT_TRUE(ignoreDraft->isChecked());
+    EXPECT_TRUE(RoutesManager->IgnoreDraft());
+    EXPECT_TRUE(RoutesManager->SaveFailed());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+    EXPECT_NE(boxes[0].text.find("CRoutes.ini"), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [](const std::string& t) {
+        return t.find("<CRoutesManager::SaveOptions> Cannot write") != std::string::npos;
+    }));
+
+    // Once the file can be written again, the next option is saved without a word.
+    std::filesystem::remove(CRoutesManager::IniPath());
+    boxes.clear();
+    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return BoxAnswer::Ok;
+    });
+    PressAtCentre(dlg_.get(), ignoreDraft);
+    SetMessageBoxHandler(previousHandler);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(RoutesManager->SaveFailed());
+    EXPECT_EQ(platform::IniFile(CRoutesManager::IniPath()).ReadString("Config", "IgnoreDraft", "<none>"), "0");
 }
 
 TEST(TCRoutesDlgTexts, PositionTextsAndColours) {

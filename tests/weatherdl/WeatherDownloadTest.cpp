@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -100,6 +102,26 @@ std::string Output(const std::string& command) {
 
 bool Ready() { return fs::exists(kGfs) && std::system("command -v grib_get >/dev/null 2>&1") == 0; }
 
+// Each message of a field as grib_get_data gives it: (latitude, longitude, value) in
+// file order, one list per message.
+struct Node {
+    double lat, lon, value;
+};
+std::vector<std::vector<Node>> FieldMessages(const fs::path& grib, const char* shortName) {
+    std::vector<std::vector<Node>> messages;
+    std::istringstream in(Output("grib_get_data -w shortName=" + std::string(shortName) + " '" + grib.string() + "'"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Latitude") != std::string::npos) {
+            messages.emplace_back();
+            continue;
+        }
+        Node n{};
+        if (!messages.empty() && std::sscanf(line.c_str(), "%lf %lf %lf", &n.lat, &n.lon, &n.value) == 3)
+            messages.back().push_back(n);
+    }
+    return messages;
+}
+
 }  // namespace
 
 TEST(WeatherDownload, SubscriptionAndDataRequestThroughTheService) {
@@ -142,6 +164,18 @@ TEST(WeatherDownload, SubscriptionAndDataRequestThroughTheService) {
     // The subscription files of the data download stay out of the weather folder.
     for (const auto& e : fs::directory_iterator(folder.path / "Weather"))
         EXPECT_EQ(e.path().filename().string().find(".products.xml"), std::string::npos);
+    // Every document delivered or written is what its declaration says it is.
+    int documents = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder.path / "Weather")) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() ||
+            (name.size() < 4 || (name.substr(name.size() - 4) != ".xml" && name.find(".winfo") == std::string::npos)))
+            continue;
+        ++documents;
+        const std::string out = Output("xmllint --noout '" + e.path().string() + "' 2>&1; echo status $?");
+        EXPECT_NE(out.find("status 0"), std::string::npos) << e.path() << ": " << out;
+    }
+    EXPECT_GE(documents, 2) << "the subscription and the forecast's description at least";
     unsetenv("ZAVIVU_WEATHER_SERVER");
 }
 
@@ -392,4 +426,95 @@ TEST(WeatherDownload, ReplyFilesWithAnOversizedEntryAreRefusedAndLeaveNothing) {
         }
         EXPECT_LT(written, 1u << 20) << declared << ": no large file left in Weather/";
     }
+}
+
+// The stand-in's forecast for a small area: 13 steps on a grid inside the area, the
+// level types of the model, and a low that crosses it with the wind round it.
+TEST(WeatherDownload, TheServiceWeatherMovesOverTheRequestedArea) {
+    if (std::system("command -v grib_get_data >/dev/null 2>&1") != 0) GTEST_SKIP() << "libeccodes-tools is needed";
+    Service service({"--delay", "20"});
+    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    WeatherRequest request = DataRequest(false);
+    request.Products[0].North = 40;
+    request.Products[0].South = 37;
+    request.Products[0].West = -78;
+    request.Products[0].East = -74;
+    ASSERT_EQ(m.RequestData(request), S_OK) << m.ErrorText;
+    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    unsetenv("ZAVIVU_WEATHER_SERVER");
+    fs::path grib;
+    for (const auto& f : m.DownloadedFiles)
+        if (f.FileName.find(".prognosis.grb") != std::string::npos) grib = f.FileName;
+    ASSERT_FALSE(grib.empty());
+
+    EXPECT_EQ(Output("grib_get -p shortName,typeOfLevel,level '" + grib.string() + "' | sort -u"),
+              "10u heightAboveGround 10\n10v heightAboveGround 10\nprmsl meanSea 0\n");
+    const auto pressure = FieldMessages(grib, "prmsl"), u = FieldMessages(grib, "10u"), v = FieldMessages(grib, "10v");
+    ASSERT_EQ(pressure.size(), 13u);
+    ASSERT_EQ(u.size(), 13u);
+    ASSERT_EQ(v.size(), 13u);
+    const auto lonWest = [](double lon) { return lon > 180.0 ? lon - 360.0 : lon; };
+    double step = 1.0;
+    for (const Node& n : pressure[0]) {
+        EXPECT_TRUE(n.lat >= 37.0 && n.lat <= 40.0 && lonWest(n.lon) >= -78.0 && lonWest(n.lon) <= -74.0)
+            << n.lat << " " << n.lon;
+        if (n.lat == pressure[0][0].lat && n.lon != pressure[0][0].lon)
+            step = std::min(step, std::abs(n.lon - pressure[0][0].lon));
+    }
+    EXPECT_LE(step, 0.5);
+
+    // The pressure nearest the centre, and where the lowest lies, over the period.
+    double centreLowest = 1e9, centreHighest = 0;
+    std::vector<Node> lowest;
+    for (const auto& message : pressure) {
+        const Node* centre = &message[0];
+        const Node* low = &message[0];
+        for (const Node& n : message) {
+            if (std::hypot(n.lat - 38.5, lonWest(n.lon) + 76.0) <
+                std::hypot(centre->lat - 38.5, lonWest(centre->lon) + 76.0))
+                centre = &n;
+            if (n.value < low->value) low = &n;
+        }
+        centreLowest = std::min(centreLowest, centre->value);
+        centreHighest = std::max(centreHighest, centre->value);
+        lowest.push_back(*low);
+    }
+    EXPECT_GE(centreHighest - centreLowest, 500.0) << "Pa at the centre";
+    EXPECT_LT(centreLowest, 99500.0) << "the low's centre passes";
+    const double movedNm = std::hypot((lowest.back().lat - lowest.front().lat) * 60.0,
+                                      (lowest.back().lon - lowest.front().lon) * 60.0 * std::cos(38.5 * M_PI / 180));
+    EXPECT_GE(movedNm, 60.0);
+
+    // Buys Ballot: the lower pressure lies to the left of the wind (north of the equator),
+    // where there is wind to speak of (1 m/s and more).
+    int windy = 0, lowLeft = 0;
+    for (std::size_t t = 0; t < pressure.size(); ++t) {
+        const auto& p = pressure[t];
+        ASSERT_EQ(u[t].size(), p.size());
+        std::size_t ni = 0;
+        while (ni < p.size() && p[ni].lat == p[0].lat) ++ni;
+        ASSERT_GT(ni, 2u);
+        const std::size_t nj = p.size() / ni;
+        for (std::size_t j = 1; j + 1 < nj; ++j) {
+            for (std::size_t i = 1; i + 1 < ni; ++i) {
+                const std::size_t k = j * ni + i;
+                const double wx = u[t][k].value, wy = v[t][k].value;
+                if (std::hypot(wx, wy) < 1.0) continue;
+                ++windy;
+                // Rows run north to south.
+                const double dpEast = p[k + 1].value - p[k - 1].value, dpNorth = p[k - ni].value - p[k + ni].value;
+                // The left of the wind is (-wy, wx): the pressure falls that way.
+                if (-wy * dpEast + wx * dpNorth < 0.0) ++lowLeft;
+            }
+        }
+    }
+    ASSERT_GT(windy, 0);
+    EXPECT_GE(lowLeft * 4, windy * 3) << lowLeft << " of " << windy;
 }

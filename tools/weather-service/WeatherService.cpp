@@ -1,7 +1,7 @@
 // weather-service: a local stand-in for the weather service that the weather download
 // engine talks to (see platform/weatherdl/WeatherServiceLink.h for the protocol). It
 // listens on 127.0.0.1 only.
-//   weather-service [--port N] [--delay MS] [--fault KIND] [--gfs FILE]
+//   weather-service [--port N] [--delay MS] [--fault KIND]
 //   weather-service --reply REQUEST DIR
 // --port 0 picks a free port; the first line printed is "listening on PORT".
 // --delay is the time of one progress step (five steps from state 1 to 100 percent).
@@ -11,9 +11,10 @@
 // more files than it delivers).
 // A subscription delivers a global model ("GFS": pressure, temperature, wind; periods 1
 // to 7 days, steps 3, 6 and 12 hours) and the cyclone product (10). A data request
-// delivers a GRIB file made from the GFS fields of python-grib-doc, re-dated to the
-// request and stepped over its period, and a cyclone file, named from the request's
-// send time and model. A data request from an identity that never subscribed gets a
+// delivers a GRIB file of moving weather over the requested area, period and steps (a
+// low crossing the area; see MakeGrib), and a cyclone file with a track near the area,
+// named from the request's send time and model. The documents are UTF-16LE files, as
+// the real service's are. A data request from an identity that never subscribed gets a
 // report with Error. Requests are kept by id while the service runs.
 // --reply REQUEST DIR answers an e-mailed request file: the reply files "*.jwp" of the
 // e-mail transport (platform/weatherdl/ReplyFiles.h) are written into DIR, cut at the
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -57,7 +59,6 @@ struct Options {
     int port = 18047;
     int delayMs = 200;
     std::string fault;
-    fs::path gfs = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
 };
 
 struct Stored {
@@ -69,6 +70,17 @@ struct Stored {
     bool refused = false;                      // never subscribed
     std::map<std::string, std::string> files;  // delivered name -> bytes, made once at 100 %
 };
+
+// A document as the real service's files are: UTF-16LE after the mark FF FE, as its
+// declaration says.
+std::string Utf16LeFile(const std::string& utf8) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : QString::fromStdString(utf8).toStdU16String()) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
 
 std::string SubscriptionDocument() {
     std::string doc = std::string(kWeatherXmlDeclaration) + "\n";
@@ -110,91 +122,149 @@ QDateTime LocalToUtc(double localDays) {
     return QDateTime(naive.date(), naive.time(), Qt::LocalTime).toUTC();
 }
 
-// One field of the GFS file: its short name, grid and values (the file carries 10u and
-// 10v in one message, so each field is rewritten from the sample template rather than
-// copied).
-struct SourceField {
-    std::string shortName;
-    long ni = 0, nj = 0;
-    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0, di = 0, dj = 0;
-    long jPositive = 0;
-    std::vector<double> values;
+// ---- the moving weather ----
+// One low crosses the requested area during the period at kLowSpeedKn: about 985 hPa at
+// its centre and 1020 hPa far from it. The wind follows the pressure gradient round it
+// (anticlockwise in the north, clockwise in the south) with kInflowDeg turned in towards
+// the centre; the 2 m temperature falls towards the poles and has a daily cycle. All of
+// it is a function of the request alone: the same request gives the same file.
+
+constexpr double kFarPressureHpa = 1020.0;
+constexpr double kLowDepthHpa = 35.0;
+constexpr double kLowRadiusNm = 300.0;  // e-folding distance of the pressure dip
+constexpr double kLowSpeedKn = 15.0;
+constexpr double kLowCourseDeg = 70.0;  // true, towards
+constexpr double kInflowDeg = 15.0;
+constexpr double kWindPerGradient = 180.0;  // m/s per hPa/NM: about 18 m/s at the strongest
+constexpr double kPi = 3.14159265358979323846;
+
+struct Area {
+    double north = 0, south = 0, west = 0, east = 0;  // degrees; east above west
 };
 
-std::vector<SourceField> ReadSourceFields(const fs::path& gfs, const std::set<std::string>& names) {
-    std::vector<SourceField> fields;
-    FILE* f = std::fopen(gfs.c_str(), "rb");
-    if (!f) return fields;
-    codes_context* ctx = codes_context_get_default();
-    codes_grib_multi_support_on(ctx);
-    int err = 0;
-    while (codes_handle* h = codes_handle_new_from_file(ctx, f, PRODUCT_GRIB, &err)) {
-        char name[64] = {};
-        size_t len = sizeof name;
-        codes_get_string(h, "shortName", name, &len);
-        long pdt = -1;
-        codes_get_long(h, "productDefinitionTemplateNumber", &pdt);
-        const bool known =
-            std::any_of(fields.begin(), fields.end(), [&](const auto& x) { return x.shortName == name; });
-        if (names.count(name) && pdt == 0 && !known) {
-            SourceField field;
-            field.shortName = name;
-            codes_get_long(h, "Ni", &field.ni);
-            codes_get_long(h, "Nj", &field.nj);
-            codes_get_double(h, "latitudeOfFirstGridPointInDegrees", &field.lat1);
-            codes_get_double(h, "longitudeOfFirstGridPointInDegrees", &field.lon1);
-            codes_get_double(h, "latitudeOfLastGridPointInDegrees", &field.lat2);
-            codes_get_double(h, "longitudeOfLastGridPointInDegrees", &field.lon2);
-            codes_get_double(h, "iDirectionIncrementInDegrees", &field.di);
-            codes_get_double(h, "jDirectionIncrementInDegrees", &field.dj);
-            codes_get_long(h, "jScansPositively", &field.jPositive);
-            size_t n = 0;
-            codes_get_size(h, "values", &n);
-            field.values.resize(n);
-            if (n > 0 && codes_get_double_array(h, "values", field.values.data(), &n) == 0) fields.push_back(field);
-        }
-        codes_handle_delete(h);
-    }
-    codes_grib_multi_support_reset_file(ctx, f);
-    std::fclose(f);
-    return fields;
+struct Position {
+    double lat = 0, lon = 0;  // degrees
+};
+
+// The low's centre `hours` after the start: it passes the area's centre half-way.
+Position LowCentre(const Area& a, double hours, double periodHours) {
+    const double midLat = (a.north + a.south) / 2.0, midLon = (a.west + a.east) / 2.0;
+    const double nm = (hours - periodHours / 2.0) * kLowSpeedKn;
+    const double course = kLowCourseDeg * kPi / 180.0;
+    return {midLat + nm * std::cos(course) / 60.0,
+            midLon + nm * std::sin(course) / (60.0 * std::cos(midLat * kPi / 180.0))};
 }
 
-// GRIB: the wanted fields of the GFS file, re-dated to `start` (UTC, whole hours) and
-// repeated at every step over the period.
-bool MakeGrib(const fs::path& gfs, const std::set<std::int32_t>& parameters, const QDateTime& start, int stepHours,
-              int periodDays, std::string& out) {
-    std::set<std::string> names;
-    if (parameters.count(1)) names.insert("prmsl");
-    if (parameters.count(3)) names.insert("2t");
-    if (parameters.count(4)) {
-        names.insert("10u");
-        names.insert("10v");
+struct Sample {
+    double pressurePa = 0, u = 0, v = 0, temperatureK = 0;  // u east, v north (m/s)
+};
+
+Sample WeatherAt(double lat, double lon, const Position& low, const QDateTime& when) {
+    Sample s;
+    // Flat-earth offsets from the low in nautical miles (east, north): the low is small.
+    const double east = (lon - low.lon) * 60.0 * std::cos(lat * kPi / 180.0);
+    const double north = (lat - low.lat) * 60.0;
+    const double r = std::hypot(east, north);
+    const double dip = kLowDepthHpa * std::exp(-(r * r) / (kLowRadiusNm * kLowRadiusNm));
+    s.pressurePa = (kFarPressureHpa - dip) * 100.0;
+    const double gradient = dip * 2.0 * r / (kLowRadiusNm * kLowRadiusNm);  // hPa per NM
+    if (r > 1e-6) {
+        const double ox = east / r, oy = north / r;  // outward from the low
+        // Round the low: a quarter turn from outward, anticlockwise in the north.
+        const bool northern = low.lat >= 0.0;
+        const double tx = northern ? -oy : oy;
+        const double ty = northern ? ox : -ox;
+        const double in = kInflowDeg * kPi / 180.0;
+        const double speed = kWindPerGradient * gradient;
+        s.u = speed * (std::cos(in) * tx - std::sin(in) * ox);
+        s.v = speed * (std::cos(in) * ty - std::sin(in) * oy);
     }
-    if (names.empty()) names.insert("prmsl");
-    const std::vector<SourceField> fields = ReadSourceFields(gfs, names);
-    if (fields.empty()) return false;
+    const double localHour = when.time().hour() + when.time().minute() / 60.0 + lon / 15.0;
+    s.temperatureK = 303.15 - 0.6 * std::abs(lat) + 4.0 * std::cos(2.0 * kPi * (localHour - 15.0) / 24.0);
+    return s;
+}
+
+// GRIB: the wanted fields on a grid over the area (0.25 degrees, 0.5 over a large one),
+// from `start` (UTC, whole hours) at every step over the period: pressure at mean sea
+// level, the wind 10 m and the temperature 2 m above the ground.
+bool MakeGrib(const WeatherRequestProduct& p, const QDateTime& start, std::string& out) {
+    const int stepHours = std::max(1, p.TimeStep), periodHours = std::max(1, p.Period) * 24;
+    Area a{std::max(p.North, p.South), std::min(p.North, p.South), p.West, p.East};
+    if (a.east <= a.west) a.east += 360.0;
+    a.north = std::min(a.north, 89.0);
+    a.south = std::max(a.south, -89.0);
+    const double step = (a.north - a.south > 10.0 || a.east - a.west > 10.0) ? 0.5 : 0.25;
+    const long ni = static_cast<long>(std::floor((a.east - a.west) / step + 1e-9)) + 1;
+    const long nj = static_cast<long>(std::floor((a.north - a.south) / step + 1e-9)) + 1;
+    if (ni < 2 || nj < 2) return false;
+    const double firstLon = a.west < 0.0 ? a.west + 360.0 : a.west;
+    const double lastLon = std::fmod(firstLon + (ni - 1) * step, 360.0);
+
+    enum class Kind { Pressure, Temperature, WindU, WindV };
+    struct Field {
+        Kind kind;
+        const char* shortName;
+        const char* typeOfLevel;
+        long level;
+    };
+    std::vector<Field> fields;
+    const std::set<std::int32_t> wanted(p.Parameters.begin(), p.Parameters.end());
+    if (wanted.count(1) || wanted.empty()) fields.push_back({Kind::Pressure, "prmsl", "meanSea", 0});
+    if (wanted.count(3)) fields.push_back({Kind::Temperature, "2t", "heightAboveGround", 2});
+    if (wanted.count(4)) {
+        fields.push_back({Kind::WindU, "10u", "heightAboveGround", 10});
+        fields.push_back({Kind::WindV, "10v", "heightAboveGround", 10});
+    }
     const long date = start.date().year() * 10000 + start.date().month() * 100 + start.date().day();
     const long time = start.time().hour() * 100;
-    for (int hours = 0; hours <= periodDays * 24; hours += stepHours) {
-        for (const SourceField& f : fields) {
+    std::vector<double> values(static_cast<std::size_t>(ni * nj));
+    for (int hours = 0; hours <= periodHours; hours += stepHours) {
+        const Position low = LowCentre(a, hours, periodHours);
+        const QDateTime when = start.addSecs(static_cast<qint64>(hours) * 3600);
+        for (const Field& f : fields) {
+            for (long j = 0; j < nj; ++j) {
+                for (long i = 0; i < ni; ++i) {
+                    const Sample s = WeatherAt(a.north - j * step, a.west + i * step, low, when);
+                    double& value = values[static_cast<std::size_t>(j * ni + i)];
+                    switch (f.kind) {
+                        case Kind::Pressure:
+                            value = s.pressurePa;
+                            break;
+                        case Kind::Temperature:
+                            value = s.temperatureK;
+                            break;
+                        case Kind::WindU:
+                            value = s.u;
+                            break;
+                        case Kind::WindV:
+                            value = s.v;
+                            break;
+                    }
+                }
+            }
             codes_handle* h = codes_grib_handle_new_from_samples(nullptr, "regular_ll_sfc_grib2");
             if (!h) return false;
-            size_t len = f.shortName.size();
-            bool ok = codes_set_string(h, "shortName", f.shortName.c_str(), &len) == 0;
-            ok = ok && codes_set_long(h, "Ni", f.ni) == 0 && codes_set_long(h, "Nj", f.nj) == 0;
-            ok = ok && codes_set_long(h, "jScansPositively", f.jPositive) == 0;
-            ok = ok && codes_set_double(h, "latitudeOfFirstGridPointInDegrees", f.lat1) == 0;
-            ok = ok && codes_set_double(h, "longitudeOfFirstGridPointInDegrees", f.lon1) == 0;
-            ok = ok && codes_set_double(h, "latitudeOfLastGridPointInDegrees", f.lat2) == 0;
-            ok = ok && codes_set_double(h, "longitudeOfLastGridPointInDegrees", f.lon2) == 0;
-            ok = ok && codes_set_double(h, "iDirectionIncrementInDegrees", f.di) == 0;
-            ok = ok && codes_set_double(h, "jDirectionIncrementInDegrees", f.dj) == 0;
+            const auto text = [h](const char* key, const char* value) {
+                size_t len = std::strlen(value);
+                return codes_set_string(h, key, value, &len) == 0;
+            };
+            bool ok = text("typeOfLevel", f.typeOfLevel) && codes_set_long(h, "level", f.level) == 0;
+            ok = ok && text("shortName", f.shortName);
+            // The short name can bring a level type of its own: the wanted one again.
+            ok = ok && text("typeOfLevel", f.typeOfLevel) && codes_set_long(h, "level", f.level) == 0;
+            ok = ok && codes_set_long(h, "Ni", ni) == 0 && codes_set_long(h, "Nj", nj) == 0;
+            ok = ok && codes_set_long(h, "jScansPositively", 0) == 0;
+            ok = ok && codes_set_double(h, "latitudeOfFirstGridPointInDegrees", a.north) == 0;
+            ok = ok && codes_set_double(h, "longitudeOfFirstGridPointInDegrees", firstLon) == 0;
+            ok = ok && codes_set_double(h, "latitudeOfLastGridPointInDegrees", a.north - (nj - 1) * step) == 0;
+            ok = ok && codes_set_double(h, "longitudeOfLastGridPointInDegrees", lastLon) == 0;
+            ok = ok && codes_set_double(h, "iDirectionIncrementInDegrees", step) == 0;
+            ok = ok && codes_set_double(h, "jDirectionIncrementInDegrees", step) == 0;
             ok = ok && codes_set_long(h, "dataDate", date) == 0 && codes_set_long(h, "dataTime", time) == 0;
             ok = ok && codes_set_long(h, "indicatorOfUnitOfTimeRange", 1) == 0;
             ok = ok && codes_set_long(h, "forecastTime", hours) == 0;
             ok = ok && codes_set_long(h, "bitsPerValue", 16) == 0;
-            ok = ok && codes_set_double_array(h, "values", f.values.data(), f.values.size()) == 0;
+            ok = ok && codes_set_double_array(h, "values", values.data(), values.size()) == 0;
             const void* message = nullptr;
             size_t size = 0;
             ok = ok && codes_get_message(h, &message, &size) == 0;
@@ -205,17 +275,21 @@ bool MakeGrib(const fs::path& gfs, const std::set<std::int32_t>& parameters, con
     }
     return true;
 }
+// ---- end of the moving weather ----
 
-std::string CycloneFile(const QDateTime& start) {
+// A cyclone track that passes south-west of the area, a day between its points.
+std::string CycloneFile(const QDateTime& start, const WeatherRequestProduct& p) {
     auto at = [&](int hours) { return start.addSecs(hours * 3600).toString("yyyy-MM-ddThh:mm:ssZ").toStdString(); };
+    auto number = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
+    const double south = std::min(p.North, p.South), west = p.West;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cyclones>\n"
            "  <cyclone name=\"ALPHA\" wmoHeader=\"WTNT31 KNHC\" category=\"2\">\n"
            "    <point observation=\"3\" time=\"" +
-           at(0) +
-           "\" lat=\"18.5\" lon=\"-55\" course=\"280\" speed=\"8\" wind=\"45\" gust=\"55\"/>\n"
+           at(0) + "\" lat=\"" + number(south - 2.0) + "\" lon=\"" + number(west - 1.0) +
+           "\" course=\"280\" speed=\"8\" wind=\"45\" gust=\"55\"/>\n"
            "    <point observation=\"2\" time=\"" +
-           at(24) +
-           "\" lat=\"19.5\" lon=\"-59\" course=\"285\" speed=\"9\" wind=\"50\" gust=\"62\"/>\n"
+           at(24) + "\" lat=\"" + number(south - 1.0) + "\" lon=\"" + number(west - 4.0) +
+           "\" course=\"285\" speed=\"9\" wind=\"50\" gust=\"62\"/>\n"
            "  </cyclone>\n</cyclones>\n";
 }
 
@@ -450,7 +524,7 @@ private:
 
     void MakeFiles(Stored& r) {
         if (!r.files.empty() || r.refused) return;
-        const std::string subscription = SubscriptionDocument();
+        const std::string subscription = Utf16LeFile(SubscriptionDocument());
         const std::string tag = Stamp(r.data ? r.request.SendTime : 0);
         r.files["Subscription.xml"] = subscription;
         r.files["Zavivu.products.xml"] = subscription;
@@ -462,13 +536,12 @@ private:
         for (const WeatherRequestProduct& p : r.request.Products) {
             if (p.ProductId == kModelProduct) {
                 std::string grib;
-                const std::set<std::int32_t> parameters(p.Parameters.begin(), p.Parameters.end());
-                if (MakeGrib(options_.gfs, parameters, start, std::max(1, p.TimeStep), std::max(1, p.Period), grib))
+                if (MakeGrib(p, start, grib))
                     r.files[tag + " " + kModelName + ".prognosis.grb"] = grib;
                 else
-                    std::fprintf(stderr, "weather-service: cannot make the GRIB file from %s\n", options_.gfs.c_str());
+                    std::fprintf(stderr, "weather-service: cannot make the GRIB file\n");
             } else if (p.ProductId == kCycloneProduct) {
-                r.files[tag + " " + kCycloneName + ".cyclones.xml"] = CycloneFile(start);
+                r.files[tag + " " + kCycloneName + ".cyclones.xml"] = CycloneFile(start, p);
             }
         }
     }
@@ -483,7 +556,7 @@ private:
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: weather-service [--port N] [--delay MS] [--fault KIND] [--gfs FILE]\n"
+                 "usage: weather-service [--port N] [--delay MS] [--fault KIND]\n"
                  "       weather-service --reply REQUEST DIR\n");
     return 2;
 }
@@ -515,10 +588,6 @@ int main(int argc, char** argv) {
             static const std::set<std::string> kFaults = {"no-percentage", "foreign-id",  "unreadable-report",
                                                           "failing-fetch", "dotdot-name", "many-files"};
             if (!kFaults.count(options.fault)) return Usage();
-        } else if (a == "--gfs") {
-            const char* v = next();
-            if (!v) return Usage();
-            options.gfs = v;
         } else if (a == "--reply") {
             if (i + 2 >= argc) return Usage();
             replyRequest = argv[++i];

@@ -32,6 +32,7 @@
 #include "chartdisplay/OverlayColors.h"
 #include "frame/core/TextFormat.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/Trace.h"
 #include "weather/panel/TWeatherDlg2.h"
 #include "weather/panel/TWeatherDlg2_DataText.h"
 
@@ -414,7 +415,9 @@ void TWeatherDlg2::WDLbtnLoadClick() {
         const std::string path = files[static_cast<std::size_t>(row)].FileName;
         if (path.empty()) return;
         LoadForecastFile(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::WDLbtnLoadClick> Caught: ") + e.what());
+        ShowMessage(e.what());
     }
 }
 
@@ -538,7 +541,8 @@ void TWeatherDlg2::ShowForecastDetails(bool current) {
         r.east = geodesy::LonToUnits(f.East);
         r.north = geodesy::LatToUnits(f.North);
         ShowWeatherArea(r);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::ShowForecastDetails> Caught: ") + e.what());
     }
 }
 

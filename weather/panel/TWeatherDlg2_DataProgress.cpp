@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "platform/widgets/LedProgress.h"
+#include "platform/win/Trace.h"
 #include "weather/panel/TWeatherDlg2.h"
 #include "weather/panel/TWeatherDlg2_DataText.h"
 #include "weatherdl/xml/WeatherDocuments.h"
@@ -259,7 +260,8 @@ void TWeatherDlg2::FillConfigPage() {
         }
         // Whatever stays hidden leaves the "not supported" label in sight.
         stack->setCurrentIndex(shown && !WDCpnlCommon->isHidden() ? 1 : 0);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::FillConfigPage> Caught: ") + e.what());
     }
 }
 
@@ -344,7 +346,8 @@ void TWeatherDlg2::ShowRequestActive(bool newRequest) {
             WDAbtnLoadContinue->setText(QStringLiteral("Continue Download"));
             WDAbtnLoadContinue->setEnabled(true);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::ShowRequestActive> Caught: ") + e.what());
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "chartdisplay/OverlayColors.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/Trace.h"
 #include "weather/panel/TWeatherDlg2.h"
 #include "weather/panel/TWeatherDlg2_DataText.h"
 #include "weatherdl/xml/WeatherDocuments.h"
@@ -313,7 +314,8 @@ void TWeatherDlg2::FillRequestPage() {
             WDSchbCyclonesClick();
         }
         if (WDScmbModel->currentIndex() < 0) WDSbtnStart->setEnabled(false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::FillRequestPage> Caught: ") + e.what());
     }
 }
 
@@ -422,7 +424,8 @@ void TWeatherDlg2::UpdateRequestSelection() {
             WDSbtnStart->setEnabled(false);
         }
         UpdateSizeEstimate();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::UpdateRequestSelection> Caught: ") + e.what());
     }
 }
 
@@ -469,7 +472,8 @@ void TWeatherDlg2::UpdateSizeEstimate() {
         } else {
             WDSlblEstimatedSize->hide();
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::UpdateSizeEstimate> Caught: ") + e.what());
     }
 }
 
@@ -576,7 +580,9 @@ void TWeatherDlg2::WDSbtnStartClick() {
         } else {
             started(downloads_->RequestData(request));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::WDSbtnStartClick> Caught: ") + e.what());
+        ShowMessage(e.what());
     }
 }
 
@@ -626,7 +632,9 @@ void TWeatherDlg2::WDSVbtnSelectClick() {
         // The e-mail transport waits for reply files: nothing to poll yet.
         PageControlData->setCurrentWidget(TabDataReqActive);
         ShowRequestActive(true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::WDSVbtnSelectClick> Caught: ") + e.what());
+        ShowMessage(e.what());
     }
 }
 
@@ -680,7 +688,8 @@ void TWeatherDlg2::ShowSubscription() {
             }
         }
         WDSSmemSub->setPlainText(lines.join(QLatin1Char('\n')));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::ShowSubscription> Caught: ") + e.what());
     }
 }
 
@@ -828,7 +837,8 @@ void TWeatherDlg2::UseScreenArea(const WeatherUnitRect& screen) {
             }
         }
         UpdateRequestSelection();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<TWeatherDlg2::UseScreenArea> Caught: ") + e.what());
     }
 }
 

@@ -75,7 +75,8 @@ void VisitField(Weather_Cfg_Field& field, const Setting (&settings)[N], const Fi
         // A fault in one field abandons that field only.
         try {
             visit(field, setting);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            platform::Trace("<VisitField> Setting " + std::string(setting.id) + " left out: " + e.what());
         }
         return;
     }
@@ -114,8 +115,9 @@ void VisitSettings(Weather_Cfg_Main& document, const FieldVisitor& visit) {
             } else if (Is(group->ID, "File")) {
                 if (Weather_Cfg_Field* first = group->GetField(0)) VisitField(*first, kFile, visit);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // A fault in one group abandons that group only.
+            platform::Trace(std::string("<VisitSettings> Group left out: ") + e.what());
         }
     }
 }
