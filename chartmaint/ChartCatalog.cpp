@@ -59,27 +59,42 @@ DatasetTree BuildDatasetTree(const IDatasetDirectory& directory, const std::atom
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return CompareNoCase(texts[a], texts[b]) < 0; });
+    // A group is named after its identifier: by whichever of its datasets carries the
+    // name, else by the identifier in decimal.
+    std::unordered_map<std::int32_t, std::string> groupNames;
+    for (const DatasetInformation& d : all)
+        if (!d.manualUpdates && !d.groupName.empty()) groupNames.emplace(d.group, d.groupName);
     std::unordered_map<std::int32_t, std::size_t> groupAt;
+    DatasetTreeGroup manual;
+    manual.node.text = kManualUpdatesGroupName;
+    manual.node.group = kManualUpdatesGroup;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (closing && *closing) return tree;
         const DatasetInformation& d = all[order[i]];
         tree.texts.push_back(texts[order[i]]);
         tree.keys.push_back(d.key);
         tree.codes.push_back(d.code);
-        auto [it, inserted] = groupAt.emplace(d.group, tree.groups.size());
-        if (inserted) {
-            DatasetTreeGroup g;
-            g.node.text = d.groupName.empty() ? std::to_string(d.group) : d.groupName;
-            g.node.group = d.group;
-            tree.groups.push_back(std::move(g));
-        }
         DatasetNodeRecord node;
         node.text = tree.texts.back();
         node.key = d.key;
         node.code = d.code;
         node.index = static_cast<std::int32_t>(i);
+        // The navigator's own updates are listed apart from every agency's charts.
+        if (d.manualUpdates) {
+            manual.datasets.push_back(std::move(node));
+            continue;
+        }
+        auto [it, inserted] = groupAt.emplace(d.group, tree.groups.size());
+        if (inserted) {
+            DatasetTreeGroup g;
+            const auto named = groupNames.find(d.group);
+            g.node.text = named != groupNames.end() ? named->second : std::to_string(d.group);
+            g.node.group = d.group;
+            tree.groups.push_back(std::move(g));
+        }
         tree.groups[it->second].datasets.push_back(std::move(node));
     }
+    if (!manual.datasets.empty()) tree.groups.push_back(std::move(manual));
     if (progress) *progress = static_cast<int>(order.size());
     tree.complete = true;
     return tree;

@@ -28,6 +28,11 @@ bool IsS57DatabaseName(const std::string& name);
 // case; -1 when none or prefix is empty.
 int FindPrefix(const std::vector<std::string>& sortedTexts, const std::string& prefix);
 
+// The group that lists the navigator's scale-independent dataset of manual updates apart
+// from the agencies' groups (last in the tree).
+constexpr std::int32_t kManualUpdatesGroup = -1;
+constexpr const char* kManualUpdatesGroupName = "Manual updates";
+
 // The data of every node of the dataset tree.
 struct DatasetNodeRecord {
     std::string text;         // display text or group name
@@ -47,7 +52,8 @@ struct DatasetTree {
     std::vector<std::string> texts;  // sorted case-insensitively
     std::vector<chartengine::Guid> keys;
     std::vector<std::string> codes;
-    // In the order of their alphabetically first dataset; datasets in text order.
+    // In the order of their alphabetically first dataset, then the manual updates' group;
+    // datasets in text order.
     std::vector<DatasetTreeGroup> groups;
     bool complete = false;  // false when the database could not be read or the load was stopped
 };

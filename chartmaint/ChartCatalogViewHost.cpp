@@ -86,4 +86,15 @@ void ChartCatalogViewHost::EndUpdateViews() {
     if (Ready()) manager_()->EndUpdateViews(0);
 }
 
+std::string ChartCatalogViewHost::ShownDatabase() {
+    MapView* view = view_ ? view_() : nullptr;
+    if (!view) return {};
+    chartengine::ChartDatabasePtr drawn;
+    chartengine::Guid dataset{};
+    if (FAILED(view->GetDatasetAt({view->centreLon, view->centreLat}, &drawn, &dataset))) return {};
+    for (const TMapViewDatabase& entry : view->Databases())
+        if (entry.database && entry.database->View() == drawn) return entry.name;
+    return {};
+}
+
 }  // namespace chartmaint

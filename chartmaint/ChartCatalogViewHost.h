@@ -22,6 +22,8 @@ public:
 
     std::function<bool(const std::string&)> confirm;
     std::function<void(const std::string&)> message;
+    // Raises the main window's "Auto" without its click action (none: nothing).
+    std::function<void()> releaseAuto;
 
     bool Ready() const override;
     std::vector<std::string> DatabaseNames() override;
@@ -38,6 +40,10 @@ public:
     void ReloadDatabase(const std::string& name) override;
     bool AddDatabase(const std::string& name) override;
     bool SelectObject(const std::string& guidText) override;
+    void ReleaseAutoFollow() override {
+        if (releaseAuto) releaseAuto();
+    }
+    std::string ShownDatabase() override;
     // The importer is part of the chart library.
     bool ImportAvailable() const override { return true; }
     void BeginUpdateViews() override;

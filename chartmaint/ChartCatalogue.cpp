@@ -73,6 +73,7 @@ DatasetInformation StoreDatasetDirectory::FromInfo(const chartengine::DatasetInf
     d.name = info.header.cellName;
     d.code = CodeOf(info.header.cellName);
     d.key = info.guid;
+    d.manualUpdates = info.header.cellName == chartengine::kExtraScaleCell;
     return d;
 }
 
@@ -80,7 +81,11 @@ bool StoreDatasetDirectory::ListDatasets(std::vector<DatasetInformation>* out) c
     if (!out || !store_ || !store_->IsOpen()) return false;
     const bool world = SameText(name_, "World");
     out->clear();
-    for (const chartengine::DatasetInfo& info : store_->Datasets()) out->push_back(FromInfo(info, world));
+    for (const chartengine::DatasetInfo& info : store_->Datasets()) {
+        DatasetInformation d = FromInfo(info, world);
+        if (d.manualUpdates && store_->ManualUpdates(chartengine::kExtraScaleCell).empty()) continue;
+        out->push_back(std::move(d));
+    }
     return true;
 }
 

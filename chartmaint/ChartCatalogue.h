@@ -54,6 +54,9 @@ struct DatasetInformation {
     std::string groupName;    // the producing agency's name where known, else empty
     std::string code;         // 8-character cell code the dataset is addressed by
     chartengine::Guid key{};  // the store's dataset reference
+    // The navigator's scale-independent dataset of manual updates (listed only while
+    // it holds updates).
+    bool manualUpdates = false;
 };
 
 // Where datasets come from: one chart database. Implementations must be safe to call

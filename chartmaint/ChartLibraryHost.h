@@ -47,6 +47,12 @@ public:
     // Selects a chart object (reference as GUID text) in the main view and brings it
     // into view; false when the view does not find it.
     virtual bool SelectObject(const std::string& /*guidText*/) { return false; }
+    // Raises the main window's "Auto" (follow the own ship) when it is down, without its
+    // click action: the chart is about to be centred elsewhere.
+    virtual void ReleaseAutoFollow() {}
+    // The database of the chart shown in the main view (the dataset drawn at its
+    // centre); empty when none is known.
+    virtual std::string ShownDatabase() { return {}; }
     // Brackets around a change that all chart views must not draw half-done.
     virtual void BeginUpdateViews() {}
     virtual void EndUpdateViews() {}

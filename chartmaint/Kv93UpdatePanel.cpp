@@ -142,6 +142,11 @@ void Kv93UpdatePanel::SetDatabaseList(const QString& names) {
     cmbUpdDatabase->setCurrentIndex(-1);
 }
 
+void Kv93UpdatePanel::ChooseDatabase(const QString& name) {
+    const int at = name.isEmpty() ? -1 : cmbUpdDatabase->findText(name);
+    if (cmbUpdDatabase->count() > 0) cmbUpdDatabase->setCurrentIndex(at >= 0 ? at : 0);
+}
+
 void Kv93UpdatePanel::SetDatabase(const fs::path& file) { database_ = file; }
 
 QString Kv93UpdatePanel::CurrentDatabase() const { return cmbUpdDatabase->currentText(); }

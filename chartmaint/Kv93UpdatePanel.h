@@ -52,6 +52,9 @@ public:
 
     // The databases to offer, each name followed by ";".
     void SetDatabaseList(const QString& names);
+    // Chooses a listed database by name, else the first one; the choice is reported
+    // through DatabaseChanged.
+    void ChooseDatabase(const QString& name);
     // The database to work on: its store file (empty: none).
     void SetDatabase(const std::filesystem::path& file);
     QString CurrentDatabase() const;

@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/ManualUpdateManager.h"
@@ -22,7 +24,10 @@ T* Named(T* widget, const char* name) {
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-    return Named(new QPushButton(QString::fromLatin1(caption), parent), name);
+    auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
+    // Enter belongs to the editors (grid, find box); it never presses a button by itself.
+    button->setAutoDefault(false);
+    return button;
 }
 
 QTreeWidget* Tree(QWidget* parent, const char* name) {
@@ -33,19 +38,66 @@ QTreeWidget* Tree(QWidget* parent, const char* name) {
     return t;
 }
 
-// The latitude and longitude cells take their texts through input masks.
+// Input masks of the coordinate cells: degrees, minutes and thousandths of a minute, then
+// the hemisphere letter (upper case). A blank place reads '_' while editing.
+const QString kLatitudeMask = QStringLiteral(" 09\u00B0 09.000' >A;_");
+const QString kLongitudeMask = QStringLiteral("009\u00B0 09.000' >A;_");
+constexpr QChar kMaskBlank = u'_';
+
+// The places of digits in a cell text (from 0): the degrees, minutes and thousandths.
+bool IsDigitPlace(int i, bool latitude) {
+    return (i == 0 && !latitude) || i == 1 || i == 2 || i == 5 || i == 6 || i == 8 || i == 9 || i == 10;
+}
+
+// The latitude and longitude cells take their texts through input masks. The editor
+// opens with the cell's own text (the blanks of "%3d" as zeros, so that the digits
+// keep their places) and hands back the whole fixed-width text, blanks included, so
+// that an incomplete entry is refused rather than shifted.
 class CoordinateDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            if (index.column() == 1) line->setInputMask(QStringLiteral(" 09\u00B0 09.000' >L;_"));
-            if (index.column() == 2) line->setInputMask(QStringLiteral("009\u00B0 09.000' >L;_"));
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && (index.column() == 1 || index.column() == 2)) {
+            line->setInputMask(index.column() == 1 ? kLatitudeMask : kLongitudeMask);
+            open_ = line;
         }
         return editor;
     }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || line->inputMask().isEmpty()) {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        QString text = index.data().toString();
+        if (text.size() >= 14) {
+            for (int i = 0; i < 11; ++i)
+                if (text[i] == u' ' && IsDigitPlace(i, index.column() == 1)) text[i] = u'0';
+        } else {
+            text.clear();
+        }
+        line->setText(text);
+        line->selectAll();
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || line->inputMask().isEmpty()) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        QString text = line->displayText();
+        // Nothing typed: the cell keeps its text.
+        if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); })) return;
+        text.replace(kMaskBlank, u' ');
+        model->setData(index, text);
+    }
+    // The coordinate editor open now, if any.
+    QLineEdit* OpenEditor() const { return open_; }
+
+private:
+    mutable QPointer<QLineEdit> open_;
 };
 
 }  // namespace
@@ -164,10 +216,12 @@ void TFormMU::Build() {
         auto* v = new QVBoxLayout(TabMUMetrics);
         auto* bar = new QHBoxLayout;
         LabelMUMetrics = Named(new QLabel(QStringLiteral("Modify Metrics"), TabMUMetrics), "LabelMUMetrics");
+        LabelMUMetricsNote = Named(new QLabel(TabMUMetrics), "LabelMUMetricsNote");
+        LabelMUMetricsNote->setWordWrap(true);
         BtnMUMetricsSave = Button(TabMUMetrics, "BtnMUMetricsSave", "Save");
         BtnMUMetricsCancel = Button(TabMUMetrics, "BtnMUMetricsCancel", "Cancel");
         bar->addWidget(LabelMUMetrics);
-        bar->addStretch();
+        bar->addWidget(LabelMUMetricsNote, 1);
         bar->addWidget(BtnMUMetricsSave);
         bar->addWidget(BtnMUMetricsCancel);
         v->addLayout(bar);
@@ -175,7 +229,8 @@ void TFormMU::Build() {
         GridMUMetrics->horizontalHeader()->hide();
         GridMUMetrics->verticalHeader()->hide();
         GridMUMetrics->setColumnWidth(0, 40);
-        GridMUMetrics->setItemDelegate(new CoordinateDelegate(GridMUMetrics));
+        coordinateDelegate_ = new CoordinateDelegate(GridMUMetrics);
+        GridMUMetrics->setItemDelegate(coordinateDelegate_);
         GridMUMetrics->installEventFilter(this);
         v->addWidget(GridMUMetrics, 1);
     }
@@ -336,12 +391,17 @@ void TFormMU::Connect() {
     click(BtnMUMarinerShow, [m] { m->OnNoticeShow(); });
     connect(ComboMUMarinerDatabase, qOverload<int>(&QComboBox::activated), this, [m] { m->OnNoticeDatabaseSelect(); });
     connect(ComboMUMarinerAgency, qOverload<int>(&QComboBox::activated), this, [m] { m->OnNoticeAgencySelect(); });
+    // A text the editor hands back is taken at once: the point then holds what the cell
+    // shows, or the cell is reset with the reason beside the page's caption.
     connect(GridMUMetrics, &QTableWidget::cellChanged, this, [this](int row, int column) {
-        if (!loadingGrid_) GridSetEditText(row, column, CellText(row, column));
+        if (loadingGrid_) return;
+        GridSetEditText(row, column, CellText(row, column));
+        GridMUMetricsGetEditText(0, 0);
     });
     connect(GridMUMetrics, &QTableWidget::cellPressed, this, [this](int row, int column) { GridClick(row, column); });
     connect(PagesMURight, &QStackedWidget::currentChanged, this, [this](int page) {
         if (page != kMetrics) return;
+        LabelMUMetricsNote->clear();
         LayOutGrid();
         pendingText.clear();
         pendingRow = pendingColumn = 0;
@@ -363,6 +423,41 @@ bool TFormMU::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFormMU::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        EscapePressed();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormMU::EscapePressed() {
+    QPushButton* cancel = nullptr;
+    switch (ActivePage()) {
+        case kInitial:
+            close();
+            return;
+        case kAttributes:
+            cancel = BtnMUAttrCancel;
+            break;
+        case kMetrics:
+            cancel = BtnMUMetricsCancel;
+            break;
+        case kAdd:
+            cancel = BtnMUAddCancel;
+            break;
+        case kFromMariner:
+            cancel = BtnMUMarinerCancel;
+            break;
+        case kMultiAttribute:
+            cancel = BtnMultiAttrCancel;
+            break;
+        default:
+            return;
+    }
+    if (cancel->isEnabled()) cancel->click();
 }
 
 void TFormMU::showEvent(QShowEvent* event) {
@@ -550,8 +645,10 @@ void TFormMU::GridMUMetricsGetEditText(int column, int row) {
         (latitude ? p.lat : p.lon) = v;
         UpdateSaveState();
         SetCellText(pendingRow, pendingColumn, latitude ? manupdate::FormatLatitude(v) : manupdate::FormatLongitude(v));
+        LabelMUMetricsNote->clear();
     } else if (pendingText.size() > 10 && !manupdate::IsZeroEntry(pendingText)) {
-        // Refused: the cell shows the stored value again.
+        // Refused: the cell shows the stored value again and the navigator reads why.
+        LabelMUMetricsNote->setText(manupdate::RefusalText(pendingText, latitude));
         SetCellText(pendingRow, pendingColumn,
                     latitude ? manupdate::FormatLatitude(p.lat) : manupdate::FormatLongitude(p.lon));
     }
@@ -604,6 +701,8 @@ void TFormMU::GridClick(int row, int column) {
 }
 
 void TFormMU::GridKey(int key) {
+    // A text still in the cell editor counts as typed before the key.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) CommitOpenEditor();
     const int r = GridMUMetrics->currentRow();
     const int c = GridMUMetrics->currentColumn();
     const int n = PointCount();
@@ -667,7 +766,13 @@ bool TFormMU::SetMetricsPointFromChart(const GeoPoint& position) {
     return true;
 }
 
+void TFormMU::CommitOpenEditor() {
+    auto* delegate = static_cast<CoordinateDelegate*>(coordinateDelegate_);
+    if (QLineEdit* editor = delegate->OpenEditor(); editor && editor->isVisible()) emit delegate->commitData(editor);
+}
+
 void TFormMU::MetricsSaveClick() {
+    CommitOpenEditor();
     GridMUMetricsGetEditText(0, 0);
     RemoveEmptyPoints();
     manager_->OnMetricsSave();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <functional>
@@ -84,6 +85,10 @@ public:
     void GridClick(int row, int column);
     // Save of the Metrics page: commits the pending text, drops empty points, saves.
     void MetricsSaveClick();
+    // Hands the text of an open coordinate editor to its cell (which commits it).
+    void CommitOpenEditor();
+    // Esc: the Cancel of the page shown; on the Initial page the window closes.
+    void EscapePressed();
     int PointCount() const { return static_cast<int>(points.size()); }
 
     // ---- the window's fields ----
@@ -118,6 +123,7 @@ public:
     QComboBox* ComboMUAttrValue;
     QPushButton* BtnMUAttrValueEdit;
     QLabel* LabelMUMetrics;
+    QLabel* LabelMUMetricsNote;  // why a typed position was refused
     QPushButton *BtnMUMetricsSave, *BtnMUMetricsCancel;
     QTableWidget* GridMUMetrics;
     QLabel* LabelMUAddCaption;
@@ -140,6 +146,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -157,4 +164,5 @@ private:
     std::function<int()> chartPanelWidth_;
     std::function<void()> overlayRedraw_;
     bool loadingGrid_ = false;
+    QStyledItemDelegate* coordinateDelegate_ = nullptr;
 };

@@ -69,6 +69,29 @@ std::int32_t ParseLongitude(const QString& text) {
     return geodesy::LonToUnits(p.hemisphere == u'W' ? -v : v);
 }
 
+QString RefusalText(const QString& text, bool latitude) {
+    const long limit = latitude ? 90 : 180;
+    QString reason;
+    if (text.size() < 14 || text[2] == u' ' || text[6] == u' ') {
+        reason = QStringLiteral("the degrees or minutes are incomplete");
+    } else {
+        const Parsed p = ParseCommon(text, latitude ? 2 : 1, limit);
+        const QChar a = latitude ? u'N' : u'E', b = latitude ? u'S' : u'W';
+        if (p.degrees > limit)
+            reason = QStringLiteral("more than %1 degrees").arg(limit);
+        else if (p.minutes > 59)
+            reason = QStringLiteral("more than 59 minutes");
+        else if (p.degrees == limit && p.minutes > 0)
+            reason = QStringLiteral("%1 degrees take no minutes").arg(limit);
+        else if (p.hemisphere != a && p.hemisphere != b)
+            reason = QStringLiteral("the letter must be %1 or %2").arg(a).arg(b);
+        else
+            reason = QStringLiteral("not a position");
+    }
+    return (latitude ? QStringLiteral("Latitude ") : QStringLiteral("Longitude ")) + text.trimmed() +
+           QStringLiteral(" refused: ") + reason + QLatin1Char('.');
+}
+
 bool IsZeroEntry(const QString& text) {
     return text.size() > 10 && text.mid(2, 9) == QStringLiteral("0") + QChar(kDegree) + QStringLiteral(" 00.000");
 }

@@ -30,6 +30,10 @@ QString FormatLongitude(std::int32_t units);
 std::int32_t ParseLatitude(const QString& text);
 std::int32_t ParseLongitude(const QString& text);
 
+// Why a grid text was refused, for the navigator: "Latitude <text> refused: <reason>."
+// The reasons: incomplete, hemisphere letter, degrees or minutes out of range.
+QString RefusalText(const QString& text, bool latitude);
+
 // Whether a cell text is the zero entry: characters 2 to 10 (from 0) read "0° 00.000".
 bool IsZeroEntry(const QString& text);
 // A point is empty when both coordinates are 0 or both are 95 (a typed zero).

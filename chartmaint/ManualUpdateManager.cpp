@@ -14,6 +14,7 @@
 #include "chartdata/MapManager.h"
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
+#include "chartmaint/MUPictures.h"
 #include "platform/chartengine/S57Agencies.h"
 #include "platform/win/Trace.h"
 
@@ -230,6 +231,7 @@ QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, QTreeWidget* tree, const QStr
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     node->setText(0, text);
     node->setData(0, kImageRole, image);
+    node->setIcon(0, HistoryPicture(image));
     node->setData(0, kItemRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item)));
     item->node = node;
     return node;

@@ -10,6 +10,7 @@
 #include "chartdata/MapManager.h"
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
+#include "chartmaint/MUPictures.h"
 #include "chartmaint/ManualUpdateManager.h"
 #include "platform/chartengine/S57Agencies.h"
 #include "platform/chartengine/S57Dictionary.h"
@@ -152,6 +153,7 @@ bool ManualUpdateManager::FillObjectTypeTree() {
                     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
                     node->setText(0, text);
                     node->setData(0, kImageRole, static_cast<int>(item->kind));
+                    node->setIcon(0, ClassTreePicture(static_cast<int>(item->kind)));
                     node->setData(0, kItemRole,
                                   QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item->classTable)));
                     add(node, item->children);
@@ -608,6 +610,7 @@ bool ManualUpdateManager::FillComplexTree(const std::string& className) {
     auto* root = new QTreeWidgetItem(tree);
     root->setText(0, FromUtf8(className));
     root->setData(0, kImageRole, 2);
+    root->setIcon(0, ClassTreePicture(2));
     root->setData(0, kItemRole, 0);
     complexParts_.push_back({className, {}, &edited_});
     catalogue_.AddDefaultAttributes(className.c_str(), nullptr, &edited_, *dictionary);
@@ -619,6 +622,7 @@ bool ManualUpdateManager::FillComplexTree(const std::string& className) {
         auto* node = new QTreeWidgetItem(root);
         node->setText(0, FromUtf8(name));
         node->setData(0, kImageRole, 3);
+        node->setIcon(0, ClassTreePicture(3));
         node->setData(0, kItemRole, static_cast<int>(complexParts_.size()));
         complexParts_.push_back({className, name, child.get()});
     }
@@ -666,6 +670,7 @@ void ManualUpdateManager::AddComplexPart() {
     auto* node = new QTreeWidgetItem(root);
     node->setText(0, kind);
     node->setData(0, kImageRole, 3);
+    node->setIcon(0, ClassTreePicture(3));
     node->setData(0, kItemRole, static_cast<int>(complexParts_.size()));
     complexParts_.push_back({className, kind.toStdString(), part.get()});
     edited_.children.push_back(std::move(part));

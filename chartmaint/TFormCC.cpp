@@ -89,6 +89,11 @@ TFormCC::TFormCC(QWidget* parent)
     setWindowTitle(QStringLiteral("Chart Library"));
     setMinimumHeight(290);
     BuildControls();
+    // Enter belongs to the Find box (the dataset on the chart); it never presses a
+    // button of the window by itself.
+    for (QWidget* area :
+         {static_cast<QWidget*>(VirtualTreeDatasets->parentWidget()), static_cast<QWidget*>(PagesCCRight)})
+        for (QPushButton* button : area->findChildren<QPushButton*>()) button->setAutoDefault(false);
     connect(model_.get(), &ChartCatalog::Finished, this, &TFormCC::OnLoadFinished);
 }
 
@@ -193,8 +198,12 @@ void TFormCC::BuildControls() {
     connect(ComboCCDatabase, &QComboBox::activated, this, [this](int) { StartLoading(); });
     connect(VirtualTreeDatasets->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { SelectionChanged(); });
-    connect(VirtualTreeDatasets, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& node) { ShowDatasetOnChart(node); });
+    connect(VirtualTreeDatasets, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) {
+        if (!host_ || model_->loadingBusy) return;
+        // Following the own ship would move the chart straight away from the dataset.
+        host_->ReleaseAutoFollow();
+        ShowDatasetOnChart(node);
+    });
     connect(EditCCFind, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!text.isEmpty()) FindDataset(text);
     });
@@ -250,13 +259,13 @@ void TFormCC::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
 }
 
-void TFormCC::closeEvent(QCloseEvent* event) {
-    if (ImportRunning()) {
-        event->ignore();
-        return;
-    }
+// Every way out comes here (Esc; the close button and close() through QDialog's close,
+// which keeps the window when this did not hide it): the window stays while an import
+// runs; otherwise the boundaries leave the chart with it.
+void TFormCC::reject() {
+    if (ImportRunning()) return;
     if (!QCoreApplication::closingDown()) SetAllBoxes(false);
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 void TFormCC::StartLoading() {

@@ -93,7 +93,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -67,6 +67,8 @@ void TKv93Update::showEvent(QShowEvent* event) {
         QString list;
         for (const std::string& name : host_->DatabaseNames()) list += QString::fromStdString(name) + QLatin1Char(';');
         UpdatesPanelAX1->SetDatabaseList(list);
+        // The database of the chart shown is the one most likely to be updated.
+        UpdatesPanelAX1->ChooseDatabase(QString::fromStdString(host_->ShownDatabase()));
     }
     QDialog::showEvent(event);
     // The panel takes the keyboard focus; no click is sent into it.

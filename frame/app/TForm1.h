@@ -1584,6 +1584,9 @@ public:
 public:
     // Setup list entry 1: the chart library window.
     void ShowChartLibrary();
+    // Closes the chart library window through its close rule (entries 2 and 3 open
+    // windows in its place).
+    void CloseChartLibrary();
     // Setup list entry 3: a new chart-database update window, shown.
     void ShowDatabaseUpdate();
     // The update window shown last (null when none was opened); it deletes itself on close.

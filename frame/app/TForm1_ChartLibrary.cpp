@@ -9,6 +9,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+#include "languages/LanguageMessages.h"
 
 void TForm1::ConnectChartLibrary() {
     // Every chart view makes its boundary overlay (kind 15) through this on first request.
@@ -24,6 +25,7 @@ void TForm1::ConnectChartLibrary() {
         return ShowMessageBox(text, "Chart Library", BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
     };
     host->message = [](const std::string& text) { ShowMessageBox(text, "Chart Library", BoxIcon::Information); };
+    host->releaseAuto = [this] { ReleaseButton("AutoBtn"); };
     chartLibraryHost_ = std::move(host);
     // Auxiliary list entry 4.
     StartDatabaseExport = [] {
@@ -32,6 +34,11 @@ void TForm1::ConnectChartLibrary() {
             [](const std::string& text, const std::string& caption) { ShowMessageBox(text, caption, BoxIcon::Error); });
         dlgDBexport->StartExport();
     };
+}
+
+void TForm1::CloseChartLibrary() {
+    // Through the window's own close rule: refused while an import runs.
+    if (FormCC && FormCC->isVisible()) FormCC->close();
 }
 
 void TForm1::ShowChartLibrary() {
@@ -45,9 +52,8 @@ void TForm1::ShowChartLibrary() {
 void TForm1::ShowDatabaseUpdate() {
     if (!chartLibraryHost_) ConnectChartLibrary();
     TKv93Update::Hooks hooks;
-    // Until the language file's messages are read, the message shows its number.
-    hooks.showLanguageMessage = [](const std::string&, int number, int) {
-        ShowMessageBox("Error:" + std::to_string(number), "Kovire Update", BoxIcon::Warning);
+    hooks.showLanguageMessage = [](const std::string& section, int number, int icon) {
+        languages::ShowLanguageMessage(section, number, static_cast<unsigned>(icon));
     };
     hooks.messageBox = [](const std::string& text, const std::string& caption) {
         ShowMessageBox(text, caption, BoxIcon::Warning);

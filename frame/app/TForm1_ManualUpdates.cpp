@@ -64,6 +64,8 @@ void TForm1::cmbSetupChange() {
     switch (entry) {
         case kSetupManualUpdates:
             if (FormMU == nullptr) return;
+            // The maintenance windows take the same place over the chart.
+            CloseChartLibrary();
             CheckReplicationFlag();
             FormMU->SetShownHook([this](bool shown) {
                 if (cklDataSet) cklDataSet->setEnabled(!shown);
@@ -96,6 +98,7 @@ void TForm1::cmbSetupChange() {
             ShowChartLibrary();
             break;
         case kSetupDatabaseUpdate:
+            CloseChartLibrary();
             ShowDatabaseUpdate();
             break;
         default:

@@ -2,7 +2,11 @@
 // click and the Save button's state.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "chartmaint/MUFormMU.h"
+#include "chartmaint/MUPictures.h"
 #include "platform/win/Trace.h"
 #include "tests/support/WidgetApplication.h"
 
@@ -29,6 +33,12 @@ protected:
         form_->ShowPage(TFormMU::kMetrics);
     }
     void Select(int row) { form_->SelectRow(row); }
+    // The coordinate editor the grid has open.
+    QLineEdit* OpenEditor() const {
+        for (QLineEdit* e : form_->GridMUMetrics->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
     QString Cell(int row, int column) const {
         const QTableWidgetItem* item = form_->GridMUMetrics->item(row, column);
         return item ? item->text() : QString();
@@ -38,31 +48,95 @@ protected:
 
 }  // namespace
 
+// Typed into the cell editor as the navigator does: all digits of each place, then the
+// hemisphere letter, then Enter. The point list (what Save stores) is checked.
 TEST_F(MUGridTest, TypedPositionsAreParsedOrRefused) {
     const GeoPoint stored = P(10, 20);
+    const std::int32_t keep = 0x7FFFFFFF;  // "the stored value stays"
     struct Case {
         const char* name;
         int column;
-        QString text;
-        bool changes;
-        QString shown;  // the cell afterwards
+        const char* keys;
+        std::int32_t expected;  // the coordinate afterwards
+        bool refused;           // the reason is shown
     };
     const Case cases[] = {
-        {"south latitude", 1, " 45" + kDeg + " 30.500' S", true, " 45" + kDeg + " 30.500' S"},
-        {"90 degrees with minutes", 1, " 90" + kDeg + " 30.000' N", false, manupdate::FormatLatitude(stored.lat)},
-        {"60 minutes", 1, " 12" + kDeg + " 60.000' N", false, manupdate::FormatLatitude(stored.lat)},
-        {"zero entry", 1, "  0" + kDeg + " 00.000' N", false, "  0" + kDeg + " 00.000' N"},
-        {"west longitude", 2, "  5" + kDeg + " 30.000' W", true, "  5" + kDeg + " 30.000' W"},
+        {"south latitude", 1, "4530500S", geodesy::LatToUnits(-(45 + 30 / 60.0 + 500 / 60000.0 + 8e-6)), false},
+        {"north latitude", 1, "3858123n", geodesy::LatToUnits(38 + 58 / 60.0 + 123 / 60000.0 + 8e-6), false},
+        {"west longitude", 2, "07623957W", geodesy::LonToUnits(-(76 + 23 / 60.0 + 957 / 60000.0 + 8e-6)), false},
+        {"90 degrees with minutes", 1, "9030000N", keep, true},
+        {"60 minutes", 1, "1260000N", keep, true},
+        {"zero entry", 1, "0000000N", keep, false},
     };
     for (const Case& c : cases) {
+        form_ = std::make_unique<TFormMU>();
+        form_->show();
         Open(1, {stored, P(11, 21)});
-        form_->GridSetEditText(1, c.column, c.text);
-        form_->GridMUMetrics->item(1, c.column)->setText(c.text);
-        form_->GridMUMetricsGetEditText(0, 0);
+        form_->EditCell(1, c.column, true);
+        QLineEdit* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr) << c.name;
+        // The editor opens with the cell's own text, its degrees in every place (a
+        // longitude under 100 degrees too).
+        QString own = c.column == 1 ? manupdate::FormatLatitude(stored.lat) : manupdate::FormatLongitude(stored.lon);
+        for (int i = c.column == 1 ? 1 : 0; i < 3; ++i)
+            if (own[i] == u' ') own[i] = u'0';
+        EXPECT_EQ(editor->displayText(), own) << c.name;
+        QTest::keyClicks(editor, QString::fromLatin1(c.keys));
+        QTest::keyClick(editor, Qt::Key_Return);
         const GeoPoint now = form_->points[0];
-        const bool changed = now.lat != stored.lat || now.lon != stored.lon;
-        EXPECT_EQ(changed, c.changes) << c.name;
-        EXPECT_EQ(Cell(1, c.column), c.shown) << c.name;
+        const std::int32_t value = c.column == 1 ? now.lat : now.lon;
+        const std::int32_t before = c.column == 1 ? stored.lat : stored.lon;
+        EXPECT_EQ(value, c.expected == keep ? before : c.expected) << c.name;
+        EXPECT_EQ(form_->LabelMUMetricsNote->text().contains("refused"), c.refused)
+            << c.name << ": " << form_->LabelMUMetricsNote->text().toStdString();
+        if (c.refused) {
+            EXPECT_EQ(Cell(1, c.column), manupdate::FormatLatitude(stored.lat)) << c.name;
+        }
+    }
+}
+
+// Save takes the text still in the editor (the officer types and presses Save).
+TEST_F(MUGridTest, SaveTakesTheTextStillInTheEditor) {
+    form_->show();
+    Open(0, {P(10, 20)});
+    form_->EditCell(1, 1, true);
+    QLineEdit* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "0530000S");
+    form_->MetricsSaveClick();
+    EXPECT_EQ(form_->points[0].lat, geodesy::LatToUnits(-(5 + 30 / 60.0 + 8e-6)));
+}
+
+TEST_F(MUGridTest, ArrowsAndTreePicturesAreDistinctAndReadOnEveryBackground) {
+    form_->show();
+    form_->ShowPage(TFormMU::kMultiAttribute);
+    EXPECT_EQ(form_->BtnMultiAttrAdd->text(), QString(QChar(0x2192)));
+    EXPECT_EQ(form_->BtnMultiAttrRemove->text(), QString(QChar(0x2190)));
+    EXPECT_NE(form_->BtnMultiAttrAdd->grab().toImage(), form_->BtnMultiAttrRemove->grab().toImage());
+
+    // Each picture differs from the others and has dark and light pixels, so that it
+    // shows on the day and the night tree colours alike.
+    std::vector<std::pair<std::string, QImage>> pictures;
+    for (int image : {0, 2, 3, 4, 8, 9, 10, 11})
+        pictures.emplace_back("history " + std::to_string(image),
+                              manupdate::HistoryPicture(image).pixmap(16).toImage());
+    for (int image : {0, 1, 2, 3})
+        pictures.emplace_back("class tree " + std::to_string(image),
+                              manupdate::ClassTreePicture(image).pixmap(16).toImage());
+    for (std::size_t a = 0; a < pictures.size(); ++a) {
+        const QImage& picture = pictures[a].second;
+        ASSERT_FALSE(picture.isNull()) << pictures[a].first;
+        bool dark = false, light = false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.alpha() < 200) continue;
+                dark = dark || c.lightness() < 60;
+                light = light || c.lightness() > 110;
+            }
+        EXPECT_TRUE(dark && light) << pictures[a].first;
+        for (std::size_t b = a + 1; b < pictures.size(); ++b)
+            EXPECT_NE(picture, pictures[b].second) << pictures[a].first << " and " << pictures[b].first;
     }
 }
 

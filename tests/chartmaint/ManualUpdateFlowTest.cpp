@@ -2,6 +2,9 @@
 // controls' names on the demo database, with the real store or a recording one.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -13,6 +16,7 @@
 #include <functional>
 
 #include "chartdata/MapManager.h"
+#include "chartmaint/ChartCatalogue.h"
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
@@ -189,10 +193,26 @@ protected:
         ASSERT_FALSE(found.isEmpty()) << text.toStdString();
         list->setCurrentItem(found.front());
     }
+    // Types a position into the grid's cell editors as the navigator does: every digit
+    // place of the shown form (its blanks typed as zeros), the hemisphere letter, then
+    // Enter, which moves on from the latitude to the longitude.
     void TypePosition(int row, const QString& lat, const QString& lon) {
-        form_->GridMUMetrics->item(row, 1)->setText(lat);
-        form_->GridMUMetrics->item(row, 2)->setText(lon);
-        form_->GridMUMetricsGetEditText(0, 0);
+        form_->EditCell(row, 1, true);
+        for (int column : {1, 2}) {
+            const QString& text = column == 1 ? lat : lon;
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : form_->GridMUMetrics->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) editor = e;
+            ASSERT_NE(editor, nullptr) << text.toStdString();
+            QString keys;
+            for (int place : {0, 1, 2, 5, 6, 8, 9, 10}) {
+                if (column == 1 && place == 0) continue;
+                keys += text[place] == u' ' ? QChar(u'0') : text[place];
+            }
+            keys += text[13];
+            QTest::keyClicks(editor, keys);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
     }
     // Objects shown around a position in the database's picture.
     std::vector<VisibleObject> PickAt(const UnitPoint& p) {
@@ -269,6 +289,13 @@ TEST_F(ManualUpdateFlow, AddedBuoyIsListedPickedAndRejected) {
     EXPECT_TRUE(record->text(0).startsWith("Added   ")) << record->text(0).toStdString();
     EXPECT_TRUE(record->text(0).endsWith("   Updated by : Mate Jones")) << record->text(0).toStdString();
     EXPECT_EQ(record->data(0, manupdate::kImageRole).toInt(), 8);
+    // Each level shows its own picture.
+    const QImage datasetPicture = dataset->icon(0).pixmap(16).toImage();
+    const QImage objectPicture = object->icon(0).pixmap(16).toImage();
+    const QImage recordPicture = record->icon(0).pixmap(16).toImage();
+    ASSERT_FALSE(datasetPicture.isNull() || objectPicture.isNull() || recordPicture.isNull());
+    EXPECT_NE(datasetPicture, objectPicture);
+    EXPECT_NE(objectPicture, recordPicture);
 
     // Picked at its place, with its attributes; drawn with the added mark.
     const UnitPoint at = geodesy::ToUnits({-(40 + 29.4 / 60 + 8e-6), -(19 + 58.8 / 60 + 8e-6)});
@@ -281,6 +308,16 @@ TEST_F(ManualUpdateFlow, AddedBuoyIsListedPickedAndRejected) {
     EXPECT_EQ(buoy->FindAttribute(75)->value, "3,1");  // COLOUR
     EXPECT_EQ(buoy->updateFlags, kUpdateFlagAdded);
 
+    // The chart library lists Extrascl, marked as the manual updates, while it holds one.
+    auto extrascl = [this] {
+        std::vector<chartmaint::DatasetInformation> listed;
+        EXPECT_TRUE(chartmaint::StoreDatasetDirectory(Store()->Store(), "Demo").ListDatasets(&listed));
+        for (const auto& d : listed)
+            if (d.name == kExtraScaleCell) return d.manualUpdates ? 1 : -1;
+        return 0;
+    };
+    EXPECT_EQ(extrascl(), 1);
+
     // Reject on the object node removes it from history, store and picture.
     tree->setCurrentItem(object);
     ASSERT_TRUE(form_->BtnMUReject->isEnabled());
@@ -291,6 +328,7 @@ TEST_F(ManualUpdateFlow, AddedBuoyIsListedPickedAndRejected) {
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_TRUE(Store()->Store()->ManualUpdates().empty());
     for (const VisibleObject& v : PickAt(at)) EXPECT_NE(v.object->classCode, kBOYLAT);
+    EXPECT_EQ(extrascl(), 0) << "listed without updates";
 }
 
 TEST_F(ManualUpdateFlow, ObjectFromANoticeGoesIntoTheChosenChart) {
@@ -659,4 +697,48 @@ TEST_F(ManualUpdateFlow, AttributeValuesAreShownCheckedAndPartsAdded) {
     for (int i = 0; i < root->childCount(); ++i) parts << root->child(i)->text(0);
     EXPECT_EQ(parts, (QStringList{"light", "light", "topmark"}));
     EXPECT_EQ(M().EditedObject().children.size(), 3u);
+}
+
+// Esc is the Cancel of the page shown; on the first page it closes the window.
+TEST_F(ManualUpdateFlow, EscapeIsTheCancelOfThePageShown) {
+    auto escape = [this] { QTest::keyClick(form_, Qt::Key_Escape); };
+    Click(form_->BtnMUAddNew);
+    ASSERT_EQ(form_->ActivePage(), TFormMU::kAdd);
+    escape();
+    EXPECT_EQ(form_->ActivePage(), TFormMU::kInitial);
+
+    // Through the notice page.
+    Click(form_->BtnMUAddNew);
+    SelectTreeText(form_->TreeObjectTypes, "Port hand lateral buoy");
+    form_->CheckMUAddFromNotice->setChecked(true);
+    Click(form_->BtnMUAddOk);
+    ASSERT_EQ(form_->ActivePage(), TFormMU::kFromMariner);
+    escape();
+    EXPECT_EQ(form_->ActivePage(), TFormMU::kInitial);
+
+    // Metrics, then Attributes and its list of values.
+    Click(form_->BtnMUAddNew);
+    SelectTreeText(form_->TreeObjectTypes, "Port hand lateral buoy");
+    form_->CheckMUAddFromNotice->setChecked(false);
+    Click(form_->BtnMUAddOk);
+    ASSERT_EQ(form_->ActivePage(), TFormMU::kMetrics);
+    escape();
+    EXPECT_EQ(form_->ActivePage(), TFormMU::kInitial);
+    Click(form_->BtnMUAddNew);
+    SelectTreeText(form_->TreeObjectTypes, "Port hand lateral buoy");
+    Click(form_->BtnMUAddOk);
+    TypePosition(1, " 40" + kDeg + " 29.400' S", " 19" + kDeg + " 58.800' W");
+    Click(form_->BtnMUMetricsSave);
+    ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    SelectListText(form_->ListMUAttributes, "Colour");
+    Click(form_->BtnMUAttrValueEdit);
+    ASSERT_EQ(form_->ActivePage(), TFormMU::kMultiAttribute);
+    escape();
+    EXPECT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    escape();
+    EXPECT_EQ(form_->ActivePage(), TFormMU::kInitial);
+    EXPECT_TRUE(Store()->Store()->ManualUpdates().empty());
+    ASSERT_TRUE(form_->isVisible());
+    escape();
+    EXPECT_FALSE(form_->isVisible());
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <atomic>
@@ -380,6 +381,8 @@ TEST_F(S57ImportRunTest, ChartLibraryPageImportsAndTheErrorReportAnswers) {
     start->click();
     EXPECT_EQ(start->text(), QStringLiteral("Stop"));
     EXPECT_FALSE(window.close()) << "closing is refused during an import";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible()) << "Esc is refused as well";
     ASSERT_TRUE(WaitFor([&] { return finished; }));
     EXPECT_NE(shown.indexOf(QStringLiteral("CRC")), -1) << shown.toStdString();
     EXPECT_EQ(start->text(), QStringLiteral("Start"));

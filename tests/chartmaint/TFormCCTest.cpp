@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -100,11 +102,13 @@ public:
     }
     std::filesystem::path ChartsFolder() const override { return "/nonexistent-charts"; }
     bool ImportAvailable() const override { return true; }
+    void ReleaseAutoFollow() override { autoReleasedBeforeShow += shown.empty() ? 1 : 0; }
 
     std::map<std::string, std::shared_ptr<Directory>> databases;
     std::shared_ptr<CXChartCatalogue> overlay = std::make_shared<CXChartCatalogue>();
     int redraws = 0;
     std::vector<std::pair<std::string, std::string>> shown;
+    int autoReleasedBeforeShow = 0;
 };
 
 template <typename T>
@@ -245,4 +249,61 @@ TEST_F(TFormCCTest, WindowGoesWhileALoadRuns) {
     std::thread release([&] { host.databases["(S57 TEST)"]->Release(); });
     delete window;
     release.join();
+}
+
+// The keys and the mouse as the navigator uses them.
+TEST_F(TFormCCTest, EnterInFindShowsTheDatasetAndEscClearsTheBoundaries) {
+    Open();
+    ASSERT_TRUE(Find<QPushButton>(*window, "BtnCCImportS57")->isEnabled());
+    QLineEdit* find = Find<QLineEdit>(*window, "EditCCFind");
+    QTest::keyClicks(find, "cha");
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(window->PageMode(), 0) << "Enter opened the import page";
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(Tree()->currentIndex().data().toString(), "CHARLIE1    CHARLIE1");
+
+    Find<QPushButton>(*window, "BtnCCBMarkAll")->click();
+    ASSERT_EQ(OverlayCount(host), 3u);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(OverlayCount(host), 0u);
+    EXPECT_FALSE(Find<QCheckBox>(*window, "CheckCCBCoastal")->isChecked());
+}
+
+TEST_F(TFormCCTest, DoubleClickReleasesAutoBeforeCentring) {
+    Open();
+    QTreeView* tree = Tree();
+    const QModelIndex group = tree->model()->index(0, 0);
+    tree->expand(group);
+    QCoreApplication::processEvents();
+    const QModelIndex cell = tree->model()->index(1, 0, group);
+    const QPoint at = tree->visualRect(cell).center();
+    ASSERT_TRUE(tree->viewport()->rect().contains(at));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.autoReleasedBeforeShow, 1);
+}
+
+// A group is named by whichever member carries the name; the navigator's own updates
+// are listed apart.
+TEST(ChartCatalogTree, GroupNamesAndTheManualUpdatesGroup) {
+    Directory d("(S57 TEST)");
+    d.Put("AAA00001", 7, "");
+    d.Put("BBB00001", 7, "Agency Seven");
+    d.Put("Extrascl", 0, "");
+    d.datasets["Extrascl"].manualUpdates = true;
+    d.Put("ZZZ00001", 0, "Demo chart, not for navigation");
+    const DatasetTree tree = BuildDatasetTree(d);
+    ASSERT_EQ(tree.groups.size(), 3u);
+    EXPECT_EQ(tree.groups[0].node.text, "Agency Seven");
+    EXPECT_EQ(tree.groups[0].datasets.size(), 2u);
+    EXPECT_EQ(tree.groups[1].node.text, "Demo chart, not for navigation");
+    ASSERT_EQ(tree.groups[1].datasets.size(), 1u);
+    EXPECT_EQ(tree.groups[1].datasets[0].code, "ZZZ00001");
+    EXPECT_EQ(tree.groups[2].node.text, "Manual updates");
+    ASSERT_EQ(tree.groups[2].datasets.size(), 1u);
+    EXPECT_EQ(tree.groups[2].datasets[0].code, "Extrascl");
+    // Find still reaches it.
+    EXPECT_GE(FindPrefix(tree.texts, "extra"), 0);
 }
