@@ -22,6 +22,7 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "mariner/exchange/MarinerDataCopy.h"
 #include "mariner/records/BackupArchive.h"
 #include "mariner/records/DepthSoundingEntry.h"
 #include "mariner/records/EncUsageRecord.h"
@@ -87,6 +88,9 @@ DataCopyHost ProgramCopyHost() {
     };
     host.beginDepthImport = [] { BeginDepthImport(); };
     host.setTransferCountdown = [](int ticks) { TransferCountdown = ticks; };
+    host.importListFile = [](const DataCopyOptions& o, const DataCopyInputs& in, DataCopyResult& r) {
+        ImportListFileForDataCopy(ObjectStore(), o, in, ProgramCopyHost(), r);
+    };
     host.confirmPrimaryReplace = [](const MarinerObjectHeader&) {
         return ShowMessageBox("The other station sent a new version of the monitored route. Take it?",
                               "Warning Primary Route!", BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
