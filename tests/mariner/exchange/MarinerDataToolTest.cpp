@@ -168,7 +168,8 @@ TEST_F(MarinerDataToolTest, LongObjectsAndRefusedArchives) {
         EXPECT_EQ(status, c.status) << text;
         if (*c.output) {
             // stdout (the counts, then the notes); stderr may come first.
-            EXPECT_NE(text.find(c.output), std::string::npos) << text;
+            int listed = 0;
+            EXPECT_NE(text.find(c.output), std::string::npos) << text << "stored:\n" << Tool("list", &listed);
         }
         if (c.status != 0) {
             EXPECT_NE(text.find("marinerdata: "), std::string::npos) << "the reason on stderr: " << text;
