@@ -93,7 +93,8 @@ std::string GpxTrack(int n, double lat) {
     std::string s =
         "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk>"
         "<name>Wake</name><trkseg>";
-    for (int i = 0; i < n; ++i) s += "<trkpt lat=\"59.5\" lon=\"" + std::to_string(10.0 + (i % 1000) * 0.0001) + "\"/>";
+    for (int i = 0; i < n; ++i)
+        s += "<trkpt lat=\"" + std::to_string(lat) + "\" lon=\"" + std::to_string(10.0 + (i % 1000) * 0.0001) + "\"/>";
     return s + "</trkseg></trk></gpx>";
 }
 std::string RtzRoute(int n, double lat) {
@@ -168,7 +169,8 @@ TEST_F(MarinerDataToolTest, LongObjectsAndRefusedArchives) {
         EXPECT_EQ(status, c.status) << text;
         if (*c.output) {
             // stdout (the counts, then the notes); stderr may come first.
-            EXPECT_NE(text.find(c.output), std::string::npos) << text;
+            int listed = 0;
+            EXPECT_NE(text.find(c.output), std::string::npos) << text << "stored:\n" << Tool("list", &listed);
         }
         if (c.status != 0) {
             EXPECT_NE(text.find("marinerdata: "), std::string::npos) << "the reason on stderr: " << text;
