@@ -307,7 +307,20 @@ void MarinerDrawPass::DrawPlaced(const MarinerObjectHeader& h, int mode) {
 void MarinerDrawPass::DrawObject(std::uint32_t id) {
     if (files_.id == nullptr || !files_.id->IsOpen()) return;
     MarinerObjectHeader h{};
-    if (files_.id->ReadByKey(kIdIndex, IdKey(id), &h, sizeof h) != ctree::kOk) return;
+    if (files_.id->ReadByKey(kIdIndex, IdKey(id), &h, sizeof h) != ctree::kOk) {
+        // A route received from other equipment has no stored copy: it lives in the route
+        // buffer alone and is drawn from there, nothing read from or written to the store.
+        const R_typ* route = CurrentRoute;
+        if (id != kTemporaryRouteId || code_ != kObjectRoute || route == nullptr || route->id != id ||
+            route->loadPending != 0)
+            return;
+        h.type = kObjectRoute;
+        h.id = id;
+        bufferOnly_ = true;
+        DrawOne(h, code_);
+        bufferOnly_ = false;
+        return;
+    }
     const int mode = code_ == kDrawRouteAndLoad ? kPickSelect + kObjectRoute : code_;
     DrawOne(h, mode);
 }
@@ -476,8 +489,9 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
         rs.enteringPointCount = route->mode == kRouteDrawing ? EditPointCount : 0;
         rs.movingPoint = route->mode == kRouteEditing ? MovingPointIndex - 1 : -1;
         DrawCurrentRoute(canvas_, *route, rs);
-        if (!scene_.queryButton && !scene_.positionListRow) return;
+        if (bufferOnly_ || (!scene_.queryButton && !scene_.positionListRow)) return;
     }
+    if (bufferOnly_) return;
     if (type == kObjectTrack && !scene_.trackButton && !recording) return;
     if (type == kObjectLine && !scene_.symbolButton && !DangerColour(header.colour)) return;
 

@@ -153,8 +153,9 @@ private:
     PointSource pointSource_;
     const std::vector<MarinerObjectHeader>* headers_ = nullptr;
     TextSource textSource_;
-    bool picked_ = false;  // a hit ends the pick (unless the Query button is down)
-    int nearest_ = 1024;   // nearest vertex distance of the pick (pixels)
+    bool picked_ = false;      // a hit ends the pick (unless the Query button is down)
+    bool bufferOnly_ = false;  // the received route, drawn from the route buffer alone
+    int nearest_ = 1024;       // nearest vertex distance of the pick (pixels)
 };
 
 // The pixel distance within which the pointer hits a vertex (in x and in y).

@@ -174,6 +174,9 @@ bool DeactivateRouteForEdit(IRouteHost& host) {
             host.ReleaseRouteToolButtons();
             return false;
         }
+        // Monitoring ends with the panel: its readouts and the published steering values
+        // would otherwise go on showing the route given up.
+        host.HideWpPanelForEdit();
     }
     if (PrimaryRoute.id != 0) host.ResetRouteSentences();
     PrimaryRoute.id = 0;

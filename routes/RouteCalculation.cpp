@@ -310,6 +310,17 @@ bool RouteCalculation::RecalculateRoute(bool fill) {
             Cell(row, kColText) = wp.text.Str();
         }
     }
+    // The monitored route's waypoints behind the ship keep no offsets of an earlier base:
+    // each is timed back from the next one at the planned speed, so that the ship's
+    // dead-reckoned place at any time (the weather along the route, the time marks) lies
+    // on the track the ETAs ahead count from.
+    if (fromShip && !drawing) {
+        for (int i = std::min(reference, count) - 1; i >= 0; --i) {
+            const WP_typ& wp = route.wp[i];
+            const double seconds = wp.legDistance / EffectiveSpeedKn(route, i) * 3600.0 + wp.stopTime * 60.0;
+            route.wp[i].etaOffset = ClampedSeconds(route.wp[i + 1].etaOffset - std::trunc(seconds));
+        }
+    }
     if (!fill) return true;
 
     // The rows before the required-arrival waypoint: when each must be reached, counted

@@ -57,6 +57,9 @@ public:
     virtual void ShowWpPanel() {}
     // Hides the panel, lays the panels out again and hides the route table.
     virtual void HideWpPanel() {}
+    // Hides the panel only, when the monitored route is given up for an edit: the route
+    // table stays, since the edit goes on in it.
+    virtual void HideWpPanelForEdit() { HideWpPanel(); }
     virtual void ShowReadouts(const MonitorReadouts&) {}
 
     // Asks without blocking: `answered` runs later with true on Yes or OK. A host asks one

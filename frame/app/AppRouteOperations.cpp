@@ -79,6 +79,11 @@ public:
         Form1->PanelsChanged = true;
         if (Shown(WpDlg)) WpDlg->hide();
     }
+    void HideWpPanelForEdit() override {
+        if (Form1 == nullptr) return;
+        Form1->WpPanel->hide();
+        Form1->PanelsChanged = true;
+    }
     void ShowReadouts(const MonitorReadouts& readouts) override {
         if (Form1 != nullptr) ShowMonitorReadouts(Form1->WpPanel, readouts);
     }

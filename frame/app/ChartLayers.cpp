@@ -72,11 +72,6 @@ void SetOverlaySwitch(TMapViewOverlayFlags& flags, int number, bool on) {
     reinterpret_cast<std::uint8_t*>(&flags)[number] = on ? 1 : 0;
 }
 
-// Whether the route can be computed: it has waypoints, a mode and an id.
-bool Computable(const R_typ& route) {
-    return route.count > 0 && route.count <= MaxWaypoints && route.mode != 0 && route.id != 0;
-}
-
 }  // namespace
 
 bool BaseCategoryTakesItem(int item) {
@@ -241,22 +236,4 @@ ChartOverlaySwitches ChartOverlayFlags(bool baseChecked, bool int1, bool show2D)
     SetOverlaySwitch(flags, kSwitchEraseWindow, !show2D);
     out.main = flags;
     return out;
-}
-
-std::optional<DateWindow> RoutesTimeSpan(const R_typ& primary, const R_typ& secondary, double now) {
-    constexpr double kSecondsPerDay = 86400.0;
-    std::optional<DateWindow> span;
-    for (const R_typ* route : {&primary, &secondary}) {
-        if (!Computable(*route)) continue;
-        const std::int32_t first = route->wp[0].etaOffset;
-        const std::int32_t last = route->wp[route->count - 1].etaOffset;
-        const DateWindow own{now + first / kSecondsPerDay, now + last / kSecondsPerDay};
-        if (!span) {
-            span = own;
-        } else {
-            span->start = std::min(span->start, own.start);
-            span->end = std::max(span->end, own.end);
-        }
-    }
-    return span;
 }

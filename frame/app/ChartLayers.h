@@ -96,8 +96,3 @@ struct ChartOverlaySwitches {
     TMapViewOverlayFlags main;
 };
 ChartOverlaySwitches ChartOverlayFlags(bool baseChecked, bool int1, bool show2D);
-
-// The time span of the two routes: the earliest departure and the latest arrival of the
-// routes that can be computed (waypoints, a mode and an id), their waypoints' ETA
-// offsets counted from `now`. None when neither route can be computed.
-std::optional<DateWindow> RoutesTimeSpan(const R_typ& primary, const R_typ& secondary, double now);

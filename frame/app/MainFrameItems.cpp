@@ -32,6 +32,7 @@
 #include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
+#include "routes/RouteCalculation.h"
 // ---- weather panel ----
 #include "weather/panel/WeatherReadout.h"
 // ---- end of the weather panel ----
@@ -42,6 +43,10 @@
 // Past track.
 
 namespace {
+
+// The route time mark: mark symbol 51 in overlay colour 6.
+constexpr int kRouteTimeMarkSymbol = 51;
+constexpr int kRouteTimeMarkColour = 6;
 
 OverlayContext PastTrackContext(const ChartFrame& frame, bool onChartBitmap) {
     OverlayContext ctx;
@@ -505,6 +510,21 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
     if (MovingSymbolId != 0) {
         op.DrawMarkSymbol(SettingsRecord.SymbolNumber, SettingsRecord.SymbolColour, pointer.x, pointer.y);
         ExtendRedrawBounds(pointer.x - 20, pointer.y - 25, pointer.x + 20, pointer.y + 20);
+    }
+
+    // 23. Route time marks: where each route's ship is at the time the weather panel shows
+    // (dead-reckoned along the route by the route calculation). A buffer with no route
+    // loaded has its mark switched off.
+    const IChartViewForDisplay* view =
+        form_.Chart() != nullptr ? form_.Chart()->DisplayView(ChartViewId::Main) : nullptr;
+    const R_typ* const buffers[2] = {&PrimaryRoute, &SecondaryRoute};
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (buffers[k]->id == 0) RouteProgressValid[k] = false;
+        IntPoint mark;
+        if (!RouteProgressValid[k] || view == nullptr || !view->PositionToPixel(RouteProgressPosition[k], mark))
+            continue;
+        op.DrawMarkSymbol(kRouteTimeMarkSymbol, kRouteTimeMarkColour, mark.x, mark.y);
+        ExtendRedrawBoundsAround(mark, 17);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/StoredRoutes.h"
+#include "routes/RouteState.h"
 #include "routes/TPositionDlg.h"
 #include "routes/TWpDlg.h"
 #include "routes/TWpDlgHost.h"
@@ -30,6 +31,9 @@
 int RouteTablePickMode = 0;
 
 namespace {
+
+// What an edit of the route sets the export count-down to: a minute of 10 s ticks.
+constexpr int kRouteExportTicks = 6;
 
 QPointer<TWpDlg> g_table;
 
@@ -104,8 +108,9 @@ public:
     void SetTableRefreshDelay(int seconds) override {
         if (Form1 != nullptr) Form1->RouteTableRefreshDelay = seconds;
     }
-    // The route is exported and sent to the other station a minute after its last edit.
-    void RouteChanged() override { TransferCountdown = 6; }
+    // The route is exported to its list file, and that file sent to the other station, a
+    // minute after its last edit (the 10 s housekeeping counts down).
+    void RouteChanged() override { RouteExportCountdown = kRouteExportTicks; }
     void RequestOverlayRedraw() override { OverlayRedrawPending = true; }
     void LayOutPanels() override {
         if (Form1 == nullptr) return;

@@ -17,6 +17,7 @@
 #include "frame/app/TUpDown.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
+#include "routes/RouteCalculation.h"
 
 namespace {
 
@@ -51,12 +52,15 @@ ChartLayerStates ChartLayerTicks(const QListWidget* list) {
     return ticked;
 }
 
-// All times while time-limited objects are shown; otherwise the routes' time span, or
-// the present moment when no route can be computed.
+// All times while time-limited objects are shown; otherwise the routes' time span as the
+// route calculation gives it (with the weather panel's departure times), or the present
+// moment when no route can be computed.
 DateWindow ChartDateWindow(const ChartLayerStates& ticked) {
     if (ticked[chartlayer::kTimeLimited]) return {kAllTimesStart, kAllTimesEnd};
+    double start = 0.0, end = 0.0;
+    if (RouteTableCalculation().GetRouteTimeSpans(start, end)) return {start, end};
     const double now = LocalDateTimeNow();
-    return RoutesTimeSpan(PrimaryRoute, SecondaryRoute, now).value_or(DateWindow{now, now});
+    return {now, now};
 }
 
 // Shows a window and presses its button, or hides it and releases the button.

@@ -25,6 +25,7 @@
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/RouteCheckResults.h"
 #include "frame/app/RouteDraftWindows.h"  // route-draft window and search patterns
 #include "frame/app/RouteOperations.h"
 #include "frame/app/TForm1.h"
@@ -44,7 +45,6 @@ constexpr int kClearedWaypointSlots = 550;
 constexpr int kMaxRouteCopyAttempts = 1000;
 // The stored points of a route are read back at most this far.
 constexpr int kMaxStoredRoutePoints = RouteSlotCount;
-constexpr int kDangerImage = 4;
 constexpr int kCheckPendingImage = 15;
 constexpr int kSetRouteBar = 4;
 
@@ -167,7 +167,7 @@ void TForm1::BuildRouteBar() {
     r1->setAutoExclusive(true);
     BarButton(QStringLiteral("btnR2"))->setAutoExclusive(true);
     r1->setChecked(true);
-    BarButton(QStringLiteral("btnRtDng"))->setProperty("image", kCheckPendingImage);
+    ShowRouteDangerState(*this);
     const std::pair<const char*, std::function<void(QObject*)>> handlers[] = {
         {"btnR1", [this](QObject* s) { Rt1Execute(s); }},
         {"btnR2", [this](QObject* s) { Rt2Execute(s); }},
@@ -469,7 +469,9 @@ void TForm1::RtSelectExecute(QObject*) {
     R_typ& route = *CurrentRoute;
     route.id = 0;
     RouteOriginFlag = 1;
-    EtaTargetWaypoint = SelectedWaypoint = -1;
+    // The ETA target belongs to the monitored route: another route's edit leaves it alone.
+    if (&route == &PrimaryRoute) EtaTargetWaypoint = -1;
+    SelectedWaypoint = -1;
     route.count = 0;
     route.extraCount = 0;
     route.mode = kRouteEmpty;
@@ -531,7 +533,8 @@ void TForm1::RtEditExecute() {
     R_typ& route = *CurrentRoute;
     DropInsertedStartPoint(route);
     route.mode = kRouteEditing;
-    EtaTargetWaypoint = SelectedWaypoint = -1;
+    if (&route == &PrimaryRoute) EtaTargetWaypoint = -1;
+    SelectedWaypoint = -1;
     EditPointCount = route.count;
     if (route.id != TemporaryRouteId) ReloadRouteFromStore(route);
     // ---- required arrival ----
@@ -585,8 +588,11 @@ void TForm1::RtDrawExecute() {
     route.extraCount = 0;
     // A new route is loaded back in the order it was drawn, whatever the last pick was.
     RouteForward = true;
-    if (&route == &PrimaryRoute) ActiveWaypoint = 0;
-    EtaTargetWaypoint = SelectedWaypoint = -1;
+    if (&route == &PrimaryRoute) {
+        ActiveWaypoint = 0;
+        EtaTargetWaypoint = -1;
+    }
+    SelectedWaypoint = -1;
     RouteOriginFlag = 1;
     route.loadPending = 1;
     route.secondNameShown = 0;
@@ -775,8 +781,7 @@ void TForm1::DrawingBarsSupervision() {
         for (const auto& [name, enabled] : states) {
             if (QToolButton* b = BarButton(QString::fromUtf8(name))) b->setEnabled(enabled);
         }
-        RouteDangerImage = RouteCheckDangers.empty() ? kCheckPendingImage : kDangerImage;
-        if (QToolButton* danger = BarButton(QStringLiteral("btnRtDng"))) danger->setProperty("image", RouteDangerImage);
+        ShowRouteDangerState(*this);
     }
     if (SymbBar->isVisible()) {
         for (const char* name : {"btnSyDraw", "btnSyEdit", "btnSyDel"}) {

@@ -13,6 +13,7 @@
 #include "chartdisplay/RouteLegs.h"
 #include "chartview/CThreadData.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/RouteCheckResults.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
@@ -130,6 +131,20 @@ void TForm1::CheckRoute() {
     // The legs are queued from their positions alone: nothing needs drawing for the check.
     for (int n = 0; n + 1 < count; ++n) DrawRouteLeg(nullptr, n, true, true);
     if (chart_) chart_->StartRouteCheck(ChartViewId::Main);
+}
+
+void StartPendingRouteChecks(TForm1& form) {
+    if (PrimaryRoute.checkTimer > 0 || SecondaryRoute.checkTimer > 0) return;
+    R_typ* const kept = CurrentRoute;
+    for (R_typ* route : {&PrimaryRoute, &SecondaryRoute}) {
+        if (route->checkTimer != kCheckPending) continue;
+        route->checkTimer = 0;
+        CurrentRoute = route;
+        form.CheckRoute();
+        // One check at a time: the other waits for this one's results.
+        break;
+    }
+    CurrentRoute = kept;
 }
 
 void TForm1::RouteCheckTick() {

@@ -730,9 +730,11 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
                 for (const s_TimeSeriesPoint& pt : s->drawn) {
                     const double x = xOf(pt.time);
                     if (x < nextX || Missing(pt.value)) continue;
-                    // Wind and waves are given as where they come from; the arrow shows
-                    // where they go. Currents are given as where they set.
-                    const double towards = cls == 5 ? pt.value : pt.value + 180.0;
+                    // Every direction reaches the graph as the weather engine gives it:
+                    // where the wind, waves or current go (the engine turns the GRIB wave
+                    // directions, which tell where they come from). The arrow points there,
+                    // as the chart's arrows do.
+                    const double towards = pt.value;
                     const QPointF centre(x, box.top() + size / 2.0 + 1);
                     if (exact) {
                         DrawArrow(p, centre, towards, size);

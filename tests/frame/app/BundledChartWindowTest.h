@@ -5,6 +5,7 @@
 // that the test runs the ticks; ShowChartAt() puts the main view on a place and waits
 // for its picture.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,11 +41,13 @@ protected:
         ResetAppGlobals();
     }
 
-    // The main window started on the shipped chart (chart set 1, no own MMSI).
-    TForm1& Start() {
+    // The main window started on the shipped chart (chart set 1, no own MMSI), with the
+    // settings `adjust` changes.
+    TForm1& Start(const std::function<void(SettingsRecordData&)>& adjust = {}) {
         SettingsRecord = SettingsRecordData{};
         SettingsRecord.mmsi = 0;
         SettingsRecord.chartset[0] = 1;
+        if (adjust) adjust(SettingsRecord);
         EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
         EXPECT_TRUE(OpenAndStartMainWindow(form));
         for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();

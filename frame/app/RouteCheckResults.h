@@ -1,0 +1,9 @@
+#pragma once
+// The main window's side of the route check results: the route-danger button's picture
+// and hint, and the check that waited while another ran. GUI thread only.
+class TForm1;
+
+// The route-danger button's picture, state and hint from the current route's check.
+void ShowRouteDangerState(TForm1& form);
+// A check asked for while another ran (time-out -1) starts once none runs.
+void StartPendingRouteChecks(TForm1& form);

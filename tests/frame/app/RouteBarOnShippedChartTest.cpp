@@ -1,0 +1,412 @@
+// The route bar as the navigator uses it on the chart the workstation ships: routes drawn
+// by clicks where the controls and the chart are seen, monitored, checked against the
+// chart by the real check thread, edited in the real route table and exported.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <QDateTime>
+#include <QImage>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUdpSocket>
+
+#include "BundledChartWindowTest.h"
+#include "alarms/AlarmManager.h"
+#include "alarms/LocalDateTime.h"
+#include "alarms/TAlarmDlg.h"
+#include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/RouteLegs.h"
+#include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/ChartLayers.h"
+#include "frame/app/MainLoop.h"
+#include "frame/core/GlobalTables.h"
+#include "routes/RouteCalculation.h"
+#include "routes/RouteState.h"
+#include "routes/TWpDlg.h"
+#include "sensors/RouteOutputSnapshot.h"
+#include "sensors/SensorAlarms.h"
+#include "sensors/SensorConfig.h"
+#include "sensors/StationLink.h"
+#include "tests/platform/net/LoopbackAddress.h"
+#include "tests/platform/weatherengine/GribFixtures.h"
+#include "tests/support/VisibleClick.h"
+#include "weather/WeatherManager2.h"
+#include "weather/panel/TWeatherDlg2.h"
+
+namespace {
+
+using testsupport::ClickVisible;
+using testsupport::ClickVisibleAt;
+
+// Three waypoints in the bay south-east of Annapolis, clear of land.
+const std::vector<geodesy::LatLon> kBayRoute = {{38.930, -76.420}, {38.945, -76.400}, {38.945, -76.375}};
+// A second route, further out.
+const std::vector<geodesy::LatLon> kOtherRoute = {{38.910, -76.400}, {38.915, -76.380}, {38.925, -76.365}};
+
+int CountColourNear(const QImage& image, QPoint at, int radius, const QColor& colour) {
+    int n = 0;
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+        for (int x = at.x() - radius; x <= at.x() + radius; ++x)
+            if (image.rect().contains(x, y) && image.pixelColor(x, y).rgb() == colour.rgb()) ++n;
+    return n;
+}
+
+// "$GPWPL" of a position with the given waypoint id.
+std::string Wpl(const geodesy::LatLon& at, const std::string& id) {
+    char body[96];
+    const double lat = std::fabs(at.lat), lon = std::fabs(at.lon);
+    std::snprintf(body, sizeof body, "GPWPL,%02d%06.3f,%c,%03d%06.3f,%c,%s", int(lat), (lat - int(lat)) * 60.0,
+                  at.lat < 0 ? 'S' : 'N', int(lon), (lon - int(lon)) * 60.0, at.lon < 0 ? 'W' : 'E', id.c_str());
+    return Sentence(body);
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The real chart core, keeping the display settings the main window gave the main view.
+class SettingsKeepingCore : public ChartCoreAdapter {
+public:
+    void SetDisplaySettings(ChartViewId id, const TMapViewDisplaySettings& settings) override {
+        if (id == ChartViewId::Main) mainSettings = settings;
+        ChartCoreAdapter::SetDisplaySettings(id, settings);
+    }
+    static inline TMapViewDisplaySettings mainSettings{};
+};
+
+class RouteBarOnShippedChartTest : public BundledChartWindowTest {
+protected:
+    void SetUp() override {
+        BundledChartWindowTest::SetUp();
+        ResetRouteState();
+        PrimaryRoute = R_typ{};
+        SecondaryRoute = R_typ{};
+        CurrentRoute = &PrimaryRoute;
+    }
+    void TearDown() override {
+        BundledChartWindowTest::TearDown();
+        ResetRouteState();
+        PrimaryRoute = R_typ{};
+        SecondaryRoute = R_typ{};
+        CurrentRoute = &PrimaryRoute;
+        PublishRouteOutput(RouteOutputSnapshot{});
+    }
+
+    // The workstation over the bay, the own ship on the first leg of kBayRoute heading
+    // along it at 10 kn.
+    void StartOverTheBay() {
+        Start();
+        ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
+        OwnShipState.position1Lat = 38.932;
+        OwnShipState.position1Lon = -76.418;
+        OwnShipState.cog1 = 45.0f;
+        OwnShipState.sog1 = 10.0f;
+        OwnShipState.fixQuality = 1;
+        OwnPositionKnown = true;
+    }
+    QToolButton* Bar(const char* name) const { return form->BarButton(QString::fromLatin1(name)); }
+    // The chart's pixel of a position in the main view.
+    QPoint PixelOf(const geodesy::LatLon& at) const {
+        IntPoint pixel{};
+        form->Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits(at), pixel);
+        return {pixel.x, pixel.y};
+    }
+    // Draws the current route by clicks: Draw, the points on the chart, OK.
+    void DrawByClicks(const std::vector<geodesy::LatLon>& points) {
+        ASSERT_TRUE(ClickVisible(Bar("btnDrawRt")));
+        for (const geodesy::LatLon& p : points) {
+            ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(p))) << p.lat << " " << p.lon;
+            form->iTimers1Timer1();
+        }
+        ASSERT_TRUE(ClickVisible(Bar("btnRtOk")));
+        form->iTimers1Timer1();
+    }
+    // Opens the route bar with R1 current.
+    void OpenRouteBar() {
+        if (!form->RouteBar->isVisible()) {
+            ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("RouteBtn"))));
+        }
+        ASSERT_TRUE(form->RouteBar->isVisible());
+    }
+    // R1 drawn by clicks and monitored: the panel shows its readouts.
+    void MonitorBayRoute() {
+        StartOverTheBay();
+        OpenRouteBar();
+        ASSERT_TRUE(ClickVisible(Bar("btnR1")));
+        DrawByClicks(kBayRoute);
+        ASSERT_EQ(PrimaryRoute.count, 3);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();
+        })) << "R1 is not monitored";
+    }
+    QString Text(const char* name) const {
+        if (auto* label = form->WpPanel->findChild<QLabel*>(QString::fromLatin1(name))) return label->text();
+        if (auto* button = form->WpPanel->findChild<QToolButton*>(QString::fromLatin1(name))) return button->text();
+        return QStringLiteral("<none>");
+    }
+    // A few display ticks: the readouts are written again.
+    void Ticks(int n = 3) {
+        for (int i = 0; i < n; ++i) form->iTimers1Timer1();
+    }
+};
+
+}  // namespace
+
+TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesReadoutsKeepTheirMeaningWhileRoute2IsWorkedOn) {
+    MonitorBayRoute();
+    Ticks();
+    ASSERT_NE(Text("btnWpEta"), QStringLiteral("wp 0"));
+
+    ASSERT_TRUE(ClickVisible(Bar("btnR2")));
+    ASSERT_EQ(CurrentRoute, &SecondaryRoute);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"Draw", [&] { DrawByClicks(kOtherRoute); }},
+        {"Edit",
+         [&] {
+             ASSERT_TRUE(ClickVisible(Bar("btnChangeRt")));
+             form->iTimers1Timer1();
+             ASSERT_TRUE(ClickVisible(Bar("btnRtOk")));
+         }},
+        {"Select",
+         [&] {
+             ASSERT_TRUE(ClickVisible(Bar("btnPickRt")));
+             form->iTimers1Timer1();
+             ASSERT_TRUE(ClickVisible(Bar("btnRtOk")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ticks();
+        const QString end = Text("txDTGend"), eta = Text("txETA"), target = Text("btnWpEta");
+        c.act();
+        Ticks();
+        EXPECT_TRUE(form->WpPanel->isVisible());
+        EXPECT_EQ(Text("txDTGend"), end);
+        EXPECT_EQ(Text("txETA"), eta);
+        EXPECT_EQ(Text("btnWpEta"), target);
+        EXPECT_EQ(CurrentRoute, &SecondaryRoute);
+    }
+
+    // Select on R1, Yes to dropping the monitored route: the panel goes, and nothing is
+    // published for the conning feed and the autopilot any more.
+    ASSERT_TRUE(ClickVisible(Bar("btnR1")));
+    const std::size_t asked = boxes.boxes.size();
+    ASSERT_TRUE(ClickVisible(Bar("btnPickRt")));
+    ASSERT_GT(boxes.boxes.size(), asked) << "the question was not asked";
+    EXPECT_EQ(boxes.boxes.back().buttons, BoxButtons::YesNo);
+    Ticks();
+    EXPECT_FALSE(form->WpPanel->isVisible());
+    const RouteOutputSnapshot out = ReadRouteOutput();
+    EXPECT_FALSE(out.waypointPanelShown);
+    EXPECT_EQ(out.primary.id, 0u);
+}
+
+TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndCheckListsTheLand) {
+    StartOverTheBay();
+    ASSERT_TRUE(ShowChartAt(38.960, -76.465, 40000));
+    OpenRouteBar();
+    // From the bay off Tolly Point across Annapolis Neck into Spa Creek.
+    DrawByClicks({{38.950, -76.440}, {38.972, -76.484}});
+    ASSERT_TRUE(form->CheckPanel->isVisible());
+    EXPECT_EQ(form->CheckPanel->text(), QStringLiteral("Checking route 1"));
+
+    // The real check thread reports; the next 1 s tick takes the results.
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer3();
+        return !form->CheckPanel->isVisible();
+    })) << "the check panel stays";
+    EXPECT_GT(PrimaryRoute.checkTimer, -1);
+    EXPECT_LT(PrimaryRoute.checkTimer, 59) << "hidden by the results, not the time-out";
+    QToolButton* danger = Bar("btnRtDng");
+    EXPECT_EQ(form->RouteDangerImage, 4);
+    EXPECT_FALSE(danger->icon().isNull());
+    EXPECT_TRUE(danger->toolTip().contains(QStringLiteral("dangers found"))) << danger->toolTip().toStdString();
+    EXPECT_NE(PrimaryRoute.wp[0].checkBits & kCheckDanger, 0) << "the leg's corridor in the danger colour";
+
+    ASSERT_TRUE(ClickVisible(danger));
+    ASSERT_TRUE(AlarmDlg->isVisible());
+    bool land = false;
+    for (int r = 0; r < AlarmDlg->Grid->rowCount(); ++r) {
+        if (QTableWidgetItem* item = AlarmDlg->Grid->item(r, 0); item != nullptr && item->text().contains("Land area"))
+            land = true;
+    }
+    EXPECT_TRUE(land) << "no \"Land area\" row";
+}
+
+TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinuteLater) {
+    // The other station is this one, on ports of its own.
+    std::ofstream(folder.Path() / "StationLink.ini")
+        << "[StationLink]\nftp_port=" << FreeTcpPort() << "\nquery_port=" << FreeTcpPort() << "\n";
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
+    MonitorBayRoute();
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+    QTableWidget* grid = WpDlg->Grid;
+    const QRect cell = grid->visualRect(grid->model()->index(1, kColSpeed));
+    ASSERT_TRUE(ClickVisibleAt(grid->viewport(), cell.center()));
+    QTest::keyClicks(grid->viewport(), QStringLiteral("7"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(PrimaryRoute.wp[1].speed, 70);
+
+    const std::filesystem::path list = folder.Path() / "Data" / "PrimaryRoute.lst";
+    // The activation's own export and transfer are over first.
+    ASSERT_TRUE(WaitFor([&] { return link->uploadWatchdog == 0; })) << "the activation's transfer did not end";
+    std::filesystem::remove(list);
+    for (int tick = 1; tick <= 6; ++tick) {
+        EXPECT_FALSE(std::filesystem::exists(list)) << "written after " << tick - 1 << " ticks";
+        form->iTimers1Timer4();
+    }
+    const std::string text = ReadAll(list);
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<std::string> points;
+    while (std::getline(lines, line)) {
+        if (line.rfind("$PZNQP,", 0) == 0) points.push_back(line);
+    }
+    ASSERT_GE(points.size(), 2u) << text;
+    EXPECT_EQ(points[1].substr(points[1].rfind(',') + 1), "70") << points[1];
+    EXPECT_GT(link->uploadWatchdog, 0) << "the station transfer has not started";
+}
+
+TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
+    const int port = FreeInputPort(39600);
+    ASSERT_NE(port, 0);
+    Start([&](SettingsRecordData& s) { FeedFromNetworkInput1(s, port, {{kSlotRoute, 0}}); });
+    ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
+    QUdpSocket sender;
+    struct Case {
+        const char* route;
+        std::vector<std::string> ids;
+        bool taken;
+    } cases[] = {
+        // Named waypoints first: a route taken would keep later ones out.
+        {"NAMES", {"WP1", "WP2", "WP3"}, false},
+        {"NUMBERS", {"001", "002", "003"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        std::string text;
+        for (std::size_t i = 0; i < kBayRoute.size(); ++i) text += Wpl(kBayRoute[i], c.ids[i]);
+        std::string rte = std::string("GPRTE,1,1,c,") + c.route;
+        for (const std::string& id : c.ids) rte += "," + id;
+        text += Sentence(rte);
+        const auto told = [&] {
+            for (const TAlarm& a : TheAlarmManager->List()) {
+                if (a.code == sensoralarm::kReceivedRouteRefused && a.text.find(c.route) != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        // Sent until the route is taken and monitored, or the refusal is told.
+        ASSERT_TRUE(WaitFor([&] {
+            sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+            form->iTimers1Timer1();
+            form->iTimers1Timer3();
+            return c.taken ? PrimaryRoute.id == TemporaryRouteId && form->WpPanel->isVisible() : told();
+        })) << "neither taken nor told";
+        if (!c.taken) {
+            EXPECT_EQ(PrimaryRoute.id, 0u);
+            for (const MessageBoxRequest& box : boxes.boxes)
+                EXPECT_EQ(box.text.find(c.route), std::string::npos) << "told by a message box: " << box.text;
+            continue;
+        }
+        // The received route is drawn in the route colour along each leg.
+        const QColor colour = OverlayColour(27);
+        for (std::size_t leg = 0; leg + 1 < kBayRoute.size(); ++leg) {
+            const geodesy::LatLon& a = kBayRoute[leg];
+            const geodesy::LatLon& b = kBayRoute[leg + 1];
+            const QPoint middle = PixelOf({(a.lat + b.lat) / 2, (a.lon + b.lon) / 2});
+            EXPECT_TRUE(WaitFor([&] {
+                OverlayRedrawPending = true;
+                form->iTimers1Timer1();
+                return CountColourNear(form->Frame().ChartBitmap(), middle, 4, colour) > 0;
+            })) << "leg "
+                << leg << " is not drawn";
+        }
+    }
+}
+
+TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheRouteCalculation) {
+    SetChartCoreFactory([] { return std::make_unique<SettingsKeepingCore>(); });
+    Start([](SettingsRecordData& s) {
+        s.wp_spd_std = 10;  // 1 kn: three hours of the panel's step stay on the first leg
+        s.time_zone = 0;
+    });
+    ASSERT_TRUE(ShowChartAt(38.900, -76.350, 100000));
+    OpenRouteBar();
+    ASSERT_TRUE(ClickVisible(Bar("btnR2")));
+    const geodesy::LatLon from{38.900, -76.400}, to{38.900, -76.300};
+    DrawByClicks({from, to});
+    ASSERT_EQ(SecondaryRoute.count, 2);
+
+    // A forecast over the bay from this hour on, two steps twelve hours apart.
+    const QDateTime hour = QDateTime::currentDateTimeUtc().addSecs(
+        -QDateTime::currentDateTimeUtc().time().minute() * 60 - QDateTime::currentDateTimeUtc().time().second());
+    weathertest::TempDir dir;
+    std::vector<weathertest::GribField> fields;
+    for (const QDateTime& at : {hour, hour.addSecs(12 * 3600)}) {
+        for (const char* name : {"10u", "10v"}) {
+            weathertest::GribField f;
+            f.shortName = name;
+            f.date = at.date().year() * 10000L + at.date().month() * 100L + at.date().day();
+            f.time = at.time().hour() * 100L;
+            f.lat1 = 38.0;
+            f.lat2 = 40.0;
+            f.lon1 = 283.0;
+            f.lon2 = 285.0;
+            f.values.assign(9, std::string(name) == "10u" ? 5.0 : 0.0);
+            fields.push_back(f);
+        }
+    }
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "wind.grib2", fields));
+    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "wind.grib2").string()), S_OK);
+
+    // Weather panel, Now, three hours on: route 2's mark is where its ship is then.
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WbtnTimeNow));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WbtnTimeStepNext));
+    double shown = 0.0;
+    ASSERT_EQ(g_WeatherManager->GetCurrentTime(&shown), S_OK);
+    const double sailed = (shown - LocalDateTimeNow()) * 24.0 * 1.0;  // NM at 1 kn
+    ASSERT_GT(sailed, 2.5);
+    ASSERT_LT(sailed, geodesy::RhumbInverse(from, to).distanceNm);
+    ASSERT_TRUE(RouteProgressValid[1]) << "no time mark for route 2";
+    const geodesy::LatLon expected = geodesy::RhumbDirect(from, geodesy::RhumbInverse(from, to).courseDeg, sailed);
+    const geodesy::Inverse off = geodesy::RhumbInverse(geodesy::FromUnits(RouteProgressPosition[1]), expected);
+    EXPECT_LT(off.distanceNm, 0.01) << "the mark is " << off.distanceNm << " NM off the dead-reckoned place";
+
+    // With departure times set (the Timeline's), the chart's date window is the routes'
+    // time span as the route calculation gives it.
+    RouteCalculation& calc = RouteTableCalculation();
+    calc.departureTimesUsed = true;
+    calc.departureTime = {shown, shown + 1.0};
+    // The chart's date window is the routes' time span, departures and all.
+    double first = 0.0, last = 0.0;
+    ASSERT_TRUE(calc.GetRouteTimeSpans(first, last));
+    form->ApplyChartDisplaySettings();
+    const auto windowStart = DisplayProperty(SettingsKeepingCore::mainSettings, 51);
+    const auto windowEnd = DisplayProperty(SettingsKeepingCore::mainSettings, 52);
+    ASSERT_TRUE(windowStart && windowEnd);
+    EXPECT_NEAR(*windowStart, first, 1.0 / 86400.0);
+    EXPECT_NEAR(*windowEnd, last, 1.0 / 86400.0);
+    calc.departureTimesUsed = false;
+}
