@@ -40,11 +40,11 @@
 // ---- route calculation ----
 #include "frame/app/AppRouteOperations.h"
 // ---- end of the route calculation ----
+#include "chartdisplay/PastTrack.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
-#include "chartdisplay/PastTrack.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/MonitorColorFile.h"
@@ -311,13 +311,14 @@ void TForm1::StartUp() {
         ShowMessageBox("Damaged settings (" + names + ") kept aside. Defaults loaded.", "Corrupted setup parameters",
                        BoxIcon::Warning);
     }
+    ReadSettingsFile();
+    // The settings file may switch NAVTEX on: the station list is read after it.
     if (SettingsRecord.show_navtex != 0) {
         if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
             ShowMessageBox("Missing Navtext station data", "NAVTEX", BoxIcon::Warning);
             SettingsRecord.show_navtex = 0;
         }
     }
-    ReadSettingsFile();
     ClampSettingsRecord();
     ReadMonitorColorFile();
     FindLocalAddress();
