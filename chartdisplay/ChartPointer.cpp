@@ -1,5 +1,7 @@
 #include "chartdisplay/ChartPointer.h"
 
+#include "chartdisplay/TargetDrawing.h"
+
 #include <algorithm>
 
 namespace {
@@ -132,7 +134,7 @@ int PickTargetAt(std::span<const Arpa_typ> table, IntPoint click, const TargetPi
         if (HiddenClassB(t, rules.hideInactiveClassB) && !dangerous) continue;
         const bool selectable =
             (rules.aisDown && (t.kind == 4 || t.kind == 7)) || dangerous ||
-            (t.kind < 4 && ((rules.arpa1Down && t.key < 3000) || (rules.arpa2Down && t.key >= 3000))) || t.kind == 8;
+            (t.kind < 4 && (targetkind::OfArpa1(t.kind, t.key) ? rules.arpa1Down : rules.arpa2Down)) || t.kind == 8;
         if (!selectable || slot == rules.cameraTargetSlot) continue;
         return slot;
     }

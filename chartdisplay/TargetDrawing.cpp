@@ -444,7 +444,7 @@ int DrawTargetTrails(QPainter& painter, const IChartViewForDisplay& view, Arpa_t
             t.trackPixel[i] = {pixel.x, pixel.y};
         }
         const bool shown =
-            (t.kind < 4 && ((options.arpa1Shown && t.key < 3000) || (options.arpa2Shown && t.key >= 3000))) ||
+            (t.kind < 4 && (targetkind::OfArpa1(t.kind, t.key) ? options.arpa1Shown : options.arpa2Shown)) ||
             (t.kind == targetkind::kAisVessel && options.aisShown && t.activated != 0);
         t.trackShown = shown ? 1 : 0;
         if (!shown || points == 0) continue;

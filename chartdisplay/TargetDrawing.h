@@ -30,6 +30,11 @@ constexpr int kAisVessel = 4;
 constexpr int kOwnAis = 6;
 constexpr int kAisStation = 7;
 constexpr int kSurvey = 8;
+// Keys of radar 2's targets start here.
+constexpr std::int32_t kRadar2KeyBase = 3000;
+// A radar or simulated target (kind below kAisVessel) shown and picked with Arpa1Btn:
+// radar 1's, and a simulated one whatever its key.
+constexpr bool OfArpa1(int kind, std::int32_t key) { return kind == kSimulated || key < kRadar2KeyBase; }
 }  // namespace targetkind
 
 // The navigator's target display options.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "frame/core/GlobalTables.h"
 #include "frame/core/NavigationMath.h"
@@ -154,7 +156,8 @@ int DecodePositionReport(int type, int source, char channel) {
 }
 
 int DecodeStaticData(int source) {
-    if (!LongEnough(422)) return 0;
+    // Many transponders end the message at 420 bits, before the DTE bit and the spare bits.
+    if (!LongEnough(420)) return 0;
     AisStaticData& st = AisInput.target.stat;
     const std::int32_t mmsi = static_cast<std::int32_t>(Bits(8, 30));
     st.mmsi = mmsi;
@@ -413,6 +416,30 @@ void GetAisText(const char* payload, char* dest, int charIndex, int firstBit, in
     dest[length] = '\0';
 }
 
+namespace {
+
+// "%02d%06.3f,%c,%03d%06.3f,%c" of a position in degrees, as a receiver's fix is kept.
+std::string FixText(double lat, double lon) {
+    const double absLat = std::fabs(lat), absLon = std::fabs(lon);
+    int latDegrees = static_cast<int>(absLat), lonDegrees = static_cast<int>(absLon);
+    double latMinutes = (absLat - latDegrees) * 60.0, lonMinutes = (absLon - lonDegrees) * 60.0;
+    // 59.9996' prints as 60.000': carried into the degrees.
+    if (latMinutes >= 59.9995) {
+        ++latDegrees;
+        latMinutes = 0.0;
+    }
+    if (lonMinutes >= 59.9995) {
+        ++lonDegrees;
+        lonMinutes = 0.0;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d%06.3f,%c,%03d%06.3f,%c", latDegrees, latMinutes, lat < 0.0 ? 'S' : 'N',
+                  lonDegrees, lonMinutes, lon < 0.0 ? 'W' : 'E');
+    return text;
+}
+
+}  // namespace
+
 bool DecodeAisPosition(int source) {
     AisTargetData& a = AisInput.target;
     if (a.lonRaw > 108600000) a.lonRaw -= 1 << 28;
@@ -447,6 +474,17 @@ bool DecodeAisPosition(int source) {
         s.position1Lat = lat;
         s.fixQuality = 3;
         ++PrimaryPositionWrites;
+        // The outputs (RMC, the conning link, $PAESC) read the fix as text and the time of
+        // the clock: a transponder's fix refreshes both as a receiver's does.
+        PositionText = FixText(lat, lon);
+        if (SensorTimeouts[kCounterUtcTime] < 0) {
+            const std::time_t now = std::time(nullptr);
+            std::tm utc{};
+            gmtime_r(&now, &utc);
+            UtcClock.hour = utc.tm_hour;
+            UtcClock.minute = utc.tm_min;
+            UtcClock.second = utc.tm_sec;
+        }
         return true;
     }
     if (asPosition2) {

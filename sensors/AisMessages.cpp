@@ -74,12 +74,13 @@ std::string ReceivedMessageHeader(std::time_t when, std::int32_t sender, int typ
     return AisHeaderDate(when) + "  " + MmsiText(sender) + "  " + (type == 12 ? "Ad.Safe" : "Bd.Safe");
 }
 
-std::string SentMessageHeader(std::time_t when, bool broadcast, std::string_view mmsiText, bool safety) {
+std::string SentMessageHeader(std::time_t when, bool broadcast, std::string_view mmsiText, bool safety, bool sent) {
     std::string header = AisHeaderDate(when);
     if (broadcast)
         header += "  Broadcast   ";
     else
         header += "  " + std::string(mmsiText) + "  ";
+    if (!sent) return header + "Not sent";
     return header + (safety ? "Tx Safe" : "Tx");
 }
 

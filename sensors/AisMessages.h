@@ -36,8 +36,9 @@ std::string AisHeaderDate(std::time_t when);
 // "Bd.Safe" (type 14).
 std::string ReceivedMessageHeader(std::time_t when, std::int32_t sender, int type);
 // A sent message: date, then "  Broadcast   " or "  " + the MMSI text + "  ", then
-// "Tx Safe" or "Tx".
-std::string SentMessageHeader(std::time_t when, bool broadcast, std::string_view mmsiText, bool safety);
+// "Tx Safe" or "Tx"; "Not sent" in their place when no transponder took it.
+std::string SentMessageHeader(std::time_t when, bool broadcast, std::string_view mmsiText, bool safety,
+                              bool sent = true);
 // The MMSI in a header (0 when none, as for a sent broadcast).
 std::int32_t HeaderMmsi(std::string_view header);
 // The MMSI as the target window writes it ("%09d").

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/core/SettingsRecord.h"
 #include "sensors/NmeaChecksum.h"
@@ -21,13 +22,15 @@ platform::SerialPort* OpenedAlarmPort(int portIndex) {
 }
 
 // The alarm text as it may stand in a sentence field: a line end would split the
-// sentence and '$', '!' or '*' would make the far end read a sentence start or a
-// checksum where there is none, so these and other control characters become blanks.
+// sentence, '$', '!' or '*' would make the far end read a sentence start or a checksum
+// where there is none, ',' would add fields, '\' would open a tag block and '^' or '~'
+// are the sentence's reserved escape marks; these and other control characters become
+// blanks.
 std::string SentenceFieldText(const std::string& text) {
     std::string out = text;
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '$' || c == '!' || c == '*') c = ' ';
+        if (u < 0x20 || u == 0x7F || std::strchr("$!*,\\^~", c) != nullptr) c = ' ';
     }
     return out;
 }

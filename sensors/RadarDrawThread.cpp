@@ -49,9 +49,15 @@ void RadarDrawThread::Execute() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);  // lowest priority, this thread only
     platform::Event& wake = manager_.RedrawWake();
     while (view_ != nullptr && !stop_) {
-        if (!wake.Wait(5000)) continue;
-        if (stop_) break;
-        wake.Reset();
+        // A lost radar sends no more wakes: the time-out of its last picture is checked at
+        // each wait, which lasts no longer than the picture has left.
+        if (!wake.Wait(manager_.RedrawWaitMs())) {
+            if (stop_) break;
+            if (!manager_.EchoesOutlived()) continue;
+        } else {
+            if (stop_) break;
+            wake.Reset();
+        }
         bool newPicture = false;
         try {
             std::lock_guard lock(manager_.DrawingLock());

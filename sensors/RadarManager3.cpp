@@ -1,6 +1,7 @@
 // RadarManager3: life cycle, the link's calls, colours and corrections.
 #include "sensors/RadarManager3.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -101,6 +102,7 @@ void RadarManager3::Start(MapView* view, const std::string& address, int radarNu
     view_ = view;
     viewProjection_ = std::make_unique<MapViewRadarProjection>(*view);
     projection_ = viewProjection_.get();
+    lastRevolutionMs_ = Now();
     attached_ = true;
     view->SetRadarOverlay(1);
     {
@@ -153,6 +155,30 @@ void RadarManager3::AttachForTest(const IRadarProjection* projection) {
     std::unique_lock gate(gateLock_);
     gateOpen_ = projection != nullptr;
 }
+
+bool RadarManager3::EchoesOutlived() const {
+    if (Now() - lastRevolutionMs_ <= kEchoTimeoutMs) return false;
+    std::lock_guard lock(echoLock_);
+    return !nearRuns_.empty() || !farRuns_.empty();
+}
+
+namespace {
+// Echoes that could not be cleared (no picture to compose into) are not retried in a busy loop.
+constexpr std::int64_t kShortestRedrawWaitMs = 250;
+}  // namespace
+
+int RadarManager3::RedrawWaitMs() const {
+    bool echoes = false;
+    {
+        std::lock_guard lock(echoLock_);
+        echoes = !nearRuns_.empty() || !farRuns_.empty();
+    }
+    if (!echoes) return kRedrawWaitMs;
+    const std::int64_t left = kEchoTimeoutMs - (Now() - lastRevolutionMs_) + 1;
+    return static_cast<int>(std::clamp<std::int64_t>(left, kShortestRedrawWaitMs, kRedrawWaitMs));
+}
+
+bool RadarManager3::PictureMissing() const { return attached_ && Now() - lastRevolutionMs_ > kEchoTimeoutMs; }
 
 void RadarManager3::EnableDisplay(bool on) {
     displayEnabled_ = on;

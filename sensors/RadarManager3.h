@@ -90,6 +90,8 @@ public:
     static constexpr double kNearLimitNm = 6.0;
     static constexpr std::int64_t kEchoTimeoutMs = 15000;
     static constexpr int kStopBoundMs = 5000;
+    // The redraw thread's longest wait for a wake.
+    static constexpr int kRedrawWaitMs = 5000;
 
     RadarManager3();
     ~RadarManager3() override;
@@ -159,6 +161,15 @@ public:
     // Wakes the redraw thread.
     void RequestRedraw() { redrawWake_.Set(); }
     platform::Event& RedrawWake() { return redrawWake_; }
+    // True when echoes are shown and no revolution came for kEchoTimeoutMs: the picture
+    // must be composed again without them.
+    bool EchoesOutlived() const;
+    // How long the redraw thread may wait for a wake (ms): at most kRedrawWaitMs, and no
+    // longer than the shown echoes have left.
+    int RedrawWaitMs() const;
+    // True while the overlay is started and no revolution came for kEchoTimeoutMs (since
+    // the start when none came yet).
+    bool PictureMissing() const;
 
     // --- read-outs ---------------------------------------------------------------------
     std::string SourceName() const;
@@ -253,7 +264,6 @@ private:
     int lastRangeIndex_ = 255;
     int lastSampleCount_ = 0;
     int lastAngleDrawn_ = -1;
-    std::int64_t lastRevolutionMs_ = 0;
     bool antennaKnown_ = false;
     geodesy::UnitPoint antenna_{};
 
@@ -277,6 +287,9 @@ private:
     std::atomic<bool> layerReady_{false};
     std::atomic<bool> backgroundFresh_{false};
     std::atomic<int> compositionMs_{0};
+    // When the last revolution was composed, or the overlay started (Now()); read by the
+    // GUI and the redraw thread without the echo-store lock.
+    std::atomic<std::int64_t> lastRevolutionMs_{0};
 
     // Bitmaps (drawing lock): chart background, overlay layer, clean overlay copy, and
     // the canvas the main window draws on.

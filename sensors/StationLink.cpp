@@ -209,6 +209,16 @@ TMapViewDisplaySettings ServerDisplaySettings(const TMapViewDisplaySettings& def
     return d;
 }
 
+std::string FtpStartFailureText(int port, const std::string& error) {
+    std::string text = "Station link: the FTP server cannot open port " + std::to_string(port);
+    if (!error.empty()) text += " (" + error + ")";
+    text +=
+        ". Transfers from the other station will fail. Set the same ftp_port above 1023 in StationLink.ini "
+        "on both stations";
+    if (port < 1024) text += ", or give this program the right to open port " + std::to_string(port);
+    return text + ".";
+}
+
 StationLink::StationLink(IStationLinkHost& host, IStationRouteStore* routes, QObject* parent)
     : QObject(parent), host_(host), routes_(routes) {}
 
@@ -251,7 +261,10 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     };
     ftp_->onClientDisconnect = [this](int) { FtpServer1ClientDisconnect(); };
     bool ok = ftp_->Listen("0.0.0.0", settings_.ftpPort);
-    if (!ok) TraceText("FTP server: " + ftp_->LastError());
+    if (!ok) {
+        TraceText("FTP server: " + ftp_->LastError());
+        host_.ShowStartFailure(FtpStartFailureText(settings_.ftpPort, ftp_->LastError()));
+    }
 
     platform::QueryServer::Options queryOptions;
     queryOptions.allowedClients = {settings_.otherStation};

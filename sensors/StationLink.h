@@ -73,6 +73,9 @@ struct StationQuery {
     // Z 8
     std::int32_t routeId = 0;
 };
+// What the officer is told when the FTP server cannot listen on `port` (`error` the
+// system's reason): transfers from the other station fail, and how to mend it.
+std::string FtpStartFailureText(int port, const std::string& error);
 // Reads a request line. nullopt (with `why`) for anything that is not a well-formed query
 // of Q 1, Q 2, Z 1, Z 2, Z 3 or Z 8 with every value within its range.
 std::optional<StationQuery> ParseStationQuery(const std::string& request, std::string& why);
@@ -107,6 +110,8 @@ public:
     virtual void ReportShippedPassword() {}
     // A socket or FTP failure (the host shows it in service mode only).
     virtual void ShowServiceWarning(const std::string& /*caption*/, const std::string& /*text*/) {}
+    // A server of the link could not start: said at once, with the remedy, in any mode.
+    virtual void ShowStartFailure(const std::string& /*text*/) {}
     // The server chart view.
     virtual void BeginServerUpdate() {}
     virtual void EndServerUpdate() {}

@@ -38,6 +38,7 @@ constexpr int kAisTargetCpaAlarm = 542;
 
 constexpr int kTypeNone = 22;
 constexpr int kCargoNone = 6;
+constexpr int kStatusNone = 9;  // the "---" item of the navigational status
 
 struct TypeItem {
     const char* text;
@@ -479,6 +480,7 @@ void TArpaDlg::FormShow() {
     btnMess->setChecked(false);
     if (TargetWindowHooks.arrangeFloatingPanels) TargetWindowHooks.arrangeFloatingPanels();
     editing_ = false;
+    composing_ = false;
 }
 
 void TArpaDlg::FormHide() {
@@ -495,10 +497,12 @@ void TArpaDlg::FormHide() {
     iKeyBoard1->hide();
     if (TargetWindowHooks.arrangeFloatingPanels) TargetWindowHooks.arrangeFloatingPanels();
     editing_ = false;
+    composing_ = false;
 }
 
 void TArpaDlg::ShowTarget(bool navigatorOpened) {
     if (editing_) return;
+    composing_ = false;
     btnMess->setChecked(false);
     const int slot = SelectedTargetSlot;
     if (CheckedTargetSlot(slot) < 0) return;
@@ -585,6 +589,10 @@ void TArpaDlg::Update() {
     }
     txLat->setText(QString::fromStdString(FormatLatLon(ToTenThousandthMinutes(t.pos.lat), false)));
     txLon->setText(QString::fromStdString(FormatLatLon(ToTenThousandthMinutes(t.pos.lon), true)));
+    if (slot == kOwnAisSlot && t.ais.mmsi == 0) {
+        // No report of the own transponder yet: its zeros are no data.
+        for (QLabel* label : {txBrg, txCog, txDist, txSog, txLat, txLon}) label->setText(QStringLiteral("---"));
+    }
 
     btnAis->setVisible(kind > 3);
     btnMess->setVisible(btnAis->isVisible());
@@ -598,7 +606,8 @@ void TArpaDlg::Update() {
         else
             FillAisPage(slot);
     }
-    if (kind != kTargetOwnAis) ApplyPageLayout();
+    // A message being composed keeps its window: a new layout would move "Send".
+    if (kind != kTargetOwnAis && !composing_) ApplyPageLayout();
 }
 
 void TArpaDlg::FillAtoNPage(int slot) {
@@ -658,6 +667,7 @@ void TArpaDlg::FillAisPage(int slot) {
 void TArpaDlg::btnAisClick() {
     // The voyage page is left with the other pages: Update must not stay switched off.
     editing_ = false;
+    composing_ = false;
     iKeyBoard1->hide();
     if (btnAis->isChecked()) btnMess->setChecked(false);
     PendingTransponderAlarm = -1;
@@ -747,9 +757,11 @@ void TArpaDlg::btnOwnClick() {
     pages->setCurrentWidget(pnOwn);
     const Arpa_typ& own = TargetTable[kOwnAisSlot];
     edPersons->setText(QString::number(SettingsRecord.ais_persons));
-    cmbType->setCurrentIndex(typeItem_);
-    cmbStatus->setCurrentIndex(statusItem_);
-    cmbCargo->setCurrentIndex(cargoItem_ == kCargoNone ? 0 : cargoItem_);
+    // The own transponder's data, never those of the vessel viewed last; none: "---".
+    const ShipTypeItems items = ShipTypeToItems(own.ais.stat.shipType);
+    cmbType->setCurrentIndex(items.typeItem);
+    cmbStatus->setCurrentIndex(own.ais.mmsi != 0 ? std::min<int>(own.ais.navStatus, kStatusNone) : kStatusNone);
+    cmbCargo->setCurrentIndex(items.cargoItem == kCargoNone ? 0 : items.cargoItem);
     cmbDest->clear();
     for (const auto& d : SettingsRecord.aisDestinations) {
         const QString text = FieldText(d, sizeof d);

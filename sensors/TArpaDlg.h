@@ -43,8 +43,9 @@ struct TargetWindowLinks {
     // Stores the target's track with the mariner objects.
     std::function<void(int slot)> saveTargetTrack;
     // Sends sentences to the AIS transponder: one or more sentences without checksum,
-    // '\n' between them, to go out together. Unset: nothing is sent.
-    std::function<void(const std::string& sentences)> sendToTransponder;
+    // '\n' between them, to go out together. True when written to the transponder's
+    // port; unset: nothing is sent.
+    std::function<bool(const std::string& sentences)> sendToTransponder;
     // Presses the main window's AIS display button (a message arrived: show the targets).
     std::function<void()> pressAisDisplayButton;
     // The clock (seconds since 1970) that stamps and ages the messages; unset: the
@@ -129,6 +130,8 @@ public:
     void ShowTransponderAlarm(int alarmNumber, const std::string& text);
     // A message addressed to `mmsi` was not acknowledged: a warning box, not waited for.
     void ShowAddressedMessageFailed(std::int32_t mmsi);
+    // Says that a message went nowhere: no transponder port took it.
+    void ShowNotSent();
     // The sequential identifier the next sent message takes (0..3).
     int NextSequenceId() const { return sequenceId_; }
 
@@ -234,7 +237,8 @@ private:
     void iKeyBoard1MouseUp();
 
     bool editing_ = false;
-    bool filling_ = false;  // fields written by Update: no change handlers
+    bool composing_ = false;  // a message is being written after "New": the layout stays
+    bool filling_ = false;    // fields written by Update: no change handlers
     int shownSlot_ = -1;
     int typeItem_ = 22;
     int statusItem_ = 9;

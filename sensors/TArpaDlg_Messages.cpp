@@ -132,6 +132,7 @@ void TArpaDlg::PressMessageButton() {
 
 void TArpaDlg::btnMessClick() {
     editing_ = false;
+    composing_ = false;
     iKeyBoard1->hide();
     if (btnMess->isChecked()) {
         btnAis->setChecked(false);
@@ -196,6 +197,7 @@ bool TArpaDlg::memoTxtKeyPress(QKeyEvent* event) {
 }
 
 void TArpaDlg::btnNewClick() {
+    composing_ = true;
     memoTxt->clear();
     SetMemoEditable(true);
     memoTxt->setFocus();
@@ -222,13 +224,15 @@ void TArpaDlg::btnSendClick() {
     m.sequenceId = sequenceId_;
     m.ownMmsi = TargetTable[kOwnAisSlot].ais.mmsi;
 
-    const std::int32_t now = ClockNow();
-    StoreTextMessage(AisFiles.infoFile, now, SentMessageHeader(now, m.broadcast, MmsiText(m.destinationMmsi), m.safety),
-                     m.text);
     std::string sentences;
     for (const std::string& s : AisMessageSentences(m)) sentences += s + "\n";
     sequenceId_ = (sequenceId_ + 1) % 4;
-    if (TargetWindowHooks.sendToTransponder) TargetWindowHooks.sendToTransponder(sentences);
+    const bool sent = TargetWindowHooks.sendToTransponder && TargetWindowHooks.sendToTransponder(sentences);
+    const std::int32_t now = ClockNow();
+    StoreTextMessage(AisFiles.infoFile, now,
+                     SentMessageHeader(now, m.broadcast, MmsiText(m.destinationMmsi), m.safety, sent), m.text);
+    if (!sent) ShowNotSent();
+    composing_ = false;
     iKeyBoard1->hide();
     SetMemoEditable(false);
     btnSend->setEnabled(false);
@@ -274,6 +278,16 @@ void TArpaDlg::ShowAddressedMessageFailed(std::int32_t mmsi) {
     box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Shown, not waited for: the display tick that parsed the sentence goes on.
+    box->show();
+}
+
+void TArpaDlg::ShowNotSent() {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Send AIS message"),
+                                QStringLiteral("Not sent: no AIS transponder"), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MessageNotSent"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }
 

@@ -16,7 +16,8 @@
 void ConnectAisMessageLinks() {
     TargetWindowLinks& w = TargetWindowHooks;
     w.sendToTransponder = [](const std::string& sentences) {
-        SendToAisTransponder(FinishTransponderSentences(sentences), Form1 != nullptr ? Form1->NetInputs() : nullptr);
+        return SendToAisTransponder(FinishTransponderSentences(sentences),
+                                    Form1 != nullptr ? Form1->NetInputs() : nullptr);
     };
     w.pressAisDisplayButton = [] {
         QToolButton* ais = Form1 != nullptr ? Form1->ToolButton(QStringLiteral("AisBtn")) : nullptr;

@@ -1,4 +1,5 @@
 #include "frame/app/PartnerRouteProgram.h"
+#include "frame/app/ProcessWindows.h"
 
 #include <signal.h>
 
@@ -50,9 +51,10 @@ bool PartnerRouteProgram::IsRunning() const {
 
 PartnerRouteProgram::LaunchResult PartnerRouteProgram::Launch(const fs::path& folder) {
     if (IsRunning()) {
-        // Raising another program's window is the window manager's decision on X11.
-        platform::Trace("<PartnerRouteProgram::Launch> " + std::string(kPartnerProgramName) +
-                        " runs already (process " + std::to_string(pid_) + ")");
+        // The running program comes to the front instead of a second one.
+        if (RaiseProcessWindows(pid_) == 0)
+            platform::Trace("<PartnerRouteProgram::Launch> " + std::string(kPartnerProgramName) +
+                            " runs already (process " + std::to_string(pid_) + ") but shows no window to raise");
         return LaunchResult::AlreadyRunning;
     }
     if (!folder.is_absolute()) {

@@ -1,6 +1,6 @@
 #pragma once
-// The partner's route program "Waylane": the route bar's partner button starts it unless
-// it runs already (raising its window is left to the window manager). It is started by absolute path from its
+// The partner's route program "Waylane": the route bar's partner button starts it, or
+// brings its windows to the front when it runs already. It is started by absolute path from its
 // configured folder with an argument list, never through a shell, and runs on its own
 // (it outlives this program). GUI thread only.
 #include <cstdint>
@@ -22,7 +22,7 @@ class PartnerRouteProgram {
 public:
     enum class LaunchResult {
         Started,         // a new process was started
-        AlreadyRunning,  // the one started before still runs: it is not started again
+        AlreadyRunning,  // the one started before still runs: raised, not started again
         NotFound,        // no program file in the folder (or the folder is not absolute)
         Failed,          // the system refused to start it
     };
@@ -32,7 +32,8 @@ public:
     static std::filesystem::path ConfiguredFolder();
 
     // Starts <folder>/Waylane with the launch code as its one argument, the working folder
-    // the program folder; when the process started before still runs, starts nothing.
+    // the program folder; when the process started before still runs, starts nothing and
+    // raises its windows.
     LaunchResult Launch(const std::filesystem::path& folder);
 
     // The process id of the last start, 0 when none.

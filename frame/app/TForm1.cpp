@@ -318,7 +318,7 @@ void TForm1::BuildControls() {
     pnVRM1->hide();
     pnVRM2 = MakePanel("pnVRM2", Client, 160, 40);
     pnVRM2->hide();
-    pnRadar = MakePanel("pnRadar", Client, 200, 80);
+    pnRadar = MakePanel("pnRadar", Client, 200, 134);
     pnRadar->hide();
     pnEBL1 = MakePanel("pnEBL1", Client, 160, 40);
     pnEBL1->hide();

@@ -914,6 +914,8 @@ public:
     void btnLogDeleteClick();
     void btnTrackClick();
     void cmbDepthSaveChange();
+    // The depth-recording box in its mode's colour of the current scheme.
+    void RecolourDepthSaveBox();
 
 private:
     void BuildLogPage();
@@ -1421,9 +1423,15 @@ public:
     void RadarCorrectionClick();
     // FRadarLayerStale: the overlays over the radar echoes must be drawn anew.
     bool RadarLayerStale = false;
+    // The radar panel's "Correction" button and its line saying that no picture comes.
+    QToolButton* btnRadarDlg = nullptr;
+    QLabel* lbRadarPicture = nullptr;
 
 private:
+    // RadarBtn and the radar panel say "No radar picture" (or not).
+    void ShowRadarPictureMissing(bool missing);
     IRadarControl* ownRadarControl_ = nullptr;
+    bool radarPictureMissingShown_ = false;
     // ---- end of radar overlay ----
     // ---- NAVTEX and sensor status ----
 public:

@@ -115,6 +115,7 @@ void TForm1::AutoExecute() {
         return;
     }
     chartFrame_->autoFollowInputs.autoDown = true;
+    FollowRecentrePending = true;
     Scale.radarRangeChanged = true;
     ScaleApplyPending = true;
     if (!AutoFollowOwnShip(DispMode->currentIndex() == 2)) chartFrame_->ComposeChartFrame(true);
@@ -153,6 +154,8 @@ void TForm1::ApplyPaletteNow() {
     QPalette palette = ZoomPanel->palette();
     palette.setColor(QPalette::Window, OverlayColour(6));
     ZoomPanel->setPalette(palette);
+    // The depth-recording box shows its mode's colour of the new scheme.
+    RecolourDepthSaveBox();
     OverlayRedrawPending = true;
 }
 

@@ -355,12 +355,9 @@ void TForm1::btnTrackClick() {
     ApplyDataFolderLocks();
 }
 
-void TForm1::cmbDepthSaveChange() {
+void TForm1::RecolourDepthSaveBox() {
+    if (cmbDepthSave == nullptr) return;
     const int mode = std::clamp(cmbDepthSave->currentIndex(), 0, kDepthModeCount - 1);
-    DisplayStateRecord.DepthSaveMode = mode;
-    DepthRecordingOn = mode != 0;
-    if (mode == 0) NewPositionData = true;
-    ApplyDataFolderLocks();
     QPalette palette = QApplication::palette(cmbDepthSave);
     if (mode != 0) {
         const QColor colour = OverlayColour(kDepthModeColours[mode]);
@@ -368,5 +365,14 @@ void TForm1::cmbDepthSaveChange() {
         palette.setColor(QPalette::Button, colour);
     }
     cmbDepthSave->setPalette(palette);
+}
+
+void TForm1::cmbDepthSaveChange() {
+    const int mode = std::clamp(cmbDepthSave->currentIndex(), 0, kDepthModeCount - 1);
+    DisplayStateRecord.DepthSaveMode = mode;
+    DepthRecordingOn = mode != 0;
+    if (mode == 0) NewPositionData = true;
+    ApplyDataFolderLocks();
+    RecolourDepthSaveBox();
     if (ToolBar1 != nullptr && ToolBar1->isVisible() && ZoomPanel != nullptr) ZoomPanel->setFocus();
 }

@@ -33,6 +33,7 @@
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/ScaleLevelHints.h"
 #include "chartdisplay/ScaleSteps.h"
+#include "chartdisplay/TargetDrawing.h"
 #include "chartview/MapView.h"
 // ---- route activation ----
 #include "frame/app/AppRouteOperations.h"
@@ -490,8 +491,12 @@ bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence)
     bool result = false;
     AlarmStateRecord& a = AlarmState;
     // ---- alarm and monitor outputs ----
-    if (SettingsRecord.AlarmSoundOutput == 1 && SendMonitorCommand) SendMonitorCommand(kMonitorBuzzerOff);
+    if (SettingsRecord.AlarmSoundOutput == soundoutput::kMonitorBuzzer && SendMonitorCommand)
+        SendMonitorCommand(kMonitorBuzzerOff);
     // ---- end of alarm and monitor outputs ----
+    // The keyboard's buzzer is silenced with its volume 0.
+    if (SettingsRecord.AlarmSoundOutput == soundoutput::kKeyboard && ControlKeyboardConnected() && a.buzzerOn)
+        controlKeyboard_->PutString("A02,60");
     if (a.alarmCount == 0 && a.warningCount == 0) a.noneUnacknowledged = true;
     const bool listShown = AlarmList != nullptr && AlarmList->isVisible();
     if (listShown && !remote) {
@@ -634,6 +639,14 @@ void TForm1::iTimers1Timer1() {
     };
     // The radar overlay acts on the overlay redraw the chart frame is about to do.
     const bool overlayRedrawn = OverlayRedrawPending;
+    // An orientation change or an Auto press re-centres on the ship at once, not when the
+    // ship next leaves its margin; kept while the view is busy or the position unknown,
+    // dropped when the ship is not followed.
+    if ((ForceRecentre || FollowRecentrePending) && StartupComplete &&
+        (!chartFrame_->autoFollowInputs.autoDown || AutoFollowOwnShip(true))) {
+        ForceRecentre = false;
+        FollowRecentrePending = false;
+    }
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
     // ---- radar overlay ----
     RadarTick(radarPicture, overlayRedrawn);
@@ -1210,7 +1223,12 @@ void TForm1::iTimers1Timer4() {
             if (!on && b->isChecked()) b->setChecked(false);
         }
     };
-    enable("Arpa1Btn", SensorTimeouts[kCounterRadar1Targets] > 0 || SensorTimeouts[kCounterRadar1Cursor] > 0);
+    // A simulated target is shown with Arpa1Btn: the button stays while one exists.
+    const bool simulated = std::any_of(std::begin(TargetTable), std::end(TargetTable), [](const Arpa_typ& t) {
+        return t.key != -1 && t.kind == targetkind::kSimulated;
+    });
+    enable("Arpa1Btn",
+           simulated || SensorTimeouts[kCounterRadar1Targets] > 0 || SensorTimeouts[kCounterRadar1Cursor] > 0);
     enable("Arpa2Btn", SensorTimeouts[kCounterRadar2Targets] > 0 || SensorTimeouts[kCounterRadar2Cursor] > 0);
     enable("AisBtn", SensorTimeouts[kCounterAis] > 0);
     // ---- alarm and monitor outputs ----

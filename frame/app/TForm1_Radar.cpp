@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QLabel>
 #include <QMetaObject>
 #include <QToolButton>
 
@@ -71,15 +72,6 @@ void TForm1::CreateRadarManager() {
         RadarDlg->SetOverlayOnQuery([this] { return ButtonDown(ToolButton(QStringLiteral("RadarBtn"))); });
         RadarDlg->LoadFromSettings();
     }
-    if (pnRadar != nullptr && pnRadar->findChild<QToolButton*>(QStringLiteral("btnRadarDlg")) == nullptr) {
-        // The radar panel's colour mark opens and closes the correction window.
-        auto* button = new QToolButton(pnRadar);
-        button->setObjectName(QStringLiteral("btnRadarDlg"));
-        button->setAutoRaise(true);
-        button->setToolTip(QStringLiteral("Radar overlay correction"));
-        button->setGeometry(pnRadarCol != nullptr ? pnRadarCol->geometry() : QRect(4, 4, 16, 72));
-        connect(button, &QToolButton::clicked, this, [this] { RadarCorrectionClick(); });
-    }
     // The radar switches: a stored transparency outside 4..10 becomes 10.
     if (SettingsRecord.radar_transp < 4 || SettingsRecord.radar_transp > 10) SettingsRecord.radar_transp = 10;
     const bool highlight = SettingsRecord.radar_hicol != 0;
@@ -106,6 +98,20 @@ void TForm1::DeleteRadarManager() {
     delete manager;
 }
 
+void TForm1::ShowRadarPictureMissing(bool missing) {
+    if (missing == radarPictureMissingShown_) return;
+    radarPictureMissingShown_ = missing;
+    static const QString kMissing = QStringLiteral("No radar picture");
+    if (QToolButton* radarBtn = ToolButton(QStringLiteral("RadarBtn"))) {
+        radarBtn->setText(missing ? QStringLiteral("No radar\npicture") : QStringLiteral("Overlay"));
+        radarBtn->setToolTip(missing ? kMissing : QString());
+    }
+    if (lbRadarPicture != nullptr) {
+        lbRadarPicture->setText(kMissing);
+        lbRadarPicture->setVisible(missing);
+    }
+}
+
 void TForm1::RadarCorrectionClick() {
     if (RadarDlg == nullptr) return;
     RadarDlg->setVisible(!RadarDlg->isVisible());
@@ -118,6 +124,9 @@ void TForm1::RadarTick(bool newPicture, bool overlayRedrawn) {
     if (radarOn && (newPicture || overlayRedrawn)) RadarLayerStale = true;
     if (!radarOn) RadarLayerStale = false;
     g_RadarManager->SetAntennaPosition(OwnPositionKnown, chartFrame_->ownShip.radarAntenna);
+    // A lost radar may keep its link (the radar libraries never end it): the officer is
+    // told while no revolution comes.
+    ShowRadarPictureMissing(radarOn && g_RadarManager->PictureMissing());
     if (RadarLayerStale && !ChartPictureReady && StartupComplete) {
         // The overlays of the chart picture go onto the lent layer, above the echoes.
         RadarLayerStale = false;

@@ -44,9 +44,9 @@
 namespace {
 
 // Where alarm sounds go (alarm_type).
-constexpr int kSoundOutputSoundCard = 0;
-constexpr int kSoundOutputMonitorBuzzer = 1;
-constexpr int kSoundOutputKeyboard = 2;
+constexpr int kSoundOutputSoundCard = soundoutput::kSoundCard;
+constexpr int kSoundOutputMonitorBuzzer = soundoutput::kMonitorBuzzer;
+constexpr int kSoundOutputKeyboard = soundoutput::kKeyboard;
 
 // The two world chart sets that exclude each other.
 constexpr const char* kWorldChartSet = "World";

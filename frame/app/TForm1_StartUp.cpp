@@ -319,13 +319,14 @@ void TForm1::StartUp() {
         RaiseProgramNotice(alarmcode::kSettingsSetAside,
                            "Corrupted setup parameters: damaged settings (" + names + ") kept aside. Defaults loaded.");
     }
+    ReadSettingsFile(settingsLoad != RecordLoad::Loaded);
+    // The settings file may switch NAVTEX on: the station list is read after it.
     if (SettingsRecord.show_navtex != 0) {
         if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
             ShowMessageBox("Missing Navtext station data", "NAVTEX", BoxIcon::Warning);
             SettingsRecord.show_navtex = 0;
         }
     }
-    ReadSettingsFile(settingsLoad != RecordLoad::Loaded);
     ClampSettingsRecord();
     ReadMonitorColorFile();
     FindLocalAddress();

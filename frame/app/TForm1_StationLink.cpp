@@ -5,9 +5,11 @@
 #include <QPixmap>
 
 #include "alarms/AlarmManager.h"
+#include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/ProgramNotices.h"
 #include "frame/app/StationLinkHost.h"
@@ -17,6 +19,7 @@
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/records/BackupArchive.h"
+#include "mariner/MarinerObjectStore.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -97,6 +100,9 @@ public:
     void ShowServiceWarning(const std::string& caption, const std::string& text) override {
         if (ServiceMode) ShowMessageBox(Literal(text), caption, BoxIcon::Warning);
     }
+    void ShowStartFailure(const std::string& text) override {
+        ShowMessageBox(Literal(text), "Station link", BoxIcon::Warning);
+    }
     void BeginServerUpdate() override {
         if (ChartCore* chart = form_.Chart()) chart->BeginUpdate(ChartViewId::Server);
     }
@@ -133,12 +139,17 @@ public:
         if (ChartCore* chart = form_.Chart()) chart->SetPresentationLibrary(ChartViewId::Server, s52);
     }
     void SetServerScale(int scale) override {
-        platform::Trace("<TForm1::ServerSocket3ClientRead> Server view scale 1:" + std::to_string(scale) +
-                        " not applied: the chart core has no scale setter yet");
+        IChartViewForDisplay* view = ServerView();
+        if (view == nullptr || scale <= 0) return;
+        if (!view->SetScale(static_cast<std::uint32_t>(scale), 0))
+            platform::Trace("<TForm1::ServerSocket3ClientRead> Server view refused the scale 1:" +
+                            std::to_string(scale));
     }
     void SetServerRotation(int degrees) override {
-        platform::Trace("<TForm1::ServerSocket3ClientRead> Server view rotation " + std::to_string(degrees) +
-                        " not applied: the chart core has no rotation setter yet");
+        if (IChartViewForDisplay* view = ServerView()) view->SetRotation(static_cast<float>(degrees));
+    }
+    void CentreServerViewOnPixel(int x, int y) override {
+        if (IChartViewForDisplay* view = ServerView()) view->CenterOnPixel({x, y});
     }
     void ApplyServerDisplaySettings(const StationQuery& query) override {
         ChartCore* chart = form_.Chart();
@@ -159,7 +170,32 @@ public:
 private:
     static fs::path UnpackFolder() { return platform::ProgramFolder() / "Temp" / "Received"; }
 
+    IChartViewForDisplay* ServerView() {
+        ChartCore* chart = form_.Chart();
+        return chart != nullptr ? chart->DisplayView(ChartViewId::Server) : nullptr;
+    }
     TForm1& form_;
+};
+
+// Z 8 over the program's mariner object store: the routes' headers.
+class MarinerStationRouteStore : public IStationRouteStore {
+public:
+    bool ReadRouteColour(std::int32_t id, int& colour) override {
+        MarinerObjectHeader header{};
+        if (id < 0 || !ObjectStore().ReadHeader(static_cast<std::uint32_t>(id), header)) return false;
+        if (header.type != kObjectRoute) return false;
+        colour = header.colour;
+        return true;
+    }
+    bool RewriteRoute(std::int32_t id, int colour) override {
+        MarinerObjectHeader header{};
+        if (id < 0 || !ObjectStore().ReadHeader(static_cast<std::uint32_t>(id), header)) return false;
+        if (header.type != kObjectRoute) return false;
+        header.colour = static_cast<std::uint16_t>(colour);
+        if (!ObjectStore().RewriteHeader(header)) return false;
+        OverlayRedrawPending = true;
+        return true;
+    }
 };
 
 }  // namespace
@@ -179,6 +215,9 @@ void TForm1::StartStationLink() {
         IpRqPanel->hide();
     }
     if (!stationLinkHost_) stationLinkHost_ = MakeMainStationLinkHost(*this);
+    // The mariner object store's routes, unless a test installed its own.
+    static MarinerStationRouteStore programRoutes;
+    if (StationRouteStore == nullptr) StationRouteStore = &programRoutes;
     if (!stationLink_) stationLink_ = std::make_unique<StationLink>(*stationLinkHost_, StationRouteStore);
     const platform::IniFile zavivu(SettingsFilePath());
     const std::string other =

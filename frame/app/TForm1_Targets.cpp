@@ -136,9 +136,14 @@ void TForm1::ConnectTargetWindows() {
     SimulatedTargetHooks.showTargetButton = [] {
         if (Form1 == nullptr) return;
         QToolButton* button = Form1->ToolButton(QStringLiteral("Arpa1Btn"));
-        if (button != nullptr && button->isHidden()) {
-            button->show();
+        if (button == nullptr) return;
+        // The tool bar hides its buttons through their actions: the action is shown.
+        if (!Form1->ToolBarItemShown(button)) {
+            Form1->ShowToolBarItem(button, true);
             Form1->FitToolBarToScreen();
         }
+        button->setEnabled(true);
+        button->setChecked(true);
+        OverlayRedrawPending = true;
     };
 }

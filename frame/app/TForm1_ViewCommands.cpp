@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/TargetDrawing.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
@@ -65,6 +66,8 @@ QWidget* FindProgramWidget(const char* name) {
 }
 
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+// The "Delete" data-copy mode of the Data page (DataCopyMode).
+constexpr std::int32_t kDataCopyModeDelete = 3;
 
 }  // namespace
 
@@ -130,6 +133,17 @@ void TForm1::BuildViewControls() {
         if (!slRadarTrans->isSliderDown()) slRadarTransPositionChangeFinished();
     });
     connect(slRadarTrans, &QSlider::sliderReleased, this, [this] { slRadarTransPositionChangeFinished(); });
+    btnRadarDlg = new QToolButton(pnRadar);
+    btnRadarDlg->setObjectName(QStringLiteral("btnRadarDlg"));
+    btnRadarDlg->setText(QStringLiteral("Correction"));
+    btnRadarDlg->setToolTip(QStringLiteral("Radar overlay correction"));
+    btnRadarDlg->setGeometry(24, 82, 172, 24);
+    connect(btnRadarDlg, &QToolButton::clicked, this, [this] { RadarCorrectionClick(); });
+    lbRadarPicture = new QLabel(pnRadar);
+    lbRadarPicture->setObjectName(QStringLiteral("lbRadarPicture"));
+    lbRadarPicture->setGeometry(4, 110, 192, 20);
+    lbRadarPicture->setAlignment(Qt::AlignCenter);
+    lbRadarPicture->hide();
 
     connect(ckHide, &QCheckBox::clicked, this, [this] { ckHideClick(); });
     ckHide2 = new QCheckBox(QStringLiteral("Hide"), MainPanel);
@@ -364,7 +378,8 @@ void TForm1::QueryExecute() {
 }
 
 void TForm1::Arpa1Execute() {
-    if (ArpaDlg != nullptr && ArpaDlg->isVisible() && SelectedTargetId >= 0 && SelectedTargetId < 3000) {
+    if (ArpaDlg != nullptr && ArpaDlg->isVisible() && SelectedTargetId >= 0 &&
+        targetkind::OfArpa1(SelectedTargetKind, SelectedTargetId)) {
         ArpaDlg->hide();
     }
     SelectedTargetId = -1;
@@ -372,7 +387,9 @@ void TForm1::Arpa1Execute() {
 }
 
 void TForm1::Arpa2Execute() {
-    if (ArpaDlg != nullptr && ArpaDlg->isVisible() && SelectedTargetId >= 3000) ArpaDlg->hide();
+    if (ArpaDlg != nullptr && ArpaDlg->isVisible() && SelectedTargetId >= 0 &&
+        !targetkind::OfArpa1(SelectedTargetKind, SelectedTargetId))
+        ArpaDlg->hide();
     SelectedTargetId = -1;
     OverlayRedrawPending = true;
 }
@@ -383,6 +400,12 @@ void TForm1::AisExecute() {
 }
 
 void TForm1::ToolsExecute() {
+    // A "Delete" data copy left armed would delete at the next chart click: back to "In",
+    // as the Data page's own "In" does.
+    if (SettingsRecord.DataCopyMode == kDataCopyModeDelete && rbDataIn != nullptr) {
+        rbDataIn->setChecked(true);
+        rbDataInClick();
+    }
     const bool shown = Down(ToolButton(QStringLiteral("ToolBtn")));
     ToolDlg->setVisible(shown);
     if (shown) {

@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kTargetSlots = 2000;
 constexpr std::int32_t kTargetAlarmKeyBase = 3000;
-// Keys of radar 2's targets start here.
-constexpr std::int32_t kRadar2KeyBase = 3000;
 
 // CPA states of a target.
 constexpr std::int8_t kStateNormal = 0;
@@ -58,7 +56,7 @@ void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* ta
         }
         if (t.cpaHold > 0) --t.cpaHold;
         if (t.kind < targetkind::kAisVessel) {
-            if ((t.key < kRadar2KeyBase && in.arpa1Shown) || (t.key >= kRadar2KeyBase && in.arpa2Shown))
+            if (targetkind::OfArpa1(t.kind, t.key) ? in.arpa1Shown : in.arpa2Shown)
                 DrawTarget(op, ctx, table, slot, false);
         } else if (t.kind == targetkind::kAisVessel || t.kind == targetkind::kAisStation) {
             if (in.aisShown) DrawTarget(op, ctx, table, slot, t.state == kStateAlarm);

@@ -33,6 +33,13 @@ struct LayerSetRecord {
     std::uint8_t reserved[8];
 };
 
+// Where alarm sounds go (AlarmSoundOutput, key alarm_type).
+namespace soundoutput {
+constexpr int kSoundCard = 0;
+constexpr int kMonitorBuzzer = 1;
+constexpr int kKeyboard = 2;
+}  // namespace soundoutput
+
 struct SettingsRecordData {
     PastTrackPoint PastTrackRing[720];
     std::int32_t PastTrackIndex;         // slot written next, 0..719

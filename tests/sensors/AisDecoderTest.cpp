@@ -1,6 +1,7 @@
 // The AIS payload decoder: armouring, fields by bit position, texts, the message types
 // and their filters, and the fragment assembly of VDM sentences.
 #include <cmath>
+#include <cstring>
 
 #include "tests/sensors/AisTestSupport.h"
 
@@ -211,6 +212,36 @@ TEST_F(AisDecoding, StaticDataNeedAPositionFirst) {
     EXPECT_STREQ(TargetTable[slot].ais.stat.destination, "HAMBURG");
     EXPECT_EQ(TargetTable[slot].ais.stat.draught, 88);
     EXPECT_EQ(TargetTable[slot].ais.stat.dte, 1);
+}
+
+TEST_F(AisDecoding, StaticDataOf420BitsOrMoreAreTaken) {
+    // Many transponders end the message before the DTE bit: 420 bits; the missing bits read 0.
+    PositionReport r;
+    r.mmsi = 477553000;
+    FeedPosition(r);
+    const int slot = SlotOf(477553000);
+    ASSERT_GE(slot, 0);
+    int fill = 0;
+    const std::string full = StaticPayload(477553000, "EVER DIADEM", fill);  // 424 bits
+    ASSERT_EQ(full.size() * 6 - static_cast<std::size_t>(fill), 424u);
+    struct Case {
+        int bits;
+        bool taken;
+        int dte;
+    } cases[] = {{424, true, 1}, {420, true, 0}, {418, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::memset(&TargetTable[slot].ais.stat, 0, sizeof TargetTable[slot].ais.stat);
+        std::memset(TargetTable[slot].name, 0, sizeof TargetTable[slot].name);
+        const std::size_t chars = static_cast<std::size_t>((c.bits + 5) / 6);
+        const int cutFill = static_cast<int>(chars * 6) - c.bits;
+        const std::uint64_t shortBefore = AisShortPayloads;
+        FeedVdm(full.substr(0, chars), cutFill);
+        EXPECT_EQ(AisShortPayloads, shortBefore + (c.taken ? 0 : 1));
+        EXPECT_STREQ(TargetTable[slot].name, c.taken ? "EVER DIADEM" : "");
+        EXPECT_STREQ(TargetTable[slot].ais.stat.destination, c.taken ? "HAMBURG" : "");
+        EXPECT_EQ(TargetTable[slot].ais.stat.dte, c.dte);
+    }
 }
 
 TEST_F(AisDecoding, ClassBStaticParts) {

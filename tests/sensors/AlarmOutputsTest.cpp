@@ -266,7 +266,11 @@ TEST(AlarmSentenceTest, LongTextIsCutSoTheSentenceKeepsTo82Characters) {
 
 TEST(AlarmSentenceTest, LineEndsAndSentenceCharactersInATextCannotForgeASentence) {
     const std::string sent = FormatAlarmSentences({Alarm(7, true, false, "Target\r\n$GPGGA,1*00\r\n!AIVDM ok")});
-    EXPECT_EQ(sent, Nmea("$EIALR,130509,007,A,V,Target   GPGGA,1 00   AIVDM ok"));
+    EXPECT_EQ(sent, Nmea("$EIALR,130509,007,A,V,Target   GPGGA 1 00   AIVDM ok"));
+    // A comma would add fields, '\' open a tag block, '^' and '~' are reserved: the text
+    // stays the one last field.
+    const std::string marks = FormatAlarmSentences({Alarm(7, true, false, "Depth 5,2 m \\s:x^2A~")});
+    EXPECT_EQ(marks, Nmea("$EIALR,130509,007,A,V,Depth 5 2 m  s:x 2A "));
 }
 
 TEST_F(AlarmOutputsTest, TheListGoesOutInOneWriteOnlyInTheAlrAckMode) {

@@ -107,10 +107,19 @@ TEST_F(RadarOverlayViewTest, ATargetTwoMilesEastShowsThereUntilFifteenSecondsWit
     // The redraw thread reported the composed picture through the view's callback.
     EXPECT_TRUE(WaitUntil([&] { return Recorder::Instance().Count(viewevent::kPicture) > before; }));
 
+    EXPECT_FALSE(radar.PictureMissing());
+
+    // Nothing wakes the redraw thread: a lost radar sends no more sweeps. The echoes go
+    // within the thread's own wait.
     now += RadarManager3::kEchoTimeoutMs + 1;
-    radar.RequestRedraw();
-    ASSERT_TRUE(WaitUntil([&] { return EchoPixelsNear(90.0, 2.0) == 0; }));
+    EXPECT_TRUE(radar.PictureMissing());
+    ASSERT_TRUE(WaitUntil([&] { return EchoPixelsNear(90.0, 2.0) == 0; }, RadarManager3::kRedrawWaitMs * 3));
     EXPECT_TRUE(radar.EchoRuns(false).empty());
+
+    // The next revolution brings the picture back.
+    FeedTargetRevolution();
+    ASSERT_TRUE(WaitUntil([&] { return EchoPixelsNear(90.0, 2.0) > 10; }));
+    EXPECT_FALSE(radar.PictureMissing());
 }
 
 TEST_F(RadarOverlayViewTest, StopDetachesJoinsAndLeavesTheViewWithoutOverlay) {

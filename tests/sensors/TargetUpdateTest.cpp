@@ -2,8 +2,11 @@
 // AIS vessels, history points, simulated targets, and the key index against slots
 // written elsewhere.
 #include <cmath>
+#include <ctime>
 
 #include "frame/core/NavigationMath.h"
+#include "sensors/NavigationSentences.h"
+#include "sensors/OwnShipState.h"
 #include "tests/sensors/AisTestSupport.h"
 
 namespace {
@@ -295,6 +298,17 @@ TEST_F(TargetTableTest, OwnVdoFeedsPositionOneAndSlot2000) {
     EXPECT_EQ(TargetTable[kOwnAisSlot].ais.mmsi, kOwnMmsi);
     EXPECT_EQ(AisTransponderPort, 0);
     EXPECT_EQ(SlotOf(kOwnMmsi), -1);
+    // The outputs read the fix as text: the RMC carries the transponder's position and a
+    // time of the clock.
+    EXPECT_EQ(PositionText, "3830.000,N,07612.000,W");
+    PublishOwnShipState();
+    const OwnShipSnapshot own = ReadOwnShipSnapshot();
+    const std::string rmc = BuildRmc(own, ChooseOutputDate(own, std::time(nullptr)));
+    EXPECT_NE(rmc.find(",A,3830.000,N,07612.000,W,"), std::string::npos) << rmc;
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    EXPECT_NEAR(UtcClock.hour * 60 + UtcClock.minute, utc.tm_hour * 60 + utc.tm_min, 1);
 
     // Another station's report as VDO is not ours.
     r.mmsi = 366900001;

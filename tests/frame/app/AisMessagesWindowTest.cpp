@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -98,7 +99,10 @@ protected:
         SettingsRecord.mmsi = kOwnMmsi;
         PendingTransponderAlarm = -1;
         TargetWindowHooks = {};
-        TargetWindowHooks.sendToTransponder = [this](const std::string& s) { sent.push_back(s); };
+        TargetWindowHooks.sendToTransponder = [this](const std::string& s) {
+            sent.push_back(s);
+            return true;
+        };
         TargetWindowHooks.pressAisDisplayButton = [this] { ++aisButtonPresses; };
         TargetWindowHooks.now = [this] { return now; };
         Arpa_typ& own = PutTarget(kOwnAisSlot, kOwnMmsi, kTargetOwnAis);
@@ -353,6 +357,88 @@ TEST_F(AisMessagesWindowTest, AisButtonFillsThePageWhenPressed) {
     EXPECT_FALSE(window->btnAis->isChecked());
     window->Update();
     EXPECT_EQ(window->pages->currentWidget(), window->pnMess);
+}
+
+TEST_F(AisMessagesWindowTest, ASendNoTransponderTookIsListedNotSentAndSaid) {
+    TargetWindowHooks.sendToTransponder = [this](const std::string& s) {
+        sent.push_back(s);
+        return false;  // no transponder port
+    };
+    PutTarget(9, kVesselMmsi, kTargetAisVessel);
+    SelectedTargetSlot = 9;
+    window->ShowTarget();
+    window->btnMess->click();
+    window->btnNew->click();
+    window->memoTxt->setPlainText(QStringLiteral("HELL"));
+    window->memoTxt->moveCursor(QTextCursor::End);
+    Key(window->memoTxt, Qt::Key_O, QStringLiteral("o"));
+    window->btnSend->click();
+    ASSERT_EQ(sent.size(), 1u);
+    auto* box = window->findChild<QMessageBox*>(QStringLiteral("MessageNotSent"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("Not sent: no AIS transponder"));
+    box->close();
+    window->btnMess->setChecked(true);
+    window->btnMessClick();
+    ASSERT_EQ(Items().size(), 1);
+    const std::string header = Items()[0].toStdString();
+    EXPECT_TRUE(Items()[0].endsWith(QStringLiteral("  244000001  Not sent"))) << header;
+    EXPECT_EQ(HeaderMmsi(header), kVesselMmsi);  // the MMSI stays in its column
+}
+
+TEST_F(AisMessagesWindowTest, AReportWhileComposingKeepsTheWindowAndSendInPlace) {
+    Arpa_typ& vessel = PutTarget(9, kVesselMmsi, kTargetAisVessel);
+    SelectedTargetSlot = 9;
+    window->ShowTarget();
+    window->btnMess->click();
+    window->btnNew->click();
+    QTest::keyClicks(window->memoTxt, QStringLiteral("HELLO"));
+    ASSERT_EQ(window->memoTxt->toPlainText(), QStringLiteral("HELLO"));
+    const int height = window->height();
+    const QPoint sendAt = window->btnSend->mapToGlobal(window->btnSend->rect().center());
+    // The vessel's next report refreshes the window.
+    vessel.sog = 12.5f;
+    window->Update();
+    EXPECT_EQ(window->height(), height);
+    EXPECT_EQ(window->btnSend->mapToGlobal(window->btnSend->rect().center()), sendAt);
+    EXPECT_EQ(window->txSog->text(), QStringLiteral("12.5"));
+    sent.clear();
+    QTest::mouseClick(window->btnSend, Qt::LeftButton);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(AisMessagesWindowTest, OwnShipDataWithoutAReportAndTheVoyagePagesOwnType) {
+    // No own report yet: no zeros shown as data.
+    TargetTable[kOwnAisSlot].ais.mmsi = 0;
+    SelectedTargetSlot = kOwnAisSlot;
+    window->ShowTarget();
+    for (QLabel* label : {window->txLat, window->txLon, window->txBrg, window->txDist})
+        EXPECT_EQ(label->text(), QStringLiteral("---")) << label->objectName().toStdString();
+
+    // Another vessel viewed (a tanker): the voyage page starts from the own static data.
+    Arpa_typ& tanker = PutTarget(9, kVesselMmsi, kTargetAisVessel);
+    tanker.ais.stat.shipType = 80;
+    SelectedTargetSlot = 9;
+    window->ShowTarget();
+    window->btnAis->setChecked(true);
+    window->btnAisClick();
+    ASSERT_EQ(window->txType->text(), QStringLiteral("80  Tanker"));
+    struct Case {
+        const char* name;
+        int ownType;
+        const char* shown;
+    } cases[] = {{"no own static data", 0, "---"}, {"own cargo ship", 70, "70  Cargo ship"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arpa_typ& own = PutTarget(kOwnAisSlot, kOwnMmsi, kTargetOwnAis);
+        own.ais.stat.shipType = static_cast<std::uint8_t>(c.ownType);
+        SelectedTargetSlot = kOwnAisSlot;
+        window->ShowTarget();
+        window->btnOwn->click();
+        EXPECT_EQ(window->cmbType->currentText(), QString::fromLatin1(c.shown));
+        window->btnCancelClick();
+    }
 }
 
 TEST_F(AisMessagesWindowTest, FailedDeliveryIsShownWithoutWaiting) {

@@ -3,6 +3,7 @@
 // key, and the 25 ms tick that drains the keyboard only while it is connected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,11 +11,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include "FakeDisplayViews.h"
 #include "chartdisplay/ControlKeyboard.h"
 #include "chartdisplay/ScaleSteps.h"
+#include "frame/core/AlarmState.h"
 #include "frame/core/SettingsRecord.h"
 
 namespace {
@@ -209,6 +212,41 @@ TEST_F(ControlKeyboardWiringTest, TickDrainsTheKeyboardOnlyWhileConnected) {
     form->ControlKeyboardTick();
     EXPECT_TRUE(keyboard->commands.empty());
     EXPECT_EQ(form->txEBL1->text(), QStringLiteral("10.0"));
+}
+
+TEST_F(ControlKeyboardWiringTest, AcknowledgingAnAudibleAlarmSilencesTheKeyboardsBuzzer) {
+    SettingsRecord.AlarmSoundOutput = soundoutput::kKeyboard;
+    struct Case {
+        const char* name;
+        bool buzzerOn;
+        bool connected;
+        bool silenced;
+    } cases[] = {{"buzzer sounding", true, true, true},
+                 {"buzzer quiet", false, true, false},
+                 {"keyboard not connected", true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keyboard->sent.clear();
+        AlarmState.buzzerOn = c.buzzerOn;
+        Options.remoteKeyboard = c.connected;
+        form->AcknowledgeAlarm(false, false, 0);
+        const bool sent = std::find(keyboard->sent.begin(), keyboard->sent.end(), "A02,60") != keyboard->sent.end();
+        EXPECT_EQ(sent, c.silenced);
+    }
+    AlarmState.buzzerOn = false;
+}
+
+TEST_F(ControlKeyboardWiringTest, ToolPagesTakeAnArmedDeleteBackToIn) {
+    form->rbDataOut->setChecked(false);
+    SettingsRecord.DataCopyMode = 3;  // "Delete" armed
+    QToolButton* tools = form->ToolButton(QStringLiteral("ToolBtn"));
+    ASSERT_NE(tools, nullptr);
+    tools->setChecked(true);
+    form->ToolsExecute();
+    EXPECT_EQ(SettingsRecord.DataCopyMode, 1);
+    EXPECT_TRUE(form->rbDataIn->isChecked());
+    tools->setChecked(false);
+    form->ToolsExecute();
 }
 
 }  // namespace

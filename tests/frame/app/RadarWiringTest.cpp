@@ -4,10 +4,13 @@
 // link's end (code 1) releasing RadarBtn.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include <QLabel>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -52,13 +55,67 @@ TEST_F(RadarWiringTest, StartUpMakesTheManagerAndLoadsTheCorrectionWindowAndSwit
     EXPECT_EQ(RadarDlg->tbHead->value(), 15);
     EXPECT_EQ(RadarDlg->txHead->text().toStdString(), " 1.5 °");
     EXPECT_NEAR(g_RadarManager->HeadingCorrection(), 1.5 * M_PI / 180.0, 1e-12);
-    // The radar panel's button opens and closes the correction window.
+    // The radar panel's captioned button, clicked where it is seen, opens and closes the
+    // correction window.
+    Press();
     auto* button = form->pnRadar->findChild<QToolButton*>(QStringLiteral("btnRadarDlg"));
     ASSERT_NE(button, nullptr);
-    button->click();
-    EXPECT_TRUE(RadarDlg->isVisible());
-    button->click();
-    EXPECT_FALSE(RadarDlg->isVisible());
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Correction"));
+    for (const bool shown : {true, false}) {
+        const QPoint centre = button->mapTo(button->window(), button->rect().center());
+        ASSERT_EQ(button->window()->childAt(centre), button) << "covered";
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        EXPECT_EQ(RadarDlg->isVisible(), shown);
+    }
+}
+
+TEST_F(RadarWiringTest, ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
+    ASSERT_TRUE(Start());
+    std::atomic<std::int64_t> now{1'000'000};
+    g_RadarManager->SetClock([&now] { return now.load(); });
+    QToolButton* radarBtn = RadarBtn();
+    ASSERT_TRUE(radarBtn->isVisible());
+    g_RadarManager->SetLinkFactory(radartest::IdleLinkFactory());
+    QTest::mouseClick(radarBtn, Qt::LeftButton, Qt::NoModifier, radarBtn->rect().center());
+    ASSERT_TRUE(radarBtn->isChecked());
+    ASSERT_TRUE(g_RadarManager->IsStarted());
+    ASSERT_TRUE(WaitFor([] { return g_RadarManager->LayerReady() && !g_RadarManager->IsCanvasHandedOut(); }));
+    const auto feedRevolution = [] {
+        std::vector<std::uint8_t> target(1024, 0);
+        for (int i = 500; i <= 520; ++i) target[i] = 250;
+        radartest::Feed(*g_RadarManager, 8190, {}, 8, 1024);
+        radartest::Feed(*g_RadarManager, 0, {}, 8, 1024);
+        for (int a = 1980; a <= 2116; a += 4) radartest::Feed(*g_RadarManager, a, target, 8, 1024);
+        radartest::Feed(*g_RadarManager, 8190, {}, 8, 1024);
+        radartest::Feed(*g_RadarManager, 0, {}, 8, 1024);
+        radartest::Feed(*g_RadarManager, 1, {}, 8, 1024);
+    };
+    const auto missingShown = [&] {
+        form->iTimers1Timer1();
+        return form->lbRadarPicture->isVisible() &&
+               form->lbRadarPicture->text() == QStringLiteral("No radar picture") &&
+               radarBtn->toolTip() == QStringLiteral("No radar picture");
+    };
+    feedRevolution();
+    ASSERT_TRUE(WaitFor([] { return !g_RadarManager->EchoRuns(false).empty(); }));
+    form->iTimers1Timer1();
+    EXPECT_FALSE(form->lbRadarPicture->isVisible());
+
+    // No revolution for 15 s: said on the panel and the button; the button stays down and
+    // the echoes go within the redraw thread's own wait.
+    now += RadarManager3::kEchoTimeoutMs + 1;
+    EXPECT_TRUE(WaitFor(missingShown));
+    EXPECT_TRUE(radarBtn->isChecked());
+    EXPECT_TRUE(WaitFor([] { return g_RadarManager->EchoRuns(false).empty(); }, 20000));
+
+    // The radar comes back: the picture and the button's caption return.
+    feedRevolution();
+    ASSERT_TRUE(WaitFor([] { return !g_RadarManager->EchoRuns(false).empty(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return !form->lbRadarPicture->isVisible() && radarBtn->text() == QStringLiteral("Overlay");
+    }));
 }
 
 TEST_F(RadarWiringTest, EchoesOfARevolutionReachTheChartFrameAndTheLinksEndReleasesRadarBtn) {

@@ -12,12 +12,14 @@
 #include <QProcess>
 #include <atomic>
 #include <cstdlib>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
 #include "AppTestSupport.h"
 #include "FakeVoyageRecords.h"
 #include "alarms/AlarmManager.h"
+#include "chartview/MapView.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/VoyageRecords.h"
@@ -213,6 +215,62 @@ TEST_F(StationLinkWiringTest, RefusedUploadsAreListedWhileTheDisplayRuns) {
         for (const auto& e : fs::recursive_directory_iterator(folder.Path() / "Temp", ec))
             if (e.is_regular_file()) ADD_FAILURE() << c.name << ": left in Temp: " << e.path();
     }
+}
+
+TEST_F(StationLinkWiringTest, ViewQueriesSetTheServerViewsScaleRotationAndCentre) {
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    ChartCore* chart = form->Chart();
+    ASSERT_NE(chart, nullptr);
+    MapView* server = chart->RadarView(ChartViewId::Server);
+    ASSERT_NE(server, nullptr);
+    const auto view = [&](double& scale, std::int32_t& lon, std::int32_t& lat, double& rotation) {
+        return server->GetView(&scale, &lon, &lat, &rotation, nullptr) == 0;
+    };
+
+    AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,50000,30\r\n", 0);
+    double scale = 0.0, rotation = 0.0;
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(WaitFor([&] { return view(scale, lon, lat, rotation) && std::abs(scale - 50000.0) < 1.0; }))
+        << "scale 1:" << scale;
+    EXPECT_NEAR(rotation, 30.0, 0.01);
+
+    // Z 3: the view centres on one of its pixels and takes the scale.
+    IChartViewForDisplay* display = chart->DisplayView(ChartViewId::Server);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return display->IsInitialised(); }));
+    geodesy::UnitPoint expected{};
+    ASSERT_TRUE(display->PixelToPosition({100, 80}, expected));
+    AskWhileRunning(queryPort, "$PZNQZ,3,100,80,1,25000\r\n", 0);
+    ASSERT_TRUE(WaitFor([&] { return view(scale, lon, lat, rotation) && std::abs(scale - 25000.0) < 1.0; }))
+        << "scale 1:" << scale;
+    EXPECT_NEAR(lon, expected.lon, 2000);
+    EXPECT_NEAR(lat, expected.lat, 2000);
+}
+
+TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {
+    // Another program holds the FTP port.
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(ftpPort));
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    close(holder);
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->FtpListening());
+    EXPECT_TRUE(link->QueryListening());
+    bool shown = false;
+    for (const auto& box : boxes.boxes) {
+        if (box.text.find("cannot open port " + std::to_string(ftpPort)) != std::string::npos &&
+            box.text.find("ftp_port") != std::string::npos && box.text.find("StationLink.ini") != std::string::npos)
+            shown = true;
+    }
+    EXPECT_TRUE(shown) << boxes.boxes.size() << " boxes";
 }
 
 TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {

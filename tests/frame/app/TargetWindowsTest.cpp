@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QComboBox>
@@ -14,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
@@ -61,7 +65,10 @@ protected:
         TargetWindowHooks = {};
         SimulatedTargetHooks = {};
         TargetWindowHooks.clearAlarm = [this](int key, int code) { cleared.push_back({key, code}); };
-        TargetWindowHooks.sendToTransponder = [this](const std::string& s) { sent.push_back(s); };
+        TargetWindowHooks.sendToTransponder = [this](const std::string& s) {
+            sent.push_back(s);
+            return true;
+        };
         SimulatedTargetHooks.now = [this] { return now; };
         SimulatedTargetHooks.chartCentre = [](EnginePosition& p) {
             p = EnginePosition{0, 477218588};  // 40 N, 0 E
@@ -371,6 +378,64 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
     ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
     EXPECT_EQ(TargetTable[0].trackPos[120].lon, lon);
     EXPECT_EQ(TargetTable[0].trackPos[120].lat, lat);
+}
+
+// The officer's way to a simulated target: "Track", "Simulated", course and speed typed,
+// OK; the target at the chart centre under a pressed ARPA button that the 10 s check keeps,
+// and a click on it opens the window whose "Delete" frees it.
+TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
+    ASSERT_TRUE(Start());
+    TForm1& f = *form;
+    QToolButton* arpa = f.ToolButton(QStringLiteral("Arpa1Btn"));
+    ASSERT_NE(arpa, nullptr);
+    ASSERT_FALSE(f.ToolBarItemShown(arpa)) << "no radar ports: the ARPA button starts hidden";
+    const auto clickSeen = [](QWidget* w) {
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    };
+
+    clickSeen(f.ToolButton(QStringLiteral("TrackBtn")));
+    ASSERT_NE(TrackDlg, nullptr);
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    clickSeen(TrackDlg->btnSimTarget);
+    ASSERT_NE(SimDlg, nullptr);
+    ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
+    auto* sim = static_cast<TSimDlg*>(SimDlg);
+    for (auto [edit, text] : {std::pair{sim->edCourse, "45"}, std::pair{sim->edSpeed, "10"}}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    clickSeen(sim->OKBtn);
+    const int slot = FindTargetSlot(kTargetSimulatedKind, SimulatedTargetKey(0));
+    ASSERT_GE(slot, 0);
+    EXPECT_FLOAT_EQ(TargetTable[slot].cog, 45.0f);
+    EXPECT_FLOAT_EQ(TargetTable[slot].sog, 10.0f);
+
+    // The ARPA button is shown and pressed, and stays so through the 10 s check.
+    EXPECT_TRUE(f.ToolBarItemShown(arpa));
+    f.iTimers1Timer4();
+    EXPECT_TRUE(arpa->isVisible());
+    EXPECT_TRUE(arpa->isEnabled());
+    EXPECT_TRUE(arpa->isChecked());
+
+    // Drawn at the chart centre.
+    Arpa_typ& t = TargetTable[slot];
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return t.pixel.x != 0 || t.pixel.y != 0;
+    }));
+    const QPoint centre = f.MapBox->rect().center();
+    EXPECT_LE(std::abs(t.pixel.x - centre.x()), 3);
+    EXPECT_LE(std::abs(t.pixel.y - centre.y()), 3);
+
+    // A click on it opens the target window and the simulated target's window with "Delete".
+    QTest::mouseClick(f.MapBox, Qt::LeftButton, Qt::NoModifier, QPoint(t.pixel.x, t.pixel.y));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot; }));
+    ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
+    EXPECT_EQ(sim->CancelBtn->text(), QStringLiteral("Delete"));
+    clickSeen(sim->CancelBtn);
+    EXPECT_EQ(TargetTable[slot].key, -1);
 }
 
 // "? for lost target" of the past tracks window: a marked target that is lost shows its

@@ -1,0 +1,131 @@
+// Kept apart from Qt: the X11 headers define macros (None, Bool, Status) that clash with it.
+#include "frame/app/ProcessWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/win/Trace.h"
+
+namespace {
+
+// Windows nest this deep at most under a window manager's frames.
+constexpr int kTreeDepth = 6;
+// _NET_ACTIVE_WINDOW's source indication: a pager, which window managers obey without
+// their focus-stealing prevention.
+constexpr long kSourcePager = 2;
+
+class DisplayConnection {
+public:
+    DisplayConnection() : display_(XOpenDisplay(nullptr)) {}
+    ~DisplayConnection() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+    Display* get() const { return display_; }
+
+private:
+    Display* display_;
+};
+
+// The 32-bit items of a property, empty when it is not there.
+std::vector<unsigned long> CardinalProperty(Display* display, Window window, Atom property, Atom type) {
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &actualFormat, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (actualType == type && actualFormat == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            items.assign(values, values + count);
+        }
+        XFree(data);
+    }
+    return items;
+}
+
+bool HasProperty(Display* display, Window window, Atom property) {
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &actualType,
+                                          &actualFormat, &count, &after, &data) == Success &&
+                       actualType != 0;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// The process's top-level client windows: those naming its process id that either carry
+// WM_STATE (a window manager manages them) or are children of the root (none does).
+void FindWindows(Display* display, Window window, Window root, long pid, Atom pidAtom, Atom wmState, int depth,
+                 std::vector<Window>& found) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &rootReturn, &parent, &children, &count) == 0) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        const Window child = children[i];
+        const std::vector<unsigned long> owner = CardinalProperty(display, child, pidAtom, XA_CARDINAL);
+        if (!owner.empty() && static_cast<long>(owner[0]) == pid &&
+            (window == root || HasProperty(display, child, wmState))) {
+            found.push_back(child);
+            continue;
+        }
+        if (depth < kTreeDepth) FindWindows(display, child, root, pid, pidAtom, wmState, depth + 1, found);
+    }
+    if (children != nullptr) XFree(children);
+}
+
+}  // namespace
+
+int RaiseProcessWindows(std::int64_t pid) {
+    if (pid <= 0) return 0;
+    DisplayConnection connection;
+    Display* display = connection.get();
+    if (display == nullptr) {
+        platform::Trace("<RaiseProcessWindows> No display to raise windows on");
+        return 0;
+    }
+    const Window root = DefaultRootWindow(display);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+
+    std::vector<Window> windows;
+    FindWindows(display, root, root, static_cast<long>(pid), pidAtom, wmState, 0, windows);
+    if (windows.empty()) return 0;
+
+    bool managerActivates = false;
+    for (unsigned long atom : CardinalProperty(display, root, supported, XA_ATOM)) {
+        if (atom == activeWindow) managerActivates = true;
+    }
+    for (const Window window : windows) {
+        if (managerActivates) {
+            // The window manager restores a minimised window and raises it where it stands.
+            XEvent event;
+            std::memset(&event, 0, sizeof event);
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = activeWindow;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = kSourcePager;
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        } else {
+            // No window manager to ask: mapped again (when minimised) and put on top, never
+            // moved or resized.
+            XMapRaised(display, window);
+        }
+    }
+    XSync(display, False);
+    return static_cast<int>(windows.size());
+}
