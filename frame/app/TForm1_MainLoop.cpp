@@ -635,6 +635,7 @@ void TForm1::iTimers1Timer1() {
     // Step 12 acts on the overlay redraw the chart frame is about to do.
     const bool overlayRedrawn = OverlayRedrawPending;
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
+    ShowMainWindowWhenReady();
     // ---- radar overlay ----
     RadarTick(radarPicture, overlayRedrawn);
     // ---- end of radar overlay ----
@@ -725,6 +726,7 @@ void TForm1::iTimers1Timer1() {
 }
 
 void TForm1::TakeOverChartPicture() {
+    if (thirdStageDone_) pictureSinceThirdStage_ = true;
     if (!firstPictureShown_) {
         firstPictureShown_ = true;
         char text[96];
@@ -849,6 +851,8 @@ void TForm1::TakeNewPositionData() {
         // The first position of a new installation: show it at its chart's scale.
         zoomOnFirstPosition_ = false;
         ZoomToOwnPositionLevel();
+        // A window still waiting to show waits for this picture at the ship.
+        pictureSinceThirdStage_ = false;
     }
     if (autoBtn != nullptr) autoBtn->setEnabled(true);
 
