@@ -159,7 +159,9 @@ TEST_F(ChartMouseTest, LeftClickWithoutToolZoomsOneStepCentredOnTheClick) {
             const int shift = form->VisibleCentreShift();
             ASSERT_EQ(main.centredOnPixel.size(), shift != 0 ? 2u : 1u) << c.name;
             EXPECT_EQ(main.centredOnPixel[0], at) << c.name;
-            if (shift != 0) EXPECT_EQ(main.centredOnPixel[1], (IntPoint{w / 2 + shift, h / 2})) << c.name;
+            if (shift != 0) {
+                EXPECT_EQ(main.centredOnPixel[1], (IntPoint{w / 2 + shift, h / 2})) << c.name;
+            }
             EXPECT_EQ(main.pictures, 1) << c.name << ": one update bracket";
         } else {
             EXPECT_EQ(form->Scale.scaleStep, c.step) << c.name;
