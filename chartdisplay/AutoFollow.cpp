@@ -68,9 +68,9 @@ bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, A
     }
 
     state.viewChangePending = true;
-    view.BeginUpdate();
-    view.SetRotation(state.requestedRotation);
-    if (view.CenterOnPixel(target)) state.manualMoveReset = true;
+    // The new rotation is chosen before the view is turned: the display tick takes the
+    // requested rotation as the frame's rotation with this move's picture, so the view
+    // must be drawn with that same rotation or the overlays stand askew on the chart.
     if (in.dispModeEntry == 2 || in.radarSlaved) {
         state.requestedRotation = in.courseUsed;
         if (in.radarSlaved) {
@@ -80,6 +80,9 @@ bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, A
                 state.requestedRotation = in.radarCourseUpReference;
         }
     }
+    view.BeginUpdate();
+    view.SetRotation(state.requestedRotation);
+    if (view.CenterOnPixel(target)) state.manualMoveReset = true;
     view.EndUpdate(false);
     return true;
 }

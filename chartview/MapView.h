@@ -360,6 +360,9 @@ public:
     std::uint32_t ScaleLevelAt(const geodesy::UnitPoint* position, bool leaveOutWorld) const;
     std::uint32_t ZoomToDatasetScale(bool leaveOutWorld, const geodesy::UnitPoint* position);
     std::uint32_t ZoomToScaleLevel(bool leaveOutWorld, const geodesy::UnitPoint* position);
+    // The centre of the first official chart of the databases that are not world
+    // databases, else of their first chart; false when the view holds none.
+    bool OfficialChartCentre(geodesy::UnitPoint& centre) const;
     int GetScaleLevels(std::vector<TMapViewScaleLevel>* list, bool leaveOutWorld, const geodesy::UnitPoint* position);
     bool SetUnderlayBitmap(bool on, QImage bitmap);
 
@@ -441,6 +444,7 @@ private:
     // A redraw asked for inside an outer bracket: the outermost close wakes the drawing
     // even when that close itself is silent, so the asked-for picture is not left stale.
     std::atomic<bool> wakeAtClose_{false};
+    std::atomic<bool> boundaryFailureTraced_{false};  // drawing thread: the failure is traced once
 
     std::vector<TMapViewSymb> symbolizations_;     // guarded by sceneLock_
     std::vector<TMapViewDatabase> databases_;      // guarded by sceneLock_

@@ -141,8 +141,10 @@ bool MapView::DrawnDatasetRegions(const MapDrawContext& context,
     out->clear();
     if (!context.engineScene || !context.projection || !context.drawObject) return false;
     const EngineScene& scene = context.engineScene->Scene();
+    // A picture with no dataset drawn (open sea, or a place no chart covers) has no
+    // boundaries to draw: that is no failure.
     const std::vector<Guid> databases = scene.DatabasesDrawn();
-    if (databases.empty()) return false;
+    if (databases.empty()) return true;
     const std::vector<TMapViewDatabase> entries = Databases();
     for (const Guid& db : databases) {
         for (const TMapViewDatabase& entry : entries) {
@@ -190,7 +192,7 @@ bool MapView::DrawScaleBoundsRegions(const chartengine::ColourMapSource* source,
         if (r.setNumber != 0) continue;
         entries.push_back({r.scaleLevel, region});
     }
-    if (entries.empty()) return false;
+    if (entries.empty()) return true;
     const chartengine::ColourTable colours = ColourTable();
     for (const DrawScaleBoundsRegionPoly& s :
          mapview::ScaleBandBorderSegments(std::move(entries), client.width(), client.height()))

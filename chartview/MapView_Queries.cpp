@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "chartview/MapView.h"
 #include "chartview/MapViewHelpers.h"
@@ -376,6 +377,37 @@ std::uint32_t MapView::ZoomToScale(std::uint32_t target) {
     if (target == 0 || target == scale) return 0;
     SetView(target, lon, lat, r, 0);
     return scale;
+}
+
+bool MapView::OfficialChartCentre(UnitPoint& centre) const {
+    constexpr std::int32_t kQuarter = static_cast<std::int32_t>(geodesy::kUnitsPer90Degrees);
+    // The whole world short of the antimeridian's last unit (180 degrees is out of range).
+    const geodesy::GeoRect world{-kQuarter, std::numeric_limits<std::int32_t>::min(), kQuarter,
+                                 std::numeric_limits<std::int32_t>::max()};
+    std::optional<UnitPoint> other;  // the first chart that is not official, when no official one is
+    for (const TMapViewDatabase& entry : Databases()) {
+        if (IsWorldName(entry.name)) continue;
+        ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
+        if (!view) continue;
+        ChartQuery q(view);
+        q.SetCover(world);
+        q.SetScaleRange(0, 0);
+        q.Execute();
+        for (const DatasetPtr& ds : q.Datasets()) {
+            if (!ds || ds->scaleIndependent || ds->bounds.IsEmpty() || ds->bounds.CrossesAntimeridian()) continue;
+            const mapview::DatasetRecord r = mapview::RecordOf(*ds);
+            if (r.setNumber != 0) continue;
+            const UnitPoint middle{static_cast<std::int32_t>((std::int64_t{ds->bounds.west} + ds->bounds.east) / 2),
+                                   static_cast<std::int32_t>((std::int64_t{ds->bounds.south} + ds->bounds.north) / 2)};
+            if (mapview::IsOfficial(r)) {
+                centre = middle;
+                return true;
+            }
+            if (!other) other = middle;
+        }
+    }
+    if (other) centre = *other;
+    return other.has_value();
 }
 
 std::uint32_t MapView::ZoomToDatasetScale(bool leaveOutWorld, const UnitPoint* position) {

@@ -502,7 +502,9 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
         overlays = DrawDatabaseBoundaries(state.overlaySource.get(), context, painter, client);
     if (overlays && state.scaleBoundRegions)
         overlays = DrawScaleBoundsRegions(state.overlaySource.get(), context, painter, client);
-    if (!overlays) trace("<MapView->BackgroundDraw> Boundary Drawing FAILED" + where(), 0);
+    // A failure is traced once: it repeats with every pass and would flood the log.
+    if (!overlays && !boundaryFailureTraced_.exchange(true))
+        trace("<MapView->BackgroundDraw> Boundary Drawing FAILED" + where(), 0);
     // ---- chart library ----
     std::shared_ptr<IChartCatalogueOverlay> catalogue;
     {

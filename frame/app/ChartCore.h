@@ -132,6 +132,9 @@ public:
     // The scale of the chart data's level at a position (engine units), leaving the world
     // databases out when asked; the new scale, 0 when nothing changed.
     virtual std::uint32_t ZoomToScaleLevel(ChartViewId, bool /*leaveOutWorld*/, const geodesy::UnitPoint&) { return 0; }
+    // The centre of the first official chart the view holds (else of its first chart);
+    // false when it holds none.
+    virtual bool OfficialChartCentre(ChartViewId, geodesy::UnitPoint& /*centre*/) { return false; }
     // Display category 0 base, 1 standard, 2 other.
     virtual void SetDisplayCategory(ChartViewId, int /*category*/) {}
     // The monitor: diagonal (inches), aspect, pixels; the scale is true on this screen.

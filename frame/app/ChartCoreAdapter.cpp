@@ -338,6 +338,11 @@ std::uint32_t ChartCoreAdapter::ZoomToScaleLevel(ChartViewId id, bool leaveOutWo
     return v != nullptr ? v->ZoomToScaleLevel(leaveOutWorld, &position) : 0;
 }
 
+bool ChartCoreAdapter::OfficialChartCentre(ChartViewId id, geodesy::UnitPoint& centre) {
+    MapView* v = View(id);
+    return v != nullptr && v->OfficialChartCentre(centre);
+}
+
 void ChartCoreAdapter::SetDisplayCategory(ChartViewId id, int category) {
     if (MapView* v = View(id)) v->SetDisplayCategory(category);
 }

@@ -68,6 +68,7 @@ public:
     void SetOwnShip(ChartViewId id, bool known, std::int32_t lon, std::int32_t lat) override;
     bool SetColourScheme(ChartViewId id, int scheme) override;
     std::uint32_t ZoomToScaleLevel(ChartViewId id, bool leaveOutWorld, const geodesy::UnitPoint& position) override;
+    bool OfficialChartCentre(ChartViewId id, geodesy::UnitPoint& centre) override;
     void SetDisplayCategory(ChartViewId id, int category) override;
     void SetScreenGeometry(ChartViewId id, double diagonalInches, double aspectW, double aspectH, int pixelsX,
                            int pixelsY) override;

@@ -76,8 +76,9 @@ int WinMain(int argc, char** argv) {
         Form1 = new TForm1();
         CreateAppWindows(Form1);
         FormsReady = true;
+        // The main window shows itself with its first chart picture; until then the splash
+        // alone is seen.
         SplashProgress("Run application");
-        Form1->show();
         if (!endBeforeLoop) QApplication::exec();
     } catch (const std::exception& e) {
         // Errors of start-up are handled where they arise; this is the last resort.

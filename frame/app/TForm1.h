@@ -453,6 +453,9 @@ public:
     void btnScrollOffClick();
     // Pixel at the centre of the chart area.
     IntPoint ChartCentrePixel() const;
+    // Pixels from the chart box's centre to the centre of the chart the side panel leaves
+    // visible (0 without the panel).
+    int VisibleCentreShift() const;
     // Each second while the radar overlay is on: the radar manager gets the heading.
     void RadarHeadingTick();
 
@@ -1121,6 +1124,8 @@ private:
     void ZoomInAt(const ChartClick& click);
     void ZoomOutAt(const ChartClick& click);
     bool CentreChartOn(int x, int y);
+    void ZoomAtClick(const ChartClick& click, int stepChange);
+    PointerShapeInputs PointerShapeInputsAt(int x, int y);
     void ReleaseAutoButton();
     ChartClickTools ClickTools() const;
     int mapBoxCursor_ = 9;
@@ -1177,6 +1182,10 @@ private:
     void RunStartupStage();
     void SecondStage();
     void ThirdStage();
+    // Shows the main window (maximised, the splash closed) once its first picture is taken
+    // over after the third stage, and the first fix of a new installation is in it; after
+    // a bound it shows without.
+    void ShowMainWindowWhenReady();
     void ApplyStartSettingsBody();
     void RecoverFromCorruptSettings(const std::string& what);
     void LoadRuntimeLibraries();
@@ -1237,9 +1246,12 @@ private:
     int screenH_ = 0;
     bool twoMonitors_ = false;
     int virtualX_ = 0, virtualY_ = 0, virtualW_ = 0, virtualH_ = 0;
-    bool startupRan_ = false;      // first stage done
-    bool thirdStageDone_ = false;  // main window maximised
-    bool inStartupTick_ = false;   // guards the 1 s tick against re-entry from a modal box
+    bool startupRan_ = false;             // first stage done
+    bool thirdStageDone_ = false;         // main window maximised
+    bool mainWindowShowPending_ = false;  // laid out off screen, waiting for its first picture
+    bool pictureSinceThirdStage_ = false;
+    int mainWindowWaitSeconds_ = 0;  // 1 s ticks since the third stage
+    bool inStartupTick_ = false;     // guards the 1 s tick against re-entry from a modal box
     bool devicesClosed_ = false;
     std::unique_ptr<ChartCore> chart_;
     std::recursive_mutex frameLock_;  // guards the teardown of the views and the chart manager

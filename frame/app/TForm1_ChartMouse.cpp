@@ -38,8 +38,8 @@
 // ---- route table picks ----
 #include "frame/app/RouteTableWiring.h"
 // ---- end of the route table picks ----
+#include "frame/app/ObjectInfoWiring.h"     // object information window
 #include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
-#include "frame/app/ObjectInfoWiring.h"  // object information window
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
@@ -176,37 +176,7 @@ QCursor TForm1::ChartCursor(int number) {
 void TForm1::UpdateChartCursor() {
     if (MapBox == nullptr) return;
     ++PointerRestTicks;
-    PointerShapeInputs in;
-    in.x = CursorPixel.x;
-    in.y = CursorPixel.y;
-    in.width = MapPanel->width();
-    in.height = MapPanel->height();
-    in.routeBarVisible = RouteBar->isVisible();
-    in.symbolBarVisible = SymbBar->isVisible();
-    in.lineBarVisible = LineBar->isVisible();
-    in.routeBtnDown = Down(ToolButton(QStringLiteral("RouteBtn")));
-    in.areaPickArmed = AreaPickArmed;
-    in.dataCopyMode = SettingsRecord.DataCopyMode;
-    in.routeDraftPickState = RestrictionPickState;
-    in.queryDown = Down(ToolButton(QStringLiteral("QueryBtn")));
-    in.objectDeleteMode = ObjectDeleteMode;
-    in.trackCutMode = TrackCutMode;
-    in.trackColourMode = TrackColourMode;
-    in.symbolDrawMode = SymbolDrawMode;
-    in.symbolMoveMode = SymbolMoveMode;
-    in.symbolHeld = MovingSymbolId != 0;
-    in.objectSelectMode = ObjectSelectMode;
-    // ---- route table picks ----
-    // The route table's pick mode (1 waypoint values, 2 texts, 3 positions) shows the
-    // picking pointer like the store's selection does, while a click would pick.
-    if (in.objectSelectMode == kSelectNone && RouteTableTakesChartPicks()) in.objectSelectMode = RouteTablePickMode;
-    // ---- end of the route table picks ----
-    in.pickRouteButtonDown =
-        Down(BarButton(QStringLiteral("btnPickRt"))) || Down(BarButton(QStringLiteral("btnAddRt")));
-    in.routeMode = CurrentRoute != nullptr ? CurrentRoute->mode : 0;
-    in.lineEditState = LineEditState;
-    in.editPointCount = EditPointCount;
-    in.movingPointIndex = MovingPointIndex;
+    PointerShapeInputs in = PointerShapeInputsAt(CursorPixel.x, CursorPixel.y);
     in.pointerMoved = FPointerMoved;
     FPointerMoved = false;
     const PointerShapeDecision d = ChoosePointerShape(in);
@@ -341,12 +311,73 @@ ChartClickTools TForm1::ClickTools() const {
     return t;
 }
 
+int TForm1::VisibleCentreShift() const {
+    // The side panel lies over the right part of the chart box: what the navigator sees
+    // of the chart ends at the panel's left edge.
+    const int width = MapBox->width();
+    if (MainPanel == nullptr || !MainPanel->isVisible()) return 0;
+    const int visibleRight = std::clamp(MainPanel->x() - MapPanel->x(), 1, width);
+    return width / 2 - visibleRight / 2;
+}
+
 bool TForm1::CentreChartOn(int x, int y) {
     IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (main == nullptr) return false;
-    const bool moved = main->CenterOnPixel({x, y});
+    // The view's centre goes as far right of the clicked point as the visible centre
+    // lies left of it, so that the point comes to the middle of the visible chart.
+    const bool moved = main->CenterOnPixel({x + VisibleCentreShift(), y});
     if (moved) ViewIdleSeconds = 0;
     return moved;
+}
+
+void TForm1::ZoomAtClick(const ChartClick& click, int stepChange) {
+    IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (main == nullptr) return;
+    // Centred first: the clicked pixel names a place only at the scale it was seen at.
+    // The scale changes around the view's centre; only then is the place moved over to
+    // the visible centre, by pixels of the new scale.
+    main->BeginUpdate();
+    if (main->CenterOnPixel({click.x, click.y})) ViewIdleSeconds = 0;
+    Scale.scaleStep += stepChange;
+    ApplyChartScale(false);
+    if (const int shift = VisibleCentreShift(); shift != 0)
+        main->CenterOnPixel({MapBox->width() / 2 + shift, MapBox->height() / 2});
+    main->EndUpdate(false);
+}
+
+PointerShapeInputs TForm1::PointerShapeInputsAt(int x, int y) {
+    PointerShapeInputs in;
+    in.x = x;
+    in.y = y;
+    in.width = MapPanel->width();
+    in.height = MapPanel->height();
+    in.routeBarVisible = RouteBar->isVisible();
+    in.symbolBarVisible = SymbBar->isVisible();
+    in.lineBarVisible = LineBar->isVisible();
+    in.routeBtnDown = Down(ToolButton(QStringLiteral("RouteBtn")));
+    in.areaPickArmed = AreaPickArmed;
+    in.dataCopyMode = SettingsRecord.DataCopyMode;
+    in.routeDraftPickState = RestrictionPickState;
+    in.queryDown = Down(ToolButton(QStringLiteral("QueryBtn")));
+    in.objectDeleteMode = ObjectDeleteMode;
+    in.trackCutMode = TrackCutMode;
+    in.trackColourMode = TrackColourMode;
+    in.symbolDrawMode = SymbolDrawMode;
+    in.symbolMoveMode = SymbolMoveMode;
+    in.symbolHeld = MovingSymbolId != 0;
+    in.objectSelectMode = ObjectSelectMode;
+    // ---- route table picks ----
+    // The route table's pick mode (1 waypoint values, 2 texts, 3 positions) shows the
+    // picking pointer like the store's selection does, while a click would pick.
+    if (in.objectSelectMode == kSelectNone && RouteTableTakesChartPicks()) in.objectSelectMode = RouteTablePickMode;
+    // ---- end of the route table picks ----
+    in.pickRouteButtonDown =
+        Down(BarButton(QStringLiteral("btnPickRt"))) || Down(BarButton(QStringLiteral("btnAddRt")));
+    in.routeMode = CurrentRoute != nullptr ? CurrentRoute->mode : 0;
+    in.lineEditState = LineEditState;
+    in.editPointCount = EditPointCount;
+    in.movingPointIndex = MovingPointIndex;
+    return in;
 }
 
 void TForm1::ReleaseAutoButton() {
@@ -356,32 +387,18 @@ void TForm1::ReleaseAutoButton() {
     AutoExecute();
 }
 
-void TForm1::ZoomInAt(const ChartClick& click) {
-    IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
-    if (main == nullptr) return;
-    // Centred first: the clicked pixel names a place only at the scale it was seen at.
-    main->BeginUpdate();
-    CentreChartOn(click.x, click.y);
-    --Scale.scaleStep;
-    ApplyChartScale(false);
-    main->EndUpdate(false);
-}
+void TForm1::ZoomInAt(const ChartClick& click) { ZoomAtClick(click, -1); }
 
-void TForm1::ZoomOutAt(const ChartClick& click) {
-    IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
-    if (main == nullptr) return;
-    main->BeginUpdate();
-    CentreChartOn(click.x, click.y);
-    ++Scale.scaleStep;
-    ApplyChartScale(false);
-    main->EndUpdate(false);
-}
+void TForm1::ZoomOutAt(const ChartClick& click) { ZoomAtClick(click, +1); }
 
 void TForm1::MapBoxMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     if (!StartupComplete || (ScreenWidth > 0 && x > ScreenWidth)) return;
     // A simulated click names its own place: the pointer values follow it.
     MapBoxMouseMove(sender, shift, x, y);
-    if (IsEdgeShape(mapBoxCursor_)) {
+    // The zone of the click's own position decides, not the shape the last display tick
+    // chose: a pointer that came in over the edge and clicked at once is inside.
+    const PointerShapeDecision zone = ChoosePointerShape(PointerShapeInputsAt(x, y));
+    if (!zone.keepShape && IsEdgeShape(zone.shape)) {
         // The edge zones pan whatever tool is active: the clicked point becomes the centre.
         CentreChartOn(x, y);
         ReleaseAutoButton();

@@ -23,6 +23,7 @@
 #include "frame/app/Clip3DFile.h"
 #include "frame/app/Link3DLink.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 
 #include "frame/app/PageControls.h"
@@ -444,6 +445,12 @@ void TForm1::Show3DBtnClick() {
         }
         if (!Viewer3D.IsRunning() && !Viewer3D.Start(kViewerProgram)) {
             platform::Trace("<TForm1::Show3DBtnClick> The 3D viewer Q3DView cannot be started");
+            // The button does not stay down over a viewer that is not there: released, the
+            // link takes the user view off again.
+            if (QToolButton* user = ToolButton(QStringLiteral("Show3DBtn"))) user->setChecked(false);
+            ShowMessageBox("The 3D viewer cannot be started.", "3D", BoxIcon::Warning);
+            Show3DBtnClick();
+            return;
         }
         SwitchToolPage(kPage3D, kPageSafety);
     } else {

@@ -648,6 +648,7 @@ void TForm1::iTimers1Timer1() {
         FollowRecentrePending = false;
     }
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
+    ShowMainWindowWhenReady();
     // ---- radar overlay ----
     RadarTick(radarPicture, overlayRedrawn);
     // ---- end of radar overlay ----
@@ -738,6 +739,7 @@ void TForm1::iTimers1Timer1() {
 }
 
 void TForm1::TakeOverChartPicture() {
+    if (thirdStageDone_) pictureSinceThirdStage_ = true;
     if (!firstPictureShown_) {
         firstPictureShown_ = true;
         char text[96];
@@ -862,6 +864,8 @@ void TForm1::TakeNewPositionData() {
         // The first position of a new installation: show it at its chart's scale.
         zoomOnFirstPosition_ = false;
         ZoomToOwnPositionLevel();
+        // A window still waiting to show waits for this picture at the ship.
+        pictureSinceThirdStage_ = false;
     }
     if (autoBtn != nullptr) autoBtn->setEnabled(true);
 

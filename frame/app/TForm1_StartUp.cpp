@@ -72,13 +72,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Engine units: 2^30 = 90 degrees.
-std::int32_t DegreesToEngine(double degrees) { return static_cast<std::int32_t>(degrees / 90.0 * 1073741824.0); }
-
-// The start view's centre: the demo harbour, so that a fresh installation opens on a chart.
-constexpr double kStartLat = -40.50;
-constexpr double kStartLon = -20.03;
-// Its scale: the harbour approach fills the chart window.
+// The start view's scale: an approach chart fills the chart window.
 constexpr double kStartScale = 40000.0;
 
 // The sensor handling raises its alarms through the alarm manager.
@@ -153,7 +147,12 @@ void TForm1::RunStartupStage() {
         if (StartupComplete && !FatalErrorShown) Supervision();
         return;
     }
-    if (!thirdStageDone_) ThirdStage();
+    if (!thirdStageDone_) {
+        ThirdStage();
+    } else if (mainWindowShowPending_) {
+        ++mainWindowWaitSeconds_;
+        ShowMainWindowWhenReady();
+    }
     if (!FatalErrorShown) Supervision();
 }
 
@@ -210,6 +209,12 @@ void TForm1::ThirdStage() {
     // Without a window manager (a bare X server) maximising does nothing: take the
     // screen's free area first.
     if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    // Laid out at its size but kept off the screen: the navigator sees the splash alone
+    // until the window's first picture (ShowMainWindowWhenReady).
+    if (!isVisible()) {
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        mainWindowShowPending_ = true;
+    }
     showMaximized();
     SlavePanel->raise();
     MainPanel->raise();
@@ -222,13 +227,44 @@ void TForm1::ThirdStage() {
         ApplyChartPageViewValues();
         DisplaySettingsDelay = 2;
     }
-    if (frmSplash != nullptr) frmSplash->btnOKClick();
+    if (!mainWindowShowPending_ && frmSplash != nullptr) frmSplash->btnOKClick();
+    pictureSinceThirdStage_ = false;
+    mainWindowWaitSeconds_ = 0;
     if (chart_) {
         chart_->EndUpdate(ChartViewId::Main, false);
         chart_->EndUpdate(ChartViewId::Mini, false);
     }
     PanelsChanged = true;
     platform::Trace("<TForm1::iTimers1Timer3> Main window maximised");
+}
+
+void TForm1::ShowMainWindowWhenReady() {
+    if (!mainWindowShowPending_) return;
+    // A new installation with a position input waits a few seconds for the first fix, so
+    // that the first picture is drawn at the ship rather than at the chart's centre.
+    constexpr int kFirstFixWaitSeconds = 5;
+    // A chart engine that never draws must not leave the navigator without a window.
+    constexpr int kFirstPictureWaitSeconds = 15;
+    const bool positionInput = SettingsRecord.sensor_port[0] != 0;
+    const bool fixAwaited = zoomOnFirstPosition_ && positionInput && mainWindowWaitSeconds_ < kFirstFixWaitSeconds;
+    const bool ready = pictureSinceThirdStage_ && !fixAwaited;
+    if (!ready && mainWindowWaitSeconds_ < kFirstPictureWaitSeconds) return;
+    if (!ready) platform::Trace("<TForm1::ShowMainWindowWhenReady> No chart picture yet: the window shows without");
+    mainWindowShowPending_ = false;
+    // The attribute is read when the window is mapped: hide and show again to map it.
+    hide();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    showMaximized();
+    SlavePanel->raise();
+    MainPanel->raise();
+    ToolBar1->raise();
+    Notice->raise();
+    ArrangeFloatingPanels();
+    if (frmSplash != nullptr) frmSplash->btnOKClick();
+    char text[96];
+    std::snprintf(text, sizeof text, "<TForm1::ShowMainWindowWhenReady> Main window shown (%.0f ms after start)",
+                  MillisecondsSinceStart());
+    platform::Trace(text);
 }
 
 void TForm1::StartUp() {
@@ -564,9 +600,13 @@ void TForm1::CreateManagers() {
     const int rows = std::max(1, DataSetListRows(listed, SettingsRecord.AlarmSoundOutput));
     cklDataSet->setFixedHeight(rows * 16 + 6);
 
+    // The views open at the own position the last run stored; a new installation's
+    // views are put on its first official chart below, and the first fix moves them.
     ChartViewStart start;
-    start.centreLon = DegreesToEngine(kStartLon);
-    start.centreLat = DegreesToEngine(kStartLat);
+    const PastTrackPoint& stored = CurrentPastTrackSlot();
+    const bool storedPosition = stored.lat != 0 || stored.lon != 0;
+    start.centreLon = stored.lon;
+    start.centreLat = stored.lat;
     start.scale = kStartScale;
 
     const struct {
@@ -586,6 +626,11 @@ void TForm1::CreateManagers() {
             return languages::ShowLanguageMessage(v.fatal.section, v.fatal.number, languages::kMessageStop);
         SplashProgress(v.addText);
         chart_->AddView(v.id, start);
+    }
+    geodesy::UnitPoint chartCentre;
+    if (!storedPosition && chart_->OfficialChartCentre(ChartViewId::Main, chartCentre)) {
+        for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini, ChartViewId::Server})
+            chart_->CentreOn(id, chartCentre.lon, chartCentre.lat);
     }
 
     chart_->SetBrandPalette(1);
@@ -733,7 +778,8 @@ void TForm1::ApplyStartSettingsBody() {
         }
     };
     if (!Options.link3D) hideButton("Show2DBtn");
-    if (!Options.depthRecording) hideButton("Show3DBtn");
+    // "User" starts the 3D viewer: without the viewer program it has nothing to show.
+    if (!Options.depthRecording || !platform::ProgramFilePath("Q3DView")) hideButton("Show3DBtn");
     if (Options.link3D) Generator3D.Start("Q3DGen");
     if (s.sensor_port[7] == 0 && s.sensor_port[9] == 0) hideButton("Arpa1Btn");
     if (s.sensor_port[8] == 0 && s.sensor_port[10] == 0) hideButton("Arpa2Btn");

@@ -164,9 +164,9 @@ void TForm1::BuildViewControls() {
         l->move(at.x(), at.y() - kGpsTop);
         l->show();
     }
-    // The tide button shares the readouts' rows: it stays above the panel, or the panel
-    // would take its clicks.
-    if (btnTide != nullptr) btnTide->raise();
+    // The depth readout and the tide button share the readouts' rows: their panel stays
+    // above GpsPanel, or GpsPanel would take the tide button's clicks.
+    DepthPanel->raise();
 
     auto clicks = [this](QWidget* w, void (TForm1::*handler)()) {
         w->installEventFilter(new EventHook(w, [this, handler](QObject*, QEvent* e) {
@@ -260,10 +260,14 @@ void TForm1::DispModeChange() {
     rotation = std::fmod(rotation, 360.0f);
     if (rotation < 0.0f) rotation += 360.0f;
     ChartRotation = rotation;
-    chartFrame_->chartRotation = rotation;
     chartFrame_->dispModeEntry = m;
     ForceRecentre = true;
+    // The display tick copies the requested rotation into the frame's rotation when the
+    // turned picture arrives, and every follow step turns the view to it: the chosen
+    // orientation holds for chart and overlays until the navigator changes it.
+    chartFrame_->autoFollow.requestedRotation = rotation;
     if (IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr) {
+        chartFrame_->autoFollow.viewChangePending = true;
         main->BeginUpdate();
         main->SetRotation(rotation);
         main->EndUpdate(false);

@@ -113,6 +113,7 @@ TEST(AutoFollow, RadarSlavedRotation) {
     in.radarCourseUpReference = 33.0f;
     ASSERT_TRUE(AutoFollowOwnShip(view, in, state, true));
     EXPECT_FLOAT_EQ(state.requestedRotation, 33.0f);
+    EXPECT_FLOAT_EQ(view.lastRotation, 33.0f) << "the move's picture is drawn with the rotation the frame takes";
     EXPECT_TRUE(AutoFollowForce(3, 'H'));
     EXPECT_TRUE(AutoFollowForce(2, 'N'));
     EXPECT_FALSE(AutoFollowForce(1, 'H'));

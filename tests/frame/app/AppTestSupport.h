@@ -258,6 +258,21 @@ inline bool OpenAndStartMainWindow(std::unique_ptr<TForm1>& form) {
     return StartupComplete && !FatalErrorShown;
 }
 
+// True when the main window is on the screen, not only laid out off it while it waits
+// for its first picture.
+inline bool MainWindowOnScreen(const TForm1& form) {
+    return form.isVisible() && !form.testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+// Runs display ticks until the main window is on the screen: it shows with its first
+// chart picture after the start-up's third stage. False after the bound.
+inline bool WaitUntilMainWindowShown(TForm1& form) {
+    return WaitFor([&] {
+        form.iTimers1Timer1();
+        return MainWindowOnScreen(form);
+    });
+}
+
 // The program's own message timers stopped, so that the test alone runs the ticks: a due
 // 1 s supervision inside a wait would take over what the test waits for.
 inline void StopMessageTimers(TForm1& form) {

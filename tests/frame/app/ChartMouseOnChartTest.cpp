@@ -1,16 +1,21 @@
 // The chart mouse of the running workstation on the shipped chart: a query click lists
-// the chart objects there in the object inspector.
+// the chart objects there in the object inspector, a click zooms the clicked place to
+// the middle of the chart the side panel leaves visible, and the edge zones pan only
+// where the click itself is.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "chartdata/windows/ChartWindowHost.h"
+#include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/geodesy/Geodesy.h"
@@ -103,6 +108,60 @@ TEST_F(ChartMouseOnChartTest, QueryClickFillsTheInspectorAndTheRightButtonEndsIt
     EXPECT_FALSE(query->isChecked());
     EXPECT_FALSE(KV93Inspector->isVisible());
     EXPECT_EQ(form->Scale.scaleStep, step);
+}
+
+TEST_F(ChartMouseOnChartTest, AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOfWhatIsSeen) {
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    IntPoint centre;
+    ASSERT_TRUE(CentreOffAnnapolis(centre));
+    ASSERT_TRUE(form->MainPanel->isVisible());
+    const int visibleWidth = form->MainPanel->x() - form->MapPanel->x();
+    ASSERT_LT(visibleWidth, form->MapBox->width()) << "the side panel lies over the chart box";
+    const IntPoint visibleCentre{visibleWidth / 2, form->MapBox->height() / 2};
+
+    IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+    const QPoint click(visibleWidth / 3, form->MapBox->height() / 3);
+    geodesy::UnitPoint place;
+    ASSERT_TRUE(display->PixelToPosition({click.x(), click.y()}, place));
+    const int step = form->Scale.scaleStep;
+    MainPictureReported = false;
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, form->MapBox->mapTo(form.get(), click));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return form->Scale.scaleStep == step - 1 && !MainPictureReported && !ChartPictureReady;
+    }));
+    IntPoint now;
+    ASSERT_TRUE(display->PositionToPixel(place, now));
+    EXPECT_NEAR(now.x, visibleCentre.x, 2);
+    EXPECT_NEAR(now.y, visibleCentre.y, 2);
+}
+
+TEST_F(ChartMouseOnChartTest, AQueryClickRightAfterComingInOverTheTopEdgeQueries) {
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    IntPoint at;
+    ASSERT_TRUE(CentreOffAnnapolis(at));
+    QToolButton* query = form->ToolButton(QStringLiteral("QueryBtn"));
+    ASSERT_NE(query, nullptr);
+    query->setCheckable(true);
+    query->setChecked(true);
+    // The pointer comes down from the tool bar: a display tick sees it in the top zone.
+    QTest::mouseMove(form->windowHandle(), form->MapBox->mapTo(form.get(), QPoint(at.x, 4)));
+    form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, at.x, 4);
+    form->iTimers1Timer1();
+    ASSERT_EQ(form->MapBoxCursorNumber(), chartcursor::kMoveN);
+    std::int32_t lon0 = 0, lat0 = 0;
+    ASSERT_TRUE(form->Chart()->ViewCentre(ChartViewId::Main, lon0, lat0));
+    const bool autoDown = form->ToolButton(QStringLiteral("AutoBtn"))->isChecked();
+
+    // It clicks on the water at once, before the next display tick.
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      form->MapBox->mapTo(form.get(), QPoint(at.x, at.y)));
+    EXPECT_TRUE(KV93Inspector->isVisible()) << "the click queried";
+    std::int32_t lon1 = 0, lat1 = 0;
+    ASSERT_TRUE(form->Chart()->ViewCentre(ChartViewId::Main, lon1, lat1));
+    EXPECT_EQ(lon1, lon0) << "the chart did not pan";
+    EXPECT_EQ(lat1, lat0);
+    EXPECT_EQ(form->ToolButton(QStringLiteral("AutoBtn"))->isChecked(), autoDown);
 }
 
 }  // namespace

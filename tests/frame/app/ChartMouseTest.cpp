@@ -117,7 +117,8 @@ TEST_F(ChartMouseTest, EdgeZonePansWhateverToolIsActiveAndDoesNothingElse) {
         ClickByHand(10, h / 2, c.button);
         EXPECT_EQ(form->MapBoxCursorNumber(), chartcursor::kMoveW) << c.name;
         ASSERT_EQ(main.centredOnPixel.size(), 1u) << c.name;
-        EXPECT_EQ(main.centredOnPixel[0], (IntPoint{10, h / 2})) << c.name << ": the clicked point becomes the centre";
+        EXPECT_EQ(main.centredOnPixel[0], (IntPoint{10 + form->VisibleCentreShift(), h / 2}))
+            << c.name << ": the clicked point becomes the centre of the chart the side panel leaves visible";
         EXPECT_FALSE(Zoomed()) << c.name;
         EXPECT_EQ(form->Scale.scaleStep, 10) << c.name;
         EXPECT_EQ(ObjectDeleteMode, deleteMode) << c.name << ": the tool stays armed";
@@ -154,8 +155,13 @@ TEST_F(ChartMouseTest, LeftClickWithoutToolZoomsOneStepCentredOnTheClick) {
         if (c.wantZoom) {
             EXPECT_EQ(form->Scale.scaleStep, c.step - 1) << c.name;
             EXPECT_EQ(main.scales.back().first, ScaleSteps[static_cast<std::size_t>(c.step - 1)]) << c.name;
-            ASSERT_EQ(main.centredOnPixel.size(), 1u) << c.name;
+            // Centred on the click at the old scale, then moved over to the visible centre.
+            const int shift = form->VisibleCentreShift();
+            ASSERT_EQ(main.centredOnPixel.size(), shift != 0 ? 2u : 1u) << c.name;
             EXPECT_EQ(main.centredOnPixel[0], at) << c.name;
+            if (shift != 0) {
+                EXPECT_EQ(main.centredOnPixel[1], (IntPoint{w / 2 + shift, h / 2})) << c.name;
+            }
             EXPECT_EQ(main.pictures, 1) << c.name << ": one update bracket";
         } else {
             EXPECT_EQ(form->Scale.scaleStep, c.step) << c.name;
@@ -189,7 +195,8 @@ TEST_F(ChartMouseTest, RightClickZoomsOutAndAutoWithPicture34KeepsFollowing) {
     form->AutoBtnImage = 16;
     ClickByHand(centre.x + 20, centre.y, Qt::RightButton);
     EXPECT_EQ(form->Scale.scaleStep, 12);
-    ASSERT_EQ(main.centredOnPixel.size(), 1u);
+    ASSERT_FALSE(main.centredOnPixel.empty());
+    EXPECT_EQ(main.centredOnPixel[0], (IntPoint{centre.x + 20, centre.y}));
     EXPECT_FALSE(autoBtn->isChecked());
 
     form->Scale.scaleStep = kMaxScaleStep;

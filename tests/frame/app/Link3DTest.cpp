@@ -435,6 +435,15 @@ TEST_F(Link3DTest, UserStartsTheViewerAndGivesAClipOnlyAtOneTo300000OrLarger) {
     EXPECT_EQ(ReadClip(ClipPath()).headerCount, 1) << "step 12 gives a clip";
 }
 
+TEST_F(Link3DTest, UserWithoutTheViewerProgramSaysSoAndComesBackUp) {
+    ASSERT_FALSE(fs::exists(folder.Path() / "Q3DView"));
+    form->Scale.scaleStep = 13;
+    Bar("Show3DBtn")->click();
+    EXPECT_FALSE(Bar("Show3DBtn")->isChecked()) << "not left down over a viewer that is not there";
+    EXPECT_TRUE(boxes.Saw("The 3D viewer cannot be started."));
+    EXPECT_TRUE(form->DispMode->isEnabled());
+}
+
 TEST_F(Link3DTest, TheRecordCarriesTheViewTheShipAndTheOptions) {
     FakeLink3DState* s = Link();
     ASSERT_NE(s, nullptr);

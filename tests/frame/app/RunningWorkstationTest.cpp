@@ -16,10 +16,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
+#include "RunningWorkstation.h"
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartview/MapView.h"
@@ -40,128 +42,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// "ddmm.mmm,N,dddmm.mmm,W" of a position in degrees.
-std::string NmeaLatLon(double lat, double lon) {
-    char text[64];
-    const double alat = std::fabs(lat), alon = std::fabs(lon);
-    std::snprintf(text, sizeof text, "%02d%06.3f,%c,%03d%06.3f,%c", static_cast<int>(alat),
-                  (alat - std::floor(alat)) * 60.0, lat < 0 ? 'S' : 'N', static_cast<int>(alon),
-                  (alon - std::floor(alon)) * 60.0, lon < 0 ? 'W' : 'E');
-    return text;
-}
+using namespace runningworkstation;
 
-double DistanceNm(double lat1, double lon1, double lat2, double lon2) {
-    return geodesy::RhumbInverse({lat1, lon1}, {lat2, lon2}).distanceNm;
-}
-
-// In the Chesapeake Bay channel east of Annapolis: deep water, well inside the cell.
-constexpr double kStartLat = 38.9500;
-constexpr double kStartLon = -76.4000;
-
-class RunningWorkstationTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EnsureTestApplication();
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        ResetOwnShipState();
-        std::string error;
-        ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
-        SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
-        TForm1::AlarmSoundFactory = sound.Factory();
-        // A free UDP port for network input 1.
-        QUdpSocket probe;
-        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-        port = probe.localPort();
-        probe.close();
-    }
-    void TearDown() override {
-        form.reset();
-        TForm1::AlarmSoundFactory = {};
-        SetChartCoreFactory({});
-        chartengine::ChartStore::PurgeCache();
-        ResetAppGlobals();
-    }
-
-    // The settings of a new installation with the bundled chart and the UDP feed, as
-    // run.sh seeds them; `settings` changes them further.
-    TForm1& Start(const std::function<void(SettingsRecordData&)>& settings = {}) {
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecordData& s = SettingsRecord;
-        s.mmsi = 0;
-        s.chartset[0] = 1;
-        s.port_active[12] = 1;  // network input 1
-        std::snprintf(s.tcp_adr[0], sizeof s.tcp_adr[0], "0.0.0.0");
-        s.tcp_port[0] = port;
-        s.sensor_port[0] = 13;
-        s.sensor_id[0] = 1;  // position 1: GGA
-        s.sensor_port[2] = 13;
-        s.sensor_id[2] = 11;  // course and speed: RMC
-        s.alarm_ag = 1;
-        s.boat_length = 30;
-        s.boat_width = 8;
-        if (settings) settings(s);
-        EXPECT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-        TForm1& f = OpenMainWindow(form);
-        f.iTimers1Timer3();
-        EXPECT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
-        f.iTimers1Timer3();
-        f.iTimers1Timer3();
-        EXPECT_TRUE(StartupComplete && !FatalErrorShown);
-        // From here the test drives the ticks itself: a slow machine must not have the
-        // real 1 s supervision time the feed out between two test steps.
-        for (int n = 1; n <= 5; ++n) f.MessageTimer(n)->stop();
-        for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
-        return f;
-    }
-
-    void Send(const std::string& text) {
-        sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, port);
-    }
-    // A fix at (lat, lon) with course and speed; the display tick runs until the own
-    // ship has taken it.
-    bool Fix(double lat, double lon, double course = 90.0, double speed = 8.0) {
-        const std::uint64_t before = PrimaryPositionWrites;
-        char rmc[160];
-        std::snprintf(rmc, sizeof rmc, "GPRMC,120000,A,%s,%.1f,%.1f,121226,,,A", NmeaLatLon(lat, lon).c_str(), speed,
-                      course);
-        Send(Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,") + Sentence(rmc));
-        const bool ok = WaitFor(
-            [&] {
-                form->iTimers1Timer1();
-                return PrimaryPositionWrites > before && !NewPositionData;
-            },
-            10000);
-        return ok;
-    }
-    // The first fix only sets the fix quality; the next one places the ship.
-    bool FirstFix(double lat, double lon) {
-        Send(Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,"));
-        return WaitFor(
-                   [&] {
-                       form->iTimers1Timer1();
-                       return OwnShipState.fixQuality > 0;
-                   },
-                   10000) &&
-               Fix(lat, lon);
-    }
-    // Waits for the main view's next picture and takes it over.
-    bool NextPicture() {
-        const bool ok = WaitFor([] { return MainPictureReported.load() || ChartPictureReady; });
-        form->iTimers1Timer1();
-        return ok;
-    }
-    ChartCoreAdapter& Core() { return *dynamic_cast<ChartCoreAdapter*>(form->Chart()); }
-    QToolButton* AutoBtn() { return form->ToolButton(QStringLiteral("AutoBtn")); }
-
-    TempProgramFolder folder;
-    TraceCapture traces;
-    BoxRecorder boxes;
-    platform::FakeSoundDevice sound;
-    QUdpSocket sender;
-    quint16 port = 0;
-    std::unique_ptr<TForm1> form;
-};
+class RunningWorkstationTest : public RunningWorkstationFixture {};
 
 TEST_F(RunningWorkstationTest, TheChartFollowsTheShipAtItsChartsScale) {
     TForm1& f = Start();
@@ -375,6 +258,89 @@ TEST_F(RunningWorkstationTest, TheChartsAreDrawnForTodaySoABuoyOutOfSeasonIsNotS
     EXPECT_GT(summer, 0u);
     EXPECT_LT(winter, summer) << "the buoy is not shown outside its season";
     EXPECT_EQ(objectsAtBuoy(2027, 4, 2), summer);
+}
+
+TEST_F(RunningWorkstationTest, TheWindowShowsWithItsFirstPictureAtTheFirstFix) {
+    TForm1& f = Open();
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+    f.iTimers1Timer3();  // settings applied, the inputs open
+    ASSERT_TRUE(StartupComplete);
+    StopLoopTimers(f);
+    // The feed's first fix comes while the program starts.
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    f.iTimers1Timer3();  // laid out at the screen's size
+    EXPECT_FALSE(MainWindowOnScreen(f)) << "no window before its first picture";
+    ASSERT_TRUE(WaitUntilShown());
+
+    // The first picture seen is centred on the ship, within a tenth of its width.
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+    ASSERT_GT(PixelsPerMile, 0.0f);
+    const double widthNm = f.MapBox->width() / PixelsPerMile;
+    EXPECT_LT(DistanceNm(geodesy::UnitsToDegrees(lat), geodesy::UnitsToDegrees(lon), kStartLat, kStartLon),
+              0.1 * widthNm);
+    EXPECT_LT(traces.IndexOf("Boundary Drawing FAILED"), 0);
+    // No pointer has been on the chart: nothing to measure to.
+    EXPECT_EQ(f.txCursEBL->text(), QStringLiteral("---"));
+    EXPECT_EQ(f.txCursVRM->text(), QStringLiteral("---"));
+    // The pointer comes over the chart: bearing and range to it.
+    QTest::mouseMove(f.MapBox, QPoint(f.MapBox->width() / 4, f.MapBox->height() / 3));
+    EXPECT_TRUE(WaitFor([&] { return f.txCursEBL->text() != QStringLiteral("---"); }, 10000));
+    EXPECT_NE(f.txCursVRM->text(), QStringLiteral("---"));
+}
+
+TEST_F(RunningWorkstationTest, WithoutPositionsTheFirstPictureIsTheChartNotTheOpenSea) {
+    TForm1& f = Start();
+    EXPECT_FALSE(MainWindowOnScreen(f)) << "a new installation waits a few seconds for its first fix";
+    // No fix comes: the supervision's seconds pass and the window shows the chart.
+    for (int second = 0; second < 20 && !MainWindowOnScreen(f); ++second) {
+        f.iTimers1Timer3();
+        WaitFor(
+            [&] {
+                f.iTimers1Timer1();
+                return MainWindowOnScreen(f);
+            },
+            2000);
+    }
+    ASSERT_TRUE(MainWindowOnScreen(f));
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+    // The bundled cell's area of the Chesapeake Bay, not an ocean far away.
+    EXPECT_NEAR(geodesy::UnitsToDegrees(lat), 39.0, 0.5);
+    EXPECT_NEAR(geodesy::UnitsToDegrees(lon), -76.4, 0.5);
+    EXPECT_LT(traces.IndexOf("Boundary Drawing FAILED"), 0);
+    EXPECT_EQ(f.txCursEBL->text(), QStringLiteral("---")) << "no own position and no pointer yet";
+}
+
+TEST_F(RunningWorkstationTest, TheTripLogIsKeptOverSavingAndARestart) {
+    TForm1& f = Start();
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(NextPicture());
+    geodesy::LatLon ship{kStartLat, kStartLon};
+    for (int i = 0; i < 8; ++i) {
+        ship = geodesy::RhumbDirect(ship, 90.0, 0.5);
+        ASSERT_TRUE(Fix(ship.lat, ship.lon, 90.0, 8.0));
+        NextPicture();
+    }
+    const float trip = SettingsRecord.TripDistance;
+    const std::uint16_t points = SettingsRecord.TripPointCount;
+    ASSERT_GT(trip, 1.0f) << "the ship sailed 4 NM";
+    ASSERT_GT(points, 0);
+    // The exit saves everything (SaveAll) before the program ends.
+    f.ExitExecute(nullptr);
+    ASSERT_GE(traces.IndexOf("<TForm1::ExitExecute> Settings saved"), 0);
+
+    // The program ends and starts again on the records it saved.
+    form.reset();
+    chartengine::ChartStore::PurgeCache();
+    ResetAppGlobals();
+    ResetDisplayGlobals();
+    ResetOwnShipState();
+    SettingsRecord = SettingsRecordData{};
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    EXPECT_FLOAT_EQ(float{SettingsRecord.TripDistance}, trip);
+    EXPECT_EQ(std::uint16_t{SettingsRecord.TripPointCount}, points);
 }
 
 }  // namespace

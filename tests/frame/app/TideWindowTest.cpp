@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -94,9 +97,14 @@ TEST_F(TideWindowTest, TideButtonOpensTheNearestStationAndExitSwitchesTheDataSet
     EXPECT_EQ(TideWin->HighlightColour(), OverlayColour(15));
 
     f.Chart()->CentreOn(ChartViewId::Main, geodesy::LonToUnits(kLon), geodesy::LatToUnits(kLat));
-    ASSERT_TRUE(f.btnTide->isEnabled());
-    f.btnTide->click();
-    ASSERT_TRUE(TideWin->isVisible());
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(f.btnTide->isVisible() && f.btnTide->isEnabled());
+    // Clicked where the navigator sees it: the window delivers the click to whatever lies
+    // there, so a panel over the button would take it.
+    const QPoint at = f.btnTide->mapTo(&f, f.btnTide->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(f.mapToGlobal(at)), f.btnTide);
+    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(WaitFor([] { return TideWin->isVisible(); }, 10000));
     EXPECT_TRUE(f.btnTide->isChecked());
     EXPECT_FALSE(TideWin->StationName().empty());
     EXPECT_TRUE(TideWin->windowTitle().contains(QString::fromStdString(TideWin->StationName())));
@@ -115,6 +123,29 @@ TEST_F(TideWindowTest, TideButtonOpensTheNearestStationAndExitSwitchesTheDataSet
     EXPECT_FALSE(TideSetOn());
     EXPECT_EQ(IniValue(), "0");
     EXPECT_FALSE(f.btnTide->isChecked());
+}
+
+TEST_F(TideWindowTest, EveryButtonOfTheSidePanelIsWhatLiesAtItsCentre) {
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 211000000;
+    SettingsRecord.chartset[0] = 1;
+    SettingsRecord.chartset[1] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    // Every button shown anywhere in the side panel, however deep it sits in panels.
+    int checked = 0;
+    for (QAbstractButton* button : f.MainPanel->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible()) continue;
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        QWidget* hit = QApplication::widgetAt(centre);
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+            << button->objectName().toStdString() << " is covered by "
+            << (hit != nullptr ? hit->objectName().toStdString() : std::string("nothing"));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace

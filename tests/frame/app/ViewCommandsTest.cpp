@@ -6,16 +6,20 @@
 #include <filesystem>
 #include <string>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "FakeDisplayViews.h"
+#include "RunningWorkstation.h"
+#include "chartview/MapView.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/RadarControl.h"
 #include "frame/app/WeatherControl.h"
@@ -314,6 +318,78 @@ TEST_F(ViewCommandsTest, ToolsButtonShowsThePagesAndSkipsASwitchedOffPage) {
     EXPECT_TRUE(form->PanelsChanged);
     tools->click();
     EXPECT_FALSE(pages->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace runningworkstation;
+
+// The orientation commands on the running workstation over the shipped chart.
+class ViewCommandsOnTheChartTest : public RunningWorkstationFixture {};
+
+TEST_F(ViewCommandsOnTheChartTest, CourseUpHoldsForChartAndOverlaysWhileTheChartFollowsTheShip) {
+    TForm1& f = Start(WithHeadingSensor);
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(Fix(kStartLat, kStartLon, 45.0, 12.0, 45.0));
+    ASSERT_TRUE(WaitUntilShown());
+    ASSERT_TRUE(AutoBtn()->isChecked()) << "start-up lets the chart follow the ship";
+    ASSERT_FLOAT_EQ(OwnShipState.heading1, 45.0f);
+
+    // The navigator opens the orientation box with a click and picks "Course up" by keys.
+    QComboBox* box = f.DispMode;
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return box->view()->isVisible(); }));
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    ASSERT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Course up"));
+
+    MapView* view = Core().View(ChartViewId::Main);
+    const auto viewRotation = [&] {
+        double r = -1.0;
+        view->GetView(nullptr, nullptr, nullptr, &r, nullptr);
+        return r;
+    };
+    // The turned picture comes; from then on every display tick keeps the heading chosen.
+    ASSERT_TRUE(NextPicture());
+    int ticks = 0;
+    const auto tick = [&] {
+        f.iTimers1Timer1();
+        ++ticks;
+        EXPECT_NEAR(viewRotation(), 45.0, 0.01) << "tick " << ticks;
+        EXPECT_NEAR(f.Frame().chartRotation, 45.0, 0.01) << "tick " << ticks;
+    };
+    tick();
+
+    // The ship steams on at 12 kn; the fixes take it past the follow margin again and
+    // again, and each follow step moves the chart.
+    geodesy::LatLon ship{kStartLat, kStartLon};
+    std::int32_t lastLon = 0, lastLat = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lastLon, lastLat));
+    int follows = 0;
+    for (int i = 0; i < 16; ++i) {
+        ship = geodesy::RhumbDirect(ship, 45.0, 0.4);
+        ASSERT_TRUE(Fix(ship.lat, ship.lon, 45.0, 12.0, 45.0));
+        tick();
+        // A follow step's picture, when one was asked for.
+        WaitFor(
+            [&] {
+                tick();
+                return !f.Frame().autoFollow.viewChangePending;
+            },
+            20000);
+        std::int32_t lon = 0, lat = 0;
+        ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+        if (lon != lastLon || lat != lastLat) ++follows;
+        lastLon = lon;
+        lastLat = lat;
+    }
+    EXPECT_GE(follows, 2) << "the chart followed the ship";
+    EXPECT_TRUE(AutoBtn()->isChecked());
+    EXPECT_TRUE(f.Frame().clientRect.contains(OwnShipPixel.x, OwnShipPixel.y)) << "the ship is in view";
+    EXPECT_EQ(box->currentIndex(), 1);
 }
 
 }  // namespace
