@@ -329,9 +329,9 @@ void TCRoutesDlg::BuildControls() {
     TabSheetKey = Named(new QWidget(PageControl), "TabSheetKey");
     auto* keys = new QVBoxLayout(TabSheetKey);
     // ---- on-screen keyboards ----
-    // The plain keyboard in both places until the UK English and Norwegian layouts exist.
-    iKeyBoard1 = Named(new platform::OnScreenKeyboard(TabSheetKey), "iKeyBoard1");
-    iKeyBoard2 = Named(new platform::OnScreenKeyboard(TabSheetKey), "iKeyBoard2");
+    // UK English and Norwegian key caps; the interface language picks the one shown.
+    iKeyBoard1 = Named(new platform::OnScreenKeyboard(TabSheetKey, platform::KeyboardLayout::UkEnglish), "iKeyBoard1");
+    iKeyBoard2 = Named(new platform::OnScreenKeyboard(TabSheetKey, platform::KeyboardLayout::Norwegian), "iKeyBoard2");
     // ---- end of on-screen keyboards ----
     iKeyBoard1->setWindowFlags(Qt::Widget);
     iKeyBoard2->setWindowFlags(Qt::Widget);

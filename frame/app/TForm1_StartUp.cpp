@@ -40,11 +40,11 @@
 // ---- route calculation ----
 #include "frame/app/AppRouteOperations.h"
 // ---- end of the route calculation ----
+#include "chartdisplay/PastTrack.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
-#include "chartdisplay/PastTrack.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/MonitorColorFile.h"
@@ -53,6 +53,7 @@
 #include "frame/core/RadarNetwork.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/ShipDraught.h"
 #include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/AtomicFile.h"
@@ -101,7 +102,7 @@ void LoadSensorConfig() {
         slot.description[sizeof slot.description - 1] = '\0';
     }
     SensorSettings.boatTransducer = static_cast<float>(s.boat_transducer);
-    SensorSettings.draught = static_cast<float>(s.draught);  // metres
+    SensorSettings.draught = static_cast<float>(DraughtMetres(ShipDraughtsDm.draughtDm));  // metres, as typed
     SensorSettings.backward = s.backward != 0;
     SensorSettings.shipPosSwap = s.ship_pos_swap != 0;
 }
@@ -320,6 +321,14 @@ void TForm1::StartUp() {
     ReadSettingsFile();
     ClampSettingsRecord();
     ReadMonitorColorFile();
+    {
+        // The volume as the slider can show it: a new installation's "highest" becomes the
+        // monitor file's MaxValue.
+        SettingsRecordData& s = SettingsRecord;
+        const std::int32_t lowest = s.MinValue;
+        const std::int32_t highest = std::max(lowest, std::int32_t{s.MaxValue});
+        s.AlarmVolume = std::clamp(std::int32_t{s.AlarmVolume}, lowest, highest);
+    }
     FindLocalAddress();
 
     if (screenH_ <= 600) {
@@ -334,6 +343,8 @@ void TForm1::StartUp() {
 void TForm1::ConnectInputHooks() {
     // What the sensor input asks of the main window and the alarm manager.
     SensorHooks.windLost = [] {
+        // The last wind is no wind now: "---" until a wind sentence comes again.
+        WindValid = false;
         if (Form1 == nullptr) return;
         Form1->txWndSpd->setText(QStringLiteral("---"));
         Form1->txWndDir->setText(QStringLiteral("---"));
@@ -650,7 +661,7 @@ void TForm1::ApplyStartSettingsBody() {
     WaypointTimes = WaypointWarningTimesFor(s.waypointWarningClass);
     if (s.sensor_port[27] == 0) Options.remoteKeyboard = false;
     if (s.screen_size < 19 || s.screen_size > 23) s.screen_size = 20;
-    s.draught = s.draught_max;
+    SetDraughtDm(s, ShipDraughtsDm.maxDm);
     s.ag_world = 1;
 
     if (s.boat_length == 0) s.boat_length = 20;

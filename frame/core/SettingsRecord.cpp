@@ -306,9 +306,19 @@ void SetShipDefaults(SettingsRecordData& s) {
     s.boat_length = 100;
     s.boat_width = 25;
     s.boat_transducer = 0;
+    SetNewInstallationDefaults(s);
 }
 
 }  // namespace
+
+void SetNewInstallationDefaults(SettingsRecordData& s) {
+    s.cpa_dist = kNewInstallationCpaDistance;
+    s.cpa_time = kNewInstallationCpaTime;
+    s.ais_alarm_cpa = 1;
+    s.safe_fwd = kNewInstallationLookAhead;
+    s.safe_sector = kNewInstallationSector;
+    s.AlarmVolume = kNewInstallationVolume;
+}
 
 std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size) {
     // The setup program writes its shorter copy; anything else short is a cut file.
