@@ -58,6 +58,7 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
         {1028, "AisRangeFilter", true, 15, "Ais range is limited"},
         {1029, "AisClassBFilter", true, 15, "Sleeping Ais class B\nvessels are hidden"},
         {1030, "AisLostFilter", true, 15, "No alarm raised for\n lost close targets"},
+        {alarmcode::kDraughtNotSet, "Draught not set", true, 15, "Ship's draught not set"},
         // A look-ahead or route search that cannot run must not pass for a clear sea.
         {alarmcode::kAntigroundingNotWorking, "Antigrounding failed", true, 15, " Antigrounding check\n NOT WORKING"},
         {alarmcode::kOutsideDataRefused, "Data refused", false, 15, " Received data\n refused"},

@@ -112,6 +112,7 @@ DateSelection MakeDateSelection(QGroupBox* box) {
         picker->setObjectName(QString::fromLatin1(names[i]));
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+        ShowNoLimitDate(picker);
         *pickers[i] = picker;
         d.grid->addWidget(labels[i], i, 0);
         d.grid->addWidget(picker, i, 1);
@@ -120,6 +121,11 @@ DateSelection MakeDateSelection(QGroupBox* box) {
 }
 
 double DateValueOf(const QDate& date) { return date.isValid() ? static_cast<double>(kDateEpoch.daysTo(date)) : 0.0; }
+
+void ShowNoLimitDate(QDateEdit* picker) {
+    picker->setMinimumDate(kDateEpoch.addDays(static_cast<qint64>(kNoLimitDateValue)));
+    picker->setSpecialValueText(QString::fromLatin1(kNoLimitText));
+}
 
 QDate DateOfValue(double value) {
     // The settings hold what the file gave: a broken value shows today, not year 1752.

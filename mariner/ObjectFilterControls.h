@@ -49,6 +49,11 @@ DateSelection MakeDateSelection(QGroupBox* box);
 // Days since 30 December 1899 of a date (its start) and back; a value outside the
 // pickers' range gives today.
 double DateValueOf(const QDate& date);
+// The stored date that sets no limit (1 January 1980, days since 30 December 1899): the
+// pickers show it as "no limit", never as a date, and keep it until one is picked.
+constexpr double kNoLimitDateValue = 29221.0;
+constexpr const char* kNoLimitText = "no limit";
+void ShowNoLimitDate(QDateEdit* picker);
 QDate DateOfValue(double value);
 
 // Two arrow buttons ("up", "down") in a widget named `name`; each click runs `step`

@@ -276,8 +276,8 @@ void TQueryDlg::FormResize() {
         x += buttonWidth;
     }
 
-    // Below the screen height the keys would cover the chart: never shown there.
-    const bool fits = platform::OnScreenKeyboardFitsScreen(host_->ScreenHeight());
+    // On a narrower screen the keys would cover the chart: never shown there.
+    const bool fits = platform::OnScreenKeyboardFitsScreen(host_->ScreenWidth());
     for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
         const bool shown = fits && (isVisible() || showing_) && k->property("chosen").toBool();
         if (!shown) {

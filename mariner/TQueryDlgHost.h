@@ -41,8 +41,8 @@ public:
     virtual void SetKeypadMode(int) {}
     // The interface language's list entry ("norsk" chooses the Norwegian keys).
     virtual std::string LanguageEntry() const { return {}; }
-    // The screen height (pixels): the keys are shown only where they leave the chart room.
-    virtual int ScreenHeight() const { return 0; }
+    // The screen width (pixels): the keys are shown only where they leave the chart room.
+    virtual int ScreenWidth() const { return 0; }
 
     // A route is being drawn on the chart (the pointer stays where it is).
     virtual bool RouteBeingDrawn() const { return false; }

@@ -9,10 +9,13 @@
 #include <QToolButton>
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/core/OwnShipState.h"
+#include "platform/libs/MessageBox.h"
+#include "platform/libs/TypedNumber.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "routes/LopFix.h"
@@ -81,6 +84,7 @@ LopTab::LopTab(QWidget* parent) : QWidget(parent) {
             if (host_) host_->RedrawChart();
         });
         connect(edTime_[i], &QLineEdit::textEdited, this, [this, slot] { edTimeChange(slot); });
+        connect(edTime_[i], &QLineEdit::editingFinished, this, [this, slot] { edTimeFinished(slot); });
         connect(edText_[i], &QLineEdit::textChanged, this,
                 [this, i](const QString& t) { lines_.text[static_cast<std::size_t>(i)] = t.toStdString(); });
         lines_.text[static_cast<std::size_t>(i)] = kDefaultTexts[i];
@@ -192,17 +196,34 @@ void LopTab::SetOpticalBearing(int device, double bearing) {
 
 void LopTab::edTimeChange(int slot) {
     const auto i = static_cast<std::size_t>(slot - 1);
-    ages_[i] = AgeFromTimeText(edTime_[i]->text(), SecondsOfDay());
+    // A time half typed or beyond the clock ("29:75") is no time: the line keeps its own.
+    const std::optional<int> age = AgeFromTimeText(edTime_[i]->text(), SecondsOfDay());
+    if (!age) return;
+    ages_[i] = *age;
     lines_.time[i] = edTime_[i]->text().toStdString();
 }
 
-int LopTab::AgeFromTimeText(const QString& text, int nowSeconds) {
+void LopTab::edTimeFinished(int slot) {
+    const auto i = static_cast<std::size_t>(slot - 1);
+    const QString typed = edTime_[i]->text();
+    if (AgeFromTimeText(typed, SecondsOfDay())) return;
+    edTime_[i]->setText(QString::fromStdString(lines_.time[i]));
+    ShowMessageBox("Time of line " + std::to_string(slot) + ": \"" + typed.trimmed().toStdString() +
+                       "\" is not taken.\nType hours from 00 to 23 and minutes from 00 to 59 (hh:mm).\n"
+                       "The time is unchanged.",
+                   kNumberRefusalCaption, BoxIcon::Warning);
+}
+
+std::optional<int> LopTab::AgeFromTimeText(const QString& text, int nowSeconds) {
     const auto digit = [&](int pos) {
         if (pos >= text.size()) return 0;
         const QChar c = text.at(pos);
         return c < QLatin1Char('0') || c > QLatin1Char('9') ? 0 : c.unicode() - '0';
     };
-    int age = nowSeconds - (digit(1) * 36000 + digit(2) * 3600 + digit(4) * 600 + digit(5) * 60);
+    const int hours = digit(1) * 10 + digit(2);
+    const int minutes = digit(4) * 10 + digit(5);
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    int age = nowSeconds - (hours * 3600 + minutes * 60);
     // A time within the hour ahead of the clock is taken from the hour before; one further
     // ahead was taken yesterday (adding the hour first would make it an hour too old).
     if (age < 0 && age >= -3600) age += 3600;

@@ -86,6 +86,8 @@ public:
     // Handlers (public for the main window and tests).
     void btnLopClick(int slot);  // slot 1..6
     void edTimeChange(int slot);
+    // The entry ended: a time beyond the clock is refused with a message.
+    void edTimeFinished(int slot);
     void btnAutoLopClick(bool byNavigator);
     void btnMarkEPClick();
     void btnSetDRClick();
@@ -94,7 +96,7 @@ public:
 
     int Age(int slot) const { return ages_[static_cast<std::size_t>(slot - 1)]; }
     // Seconds between the clock and a typed " HH:MM" (wrapped into the last day).
-    static int AgeFromTimeText(const QString& text, int nowSeconds);
+    static std::optional<int> AgeFromTimeText(const QString& text, int nowSeconds);
 
 private:
     QToolButton* SlotButton(int slot) const { return btnLop_[static_cast<std::size_t>(slot - 1)]; }

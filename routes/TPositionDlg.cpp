@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
+#include "platform/libs/TypedNumber.h"
 #include "routes/UpDownBox.h"
 
 geodesy::UnitPoint EnteredPosition;
@@ -201,18 +204,32 @@ void TPositionDlg::udLonDesChangingEx(int p, UpDownDirection d) {
     Step(edLonDes, udLonDes, udLonMin, 1000, "%03d", p, d);
 }
 
-geodesy::LatLon TPositionDlg::TypedPosition() const {
-    auto value = [](const QLineEdit* deg, int maxDeg, const QLineEdit* min, const QLineEdit* des) {
+std::optional<geodesy::LatLon> TPositionDlg::TypedPosition() const {
+    // A field beyond its range is refused by name, never clipped to the nearest value.
+    auto value = [](const char* name, const QLineEdit* deg, int maxDeg, const QLineEdit* min,
+                    const QLineEdit* des) -> std::optional<double> {
+        const NumberField degrees{std::string(name) + " degrees", "\u00b0", 0, double(maxDeg), 0};
+        const NumberField minutes{std::string(name) + " minutes", "'", 0, 59, 0};
+        if (FieldValue(deg) > maxDeg) {
+            RefuseTypedNumber(degrees, deg->text().trimmed().toStdString());
+            return std::nullopt;
+        }
+        if (FieldValue(min) > 59) {
+            RefuseTypedNumber(minutes, min->text().trimmed().toStdString());
+            return std::nullopt;
+        }
         const int k = DigitCount(des);
-        double v = std::min(FieldValue(deg), maxDeg) + std::min(FieldValue(min), 59) / 60.0;
+        double v = FieldValue(deg) + FieldValue(min) / 60.0;
         if (k > 0) v += FieldValue(des) / (std::pow(10.0, k) * 60.0);
         return v;
     };
+    const auto lat = value("Latitude", edLatDeg, kMaxLatDegrees, edLatMin, edLatDes);
+    if (!lat) return std::nullopt;
+    const auto lon = value("Longitude", edLonDeg, kMaxLonDegrees, edLonMin, edLonDes);
+    if (!lon) return std::nullopt;
     geodesy::LatLon p;
-    p.lat = value(edLatDeg, kMaxLatDegrees, edLatMin, edLatDes);
-    if (edNS->currentText() == QStringLiteral("S")) p.lat = -p.lat;
-    p.lon = value(edLonDeg, kMaxLonDegrees, edLonMin, edLonDes);
-    if (edEW->currentText() == QStringLiteral("W")) p.lon = -p.lon;
+    p.lat = edNS->currentText() == QStringLiteral("S") ? -*lat : *lat;
+    p.lon = edEW->currentText() == QStringLiteral("W") ? -*lon : *lon;
     return p;
 }
 
@@ -230,8 +247,10 @@ void TPositionDlg::OKBtnClick() {
             OKBtn->setText(QString::fromStdString(Host().FinishCaption()));
             break;
         case 1: {
+            const std::optional<geodesy::LatLon> typed = TypedPosition();
+            if (!typed) return;  // refused with a message; the fields stay for mending
             Host().StopFollowingShip();
-            EnteredPosition = geodesy::ToUnits(TypedPosition());
+            EnteredPosition = geodesy::ToUnits(*typed);
             if (Host().CentreChartOn(EnteredPosition)) Host().ChartRecentred();
             Host().RequestPointerRecentre();
             if (Host().ToolWaitsForClick()) {

@@ -4,6 +4,7 @@
 // through up to three steps: centre the chart on the typed position; when a chart tool
 // waits for a click, click the chart there; finish the tool. The main window's position
 // buttons show and hide it; the main window installs its host. GUI thread only.
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -81,8 +82,9 @@ public:
     void udLonDegChangingEx(int newPosition, UpDownDirection direction);
     void udLonMinChangingEx(int newPosition, UpDownDirection direction);
     void udLonDesChangingEx(int newPosition, UpDownDirection direction);
-    // The typed position (degrees, limited to 85 and 179, minutes to 59).
-    geodesy::LatLon TypedPosition() const;
+    // The typed position (degrees up to 85 and 179, minutes up to 59), or nullopt after a message naming the field out
+    // of its range.
+    std::optional<geodesy::LatLon> TypedPosition() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

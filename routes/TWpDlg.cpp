@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -153,9 +153,9 @@ void TWpDlg::BuildControls() {
     // The strip above the table is one control high: the box has no frame, and its title
     // (which the language file sets) stands left of the editors.
     gbDefault->setFlat(true);
-    gbDefault->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 0; margin: 0; padding: 0; padding-left: 56px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: left center; }"));
+    gbDefault->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 0; margin: 0; padding: 0; padding-left: 56px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: left center; }"));
     auto* defaults = new QHBoxLayout(gbDefault);
     defaults->setContentsMargins(2, 0, 2, 0);
     defaults->setSpacing(1);
@@ -533,8 +533,8 @@ void TWpDlg::wheelEvent(QWheelEvent* event) {
 // --- keyboards, resizing and the check boxes ---------------------------------------------
 
 void TWpDlg::btnKbdClick() {
-    // Below the screen height the keys would cover the chart: never shown there.
-    if (!platform::OnScreenKeyboardFitsScreen(Host().ScreenHeight())) return;
+    // On a narrower screen the keys would cover the chart: never shown there.
+    if (!platform::OnScreenKeyboardFitsScreen(Host().ScreenWidth())) return;
     const platform::KeyboardLayout layout =
         platform::KeyboardLayoutForLanguage(QString::fromStdString(Host().LanguageEntry()));
     // The layout is the panel's own key table: the system's keyboard layout stays as it is.
@@ -556,7 +556,7 @@ void TWpDlg::btnXClick() {
 void TWpDlg::FormResize() {
     if (auto* strip = findChild<QWidget*>(QStringLiteral("pnStrip"))) strip->setGeometry(0, 0, width(), kStripHeight);
     Grid->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
-    const bool fits = platform::OnScreenKeyboardFitsScreen(Host().ScreenHeight());
+    const bool fits = platform::OnScreenKeyboardFitsScreen(Host().ScreenWidth());
     btnKbd->setVisible(fits);
     if (!fits) {
         btnXClick();

@@ -55,6 +55,6 @@ public:
     virtual std::string LanguageEntry() const { return languages::SelectedLanguageEntry(); }
     // The Daylight box shows its first item (day).
     virtual bool DayColours() const { return true; }
-    // The screen height (pixels).
-    virtual int ScreenHeight() const { return 0; }
+    // The screen width (pixels): the keys are shown only on a screen wide enough.
+    virtual int ScreenWidth() const { return 0; }
 };

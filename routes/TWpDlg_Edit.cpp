@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -21,6 +22,8 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/NavigationMath.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/libs/MessageBox.h"
+#include "platform/libs/TypedNumber.h"
 #include "routes/IRouteStoreAccess.h"
 #include "routes/RouteActivation.h"
 #include "routes/RouteCalculation.h"
@@ -40,6 +43,55 @@ bool HasPosition(const WP_typ& wp) { return wp.lat != 0 || wp.lon != 0; }
 // A value that fits the record's unsigned 16-bit fields; a negative or huge entry is
 // taken as 0 or the largest value.
 std::uint16_t ToU16(double v) { return static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0)); }
+
+// A cell entry that cannot be taken: said with the column and what it takes, the cell
+// keeps its value.
+void RefuseCell(int column, const QString& text) {
+    const char* name = "Cell";
+    const char* takes = "a number";
+    switch (column) {
+        case kColLatitude:
+            name = "Latitude";
+            takes = "degrees and minutes with N or S, as \"59 12.345 N\"";
+            break;
+        case kColLongitude:
+            name = "Longitude";
+            takes = "degrees and minutes with E or W, as \"010 30.500 E\"";
+            break;
+        case kColSpeed:
+            name = "Speed";
+            takes = "knots from 0.0 to 6553.5";
+            break;
+        case kColLane:
+            name = "Lane";
+            takes = "nautical miles from 0.00 to 655.35";
+            break;
+        case kColTurnRadius:
+            name = "Turn radius";
+            takes = "nautical miles from 0.00 to 655.35";
+            break;
+        case kColRateOfTurn:
+            name = "Rate of turn";
+            takes = "degrees per minute above 0";
+            break;
+        case kColEta:
+            name = "ETA";
+            takes = "day, hour and minute (day 1 to 31, hour 0 to 23, minute 0 to 59), as \"14 08:30\"";
+            break;
+        case kColStop:
+            name = "Stop";
+            takes = "minutes from -32768 to 32767";
+            break;
+        default:
+            break;
+    }
+    ShowMessageBox(std::string(name) + ": \"" + text.trimmed().toStdString() + "\" is not taken.\nType " + takes +
+                       ".\nThe cell is unchanged.",
+                   kNumberRefusalCaption, BoxIcon::Warning);
+}
+
+// A number that fits a field of `scale` steps per unit in 16 bits.
+bool FitsU16(double number, double scale) { return number >= 0.0 && number * scale <= 65535.0; }
 
 // A route loaded from the store with its great-circle legs divided into pieces: its
 // positions and legs are the store's, not the table's.
@@ -360,32 +412,32 @@ void TWpDlg::StoreCellValue(int w, int column, const QString& text) {
         case kColLatitude:
         case kColLongitude: {
             std::int32_t units = 0;
-            if (!ParseTableLatitude(text, column == kColLongitude, units)) return;
+            if (!ParseTableLatitude(text, column == kColLongitude, units)) return RefuseCell(column, text);
             (column == kColLatitude ? wp.lat : wp.lon) = units;
             break;
         }
         case kColSpeed:
-            if (!ParseTableNumber(text, number)) return;
+            if (!ParseTableNumber(text, number) || !FitsU16(number, 10)) return RefuseCell(column, text);
             wp.speed = ToU16(number * 10 + 0.5);
             Host().RouteChanged();
             break;
         case kColLane:
-            if (!ParseTableNumber(text, number)) return;
+            if (!ParseTableNumber(text, number) || !FitsU16(number, 100)) return RefuseCell(column, text);
             wp.lane = ToU16(number * 100 + 0.5);
             Host().RouteChanged();
             route.checkPending = 1;
             break;
         case kColTurnRadius:
-            if (!ParseTableNumber(text, number)) return;
+            if (!ParseTableNumber(text, number) || !FitsU16(number, 100)) return RefuseCell(column, text);
             wp.turnRadius = ToU16(number * 100 + 0.5);
             Host().RouteChanged();
             route.checkPending = 1;
             break;
         case kColRateOfTurn: {
-            if (!ParseTableNumber(text, number)) return;
+            if (!ParseTableNumber(text, number)) return RefuseCell(column, text);
             const double rate = std::trunc(number * 10 + 0.5);  // 0.1 degree per minute
             // A rate of 0 (or less) gives no radius: the turn stays as it was.
-            if (rate <= 0 || rate > 2147483647.0) return;
+            if (rate <= 0 || rate > 2147483647.0) return RefuseCell(column, text);
             wp.rateOfTurn = static_cast<std::int32_t>(rate);
             const double speed = EffectiveSpeedKn(route, w) * 10.0;  // 0.1 kn
             wp.turnRadius = ToU16(speed / (rate * 0.0174533 * 0.6));
@@ -396,6 +448,10 @@ void TWpDlg::StoreCellValue(int w, int column, const QString& text) {
             static const QRegularExpression eta(QStringLiteral("^\\s*(\\d{1,2})\\D+(\\d{1,2})\\D+(\\d{1,2})\\s*$"));
             const QRegularExpressionMatch m = eta.match(text);
             RouteCalculation& calc = Calc();
+            // A cell of no digits but zeros, or a day 0, clears the required arrival; a
+            // time half typed is refused.
+            static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+            if (!m.hasMatch() && text.contains(nonZeroDigit)) return RefuseCell(column, text);
             const int day = m.hasMatch() ? m.captured(1).toInt() : 0;
             if (day == 0) {
                 calc.requiredArrivalWaypoint = -1;
@@ -403,7 +459,7 @@ void TWpDlg::StoreCellValue(int w, int column, const QString& text) {
             }
             const int hour = m.captured(2).toInt();
             const int minute = m.captured(3).toInt();
-            if (day > 31 || hour > 23 || minute > 59) return;
+            if (day > 31 || hour > 23 || minute > 59) return RefuseCell(column, text);
             const std::time_t now = calc.clock ? calc.clock() : std::time(nullptr);
             const int zone = SettingsRecord.wp_t_eta;
             // The table shows ETAs at UTC minus the zone value: the entry is read the same
@@ -432,8 +488,9 @@ void TWpDlg::StoreCellValue(int w, int column, const QString& text) {
             break;
         }
         case kColStop: {
-            if (!ParseTableNumber(text, number)) return;
-            wp.stopTime = static_cast<std::int16_t>(std::clamp(number, -32768.0, 32767.0));
+            if (!ParseTableNumber(text, number) || number < -32768.0 || number > 32767.0)
+                return RefuseCell(column, text);
+            wp.stopTime = static_cast<std::int16_t>(number);
             Host().RouteChanged();
             const int before = NextStopWaypoint;
             if (CurrentRoute == &PrimaryRoute) NextStopWaypoint = FindNextStopWaypoint();

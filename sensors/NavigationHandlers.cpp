@@ -474,6 +474,7 @@ int HandleMWV(const FramedSentence& s, const FieldReader& f) {
         WindSpeedMs = speed * 0.5144f;
     else if (units == 'K')
         WindSpeedMs = speed * 0.2778f;
+    WindValid = true;
     ComputeTrueWind(reference != 'T');
     return 0;
 }

@@ -16,6 +16,7 @@
 float CourseUsed = 0.0f;
 float WindAngle = 0.0f;
 float WindSpeedMs = 0.0f;
+bool WindValid = false;
 UtcClockRecord UtcClock;
 std::string PositionText;
 std::array<ReceivedPosition, 10> ReceivedPositionSlot{};
@@ -108,6 +109,7 @@ void ResetOwnShipState() {
     CourseUsed = 0.0f;
     WindAngle = 0.0f;
     WindSpeedMs = 0.0f;
+    WindValid = false;
     UtcClock = UtcClockRecord{};
     PositionText.clear();
     ReceivedPositionSlot.fill(ReceivedPosition{});

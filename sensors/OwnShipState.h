@@ -25,6 +25,9 @@ extern float CourseUsed;
 // Wind as last received: angle (degrees; a relative wind becomes a direction) and speed (m/s).
 extern float WindAngle;
 extern float WindSpeedMs;
+// A wind sentence has come and the wind sensor has not timed out since: only then are
+// WindAngle and WindSpeedMs a wind to show.
+extern bool WindValid;
 
 struct UtcClockRecord {
     std::int32_t year = 0;  // two or four digits as received

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -404,11 +406,23 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     ownRowOf("Hzd.cargo:", cmbCargo);
     edDraught = new QLineEdit(pnOwn);
     edDraught->setObjectName(QStringLiteral("edDraught"));
-    edDraught->setInputMask(QStringLiteral("00.0;_"));
-    ownRowOf("Draught:", edDraught);
+    // Digits only (no mask: a mask shows a draught of 0 as "0_.0"); AIS sends at most
+    // 25.5 m, which stands for 25.5 m or more, as the note beside the box says.
+    edDraught->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}([.,]\\d?)?")), edDraught));
+    {
+        auto* box = new QWidget(pnOwn);
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(edDraught);
+        auto* note = new QLabel(QStringLiteral("m (25.5: 25.5 m or more)"), box);
+        note->setObjectName(QStringLiteral("lbDraughtNote"));
+        line->addWidget(note);
+        ownRowOf("Draught:", box);
+    }
     edPersons = new QLineEdit(pnOwn);
     edPersons->setObjectName(QStringLiteral("edPersons"));
-    edPersons->setInputMask(QStringLiteral("0000;_"));
+    edPersons->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), edPersons));
     ownRowOf("Persons:", edPersons);
     btnCancel = Button(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), pnOwn);
     btnSet = Button(QStringLiteral("btnSet"), QStringLiteral("Set"), pnOwn);
@@ -768,7 +782,7 @@ void TArpaDlg::btnOwnClick() {
         if (!text.isEmpty()) cmbDest->addItem(text);
     }
     cmbDest->setEditText(FieldText(own.ais.stat.destination, sizeof own.ais.stat.destination));
-    edDraught->setText(Format("%4.1f", own.ais.stat.draught * 0.1));
+    edDraught->setText(Format("%.1f", own.ais.stat.draught * 0.1));
     for (QWidget* w :
          std::initializer_list<QWidget*>{cmbType, cmbStatus, cmbDest, edEta, cmbCargo, edDraught, edPersons})
         Paint(w, false);
@@ -799,7 +813,9 @@ void TArpaDlg::edPersonsChange() {
 
 void TArpaDlg::edDraughtChange() {
     FieldChanged(edDraught);
-    if (MaskedText(edDraught).toDouble() > 25.5) edDraught->setText(QStringLiteral("25.5"));
+    // AIS's highest draught stands for that or more (the note beside the box says so).
+    if (MaskedText(edDraught).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() > 25.5)
+        edDraught->setText(QStringLiteral("25.5"));
 }
 
 void TArpaDlg::btnCancelClick() {
@@ -833,7 +849,8 @@ void TArpaDlg::btnSetClick() {
     const QByteArray destBytes = QByteArray::fromStdString(dest);
     char sentence[160];
     std::snprintf(sentence, sizeof sentence, "$AIVSD,%d,%.1f,%d,%s,%02d%02d00,%d,%d,%d,",
-                  ItemsToShipType(cmbType->currentIndex(), cargo), MaskedText(edDraught).toDouble(), persons,
+                  ItemsToShipType(cmbType->currentIndex(), cargo),
+                  MaskedText(edDraught).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), persons,
                   destBytes.constData(), hour, minute, day, month, cmbStatus->currentIndex());
     // Checksum and port belong to the transponder link.
     if (TargetWindowHooks.sendToTransponder) TargetWindowHooks.sendToTransponder(sentence);

@@ -13,6 +13,7 @@
 
 #include "frame/core/RadarNetwork.h"
 #include "frame/core/RecordFile.h"
+#include "frame/core/ShipDraught.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -134,6 +135,7 @@ std::vector<SetupKey> BuildKeys() {
     k.push_back(SK_FLAG(menu, "alarm_caution", alarm_caution));
     k.push_back(SK_FLAG(menu, "ais_show_cpa", ais_show_cpa));
     k.push_back(SK_FLAG(menu, "alarm_posdanger", alarm_posdanger));
+    k.push_back(SK_FLAG(menu, "ais_alarm_cpa", ais_alarm_cpa));
 
     const char* dialogs = "Dialogs";
     k.push_back(SK_DATE(dialogs, "copy_after", copy_after));
@@ -227,6 +229,7 @@ void ReadSetupKeys(const platform::IniFile& ini) {
         if (offset + key.size > sizeof SettingsRecord) return;
         ReadSettingsKey(ini, key.section, name, key.kind, RecordBytes() + offset, key.size, key.isSigned);
     });
+    ReadShipDraughts(ini, SettingsRecord);
 }
 
 void WriteSetupKeys(platform::IniFile& ini) {
@@ -234,11 +237,18 @@ void WriteSetupKeys(platform::IniFile& ini) {
         if (offset + key.size > sizeof SettingsRecord) return;
         WriteSettingsKey(ini, key.section, name, key.kind, RecordBytes() + offset, key.size, key.isSigned);
     });
+    WriteShipDraughts(ini, SettingsRecord);
 }
 
 void LoadSetupSettings() {
     std::memset(&SettingsRecord, 0, sizeof SettingsRecord);
-    ReadRecordFile(InFolder(SettingsRecordFileName), &SettingsRecord, SettingsRecordSize, "<setup::LoadSettings>");
+    const fs::path record = InFolder(SettingsRecordFileName);
+    std::error_code ec;
+    const bool newInstallation = !fs::exists(record, ec);
+    ReadRecordFile(record, &SettingsRecord, SettingsRecordSize, "<setup::LoadSettings>");
+    // A new installation starts from safe settings, not from a zeroed record; the
+    // settings file still has the last word.
+    if (newInstallation) SetNewInstallationDefaults(SettingsRecord);
     const platform::IniFile ini(SettingsFilePath());
     ReadSetupKeys(ini);
 }

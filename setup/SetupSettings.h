@@ -43,7 +43,8 @@ struct SetupKey {
 const std::vector<SetupKey>& SetupKeys();
 
 // Load at show: zero the record, lay dta4.res over it (a shorter file leaves the rest
-// zero, a missing one is no error), then every key of Zavivu.ini overrides its field.
+// zero, a missing one gives a new installation's settings), then every key of Zavivu.ini
+// overrides its field; the exact draughts come from their decimetre keys.
 void LoadSetupSettings();
 // Every key of the list into `ini` from the record (keys not in the list stay).
 void WriteSetupKeys(platform::IniFile& ini);

@@ -21,6 +21,7 @@
 #include <QUdpSocket>
 #include <QVBoxLayout>
 
+#include "frame/core/ShipDraught.h"
 #include "platform/libs/RuntimeLibraries.h"
 #include "setup/PortView.h"
 #include "setup/SetupManager.h"
@@ -395,59 +396,65 @@ void TForm1::BuildNmeaPage() {
 void TForm1::BuildShipDataPage() {
     auto* grid = new QGridLayout(TabSheet2);
     struct Field {
-        QSpinBox** box;
+        TypedNumberBox** box;
         const char* name;
         const char* label;
-        int low, high, start;
+        int low, high;
+        int decimals = 0;
     };
-    auto group = [&](const char* caption, std::initializer_list<Field> fields, int row, int column) {
+    // The message of a refused entry names the box by its group where the label alone
+    // ("m. from bow") would not say which.
+    auto group = [&](const char* caption, std::initializer_list<Field> fields, int row, int column, bool named) {
         auto* box = new QGroupBox(caption, TabSheet2);
         auto* g = new QGridLayout(box);
         int line = 0;
         for (const Field& f : fields) {
             g->addWidget(PlainLabel(f.label, box), line, 0);
-            *f.box = Spin(box, f.name, f.low, f.high, f.start);
+            const std::string name =
+                named ? QString::fromUtf8(caption).trimmed().toStdString() + ", " + f.label : std::string(f.label);
+            *f.box = Named(new TypedNumberBox({name, "m", double(f.low), double(f.high), f.decimals}, box), f.name);
             g->addWidget(*f.box, line, 1);
             ++line;
         }
         grid->addWidget(box, row, column);
     };
     group(" Ship size (m.) ",
-          {{&udLength, "udLength", "Length", 1, 500, 1},
-           {&udWidth, "udWidth", "Beam", 1, 100, 1},
-           {&udDepthMin, "udDepthMin", "Draught min.", 1, 50, 1},
-           {&udDepthMax, "udDepthMax", "Draught max.", 1, 50, 1},
-           {&udHeight, "udHeight", "Height", 1, 100, 1}},
-          0, 0);
+          {{&udLength, "udLength", "Length", 1, 500},
+           {&udWidth, "udWidth", "Beam", 1, 100},
+           {&udDepthMin, "udDepthMin", "Draught min.", kDraughtLowestDm / 10, kDraughtHighestDm / 10, 1},
+           {&udDepthMax, "udDepthMax", "Draught max.", kDraughtLowestDm / 10, kDraughtHighestDm / 10, 1},
+           {&udHeight, "udHeight", "Height", 1, 100}},
+          0, 0, false);
     group(" Position sensor 1 ",
-          {{&udGpsBow1, "udGpsBow1", "m. from bow", 1, 500, 1},
-           {&udGpsStbd1, "udGpsStbd1", "m. center -> starbrd.", -50, 50, 0}},
-          1, 0);
+          {{&udGpsBow1, "udGpsBow1", "m. from bow", 1, 500},
+           {&udGpsStbd1, "udGpsStbd1", "m. center -> starbrd.", -50, 50}},
+          1, 0, true);
     group(" Position sensor 2 ",
-          {{&udGpsBow2, "udGpsBow2", "m. from bow", 1, 500, 1},
-           {&udGpsStbd2, "udGpsStbd2", "m. center -> starbrd.", -50, 50, 0}},
-          2, 0);
+          {{&udGpsBow2, "udGpsBow2", "m. from bow", 1, 500},
+           {&udGpsStbd2, "udGpsStbd2", "m. center -> starbrd.", -50, 50}},
+          2, 0, true);
     group(" Conning position ",
-          {{&udConningBow, "udConningBow", "m. from bow", 1, 500, 1},
-           {&udConningStbd, "udConningStbd", "m. center -> starbrd.", -50, 50, 0},
-           {&udConningHeight, "udConningHeight", "m. height", 1, 50, 1}},
-          0, 1);
+          {{&udConningBow, "udConningBow", "m. from bow", 1, 500},
+           {&udConningStbd, "udConningStbd", "m. center -> starbrd.", -50, 50},
+           {&udConningHeight, "udConningHeight", "m. height", 1, 50}},
+          0, 1, true);
     group(" Depth transducer ",
-          {{&udDptBow, "udDptBow", "m. from bow", 1, 500, 1}, {&udDptDpt, "udDptDpt", "m. above keel", 0, 20, 1}}, 1,
-          1);
+          {{&udDptBow, "udDptBow", "m. from bow", 1, 500}, {&udDptDpt, "udDptDpt", "m. above keel", 0, 20}}, 1, 1,
+          true);
     group(" Radar antenna 1 ",
-          {{&udRadarBow1, "udRadarBow1", "m. from bow", 1, 500, 1},
-           {&udRadarStbd1, "udRadarStbd1", "m. center -> starbrd.", -50, 50, 0}},
-          2, 1);
+          {{&udRadarBow1, "udRadarBow1", "m. from bow", 1, 500},
+           {&udRadarStbd1, "udRadarStbd1", "m. center -> starbrd.", -50, 50}},
+          2, 1, true);
     group(" Radar antenna 2 ",
-          {{&udRadarBow2, "udRadarBow2", "m. from bow", 1, 500, 1},
-           {&udRadarStbd2, "udRadarStbd2", "m. center -> starbrd.", -50, 50, 0}},
-          3, 1);
+          {{&udRadarBow2, "udRadarBow2", "m. from bow", 1, 500},
+           {&udRadarStbd2, "udRadarStbd2", "m. center -> starbrd.", -50, 50}},
+          3, 1, true);
 
     auto* monitor = new QGroupBox(" Monitor", TabSheet2);
     auto* mg = new QGridLayout(monitor);
     mg->addWidget(PlainLabel("inch diagonal", monitor), 0, 0);
-    udScreen = Spin(monitor, "udScreen", 19, 23, 20);
+    udScreen = Named(new TypedNumberBox({"Monitor, inch diagonal", "inch", 19, 23, 0}, monitor), "udScreen");
+    udScreen->setValue(20);
     mg->addWidget(udScreen, 0, 1);
     ckBackward = Named(new QCheckBox("backward (gyro - 180\u00b0)", monitor), "ckBackward");
     mg->addWidget(ckBackward, 1, 0, 1, 2);

@@ -14,6 +14,7 @@
 #include <QUdpSocket>
 
 #include "platform/libs/RuntimeLibraries.h"
+#include "platform/libs/TypedNumber.h"
 #include "setup/PortMonitor.h"
 #include "setup/SetupManager.h"
 #include "setup/ShipDiagram.h"
@@ -159,11 +160,13 @@ public:
     QTimer* Timer1 = nullptr;
 
     // Ship data page.
-    QSpinBox *udLength = nullptr, *udWidth = nullptr, *udDepthMin = nullptr, *udDepthMax = nullptr, *udHeight = nullptr,
-             *udScreen = nullptr, *udConningBow = nullptr, *udConningStbd = nullptr, *udConningHeight = nullptr,
-             *udGpsBow1 = nullptr, *udGpsStbd1 = nullptr, *udGpsBow2 = nullptr, *udGpsStbd2 = nullptr,
-             *udRadarBow1 = nullptr, *udRadarStbd1 = nullptr, *udRadarBow2 = nullptr, *udRadarStbd2 = nullptr,
-             *udDptBow = nullptr, *udDptDpt = nullptr;
+    // Each box takes the typed value or refuses it aloud; a stored value outside its range
+    // is shown as stored and kept until edited. The draughts are typed to a decimetre.
+    TypedNumberBox *udLength = nullptr, *udWidth = nullptr, *udDepthMin = nullptr, *udDepthMax = nullptr,
+                   *udHeight = nullptr, *udScreen = nullptr, *udConningBow = nullptr, *udConningStbd = nullptr,
+                   *udConningHeight = nullptr, *udGpsBow1 = nullptr, *udGpsStbd1 = nullptr, *udGpsBow2 = nullptr,
+                   *udGpsStbd2 = nullptr, *udRadarBow1 = nullptr, *udRadarStbd1 = nullptr, *udRadarBow2 = nullptr,
+                   *udRadarStbd2 = nullptr, *udDptBow = nullptr, *udDptDpt = nullptr;
     QCheckBox *ckBackward = nullptr, *ckTrueRadar = nullptr, *ckRadarAtConning = nullptr, *ckNavtex = nullptr,
               *ckShiphandle = nullptr, *ckHDTalarm = nullptr, *ckRemoteSilence = nullptr;
     QRadioButton *rbPcAlarm = nullptr, *rbMonitorAlarm = nullptr, *rbKbdAlarm = nullptr;

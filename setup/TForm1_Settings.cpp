@@ -1,6 +1,7 @@
 // The settings pages' load and store: record image to controls and back, the show and
 // close of the main window, the defaults buttons, and the change events of the
 // ship data and track control pages.
+#include <cmath>
 #include <cstring>
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "frame/core/ShipDraught.h"
 #include "platform/libs/MessageBox.h"
 #include "platform/libs/RuntimeLibraries.h"
 #include "platform/serial/SerialPortMap.h"
@@ -28,9 +30,10 @@ namespace setup {
 
 namespace {
 
-// The spin boxes of the ship data page with their fields, in the store order.
+// The whole-metre boxes of the ship data page with their fields, in the store order (the
+// draughts, typed to a decimetre, are stored apart).
 struct ShipDataField {
-    QSpinBox* TForm1::*box;
+    TypedNumberBox* TForm1::*box;
     std::int16_t SettingsRecordData::*field;
     bool diagram;
 };
@@ -38,8 +41,6 @@ struct ShipDataField {
 const ShipDataField kShipDataFields[] = {
     {&TForm1::udLength, &SettingsRecordData::boat_length, true},
     {&TForm1::udWidth, &SettingsRecordData::boat_width, true},
-    {&TForm1::udDepthMin, &SettingsRecordData::draught_min, false},
-    {&TForm1::udDepthMax, &SettingsRecordData::draught_max, false},
     {&TForm1::udHeight, &SettingsRecordData::boat_height, false},
     {&TForm1::udConningBow, &SettingsRecordData::conn_bow, true},
     {&TForm1::udConningStbd, &SettingsRecordData::conn_stbd, true},
@@ -57,7 +58,9 @@ const ShipDataField kShipDataFields[] = {
     {&TForm1::udConningHeight, &SettingsRecordData::conn_height, false},
     {&TForm1::udScreen, &SettingsRecordData::screen_size, false},
 };
-constexpr int kStoredShipDataFields = 17;
+constexpr int kStoredShipDataFields = 15;
+
+int Decimetres(const TypedNumberBox* box) { return static_cast<int>(std::lround(box->value() * 10.0)); }
 
 struct TrackField {
     QSpinBox* TForm1::*box;
@@ -93,15 +96,21 @@ const CheckField kCheckFields[] = {
 
 void TForm1::ConnectShipData() {
     for (const ShipDataField& f : kShipDataFields) {
-        QSpinBox* box = this->*f.box;
+        TypedNumberBox* box = this->*f.box;
         const auto field = f.field;
         const bool diagram = f.diagram;
-        connect(box, &QSpinBox::valueChanged, this, [this, field, diagram](int v) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, box, field, diagram] {
             if (loading_) return;
-            SettingsRecord.*field = static_cast<std::int16_t>(v);
+            SettingsRecord.*field = static_cast<std::int16_t>(box->WholeValue());
             if (diagram) DrawShipDiagram();
         });
     }
+    connect(udDepthMin, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (!loading_) SetDraughtMinDm(SettingsRecord, Decimetres(udDepthMin));
+    });
+    connect(udDepthMax, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (!loading_) SetDraughtMaxDm(SettingsRecord, Decimetres(udDepthMax));
+    });
     for (const CheckField& f : kCheckFields) {
         if (f.box == &TForm1::ckAlrAck) continue;  // connected with the control ports
         const auto field = f.field;
@@ -196,7 +205,9 @@ void TForm1::LoadControls() {
         edTxt[static_cast<std::size_t>(row)]->setText(
             QString::fromStdString(RecordText(r.sensor_txt[row], sizeof r.sensor_txt[0])).left(20));
     }
-    for (const ShipDataField& f : kShipDataFields) (this->*f.box)->setValue(r.*f.field);
+    for (const ShipDataField& f : kShipDataFields) (this->*f.box)->ShowStored(r.*f.field);
+    udDepthMin->ShowStored(DraughtMetres(ShipDraughtsDm.minDm));
+    udDepthMax->ShowStored(DraughtMetres(ShipDraughtsDm.maxDm));
     for (const CheckField& f : kCheckFields) (this->*f.box)->setChecked(r.*f.field != 0);
     edMmsi->setText(QString::number(r.mmsi));
     edName->setText(QString::fromStdString(RecordText(r.name, sizeof r.name)).toUpper());
@@ -261,7 +272,9 @@ void TForm1::StoreControls() {
                       edTxt[static_cast<std::size_t>(row)]->text().toStdString());
     }
     for (int i = 0; i < kStoredShipDataFields; ++i)
-        r.*kShipDataFields[i].field = static_cast<std::int16_t>((this->*kShipDataFields[i].box)->value());
+        r.*kShipDataFields[i].field = static_cast<std::int16_t>((this->*kShipDataFields[i].box)->WholeValue());
+    SetDraughtMinDm(r, Decimetres(udDepthMin));
+    SetDraughtMaxDm(r, Decimetres(udDepthMax));
     bool ok = false;
     const qlonglong mmsi = edMmsi->text().trimmed().toLongLong(&ok);
     r.mmsi = ok ? static_cast<std::int32_t>(mmsi) : 0;
@@ -330,6 +343,7 @@ void TForm1::btnSaveDefaultsClick() {
 
 void TForm1::btnReadDefaultsClick() {
     if (!RestoreDefaults()) return;
+    MatchShipDraughts(SettingsRecord);
     LoadControls();
     RefreshPortView();
 }

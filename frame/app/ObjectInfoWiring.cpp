@@ -79,7 +79,7 @@ public:
         return Form1 != nullptr && Form1->cmbLanguage != nullptr ? Form1->cmbLanguage->currentText().toStdString()
                                                                  : std::string();
     }
-    int ScreenHeight() const override { return Form1 != nullptr ? Form1->ScreenH() : 0; }
+    int ScreenWidth() const override { return Form1 != nullptr ? Form1->ScreenW() : 0; }
     bool RouteBeingDrawn() const override { return CurrentRoute != nullptr && CurrentRoute->mode == kRouteDrawing; }
     bool SecondPastTrackShown() const override { return SettingsRecord.ship_pos2_show != 0; }
     int TransferCountdown() const override { return ::TransferCountdown; }

@@ -4,6 +4,7 @@
 
 #include "chartdata/RouteDraftHook.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/ShipDraught.h"
 #include "platform/win/Trace.h"
 #include "routes/CRoutesManager.h"
 
@@ -26,7 +27,7 @@ void InstallRouteDraftHook() {
         const HRESULT hr = RoutesManager->Init(catalogue);
         platform::Trace("<RouteDrafts> Engine over " + std::to_string(views.size()) +
                         " chart databases: " + (SUCCEEDED(hr) ? std::string("ready") : "failed " + std::to_string(hr)));
-        if (SUCCEEDED(hr)) RoutesManager->SetDraught(SettingsRecord.draught);
+        if (SUCCEEDED(hr)) RoutesManager->SetDraught(DraughtMetres(ShipDraughtsDm.draughtDm));
     };
     SetRouteDraftHook(std::move(hook));
 }

@@ -127,7 +127,7 @@ public:
     bool DayColours() const override {
         return Form1 == nullptr || Form1->Daylight == nullptr || Form1->Daylight->currentIndex() <= 0;
     }
-    int ScreenHeight() const override { return Form1 != nullptr ? Form1->ScreenH() : ::ScreenHeight; }
+    int ScreenWidth() const override { return Form1 != nullptr ? Form1->ScreenW() : ::ScreenWidth; }
 };
 
 MainWindowTableHost& TableHost() {

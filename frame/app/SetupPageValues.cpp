@@ -38,7 +38,7 @@ bool SetProcessTimeZone(int biasMinutes) {
     return ProcessTimeZoneBias() == biasMinutes;
 }
 
-std::optional<PositionOffsetEntry> ParsePositionOffset(std::string_view text) {
+std::optional<PositionOffsetEntry> ParsePositionOffset(std::string_view text, bool northBox) {
     constexpr std::size_t kMinutesLength = 5;
     constexpr std::size_t kDirectionAt = 7;
     if (text.size() <= kDirectionAt) return std::nullopt;
@@ -52,7 +52,10 @@ std::optional<PositionOffsetEntry> ParsePositionOffset(std::string_view text) {
     }
     PositionOffsetEntry entry;
     entry.degrees = minutes / 60.0;
-    switch (std::toupper(static_cast<unsigned char>(text[kDirectionAt]))) {
+    const int letter = std::toupper(static_cast<unsigned char>(text[kDirectionAt]));
+    const bool ownLetter = northBox ? (letter == 'N' || letter == 'S') : (letter == 'E' || letter == 'W');
+    if (!ownLetter) return std::nullopt;
+    switch (letter) {
         case 'N':
             break;
         case 'S':

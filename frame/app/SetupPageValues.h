@@ -26,12 +26,13 @@ int ProcessTimeZoneBias();
 bool SetProcessTimeZone(int biasMinutes);
 
 // A manual position offset as typed: "mm.mm' N". The first five characters are minutes
-// of arc, the eighth says which offset and its sign: N and E positive, S and W negative.
+// of arc, the eighth gives the sign: N and E positive, S and W negative. Each box takes
+// only its own two letters (the N/S box N and S, the E/W box E and W).
 struct PositionOffsetEntry {
     bool north = true;     // true: the north offset, false: the east offset
     double degrees = 0.0;  // signed
 };
-std::optional<PositionOffsetEntry> ParsePositionOffset(std::string_view text);
+std::optional<PositionOffsetEntry> ParsePositionOffset(std::string_view text, bool northBox);
 
 // The service actions of cmbAux, by item.
 enum ServiceAction : int {

@@ -633,7 +633,12 @@ public:
     // A chart set of cklDataSet (row) was ticked or unticked.
     void cklDataSetClickCheck(int index);
     // The up-downs ask before each step; true lets the up-down take the position.
+    // Position in decimetres.
     bool udDraughtChangingEx(int position);
+    // A draught typed into edDraught: taken, or refused with a message.
+    void edDraughtTyped();
+    // Lists "Ship's draught not set" while no draught is given.
+    void ShowDraughtNotSet();
     bool udTimeZoneChangingEx(int value);
     void tbAlarmVolumeChange();
     void ckHintsClick();

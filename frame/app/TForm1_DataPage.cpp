@@ -31,6 +31,7 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
+#include "mariner/ObjectFilterControls.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -154,6 +155,7 @@ void TForm1::BuildDataPage() {
     dtCopyFrom->setObjectName(QStringLiteral("dtCopyFrom"));
     dtCopyFrom->setGeometry(4, 70, 126, 20);
     dtCopyFrom->setCalendarPopup(true);
+    ShowNoLimitDate(dtCopyFrom);
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ckDataArea, rbDataAll, rbDataShown}) {
         connect(b, &QAbstractButton::clicked, this, [this] { rbDataAllClick(); });
     }

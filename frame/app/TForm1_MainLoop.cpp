@@ -1302,6 +1302,14 @@ void TForm1::iThreadTimers1Timer1() {
 // Readouts of the 1 s supervision.
 
 void TForm1::ShowWindReadout() {
+    if (!WindValid) {
+        // No wind before the first wind sentence, none after the sensor's time-out.
+        for (QLabel* label : {txWndSpd, txWndDir}) {
+            if (label->text() != QStringLiteral("---")) label->setText(QStringLiteral("---"));
+        }
+        shownWindSpeed_ = -1.0f;  // a returning wind is shown at once
+        return;
+    }
     if (WindSpeedMs == shownWindSpeed_) return;
     shownWindSpeed_ = WindSpeedMs;
     if (!WindPanel->isVisible()) {

@@ -2,8 +2,10 @@
 // position offset and the service actions; the time zone, the function-key panel, the
 // partner route program and device changes.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +25,12 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "alarms/AlarmCode.h"
+#include "alarms/AlarmManager.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MessageBox.h"
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/SetupPageValues.h"
 #include "frame/app/TForm1.h"
@@ -36,10 +41,13 @@
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/ShipDraught.h"
 #include "frame/core/TextFormat.h"
+#include "platform/libs/TypedNumber.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/OwnShipPosition.h"
+#include "sensors/SensorConfig.h"
 
 namespace {
 
@@ -47,6 +55,9 @@ namespace {
 constexpr int kSoundOutputSoundCard = soundoutput::kSoundCard;
 constexpr int kSoundOutputMonitorBuzzer = soundoutput::kMonitorBuzzer;
 constexpr int kSoundOutputKeyboard = soundoutput::kKeyboard;
+
+// The text of the last offset a position offset box took.
+constexpr const char* kAcceptedOffsetProperty = "acceptedOffset";
 
 // The two world chart sets that exclude each other.
 constexpr const char* kWorldChartSet = "World";
@@ -103,14 +114,25 @@ std::string ChartSetName(const QListWidgetItem* item) {
 
 bool IsWorldChartSet(const std::string& name) { return name == kWorldChartSet || name == kProfessionalChartSet; }
 
-// The draught the up-down may take (metres): the configured range, never above 50.
-int HighestDraught() {
-    const int configured = SettingsRecord.draught_max;
-    return configured > 0 ? std::min(configured, kMaxDraughtM) : kMaxDraughtM;
+// The draught the up-down and the box take (decimetres): the configured range, never
+// above 50 m; without a configured minimum from 1 m.
+int HighestDraughtDm() {
+    const int configured = ShipDraughtsDm.maxDm;
+    return configured > 0 ? std::min(configured, kMaxDraughtM * 10) : kMaxDraughtM * 10;
 }
-int LowestDraught() { return std::clamp<int>(SettingsRecord.draught_min, 0, HighestDraught()); }
+int LowestDraughtDm() {
+    const int configured = ShipDraughtsDm.minDm > 0 ? ShipDraughtsDm.minDm : kDraughtLowestDm;
+    return std::min(configured, HighestDraughtDm());
+}
 
-QString DraughtText(int metres) { return QStringLiteral("%1 m.").arg(metres); }
+NumberField DraughtField() {
+    return {"Draught", "m", DraughtMetres(LowestDraughtDm()), DraughtMetres(HighestDraughtDm()), 1};
+}
+
+QString DraughtText(int decimetres) {
+    if (decimetres <= 0) return QStringLiteral("not set");
+    return QStringLiteral("%1 m").arg(DraughtMetres(decimetres), 0, 'f', 1);
+}
 
 }  // namespace
 
@@ -127,7 +149,8 @@ void TForm1::BuildSetupPage() {
     PageLabel(page, QStringLiteral("Draught"), 4, 96, 74, 22)->setObjectName(QStringLiteral("txDraught"));
     edDraught = Named(new QLineEdit(page), "edDraught");
     edDraught->setGeometry(80, 96, 60, 22);
-    edDraught->setReadOnly(true);
+    // Typed in metres to a decimetre ("4.5"); the arrows step 0.1 m.
+    connect(edDraught, &QLineEdit::editingFinished, this, [this] { edDraughtTyped(); });
     udDraught = Named(new TUpDown(page), "udDraught");
     udDraught->setGeometry(142, 96, 16, 22);
     udDraught->OnChanging = [this](int position) { return udDraughtChangingEx(position); };
@@ -190,6 +213,23 @@ void TForm1::BuildSetupPage() {
         box->setInputMask(QStringLiteral("99.99' >A"));
         box->setText(box == mePosOffsN ? QStringLiteral("00.00' N") : QStringLiteral("00.00' E"));
         connect(box, &QLineEdit::textChanged, this, [this, box] { mePosOffsNChange(box); });
+        box->setProperty(kAcceptedOffsetProperty, box->text());
+        // An entry that ends as no offset of this box is refused aloud: the offset of the
+        // last entry taken comes back (the keys on the way may have set part of the typed
+        // one).
+        connect(box, &QLineEdit::editingFinished, this, [this, box] {
+            const bool north = box == mePosOffsN;
+            if (ParsePositionOffset(box->text().toStdString(), north)) {
+                box->setProperty(kAcceptedOffsetProperty, box->text());
+                return;
+            }
+            const std::string typed = box->text().toStdString();
+            box->setText(box->property(kAcceptedOffsetProperty).toString());
+            ShowMessageBox((north ? std::string("Offset N/S") : std::string("Offset E/W")) + ": \"" + typed +
+                               "\" is not taken.\nType minutes of arc from 00.00 to 99.99 with " +
+                               (north ? "N or S" : "E or W") + ".\nThe offset is unchanged.",
+                           kNumberRefusalCaption, BoxIcon::Warning);
+        });
     }
     mePosOffsN->installEventFilter(new EventHook(mePosOffsN, QEvent::MouseButtonPress, [this] { mePosOffsNClick(); }));
     mePosOffsE->installEventFilter(new EventHook(mePosOffsE, QEvent::MouseButtonPress, [this] { mePosOffsEClick(); }));
@@ -220,10 +260,14 @@ void TForm1::BuildFunctionKeyPanel() {
 void TForm1::ApplySetupPageStartValues() {
     SettingsRecordData& s = SettingsRecord;
 
-    // A configured draught beyond the up-down's range would leave it stuck there.
-    s.draught = static_cast<std::int16_t>(std::clamp<int>(s.draught, LowestDraught(), HighestDraught()));
-    udDraught->SetPosition(s.draught);
-    edDraught->setText(DraughtText(s.draught));
+    // The start takes the configured maximum (an exact one where given); a draught not
+    // yet set stays unset and is listed as such.
+    const int draughtDm =
+        ShipDraughtsDm.maxDm > 0 ? std::clamp(ShipDraughtsDm.maxDm, LowestDraughtDm(), HighestDraughtDm()) : 0;
+    SetDraughtDm(s, draughtDm);
+    udDraught->SetPosition(draughtDm);
+    edDraught->setText(DraughtText(draughtDm));
+    ShowDraughtNotSet();
 
     // Applied while the settings are applied: the process's zone goes into the setting.
     udTimeZone->SetPosition(s.time_zone);
@@ -380,12 +424,48 @@ void TForm1::ChartSetsChanged() {
 // ---------------------------------------------------------------------------------------
 // Draught, alarm volume, hints, windows.
 
+void TForm1::ShowDraughtNotSet() {
+    if (TheAlarmManager == nullptr) return;
+    constexpr AlarmCode code = alarmcode::kDraughtNotSet;
+    if (SettingsRecord.draught <= 0) {
+        TheAlarmManager->RaiseAlarm(alarmkey::Single(code), code, "");
+    } else {
+        TheAlarmManager->ClearAlarm(alarmkey::Single(code), code);
+    }
+}
+
+void TForm1::edDraughtTyped() {
+    const int shown = SettingsRecord.draught > 0 ? ShipDraughtsDm.draughtDm : 0;
+    const QString typed = edDraught->text().trimmed();
+    if (typed == DraughtText(shown)) return;
+    QString number = typed;
+    if (number.endsWith(QLatin1Char('m'), Qt::CaseInsensitive)) number.chop(1);
+    const NumberField field = DraughtField();
+    const std::optional<double> metres = ParseTypedNumber(number.toStdString(), field);
+    if (!metres) {
+        edDraught->setText(DraughtText(shown));
+        RefuseTypedNumber(field, typed.toStdString());
+        return;
+    }
+    const int decimetres = static_cast<int>(std::lround(*metres * 10.0));
+    udDraught->SetPosition(decimetres);
+    udDraughtChangingEx(decimetres);
+}
+
 bool TForm1::udDraughtChangingEx(int position) {
-    if (position < LowestDraught() || position > HighestDraught()) return false;
-    SettingsRecord.draught = static_cast<std::int16_t>(position);
+    if (ShipDraughtsDm.draughtDm <= 0 && position > 0 && position < LowestDraughtDm()) {
+        // The first step up from "not set" gives the lowest draught.
+        udDraught->SetPosition(LowestDraughtDm());
+        udDraughtChangingEx(LowestDraughtDm());
+        return false;
+    }
+    if (position < LowestDraughtDm() || position > HighestDraughtDm()) return false;
+    SetDraughtDm(SettingsRecord, position);
+    SensorSettings.draught = static_cast<float>(DraughtMetres(position));
     edDraught->setText(DraughtText(position));
+    ShowDraughtNotSet();
     // ---- route drafts ----
-    if (RoutesManager != nullptr) RoutesManager->SetDraught(position);
+    if (RoutesManager != nullptr) RoutesManager->SetDraught(DraughtMetres(position));
     if (CRoutesDlg != nullptr && CRoutesDlg->isVisible() && RoutesManager != nullptr && RoutesManager->Initialised()) {
         RoutesManager->ApplyOptions();
         CRoutesDlg->FillStopsGrid();
@@ -393,11 +473,12 @@ bool TForm1::udDraughtChangingEx(int position) {
         CRoutesDlg->GeneratePreview();
     }
     // ---- end of the route drafts ----
-    if (position < SettingsRecord.safety) return true;
-    // The safety contour never lies above the keel: raised to the first entry at or below
-    // the draught.
-    SettingsRecord.safety = static_cast<std::int16_t>(position);
-    const int entry = SafetyContourIndex(position);
+    // Whole metres rounded up: the safety contour never lies above the keel.
+    const int metres = WholeDraughtMetres(position);
+    if (metres < SettingsRecord.safety) return true;
+    // Raised to the first entry at or below the draught.
+    SettingsRecord.safety = static_cast<std::int16_t>(metres);
+    const int entry = SafetyContourIndex(metres);
     if (cbSafety != nullptr) {
         {
             const QSignalBlocker once(cbSafety);  // its handler runs once, below
@@ -468,7 +549,7 @@ void TForm1::mePosOffsEClick() { KeyboardInputTarget = 1; }
 void TForm1::mePosOffsNChange(QLineEdit* box) {
     if (box == nullptr) return;
     // A text half typed is no offset yet: the stored offsets stay.
-    if (const auto entry = ParsePositionOffset(box->text().toStdString())) {
+    if (const auto entry = ParsePositionOffset(box->text().toStdString(), box == mePosOffsN)) {
         if (entry->north) {
             OwnShipState.manualOffsetLat = entry->degrees;
         } else {

@@ -55,6 +55,7 @@
 #include "frame/core/RadarNetwork.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/ShipDraught.h"
 #include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/AtomicFile.h"
@@ -97,7 +98,7 @@ void LoadSensorConfig() {
         slot.description[sizeof slot.description - 1] = '\0';
     }
     SensorSettings.boatTransducer = static_cast<float>(s.boat_transducer);
-    SensorSettings.draught = static_cast<float>(s.draught);  // metres
+    SensorSettings.draught = static_cast<float>(DraughtMetres(ShipDraughtsDm.draughtDm));  // metres, as typed
     SensorSettings.backward = s.backward != 0;
     SensorSettings.shipPosSwap = s.ship_pos_swap != 0;
 }
@@ -365,6 +366,14 @@ void TForm1::StartUp() {
     }
     ClampSettingsRecord();
     ReadMonitorColorFile();
+    {
+        // The volume as the slider can show it: a new installation's "highest" becomes the
+        // monitor file's MaxValue.
+        SettingsRecordData& s = SettingsRecord;
+        const std::int32_t lowest = s.MinValue;
+        const std::int32_t highest = std::max(lowest, std::int32_t{s.MaxValue});
+        s.AlarmVolume = std::clamp(std::int32_t{s.AlarmVolume}, lowest, highest);
+    }
     FindLocalAddress();
 
     if (screenH_ <= 600) {
@@ -379,6 +388,8 @@ void TForm1::StartUp() {
 void TForm1::ConnectInputHooks() {
     // What the sensor input asks of the main window and the alarm manager.
     SensorHooks.windLost = [] {
+        // The last wind is no wind now: "---" until a wind sentence comes again.
+        WindValid = false;
         if (Form1 == nullptr) return;
         Form1->txWndSpd->setText(QStringLiteral("---"));
         Form1->txWndDir->setText(QStringLiteral("---"));
@@ -705,7 +716,7 @@ void TForm1::ApplyStartSettingsBody() {
     WaypointTimes = WaypointWarningTimesFor(s.waypointWarningClass);
     if (s.sensor_port[27] == 0) Options.remoteKeyboard = false;
     if (s.screen_size < 19 || s.screen_size > 23) s.screen_size = 20;
-    s.draught = s.draught_max;
+    SetDraughtDm(s, ShipDraughtsDm.maxDm);
     s.ag_world = 1;
 
     if (s.boat_length == 0) s.boat_length = 20;

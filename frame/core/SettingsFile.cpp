@@ -5,6 +5,7 @@
 #include "frame/core/OutputSettings.h"
 #include "frame/core/RecordFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/ShipDraught.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/TextCodec.h"
@@ -157,8 +158,7 @@ const std::vector<KeyGroup>& KeyTable() {
                       SR_INT("user_safe", user_safe),
                       SR_INT("safety", safety),
                       SR_FLAG("alarm_lane", alarm_lane)}});
-        KeySpec aisAlarmCpa = SR_FLAG("ais_alarm_cpa", ais_alarm_cpa);
-        aisAlarmCpa.access = Access::ReadOnly;
+        const KeySpec aisAlarmCpa = SR_FLAG("ais_alarm_cpa", ais_alarm_cpa);
         t.push_back(
             {"MenuSetup",
              0,
@@ -468,6 +468,7 @@ void ReadSettingsFile(const platform::IniFile& ini) {
         }
     }
     MonitorAlarm = MonitorAlarmByte != 0;
+    ReadShipDraughts(ini, SettingsRecord);
     ChartSetNames = SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetNamesKey, ""));
     // ---- keyboard ----
     ServiceMode = ini.ReadInteger("Setup", "service_mode", 0) != 0;
@@ -508,6 +509,7 @@ void WriteSettingsFile(platform::IniFile& ini) {
             }
         }
     }
+    WriteShipDraughts(ini, SettingsRecord);
     ini.WriteString(kChartSetNamesSection, kChartSetNamesKey, JoinChartSetNames(ChartSetNames));
 }
 

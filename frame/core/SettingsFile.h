@@ -62,7 +62,7 @@ void ReadSettingsFile(const platform::IniFile& ini);
 void ReadSettingsFile();
 
 // Writes every key that the main program owns into `ini` (the read-only keys
-// ais_alarm_cpa, remote_silence, ignore_bams_heartbeat and monitor_alarm are left as
+// remote_silence, ignore_bams_heartbeat and monitor_alarm are left as
 // they are). Does not save the file.
 void WriteSettingsFile(platform::IniFile& ini);
 

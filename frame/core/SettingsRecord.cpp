@@ -310,6 +310,7 @@ void SetShipDefaults(SettingsRecordData& s) {
     s.boat_length = 100;
     s.boat_width = 25;
     s.boat_transducer = 0;
+    SetNewInstallationDefaults(s);
 }
 
 }  // namespace
@@ -329,6 +330,15 @@ void SetLayerSetDefaults(SettingsRecordData& record) {
     record.LayerSets[0] = LayerSetRecord{};
     for (int k = 1; k < 4; ++k) record.LayerSets[k] = StandardLayerSet();
     record.PresentationBits = static_cast<std::uint8_t>(kFirstUserSet | (record.PresentationBits & kInt1Bit));
+}
+
+void SetNewInstallationDefaults(SettingsRecordData& s) {
+    s.cpa_dist = kNewInstallationCpaDistance;
+    s.cpa_time = kNewInstallationCpaTime;
+    s.ais_alarm_cpa = 1;
+    s.safe_fwd = kNewInstallationLookAhead;
+    s.safe_sector = kNewInstallationSector;
+    s.AlarmVolume = kNewInstallationVolume;
 }
 
 std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size) {

@@ -278,6 +278,17 @@ bool LoadSettingsRecord(const std::filesystem::path& file, RecordLoad* outcome =
 // not looked at.
 std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size);
 
+// What a new installation starts with, as a careful officer would set it: CPA 1.0 NM
+// and TCPA 10 min with the CPA alarm on, a look-ahead of 6 minutes within 5 degrees
+// either side, the alarm volume at the top of its range (the workstation lowers it to
+// the monitor file's MaxValue). No draught: it is the installer's to give.
+constexpr std::int16_t kNewInstallationCpaDistance = 7;  // entry of 1.0 NM
+constexpr std::int16_t kNewInstallationCpaTime = 6;      // entry of 10 min
+constexpr std::int16_t kNewInstallationLookAhead = 8;    // entry of 6 min
+constexpr std::int16_t kNewInstallationSector = 2;       // entry of 5 degrees
+constexpr std::int32_t kNewInstallationVolume = 50000;   // the sound card's highest
+void SetNewInstallationDefaults(SettingsRecordData& s);
+
 // Writes the whole record atomically. Returns false (old file kept) on failure.
 bool WriteSettingsRecord(const std::filesystem::path& file);
 

@@ -32,10 +32,10 @@ QString KeyboardLayoutCode(KeyboardLayout layout);
 // Norwegian key caps, anything else the UK English ones.
 KeyboardLayout KeyboardLayoutForLanguage(const QString& languageEntry);
 
-// The smallest screen height (pixels) on which a window shows its on-screen keyboard:
-// below it the keys would cover the chart.
-constexpr int kOnScreenKeyboardMinScreenHeight = 1200;
-inline bool OnScreenKeyboardFitsScreen(int screenHeight) { return screenHeight >= kOnScreenKeyboardMinScreenHeight; }
+// The smallest screen width (pixels) on which a window shows its on-screen keyboard:
+// on a narrower screen the keys would cover the chart.
+constexpr int kOnScreenKeyboardMinScreenWidth = 1200;
+inline bool OnScreenKeyboardFitsScreen(int screenWidth) { return screenWidth >= kOnScreenKeyboardMinScreenWidth; }
 
 class OnScreenKeyboard : public QWidget {
 public:

@@ -58,7 +58,7 @@ public:
     int KeypadMode() const override { return keypad; }
     void SetKeypadMode(int mode) override { keypad = mode; }
     std::string LanguageEntry() const override { return language; }
-    int ScreenHeight() const override { return screenHeight; }
+    int ScreenWidth() const override { return screenWidth; }
     bool SecondPastTrackShown() const override { return secondTrack; }
     int TransferCountdown() const override { return transfer; }
     void SetTransferCountdown(int ticks) override { transfer = ticks; }
@@ -70,7 +70,7 @@ public:
     std::vector<QString> pictures;
     int keypad = 0;
     std::string language = "english";
-    int screenHeight = 1080;
+    int screenWidth = 1920;
     bool secondTrack = false;
     int transfer = 0;
     int reloads = 0;
@@ -495,20 +495,21 @@ TEST_F(TQueryDlgTest, KeyboardsFollowTheLanguageAndTheScreenAndTheKeypadModeCome
     const MarinerObjectHeader h = Add(kObjectSymbol, 701, 3, 12);
     struct Case {
         const char* language;
-        int screenHeight;
+        int screenWidth;
         bool english, norwegian;
     } cases[] = {
         {"english", 1200, true, false},
-        {"norsk", 1200, false, true},
+        {"norsk", 1920, false, true},
         {"norsk", 1199, false, false},
+        {"english", 1024, false, false},
     };
     for (const Case& c : cases) {
         host->language = c.language;
-        host->screenHeight = c.screenHeight;
+        host->screenWidth = c.screenWidth;
         host->keypad = 3;
         Show(h);
-        EXPECT_EQ(dlg->iKeyBoard1->isVisible(), c.english) << c.language << c.screenHeight;
-        EXPECT_EQ(dlg->iKeyBoard2->isVisible(), c.norwegian) << c.language << c.screenHeight;
+        EXPECT_EQ(dlg->iKeyBoard1->isVisible(), c.english) << c.language << c.screenWidth;
+        EXPECT_EQ(dlg->iKeyBoard2->isVisible(), c.norwegian) << c.language << c.screenWidth;
         EXPECT_EQ(host->keypad, 2);
         // The language switch shows it again while shown: the first mode is the one kept.
         dlg->FormShow();
@@ -519,7 +520,7 @@ TEST_F(TQueryDlgTest, KeyboardsFollowTheLanguageAndTheScreenAndTheKeypadModeCome
     }
     // The keys type into the name.
     host->language = "english";
-    host->screenHeight = 1200;
+    host->screenWidth = 1200;
     Show(h);
     dlg->Text->clear();
     dlg->Text->setFocus();

@@ -257,6 +257,20 @@ TEST_F(TTrackDlgTest, OneWeekShowsTheTracksFromSevenDaysBeforeToday) {
     EXPECT_EQ(ShownTrackCount, expected);
 }
 
+// A fresh folder's "no limit" dates are shown as such, never as a day of 1980, and kept.
+TEST_F(TTrackDlgTest, UnsetDatesShowNoLimitAndStaySo) {
+    SettingsRecord.trk_sel_from = kNoLimitDateValue;
+    SettingsRecord.trk_sel_to = kNoLimitDateValue;
+    SettingsRecord.trk_sel_after = DateValueFromDate(2024, 3, 1);
+    dlg().show();
+    EXPECT_EQ(Control<QDateEdit>("TimeFrom")->text(), QStringLiteral("no limit"));
+    EXPECT_EQ(Control<QDateEdit>("TimeTo")->text(), QStringLiteral("no limit"));
+    EXPECT_NE(Control<QDateEdit>("TimeAfter")->text(), QStringLiteral("no limit"));
+    dlg().hide();
+    EXPECT_EQ(SettingsRecord.trk_sel_from, kNoLimitDateValue);
+    EXPECT_EQ(SettingsRecord.trk_sel_to, kNoLimitDateValue);
+}
+
 TEST_F(TTrackDlgTest, ShowTakesTheSettingsAndHideGivesTheStylesBack) {
     SettingsRecord.TrackColour = 5;
     SettingsRecord.trackFilterLastPeriod = 4;

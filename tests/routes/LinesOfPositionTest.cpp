@@ -125,7 +125,12 @@ TEST(LopTime, AgeOfATypedTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LopTab::AgeFromTimeText(QString::fromLatin1(c.text), c.now), c.age);
+        EXPECT_EQ(LopTab::AgeFromTimeText(QString::fromLatin1(c.text), c.now), std::optional<int>(c.age));
+    }
+    // Beyond the clock is no time at all, never a time of some other hour.
+    for (const char* text : {" 29:75", " 24:00", " 12:60"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(LopTab::AgeFromTimeText(QString::fromLatin1(text), noon).has_value());
     }
 }
 
@@ -167,7 +172,8 @@ TEST(DrLog, EntriesCarryZlibCheckValues) {
         return FormatLatLon(PositionTextUnits(u.lat), false) + "   " + FormatLatLon(PositionTextUnits(u.lon), true);
     };
     EXPECT_EQ(log.rfind("Manual positioned EP symbol 07.03.26  09:05\nEP      " + texts(59.91234, 10.7456) +
-                            "   COG:005.0\u00b0   SOG:12.3kn\nEBL 1   " + texts(59.9, 10.7) + "    045.0 \u00b0   age: 1:05 min.\n",
+                            "   COG:005.0\u00b0   SOG:12.3kn\nEBL 1   " + texts(59.9, 10.7) +
+                            "    045.0 \u00b0   age: 1:05 min.\n",
                         0),
               0u)
         << log;

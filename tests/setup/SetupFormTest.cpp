@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLabel>
@@ -78,9 +79,9 @@ TEST_F(SetupFormTest, ValuesSetOnThePagesReachTheWorkstation) {
     {
         TForm1 form(SetupManager::CreateDefault());
         form.show();
-        Find<QSpinBox>(form, "udLength")->setValue(150);
-        Find<QSpinBox>(form, "udWidth")->setValue(24);
-        Find<QSpinBox>(form, "udConningBow")->setValue(75);
+        Find<QDoubleSpinBox>(form, "udLength")->setValue(150);
+        Find<QDoubleSpinBox>(form, "udWidth")->setValue(24);
+        Find<QDoubleSpinBox>(form, "udConningBow")->setValue(75);
         EXPECT_TRUE(form.Diagram().MarkersShown());
         Find<QRadioButton>(form, "rbPos2")->click();
         Find<QSpinBox>(form, "udPort")->setValue(3);
@@ -267,16 +268,16 @@ TEST_F(SetupFormTest, WaitWindowShowsItsWholeTextAndPicture) {
 TEST_F(SetupFormTest, DefaultsSaveAndRestore) {
     TForm1 form(SetupManager::CreateDefault());
     form.show();
-    Find<QSpinBox>(form, "udLength")->setValue(90);
+    Find<QDoubleSpinBox>(form, "udLength")->setValue(90);
     SettingsRecord.PastTrackIndex = 5;
     SettingsRecord.PastTrackRing[3].lat = 77;
     emit Find<QPushButton>(form, "btnSaveDefaults")->clicked();
     EXPECT_EQ(fs::file_size(folder.Path() / "dta4.setup"), SettingsRecordSize);
     emit Find<QPushButton>(form, "btnTrackErase")->clicked();
     EXPECT_EQ(SettingsRecord.PastTrackRing[3].lat, 0);
-    Find<QSpinBox>(form, "udLength")->setValue(60);
+    Find<QDoubleSpinBox>(form, "udLength")->setValue(60);
     emit Find<QPushButton>(form, "btnReadDefaults")->clicked();
-    EXPECT_EQ(Find<QSpinBox>(form, "udLength")->value(), 90);
+    EXPECT_EQ(Find<QDoubleSpinBox>(form, "udLength")->value(), 90);
     EXPECT_EQ(SettingsRecord.PastTrackRing[3].lat, 77);
     form.close();
     const platform::IniFile ini(folder.Path() / "Zavivu.ini");

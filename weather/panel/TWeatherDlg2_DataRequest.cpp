@@ -313,6 +313,13 @@ void TWeatherDlg2::FillRequestPage() {
             WDSchbCyclones->setChecked(true);
             WDSchbCyclonesClick();
         }
+        // Without a previous request the subscription's first product is chosen, with its
+        // period, resolution and parameters shown: never a blank model with nothing below.
+        if (WDScmbModel->currentIndex() < 0 && WDScmbModel->count() > 1 &&
+            WDScmbModel->itemData(0).toInt() != kSubscriptionItem) {
+            WDScmbModel->setCurrentIndex(0);
+            WDScmbModelClick();
+        }
         if (WDScmbModel->currentIndex() < 0) WDSbtnStart->setEnabled(false);
     } catch (const std::exception& e) {
         platform::Trace(std::string("<TWeatherDlg2::FillRequestPage> Caught: ") + e.what());

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -421,6 +422,10 @@ TEST_F(LanguagesStartedTest, NorskGivesTheOpenRouteWindowsNorwegianKeys) {
         ASSERT_NE(draftNorwegian, nullptr);
         EXPECT_EQ(!draftNorwegian->isHidden(), c.norwegian);
         EXPECT_EQ(!draftUk->isHidden(), !c.norwegian);
+        // The planning window's two keyboards carry the two key caps, not the plain set.
+        EXPECT_EQ(draftUk->Layout(), platform::KeyboardLayout::UkEnglish);
+        EXPECT_EQ(draftNorwegian->Layout(), platform::KeyboardLayout::Norwegian);
+        EXPECT_NE(draftNorwegian->findChild<QPushButton*>(QString::fromUtf8("key_\u00d8")), nullptr);
     }
     WpDlg->btnXClick();
     WpDlg->hide();

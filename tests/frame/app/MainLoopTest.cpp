@@ -253,6 +253,48 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
     EXPECT_FALSE(f.txLat->text().startsWith(QStringLiteral("---")));
 }
 
+// The wind over the real UDP input: none before a wind sentence, "---" from the time-out
+// on, also past the next minute's work, and the wind back with the next sentence.
+TEST_F(MainLoopTest, ALostWindStaysLostUntilAWindSentenceComes) {
+    const int port = FreeInputPort(39300);
+    ASSERT_NE(port, 0);
+    TForm1& f = MakeForm([&](SettingsRecordData& s) { FeedFromNetworkInput1(s, port, {{kSlotWind, 0}}); });
+    ASSERT_TRUE(StartUp(f));
+    StopMessageTimers(f);
+    f.iTimers1Timer3();
+    EXPECT_EQ(f.txWndSpd->text(), QStringLiteral("---"));
+
+    QUdpSocket sender;
+    auto send = [&](const std::string& body) {
+        sender.writeDatagram(QByteArray::fromStdString(Sentence(body)), QHostAddress::LocalHost,
+                             static_cast<quint16>(port));
+    };
+    auto showsWind = [&](const char* speed) {
+        return WaitFor([&] {
+            f.iTimers1Timer1();
+            f.iTimers1Timer3();
+            return f.txWndSpd->text() == QString::fromLatin1(speed);
+        });
+    };
+    send("WIMWV,045.0,R,12.5,M,A");
+    ASSERT_TRUE(showsWind("12.5"));
+
+    // The wind sensor falls silent: its time-out writes "---" (the supervision's seconds,
+    // run by the test) ...
+    for (int second = 0; second < 40 && WindValid; ++second) f.iTimers1Timer3();
+    EXPECT_FALSE(WindValid);
+    EXPECT_EQ(f.txWndSpd->text(), QStringLiteral("---"));
+    EXPECT_EQ(f.txWndDir->text(), QStringLiteral("---"));
+    // ... and the next minute's work does not bring the old wind back.
+    TimeMarker = -1;  // as if the minute had turned: the per-minute work runs
+    f.iTimers1Timer3();
+    f.iTimers1Timer3();
+    EXPECT_EQ(f.txWndSpd->text(), QStringLiteral("---"));
+
+    send("WIMWV,090.0,R,8.0,M,A");
+    ASSERT_TRUE(showsWind("8.0"));
+}
+
 // The look-ahead of the real mini-map view, fed by the display tick, raises the danger
 // alarm through the main window's own GUI-thread handler; the main chart hatches the
 // danger; turning away clears the alarm.

@@ -1,6 +1,6 @@
 // The position entry window of the running main window, found by object name: the
 // fields of the chart centre with their hemispheres, the up-downs' steps and carries,
-// degrees limited on OK, and the four-state OK that centres the chart, clicks it for the
+// fields beyond their ranges refused on OK, and the four-state OK that centres the chart, clicks it for the
 // route being drawn and finishes the route.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "../../support/TypedKeys.h"
 #include "AppTestSupport.h"
 #include "FakeDisplayViews.h"
 #include "chartdisplay/ChartToolState.h"
@@ -165,21 +166,54 @@ TEST_F(PositionEntryWindowTest, UpDownsStepAndCarry) {
     EXPECT_EQ(Text("edLonDeg"), QStringLiteral("100"));
 }
 
-TEST_F(PositionEntryWindowTest, DegreesAreLimitedOnOk) {
+// Typed key by key and ended with Enter: a field beyond its range is refused by name and
+// nothing is centred; a position within the ranges is taken as typed.
+TEST_F(PositionEntryWindowTest, FieldsBeyondTheirRangesAreRefusedNotClipped) {
+    ASSERT_TRUE(testsupport::ShowActive(form.get()));
+    const struct Case {
+        const char* field;
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {"edLatDeg", "95", "Latitude degrees: \"95\" is not taken.\nType a value from 0 to 85"},
+        {"edLatMin", "75", "Latitude minutes: \"75\""},
+        {"edLonDeg", "190", "Longitude degrees: \"190\" is not taken.\nType a value from 0 to 179"},
+        {"edLonMin", "60", "Longitude minutes: \"60\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Open(10.0, 20.0);
+        auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        testsupport::TypeKeys(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(window->OkState, 1);
+        main.Clear();
+        boxes.boxes.clear();
+        const geodesy::UnitPoint before = EnteredPosition;
+        testsupport::EndEntry(field, Qt::Key_Return);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find(c.named), std::string::npos) << boxes.boxes[0].text;
+        EXPECT_GE(traces.IndexOf("<MessageBox> Value not taken: "), 0);
+        EXPECT_TRUE(main.centredOn.empty());
+        EXPECT_EQ(EnteredPosition.lat, before.lat);
+        EXPECT_EQ(EnteredPosition.lon, before.lon);
+    }
     Open(10.0, 20.0);
-    Type("edLatDeg", " 89");
-    Type("edLatMin", "30");
-    Type("edLatDes", "000");
-    Type("edLonDeg", "190");
-    Type("edLonMin", "00");
-    Type("edLonDes", "5");
-    EXPECT_EQ(window->OkState, 1);
+    for (const auto& [name, typed] : {std::pair{"edLatDeg", "85"}, std::pair{"edLatMin", "30"},
+                                      std::pair{"edLonDeg", "179"}, std::pair{"edLonDes", "5"}}) {
+        auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+        field->setFocus();
+        field->selectAll();
+        testsupport::TypeKeys(field, QString::fromLatin1(typed));
+    }
     main.Clear();
+    boxes.boxes.clear();
     Ok();
+    EXPECT_TRUE(boxes.boxes.empty());
     const geodesy::LatLon typed = geodesy::FromUnits(EnteredPosition);
     EXPECT_NEAR(typed.lat, 85.5, 1e-6);
-    // One digit of thousandths is tenths of a minute.
-    EXPECT_NEAR(typed.lon, 179 + 0.5 / 60, 1e-6);
     ASSERT_EQ(main.centredOn.size(), 1u);
     // No tool waits: the state stays 1.
     EXPECT_EQ(window->OkState, 1);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QStyle>
-#include <QFontMetrics>
+#include <QTableWidget>
 
 #include "AppTestSupport.h"
 #include "FakeDisplayViews.h"
@@ -248,7 +248,6 @@ TEST_F(RouteTableWindowTest, TypedValuesGoIntoTheRouteAndTheStore) {
         {"lane", kColLane, "0.25", 25},
         {"turn radius", kColTurnRadius, "0.5", 50},
         {"stop", kColStop, "30", 30},
-        {"bad speed is skipped", kColSpeed, "abc", 125},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +266,43 @@ TEST_F(RouteTableWindowTest, TypedValuesGoIntoTheRouteAndTheStore) {
     Enter(3, kColText, QStringLiteral("<b>Anchor</b>"));
     EXPECT_EQ(ObjectStore().ReadText(routeId, 3), "<b>Anchor</b>");
     EXPECT_EQ(Cell(3, kColText)->text(), QStringLiteral("<b>Anchor</b>"));
+}
+
+// A cell that cannot be taken is said so, by its column, and the point keeps its value.
+TEST_F(RouteTableWindowTest, CellsThatDoNotParseAreRefusedAloud) {
+    StoreRoute({{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}}, 120);
+    ShowTable();
+    const struct Case {
+        int column;
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {kColSpeed, "abc", "Speed: \"abc\" is not taken."},
+        {kColSpeed, "7000", "Speed: \"7000\""},
+        {kColLane, "X", "Lane: \"X\""},
+        {kColStop, "abc", "Stop: \"abc\""},
+        {kColEta, "32 25:00", "ETA: \"32 25:00\""},
+        {kColEta, "5", "ETA: \"5"},
+        {kColLatitude, "95", "Latitude: \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const WP_typ before = PrimaryRoute.wp[1];
+        const int requiredArrival = RouteTableCalculation().requiredArrivalWaypoint;
+        boxes.boxes.clear();
+        Enter(2, c.column, QString::fromLatin1(c.typed));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].caption, "Value not taken");
+        EXPECT_NE(boxes.boxes[0].text.find(c.named), std::string::npos) << boxes.boxes[0].text;
+        const WP_typ& after = PrimaryRoute.wp[1];
+        EXPECT_EQ(after.speed, before.speed);
+        EXPECT_EQ(after.lane, before.lane);
+        EXPECT_EQ(after.stopTime, before.stopTime);
+        EXPECT_EQ(after.lat, before.lat);
+        EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, requiredArrival);
+    }
+    EXPECT_EQ(StoredPoint(2).values[kRouteSpeed], 120);
+    EXPECT_GE(traces.IndexOf("<MessageBox> Value not taken: Speed:"), 0);
 }
 
 TEST_F(RouteTableWindowTest, LegTypeToggleByLength) {
@@ -368,20 +404,28 @@ TEST_F(RouteTableWindowTest, RequiredArrivalIsNeverInThePast) {
     EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, -1);
 }
 
-TEST_F(RouteTableWindowTest, NoKeyboardBelow1200Pixels) {
+TEST_F(RouteTableWindowTest, KeyboardOnlyOnScreensAtLeast1200PixelsWide) {
     StoreRoute({{38.0, -76.0}, {38.1, -76.1}});
     struct Case {
-        int height;
+        int width, height;
         bool shown;
     };
-    for (const Case c : {Case{1080, false}, Case{1199, false}, Case{1200, true}, Case{1600, true}}) {
-        SCOPED_TRACE(c.height);
-        form->SetScreenSize(1920, c.height);
+    for (const Case c :
+         {Case{1024, 768, false}, Case{1199, 1600, false}, Case{1280, 1024, true}, Case{1920, 1080, true}}) {
+        SCOPED_TRACE(c.width);
+        form->SetScreenSize(c.width, c.height);
         ShowTable();
         table->btnKbd->click();
         EXPECT_EQ(table->iKeyBoard1->isVisible() || table->iKeyBoard2->isVisible(), c.shown);
         EXPECT_EQ(table->btnX->isVisible(), c.shown);
         EXPECT_EQ(table->btnKbd->isVisible(), c.shown);
+        if (c.shown) {
+            // Where the officer sees it: the widget at a key's centre is that key.
+            platform::OnScreenKeyboard* keys = table->iKeyBoard1->isVisible() ? table->iKeyBoard1 : table->iKeyBoard2;
+            Settle();
+            QPushButton* key = keys->Keys().at(keys->Keys().size() / 2);
+            EXPECT_EQ(QApplication::widgetAt(key->mapToGlobal(key->rect().center())), key);
+        }
         table->btnXClick();
         table->hide();
     }

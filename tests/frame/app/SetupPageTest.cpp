@@ -20,9 +20,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include "../../support/TypedKeys.h"
 #include "AppTestSupport.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/PartnerRouteProgram.h"
@@ -31,6 +33,8 @@
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/ShipDraught.h"
+#include "platform/libs/TypedNumber.h"
 #include "platform/win/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -184,33 +188,104 @@ TEST_F(SetupPageTest, UntickingTheLastChartSetTicksItAgain) {
     EXPECT_EQ(+SettingsRecord.chartset[0], 1);
 }
 
-TEST_F(SetupPageTest, DraughtRaisesTheSafetyContourAndStopsAt50) {
+TEST_F(SetupPageTest, DraughtStepsByADecimetreRaisesTheSafetyContourAndStopsAt50) {
     TForm1& f = Start({"Demo"}, {0});
     struct Case {
         const char* name;
-        int draught;  // before the step up
-        int safety;   // before the step up
-        int draughtAfter;
+        int draughtDm;  // before the step up
+        int safety;     // before the step up
+        int draughtAfterDm;
+        int wholeMetresAfter;  // the record's draught: rounded up
         int safetyAfter;
     } cases[] = {
-        {"reaching the contour raises it to the next entry", 12, 10, 13, 16},
-        {"below the contour leaves it", 11, 16, 12, 16},
-        {"meeting an entry keeps that entry", 9, 10, 10, 10},
-        {"the draught stops at 50", 50, 50, 50, 50},
+        {"reaching the contour raises it to the next entry", 129, 10, 130, 13, 16},
+        {"a part metre counts as the whole metre above", 120, 13, 121, 13, 16},
+        {"below the contour leaves it", 110, 16, 111, 12, 16},
+        {"meeting an entry keeps that entry", 99, 10, 100, 10, 10},
+        {"the draught stops at 50", 500, 50, 500, 50, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SettingsRecord.draught = static_cast<std::int16_t>(c.draught);
+        SetDraughtDm(SettingsRecord, c.draughtDm);
         SettingsRecord.safety = static_cast<std::int16_t>(c.safety);
-        f.udDraught->SetPosition(c.draught);
+        f.udDraught->SetPosition(c.draughtDm);
         f.udDraught->Step(1);
-        EXPECT_EQ(f.udDraught->Position(), c.draughtAfter);
-        EXPECT_EQ(+SettingsRecord.draught, c.draughtAfter);
+        EXPECT_EQ(f.udDraught->Position(), c.draughtAfterDm);
+        EXPECT_EQ(ShipDraughtsDm.draughtDm, c.draughtAfterDm);
+        EXPECT_EQ(+SettingsRecord.draught, c.wholeMetresAfter);
         EXPECT_EQ(+SettingsRecord.safety, c.safetyAfter);
-        if (c.draughtAfter != c.draught) {
-            EXPECT_EQ(f.edDraught->text(), QStringLiteral("%1 m.").arg(c.draughtAfter));
+        if (c.draughtAfterDm != c.draughtDm) {
+            EXPECT_EQ(f.edDraught->text(), QStringLiteral("%1 m").arg(c.draughtAfterDm / 10.0, 0, 'f', 1));
         }
     }
+}
+
+// The draught and the position offsets as the navigator types them on the shown page:
+// taken in the unit shown, or refused with a message naming the field.
+TEST_F(SetupPageTest, TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
+    TForm1& f = Start({"Demo"}, {0});
+    ASSERT_TRUE(testsupport::ShowActive(&f));
+    f.ToolDlg->setCurrentIndex(TForm1::kPageSetup);
+    ASSERT_TRUE(f.edDraught->isVisible());
+    TraceCapture trace;
+    BoxRecorder boxes;
+    const struct Case {
+        const char* typed;
+        Qt::Key end;
+        int draughtDm;        // after the entry
+        const char* refusal;  // part of the box's text; null: taken
+    } cases[] = {
+        {"4.5", Qt::Key_Return, 45, nullptr},
+        {"2,5", Qt::Key_Tab, 25, nullptr},
+        {"75", Qt::Key_Return, 25, "Draught: \"75\" is not taken.\nType a value from 1.0 to 50.0 m"},
+        {"abc", Qt::Key_Return, 25, "Draught: \"abc\""},
+        {"3.25", Qt::Key_Tab, 25, "with at most 1 decimal"},
+        {"4.5 m", Qt::Key_Return, 45, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.boxes.clear();
+        f.edDraught->setFocus();
+        f.edDraught->selectAll();
+        testsupport::TypeKeys(f.edDraught, QString::fromLatin1(c.typed));
+        testsupport::EndEntry(f.edDraught, c.end);
+        EXPECT_EQ(ShipDraughtsDm.draughtDm, c.draughtDm);
+        EXPECT_EQ(f.edDraught->text(), QStringLiteral("%1 m").arg(c.draughtDm / 10.0, 0, 'f', 1));
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_NE(boxes.boxes[0].text.find(c.refusal), std::string::npos) << boxes.boxes[0].text;
+            EXPECT_GE(trace.IndexOf(std::string("<MessageBox> ") + kNumberRefusalCaption + ": Draught:"), 0);
+        }
+    }
+    EXPECT_EQ(+SettingsRecord.draught, 5);  // 4.5 m: whole metres rounded up
+    // The arrows step a decimetre.
+    f.udDraught->findChild<QToolButton*>(QStringLiteral("up"))->click();
+    EXPECT_EQ(f.edDraught->text(), QStringLiteral("4.6 m"));
+
+    // The offset boxes take only their own letters; anything else is refused aloud.
+    f.btnPosOffset->click();
+    ASSERT_TRUE(f.mePosOffsN->isVisible());
+    OwnShipState.manualOffsetLat = 0.0;
+    OwnShipState.manualOffsetLon = 0.0;
+    boxes.boxes.clear();
+    f.mePosOffsN->setFocus();
+    f.mePosOffsN->setCursorPosition(0);
+    testsupport::TypeKeys(f.mePosOffsN, QStringLiteral("06.00E"));
+    testsupport::EndEntry(f.mePosOffsN, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(OwnShipState.manualOffsetLon, 0.0);
+    EXPECT_DOUBLE_EQ(OwnShipState.manualOffsetLat, 0.0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("Offset N/S"), std::string::npos);
+    EXPECT_EQ(f.mePosOffsN->text(), QStringLiteral("00.00' N"));
+    boxes.boxes.clear();
+    f.mePosOffsE->setFocus();
+    f.mePosOffsE->setCursorPosition(0);
+    testsupport::TypeKeys(f.mePosOffsE, QStringLiteral("06.00W"));
+    testsupport::EndEntry(f.mePosOffsE, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(OwnShipState.manualOffsetLon, -0.1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(SetupPageTest, TimeZoneTextsAndTheProcessZone) {
@@ -282,19 +357,23 @@ TEST_F(SetupPageTest, ServiceActionsToggleStatusBitsAndOpenTheFunctionKeyPanel) 
 }
 
 TEST_F(SetupPageTest, PositionOffsetAsTyped) {
+    // Each box takes only its own two letters: "E" in the N/S box sets no east offset.
     const struct {
         const char* text;
+        bool northBox;
         bool valid;
         bool north;
         double degrees;
     } cases[] = {
-        {"30.00' N", true, true, 0.5},   {"30.00' S", true, true, -0.5}, {"06.00' E", true, false, 0.1},
-        {"06.00' W", true, false, -0.1}, {"  .  ' N", false, true, 0},   {"30.00'", false, true, 0},
-        {"3x.00' N", false, true, 0},    {"30.00' Q", false, true, 0},
+        {"30.00' N", true, true, true, 0.5},   {"30.00' S", true, true, true, -0.5},
+        {"06.00' E", false, true, false, 0.1}, {"06.00' W", false, true, false, -0.1},
+        {"  .  ' N", true, false, true, 0},    {"30.00'", true, false, true, 0},
+        {"3x.00' N", true, false, true, 0},    {"30.00' Q", true, false, true, 0},
+        {"30.00' E", true, false, true, 0},    {"30.00' N", false, false, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto entry = ParsePositionOffset(c.text);
+        const auto entry = ParsePositionOffset(c.text, c.northBox);
         ASSERT_EQ(entry.has_value(), c.valid);
         if (!entry) continue;
         EXPECT_EQ(entry->north, c.north);

@@ -399,6 +399,7 @@ TEST_F(SidePanelsTest, CursorPanelIsOnTheSidePanelAndSwitchesToItsCompactForm) {
 
     // The wind readout takes the unit at the next second.
     WindSpeedMs = 10.0f;
+    WindValid = true;  // as after a wind sentence
     WindAngle = 45.0f;
     form->iTimers1Timer3();
     EXPECT_EQ(Text("txWndSpd"), "10.0");

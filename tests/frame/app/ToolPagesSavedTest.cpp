@@ -92,7 +92,7 @@ TEST_F(ToolPagesSavedTest, PageValuesLieAtTheirOffsetsOfBothSettingsFiles) {
 
     // Setup page.
     Click("ckHints");
-    StepTo("udDraught", 3);
+    StepTo("udDraught", 30);  // 3.0 m: the up-down counts decimetres
     if (auto* volume = Find<QSlider>("tbAlarmVolume"))
         volume->setValue(20000);  // within the sound card's 10000 .. 50000
     // Chart page: user set 2, item 0 ticked in it, symbol size 1.1.

@@ -1,5 +1,6 @@
 #include "RecordsFixture.h"
 
+#include "frame/core/ShipDraught.h"
 #include "platform/win/IniFile.h"
 
 using SettingsFileTest = RecordsTest;
@@ -11,6 +12,44 @@ platform::IniFile Ini(const std::string& text) {
     return ini;
 }
 }  // namespace
+
+// The exact draughts ride beside the whole metres: read first where they agree with the
+// record's metres, which keep the last word where they do not.
+TEST_F(SettingsFileTest, ExactDraughtsAgreeWithTheWholeMetres) {
+    const struct Case {
+        const char* what;
+        const char* file;
+        int draughtDm, minDm, maxDm;
+    } cases[] = {
+        {"decimetres as typed",
+         "[Setup]\ndraught=5\ndraught_min=4\ndraught_max=5\ndraught_dm=45\ndraught_min_dm=35\n"
+         "draught_max_dm=45\n",
+         45, 35, 45},
+        {"no exact keys: the whole metres", "[Setup]\ndraught=3\ndraught_min=2\ndraught_max=3\n", 30, 20, 30},
+        {"a whole-metre key changed alone wins", "[Setup]\ndraught_max=7\ndraught_max_dm=45\n", 0, 0, 70},
+        {"a broken exact key: the whole metres", "[Setup]\ndraught_max=5\ndraught_max_dm=-3\n", 0, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsRecord = SettingsRecordData{};
+        ReadSettingsFile(Ini(c.file));
+        EXPECT_EQ(ShipDraughtsDm.draughtDm, c.draughtDm);
+        EXPECT_EQ(ShipDraughtsDm.minDm, c.minDm);
+        EXPECT_EQ(ShipDraughtsDm.maxDm, c.maxDm);
+    }
+    // Set as typed: the record keeps whole metres rounded up, the file both.
+    SettingsRecord = SettingsRecordData{};
+    SetDraughtMaxDm(SettingsRecord, 41);
+    SetDraughtDm(SettingsRecord, 41);
+    SetDraughtMinDm(SettingsRecord, 20);
+    EXPECT_EQ(SettingsRecord.draught_max, 5);
+    platform::IniFile ini;
+    WriteSettingsFile(ini);
+    EXPECT_EQ(ini.ReadInteger("Setup", "draught_max", -1), 5);
+    EXPECT_EQ(ini.ReadInteger("Setup", "draught_max_dm", -1), 41);
+    EXPECT_EQ(ini.ReadInteger("Setup", "draught_min", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("Setup", "draught_dm", -1), 41);
+}
 
 TEST_F(SettingsFileTest, WrittenKeysReadBackIntoAClearedRecord) {
     SettingsRecordData& s = SettingsRecord;
@@ -119,7 +158,7 @@ TEST_F(SettingsFileTest, TextLongerThanItsSlotIsCutAtACharacterBoundary) {
     EXPECT_EQ(SettingsRecord.name[21], '\0');
 }
 
-TEST_F(SettingsFileTest, ReadOnlyKeysAreNotWritten) {
+TEST_F(SettingsFileTest, ReadOnlyKeysAreNotWrittenTheCpaAlarmIs) {
     platform::IniFile ini =
         Ini("[MenuSetup]\nais_alarm_cpa=1\n[Setup]\nremote_silence=1\n"
             "ignore_bams_heartbeat=1\nmonitor_alarm=0\n");
@@ -128,7 +167,8 @@ TEST_F(SettingsFileTest, ReadOnlyKeysAreNotWritten) {
     SettingsRecord.ignore_bams_heartbeat = 0;
     MonitorAlarm = true;
     WriteSettingsFile(ini);
-    EXPECT_EQ(ini.ReadString("MenuSetup", "ais_alarm_cpa", ""), "1");
+    // The CPA alarm switch is the navigator's: saved as set, so the next start keeps it.
+    EXPECT_EQ(ini.ReadString("MenuSetup", "ais_alarm_cpa", ""), "0");
     EXPECT_EQ(ini.ReadString("Setup", "remote_silence", ""), "1");
     EXPECT_EQ(ini.ReadString("Setup", "ignore_bams_heartbeat", ""), "1");
     EXPECT_EQ(ini.ReadString("Setup", "monitor_alarm", ""), "0");

@@ -297,6 +297,21 @@ TEST_F(WeatherPanelData, ConnectionPage) {
     EXPECT_EQ(panel->PageControlData->currentWidget(), panel->TabDataSetupReq);
 }
 
+// Without a previous request the page is never blank: the subscription's first product
+// is chosen with its periods, resolutions and parameters shown.
+TEST_F(WeatherPanelData, WithoutAPreviousRequestTheFirstProductIsChosen) {
+    area.visible = Degrees(0, 40, 10, 50);
+    OpenRequestPage();
+    EXPECT_EQ(panel->WDScmbModel->currentText(), QStringLiteral("GFS"));
+    EXPECT_EQ(panel->WDSlblModelDesc->text(), QStringLiteral("Global forecast model"));
+    EXPECT_FALSE(panel->WDScmbPeriod->isHidden());
+    EXPECT_EQ(panel->WDScmbPeriod->count(), 3);
+    EXPECT_FALSE(panel->WDScmbTimeStep->isHidden());
+    EXPECT_EQ(panel->WDScmbTimeStep->count(), 3);
+    EXPECT_FALSE(panel->WDSclbParams->isHidden());
+    EXPECT_EQ(panel->WDSclbParams->count(), 2);
+}
+
 TEST_F(WeatherPanelData, PreviousRequestOfAModelWithCyclonesIsRestored) {
     WeatherRequest previous;
     WeatherRequestProduct model;
