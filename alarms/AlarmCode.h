@@ -45,7 +45,7 @@ constexpr AlarmCode kStationShippedPassword = kClassIndication | 7;
 // Indication: the chart shows all time-limited objects, whatever their dates.
 constexpr AlarmCode kTimeLimitedShown = kClassIndication | 1;
 // Indication: no draught is given yet, so nothing can be checked against it.
-constexpr AlarmCode kDraughtNotSet = kClassIndication | 7;
+constexpr AlarmCode kDraughtNotSet = kClassIndication | 8;
 
 // Alarms of one target, keyed alarmkey::Target(slot).
 constexpr AlarmCode kTargetCpa = 259;     // the target comes closer than the CPA limits

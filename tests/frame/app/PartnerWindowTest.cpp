@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "TempProgramFolder.h"
+#include "tests/support/TempProgramFolder.h"
 #include "frame/app/PartnerRouteProgram.h"
 
 // After every Qt header: the X11 headers define macros Qt uses as names.
@@ -119,7 +119,7 @@ bool Mapped(Display* display, Window w) {
 }
 
 // True when `upper` lies above `lower` among the root's children.
-bool Above(Display* display, Window upper, Window lower) {
+bool StackedAbove(Display* display, Window upper, Window lower) {
     const std::vector<Window> order = Stacking(display);
     int u = -1, l = -1;
     for (int i = 0; i < static_cast<int>(order.size()); ++i) {
@@ -130,7 +130,7 @@ bool Above(Display* display, Window upper, Window lower) {
 }
 
 TEST(PartnerWindowTest, ASecondPressBringsTheRunningProgramsWindowBackOnTopWhereItWas) {
-    TempProgramFolder folder;
+    testsupport::TempProgramFolder folder;
     PrivateDisplay x;
     std::string error;
     if (!x.Start(error)) GTEST_SKIP() << "no Xvfb: " << error;
@@ -155,7 +155,7 @@ TEST(PartnerWindowTest, ASecondPressBringsTheRunningProgramsWindowBackOnTopWhere
     const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
     XMapRaised(display, cover);
     XSync(display, False);
-    ASSERT_TRUE(Above(display, cover, partnerWindow));
+    ASSERT_TRUE(StackedAbove(display, cover, partnerWindow));
 
     struct Case {
         const char* name;
@@ -169,7 +169,7 @@ TEST(PartnerWindowTest, ASecondPressBringsTheRunningProgramsWindowBackOnTopWhere
         EXPECT_EQ(partner.Launch(partnerFolder), PartnerRouteProgram::LaunchResult::AlreadyRunning);
         EXPECT_TRUE(WaitUntil([&] {
             XSync(display, False);
-            return Mapped(display, partnerWindow) && Above(display, partnerWindow, cover);
+            return Mapped(display, partnerWindow) && StackedAbove(display, partnerWindow, cover);
         }));
         XWindowAttributes after{};
         ASSERT_NE(XGetWindowAttributes(display, partnerWindow, &after), 0);
