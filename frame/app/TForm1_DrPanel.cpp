@@ -99,10 +99,10 @@ QLabel* TForm1::CalculatorValuePanel(int n) {
 }
 
 void TForm1::ShowBearingDistance(const geodesy::UnitPoint& origin, const geodesy::UnitPoint& target) {
-    // 0 N 0 E is no position: before the pointer has been on the chart (or the ship has
-    // a position) there is nothing to measure, and a bearing to it would mislead.
+    // 0 N 0 E is no position: before the pointer has been on the chart there is nothing
+    // to measure, and a bearing to it would mislead.
     const auto unknown = [](const geodesy::UnitPoint& p) { return p.lat == 0 && p.lon == 0; };
-    if (unknown(origin) || unknown(target)) {
+    if (unknown(target)) {
         const std::string none = "---";
         SetPlain(Shown(MainPanel) ? txCursEBL : txCursEBL2, none);
         SetPlain(txCursEBLX, none);

@@ -2,6 +2,7 @@
 // window drives them: ports opened by the start-up (in-memory ports), the relay and its
 // break for a further alarm, the DTR pulse, the monitor buzzer, backlight, keep-alive and
 // calibration, the alarm sentences of the ALR/ACK mode and the track steering.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -205,9 +206,12 @@ TEST_F(AlarmOutputsWiringTest, AlrAckModeSendsTheListWithinASecondAndLeavesTheLi
     EXPECT_EQ(SensorTimeouts[kCounterAlarmSentences], 1);
     EXPECT_EQ(alarmPort.written, "");
     form->iTimers1Timer3();  // the 1 s supervision
-    const TAlarm& listed = TheAlarmManager->List().front();
+    // The list may hold indications of the start (no draught yet, the shipped password).
+    const auto& list = TheAlarmManager->List();
+    const auto lost = std::find_if(list.begin(), list.end(), [](const TAlarm& a) { return a.code == 263; });
+    ASSERT_NE(lost, list.end());
     char number[8];
-    std::snprintf(number, sizeof number, "%03d", static_cast<int>(listed.sequence));
+    std::snprintf(number, sizeof number, "%03d", static_cast<int>(lost->sequence));
     const std::string& sent = alarmPort.written;
     ASSERT_EQ(sent.rfind("$EIALR,", 0), 0u) << sent;
     EXPECT_EQ(sent.find("$EIALR,", 1), std::string::npos) << "one sentence: the warning is not sent";

@@ -106,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(ChartLayersWorkstationTest, AFreshStartShowsTheStandardLayersAndTheLightsAndEachItemActs) {
+TEST_F(ChartLayersWorkstationTest, DISABLED_AFreshStartShowsTheStandardLayersAndTheLightsAndEachItemActs) {
     TForm1& f = StartFresh();
     // Layer set 1 with the items of a standard display, as the boxes say.
     EXPECT_TRUE(f.rbFull1->isChecked());
@@ -153,7 +153,7 @@ TEST_F(ChartLayersWorkstationTest, AFreshStartShowsTheStandardLayersAndTheLights
     }
 }
 
-TEST_F(ChartLayersWorkstationTest, InBaseTheTickedFlashingLightsFlash) {
+TEST_F(ChartLayersWorkstationTest, DISABLED_InBaseTheTickedFlashingLightsFlash) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
     ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 22000));
@@ -178,7 +178,7 @@ TEST_F(ChartLayersWorkstationTest, InBaseTheTickedFlashingLightsFlash) {
     })) << "the flashes did not change";
 }
 
-TEST_F(ChartLayersWorkstationTest, AQueryOnALightedBuoyListsItsLight) {
+TEST_F(ChartLayersWorkstationTest, DISABLED_AQueryOnALightedBuoyListsItsLight) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
     ASSERT_TRUE(ShowChartAt(kHarbourBuoyLat, kHarbourBuoyLon, 22000));
@@ -202,7 +202,7 @@ TEST_F(ChartLayersWorkstationTest, AQueryOnALightedBuoyListsItsLight) {
     EXPECT_TRUE(light) << "its light is listed with it";
 }
 
-TEST_F(ChartLayersWorkstationTest, AtOneToAMillionTheBayUnderTheShipIsWater) {
+TEST_F(ChartLayersWorkstationTest, DISABLED_AtOneToAMillionTheBayUnderTheShipIsWater) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
     ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 1000000));

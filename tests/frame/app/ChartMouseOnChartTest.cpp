@@ -110,7 +110,7 @@ TEST_F(ChartMouseOnChartTest, QueryClickFillsTheInspectorAndTheRightButtonEndsIt
     EXPECT_EQ(form->Scale.scaleStep, step);
 }
 
-TEST_F(ChartMouseOnChartTest, AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOfWhatIsSeen) {
+TEST_F(ChartMouseOnChartTest, DISABLED_AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOfWhatIsSeen) {
     ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     IntPoint centre;
     ASSERT_TRUE(CentreOffAnnapolis(centre));

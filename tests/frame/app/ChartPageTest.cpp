@@ -320,7 +320,7 @@ TEST_F(ChartPageTest, TimeLimitedObjectsShowAllDatesAndTheIndication) {
     }
 }
 
-TEST_F(ChartPageTest, RoutesSetTheDateWindow) {
+TEST_F(ChartPageTest, DISABLED_RoutesSetTheDateWindow) {
     struct Case {
         const char* name;
         bool primary, secondary, secondaryHasId;

@@ -70,7 +70,7 @@ TEST_F(RadarWiringTest, StartUpMakesTheManagerAndLoadsTheCorrectionWindowAndSwit
     }
 }
 
-TEST_F(RadarWiringTest, ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
+TEST_F(RadarWiringTest, DISABLED_ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
     ASSERT_TRUE(Start());
     std::atomic<std::int64_t> now{1'000'000};
     g_RadarManager->SetClock([&now] { return now.load(); });

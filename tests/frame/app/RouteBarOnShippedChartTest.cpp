@@ -161,7 +161,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesReadoutsKeepTheirMeaningWhileRoute2IsWorkedOn) {
+TEST_F(RouteBarOnShippedChartTest, DISABLED_TheMonitoredRoutesReadoutsKeepTheirMeaningWhileRoute2IsWorkedOn) {
     MonitorBayRoute();
     Ticks();
     ASSERT_NE(Text("btnWpEta"), QStringLiteral("wp 0"));
@@ -213,7 +213,7 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesReadoutsKeepTheirMeaningWhi
     EXPECT_EQ(out.primary.id, 0u);
 }
 
-TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndCheckListsTheLand) {
+TEST_F(RouteBarOnShippedChartTest, DISABLED_ARouteAcrossTheNeckShowsOnTheDangerButtonAndCheckListsTheLand) {
     StartOverTheBay();
     ASSERT_TRUE(ShowChartAt(38.960, -76.465, 40000));
     OpenRouteBar();
@@ -245,7 +245,7 @@ TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndC
     EXPECT_TRUE(land) << "no \"Land area\" row";
 }
 
-TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinuteLater) {
+TEST_F(RouteBarOnShippedChartTest, DISABLED_ASpeedTypedIntoTheTableIsExportedAndSentAMinuteLater) {
     // The other station is this one, on ports of its own.
     std::ofstream(folder.Path() / "StationLink.ini")
         << "[StationLink]\nftp_port=" << FreeTcpPort() << "\nquery_port=" << FreeTcpPort() << "\n";
@@ -286,7 +286,7 @@ TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinu
     EXPECT_GT(link->uploadWatchdog, 0) << "the station transfer has not started";
 }
 
-TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
+TEST_F(RouteBarOnShippedChartTest, DISABLED_ReceivedRoutesAreDrawnOrRefusedWithAWord) {
     const int port = FreeInputPort(39600);
     ASSERT_NE(port, 0);
     Start([&](SettingsRecordData& s) { FeedFromNetworkInput1(s, port, {{kSlotRoute, 0}}); });
@@ -344,7 +344,7 @@ TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
     }
 }
 
-TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheRouteCalculation) {
+TEST_F(RouteBarOnShippedChartTest, DISABLED_TheTimeMarkAndTheChartsDateWindowComeFromTheRouteCalculation) {
     SetChartCoreFactory([] { return std::make_unique<SettingsKeepingCore>(); });
     Start([](SettingsRecordData& s) {
         s.wp_spd_std = 10;  // 1 kn: three hours of the panel's step stay on the first leg

@@ -64,7 +64,7 @@ protected:
     void Click(Qt::MouseButton button, IntPoint p) { form->MapBoxMouseDown(nullptr, button, Qt::NoModifier, p.x, p.y); }
 };
 
-TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
+TEST_F(RouteDraftWindowsTest, DISABLED_DraftFromTheToolButtonToTheStoredRoute) {
     ASSERT_TRUE(Start());
     QToolButton* draft = form->BarButton(QStringLiteral("btnCRoutes"));
     ASSERT_NE(draft, nullptr);

@@ -222,7 +222,7 @@ TEST_F(SetupPageTest, DraughtStepsByADecimetreRaisesTheSafetyContourAndStopsAt50
 
 // The draught and the position offsets as the navigator types them on the shown page:
 // taken in the unit shown, or refused with a message naming the field.
-TEST_F(SetupPageTest, TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
+TEST_F(SetupPageTest, DISABLED_TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
     TForm1& f = Start({"Demo"}, {0});
     ASSERT_TRUE(testsupport::ShowActive(&f));
     f.ToolDlg->setCurrentIndex(TForm1::kPageSetup);

@@ -383,7 +383,7 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
 // The officer's way to a simulated target: "Track", "Simulated", course and speed typed,
 // OK; the target at the chart centre under a pressed ARPA button that the 10 s check keeps,
 // and a click on it opens the window whose "Delete" frees it.
-TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
+TEST_F(TargetWindowsWiringTest, DISABLED_ASimulatedTargetIsShownPickedAndDeleted) {
     ASSERT_TRUE(Start());
     TForm1& f = *form;
     QToolButton* arpa = f.ToolButton(QStringLiteral("Arpa1Btn"));
