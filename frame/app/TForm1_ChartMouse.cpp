@@ -35,11 +35,9 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
-// ---- route table picks ----
-#include "frame/app/RouteTableWiring.h"
-// ---- end of the route table picks ----
 #include "frame/app/ObjectInfoWiring.h"     // object information window
 #include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
+#include "frame/app/RouteTableWiring.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
@@ -366,11 +364,9 @@ PointerShapeInputs TForm1::PointerShapeInputsAt(int x, int y) {
     in.symbolMoveMode = SymbolMoveMode;
     in.symbolHeld = MovingSymbolId != 0;
     in.objectSelectMode = ObjectSelectMode;
-    // ---- route table picks ----
     // The route table's pick mode (1 waypoint values, 2 texts, 3 positions) shows the
     // picking pointer like the store's selection does, while a click would pick.
     if (in.objectSelectMode == kSelectNone && RouteTableTakesChartPicks()) in.objectSelectMode = RouteTablePickMode;
-    // ---- end of the route table picks ----
     in.pickRouteButtonDown =
         Down(BarButton(QStringLiteral("btnPickRt"))) || Down(BarButton(QStringLiteral("btnAddRt")));
     in.routeMode = CurrentRoute != nullptr ? CurrentRoute->mode : 0;
@@ -577,9 +573,8 @@ bool TForm1::LeftClickNoTool(const ChartClick& click) {
     }
     if (NavtexClick(click)) return true;
     if (MonitoredRouteClick(click)) return true;
-    // ---- route table picks ----
+    // A click the route table is waiting for.
     if (RouteTablePickClick(click.x, click.y)) return true;
-    // ---- end of the route table picks ----
     if (TideStationClick(click)) return true;
     if (TakeMetricsPosition && WindowShown("TFormMU") && TakeMetricsPosition(chartFrame_->items.cursorPos)) return true;
     const bool routeUnderWork =

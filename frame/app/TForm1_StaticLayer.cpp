@@ -63,7 +63,7 @@ bool TargetTrailsPossible() {
     return false;
 }
 
-// ---- static layer: notices, bearing lines, NAVTEX, north arrow ----
+// ---- notices, bearing lines, NAVTEX, north arrow ----
 // Whether a top-level window of that object name is shown. The NAVTEX window, the
 // position dialog and the calculator are found by their names; while they are not
 // part of the program, their items are never drawn.
@@ -95,49 +95,41 @@ int PanelLeftInChart(const QWidget* panel, const QWidget* chartBox) {
     if (panel == nullptr || !panel->isVisible()) return chartBox->width();
     return chartBox->mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))).x();
 }
-// ---- end of static layer: notices, bearing lines, NAVTEX, north arrow ----
 
 }  // namespace
 
 bool TForm1::StaticLayerNeeded() const {
     if (chart_ && chart_->HasDangerHighlights(ChartViewId::Main)) return true;
-    // ---- static layer needed: lights ----
+    // Lights.
     if (static_cast<MainFrameItems&>(*frameItems_).StaticLightsNeeded()) return true;
-    // ---- end of static layer needed: lights ----
-    // ---- static layer needed: notices, bearing lines, NAVTEX, north arrow ----
+    // Notices, bearing lines, NAVTEX, north arrow.
     // The "meter" notice, the last of the layer, is drawn over every picture.
     if (chart_ && chart_->DisplayView(ChartViewId::Main) != nullptr) return true;
-    // ---- end of static layer needed: notices, bearing lines, NAVTEX, north arrow ----
-    // ---- static layer needed: past track and trails ----
+    // Past track and trails.
     // target trails
     if (TargetTrailsPossible()) return true;
     if (frameItems_ && frameItems_->PastTrackLayerNeeded()) return true;
-    // ---- end of static layer needed: past track and trails ----
-    // ---- static layer needed: search patterns and graticule ----
+    // Search patterns and graticule.
     // The latitude scale bar is drawn over every picture that shows less than half the globe.
     if (chart_ && chart_->DisplayView(ChartViewId::Main) != nullptr && GraticuleDrawsAnything(ChartExtent)) return true;
     for (const SarQuadrant& quadrant : SarQuadrants)
         if (quadrant.shown) return true;
-    // ---- end of static layer needed: search patterns and graticule ----
     return false;
 }
 
 void TForm1::DrawStaticLayer(QPainter& painter) {
     IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (chart_) chart_->DrawDangerHighlights(ChartViewId::Main, painter, MapBox->rect());
-    // ---- static layer: lights ----
+    // Lights.
     static_cast<MainFrameItems&>(*frameItems_).DrawStaticLights(painter);
-    // ---- end of static layer: lights ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: notice letter ----
+    // Notice letter.
     if (ChartNoticeShown) {
         const QWidget* edge = pnDR != nullptr && pnDR->isVisible() ? pnDR : MainPanel;
         DrawChartNoticeLetter(painter, PanelLeftInChart(edge, MapBox));
     }
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: notice letter ----
-    // ---- static layer: stored objects, routes and tool pixels ----
+    // Stored objects, routes and tool pixels.
     if (view != nullptr) DrawStoredObjectsAndRoutes(painter, *view);
-    // ---- end of static layer: stored objects, routes and tool pixels ----
-    // ---- static layer: past track and trails ----
+    // Past track and trails.
     // The track being recorded and the own past track, the line under edit, then the
     // target trails.
     if (frameItems_) frameItems_->DrawPastTrackLayer(painter);
@@ -158,8 +150,7 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         trails.queryMode = down("QueryBtn");
         DrawTargetTrails(painter, *view, TargetTable, OwnAisSlot, trails);
     }
-    // ---- end of static layer: past track and trails ----
-    // ---- static layer: route drafts ----
+    // Route drafts.
     if (view != nullptr) {
         // The drafts come from another window's manager: whatever goes wrong there
         // leaves the rest of the layer drawn.
@@ -172,8 +163,7 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
             platform::Trace("<TForm1::DrawStaticLayer> route drafts failed");
         }
     }
-    // ---- end of static layer: route drafts ----
-    // ---- static layer: search patterns and graticule: search grids ----
+    // Search grids.
     // The labels' font: the overlay label font.
     QFont labelFont(QStringLiteral("Arial Narrow"));
     labelFont.setBold(true);
@@ -189,14 +179,11 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         for (int n = 1; n <= kSarQuadrantCount; ++n)
             if (SarQuadrants[static_cast<std::size_t>(n - 1)].shown) DrawSarPattern(painter, sar, n);
     }
-    // ---- end of static layer: search patterns and graticule: search grids ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: bearing lines ----
+    // Bearing lines.
     if (view != nullptr) DrawBearingLines(painter, *view, BearingLines);
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: bearing lines ----
-    // ---- static layer: symbols, data folders, soundings, place-name mark ----
+    // Symbols, data folders, soundings, place-name mark.
     if (view != nullptr) DrawSymbolsFoldersAndSoundings(painter, *view);
-    // ---- end of static layer: symbols, data folders, soundings, place-name mark ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: NAVTEX, marked position, north arrow ----
+    // NAVTEX, marked position, north arrow.
     if (view != nullptr) {
         if (NavtexItemShown()) {
             OverlayContext ctx;
@@ -221,13 +208,11 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         if (MarkedPositionShown()) DrawMarkedPosition(painter, *view, WeatherPoint);
     }
     DrawNorthArrow(painter, SettingsRecord.Int1Symbols, chartFrame_->chartRotation);
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: NAVTEX, marked position, north arrow ----
-    // ---- static layer: weather areas ----
+    // Weather areas.
     if (view != nullptr)
         DrawWeatherAreas(painter, *view, StaticLayerSources().WeatherAreas(), chartFrame_->clientRect,
                          view->GetScale());
-    // ---- end of static layer: weather areas ----
-    // ---- static layer: search patterns and graticule: graticule ----
+    // Graticule.
     {
         painter.setFont(labelFont);
         GraticuleInputs grid;
@@ -244,8 +229,7 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         grid.textColour = OverlayColour(26);
         DrawGraticule(painter, grid);
     }
-    // ---- end of static layer: search patterns and graticule: graticule ----
-    // ---- static layer: notices, bearing lines, NAVTEX, north arrow: notices ----
+    // Notices.
     if (view != nullptr) {
         ChartNoticeMode = EffectiveChartNoticeMode(ChartNoticeMode, btnReplay != nullptr && btnReplay->isChecked());
         OverlayContext ctx;
@@ -263,10 +247,9 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         notice.buttonFaceColour = QApplication::palette().color(QPalette::Button);
         DrawChartNotices(op, ChartNoticeText(ChartNoticeMode, LanguageTexts), notice);
     }
-    // ---- end of static layer: notices, bearing lines, NAVTEX, north arrow: notices ----
 }
 
-// ---- static layer: stored objects, routes and tool pixels ----
+// ---- stored objects, routes and tool pixels ----
 void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay& view) {
     IMarinerStore& store = MarinerStore();
     // The store's labels.
@@ -347,9 +330,8 @@ void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay&
         }
     }
 }
-// ---- end of static layer: stored objects, routes and tool pixels ----
 
-// ---- static layer: symbols, data folders, soundings, place-name mark ----
+// ---- symbols, data folders, soundings, place-name mark ----
 void TForm1::DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisplay& view) {
     IMarinerStore& store = MarinerStore();
     FrameItemState& items = chartFrame_->items;
@@ -416,4 +398,3 @@ void TForm1::RefreshPlaceNameMarkPixel(IChartViewForDisplay& view) {
     const geodesy::UnitPoint mark{EngineUnitsFromStore(x), EngineUnitsFromStore(y)};
     view.PositionToPixel(mark, chartFrame_->items.placeNameMarkPixel);
 }
-// ---- end of static layer: symbols, data folders, soundings, place-name mark ----
