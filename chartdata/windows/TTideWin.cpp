@@ -24,6 +24,7 @@
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartview/MapView.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/ChartQuery.h"
 #include "platform/tide/TideStationExport.h"
 #include "platform/widgets/StreamDiagram.h"
@@ -73,11 +74,6 @@ std::optional<double> ParseDouble(const std::string& text) {
     const auto [stop, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || stop == begin || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::string LanguageText(int entry, const char* fallback) {
-    if (entry >= 0 && entry < LanguageTextCount && !LanguageTexts[entry].empty()) return LanguageTexts[entry];
-    return fallback;
 }
 
 std::int32_t ColourRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
@@ -263,7 +259,7 @@ double TTideWin::CurrentMoment() const {
 }
 
 void TTideWin::UpdateCaption() {
-    const std::string suffix = m_rbTimeGMT->isChecked() ? std::string("(GMT)") : LanguageText(29, "(Local)");
+    const std::string suffix = m_rbTimeGMT->isChecked() ? std::string("(GMT)") : LanguageTextOr(29, "(Local)");
     setWindowTitle(QStringLiteral(" %1  %2").arg(QString::fromStdString(stationName_), QString::fromStdString(suffix)));
 }
 
@@ -655,7 +651,7 @@ void TTideWin::FormHide() {
         tideSetWasOn_[product] = true;
     }
     host.ReleaseButton("btnTide");
-    host.SetButtonCaption("btn3DTide", LanguageText(10, "Nearest station"));
+    host.SetButtonCaption("btn3DTide", LanguageTextOr(10, "Nearest station"));
     host.ArrangeFloatingPanels();
 }
 

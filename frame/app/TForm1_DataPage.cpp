@@ -69,11 +69,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::string LanguageText(int number, const char* fallback) {
-    if (number >= 0 && number < LanguageTextCount && !LanguageTexts[number].empty()) return LanguageTexts[number];
-    return fallback;
-}
-
 // "<program folder>/Data_": the prefix of the data folders as the import list writes it.
 std::string DataFolderPrefix() { return (platform::ProgramFolder().lexically_normal() / "Data_").string(); }
 

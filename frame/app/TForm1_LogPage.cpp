@@ -35,6 +35,7 @@
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/ProgramFolder.h"
@@ -65,11 +66,6 @@ enum TrackPointValue : int {
     kPointDepth2 = 3,       // depth, 0.1 m (second depth field)
     kPointTemperature = 4,  // water temperature, 0.01 degree
 };
-
-std::string LanguageText(int number, const char* fallback) {
-    if (number >= 0 && number < LanguageTextCount && !LanguageTexts[number].empty()) return LanguageTexts[number];
-    return fallback;
-}
 
 QDateTime LocalNow() { return TForm1::LogClockHook ? TForm1::LogClockHook() : QDateTime::currentDateTime(); }
 
@@ -166,7 +162,7 @@ void TForm1::BuildLogPage() {
     // the mini-map speed, the depth box in the tide button's place (the 3D link hides that).
     btnTrack = new QToolButton(MainPanel);
     btnTrack->setObjectName(QStringLiteral("btnTrack"));
-    btnTrack->setText(QString::fromStdString(LanguageText(kTrackStartText, "Start")));
+    btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStartText, "Start")));
     btnTrack->setCheckable(true);
     btnTrack->setGeometry(196, 224, 60, 22);
     connect(btnTrack, &QToolButton::clicked, this, [this] { btnTrackClick(); });
@@ -188,7 +184,7 @@ void TForm1::ApplyLogPageStartValues() {
     dtLogDateChange();
 
     btnTrack->setChecked(false);
-    btnTrack->setText(QString::fromStdString(LanguageText(kTrackStartText, "Start")));
+    btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStartText, "Start")));
     {
         const QSignalBlocker block(cmbDepthSave);
         const std::int32_t mode = DisplayStateRecord.DepthSaveMode;
@@ -330,7 +326,7 @@ void TForm1::StopTrackRecording() {
     QPalette palette = btnTrack->palette();
     palette.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::WindowText));
     btnTrack->setPalette(palette);
-    btnTrack->setText(QString::fromStdString(LanguageText(kTrackStartText, "Start")));
+    btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStartText, "Start")));
     btnTrack->setChecked(false);
     ApplyDataFolderLocks();
 }
@@ -346,7 +342,7 @@ void TForm1::btnTrackClick() {
         QPalette palette = btnTrack->palette();
         palette.setColor(QPalette::ButtonText, OverlayColour(SettingsRecord.TrackColour));
         btnTrack->setPalette(palette);
-        btnTrack->setText(QString::fromStdString(LanguageText(kTrackStopText, "Stop")));
+        btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStopText, "Stop")));
         btnTrack->setChecked(true);
         OverlayRedrawPending = true;
     } else {
