@@ -1,5 +1,6 @@
 #include "frame/app/AppGlobals.h"
 
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/Navtex.h"
 
@@ -24,5 +25,6 @@ void ResetAppGlobals() {
     ExitToDesktop = true;
     Options = FeatureOptions{};
     NavtexRingPosition = 0;
+    DayMode = 0;
     ResetMainLoopState();
 }

@@ -211,8 +211,6 @@ public:
     // --- chart scale, palette and following the ship ------------------------------------
     // The main chart's scale state (step, level, panel).
     ScaleController Scale;
-    // 0 day, 1 dusk, 2 night.
-    int DayMode = 0;
     // The scale level whose button is down (0 Global .. 7 Plan).
     int PresetIndex = 0;
     // Number of the notice drawn over the chart (0 none, 3 better chart, 5 no chart data).

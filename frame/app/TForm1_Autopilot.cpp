@@ -5,6 +5,7 @@
 
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/SettingsRecord.h"
 #include "routes/TAPForm.h"
@@ -25,7 +26,7 @@ void TForm1::ConnectAutopilotPanel() {
     }
     AutopilotPanelLinks& a = AutopilotPanelHooks;
     // The Daylight box: 0 day, 1 dusk, 2 night.
-    a.colourScheme = [] { return Form1 != nullptr ? Form1->DayMode : 0; };
+    a.colourScheme = [] { return static_cast<int>(DayMode); };
     a.arrangeFloatingPanels = [] {
         if (Form1 != nullptr) Form1->ArrangeFloatingPanels();
     };

@@ -5,6 +5,7 @@
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/TForm1.h"
 #include "sensors/ConningComputations.h"
 #include "sensors/TDockingForm.h"
@@ -21,7 +22,7 @@ void TForm1::ConnectDockingWindow() {
     };
     d.forwardKey = [](QKeyEvent* event) { ChartWindowHost().ForwardKey(event); };
     // The Daylight box: 0 day, 1 dusk, 2 night.
-    d.colourScheme = [] { return Form1 != nullptr ? Form1->DayMode : 0; };
+    d.colourScheme = [] { return static_cast<int>(DayMode); };
     d.dragCanvas = [] {
         if (Form1 == nullptr) return DockingDragCanvas{};
         ChartFrame& frame = Form1->Frame();

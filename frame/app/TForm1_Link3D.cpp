@@ -21,6 +21,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/Clip3DFile.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/Link3DLink.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"

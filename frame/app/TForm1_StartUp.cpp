@@ -300,6 +300,8 @@ void TForm1::StartUp() {
         std::vector<fs::path> pictureFolders{platform::ProgramFolder()};
         if (const auto assets = platform::AssetsFolder()) pictureFolders.push_back(*assets);
         LoadMainToolBarMasters(pictureFolders);
+        // The masters are new: the next display tick shows them in the scheme in use.
+        ToolImagesRecolourPending = true;
     }
     for (auto& p : LopPoints) p.lat = 0;
     for (auto& p : BearingToolPositions) p.lat = 0;

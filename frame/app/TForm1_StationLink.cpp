@@ -8,6 +8,7 @@
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/ChartCore.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
@@ -18,8 +19,8 @@
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
-#include "mariner/records/BackupArchive.h"
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/records/BackupArchive.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -109,7 +110,7 @@ public:
     void EndServerUpdate() override {
         if (ChartCore* chart = form_.Chart()) chart->EndUpdate(ChartViewId::Server, false);
     }
-    int OwnColourScheme() override { return form_.DayMode; }
+    int OwnColourScheme() override { return DayMode; }
     void SetServerColourScheme(int scheme) override {
         if (ChartCore* chart = form_.Chart()) chart->SetColourScheme(ChartViewId::Server, scheme);
     }

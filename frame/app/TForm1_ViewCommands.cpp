@@ -25,6 +25,7 @@
 #include "chartdisplay/TargetDrawing.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/RadarControl.h"
 #include "frame/app/TForm1.h"
@@ -195,7 +196,7 @@ void TForm1::BuildViewControls() {
 
 void TForm1::DaylightChange() {
     if (!FormsReady) return;
-    DayMode = std::clamp(Daylight->currentIndex(), 0, 2);
+    DayMode = static_cast<std::uint8_t>(std::clamp(Daylight->currentIndex(), 0, 2));
     if (chart_) {
         if (chart_->SetColourScheme(ChartViewId::Main, DayMode)) ViewIdleSeconds = 0;
         chart_->SetColourScheme(ChartViewId::Mini, DayMode);

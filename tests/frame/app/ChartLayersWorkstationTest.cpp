@@ -42,8 +42,7 @@ protected:
         std::ofstream(folder.Path() / "Zavivu.ini") << "[MenuSetup]\nchartset_1=1\n[ShipData]\nmmsi=0\n";
         EXPECT_TRUE(OpenAndStartMainWindow(form));
         StopLoopTimers(*form);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        EXPECT_TRUE(WaitUntilMainWindowShown(*form));
         // The chart page where the navigator sees it: in the side panel, or with the Tools
         // button on a narrow screen.
         if (!form->cklChart->isVisible()) {
@@ -106,7 +105,7 @@ protected:
     }
 };
 
-TEST_F(ChartLayersWorkstationTest, DISABLED_AFreshStartShowsTheStandardLayersAndTheLightsAndEachItemActs) {
+TEST_F(ChartLayersWorkstationTest, AFreshStartShowsTheStandardLayersAndTheLightsAndEachItemActs) {
     TForm1& f = StartFresh();
     // Layer set 1 with the items of a standard display, as the boxes say.
     EXPECT_TRUE(f.rbFull1->isChecked());
@@ -121,11 +120,12 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_AFreshStartShowsTheStandardLayersAnd
     EXPECT_GT(Count(standard, Token(chartengine::LITGN)), 0) << "no green light";
 
     // Each item, unticked and ticked again by the navigator's clicks: the picture changes
-    // and comes back; land and the safety contour lose no pixel to the unticking.
-    const QRgb land = Token(chartengine::LANDA), safety = Token(chartengine::DEPSC);
-    const int landBefore = Count(standard, land), safetyBefore = Count(standard, safety);
+    // and comes back; land and the safety contour lose no pixel to the unticking. The
+    // safety contour shares the ink of texts and symbols, so it is found as the ink that
+    // stays once every item drawing ink is unticked.
+    const QRgb land = Token(chartengine::LANDA), ink = Token(chartengine::DEPSC);
+    const int landBefore = Count(standard, land);
     ASSERT_GT(landBefore, 0);
-    ASSERT_GT(safetyBefore, 0);
     struct Case {
         int item;
         const char* what;
@@ -137,23 +137,41 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_AFreshStartShowsTheStandardLayersAnd
         {10, "light descriptions"},
         {17, "landmarks"},
     };
+    std::vector<QImage> offs;
     for (const Case& c : cases) {
         const QImage off = ClickItem(c.item);
         EXPECT_GT(Differences(standard, off), 0) << c.what << ": unticking changed nothing";
         EXPECT_GE(Count(off, land), landBefore) << c.what << " took land away";
-        EXPECT_GE(Count(off, safety), safetyBefore) << c.what << " took the safety contour away";
+        offs.push_back(off);
         const QImage on = ClickItem(c.item);
         EXPECT_EQ(Differences(standard, on), 0) << c.what << ": ticking again did not bring the picture back";
     }
-    // Items that add to the standard picture when ticked.
-    for (const Case& c : {Case{19, "data boundaries"}, Case{8, "seabed"}}) {
-        const QImage on = ClickItem(c.item);
-        EXPECT_GT(Differences(standard, on), 0) << c.what << ": ticking changed nothing";
-        EXPECT_EQ(Differences(standard, ClickItem(c.item)), 0) << c.what;
+    QImage bare;
+    for (int item : {0, 1, 6, 10, 17}) bare = ClickItem(item);
+    for (int item : {0, 1, 6, 10, 17}) ClickItem(item);
+    const int contour = Count(bare, ink);
+    ASSERT_GT(contour, 0) << "no safety contour";
+    for (std::size_t k = 0; k < offs.size(); ++k) {
+        int kept = 0;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x)
+                if ((bare.pixel(x, y) & 0xFFFFFF) == (ink & 0xFFFFFF) &&
+                    (offs[k].pixel(x, y) & 0xFFFFFF) == (ink & 0xFFFFFF))
+                    ++kept;
+        // A symbol left in the picture may lie over a few of the contour's pixels.
+        EXPECT_GE(kept, contour * 95 / 100) << cases[k].what << " took the safety contour away";
     }
+    // Seabed adds to the standard picture when ticked.
+    EXPECT_GT(Differences(standard, ClickItem(8)), 0) << "seabed: ticking changed nothing";
+    EXPECT_EQ(Differences(standard, ClickItem(8)), 0) << "seabed";
+    // The coverage outline is seen where the cell ends, at a scale that shows its edges.
+    ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 200000));
+    const QImage whole = form->Frame().ChartBitmap().copy();
+    EXPECT_GT(Differences(whole, ClickItem(19)), 0) << "data boundaries: ticking changed nothing";
+    EXPECT_EQ(Differences(whole, ClickItem(19)), 0) << "data boundaries";
 }
 
-TEST_F(ChartLayersWorkstationTest, DISABLED_InBaseTheTickedFlashingLightsFlash) {
+TEST_F(ChartLayersWorkstationTest, InBaseTheTickedFlashingLightsFlash) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
     ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 22000));
@@ -178,7 +196,7 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_InBaseTheTickedFlashingLightsFlash) 
     })) << "the flashes did not change";
 }
 
-TEST_F(ChartLayersWorkstationTest, DISABLED_AQueryOnALightedBuoyListsItsLight) {
+TEST_F(ChartLayersWorkstationTest, AQueryOnALightedBuoyListsItsLight) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
     ASSERT_TRUE(ShowChartAt(kHarbourBuoyLat, kHarbourBuoyLon, 22000));

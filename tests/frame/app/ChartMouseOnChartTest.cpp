@@ -110,7 +110,7 @@ TEST_F(ChartMouseOnChartTest, QueryClickFillsTheInspectorAndTheRightButtonEndsIt
     EXPECT_EQ(form->Scale.scaleStep, step);
 }
 
-TEST_F(ChartMouseOnChartTest, DISABLED_AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOfWhatIsSeen) {
+TEST_F(ChartMouseOnChartTest, AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOfWhatIsSeen) {
     ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     IntPoint centre;
     ASSERT_TRUE(CentreOffAnnapolis(centre));
@@ -128,8 +128,11 @@ TEST_F(ChartMouseOnChartTest, DISABLED_AClickInTheVisibleChartZoomsThatPlaceToTh
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, form->MapBox->mapTo(form.get(), click));
     ASSERT_TRUE(WaitFor([&] {
         form->iTimers1Timer1();
-        return form->Scale.scaleStep == step - 1 && !MainPictureReported && !ChartPictureReady;
+        return form->Scale.scaleStep == step - 1;
     }));
+    // The zoomed picture drawn and taken by the display.
+    ASSERT_TRUE(WaitFor([&] { return MainPictureReported.load(); }));
+    form->iTimers1Timer1();
     IntPoint now;
     ASSERT_TRUE(display->PositionToPixel(place, now));
     EXPECT_NEAR(now.x, visibleCentre.x, 2);

@@ -1,6 +1,7 @@
 // The mouse on the main window's chart and mini map, on recording views with a linear
 // projection: edge panning, zoom by click, the picks at their reach, NAVTEX cycling,
 // the mini-map limits, the pointer shapes of the display tick and the cursor pictures.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -155,13 +156,15 @@ TEST_F(ChartMouseTest, LeftClickWithoutToolZoomsOneStepCentredOnTheClick) {
         if (c.wantZoom) {
             EXPECT_EQ(form->Scale.scaleStep, c.step - 1) << c.name;
             EXPECT_EQ(main.scales.back().first, ScaleSteps[static_cast<std::size_t>(c.step - 1)]) << c.name;
-            // Centred on the click at the old scale, then moved over to the visible centre.
+            // Pixels keep naming the shown picture's places until the new one is drawn: the
+            // centre goes, after the scale change, to the place the visible centre's shift
+            // (in pixels of the new scale) right of the click. The fake view's scale before
+            // the click is its empty record's 1:20 000 000.
             const int shift = form->VisibleCentreShift();
-            ASSERT_EQ(main.centredOnPixel.size(), shift != 0 ? 2u : 1u) << c.name;
-            EXPECT_EQ(main.centredOnPixel[0], at) << c.name;
-            if (shift != 0) {
-                EXPECT_EQ(main.centredOnPixel[1], (IntPoint{w / 2 + shift, h / 2})) << c.name;
-            }
+            const double ratio = ScaleSteps[static_cast<std::size_t>(c.step - 1)] / 20000000.0;
+            ASSERT_EQ(main.centredOnPixel.size(), 1u) << c.name;
+            EXPECT_EQ(main.centredOnPixel[0], (IntPoint{at.x + static_cast<int>(std::lround(shift * ratio)), at.y}))
+                << c.name;
             EXPECT_EQ(main.pictures, 1) << c.name << ": one update bracket";
         } else {
             EXPECT_EQ(form->Scale.scaleStep, c.step) << c.name;
@@ -196,7 +199,9 @@ TEST_F(ChartMouseTest, RightClickZoomsOutAndAutoWithPicture34KeepsFollowing) {
     ClickByHand(centre.x + 20, centre.y, Qt::RightButton);
     EXPECT_EQ(form->Scale.scaleStep, 12);
     ASSERT_FALSE(main.centredOnPixel.empty());
-    EXPECT_EQ(main.centredOnPixel[0], (IntPoint{centre.x + 20, centre.y}));
+    const double ratio = ScaleSteps[12] / 20000000.0;
+    EXPECT_EQ(main.centredOnPixel[0],
+              (IntPoint{centre.x + 20 + static_cast<int>(std::lround(form->VisibleCentreShift() * ratio)), centre.y}));
     EXPECT_FALSE(autoBtn->isChecked());
 
     form->Scale.scaleStep = kMaxScaleStep;

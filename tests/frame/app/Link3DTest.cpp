@@ -26,6 +26,7 @@
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/Clip3DFile.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/DisplayStateRecord.h"
@@ -459,7 +460,7 @@ TEST_F(Link3DTest, TheRecordCarriesTheViewTheShipAndTheOptions) {
     palette->setCurrentIndex(2);
     emit palette->activated(2);
     Find<QCheckBox>("ck3DRelief")->click();
-    form->DayMode = 1;
+    DayMode = 1;
     Bar("AutoBtn")->setChecked(true);
     const int exaggeration = Find<TUpDown>("ud3DDepth")->Position();
 

@@ -87,7 +87,7 @@ TEST_F(MainLoopTest, StartupWithTheDemoDatabaseReportsThePictureAppliesSettingsA
     EXPECT_GT(f.Frame().scaleDenominator, 0.0f);
 }
 
-TEST_F(MainLoopTest, DISABLED_APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTickAfter) {
+TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTickAfter) {
     TForm1& f = MakeForm();
     f.iTimers1Timer3();
     ASSERT_TRUE(WaitFor([] { return ChartReady.load(); }));

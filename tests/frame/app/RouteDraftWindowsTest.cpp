@@ -20,6 +20,7 @@
 #include "chartdisplay/SarPattern.h"
 #include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/RouteDraftWindows.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
@@ -38,6 +39,17 @@ protected:
         OwnShipState.position1Lat = -40.52;
         OwnShipState.position1Lon = -20.06;
         return WaitFor([] { return RoutesManager != nullptr && RoutesManager->Initialised(); });
+    }
+    // The navigator brings the roads into view before clicking there.
+    bool ShowRoads() {
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        MainPictureReported = false;
+        display->BeginUpdate();
+        display->CenterOnPosition(geodesy::ToUnits({-40.55, -20.12}));
+        display->EndUpdate(false);
+        if (!WaitFor([] { return MainPictureReported.load(); })) return false;
+        form->iTimers1Timer1();
+        return true;
     }
     template <typename W>
     W* InDraft(const char* name) {
@@ -64,8 +76,9 @@ protected:
     void Click(Qt::MouseButton button, IntPoint p) { form->MapBoxMouseDown(nullptr, button, Qt::NoModifier, p.x, p.y); }
 };
 
-TEST_F(RouteDraftWindowsTest, DISABLED_DraftFromTheToolButtonToTheStoredRoute) {
+TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
     ASSERT_TRUE(Start());
+    ASSERT_TRUE(ShowRoads());
     QToolButton* draft = form->BarButton(QStringLiteral("btnCRoutes"));
     ASSERT_NE(draft, nullptr);
     draft->click();

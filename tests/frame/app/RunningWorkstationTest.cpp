@@ -28,6 +28,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ChartLayers.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/SettingsRecord.h"
@@ -111,7 +112,7 @@ TEST_F(RunningWorkstationTest, ChangedSettingsReachTheAlarmManagerAndTheCharts) 
     const auto dayTable = Core().View(ChartViewId::Main)->ColourTable();
     const TColor dayOverlay = OverlayColors[38];
     f.Daylight->setCurrentIndex(2);
-    EXPECT_EQ(f.DayMode, 2);
+    EXPECT_EQ(+DayMode, 2);
     ASSERT_TRUE(NextPicture());
     EXPECT_NE(Core().View(ChartViewId::Main)->ColourTable(), dayTable);
     EXPECT_NE(OverlayColors[38], dayOverlay) << "the chart black of the overlays follows the night palette";

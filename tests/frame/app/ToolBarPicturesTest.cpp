@@ -62,7 +62,7 @@ TEST(ToolBarMastersTest, ThirtySevenPicturesInTheSchemesSourceColoursOnly) {
 
 class ToolBarPicturesTest : public BundledChartWindowTest {};
 
-TEST_F(ToolBarPicturesTest, DISABLED_EveryButtonShowsItsPictureAndWordAndFollowsTheNightColours) {
+TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightColours) {
     TForm1& window = Start();
     window.iTimers1Timer1();
     ASSERT_NE(window.ToolBar1, nullptr);
@@ -84,7 +84,12 @@ TEST_F(ToolBarPicturesTest, DISABLED_EveryButtonShowsItsPictureAndWordAndFollows
     daylight->setFocus();
     QTest::keyClick(daylight, Qt::Key_End);
     ASSERT_EQ(daylight->currentIndex(), 2);
-    for (int i = 0; i < 3; ++i) window.iTimers1Timer1();
+    // The scheme is taken with the chart's next picture, and the tool bar recoloured on the
+    // tick after.
+    ASSERT_TRUE(WaitFor([&] {
+        window.iTimers1Timer1();
+        return ToolImageSets[1].lastScheme == 2;
+    }));
     QImage master;
     ASSERT_TRUE(master.load(QString::fromStdString((MasterFolder() / "21.png").string())));
     master = master.convertToFormat(QImage::Format_RGB32);
