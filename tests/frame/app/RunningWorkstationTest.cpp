@@ -322,7 +322,7 @@ TEST_F(RunningWorkstationTest, TheTripLogIsKeptOverSavingAndARestart) {
     for (int i = 0; i < 8; ++i) {
         ship = geodesy::RhumbDirect(ship, 90.0, 0.5);
         ASSERT_TRUE(Fix(ship.lat, ship.lon, 90.0, 8.0));
-        NextPicture();
+        f.iTimers1Timer1();
     }
     const float trip = SettingsRecord.TripDistance;
     const std::uint16_t points = SettingsRecord.TripPointCount;
