@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeView>
 #include <atomic>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 #include "chartmaint/ChartCatalogue.h"
 #include "chartmaint/S57Importer.h"
 #include "chartmaint/TFormCC.h"
+#include "chartmaint/TKv93Update.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -112,7 +114,12 @@ TEST_F(ChartLibraryWiringTest, SetupListOpensTheLibraryWhichCentresAndFillsTheMa
     double startScale = 0, startRotation = 0;
     std::int32_t startLon = 0, startLat = 0;
     view->GetView(&startScale, &startLon, &startLat, &startRotation, nullptr);
+    // Following the own ship is given up first, or the chart would move straight back.
+    QToolButton* autoButton = form->ToolButton(QStringLiteral("AutoBtn"));
+    ASSERT_NE(autoButton, nullptr);
+    autoButton->setChecked(true);
     emit tree->doubleClicked(cell);
+    EXPECT_FALSE(autoButton->isChecked());
     ASSERT_TRUE(WaitFor([&] {
         form->iTimers1Timer1();
         double s = 0, r = 0;
@@ -308,4 +315,24 @@ TEST_F(ChartLibraryWiringTest, EveryBoundaryChangeReachesTheShownChartWhileTheMa
     for (std::thread& t : burners) t.join();
     EXPECT_EQ(missed, 0) << "change " << missed << " never reached the shown chart; outline pixels " << shown();
     FormCC->close();
+}
+
+// Setup list entry 3 through the main window's own hooks: the database box opens with a
+// database chosen, and a finished run says so in the language file's words.
+TEST_F(ChartLibraryWiringTest, UpdateWindowChoosesADatabaseAndEndsWithTheLanguageMessage) {
+    std::filesystem::copy_file(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "english.lng",
+                               folder.Path() / "english.lng", std::filesystem::copy_options::overwrite_existing);
+    form->cmbSetup->setCurrentIndex(3);
+    form->cmbSetupChange();
+    auto* window = qobject_cast<TKv93Update*>(form->Kv93Update.data());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    auto* databases = window->findChild<QComboBox*>("cmbUpdDatabase");
+    ASSERT_NE(databases, nullptr);
+    EXPECT_FALSE(databases->currentText().isEmpty());
+    EXPECT_EQ(window->CurrentDatabase(), databases->currentText().toStdString());
+    emit window->Panel()->S57Updates(0);
+    EXPECT_TRUE(boxes.Saw("The chart update has ended."));
+    EXPECT_FALSE(boxes.Saw("Error:107"));
+    window->close();
 }

@@ -1,0 +1,192 @@
+// The Data page's In as the officer uses it, in the workstation started on the shipped
+// chart with its own voyage records and store: the kinds ticked in the list, In and
+// Execute pressed where they are seen, the file name typed into the file dialog. A list
+// file's route, track and symbol reach the store; a backup read a second time says why
+// nothing was taken.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "BundledChartWindowTest.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "frame/app/MarinerStoreHost.h"
+#include "frame/app/VoyageRecords.h"
+#include "mariner/MarinerObjectStore.h"
+#include "mariner/MarinerRecords.h"
+#include "mariner/MarinerStoreAccess.h"
+#include "mariner/exchange/MarinerExchange.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Item { kRoutes = 0, kTracks, kSymbols, kLines, kDepths };
+
+class DataPageInTest : public BundledChartWindowTest {
+protected:
+    void SetUp() override {
+        BundledChartWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        Start();
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        // The tool pages: in the side panel on a wide screen, else behind the Tools button.
+        auto* pages = FindControl<QTabWidget>(form.get(), "ToolDlg");
+        ASSERT_NE(pages, nullptr);
+        if (!pages->isVisible()) {
+            auto* tools = FindControl<QToolButton>(form.get(), "ToolBtn");
+            ASSERT_NE(tools, nullptr);
+            ClickSeen(tools);
+            if (HasFatalFailure()) return;
+            form->iTimers1Timer1();  // the display tick lays the panels out
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(pages->isVisible());
+        QTabBar* tabs = pages->tabBar();
+        int data = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Data")) data = i;
+        ASSERT_GE(data, 0);
+        ClickSeen(tabs, tabs->tabRect(data).center());
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabData"));
+    }
+
+    // A left click where the officer sees `w`: the test fails when another widget covers it.
+    void ClickSeen(QWidget* w, QPoint at = QPoint(-1, -1)) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        if (at.x() < 0) at = w->rect().center();
+        QWidget* top = w->window();
+        const QPoint inTop = w->mapTo(top, at);
+        QWidget* hit = top->childAt(inTop);
+        ASSERT_TRUE(hit == w || (hit != nullptr && w->isAncestorOf(hit)))
+            << w->objectName().toStdString() << " is covered by "
+            << (hit != nullptr ? hit->objectName().toStdString() : std::string("nothing"));
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, inTop));
+    }
+
+    // Ticks a kind as the officer does: a click on the row's check box.
+    void Tick(int row) {
+        auto* list = FindControl<QListWidget>(form.get(), "cklDataCopy");
+        ASSERT_NE(list, nullptr);
+        QListWidgetItem* item = list->item(row);
+        if (item->checkState() == Qt::Checked) return;
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualItemRect(item);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = item->text();
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        ClickSeen(list->viewport(), box.center());
+        ASSERT_EQ(item->checkState(), Qt::Checked) << row;
+    }
+
+    // In, then Execute; the file dialog gets `file` typed into its name box.
+    void ReadIn(const fs::path& file) {
+        ClickSeen(FindControl<QRadioButton>(form.get(), "rbDataIn"));
+        bool typed = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || typed) return;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr) return;
+            typed = true;
+            QTest::keyClicks(name, QString::fromStdString(file.string()));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start();
+        ClickSeen(FindControl<QPushButton>(form.get(), "btnDataExecute"));
+        poll.stop();
+        ASSERT_TRUE(typed) << "no file dialog came";
+    }
+
+    // The closing box of the copy ("Transferred").
+    std::string ClosingText() const {
+        for (auto b = boxes.boxes.rbegin(); b != boxes.boxes.rend(); ++b)
+            if (b->caption == "Transferred") return b->text;
+        return "<no closing box>";
+    }
+
+    bool StoredAt(int type, double latitude, double longitude, MarinerObjectHeader* found = nullptr) {
+        MarinerObjectHeader h{};
+        const auto lat = static_cast<std::int32_t>(std::llround(latitude * 600000.0));
+        const auto lon = static_cast<std::int32_t>(std::llround(longitude * 600000.0));
+        const bool ok =
+            ObjectStore().IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(type, lat, lon), &h, sizeof h) == ctree::kOk;
+        if (found != nullptr) *found = h;
+        return ok;
+    }
+};
+
+TEST_F(DataPageInTest, AListFileBringsItsRouteTrackAndSymbol) {
+    const fs::path list = folder.Path() / "Data" / "passage.lst";
+    std::ofstream(list) << "$PZNQR,0,0,Passage east\n"
+                           "$PZNQP,8,3830.000,N,07630.000,W,20,30,120\n"
+                           "$PZNQP,9,3830.000,N,07630.000,W,20,0,0,0,L,N,0\n"
+                           "$PZNQP,9,3835.000,N,07625.000,W,20,0,0,0,L,N,0\n"
+                           "$PZNQT,12.5,2,150603 1030 Morning run\n"
+                           "$PZNQP,2,3831.000,N,07631.000,W,25.5\n"
+                           "$PZNQP,0,3832.000,N,07632.000,W,30\n"
+                           "$PZNQS,5,1,3833.000,N,07633.000,W,010203 0405 BUOY\n";
+    for (const int row : {kRoutes, kTracks, kSymbols}) Tick(row);
+    ReadIn(list);
+
+    EXPECT_EQ(ClosingText(), "tracks:1 routes:1 symbols:1 lines:0 error:0");
+    StoreObjectReader reader(ObjectStore());
+    const std::vector<MarinerObjectHeader> routes = reader.HeadersOfType(kObjectRoute);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(HeaderName(routes[0]), "Passage east");
+    const std::vector<MarinerObjectPoint> waypoints = reader.PointsOf(routes[0].id);
+    ASSERT_EQ(waypoints.size(), 2u);
+    const std::vector<MarinerObjectHeader> tracks = reader.HeadersOfType(kObjectTrack);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(reader.PointsOf(tracks[0].id).size(), 2u);
+    EXPECT_TRUE(StoredAt(kObjectSymbol, 38.0 + 33.0 / 60.0, -(76.0 + 33.0 / 60.0)));
+}
+
+TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
+    MarinerObjectHeader h{};
+    h.type = kObjectSymbol;
+    h.id = ObjectStore().AllocateObjectId(kObjectSymbol);
+    h.startLat = 23100000;
+    h.startLon = -45900000;
+    h.time = 1700000000;
+    h.colour = 1;
+    std::strcpy(h.name, "buoy");
+    ASSERT_EQ(MarinerStore().AddHeader(h), IMarinerStore::AddResult::Added);
+    MarinerDataTransfer out;
+    out.file = folder.Path() / "Data" / "backup.zip";
+    out.exportData = true;
+    out.symbols = true;
+    ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(out));
+    ObjectStore().DeleteObject(kObjectSymbol, h.id);
+
+    Tick(kSymbols);
+    ReadIn(out.file);
+    EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:1 lines:0 error:0");
+    ReadIn(out.file);
+    EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present");
+    EXPECT_TRUE(StoredAt(kObjectSymbol, h.startLat / 600000.0, h.startLon / 600000.0));
+}
+
+}  // namespace
