@@ -1271,6 +1271,9 @@ private:
     std::unique_ptr<NetworkInputs> netInputs_;
     bool inDisplayTick_ = false;
     bool firstPictureShown_ = false;
+    // The banner's asked font size and width its text was last fitted to.
+    int bannerFontAsked_ = -1;
+    int bannerWidth_ = -1;
     int gnssStatusWord_ = -1;
     DrawnOwnPosition drawnPosition_;
     ScaleLevelState levelState_;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QKeyEvent>
@@ -415,8 +416,10 @@ void TForm1::UpdateAlarmBanner() {
         palette.setColor(QPalette::WindowText, OverlayColour(11));
         BannerState = audible ? 3 : 2;
     } else if (!a.noneUnacknowledged) {
+        // The alarm banner's colours the other way round: black on the dark red could not
+        // be read.
         palette.setColor(QPalette::Window, OverlayColour(11));
-        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::WindowText, OverlayColour(9));
         BannerState = 1;
     } else {
         a.bannerFontSize = 28;
@@ -447,10 +450,23 @@ void TForm1::UpdateAlarmBanner() {
     }
     // ---- end of alarm and monitor outputs ----
 
-    QFont font = Notice->font();
-    font.setPointSize(std::max(1, a.bannerFontSize));
-    Notice->setFont(font);
-    Notice->setText(Q(a.bannerText));
+    const QString bannerText = Q(a.bannerText);
+    if (bannerText != Notice->text() || a.bannerFontSize != bannerFontAsked_ || Notice->width() != bannerWidth_) {
+        bannerFontAsked_ = a.bannerFontSize;
+        bannerWidth_ = Notice->width();
+        // The whole text in the banner: a long one is set smaller rather than cut off.
+        QFont font = Notice->font();
+        int size = std::max(1, a.bannerFontSize);
+        font.setPointSize(size);
+        const QRect room = Notice->contentsRect();
+        while (size > 8) {
+            const QFontMetrics metrics(font);
+            if (metrics.horizontalAdvance(bannerText) + 6 <= room.width() && metrics.height() <= room.height()) break;
+            font.setPointSize(--size);
+        }
+        Notice->setFont(font);
+        Notice->setText(bannerText);
+    }
     txAlarms->setText(QString::number(a.alarmCount));
     txCautions->setText(QString::number(a.warningCount));
     txMessages->setText(QString::number(a.indicationCount));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -162,7 +163,9 @@ TEST_F(MainLoopTest, ASensorCounterSetToOneAlarmsOnTheNextTickAndTheBannerShowsI
     EXPECT_EQ(BannerState, 0);
     TheAlarmManager->ClearAlarm(1274, 274);
     EXPECT_EQ(f.Notice->text(), QStringLiteral(" Zavivu ECS"));
-    EXPECT_EQ(f.Notice->font().pointSize(), 28);
+    // At 28 points, or smaller where the banner is too narrow to hold the whole caption.
+    EXPECT_LE(f.Notice->font().pointSize(), 28);
+    EXPECT_LE(QFontMetrics(f.Notice->font()).horizontalAdvance(f.Notice->text()), f.Notice->contentsRect().width());
 }
 
 TEST_F(MainLoopTest, KeyboardAcknowledgeTakesTheOldestUnacknowledgedAlarm) {
