@@ -1,6 +1,7 @@
 #include "frame/app/ColourSchemes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -17,6 +18,8 @@ std::array<ToolImageSet, kToolImageSetCount> ToolImageSets;
 std::array<bool, 3> SchemeCursorsBuilt{};
 
 namespace {
+
+double Linear(int channel);
 
 struct SchemeRgb {
     int r, g, b;
@@ -54,7 +57,81 @@ bool Int1SymbolsInUse() { return SettingsRecord.Int1Symbols == 1; }
 
 int CurrentScheme() { return std::clamp<int>(DayMode, 0, 2); }
 
+// Relative luminance of an sRGB colour (0 black .. 1 white).
+double Linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+int Encoded(double linear) {
+    const double l = std::clamp(linear, 0.0, 1.0);
+    const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(c * 255.0));
+}
+
+// The colour with the same hue and saturation at the given luminance, or just under it
+// once its channels are rounded: its light scaled. A channel that would pass full light
+// stops there.
+QColor WithLuminance(const QColor& c, double target) {
+    const double r = Linear(c.red()), g = Linear(c.green()), b = Linear(c.blue());
+    const double now = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    QColor out;
+    for (double k = now > 0.0 ? target / now : 0.0; k >= 0.0; k -= 0.002 * (target / std::max(now, 1e-6))) {
+        out = now > 0.0 ? QColor(Encoded(r * k), Encoded(g * k), Encoded(b * k))
+                        : QColor(Encoded(target), Encoded(target), Encoded(target));
+        if (RelativeLuminance(out) <= target || now <= 0.0) break;
+    }
+    return out;
+}
+
+// Readability at dusk and night, where the eyes are dark-adapted: text 3:1 against its
+// background, disabled text between the two, and at night nothing brighter than a tenth
+// of full light. A pair that fails keeps its hue and moves its lightness.
+constexpr double kFlare = 0.005;
+constexpr double kDarkContrast = 3.0;
+constexpr double kNightCeiling = 0.10;
+// Eight-bit channels round: text aims a little beyond the contrast it needs.
+constexpr double kMargin = 0.03;
+
+void MakeReadableInTheDark(SystemColours& colours, bool night) {
+    if (night) {
+        for (QColor& c : colours)
+            if (RelativeLuminance(c) > kNightCeiling) c = WithLuminance(c, kNightCeiling);
+    }
+    const double textCeiling = night ? kNightCeiling : 1.0;
+    // The brightest background on which the brightest allowed text still reads.
+    const double backgroundCeiling = (textCeiling + kFlare) / (kDarkContrast * (1.0 + kMargin)) - kFlare;
+    for (SystemColour bg :
+         {SystemColour::ButtonFace, SystemColour::Window, SystemColour::Highlight, SystemColour::InfoBackground}) {
+        QColor& c = At(colours, bg);
+        // The fixed faces of the schemes are kept where the brightest text reads on them.
+        if (kDarkContrast * (RelativeLuminance(c) + kFlare) - kFlare > textCeiling)
+            c = WithLuminance(c, backgroundCeiling);
+    }
+    auto readableOn = [&](QColor text, std::initializer_list<SystemColour> backgrounds) {
+        double need = 0.0;
+        for (SystemColour bg : backgrounds)
+            need = std::max(need, kDarkContrast * (RelativeLuminance(At(colours, bg)) + kFlare) - kFlare);
+        return RelativeLuminance(text) < need ? WithLuminance(text, std::min(need * (1.0 + kMargin), textCeiling))
+                                              : text;
+    };
+    // Tool tips show button text on the information background.
+    const QColor text = readableOn(At(colours, SystemColour::WindowText),
+                                   {SystemColour::ButtonFace, SystemColour::Window, SystemColour::InfoBackground});
+    At(colours, SystemColour::WindowText) = text;
+    At(colours, SystemColour::ButtonText) = text;
+    At(colours, SystemColour::HighlightText) =
+        readableOn(At(colours, SystemColour::HighlightText), {SystemColour::Highlight});
+    // Disabled text half way between the face and the enabled text.
+    const double face = RelativeLuminance(At(colours, SystemColour::ButtonFace));
+    At(colours, SystemColour::GreyText) =
+        WithLuminance(At(colours, SystemColour::GreyText), (face + RelativeLuminance(text)) / 2.0);
+}
+
 }  // namespace
+
+double RelativeLuminance(const QColor& c) {
+    return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
+}
 
 SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {
     scheme = std::clamp(scheme, 0, 2);
@@ -67,6 +144,7 @@ SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {
     At(colours, SystemColour::Window) = (scheme == 0 && int1Symbols) ? QColor(235, 245, 255) : code37;
     At(colours, SystemColour::WindowText) = scheme == 0 ? QColor(0, 0, 0) : code30;
     At(colours, SystemColour::ButtonText) = scheme == 0 ? QColor(0, 0, 0) : code30;
+    if (scheme != 0) MakeReadableInTheDark(colours, scheme == 2);
     return colours;
 }
 

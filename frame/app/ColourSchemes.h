@@ -17,8 +17,12 @@
 // The current scheme: 0 day, 1 dusk, 2 night (the Daylight box).
 extern std::uint8_t DayMode;
 
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double RelativeLuminance(const QColor& c);
 // The 21 desktop colours of a scheme, after the overlay colours of that scheme have been
-// set (window and text colours are taken from overlay codes 37 and 30).
+// set (window and text colours are taken from overlay codes 37 and 30). At dusk and night
+// text reads 3:1 against its background, disabled text lies between the two, and at night
+// no colour passes a tenth of full light.
 SystemColours SchemeSystemColours(int scheme, bool int1Symbols);
 
 // The colours of the main window's alarm counters under a scheme (the window applies

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QApplication>
 #include <QPalette>
 
@@ -26,10 +29,46 @@ TEST(ColourSchemesTest, SystemColoursOfEachScheme) {
         EXPECT_EQ(At(SchemeSystemColours(c.scheme, false), c.element), c.colour)
             << c.scheme << " element " << static_cast<int>(c.element);
     }
-    // Dusk and night take their text colour from overlay code 30.
+    // Dusk and night take their text colour's hue from overlay code 30.
     ApplySchemeOverlayColours(2, false);
-    EXPECT_EQ(At(SchemeSystemColours(2, false), SystemColour::WindowText), OverlayColour(30));
+    EXPECT_NEAR(At(SchemeSystemColours(2, false), SystemColour::WindowText).hueF(), OverlayColour(30).hueF(), 0.02);
     EXPECT_EQ(At(SchemeSystemColours(0, true), SystemColour::Window), QColor(235, 245, 255));
+}
+
+// What a dark-adapted eye reads: text 3:1 on its background at dusk and night, disabled
+// text between background and text, and at night no desktop colour above a tenth of light.
+TEST(ColourSchemesTest, DuskAndNightTextsReadWithoutGlaring) {
+    EnsureTestApplication();
+    const auto ratio = [](const QColor& a, const QColor& b) {
+        const double la = RelativeLuminance(a) + 0.005, lb = RelativeLuminance(b) + 0.005;
+        return std::max(la, lb) / std::min(la, lb);
+    };
+    for (const bool int1 : {false, true}) {
+        SettingsRecord.Int1Symbols = int1 ? 1 : 0;
+        for (const int scheme : {1, 2}) {
+            SCOPED_TRACE(std::to_string(scheme) + (int1 ? " INT 1" : " S-52"));
+            ApplySchemeOverlayColours(scheme, int1);
+            const SystemColours c = SchemeSystemColours(scheme, int1);
+            const struct {
+                SystemColour text, background;
+            } pairs[] = {{SystemColour::WindowText, SystemColour::ButtonFace},
+                         {SystemColour::WindowText, SystemColour::Window},
+                         {SystemColour::ButtonText, SystemColour::ButtonFace},
+                         {SystemColour::ButtonText, SystemColour::InfoBackground},
+                         {SystemColour::HighlightText, SystemColour::Highlight}};
+            for (const auto& p : pairs)
+                EXPECT_GE(ratio(At(c, p.text), At(c, p.background)), 2.99)
+                    << static_cast<int>(p.text) << " on " << static_cast<int>(p.background);
+            const double face = RelativeLuminance(At(c, SystemColour::ButtonFace));
+            const double text = RelativeLuminance(At(c, SystemColour::ButtonText));
+            const double grey = RelativeLuminance(At(c, SystemColour::GreyText));
+            EXPECT_GT(grey, std::min(face, text));
+            EXPECT_LT(grey, std::max(face, text)) << "disabled text brighter than enabled text";
+            if (scheme == 2)
+                for (const QColor& colour : c) EXPECT_LE(RelativeLuminance(colour), 0.1) << colour.name().toStdString();
+        }
+    }
+    SettingsRecord.Int1Symbols = 0;
 }
 
 TEST(ColourSchemesTest, NightRecoloursThisApplicationOnlyAndExitRestoresIt) {
@@ -38,7 +77,10 @@ TEST(ColourSchemesTest, NightRecoloursThisApplicationOnlyAndExitRestoresIt) {
     const QPalette start = QApplication::palette();
     ApplyColourScheme(2);
     EXPECT_EQ(QApplication::palette().color(QPalette::Button), QColor(48, 48, 48));
-    EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), QColor(191, 191, 0));
+    // The tool tips' yellow, dimmed to what a dark-adapted eye bears.
+    const QColor tip = QApplication::palette().color(QPalette::ToolTipBase);
+    EXPECT_NEAR(tip.hueF(), QColor(191, 191, 0).hueF(), 0.02);
+    EXPECT_LE(RelativeLuminance(tip), 0.1);
     RestoreAppPalette();
     EXPECT_EQ(QApplication::palette().color(QPalette::Button), start.color(QPalette::Button));
 }
@@ -101,7 +143,7 @@ TEST(ColourSchemesTest, SchemeResultsCarryTheCounterColoursAndTheCursorsOfTheGiv
     EXPECT_EQ(counters.alarmsText, OverlayColour(12));
     EXPECT_EQ(counters.cautionsBackground, OverlayColour(12));
     EXPECT_EQ(counters.messagesBackground, At(SchemeSystemColours(1, false), SystemColour::Window));
-    EXPECT_EQ(counters.messagesText, OverlayColour(30));
+    EXPECT_EQ(counters.messagesText, At(SchemeSystemColours(1, false), SystemColour::WindowText));
 
     // Red pixels take the cursor colour, blue ones are transparent.
     QImage picture(32, 32, QImage::Format_RGB32);
