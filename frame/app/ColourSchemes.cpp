@@ -127,7 +127,23 @@ void MakeReadableInTheDark(SystemColours& colours, bool night) {
         WithLuminance(At(colours, SystemColour::GreyText), (face + RelativeLuminance(text)) / 2.0);
 }
 
+// The brightest field on which text at the night ceiling still reads 3:1.
+double NightFieldCeiling() { return (kNightCeiling + kFlare) / (kDarkContrast * (1.0 + kMargin)) - kFlare; }
+
 }  // namespace
+
+QColor NightField(const QColor& c) {
+    if (CurrentScheme() != 2 || RelativeLuminance(c) <= NightFieldCeiling()) return c;
+    return WithLuminance(c, NightFieldCeiling());
+}
+
+QColor NightReadableOn(const QColor& text, const QColor& field) {
+    if (CurrentScheme() != 2) return text;
+    const double need = kDarkContrast * (1.0 + kMargin) * (RelativeLuminance(field) + kFlare) - kFlare;
+    const double now = RelativeLuminance(text);
+    if (now >= need && now <= kNightCeiling) return text;
+    return WithLuminance(text, std::min(std::max(need, std::min(now, kNightCeiling)), kNightCeiling));
+}
 
 double RelativeLuminance(const QColor& c) {
     return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
@@ -169,10 +185,17 @@ AlarmCounterColours ApplyColourScheme(int scheme) {
     counters.alarmsBackground = OverlayColour(10);
     counters.alarmsText = OverlayColour(12);
     counters.cautionsBackground = OverlayColour(12);
+    // Dark digits read on the yellow field of every scheme, its dimmed night one too.
+    counters.cautionsText = QColor(0, 0, 0);
     counters.messagesBackground = At(colours, SystemColour::Window);
     counters.messagesText = At(colours, SystemColour::WindowText);
     counters.alarmOffBackground = OverlayColour(10);
     counters.alarmOffText = OverlayColour(12);
+    // At night the counters keep their hues on dark fields, their digits just light enough.
+    for (QColor* field : {&counters.alarmsBackground, &counters.cautionsBackground, &counters.alarmOffBackground})
+        *field = NightField(*field);
+    counters.alarmsText = NightReadableOn(counters.alarmsText, counters.alarmsBackground);
+    counters.alarmOffText = NightReadableOn(counters.alarmOffText, counters.alarmOffBackground);
     return counters;
 }
 

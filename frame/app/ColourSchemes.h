@@ -19,6 +19,12 @@ extern std::uint8_t DayMode;
 
 // Relative luminance of an sRGB colour, 0 (black) to 1 (white).
 double RelativeLuminance(const QColor& c);
+// At night (the scheme in use), a field colour dimmed, keeping its hue, so that text no
+// brighter than a tenth of full light reads on it; else the colour as it is.
+QColor NightField(const QColor& c);
+// At night, text of the given hue that reads 3:1 on `field` without passing a tenth of
+// full light; else the text colour as it is.
+QColor NightReadableOn(const QColor& text, const QColor& field);
 // The 21 desktop colours of a scheme, after the overlay colours of that scheme have been
 // set (window and text colours are taken from overlay codes 37 and 30). At dusk and night
 // text reads 3:1 against its background, disabled text lies between the two, and at night
@@ -30,7 +36,7 @@ SystemColours SchemeSystemColours(int scheme, bool int1Symbols);
 // counter on the scheme's window colours.
 struct AlarmCounterColours {
     QColor alarmsBackground, alarmsText;
-    QColor cautionsBackground;  // its text keeps its colour
+    QColor cautionsBackground, cautionsText;
     QColor messagesBackground, messagesText;
     QColor alarmOffBackground, alarmOffText;
 };

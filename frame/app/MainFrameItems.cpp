@@ -24,6 +24,7 @@
 #include "chartview/TMapLightDisplay.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/AlarmState.h"
@@ -274,8 +275,8 @@ void MainFrameItems::LightPhaseTick() {
     const BannerBlink::Step step = Lights.Banner.Tick(BannerState > 0, a.noneUnacknowledged, sound);
     if (step.colour != BannerBlink::Colour::Keep && form_.Notice != nullptr) {
         QPalette palette = form_.Notice->palette();
-        palette.setColor(QPalette::WindowText,
-                         step.colour == BannerBlink::Colour::Black ? QColor(Qt::black) : OverlayColour(12));
+        const QColor blink = step.colour == BannerBlink::Colour::Black ? QColor(Qt::black) : OverlayColour(12);
+        palette.setColor(QPalette::WindowText, NightReadableOn(blink, palette.color(QPalette::Window)));
         form_.Notice->setPalette(palette);
     }
     if (step.soundRequest >= 0) AlarmSoundRequest = step.soundRequest;

@@ -628,7 +628,7 @@ void TForm1::ApplyAlarmCounterColours(const AlarmCounterColours& colours) {
         widget->setPalette(p);
     };
     set(txAlarms, colours.alarmsBackground, colours.alarmsText);
-    set(txCautions, colours.cautionsBackground, std::nullopt);
+    set(txCautions, colours.cautionsBackground, colours.cautionsText);
     set(txMessages, colours.messagesBackground, colours.messagesText);
     set(AlarmOffPanel, colours.alarmOffBackground, colours.alarmOffText);
 }

@@ -412,14 +412,14 @@ void TForm1::UpdateAlarmBanner() {
 
     QPalette palette = Notice->palette();
     if (BannerAlarmClass) {
-        palette.setColor(QPalette::Window, OverlayColour(9));
-        palette.setColor(QPalette::WindowText, OverlayColour(11));
+        palette.setColor(QPalette::Window, NightField(OverlayColour(9)));
+        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(11), NightField(OverlayColour(9))));
         BannerState = audible ? 3 : 2;
     } else if (!a.noneUnacknowledged) {
         // The alarm banner's colours the other way round: black on the dark red could not
         // be read.
-        palette.setColor(QPalette::Window, OverlayColour(11));
-        palette.setColor(QPalette::WindowText, OverlayColour(9));
+        palette.setColor(QPalette::Window, NightField(OverlayColour(11)));
+        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(9), NightField(OverlayColour(11))));
         BannerState = 1;
     } else {
         a.bannerFontSize = 28;

@@ -66,6 +66,17 @@ TEST(ColourSchemesTest, DuskAndNightTextsReadWithoutGlaring) {
             EXPECT_LT(grey, std::max(face, text)) << "disabled text brighter than enabled text";
             if (scheme == 2)
                 for (const QColor& colour : c) EXPECT_LE(RelativeLuminance(colour), 0.1) << colour.name().toStdString();
+            // The alarm counters: their fields dark, their digits readable on them.
+            DayMode = static_cast<std::uint8_t>(scheme);
+            const AlarmCounterColours counters = ApplyColourScheme(scheme);
+            for (const auto& [field, digits] : {std::pair{counters.alarmsBackground, counters.alarmsText},
+                                                std::pair{counters.alarmOffBackground, counters.alarmOffText},
+                                                std::pair{counters.cautionsBackground, counters.cautionsText}}) {
+                EXPECT_GE(ratio(digits, field), 2.99)
+                    << digits.name().toStdString() << " on " << field.name().toStdString();
+                if (scheme == 2) EXPECT_LE(std::max(RelativeLuminance(field), RelativeLuminance(digits)), 0.1);
+            }
+            DayMode = 0;
         }
     }
     SettingsRecord.Int1Symbols = 0;
