@@ -290,7 +290,7 @@ TEST_F(RunningWorkstationTest, TheWindowShowsWithItsFirstPictureAtTheFirstFix) {
     EXPECT_NE(f.txCursVRM->text(), QStringLiteral("---"));
 }
 
-TEST_F(RunningWorkstationTest, DISABLED_WithoutPositionsTheFirstPictureIsTheChartNotTheOpenSea) {
+TEST_F(RunningWorkstationTest, WithoutPositionsTheFirstPictureIsTheChartNotTheOpenSea) {
     TForm1& f = Start();
     EXPECT_FALSE(MainWindowOnScreen(f)) << "a new installation waits a few seconds for its first fix";
     // No fix comes: the supervision's seconds pass and the window shows the chart.
