@@ -259,6 +259,7 @@ int main(int argc, char** argv) {
         }
     }
     const fs::path source = ZAVIVU_SOURCE_DIR, build = ZAVIVU_BUILD_DIR;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each run's line as it comes, also into a file
     std::printf(
         "goal: the first picture at the own ship computed within %.0f ms and shown within %.0f ms of the "
         "start (median of %d runs, quiet machine)\n",
