@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include <QGuiApplication>
 
+#include "BenchMachine.h"
 #include "LinearBenchView.h"
 #include "chartdisplay/ChartFrame.h"
 #include "frame/core/Arpa_typ.h"
@@ -54,10 +56,11 @@ inline void SetUpBenchFrame(ChartFrame& frame, LinearBenchView& view) {
 }
 
 // Runs the registered benchmarks with an application object (fonts of the labels need
-// one; no screen is needed).
-inline int RunQtBenchmarks(int argc, char** argv) {
+// one; no screen is needed); `goal` is printed with the machine's cores and load.
+inline int RunQtBenchmarks(int argc, char** argv, const std::string& goal = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (!goal.empty()) AddBenchMachineContext(goal);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

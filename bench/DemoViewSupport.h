@@ -24,6 +24,9 @@ inline void EnsureApp(const char* name) {
     static int argc = 1;
     static std::string program = name;
     static char* argv[] = {program.data(), nullptr};
+    // No screen is needed: without one named, draw offscreen rather than fail to start.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     platform::SetTraceToStderr(false);
 }

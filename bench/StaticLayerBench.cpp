@@ -127,4 +127,6 @@ BENCHMARK(BM_StaticLayerWithTrailsAndRoute)->Unit(benchmark::kMillisecond)->Repe
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv, "median of BM_StaticLayerWithTrailsAndRoute under 20 ms");
+}

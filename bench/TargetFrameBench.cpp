@@ -64,4 +64,6 @@ BENCHMARK(BM_ComposeFrameWith2000AisTargets)->Unit(benchmark::kMillisecond)->Rep
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv, "median of BM_ComposeFrameWith2000AisTargets under 5 ms");
+}

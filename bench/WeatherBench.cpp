@@ -5,6 +5,8 @@
 // temperature fill and an alarm zone (under 30 ms).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMachine.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -106,4 +108,10 @@ BENCHMARK(BM_LayerFullHd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    AddBenchMachineContext("BM_LayerFullHd under 30 ms; BM_ValuesAtPoint median under 50 us");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "chartdisplay/RasterLines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <span>
@@ -66,7 +67,10 @@ public:
           h_(image.height()),
           value_(value),
           first_(-(std::clamp(width, 1, 4) - 1) / 2),
-          last_(first_ + std::clamp(width, 1, 4) - 1) {}
+          last_(first_ + std::clamp(width, 1, 4) - 1) {
+        reach_ = std::max(-first_, last_);
+        for (const QPoint& d : brush_) reach_ = std::max({reach_, std::abs(d.x()), std::abs(d.y())});
+    }
 
     void Segment(QPoint a, QPoint b) {
         if (Inside(a) && Inside(b)) {
@@ -87,6 +91,18 @@ private:
     }
 
     void Bresenham(int x, int y, int xe, int ye) {
+        // Most segments lie inside the picture with their brush: no pixel needs its own
+        // bounds check then.
+        if (std::min(x, xe) >= reach_ && std::min(y, ye) >= reach_ && std::max(x, xe) < w_ - reach_ &&
+            std::max(y, ye) < h_ - reach_ && stride_ % static_cast<qsizetype>(sizeof(QRgb)) == 0) {
+            WalkInside(x, y, xe, ye);
+        } else {
+            Walk<true>(x, y, xe, ye);
+        }
+    }
+
+    template <bool kChecked>
+    void Walk(int x, int y, int xe, int ye) {
         const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
         const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
         // A wide line's other pixels lie across the line's main direction.
@@ -94,9 +110,9 @@ private:
         int err = dx + dy;
         for (;;) {
             if (brush_.empty()) {
-                for (int k = first_; k <= last_; ++k) Plot(x + k * ox, y + k * oy);
+                for (int k = first_; k <= last_; ++k) Plot<kChecked>(x + k * ox, y + k * oy);
             } else {
-                for (const QPoint& d : brush_) Plot(x + d.x(), y + d.y());
+                for (const QPoint& d : brush_) Plot<kChecked>(x + d.x(), y + d.y());
             }
             if (x == xe && y == ye) break;
             const int e2 = 2 * err;
@@ -111,9 +127,69 @@ private:
         }
     }
 
+    // Walk<false> with the pixel's address stepped along, and after each step only the
+    // pen's pixels that the pen at the step before did not cover: the same pixels in the
+    // same colour, with fewer writes.
+    void WalkInside(int x, int y, int xe, int ye) {
+        const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
+        const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
+        const qsizetype row = stride_ / static_cast<qsizetype>(sizeof(QRgb));
+        const bool alongX = dx >= -dy;
+        std::array<QPoint, 8> pen{};
+        std::size_t count = 0;
+        if (brush_.empty()) {
+            for (int k = first_; k <= last_; ++k) pen[count++] = alongX ? QPoint(0, k) : QPoint(k, 0);
+        } else {
+            for (const QPoint& d : brush_) {
+                if (count == pen.size()) return Walk<false>(x, y, xe, ye);
+                pen[count++] = d;
+            }
+        }
+        // The pen's pixels as address offsets: all of them, and those new after a step
+        // along x, along y, and along both.
+        struct Offsets {
+            std::array<qsizetype, 8> at{};
+            std::size_t count = 0;
+        };
+        const auto newAfter = [&](int stepX, int stepY) {
+            Offsets o;
+            for (std::size_t i = 0; i < count; ++i) {
+                bool covered = false;
+                for (std::size_t j = 0; j < count && (stepX != 0 || stepY != 0); ++j)
+                    covered = covered || (pen[i].x() + stepX == pen[j].x() && pen[i].y() + stepY == pen[j].y());
+                if (!covered) o.at[o.count++] = pen[i].y() * row + pen[i].x();
+            }
+            return o;
+        };
+        const Offsets all = newAfter(0, 0), afterX = newAfter(sx, 0), afterY = newAfter(0, sy),
+                      afterXY = newAfter(sx, sy);
+        QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_) + x;
+        const qsizetype stepY = sy * row;
+        const Offsets* write = &all;
+        int err = dx + dy;
+        for (;;) {
+            for (std::size_t i = 0; i < write->count; ++i) pixel[write->at[i]] = value_;
+            if (x == xe && y == ye) break;
+            const int e2 = 2 * err;
+            const bool movesX = e2 >= dy, movesY = e2 <= dx;
+            if (movesX) {
+                err += dy;
+                x += sx;
+                pixel += sx;
+            }
+            if (movesY) {
+                err += dx;
+                y += sy;
+                pixel += stepY;
+            }
+            write = movesX ? (movesY ? &afterXY : &afterX) : &afterY;
+        }
+    }
+
+    template <bool kChecked>
     void Plot(int x, int y) {
-        if (static_cast<unsigned>(x) >= static_cast<unsigned>(w_) ||
-            static_cast<unsigned>(y) >= static_cast<unsigned>(h_))
+        if (kChecked && (static_cast<unsigned>(x) >= static_cast<unsigned>(w_) ||
+                         static_cast<unsigned>(y) >= static_cast<unsigned>(h_)))
             return;
         reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_)[x] = value_;
     }
@@ -124,6 +200,7 @@ private:
     int w_, h_;
     QRgb value_;
     int first_, last_;  // offsets across the line: 0..0, 0..1, -1..1 or -1..2
+    int reach_ = 0;     // pixels the line or brush reaches off the line's own pixels
 };
 
 }  // namespace

@@ -37,6 +37,17 @@ geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, doub
     return geodesy::ToUnits(geodesy::RhumbDirect(geodesy::FromUnits(from), courseDeg, distanceNm));
 }
 
+// Direct, taken from `memo` when it holds the same arguments (the ellipsoidal rhumb line
+// costs microseconds, and most frames draw a target as the frame before did).
+geodesy::UnitPoint MemoDirect(VectorEndMemo* memo, const geodesy::UnitPoint& from, double courseDeg,
+                              double distanceNm) {
+    if (memo == nullptr) return Direct(from, courseDeg, distanceNm);
+    if (!memo->used || memo->from.lon != from.lon || memo->from.lat != from.lat || memo->courseDeg != courseDeg ||
+        memo->distanceNm != distanceNm)
+        *memo = {from, courseDeg, distanceNm, Direct(from, courseDeg, distanceNm), true};
+    return memo->to;
+}
+
 geodesy::UnitPoint ToUnitPoint(const EnginePosition& p) { return {p.lon, p.lat}; }
 
 IntPoint Pixel(const TargetDrawContext& ctx, const geodesy::UnitPoint& position) {
@@ -272,13 +283,14 @@ void DrawTarget(OverlayPainter& op, const TargetDrawContext& ctx, const Arpa_typ
 
     int o = 0;
     const geodesy::UnitPoint position = ToUnitPoint(t.pos);
+    VectorEndMemo* memo = ctx.vectorEnds != nullptr ? &ctx.vectorEnds[slot] : nullptr;
     if (danger) {
         emphasised = true;
         colourCode = 29;
         if (t.state < 4) o = ctx.blinkPhase ? -1 : 1;  // unacknowledged danger blinks
-        if (t.ais.cogRaw < kNoCourse) DrawCourseVector(op, ctx, 21 + o, t.trackColour, speed, course, position);
+        if (t.ais.cogRaw < kNoCourse) DrawCourseVector(op, ctx, 21 + o, t.trackColour, speed, course, position, memo);
     } else if (emphasised && t.status == 'T' && t.ais.cogRaw < kNoCourse) {
-        DrawCourseVector(op, ctx, t.kind, t.trackColour, speed, course, position);
+        DrawCourseVector(op, ctx, t.kind, t.trackColour, speed, course, position, memo);
     }
     const QColor colour = OverlayColour(colourCode);
     p.setBrush(Qt::NoBrush);
@@ -369,7 +381,7 @@ void DrawTarget(OverlayPainter& op, const TargetDrawContext& ctx, const Arpa_typ
 }
 
 void DrawCourseVector(OverlayPainter& op, const TargetDrawContext& ctx, int index, int colourCode, double speedKn,
-                      double courseDeg, const geodesy::UnitPoint& start) {
+                      double courseDeg, const geodesy::UnitPoint& start, VectorEndMemo* memo) {
     int code = colourCode;
     if (index == -1)
         code = 22;
@@ -379,7 +391,7 @@ void DrawCourseVector(OverlayPainter& op, const TargetDrawContext& ctx, int inde
         code = 29;
     const QColor colour = OverlayColour(code);
     const double length = ctx.options.vectorTimeMinutes * speedKn / 60.0;
-    const geodesy::UnitPoint end = speedKn > 0 ? Direct(start, courseDeg, length) : start;
+    const geodesy::UnitPoint end = speedKn > 0 ? MemoDirect(memo, start, courseDeg, length) : start;
     const IntPoint a = Pixel(ctx, start), b = Pixel(ctx, end);
     const int width = index >= 20 ? index - 18 : 3;
     DrawDashedVector(op.Painter(), colour, a.x, a.y, b.x, b.y, width);

@@ -50,6 +50,14 @@ struct TargetDisplayOptions {
     int presMode = 0;                 // 0 S-52, 1 INT 1
 };
 
+// The end of a course vector as last computed for a slot, with what it was computed from.
+struct VectorEndMemo {
+    geodesy::UnitPoint from{};
+    double courseDeg = 0.0, distanceNm = 0.0;
+    geodesy::UnitPoint to{};
+    bool used = false;
+};
+
 // What DrawTarget and DrawCourseVector read besides the target and the globals.
 struct TargetDrawContext {
     const IChartViewForDisplay* view = nullptr;  // main view, for positions
@@ -74,6 +82,9 @@ struct TargetDrawContext {
     geodesy::UnitPoint* cameraAimPos = nullptr;
     IntPoint* cameraAimPixel = nullptr;
     bool extendBounds = true;  // grow RedrawBounds by what is drawn
+    // One entry per target slot (2000), or null: the vector ends of the frame before, kept
+    // by the caller, so that an unchanged target's ellipsoidal end is not computed again.
+    VectorEndMemo* vectorEnds = nullptr;
 };
 
 // Pixel magnitude beyond which a target counts as off screen.
@@ -88,8 +99,9 @@ void DrawTarget(OverlayPainter& op, const TargetDrawContext& ctx, const Arpa_typ
 // survey colour 5), 20/21/22 a dangerous target with pen width 2/3/4 (colour 29), -1
 // the own ship (colour 22; the curved own vector belongs to the chart frame). A speed
 // of 0 or less draws nothing.
+// memo: the slot's entry of ctx.vectorEnds, or null.
 void DrawCourseVector(OverlayPainter& op, const TargetDrawContext& ctx, int index, int colourCode, double speedKn,
-                      double courseDeg, const geodesy::UnitPoint& start);
+                      double courseDeg, const geodesy::UnitPoint& start, VectorEndMemo* memo = nullptr);
 
 // One pixel of a pixel row, colour 0x00BBGGRR: 24-bit rows (RGB888, BGR888) get red,
 // green and blue in the image's byte order at x*3; 32-bit rows (RGB32, ARGB32 and

@@ -186,9 +186,16 @@ HRESULT MapView::PutObject(std::uint8_t kind, EngineObjectPtr object) {
             auto s = std::dynamic_pointer_cast<Symbolization>(object);
             if (object && !s) return E_INVALIDARG;
             BeginUpdate();
-            symbolization_ = s;
+            {
+                // The drawing thread reads it with the pass state.
+                std::lock_guard lock(sceneLock_);
+                symbolization_ = s;
+            }
             SetSymbolization(s);
             EndUpdate(false);
+            // A pass given up while the view had no symbolization is drawn again now,
+            // even inside an outer bracket (start-up draws its first picture in one).
+            if (s && passAbandoned_.exchange(false) && drawer_.wake) drawer_.wake->Set();
             return S_OK;
         }
         case kObjectColourMapSource: {

@@ -412,8 +412,10 @@ private:
     // The traces of a pass, kept to be sent once the front-scene lock is left.
     using PassTraces = std::vector<std::pair<std::string, std::int32_t>>;
     // Draws one pass over a state of its own (TakePassState); with `traces` the pass's
-    // traces are kept there instead of being sent at once.
-    void BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene,
+    // traces are kept there instead of being sent at once. False when the pass was
+    // abandoned because its state was taken while the symbolizations were being
+    // replaced: such a picture is neither drawn nor shown.
+    bool BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene,
                         PassTraces* traces = nullptr);
     // TakeState without the front scene (a pass draws a scene of its own); takes no
     // front-scene lock.
@@ -445,6 +447,9 @@ private:
     // even when that close itself is silent, so the asked-for picture is not left stale.
     std::atomic<bool> wakeAtClose_{false};
     std::atomic<bool> boundaryFailureTraced_{false};  // drawing thread: the failure is traced once
+    // A pass abandoned while the symbolizations were replaced; the next symbolization
+    // put into the view wakes the drawing thread again.
+    std::atomic<bool> passAbandoned_{false};
 
     std::vector<TMapViewSymb> symbolizations_;     // guarded by sceneLock_
     std::vector<TMapViewDatabase> databases_;      // guarded by sceneLock_

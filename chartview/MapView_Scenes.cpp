@@ -235,9 +235,11 @@ void MapView::BK_Body() {
                 if (drawSink_) drawSink_->SetPicture(picture);
                 context.engineScene = drawer_.back.engineScene;
                 if (context.drawObject && !drawer_.stopping) context.drawObject->ClearStop();
-                BackgroundDraw(*picture, logical, context, drawer_.back);
+                const bool drawn = BackgroundDraw(*picture, logical, context, drawer_.back);
                 if (drawSink_) drawSink_->SetPicture(nullptr);
                 if (!drawer_.running) break;
+                // An abandoned pass waits for the symbolization that wakes it.
+                if (!drawn) continue;
                 // A picture drawn for a key that changed during the pass is never shown.
                 if (drawer_.back.Matches(CurrentKey(client))) CompleteBackgroundScene(client, invalidations);
             }
@@ -406,9 +408,9 @@ void MapView::DrawBaseLayer(QPainter& painter, QSize client, const MapViewState&
     painter.fillRect(QRect(QPoint(0, 0), client), BackgroundColour());
 }
 
-void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene,
+bool MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawContext& context, Scene& scene,
                              PassTraces* traces) {
-    if (!context.projection) return;
+    if (!context.projection) return true;
     auto trace = [&](std::string text, std::int32_t value1) {
         if (traces)
             traces->emplace_back(std::move(text), value1);
@@ -432,6 +434,17 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     context.rect = drawRect.adjusted(-10, -10, 10, 10);
     // Everything the pass draws with, copied once (the queries add the scale levels).
     MapViewState state = TakePassState();
+    // The manager replaces a view's symbolizations by releasing them and putting the new
+    // ones in (a new symbol size or palette): a state taken in between has charts but
+    // nothing to draw them with. Its picture would be an empty sea without its coverage
+    // boundary; the pass is given up and the next symbolization wakes the thread again.
+    if (!state.databases.empty() && (!state.symbolized || !state.overlaySource || state.symbolizations.empty())) {
+        passAbandoned_ = true;
+        // A symbolization put in since the state was taken has missed the mark: wake again.
+        std::lock_guard lock(sceneLock_);
+        if (symbolization_ && !symbolizations_.empty() && drawer_.wake) drawer_.wake->Set();
+        return false;
+    }
     const chartengine::ColourTable& colours = state.colours;
 
     QPainter painter(&picture);
@@ -520,6 +533,7 @@ void MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     // ---- end of the chart library ----
     if (context.drawObject) context.drawObject->Finish();
     if (state.northArrow) DrawNorthArrow(context, painter);
+    return true;
 }
 
 void MapView::RenderSynchronous(QPainter* target) {

@@ -76,6 +76,7 @@ int WinMain(int argc, char** argv) {
         Form1 = new TForm1();
         CreateAppWindows(Form1);
         FormsReady = true;
+        Form1->PaceStartUp();
         // The main window shows itself with its first chart picture; until then the splash
         // alone is seen.
         SplashProgress("Run application");

@@ -180,6 +180,11 @@ public:
     void ArrangeFloatingPanels();
     // Runs the 1 s timer's work now (tests drive the start-up tick by tick).
     void iTimers1Timer3();
+    // The program's own start: each start-up stage runs as soon as what it waits for is
+    // there (the first stage at once, the second at the main view's first picture, the
+    // window at its picture at the own ship) instead of on the next 1 s tick; the 1 s
+    // timer keeps the supervision and the bounds counted in seconds.
+    void PaceStartUp();
     ChartCore* Chart() const { return chart_.get(); }
     // The main chart's picture and overlay frame.
     ChartFrame& Frame() { return *chartFrame_; }
@@ -1183,12 +1188,18 @@ private:
     void BuildToolBar();
     QWidget* MakePanel(const char* name, QWidget* parent, int width, int height);
     void RunStartupStage();
+    // One step of the paced start-up (PaceStartUp): the next stage when it is due.
+    void AdvanceStartUp();
     void SecondStage();
     void ThirdStage();
     // Shows the main window (maximised, the splash closed) once its first picture is taken
     // over after the third stage, and the first fix of a new installation is in it; after
     // a bound it shows without.
-    void ShowMainWindowWhenReady();
+    // `secondTick`: called by the 1 s tick, which counts the seconds waited.
+    void ShowMainWindowWhenReady(bool secondTick = true);
+    // Traces, once, the time of the first chart picture on the screen with the picture's
+    // centre and the own ship's position.
+    void TraceFirstPictureShown();
     void ApplyStartSettingsBody();
     void RecoverFromCorruptSettings(const std::string& what);
     void LoadRuntimeLibraries();
@@ -1253,8 +1264,9 @@ private:
     bool thirdStageDone_ = false;         // main window maximised
     bool mainWindowShowPending_ = false;  // laid out off screen, waiting for its first picture
     bool pictureSinceThirdStage_ = false;
-    int mainWindowWaitSeconds_ = 0;  // 1 s ticks since the third stage
-    bool inStartupTick_ = false;     // guards the 1 s tick against re-entry from a modal box
+    int mainWindowWaitSeconds_ = 0;   // 1 s ticks since the third stage
+    bool inStartupTick_ = false;      // guards the 1 s tick against re-entry from a modal box
+    QTimer* startupPacer_ = nullptr;  // PaceStartUp's short timer, until the window is shown
     bool devicesClosed_ = false;
     std::unique_ptr<ChartCore> chart_;
     std::recursive_mutex frameLock_;  // guards the teardown of the views and the chart manager
@@ -1274,6 +1286,7 @@ private:
     // The banner's asked font size and width its text was last fitted to.
     int bannerFontAsked_ = -1;
     int bannerWidth_ = -1;
+    bool ownShipPictureTraced_ = false;
     int gnssStatusWord_ = -1;
     DrawnOwnPosition drawnPosition_;
     ScaleLevelState levelState_;

@@ -754,12 +754,33 @@ void TForm1::iTimers1Timer1() {
     inDisplayTick_ = false;
 }
 
+void TForm1::TraceFirstPictureShown() {
+    if (firstPictureShown_) return;
+    firstPictureShown_ = true;
+    std::int32_t lon = 0, lat = 0;
+    const bool centred = chart_ && chart_->ViewCentre(ChartViewId::Main, lon, lat);
+    char centre[48] = "unknown", own[48] = "unknown";
+    if (centred)
+        std::snprintf(centre, sizeof centre, "%.5f %.5f", geodesy::UnitsToDegrees(lat), geodesy::UnitsToDegrees(lon));
+    if (OwnPositionKnown)
+        std::snprintf(own, sizeof own, "%.5f %.5f", OwnShipState.position1Lat, OwnShipState.position1Lon);
+    char text[192];
+    std::snprintf(text, sizeof text,
+                  "<TForm1::iTimers1Timer1> First chart picture shown (%.0f ms after start), centre %s, own ship %s",
+                  MillisecondsSinceStart(), centre, own);
+    platform::Trace(text);
+}
+
 void TForm1::TakeOverChartPicture() {
     if (thirdStageDone_) pictureSinceThirdStage_ = true;
-    if (!firstPictureShown_) {
-        firstPictureShown_ = true;
-        char text[96];
-        std::snprintf(text, sizeof text, "<TForm1::iTimers1Timer1> First chart picture shown (%.0f ms after start)",
+    // A window laid out off the screen shows this picture only when it is shown itself.
+    if (thirdStageDone_ && !mainWindowShowPending_) TraceFirstPictureShown();
+    if (!ownShipPictureTraced_ && OwnPositionKnown && !zoomOnFirstPosition_) {
+        // The first picture drawn since the views were put on the own ship.
+        ownShipPictureTraced_ = true;
+        char text[112];
+        std::snprintf(text, sizeof text,
+                      "<TForm1::iTimers1Timer1> First chart picture at the own ship (%.0f ms after start)",
                       MillisecondsSinceStart());
         platform::Trace(text);
     }

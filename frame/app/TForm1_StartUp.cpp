@@ -47,8 +47,8 @@
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
-#include "frame/core/LayerSetDefaults.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LayerSetDefaults.h"
 #include "frame/core/MonitorColorFile.h"
 #include "frame/core/NavigationMath.h"
 #include "frame/core/Navtex.h"
@@ -129,6 +129,42 @@ void TForm1::iTimers1Timer3() {
         ~Leave() { flag = false; }
     } leave{inStartupTick_};
     RunStartupStage();
+}
+
+void TForm1::PaceStartUp() {
+    if (startupPacer_ != nullptr) return;
+    // Short enough that a stage follows its event at once, long enough to cost nothing.
+    constexpr int kPacingMs = 20;
+    startupPacer_ = new QTimer(this);
+    startupPacer_->setInterval(kPacingMs);
+    connect(startupPacer_, &QTimer::timeout, this, [this] { AdvanceStartUp(); });
+    startupPacer_->start();
+    QTimer::singleShot(0, this, [this] { AdvanceStartUp(); });
+}
+
+void TForm1::AdvanceStartUp() {
+    if (startupPacer_ == nullptr) return;
+    const bool done = FatalErrorShown || (thirdStageDone_ && !mainWindowShowPending_);
+    if (done) {
+        startupPacer_->stop();
+        return;
+    }
+    if (!FormsReady || inStartupTick_) return;
+    inStartupTick_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inStartupTick_};
+    // The stages in their order; the supervision stays with the 1 s tick.
+    if (!startupRan_) {
+        RunStartupStage();
+    } else if (ChartReady && !StartupComplete) {
+        SecondStage();
+    } else if (StartupComplete && !thirdStageDone_) {
+        ThirdStage();
+    } else if (mainWindowShowPending_) {
+        ShowMainWindowWhenReady(false);
+    }
 }
 
 void TForm1::RunStartupStage() {
@@ -239,8 +275,9 @@ void TForm1::ThirdStage() {
     platform::Trace("<TForm1::iTimers1Timer3> Main window maximised");
 }
 
-void TForm1::ShowMainWindowWhenReady() {
+void TForm1::ShowMainWindowWhenReady(bool secondTick) {
     if (!mainWindowShowPending_) return;
+    if (!secondTick && !pictureSinceThirdStage_) return;
     // A new installation with a position input waits a few seconds for the first fix, so
     // that the first picture is drawn at the ship rather than at the chart's centre.
     constexpr int kFirstFixWaitSeconds = 5;
@@ -250,6 +287,7 @@ void TForm1::ShowMainWindowWhenReady() {
     const bool fixAwaited = zoomOnFirstPosition_ && positionInput && mainWindowWaitSeconds_ < kFirstFixWaitSeconds;
     const bool ready = pictureSinceThirdStage_ && !fixAwaited;
     if (!ready && mainWindowWaitSeconds_ < kFirstPictureWaitSeconds) return;
+    if (!ready && !secondTick) return;  // the bounds are the 1 s tick's
     if (!ready) platform::Trace("<TForm1::ShowMainWindowWhenReady> No chart picture yet: the window shows without");
     mainWindowShowPending_ = false;
     // The attribute is read when the window is mapped: hide and show again to map it.
@@ -266,6 +304,7 @@ void TForm1::ShowMainWindowWhenReady() {
     std::snprintf(text, sizeof text, "<TForm1::ShowMainWindowWhenReady> Main window shown (%.0f ms after start)",
                   MillisecondsSinceStart());
     platform::Trace(text);
+    if (ready) TraceFirstPictureShown();
 }
 
 void TForm1::StartUp() {

@@ -23,16 +23,24 @@ void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* ta
     if (table == nullptr) return;
     if (newData) blinkPhase_ = !blinkPhase_;
     in.draw.blinkPhase = blinkPhase_;
+    in.draw.vectorEnds = vectorEnds_.data();
     const TargetDrawContext& ctx = in.draw;
     for (int slot = 0; slot < kTargetSlots; ++slot) {
         Arpa_typ& t = table[slot];
         if (t.key == -1) continue;
         if (t.kind > targetkind::kRadar) {
             // Radar targets bring their CPA with the tracking sentence.
-            float tcpa = 0.0f, cpa = 0.0f;
-            CalcCpaTcpa(ctx.ownPosition, ctx.ownCog, ctx.ownSog, {t.pos.lon, t.pos.lat}, t.cog, t.sog, tcpa, cpa);
-            t.tcpa = tcpa;
-            t.cpa = cpa;
+            CpaMemo& m = cpaMemo_[static_cast<std::size_t>(slot)];
+            const geodesy::UnitPoint target{t.pos.lon, t.pos.lat};
+            const float cog = t.cog, sog = t.sog;
+            if (!m.valid || m.own.lon != ctx.ownPosition.lon || m.own.lat != ctx.ownPosition.lat ||
+                m.target.lon != target.lon || m.target.lat != target.lat || m.ownCog != ctx.ownCog ||
+                m.ownSog != ctx.ownSog || m.cog != cog || m.sog != sog) {
+                m = {ctx.ownPosition, target, ctx.ownCog, ctx.ownSog, cog, sog, 0.0f, 0.0f, true};
+                CalcCpaTcpa(ctx.ownPosition, ctx.ownCog, ctx.ownSog, target, cog, sog, m.tcpa, m.cpa);
+            }
+            t.tcpa = m.tcpa;
+            t.cpa = m.cpa;
         }
         const bool dangerous = t.cpa <= in.cpaDistanceLimitNm && t.tcpa > 0.0f && t.tcpa <= in.cpaTimeLimitMinutes &&
                                t.distance < kDangerRangeNm && t.kind <= targetkind::kAisStation && ctx.ownSog > 1.0f;

@@ -4,6 +4,7 @@
 // clears the target's CPA alarms (key 3000 + slot) and draws the target. It runs on every
 // frame, also when no target layer is shown, so that the alarms follow the danger.
 // GUI thread only (the alarm manager and the target table live there).
+#include <array>
 #include <string>
 
 #include "chartdisplay/TargetDrawing.h"
@@ -39,6 +40,16 @@ public:
     const std::string& CpaAlarmText() const { return cpaAlarmText_; }
 
 private:
+    // The CPA of a slot as last computed, with the values it was computed from: between two
+    // reports of a target and two fixes of the own ship (most frames) it is taken again.
+    struct CpaMemo {
+        geodesy::UnitPoint own{}, target{};
+        float ownCog = 0.0f, ownSog = 0.0f, cog = 0.0f, sog = 0.0f;
+        float tcpa = 0.0f, cpa = 0.0f;
+        bool valid = false;
+    };
     bool blinkPhase_ = false;
     std::string cpaAlarmText_;
+    std::array<CpaMemo, 2000> cpaMemo_{};
+    std::array<VectorEndMemo, 2000> vectorEnds_{};
 };

@@ -215,7 +215,9 @@ CoarseGeometryPtr BuildCoarse(const PreparedDataset& p, double cell) {
     g->cell = cell;
     const std::vector<ChartObject>& objects = p.dataset->objects;
     g->firstPart.reserve(objects.size());
-    g->points.reserve(p.mercator.size() / 2);
+    // At most every vertex is kept (at a fine cell nearly all are): one allocation, no
+    // growth copies.
+    g->points.reserve(p.mercator.size());
     auto snap = [cell](double v) { return std::round(v / cell) * cell; };
     for (std::uint32_t i = 0; i < objects.size(); ++i) {
         g->firstPart.push_back(static_cast<std::uint32_t>(g->partStart.size()));
@@ -243,7 +245,8 @@ CoarseGeometryPtr BuildCoarse(const PreparedDataset& p, double cell) {
         }
     }
     g->partStart.push_back(static_cast<std::uint32_t>(g->points.size()));
-    g->points.shrink_to_fit();
+    // Coarse cells drop most vertices: give the room back then, not for a few.
+    if (g->points.size() < g->points.capacity() / 4 * 3) g->points.shrink_to_fit();
     return g;
 }
 

@@ -6,6 +6,7 @@
 #include <QPen>
 
 #include <random>
+#include <span>
 #include <vector>
 
 #include "TestApp.h"
@@ -45,6 +46,69 @@ TEST_F(RasterLinesTest, TwoPixelLinesAreTwoPixelsAcrossTheirDirection) {
     image.fill(Qt::white);
     Draw(QPolygon({QPoint(10, 10), QPoint(50, 10)}), 1);
     EXPECT_EQ(Count(red), 41);
+}
+
+// The pen of a wide line or a brush, placed on every pixel of a plain Bresenham walk:
+// what a line must cover, wherever it lies in the image.
+QImage ReferenceLines(QSize size, const std::vector<QLine>& lines, int width, const std::vector<QPoint>& brush) {
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    for (const QLine& l : lines) {
+        int x = l.x1(), y = l.y1();
+        const int dx = std::abs(l.x2() - x), dy = -std::abs(l.y2() - y);
+        const int sx = x < l.x2() ? 1 : -1, sy = y < l.y2() ? 1 : -1;
+        std::vector<QPoint> pen = brush;
+        if (pen.empty()) {
+            const int first = -(width - 1) / 2;
+            for (int k = first; k < first + width; ++k) pen.push_back(dx >= -dy ? QPoint(0, k) : QPoint(k, 0));
+        }
+        for (int err = dx + dy;;) {
+            for (const QPoint& d : pen)
+                if (out.rect().contains(x + d.x(), y + d.y())) out.setPixelColor(x + d.x(), y + d.y(), Qt::red);
+            if (x == l.x2() && y == l.y2()) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x += sx;
+            if (e2 <= dx) err += dx, y += sy;
+        }
+    }
+    return out;
+}
+
+TEST_F(RasterLinesTest, WideLinesAndBrushesCoverTheirPenOnEveryPixelInsideAndAtTheEdges) {
+    // Every direction (shallow, steep, diagonal, both ways, a single point), well inside
+    // the image and touching its edges.
+    std::vector<QLine> lines;
+    const QPoint centre(100, 50);
+    for (const QPoint& d :
+         {QPoint(37, 0), QPoint(37, 11), QPoint(30, 30), QPoint(11, 37), QPoint(0, 37), QPoint(-11, 37),
+          QPoint(-37, 11), QPoint(-37, -11), QPoint(-11, -37), QPoint(11, -37), QPoint(37, -29), QPoint(0, 0)})
+        lines.emplace_back(centre, centre + d);
+    lines.emplace_back(QPoint(0, 0), QPoint(199, 3));
+    lines.emplace_back(QPoint(1, 98), QPoint(60, 99));
+    lines.emplace_back(QPoint(199, 0), QPoint(190, 99));
+    const std::vector<std::vector<QPoint>> brushes = {{},
+                                                      {{0, 0}, {0, 1}, {1, 0}},
+                                                      {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}},
+                                                      {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}}};
+    for (const std::vector<QPoint>& brush : brushes) {
+        for (int width = 1; width <= (brush.empty() ? 4 : 1); ++width) {
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                if (brush.empty()) {
+                    for (const QLine& l : lines) DrawRasterPolyline(painter, QPolygon({l.p1(), l.p2()}), red, width);
+                } else {
+                    ASSERT_TRUE(DrawRasterLines(painter, lines.data(), static_cast<qsizetype>(lines.size()), red,
+                                                std::span<const QPoint>(brush)));
+                }
+            }
+            const QImage expected = ReferenceLines(image.size(), lines, width, brush);
+            int differing = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) differing += image.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "width " << width << ", brush of " << brush.size();
+        }
+    }
 }
 
 TEST_F(RasterLinesTest, LinesReachingFarOutsideAreClipped) {

@@ -3,11 +3,16 @@
 // more pass; a picture of a stale view is never reported; a stop ends a long pass.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <QImage>
 #include <QPainter>
 
 #include "MapViewTestSupport.h"
 #include "chartview/IRadarOverlay.h"
+#include "platform/win/Trace.h"
 
 using namespace viewtest;
 using namespace chartengine;
@@ -132,6 +137,43 @@ TEST_F(MapViewBackgroundTest, StopDuringLongPassReturnsWithinBound) {
     // The thread can be started again.
     view.SetParameter(viewparam::kBackgroundDrawing, 1);
     EXPECT_TRUE(view.IsBackgroundDrawing());
+}
+
+TEST_F(MapViewBackgroundTest, APassWhileTheSymbolizationsAreReplacedIsNeitherShownNorABoundaryFailure) {
+    ShowHarbour();
+    std::mutex mutex;
+    std::vector<std::string> traces;
+    const platform::TraceSink previous = platform::SetTraceSink([&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        traces.emplace_back(line);
+    });
+    view.SetParameter(viewparam::kDatabaseBoundaries, 1);
+    WaitIdle();
+    Recorder::Instance().Clear();
+    // The manager's new symbol size while a pass runs: the old symbolizations go and the
+    // next pass starts before the new ones come.
+    view.armed = true;
+    view.Refresh();
+    ASSERT_TRUE(view.entered.Wait(10000));
+    view.ReleaseSymbolizations();
+    view.Refresh();
+    view.release.Set();
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1)) << "the held pass";
+    WaitIdle();
+    EXPECT_EQ(Recorder::Instance().Count(1), 1) << "no empty sea shown for the charted harbour";
+    view.PutObject(kObjectColourMapSource, engine.symbolization);
+    view.PutObject(kObjectSymbolization, engine.symbolization);
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 2)) << "the new symbolization brings the picture";
+    WaitIdle();
+    platform::SetTraceSink(previous);
+    for (const std::string& line : traces) EXPECT_EQ(line.find("FAILED"), std::string::npos) << line;
+
+    QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&target);
+        EXPECT_EQ(view.Paint(&painter), 0);
+    }
+    EXPECT_TRUE(SameColour(PixelAt(target, view, -19.950, -40.48), view.ColourTable()[LANDA]));
 }
 
 TEST_F(MapViewBackgroundTest, PaintWhileSizesDifferPaintsNothing) {

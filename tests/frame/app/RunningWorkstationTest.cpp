@@ -291,7 +291,39 @@ TEST_F(RunningWorkstationTest, TheWindowShowsWithItsFirstPictureAtTheFirstFix) {
     EXPECT_NE(f.txCursVRM->text(), QStringLiteral("---"));
 }
 
-TEST_F(RunningWorkstationTest, DISABLED_WithoutPositionsTheFirstPictureIsTheChartNotTheOpenSea) {
+TEST_F(RunningWorkstationTest, ThePacedStartRunsItsStagesInOrderAndShowsTheFirstPictureAtTheFirstFix) {
+    TForm1& f = Open();
+    // No 1 s tick at all: the paced start alone brings the stages and the window.
+    f.MessageTimer(3)->stop();
+    f.PaceStartUp();
+    ASSERT_TRUE(WaitFor([] { return StartupComplete || FatalErrorShown; }));
+    ASSERT_FALSE(FatalErrorShown);
+    f.MessageTimer(3)->stop();
+    EXPECT_FALSE(MainWindowOnScreen(f)) << "a new installation waits for its first fix";
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
+
+    const int stages[] = {traces.IndexOf("<TForm1::StartUp> Starting"),
+                          traces.IndexOf("<TForm1::OnMainChartEvent> First chart picture"),
+                          traces.IndexOf("Settings applied, timers started"),
+                          traces.IndexOf("Start-up complete"),
+                          traces.IndexOf("Main window maximised"),
+                          traces.IndexOf("Main window shown"),
+                          traces.IndexOf("First chart picture shown")};
+    for (std::size_t i = 0; i < std::size(stages); ++i) {
+        EXPECT_GE(stages[i], 0) << i;
+        if (i > 0) EXPECT_GT(stages[i], stages[i - 1]) << i;
+    }
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+    ASSERT_GT(PixelsPerMile, 0.0f);
+    EXPECT_LT(DistanceNm(geodesy::UnitsToDegrees(lat), geodesy::UnitsToDegrees(lon), kStartLat, kStartLon),
+              0.1 * f.MapBox->width() / PixelsPerMile)
+        << "the first picture seen is at the ship";
+    EXPECT_LT(traces.IndexOf("No chart picture yet"), 0);
+}
+
+TEST_F(RunningWorkstationTest, WithoutPositionsTheFirstPictureIsTheChartNotTheOpenSea) {
     TForm1& f = Start();
     EXPECT_FALSE(MainWindowOnScreen(f)) << "a new installation waits a few seconds for its first fix";
     // No fix comes: the supervision's seconds pass and the window shows the chart.

@@ -162,6 +162,24 @@ TEST_F(TargetItemsTest, NoDangerWhenPassedFarOrOwnShipAlmostStopped) {
     }
 }
 
+TEST_F(TargetItemsTest, EachFrameTakesTheTargetsAndOwnShipsNewValues) {
+    // The same item over frames: a change of either ship is not hidden by the frame before.
+    Arpa_typ& t = Meeting(5);
+    Frame();
+    EXPECT_NEAR(t.cpa, 0.0f, 0.01f);
+    t.cog = 90.0f;  // the target turns away east
+    Frame();
+    EXPECT_GT(t.cpa, 1.0f);
+    t.cog = 180.0f;
+    in.draw.ownPosition = {3 * kUnitsPerNm, 0};  // the own ship is 3 NM further east
+    Frame();
+    EXPECT_NEAR(t.cpa, 3.0f, 0.05f);
+    in.draw.ownPosition = {0, 0};
+    in.draw.ownCog = 90.0f;  // and now it steers east
+    Frame();
+    EXPECT_GT(t.cpa, 1.0f);
+}
+
 TEST_F(TargetItemsTest, SlowingToOneKnotClearsTheAlarms29FramesAfterTheFirstSlowFrame) {
     Meeting(40);
     Frame();
