@@ -381,6 +381,16 @@ CREATE INDEX manual_updates_object ON manual_updates(object_guid);
 )SQL";
 const std::string kSchema = std::string(kBaseSchema) + kManualUpdateSchema;
 
+// The header columns of every dataset in one index, so that listing the datasets reads
+// the index alone: a dataset's row holds its coverage and quality areas (hundreds of
+// kilobytes in a real cell) before the columns that end the header, and a listing
+// through the rows would read all of them. Made for stores of any schema when they are
+// opened (stores written before it lack it); the files stay readable by earlier programs.
+constexpr const char* kHeaderIndex =
+    "CREATE INDEX IF NOT EXISTS datasets_header ON datasets(cell, guid, file_name, edition, update_number, "
+    "update_date, issue_date, agency, producer, intu, cscl, duni, huni, puni, hdat, vdat, sdat, comf, somf, comment, "
+    "scale_band, south, west, north, east, object_count, imported_at)";
+
 std::string NowUtc() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -691,6 +701,10 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     } else if (version < kSchemaVersion && !Migrate(version, &err)) {
         return fail("cannot migrate the chart database " + file.string() + ": " + err);
     }
+    std::string indexError;
+    if (!Exec(kHeaderIndex, &indexError))
+        platform::Trace("<ChartStore::Open> No dataset header index in " + file.filename().string() + ": " +
+                        indexError);
     return true;
 }
 
