@@ -599,6 +599,10 @@ Inspection InspectFile(const fs::path& file) {
 
 // ---------------------------------------------------------------- ChartStore
 
+constexpr int kNewPageSize = 16384;
+// How large the write-ahead log may grow during bulk writing before it is copied back.
+constexpr std::int64_t kBulkLogBytes = std::int64_t{64} << 20;
+
 ChartStore::ChartStore() = default;
 ChartStore::~ChartStore() { Close(); }
 
@@ -665,6 +669,11 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
         file_.clear();
         return false;
     };
+    // Pages of 16 KiB for new stores: a cell's thousands of object rows and index entries
+    // go in with a fraction of the page writes of the 4 KiB default. Set before the
+    // file gets its header; existing stores keep theirs.
+    if (fresh && !Exec(("PRAGMA page_size=" + std::to_string(kNewPageSize)).c_str(), &err))
+        return fail("not a chart database: " + err);
     if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; "
               "PRAGMA cache_size=-65536;",
               &err))
@@ -706,6 +715,20 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
         platform::Trace("<ChartStore::Open> No dataset header index in " + file.filename().string() + ": " +
                         indexError);
     return true;
+}
+
+void ChartStore::SetBulkWriting(bool bulk) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return;
+    // SQLite's default: a checkpoint whenever the log passes 1000 pages, which during an
+    // import is after every cell, copying the same index pages again and again.
+    std::int64_t pages = 1000;
+    if (bulk) {
+        Statement s(db_, "PRAGMA page_size");
+        const std::int64_t pageSize = s.Step() == SQLITE_ROW ? s.Int(0) : 4096;
+        pages = kBulkLogBytes / std::max<std::int64_t>(pageSize, 512);
+    }
+    Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
 }
 
 void ChartStore::Close() {

@@ -350,6 +350,7 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
                 return PrepareCell(cells[index], reader, stopRead);
             },
             cancel_);
+        if (cells.size() > 1) store.SetBulkWriting(true);
         for (std::size_t i = 0; i < cells.size() && !stop; ++i) {
             if (cancel_) break;
             ev.OnProgress(static_cast<int>(i * 100 / cells.size()), cells[i].filename().string());
