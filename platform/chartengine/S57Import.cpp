@@ -83,8 +83,9 @@ struct PreparedCell {
 
 // Reads the cells of one import ahead of the import thread, on worker threads that each
 // keep one reader process: the import thread stores cell after cell in their order
-// while the next ones are being read. At most `window` cells beyond the one being
-// stored are read ahead, so that memory stays bounded in a set of thousands of cells.
+// while the next ones are being read. Each worker reads at most one cell beyond the one
+// being stored, and one more is kept ready: a decoded cell takes tens of megabytes, and
+// storing, not reading, sets the pace of a large set.
 class CellReadAhead {
 public:
     using Prepare =
@@ -92,7 +93,7 @@ public:
 
     CellReadAhead(std::size_t count, std::size_t workers, const std::optional<fs::path>& program, Prepare prepare,
                   const std::atomic<bool>& cancel)
-        : prepare_(std::move(prepare)), cancel_(cancel), done_(count), dropped_(count, 0), window_(2 * workers) {
+        : prepare_(std::move(prepare)), cancel_(cancel), done_(count), dropped_(count, 0), window_(workers + 1) {
         for (std::size_t w = 0; w < workers; ++w)
             threads_.emplace_back([this, program] {
                 std::unique_ptr<S57ReaderSession> reader;
