@@ -1,10 +1,13 @@
 #pragma once
-// Copies of the real cell US4MD81M for the benchmarks that need many cells: the base
-// cell file with every coordinate (SG2D, SG3D) moved and the cell's name replaced in
-// its records, so that each copy is a cell of its own where the importer sees it.
+// The real cell US4MD81M for the chart store and import benchmarks: where it is, GDAL's
+// own read of it (the yardstick), the machine a figure was taken on, and copies of the
+// base cell with every coordinate (SG2D, SG3D) moved and the cell's name replaced in its
+// records, so that each copy is a cell of its own where the importer sees it.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
 #include "platform/chartengine/Iso8211.h"
 
@@ -32,6 +39,40 @@ inline std::string MachineLine() {
     std::snprintf(text, sizeof text, "%u cores, load %.2f %.2f %.2f", std::thread::hardware_concurrency(), load[0],
                   load[1], load[2]);
     return text;
+}
+
+// GDAL alone reading a cell with its updates, every feature with its geometry, as the
+// import's reader asks for them: the yardstick of the import. Returns the points read.
+inline std::size_t GdalReadCell(const std::filesystem::path& cell) {
+    GDALAllRegister();
+    const char* drivers[] = {"S57", nullptr};
+    const char* options[] = {"UPDATES=APPLY",
+                             "SPLIT_MULTIPOINT=ON",
+                             "ADD_SOUNDG_DEPTH=ON",
+                             "RETURN_LINKAGES=ON",
+                             "LNAM_REFS=ON",
+                             "RETURN_PRIMITIVES=OFF",
+                             nullptr};
+    std::unique_ptr<GDALDataset> ds(
+        GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+    std::size_t points = 0;
+    if (!ds) return points;
+    for (OGRLayer* layer : ds->GetLayers())
+        for (auto& feature : *layer)
+            if (const OGRGeometry* g = feature->GetGeometryRef())
+                points += static_cast<std::size_t>(g->getDimension() + 1);
+    return points;
+}
+
+// Seconds of the fastest of `runs` GDAL reads of a cell (the peer measured in the same run).
+inline double GdalReadSeconds(const std::filesystem::path& cell, int runs = 3) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        GdalReadCell(cell);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
 }
 
 class CellCopier {

@@ -16,9 +16,6 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
-
 namespace fs = std::filesystem;
 using namespace chartengine;
 
@@ -79,6 +76,9 @@ void ImportFolder(benchmark::State& state) {
     ChartStore store;
     if (store.Open(db, false) && store.Datasets().size() != static_cast<std::size_t>(kCells))
         state.SkipWithError("not every cell was stored");
+    // The peer in the same run: GDAL alone reading one copy, on one core.
+    const double gdal = benchsupport::GdalReadSeconds(f.cells / "US5B0000" / "US5B0000.000");
+    state.counters["GDAL cells/s on one core"] = 1.0 / gdal;
     state.counters["cells/s"] = benchmark::Counter(
         static_cast<double>(kCells) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -89,28 +89,11 @@ void GdalReadCells(benchmark::State& state) {
         state.SkipWithError("no real cell data");
         return;
     }
-    GDALAllRegister();
-    const char* drivers[] = {"S57", nullptr};
-    const char* options[] = {"UPDATES=APPLY",
-                             "SPLIT_MULTIPOINT=ON",
-                             "ADD_SOUNDG_DEPTH=ON",
-                             "RETURN_LINKAGES=ON",
-                             "LNAM_REFS=ON",
-                             "RETURN_PRIMITIVES=OFF",
-                             nullptr};
     for (auto _ : state) {
         for (int i = 0; i < kCells; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "US5B%04d", i);
-            const fs::path cell = f.cells / name / (std::string(name) + ".000");
-            std::unique_ptr<GDALDataset> ds(
-                GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
-            std::size_t points = 0;
-            for (OGRLayer* layer : ds->GetLayers())
-                for (auto& feature : *layer)
-                    if (const OGRGeometry* g = feature->GetGeometryRef())
-                        points += static_cast<std::size_t>(g->getDimension() + 1);
-            benchmark::DoNotOptimize(points);
+            benchmark::DoNotOptimize(benchsupport::GdalReadCell(f.cells / name / (std::string(name) + ".000")));
         }
     }
     state.counters["cells/s"] = benchmark::Counter(

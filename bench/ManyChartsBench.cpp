@@ -13,9 +13,10 @@
 //   CatalogueAlongRoute            - the catalogue of the datasets a 20 NM route crosses
 //   CatalogueByName                - the catalogue of 10 datasets by their codes
 //   DatasetsInView                 - the store's datasets meeting the 1:50 000 view
-// Goals: Picture50k with 2000 installed at most 1.2 x the same view with one installed;
+// Goals: Picture50k with 2000 installed at most 1.2 x the same view with one installed
+// (counters "x one cell" and "x in-view cells only": the peers drawn in the same run);
 // Picture1M under 50 ms; the catalogue and view queries do not grow with the cells
-// installed (compare the 10-cell database printed as the peer).
+// installed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -204,7 +206,29 @@ void Picture(benchmark::State& state, std::uint32_t scale, int installed) {
     Draw(db, view, scale, image, scene, &drawn);
     state.counters["first ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    for (auto _ : state) Draw(db, view, scale, image, scene, &drawn);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        Draw(db, view, scale, image, scene, &drawn);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    }
+    if (installed == 2000 && scale == 50000) {
+        // The peers in the same run: the same view with only the centre cell, and with
+        // only the cells in view, installed.
+        auto median = [&](const ChartDatabasePtr& peer) {
+            std::vector<double> times;
+            for (int i = 0; i < 21; ++i) {
+                const auto t = std::chrono::steady_clock::now();
+                Draw(peer, view, scale, image, scene);
+                times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+            }
+            std::nth_element(times.begin(), times.begin() + 10, times.end());
+            return times[10];
+        };
+        const double mine = seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["x one cell"] = mine / median(in.one->View());
+        state.counters["x in-view cells only"] = mine / median(in.few->View());
+    }
     state.counters["datasets drawn"] = static_cast<double>(drawn);
     state.counters["installed"] = static_cast<double>(db->datasets.size());
 }
