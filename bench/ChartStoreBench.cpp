@@ -31,10 +31,21 @@ fs::path CellFolder() {
     return fs::path(env ? env : ZAVIVU_SHARED_DATA_DEFAULT) / "enc" / "US4MD81M";
 }
 
+// The benchmark's own temporary folder, removed at exit (only when it was made here).
+struct Scratch {
+    fs::path made;
+    ~Scratch() {
+        std::error_code ec;
+        if (!made.empty()) fs::remove_all(made, ec);
+    }
+};
+
 fs::path TempFolder() {
+    static Scratch scratch;
     static fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "chartstore-bench-XXXXXX").string();
-        fs::path p = mkdtemp(pattern.data()) ? pattern : "/tmp";
+        if (mkdtemp(pattern.data())) scratch.made = pattern;
+        fs::path p = scratch.made.empty() ? fs::path("/tmp") : scratch.made;
         platform::SetProgramFolder(p);
         platform::SetTraceToStderr(false);
         return p;
