@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "platform/chartengine/ChartStore.h"
@@ -93,13 +94,30 @@ public:
 
     CellReadAhead(std::size_t count, std::size_t workers, const std::optional<fs::path>& program, Prepare prepare,
                   const std::atomic<bool>& cancel)
-        : prepare_(std::move(prepare)), cancel_(cancel), done_(count), dropped_(count, 0), window_(workers + 1) {
-        for (std::size_t w = 0; w < workers; ++w)
-            threads_.emplace_back([this, program] {
-                std::unique_ptr<S57ReaderSession> reader;
-                if (program) reader = std::make_unique<S57ReaderSession>(*program);
-                Work(reader.get());
-            });
+        : prepare_(std::move(prepare)),
+          cancel_(cancel),
+          program_(program),
+          done_(count),
+          dropped_(count, 0),
+          window_(workers + 1) {
+        for (std::size_t w = 0; w < workers; ++w) {
+            try {
+                threads_.emplace_back([this] {
+                    try {
+                        std::unique_ptr<S57ReaderSession> reader;
+                        if (program_) reader = std::make_unique<S57ReaderSession>(*program_);
+                        Work(reader.get());
+                    } catch (const std::exception& e) {
+                        platform::Trace(std::string("<S57CatalogueManager::Import> Caught in a cell reader thread: ") +
+                                        e.what());
+                    }
+                });
+            } catch (const std::system_error& e) {
+                // No more threads to be had: the ones started do the reading (or Take does).
+                platform::Trace(std::string("<S57CatalogueManager::Import> No reader thread: ") + e.what());
+                break;
+            }
+        }
     }
     ~CellReadAhead() {
         stopping_ = true;
@@ -115,6 +133,11 @@ public:
 
     // The read of cell `index`, waiting for it; cells are taken in order.
     PreparedCell Take(std::size_t index) {
+        if (threads_.empty()) {
+            // No worker could be started: read here, one cell after another.
+            if (!ownReader_ && program_) ownReader_ = std::make_unique<S57ReaderSession>(*program_);
+            return prepare_(index, ownReader_.get(), [this] { return cancel_.load(); });
+        }
         std::unique_lock lock(mutex_);
         taken_ = index + 1;
         wake_.notify_all();
@@ -163,7 +186,9 @@ private:
 
     Prepare prepare_;
     const std::atomic<bool>& cancel_;
-    std::atomic<bool> stopping_{false};  // the import ended: running reads stop
+    const std::optional<fs::path> program_;
+    std::unique_ptr<S57ReaderSession> ownReader_;  // Take's own, when no worker runs
+    std::atomic<bool> stopping_{false};            // the import ended: running reads stop
     std::mutex mutex_;
     std::condition_variable wake_, ready_;
     std::vector<std::optional<PreparedCell>> done_;
