@@ -2,9 +2,12 @@
 //   GdalReadCell       - GDAL alone reads every feature with its geometry (the yardstick)
 //   ImportCell         - our import: GDAL read, decoding and the store transaction
 //   LoadFromStore      - loading the stored dataset into memory for drawing, with its index
-// Goals: LoadFromStore at least 10x faster than GdalReadCell; ImportCell at most 3x it.
+// Goals: LoadFromStore at least 10x faster than GdalReadCell; ImportCell at most 2x it
+// (its counter "x GDAL" is the ratio to GDAL's read measured in the same run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -12,6 +15,7 @@
 #include <ogrsf_frmts.h>
 #include <unistd.h>
 
+#include "bench/CellCopies.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Import.h"
 #include "platform/win/ProgramFolder.h"
@@ -27,10 +31,21 @@ fs::path CellFolder() {
     return fs::path(env ? env : ZAVIVU_SHARED_DATA_DEFAULT) / "enc" / "US4MD81M";
 }
 
+// The benchmark's own temporary folder, removed at exit (only when it was made here).
+struct Scratch {
+    fs::path made;
+    ~Scratch() {
+        std::error_code ec;
+        if (!made.empty()) fs::remove_all(made, ec);
+    }
+};
+
 fs::path TempFolder() {
+    static Scratch scratch;
     static fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "chartstore-bench-XXXXXX").string();
-        fs::path p = mkdtemp(pattern.data()) ? pattern : "/tmp";
+        if (mkdtemp(pattern.data())) scratch.made = pattern;
+        fs::path p = scratch.made.empty() ? fs::path("/tmp") : scratch.made;
         platform::SetProgramFolder(p);
         platform::SetTraceToStderr(false);
         return p;
@@ -72,14 +87,21 @@ void ImportCell(benchmark::State& state) {
         return;
     }
     const fs::path db = TempFolder() / "import.db";
+    double seconds = 0.0;  // wall time of the imports
     for (auto _ : state) {
         state.PauseTiming();
         for (const char* ext : {"", "-wal", "-shm"}) fs::remove(db.string() + ext);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         S57CatalogueManager manager;
         manager.SetTargetFile(db);
         if (manager.Import(cell) != S_OK) state.SkipWithError("import failed");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    // The peer in the same run: GDAL's own read of the cell.
+    state.counters["x GDAL"] = seconds /
+                               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) /
+                               benchsupport::GdalReadSeconds(cell);
 }
 
 void LoadFromStore(benchmark::State& state) {
@@ -111,4 +133,13 @@ void LoadFromStore(benchmark::State& state) {
 BENCHMARK(GdalReadCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFromStore)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("goal",
+                                "LoadFromStore at least 10x faster than GdalReadCell; ImportCell at most 2x "
+                                "GdalReadCell (counter x GDAL)");
+    benchmark::AddCustomContext("machine", benchsupport::MachineLine());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -89,6 +89,24 @@ bool StoreDatasetDirectory::ListDatasets(std::vector<DatasetInformation>* out) c
     return true;
 }
 
+bool StoreDatasetDirectory::ListDatasetsNear(const geodesy::GeoRect& cover,
+                                             std::vector<DatasetInformation>* out) const {
+    if (!out || !store_ || !store_->IsOpen()) return false;
+    const bool world = SameText(name_, "World");
+    out->clear();
+    for (const chartengine::Guid& guid : store_->DatasetsIn(cover)) {
+        const std::optional<chartengine::DatasetInfo> info = store_->FindDataset(guid);
+        if (!info) continue;
+        DatasetInformation d = FromInfo(*info, world);
+        if (d.manualUpdates && store_->ManualUpdates(chartengine::kExtraScaleCell).empty()) continue;
+        out->push_back(std::move(d));
+    }
+    // The database's order, as ListDatasets gives it.
+    std::sort(out->begin(), out->end(),
+              [](const DatasetInformation& a, const DatasetInformation& b) { return a.name < b.name; });
+    return true;
+}
+
 std::optional<DatasetInformation> StoreDatasetDirectory::FindDataset(const std::string& code) const {
     if (!store_ || !store_->IsOpen() || code.empty()) return std::nullopt;
     const std::optional<chartengine::DatasetInfo> info = store_->FindDataset(code);
@@ -294,7 +312,7 @@ bool cChartCatalogue::LoadAlongRoute(std::shared_ptr<IDatasetDirectory> database
         cover = RouteBoundingRect(points);
     }
     std::vector<DatasetInformation> all;
-    if (!database->ListDatasets(&all)) return false;
+    if (!(values ? database->ListDatasetsNear(cover, &all) : database->ListDatasets(&all))) return false;
     bool added = false;
     for (const DatasetInformation& d : all) {
         if (values && !BoxOverlaps(d.west, d.south, d.east, d.north, static_cast<std::uint32_t>(cover.west),

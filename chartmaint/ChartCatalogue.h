@@ -66,6 +66,12 @@ public:
     virtual ~IDatasetDirectory() = default;
     // Every dataset, in the database's order; false when the database cannot be read.
     virtual bool ListDatasets(std::vector<DatasetInformation>* out) const = 0;
+    // The datasets whose box may meet `cover` (more may come: callers test the boxes),
+    // in the database's order; false when the database cannot be read. Every dataset
+    // unless the directory has a spatial index.
+    virtual bool ListDatasetsNear(const geodesy::GeoRect& /*cover*/, std::vector<DatasetInformation>* out) const {
+        return ListDatasets(out);
+    }
     // One dataset by its code; nullopt when unknown or unreadable.
     virtual std::optional<DatasetInformation> FindDataset(const std::string& code) const = 0;
     virtual std::string DatabaseName() const = 0;
@@ -78,6 +84,8 @@ class StoreDatasetDirectory : public IDatasetDirectory {
 public:
     StoreDatasetDirectory(std::shared_ptr<chartengine::ChartStore> store, std::string databaseName);
     bool ListDatasets(std::vector<DatasetInformation>* out) const override;
+    // Through the store's index of dataset boxes.
+    bool ListDatasetsNear(const geodesy::GeoRect& cover, std::vector<DatasetInformation>* out) const override;
     std::optional<DatasetInformation> FindDataset(const std::string& code) const override;
     std::string DatabaseName() const override { return name_; }
     std::vector<std::pair<std::string, std::string>> Describe(const std::string& code) const override;

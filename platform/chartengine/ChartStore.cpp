@@ -381,6 +381,16 @@ CREATE INDEX manual_updates_object ON manual_updates(object_guid);
 )SQL";
 const std::string kSchema = std::string(kBaseSchema) + kManualUpdateSchema;
 
+// The header columns of every dataset in one index, so that listing the datasets reads
+// the index alone: a dataset's row holds its coverage and quality areas (hundreds of
+// kilobytes in a real cell) before the columns that end the header, and a listing
+// through the rows would read all of them. Made for stores of any schema when they are
+// opened (stores written before it lack it); the files stay readable by earlier programs.
+constexpr const char* kHeaderIndex =
+    "CREATE INDEX IF NOT EXISTS datasets_header ON datasets(cell, guid, file_name, edition, update_number, "
+    "update_date, issue_date, agency, producer, intu, cscl, duni, huni, puni, hdat, vdat, sdat, comf, somf, comment, "
+    "scale_band, south, west, north, east, object_count, imported_at)";
+
 std::string NowUtc() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -589,6 +599,10 @@ Inspection InspectFile(const fs::path& file) {
 
 // ---------------------------------------------------------------- ChartStore
 
+constexpr int kNewPageSize = 16384;
+// How large the write-ahead log may grow during bulk writing before it is copied back.
+constexpr std::int64_t kBulkLogBytes = std::int64_t{64} << 20;
+
 ChartStore::ChartStore() = default;
 ChartStore::~ChartStore() { Close(); }
 
@@ -655,6 +669,11 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
         file_.clear();
         return false;
     };
+    // Pages of 16 KiB for new stores: a cell's thousands of object rows and index entries
+    // go in with a fraction of the page writes of the 4 KiB default. Set before the
+    // file gets its header; existing stores keep theirs.
+    if (fresh && !Exec(("PRAGMA page_size=" + std::to_string(kNewPageSize)).c_str(), &err))
+        return fail("not a chart database: " + err);
     if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; "
               "PRAGMA cache_size=-65536;",
               &err))
@@ -691,7 +710,25 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     } else if (version < kSchemaVersion && !Migrate(version, &err)) {
         return fail("cannot migrate the chart database " + file.string() + ": " + err);
     }
+    std::string indexError;
+    if (!Exec(kHeaderIndex, &indexError))
+        platform::Trace("<ChartStore::Open> No dataset header index in " + file.filename().string() + ": " +
+                        indexError);
     return true;
+}
+
+void ChartStore::SetBulkWriting(bool bulk) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return;
+    // SQLite's default: a checkpoint whenever the log passes 1000 pages, which during an
+    // import is after every cell, copying the same index pages again and again.
+    std::int64_t pages = 1000;
+    if (bulk) {
+        Statement s(db_, "PRAGMA page_size");
+        const std::int64_t pageSize = s.Step() == SQLITE_ROW ? s.Int(0) : 4096;
+        pages = kBulkLogBytes / std::max<std::int64_t>(pageSize, 512);
+    }
+    Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
 }
 
 void ChartStore::Close() {

@@ -102,6 +102,10 @@ public:
     // (attribute code -> S-57 type letter), '?' when not given.
     bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {}, std::string* error = nullptr,
                       const std::function<char(std::uint16_t)>& typeOf = {});
+    // During an import of many datasets: the write-ahead log is copied back into the
+    // file once it holds some tens of megabytes rather than after every dataset (off:
+    // SQLite's default again). Each dataset stays one transaction.
+    void SetBulkWriting(bool bulk);
     // Removes a dataset with its objects and manual updates. False when absent.
     bool RemoveDataset(std::string_view cellName);
 

@@ -9,6 +9,9 @@ namespace chartengine {
 namespace {
 
 constexpr std::string_view kMagic = "ZVS57RD1";
+constexpr std::string_view kRequestMagic = "ZVS57RQ1";
+// No path of this system is longer; a longer length is a damaged request.
+constexpr std::uint32_t kMaxRequestPath = 65536;
 
 class Writer {
 public:
@@ -225,6 +228,51 @@ bool DecodeCellRead(std::string_view bytes, CellRead& read, std::string* error) 
     }
     if (!r.AtEnd()) return fail();
     return true;
+}
+
+std::string EncodeReaderRequest(const std::filesystem::path& cell, const CellReadOptions& options) {
+    Writer w;
+    w.out += kRequestMagic;
+    w.Put(static_cast<std::uint8_t>(options.keepUpdatesBeforeFailure));
+    w.Put(static_cast<std::int32_t>(options.lastUpdate));
+    w.Put(cell.string());
+    return std::move(w.out);
+}
+
+int DecodeReaderRequest(std::string& buffer, std::filesystem::path& cell, CellReadOptions& options) {
+    const std::size_t head = kRequestMagic.size() + 1 + 4 + 4;
+    if (buffer.size() < kRequestMagic.size())
+        return std::string_view(buffer) == kRequestMagic.substr(0, buffer.size()) ? 0 : -1;
+    if (std::string_view(buffer).substr(0, kRequestMagic.size()) != kRequestMagic) return -1;
+    if (buffer.size() < head) return 0;
+    Reader r(std::string_view(buffer).substr(kRequestMagic.size()));
+    std::uint8_t keep = 0;
+    std::int32_t last = 0;
+    std::uint32_t length = 0;
+    r.Get(keep);
+    r.Get(last);
+    r.Get(length);
+    if (length > kMaxRequestPath || last < 0 || last > 999 || keep > 1) return -1;
+    if (buffer.size() < head + length) return 0;
+    cell = buffer.substr(head, length);
+    options.keepUpdatesBeforeFailure = keep != 0;
+    options.lastUpdate = last;
+    buffer.erase(0, head + length);
+    return 1;
+}
+
+std::string FrameReaderAnswer(std::string_view answer) {
+    Writer w;
+    w.Put(static_cast<std::uint64_t>(answer.size()));
+    w.out += answer;
+    return std::move(w.out);
+}
+
+std::uint64_t FramedAnswerLength(std::string_view bytes) {
+    Reader r(bytes.substr(0, kAnswerLengthBytes));
+    std::uint64_t length = 0;
+    r.Get(length);
+    return length;
 }
 
 }  // namespace chartengine

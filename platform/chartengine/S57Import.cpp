@@ -1,8 +1,13 @@
 #include "platform/chartengine/S57Import.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57CellFiles.h"
@@ -33,12 +38,12 @@ std::string UpdateFileName(const fs::path& base, int number) {
 // Reads a cell in the reader program. When the reader dies and the operator asked for
 // the updates before a failed one, finds the most updates it reads, taking a reader that
 // dies with n updates to die with more too.
-CellRead ReadInReader(const fs::path& program, const fs::path& file, const CellReadOptions& options,
-                      const std::atomic<bool>& cancel) {
+CellRead ReadInReader(S57ReaderSession& reader, const fs::path& file, const CellReadOptions& options,
+                      const std::function<bool()>& cancelled) {
     auto readUpTo = [&](int lastUpdate) {
         CellReadOptions limited = options;
         limited.lastUpdate = lastUpdate;
-        return ReadS57CellInReader(program, file, limited, kReaderTimeLimit, [&cancel] { return cancel.load(); });
+        return reader.Read(file, limited, kReaderTimeLimit, cancelled);
     };
     CellRead read = readUpTo(options.lastUpdate);
     const auto updates = FindUpdateFiles(file);
@@ -47,7 +52,7 @@ CellRead ReadInReader(const fs::path& program, const fs::path& file, const CellR
     const std::string died = read.errors.empty() ? std::string() : read.errors.front();
     int good = -1, lo = 0, hi = highest - 1;
     CellRead best;
-    while (lo <= hi && !cancel) {
+    while (lo <= hi && !cancelled()) {
         const int mid = (lo + hi + 1) / 2;
         CellRead attempt = readUpTo(mid);
         if (attempt.cancelled) break;
@@ -66,7 +71,133 @@ CellRead ReadInReader(const fs::path& program, const fs::path& file, const CellR
     }
     return best;
 }
+
+// How many reader processes an import runs side by side at most.
+constexpr std::size_t kMaxReaders = 16;
+
 }  // namespace
+
+// One cell as a worker hands it to the import thread.
+struct PreparedCell {
+    CellRead read;
+};
+
+// Reads the cells of one import ahead of the import thread, on worker threads that each
+// keep one reader process: the import thread stores cell after cell in their order
+// while the next ones are being read. Each worker reads at most one cell beyond the one
+// being stored, and one more is kept ready: a decoded cell takes tens of megabytes, and
+// storing, not reading, sets the pace of a large set.
+class CellReadAhead {
+public:
+    using Prepare =
+        std::function<PreparedCell(std::size_t index, S57ReaderSession* reader, const std::function<bool()>& stop)>;
+
+    CellReadAhead(std::size_t count, std::size_t workers, const std::optional<fs::path>& program, Prepare prepare,
+                  const std::atomic<bool>& cancel)
+        : prepare_(std::move(prepare)),
+          cancel_(cancel),
+          program_(program),
+          done_(count),
+          dropped_(count, 0),
+          window_(workers + 1) {
+        for (std::size_t w = 0; w < workers; ++w) {
+            try {
+                threads_.emplace_back([this] {
+                    try {
+                        std::unique_ptr<S57ReaderSession> reader;
+                        if (program_) reader = std::make_unique<S57ReaderSession>(*program_);
+                        Work(reader.get());
+                    } catch (const std::exception& e) {
+                        platform::Trace(std::string("<S57CatalogueManager::Import> Caught in a cell reader thread: ") +
+                                        e.what());
+                    }
+                });
+            } catch (const std::system_error& e) {
+                // No more threads to be had: the ones started do the reading (or Take does).
+                platform::Trace(std::string("<S57CatalogueManager::Import> No reader thread: ") + e.what());
+                break;
+            }
+        }
+    }
+    ~CellReadAhead() {
+        stopping_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    CellReadAhead(const CellReadAhead&) = delete;
+    CellReadAhead& operator=(const CellReadAhead&) = delete;
+
+    // The read of cell `index`, waiting for it; cells are taken in order.
+    PreparedCell Take(std::size_t index) {
+        if (threads_.empty()) {
+            // No worker could be started: read here, one cell after another.
+            if (!ownReader_ && program_) ownReader_ = std::make_unique<S57ReaderSession>(*program_);
+            return prepare_(index, ownReader_.get(), [this] { return cancel_.load(); });
+        }
+        std::unique_lock lock(mutex_);
+        taken_ = index + 1;
+        wake_.notify_all();
+        ready_.wait(lock, [&] { return done_[index].has_value(); });
+        PreparedCell cell = std::move(*done_[index]);
+        done_[index].reset();
+        return cell;
+    }
+    // Cell `index` is not needed: not read when it has not begun, let go when it has.
+    void Drop(std::size_t index) {
+        std::lock_guard lock(mutex_);
+        taken_ = index + 1;
+        dropped_[index] = 1;
+        done_[index].reset();
+        wake_.notify_all();
+    }
+
+private:
+    void Work(S57ReaderSession* reader) {
+        const std::function<bool()> stop = [this] { return cancel_.load() || stopping_.load(); };
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || (next_ < done_.size() && next_ < taken_ + window_); });
+                if (stop_ || next_ >= done_.size()) return;
+                index = next_++;
+                if (dropped_[index]) continue;
+            }
+            PreparedCell cell;
+            try {
+                cell = prepare_(index, reader, stop);
+            } catch (const std::exception& e) {
+                platform::Trace(std::string("<S57CatalogueManager::Import> Caught in a cell reader: ") + e.what());
+                cell = PreparedCell{};
+                cell.read.errors.push_back("the cell could not be read (" + std::string(e.what()) + ")");
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (!dropped_[index]) done_[index] = std::move(cell);
+            }
+            ready_.notify_all();
+            wake_.notify_all();
+        }
+    }
+
+    Prepare prepare_;
+    const std::atomic<bool>& cancel_;
+    const std::optional<fs::path> program_;
+    std::unique_ptr<S57ReaderSession> ownReader_;  // Take's own, when no worker runs
+    std::atomic<bool> stopping_{false};            // the import ended: running reads stop
+    std::mutex mutex_;
+    std::condition_variable wake_, ready_;
+    std::vector<std::optional<PreparedCell>> done_;
+    std::vector<char> dropped_;
+    std::size_t window_;
+    std::size_t next_ = 0, taken_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
 
 std::optional<fs::path> FindCatalogue(const fs::path& folder) {
     std::error_code ec;
@@ -234,11 +365,24 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
                 if (answer == kFileStop) return E_INVALIDARG;
             }
         }
-    for (std::size_t i = 0; i < cells.size() && !stop; ++i) {
-        if (cancel_) break;
-        ev.OnProgress(static_cast<int>(i * 100 / cells.size()), cells[i].filename().string());
-        ImportCell(store, cells[i], stop);
-        if (stop) break;
+    if (!stop) {
+        // Each worker keeps a reader process for the whole set; one per core, as reading
+        // is the slow part and the store takes cell after cell on this thread.
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t workers = std::min({cells.size(), cores, kMaxReaders});
+        CellReadAhead ahead(
+            cells.size(), workers, S57ReaderProgram(),
+            [this, &cells](std::size_t index, S57ReaderSession* reader, const std::function<bool()>& stopRead) {
+                return PrepareCell(cells[index], reader, stopRead);
+            },
+            cancel_);
+        if (cells.size() > 1) store.SetBulkWriting(true);
+        for (std::size_t i = 0; i < cells.size() && !stop; ++i) {
+            if (cancel_) break;
+            ev.OnProgress(static_cast<int>(i * 100 / cells.size()), cells[i].filename().string());
+            ImportCell(store, cells[i], stop, ahead, i);
+            if (stop) break;
+        }
     }
     exchange_.reset();
     if (cancel_) {
@@ -250,35 +394,42 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
     return S_OK;
 }
 
-std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& file, bool& stop) {
+PreparedCell S57CatalogueManager::PrepareCell(const fs::path& file, S57ReaderSession* reader,
+                                              const std::function<bool()>& stop) const {
+    PreparedCell cell;
+    CellReadOptions options;
+    options.keepUpdatesBeforeFailure = keepUpdatesBeforeFailure_;
+    std::string failedFile, failure;
+    if (!CheckCatalogue(file, options, failedFile, failure)) {
+        cell.read.errors.push_back(failure);
+    } else if (reader) {
+        // In the reader program: GDAL's reader crashes on some damaged files, which must
+        // end that process, not this one.
+        cell.read = ReadInReader(*reader, file, options, stop);
+        // An update the catalogue refused ends the updates unless the reader stopped earlier.
+        if (!failure.empty() && cell.read.failedUpdateFile.empty()) {
+            cell.read.failedUpdateFile = failedFile;
+            cell.read.updateFailure = failure;
+        }
+    } else {
+        cell.read.errors.push_back("the S-57 reader program (s57reader) is not installed: " + file.filename().string() +
+                                   " is not read");
+    }
+    return cell;
+}
+
+std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& file, bool& stop, CellReadAhead& ahead,
+                                             std::size_t index) {
     ImportEvents& ev = events_ ? *events_ : noEvents_;
     const std::string fileName = file.filename().string();
     int action = kFileContinue;
     ev.OnFileEvent(kFileStarting, fileName, {}, action);
-    if (action == kFileSkip) return 0;
-    if (action == kFileStop) {
-        stop = true;
+    if (action == kFileSkip || action == kFileStop) {
+        ahead.Drop(index);
+        if (action == kFileStop) stop = true;
         return 0;
     }
-
-    CellReadOptions options;
-    options.keepUpdatesBeforeFailure = keepUpdatesBeforeFailure_;
-    std::string failedFile, failure;
-    CellRead read;
-    if (!CheckCatalogue(file, options, failedFile, failure)) {
-        read.errors.push_back(failure);
-    } else if (auto program = S57ReaderProgram()) {
-        // In the reader program: GDAL's reader crashes on some damaged files, which must
-        // end that process, not this one.
-        read = ReadInReader(*program, file, options, cancel_);
-        // An update the catalogue refused ends the updates unless the reader stopped earlier.
-        if (!failure.empty() && read.failedUpdateFile.empty()) {
-            read.failedUpdateFile = failedFile;
-            read.updateFailure = failure;
-        }
-    } else {
-        read.errors.push_back("the S-57 reader program (s57reader) is not installed: " + fileName + " is not read");
-    }
+    CellRead read = ahead.Take(index).read;
     if (read.cancelled || cancel_) return 0;
     const std::string cell = read.ok ? read.dataset.header.cellName : platform::ToUpperAscii(file.stem().string());
     const std::string logPath = DatasetLogPath(cell).string();

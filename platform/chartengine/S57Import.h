@@ -23,8 +23,11 @@
 
 namespace chartengine {
 
+class CellReadAhead;
 class ChartStore;
 class ExchangeCatalogue;
+class S57ReaderSession;
+struct PreparedCell;
 
 // Answers to a file event (the action in/out argument).
 enum FileAction : int { kFileContinue = 0, kFileSkip = 1, kFileStop = 2 };
@@ -115,7 +118,12 @@ public:
     HRESULT CloseDatabase(const std::string& name);
 
 private:
-    std::int32_t ImportCell(ChartStore& store, const std::filesystem::path& file, bool& stop);
+    // Reads one cell for the import (on a worker thread: reads only what does not change
+    // during the import).
+    PreparedCell PrepareCell(const std::filesystem::path& file, S57ReaderSession* reader,
+                             const std::function<bool()>& stop) const;
+    std::int32_t ImportCell(ChartStore& store, const std::filesystem::path& file, bool& stop, CellReadAhead& ahead,
+                            std::size_t index);
     // Checks a cell's files against the exchange-set catalogue: false with the reason
     // when the base cell fails; an update that fails limits `options` and is returned
     // in failedFile/failure.

@@ -1,15 +1,24 @@
 #include "platform/chartengine/S57ReaderProcess.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57CellTransfer.h"
-#include "platform/win/AtomicFile.h"
 #include "platform/win/ChildRun.h"
+
+extern char** environ;
 
 namespace chartengine {
 
@@ -18,38 +27,60 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kReaderName = "s57reader";
-
-// The file's bytes, or nothing when it cannot be read.
-std::string ReadFile(const fs::path& file) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(file, bytes)) bytes.clear();
-    return bytes;
-}
-
-// A private folder (mode 0700) for one read, removed with everything in it.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zavivu-s57read-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+constexpr const char* kErrorFileName = "stderr.txt";
+// No answer of a real cell comes near this; a reader sending more is stopped.
+constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{1} << 30;
+// How often a waiting read looks at the cancel flag and the time limit.
+constexpr int kPollMilliseconds = 20;
+// How long a reader told to end (its input closed) may take before it is killed.
+constexpr std::chrono::milliseconds kEndGrace{200};
 
 CellRead Failed(std::string text) {
     CellRead read;
     read.errors.push_back(std::move(text));
     read.readerFailed = true;
     return read;
+}
+
+// The cell's name with the updates it reads, as any of them may be the one that stops
+// the reader.
+std::string NameWithUpdates(const fs::path& cell, const CellReadOptions& options) {
+    std::string name = cell.filename().string();
+    std::string updates;
+    for (const auto& [n, path] : FindUpdateFiles(cell))
+        if (n <= options.lastUpdate) updates += (updates.empty() ? "" : ", ") + path.filename().string();
+    if (!updates.empty()) name += " with " + updates;
+    return name;
+}
+
+bool SendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        // MSG_NOSIGNAL: a reader that died must not take this process down with SIGPIPE.
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Waits for a child that has ended or is about to: kills it after `grace`.
+int Reap(pid_t pid, std::chrono::milliseconds grace) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0)
+                if (errno != EINTR) return -1;
+            return status;
+        }
+        timespec ts{0, 2 * 1000000L};
+        nanosleep(&ts, nullptr);
+    }
 }
 
 }  // namespace
@@ -62,73 +93,197 @@ std::optional<fs::path> S57ReaderProgram() {
 #endif
 }
 
-CellRead ReadS57CellInReader(const fs::path& program, const fs::path& cell, const CellReadOptions& options,
-                             std::chrono::milliseconds timeLimit, const std::function<bool()>& cancelled) {
-    // Named with the updates it reads, as any of them may be the one that stops the reader.
-    std::string name = cell.filename().string();
-    std::string updates;
-    for (const auto& [n, path] : FindUpdateFiles(cell))
-        if (n <= options.lastUpdate) updates += (updates.empty() ? "" : ", ") + path.filename().string();
-    if (!updates.empty()) name += " with " + updates;
-    if (!program.is_absolute() || ::access(program.c_str(), X_OK) != 0)
-        return Failed("the S-57 reader program is not there (" + program.string() + "): " + name + " is not read");
+S57ReaderSession::S57ReaderSession(fs::path program) : program_(std::move(program)) {}
+
+S57ReaderSession::~S57ReaderSession() {
+    Stop();
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+}
+
+bool S57ReaderSession::Start(std::string& why) {
+    if (!program_.is_absolute() || ::access(program_.c_str(), X_OK) != 0) {
+        why = "the S-57 reader program is not there (" + program_.string() + ")";
+        return false;
+    }
+    if (folder_.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "zavivu-s57read-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            why = "no temporary folder for the S-57 reader";
+            return false;
+        }
+        folder_ = pattern;
+    }
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        why = std::string("no socket for the S-57 reader: ") + std::strerror(errno);
+        return false;
+    }
+    const fs::path errorFile = folder_ / kErrorFileName;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+    // Appended, so that the file can be emptied before each cell while the reader writes.
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    // The reader needs none of our files (chart stores, sockets).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::vector<std::string> environment;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view v(*e);
+        if (v.rfind("TMPDIR=", 0) == 0 || v.rfind("OPENBLAS_NUM_THREADS=", 0) == 0) continue;
+        environment.emplace_back(*e);
+    }
+    // The reader's temporary files (the staged cell) die with our private folder.
+    environment.push_back("TMPDIR=" + folder_.string());
+    // GDAL pulls in a threaded BLAS that the S-57 reader never uses; its idle threads
+    // would spin on the cores the other readers need.
+    environment.push_back("OPENBLAS_NUM_THREADS=1");
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string programText = program_.string();
+    std::string serve = "--serve";
+    char* argv[] = {programText.data(), serve.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program_.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    if (spawned != 0) {
+        ::close(pair[0]);
+        why = std::string("the S-57 reader cannot be started (") + std::strerror(spawned) + ")";
+        return false;
+    }
+    pid_ = pid;
+    socket_ = pair[0];
+    ++starts_;
+    return true;
+}
+
+void S57ReaderSession::Stop() {
+    if (socket_ >= 0) {
+        // A reader waiting for the next request ends on the end of its input.
+        ::shutdown(socket_, SHUT_WR);
+    }
+    if (pid_ > 0) Reap(pid_, kEndGrace);
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+    pid_ = -1;
+}
+
+std::string S57ReaderSession::Ending(const std::string& name, bool& chosenExit, int& exitCode) {
+    const int status = pid_ > 0 ? Reap(pid_, kEndGrace) : -1;
+    pid_ = -1;
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+    chosenExit = false;
+    exitCode = -1;
+    if (status < 0) return "the S-57 reader was lost while reading " + name;
+    if (WIFSIGNALED(status))
+        return "the S-57 reader crashed reading " + name + " (" + platform::DescribeSignal(WTERMSIG(status)) + ")";
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The reader ends with its own codes for a request it cannot take and an answer it
+    // cannot write; any other code is a death it did not choose (a sanitizer's report).
+    chosenExit = exitCode == 0 || exitCode == kReaderUsageExit || exitCode == kReaderWriteExit;
+    if (exitCode == 0) return {};
+    const std::string last = platform::ChildErrorSummary(folder_ / kErrorFileName);
+    return std::string("the S-57 reader ") + (chosenExit ? "failed" : "crashed") + " reading " + name + " (exit code " +
+           std::to_string(exitCode) + ")" + (last.empty() ? std::string() : ": " + last);
+}
+
+CellRead S57ReaderSession::Read(const fs::path& cell, const CellReadOptions& options,
+                                std::chrono::milliseconds timeLimit, const std::function<bool()>& cancelled) {
+    const std::string name = NameWithUpdates(cell, options);
+    if (socket_ < 0) {
+        std::string why;
+        if (!Start(why)) return Failed(why + ": " + name + " is not read");
+    } else {
+        // The error output of earlier cells says nothing about this one.
+        std::error_code ec;
+        fs::resize_file(folder_ / kErrorFileName, 0, ec);
+    }
     std::error_code ec;
     const fs::path source = fs::absolute(cell, ec);
-    PrivateFolder folder;
-    if (folder.Path().empty()) return Failed("cannot make a temporary folder to read " + cell.filename().string());
-    const fs::path answer = folder.Path() / "cell.read";
-    platform::ChildRunRequest request;
-    request.program = program;
-    request.arguments = {"--out", answer.string()};
-    if (options.keepUpdatesBeforeFailure) request.arguments.push_back("--keep-updates-before-failure");
-    if (options.lastUpdate < 999) {
-        request.arguments.push_back("--last-update");
-        request.arguments.push_back(std::to_string(options.lastUpdate));
-    }
-    request.arguments.push_back("--");
-    request.arguments.push_back(source.string());
-    request.errorFile = folder.Path() / "stderr.txt";
-    // The reader's temporary files go into our private folder, so that a reader that
-    // dies leaves nothing behind once we remove it.
-    request.temporaryFolder = folder.Path();
-    request.timeLimit = timeLimit;
-    request.cancelled = cancelled;
-    const platform::ChildRunResult run = platform::RunChild(request);
-    using End = platform::ChildRunResult::End;
-    switch (run.end) {
-        case End::NotStarted:
-            return Failed("the S-57 reader cannot be started (" + run.startError + "): " + name + " is not read");
-        case End::Lost:
-            return Failed("the S-57 reader was lost while reading " + name);
-        case End::Cancelled: {
+    // A reader that died since its last answer refuses the request; what it left on the
+    // socket and its exit status still tell the cell's fate below.
+    SendAll(socket_, EncodeReaderRequest(source, options));
+
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    std::string bytes;
+    std::uint64_t expected = 0;  // the whole framed answer, once its length is known
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        if (cancelled && cancelled()) {
+            ::kill(pid_, SIGKILL);
+            Stop();
             CellRead read;
             read.cancelled = true;
             return read;
         }
-        case End::TimedOut:
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            Stop();
             return Failed("the S-57 reader ran past its time limit (" +
                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()) +
                           " s) reading " + name + " and was stopped");
-        case End::Signalled:
-        case End::OutputTooLarge:
-            return Failed("the S-57 reader crashed reading " + name + " (" + platform::DescribeSignal(run.signal) +
-                          ")");
-        case End::Exited:
-            break;
+        }
+        pollfd p{socket_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kPollMilliseconds);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t n = ::recv(socket_, buffer.data(), buffer.size(), 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;  // the reader closed its side: it ended
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+        if (expected == 0 && bytes.size() >= kAnswerLengthBytes) {
+            const std::uint64_t length = FramedAnswerLength(bytes);
+            if (length > kMaxAnswerBytes) {
+                ::kill(pid_, SIGKILL);
+                Stop();
+                return Failed("the S-57 reader sent an answer too large to be true for " + name);
+            }
+            expected = kAnswerLengthBytes + length;
+            bytes.reserve(static_cast<std::size_t>(expected));
+        }
+        if (expected != 0 && bytes.size() >= expected) break;
     }
-    if (run.exitCode != 0) {
-        // The reader ends with its own codes for wrong arguments and an answer it cannot
-        // write; any other code is a death it did not choose (a sanitizer's report).
-        const int code = run.exitCode;
-        const bool chosen = code == kReaderUsageExit || code == kReaderWriteExit;
-        const std::string last = platform::ChildErrorSummary(request.errorFile);
-        return Failed(std::string("the S-57 reader ") + (chosen ? "failed" : "crashed") + " reading " + name +
-                      " (exit code " + std::to_string(code) + ")" + (last.empty() ? std::string() : ": " + last));
+    const bool whole = expected != 0 && bytes.size() == expected;
+    if (!whole) {
+        // The reader ended before its answer was whole: how it ended says why.
+        bool chosen = false;
+        int code = -1;
+        const std::string ending = Ending(name, chosen, code);
+        if (!ending.empty()) return Failed(ending);
+        if (bytes.empty()) return Failed("the S-57 reader ended without an answer for " + name);
+        if (bytes.size() > expected && expected != 0)
+            return Failed("the S-57 reader sent more than its answer for " + name);
+        // Exited by choice with part of an answer: the decoder names what is wrong.
     }
     CellRead read;
     std::string why;
-    if (!DecodeCellRead(ReadFile(answer), read, &why)) return Failed(why + " (" + name + ")");
+    const std::string_view answer =
+        bytes.size() >= kAnswerLengthBytes ? std::string_view(bytes).substr(kAnswerLengthBytes) : std::string_view();
+    if (!DecodeCellRead(answer, read, &why)) {
+        Stop();
+        return Failed(why + " (" + name + ")");
+    }
+    // A damaged file may leave GDAL's state damaged without a crash: the next cell gets
+    // a fresh reader.
+    if (!read.ok || !read.errors.empty()) Stop();
     return read;
+}
+
+CellRead ReadS57CellInReader(const fs::path& program, const fs::path& cell, const CellReadOptions& options,
+                             std::chrono::milliseconds timeLimit, const std::function<bool()>& cancelled) {
+    S57ReaderSession session(program);
+    return session.Read(cell, options, timeLimit, cancelled);
 }
 
 }  // namespace chartengine

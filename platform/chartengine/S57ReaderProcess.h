@@ -1,22 +1,33 @@
 #pragma once
-// Reading a cell in the reader program (tools/s57reader), a child process: GDAL's S-57
+// Reading cells in the reader program (tools/s57reader), a child process: GDAL's S-57
 // reader may crash or hang on a damaged file, and that must end the child, not the
-// importing program. The child reads one cell with its updates (ReadS57Cell) and hands
-// the result back through a file in a private temporary folder.
+// importing program.
 //
-// Blocking; call it on the thread that runs the import. Thread-safe.
+// One reader process serves cell after cell (ReadS57Cell in the child): the request and
+// the answer travel over a socket pair that is the child's standard input and output,
+// so a set of cells pays the reader's start (loading GDAL) once. A reader that dies,
+// hangs or is cancelled is stopped and its cell gets the error; the next cell starts a
+// fresh reader. A reader whose cell gave errors is retired as well, so that a damaged
+// file never shares a process with the cells after it.
+//
+// A S57ReaderSession is used by one thread at a time; sessions on different threads
+// run side by side.
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/chartengine/S57CellRead.h"
 
 namespace chartengine {
 
-// Exit codes of the reader besides 0 (the answer is written).
-constexpr int kReaderUsageExit = 2;  // wrong arguments
-constexpr int kReaderWriteExit = 3;  // the answer cannot be written
+// Exit codes of the reader besides 0 (its input ended).
+constexpr int kReaderUsageExit = 2;  // wrong arguments or a request it cannot take
+constexpr int kReaderWriteExit = 3;  // an answer cannot be written
 
 // How long one cell may take to read before the reader is stopped.
 constexpr std::chrono::seconds kReaderTimeLimit{180};
@@ -25,10 +36,38 @@ constexpr std::chrono::seconds kReaderTimeLimit{180};
 // build tree this library was built in. Never looked up on PATH.
 std::optional<std::filesystem::path> S57ReaderProgram();
 
-// Reads `cell` (a base cell, with the updates beside it) in `program`. A reader that
-// cannot start, dies, ends with an error or runs past `timeLimit` gives a CellRead with
-// an error naming the cell; `cancelled` (polled while waiting) stops the reader and
-// gives a cancelled CellRead.
+class S57ReaderSession {
+public:
+    explicit S57ReaderSession(std::filesystem::path program);
+    ~S57ReaderSession();
+    S57ReaderSession(const S57ReaderSession&) = delete;
+    S57ReaderSession& operator=(const S57ReaderSession&) = delete;
+
+    // Reads `cell` (a base cell, with the updates beside it). A reader that cannot
+    // start, dies, ends with an error or runs past `timeLimit` gives a CellRead with an
+    // error naming the cell (readerFailed set); `cancelled` (polled while waiting) stops
+    // the reader and gives a cancelled CellRead.
+    CellRead Read(const std::filesystem::path& cell, const CellReadOptions& options,
+                  std::chrono::milliseconds timeLimit = kReaderTimeLimit, const std::function<bool()>& cancelled = {});
+
+    // Readers started so far (tests see that one serves many cells).
+    int Starts() const { return starts_; }
+
+private:
+    bool Start(std::string& why);
+    // Ends the child: closes its input, and kills it when it does not end at once.
+    void Stop();
+    // The child's end once it closed its side: waits for it and describes how it ended.
+    std::string Ending(const std::string& name, bool& chosenExit, int& exitCode);
+
+    std::filesystem::path program_;
+    std::filesystem::path folder_;  // private (0700): the child's TMPDIR and its error output
+    pid_t pid_ = -1;
+    int socket_ = -1;
+    int starts_ = 0;
+};
+
+// One cell in one reader process (tools and tests).
 CellRead ReadS57CellInReader(const std::filesystem::path& program, const std::filesystem::path& cell,
                              const CellReadOptions& options, std::chrono::milliseconds timeLimit = kReaderTimeLimit,
                              const std::function<bool()>& cancelled = {});

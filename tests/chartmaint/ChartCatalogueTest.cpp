@@ -11,7 +11,9 @@
 #include <map>
 #include <thread>
 
+#include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/DemoChart.h"
+#include "tests/support/TempProgramFolder.h"
 #include "tests/support/WidgetApplication.h"
 
 using namespace chartmaint;
@@ -216,6 +218,80 @@ TEST(ChartCatalogueTest, LoadAlongRoute) {
     // The same points left open cross nothing: the load finds nothing and fails.
     EXPECT_EQ(overlay.LoadAlongRoute(f.object, R({9, 9, 9, 12, 12, 12, 12, 9, 9, 9.5}), 0xFF, -1), E_FAIL);
     EXPECT_TRUE(Codes(overlay).empty());
+}
+
+// The store's directory as a directory without a spatial index: every dataset listed.
+class ListOnly : public IDatasetDirectory {
+public:
+    explicit ListOnly(std::shared_ptr<IDatasetDirectory> inner) : inner_(std::move(inner)) {}
+    bool ListDatasets(std::vector<DatasetInformation>* out) const override { return inner_->ListDatasets(out); }
+    std::optional<DatasetInformation> FindDataset(const std::string& code) const override {
+        return inner_->FindDataset(code);
+    }
+    std::string DatabaseName() const override { return inner_->DatabaseName(); }
+
+private:
+    std::shared_ptr<IDatasetDirectory> inner_;
+};
+
+TEST(ChartCatalogueTest, AlongARouteTheStoreIndexFindsWhatTheWholeListFinds) {
+    testsupport::TempProgramFolder home("catalogue");
+    auto store = std::make_shared<chartengine::ChartStore>();
+    ASSERT_TRUE(store->Open(home.Path() / "Route.db", true));
+    // Boxes in degrees (west, south, east, north); one across the 180th meridian, two
+    // sharing an edge.
+    const struct {
+        const char* cell;
+        double w, s, e, n;
+    } boxes[] = {{"AA000001", 10, 10, 11, 11},
+                 {"AA000002", 11, 10, 12, 11},
+                 {"AA000003", 40, 40, 41, 41},
+                 {"AA000004", 179.5, -10, -179.5, -9},
+                 {"AA000005", -30, -60, -20, 60}};
+    for (const auto& b : boxes) {
+        chartengine::Dataset d;
+        d.header.cellName = b.cell;
+        d.header.intendedUsage = 3;
+        d.guid = chartengine::DatasetGuid(b.cell);
+        d.bounds.west = Units(b.w), d.bounds.south = Units(b.s), d.bounds.east = Units(b.e),
+        d.bounds.north = Units(b.n);
+        ASSERT_TRUE(store->WriteDataset(d)) << b.cell;
+    }
+    auto indexed = std::make_shared<StoreDatasetDirectory>(store, "Route");
+    auto listed = std::make_shared<ListOnly>(indexed);
+    auto R = [](std::vector<double> degrees) {
+        std::vector<std::int32_t> v;
+        for (double d : degrees) v.push_back(Units(d));
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::int32_t> route;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a leg inside one box", R({10.2, 10.2, 10.8, 10.8}), {"AA000001"}},
+        {"along the shared edge", R({11, 10.2, 11, 10.8}), {"AA000001", "AA000002"}},
+        {"a closed area around a box", R({39, 39, 39, 42, 42, 42, 42, 39, 39, 39}), {"AA000003"}},
+        {"a point inside the tall box", R({-25, 0, -25, 0}), {"AA000005"}},
+        {"open sea", R({100, 70, 101, 71}), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cChartCatalogue byIndex, byList;
+        byIndex.LoadAlongRoute(indexed, &c.route, 0xFF, -1);
+        byList.LoadAlongRoute(listed, &c.route, 0xFF, -1);
+        std::vector<std::string> a, b;
+        for (const CatalogueDataset& e : byIndex.Entries()) a.push_back(e.code);
+        for (const CatalogueDataset& e : byList.Entries()) b.push_back(e.code);
+        EXPECT_EQ(a, c.expected);
+        EXPECT_EQ(a, b);
+    }
+    // Across the 180th meridian the index finds what the whole list finds.
+    const std::vector<std::int32_t> across = R({179, -9.5, -179, -9.5});
+    cChartCatalogue byIndex, byList;
+    byIndex.LoadAlongRoute(indexed, &across, 0xFF, -1);
+    byList.LoadAlongRoute(listed, &across, 0xFF, -1);
+    EXPECT_EQ(byIndex.Count(), byList.Count());
 }
 
 TEST(ChartCatalogueTest, InterfaceSlots) {

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the S-57 import of one fuzz input the way the programs run it: the import starts
-// the reader program (tools/s57reader) for each cell. The reader's sanitizer reports are
+// Runs the S-57 import of one fuzz input the way the programs run it: the import reads
+// each cell in the reader program (tools/s57reader). The reader's sanitizer reports are
 // routed to files of the scratch folder and judged after the import (S57Findings.h); a
 // reader stopped at its time limit is kept as a hang of the reader.
 #include <cstddef>

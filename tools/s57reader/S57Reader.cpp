@@ -1,14 +1,19 @@
-// s57reader: reads one S-57 cell with its updates through GDAL and writes the result for
-// the importing process, which starts this program so that a crash or hang of GDAL's
-// reader on a damaged file ends this process only.
-//   s57reader --out FILE [--keep-updates-before-failure] [--last-update N] [--] CELL.000
-// Exit code 0 when the result (which may hold the read's errors) is written, 3 when it
-// cannot be written, 2 for wrong arguments (kReaderUsageExit, kReaderWriteExit).
+// s57reader: reads S-57 cells with their updates through GDAL for the importing process,
+// which starts this program so that a crash or hang of GDAL's reader on a damaged file
+// ends this process only.
+//   s57reader --serve
+// Takes requests (EncodeReaderRequest) from standard input one after another and writes
+// each answer (FrameReaderAnswer of EncodeCellRead) to standard output before taking the
+// next. Exit code 0 when the input ends between requests, 2 for wrong arguments or a
+// damaged request, 3 when an answer cannot be written (kReaderUsageExit, kReaderWriteExit).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/chartengine/S57CellRead.h"
 #include "platform/chartengine/S57CellTransfer.h"
@@ -20,55 +25,54 @@ namespace fs = std::filesystem;
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: s57reader --out FILE [--keep-updates-before-failure] [--last-update N] [--] CELL.000\n");
+    std::fprintf(stderr, "usage: s57reader --serve (requests on standard input, answers on standard output)\n");
     return chartengine::kReaderUsageExit;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::SetTraceToStderr(true);
-    fs::path out, cell;
-    chartengine::CellReadOptions options;
-    bool endOfOptions = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (!endOfOptions && a == "--")
-            endOfOptions = true;
-        else if (!endOfOptions && a == "--out" && i + 1 < argc)
-            out = argv[++i];
-        else if (!endOfOptions && a == "--keep-updates-before-failure")
-            options.keepUpdatesBeforeFailure = true;
-        else if (!endOfOptions && a == "--last-update" && i + 1 < argc) {
-            char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (!end || *end || n < 0 || n > 999) return Usage();
-            options.lastUpdate = static_cast<int>(n);
-        } else if (cell.empty() && (endOfOptions || a.rfind("--", 0) != 0))
-            cell = a;
-        else
-            return Usage();
-    }
-    if (out.empty() || cell.empty()) return Usage();
-
-    const chartengine::CellRead read = chartengine::ReadS57Cell(cell, {}, options);
-    const std::string bytes = chartengine::EncodeCellRead(read);
-    // Written aside and renamed, so that the importer never reads half an answer.
-    const fs::path part = out.string() + ".part";
-    {
-        std::ofstream file(part, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!file.flush()) {
-            std::fprintf(stderr, "s57reader: cannot write %s\n", part.c_str());
+    if (argc != 2 || std::string_view(argv[1]) != "--serve") return Usage();
+    std::string input;
+    char buffer[4096];
+    for (;;) {
+        fs::path cell;
+        chartengine::CellReadOptions options;
+        const int taken = chartengine::DecodeReaderRequest(input, cell, options);
+        if (taken < 0) {
+            std::fprintf(stderr, "s57reader: a damaged request\n");
+            return chartengine::kReaderUsageExit;
+        }
+        if (taken == 0) {
+            const ssize_t n = ::read(0, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                std::fprintf(stderr, "s57reader: cannot read requests: %s\n", std::strerror(errno));
+                return chartengine::kReaderUsageExit;
+            }
+            if (n == 0) {
+                if (input.empty()) return 0;
+                std::fprintf(stderr, "s57reader: the input ended inside a request\n");
+                return chartengine::kReaderUsageExit;
+            }
+            input.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        const chartengine::CellRead read = chartengine::ReadS57Cell(cell, {}, options);
+        if (!WriteAll(1, chartengine::FrameReaderAnswer(chartengine::EncodeCellRead(read)))) {
+            std::fprintf(stderr, "s57reader: cannot write the answer for %s\n", cell.filename().c_str());
             return chartengine::kReaderWriteExit;
         }
     }
-    std::error_code ec;
-    fs::rename(part, out, ec);
-    if (ec) {
-        std::fprintf(stderr, "s57reader: cannot write %s: %s\n", out.c_str(), ec.message().c_str());
-        return chartengine::kReaderWriteExit;
-    }
-    return 0;
 }

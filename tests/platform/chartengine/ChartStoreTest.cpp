@@ -233,3 +233,53 @@ TEST_F(ChartStoreTest, SupplementaryDataSetsAreKeptByNumber) {
     EXPECT_EQ(sets[1].name, "Tide information");
     EXPECT_FALSE(sets[1].on);
 }
+
+TEST_F(ChartStoreTest, ListingReadsTheHeaderIndexAndAStoreWithoutItGetsIt) {
+    const auto file = home_.Path() / "List.db";
+    {
+        ChartStore store;
+        ASSERT_TRUE(store.Open(file, true));
+        for (const char* cell : {"BB000002", "BB000001"}) {
+            Dataset d;
+            d.header.cellName = cell;
+            d.header.edition = 3;
+            d.guid = DatasetGuid(cell);
+            d.bounds = {10, 20, 30, 40};
+            // Large areas in the row, as real cells have: the listing must not read them.
+            d.quality.push_back({{{std::vector<UnitPoint>(20000, UnitPoint{25, 15})}}, 4});
+            ASSERT_TRUE(store.WriteDataset(d));
+        }
+    }
+    auto plan = [&] {
+        sqlite3* db = nullptr;
+        std::string text;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db,
+                               "EXPLAIN QUERY PLAN SELECT cell, object_count, imported_at FROM datasets ORDER BY cell",
+                               -1, &s, nullptr);
+            while (s && sqlite3_step(s) == SQLITE_ROW) text += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return text;
+    };
+    EXPECT_NE(plan().find("COVERING INDEX datasets_header"), std::string::npos) << plan();
+
+    // A store written before the index existed gets it when opened, and lists the same.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX datasets_header", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(plan().find("datasets_header"), std::string::npos);
+    ChartStore store;
+    ASSERT_TRUE(store.Open(file, false));
+    const auto listed = store.Datasets();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].header.cellName, "BB000001");
+    EXPECT_EQ(listed[1].header.cellName, "BB000002");
+    EXPECT_EQ(listed[0].header.edition, 3);
+    EXPECT_EQ(listed[0].bounds.east, 40);
+    EXPECT_FALSE(listed[0].importedAt.empty());
+    EXPECT_NE(plan().find("COVERING INDEX datasets_header"), std::string::npos) << plan();
+}

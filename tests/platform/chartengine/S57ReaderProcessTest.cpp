@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stand-in reader: a shell script called as the reader is (--out FILE ... -- CELL).
+// A stand-in reader: a shell script started as the reader is (--serve), answering on
+// its standard output.
 fs::path Script(const fs::path& folder, const std::string& name, const std::string& body) {
     const fs::path file = folder / name;
     std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
@@ -86,9 +87,13 @@ TEST(S57ReaderProcessTest, AReaderThatGoesWrongGivesAnErrorForTheCell) {
          "printf '==1==ERROR: AddressSanitizer: SEGV\\nSUMMARY: AddressSanitizer: SEGV in f\\n==1==ABORTING\\n' >&2; "
          "exit 1",
          std::chrono::minutes(2), "crashed reading AB123456.000 (exit code 1): SUMMARY: AddressSanitizer: SEGV in f"},
-        {"answers something else", "printf 'junk' > \"$2\"", std::chrono::minutes(2), "not an answer"},
-        {"answer cut short", "printf 'ZVS57RD1\\001' > \"$2\"", std::chrono::minutes(2), "cut short"},
-        {"writes no answer", "exit 0", std::chrono::minutes(2), "not an answer"},
+        {"answers something else", "printf '\\004\\000\\000\\000\\000\\000\\000\\000junk'", std::chrono::minutes(2),
+         "not an answer"},
+        {"answer cut short", "printf '\\100\\000\\000\\000\\000\\000\\000\\000ZVS57RD1\\001'", std::chrono::minutes(2),
+         "cut short"},
+        {"announces an answer larger than any", "printf '\\377\\377\\377\\377\\377\\377\\377\\177'; exec sleep 600",
+         std::chrono::minutes(2), "too large"},
+        {"writes no answer", "exit 0", std::chrono::minutes(2), "ended without an answer"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -125,6 +130,55 @@ TEST(S57ReaderProcessTest, TheReaderOfThisBuildIsFoundByAbsolutePath) {
     ASSERT_TRUE(program) << "s57reader is built with the engine";
     EXPECT_TRUE(program->is_absolute());
     EXPECT_EQ(program->filename(), "s57reader");
+}
+
+TEST(S57ReaderProcessTest, OneReaderServesCellAfterCellAndAFaultyCellGetsAFreshOne) {
+    const fs::path real = charttest::RealCellFolder();
+    const fs::path faulty = charttest::SharedData() / "faulty";
+    if (!fs::exists(real / "US4MD81M.000") || !fs::exists(faulty / "update-crashes-reader.001"))
+        GTEST_SKIP() << "no real cell or faulty files in " << charttest::SharedData();
+    auto program = S57ReaderProgram();
+    ASSERT_TRUE(program);
+    charttest::TempProgramFolder home;
+    const fs::path good = home.Path() / "good" / "US4MD81M.000";
+    const fs::path crashing = home.Path() / "crash" / "US4MD81N.000";
+    const fs::path cut = home.Path() / "cut" / "US4MD81M.000";
+    for (const fs::path& f : {good, crashing, cut}) fs::create_directories(f.parent_path());
+    fs::copy_file(real / "US4MD81M.000", good);
+    fs::copy_file(real / "US4MD81M.001", good.parent_path() / "US4MD81M.001");
+    fs::copy_file(real / "US4MD81M.000", crashing);
+    fs::copy_file(faulty / "update-crashes-reader.001", crashing.parent_path() / "US4MD81N.001");
+    fs::copy_file(faulty / "base-cut-at-record.000", cut);
+
+    struct Step {
+        const char* name;
+        fs::path cell;
+        const char* error;  // empty: read whole
+        int readersSoFar;
+    };
+    const Step steps[] = {
+        {"a good cell starts the reader", good, "", 1},
+        {"the next cell goes to the same reader", good, "", 1},
+        {"a crash is the error of its cell", crashing, "crashed reading US4MD81N.000 with US4MD81N.001", 1},
+        {"after the crash a new reader", cut, "incomplete", 2},
+        {"after a cell with errors a new reader as well", good, "", 3},
+    };
+    S57ReaderSession session(*program);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const CellRead read = session.Read(step.cell, {});
+        EXPECT_EQ(session.Starts(), step.readersSoFar);
+        if (*step.error == '\0') {
+            EXPECT_TRUE(read.ok);
+            EXPECT_TRUE(read.errors.empty()) << read.errors.front();
+            EXPECT_EQ(read.dataset.header.cellName, "US4MD81M");
+            EXPECT_EQ(read.dataset.header.update, 1);
+            EXPECT_GT(read.dataset.objects.size(), 1000u);
+        } else {
+            ASSERT_FALSE(read.errors.empty());
+            EXPECT_NE(read.errors[0].find(step.error), std::string::npos) << read.errors[0];
+        }
+    }
 }
 
 TEST(S57CellTransferTest, AnAnswerArrivesWholeOrIsRefused) {
@@ -169,4 +223,43 @@ TEST(S57CellTransferTest, AnAnswerArrivesWholeOrIsRefused) {
     CellRead badParts = Sample();
     badParts.dataset.objects[1].partStarts = {0, 9};
     EXPECT_FALSE(DecodeCellRead(EncodeCellRead(badParts), got, &error));
+}
+
+TEST(S57CellTransferTest, RequestsAreTakenWholeOneAfterAnother) {
+    CellReadOptions keep;
+    keep.keepUpdatesBeforeFailure = true;
+    keep.lastUpdate = 2;
+    const std::string first = EncodeReaderRequest("/charts/with space/AB123456.000", keep);
+    const std::string second = EncodeReaderRequest("/charts/CD654321.000", {});
+    std::string input;
+    fs::path cell;
+    CellReadOptions options;
+    // Arriving byte by byte: nothing is taken before the request is whole.
+    for (char c : first) {
+        EXPECT_EQ(DecodeReaderRequest(input, cell, options), 0);
+        input.push_back(c);
+    }
+    input += second.substr(0, 3);
+    ASSERT_EQ(DecodeReaderRequest(input, cell, options), 1);
+    EXPECT_EQ(cell, "/charts/with space/AB123456.000");
+    EXPECT_TRUE(options.keepUpdatesBeforeFailure);
+    EXPECT_EQ(options.lastUpdate, 2);
+    EXPECT_EQ(DecodeReaderRequest(input, cell, options), 0);
+    input += second.substr(3);
+    ASSERT_EQ(DecodeReaderRequest(input, cell, options), 1);
+    EXPECT_EQ(cell, "/charts/CD654321.000");
+    EXPECT_FALSE(options.keepUpdatesBeforeFailure);
+    EXPECT_EQ(options.lastUpdate, 999);
+    EXPECT_TRUE(input.empty());
+
+    // Anything else is refused at once rather than waited for.
+    std::string other = "GET / HTTP/1.1";
+    EXPECT_EQ(DecodeReaderRequest(other, cell, options), -1);
+    std::string hugePath = first.substr(0, 13) + std::string("\xff\xff\xff\x7f", 4);
+    EXPECT_EQ(DecodeReaderRequest(hugePath, cell, options), -1);
+
+    // The answer's frame carries its length.
+    const std::string framed = FrameReaderAnswer("abc");
+    EXPECT_EQ(framed.size(), kAnswerLengthBytes + 3);
+    EXPECT_EQ(FramedAnswerLength(framed), 3u);
 }

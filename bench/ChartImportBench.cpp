@@ -1,0 +1,116 @@
+// Import of a folder of 200 cells: copies of the real cell US4MD81M, each moved to a
+// place of its own and renamed, made by the benchmark in a temporary folder.
+//   ImportFolder  - the whole folder through the import (reader processes, checks,
+//                   store transactions, kept cell files); reports cells per second
+//   GdalReadCells - the peer: GDAL alone reads the same cells one after another
+// Goal: at least 20 cells per second on 8 cores, using the cores.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "bench/CellCopies.h"
+#include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/S57Import.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Trace.h"
+
+namespace fs = std::filesystem;
+using namespace chartengine;
+
+namespace {
+
+constexpr int kCells = 200;
+
+struct Folder {
+    fs::path root;  // the temporary folder, removed at the end
+    fs::path cells;
+    bool ok = false;
+    ~Folder() {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+};
+
+const Folder& Cells() {
+    static Folder folder = [] {
+        Folder f;
+        std::string pattern = (fs::temp_directory_path() / "chartimport-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return f;
+        f.root = pattern;
+        f.cells = f.root / "ENC_ROOT";
+        platform::SetProgramFolder(f.root);
+        platform::SetTraceToStderr(false);
+        benchsupport::CellCopier copier;
+        if (!copier.Ok()) return f;
+        f.ok = true;
+        // A grid of 20 x 10 places, each about the real cell's size.
+        for (int i = 0; i < kCells && f.ok; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "US5B%04d", i);
+            f.ok = copier.Write(f.cells, name, 0.3 * (i % 20), 0.2 * (i / 20));
+        }
+        return f;
+    }();
+    return folder;
+}
+
+void ImportFolder(benchmark::State& state) {
+    const Folder& f = Cells();
+    if (!f.ok) {
+        state.SkipWithError("no real cell data");
+        return;
+    }
+    const fs::path db = f.root / "Import.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        for (const char* ext : {"", "-wal", "-shm"}) fs::remove(db.string() + ext, ec);
+        fs::remove_all(f.root / "Import", ec);
+        state.ResumeTiming();
+        S57CatalogueManager manager;
+        manager.SetTargetFile(db);
+        if (manager.Import(f.cells) != S_OK) state.SkipWithError("import failed");
+    }
+    ChartStore store;
+    if (store.Open(db, false) && store.Datasets().size() != static_cast<std::size_t>(kCells))
+        state.SkipWithError("not every cell was stored");
+    // The peer in the same run: GDAL alone reading one copy, on one core.
+    const double gdal = benchsupport::GdalReadSeconds(f.cells / "US5B0000" / "US5B0000.000");
+    state.counters["GDAL cells/s on one core"] = 1.0 / gdal;
+    state.counters["cells/s"] = benchmark::Counter(
+        static_cast<double>(kCells) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void GdalReadCells(benchmark::State& state) {
+    const Folder& f = Cells();
+    if (!f.ok) {
+        state.SkipWithError("no real cell data");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kCells; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "US5B%04d", i);
+            benchmark::DoNotOptimize(benchsupport::GdalReadCell(f.cells / name / (std::string(name) + ".000")));
+        }
+    }
+    state.counters["cells/s"] = benchmark::Counter(
+        static_cast<double>(kCells) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(ImportFolder)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(GdalReadCells)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("goal",
+                                "ImportFolder at least 20 cells/s on 8 cores (GdalReadCells: one core, GDAL alone)");
+    benchmark::AddCustomContext("machine", benchsupport::MachineLine());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
