@@ -433,6 +433,10 @@ QTimer* TForm1::ThreadTimer(int n) const {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    LayOutClient();
+}
+
+void TForm1::LayOutClient() {
     const int toolBarHeight = ToolBar1->isVisible() ? ToolBar1->sizeHint().height() : 0;
     ToolBar1->setGeometry(0, 0, Client->width(), ToolBar1->sizeHint().height());
     const bool full = ckHide->isChecked();
@@ -600,6 +604,9 @@ void TForm1::ToolImagesRecoloured() {
         ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), true);
     }
     for (QToolButton* button : toolButtons_) ShowToolBarPicture(button, button->property("imageIndex").toInt());
+    // Pictures and words make the bar taller than its words alone: the chart and the side
+    // panel move down to make room.
+    if (ToolBar1->sizeHint().height() != ToolBar1->height()) LayOutClient();
     ToolBar1->update();
 }
 

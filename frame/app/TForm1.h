@@ -315,6 +315,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Places the tool bar, the chart, the side panel and the banner in the client area.
+    void LayOutClient();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -77,6 +77,9 @@ TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightC
         EXPECT_FALSE(button->toolTip().isEmpty());
     }
     EXPECT_GT(shown, 10);
+    // The bar is as tall as its pictures with their words: nothing of them is cut.
+    EXPECT_GE(window.ToolBar1->height(), window.ToolBar1->sizeHint().height());
+    EXPECT_GE(window.MapPanel->y(), window.ToolBar1->height()) << "the chart lies under the bar";
 
     // Night, chosen as the officer does on the colour box: the exit picture's red takes
     // the night red of the tool bar.
