@@ -269,7 +269,7 @@ TEST_F(RouteTableWindowTest, TypedValuesGoIntoTheRouteAndTheStore) {
 }
 
 // A cell that cannot be taken is said so, by its column, and the point keeps its value.
-TEST_F(RouteTableWindowTest, DISABLED_CellsThatDoNotParseAreRefusedAloud) {
+TEST_F(RouteTableWindowTest, CellsThatDoNotParseAreRefusedAloud) {
     StoreRoute({{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}}, 120);
     ShowTable();
     const struct Case {
@@ -281,8 +281,10 @@ TEST_F(RouteTableWindowTest, DISABLED_CellsThatDoNotParseAreRefusedAloud) {
         {kColSpeed, "7000", "Speed: \"7000\""},
         {kColLane, "X", "Lane: \"X\""},
         {kColStop, "abc", "Stop: \"abc\""},
-        {kColEta, "32 25:00", "ETA: \"32 25:00\""},
+        // Quoted as the masked cell shows what was typed.
+        {kColEta, "32 25:00", "ETA: \"32.  25:00\""},
         {kColEta, "5", "ETA: \"5"},
+        // Ended before the cell's mask is filled.
         {kColLatitude, "95", "Latitude: \""},
     };
     for (const Case& c : cases) {
