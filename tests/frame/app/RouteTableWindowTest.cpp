@@ -404,6 +404,18 @@ TEST_F(RouteTableWindowTest, RequiredArrivalIsNeverInThePast) {
     }
     Enter(2, kColEta, QStringLiteral("000000"));
     EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, -1);
+    // An emptied cell clears it too, without a word.
+    Enter(2, kColEta, QStringLiteral("251200"));
+    ASSERT_EQ(RouteTableCalculation().requiredArrivalWaypoint, 2);
+    boxes.boxes.clear();
+    QLineEdit* editor = Edit(2, kColEta);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    SendKey(editor, Qt::Key_Backspace, QStringLiteral("\b"));
+    SendKey(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, -1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(RouteTableWindowTest, KeyboardOnlyOnScreensAtLeast1200PixelsWide) {
