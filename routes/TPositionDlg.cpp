@@ -135,12 +135,13 @@ void TPositionDlg::ShowValue(QLineEdit* field, UpDownBox* box, int value, const 
 void TPositionDlg::FormShow() {
     EnteredPosition = Host().ChartCentre();
     const geodesy::LatLon at = geodesy::FromUnits(EnteredPosition);
+    // To the nearest thousandth of a minute: the engine unit's truncation would show a
+    // centre at 10 degrees as 09 59.999.
     auto split = [](double degrees, int& whole, int& minutes, int& thousandths) {
-        double rest = std::fabs(degrees);
-        whole = static_cast<int>(rest);
-        rest = (rest - whole) * 60.0;
-        minutes = static_cast<int>(rest);
-        thousandths = static_cast<int>((rest - minutes) * 1000.0);
+        const long long total = std::llround(std::fabs(degrees) * 60000.0);
+        whole = static_cast<int>(total / 60000);
+        minutes = static_cast<int>(total / 1000 % 60);
+        thousandths = static_cast<int>(total % 1000);
     };
     int d = 0, m = 0, t = 0;
     split(at.lat, d, m, t);

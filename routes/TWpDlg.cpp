@@ -58,6 +58,9 @@ QString Fixed(double value, int decimals) {
 
 }  // namespace
 
+// The column an open cell editor edits.
+constexpr const char* kColumnProperty = "gridColumn";
+
 // Cells drawn framed (the selected one also inside), edited through a line edit with the
 // column's mask; the window decides which cells may be edited.
 class TWpDlg::CellDelegate : public FramedCellDelegate {
@@ -69,6 +72,7 @@ public:
         if (!owner_->CellEditable(row, index.column())) return nullptr;
         auto* edit = new QLineEdit(parent);
         edit->setObjectName(QStringLiteral("GridEditor"));
+        edit->setProperty(kColumnProperty, index.column());
         const QString mask = TWpDlg::EditMask(index.column());
         if (!mask.isEmpty()) edit->setInputMask(mask);
         edit->installEventFilter(owner_);
@@ -90,7 +94,17 @@ public:
         // This filter sees the editor's keys first and ends the entry on Enter.
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) owner_->enterPressed_ = true;
+            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+            auto* edit = qobject_cast<QLineEdit*>(object);
+            // A masked cell typed only in part: the view would keep its editor open
+            // without a word. It is refused aloud and the cell keeps its value.
+            if ((enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) && edit != nullptr &&
+                !edit->inputMask().isEmpty() && !edit->hasAcceptableInput()) {
+                TWpDlg::RefuseCellEntry(edit->property(kColumnProperty).toInt(), edit->text());
+                emit closeEditor(edit, QAbstractItemDelegate::RevertModelCache);
+                return true;
+            }
+            if (enter) owner_->enterPressed_ = true;
         }
         return FramedCellDelegate::eventFilter(object, event);
     }
@@ -251,19 +265,27 @@ void TWpDlg::BuildControls() {
     connect(Grid, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
         if (!filling_ && row >= 0) GridSelectCell(row + 1, column);
     });
-    connect(delegate_, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint) {
-        editorOpen_ = false;
-        for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) k->TieTo(Grid);
-        // After the view has let the editor go: storing refills the table.
-        QTimer::singleShot(0, this, [this] {
-            if (enterPressed_) {
-                enterPressed_ = false;
-                GridEnterPressed();
-            } else if (EditPending) {
-                CommitCellEdit();
-            }
-        });
-    });
+    connect(delegate_, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                editorOpen_ = false;
+                // A cancelled or refused entry stores nothing: the keys typed into it marked an
+                // edit, and the last committed cell's text would be stored again.
+                if (hint == QAbstractItemDelegate::RevertModelCache) {
+                    EditPending = false;
+                    Typing = false;
+                    enterPressed_ = false;
+                }
+                for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) k->TieTo(Grid);
+                // After the view has let the editor go: storing refills the table.
+                QTimer::singleShot(0, this, [this] {
+                    if (enterPressed_) {
+                        enterPressed_ = false;
+                        GridEnterPressed();
+                    } else if (EditPending) {
+                        CommitCellEdit();
+                    }
+                });
+            });
     FillGrid();
 }
 
@@ -274,7 +296,7 @@ QString TWpDlg::EditMask(int column) {
         case kColLongitude:
             return QStringLiteral("009\u00B0 09.000' >A;_");
         case kColEta:
-            return QStringLiteral("99.  99:99;_");
+            return QStringLiteral("00.  00:00;_");
         default:
             return QString();
     }

@@ -136,6 +136,8 @@ private:
                          std::int16_t& routeValue, std::int16_t* setting, bool checkPending);
     void StoreEditedDefaults();
     void StoreCellValue(int w, int column, const QString& text);
+    // Says that a cell's entry is not taken (the column's name and what it takes).
+    static void RefuseCellEntry(int column, const QString& text);
     void WriteStoredPoint(int w);
     void InsertWaypoint(int w);
     void DeleteWaypoint(int w);

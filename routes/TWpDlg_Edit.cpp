@@ -104,6 +104,8 @@ bool LoadedWithGreatCircles(const R_typ& route) {
 
 }  // namespace
 
+void TWpDlg::RefuseCellEntry(int column, const QString& text) { RefuseCell(column, text); }
+
 bool ParseTableNumber(const QString& text, double& value) {
     static const QRegularExpression number(QStringLiteral("^\\s*([-+]?\\d*(?:[.,]\\d*)?)"));
     const QRegularExpressionMatch m = number.match(text);

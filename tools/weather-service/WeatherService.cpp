@@ -277,18 +277,22 @@ bool MakeGrib(const WeatherRequestProduct& p, const QDateTime& start, std::strin
 }
 // ---- end of the moving weather ----
 
-// A cyclone track that passes south-west of the area, a day between its points.
+// A cyclone track that passes south-west of the area, a day between its points. A
+// cyclone request covers the whole world: its track is kept on the globe, the latitude
+// within the poles and the longitude wrapped into -180..180.
 std::string CycloneFile(const QDateTime& start, const WeatherRequestProduct& p) {
     auto at = [&](int hours) { return start.addSecs(hours * 3600).toString("yyyy-MM-ddThh:mm:ssZ").toStdString(); };
     auto number = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
+    auto lat = [](double v) { return std::clamp(v, -89.0, 89.0); };
+    auto lon = [](double v) { return std::remainder(v, 360.0); };
     const double south = std::min(p.North, p.South), west = p.West;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cyclones>\n"
            "  <cyclone name=\"ALPHA\" wmoHeader=\"WTNT31 KNHC\" category=\"2\">\n"
            "    <point observation=\"3\" time=\"" +
-           at(0) + "\" lat=\"" + number(south - 2.0) + "\" lon=\"" + number(west - 1.0) +
+           at(0) + "\" lat=\"" + number(lat(south - 2.0)) + "\" lon=\"" + number(lon(west - 1.0)) +
            "\" course=\"280\" speed=\"8\" wind=\"45\" gust=\"55\"/>\n"
            "    <point observation=\"2\" time=\"" +
-           at(24) + "\" lat=\"" + number(south - 1.0) + "\" lon=\"" + number(west - 4.0) +
+           at(24) + "\" lat=\"" + number(lat(south - 1.0)) + "\" lon=\"" + number(lon(west - 4.0)) +
            "\" course=\"285\" speed=\"9\" wind=\"50\" gust=\"62\"/>\n"
            "  </cyclone>\n</cyclones>\n";
 }

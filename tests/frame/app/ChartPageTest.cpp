@@ -26,7 +26,9 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/geodesy/Geodesy.h"
 #include "platform/win/IniFile.h"
+#include "routes/RouteCalculation.h"
 
 namespace {
 
@@ -71,13 +73,22 @@ void ClearRoute(R_typ& route) {
     route.id = 0;
 }
 
-// A computed route whose first and last waypoints lie these seconds from now.
-void SetRoute(R_typ& route, std::int32_t departure, std::int32_t arrival) {
+// A ready route of two waypoints `hours` apart at 10 kn, as the route calculation times
+// it: the second lies that many miles east of the first on the rhumb line.
+void SetRoute(R_typ& route, double hours) {
+    route = R_typ{};
     route.count = 2;
     route.mode = 1;
     route.id = 7;
-    route.wp[0].etaOffset = departure;
-    route.wp[1].etaOffset = arrival;
+    route.defaultSpeed = 100;
+    const geodesy::LatLon from{10.0, 20.0};
+    const geodesy::LatLon ends[] = {from, geodesy::RhumbDirect(from, 90.0, 10.0 * hours)};
+    for (int i = 0; i < 2; ++i) {
+        const geodesy::UnitPoint at = geodesy::ToUnits(ends[i]);
+        route.wp[i].lon = at.lon;
+        route.wp[i].lat = at.lat;
+        route.wp[i].speed = 100;
+    }
 }
 
 constexpr double kSecondsPerDay = 86400.0;
@@ -320,29 +331,37 @@ TEST_F(ChartPageTest, TimeLimitedObjectsShowAllDatesAndTheIndication) {
     }
 }
 
-TEST_F(ChartPageTest, DISABLED_RoutesSetTheDateWindow) {
+// With the time-limited objects unticked the date window is the routes' time span as the
+// route calculation gives it: from the departures the weather panel's timeline sets, or
+// from now without them.
+TEST_F(ChartPageTest, RoutesSetTheDateWindow) {
     struct Case {
         const char* name;
-        bool primary, secondary, secondaryHasId;
+        bool primary, secondary, secondaryHasId, departures;
         double startDays, endDays;  // from now
     };
-    // Primary: tomorrow for two hours; secondary: in two days, arriving in three.
+    // Primary: two hours, departing tomorrow; secondary: a day, departing in two days.
     const Case cases[] = {
-        {"both routes", true, true, true, 1.0, 3.0},
-        {"primary only", true, false, true, 1.0, 1.0 + 2.0 / 24.0},
-        {"a route without id is not computed", true, true, false, 1.0, 1.0 + 2.0 / 24.0},
-        {"secondary only", false, true, true, 2.0, 3.0},
+        {"both routes", true, true, true, true, 1.0, 3.0},
+        {"primary only", true, false, true, true, 1.0, 1.0 + 2.0 / 24.0},
+        {"a route without id is not computed", true, true, false, true, 1.0, 1.0 + 2.0 / 24.0},
+        {"secondary only", false, true, true, true, 2.0, 3.0},
+        {"without departures the routes start now", true, true, true, false, 0.0, 1.0},
     };
+    RouteCalculation& calc = RouteTableCalculation();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearRoute(PrimaryRoute);
         ClearRoute(SecondaryRoute);
-        if (c.primary) SetRoute(PrimaryRoute, 86400, 86400 + 7200);
-        if (c.secondary) SetRoute(SecondaryRoute, 2 * 86400, 3 * 86400);
+        if (c.primary) SetRoute(PrimaryRoute, 2.0);
+        if (c.secondary) SetRoute(SecondaryRoute, 24.0);
         if (!c.secondaryHasId) SecondaryRoute.id = 0;
-        sent.clear();
         const double now = LocalDateTimeNow();
+        calc.departureTimesUsed = c.departures;
+        calc.departureTime = {now + 1.0, now + 2.0};
+        sent.clear();
         form->ApplyChartDisplaySettings();
+        calc.departureTimesUsed = false;
         for (ChartViewId id : {ChartViewId::Main, ChartViewId::Mini}) {
             EXPECT_NEAR(sent[id].Last(51).value_or(0.0), now + c.startDays, 60.0 / kSecondsPerDay);
             EXPECT_NEAR(sent[id].Last(52).value_or(0.0), now + c.endDays, 60.0 / kSecondsPerDay);

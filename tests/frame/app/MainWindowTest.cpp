@@ -343,7 +343,9 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 
 // A program folder seeded without the weather subscription: start-up goes on to the
 // chart, the navigator reads why in the alarm list, and no box waits for a click.
-TEST_F(MainWindowTest, DISABLED_StartupWithoutWeatherSystemIdGoesOnAndListsIt) {
+TEST_F(MainWindowTest, StartupWithoutWeatherSystemIdGoesOnAndListsIt) {
+    // The first settings as the seeding writes them: the chart set chosen, no MMSI yet.
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[MenuSetup]\nchartset_1=1\n[ShipData]\nmmsi=0\n";
     TForm1& f = MakeForm();
     platform::Registry().DeleteValue(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum",
                                      "SystemID");

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "../../support/TypedKeys.h"
+#include "../../support/VisibleClick.h"
 #include "AppTestSupport.h"
 #include "FakeDisplayViews.h"
 #include "chartdisplay/ChartToolState.h"
@@ -21,6 +22,8 @@
 #include "routes/UpDownBox.h"
 
 namespace {
+
+using testsupport::ClickVisible;
 
 // 1000 engine units per pixel with the origin at pixel (400, 300).
 class EntryTestView : public RecordingView {
@@ -115,6 +118,8 @@ TEST_F(PositionEntryWindowTest, ShowsTheChartCentreWithItsHemispheres) {
     const Case cases[] = {
         {"south-west", -12.5, -45.25, "S", "W", " 12", "045", "30"},
         {"north-east", 38.75, 6.5, "N", "E", " 38", "006", "45"},
+        // The engine's units hold a whole degree a hair below it: shown rounded.
+        {"whole degrees", 10.0, 20.0, "N", "E", " 10", "020", "00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,8 +173,17 @@ TEST_F(PositionEntryWindowTest, UpDownsStepAndCarry) {
 
 // Typed key by key and ended with Enter: a field beyond its range is refused by name and
 // nothing is centred; a position within the ranges is taken as typed.
-TEST_F(PositionEntryWindowTest, DISABLED_FieldsBeyondTheirRangesAreRefusedNotClipped) {
+TEST_F(PositionEntryWindowTest, FieldsBeyondTheirRangesAreRefusedNotClipped) {
+    // The window as the officer has it: shown with its first picture, opened with its
+    // side-panel button and each field clicked where it is seen.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     ASSERT_TRUE(testsupport::ShowActive(form.get()));
+    const auto openAt = [&](double lat, double lon) {
+        centre = geodesy::ToUnits({lat, lon});
+        if (window->isVisible()) ASSERT_TRUE(ClickVisible(form->btnPosition));
+        ASSERT_TRUE(ClickVisible(form->btnPosition));
+        ASSERT_TRUE(window->isVisible());
+    };
     const struct Case {
         const char* field;
         const char* typed;
@@ -182,10 +196,10 @@ TEST_F(PositionEntryWindowTest, DISABLED_FieldsBeyondTheirRangesAreRefusedNotCli
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        Open(10.0, 20.0);
+        ASSERT_NO_FATAL_FAILURE(openAt(10.0, 20.0));
         auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(c.field));
         ASSERT_NE(field, nullptr);
-        field->setFocus();
+        ASSERT_TRUE(ClickVisible(field));
         field->selectAll();
         testsupport::TypeKeys(field, QString::fromLatin1(c.typed));
         EXPECT_EQ(window->OkState, 1);
@@ -200,17 +214,18 @@ TEST_F(PositionEntryWindowTest, DISABLED_FieldsBeyondTheirRangesAreRefusedNotCli
         EXPECT_EQ(EnteredPosition.lat, before.lat);
         EXPECT_EQ(EnteredPosition.lon, before.lon);
     }
-    Open(10.0, 20.0);
+    ASSERT_NO_FATAL_FAILURE(openAt(10.0, 20.0));
     for (const auto& [name, typed] : {std::pair{"edLatDeg", "85"}, std::pair{"edLatMin", "30"},
                                       std::pair{"edLonDeg", "179"}, std::pair{"edLonDes", "5"}}) {
         auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
-        field->setFocus();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(ClickVisible(field));
         field->selectAll();
         testsupport::TypeKeys(field, QString::fromLatin1(typed));
     }
     main.Clear();
     boxes.boxes.clear();
-    Ok();
+    ASSERT_TRUE(ClickVisible(window->findChild<QPushButton*>(QStringLiteral("OKBtn"))));
     EXPECT_TRUE(boxes.boxes.empty());
     const geodesy::LatLon typed = geodesy::FromUnits(EnteredPosition);
     EXPECT_NEAR(typed.lat, 85.5, 1e-6);

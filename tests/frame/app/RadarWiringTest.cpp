@@ -70,6 +70,9 @@ TEST_F(RadarWiringTest, StartUpMakesTheManagerAndLoadsTheCorrectionWindowAndSwit
     }
 }
 
+// Set aside: on a screen narrower than 1280 pixels (the offscreen test screen is 800) the
+// start takes the overlay and RadarBtn away, so the button cannot be clicked where it is
+// seen; the test needs the window on a wide screen.
 TEST_F(RadarWiringTest, DISABLED_ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
     ASSERT_TRUE(Start());
     std::atomic<std::int64_t> now{1'000'000};

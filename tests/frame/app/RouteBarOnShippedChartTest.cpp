@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTableWidget>
@@ -28,6 +29,7 @@
 #include "routes/RouteCalculation.h"
 #include "routes/RouteState.h"
 #include "routes/TWpDlg.h"
+#include "sensors/ReceivedRoute.h"
 #include "sensors/RouteOutputSnapshot.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
@@ -86,6 +88,7 @@ class RouteBarOnShippedChartTest : public BundledChartWindowTest {
 protected:
     void SetUp() override {
         BundledChartWindowTest::SetUp();
+        ResetChartToolState();
         ResetRouteState();
         PrimaryRoute = R_typ{};
         SecondaryRoute = R_typ{};
@@ -93,6 +96,7 @@ protected:
     }
     void TearDown() override {
         BundledChartWindowTest::TearDown();
+        ResetChartToolState();
         ResetRouteState();
         PrimaryRoute = R_typ{};
         SecondaryRoute = R_typ{};
@@ -100,17 +104,36 @@ protected:
         PublishRouteOutput(RouteOutputSnapshot{});
     }
 
+    // The workstation started with `adjust` applied to its settings, as the navigator
+    // sees it: the window shows with its first chart picture.
+    void StartShown(const std::function<void(SettingsRecordData&)>& adjust = {}) {
+        Start(adjust);
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form)) << "the main window never showed";
+    }
     // The workstation over the bay, the own ship on the first leg of kBayRoute heading
-    // along it at 10 kn.
+    // along it at 10 kn: a fix written as the sensors write one, taken by the display
+    // tick (the chart follows it), then the chart put over the bay.
     void StartOverTheBay() {
-        Start();
-        ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
+        ASSERT_NO_FATAL_FAILURE(StartShown());
         OwnShipState.position1Lat = 38.932;
         OwnShipState.position1Lon = -76.418;
         OwnShipState.cog1 = 45.0f;
         OwnShipState.sog1 = 10.0f;
         OwnShipState.fixQuality = 1;
-        OwnPositionKnown = true;
+        ++PrimaryPositionWrites;
+        NewPositionData = true;
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return OwnPositionKnown && !form->FollowRecentrePending;
+        })) << "the fix was not taken";
+        ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
+    }
+    // Releases Auto where it is seen, so that the chart stays where it is put.
+    void StopFollowingTheShip() {
+        QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
+        ASSERT_NE(autoBtn, nullptr);
+        if (autoBtn->isChecked()) ASSERT_TRUE(ClickVisible(autoBtn));
+        ASSERT_FALSE(autoBtn->isChecked());
     }
     QToolButton* Bar(const char* name) const { return form->BarButton(QString::fromLatin1(name)); }
     // The chart's pixel of a position in the main view.
@@ -138,10 +161,10 @@ protected:
     }
     // R1 drawn by clicks and monitored: the panel shows its readouts.
     void MonitorBayRoute() {
-        StartOverTheBay();
-        OpenRouteBar();
+        ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+        ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
         ASSERT_TRUE(ClickVisible(Bar("btnR1")));
-        DrawByClicks(kBayRoute);
+        ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
         ASSERT_EQ(PrimaryRoute.count, 3);
         ASSERT_TRUE(WaitFor([&] {
             form->iTimers1Timer1();
@@ -161,8 +184,8 @@ protected:
 
 }  // namespace
 
-TEST_F(RouteBarOnShippedChartTest, DISABLED_TheMonitoredRoutesReadoutsKeepTheirMeaningWhileRoute2IsWorkedOn) {
-    MonitorBayRoute();
+TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesReadoutsKeepTheirMeaningWhileRoute2IsWorkedOn) {
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
     Ticks();
     ASSERT_NE(Text("btnWpEta"), QStringLiteral("wp 0"));
 
@@ -213,12 +236,14 @@ TEST_F(RouteBarOnShippedChartTest, DISABLED_TheMonitoredRoutesReadoutsKeepTheirM
     EXPECT_EQ(out.primary.id, 0u);
 }
 
-TEST_F(RouteBarOnShippedChartTest, DISABLED_ARouteAcrossTheNeckShowsOnTheDangerButtonAndCheckListsTheLand) {
-    StartOverTheBay();
+TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndCheckListsTheLand) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
     ASSERT_TRUE(ShowChartAt(38.960, -76.465, 40000));
-    OpenRouteBar();
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
     // From the bay off Tolly Point across Annapolis Neck into Spa Creek.
-    DrawByClicks({{38.950, -76.440}, {38.972, -76.484}});
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks({{38.950, -76.440}, {38.972, -76.484}}));
+    ASSERT_NE(form->CheckPanel, nullptr) << "no route check was started";
     ASSERT_TRUE(form->CheckPanel->isVisible());
     EXPECT_EQ(form->CheckPanel->text(), QStringLiteral("Checking route 1"));
 
@@ -245,12 +270,12 @@ TEST_F(RouteBarOnShippedChartTest, DISABLED_ARouteAcrossTheNeckShowsOnTheDangerB
     EXPECT_TRUE(land) << "no \"Land area\" row";
 }
 
-TEST_F(RouteBarOnShippedChartTest, DISABLED_ASpeedTypedIntoTheTableIsExportedAndSentAMinuteLater) {
+TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinuteLater) {
     // The other station is this one, on ports of its own.
     std::ofstream(folder.Path() / "StationLink.ini")
         << "[StationLink]\nftp_port=" << FreeTcpPort() << "\nquery_port=" << FreeTcpPort() << "\n";
     std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
-    MonitorBayRoute();
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
     ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
@@ -277,19 +302,28 @@ TEST_F(RouteBarOnShippedChartTest, DISABLED_ASpeedTypedIntoTheTableIsExportedAnd
     const std::string text = ReadAll(list);
     std::istringstream lines(text);
     std::string line;
-    std::vector<std::string> points;
+    // Each waypoint's line ("$PZNQP,9,lat,N,lon,W,lane,radius,speed,..."); the first
+    // waypoint's defaults line before it is of kind 8.
+    std::vector<std::vector<std::string>> waypoints;
     while (std::getline(lines, line)) {
-        if (line.rfind("$PZNQP,", 0) == 0) points.push_back(line);
+        if (line.rfind("$PZNQP,9,", 0) != 0) continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+        waypoints.push_back(fields);
     }
-    ASSERT_GE(points.size(), 2u) << text;
-    EXPECT_EQ(points[1].substr(points[1].rfind(',') + 1), "70") << points[1];
+    ASSERT_EQ(waypoints.size(), kBayRoute.size()) << text;
+    ASSERT_GT(waypoints[1].size(), 8u) << text;
+    EXPECT_EQ(waypoints[1][8], "70") << "the second waypoint's speed in 0.1 kn\n" << text;
     EXPECT_GT(link->uploadWatchdog, 0) << "the station transfer has not started";
 }
 
-TEST_F(RouteBarOnShippedChartTest, DISABLED_ReceivedRoutesAreDrawnOrRefusedWithAWord) {
+TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
     const int port = FreeInputPort(39600);
     ASSERT_NE(port, 0);
-    Start([&](SettingsRecordData& s) { FeedFromNetworkInput1(s, port, {{kSlotRoute, 0}}); });
+    ASSERT_NO_FATAL_FAILURE(StartShown([&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotRoute, 0}});
+    }));
     ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
     QUdpSocket sender;
     struct Case {
@@ -315,9 +349,23 @@ TEST_F(RouteBarOnShippedChartTest, DISABLED_ReceivedRoutesAreDrawnOrRefusedWithA
             }
             return false;
         };
-        // Sent until the route is taken and monitored, or the refusal is told.
-        ASSERT_TRUE(WaitFor([&] {
+        // Sent as a device sends a route, then quiet: received (or refused at once), then
+        // built five seconds after its last RTE and monitored.
+        const auto send = [&] {
             sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+        };
+        send();
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        ASSERT_TRUE(WaitFor([&] {
+            if (sinceSent.elapsed() > 1000) {
+                send();
+                sinceSent.restart();
+            }
+            form->iTimers1Timer1();
+            return BuildRouteCountdown > 0 || told();
+        })) << "the route sentences were not received";
+        ASSERT_TRUE(WaitFor([&] {
             form->iTimers1Timer1();
             form->iTimers1Timer3();
             return c.taken ? PrimaryRoute.id == TemporaryRouteId && form->WpPanel->isVisible() : told();
@@ -344,18 +392,22 @@ TEST_F(RouteBarOnShippedChartTest, DISABLED_ReceivedRoutesAreDrawnOrRefusedWithA
     }
 }
 
-TEST_F(RouteBarOnShippedChartTest, DISABLED_TheTimeMarkAndTheChartsDateWindowComeFromTheRouteCalculation) {
+TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheRouteCalculation) {
     SetChartCoreFactory([] { return std::make_unique<SettingsKeepingCore>(); });
-    Start([](SettingsRecordData& s) {
-        s.wp_spd_std = 10;  // 1 kn: three hours of the panel's step stay on the first leg
+    constexpr double kLegSpeedKn = 5.0;  // the slowest default leg speed
+    ASSERT_NO_FATAL_FAILURE(StartShown([](SettingsRecordData& s) {
+        s.defaultLegSpeed = static_cast<std::uint8_t>(kLegSpeedKn);
         s.time_zone = 0;
-    });
-    ASSERT_TRUE(ShowChartAt(38.900, -76.350, 100000));
-    OpenRouteBar();
+    }));
+    // A leg of about 21 NM: three hours of the panel's step stay on it.
+    ASSERT_TRUE(ShowChartAt(38.900, -76.325, 400000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
     ASSERT_TRUE(ClickVisible(Bar("btnR2")));
-    const geodesy::LatLon from{38.900, -76.400}, to{38.900, -76.300};
-    DrawByClicks({from, to});
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks({{38.900, -76.550}, {38.900, -76.100}}));
     ASSERT_EQ(SecondaryRoute.count, 2);
+    // The waypoints where the clicks put them.
+    const geodesy::LatLon from = geodesy::FromUnits({SecondaryRoute.wp[0].lon, SecondaryRoute.wp[0].lat});
+    const geodesy::LatLon to = geodesy::FromUnits({SecondaryRoute.wp[1].lon, SecondaryRoute.wp[1].lat});
 
     // A forecast over the bay from this hour on, two steps twelve hours apart.
     const QDateTime hour = QDateTime::currentDateTimeUtc().addSecs(
@@ -386,8 +438,8 @@ TEST_F(RouteBarOnShippedChartTest, DISABLED_TheTimeMarkAndTheChartsDateWindowCom
     ASSERT_TRUE(ClickVisible(WeatherDlg2->WbtnTimeStepNext));
     double shown = 0.0;
     ASSERT_EQ(g_WeatherManager->GetCurrentTime(&shown), S_OK);
-    const double sailed = (shown - LocalDateTimeNow()) * 24.0 * 1.0;  // NM at 1 kn
-    ASSERT_GT(sailed, 2.5);
+    const double sailed = (shown - LocalDateTimeNow()) * 24.0 * kLegSpeedKn;  // NM
+    ASSERT_GT(sailed, 2.5 * kLegSpeedKn);
     ASSERT_LT(sailed, geodesy::RhumbInverse(from, to).distanceNm);
     ASSERT_TRUE(RouteProgressValid[1]) << "no time mark for route 2";
     const geodesy::LatLon expected = geodesy::RhumbDirect(from, geodesy::RhumbInverse(from, to).courseDeg, sailed);

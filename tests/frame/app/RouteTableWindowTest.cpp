@@ -269,7 +269,7 @@ TEST_F(RouteTableWindowTest, TypedValuesGoIntoTheRouteAndTheStore) {
 }
 
 // A cell that cannot be taken is said so, by its column, and the point keeps its value.
-TEST_F(RouteTableWindowTest, DISABLED_CellsThatDoNotParseAreRefusedAloud) {
+TEST_F(RouteTableWindowTest, CellsThatDoNotParseAreRefusedAloud) {
     StoreRoute({{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}}, 120);
     ShowTable();
     const struct Case {
@@ -281,8 +281,10 @@ TEST_F(RouteTableWindowTest, DISABLED_CellsThatDoNotParseAreRefusedAloud) {
         {kColSpeed, "7000", "Speed: \"7000\""},
         {kColLane, "X", "Lane: \"X\""},
         {kColStop, "abc", "Stop: \"abc\""},
-        {kColEta, "32 25:00", "ETA: \"32 25:00\""},
+        // Quoted as the masked cell shows what was typed.
+        {kColEta, "32 25:00", "ETA: \"32.  25:00\""},
         {kColEta, "5", "ETA: \"5"},
+        // Ended before the cell's mask is filled.
         {kColLatitude, "95", "Latitude: \""},
     };
     for (const Case& c : cases) {
@@ -402,6 +404,18 @@ TEST_F(RouteTableWindowTest, RequiredArrivalIsNeverInThePast) {
     }
     Enter(2, kColEta, QStringLiteral("000000"));
     EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, -1);
+    // An emptied cell clears it too, without a word.
+    Enter(2, kColEta, QStringLiteral("251200"));
+    ASSERT_EQ(RouteTableCalculation().requiredArrivalWaypoint, 2);
+    boxes.boxes.clear();
+    QLineEdit* editor = Edit(2, kColEta);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    SendKey(editor, Qt::Key_Backspace, QStringLiteral("\b"));
+    SendKey(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, -1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(RouteTableWindowTest, KeyboardOnlyOnScreensAtLeast1200PixelsWide) {

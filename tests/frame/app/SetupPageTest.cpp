@@ -20,11 +20,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "../../support/TypedKeys.h"
+#include "../../support/VisibleClick.h"
 #include "AppTestSupport.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/PartnerRouteProgram.h"
@@ -38,6 +40,9 @@
 #include "platform/win/IniFile.h"
 
 namespace fs = std::filesystem;
+
+using testsupport::ClickVisible;
+using testsupport::ClickVisibleAt;
 
 namespace {
 
@@ -222,11 +227,17 @@ TEST_F(SetupPageTest, DraughtStepsByADecimetreRaisesTheSafetyContourAndStopsAt50
 
 // The draught and the position offsets as the navigator types them on the shown page:
 // taken in the unit shown, or refused with a message naming the field.
-TEST_F(SetupPageTest, DISABLED_TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
+TEST_F(SetupPageTest, TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
     TForm1& f = Start({"Demo"}, {0});
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(testsupport::ShowActive(&f));
-    f.ToolDlg->setCurrentIndex(TForm1::kPageSetup);
-    ASSERT_TRUE(f.edDraught->isVisible());
+    // The pages as the officer opens them: with the Tools button on a narrow screen, then
+    // the Setup tab.
+    if (!f.ToolDlg->isVisible()) ASSERT_TRUE(ClickVisible(f.ToolButton(QStringLiteral("ToolBtn"))));
+    ASSERT_TRUE(f.ToolDlg->isVisible());
+    QTabBar* tabs = f.ToolDlg->tabBar();
+    ASSERT_TRUE(ClickVisibleAt(tabs, tabs->tabRect(TForm1::kPageSetup).center()));
+    ASSERT_EQ(f.ToolDlg->currentIndex(), TForm1::kPageSetup);
     TraceCapture trace;
     BoxRecorder boxes;
     const struct Case {
@@ -245,7 +256,8 @@ TEST_F(SetupPageTest, DISABLED_TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         boxes.boxes.clear();
-        f.edDraught->setFocus();
+        ASSERT_TRUE(ClickVisible(f.edDraught));
+        ASSERT_TRUE(f.edDraught->hasFocus());
         f.edDraught->selectAll();
         testsupport::TypeKeys(f.edDraught, QString::fromLatin1(c.typed));
         testsupport::EndEntry(f.edDraught, c.end);
@@ -261,16 +273,16 @@ TEST_F(SetupPageTest, DISABLED_TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
     }
     EXPECT_EQ(+SettingsRecord.draught, 5);  // 4.5 m: whole metres rounded up
     // The arrows step a decimetre.
-    f.udDraught->findChild<QToolButton*>(QStringLiteral("up"))->click();
+    ASSERT_TRUE(ClickVisible(f.udDraught->findChild<QToolButton*>(QStringLiteral("up"))));
     EXPECT_EQ(f.edDraught->text(), QStringLiteral("4.6 m"));
 
     // The offset boxes take only their own letters; anything else is refused aloud.
-    f.btnPosOffset->click();
+    ASSERT_TRUE(ClickVisible(f.btnPosOffset));
     ASSERT_TRUE(f.mePosOffsN->isVisible());
     OwnShipState.manualOffsetLat = 0.0;
     OwnShipState.manualOffsetLon = 0.0;
     boxes.boxes.clear();
-    f.mePosOffsN->setFocus();
+    ASSERT_TRUE(ClickVisible(f.mePosOffsN));
     f.mePosOffsN->setCursorPosition(0);
     testsupport::TypeKeys(f.mePosOffsN, QStringLiteral("06.00E"));
     testsupport::EndEntry(f.mePosOffsN, Qt::Key_Return);
@@ -280,7 +292,7 @@ TEST_F(SetupPageTest, DISABLED_TypedDraughtAndOffsetsAreTakenOrRefusedAloud) {
     EXPECT_NE(boxes.boxes[0].text.find("Offset N/S"), std::string::npos);
     EXPECT_EQ(f.mePosOffsN->text(), QStringLiteral("00.00' N"));
     boxes.boxes.clear();
-    f.mePosOffsE->setFocus();
+    ASSERT_TRUE(ClickVisible(f.mePosOffsE));
     f.mePosOffsE->setCursorPosition(0);
     testsupport::TypeKeys(f.mePosOffsE, QStringLiteral("06.00W"));
     testsupport::EndEntry(f.mePosOffsE, Qt::Key_Return);

@@ -25,13 +25,16 @@
 #include "alarms/AlarmManager.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
+#include "platform/geodesy/Geodesy.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TSimDlg.h"
 #include "sensors/TargetUpdate.h"
+#include "tests/support/VisibleClick.h"
 
 namespace {
 
@@ -334,6 +337,7 @@ protected:
     void TearDown() override {
         DemoChartWindowTest::TearDown();
         ClearTargetTable();
+        ResetOwnShipState();
     }
     // The workstation started on the demo chart with its message timers stopped; false
     // when start-up failed.
@@ -383,16 +387,28 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
 // The officer's way to a simulated target: "Track", "Simulated", course and speed typed,
 // OK; the target at the chart centre under a pressed ARPA button that the 10 s check keeps,
 // and a click on it opens the window whose "Delete" frees it.
-TEST_F(TargetWindowsWiringTest, DISABLED_ASimulatedTargetIsShownPickedAndDeleted) {
+TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
     ASSERT_TRUE(Start());
     TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    // The own ship at the chart centre, taken as the sensors' fix: targets are picked only
+    // within the display range around it.
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+    const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
+    OwnShipState.position1Lat = ship.lat;
+    OwnShipState.position1Lon = ship.lon;
+    OwnShipState.fixQuality = 1;
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return OwnPositionKnown && !f.FollowRecentrePending;
+    })) << "the fix was not taken";
     QToolButton* arpa = f.ToolButton(QStringLiteral("Arpa1Btn"));
     ASSERT_NE(arpa, nullptr);
     ASSERT_FALSE(f.ToolBarItemShown(arpa)) << "no radar ports: the ARPA button starts hidden";
-    const auto clickSeen = [](QWidget* w) {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    };
+    const auto clickSeen = [](QWidget* w) { ASSERT_TRUE(testsupport::ClickVisible(w)); };
 
     clickSeen(f.ToolButton(QStringLiteral("TrackBtn")));
     ASSERT_NE(TrackDlg, nullptr);
@@ -412,26 +428,32 @@ TEST_F(TargetWindowsWiringTest, DISABLED_ASimulatedTargetIsShownPickedAndDeleted
     EXPECT_FLOAT_EQ(TargetTable[slot].cog, 45.0f);
     EXPECT_FLOAT_EQ(TargetTable[slot].sog, 10.0f);
 
-    // The ARPA button is shown and pressed, and stays so through the 10 s check.
+    // The ARPA button is shown and pressed, and stays so through the 10 s check: the tool
+    // bar lays it out when the events are run.
     EXPECT_TRUE(f.ToolBarItemShown(arpa));
     f.iTimers1Timer4();
-    EXPECT_TRUE(arpa->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return arpa->isVisible(); }));
+    EXPECT_TRUE(testsupport::SeenAt(arpa, arpa->rect().center()));
     EXPECT_TRUE(arpa->isEnabled());
     EXPECT_TRUE(arpa->isChecked());
 
-    // Drawn at the chart centre.
+    // Drawn at the chart centre (the centre of the box the window shows, laid out with
+    // the window): the display ticks and the 1 s supervision run as the program runs them.
     Arpa_typ& t = TargetTable[slot];
-    ASSERT_TRUE(WaitFor([&] {
-        f.iTimers1Timer1();
-        return t.pixel.x != 0 || t.pixel.y != 0;
-    }));
     const QPoint centre = f.MapBox->rect().center();
-    EXPECT_LE(std::abs(t.pixel.x - centre.x()), 3);
-    EXPECT_LE(std::abs(t.pixel.y - centre.y()), 3);
+    EXPECT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        f.iTimers1Timer3();
+        return std::abs(t.pixel.x - centre.x()) <= 3 && std::abs(t.pixel.y - centre.y()) <= 3;
+    })) << "drawn at "
+        << t.pixel.x << ", " << t.pixel.y << ", the centre is " << centre.x() << ", " << centre.y();
 
     // A click on it opens the target window and the simulated target's window with "Delete".
-    QTest::mouseClick(f.MapBox, Qt::LeftButton, Qt::NoModifier, QPoint(t.pixel.x, t.pixel.y));
-    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot; }));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(t.pixel.x, t.pixel.y)));
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot;
+    }));
     ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
     EXPECT_EQ(sim->CancelBtn->text(), QStringLiteral("Delete"));
     clickSeen(sim->CancelBtn);

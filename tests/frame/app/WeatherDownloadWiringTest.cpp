@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<testsupport::WeatherServiceProcess> service;
 };
 
-TEST_F(WeatherDownloadWiringTest, DISABLED_PanelRequestsThroughTheManagerFromTheService) {
+TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) {
     ASSERT_NE(g_WeatherDLManager, nullptr);
     ASSERT_TRUE(g_WeatherDLManager->Initialized) << g_WeatherDLManager->ErrorText;
     ASSERT_NE(WeatherDlg2, nullptr);
