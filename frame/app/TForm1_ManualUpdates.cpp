@@ -70,7 +70,8 @@ void TForm1::cmbSetupChange() {
             FormMU->SetShownHook([this](bool shown) {
                 if (cklDataSet) cklDataSet->setEnabled(!shown);
             });
-            FormMU->SetChartPanelWidth([this] { return MapPanel ? MapPanel->width() : width(); });
+            // As wide as the chart the navigator sees: the side panel and its banner stay in view.
+            FormMU->SetChartPanelWidth([] { return ChartWindowHost().ChartPanelWidth(); });
             FormMU->SetOverlayRedrawHook([] { OverlayRedrawPending = true; });
             // Reject is offered while the program runs normally.
             FormMU->reviewFlag = ExitToDesktop;
