@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
+
 ColouredGridDelegate::ColouredGridDelegate(ColourRule rule, bool outlined, QObject* parent)
     : QStyledItemDelegate(parent), rule_(std::move(rule)), outlined_(outlined) {}
 
@@ -22,7 +25,10 @@ void ColouredGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     } else {
         painter->fillRect(grown, colours->background);
     }
-    painter->setPen(colours->text);
+    // The row keeps the colour of its kind; its text moves lighter or darker until it
+    // reads: 4.5:1 by day, 3:1 for the dark-adapted eye at dusk and night.
+    const bool day = AppliedOverlayScheme() == kSchemeDay;
+    painter->setPen(ReadableTextOn(colours->text, colours->background, day ? 4.5 : 3.0, day ? 0.05 : 0.005));
     painter->setFont(option.font);
     const QRect textArea = option.rect.adjusted(2, 2, 0, 0);
     // Chart texts are shown as they stand: never taken as markup.

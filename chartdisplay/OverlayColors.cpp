@@ -72,8 +72,15 @@ TColor Pick(const SchemeColour& c, int scheme) {
 
 }  // namespace
 
+namespace {
+int appliedScheme = kSchemeDay;
+}  // namespace
+
+int AppliedOverlayScheme() { return appliedScheme; }
+
 void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols) {
     const int scheme = std::clamp(schemeIndex, 0, 2);
+    appliedScheme = scheme;
     for (const SchemeColour& c : kSchemeColours) OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
     if (int1Symbols && scheme == kSchemeDay) OverlayColors[4] = RgbToTColor(255, 176, 0);
     if (int1Symbols) {

@@ -31,3 +31,5 @@ enum ColourSchemeIndex : int { kSchemeDay = 0, kSchemeDusk = 1, kSchemeNight = 2
 // scheme; with INT 1 symbols also codes 1, 2, 3, 5, 7, 8, 9, 25 and 29..32; always
 // code 21 = code 26. An index outside 0..2 is taken as the nearest scheme.
 void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols);
+// The scheme the overlay colours were last set for (day until then).
+int AppliedOverlayScheme();

@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
 #include "frame/app/AppWindows.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/Trace.h"
@@ -18,8 +19,6 @@ std::array<ToolImageSet, kToolImageSetCount> ToolImageSets;
 std::array<bool, 3> SchemeCursorsBuilt{};
 
 namespace {
-
-double Linear(int channel);
 
 struct SchemeRgb {
     int r, g, b;
@@ -56,32 +55,6 @@ QColor Rgb(const SchemeRgb& c) { return QColor(c.r, c.g, c.b); }
 bool Int1SymbolsInUse() { return SettingsRecord.Int1Symbols == 1; }
 
 int CurrentScheme() { return std::clamp<int>(DayMode, 0, 2); }
-
-// Relative luminance of an sRGB colour (0 black .. 1 white).
-double Linear(int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-int Encoded(double linear) {
-    const double l = std::clamp(linear, 0.0, 1.0);
-    const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
-    return static_cast<int>(std::lround(c * 255.0));
-}
-
-// The colour with the same hue and saturation at the given luminance, or just under it
-// once its channels are rounded: its light scaled. A channel that would pass full light
-// stops there.
-QColor WithLuminance(const QColor& c, double target) {
-    const double r = Linear(c.red()), g = Linear(c.green()), b = Linear(c.blue());
-    const double now = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    QColor out;
-    for (double k = now > 0.0 ? target / now : 0.0; k >= 0.0; k -= 0.002 * (target / std::max(now, 1e-6))) {
-        out = now > 0.0 ? QColor(Encoded(r * k), Encoded(g * k), Encoded(b * k))
-                        : QColor(Encoded(target), Encoded(target), Encoded(target));
-        if (RelativeLuminance(out) <= target || now <= 0.0) break;
-    }
-    return out;
-}
 
 // Readability at dusk and night, where the eyes are dark-adapted: text 3:1 against its
 // background, disabled text between the two, and at night nothing brighter than a tenth
@@ -143,10 +116,6 @@ QColor NightReadableOn(const QColor& text, const QColor& field) {
     const double now = RelativeLuminance(text);
     if (now >= need && now <= kNightCeiling) return text;
     return WithLuminance(text, std::min(std::max(need, std::min(now, kNightCeiling)), kNightCeiling));
-}
-
-double RelativeLuminance(const QColor& c) {
-    return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
 }
 
 SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {

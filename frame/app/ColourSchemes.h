@@ -12,13 +12,12 @@
 #include <QCursor>
 #include <QImage>
 
+#include "chartdisplay/ReadableColours.h"
 #include "frame/app/AppPalette.h"
 
 // The current scheme: 0 day, 1 dusk, 2 night (the Daylight box).
 extern std::uint8_t DayMode;
 
-// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
-double RelativeLuminance(const QColor& c);
 // At night (the scheme in use), a field colour dimmed, keeping its hue, so that text no
 // brighter than a tenth of full light reads on it; else the colour as it is.
 QColor NightField(const QColor& c);
