@@ -273,10 +273,21 @@ void MainFrameItems::LightPhaseTick() {
     // for an audible alarm.
     const bool sound = SettingsRecord.AlarmSoundOutput < 2 && a.buzzerOn;
     const BannerBlink::Step step = Lights.Banner.Tick(BannerState > 0, a.noneUnacknowledged, sound);
-    if (step.colour != BannerBlink::Colour::Keep && form_.Notice != nullptr) {
+    const QColor field = form_.Notice != nullptr ? form_.Notice->property("bannerField").value<QColor>() : QColor();
+    if (step.colour != BannerBlink::Colour::Keep && field.isValid()) {
+        // The banner blinks its field between the kind's colour and a shade of it; the
+        // words read in both phases.
+        const double l = RelativeLuminance(field);
+        const QColor shown = step.colour == BannerBlink::Colour::Black
+                                 ? NightField(WithLuminance(field, l > 0.18 ? l * 0.55 : std::min(1.0, l * 2.2)))
+                                 : field;
+        const bool day = AppliedOverlayScheme() == kSchemeDay;
         QPalette palette = form_.Notice->palette();
-        const QColor blink = step.colour == BannerBlink::Colour::Black ? QColor(Qt::black) : OverlayColour(12);
-        palette.setColor(QPalette::WindowText, NightReadableOn(blink, palette.color(QPalette::Window)));
+        palette.setColor(QPalette::Window, shown);
+        palette.setColor(QPalette::WindowText,
+                         NightReadableOn(ReadableTextOn(form_.Notice->property("bannerText").value<QColor>(), shown,
+                                                        day ? 4.5 : 3.0, day ? 0.05 : 0.005),
+                                         shown));
         form_.Notice->setPalette(palette);
     }
     if (step.soundRequest >= 0) AlarmSoundRequest = step.soundRequest;

@@ -430,6 +430,9 @@ void TForm1::UpdateAlarmBanner() {
     }
     Notice->setAutoFillBackground(true);
     Notice->setPalette(palette);
+    // The blink of a waiting alarm or warning starts from these.
+    Notice->setProperty("bannerField", BannerState > 0 ? palette.color(QPalette::Window) : QColor());
+    Notice->setProperty("bannerText", palette.color(QPalette::WindowText));
 
     if (screenH_ <= 600) {
         Notice->setVisible(BannerState > 0);

@@ -19,6 +19,7 @@
 #include "alarms/LookAheadWorker.h"
 #include "chartdata/MapManager.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -144,16 +145,19 @@ TEST_F(MainLoopTest, ASensorCounterSetToOneAlarmsOnTheNextTickAndTheBannerShowsI
     EXPECT_NE(BannerState, 0);
     EXPECT_NE(f.Notice->text(), QStringLiteral(" Zavivu ECS"));
 
-    // The banner's font blinks: black for 5 ticks of 200 ms, the alarm colour for 7.
-    const auto fontColour = [&f] { return f.Notice->palette().color(QPalette::WindowText); };
-    std::vector<QColor> shown;
+    // The banner's field blinks: a shade for 5 ticks of 200 ms, the kind's colour for 7;
+    // its words read 4.5:1 in both phases.
+    const QColor field = f.Notice->palette().color(QPalette::Window);
+    std::vector<QColor> fields;
     for (int t = 0; t < 13; ++t) {
         f.iThreadTimers1Timer2();
-        shown.push_back(fontColour());
+        const QPalette p = f.Notice->palette();
+        fields.push_back(p.color(QPalette::Window));
+        EXPECT_GE(ContrastRatio(p.color(QPalette::WindowText), p.color(QPalette::Window), 0.05), 4.5) << t;
     }
-    for (int t = 0; t < 5; ++t) EXPECT_EQ(shown[static_cast<std::size_t>(t)], QColor(Qt::black)) << t;
-    for (int t = 5; t < 12; ++t) EXPECT_EQ(shown[static_cast<std::size_t>(t)], OverlayColour(12)) << t;
-    EXPECT_EQ(shown[12], QColor(Qt::black));
+    for (int t = 0; t < 5; ++t) EXPECT_NE(fields[static_cast<std::size_t>(t)], field) << t;
+    for (int t = 5; t < 12; ++t) EXPECT_EQ(fields[static_cast<std::size_t>(t)], field) << t;
+    EXPECT_NE(fields[12], field);
 
     // The space bar acknowledges: the blink stops; the idle caption returns when the
     // condition is gone too.
