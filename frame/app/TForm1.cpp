@@ -634,6 +634,13 @@ void TForm1::ApplyAlarmCounterColours(const AlarmCounterColours& colours) {
         widget->setAutoFillBackground(true);
         widget->setPalette(p);
     };
+    // Bold digits: thin ones on the coloured fields read as another colour.
+    for (QLabel* counter : {txAlarms, txCautions, txMessages}) {
+        if (counter == nullptr) continue;
+        QFont font = counter->font();
+        font.setBold(true);
+        counter->setFont(font);
+    }
     set(txAlarms, colours.alarmsBackground, colours.alarmsText);
     set(txCautions, colours.cautionsBackground, colours.cautionsText);
     set(txMessages, colours.messagesBackground, colours.messagesText);

@@ -195,6 +195,7 @@ TEST_F(RunningWorkstationTest, AnAudibleAlarmPlaysAlarmWavAndAMissingFileStillSh
     EXPECT_GT(f.AlarmSoundsRequested, requested);
     EXPECT_EQ(BannerState, 3);
     EXPECT_EQ(f.txAlarms->text(), QStringLiteral("1"));
+    EXPECT_TRUE(f.txAlarms->font().bold()) << "thin digits on the red read as orange";
 }
 
 TEST_F(RunningWorkstationTest, TheSavedPositionIsTheShipsNotTheChartCentre) {
