@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ namespace {
 constexpr double kSymbolMargin = 24.0;           // pixels around the picture searched for symbols
 constexpr double kThinTolerance = 0.5;           // pixels a stroked line may move when thinned
 constexpr std::uint16_t kScaminAttribute = 133;  // S-57 SCAMIN: the smallest scale an object is shown at
+// An object without SCAMIN is shown down to this many times its cell's compilation
+// scale; further out its symbols only cover the cell with ink.
+constexpr int kImplicitScaminFactor = 8;
 
 struct PassDataset {
     const ChartQuery* query = nullptr;
@@ -79,7 +83,7 @@ private:
     // Asks the filter and the category; false to skip. Sets stopped_ on a stop answer.
     bool Shown(const PassDataset& d, const ChartObject& o) {
         if (!ShownInCategory(d.query->Priority().get(), r_.properties, o, safetyUsed_)) return false;
-        if (!Wanted(o) || BelowMinimumScale(o)) return false;
+        if (!Wanted(o) || BelowMinimumScale(*d.prepared->dataset, o)) return false;
         if (dateSpan_ && !PresentDuring(o, *dateSpan_)) return false;
         if (QueryFilter* f = d.query->Filter()) {
             const FilterAnswer a = f->Filter(*d.prepared->dataset, o);
@@ -132,7 +136,7 @@ private:
     bool IsolatedDanger(const PassDataset& d, std::uint32_t i) const;
     bool Dangerous(const ChartObject& o) const;
     bool Wanted(const ChartObject& o) const;
-    bool BelowMinimumScale(const ChartObject& o) const;
+    bool BelowMinimumScale(const Dataset& ds, const ChartObject& o) const;
     void AddLabel(const ChartObject& o, QPointF anchor, QPointF offset);
     void AddText(QPointF anchor, QPointF offset, const std::string& text, ColourToken colour, bool minor = false);
     void DrawDataBoundary(const PassDataset& d);
@@ -424,12 +428,16 @@ bool Pass::Wanted(const ChartObject& o) const {
     }
 }
 
-// Objects the cell shows only from a scale on (SCAMIN) are left out at smaller scales,
-// so that a chart seen far below its own scale stays readable; land, the coastline,
+// Objects the cell shows only from a scale on (SCAMIN; without it, a few times the cell's
+// compilation scale) are left out at smaller scales, so that a chart seen far below its
+// own scale stays readable; land, the coastline,
 // depth areas, the safety contour and the dangers to the ship are drawn at every scale.
-bool Pass::BelowMinimumScale(const ChartObject& o) const {
+bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o) const {
     const std::uint32_t scale = view_.Projection().Parameters().scale;
-    const auto minimum = AttributeInt(o, kScaminAttribute);
+    auto minimum = AttributeInt(o, kScaminAttribute);
+    if ((!minimum || *minimum <= 0) && ds.header.compilationScale > 0 && !ds.scaleIndependent)
+        minimum = std::min(ds.header.compilationScale, std::numeric_limits<int>::max() / kImplicitScaminFactor) *
+                  kImplicitScaminFactor;
     if (!minimum || *minimum <= 0 || scale <= static_cast<std::uint32_t>(*minimum)) return false;
     switch (o.classCode) {
         case LNDARE:

@@ -220,7 +220,7 @@ TEST_F(ChartLayersWorkstationTest, AQueryOnALightedBuoyListsItsLight) {
     EXPECT_TRUE(light) << "its light is listed with it";
 }
 
-TEST_F(ChartLayersWorkstationTest, DISABLED_AtOneToAMillionTheBayUnderTheShipIsWater) {
+TEST_F(ChartLayersWorkstationTest, AtOneToAMillionTheBayUnderTheShipIsWater) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
     ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 1000000));

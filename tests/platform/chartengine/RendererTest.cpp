@@ -1,5 +1,7 @@
 #include <atomic>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <QImage>
@@ -224,6 +226,56 @@ TEST(RendererTest, DrawsOnBackgroundThreads) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok.load(), 4);
+}
+
+TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutButDangersStay) {
+    // The test cell is compiled at 1:50 000. Each case draws it at a view scale twice,
+    // once with and once without the object named, and tells whether the object showed.
+    enum Object { Buoy, Danger };
+    struct Case {
+        Object object;
+        std::uint32_t scale;
+        std::optional<std::string> scamin;  // the object's SCAMIN, if any
+        bool shown;
+    };
+    const Case cases[] = {
+        {Buoy, 100000, std::nullopt, true},     // near the cell's scale: as always
+        {Buoy, 400000, std::nullopt, true},     // 8 times out: still drawn
+        {Buoy, 1000000, std::nullopt, false},   // far out: left out, the cell stays readable
+        {Buoy, 1000000, "1500000", true},       // its own SCAMIN holds over the cell's scale
+        {Buoy, 200000, "150000", false},        // and leaves it out sooner, as before
+        {Danger, 1000000, std::nullopt, true},  // a danger to the ship is drawn at every scale
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::uint32_t id = c.object == Buoy ? 5 : 6;
+        auto draw = [&](bool withObject) {
+            auto ds = std::make_shared<Dataset>(*MakeDataset("ZZ4SCAM" + std::to_string(n++)));
+            auto& objects = ds->objects;
+            for (auto it = objects.begin(); it != objects.end(); ++it) {
+                if (it->id != id) continue;
+                if (!withObject)
+                    objects.erase(it);
+                else if (c.scamin)
+                    it->attributes.push_back({133, *c.scamin});
+                break;
+            }
+            Fixture f = MakeFixture(0.0, {ds});
+            TGeoProjectionInit init = f.view.Projection().Parameters();
+            init.scale = c.scale;
+            RenderRequest r;
+            r.view = ViewTransform(init, 0.0, 400, 400);
+            QImage image(400, 400, QImage::Format_RGB32);
+            QPainter painter(&image);
+            EXPECT_EQ(RenderChart(painter, {f.query.get()}, r), S_OK);
+            painter.end();
+            // The land and water around the object are drawn either way.
+            EXPECT_EQ(Probe(image, r.view, kLandLon, 50.05), r.colours[LANDA] & 0xFFFFFF) << c.scale;
+            return image;
+        };
+        EXPECT_EQ(draw(true) != draw(false), c.shown)
+            << (c.object == Buoy ? "buoy" : "danger") << " at 1:" << c.scale << " SCAMIN " << c.scamin.value_or("none");
+    }
 }
 
 }  // namespace
