@@ -136,6 +136,8 @@ TEST_F(RadarWiringTest, ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
     // the echoes go within the redraw thread's own wait.
     now += RadarManager3::kEchoTimeoutMs + 1;
     EXPECT_TRUE(WaitFor(missingShown));
+    QCoreApplication::processEvents();
+    EXPECT_LE(radarBtn->sizeHint().height(), radarBtn->height()) << "the button's words are cut off";
     EXPECT_TRUE(radarBtn->isChecked());
     EXPECT_TRUE(g_RadarManager->IsStarted());
     EXPECT_TRUE(WaitFor([] { return g_RadarManager->EchoRuns(false).empty(); }, 20000));
