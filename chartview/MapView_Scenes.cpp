@@ -233,13 +233,19 @@ void MapView::BK_Body() {
                     fill.fillRect(picture->rect(), BackgroundColour());
                 }
                 if (drawSink_) drawSink_->SetPicture(picture);
+                const int firedBefore = drawSink_ ? drawSink_->FireCount() : 0;
                 context.engineScene = drawer_.back.engineScene;
                 if (context.drawObject && !drawer_.stopping) context.drawObject->ClearStop();
                 const bool drawn = BackgroundDraw(*picture, logical, context, drawer_.back);
+                const bool levelFired = drawSink_ && drawSink_->FireCount() != firedBefore;
                 if (drawSink_) drawSink_->SetPicture(nullptr);
                 if (!drawer_.running) break;
                 // An abandoned pass waits for the symbolization that wakes it.
                 if (!drawn) continue;
+                // A picture with nothing drawn above the chart's own levels (or drawn before
+                // the overlay was switched on) never passed the radar level: the whole
+                // picture is the background, else the echoes would have none to go on.
+                if (!levelFired && radarOverlay_) OnDrawLevel(*picture, 0);
                 // A picture drawn for a key that changed during the pass is never shown.
                 if (drawer_.back.Matches(CurrentKey(client))) CompleteBackgroundScene(client, invalidations);
             }

@@ -105,6 +105,12 @@ void TForm1::ShowRadarPictureMissing(bool missing) {
     if (QToolButton* radarBtn = ToolButton(QStringLiteral("RadarBtn"))) {
         radarBtn->setText(missing ? QStringLiteral("No radar\npicture") : QStringLiteral("Overlay"));
         radarBtn->setToolTip(missing ? kMissing : QString());
+        // Two lines of words under the picture do not fit the tool bar's height: the words
+        // take the picture's place while they are shown.
+        if (missing && radarBtn->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            radarBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        else if (!missing && radarBtn->toolButtonStyle() == Qt::ToolButtonTextOnly && !radarBtn->icon().isNull())
+            radarBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
     if (lbRadarPicture != nullptr) {
         lbRadarPicture->setText(kMissing);

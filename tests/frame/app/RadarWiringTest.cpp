@@ -1,7 +1,7 @@
 // The radar overlay in the started workstation over the demo chart: the manager made at
 // start-up with the correction window loaded, RadarBtn starting it on the main view, the
-// lent canvas going round, echoes of a fed revolution reaching the chart frame, and the
-// link's end (code 1) releasing RadarBtn.
+// lent canvas going round, echoes of a fed revolution reaching the chart frame, a radar
+// gone quiet said while its link stays, and the link's end (code 1) releasing RadarBtn.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartview/MapView.h"
+#include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
@@ -37,7 +38,33 @@ protected:
         if (!WriteSettingsRecord(folder.Path() / "dta4.res")) return false;
         return OpenAndStartMainWindow(form);
     }
+    // The window as on a screen wide enough for the overlay: the offscreen screen is
+    // narrower than 1280 pixels, where the start takes the overlay and RadarBtn away.
+    bool StartWide() {
+        if (!Start()) return false;
+        form->SetScreenSize(1920, 1080);
+        Options.radarOverlay = true;
+        QToolButton* b = RadarBtn();
+        if (b == nullptr) return false;
+        if (!form->ToolBarItemShown(b)) {
+            form->ShowToolBarItem(b, true);
+            ++form->ToolButtonCount;
+        }
+        form->FitToolBarToScreen();
+        if (!WaitUntilMainWindowShown(*form)) return false;
+        // The window as maximised there.
+        form->showNormal();
+        form->setGeometry(0, 0, 1920, 1080);
+        return WaitFor([&] { return form->width() == 1920 && b->isVisible(); });
+    }
     QToolButton* RadarBtn() { return form->ToolButton(QStringLiteral("RadarBtn")); }
+    // Clicks `button` at its centre, failing when another widget is seen there.
+    static void ClickWhereSeen(QToolButton* button) {
+        ASSERT_TRUE(button->isVisible());
+        const QPoint centre = button->rect().center();
+        ASSERT_EQ(button->window()->childAt(button->mapTo(button->window(), centre)), button) << "covered";
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, centre);
+    }
     void Press() {
         g_RadarManager->SetLinkFactory(radartest::IdleLinkFactory());
         RadarBtn()->setChecked(true);
@@ -70,17 +97,14 @@ TEST_F(RadarWiringTest, StartUpMakesTheManagerAndLoadsTheCorrectionWindowAndSwit
     }
 }
 
-// Set aside: on a screen narrower than 1280 pixels (the offscreen test screen is 800) the
-// start takes the overlay and RadarBtn away, so the button cannot be clicked where it is
-// seen; the test needs the window on a wide screen.
-TEST_F(RadarWiringTest, DISABLED_ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
-    ASSERT_TRUE(Start());
+TEST_F(RadarWiringTest, ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
+    ASSERT_TRUE(StartWide());
     std::atomic<std::int64_t> now{1'000'000};
     g_RadarManager->SetClock([&now] { return now.load(); });
     QToolButton* radarBtn = RadarBtn();
-    ASSERT_TRUE(radarBtn->isVisible());
     g_RadarManager->SetLinkFactory(radartest::IdleLinkFactory());
-    QTest::mouseClick(radarBtn, Qt::LeftButton, Qt::NoModifier, radarBtn->rect().center());
+    ClickWhereSeen(radarBtn);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(radarBtn->isChecked());
     ASSERT_TRUE(g_RadarManager->IsStarted());
     ASSERT_TRUE(WaitFor([] { return g_RadarManager->LayerReady() && !g_RadarManager->IsCanvasHandedOut(); }));
@@ -101,7 +125,10 @@ TEST_F(RadarWiringTest, DISABLED_ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays
                radarBtn->toolTip() == QStringLiteral("No radar picture");
     };
     feedRevolution();
-    ASSERT_TRUE(WaitFor([] { return !g_RadarManager->EchoRuns(false).empty(); }));
+    // The echoes need a chart background: a picture with nothing drawn above the chart's
+    // own levels must give one too.
+    ASSERT_TRUE(WaitFor([] { return !g_RadarManager->EchoRuns(false).empty(); }))
+        << "pending " << g_RadarManager->PendingRevolutions() << " layer ready " << g_RadarManager->LayerReady();
     form->iTimers1Timer1();
     EXPECT_FALSE(form->lbRadarPicture->isVisible());
 
@@ -109,7 +136,10 @@ TEST_F(RadarWiringTest, DISABLED_ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays
     // the echoes go within the redraw thread's own wait.
     now += RadarManager3::kEchoTimeoutMs + 1;
     EXPECT_TRUE(WaitFor(missingShown));
+    QCoreApplication::processEvents();
+    EXPECT_LE(radarBtn->sizeHint().height(), radarBtn->height()) << "the button's words are cut off";
     EXPECT_TRUE(radarBtn->isChecked());
+    EXPECT_TRUE(g_RadarManager->IsStarted());
     EXPECT_TRUE(WaitFor([] { return g_RadarManager->EchoRuns(false).empty(); }, 20000));
 
     // The radar comes back: the picture and the button's caption return.
