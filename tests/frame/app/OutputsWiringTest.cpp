@@ -100,11 +100,13 @@ TEST_F(OutputsWiringTest, ConningClientsGetTheFeedAndTheThreadEndsWithTheDevices
     const std::string sentence = text.substr(rmc, text.find('*', rmc) - rmc);
     EXPECT_NE(sentence.find(",A,4030.000,S,02001.000,W,6.0,90.0," + today + ",,,A"), std::string::npos) << sentence;
 
-    // The devices close: the thread is joined, the server gone, and no pass follows.
-    const std::uint64_t passes = ComOutPasses();
-    EXPECT_GT(passes, 0u);
+    // The devices close: the thread is joined, the server gone, and no pass follows. The
+    // thread runs on its own period: its first pass is waited for, and the count is taken
+    // once it is joined.
+    ASSERT_TRUE(WaitFor([] { return ComOutPasses() > 0; }));
     f.CloseDevices();
     EXPECT_FALSE(ComOutThreadRunning());
+    const std::uint64_t passes = ComOutPasses();
     EXPECT_FALSE(NmeaServerListening());
     EXPECT_TRUE(a.WaitClosed());
     send(Sentence("GPGGA,120100,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"));
