@@ -63,7 +63,8 @@ bool TargetTrailsPossible() {
     return false;
 }
 
-// ---- notices, bearing lines, NAVTEX, north arrow ----
+// The static layer's notices, bearing lines, NAVTEX stations and north arrow follow.
+
 // Whether a top-level window of that object name is shown. The NAVTEX window, the
 // position dialog and the calculator are found by their names; while they are not
 // part of the program, their items are never drawn.
@@ -249,7 +250,7 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
     }
 }
 
-// ---- stored objects, routes and tool pixels ----
+// Stored objects, the routes and the tools' pixels, drawn over the chart picture.
 void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay& view) {
     IMarinerStore& store = MarinerStore();
     // The store's labels.
@@ -331,7 +332,7 @@ void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay&
     }
 }
 
-// ---- symbols, data folders, soundings, place-name mark ----
+// Symbols, data folders, recorded soundings and the place-name mark.
 void TForm1::DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisplay& view) {
     IMarinerStore& store = MarinerStore();
     FrameItemState& items = chartFrame_->items;
