@@ -23,6 +23,7 @@
 #include <ogrsf_frmts.h>
 
 #include "platform/chartengine/Iso8211.h"
+#include "platform/chartengine/S57CellRead.h"
 
 namespace benchsupport {
 
@@ -45,16 +46,8 @@ inline std::string MachineLine() {
 // import's reader asks for them: the yardstick of the import. Returns the points read.
 inline std::size_t GdalReadCell(const std::filesystem::path& cell) {
     GDALAllRegister();
-    const char* drivers[] = {"S57", nullptr};
-    const char* options[] = {"UPDATES=APPLY",
-                             "SPLIT_MULTIPOINT=ON",
-                             "ADD_SOUNDG_DEPTH=ON",
-                             "RETURN_LINKAGES=ON",
-                             "LNAM_REFS=ON",
-                             "RETURN_PRIMITIVES=OFF",
-                             nullptr};
-    std::unique_ptr<GDALDataset> ds(
-        GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                                      chartengine::kS57Drivers, chartengine::kS57OpenOptions, nullptr));
     std::size_t points = 0;
     if (!ds) return points;
     for (OGRLayer* layer : ds->GetLayers())

@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
 #include <unistd.h>
 
 #include "bench/CellCopies.h"
@@ -59,25 +57,7 @@ void GdalReadCell(benchmark::State& state) {
         state.SkipWithError("no real cell data");
         return;
     }
-    GDALAllRegister();
-    const char* drivers[] = {"S57", nullptr};
-    const char* options[] = {"UPDATES=APPLY",
-                             "SPLIT_MULTIPOINT=ON",
-                             "ADD_SOUNDG_DEPTH=ON",
-                             "RETURN_LINKAGES=ON",
-                             "LNAM_REFS=ON",
-                             "RETURN_PRIMITIVES=OFF",
-                             nullptr};
-    for (auto _ : state) {
-        std::unique_ptr<GDALDataset> ds(
-            GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
-        std::size_t points = 0;
-        for (OGRLayer* layer : ds->GetLayers())
-            for (auto& f : *layer)
-                if (const OGRGeometry* g = f->GetGeometryRef())
-                    points += static_cast<std::size_t>(g->getDimension() + 1);
-        benchmark::DoNotOptimize(points);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(benchsupport::GdalReadCell(cell));
 }
 
 void ImportCell(benchmark::State& state) {

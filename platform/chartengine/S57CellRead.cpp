@@ -22,6 +22,15 @@
 
 namespace chartengine {
 
+const char* const kS57Drivers[] = {"S57", nullptr};
+const char* const kS57OpenOptions[] = {"UPDATES=APPLY",
+                                       "SPLIT_MULTIPOINT=ON",
+                                       "ADD_SOUNDG_DEPTH=ON",
+                                       "RETURN_LINKAGES=ON",
+                                       "LNAM_REFS=ON",
+                                       "RETURN_PRIMITIVES=OFF",
+                                       nullptr};
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,16 +227,9 @@ CellRead ReadWithGdal(const fs::path& file, const std::function<bool()>& cancell
 
     {
         ScopedGdalMessages scope(&messages);
-        const char* drivers[] = {"S57", nullptr};
-        const char* options[] = {"UPDATES=APPLY",
-                                 "SPLIT_MULTIPOINT=ON",
-                                 "ADD_SOUNDG_DEPTH=ON",
-                                 "RETURN_LINKAGES=ON",
-                                 "LNAM_REFS=ON",
-                                 "RETURN_PRIMITIVES=OFF",
-                                 nullptr};
-        std::unique_ptr<GDALDataset> ds(GDALDataset::Open(
-            file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers, options, nullptr));
+        std::unique_ptr<GDALDataset> ds(GDALDataset::Open(file.c_str(),
+                                                          GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                                                          kS57Drivers, kS57OpenOptions, nullptr));
         if (!ds) {
             if (messages.errors.empty())
                 messages.errors.push_back("cannot open " + file.filename().string() + " as an S-57 cell");

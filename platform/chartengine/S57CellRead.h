@@ -44,6 +44,11 @@ struct CellRead {
 CellRead ReadS57Cell(const std::filesystem::path& file, const std::function<bool()>& cancelled = {},
                      const CellReadOptions& options = {});
 
+// GDAL's S-57 driver and the open options the reader asks it for (null-terminated),
+// so that whoever measures the read asks for the same.
+extern const char* const kS57Drivers[];
+extern const char* const kS57OpenOptions[];
+
 // Scale band 1 (overview) .. 6 (berthing) from the intended usage, else from the
 // compilation scale.
 int ScaleBandOf(int intendedUsage, int compilationScale);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -17,8 +16,6 @@
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57CellTransfer.h"
 #include "platform/win/ChildRun.h"
-
-extern char** environ;
 
 namespace chartengine {
 
@@ -119,42 +116,22 @@ bool S57ReaderSession::Start(std::string& why) {
         why = std::string("no socket for the S-57 reader: ") + std::strerror(errno);
         return false;
     }
-    const fs::path errorFile = folder_ / kErrorFileName;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+    platform::ChildSpawn spawn;
+    spawn.program = program_;
+    spawn.arguments = {"--serve"};
+    spawn.input = pair[1];
+    spawn.output = pair[1];
     // Appended, so that the file can be emptied before each cell while the reader writes.
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-    // The reader needs none of our files (chart stores, sockets).
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> environment;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string_view v(*e);
-        if (v.rfind("TMPDIR=", 0) == 0 || v.rfind("OPENBLAS_NUM_THREADS=", 0) == 0) continue;
-        environment.emplace_back(*e);
-    }
-    // The reader's temporary files (the staged cell) die with our private folder.
-    environment.push_back("TMPDIR=" + folder_.string());
-    // GDAL pulls in a threaded BLAS that the S-57 reader never uses; its idle threads
-    // would spin on the cores the other readers need.
-    environment.push_back("OPENBLAS_NUM_THREADS=1");
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string programText = program_.string();
-    std::string serve = "--serve";
-    char* argv[] = {programText.data(), serve.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program_.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    spawn.errorFile = folder_ / kErrorFileName;
+    spawn.appendErrors = true;
+    spawn.environment = {// The reader's temporary files (the staged cell) die with our private folder.
+                         "TMPDIR=" + folder_.string(),
+                         // GDAL pulls in a threaded BLAS that the S-57 reader never uses; its idle threads
+                         // would spin on the cores the other readers need.
+                         "OPENBLAS_NUM_THREADS=1"};
+    int error = 0;
+    const int pid = platform::SpawnChild(spawn, error);
+    const int spawned = pid < 0 ? error : 0;
     ::close(pair[1]);
     if (spawned != 0) {
         ::close(pair[0]);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/win/AtomicFile.h"
@@ -57,6 +58,63 @@ std::optional<fs::path> HelperProgram(std::string_view name, const char* builtPa
     return std::nullopt;
 }
 
+int SpawnChild(const ChildSpawn& spawn, int& error) {
+    std::vector<std::string> args;
+    args.push_back(spawn.program.string());
+    args.insert(args.end(), spawn.arguments.begin(), spawn.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (spawn.input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, spawn.input, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (spawn.output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, spawn.output, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (spawn.errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, spawn.errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | (spawn.appendErrors ? O_APPEND : 0), 0600);
+    // The helper needs none of our files (chart stores, sockets).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // Signals the calling thread blocks (a program's ordered exit) are not the helper's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::vector<std::string> environment;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view v(*e);
+        const bool replaced =
+            std::any_of(spawn.environment.begin(), spawn.environment.end(), [v](const std::string& s) {
+                const std::size_t eq = s.find('=');
+                return v.substr(0, eq + 1) == std::string_view(s).substr(0, eq + 1);
+            });
+        if (!replaced) environment.emplace_back(*e);
+    }
+    environment.insert(environment.end(), spawn.environment.begin(), spawn.environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, spawn.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        error = spawned;
+        return -1;
+    }
+    return pid;
+}
+
 ChildRunResult RunChild(const ChildRunRequest& request) {
     ChildRunResult result;
     if (!request.program.is_absolute() || !IsExecutable(request.program)) {
@@ -69,46 +127,15 @@ ChildRunResult RunChild(const ChildRunRequest& request) {
         return result;
     }
 
-    std::vector<std::string> args;
-    args.push_back(request.program.string());
-    args.insert(args.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (request.captureOutput)
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (request.errorFile.empty())
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, request.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The helper needs none of our files (chart stores, sockets).
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // Signals the calling thread blocks (a program's ordered exit) are not the helper's.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> environment;
-    for (char** e = environ; e && *e; ++e) {
-        if (!request.temporaryFolder.empty() && std::string_view(*e).rfind("TMPDIR=", 0) == 0) continue;
-        environment.emplace_back(*e);
-    }
-    if (!request.temporaryFolder.empty()) environment.push_back("TMPDIR=" + request.temporaryFolder.string());
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildSpawn spawn;
+    spawn.program = request.program;
+    spawn.arguments = request.arguments;
+    if (request.captureOutput) spawn.output = pipeFds[1];
+    spawn.errorFile = request.errorFile;
+    if (!request.temporaryFolder.empty()) spawn.environment.push_back("TMPDIR=" + request.temporaryFolder.string());
+    int error = 0;
+    const int pid = SpawnChild(spawn, error);
+    const int spawned = pid < 0 ? error : 0;
     if (request.captureOutput) ::close(pipeFds[1]);
     if (spawned != 0) {
         if (request.captureOutput) ::close(pipeFds[0]);

@@ -56,6 +56,24 @@ struct ChildRunResult {
 
 ChildRunResult RunChild(const ChildRunRequest& request);
 
+// How a helper is started (RunChild, and helpers kept running between requests).
+struct ChildSpawn {
+    std::filesystem::path program;  // absolute
+    std::vector<std::string> arguments;
+    // Descriptors the helper gets as its standard input and output; /dev/null for -1.
+    int input = -1;
+    int output = -1;
+    // Where its error output goes (/dev/null when empty), appended when `appendErrors`.
+    std::filesystem::path errorFile;
+    bool appendErrors = false;
+    // Variables set for the helper ("NAME=value"), in place of ours of the same name.
+    std::vector<std::string> environment;
+};
+
+// Starts the helper with none of our other files open and no signal blocked. Returns
+// its pid, or -1 with `error` the errno of the failed start.
+int SpawnChild(const ChildSpawn& spawn, int& error);
+
 // The line of a helper's error output that says most: a sanitizer's summary when there
 // is one, else the last line (at most 300 bytes).
 std::string ChildErrorSummary(const std::filesystem::path& errorFile);
