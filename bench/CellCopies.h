@@ -10,14 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -30,16 +28,6 @@ namespace benchsupport {
 inline std::filesystem::path RealCellFolder() {
     const char* env = std::getenv("ZAVIVU_SHARED_DATA");
     return std::filesystem::path(env ? env : ZAVIVU_SHARED_DATA_DEFAULT) / "enc" / "US4MD81M";
-}
-
-// The machine the figures were taken on: cores and load average.
-inline std::string MachineLine() {
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    char text[128];
-    std::snprintf(text, sizeof text, "%u cores, load %.2f %.2f %.2f", std::thread::hardware_concurrency(), load[0],
-                  load[1], load[2]);
-    return text;
 }
 
 // GDAL alone reading a cell with its updates, every feature with its geometry, as the

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "bench/BenchMachine.h"
 #include "bench/CellCopies.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Import.h"
@@ -107,9 +108,7 @@ BENCHMARK(GdalReadCells)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("goal",
-                                "ImportFolder at least 20 cells/s on 8 cores (GdalReadCells: one core, GDAL alone)");
-    benchmark::AddCustomContext("machine", benchsupport::MachineLine());
+    AddBenchMachineContext("ImportFolder at least 20 cells/s on 8 cores (GdalReadCells: one core, GDAL alone)");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchMachine.h"
 #include "bench/CellCopies.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Import.h"
@@ -115,10 +116,9 @@ BENCHMARK(ImportCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFromStore)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("goal",
-                                "LoadFromStore at least 10x faster than GdalReadCell; ImportCell at most 2x "
-                                "GdalReadCell (counter x GDAL)");
-    benchmark::AddCustomContext("machine", benchsupport::MachineLine());
+    AddBenchMachineContext(
+        "LoadFromStore at least 10x faster than GdalReadCell; ImportCell at most 2x "
+        "GdalReadCell (counter x GDAL)");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

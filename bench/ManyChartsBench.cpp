@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/BenchMachine.h"
 #include "bench/CellCopies.h"
 #include "chartmaint/ChartCatalogue.h"
 #include "platform/chartengine/ChartQuery.h"
@@ -323,10 +324,9 @@ BENCHMARK(DatasetsInView)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("goal",
-                                "Picture50k/installed:2000 at most 1.2 x Picture50k/installed:1; Picture1M "
-                                "under 50 ms; queries not growing with the cells installed");
-    benchmark::AddCustomContext("machine", benchsupport::MachineLine());
+    AddBenchMachineContext(
+        "Picture50k/installed:2000 at most 1.2 x Picture50k/installed:1; Picture1M "
+        "under 50 ms; queries not growing with the cells installed");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
