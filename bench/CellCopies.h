@@ -1,8 +1,8 @@
 #pragma once
 // The real cell US4MD81M for the chart store and import benchmarks: where it is, GDAL's
-// own read of it (the yardstick), and copies of the
-// base cell with every coordinate (SG2D, SG3D) moved and the cell's name replaced in its
-// records, so that each copy is a cell of its own where the importer sees it.
+// own read of it (the yardstick), and copies of the base cell with every coordinate
+// (SG2D, SG3D) moved and the cell's name replaced in its records, so that each copy is a
+// cell of its own where the importer sees it.
 
 #include <algorithm>
 #include <chrono>
