@@ -331,29 +331,18 @@ bool TForm1::CentreChartOn(int x, int y) {
 void TForm1::ZoomAtClick(const ChartClick& click, int stepChange) {
     IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (main == nullptr) return;
-    // The clicked pixel names a place only in the picture it was seen in, and pixels keep
-    // meaning that picture's positions until the new one is drawn. The scale changes
-    // around the view's centre; the centre then goes to the place that lies the visible
-    // centre's shift (in pixels of the new scale) right of the clicked one.
+    // The chart is drawn in the background: pixels keep naming the positions of the
+    // picture on the screen until the new one is drawn. The scale changes around the
+    // view's centre; the centre then goes to the place that lies the visible centre's
+    // shift (in pixels of the new scale) right of the clicked one.
     const double before = main->GetScale();
-    geodesy::UnitPoint clicked;
-    const bool placeKnown = main->PixelToPosition({click.x, click.y}, clicked);
     main->BeginUpdate();
     Scale.scaleStep += stepChange;
     ApplyChartScale(false);
     const double after = main->GetScale();
-    const int shift = VisibleCentreShift();
-    geodesy::UnitPoint still;
-    if (placeKnown && main->PixelToPosition({click.x, click.y}, still) && still.lon == clicked.lon &&
-        still.lat == clicked.lat) {
-        const double ratio = before > 0.0 && after > 0.0 ? after / before : 1.0;
-        const int dx = static_cast<int>(std::lround(shift * ratio));
-        if (main->CenterOnPixel({click.x + dx, click.y})) ViewIdleSeconds = 0;
-    } else {
-        // A view whose pixels already follow the new scale: centre on the place, then shift.
-        if (placeKnown && main->CenterOnPosition(clicked)) ViewIdleSeconds = 0;
-        if (shift != 0) main->CenterOnPixel({MapBox->width() / 2 + shift, MapBox->height() / 2});
-    }
+    const double ratio = before > 0.0 && after > 0.0 ? after / before : 1.0;
+    const int dx = static_cast<int>(std::lround(VisibleCentreShift() * ratio));
+    if (main->CenterOnPixel({click.x + dx, click.y})) ViewIdleSeconds = 0;
     main->EndUpdate(false);
 }
 
