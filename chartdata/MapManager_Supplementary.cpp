@@ -61,12 +61,16 @@ bool MapManager::SetSupplementaryData(const std::string& database, int number, s
     for (const chartengine::SupplementaryDataSet& set : store->Supplementary())
         if (set.number == number) current = set;
     if (!current) return false;
+    const bool wasOn = current->on;
     current->on = on != 0;
     store->PutSupplementary(*current);
     std::optional<bool> state;
     for (const chartengine::SupplementaryDataSet& set : store->Supplementary())
         if (set.number == number) state = set.on;
     if (!state) return false;
+    // The chart views draw and search the data sets that are on: the next picture
+    // follows the switch.
+    if (*state != wasOn) entry->plainDatabase->Reload();
     if (write) {
         platform::IniFile ini(SupplementaryIniPath());
         ini.WriteString(database, std::to_string(number), *state ? "1" : "0");

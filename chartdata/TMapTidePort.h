@@ -26,5 +26,5 @@ struct TMapGeoObject {
 };
 
 // The tide station class; the tide and stream object classes are 53360 to 53363.
-constexpr std::uint16_t kTideStationObjectClass = 53362;
-inline bool IsTideObjectClass(std::uint16_t code) { return code >= 53360 && code <= 53363; }
+constexpr std::uint16_t kTideStationObjectClass = chartengine::kTideStationClass;
+using chartengine::IsTideObjectClass;

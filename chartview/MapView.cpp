@@ -660,10 +660,10 @@ void MapView::SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag) {
 }
 
 FilterAnswer FilterByDisplaySetting(const DisplaySettingObject* setting, bool ownFilter, std::int32_t group,
-                                    const ChartObject& object) {
+                                    const Dataset& dataset, const ChartObject& object) {
     FilterAnswer answer = FilterAnswer::Draw;
     // The named setting in force answers (none, the full display: every class).
-    if (setting && !setting->IsDisplayed(object)) answer = FilterAnswer::Skip;
+    if (setting && dataset.supplementarySet == 0 && !setting->IsDisplayed(object)) answer = FilterAnswer::Skip;
     if (ownFilter) {
         if (group == 1)
             answer = FilterAnswer::Draw;
@@ -673,12 +673,12 @@ FilterAnswer FilterByDisplaySetting(const DisplaySettingObject* setting, bool ow
     return answer;
 }
 
-FilterAnswer MapViewStateFilter::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
+FilterAnswer MapViewStateFilter::Filter(const Dataset& dataset, const ChartObject& object) {
     const std::int32_t group = state_.ownClassFilter ? GetViewingGroupFlag(state_.viewingGroups, object.classCode) : 0;
-    return FilterByDisplaySetting(state_.displaySetting.get(), state_.ownClassFilter, group, object);
+    return FilterByDisplaySetting(state_.displaySetting.get(), state_.ownClassFilter, group, dataset, object);
 }
 
-FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& object) {
+FilterAnswer MapView::Filter(const Dataset& dataset, const ChartObject& object) {
     // A stop abandons the query at once, so the stop never waits for a long pass.
     if (drawer_.stopping) return FilterAnswer::Stop;
     std::shared_ptr<DisplaySettingObject> setting;
@@ -690,7 +690,7 @@ FilterAnswer MapView::Filter(const Dataset& /*dataset*/, const ChartObject& obje
         ownFilter = ownClassFilter_;
         if (ownFilter) group = GetViewingGroupFlag(viewingGroups_, object.classCode);
     }
-    return FilterByDisplaySetting(setting.get(), ownFilter, group, object);
+    return FilterByDisplaySetting(setting.get(), ownFilter, group, dataset, object);
 }
 
 void TraceToHost(const MapViewState& state, const std::string& text, std::int32_t value1) {

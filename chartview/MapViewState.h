@@ -158,8 +158,11 @@ private:
 
 // The filter answer for an object from the setting in force and the viewing groups
 // (`group`: the class's viewing-group flag, read only with the own class filter on).
+// The setting in force does not choose among the objects of a supplementary data set:
+// the navigator switched that layer on by itself.
 chartengine::FilterAnswer FilterByDisplaySetting(const DisplaySettingObject* setting, bool ownFilter,
-                                                 std::int32_t group, const chartengine::ChartObject& object);
+                                                 std::int32_t group, const chartengine::Dataset& dataset,
+                                                 const chartengine::ChartObject& object);
 
 // Sends a trace of a search to the standard trace and the host (callback code 3).
 void TraceToHost(const MapViewState& state, const std::string& text, std::int32_t value1 = 0);

@@ -1,6 +1,7 @@
 #include "platform/chartengine/ChartModel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include <QCryptographicHash>
@@ -112,6 +113,32 @@ std::vector<std::uint32_t> Dataset::ObjectsIn(const GeoRect& rect) const {
     for (std::uint32_t i = 0; i < objects.size(); ++i)
         if (!objects[i].bounds.IsEmpty() && rect.Intersects(objects[i].bounds)) result.push_back(i);
     return result;
+}
+
+namespace {
+constexpr std::string_view kSupplementaryMarker = "Supplementary data set ";
+}  // namespace
+
+int SupplementarySetOf(const DatasetHeader& header) {
+    const std::string& c = header.comment;
+    if (c.compare(0, kSupplementaryMarker.size(), kSupplementaryMarker) != 0) return 0;
+    int number = 0;
+    const char* first = c.data() + kSupplementaryMarker.size();
+    const char* last = c.data() + c.size();
+    const auto [end, ec] = std::from_chars(first, last, number);
+    if (ec != std::errc() || end == first || number < 1 || number > 255) return 0;
+    if (end != last && *end != ':') return 0;
+    return number;
+}
+
+std::string SupplementaryDatasetComment(int number, std::string_view name) {
+    std::string text(kSupplementaryMarker);
+    text += std::to_string(number);
+    if (!name.empty()) {
+        text += ": ";
+        text += name;
+    }
+    return text;
 }
 
 }  // namespace chartengine

@@ -41,6 +41,11 @@ constexpr std::string_view kS57ProductFamilyGuid = "{4C0D7C80-BE95-11D2-8D71-008
 
 enum class Primitive : std::uint8_t { None = 0, Point = 1, Line = 2, Area = 3 };
 
+// Classes of the tide data set of a supplementary database (not S-57): tide stations
+// and, 53360 to 53363 otherwise, tidal stream stations.
+constexpr std::uint16_t kTideStationClass = 53362;
+constexpr bool IsTideObjectClass(std::uint16_t code) { return code >= 53360 && code <= 53363; }
+
 // One attribute value by S-57 attribute code. Values are kept as the S-57 text form
 // (integers and floats as decimal text, lists comma-separated), as the dictionary's
 // value type says how to read them.
@@ -128,6 +133,11 @@ struct Dataset {
     // The navigator's scale-independent dataset ("Extrascl"): drawn at every scale,
     // over every other dataset, without a coverage of its own.
     bool scaleIndependent = false;
+    // The supplementary data set the dataset belongs to (tide information and other
+    // optional layers of a database), 0 for chart data. Such a dataset is drawn over
+    // the charts while its data set is switched on, at every scale and in every
+    // display category.
+    int supplementarySet = 0;
 
     // `objects` is sorted by id (the store loads them so).
     const ChartObject* FindObject(std::uint32_t id) const;
@@ -136,5 +146,12 @@ struct Dataset {
 };
 
 using DatasetPtr = std::shared_ptr<const Dataset>;
+
+// A dataset of a supplementary data set names its data set in its description (the
+// header comment): "Supplementary data set 183: Tide information".
+// The data set number of a dataset (1..255); 0 for chart data.
+int SupplementarySetOf(const DatasetHeader& header);
+// The description that marks a dataset as part of a supplementary data set.
+std::string SupplementaryDatasetComment(int number, std::string_view name);
 
 }  // namespace chartengine

@@ -23,7 +23,14 @@ ChartDatabasePtr LoadDatabaseView(const ChartStore& store) {
     view->name = store.DatabaseName();
     for (const DatasetInfo& info : store.Datasets())
         if (DatasetPtr d = store.LoadDataset(info.guid)) view->datasets.push_back(std::move(d));
+    for (const SupplementaryDataSet& set : store.Supplementary())
+        if (!set.on) view->supplementaryOff.push_back(set.number);
     return view;
+}
+
+bool ChartDatabaseView::Shows(const Dataset& dataset) const {
+    return dataset.supplementarySet == 0 || std::find(supplementaryOff.begin(), supplementaryOff.end(),
+                                                      dataset.supplementarySet) == supplementaryOff.end();
 }
 
 ChartQuery::ChartQuery(ChartDatabasePtr database) : database_(std::move(database)) {}
@@ -118,7 +125,8 @@ HRESULT ChartQuery::Execute() {
     for (const DatasetPtr& d : candidates) {
         if (!d) continue;
         if (coverSet_ && !RectsIntersect(d->bounds, cover_)) continue;
-        if (d->scaleIndependent) {
+        if (!database_->Shows(*d)) continue;
+        if (d->scaleIndependent || d->supplementarySet != 0) {
             selected_.push_back(d);
             continue;
         }

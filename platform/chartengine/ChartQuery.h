@@ -31,6 +31,11 @@ struct ChartDatabaseView {
     std::string name;  // e.g. "World"
     std::vector<DatasetPtr> datasets;
     std::vector<LevelDescription> bands;  // empty: the built-in table applies
+    std::vector<int> supplementaryOff;    // supplementary data sets switched off
+
+    // Whether a dataset is drawn and searched: chart data always, a supplementary
+    // dataset while its data set is on.
+    bool Shows(const Dataset& dataset) const;
 
     const Dataset* FindDataset(const Guid& datasetGuid) const;
 };

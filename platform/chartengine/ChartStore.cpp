@@ -1115,6 +1115,7 @@ DatasetPtr ChartStore::LoadLocked(const Guid& guid) const {
                 ds->bounds.Include({obj.bounds.east, obj.bounds.north});
             }
     ds->scaleIndependent = ds->header.cellName == kExtraScaleCell;
+    ds->supplementarySet = SupplementarySetOf(ds->header);
     {
         // The navigator's committed manual updates of this dataset.
         Statement u(db_,

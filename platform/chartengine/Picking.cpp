@@ -66,7 +66,7 @@ std::vector<VisibleObject> VisibleObjectsInRect(const std::vector<const ChartQue
         for (std::uint32_t i = 0; i < ds.objects.size(); ++i) {
             const ChartObject& o = ds.objects[i];
             if (p->layer[i] == Layer::None || !RectsIntersect(o.bounds, geo)) continue;
-            if (!ShownInCategory(q->Priority().get(), properties, o, safety)) continue;
+            if (!ShownInCategory(q->Priority().get(), properties, ds, o, safety)) continue;
             if (dates && !PresentDuring(o, *dates)) continue;
             if (!Meets(*p, i, view, rect)) continue;
             if (QueryFilter* f = q->Filter()) {

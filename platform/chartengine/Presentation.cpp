@@ -582,8 +582,9 @@ bool SegmentsIntersect(QPointF a, QPointF b, QPointF c, QPointF d) {
 
 namespace chartengine {
 
-bool ShownInCategory(const PriorityIndex* index, const DrawProperties& props, const ChartObject& o,
-                     double safetyContourUsed) {
+bool ShownInCategory(const PriorityIndex* index, const DrawProperties& props, const Dataset& dataset,
+                     const ChartObject& o, double safetyContourUsed) {
+    if (dataset.supplementarySet != 0) return true;
     if (index) return index->PriorityOf(o.classCode, GeometryMaskOf(o)).has_value();
     const DisplayCategory c = DefaultCategoryOf(o.classCode);
     if (props.category == DisplayCategory::Base && o.classCode == s57::DEPCNT) {

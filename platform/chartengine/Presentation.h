@@ -223,9 +223,11 @@ std::string SeabedText(const ChartObject& seabed, bool qualities);
 
 // Whether an object is shown: by the query's priority index when it has one,
 // else by the engine's own display category against the pass's category. In the
-// Base category only the safety contour of the depth contours is shown.
-bool ShownInCategory(const PriorityIndex* index, const DrawProperties& properties, const ChartObject& object,
-                     double safetyContourUsed);
+// Base category only the safety contour of the depth contours is shown. A
+// supplementary data set is a layer the navigator switched on by itself: the display
+// category does not choose among its objects.
+bool ShownInCategory(const PriorityIndex* index, const DrawProperties& properties, const Dataset& dataset,
+                     const ChartObject& object, double safetyContourUsed);
 
 // Plane geometry on prepared coordinates (Mercator metres or window pixels).
 // A ring clipped to a rectangle (Sutherland-Hodgman); fine for even-odd filling.

@@ -82,7 +82,8 @@ private:
     }
     // Asks the filter and the category; false to skip. Sets stopped_ on a stop answer.
     bool Shown(const PassDataset& d, const ChartObject& o) {
-        if (!ShownInCategory(d.query->Priority().get(), r_.properties, o, safetyUsed_)) return false;
+        if (!ShownInCategory(d.query->Priority().get(), r_.properties, *d.prepared->dataset, o, safetyUsed_))
+            return false;
         if (!Wanted(o) || BelowMinimumScale(*d.prepared->dataset, o)) return false;
         if (dateSpan_ && !PresentDuring(o, *dateSpan_)) return false;
         if (QueryFilter* f = d.query->Filter()) {
@@ -590,7 +591,12 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
             p_.setBrush(Qt::NoBrush);
             break;
         default:
-            DrawCached(symbols_, at, "P", [](const SymbolContext& c, QPointF p) { DrawFallbackPoint(c, p); });
+            if (o.classCode == kTideStationClass)
+                DrawCached(symbols_, at, "T", [](const SymbolContext& c, QPointF p) { DrawTideStation(c, p); });
+            else if (IsTideObjectClass(o.classCode))
+                DrawCached(symbols_, at, "S", [](const SymbolContext& c, QPointF p) { DrawTidalStreamStation(c, p); });
+            else
+                DrawCached(symbols_, at, "P", [](const SymbolContext& c, QPointF p) { DrawFallbackPoint(c, p); });
             break;
     }
     AddLabel(o, at, QPointF(10 * symbols_.scale, 4));
@@ -720,16 +726,17 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                 for (const QPointF& pt : w) poly << pt.toPoint();
                 coverage = coverage.xored(QRegion(poly, Qt::OddEvenFill));
             }
-            const QRegion inView = ds->scaleIndependent ? whole : coverage.intersected(whole);
-            // The navigator's scale-independent objects lie over every chart: they
-            // claim nothing and nothing hides them.
-            pd.region = ds->scaleIndependent ? whole : inView.subtracted(claimed);
+            // The navigator's scale-independent objects and the supplementary data sets
+            // lie over every chart: they claim nothing and nothing hides them.
+            const bool overCharts = ds->scaleIndependent || ds->supplementarySet != 0;
+            const QRegion inView = overCharts ? whole : coverage.intersected(whole);
+            pd.region = overCharts ? whole : inView.subtracted(claimed);
             if (pd.region.isEmpty()) continue;
             // A grid of half a pixel or less: together with the rounding to whole
             // pixels a vertex moves by at most three quarters of a pixel.
             pd.coarse = pd.prepared->Coarse(0.5 / view_.Projection().PixelsPerMetre());
             pd.overlapped = pd.region != inView;
-            if (!ds->scaleIndependent) claimed = claimed.united(pd.region);
+            if (!overCharts) claimed = claimed.united(pd.region);
             pd.wholeView = pd.region == whole;
             charted.insert(charted.end(), pd.prepared->chartedDepths.begin(), pd.prepared->chartedDepths.end());
             datasets_.push_back(std::move(pd));
@@ -831,7 +838,7 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
             }
             if (layer == static_cast<int>(Layer::Symbol) && !stopped_) DrawUpdateMarks(d);
             if (layer == static_cast<int>(Layer::Line) && r_.properties.dataBoundaries &&
-                !d.prepared->dataset->scaleIndependent) {
+                !d.prepared->dataset->scaleIndependent && d.prepared->dataset->supplementarySet == 0) {
                 p_.setClipRect(rect_);
                 DrawDataBoundary(d);
             }

@@ -345,6 +345,40 @@ void DrawRestrictionSign(const SymbolContext& c, QPointF at) {
     p.drawLine(at + QPointF(-4 * u, 0), at + QPointF(4 * u, 0));
 }
 
+namespace {
+QPainterPath StationDiamond(QPointF at, double half) {
+    QPainterPath d;
+    d.moveTo(at + QPointF(0, -half)), d.lineTo(at + QPointF(half, 0)), d.lineTo(at + QPointF(0, half));
+    d.lineTo(at + QPointF(-half, 0));
+    d.closeSubpath();
+    return d;
+}
+}  // namespace
+
+void DrawTideStation(const SymbolContext& c, QPointF at) {
+    QPainter& p = *c.painter;
+    const double u = c.scale;
+    p.setPen(InkPen(c, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(StationDiamond(at, 7 * u));
+    QPainterPath wave;
+    wave.moveTo(at + QPointF(-4 * u, 0));
+    wave.cubicTo(at + QPointF(-2.5 * u, -3 * u), at + QPointF(-0.5 * u, -3 * u), at);
+    wave.cubicTo(at + QPointF(0.5 * u, 3 * u), at + QPointF(2.5 * u, 3 * u), at + QPointF(4 * u, 0));
+    p.drawPath(wave);
+}
+
+void DrawTidalStreamStation(const SymbolContext& c, QPointF at) {
+    QPainter& p = *c.painter;
+    const double u = c.scale;
+    p.setPen(InkPen(c, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(StationDiamond(at, 7 * u));
+    p.drawLine(at + QPointF(-3.5 * u, 0), at + QPointF(3.5 * u, 0));
+    p.drawLine(at + QPointF(3.5 * u, 0), at + QPointF(1.5 * u, -2 * u));
+    p.drawLine(at + QPointF(3.5 * u, 0), at + QPointF(1.5 * u, 2 * u));
+}
+
 void DrawFallbackPoint(const SymbolContext& c, QPointF at) {
     QPainter& p = *c.painter;
     p.setPen(QPen(Col(c, CHMGD), 1.0 * c.scale));

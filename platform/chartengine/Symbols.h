@@ -55,6 +55,10 @@ void DrawBuilding(const SymbolContext& c, QPointF at);
 // of a restricted area.
 void DrawCautionSign(const SymbolContext& c, QPointF at);
 void DrawRestrictionSign(const SymbolContext& c, QPointF at);
+// A tide station: a diamond with a wave across it. A tidal stream station: a diamond
+// with a flood arrow. Both in the chart's ink, upright.
+void DrawTideStation(const SymbolContext& c, QPointF at);
+void DrawTidalStreamStation(const SymbolContext& c, QPointF at);
 // The plain symbol of a point object the presentation has no symbol for.
 void DrawFallbackPoint(const SymbolContext& c, QPointF at);
 

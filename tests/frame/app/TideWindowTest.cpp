@@ -3,6 +3,7 @@
 // reaches it, and the exit switches the tide data set it switched on back off.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <QAbstractButton>
@@ -14,13 +15,18 @@
 #include "AppTestSupport.h"
 #include "chartdata/MapManager.h"
 #include "chartdata/TideStationDatabase.h"
+#include "chartdata/windows/ChartWindowHost.h"
+#include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartview/MapView.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/ColourTokens.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/tide/TideDatabase.h"
 #include "platform/tide/TideStationExport.h"
@@ -146,6 +152,71 @@ TEST_F(TideWindowTest, EveryButtonOfTheSidePanelIsWhatLiesAtItsCentre) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// With the tide data set on, the stations lie on the chart in the chart's ink, and a
+// click on one opens its tide window.
+TEST_F(TideWindowTest, WithTheDataSetOnTheStationsAreDrawnAndAClickOnOneOpensIt) {
+    {
+        // This navigator keeps the tide data set on.
+        chartengine::ChartStore store;
+        ASSERT_TRUE(store.Open(folder.Path() / "Charts" / "Professional+.db", false));
+        ASSERT_TRUE(store.PutSupplementary({tide::kTideSupplementaryDataSet, "Tide information", true}));
+    }
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = 211000000;
+    SettingsRecord.chartset[0] = 1;
+    SettingsRecord.chartset[1] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    StopLoopTimers(f);
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(TideSetOn());
+
+    // The station nearest the place, in the middle of the chart the navigator sees.
+    const geodesy::UnitPoint place = geodesy::ToUnits({kLat, kLon});
+    const TMapTidePort* nearest = nullptr;
+    double best = 0;
+    for (const TMapTidePort& port : g_MapManager->TidePorts()) {
+        const double d = std::hypot(double(port.position.lon - place.lon), double(port.position.lat - place.lat));
+        if (nearest == nullptr || d < best) nearest = &port, best = d;
+    }
+    ASSERT_NE(nearest, nullptr);
+    const geodesy::UnitPoint station = nearest->position;
+    IChartViewForDisplay* display = f.Chart()->DisplayView(ChartViewId::Main);
+    ASSERT_NE(display, nullptr);
+    IntPoint pixel;
+    ASSERT_TRUE(WaitFor([&] {
+        MainPictureReported = false;
+        display->BeginUpdate();
+        f.Chart()->CentreOn(ChartViewId::Main, station.lon, station.lat);
+        display->SetScale(40000, 0);
+        display->EndUpdate(false);
+        MapView* view = ChartWindowHost().MainView();
+        if (!WaitFor([view] { return MainPictureReported.load() && view && !view->IsBackgroundBusy(); })) return false;
+        f.iTimers1Timer1();
+        return display->PositionToPixel(station, pixel) && f.MapBox->rect().contains(pixel.x, pixel.y) &&
+               QApplication::widgetAt(f.MapBox->mapToGlobal(QPoint(pixel.x, pixel.y))) == f.MapBox;
+    }));
+
+    // The diamond's left corner, 7 pixels left of the station, in the chart's ink.
+    const auto table = display->GetColourTable(0);
+    const PaletteRgb& inkRgb = table.at(chartengine::CHBLK);
+    const QRgb ink = qRgb(inkRgb.r, inkRgb.g, inkRgb.b) & 0xFFFFFF;
+    const QImage picture = f.Frame().ChartBitmap().copy();
+    int inked = 0;
+    for (int dx = -8; dx <= -6; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) inked += (picture.pixel(pixel.x + dx, pixel.y + dy) & 0xFFFFFF) == ink ? 1 : 0;
+    EXPECT_GT(inked, 0) << "no station symbol at " << pixel.x << "," << pixel.y;
+
+    // A click on it, where the navigator sees it.
+    ASSERT_FALSE(TideWin->isVisible());
+    QTest::mouseMove(f.MapBox, QPoint(pixel.x, pixel.y));
+    f.UpdateChartCursor();
+    QTest::mouseClick(f.MapBox, Qt::LeftButton, {}, QPoint(pixel.x, pixel.y));
+    ASSERT_TRUE(WaitFor([] { return TideWin->isVisible(); }, 10000));
+    EXPECT_FALSE(TideWin->StationName().empty());
 }
 
 }  // namespace

@@ -279,3 +279,60 @@ TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutButD
 }
 
 }  // namespace
+
+// The tide stations of a supplementary data set lie over the chart while their data
+// set is on, whatever the display category or the priority index says; off, the chart
+// under them shows.
+TEST(RendererTest, TideStationsAreDrawnOverTheChartWhileTheirDataSetIsOn) {
+    constexpr double kStationLon = 0.09, kStationLat = 50.05;  // over deep water
+    auto tides = std::make_shared<Dataset>();
+    tides->guid = GuidFromName("TIDEINFO");
+    tides->header.cellName = "TIDEINFO";
+    tides->header.comment = SupplementaryDatasetComment(183, "Tide information");
+    tides->supplementarySet = SupplementarySetOf(tides->header);
+    tides->scaleBand = 1;
+    tides->objects.push_back(
+        MakeObject(1, kTideStationClass, Primitive::Point, {U(kStationLon, kStationLat)}, {{116, "Test Harbour"}}));
+    tides->objects.push_back(MakeObject(2, 53360, Primitive::Point, {U(0.06, 50.08)}, {{116, "Test Stream"}}));
+    for (const ChartObject& o : tides->objects)
+        for (const UnitPoint& p : o.vertices) tides->bounds.Include(p);
+    ASSERT_EQ(tides->supplementarySet, 183);
+
+    struct Case {
+        bool on;
+        int category;
+        bool withIndex;  // a priority index that names only chart classes
+    } cases[] = {{true, 0, false}, {true, 2, false}, {true, 1, true}, {false, 2, false}};
+    for (const Case& c : cases) {
+        Fixture f = MakeFixture(0.0, {MakeDataset(), tides});
+        auto db = std::make_shared<ChartDatabaseView>(*f.db);
+        if (!c.on) db->supplementaryOff.push_back(183);
+        ChartQuery query(db);
+        query.SetCover(f.view.WindowRectToGeoRect(QRectF(0, 0, 400, 400)));
+        query.SetScaleRange(83333, 100000);
+        query.Execute();
+        if (c.withIndex)
+            query.SetPriorityIndex(std::make_shared<PriorityIndex>(std::vector<PriorityEntry>{{42, kMaskArea, 1, 0}}));
+        QImage image(400, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        RenderRequest r;
+        r.view = f.view;
+        r.properties.Set(10, c.category);
+        RenderChart(painter, {&query}, r);
+        painter.end();
+        // Ink on the diamond's left corner (7 px left of the station), water otherwise.
+        const QPoint at = f.view.PositionToWindow(U(kStationLon, kStationLat)).toPoint();
+        int ink = 0;
+        for (int dx = -8; dx <= -6; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if ((image.pixel(at + QPoint(dx, dy)) & 0xFFFFFF) == (r.colours[CHBLK] & 0xFFFFFF)) ++ink;
+        const std::string what = "on " + std::to_string(c.on) + " category " + std::to_string(c.category) + " index " +
+                                 std::to_string(c.withIndex);
+        if (c.on)
+            EXPECT_GT(ink, 0) << what;
+        else
+            EXPECT_EQ(ink, 0) << what;
+        // The tide data set claims nothing: the chart is drawn under it.
+        EXPECT_NE(Probe(image, f.view, kDeepLon, kTestLat), r.colours[NODTA] & 0xFFFFFF) << what;
+    }
+}
