@@ -257,9 +257,10 @@ TEST_F(StationLinkWiringTest, ViewQueriesSetTheServerViewsScaleRotationAndCentre
     EXPECT_NEAR(lat, expected.lat, 2000);
 }
 
-// Z 8 with route replication on (the marker file in the program folder): the other
-// station's route, colour 27 in the program's own mariner store, becomes colour 28 and
-// the chart's overlay is redrawn; another route's colour and an unknown id change nothing.
+// Z 8 with route replication on (the marker file in the program folder): a route
+// waiting to be sent, in the program's own mariner store, becomes in step with the other
+// station and the chart's overlay is redrawn; an ordinary route and an unknown id change
+// nothing.
 TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
     WriteOtherStation("127.0.0.1");
     std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
@@ -282,12 +283,13 @@ TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
         MarinerObjectHeader h{};
         return store.ReadHeader(id, h) ? int{h.colour} : -1;
     };
-    const std::uint32_t replicated = addRoute(27);
-    const std::uint32_t other = addRoute(5);
+    const std::uint32_t replicated = addRoute(kRouteColourChanged);
+    const std::uint32_t other = addRoute(kRouteColourOrdinary);
 
     OverlayRedrawPending = false;
     AskWhileRunning(queryPort, "$PZNQZ,8," + std::to_string(replicated) + "\r\n", 0);
-    ASSERT_TRUE(WaitFor([&] { return colourOf(replicated) == 28; })) << "colour " << colourOf(replicated);
+    ASSERT_TRUE(WaitFor([&] { return colourOf(replicated) == kRouteColourInStep; }))
+        << "colour " << colourOf(replicated);
     EXPECT_TRUE(OverlayRedrawPending);
 
     AskWhileRunning(queryPort, "$PZNQZ,8," + std::to_string(other) + "\r\n", 0);
@@ -295,8 +297,8 @@ TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
     // A view query after them shows that they were taken.
     AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,50000,0\r\n", 0);
     ASSERT_TRUE(WaitFor([&] { return form->IpRqPanel != nullptr && form->IpRqPanel->isVisibleTo(form.get()); }));
-    EXPECT_EQ(colourOf(other), 5);
-    EXPECT_EQ(colourOf(replicated), 28);
+    EXPECT_EQ(colourOf(other), kRouteColourOrdinary);
+    EXPECT_EQ(colourOf(replicated), kRouteColourInStep);
 }
 
 TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {
