@@ -653,7 +653,11 @@ TEST_F(AisMessagesWiringTest, TheOwnTransponderOnAPtyFeedsTargetsAndOutputsAndTa
     OwnPty pty;
     ASSERT_TRUE(pty.ok()) << "openpty failed";
     ASSERT_TRUE(platform::SetSerialDevicePath(2, pty.name()));
-    const int savedServerPort = NmeaServerPort;
+    // The server's port for this test only, given back also when the test stops early.
+    struct ServerPortBack {
+        int port = NmeaServerPort;
+        ~ServerPortBack() { NmeaServerPort = port; }
+    } serverPortBack;
     NmeaServerPort = FreeTcpPort();
     std::ofstream(folder.Path() / "Zavivu.ini") << "[NmeaPort]\nconning_ip=1\nconning_listen=127.0.0.1\n"
                                                 << "route_broadcast=127.0.0.1:" << FreeUdpPort() << "\n";
@@ -727,7 +731,6 @@ TEST_F(AisMessagesWiringTest, TheOwnTransponderOnAPtyFeedsTargetsAndOutputsAndTa
         << ArpaDlg->cmbMess->itemText(0).toStdString();
     EXPECT_FALSE(ArpaDlg->cmbMess->itemText(0).contains(QStringLiteral("Not sent")));
     ArpaDlg->hide();
-    NmeaServerPort = savedServerPort;
 }
 
 }  // namespace

@@ -114,6 +114,13 @@ protected:
         return listed;
     }
 
+    // Closes the window before the fresh folder declared ahead of it goes, also when the
+    // test stops early: nothing it writes at the end may land outside that folder.
+    struct WindowCloser {
+        std::unique_ptr<TForm1>& form;
+        ~WindowCloser() { form.reset(); }
+    };
+
     QUdpSocket sender;
     quint16 port = 0;
 };
@@ -158,6 +165,7 @@ TEST_F(NavtexFirstStartTest, NrxOverUdpReachesTheNavtexWindowOnTheFirstStart) {
         SCOPED_TRACE(std::string(c.code) + (c.stationList ? " on the operator's list" : " on the shipped list"));
         // A fresh folder for each start, as on a new installation, with the demo chart.
         TempProgramFolder fresh;
+        WindowCloser closer{form};
         StartFresh(fresh, c.stationList);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(Fix(38.95));
@@ -167,7 +175,6 @@ TEST_F(NavtexFirstStartTest, NrxOverUdpReachesTheNavtexWindowOnTheFirstStart) {
         const auto listed = ListedMessages(c.frequency == 1);
         EXPECT_EQ(listed.count(c.code), c.listed ? 1u : 0u);
         if (c.listed && listed.count(c.code) != 0) EXPECT_EQ(listed.at(c.code), nrx.text);
-        form.reset();
     }
 }
 
@@ -176,6 +183,7 @@ TEST_F(NavtexFirstStartTest, NrxOverUdpReachesTheNavtexWindowOnTheFirstStart) {
 // follows are received.
 TEST_F(NavtexFirstStartTest, AMessageBeforeTheFirstFixLeavesTheStationsToTheFix) {
     TempProgramFolder fresh;
+    WindowCloser closer{form};
     StartFresh(fresh, nullptr);
     if (HasFatalFailure()) return;
     Send(navtextest::Sentence(Message("AA01", 2)));  // Miami, before any fix
@@ -187,7 +195,6 @@ TEST_F(NavtexFirstStartTest, AMessageBeforeTheFirstFixLeavesTheStationsToTheFix)
     EXPECT_EQ(listed.count("AA01"), 0u);
     for (const NavtexStation& s : NavtexStations)
         if (std::strncmp(s.name, "Miami", 5) == 0) EXPECT_EQ(s.selected, 0) << "Miami marked";
-    form.reset();
 }
 
 }  // namespace
