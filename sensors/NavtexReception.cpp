@@ -18,6 +18,7 @@ NavtexReceptionState NavtexReception;
 std::array<std::uint8_t, 26> NavtexSelection490{};
 std::array<std::uint8_t, 26> NavtexSelection518{};
 bool NavtexSelectionBuilt = false;
+bool NavtexSelectionWithoutPosition = false;
 NavtexReceptionLinks NavtexReceptionHooks;
 
 namespace {
@@ -268,9 +269,14 @@ double NavtexReceiveTime(int day, int month, int year, std::string_view timeText
 void BuildNavtexStationSelection(std::span<NavtexStation> stations, const geodesy::UnitPoint& ownShip) {
     NavtexSelection490.fill(0);
     NavtexSelection518.fill(0);
+    // Before the first fix the ship is at (0, 0): the station nearest to that point would
+    // be marked for good, and the one nearest to the ship left unheard.
+    const bool positionKnown = ownShip.lat != 0 || ownShip.lon != 0;
+    NavtexSelectionWithoutPosition = !positionKnown;
     double nearest = 99999.9;
     NavtexStation* nearestStation = nullptr;
     for (NavtexStation& s : stations) {
+        if (!positionKnown) break;
         // An empty line of the station list leaves a record without letters.
         if (!IsLetter(static_cast<char>(s.idLetter1)) && !IsLetter(static_cast<char>(s.idLetter2))) continue;
         double distance = 0.0, bearing = 0.0;
@@ -367,9 +373,9 @@ int HandleNRX(const FramedSentence& s, const FieldReader& f) {
         NavtexReceiverPort = s.channel;
         const char letter = code[0];
         if (!IsLetter(letter)) return 0;
-        if (!NavtexSelectionBuilt) {
-            BuildNavtexStationSelection(NavtexStations,
-                                        geodesy::ToUnits({OwnShipState.position1Lat, OwnShipState.position1Lon}));
+        const geodesy::UnitPoint ownShip = geodesy::ToUnits({OwnShipState.position1Lat, OwnShipState.position1Lon});
+        if (!NavtexSelectionBuilt || (NavtexSelectionWithoutPosition && (ownShip.lat != 0 || ownShip.lon != 0))) {
+            BuildNavtexStationSelection(NavtexStations, ownShip);
         }
         if (frequency == kNavtex490 && NavtexSelection490[static_cast<std::size_t>(letter - 'A')] == 0) return 0;
         if (frequency == kNavtex518 && NavtexSelection518[static_cast<std::size_t>(letter - 'A')] == 0) return 0;
@@ -406,4 +412,5 @@ void ResetNavtexReception() {
     NavtexSelection490.fill(0);
     NavtexSelection518.fill(0);
     NavtexSelectionBuilt = false;
+    NavtexSelectionWithoutPosition = false;
 }

@@ -80,9 +80,13 @@ extern std::array<std::uint8_t, 26> NavtexSelection518;
 // Set once the tables were built; reception builds them itself before that, so that
 // messages are received before the window was first opened.
 extern bool NavtexSelectionBuilt;
+// Set while the tables were built without an own position (0, 0): reception builds them
+// again once the ship has one, so that its nearest station is heard.
+extern bool NavtexSelectionWithoutPosition;
 
 // Rebuilds both selection tables: the station nearest to `ownShip` (rhumb line) gets
-// its selection mark, then the letters of every marked station are set.
+// its selection mark, then the letters of every marked station are set. Without an own
+// position (0, 0) no station is nearest: only the marked ones are taken.
 void BuildNavtexStationSelection(std::span<NavtexStation> stations, const geodesy::UnitPoint& ownShip);
 
 // The five message types of the window's type filter (item n = bit n).

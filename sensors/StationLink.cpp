@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 
+#include "chartdisplay/IMarinerStore.h"
 #include "platform/net/FtpServer.h"
 #include "platform/net/FtpUpload.h"
 #include "platform/net/QueryServer.h"
@@ -511,7 +512,7 @@ std::optional<std::string> StationLink::ServerSocket3ClientRead(const std::strin
         if (!replicationActive_ || routes_ == nullptr) return std::nullopt;
         int colour = 0;
         if (!routes_->ReadRouteColour(query->routeId, colour)) return std::nullopt;
-        if (colour == 27) colour = 28;
+        if (colour == kRouteColourChanged) colour = kRouteColourInStep;
         if (!routes_->RewriteRoute(query->routeId, colour))
             TraceText("Route " + std::to_string(query->routeId) + " could not be written back");
         return std::nullopt;

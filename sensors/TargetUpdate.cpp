@@ -302,6 +302,10 @@ void ClearTargetTable() {
     g_keySlots.clear();
     g_mmsiSlots.clear();
     SelectedTargetSlot = -1;
+    // Data of targets that are gone: left set, the next history pass would take this
+    // minute with nothing to record, and the new targets' first points would wait for
+    // the next one.
+    TargetDataArrived = false;
 }
 
 int UpdateTargetTable(int kind, double streamerLatDeg, double streamerLonDeg) {

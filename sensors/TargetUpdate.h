@@ -85,7 +85,8 @@ int FindTargetSlot(int kind, std::int32_t key);
 // MMSI join the index.
 void NoteTargetSlotTaken(int slot);
 
-// Frees every slot and forgets the key index (program start, replay start, tests).
+// Frees every slot, forgets the key index and the data-arrived mark (program start,
+// replay start, tests).
 void ClearTargetTable();
 
 // One history step of the 1 s supervision: when the minute has changed and target data

@@ -298,6 +298,31 @@ TEST_F(NavtexReceptionTest, TheNearestStationAndTheMarkedOnesAreSelected) {
     EXPECT_TRUE(NavtexSelection518['B' - 'A'] && NavtexSelection518['H' - 'A']);
 }
 
+// Heard before the first fix, the ship at (0, 0): no station is taken for the nearest,
+// only the marked one is heard; with the fix the nearest one is heard too.
+TEST_F(NavtexReceptionTest, BeforeTheFirstFixOnlyTheMarkedStationsAreHeard) {
+    OwnShipState.position1Lat = 0.0;
+    OwnShipState.position1Lon = 0.0;
+    Nrx fromH;
+    fromH.code = "HA01";
+    Nrx fromK = fromH;
+    fromK.code = "KA02";
+    fromK.id = 8;
+    Feed(fromH);
+    Feed(fromK);
+    EXPECT_EQ(filed, 1) << "only K, the marked station";
+    EXPECT_EQ(std::string(Newest().id), "KA02");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(NavtexStations[i].selected, i == 2 ? 1 : 0) << i;
+
+    OwnShipState.position1Lat = 59.2;
+    OwnShipState.position1Lon = 18.3;
+    fromH.id = 9;
+    Feed(fromH);
+    EXPECT_EQ(filed, 2);
+    EXPECT_EQ(std::string(Newest().id), "HA01");
+    EXPECT_EQ(NavtexStations[0].selected, 1) << "the nearest, once the ship has a position";
+}
+
 TEST_F(NavtexReceptionTest, SimulatorMessagesArriveWithTheirPositions) {
     NavtexStations[3].idLetter2 = nmeasim::kNavtexStationLetter;
     NavtexStations[3].selected = 1;

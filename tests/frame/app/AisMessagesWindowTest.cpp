@@ -3,12 +3,17 @@
 // MMSI not at all), composing with the typing filter and the on-screen keyboard, sending
 // with the rotating sequential identifier, the transponder alarm and its "Ack.", the met
 // grid with its age colour, the "A I S" page filled when pressed, and the failed-delivery
-// box. The last test runs in the started workstation, where the sentences reach a socat
+// box. The last tests run in the started workstation, where the sentences reach a
 // pseudo-terminal standing for the transponder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,11 +45,16 @@
 #include "sensors/AisMessageStore.h"
 #include "sensors/AisMessages.h"
 #include "sensors/AisRadarHandlers.h"
+#include "sensors/NetworkOutputs.h"
 #include "sensors/NmeaChecksum.h"
+#include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TargetUpdate.h"
+#include "tests/platform/net/LoopbackAddress.h"
+#include "tests/platform/net/TcpClientProbe.h"
 #include "tests/platform/serial/SocatPty.h"
+#include "tests/support/VisibleClick.h"
 #include "tools/nmeasim/AisTraffic.h"
 
 namespace {
@@ -576,6 +586,151 @@ TEST_F(AisMessagesWiringTest, MessagesAlarmAndVoyageDataReachTheTransponder) {
     auto* box = ArpaDlg->findChild<QMessageBox*>(QStringLiteral("AddressedMessageFailed"));
     EXPECT_EQ(box->text(), QStringLiteral("to MMSI 244000001 unsuccessful"));
     box->close();
+}
+
+// A pseudo-terminal pair of the test's own: the workstation opens the far end by its
+// name, the test plays the transponder on the near end.
+class OwnPty {
+public:
+    OwnPty() {
+        char name[256] = {};
+        if (openpty(&near_, &far_, name, nullptr, nullptr) != 0) return;
+        // Bytes as they are, no echo: a serial line, not a terminal.
+        termios raw{};
+        tcgetattr(far_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(far_, TCSANOW, &raw);
+        fcntl(near_, F_SETFL, fcntl(near_, F_GETFL) | O_NONBLOCK);
+        name_ = name;
+    }
+    ~OwnPty() {
+        if (near_ >= 0) close(near_);
+        if (far_ >= 0) close(far_);
+    }
+    bool ok() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+    bool Write(const std::string& text) const {
+        return ::write(near_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    // What the workstation wrote since the last call.
+    std::string Read() const {
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(near_, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+        return text;
+    }
+
+private:
+    int near_ = -1, far_ = -1;  // the far end stays open here too, so that the near one never reads a hang-up
+    std::string name_;
+};
+
+// A class A position report of `mmsi` at (lat, lon) degrees, armoured.
+std::string PositionReportPayload(std::int32_t mmsi, double lat, double lon, int& fill) {
+    nmeasim::AisBitWriter w;
+    w.Put(1, 6);
+    w.Put(0, 2);
+    w.Put(static_cast<std::uint32_t>(mmsi), 30);
+    w.Put(0, 4);    // under way using engine
+    w.Put(0, 8);    // not turning
+    w.Put(80, 10);  // 8.0 kn
+    w.Put(1, 1);
+    w.Put(static_cast<std::uint32_t>(std::lround(lon * 600000.0)), 28);
+    w.Put(static_cast<std::uint32_t>(std::lround(lat * 600000.0)), 27);
+    w.Put(900, 12);  // 90.0 degrees
+    w.Put(90, 9);
+    w.Put(30, 6);
+    w.Put(0, 6);
+    w.Put(0, 19);
+    return w.Armoured(fill);
+}
+
+// The transponder on COM2 opened on the name of the test's own pseudo-terminal: the own
+// VDO is position 1 and its fix reaches the NMEA server's RMC, another vessel's VDM fills
+// its target slot, and a message typed in the target window and sent is written to the
+// transponder as ABM and listed as sent.
+TEST_F(AisMessagesWiringTest, TheOwnTransponderOnAPtyFeedsTargetsAndOutputsAndTakesASend) {
+    OwnPty pty;
+    ASSERT_TRUE(pty.ok()) << "openpty failed";
+    ASSERT_TRUE(platform::SetSerialDevicePath(2, pty.name()));
+    // The server's port for this test only, given back also when the test stops early.
+    struct ServerPortBack {
+        int port = NmeaServerPort;
+        ~ServerPortBack() { NmeaServerPort = port; }
+    } serverPortBack;
+    NmeaServerPort = FreeTcpPort();
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[NmeaPort]\nconning_ip=1\nconning_listen=127.0.0.1\n"
+                                                << "route_broadcast=127.0.0.1:" << FreeUdpPort() << "\n";
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.mmsi = kOwnMmsi;
+    SettingsRecord.chartset[0] = 1;
+    SettingsRecord.port_active[1] = 1;
+    SettingsRecord.port_baud[1] = 4;
+    SettingsRecord.sensor_port[kSlotAis] = 2;
+    SettingsRecord.sensor_port[kSlotPosition1] = 2;
+    SettingsRecord.sensor_id[kSlotPosition1] = kCodePositionVDO;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    StopMessageTimers(f);
+    ASSERT_TRUE(ComPorts[1].opened) << "COM2 on " << pty.name();
+    ctree::KeyedFile info;
+    ASSERT_EQ(info.Create(InfoFileSet((folder.Path() / "info").string())), ctree::kOk);
+    AisFiles.infoFile = &info;
+    f.iTimers1Timer3();  // the 1 s watchdog opens the NMEA server
+    ASSERT_TRUE(NmeaServerListening());
+    TcpClientProbe client;
+    ASSERT_TRUE(client.Connect(NmeaServerPort));
+
+    // Own reports and a vessel's, until the vessel has its slot and the server's RMC
+    // carries the own fix.
+    int fill = 0;
+    const std::string own = PositionReportPayload(kOwnMmsi, -40.5, -20.0175, fill);
+    const std::string vdo = WithNmeaChecksum("!AIVDO,1,1,,A," + own + "," + std::to_string(fill));
+    const std::string vessel = PositionReportPayload(kVesselMmsi, -40.52, -20.0, fill);
+    const std::string vdm = WithNmeaChecksum("!AIVDM,1,1,,B," + vessel + "," + std::to_string(fill));
+    int vesselSlot = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        pty.Write(vdo + vdm);
+        f.iTimers1Timer1();  // the display tick polls COM2
+        for (int slot = 0; slot < TargetTableSize; ++slot)
+            if (TargetTable[slot].key == kVesselMmsi && TargetTable[slot].ais.mmsi == kVesselMmsi) vesselSlot = slot;
+        return vesselSlot >= 0 &&
+               client.ReadUntil(",A,4030.000,S,02001.050,W,", 50).find(",A,4030.000,S,02001.050,W,") !=
+                   std::string::npos;
+    })) << "slot "
+        << vesselSlot << ", from the server: " << client.Received();
+    EXPECT_EQ(AisTransponderPort, 1);
+    pty.Read();
+
+    // A message to the vessel, typed and sent where the navigator sees "Send".
+    SelectedTargetSlot = vesselSlot;
+    ArpaDlg->ShowTarget();
+    ASSERT_TRUE(WaitFor([] { return ArpaDlg->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnMess));
+    ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnNew));
+    ArpaDlg->memoTxt->setFocus();
+    QTest::keyClicks(ArpaDlg->memoTxt, QStringLiteral("KEEP CLEAR"));
+    ASSERT_TRUE(ArpaDlg->btnSend->isEnabled());
+    ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnSend));
+    std::string written;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            written += pty.Read();
+            return written.find("\r\n", written.find("!AIABM,")) != std::string::npos;
+        },
+        30000))
+        << written;
+    const std::size_t abm = written.find("!AIABM,");
+    EXPECT_EQ(written.substr(abm, 22), "!AIABM,1,1,0,244000001") << written;
+    // Listed as sent.
+    ArpaDlg->btnMess->setChecked(true);
+    ArpaDlg->btnMessClick();
+    ASSERT_GE(ArpaDlg->cmbMess->count(), 1);
+    EXPECT_TRUE(ArpaDlg->cmbMess->itemText(0).contains(QStringLiteral("Tx")))
+        << ArpaDlg->cmbMess->itemText(0).toStdString();
+    EXPECT_FALSE(ArpaDlg->cmbMess->itemText(0).contains(QStringLiteral("Not sent")));
+    ArpaDlg->hide();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The radar overlay in the started workstation over the demo chart: the manager made at
 // start-up with the correction window loaded, RadarBtn starting it on the main view, the
 // lent canvas going round, echoes of a fed revolution reaching the chart frame, a radar
-// gone quiet said while its link stays, and the link's end (code 1) releasing RadarBtn.
+// gone quiet said while its link stays, and the link's end (code 1) releasing RadarBtn;
+// radarsim as the radar in library mode, killed and started again.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,15 +25,17 @@
 #include "frame/app/MainLoop.h"
 #include "frame/core/SettingsRecord.h"
 #include "sensors/RadarManager3.h"
+#include "tests/sensors/RadarSimProcess.h"
 #include "tests/sensors/RadarTestSupport.h"
 
 namespace {
 
 class RadarWiringTest : public DemoChartWindowTest {
 protected:
-    bool Start() {
+    bool Start(const char* radarAddress = "") {
         SettingsRecord = SettingsRecordData{};
         SettingsRecord.chartset[0] = 1;
+        std::snprintf(SettingsRecord.radarAddress, sizeof SettingsRecord.radarAddress, "%s", radarAddress);
         SettingsRecord.radar_transp = 2;  // outside 4..10: becomes 10
         SettingsRecord.radar_head = 15;
         if (!WriteSettingsRecord(folder.Path() / "dta4.res")) return false;
@@ -40,8 +43,8 @@ protected:
     }
     // The window as on a screen wide enough for the overlay: the offscreen screen is
     // narrower than 1280 pixels, where the start takes the overlay and RadarBtn away.
-    bool StartWide() {
-        if (!Start()) return false;
+    bool StartWide(const char* radarAddress = "") {
+        if (!Start(radarAddress)) return false;
         form->SetScreenSize(1920, 1080);
         Options.radarOverlay = true;
         QToolButton* b = RadarBtn();
@@ -145,6 +148,41 @@ TEST_F(RadarWiringTest, ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
     // The radar comes back: the picture and the button's caption return.
     feedRevolution();
     ASSERT_TRUE(WaitFor([] { return !g_RadarManager->EchoRuns(false).empty(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return !form->lbRadarPicture->isVisible() && radarBtn->text() == QStringLiteral("Overlay");
+    }));
+}
+
+// The real radar path of the demo: the radar libraries' stand-in reaching radarsim on
+// the radar's address and port 4567. radarsim killed: no echoes within 20 s and "No
+// radar picture" said, "Overlay" kept down; radarsim started again: echoes and caption back.
+TEST_F(RadarWiringTest, RadarsimInLibraryModeLostAndBack) {
+    RadarSimProcess radarsim;
+    std::string error;
+    if (!radarsim.Start({"--port", "4567"}, error)) GTEST_SKIP() << "radarsim on port 4567: " << error;
+    ASSERT_TRUE(StartWide("127.0.0.1"));
+    QToolButton* radarBtn = RadarBtn();
+    ClickWhereSeen(radarBtn);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(radarBtn->isChecked());
+    ASSERT_TRUE(g_RadarManager->IsStarted());
+    const auto echoes = [] { return !g_RadarManager->EchoRuns(false).empty(); };
+    const auto missingShown = [&] {
+        form->iTimers1Timer1();
+        return form->lbRadarPicture->isVisible() && form->lbRadarPicture->text() == QStringLiteral("No radar picture");
+    };
+    ASSERT_TRUE(WaitFor(echoes)) << "no echoes from radarsim";
+    form->iTimers1Timer1();
+    EXPECT_FALSE(form->lbRadarPicture->isVisible());
+
+    radarsim.Kill();
+    EXPECT_TRUE(WaitFor(missingShown, 20000 + kEventBoundMs));
+    EXPECT_TRUE(WaitFor([&] { return !echoes(); }, 20000)) << "echoes stay after the radar is gone";
+    EXPECT_TRUE(radarBtn->isChecked()) << "the library reconnects by itself";
+
+    ASSERT_TRUE(radarsim.Start({"--port", "4567"}, error)) << error;
+    EXPECT_TRUE(WaitFor(echoes));
     EXPECT_TRUE(WaitFor([&] {
         form->iTimers1Timer1();
         return !form->lbRadarPicture->isVisible() && radarBtn->text() == QStringLiteral("Overlay");

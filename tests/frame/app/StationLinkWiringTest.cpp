@@ -11,19 +11,22 @@
 
 #include <QProcess>
 #include <atomic>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "AppTestSupport.h"
 #include "FakeVoyageRecords.h"
 #include "alarms/AlarmManager.h"
+#include "chartdisplay/IMarinerStore.h"
 #include "chartview/MapView.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/SettingsRecord.h"
+#include "mariner/MarinerObjectStore.h"
 #include "platform/chartengine/DemoChart.h"
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
@@ -252,6 +255,50 @@ TEST_F(StationLinkWiringTest, ViewQueriesSetTheServerViewsScaleRotationAndCentre
         << "scale 1:" << scale;
     EXPECT_NEAR(lon, expected.lon, 2000);
     EXPECT_NEAR(lat, expected.lat, 2000);
+}
+
+// Z 8 with route replication on (the marker file in the program folder): a route
+// waiting to be sent, in the program's own mariner store, becomes in step with the other
+// station and the chart's overlay is redrawn; an ordinary route and an unknown id change
+// nothing.
+TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
+    WriteOtherStation("127.0.0.1");
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ReplicationActive);
+    MarinerObjectStore& store = ObjectStore();
+    ASSERT_TRUE(store.IsOpen());
+    const auto addRoute = [&](std::uint16_t colour) {
+        MarinerObjectHeader h{};
+        h.type = kObjectRoute;
+        // Headers are keyed by their start: each route starts elsewhere.
+        h.startLat = h.endLat = 23000000 + colour * 1000;
+        h.startLon = h.endLon = -45000000;
+        h.id = store.AllocateObjectId(kObjectRoute);
+        h.colour = colour;
+        EXPECT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
+        return h.id;
+    };
+    const auto colourOf = [&](std::uint32_t id) {
+        MarinerObjectHeader h{};
+        return store.ReadHeader(id, h) ? int{h.colour} : -1;
+    };
+    const std::uint32_t replicated = addRoute(kRouteColourChanged);
+    const std::uint32_t other = addRoute(kRouteColourOrdinary);
+
+    OverlayRedrawPending = false;
+    AskWhileRunning(queryPort, "$PZNQZ,8," + std::to_string(replicated) + "\r\n", 0);
+    ASSERT_TRUE(WaitFor([&] { return colourOf(replicated) == kRouteColourInStep; }))
+        << "colour " << colourOf(replicated);
+    EXPECT_TRUE(OverlayRedrawPending);
+
+    AskWhileRunning(queryPort, "$PZNQZ,8," + std::to_string(other) + "\r\n", 0);
+    AskWhileRunning(queryPort, "$PZNQZ,8,999999\r\n", 0);
+    // A view query after them shows that they were taken.
+    AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,50000,0\r\n", 0);
+    ASSERT_TRUE(WaitFor([&] { return form->IpRqPanel != nullptr && form->IpRqPanel->isVisibleTo(form.get()); }));
+    EXPECT_EQ(colourOf(other), kRouteColourOrdinary);
+    EXPECT_EQ(colourOf(replicated), kRouteColourInStep);
 }
 
 TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {

@@ -2,7 +2,8 @@
 // of the types the workstation takes must agree with gpsd's decode of the same type and
 // MMSI (positions to 1e-5 degree, speed and course to 0.1, texts equal; an aid's name is
 // gpsd's first 20 characters, the rest being the name extension the workstation does not
-// read).
+// read). On the sample and on a recorded receiver log, aisdump must decode as many
+// messages of each type it takes as gpsdecode does: a shortfall is a dropped message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 namespace fs = std::filesystem;
 
@@ -38,8 +41,8 @@ std::vector<QJsonObject> ReadObjects(std::istream& in) {
     return objects;
 }
 
-std::vector<QJsonObject> RunAisdump(const fs::path& log) {
-    const std::string command = std::string(AISDUMP_PROGRAM) + " '" + log.string() + "'";
+// The JSON objects a command prints, one a line.
+std::vector<QJsonObject> RunForObjects(const std::string& command) {
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
     std::string text;
@@ -49,6 +52,10 @@ std::vector<QJsonObject> RunAisdump(const fs::path& log) {
     ::pclose(pipe);
     std::istringstream in(text);
     return ReadObjects(in);
+}
+
+std::vector<QJsonObject> RunAisdump(const fs::path& log) {
+    return RunForObjects(std::string(AISDUMP_PROGRAM) + " '" + log.string() + "'");
 }
 
 double Tolerance(const QString& key) {
@@ -116,6 +123,68 @@ TEST(AisDumpAgainstGpsd, SampleMessagesAgree) {
     }
     // Every type is in the sample; one missing means the decoder dropped it.
     EXPECT_EQ(typesSeen, checked);
+}
+
+// The messages of each type the workstation takes, "24A" and "24B" for the two parts of
+// a class B static report and "8" only for the meteorological and hydrographic report
+// (DAC 1, function 11), the one binary broadcast it reads.
+using TypeCounts = std::map<std::string, int>;
+
+std::string TakenKind(const QJsonObject& o, bool gpsd) {
+    static const std::set<int> kTaken = {1, 2, 3, 5, 12, 14, 18, 21};
+    const int type = o.value("type").toInt();
+    if (kTaken.count(type) != 0) return std::to_string(type);
+    if (type == 8) return o.value("dac").toInt() == 1 && o.value("fid").toInt() == 11 ? "8" : "";
+    if (type != 24) return "";
+    // gpsdecode's split mode prints part A as "A", and part B as "B" or, when it holds
+    // part A of the same MMSI, as the two parts joined without a part.
+    if (gpsd) return o.value("part").toString() == "A" ? "24A" : "24B";
+    return o.value("part").toInt() == 0 ? "24A" : "24B";
+}
+
+TypeCounts CountTaken(const std::vector<QJsonObject>& objects, bool gpsd) {
+    TypeCounts counts;
+    for (const QJsonObject& o : objects) {
+        if (gpsd && o.value("class").toString() != "AIS") continue;
+        const std::string kind = TakenKind(o, gpsd);
+        if (!kind.empty()) ++counts[kind];
+    }
+    return counts;
+}
+
+std::string Describe(const TypeCounts& counts) {
+    std::string text;
+    for (const auto& [kind, n] : counts) text += kind + ":" + std::to_string(n) + " ";
+    return text;
+}
+
+TEST(AisDumpAgainstGpsd, EveryTakenTypeIsDecodedAsOftenAsByGpsdecode) {
+    if (std::system("command -v gpsdecode >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gpsdecode is not installed (scripts/install-deps installs gpsd-clients)";
+    const fs::path shared = SampleFolder().parent_path();
+    const fs::path logs[] = {shared / "ais" / "sample.aivdm", shared / "nmea" / "gpsd" / "ais-nmea.log"};
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    int compared = 0;
+    for (const fs::path& log : logs) {
+        SCOPED_TRACE(log.string());
+        if (!fs::exists(log)) continue;
+        // The VDO of the own transponder are left out for both: aisdump without an own
+        // MMSI takes none of them, gpsdecode cannot tell them from other vessels' VDM.
+        const fs::path vdm = fs::path(scratch.path().toStdString()) / log.filename();
+        {
+            std::ifstream in(log);
+            std::ofstream out(vdm);
+            for (std::string line; std::getline(in, line);)
+                if (!(line.size() > 6 && line[0] == '!' && line.compare(3, 4, "VDO,") == 0)) out << line << '\n';
+        }
+        const TypeCounts ours = CountTaken(RunAisdump(vdm), false);
+        const TypeCounts gpsd = CountTaken(RunForObjects("gpsdecode -s < '" + vdm.string() + "' 2>/dev/null"), true);
+        ASSERT_FALSE(gpsd.empty()) << "gpsdecode decoded nothing";
+        EXPECT_EQ(ours, gpsd) << "aisdump " << Describe(ours) << "\ngpsd    " << Describe(gpsd);
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no AIS log in the shared data";
 }
 
 }  // namespace
