@@ -208,7 +208,10 @@ public:
 void TForm1::CreateWeatherManager() {
     // ---- weather layer ----
     weatherLayer_ = std::make_shared<MainWeatherLayer>();
-    if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) main->SetWeatherLayer(weatherLayer_);
+    if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) {
+        main->SetWeatherLayer(weatherLayer_);
+        weatherLayer_->SetView(main);
+    }
     weatherView_ = std::make_unique<MainWeatherView>(chart_.get(), weatherLayer_);
     // ---- end of the weather layer ----
     g_WeatherManager = new WeatherManager2();
