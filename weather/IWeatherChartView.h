@@ -3,7 +3,10 @@
 // tests a fake.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/ResultCodes.h"
@@ -27,4 +30,19 @@ public:
         (void)guid;
         return std::nullopt;
     }
+    // Writes one presentation palette file (dimming for the brand palette) from the colour
+    // folder with the chart manager's symbolizations; may throw. Nothing without a manager.
+    virtual void BuildPresentationPalettes(const std::filesystem::path& paletteFile,
+                                           const std::filesystem::path& colourFolder, bool dimming) {
+        (void)paletteFile;
+        (void)colourFolder;
+        (void)dimming;
+    }
+    // The palette file the chart manager was given; empty when none.
+    virtual std::string PaletteFileName() const { return {}; }
+    // Sets the chart manager's current palette again, rebuilt from the palette files.
+    virtual void ReapplyPalette() {}
+    // The colours the chart is drawn with now (0xAARRGGBB, the palette in use); empty when
+    // not known, and the weather layer keeps its day colours.
+    virtual std::vector<std::uint32_t> ChartColours() const { return {}; }
 };

@@ -27,6 +27,20 @@ WeatherManager2::WeatherManager2(std::filesystem::path iniPath)
     alarms_.Load();
 }
 
+void WeatherManager2::RebuildChartPalettes() {
+    // The palette files live in the program folder's "Color", beside Weather.ini.
+    const std::filesystem::path colours = iniPath_.parent_path() / "Color";
+    try {
+        view_->BuildPresentationPalettes(colours / "Standard.pal", colours, false);
+        const std::string own = view_->PaletteFileName();
+        view_->BuildPresentationPalettes(own.empty() ? colours / "Ruruza.pal" : std::filesystem::path(own), colours,
+                                         true);
+    } catch (const std::exception& e) {
+        platform::Trace(std::string("<WeatherManager2::Init> Presentation palettes not rebuilt: ") + e.what());
+    }
+    view_->ReapplyPalette();
+}
+
 WeatherManager2::~WeatherManager2() {
     // Without settings read, the catalogue holds only its defaults: writing them would
     // replace the navigator's stored choices.
@@ -42,13 +56,17 @@ HRESULT WeatherManager2::Init(IWeatherChartView* view) {
         if (!interpreter_) interpreter_ = std::make_unique<ConditionsInterpreter>();
         std::array<std::uint8_t, 16> guid{};
         HRESULT hr = database_->GetDatabaseGuid(&guid);
+        bool chartManager = false;
         if (hr == S_OK && view_) {
-            if (const auto added = view_->AddSymbolizations(guid); added && *added != 0) hr = *added;
+            const auto added = view_->AddSymbolizations(guid);
+            chartManager = added.has_value();
+            if (added && *added != 0) hr = *added;
         }
         if (hr != S_OK) {
             database_.reset();
             return hr;
         }
+        if (chartManager) RebuildChartPalettes();
         LoadSettings();
         initialized_ = true;
         return S_OK;
@@ -169,6 +187,7 @@ std::shared_ptr<const WeatherLayerSnapshot> WeatherManager2::TakeDrawSnapshot() 
             snap->settings.layers.push_back({e.id, e.kind});
     }
     snap->settings.properties = engineProperties_;
+    if (view_) snap->settings.chartColours = view_->ChartColours();
     return snap;
 }
 

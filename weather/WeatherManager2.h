@@ -172,6 +172,10 @@ public:
     weatherengine::WeatherDatabase* Database() { return database_.get(); }
 
 private:
+    // The chart manager's presentation palettes written again with the weather
+    // symbolization registered, and its current palette set from them. A failure leaves
+    // the palettes as they were (traced); the weather layer works on.
+    void RebuildChartPalettes();
     void AfterLoad(HRESULT result, bool forecast, const std::string& path);
     void ScanRanges();
     void RepaintIfShown();

@@ -1,5 +1,8 @@
 #include "frame/app/MainWeatherLayer.h"
 
+#include <algorithm>
+
+#include "chartview/MapView.h"
 #include "platform/weatherengine/ChartWeatherView.h"
 #include "weather/WeatherManager2.h"
 
@@ -25,6 +28,15 @@ bool MainWeatherLayer::TakeLayer(chartengine::Guid* databaseGuid, chartengine::Q
         if (databaseGuid) *databaseGuid = guid_;
     }
     if (!snapshot || !draw) return false;
+    if (view_ != nullptr) {
+        const chartengine::ColourTable colours = view_->ColourTable();
+        if (!std::equal(colours.begin(), colours.end(), snapshot->settings.chartColours.begin(),
+                        snapshot->settings.chartColours.end())) {
+            auto recoloured = std::make_shared<WeatherLayerSnapshot>(*snapshot);
+            recoloured->settings.chartColours.assign(colours.begin(), colours.end());
+            snapshot = std::move(recoloured);
+        }
+    }
     // The callback keeps the snapshot alive: a load or a new snapshot meanwhile does not
     // touch what this pass draws.
     *draw = [snapshot](QPainter& painter, const chartengine::ViewTransform& transform, const std::atomic<bool>* stop) {

@@ -7,6 +7,7 @@
 
 #include "chartview/IWeatherLayer.h"
 
+class MapView;
 class WeatherManager2;
 struct WeatherLayerSnapshot;
 
@@ -18,8 +19,12 @@ public:
     // GUI thread: drops the snapshot.
     void Clear();
     bool TakeLayer(chartengine::Guid* databaseGuid, chartengine::QueryDrawCallback* draw) override;
+    // The view whose palette in use the layer's colours follow at every pass (a palette
+    // switch redraws the chart without a new snapshot); null: the snapshot's colours.
+    void SetView(const MapView* view) { view_ = view; }
 
 private:
+    const MapView* view_ = nullptr;
     std::mutex mutex_;
     std::shared_ptr<const WeatherLayerSnapshot> snapshot_;  // guarded by mutex_
     chartengine::Guid guid_{};                              // guarded by mutex_

@@ -1,5 +1,7 @@
 // The weather overlay's place in the main window: the weather manager is created with
 // the chart views and deleted before them.
+#include "chartdata/ColorCalibrator.h"
+#include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
 #include "frame/app/MainWeatherLayer.h"
 #include "frame/app/MessageBox.h"
@@ -60,6 +62,35 @@ public:
         return geodesy::LatLon{OwnShipState.position1Lat, OwnShipState.position1Lon};
     }
     // ---- end of the meteogram ----
+    // ---- weather layer ----
+    // The chart manager when it is ready; nothing is registered or rebuilt without it.
+    std::optional<HRESULT> AddSymbolizations(const std::array<std::uint8_t, 16>& guid) override {
+        if (g_MapManager == nullptr || !g_MapManager->IsReady()) return std::nullopt;
+        return g_MapManager->AddSymbolizations(guid, true);
+    }
+    void BuildPresentationPalettes(const std::filesystem::path& paletteFile, const std::filesystem::path& colourFolder,
+                                   bool dimming) override {
+        if (g_MapManager == nullptr) return;
+        PresentationPaletteInput input;
+        input.outputFile = paletteFile;
+        input.colourFolder = colourFolder;
+        input.symbolizations = &g_MapManager->Symbolizations();
+        input.dimming = dimming;
+        if (const HRESULT hr = ColorCalibrator::BuildPresentationPalettes(input); FAILED(hr)) {
+            platform::Trace("<MainWeatherView::BuildPresentationPalettes> " + paletteFile.string() + " kept (" +
+                            std::to_string(hr) + ")");
+        }
+    }
+    void ReapplyPalette() override {
+        if (g_MapManager != nullptr) g_MapManager->SetPalette(g_MapManager->PaletteIndex(), true);
+    }
+    std::vector<std::uint32_t> ChartColours() const override {
+        const MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr;
+        if (main == nullptr) return {};
+        const chartengine::ColourTable table = main->ColourTable();
+        return std::vector<std::uint32_t>(table.begin(), table.end());
+    }
+    // ---- end of the weather layer ----
 
 private:
     // ---- weather layer ----
@@ -177,7 +208,10 @@ public:
 void TForm1::CreateWeatherManager() {
     // ---- weather layer ----
     weatherLayer_ = std::make_shared<MainWeatherLayer>();
-    if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) main->SetWeatherLayer(weatherLayer_);
+    if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) {
+        main->SetWeatherLayer(weatherLayer_);
+        weatherLayer_->SetView(main);
+    }
     weatherView_ = std::make_unique<MainWeatherView>(chart_.get(), weatherLayer_);
     // ---- end of the weather layer ----
     g_WeatherManager = new WeatherManager2();

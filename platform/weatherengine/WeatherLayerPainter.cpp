@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
 #include <QPainterPath>
 #include <QPolygonF>
 
@@ -15,12 +18,32 @@ namespace weatherengine {
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kFillBlock = 4;            // pixels per fill block
-constexpr int kFillLattice = 4;          // blocks between exactly sampled fill blocks
-constexpr double kSymbolSpacing = 44.0;  // minimum pixels between point symbols
-constexpr double kLabelSpacing = 160.0;  // minimum pixels between labels of one isoline level
+constexpr int kFillBlock = 4;              // pixels per fill block
+constexpr int kFillLattice = 4;            // blocks between exactly sampled fill blocks
+constexpr double kSymbolSpacing = 44.0;    // minimum pixels between point symbols
+constexpr double kLabelSpacing = 160.0;    // minimum pixels between labels of one isoline level
+constexpr int kIsolineStep = 12;           // pixels between the window samples of an isoline field
+constexpr size_t kLabelSegmentStride = 3;  // isoline pieces between label candidates
+constexpr double kBarbStaff = 26.0;        // pixels
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// The share of full brightness the chart's palette reaches: its brightest colour's
+// largest channel over 255; 1 without a palette.
+double InkScale(const WeatherDrawSettings& s) {
+    if (s.chartColours.empty()) return 1.0;
+    int brightest = 0;
+    for (const std::uint32_t c : s.chartColours) brightest = std::max({brightest, qRed(c), qGreen(c), qBlue(c)});
+    return brightest / 255.0;
+}
+
+// A layer colour dimmed to the chart's palette; its opacity stays.
+QRgb Dim(QRgb c, double ink) {
+    if (ink >= 1.0) return c;
+    return qRgba(static_cast<int>(qRed(c) * ink), static_cast<int>(qGreen(c) * ink), static_cast<int>(qBlue(c) * ink),
+                 qAlpha(c));
+}
+QColor Dim(const QColor& c, double ink) { return QColor::fromRgba(Dim(c.rgba(), ink)); }
 
 double WrapDelta(double d) {
     double r = std::fmod(d + 180.0, 360.0);
@@ -57,8 +80,6 @@ std::int32_t MainQuantity(std::int32_t kind) {
             return 0;
     }
 }
-
-std::int32_t ValueKind(std::int32_t kind) { return kind == kKindPressureHL ? kKindPressure : kind; }
 
 // Nodes of a grid that fall in or next to the view.
 struct NodeWindow {
@@ -116,11 +137,6 @@ std::vector<double> NodeValues(const WeatherSnapshot& data, const GridGeometry& 
     return v;
 }
 
-QPointF Window(const WeatherView& view, const QPointF& centreOfView, double lat, double lon) {
-    (void)centreOfView;
-    return view.ToWindow(lat, lon);
-}
-
 std::string FormatNumber(double v, int decimals) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -148,68 +164,140 @@ double IsolineInterval(std::int32_t kind, const WeatherDrawSettings& s) {
     }
 }
 
-// Marching squares over the window's cells, with a label now and then.
+// Rectangles already taken by symbols and texts; a new one goes only where it is free.
+// Rectangles are filed under the window cells they touch, so a check reads only its
+// neighbours (a full HD window holds a thousand arrows).
+class Occupied {
+public:
+    explicit Occupied(WeatherPlacement* out) : out_(out) {}
+    bool Free(const QRectF& r) const {
+        bool free = true;
+        ForCells(r, [&](long long key) {
+            const auto it = cells_.find(key);
+            if (it == cells_.end()) return;
+            for (const int k : it->second) free = free && !rects_[size_t(k)].intersects(r);
+        });
+        return free;
+    }
+    void Take(const QRectF& r, WeatherPlacement::Kind kind) {
+        const int k = static_cast<int>(rects_.size());
+        rects_.push_back(r);
+        ForCells(r, [&](long long key) { cells_[key].push_back(k); });
+        if (out_) out_->items.push_back({kind, r});
+    }
+
+private:
+    static constexpr double kCell = 64.0;  // pixels
+    template <class F>
+    static void ForCells(const QRectF& r, F f) {
+        const long long x0 = static_cast<long long>(std::floor(r.left() / kCell));
+        const long long x1 = static_cast<long long>(std::floor(r.right() / kCell));
+        const long long y0 = static_cast<long long>(std::floor(r.top() / kCell));
+        const long long y1 = static_cast<long long>(std::floor(r.bottom() / kCell));
+        for (long long y = y0; y <= y1; ++y)
+            for (long long x = x0; x <= x1; ++x) f(y * 1000003LL + x);
+    }
+    std::vector<QRectF> rects_;
+    std::unordered_map<long long, std::vector<int>> cells_;
+    WeatherPlacement* out_;
+};
+
+QFont PixelFont(const QFont& base, int pixels, bool bold = false) {
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+// Isolines by marching squares over values sampled on a fine screen lattice, so the
+// lines bend smoothly however far apart the grid's nodes are; a label now and then
+// where it covers no symbol and no other label.
 void DrawIsolines(QPainter& p, const WeatherView& view, const WeatherSnapshot& data, const WeatherDrawSettings& s,
-                  std::int32_t kind, const std::atomic<bool>* stop) {
+                  std::int32_t kind, Occupied& occupied, const std::atomic<bool>* stop) {
     const double interval = IsolineInterval(kind, s);
     const std::int32_t q = MainQuantity(kind);
     const GridGeometry* g = data.Forecast() ? data.Forecast()->GridOf(kind, q) : nullptr;
     if (!g || interval <= 0.0 || g->ni < 2 || g->nj < 2) return;
-    const NodeWindow w = VisibleNodes(*g, view);
-    std::vector<double> v = NodeValues(data, *g, w, kind, q, s.time);
-    for (double& x : v) {
+    const QSize size = view.Size();
+    const int lw = size.width() / kIsolineStep + 2, lh = size.height() / kIsolineStep + 2;
+    if (lw < 2 || lh < 2) return;
+    // The window's nodes once at the forecast time, then each sample the bilinear blend of
+    // the four nodes round it (missing where one of them is).
+    const NodeWindow window = VisibleNodes(*g, view);
+    std::vector<double> nodes = NodeValues(data, *g, window, kind, q, s.time);
+    for (double& x : nodes) {
         if (!std::isnan(x)) x = ToDisplayUnit(kind, q, x, s);
     }
-    p.save();
-    p.setPen(QPen(QColor(40, 40, 60), 1.2));
-    QFont font = p.font();
-    font.setPixelSize(11);
-    p.setFont(font);
-    std::map<long long, std::vector<QPointF>> labels;
-    const QPointF c;
-    for (size_t ci = 0; ci < w.columns.size(); ++ci) {
-        if (Stopped(stop)) break;
-        const int i = w.columns[ci];
-        int i1 = i + 1;
-        if (i1 >= g->ni) {
-            if (!g->global) continue;
-            i1 = 0;
+    std::vector<double> v(static_cast<size_t>(lw) * lh, kNaN);
+    for (int y = 0; y < lh; ++y) {
+        if (Stopped(stop)) return;
+        for (int x = 0; x < lw; ++x) {
+            const auto [lat, lon] = view.ToGeo(QPointF(x * kIsolineStep, y * kIsolineStep));
+            const auto at = g->Locate(lat, lon);
+            if (!at) continue;
+            const int i0 = std::clamp(static_cast<int>(std::floor(at->first)), 0, g->ni - 1);
+            const int j0 = std::clamp(static_cast<int>(std::floor(at->second)), 0, g->nj - 1);
+            int i1 = i0 + 1;
+            if (i1 >= g->ni) i1 = g->global ? 0 : i0;
+            const int j1 = std::min(j0 + 1, g->nj - 1);
+            const double fi = std::clamp(at->first - i0, 0.0, 1.0), fj = std::clamp(at->second - j0, 0.0, 1.0);
+            const double a = nodes[size_t(j0) * g->ni + i0], b = nodes[size_t(j0) * g->ni + i1];
+            const double c = nodes[size_t(j1) * g->ni + i0], d = nodes[size_t(j1) * g->ni + i1];
+            v[size_t(y) * lw + x] = (a * (1 - fi) + b * fi) * (1 - fj) + (c * (1 - fi) + d * fi) * fj;
         }
-        for (int j = w.j0; j < w.j1; ++j) {
-            const double lats[4] = {g->Lat(j), g->Lat(j), g->Lat(j + 1), g->Lat(j + 1)};
-            const double lon0 = g->Lon(i), lon1 = lon0 + g->lonStep;
-            const double lons[4] = {lon0, lon1, lon1, lon0};
-            const double val[4] = {v[size_t(j) * g->ni + i], v[size_t(j) * g->ni + i1], v[size_t(j + 1) * g->ni + i1],
-                                   v[size_t(j + 1) * g->ni + i]};
+    }
+    const double ink = InkScale(s);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Dim(QColor(40, 40, 60), ink), 1.2));
+    p.setFont(PixelFont(p.font(), 11));
+    const QFontMetricsF metrics(p.font());
+    std::map<long long, std::vector<QLineF>> lines;
+    for (int y = 0; y + 1 < lh; ++y) {
+        if (Stopped(stop)) break;
+        for (int x = 0; x + 1 < lw; ++x) {
+            const double val[4] = {v[size_t(y) * lw + x], v[size_t(y) * lw + x + 1], v[size_t(y + 1) * lw + x + 1],
+                                   v[size_t(y + 1) * lw + x]};
             if (std::isnan(val[0]) || std::isnan(val[1]) || std::isnan(val[2]) || std::isnan(val[3])) continue;
+            const QPointF corner[4] = {QPointF(x, y) * kIsolineStep, QPointF(x + 1, y) * kIsolineStep,
+                                       QPointF(x + 1, y + 1) * kIsolineStep, QPointF(x, y + 1) * kIsolineStep};
             const double lo = std::min({val[0], val[1], val[2], val[3]});
             const double hi = std::max({val[0], val[1], val[2], val[3]});
             for (long long k = static_cast<long long>(std::ceil(lo / interval)); k * interval <= hi; ++k) {
                 const double level = k * interval;
-                std::vector<QPointF> cuts;
+                QPointF cuts[4];
+                int n = 0;
                 for (int e = 0; e < 4; ++e) {
                     const int a = e, b = (e + 1) % 4;
                     if ((val[a] < level) == (val[b] < level)) continue;
                     const double t = (level - val[a]) / (val[b] - val[a]);
-                    cuts.push_back(
-                        Window(view, c, lats[a] + (lats[b] - lats[a]) * t, lons[a] + (lons[b] - lons[a]) * t));
+                    cuts[n++] = corner[a] + (corner[b] - corner[a]) * t;
                 }
-                for (size_t m = 0; m + 1 < cuts.size(); m += 2) {
-                    p.drawLine(cuts[m], cuts[m + 1]);
-                    const QPointF mid = (cuts[m] + cuts[m + 1]) / 2.0;
-                    auto& placed = labels[k];
-                    const bool far = std::all_of(placed.begin(), placed.end(), [&](const QPointF& o) {
-                        return std::hypot(o.x() - mid.x(), o.y() - mid.y()) > kLabelSpacing;
-                    });
-                    if (far && QRectF(QPointF(0, 0), view.Size()).contains(mid)) {
-                        placed.push_back(mid);
-                        const QString text = QString::fromStdString(FormatNumber(level, interval < 1 ? 1 : 0));
-                        const QRectF box(mid.x() - 18, mid.y() - 7, 36, 14);
-                        p.fillRect(box, QColor(255, 255, 255, 190));
-                        p.drawText(box, Qt::AlignCenter, text);
-                    }
-                }
+                for (int m = 0; m + 1 < n; m += 2) lines[k].emplace_back(cuts[m], cuts[m + 1]);
             }
+        }
+    }
+    for (const auto& [k, segments] : lines) p.drawLines(segments.data(), static_cast<int>(segments.size()));
+
+    // Labels on every line, kept a spacing apart along one level, inside the window.
+    const QRectF inside = QRectF(QPointF(0, 0), size).adjusted(4, 4, -4, -4);
+    for (const auto& [k, segments] : lines) {
+        if (Stopped(stop)) break;
+        const QString text = QString::fromStdString(FormatNumber(k * interval, interval < 1 ? 1 : 0));
+        const double w = metrics.horizontalAdvance(text) + 6, h = metrics.height() + 2;
+        std::vector<QPointF> placed;
+        for (size_t i = 0; i < segments.size(); i += kLabelSegmentStride) {
+            const QPointF mid = segments[i].center();
+            const QRectF box(mid.x() - w / 2, mid.y() - h / 2, w, h);
+            if (!inside.contains(box) || !occupied.Free(box)) continue;
+            const bool far = std::all_of(placed.begin(), placed.end(), [&](const QPointF& o) {
+                return std::hypot(o.x() - mid.x(), o.y() - mid.y()) > kLabelSpacing;
+            });
+            if (!far) continue;
+            placed.push_back(mid);
+            occupied.Take(box, WeatherPlacement::kLabel);
+            p.fillRect(box, Dim(QColor(255, 255, 255, 190), ink));
+            p.drawText(box, Qt::AlignCenter, text);
         }
     }
     p.restore();
@@ -221,6 +309,7 @@ void DrawFill(QPainter& p, const WeatherView& view, const WeatherSnapshot& data,
     const int bw = (size.width() + kFillBlock - 1) / kFillBlock, bh = (size.height() + kFillBlock - 1) / kFillBlock;
     if (bw <= 0 || bh <= 0) return;
     const std::int32_t q = MainQuantity(kind);
+    const double ink = InkScale(s);
     auto sample = [&](int x, int y) {
         const auto [lat, lon] = view.ToGeo(QPointF((x + 0.5) * kFillBlock, (y + 0.5) * kFillBlock));
         const auto v = data.Value(kind, q, s.time, lat, lon);
@@ -255,7 +344,7 @@ void DrawFill(QPainter& p, const WeatherView& view, const WeatherSnapshot& data,
                 v = sample(x, y);
             else
                 v = (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
-            if (!std::isnan(v)) line[x] = qPremultiply(RampColour(kind, v).rgba());
+            if (!std::isnan(v)) line[x] = qPremultiply(Dim(RampColour(kind, v).rgba(), ink));
         }
     }
     p.save();
@@ -272,13 +361,14 @@ void DrawAlarmZone(QPainter& p, const WeatherView& view, const WeatherSnapshot& 
     const GridGeometry* g = data.ZoneGrid(expression);
     if (!g) return;
     const NodeWindow w = VisibleNodes(*g, view);
+    const double ink = InkScale(s);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     if (fill) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(230, 30, 30, 110));
+        p.setBrush(Dim(QColor(230, 30, 30, 110), ink));
     } else {
-        p.setPen(QPen(QColor(200, 0, 0), 1.5));
+        p.setPen(QPen(Dim(QColor(200, 0, 0), ink), 1.5));
         p.setBrush(Qt::NoBrush);
     }
     const double hl = std::fabs(g->latStep) / 2.0, hn = g->lonStep / 2.0;
@@ -311,7 +401,7 @@ void DrawBarb(QPainter& p, const QPointF& at, double directionTo, double knots) 
     const double r = (directionTo + 180.0) * M_PI / 180.0;
     const QPointF d(std::sin(r), -std::cos(r));
     const QPointF side(-d.y(), d.x());
-    const double staff = 26.0;
+    const double staff = kBarbStaff;
     if (knots < 2.5) {
         p.drawEllipse(at, 4, 4);
         return;
@@ -351,108 +441,210 @@ bool UsesArrows(std::int32_t kind, const WeatherDrawSettings& s) {
     }
 }
 
-void DrawSymbols(QPainter& p, const WeatherView& view, const WeatherSnapshot& data, const WeatherDrawSettings& s,
-                 std::int32_t kind, const std::atomic<bool>* stop) {
-    const std::int32_t q = MainQuantity(kind);
-    const GridGeometry* g = data.Forecast() ? data.Forecast()->GridOf(ValueKind(kind), q) : nullptr;
+// One point symbol the layer draws: where, what, and the rectangle it covers.
+struct Symbol {
+    enum Shape { kHigh, kLow, kArrow, kBarb, kNumber } shape = kNumber;
+    QPointF at;
+    double direction = 0.0;  // degrees the arrow points to
+    double size = 0.0;       // arrow length in pixels, or barb knots
+    QString text;            // the number, or the pressure under H and L
+    QRectF rect;
+};
+
+QRectF Bounds(std::initializer_list<QPointF> points, double margin) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const QPointF& q : points) {
+        x0 = std::min(x0, q.x());
+        y0 = std::min(y0, q.y());
+        x1 = std::max(x1, q.x());
+        y1 = std::max(y1, q.y());
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1)).adjusted(-margin, -margin, margin, margin);
+}
+
+QRectF ArrowRect(const QPointF& at, double directionTo, double length) {
+    const double r = directionTo * M_PI / 180.0;
+    const QPointF d(std::sin(r), -std::cos(r));
+    return Bounds({at - d * (length / 2), at + d * (length / 2)}, 3.5);
+}
+
+QRectF BarbRect(const QPointF& at, double directionTo, double knots) {
+    if (knots < 2.5) return QRectF(at.x() - 5, at.y() - 5, 10, 10);
+    const double r = (directionTo + 180.0) * M_PI / 180.0;
+    const QPointF d(std::sin(r), -std::cos(r));
+    const QPointF side(-d.y(), d.x());
+    const QPointF end = at + d * kBarbStaff;
+    return Bounds({at, end, end + side * 10 + d * 3, at + d * (kBarbStaff - 14) + side * 10}, 1.5);
+}
+
+// The pressure highs and lows of the window's nodes: higher (lower) than every node
+// within kReach nodes.
+void CollectHighsAndLows(const WeatherView& view, const WeatherSnapshot& data, const WeatherDrawSettings& s,
+                         const QFont& base, std::vector<Symbol>* out) {
+    const GridGeometry* g = data.Forecast() ? data.Forecast()->GridOf(kKindPressure, kQtyPressure) : nullptr;
     if (!g) return;
     const NodeWindow w = VisibleNodes(*g, view);
     if (w.columns.empty() || w.j1 < w.j0) return;
-    // Thin the nodes to keep symbols apart.
+    const std::vector<double> v = NodeValues(data, *g, w, kKindPressure, kQtyPressure, s.time);
+    const QRectF bounds = QRectF(QPointF(0, 0), view.Size()).adjusted(-20, -20, 20, 20);
+    const QFontMetricsF big(PixelFont(base, 20, true)), small(PixelFont(base, 11));
+    constexpr int kReach = 3;
+    // Beyond the grid's edge counts as nothing to compare; a missing node inside it
+    // rules a candidate out. Border nodes are no candidates.
+    constexpr double kOutside = std::numeric_limits<double>::infinity();
+    auto at = [&](int i, int j) {
+        if (j < 0 || j >= g->nj) return kOutside;
+        if (i < 0 || i >= g->ni) {
+            if (!g->global) return kOutside;
+            i = (i % g->ni + g->ni) % g->ni;
+        }
+        return v[size_t(j) * g->ni + i];
+    };
+    for (int i : w.columns) {
+        for (int j = w.j0; j <= w.j1; ++j) {
+            const double x = at(i, j);
+            if (std::isnan(x) || j == 0 || j == g->nj - 1 || (!g->global && (i == 0 || i == g->ni - 1))) continue;
+            bool high = true, low = true;
+            for (int di = -kReach; di <= kReach && (high || low); ++di) {
+                for (int dj = -kReach; dj <= kReach; ++dj) {
+                    if (!di && !dj) continue;
+                    const double y = at(i + di, j + dj);
+                    if (y == kOutside) continue;
+                    if (std::isnan(y)) {
+                        high = low = false;
+                        break;
+                    }
+                    high = high && x > y;
+                    low = low && x < y;
+                }
+            }
+            if (!high && !low) continue;
+            Symbol sym;
+            sym.shape = high ? Symbol::kHigh : Symbol::kLow;
+            sym.at = view.ToWindow(g->Lat(j), g->Lon(i));
+            if (!bounds.contains(sym.at)) continue;
+            sym.text = QString::fromStdString(FormatNumber(ToDisplayUnit(kKindPressure, kQtyPressure, x, s), 0));
+            const double letter = big.horizontalAdvance(high ? QStringLiteral("H") : QStringLiteral("L"));
+            const double width = std::max(letter, small.horizontalAdvance(sym.text)) + 4;
+            sym.rect =
+                QRectF(sym.at.x() - width / 2, sym.at.y() - big.height(), width, big.height() + small.height() + 2);
+            out->push_back(sym);
+        }
+    }
+}
+
+// Arrows, barbs or numbers of a kind: at the grid's nodes, thinned to keep them apart,
+// or, where the nodes lie further apart than that, on a window lattice with values
+// interpolated between the nodes.
+void CollectPointSymbols(const WeatherView& view, const WeatherSnapshot& data, const WeatherDrawSettings& s,
+                         std::int32_t kind, const QFont& base, std::vector<Symbol>* out,
+                         const std::atomic<bool>* stop) {
+    const std::int32_t q = MainQuantity(kind);
+    const GridGeometry* g = data.Forecast() ? data.Forecast()->GridOf(kind, q) : nullptr;
+    if (!g) return;
+    const NodeWindow w = VisibleNodes(*g, view);
+    if (w.columns.empty() || w.j1 < w.j0) return;
     const int jm = (w.j0 + w.j1) / 2, im = w.columns[w.columns.size() / 2];
     const QPointF a = view.ToWindow(g->Lat(jm), g->Lon(im));
-    const double dx = std::hypot(view.ToWindow(g->Lat(jm), g->Lon(im) + g->lonStep).x() - a.x(),
-                                 view.ToWindow(g->Lat(jm), g->Lon(im) + g->lonStep).y() - a.y());
-    const double dy = std::hypot(view.ToWindow(g->Lat(jm) + g->latStep, g->Lon(im)).x() - a.x(),
-                                 view.ToWindow(g->Lat(jm) + g->latStep, g->Lon(im)).y() - a.y());
-    const int si = std::max(1, static_cast<int>(std::ceil(kSymbolSpacing / std::max(dx, 1e-6))));
-    const int sj = std::max(1, static_cast<int>(std::ceil(kSymbolSpacing / std::max(dy, 1e-6))));
+    const QPointF east = view.ToWindow(g->Lat(jm), g->Lon(im) + g->lonStep);
+    const QPointF north = view.ToWindow(g->Lat(jm) + g->latStep, g->Lon(im));
+    const double dx = std::hypot(east.x() - a.x(), east.y() - a.y());
+    const double dy = std::hypot(north.x() - a.x(), north.y() - a.y());
     const QRectF bounds = QRectF(QPointF(0, 0), view.Size()).adjusted(-20, -20, 20, 20);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QFont font = p.font();
-    font.setPixelSize(11);
-    p.setFont(font);
-    p.setPen(QPen(QColor(20, 20, 20), 1.3));
-    p.setBrush(QColor(20, 20, 20));
-
-    if (kind == kKindPressureHL) {
-        const std::vector<double> v = NodeValues(data, *g, w, kKindPressure, kQtyPressure, s.time);
-        constexpr int kReach = 3;
-        // Beyond the grid's edge counts as nothing to compare; a missing node inside
-        // it rules a candidate out. Border nodes are no candidates.
-        constexpr double kOutside = std::numeric_limits<double>::infinity();
-        auto at = [&](int i, int j) {
-            if (j < 0 || j >= g->nj) return kOutside;
-            if (i < 0 || i >= g->ni) {
-                if (!g->global) return kOutside;
-                i = (i % g->ni + g->ni) % g->ni;
-            }
-            return v[size_t(j) * g->ni + i];
-        };
-        for (int i : w.columns) {
-            for (int j = w.j0; j <= w.j1; ++j) {
-                const double x = at(i, j);
-                if (std::isnan(x) || j == 0 || j == g->nj - 1 || (!g->global && (i == 0 || i == g->ni - 1))) continue;
-                bool high = true, low = true;
-                for (int di = -kReach; di <= kReach && (high || low); ++di) {
-                    for (int dj = -kReach; dj <= kReach; ++dj) {
-                        if (!di && !dj) continue;
-                        const double y = at(i + di, j + dj);
-                        if (y == kOutside) continue;
-                        if (std::isnan(y)) {
-                            high = low = false;
-                            break;
-                        }
-                        high = high && x > y;
-                        low = low && x < y;
-                    }
-                }
-                if (!high && !low) continue;
-                const QPointF pt = view.ToWindow(g->Lat(j), g->Lon(i));
-                if (!bounds.contains(pt)) continue;
-                p.setPen(high ? QColor(0, 0, 180) : QColor(180, 0, 0));
-                QFont big = font;
-                big.setPixelSize(20);
-                big.setBold(true);
-                p.setFont(big);
-                p.drawText(QRectF(pt.x() - 15, pt.y() - 22, 30, 24), Qt::AlignCenter, high ? "H" : "L");
-                p.setFont(font);
-                p.drawText(QRectF(pt.x() - 30, pt.y() + 2, 60, 14), Qt::AlignCenter,
-                           QString::fromStdString(FormatNumber(ToDisplayUnit(kKindPressure, kQtyPressure, x, s), 0)));
-            }
-        }
-        p.restore();
-        return;
-    }
-
     const bool arrows = UsesArrows(kind, s);
     const bool directional = kind == kKindWind || kind == kKindCurrent || kind == kKindSwell ||
                              kind == kKindWindWaves || kind == kKindTotalWaves;
     const std::int32_t dirQty = (kind == kKindWind || kind == kKindCurrent) ? kQtyDirection : kQtyWaveDirection;
-    for (size_t ci = 0; ci < w.columns.size(); ci += static_cast<size_t>(si)) {
-        if (Stopped(stop)) break;
-        const int i = w.columns[ci];
-        for (int j = w.j0; j <= w.j1; j += sj) {
-            const double lat = g->Lat(j), lon = g->Lon(i);
-            const QPointF pt = view.ToWindow(lat, lon);
-            if (!bounds.contains(pt)) continue;
-            const auto v = data.Value(kind, q, s.time, lat, lon);
-            if (!v) continue;
-            if (directional && arrows) {
-                const auto dir = data.Value(kind, dirQty, s.time, lat, lon);
-                if (!dir) continue;
-                if (kind == kKindWind && s.Property(kUnitWind, 2) == 0) {
-                    DrawBarb(p, pt, *dir, *v / kKnot);
-                } else {
-                    DrawArrow(p, pt, *dir, std::clamp(12.0 + *v * 1.5, 12.0, 40.0));
-                }
+    const QFontMetricsF metrics(PixelFont(base, 11));
+
+    auto add = [&](const QPointF& pt, double lat, double lon) {
+        if (!bounds.contains(pt)) return;
+        const auto v = data.Value(kind, q, s.time, lat, lon);
+        if (!v) return;
+        Symbol sym;
+        sym.at = pt;
+        if (directional && arrows) {
+            const auto dir = data.Value(kind, dirQty, s.time, lat, lon);
+            if (!dir) return;
+            sym.direction = *dir;
+            if (kind == kKindWind && s.Property(kUnitWind, 2) == 0) {
+                sym.shape = Symbol::kBarb;
+                sym.size = *v / kKnot;
+                sym.rect = BarbRect(pt, sym.direction, sym.size);
             } else {
-                const double shown = ToDisplayUnit(kind, q, *v, s);
-                p.drawText(QRectF(pt.x() - 25, pt.y() - 7, 50, 14), Qt::AlignCenter,
-                           QString::fromStdString(FormatNumber(shown, std::fabs(shown) < 10 ? 1 : 0)));
+                sym.shape = Symbol::kArrow;
+                sym.size = std::clamp(12.0 + *v * 1.5, 12.0, 40.0);
+                sym.rect = ArrowRect(pt, sym.direction, sym.size);
+            }
+        } else {
+            const double shown = ToDisplayUnit(kind, q, *v, s);
+            sym.shape = Symbol::kNumber;
+            sym.text = QString::fromStdString(FormatNumber(shown, std::fabs(shown) < 10 ? 1 : 0));
+            const double width = metrics.horizontalAdvance(sym.text) + 4, height = metrics.height();
+            sym.rect = QRectF(pt.x() - width / 2, pt.y() - height / 2, width, height);
+        }
+        out->push_back(sym);
+    };
+
+    if (std::min(dx, dy) > kSymbolSpacing) {
+        const QSize size = view.Size();
+        for (double y = kSymbolSpacing / 2; y < size.height(); y += kSymbolSpacing) {
+            if (Stopped(stop)) return;
+            for (double x = kSymbolSpacing / 2; x < size.width(); x += kSymbolSpacing) {
+                const QPointF pt(x, y);
+                const auto [lat, lon] = view.ToGeo(pt);
+                add(pt, lat, lon);
             }
         }
+        return;
+    }
+    const int si = std::max(1, static_cast<int>(std::ceil(kSymbolSpacing / std::max(dx, 1e-6))));
+    const int sj = std::max(1, static_cast<int>(std::ceil(kSymbolSpacing / std::max(dy, 1e-6))));
+    for (size_t ci = 0; ci < w.columns.size(); ci += static_cast<size_t>(si)) {
+        if (Stopped(stop)) return;
+        const int i = w.columns[ci];
+        for (int j = w.j0; j <= w.j1; j += sj) add(view.ToWindow(g->Lat(j), g->Lon(i)), g->Lat(j), g->Lon(i));
+    }
+}
+
+void DrawSymbol(QPainter& p, const Symbol& sym, double ink) {
+    switch (sym.shape) {
+        case Symbol::kHigh:
+        case Symbol::kLow: {
+            const bool high = sym.shape == Symbol::kHigh;
+            p.setPen(Dim(high ? QColor(0, 0, 180) : QColor(180, 0, 0), ink));
+            const QFont small = p.font();
+            const QFont big = PixelFont(small, 20, true);
+            const double letter = QFontMetricsF(big).height();
+            p.setFont(big);
+            p.drawText(QRectF(sym.rect.left(), sym.rect.top(), sym.rect.width(), letter), Qt::AlignCenter,
+                       high ? QStringLiteral("H") : QStringLiteral("L"));
+            p.setFont(small);
+            p.drawText(QRectF(sym.rect.left(), sym.rect.top() + letter, sym.rect.width(), sym.rect.height() - letter),
+                       Qt::AlignCenter, sym.text);
+            break;
+        }
+        case Symbol::kArrow:
+            DrawArrow(p, sym.at, sym.direction, sym.size);
+            break;
+        case Symbol::kBarb:
+            DrawBarb(p, sym.at, sym.direction, sym.size);
+            break;
+        case Symbol::kNumber:
+            p.drawText(sym.rect, Qt::AlignCenter, sym.text);
+            break;
+    }
+}
+
+void DrawSymbols(QPainter& p, const std::vector<Symbol>& symbols, const WeatherDrawSettings& s) {
+    const double ink = InkScale(s);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setFont(PixelFont(p.font(), 11));
+    for (const Symbol& sym : symbols) {
+        p.setPen(QPen(Dim(QColor(20, 20, 20), ink), 1.3));
+        p.setBrush(Dim(QColor(20, 20, 20), ink));
+        DrawSymbol(p, sym, ink);
     }
     p.restore();
 }
@@ -466,18 +658,20 @@ void DrawCyclones(QPainter& p, const WeatherView& view, const WeatherSnapshot& d
     QFont font = p.font();
     font.setPixelSize(12);
     p.setFont(font);
+    const double ink = InkScale(s);
+    const QColor trackColour = Dim(QColor(150, 0, 150), ink);
     for (const auto& storm : set->Storms()) {
         if (track) {
-            p.setPen(QPen(QColor(150, 0, 150), 2));
+            p.setPen(QPen(trackColour, 2));
             for (size_t k = 0; k + 1 < storm.points.size(); ++k) {
                 const auto& a = storm.points[k];
                 const auto& b = storm.points[k + 1];
                 // Short way round across the 180th meridian.
                 const double bLon = a.longitude + WrapDelta(b.longitude - a.longitude);
                 if (b.observation == 2)
-                    p.setPen(QPen(QColor(150, 0, 150), 2, Qt::DashLine));
+                    p.setPen(QPen(trackColour, 2, Qt::DashLine));
                 else
-                    p.setPen(QPen(QColor(150, 0, 150), 2));
+                    p.setPen(QPen(trackColour, 2));
                 p.drawLine(view.ToWindow(a.latitude, a.longitude), view.ToWindow(b.latitude, bLon));
             }
             for (const auto& pt : storm.points) p.drawEllipse(view.ToWindow(pt.latitude, pt.longitude), 2.5, 2.5);
@@ -486,7 +680,7 @@ void DrawCyclones(QPainter& p, const WeatherView& view, const WeatherSnapshot& d
         const auto pos = CycloneSet::PositionAt(storm, s.time - data.Offset());
         if (!pos) continue;
         const QPointF at = view.ToWindow(pos->latitude, pos->longitude);
-        p.setPen(QPen(QColor(200, 0, 0), 2.5));
+        p.setPen(QPen(Dim(QColor(200, 0, 0), ink), 2.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(at, 7, 7);
         QPainterPath hooks;
@@ -495,7 +689,7 @@ void DrawCyclones(QPainter& p, const WeatherView& view, const WeatherSnapshot& d
         hooks.moveTo(at + QPointF(0, 7));
         hooks.quadTo(at + QPointF(-10, 14), at + QPointF(-14, 6));
         p.drawPath(hooks);
-        p.setPen(QColor(120, 0, 0));
+        p.setPen(Dim(QColor(120, 0, 0), ink));
         // Chart text is drawn as it stands (drawText does not interpret markup).
         p.drawText(at + QPointF(14, 16), QString::fromStdString(storm.name));
     }
@@ -669,8 +863,31 @@ QColor RampColour(std::int32_t kind, double base) {
 }
 
 bool DrawWeatherLayer(QPainter& painter, const WeatherView& view, const WeatherSnapshot& data,
-                      const WeatherDrawSettings& settings, const std::atomic<bool>* stop) {
-    // Fills first, then lines, then symbols, each in list order, so symbols stay on top.
+                      const WeatherDrawSettings& settings, const std::atomic<bool>* stop, WeatherPlacement* placed) {
+    if (placed) placed->items.clear();
+    Occupied occupied(placed);
+    // The point symbols are placed first, highs and lows before arrows and numbers, each
+    // only where nothing placed before lies; isoline labels then go where no symbol is.
+    // Fills are drawn first, then lines, then symbols, so symbols stay on top.
+    std::vector<Symbol> highsAndLows, points;
+    for (const auto& layer : settings.layers) {
+        if (layer.id != kDrawSymbols) continue;
+        if (layer.kind == kKindPressureHL) {
+            CollectHighsAndLows(view, data, settings, painter.font(), &highsAndLows);
+        } else if (layer.kind != kKindAlarmZone && layer.kind != kKindCyclone && layer.kind != kKindCycloneTrack) {
+            CollectPointSymbols(view, data, settings, layer.kind, painter.font(), &points, stop);
+        }
+        if (Stopped(stop)) return false;
+    }
+    std::vector<Symbol> symbols;
+    for (const std::vector<Symbol>* group : {&highsAndLows, &points}) {
+        const auto kind = group == &highsAndLows ? WeatherPlacement::kHighLow : WeatherPlacement::kArrow;
+        for (const Symbol& sym : *group) {
+            if (!occupied.Free(sym.rect)) continue;
+            occupied.Take(sym.rect, kind);
+            symbols.push_back(sym);
+        }
+    }
     for (std::int32_t pass : {kDrawFill, kDrawLines, kDrawSymbols}) {
         for (const auto& layer : settings.layers) {
             if (Stopped(stop)) return false;
@@ -689,12 +906,11 @@ bool DrawWeatherLayer(QPainter& painter, const WeatherView& view, const WeatherS
                     if (pass == kDrawFill && layer.kind != kKindPressureHL)
                         DrawFill(painter, view, data, settings, layer.kind, stop);
                     else if (pass == kDrawLines)
-                        DrawIsolines(painter, view, data, settings, layer.kind, stop);
-                    else if (pass == kDrawSymbols)
-                        DrawSymbols(painter, view, data, settings, layer.kind, stop);
+                        DrawIsolines(painter, view, data, settings, layer.kind, occupied, stop);
                     break;
             }
         }
+        if (pass == kDrawSymbols) DrawSymbols(painter, symbols, settings);
     }
     return !Stopped(stop);
 }

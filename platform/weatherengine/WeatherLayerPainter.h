@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 
 #include "platform/weatherengine/WeatherDatabase.h"
@@ -65,6 +66,10 @@ struct WeatherDrawSettings {
     std::vector<Layer> layers;
     std::string expression;
     std::map<std::int32_t, std::int32_t> properties;
+    // The colours the chart under the layer is drawn with (0xAARRGGBB). The layer's own
+    // colours are dimmed to the brightest of them, so at dusk and night it is no brighter
+    // than the chart; empty: the day colours as they are.
+    std::vector<std::uint32_t> chartColours;
     std::int32_t Property(std::int32_t id, std::int32_t fallback) const;
 };
 
@@ -85,8 +90,21 @@ double ToDisplayUnit(std::int32_t kind, std::int32_t quantity, double base, cons
 // Colour of a base-unit value on the kind's ramp (transparent where there is none).
 QColor RampColour(std::int32_t kind, double base);
 
-// Draws the layers. Returns false when stopped (stop set) before the end.
+// What one pass placed where: the window rectangles of its isoline labels, pressure
+// highs and lows and point symbols (arrows, barbs, numbers), none over another.
+struct WeatherPlacement {
+    enum Kind { kLabel, kHighLow, kArrow };
+    struct Item {
+        Kind kind;
+        QRectF rect;
+    };
+    std::vector<Item> items;
+};
+
+// Draws the layers. Returns false when stopped (stop set) before the end. With placed,
+// the rectangles of the texts and symbols drawn are listed there.
 bool DrawWeatherLayer(QPainter& painter, const WeatherView& view, const WeatherSnapshot& data,
-                      const WeatherDrawSettings& settings, const std::atomic<bool>* stop = nullptr);
+                      const WeatherDrawSettings& settings, const std::atomic<bool>* stop = nullptr,
+                      WeatherPlacement* placed = nullptr);
 
 }  // namespace weatherengine

@@ -3,10 +3,17 @@
 // list, values at a point and along a route, and the loading thread.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <fstream>
+#include <stdexcept>
 
+#include "platform/chartengine/ColourTokens.h"
+#include "platform/chartengine/Projection.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/weatherengine/ChartWeatherView.h"
 #include "platform/win/IniFile.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/TempProgramFolder.h"
@@ -26,16 +33,35 @@ public:
     void Refresh() override { ++refreshes; }
     geodesy::UnitPoint Centre() const override { return {}; }
     std::optional<geodesy::LatLon> OwnShip() const override { return own; }
+    std::optional<HRESULT> AddSymbolizations(const std::array<std::uint8_t, 16>&) override {
+        calls.push_back("AddSymbolizations");
+        return chartManager;
+    }
+    void BuildPresentationPalettes(const std::filesystem::path& file, const std::filesystem::path& folder,
+                                   bool dimming) override {
+        calls.push_back(file.filename().string() + (dimming ? " dimmed" : "") + " from " + folder.filename().string());
+        if (throws) throw std::runtime_error("colour table unreadable");
+    }
+    std::string PaletteFileName() const override { return paletteFile; }
+    void ReapplyPalette() override { calls.push_back("ReapplyPalette"); }
+    std::vector<std::uint32_t> ChartColours() const override { return colours; }
     std::vector<std::pair<std::int32_t, std::int32_t>> sent;
     int updates = 0, refreshes = 0;
     std::optional<geodesy::LatLon> own;
+    std::optional<HRESULT> chartManager;  // none: a view without a chart manager
+    std::string paletteFile;
+    bool throws = false;
+    std::vector<std::string> calls;
+    std::vector<std::uint32_t> colours;
 };
 
-QCoreApplication& App() {
+QGuiApplication& App() {
     static int argc = 1;
     static char name[] = "weather_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    // Offscreen: the layer test draws text.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(argc, argv);
     return app;
 }
 
@@ -400,3 +426,109 @@ TEST(WeatherManager2, LoadingThreadHandsOverOnTheGuiThread) {
     EXPECT_TRUE(t.m->HasData());
     EXPECT_EQ(t.m->GribFileName(), t.Path("f.grb"));
 }
+
+namespace {
+
+// A chart manager's presentation palettes are written again with the weather's
+// symbolization and the current palette set from them; without a chart manager nothing
+// is, and a palette that cannot be written leaves the manager working.
+TEST(WeatherManager2, InitRebuildsTheChartPalettesWithAChartManager) {
+    struct Case {
+        const char* name;
+        std::optional<HRESULT> chartManager;
+        std::string paletteFile;
+        bool throws;
+        HRESULT result;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no chart manager", std::nullopt, "", false, S_OK, {"AddSymbolizations"}},
+        {"standard and brand files",
+         S_OK,
+         "",
+         false,
+         S_OK,
+         {"AddSymbolizations", "Standard.pal from Color", "Ruruza.pal dimmed from Color", "ReapplyPalette"}},
+        {"the chart manager's own file replaces the brand file",
+         S_OK,
+         "/pal/Own.pal",
+         false,
+         S_OK,
+         {"AddSymbolizations", "Standard.pal from Color", "Own.pal dimmed from Color", "ReapplyPalette"}},
+        {"a palette that cannot be written",
+         S_OK,
+         "",
+         true,
+         S_OK,
+         {"AddSymbolizations", "Standard.pal from Color", "ReapplyPalette"}},
+        {"symbolizations refused", E_FAIL, "", false, E_FAIL, {"AddSymbolizations"}},
+    };
+    App();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempProgramFolder folder{"weather-palette-test"};
+        FakeView view;
+        view.chartManager = c.chartManager;
+        view.paletteFile = c.paletteFile;
+        view.throws = c.throws;
+        WeatherManager2 m;
+        EXPECT_EQ(m.Init(&view), c.result);
+        EXPECT_EQ(m.IsInitialized(), c.result == S_OK);
+        EXPECT_EQ(view.calls, c.calls);
+    }
+}
+
+// The brightest value (largest channel) of an image or a palette.
+int Brightest(const QImage& image) {
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) best = std::max({best, qRed(line[x]), qGreen(line[x]), qBlue(line[x])});
+    }
+    return best;
+}
+
+// At night the layer, drawn from the manager's snapshot over the chart's darkest ground,
+// is no brighter than the brightest colour the chart itself is drawn with; by day the
+// same layer is brighter than that.
+TEST(WeatherManager2, TheLayerTakesItsBrightnessFromTheChartPalette) {
+    Manager t;
+    WriteForecast(t.Path("f.grb"), {1, 2});
+    ASSERT_EQ(t.m->LoadGribFile(t.Path("f.grb")), S_OK);
+    for (std::int32_t kind : {3, 4}) {  // temperature fill, wind fill and arrows
+        TWParam p;
+        p.kind = kind;
+        ASSERT_EQ(t.m->DescribeParameter(&p), S_OK);
+        p.visible = true;
+        p.areaFill = true;
+        p.pointSymbols = kind == 4;
+        ASSERT_EQ(t.m->ApplyParameter(&p), S_OK);
+    }
+    t.m->ShowOverlay();
+    const chartengine::ColourTable& night = chartengine::PaletteColours(chartengine::Night);
+    int nightBrightest = 0;
+    for (QRgb c : night) nightBrightest = std::max({nightBrightest, qRed(c), qGreen(c), qBlue(c)});
+
+    chartengine::TGeoProjectionInit init;
+    init.scale = 5000000;
+    init.centreLat = geodesy::LatToUnits(11);
+    init.centreLon = geodesy::LonToUnits(1);
+    init.densityX = init.densityY = 3780;
+    const chartengine::ViewTransform transform(init, 0.0, 400, 400);
+    const ChartWeatherView view(transform);
+    auto draw = [&](const std::vector<std::uint32_t>& colours) {
+        t.view.colours = colours;
+        const auto snap = t.m->TakeDrawSnapshot();
+        EXPECT_TRUE(snap && snap->data);
+        QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        if (!snap || !snap->data) return image;
+        QPainter painter(&image);
+        DrawWeatherLayer(painter, view, *snap->data, snap->settings);
+        return image;
+    };
+    EXPECT_LE(Brightest(draw(std::vector<std::uint32_t>(night.begin(), night.end()))), nightBrightest);
+    EXPECT_GT(Brightest(draw({})), nightBrightest) << "by day the layer keeps its colours";
+}
+
+}  // namespace

@@ -17,6 +17,15 @@
 #include <string>
 #include <thread>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
+#include "platform/chartengine/Projection.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/weatherengine/ChartWeatherView.h"
+#include "platform/weatherengine/WeatherDatabase.h"
 #include "platform/win/Registry.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "weatherdl/WeatherDLManager.h"
@@ -517,4 +526,106 @@ TEST(WeatherDownload, TheServiceWeatherMovesOverTheRequestedArea) {
     }
     ASSERT_GT(windy, 0);
     EXPECT_GE(lowLeft * 4, windy * 3) << lowLeft << " of " << windy;
+}
+
+namespace {
+
+QGuiApplication& GuiApp() {
+    static int argc = 1;
+    static char name[] = "weatherdl_tests";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication* app = new QGuiApplication(argc, argv);  // outlives the tests' fonts
+    return *app;
+}
+
+// The weather layer over 37-40 N, 78-74 W at a scale, as the main chart view draws it
+// at 1920 x 1080; what the painter placed comes back.
+weatherengine::WeatherPlacement DrawServiceLayer(const weatherengine::WeatherSnapshot& data, double time,
+                                                 std::uint32_t scale) {
+    using namespace weatherengine;
+    WeatherDrawSettings s;
+    s.time = time;
+    s.layers = {{kDrawFill, kKindWind},
+                {kDrawLines, kKindPressure},
+                {kDrawSymbols, kKindPressureHL},
+                {kDrawSymbols, kKindWind}};
+    chartengine::TGeoProjectionInit init;
+    init.scale = scale;
+    init.centreLat = geodesy::LatToUnits(38.5);
+    init.centreLon = geodesy::LonToUnits(-76.0);
+    init.densityX = init.densityY = 3780;
+    const chartengine::ViewTransform transform(init, 0.0, 1920, 1080);
+    const ChartWeatherView view(transform);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    WeatherPlacement placed;
+    EXPECT_TRUE(DrawWeatherLayer(painter, view, data, s, nullptr, &placed));
+    return placed;
+}
+
+}  // namespace
+
+// The layer over the stand-in's forecast: at 1:10M its isobar labels, the low's symbol
+// and the wind arrows lie apart at every step; at 1:1M, where the grid's nodes lie far
+// apart on the screen, arrows stand between them too.
+TEST(WeatherDownload, TheLayerOverTheServiceForecastKeepsItsSymbolsApart) {
+    using namespace weatherengine;
+    GuiApp();
+    Service service({"--delay", "20"});
+    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    WeatherRequest request = DataRequest(false);
+    request.Products[0].North = 40;
+    request.Products[0].South = 37;
+    request.Products[0].West = -78;
+    request.Products[0].East = -74;
+    ASSERT_EQ(m.RequestData(request), S_OK) << m.ErrorText;
+    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    unsetenv("ZAVIVU_WEATHER_SERVER");
+    fs::path grib;
+    for (const auto& f : m.DownloadedFiles)
+        if (f.FileName.find(".prognosis.grb") != std::string::npos) grib = f.FileName;
+    ASSERT_FALSE(grib.empty());
+    WeatherDatabase db;
+    ASSERT_EQ(db.SetProperty(kPropForecastFile, grib.string()), S_OK);
+    const auto snap = db.Snapshot();
+    ASSERT_FALSE(snap->Parameters().empty());
+    const double first = snap->Parameters().front().first, last = snap->Parameters().front().last;
+    ASSERT_GT(last, first);
+
+    int labels = 0, lows = 0, arrows = 0;
+    for (double t = first; t <= last + 1e-6; t += 0.25) {
+        const WeatherPlacement placed = DrawServiceLayer(*snap, t, 10000000);
+        for (std::size_t i = 0; i < placed.items.size(); ++i) {
+            const auto& a = placed.items[i];
+            labels += a.kind == WeatherPlacement::kLabel;
+            lows += a.kind == WeatherPlacement::kHighLow;
+            arrows += a.kind == WeatherPlacement::kArrow;
+            for (std::size_t j = i + 1; j < placed.items.size(); ++j) {
+                const auto& b = placed.items[j];
+                EXPECT_FALSE(a.rect.intersects(b.rect))
+                    << "step " << (t - first) * 24 << " h: kinds " << a.kind << " and " << b.kind << " at "
+                    << a.rect.x() << "," << a.rect.y() << " and " << b.rect.x() << "," << b.rect.y();
+            }
+        }
+    }
+    EXPECT_GT(labels, 0);
+    EXPECT_GT(lows, 0) << "the low is marked while it crosses the area";
+    EXPECT_GT(arrows, 0);
+
+    // At 1:1M the nodes of the 0.25 degree grid lie about 100 pixels apart.
+    const WeatherPlacement near = DrawServiceLayer(*snap, first, 1000000);
+    const auto nearArrows = std::count_if(near.items.begin(), near.items.end(), [](const WeatherPlacement::Item& i) {
+        return i.kind == WeatherPlacement::kArrow;
+    });
+    EXPECT_GT(nearArrows, 10);
+    EXPECT_GT(nearArrows, 400) << "arrows between the nodes (some 190 on the screen), not at the nodes only";
 }

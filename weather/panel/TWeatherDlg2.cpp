@@ -26,8 +26,20 @@
 
 namespace {
 
+// A button of the crowded options bar: the bar may narrow it down to its caption and a
+// small margin, below the style's usual padding and minimum width.
+template <class Button>
+class CompactButton : public Button {
+public:
+    using Button::Button;
+    QSize minimumSizeHint() const override {
+        constexpr int kMargin = 14;  // pixels beside the caption, both sides together
+        return {this->fontMetrics().horizontalAdvance(this->text()) + kMargin, Button::minimumSizeHint().height()};
+    }
+};
+
 QToolButton* OptionButton(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QToolButton(parent);
+    auto* b = new CompactButton<QToolButton>(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromLatin1(caption));
     b->setCheckable(true);
@@ -81,6 +93,9 @@ void TWeatherDlg2::BuildForm() {
     root->addWidget(PageControlLeft);
     PageControlClient = new QStackedWidget(this);
     PageControlClient->setObjectName(QStringLiteral("PageControlClient"));
+    // The widest of the right-hand pages must not widen the others: the panel's size is
+    // set for each page, and a page that asked for more would be pushed over the main page.
+    PageControlClient->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     root->addWidget(PageControlClient, 1);
 
     // Main page: time controls, layer pages, options bar.
@@ -102,14 +117,15 @@ void TWeatherDlg2::BuildForm() {
     PanelOptions = new QWidget(TabSheetLeftMain);
     PanelOptions->setObjectName(QStringLiteral("PanelOptions"));
     PanelOptions->setFixedHeight(37);
-    // The condensed face is wider than the narrow display font the bar was laid out for.
+    // The condensed face is wider than the narrow display font the bar was laid out for:
+    // at 14 px every control of the bar keeps its whole text within the page's width.
     QFont small = font();
-    small.setPixelSize(15);
+    small.setPixelSize(14);
     PanelOptions->setFont(small);
     auto* options = new QHBoxLayout(PanelOptions);
     options->setContentsMargins(0, 0, 0, 0);
-    options->setSpacing(2);
-    btnViewMode = new QPushButton(QStringLiteral("Custom"), PanelOptions);
+    options->setSpacing(1);
+    btnViewMode = new CompactButton<QPushButton>(QStringLiteral("Custom"), PanelOptions);
     btnViewMode->setObjectName(QStringLiteral("btnViewMode"));
     lblCursorInfo = new QLabel(QStringLiteral("Cursor Info"), PanelOptions);
     lblCursorInfo->setObjectName(QStringLiteral("lblCursorInfo"));
@@ -118,6 +134,7 @@ void TWeatherDlg2::BuildForm() {
     cmbCursorInfo->setObjectName(QStringLiteral("cmbCursorInfo"));
     cmbCursorInfo->addItems({"None", "Cyclone", "Visible", "All", "Detailed"});
     cmbCursorInfo->setCurrentIndex(1);
+    cmbCursorInfo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     sbtLegend = OptionButton(PanelOptions, "sbtLegend", "?");
     sbtData = OptionButton(PanelOptions, "sbtData", "Data");
     sbtUnits = OptionButton(PanelOptions, "sbtUnits", "Units");
@@ -125,8 +142,12 @@ void TWeatherDlg2::BuildForm() {
     sbtAlarms = OptionButton(PanelOptions, "sbtAlarms", "Alarms");
     for (QWidget* w : std::initializer_list<QWidget*>{btnViewMode, lblCursorInfo, cmbCursorInfo, sbtLegend, sbtData,
                                                       sbtUnits, sbtTimeline, sbtAlarms}) {
+        // Narrowed by the bar at most to its minimum, which holds its whole text.
+        w->setSizePolicy(QSizePolicy::Preferred, w->sizePolicy().verticalPolicy());
         options->addWidget(w);
     }
+    cmbCursorInfo->setSizePolicy(QSizePolicy::Fixed, cmbCursorInfo->sizePolicy().verticalPolicy());
+    options->addStretch(1);
     mainLayout->addWidget(PanelOptions);
     PageControlLeft->addWidget(TabSheetLeftMain);
 

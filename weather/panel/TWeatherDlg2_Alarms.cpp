@@ -21,6 +21,8 @@ namespace {
 const QString kOr = QStringLiteral("OR: ");
 const QString kAnd = QStringLiteral(" AND");
 constexpr int kTermPanelWidth = 244;
+// Pixels of the threshold box beside its text: frame and the line edit's own margins.
+constexpr int kValueBoxPadding = 12;
 // The check mark the navigator last saw, to tell check changes from text changes.
 constexpr int kShownCheckRole = Qt::UserRole + 1;
 
@@ -107,8 +109,14 @@ void TWeatherDlg2::BuildAlarmsPage() {
     WApnlBottom = new QWidget(TabSheetAlarms);
     WApnlBottom->setObjectName(QStringLiteral("WApnlBottom"));
     WApnlBottom->setFixedHeight(36);
+    // 14 px as the main page's bar: the editor's longest quantity, unit and threshold fit
+    // in the page beside the main page at every screen width the panel is laid out for.
+    QFont small = font();
+    small.setPixelSize(14);
+    WApnlBottom->setFont(small);
     auto* editor = new QHBoxLayout(WApnlBottom);
     editor->setContentsMargins(2, 0, 2, 0);
+    editor->setSpacing(2);
     WAchbCondAllParams = new QCheckBox(QStringLiteral("Allow Missing"), WApnlBottom);
     WAchbCondAllParams->setObjectName(QStringLiteral("WAchbCondAllParams"));
     WAcmbCondParam = new QComboBox(WApnlBottom);
@@ -128,8 +136,16 @@ void TWeatherDlg2::BuildAlarmsPage() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{WAchbCondAllParams, WAcmbCondParam, WArbtCondAbove, WArbtCondBelow,
                                          WAedtCondValue, WAcmbCondUnit, WAlblCondUnit, WAbtnCondOk}) {
+        // Never narrower than its text; the label and the button take what is left.
+        if (w != WAlblCondUnit && w != WAbtnCondOk)
+            w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
         editor->addWidget(w);
     }
+    for (QComboBox* c : {WAcmbCondParam, WAcmbCondUnit}) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Room for a threshold such as "-12345.678" (the editor keeps three decimals).
+    const QMargins frame = WAedtCondValue->textMargins();
+    WAedtCondValue->setFixedWidth(WAedtCondValue->fontMetrics().horizontalAdvance(QStringLiteral("-12345.678")) +
+                                  frame.left() + frame.right() + kValueBoxPadding);
     WApnlBottom->hide();
     page->addWidget(WApnlBottom);
 

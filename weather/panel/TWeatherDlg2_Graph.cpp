@@ -57,11 +57,12 @@ void TWeatherDlg2::BuildGraphPage() {
     PanelGraphLeftTop->setObjectName(QStringLiteral("PanelGraphLeftTop"));
     PanelGraphLeftTop->setFixedHeight(33);
     QFont small = font();
-    small.setPixelSize(15);
+    // 14 px: the source list's longest item fits beside the other controls in 235 pixels.
+    small.setPixelSize(14);
     PanelGraphLeftTop->setFont(small);
     auto* top = new QHBoxLayout(PanelGraphLeftTop);
     top->setContentsMargins(1, 1, 1, 1);
-    top->setSpacing(2);
+    top->setSpacing(1);
     sbtFullGraph = new QToolButton(PanelGraphLeftTop);
     sbtFullGraph->setObjectName(QStringLiteral("sbtFullGraph"));
     sbtFullGraph->setCheckable(true);
@@ -73,6 +74,8 @@ void TWeatherDlg2::BuildGraphPage() {
     cmbGraphType->setObjectName(QStringLiteral("cmbGraphType"));
     for (const char* name : kSourceNames) cmbGraphType->addItem(QString::fromLatin1(name));
     cmbGraphType->setCurrentIndex(0);
+    cmbGraphType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbGraphType->setSizePolicy(QSizePolicy::Fixed, cmbGraphType->sizePolicy().verticalPolicy());
     auto* daysLabel = new QLabel(QStringLiteral("Days"), PanelGraphLeftTop);
     daysLabel->setTextFormat(Qt::PlainText);
     daysLabel->setObjectName(QStringLiteral("LabelGraphDays"));

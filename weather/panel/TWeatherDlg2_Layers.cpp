@@ -291,6 +291,7 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cmbLegend = KindList(TabSheetLegend, "cmbLegend");
+    cmbLegend->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(caption, 1);
     top->addWidget(cmbLegend);
     legend->addLayout(top);
@@ -300,8 +301,15 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     legend->addWidget(ImageLegend, 1, Qt::AlignLeft | Qt::AlignTop);
     connect(cmbLegend, &QComboBox::activated, this, [this] { cmbLegendChange(); });
 
+    // One column of label and list beside the main page: at the panel's face two columns
+    // do not fit the 382 pixels this page has.
+    QFont small = font();
+    small.setPixelSize(15);
+    TabSheetUnits->setFont(small);
     auto* units = new QGridLayout(TabSheetUnits);
-    units->setContentsMargins(4, 4, 4, 4);
+    units->setContentsMargins(6, 2, 4, 2);
+    units->setHorizontalSpacing(8);
+    units->setVerticalSpacing(2);
     const std::pair<QComboBox**, const char*> lists[] = {
         {&WUcmbTemp, "Temperature"},     {&WUcmbSpeedCurrent, "Current Speed"}, {&WUcmbCyclone, "Cyclone Wind"},
         {&WUcmbSpeedWind, "Wind Speed"}, {&WUcmbPressure, "Pressure"},          {&WUcmbHeights, "Heights"},
@@ -316,12 +324,15 @@ void TWeatherDlg2::BuildLegendAndUnits() {
         for (const UnitItem& item : FindColumn(c)->items) c->addItem(QString::fromLatin1(item.name), item.bit);
         c->setCurrentIndex(-1);
         *lists[i].first = c;
-        units->addWidget(l, i % 4, (i / 4) * 2);
-        units->addWidget(c, i % 4, (i / 4) * 2 + 1);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        units->addWidget(l, i, 0);
+        units->addWidget(c, i, 1, Qt::AlignLeft);
         connect(c, &QComboBox::activated, this, [this, c] { UnitChange(c); });
     }
     WUchbWindKnots = Box(TabSheetUnits, "WUchbWindKnots", "Detailed Wind Arrows (Knots)");
-    units->addWidget(WUchbWindKnots, 3, 2, 1, 2);
+    units->addWidget(WUchbWindKnots, 7, 0, 1, 2);
+    units->setColumnStretch(1, 1);
+    units->setRowStretch(8, 1);
     connect(WUchbWindKnots, &QCheckBox::clicked, this, [this] { WUchbWindKnotsClick(); });
 }
 

@@ -2,6 +2,8 @@
 // forecast with its temperature fill shown is drawn into the main view's picture at a
 // small scale (1:2 000 000) and left out at a harbour scale (1:100 000).
 #include <gtest/gtest.h>
+#include <QComboBox>
+#include <algorithm>
 
 #include <QImage>
 
@@ -29,6 +31,17 @@ double RedShare(const QImage& picture) {
             if (c.red() - c.green() > 45 && c.red() - c.blue() > 45) ++red;
         }
     return all ? double(red) / all : 0.0;
+}
+
+// The largest channel of any pixel of the picture.
+int Brightest(const QImage& picture) {
+    int best = 0;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) best = std::max({best, qRed(line[x]), qGreen(line[x]), qBlue(line[x])});
+    }
+    return best;
 }
 
 class WeatherLayerWiringTest : public DemoChartWindowTest {};
@@ -89,8 +102,28 @@ TEST_F(WeatherLayerWiringTest, TemperatureFillDrawnAtSmallScalesOnly) {
     })) << "red share at 1:100 000: "
         << share;
 
-    // Back at the small scale, hiding the overlay takes the layer away.
+    // Back at the small scale, night chosen in the tool bar: the layer is dimmed with the
+    // chart, no pixel of the picture brighter than the brightest colour of the night palette.
     zoom(2000000);
+    ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
+    QComboBox* daylight = FindControl<QComboBox>(form.get(), "Daylight");
+    ASSERT_NE(daylight, nullptr);
+    // The window of this fixture is not on the screen to take keys: the choice is set.
+    daylight->setCurrentIndex(daylight->findText(QStringLiteral("Night")));
+    ASSERT_EQ(daylight->currentText(), QStringLiteral("Night"));
+    int paletteBrightest = 0, pictureBrightest = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        paletteBrightest = 0;
+        for (const QRgb c : view->ColourTable())
+            paletteBrightest = std::max({paletteBrightest, qRed(c), qGreen(c), qBlue(c)});
+        pictureBrightest = Brightest(view->FrontPicture());
+        return view->PaletteIndex() != 0 && pictureBrightest > 0 && pictureBrightest <= paletteBrightest;
+    })) << "picture "
+        << pictureBrightest << ", night palette " << paletteBrightest;
+    daylight->setCurrentIndex(0);
+
+    // Hiding the overlay takes the layer away.
     ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
     g_WeatherManager->HideOverlay();
     EXPECT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) < 0.05; }));
