@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +91,9 @@ void RemoveAbandonedImports(const fs::path& folder) {
         if (digits == 0 || digits > 9) continue;
         const std::string tail = rest.substr(digits);
         if (!tail.empty() && tail != "-wal" && tail != "-shm" && tail != "-journal") continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, digits)));
+        long number = 0;
+        std::from_chars(rest.data(), rest.data() + digits, number);
+        const pid_t pid = static_cast<pid_t>(number);
         // A live process (ours included) may still be importing; EPERM means it exists.
         if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
         abandoned.push_back(it->path());
