@@ -2,10 +2,12 @@
 // workstation loads through that program): the input is a forecast file on disk. The
 // load gives a result code and, when it accepts the file, a dataset whose every kind
 // answers queries at its times over and around its grid (decoding each step on first use).
-// ecCodes frees memory twice or reads past its buffers on some damaged messages that
-// pass our framing check, inside its own message and handle code; like GDAL's S-57
-// reader it is therefore run in a forked child (S57ChildRun.h): a crash of the library
-// is kept as an outside finding, a fault of ours ends the run.
+// Our handles are each deleted once (after the file's multi-field state is reset, which
+// ecCodes allows); ecCodes itself has crashed on damaged messages inside its message and
+// handle code (a double free in its handle deletion, reads past its buffers). Like GDAL's
+// S-57 reader it therefore runs in a forked child here (S57ChildRun.h), as it does in the
+// workstation (the GRIB reader program): a crash of the library is kept as an outside
+// finding, a fault of ours ends the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
