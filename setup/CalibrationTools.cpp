@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include <QEventLoop>
@@ -109,8 +110,11 @@ bool InstallColorCalibration(const fs::path& archive, const fs::path& colorFolde
     std::string error;
     const std::vector<std::string> entries = zip::ListEntries(copy, &error);
     if (entries.empty()) return fail(error.empty() ? "the archive is empty" : error);
+    std::set<std::string> seen;
     for (const std::string& entry : entries) {
         if (!IsCalibrationEntry(entry)) return fail("entry refused: " + entry);
+        // A second entry of a name could be moved in only after the first one was.
+        if (!seen.insert(entry).second) return fail("entry listed twice: " + entry);
     }
     const fs::path unpacked = staging / "files";
     for (const std::string& entry : entries) {

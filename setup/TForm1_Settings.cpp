@@ -119,8 +119,9 @@ void TForm1::ConnectShipData() {
         });
     }
     const std::pair<QRadioButton*, int> alarms[] = {{rbPcAlarm, 0}, {rbMonitorAlarm, 1}, {rbKbdAlarm, 2}};
-    for (auto [radio, value] : alarms) {
-        connect(radio, &QRadioButton::clicked, this,
+    for (const auto& alarm : alarms) {
+        const int value = alarm.second;
+        connect(alarm.first, &QRadioButton::clicked, this,
                 [value] { SettingsRecord.AlarmSoundOutput = static_cast<std::int16_t>(value); });
     }
     connect(edExportIp, &QLineEdit::textEdited, this, [this] {

@@ -38,15 +38,18 @@ double Number(std::string_view s) {
     return v;
 }
 
-// An integer as the list files write it; a decimal part is dropped, out of range gives 0.
-int Integer(std::string_view s) {
-    const double v = Number(s);
-    if (v > 2147483647.0 || v < -2147483648.0) return 0;
+// The whole part of a number; 0 out of the range of int.
+int TruncatedInt(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return 0;
     return static_cast<int>(v);
 }
 
+// An integer as the list files write it; a decimal part is dropped, out of range gives 0.
+int Integer(std::string_view s) { return TruncatedInt(Number(s)); }
+
+// 0 for a value no int holds (NaN included): the file's number is then no number.
 int RoundedInt(double v) {
-    if (v > 2147483647.0 || v < -2147483648.0) return 0;
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
     return static_cast<int>(std::lround(v));
 }
 
@@ -249,7 +252,7 @@ private:
         const std::vector<std::string_view> f = Fields(line);
         MarinerObjectHeader h{};
         h.type = route ? kObjectRoute : kObjectTrack;
-        h.length = U16(static_cast<int>(Number(Field(f, 1)) * 10.0));
+        h.length = U16(TruncatedInt(Number(Field(f, 1)) * 10.0));
         h.count = U16(Integer(Field(f, 2)));
         SetText(h, RestAfter(line, 3));
         const bool wanted = route ? options_.kinds.routes : options_.kinds.tracks;
@@ -448,7 +451,7 @@ ListText ParseListText(std::string_view text, std::uint32_t fileTime) {
     if (!text.empty() && text.front() == '@') {
         t.name = "@";
         t.atLength = true;
-        t.length = U16(static_cast<int>(Number(text.substr(1)) * 10.0));
+        t.length = U16(TruncatedInt(Number(text.substr(1)) * 10.0));
         return t;
     }
     const std::string cut = platform::TruncateUtf8(text, 29);

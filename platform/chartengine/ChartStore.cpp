@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,9 @@
 #include <map>
 #include <tuple>
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "platform/chartengine/SpatialIndex.h"
 #include "platform/win/ProgramFolder.h"
@@ -51,6 +55,53 @@ bool IsValidCellName(std::string_view name) {
 std::optional<fs::path> DatabasePath(std::string_view name) {
     if (!IsValidDatabaseName(name)) return std::nullopt;
     return ChartsFolder() / (std::string(name) + ".db");
+}
+
+namespace {
+constexpr std::string_view kImportingMark = ".importing-";
+}  // namespace
+
+fs::path ImportingPath(const fs::path& database) {
+    return database.string() + std::string(kImportingMark) + std::to_string(::getpid());
+}
+
+bool PublishImportingFile(const fs::path& working, const fs::path& database) {
+    // link() never replaces: a database made meanwhile under that name is kept.
+    if (::link(working.c_str(), database.c_str()) != 0) return false;
+    std::error_code ec;
+    // A log the closed store could not fold in holds its newest pages: it goes along.
+    const fs::path log = working.string() + "-wal";
+    if (fs::exists(log, ec)) fs::rename(log, database.string() + "-wal", ec);
+    fs::remove(working, ec);
+    fs::remove(working.string() + "-shm", ec);
+    return true;
+}
+
+void RemoveAbandonedImports(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> abandoned;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t mark = name.find(kImportingMark);
+        if (mark == std::string::npos || !it->is_regular_file(ec)) continue;
+        // The process id, then nothing or a SQLite side file's suffix ("-wal", "-shm", "-journal").
+        const std::string rest = name.substr(mark + kImportingMark.size());
+        std::size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits == 0 || digits > 9) continue;
+        const std::string tail = rest.substr(digits);
+        if (!tail.empty() && tail != "-wal" && tail != "-shm" && tail != "-journal") continue;
+        long number = 0;
+        std::from_chars(rest.data(), rest.data() + digits, number);
+        const pid_t pid = static_cast<pid_t>(number);
+        // A live process (ours included) may still be importing; EPERM means it exists.
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+        abandoned.push_back(it->path());
+    }
+    for (const fs::path& f : abandoned) {
+        std::error_code re;
+        if (fs::remove(f, re)) platform::Trace("<RemoveAbandonedImports> removed " + f.filename().string());
+    }
 }
 
 // ---------------------------------------------------------------- blob coding

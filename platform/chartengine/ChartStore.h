@@ -34,6 +34,16 @@ bool IsValidDatabaseName(std::string_view name);
 bool IsValidCellName(std::string_view name);
 // The file of a named database in the chart databases folder; none for an invalid name.
 std::optional<std::filesystem::path> DatabasePath(std::string_view name);
+// A new database is built under a working name beside its final file
+// ("<name>.db.importing-<pid>") and takes its name once it holds a dataset, so that an
+// import killed before that leaves nothing listed.
+std::filesystem::path ImportingPath(const std::filesystem::path& database);
+// Gives a working file its final name: false (working file kept) when the final name
+// exists or the file system refuses.
+bool PublishImportingFile(const std::filesystem::path& working, const std::filesystem::path& database);
+// Removes the working files (and their SQLite side files) that a folder holds from
+// imports whose process has ended.
+void RemoveAbandonedImports(const std::filesystem::path& folder);
 
 // One dataset as listed by the store (no objects).
 struct DatasetInfo {

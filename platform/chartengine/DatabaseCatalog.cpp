@@ -15,6 +15,7 @@ DatabaseCatalog::DatabaseCatalog(fs::path folder) : folder_(folder.empty() ? Cha
 
 void DatabaseCatalog::Refresh() {
     names_.clear();
+    RemoveAbandonedImports(folder_);
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec) || it->path().extension() != ".db") continue;

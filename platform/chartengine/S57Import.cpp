@@ -1,6 +1,7 @@
 #include "platform/chartengine/S57Import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -256,6 +257,15 @@ fs::path S57CatalogueManager::DatasetLogPath(const std::string& cell) const {
 
 namespace {
 
+// Closes the store of a new database that holds no dataset and removes its working files.
+void DropWorkingFile(ChartStore& store, std::filesystem::path& working) {
+    if (working.empty()) return;
+    store.Close();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(working.string() + suffix, ec);
+    working.clear();
+}
+
 bool IsNumberedUpdate(const std::string& listedKey) {
     const std::size_t dot = listedKey.rfind('.');
     if (dot == std::string::npos || listedKey.size() - dot != 4) return false;
@@ -301,6 +311,18 @@ bool S57CatalogueManager::CheckListedFiles(ImportEvents& ev) {
     return true;
 }
 
+bool S57CatalogueManager::PublishNewDatabase(ChartStore& store, std::string* error) {
+    store.Close();
+    if (!PublishImportingFile(working_, target_)) {
+        if (error) *error = std::error_code(errno, std::generic_category()).message();
+        return false;
+    }
+    working_.clear();
+    if (!store.Open(target_, true, error, targetName_)) return false;
+    if (bulkWriting_) store.SetBulkWriting(true);
+    return true;
+}
+
 void S57CatalogueManager::KeepCellFiles(const fs::path& base, const std::string& cell, int heldUpdate) {
     if (!keepCellFiles_ || !IsValidCellName(cell)) return;
     const fs::path folder = DatabaseFolder();
@@ -342,12 +364,17 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
     }
     ChartStore store;
     std::string error;
-    if (!store.Open(target_, true, &error, targetName_)) {
+    std::error_code ec;
+    // A new database is built under a working name until its first dataset is in.
+    working_ = fs::exists(target_, ec) ? fs::path() : ImportingPath(target_);
+    bulkWriting_ = false;
+    if (!store.Open(working_.empty() ? target_ : working_, true, &error, targetName_)) {
         ev.OnMessage("Cannot open the chart database: " + error);
+        DropWorkingFile(store, working_);
         return E_FAIL;
     }
-    std::error_code ec;
-    fs::create_directories(target_.parent_path() / target_.stem(), ec);
+    // The per-dataset logs go there from the first cell on, also while the database is new.
+    fs::create_directories(DatabaseFolder(), ec);
     bool stop = false;
     exchange_.reset();
     if (fs::is_directory(source, ec))
@@ -362,7 +389,10 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
                 int answer = kFileContinue;
                 const std::string name = fs::exists(*folder / "CATALOG.031", ec) ? "CATALOG.031" : "CATALOG.030";
                 ev.OnFileEvent(kFileWarnings, name, why + "; the files' checksums are not checked\n", answer);
-                if (answer == kFileStop) return E_INVALIDARG;
+                if (answer == kFileStop) {
+                    DropWorkingFile(store, working_);
+                    return E_INVALIDARG;
+                }
             }
         }
     if (!stop) {
@@ -376,7 +406,8 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
                 return PrepareCell(cells[index], reader, stopRead);
             },
             cancel_);
-        if (cells.size() > 1) store.SetBulkWriting(true);
+        bulkWriting_ = cells.size() > 1;
+        if (bulkWriting_) store.SetBulkWriting(true);
         for (std::size_t i = 0; i < cells.size() && !stop; ++i) {
             if (cancel_) break;
             ev.OnProgress(static_cast<int>(i * 100 / cells.size()), cells[i].filename().string());
@@ -385,6 +416,8 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
         }
     }
     exchange_.reset();
+    // No dataset made it in: the new database is not made at all.
+    DropWorkingFile(store, working_);
     if (cancel_) {
         ev.OnMessage("Import cancelled");
         return kImportCancelled;
@@ -513,6 +546,12 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
         int answer = kFileSkip;
         ev.OnFileEvent(kFileErrors, fileName, "cannot store the dataset: " + error + "\n", answer);
         if (answer == kFileStop) stop = true;
+        ev.OnDatasetImported(cell, logPath, static_cast<std::int32_t>(E_FAIL));
+        return static_cast<std::int32_t>(E_FAIL);
+    }
+    if (!working_.empty() && !PublishNewDatabase(store, &error)) {
+        ev.OnMessage("Cannot name the chart database " + target_.filename().string() + ": " + error);
+        stop = true;
         ev.OnDatasetImported(cell, logPath, static_cast<std::int32_t>(E_FAIL));
         return static_cast<std::int32_t>(E_FAIL);
     }

@@ -135,11 +135,17 @@ private:
     // False when the operator stopped the import.
     bool CheckListedFiles(ImportEvents& ev);
     void KeepCellFiles(const std::filesystem::path& base, const std::string& cell, int heldUpdate);
+    // A new database holds its first dataset: the store is closed, given its name and
+    // opened again under it. False when the name cannot be given.
+    bool PublishNewDatabase(ChartStore& store, std::string* error);
 
     ImportEvents* events_ = nullptr;
     ImportEvents noEvents_;
     std::filesystem::path target_;
     std::string targetName_;
+    // While a new database holds no dataset: its working file (see ImportingPath).
+    std::filesystem::path working_;
+    bool bulkWriting_ = false;
     std::string importDate_, identification_;
     std::atomic<bool> cancel_{false};
     bool keepUpdatesBeforeFailure_ = false;

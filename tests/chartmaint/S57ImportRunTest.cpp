@@ -251,7 +251,8 @@ TEST_F(S57ImportRunTest, AnUpdateGapIsAnsweredThroughTheErrorReport) {
     };
     const Case cases[] = {
         {"Continue keeps the updates before the gap", 1, false, 1, "(Import of file continued)", true},
-        {"Skip stores nothing of the cell", 2, false, -1, "(Import of file was skipped)", true},
+        // The only cell skipped: the new database is never made, so the run did not import.
+        {"Skip stores nothing of the cell", 2, false, -1, "(Import of file was skipped)", false},
         {"Stop ends the import", 3, false, -1, "(Import was stopped)", false},
         {"without the report the proposed answer goes on", 3, true, 1, "(Import of file continued)", true},
     };
@@ -286,7 +287,9 @@ TEST_F(S57ImportRunTest, AnUpdateGapIsAnsweredThroughTheErrorReport) {
             EXPECT_NE(own.find(" Import completed with warnings"), std::string::npos) << own;
         }
         if (!c.ok) {
-            EXPECT_NE(ImportLog().find("Import cancelled due to critical errors in the S57 data."), std::string::npos);
+            const char* said =
+                c.answer == 3 ? "Import cancelled due to critical errors in the S57 data." : " Import aborted";
+            EXPECT_NE(ImportLog().find(said), std::string::npos) << ImportLog();
         }
     }
 }

@@ -154,22 +154,38 @@ TEST_F(CalibrationArchiveTest, AHalfBadArchiveLeavesColorAsItWas) {
         return files;
     };
     const auto before = contents();
-    const fs::path archive = Archive("half.czp",
-                                     "z.writestr('Monitor.cfg', '[Monitor]\\nType=New\\n')\n"
-                                     "z.writestr('S52-DAY.COL', 'colour table ' * 100)\n"
-                                     "z.close()\n"
-                                     "import struct\n"
-                                     "d = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                     "local = d.find(b'PK\\x03\\x04', 1)\n"
-                                     "central = d.rfind(b'PK\\x01\\x02')\n"
-                                     "struct.pack_into('<I', d, local + 14, 0x12345678)\n"
-                                     "struct.pack_into('<I', d, central + 16, 0x12345678)\n"
-                                     "open(sys.argv[1], 'wb').write(d)\n"
-                                     "z = zipfile.ZipFile(sys.argv[1])");
-    std::string why;
-    EXPECT_FALSE(InstallColorCalibration(archive, color, &why));
-    EXPECT_FALSE(why.empty());
-    EXPECT_EQ(contents(), before) << "nothing in Color changed";
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"a file failing its checksum",
+         "z.writestr('Monitor.cfg', '[Monitor]\\nType=New\\n')\n"
+         "z.writestr('S52-DAY.COL', 'colour table ' * 100)\n"
+         "z.close()\n"
+         "import struct\n"
+         "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+         "local = d.find(b'PK\\x03\\x04', 1)\n"
+         "central = d.rfind(b'PK\\x01\\x02')\n"
+         "struct.pack_into('<I', d, local + 14, 0x12345678)\n"
+         "struct.pack_into('<I', d, central + 16, 0x12345678)\n"
+         "open(sys.argv[1], 'wb').write(d)\n"
+         "z = zipfile.ZipFile(sys.argv[1])"},
+        // The second copy could not be moved in after the first was.
+        {"a file listed twice",
+         "import warnings\n"
+         "warnings.simplefilter('ignore')\n"
+         "z.writestr('S52-DAY.COL', 'first')\n"
+         "z.writestr('S52-DAY.COL', 'second')\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_FALSE(InstallColorCalibration(Archive("half" + std::to_string(++n) + ".czp", c.script), color, &why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(contents(), before) << "nothing in Color changed";
+    }
 }
 
 TEST(RunAndWaitTest, EmptyCommandAndExitCodes) {

@@ -25,6 +25,7 @@
 #include "platform/chartengine/Projection.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/weatherengine/ChartWeatherView.h"
+#include "platform/weatherdl/WeatherServiceLink.h"
 #include "platform/weatherengine/WeatherDatabase.h"
 #include "platform/win/Registry.h"
 #include "tests/support/WeatherServiceProcess.h"
@@ -231,6 +232,37 @@ TEST(WeatherDownload, ServiceFaults) {
         if (c.outcome == Outcome::Fails && fs::exists(incoming))
             for (const auto& e : fs::directory_iterator(incoming)) ADD_FAILURE() << c.fault << ": left " << e.path();
     }
+    unsetenv("ZAVIVU_WEATHER_SERVER");
+}
+
+// A server that sends a file a byte every 0.9 s never stalls, so only the exchange's
+// overall deadline ends it: the request fails by then and leaves nothing fetched.
+TEST(WeatherDownload, TrickledFileEndsAtTheExchangeDeadlineAndLeavesNothing) {
+    if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
+    Service service({"--delay", "20", "--fault", "trickle"});
+    ASSERT_FALSE(service.Url().empty());
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK);
+    m.Config.Timeout = 1;  // seconds
+    ASSERT_EQ(m.SetConfig(), S_OK);
+    ASSERT_EQ(m.RequestSubscription(), S_OK);
+    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    ASSERT_EQ(m.RequestData(DataRequest(false)), S_OK);
+    const auto started = std::chrono::steady_clock::now();
+    // Polls of 50 ms for up to 200 s: far past the deadline.
+    const HRESULT hr = Follow(m, 4000);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(IsWeatherDownloadFailure(hr)) << m.ErrorText;
+    // One file's deadline, and room for the polls before it and a slow machine.
+    EXPECT_LE(seconds, weatherdl::kFileDeadlineTimeouts * 1 + 30);
+    EXPECT_TRUE(m.DownloadedFiles.empty());
+    const fs::path incoming = folder.path / "Weather" / "DORO" / "Incoming";
+    if (fs::exists(incoming))
+        for (const auto& e : fs::directory_iterator(incoming)) ADD_FAILURE() << "left " << e.path();
     unsetenv("ZAVIVU_WEATHER_SERVER");
 }
 

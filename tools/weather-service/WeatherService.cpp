@@ -8,7 +8,8 @@
 // --fault: no-percentage (reports carry no Percentage), foreign-id (data reports name
 // another request), unreadable-report, failing-fetch (the files cannot be fetched),
 // dotdot-name (a delivered name with ".."), many-files (a data request's list names 5000
-// more files than it delivers).
+// more files than it delivers), trickle (a data request's files are sent a byte every
+// 0.9 s, never stalling long enough for a low-speed limit).
 // A subscription delivers a global model ("GFS": pressure, temperature, wind; periods 1
 // to 7 days, steps 3, 6 and 12 hours) and the cyclone product (10). A data request
 // delivers a GRIB file of moving weather over the requested area, period and steps (a
@@ -28,6 +29,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -359,7 +362,26 @@ private:
         int status = 200;
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;
+        bool trickle = false;  // the body a byte at a time
     };
+
+    static constexpr int kTrickleMs = 900;
+
+    // Sends a body a byte every kTrickleMs; the timer goes with the socket.
+    static void Trickle(QTcpSocket* socket, std::string body) {
+        auto* timer = new QTimer(socket);
+        auto left = std::make_shared<std::string>(std::move(body));
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, left] {
+            if (left->empty() || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(left->data(), 1);
+            left->erase(0, 1);
+        });
+        timer->start(kTrickleMs);
+    }
 
     void OnData(QTcpSocket* socket) {
         QByteArray& buffer = buffers_[socket];
@@ -396,7 +418,13 @@ private:
         std::string out = "HTTP/1.1 " + std::to_string(answer.status) + (answer.status == 200 ? " OK" : " Error") +
                           "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n";
         for (const auto& [name, value] : answer.headers) out += name + ": " + value + "\r\n";
-        out += "\r\n" + answer.body;
+        out += "\r\n";
+        if (answer.trickle) {
+            socket->write(out.data(), static_cast<qint64>(out.size()));
+            Trickle(socket, std::move(answer.body));
+            return;
+        }
+        out += answer.body;
         socket->write(out.data(), static_cast<qint64>(out.size()));
         socket->disconnectFromHost();
     }
@@ -448,6 +476,7 @@ private:
                 return a;
             }
             a.body = file->second;
+            a.trickle = r.data && options_.fault == "trickle";
             return a;
         }
         a.status = 404;
@@ -590,7 +619,8 @@ int main(int argc, char** argv) {
             if (!v) return Usage();
             options.fault = v;
             static const std::set<std::string> kFaults = {"no-percentage", "foreign-id",  "unreadable-report",
-                                                          "failing-fetch", "dotdot-name", "many-files"};
+                                                          "failing-fetch", "dotdot-name", "many-files",
+                                                          "trickle"};
             if (!kFaults.count(options.fault)) return Usage();
         } else if (a == "--reply") {
             if (i + 2 >= argc) return Usage();

@@ -259,11 +259,30 @@ TEST_F(S57ImportTest, CancelledImportLeavesNoTraceOfTheDataset) {
     manager.SetEvents(&events);
     manager.SetTargetFile(home_.Path() / "c.db");
     EXPECT_EQ(manager.Import(charttest::RealCellFolder()), kImportCancelled);
+    // A new database that received no dataset is not made at all.
+    EXPECT_FALSE(std::filesystem::exists(home_.Path() / "c.db"));
+    for (const auto& entry : std::filesystem::directory_iterator(home_.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".importing-"), std::string::npos) << entry.path();
+    EXPECT_TRUE(events.results.empty());
+
+    // Into an existing database the cancelled dataset leaves no trace either.
+    manager.SetEvents(nullptr);
+    ASSERT_EQ(manager.Import(charttest::RealCellFolder() / "US4MD81M.000"), S_OK);
+    {
+        ChartStore store;
+        ASSERT_TRUE(store.Open(home_.Path() / "c.db", false));
+        ASSERT_TRUE(store.RemoveDataset("US4MD81M"));
+    }
+    RecordingEvents again;
+    again.manager = &manager;
+    again.cancelAtStart = 1;
+    manager.SetEvents(&again);
+    EXPECT_EQ(manager.Import(charttest::RealCellFolder()), kImportCancelled);
     ChartStore store;
     ASSERT_TRUE(store.Open(home_.Path() / "c.db", false));
     EXPECT_TRUE(store.Datasets().empty());
     EXPECT_TRUE(store.ClassCounts().empty());
-    EXPECT_TRUE(events.results.empty());
+    EXPECT_TRUE(again.results.empty());
 }
 
 TEST_F(S57ImportTest, RemovalThroughTheCatalogue) {
