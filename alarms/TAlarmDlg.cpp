@@ -11,6 +11,7 @@
 
 #include "alarms/AlarmWindowHost.h"
 #include "alarms/ColouredGridDelegate.h"
+#include "alarms/GridColumnsFit.h"
 #include "alarms/ObjectClassNames.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/RouteLegs.h"
@@ -201,7 +202,21 @@ void TAlarmDlg::FormLoad(bool refresh) {
     const int current = Grid->currentRow() + 1;
     Grid->setRowCount(rows - 1);
     if (current >= rows) Grid->setCurrentCell(rows - 2, 0);
+    FitColumns();
     Grid->viewport()->update();
+}
+
+void TAlarmDlg::FitColumns() {
+    // Every header and cell whole in the face in use ("US4MD8" was cut): the window grows
+    // to the left, its right edge on the chart's, up to two thirds of the chart, beyond
+    // which the object type gives up the difference.
+    const int chartWidth = AlarmWindowHost().ChartPanelWidth();
+    const int widest = chartWidth > 0 ? std::max(452, chartWidth * 2 / 3) : 1 << 20;
+    const int right = x() + width();
+    const int wanted = std::max(452, FitGridColumns(Grid, {283, 66, 96}, 0, 0, widest));
+    if (wanted == width()) return;
+    resize(wanted, height());
+    move(right - width(), y());
 }
 
 void TAlarmDlg::SelectRow(int row) {

@@ -54,6 +54,8 @@ public:
     void FormShow();
     void FormHide();
     void FormResize();
+    // Sets the columns to their texts and the window's width to the columns.
+    void FitColumns();
     void GridKeyUp();
     // A press at (x, y) in the grid's viewport pixels.
     void GridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);

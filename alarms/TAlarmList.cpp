@@ -14,6 +14,7 @@
 #include "alarms/AlarmManager.h"
 #include "alarms/AlarmWindowHost.h"
 #include "alarms/ColouredGridDelegate.h"
+#include "alarms/GridColumnsFit.h"
 #include "alarms/TAlarmDlg.h"
 #include "chartdisplay/OverlayColors.h"
 
@@ -60,13 +61,7 @@ TAlarmList::TAlarmList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     Grid->horizontalHeader()->setSectionsMovable(true);
     Grid->horizontalHeader()->setFixedHeight(kRowHeight);
-    // The time column holds the whole time in the font the grid really has (the intended
-    // condensed font may be missing); the alarm type gives up the difference.
-    const int timeWidth = std::max(
-        69,
-        QFontMetrics(Grid->font()).horizontalAdvance(QLocale().toString(QTime(23, 59, 59), QLocale::LongFormat)) + 10);
-    const int widths[] = {timeWidth, std::max(150, 296 - (timeWidth - 69)), 91};
-    for (int c = 0; c < 3; ++c) Grid->setColumnWidth(c, widths[c]);
+    Grid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Alarm type"), QStringLiteral("Status")});
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,18 +109,20 @@ void TAlarmList::RefreshGrid() {
     }
 
     const int height = rows < 8 ? kShortHeight : 25 * rows + 37;
-    resize(width(), height);
+    // The window grows to the left for wider columns: its right edge stays on the chart's.
+    const int right = x() + width();
+    resize(FitColumns(), height);
     FitGrid();
     const int mainHeight = AlarmWindowHost().MainWindowHeight();
-    if (mainHeight > 0) move(x(), mainHeight - height);
+    move(right - width(), mainHeight > 0 ? mainHeight - height : y());
     Grid->viewport()->update();
 }
 
 void TAlarmList::FormShow() {
     Grid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Alarm type"), QStringLiteral("Status")});
+    RefreshGrid();
     const int chartWidth = AlarmWindowHost().ChartPanelWidth();
     if (chartWidth > 0) move(chartWidth - width(), y());
-    RefreshGrid();
     AlarmWindowHost().SetInspectorHeight(kShortHeight);
 }
 
@@ -162,6 +159,20 @@ void TAlarmList::GridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
         default:
             break;
     }
+}
+
+int TAlarmList::FitColumns() {
+    // The time column takes the widest time of day in the locale's long form, the status
+    // column its longer word; the alarm type the rest of the designed width.
+    const QFontMetrics cells(Grid->font());
+    const int timeWidth =
+        std::max(69, cells.horizontalAdvance(QLocale().toString(QTime(23, 59, 59), QLocale::LongFormat)) + 12);
+    const int statusWidth = std::max(91, cells.horizontalAdvance(QStringLiteral("Active")) + 12);
+    const int typeWidth = std::max(150, 296 - (timeWidth - 69) - (statusWidth - 91));
+    // Up to two thirds of the chart; the alarm type gives up the difference beyond that.
+    const int chartWidth = AlarmWindowHost().ChartPanelWidth();
+    const int widest = chartWidth > 0 ? std::max(452, chartWidth * 2 / 3) : 1 << 20;
+    return std::max(452, FitGridColumns(Grid, {timeWidth, typeWidth, statusWidth}, 1, 452 - 442, widest));
 }
 
 void TAlarmList::FitGrid() {

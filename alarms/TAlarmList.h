@@ -44,5 +44,7 @@ protected:
 
 private:
     void FitGrid();
+    // Sets the columns to their texts and returns the window width they need.
+    int FitColumns();
     std::vector<TAlarm> alarms_;
 };

@@ -1,8 +1,15 @@
 #include "chartdisplay/OverlayColors.h"
 
 #include <algorithm>
+#include <cmath>
 
 std::array<TColor, kOverlayColourCount> OverlayColors{};
+
+namespace {
+// The alarm banner's blink (code 8) and field (code 9), the same in every scheme.
+constexpr TColor kBannerBlink = RgbToTColor(248, 154, 154);
+constexpr TColor kBannerField = RgbToTColor(240, 221, 115);
+}  // namespace
 
 QColor TColorToQColor(TColor value) {
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
@@ -26,8 +33,8 @@ void SetInitialOverlayColours() {
     OverlayColors[6] = RgbToTColor(0, 0, 0);
     // The alarm banner's colours (background 9, blink 8): only the INT 1 scheme writes
     // them, so without these an S-52 chart gives a black banner that cannot be read.
-    OverlayColors[8] = RgbToTColor(248, 154, 154);
-    OverlayColors[9] = RgbToTColor(240, 221, 115);
+    OverlayColors[8] = kBannerBlink;
+    OverlayColors[9] = kBannerField;
 }
 
 namespace {
@@ -61,8 +68,8 @@ constexpr SchemeColour kInt1Colours[] = {
     {3, RgbToTColor(0, 192, 0), RgbToTColor(0, 128, 0), RgbToTColor(0, 160, 0)},
     {5, RgbToTColor(255, 0, 255), RgbToTColor(112, 0, 112), RgbToTColor(144, 0, 144)},
     {7, RgbToTColor(255, 176, 0), RgbToTColor(128, 64, 0), RgbToTColor(144, 96, 0)},
-    {8, RgbToTColor(248, 154, 154), RgbToTColor(248, 154, 154), RgbToTColor(248, 154, 154)},
-    {9, RgbToTColor(240, 221, 115), RgbToTColor(240, 221, 115), RgbToTColor(240, 221, 115)},
+    {8, kBannerBlink, kBannerBlink, kBannerBlink},
+    {9, kBannerField, kBannerField, kBannerField},
     {25, RgbToTColor(0, 160, 0), RgbToTColor(0, 104, 0), RgbToTColor(0, 128, 0)},
 };
 
@@ -74,15 +81,19 @@ TColor Pick(const SchemeColour& c, int scheme) {
 
 namespace {
 int appliedScheme = kSchemeDay;
+double frameDimming = 1.0;
 }  // namespace
 
 int AppliedOverlayScheme() { return appliedScheme; }
 
-void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols) {
+void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols, double dimming) {
     const int scheme = std::clamp(schemeIndex, 0, 2);
     appliedScheme = scheme;
     for (const SchemeColour& c : kSchemeColours) OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
     if (int1Symbols && scheme == kSchemeDay) OverlayColors[4] = RgbToTColor(255, 176, 0);
+    // The banner's codes are written on every change, so that dimming never compounds.
+    OverlayColors[8] = kBannerBlink;
+    OverlayColors[9] = kBannerField;
     if (int1Symbols) {
         for (const SchemeColour& c : kInt1Colours) OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
         OverlayColors[30] = scheme == kSchemeDay ? RgbToTColor(255, 240, 0) : OverlayColors[4];
@@ -91,4 +102,18 @@ void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols) {
         OverlayColors[32] = OverlayColors[3];
     }
     OverlayColors[21] = OverlayColors[26];
+    frameDimming = std::isfinite(dimming) ? std::clamp(dimming, 0.0, 1.0) : 1.0;
+    for (int code : {0, 4, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) {
+        TColor& c = OverlayColors[static_cast<std::size_t>(code)];
+        const QColor dimmed = DimmedFrameColour(TColorToQColor(c));
+        c = RgbToTColor(dimmed.red(), dimmed.green(), dimmed.blue());
+    }
+}
+
+double FrameDimming() { return frameDimming; }
+
+QColor DimmedFrameColour(const QColor& c) {
+    if (frameDimming >= 1.0) return c;
+    const auto scale = [](int channel) { return static_cast<int>(std::lround(channel * frameDimming)); };
+    return QColor(scale(c.red()), scale(c.green()), scale(c.blue()), c.alpha());
 }

@@ -69,8 +69,14 @@ void TDlgFileEdit::LoadReport() {
 
 void TDlgFileEdit::showEvent(QShowEvent* event) {
     if (QWidget* main = parentWidget()) {
+        // Bottom on the main window's bottom, right edge on the chart panel's right edge:
+        // the side panel, the monitoring box and the banner beside it stay in sight.
         const QRect frame = main->geometry();
-        move(std::max(frame.left(), frame.right() - width()), std::max(frame.top(), frame.bottom() - height()));
+        const QRect chart = chartPanelArea ? chartPanelArea() : QRect();
+        const int right = chart.isValid() ? chart.right() : frame.right();
+        const int left = chart.isValid() ? chart.left() : frame.left();
+        const QSize outer = frameGeometry().size();
+        move(std::max(left, right + 1 - outer.width()), std::max(frame.top(), frame.bottom() + 1 - outer.height()));
     }
     LoadReport();
     QDialog::showEvent(event);

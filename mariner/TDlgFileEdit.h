@@ -30,6 +30,9 @@ public:
     std::function<QPrinter*()> printer;
     // Runs when the window hides (the main window releases its print button).
     std::function<void()> onHide;
+    // The chart panel on the screen, less the side panel (global coordinates); unset or
+    // empty: the parent's whole frame.
+    std::function<QRect()> chartPanelArea;
 
     QPlainTextEdit* Memo = nullptr;
     QPushButton* CancelBtn = nullptr;

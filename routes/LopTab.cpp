@@ -51,9 +51,14 @@ std::filesystem::path LopHost::WorkingFolder() const { return platform::ProgramF
 LopTab::LopTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tsLOP"));
     auto* grid = new QGridLayout(this);
-    auto* header = new QLabel(QStringLiteral("Set  Show  Value       Time       Age       Text"), this);
-    header->setTextFormat(Qt::PlainText);
-    grid->addWidget(header, 0, 0, 1, 6);
+    // One heading over each column, so that each stays over its column in any face.
+    const char* headings[] = {"Set", "Show", "Value", "Time", "Age", "Text"};
+    for (int c = 0; c < 6; ++c) {
+        auto* heading = new QLabel(QString::fromLatin1(headings[c]), this);
+        heading->setObjectName(QStringLiteral("lbLopHead%1").arg(c + 1));
+        heading->setTextFormat(Qt::PlainText);
+        grid->addWidget(heading, 0, c, Qt::AlignLeft | Qt::AlignBottom);
+    }
     for (int i = 0; i < 6; ++i) {
         const int slot = i + 1;
         auto* b = new QToolButton(this);

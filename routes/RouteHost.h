@@ -41,6 +41,7 @@ struct MonitorReadouts {
     std::string eta;                       // txETA
     bool etaRequired = false;              // txETA shows the required arrival (overlay colour 2)
     std::string xte;                       // txXTE and txXTEX
+    bool xteMetres = false;                // txXTE in metres, else in NM
     std::string deviation;                 // txDev
     double courseDeviation = 0;            // PaintCrs: degrees
     double crossTrack = 0;                 // paintXTE: NM, positive to port

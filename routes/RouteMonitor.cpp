@@ -408,6 +408,7 @@ void Monitor::Readouts(int n) {
     out_.dtgWaypoint = RangeText(m_.distanceToGo);
     // Cross-track distance.
     const double xte = std::fabs(m_.crossTrack);
+    out_.xteMetres = host_.MetricRanges();
     if (host_.MetricRanges())
         out_.xte = Fmt("%.0f", xte * 1851.8518);
     else

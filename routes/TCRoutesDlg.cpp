@@ -1,5 +1,7 @@
 #include "routes/TCRoutesDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,6 +208,9 @@ void TCRoutesDlg::BuildControls() {
     LabelPort = PlainLabel(QStringLiteral("Port"), group, "LabelPort");
     ComboBoxToPort = Named(new QComboBox(group), "ComboBoxToPort");
     ComboBoxToPort->setEditable(true);
+    // Port names of up to 16 letters whole in the face in use.
+    ComboBoxToPort->setMinimumContentsLength(16);
+    ComboBoxToPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComboBoxToPort->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxToPort->setCompleter(nullptr);
     ComboBoxToPort->setValidator(new UpperCaseValidator(ComboBoxToPort));
@@ -397,7 +402,12 @@ void TCRoutesDlg::BuildControls() {
 
 void TCRoutesDlg::SetPageHeight(bool full) {
     PageControl->setVisible(full);
-    setFixedSize(kWidth, full ? kFullHeight : kTopHeight);
+    // Designed for a narrow face that may be missing: the window grows to the right until
+    // every caption in the face in use is whole.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize need = layout() != nullptr ? layout()->minimumSize() : QSize();
+    setFixedSize(std::max(kWidth, need.width()), full ? kFullHeight : kTopHeight);
 }
 
 int TCRoutesDlg::DraughtMetres() const { return SettingsRecord.draught; }

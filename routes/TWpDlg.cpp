@@ -237,7 +237,9 @@ void TWpDlg::BuildControls() {
     for (const char* h : kHeaders) headers << QString::fromUtf8(h);
     Grid->setHorizontalHeaderLabels(headers);
     for (int c = 0; c < kRouteTableColumns; ++c) Grid->setColumnWidth(c, kColumnWidths[c]);
+    // The row code only tells the table how to draw a row: hidden, not 2 pixels of cut digits.
     Grid->setColumnWidth(kColRowCode, 2);
+    Grid->setColumnHidden(kColRowCode, true);
     delegate_ = new CellDelegate(this);
     Grid->setItemDelegate(delegate_);
     Grid->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPolygonF>
 
 #include "chartdisplay/OverlayColors.h"
+#include "platform/widgets/ReadoutName.h"
 
 namespace {
 
@@ -36,6 +38,28 @@ QGroupBox* MakeBox(QWidget* parent, const char* name, int x, int y, int w, int h
 void SetText(QWidget* panel, const char* name, const std::string& text) {
     if (auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name)))
         label->setText(QString::fromStdString(text));
+}
+
+// Shows the cross-track readout's name in the unit of its value.
+void ShowCrossTrackUnit(QWidget* panel, bool metres) {
+    auto* nm = panel->findChild<QLabel*>(QStringLiteral("lbXTE"));
+    auto* m = panel->findChild<QLabel*>(QStringLiteral("lbXTEm"));
+    if (nm == nullptr || m == nullptr || m->isHidden() != metres) return;
+    nm->setVisible(!metres);
+    m->setVisible(metres);
+    FitReadoutName(metres ? m : nm);
+}
+
+// The compact form's readouts take the full form's names (in the language in use) as hints.
+void NameCompactReadouts(QWidget* panel, bool metres) {
+    const std::pair<const char*, const char*> kHints[] = {
+        {"txCTSX", "lbCTS"}, {"txCTS2X", "lbCTS2"}, {"txTTGX", "lbTTG"}, {"txXTEX", metres ? "lbXTEm" : "lbXTE"}};
+    for (const auto& [readout, name] : kHints) {
+        auto* target = panel->findChild<QLabel*>(QString::fromLatin1(readout));
+        auto* source = panel->findChild<QLabel*>(QString::fromLatin1(name));
+        if (target != nullptr && source != nullptr && target->toolTip() != source->text())
+            target->setToolTip(source->text());
+    }
 }
 
 double Rad(double deg) { return deg * 3.14159265358979323846 / 180.0; }
@@ -95,30 +119,38 @@ void CrossTrackBar::paintEvent(QPaintEvent*) {
 
 void BuildWpPanelControls(QWidget* full, QWidget* compact) {
     if (full != nullptr) {
+        // Two columns: the course box, the cross track and the deviation at the left; the
+        // distances, times and the ship outline at the right. Each readout carries its name
+        // and unit at its left edge, as the side panel's readouts do.
+        const int right = 128;
+        const int rightWidth = std::max(full->width() - right - 2, 60);
         MakeLabel(full, "pnRouteName", 2, 0, full->width() - 4);
-        QGroupBox* box = MakeBox(full, "boxCTS", 2, 18, 120, 54);
-        MakeLabel(box, "txCTS", 6, 16, 108);
-        MakeLabel(box, "txCTS2", 6, 34, 108);
-        MakeLabel(full, "txDTGwp", 128, 22, 60);
-        MakeLabel(full, "txDTGend", 190, 22, 60);
-        MakeLabel(full, "txTTG", 128, 40, 120);
-        MakeLabel(full, "txETA", 128, 58, 120);
-        MakeLabel(full, "txXTE", 2, 76, 60);
-        MakeLabel(full, "txDev", 66, 76, 56);
+        QGroupBox* box = MakeBox(full, "boxCTS", 2, 18, 122, 56);
+        NameReadout(MakeLabel(box, "txCTS", 4, 16, 114), "lbCTS", QStringLiteral("CTS"));
+        NameReadout(MakeLabel(box, "txCTS2", 4, 34, 114), "lbCTS2", QStringLiteral("Next"));
+        QLabel* xteReadout = MakeLabel(full, "txXTE", 2, 78, 122);
+        NameReadout(xteReadout, "lbXTEm", QStringLiteral("XTE m"))->hide();
+        NameReadout(xteReadout, "lbXTE", QStringLiteral("XTE NM"));
+        NameReadout(MakeLabel(full, "txDev", 2, 116, 122), "lbDev", QStringLiteral("Deviation"));
+        NameReadout(MakeLabel(full, "txDTGwp", right, 22, rightWidth), "lbDTGwp", QStringLiteral("DTG NM"));
+        NameReadout(MakeLabel(full, "txDTGend", right, 40, rightWidth), "lbDTGend", QStringLiteral("To end NM"));
+        NameReadout(MakeLabel(full, "txTTG", right, 58, rightWidth), "lbTTG", QStringLiteral("TTG"));
+        NameReadout(MakeLabel(full, "txETA", right, 76, rightWidth), "lbETA", QStringLiteral("ETA"));
         auto* crs = full->findChild<CourseDeviationPaint*>(QStringLiteral("PaintCrs"));
         if (crs == nullptr) {
             crs = new CourseDeviationPaint(full);
             crs->setObjectName(QStringLiteral("PaintCrs"));
         }
-        crs->move(128, 76);
+        crs->move(right + (rightWidth - crs->width()) / 2, 94);
         auto* xte = full->findChild<CrossTrackBar*>(QStringLiteral("paintXTE"));
         if (xte == nullptr) {
             xte = new CrossTrackBar(full);
             xte->setObjectName(QStringLiteral("paintXTE"));
         }
-        xte->setGeometry(2, 96, 120, 12);
+        xte->setGeometry(2, 100, 122, 12);
     }
     if (compact != nullptr) {
+        // No room for names in the one-line form: its readouts name themselves in their hints.
         QGroupBox* box = MakeBox(compact, "boxCTSX", 0, 0, 110, compact->height());
         MakeLabel(box, "txCTSX", 4, 2, 52);
         MakeLabel(box, "txCTS2X", 56, 2, 52);
@@ -150,6 +182,8 @@ void ShowMonitorReadouts(QWidget* panel, const MonitorReadouts& r) {
         eta->setPalette(palette);
     }
     for (const char* name : {"txXTE", "txXTEX"}) SetText(panel, name, r.xte);
+    ShowCrossTrackUnit(panel, r.xteMetres);
+    NameCompactReadouts(panel, r.xteMetres);
     SetText(panel, "txDev", r.deviation);
     if (auto* crs = panel->findChild<CourseDeviationPaint*>(QStringLiteral("PaintCrs")))
         crs->SetDeviation(r.courseDeviation);

@@ -2,7 +2,9 @@
 // The controls of the course-deviation panel WpPanel by name: the full form (pnWpCts)
 // with boxCTS, txCTS, txCTS2, pnRouteName, txDTGend, txDTGwp, txTTG, txETA, txXTE, txDev,
 // the ship outline PaintCrs and the cross-track bar paintXTE; the compact form (pnWpCtsX)
-// with boxCTSX, txCTSX, txCTS2X, txTTGX, txXTEX. Route names and waypoint texts come from
+// with boxCTSX, txCTSX, txCTS2X, txTTGX, txXTEX. The full form's readouts carry their
+// names and units (lbCTS, lbCTS2, lbDTGwp, lbDTGend, lbTTG, lbETA, lbXTE or lbXTEm, lbDev);
+// the compact form's show them as hints. Route names and waypoint texts come from
 // charts and other equipment: every label shows plain text. GUI thread only.
 #include <QWidget>
 

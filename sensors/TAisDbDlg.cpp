@@ -280,8 +280,11 @@ void TAisDbDlg::FormShow() {
     QRect main;
     int panelWidth = 0;
     if (AisDataWindowHooks.mainWindowFrame && AisDataWindowHooks.mainWindowFrame(main, panelWidth)) {
-        // Bottom of the main window, left of its main panel.
-        move(main.x() + main.width() - panelWidth - width(), main.y() + main.height() - height());
+        // Bottom of the main window, left of its main panel: the whole window with its
+        // frame, so that neither the frame nor the bottom rows reach over the panel or
+        // under the screen's edge.
+        const QSize outer = frameGeometry().size().expandedTo(size());
+        move(main.x() + main.width() - panelWidth - outer.width(), main.y() + main.height() - outer.height());
     }
     for (QLineEdit* e : {edName, edMmsi, edImo, edCall}) e->clear();
     btnShow->setText(QString());

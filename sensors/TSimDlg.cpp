@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QWheelEvent>
 
+#include "chartdisplay/OverlayColors.h"
 #include "frame/core/GlobalTables.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TargetUpdate.h"
@@ -58,7 +59,7 @@ TSimDlg::TSimDlg(QWidget* parent, TArpaDlg* targetWindow)
     setObjectName(QStringLiteral("TSimDlg"));
     setWindowTitle(QStringLiteral("Simulated target"));
     setToolTip(QStringLiteral("Parameters"));
-    setStyleSheet(QStringLiteral("QDialog { background: teal; }"));
+    ShowBackground();
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
     txTop = new QLabel(this);
@@ -159,7 +160,15 @@ int TSimDlg::ShownSimulatedSlot() const {
 
 void TSimDlg::ShowSpeed() { edSpeed->setText(QString::asprintf("%.1f", speed_)); }
 
+void TSimDlg::ShowBackground() {
+    // Teal, dimmed with the frame's other fixed colours at dusk and night.
+    const QString teal = DimmedFrameColour(QColor(0, 128, 128)).name();
+    const QString sheet = QStringLiteral("QDialog { background: %1; }").arg(teal);
+    if (styleSheet() != sheet) setStyleSheet(sheet);
+}
+
 void TSimDlg::FormShow() {
+    ShowBackground();
     if (SimulatedTargetHooks.chartArea) {
         const QRect area = SimulatedTargetHooks.chartArea();
         const bool beside = targetWindow_ != nullptr && targetWindow_->isVisible();

@@ -58,6 +58,9 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
+    // The window's teal at the frame's dimming of the scheme in use.
+    void ShowBackground();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -62,7 +62,10 @@ void TWaitWin::FitTexts() {
     for (QLabel* label : {WaitHeader, WaitText}) {
         const QRect needed =
             QFontMetrics(label->font()).boundingRect(QRect(0, 0, kTextWidth, 10000), Qt::TextWordWrap, label->text());
-        label->setFixedHeight(std::max(needed.height(), QFontMetrics(label->font()).height()));
+        // The label lays its text out by its own rules (margins, line breaking): its own
+        // height for the width counts too, so that the last line ("please wait.") shows.
+        const int laidOut = label->heightForWidth(kTextWidth);
+        label->setFixedHeight(std::max({needed.height(), laidOut, QFontMetrics(label->font()).height()}));
     }
     adjustSize();
 }

@@ -203,7 +203,7 @@ void InstallRouteOperations() {
         // The panel grows to hold the monitoring readouts; its buttons stay at the bottom.
         QWidget* panel = Form1->WpPanel;
         if (panel->toolTip().isEmpty()) panel->setToolTip(QStringLiteral("Course deviation"));
-        panel->resize(panel->width(), 142);
+        panel->resize(panel->width(), 170);
         if (auto* full = panel->findChild<QWidget*>(QStringLiteral("pnWpCts")))
             full->setGeometry(2, 2, panel->width() - 4, panel->height() - 30);
         for (const char* name : {"btnWpEta", "btnWpSpd"}) {

@@ -13,6 +13,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/Trace.h"
+#include "sensors/SensorConfig.h"
 
 std::uint8_t DayMode = 0;
 std::array<ToolImageSet, kToolImageSetCount> ToolImageSets;
@@ -118,7 +119,7 @@ QColor NightReadableOn(const QColor& text, const QColor& field) {
     return WithLuminance(text, std::min(std::max(need, std::min(now, kNightCeiling)), kNightCeiling));
 }
 
-SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {
+SystemColours SchemeSystemColours(int scheme, bool int1Symbols, double dimming) {
     scheme = std::clamp(scheme, 0, 2);
     SystemColours colours{};
     for (const auto& e : kFixed) {
@@ -129,14 +130,32 @@ SystemColours SchemeSystemColours(int scheme, bool int1Symbols) {
     At(colours, SystemColour::Window) = (scheme == 0 && int1Symbols) ? QColor(235, 245, 255) : code37;
     At(colours, SystemColour::WindowText) = scheme == 0 ? QColor(0, 0, 0) : code30;
     At(colours, SystemColour::ButtonText) = scheme == 0 ? QColor(0, 0, 0) : code30;
+    dimming = std::isfinite(dimming) ? std::clamp(dimming, 0.0, 1.0) : 1.0;
+    if (dimming < 1.0) {
+        for (QColor& c : colours) {
+            c = QColor(static_cast<int>(std::lround(c.red() * dimming)),
+                       static_cast<int>(std::lround(c.green() * dimming)),
+                       static_cast<int>(std::lround(c.blue() * dimming)));
+        }
+    }
     if (scheme != 0) MakeReadableInTheDark(colours, scheme == 2);
     return colours;
 }
 
+double FrameDimmingFor(int scheme) {
+    scheme = std::clamp(scheme, 0, 2);
+    if (scheme == 0 || SettingsRecord.sensor_port[kSlotMonitorControl] != 0) return 1.0;
+    const int level = scheme == 1 ? SettingsRecord.BackDusk : SettingsRecord.BackNight;
+    // A level of 0 would blacken the frame: taken as no dimming, as the monitor file's
+    // reader takes an empty one.
+    return level <= 0 ? 1.0 : level / 255.0;
+}
+
 AlarmCounterColours ApplyColourScheme(int scheme) {
     const bool int1 = Int1SymbolsInUse();
-    ApplySchemeOverlayColours(scheme, int1);
-    const SystemColours colours = SchemeSystemColours(scheme, int1);
+    const double dimming = FrameDimmingFor(scheme);
+    ApplySchemeOverlayColours(scheme, int1, dimming);
+    const SystemColours colours = SchemeSystemColours(scheme, int1, dimming);
     ApplySystemColours(colours);
     // The tide window: frame, background, read-out highlight, stream, tide curve, moment
     // marker, text (grey at dusk and night) and plotting area.
@@ -146,6 +165,7 @@ AlarmCounterColours ApplyColourScheme(int scheme) {
                                OverlayColour(15), OverlayColour(2), OverlayColour(14), OverlayColour(10),
                                At(colours, text), At(colours, SystemColour::ButtonHighlight));
     }
+    if (SimDlg != nullptr) SimDlg->ShowBackground();
     // ---- manual updates ----
     if (FormMU != nullptr)
         FormMU->SetTreeColours(At(colours, SystemColour::Window), At(colours, SystemColour::WindowText));

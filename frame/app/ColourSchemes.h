@@ -27,8 +27,13 @@ QColor NightReadableOn(const QColor& text, const QColor& field);
 // The 21 desktop colours of a scheme, after the overlay colours of that scheme have been
 // set (window and text colours are taken from overlay codes 37 and 30). At dusk and night
 // text reads 3:1 against its background, disabled text lies between the two, and at night
-// no colour passes a tenth of full light.
-SystemColours SchemeSystemColours(int scheme, bool int1Symbols);
+// no colour passes a tenth of full light. `dimming` (0..1) scales the colours first, as
+// FrameDimmingFor gives it; the readability rules then hold on the dimmed colours.
+SystemColours SchemeSystemColours(int scheme, bool int1Symbols, double dimming = 1.0);
+// The scale of the frame's fixed colours under a scheme: by day 1; at dusk and night the
+// monitor file's BackDusk/255 and BackNight/255 while no monitor-control line dims the
+// backlight itself (one configured, or a level of 0, gives 1).
+double FrameDimmingFor(int scheme);
 
 // The colours of the main window's alarm counters under a scheme (the window applies
 // them): alarms, cautions and the alarm-off panel on overlay colours, the message

@@ -46,6 +46,16 @@ inline QGroupBox* PageGroup(QWidget* page, const char* name, const QString& capt
     return PlaceControl(new QGroupBox(caption, page), name, x, y, w, h);
 }
 
+// A caption that does not fit its place in the face in use is set smaller (down to 6 pt)
+// instead of being cut: the pages stand at fixed places made for a narrower face.
+inline void FitCaption(QWidget* control) {
+    QFont font = control->font();
+    while (control->sizeHint().width() > control->width() && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+        control->setFont(font);
+    }
+}
+
 // The smaller font of a page with many controls, so that they fit the side panel.
 inline void UseSmallPageFont(QWidget* page) {
     QFont small = page->font();

@@ -31,6 +31,7 @@
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/widgets/ReadoutName.h"
 #include "platform/win/Trace.h"
 #include "sensors/NetworkInput.h"
 // ---- alarm and monitor outputs ----
@@ -237,15 +238,7 @@ void TForm1::BuildControls() {
         {txCOG, {"lbCOG", "COG"}},    {txSOG, {"lbSOG", "SOG kn"}},  {txHDT, {"lbHDT", "HDG"}},
         {txSTW, {"lbSTW", "STW kn"}}, {txDpt, {"lbDpt", "Depth m"}},
     };
-    for (const auto& [readout, name] : readoutNames) {
-        auto* label = new QLabel(QString::fromUtf8(name[1]), readout);
-        label->setObjectName(QString::fromUtf8(name[0]));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        readoutNames_.push_back(label);
-    }
-    FitReadoutNames();
+    for (const auto& [readout, name] : readoutNames) NameReadout(readout, name[0], QString::fromUtf8(name[1]));
 
     // The scale panel and the scale-level buttons under the readouts.
     ZoomPanel = new QLabel(MainPanel);
@@ -463,6 +456,18 @@ void TForm1::PlaceWpPanel() {
     WpPanel->raise();
 }
 
+QRect TForm1::ChartPanelArea() const {
+    if (MapBox == nullptr) return {};
+    QRect area(MapBox->mapToGlobal(QPoint(0, 0)), MapBox->size());
+    // The side panel, the monitoring box and the banner lie over the chart's right edge.
+    for (const QWidget* side : {MainPanel, static_cast<QWidget*>(Notice), WpPanel}) {
+        if (side == nullptr || !side->isVisible()) continue;
+        const int sideLeft = side->mapToGlobal(QPoint(0, 0)).x();
+        if (sideLeft > area.left()) area.setRight(std::min(area.right(), sideLeft - 1));
+    }
+    return area;
+}
+
 void TForm1::FitToolBarToScreen() {
     const int w = screenW_;
     const int h = screenH_;
@@ -587,16 +592,8 @@ void TForm1::ArrangeFloatingPanels() {
 }
 
 void TForm1::FitReadoutNames() {
-    for (QLabel* name : readoutNames_) {
-        auto* readout = qobject_cast<QLabel*>(name->parentWidget());
-        if (readout == nullptr) continue;
-        QFont small = readout->font();
-        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
-        name->setFont(small);
-        const int width = QFontMetrics(small).horizontalAdvance(name->text()) + 3;
-        name->setGeometry(0, 0, width, readout->height());
-        readout->setContentsMargins(width, 0, 0, 0);
-    }
+    // The side panel's and the monitoring box's readouts.
+    ::FitReadoutNames(this);
 }
 
 void TForm1::ToolImagesRecoloured() {

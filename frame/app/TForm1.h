@@ -177,6 +177,9 @@ public:
     void ApplyStartSettings();
     void FitToolBarToScreen();
     void PlaceWpPanel();
+    // The chart picture on the screen less what the side panel covers of it (global
+    // coordinates): the area the windows placed "on the chart panel" keep to.
+    QRect ChartPanelArea() const;
     void ArrangeFloatingPanels();
     // Runs the 1 s timer's work now (tests drive the start-up tick by tick).
     void iTimers1Timer3();
@@ -412,13 +415,12 @@ public:
     bool ExternalOrientation = false;    // orientation taken from the connected equipment
     bool FollowRecentrePending = false;  // the next following re-centres
     bool ForceRecentre = false;
-    bool CloseRequested = false;         // the close request of the main window
-    int PresetStep = 0;                  // step of the last preset chosen
-    double DensityFactor = 1.0;          // reference pixel density of the main view
-    double WorldViewLongitude = 0.0;     // degrees: where the coarsest step centres the world view
-    std::vector<QLabel*> readoutNames_;  // names and units of the own-ship readouts
-    int AutoBtnImage = 16;               // picture of AutoBtn: 16 or 34, switched by the right button
-    int MonitorBacklight = 200;          // control-keyboard backlight last sent
+    bool CloseRequested = false;      // the close request of the main window
+    int PresetStep = 0;               // step of the last preset chosen
+    double DensityFactor = 1.0;       // reference pixel density of the main view
+    double WorldViewLongitude = 0.0;  // degrees: where the coarsest step centres the world view
+    int AutoBtnImage = 16;            // picture of AutoBtn: 16 or 34, switched by the right button
+    int MonitorBacklight = 200;       // control-keyboard backlight last sent
     // The target the target window shows and the overlay marks (id; radar 1 below 3000,
     // radar 2 from 3000), -1 none, and its kind (4 AIS).
     int SelectedTargetId = -1;

@@ -27,6 +27,7 @@
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BottomLeftStack.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
@@ -271,7 +272,10 @@ void TForm1::btnReplayClick() {
         target.key = -1;
     }
     const bool entering = btnReplay->isChecked();
-    if (ReplayDlg != nullptr) ReplayDlg->setVisible(entering);
+    if (ReplayDlg != nullptr) {
+        ReplayDlg->setVisible(entering);
+        if (entering) StackAtBottomLeft(ReplayDlg);
+    }
     txHDT->setText(QStringLiteral("---    "));
     if (entering) {
         if (TheAlarmManager != nullptr) TheAlarmManager->SetSuspended(true);

@@ -10,6 +10,7 @@
 #include "chartdisplay/ChartFrame.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BottomLeftStack.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/RadarManagerControl.h"
@@ -121,7 +122,10 @@ void TForm1::ShowRadarPictureMissing(bool missing) {
 void TForm1::RadarCorrectionClick() {
     if (RadarDlg == nullptr) return;
     RadarDlg->setVisible(!RadarDlg->isVisible());
-    if (RadarDlg->isVisible()) RadarDlg->raise();
+    if (RadarDlg->isVisible()) {
+        StackAtBottomLeft(RadarDlg);
+        RadarDlg->raise();
+    }
 }
 
 void TForm1::RadarTick(bool newPicture, bool overlayRedrawn) {

@@ -159,6 +159,9 @@ void TForm1::BuildSafePage() {
     ckAGAlarm = PageCheck(page, "ckAGAlarm", QStringLiteral("Antigrounding"), 128, 54, 116);
     ckLaneAlarm = PageCheck(page, "ckLaneAlarm", QStringLiteral("Off Lane"), 8, 74, 118);
     ckFlir = PageCheck(page, "ckFlir", QStringLiteral("FLIR control"), 128, 74, 116);
+    for (QCheckBox* box :
+         {ckAlarmWp, ckWorldCheck, ckCautionAlarm, ckResareAlarm, ckPossibleAlarm, ckAGAlarm, ckLaneAlarm, ckFlir})
+        FitCaption(box);
     cmbSafeHazards = PageCombo(page, "cmbSafeHazards", Texts(kSafeHazardTexts), 4, 100, 240);
 
     auto metres = [](int m) { return QStringLiteral("%1 m").arg(m); };

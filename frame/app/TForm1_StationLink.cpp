@@ -207,7 +207,9 @@ std::unique_ptr<IStationLinkHost> MakeMainStationLinkHost(TForm1& form) {
 
 void TForm1::StartStationLink() {
     if (IpRqPanel == nullptr) {
-        IpRqPanel = new QLabel(QStringLiteral("IP"), this);
+        // On the chart's top-left corner, below the tool bar: over no control ("Auto" lay
+        // under it at the window's corner).
+        IpRqPanel = new QLabel(QStringLiteral("IP"), MapPanel != nullptr ? static_cast<QWidget*>(MapPanel) : this);
         IpRqPanel->setObjectName(QStringLiteral("IpRqPanel"));
         IpRqPanel->setTextFormat(Qt::PlainText);
         IpRqPanel->setAlignment(Qt::AlignCenter);

@@ -61,7 +61,10 @@ void TForm1::ConnectTargetTable() {
     AisDataWindowHooks.mainWindowFrame = [](QRect& mainWindow, int& mainPanelWidth) {
         if (Form1 == nullptr || Form1->MainPanel == nullptr) return false;
         mainWindow = Form1->geometry();
-        mainPanelWidth = Form1->MainPanel->width();
+        // What lies right of the chart the navigator sees: the side panel, and the banner
+        // and monitoring box, which reach a little further left.
+        const QRect chart = Form1->isVisible() ? Form1->ChartPanelArea() : QRect();
+        mainPanelWidth = chart.isValid() ? mainWindow.right() - chart.right() : Form1->MainPanel->width();
         return true;
     };
     AisDataWindowHooks.windowHidden = [] {
@@ -129,10 +132,7 @@ void TForm1::ConnectTargetWindows() {
         ChartCore* chart = Form1 != nullptr ? Form1->Chart() : nullptr;
         return chart != nullptr && chart->ViewCentre(ChartViewId::Main, centre.lon, centre.lat);
     };
-    SimulatedTargetHooks.chartArea = [] {
-        if (Form1 == nullptr || Form1->MapBox == nullptr) return QRect();
-        return QRect(Form1->MapBox->mapToGlobal(QPoint(0, 0)), Form1->MapBox->size());
-    };
+    SimulatedTargetHooks.chartArea = [] { return Form1 != nullptr ? Form1->ChartPanelArea() : QRect(); };
     SimulatedTargetHooks.showTargetButton = [] {
         if (Form1 == nullptr) return;
         QToolButton* button = Form1->ToolButton(QStringLiteral("Arpa1Btn"));

@@ -305,6 +305,7 @@ void ConnectVoyageRecordWindows(QWidget*) {
             if (Form1 == nullptr) return;
             if (QToolButton* print = Form1->BarButton(QStringLiteral("btnPrintRt"))) print->setChecked(false);
         };
+        DlgFileEdit->chartPanelArea = [] { return Form1 != nullptr ? Form1->ChartPanelArea() : QRect(); };
     }
     if (ReplayDlg != nullptr) {
         ReplayDlg->replayFolder = Folder("Replay");

@@ -234,7 +234,8 @@ TEST_F(TAlarmDlgTest, CellColoursBySectionAndFailedCheck) {
     installed.host->routeDangers = {Danger(kWreck, 2, false)};
     dlg.AlertsWindowMode = TAlarmDlg::kPrimaryRouteMode;
     dlg.FormLoad(true);
-    dlg.resize(452, 300);
+    // Taller, at the width the window takes for its columns.
+    dlg.resize(dlg.width(), 300);
     dlg.FormResize();
     dlg.Grid->setCurrentCell(-1, -1);
     const QImage picture = dlg.Grid->viewport()->grab().toImage();

@@ -204,3 +204,37 @@ TEST_F(TAlarmListTest, ClickOnTheSpareRowOfAnEmptyListDoesNothing) {
 }
 
 }  // namespace
+
+// Every header and cell whole in the face the grid has, whatever face that is: the window
+// grows to the left for a long alarm text, its right edge where it was.
+TEST_F(TAlarmListTest, EveryHeaderAndCellIsWholeAndTheWindowGrowsToTheLeft) {
+    list.show();
+    for (const int pixels : {20, 28}) {
+        SCOPED_TRACE(pixels);
+        QFont font = list.font();
+        font.setPixelSize(pixels);
+        list.setFont(font);
+        manager.Reset();
+        list.setGeometry(1104, 238, 452, 212);
+        const int right = list.x() + list.width();
+        Raise(1, alarmcode::kOffTrack);
+        manager.RaiseAlarm(2, alarmcode::kOffTrack, "CPA/TCPA   NORTHERN SPIRIT OF THE SEVEN SEAS   0.42 NM   6 min");
+        list.RefreshGrid();
+        const QFontMetrics cells(list.Grid->font());
+        const QFontMetrics header(list.Grid->horizontalHeader()->font());
+        for (int c = 0; c < 3; ++c) {
+            const QString title = list.Grid->horizontalHeaderItem(c)->text();
+            EXPECT_GT(list.Grid->columnWidth(c), header.horizontalAdvance(title)) << title.toStdString();
+            for (int r = 0; r < list.Grid->rowCount(); ++r) {
+                const QString text = list.Grid->item(r, c)->text();
+                EXPECT_GT(list.Grid->columnWidth(c), cells.horizontalAdvance(text)) << text.toStdString();
+            }
+        }
+        // The columns inside the grid's viewport: nothing scrolls out of sight.
+        int total = 0;
+        for (int c = 0; c < 3; ++c) total += list.Grid->columnWidth(c);
+        EXPECT_LE(total, list.Grid->viewport()->width());
+        EXPECT_EQ(list.x() + list.width(), right);
+    }
+    list.hide();
+}

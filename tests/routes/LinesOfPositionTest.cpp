@@ -263,3 +263,29 @@ TEST(LopTabFix, AFixMarksTheEpStartsDrAndLogsOnce) {
 }
 
 }  // namespace
+
+// Each heading stands over its own column, whatever the face: the heading's left edge in
+// the column of the first line's control, and the heading whole.
+TEST(LopTabLayout, EachHeadingStandsOverItsColumn) {
+    ASSERT_TRUE(testsupport::EnsureWidgetApplication());
+    for (const int pixels : {11, 18}) {
+        SCOPED_TRACE(pixels);
+        LopTab tab;
+        QFont font = tab.font();
+        font.setPixelSize(pixels);
+        tab.setFont(font);
+        tab.resize(tab.sizeHint());
+        tab.show();
+        const char* controls[] = {"btnLop1", "ckLop1", "pnVal1", "edTime1", "pnAge1", "edText1"};
+        for (int c = 0; c < 6; ++c) {
+            auto* heading = tab.findChild<QLabel*>(QStringLiteral("lbLopHead%1").arg(c + 1));
+            auto* control = tab.findChild<QWidget*>(QString::fromLatin1(controls[c]));
+            ASSERT_NE(heading, nullptr);
+            ASSERT_NE(control, nullptr);
+            EXPECT_GE(heading->x(), control->x() - 1) << controls[c];
+            EXPECT_LT(heading->x(), control->x() + control->width()) << controls[c];
+            EXPECT_GE(heading->width(), QFontMetrics(heading->font()).horizontalAdvance(heading->text()));
+        }
+        tab.hide();
+    }
+}

@@ -259,6 +259,8 @@ TEST_F(SetupFormTest, WaitWindowShowsItsWholeTextAndPicture) {
         const QRect needed = QFontMetrics(label->font())
                                  .boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
         EXPECT_LE(needed.height(), label->height()) << label->objectName().toStdString();
+        // As the label itself lays its lines out, the last one ("please wait.") too.
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->objectName().toStdString();
         EXPECT_LE(needed.width(), label->width()) << label->objectName().toStdString();
         EXPECT_TRUE(wait.rect().contains(label->geometry())) << label->objectName().toStdString();
     }

@@ -283,7 +283,9 @@ TEST_F(AisDataWindowTest, OpensAtTheBottomLeftOfTheMainPanelWithEmptyFields) {
         return true;
     };
     window->show();
-    EXPECT_EQ(window->pos(), QPoint(1600 - 262 - window->width(), 1000 - window->height()));
+    // The whole window, its frame too, left of the panel and above the screen's bottom.
+    const QSize outer = window->frameGeometry().size();
+    EXPECT_EQ(window->pos(), QPoint(1600 - 262 - outer.width(), 1000 - outer.height()));
     for (QLineEdit* e : {window->edName, window->edMmsi, window->edImo, window->edCall})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
     EXPECT_TRUE(window->btnShow->text().isEmpty());
@@ -323,8 +325,9 @@ TEST_F(AisDataWindowWiringTest, ButtonOpensAndHidingReleasesIt) {
     ASSERT_TRUE(AisDbDlg->isVisible());
     EXPECT_TRUE(button->isChecked());
     const QRect main = form->geometry();
-    EXPECT_EQ(AisDbDlg->pos(), QPoint(main.x() + main.width() - form->MainPanel->width() - AisDbDlg->width(),
-                                      main.y() + main.height() - AisDbDlg->height()));
+    const QSize outer = AisDbDlg->frameGeometry().size();
+    EXPECT_EQ(AisDbDlg->pos(), QPoint(main.x() + main.width() - form->MainPanel->width() - outer.width(),
+                                      main.y() + main.height() - outer.height()));
     AisDbDlg->hide();
     EXPECT_FALSE(button->isChecked());
     button->click();

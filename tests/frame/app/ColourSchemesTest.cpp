@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QPalette>
@@ -11,6 +13,7 @@
 #include "frame/app/AppPalette.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/core/SettingsRecord.h"
+#include "sensors/SensorConfig.h"
 
 TEST(ColourSchemesTest, SystemColoursOfEachScheme) {
     EnsureTestApplication();
@@ -43,43 +46,101 @@ TEST(ColourSchemesTest, DuskAndNightTextsReadWithoutGlaring) {
         const double la = RelativeLuminance(a) + 0.005, lb = RelativeLuminance(b) + 0.005;
         return std::max(la, lb) / std::min(la, lb);
     };
-    for (const bool int1 : {false, true}) {
-        SettingsRecord.Int1Symbols = int1 ? 1 : 0;
-        for (const int scheme : {1, 2}) {
-            SCOPED_TRACE(std::to_string(scheme) + (int1 ? " INT 1" : " S-52"));
-            ApplySchemeOverlayColours(scheme, int1);
-            const SystemColours c = SchemeSystemColours(scheme, int1);
-            const struct {
-                SystemColour text, background;
-            } pairs[] = {{SystemColour::WindowText, SystemColour::ButtonFace},
-                         {SystemColour::WindowText, SystemColour::Window},
-                         {SystemColour::ButtonText, SystemColour::ButtonFace},
-                         {SystemColour::ButtonText, SystemColour::InfoBackground},
-                         {SystemColour::HighlightText, SystemColour::Highlight}};
-            for (const auto& p : pairs)
-                EXPECT_GE(ratio(At(c, p.text), At(c, p.background)), 2.99)
-                    << static_cast<int>(p.text) << " on " << static_cast<int>(p.background);
-            const double face = RelativeLuminance(At(c, SystemColour::ButtonFace));
-            const double text = RelativeLuminance(At(c, SystemColour::ButtonText));
-            const double grey = RelativeLuminance(At(c, SystemColour::GreyText));
-            EXPECT_GT(grey, std::min(face, text));
-            EXPECT_LT(grey, std::max(face, text)) << "disabled text brighter than enabled text";
-            if (scheme == 2)
-                for (const QColor& colour : c) EXPECT_LE(RelativeLuminance(colour), 0.1) << colour.name().toStdString();
-            // The alarm counters: their fields dark, their digits readable on them.
-            DayMode = static_cast<std::uint8_t>(scheme);
-            const AlarmCounterColours counters = ApplyColourScheme(scheme);
-            for (const auto& [field, digits] : {std::pair{counters.alarmsBackground, counters.alarmsText},
-                                                std::pair{counters.alarmOffBackground, counters.alarmOffText},
-                                                std::pair{counters.cautionsBackground, counters.cautionsText}}) {
-                EXPECT_GE(ratio(digits, field), 2.99)
-                    << digits.name().toStdString() << " on " << field.name().toStdString();
-                if (scheme == 2) EXPECT_LE(std::max(RelativeLuminance(field), RelativeLuminance(digits)), 0.1);
+    // The monitor file's levels; with a monitor-control line the backlight is dimmed by
+    // the monitor, without one the frame's colours are.
+    SettingsRecord.BackDusk = 240;
+    SettingsRecord.BackNight = 85;
+    for (const bool monitorLine : {false, true})
+        for (const bool int1 : {false, true}) {
+            SettingsRecord.Int1Symbols = int1 ? 1 : 0;
+            SettingsRecord.sensor_port[kSlotMonitorControl] = monitorLine ? 1 : 0;
+            for (const int scheme : {1, 2}) {
+                SCOPED_TRACE(std::to_string(scheme) + (int1 ? " INT 1" : " S-52") +
+                             (monitorLine ? " monitor line" : " no monitor line"));
+                ApplySchemeOverlayColours(scheme, int1, FrameDimmingFor(scheme));
+                const SystemColours c = SchemeSystemColours(scheme, int1, FrameDimmingFor(scheme));
+                const struct {
+                    SystemColour text, background;
+                } pairs[] = {{SystemColour::WindowText, SystemColour::ButtonFace},
+                             {SystemColour::WindowText, SystemColour::Window},
+                             {SystemColour::ButtonText, SystemColour::ButtonFace},
+                             {SystemColour::ButtonText, SystemColour::InfoBackground},
+                             {SystemColour::HighlightText, SystemColour::Highlight}};
+                for (const auto& p : pairs)
+                    EXPECT_GE(ratio(At(c, p.text), At(c, p.background)), 2.99)
+                        << static_cast<int>(p.text) << " on " << static_cast<int>(p.background);
+                const double face = RelativeLuminance(At(c, SystemColour::ButtonFace));
+                const double text = RelativeLuminance(At(c, SystemColour::ButtonText));
+                const double grey = RelativeLuminance(At(c, SystemColour::GreyText));
+                EXPECT_GT(grey, std::min(face, text));
+                EXPECT_LT(grey, std::max(face, text)) << "disabled text brighter than enabled text";
+                if (scheme == 2)
+                    for (const QColor& colour : c)
+                        EXPECT_LE(RelativeLuminance(colour), 0.1) << colour.name().toStdString();
+                // The alarm counters: their fields dark, their digits readable on them.
+                DayMode = static_cast<std::uint8_t>(scheme);
+                const AlarmCounterColours counters = ApplyColourScheme(scheme);
+                for (const auto& [field, digits] : {std::pair{counters.alarmsBackground, counters.alarmsText},
+                                                    std::pair{counters.alarmOffBackground, counters.alarmOffText},
+                                                    std::pair{counters.cautionsBackground, counters.cautionsText}}) {
+                    EXPECT_GE(ratio(digits, field), 2.99)
+                        << digits.name().toStdString() << " on " << field.name().toStdString();
+                    if (scheme == 2) EXPECT_LE(std::max(RelativeLuminance(field), RelativeLuminance(digits)), 0.1);
+                }
+                DayMode = 0;
             }
-            DayMode = 0;
         }
-    }
     SettingsRecord.Int1Symbols = 0;
+    SettingsRecord.sensor_port[kSlotMonitorControl] = 0;
+    SettingsRecord.BackDusk = 0;
+    SettingsRecord.BackNight = 0;
+    ApplyColourScheme(0);
+}
+
+// Without a monitor-control line nothing dims the backlight at dusk and night: the frame's
+// fixed colours are scaled by the monitor file's levels instead, the chart palette's codes
+// are not, and by day nothing changes.
+TEST(ColourSchemesTest, WithoutAMonitorLineTheFramesFixedColoursAreDimmed) {
+    EnsureTestApplication();
+    SaveAppPalette();
+    SettingsRecord.Int1Symbols = 0;
+    SettingsRecord.BackDusk = 240;
+    SettingsRecord.BackNight = 85;
+    const auto scaled = [](const QColor& c, double f) {
+        return QColor(int(std::lround(c.red() * f)), int(std::lround(c.green() * f)), int(std::lround(c.blue() * f)));
+    };
+    const struct {
+        int scheme;
+        bool monitorLine;
+        double factor;
+    } cases[] = {{0, false, 1.0}, {1, false, 240.0 / 255.0}, {2, false, 85.0 / 255.0}, {1, true, 1.0}, {2, true, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scheme) + (c.monitorLine ? " monitor line" : " no monitor line"));
+        SettingsRecord.sensor_port[kSlotMonitorControl] = c.monitorLine ? 1 : 0;
+        ApplySchemeOverlayColours(c.scheme, false);
+        std::vector<QColor> undimmed;
+        for (int code = 0; code < kOverlayColourCount; ++code) undimmed.push_back(OverlayColour(code));
+        const QColor face = At(SchemeSystemColours(c.scheme, false), SystemColour::ButtonFace);
+        DayMode = static_cast<std::uint8_t>(c.scheme);
+        // Twice: a second change of scheme must not dim again.
+        ApplyColourScheme(c.scheme);
+        ApplyColourScheme(c.scheme);
+        EXPECT_DOUBLE_EQ(FrameDimming(), c.factor);
+        for (int code : {0, 4, 8, 9, 10, 12, 14, 19, 20})
+            EXPECT_EQ(OverlayColour(code), scaled(undimmed[std::size_t(code)], c.factor)) << "code " << code;
+        for (int code : {1, 6, 26, 30, 37})
+            EXPECT_EQ(OverlayColour(code), undimmed[std::size_t(code)]) << "chart palette code " << code;
+        EXPECT_EQ(QApplication::palette().color(QPalette::Button), scaled(face, c.factor));
+        EXPECT_EQ(DimmedFrameColour(QColor(0, 128, 128)), scaled(QColor(0, 128, 128), c.factor));
+    }
+    // A level of 0 in the monitor file would blacken the frame: no dimming then.
+    SettingsRecord.sensor_port[kSlotMonitorControl] = 0;
+    SettingsRecord.BackNight = 0;
+    EXPECT_DOUBLE_EQ(FrameDimmingFor(2), 1.0);
+    SettingsRecord.BackDusk = 0;
+    DayMode = 0;
+    ApplyColourScheme(0);
+    RestoreAppPalette();
 }
 
 TEST(ColourSchemesTest, NightRecoloursThisApplicationOnlyAndExitRestoresIt) {
@@ -153,8 +214,8 @@ TEST(ColourSchemesTest, SchemeResultsCarryTheCounterColoursAndTheCursorsOfTheGiv
     EXPECT_EQ(counters.alarmsBackground, OverlayColour(10));
     EXPECT_EQ(counters.alarmsText, OverlayColour(12));
     EXPECT_EQ(counters.cautionsBackground, OverlayColour(12));
-    EXPECT_EQ(counters.messagesBackground, At(SchemeSystemColours(1, false), SystemColour::Window));
-    EXPECT_EQ(counters.messagesText, At(SchemeSystemColours(1, false), SystemColour::WindowText));
+    EXPECT_EQ(counters.messagesBackground, At(SchemeSystemColours(1, false, FrameDimmingFor(1)), SystemColour::Window));
+    EXPECT_EQ(counters.messagesText, At(SchemeSystemColours(1, false, FrameDimmingFor(1)), SystemColour::WindowText));
 
     // Red pixels take the cursor colour, blue ones are transparent.
     QImage picture(32, 32, QImage::Format_RGB32);

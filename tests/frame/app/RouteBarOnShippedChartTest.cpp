@@ -462,3 +462,67 @@ TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheR
     EXPECT_NEAR(*windowEnd, last, 1.0 / 86400.0);
     calc.departureTimesUsed = false;
 }
+
+TEST_F(RouteBarOnShippedChartTest, EachMonitoringReadoutIsNamedWithItsUnitAndFits) {
+    const int port = FreeInputPort(39700);
+    ASSERT_NE(port, 0);
+    Start([&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}});
+    });
+    // The own ship on the first leg of the bay route, heading along it at 10 kn, as a
+    // receiver sends it; the first fix sets the quality, the next ones the position.
+    QUdpSocket sender;
+    const std::string fix = Sentence("GPGGA,120000,3855.920,N,07625.080,W,1,08,0.9,12.0,M,0.0,M,,") +
+                            Sentence("GPRMC,120000,A,3855.920,N,07625.080,W,10.0,045.0,141226,,,A");
+    ASSERT_TRUE(WaitFor([&] {
+        sender.writeDatagram(QByteArray::fromStdString(fix), QHostAddress::LocalHost, static_cast<quint16>(port));
+        form->iTimers1Timer1();
+        return OwnPositionKnown && std::fabs(OwnShipState.position1Lat - 38.932) < 0.001;
+    })) << "the fix was not taken";
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form)) << "the main window never showed";
+    ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR1")));
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
+    ASSERT_TRUE(WaitFor([&] {
+        sender.writeDatagram(QByteArray::fromStdString(fix), QHostAddress::LocalHost, static_cast<quint16>(port));
+        form->iTimers1Timer1();
+        return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty() && !Text("txTTG").contains('.');
+    })) << "R1 is not monitored at the ship's speed";
+
+    const struct {
+        const char* readout;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"txCTS", "lbCTS", "CTS"},        {"txCTS2", "lbCTS2", "Next"},
+        {"txDTGwp", "lbDTGwp", "DTG NM"}, {"txDTGend", "lbDTGend", "To end NM"},
+        {"txTTG", "lbTTG", "TTG"},        {"txETA", "lbETA", "ETA"},
+        {"txXTE", "lbXTE", "XTE NM"},     {"txDev", "lbDev", "Deviation"},
+    };
+    const QRect panel(form->WpPanel->mapToGlobal(QPoint(0, 0)), form->WpPanel->size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readout);
+        auto* readout = form->WpPanel->findChild<QLabel*>(QString::fromLatin1(c.readout));
+        ASSERT_NE(readout, nullptr);
+        auto* name = readout->findChild<QLabel*>(QString::fromLatin1(c.name));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(readout->isVisible());
+        EXPECT_TRUE(name->isVisible());
+        EXPECT_EQ(name->text(), QString::fromLatin1(c.text));
+        EXPECT_FALSE(readout->text().isEmpty());
+        // The name whole, the value whole beside it, the readout whole inside the panel.
+        EXPECT_GE(name->width(), QFontMetrics(name->font()).horizontalAdvance(name->text()));
+        EXPECT_LE(name->width() + QFontMetrics(readout->font()).horizontalAdvance(readout->text()), readout->width())
+            << readout->text().toStdString();
+        EXPECT_TRUE(panel.contains(QRect(readout->mapToGlobal(QPoint(0, 0)), readout->size())));
+        // Nothing of the panel covers it: the officer sees the readout where it is.
+        const QPoint centre = readout->mapToGlobal(readout->rect().center());
+        QWidget* seen = form->childAt(form->mapFromGlobal(centre));
+        EXPECT_TRUE(seen == readout || seen == name) << (seen ? seen->objectName().toStdString() : "nothing");
+    }
+    auto* metres = form->WpPanel->findChild<QLabel*>(QStringLiteral("lbXTEm"));
+    ASSERT_NE(metres, nullptr);
+    EXPECT_FALSE(metres->isVisible()) << "the cross track is in NM";
+}

@@ -110,7 +110,10 @@ TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightC
     ASSERT_NE(exitButton, nullptr);
     const QImage icon = exitButton->icon().pixmap(master.size()).toImage().convertToFormat(QImage::Format_RGB32);
     const QColor nightRed = OverlayColour(10);
-    EXPECT_EQ(nightRed, QColor(209, 0, 0));
+    // The scheme's night red, dimmed by the monitor file's night level: this screen has no
+    // monitor-control line.
+    EXPECT_EQ(nightRed, DimmedFrameColour(QColor(209, 0, 0)));
+    EXPECT_LT(FrameDimming(), 1.0);
     EXPECT_EQ(QColor(icon.pixel(red)), nightRed);
 }
 
