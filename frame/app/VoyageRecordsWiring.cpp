@@ -157,8 +157,9 @@ void OfferReceivedPrimaryRoute(const BackupBlock& route) {
     PrimaryRouteOffer& offer = Offer();
     offer.route = route;
     offer.pending = true;
-    const QString text = QStringLiteral("The other station sent a new version of the monitored route %1. Take it?")
-                             .arg(QString::fromStdString(RouteName(route.header)));
+    const std::string name = RouteName(route.header);
+    const QString text = QString::fromStdString("The other station sent a new version of the monitored route" +
+                                                (name.empty() ? std::string() : " " + name) + ". Take it?");
     if (offer.notice) {
         // The newer version replaces the one offered; the notice stays where it is.
         offer.notice->setText(text);
@@ -181,6 +182,12 @@ void OfferReceivedPrimaryRoute(const BackupBlock& route) {
     });
     offer.notice = notice;
     notice->show();
+    // At the top of the chart, not over its centre where the own ship is followed.
+    if (Form1 != nullptr && Form1->MapBox != nullptr) {
+        const QRect chart(Form1->MapBox->mapToGlobal(QPoint(0, 0)), Form1->MapBox->size());
+        notice->adjustSize();
+        notice->move(chart.center().x() - notice->width() / 2, chart.top() + 8);
+    }
 }
 
 // A restore of what the other station sent runs while nobody waits for it: nothing of it

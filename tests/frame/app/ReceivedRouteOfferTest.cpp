@@ -179,6 +179,9 @@ TEST_F(ReceivedRouteOfferTest, TheOtherStationsVersionIsOfferedAndTakenOrLeftByI
     ASSERT_TRUE(Upload(first));
     ASSERT_TRUE(WaitFor([&] { return Notice() != nullptr; })) << "no notice offers the received route";
     EXPECT_EQ(Notice()->windowTitle(), QStringLiteral("Warning Primary Route!"));
+    EXPECT_FALSE(Notice()->text().contains(QStringLiteral(" ."))) << Notice()->text().toStdString();
+    const QPoint chartCentre = form->MapBox->mapToGlobal(form->MapBox->rect().center());
+    EXPECT_FALSE(Notice()->frameGeometry().contains(chartCentre)) << "the notice covers the followed own ship";
     DisplayRunsUnderTheNotice();
     EXPECT_EQ(StoredLastLat(), ours) << "the monitored route is kept while the notice is up";
     EXPECT_TRUE(Monitored());
