@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -241,26 +242,37 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
         host_.ReportShippedPassword();
     }
     const auto trace = [](const std::string& text) { platform::Trace(text); };
+    // Posts of these servers carry their generation: once they are stopped, what they
+    // posted before is dropped.
+    const int generation = ++serveGeneration_;
 
+    // Every callback below runs on the server thread: what touches the program is posted.
     platform::FtpServer::Options ftpOptions;
     ftpOptions.user = settings_.ftpUser;
     ftpOptions.password = settings_.ftpPassword;
     ftpOptions.allowedClients = {settings_.otherStation};
     ftpOptions.maxUploadBytes = settings_.maxUploadBytes;
-    // Served by the display tick: a poll writes at most this much of an upload (20 MB/s
-    // at ten ticks a second), so the tick stays short.
+    // A poll writes at most this much of an upload (200 MB/s at a poll every 10 ms), so
+    // a stop never waits long for the server thread.
     ftpOptions.readBudgetPerPoll = 2u * 1024 * 1024;
     ftp_ = std::make_unique<platform::FtpServer>(ftpOptions);
     ftp_->onTrace = trace;
-    ftp_->onClientConnect = [this] { FtpServer1ClientConnect(); };
-    ftp_->onBuildFilePath = [this](const std::string& name) { return FtpServer1BuildFilePath(name); };
-    ftp_->onStorSessionClosed = [this](const std::string& path) { FtpServer1StorSessionClosed(path); };
-    ftp_->onUploadRoom = [this](const std::string& name) { return FtpServer1UploadRoom(name); };
-    ftp_->onLockout = [this](const std::string& address, int seconds) {
-        TraceText("FTP logins from " + address + " refused for " + std::to_string(seconds) + " s");
-        host_.ReportLoginLockout(address, seconds);
+    ftp_->onClientConnect = [this, generation] { ToGui(generation, [this] { FtpServer1ClientConnect(); }); };
+    ftp_->onBuildFilePath = [this, generation](const std::string& name) {
+        std::string path = FtpServer1BuildFilePath(name);
+        if (!path.empty() && name == kTransferArchiveName)
+            ToGui(generation, [this] { FtpServer1ArchiveUploadBegun(); });
+        return path;
     };
-    ftp_->onClientDisconnect = [this](int) { FtpServer1ClientDisconnect(); };
+    ftp_->onStorSessionClosed = [this, generation](const std::string& path) {
+        ToGui(generation, [this, path] { FtpServer1StorSessionClosed(path); });
+    };
+    ftp_->onUploadRoom = [this](const std::string& name) { return FtpServer1UploadRoom(name); };
+    ftp_->onLockout = [this, generation](const std::string& address, int seconds) {
+        TraceText("FTP logins from " + address + " refused for " + std::to_string(seconds) + " s");
+        ToGui(generation, [this, address, seconds] { host_.ReportLoginLockout(address, seconds); });
+    };
+    ftp_->onClientDisconnect = [this, generation](int) { ToGui(generation, [this] { FtpServer1ClientDisconnect(); }); };
     bool ok = ftp_->Listen("0.0.0.0", settings_.ftpPort);
     if (!ok) {
         TraceText("FTP server: " + ftp_->LastError());
@@ -271,18 +283,86 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     queryOptions.allowedClients = {settings_.otherStation};
     queries_ = std::make_unique<platform::QueryServer>(queryOptions);
     queries_->onTrace = trace;
-    queries_->onRequest = [this](const std::string&, const std::string& request) {
-        return ServerSocket3ClientRead(request);
+    queries_->onRequest = [this, generation](std::uint64_t client, const std::string&,
+                                             const std::string& request) -> std::optional<std::string> {
+        // Read and range-checked here: only a valid query reaches the program.
+        std::string why;
+        if (!ParseStationQuery(request, why)) {
+            TraceText("Query ignored: " + why);
+            return std::nullopt;
+        }
+        ToGui(generation, [this, client, request] { QueryArrived(client, request); });
+        return std::nullopt;
     };
     if (!queries_->Listen("0.0.0.0", settings_.queryPort)) {
         TraceText("Query server: " + queries_->LastError());
         ok = false;
     }
+    ftpListening_ = ftp_->IsListening();
+    queryListening_ = queries_->IsListening();
+    ftpPort_ = ftp_->Port();
+    queryPort_ = queries_->Port();
     if (ok) {
         TraceText("Listening for " + settings_.otherStation + ": FTP port " + std::to_string(FtpPort()) +
                   ", queries port " + std::to_string(QueryPort()));
     }
+    {
+        std::lock_guard lock(serveMutex_);
+        serveStop_ = false;
+        answers_.clear();
+    }
+    serverThread_ = std::thread([this] { ServeSockets(); });
     return ok;
+}
+
+template <class Work>
+void StationLink::ToGui(int generation, Work work) {
+    // `this` outlives the server thread (Stop joins it); a post still queued when the
+    // link is destroyed is dropped by Qt with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, work = std::move(work)] {
+            if (generation == serveGeneration_) work();
+        },
+        Qt::QueuedConnection);
+}
+
+void StationLink::ServeSockets() {
+    // Sockets are non-blocking: a pass never waits for a client. Between passes the
+    // thread sleeps 10 ms, or less when an answer is handed in or the link stops.
+    constexpr auto kPassInterval = std::chrono::milliseconds(10);
+    std::vector<std::pair<std::uint64_t, std::string>> answers;
+    for (;;) {
+        {
+            std::unique_lock lock(serveMutex_);
+            serveWake_.wait_for(lock, kPassInterval, [this] { return serveStop_ || !answers_.empty(); });
+            if (serveStop_) return;
+            answers.swap(answers_);
+        }
+        try {
+            for (auto& [client, answer] : answers) {
+                if (!queries_->Answer(client, std::move(answer))) TraceText("Answer dropped: its client left");
+            }
+            answers.clear();
+            ftp_->Poll();
+            queries_->Poll();
+        } catch (const std::exception& e) {
+            // A thread's border: a failure is traced and the next pass goes on.
+            answers.clear();
+            platform::Trace(std::string("<StationLink::ServeSockets> caught: ") + e.what());
+        }
+        ++servedPolls_;
+    }
+}
+
+void StationLink::StopServing() {
+    if (!serverThread_.joinable()) return;
+    {
+        std::lock_guard lock(serveMutex_);
+        serveStop_ = true;
+    }
+    serveWake_.notify_all();
+    serverThread_.join();
 }
 
 void StationLink::Stop() {
@@ -291,25 +371,27 @@ void StationLink::Stop() {
     unpacking_ = false;
     nextArchive_.clear();
     ++unpackGeneration_;
+    StopServing();
+    ++serveGeneration_;
     if (upload_) upload_->Abort();
     upload_.reset();  // joins the worker
     if (ftp_) ftp_->Close();
     ftp_.reset();
     if (queries_) queries_->Close();
     queries_.reset();
+    ftpListening_ = queryListening_ = false;
+    ftpPort_ = queryPort_ = 0;
     wsocket6_.reset();
     uploadWatchdog = 0;
     notifyWatchdog = 0;
 }
 
-bool StationLink::FtpListening() const { return ftp_ && ftp_->IsListening(); }
-bool StationLink::QueryListening() const { return queries_ && queries_->IsListening(); }
-int StationLink::FtpPort() const { return ftp_ ? ftp_->Port() : 0; }
-int StationLink::QueryPort() const { return queries_ ? queries_->Port() : 0; }
+bool StationLink::FtpListening() const { return ftpListening_; }
+bool StationLink::QueryListening() const { return queryListening_; }
+int StationLink::FtpPort() const { return ftpPort_; }
+int StationLink::QueryPort() const { return queryPort_; }
 
 void StationLink::Poll() {
-    if (ftp_) ftp_->Poll();
-    if (queries_) queries_->Poll();
     if (wsocket6_) {
         const int state = static_cast<int>(wsocket6_->State());
         if (state != wsocket6State_) {
@@ -320,6 +402,16 @@ void StationLink::Poll() {
         while (wsocket6_ && wsocket6_->ReceiveLine(line) == platform::TcpLineClient::ReadResult::Line) {
         }
     }
+}
+
+void StationLink::QueryArrived(std::uint64_t client, const std::string& request) {
+    std::optional<std::string> answer = ServerSocket3ClientRead(request);
+    if (!answer) return;
+    {
+        std::lock_guard lock(serveMutex_);
+        answers_.emplace_back(client, std::move(*answer));
+    }
+    serveWake_.notify_all();
 }
 
 void StationLink::OneSecondTick() {
@@ -338,11 +430,14 @@ void StationLink::OneSecondTick() {
 
 void StationLink::FtpServer1ClientConnect() { archiveReceived = false; }
 
-std::string StationLink::FtpServer1BuildFilePath(const std::string& name) {
+std::string StationLink::FtpServer1BuildFilePath(const std::string& name) const {
     if (!platform::FtpServer::IsPlainFileName(name)) return {};
     const bool archive = name == kTransferArchiveName;
-    const fs::path path = dataFolder_ / (archive ? name : "Received" + name);
-    if (archive && replicationActive_ && !wsocket6_ && !settings_.otherStation.empty()) {
+    return (dataFolder_ / (archive ? name : "Received" + name)).string();
+}
+
+void StationLink::FtpServer1ArchiveUploadBegun() {
+    if (replicationActive_ && !wsocket6_ && !settings_.otherStation.empty()) {
         // Tells the other station its archive arrived; nothing is sent on the connection.
         wsocket6_ = std::make_unique<platform::TcpLineClient>();
         wsocket6State_ = 0;
@@ -351,7 +446,6 @@ std::string StationLink::FtpServer1BuildFilePath(const std::string& name) {
             notifyWatchdog = 0;
         }
     }
-    return path.string();
 }
 
 std::uint64_t StationLink::FtpServer1UploadRoom(const std::string& name) const {

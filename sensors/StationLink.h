@@ -6,18 +6,27 @@
 //
 // The link is the system's door to the outside: the FTP server and port 2006 accept only
 // the configured other station's address; with no other station (an address shorter than
-// 7 characters) neither listens. Every handler runs on the GUI thread: the servers are
-// polled by the display tick, and the upload's worker posts its replies here. A received
-// archive is checked and unpacked on a worker of its own; only the store writes come
-// back to the GUI thread, so nothing the other station sends holds up the display.
+// 7 characters) neither listens.
+//
+// Threads: the FTP server and port 2006 are served on the link's own server thread, never
+// in the display tick, so a slow, silent or flooding client cannot lengthen a tick. What
+// their clients ask of the program (an upload ended, a view query, a screen picture) is
+// posted to the GUI thread, where every handler of this class and every host call runs; a
+// screen picture goes back to the server thread to be sent. A received archive is checked
+// and unpacked on a worker of its own; only the store writes come back to the GUI thread.
+// The notify connection to the other station and the upload's replies are GUI-thread work.
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "chartdata/TMapViewInitialValues.h"
 
@@ -148,9 +157,9 @@ public:
     // Starts the FTP server and port 2006 when there is another station; uploads land in
     // <workingFolder>/Data. False when there is none or a server could not listen (traced).
     bool Start(const StationLinkSettings& settings, const std::filesystem::path& workingFolder, bool replicationActive);
-    // Stops the servers (clients disconnected), the upload and WSocket6.
+    // Stops the servers (clients disconnected, their thread ended), the upload and WSocket6.
     void Stop();
-    // Serves the sockets; called by the display tick.
+    // Serves the notify connection to the other station; called by the display tick.
     void Poll();
     // The watchdogs and the remote-request indicator; called by the 1 s timer.
     void OneSecondTick();
@@ -164,7 +173,12 @@ public:
 
     // The handlers of the link's components.
     void FtpServer1ClientConnect();
-    std::string FtpServer1BuildFilePath(const std::string& name);
+    // The path an upload of `name` is stored at ("" refuses it). Any thread: it reads
+    // only what Start() set.
+    std::string FtpServer1BuildFilePath(const std::string& name) const;
+    // An upload of the transfer archive began: with route replication the notify
+    // connection to the other station is opened (GUI thread).
+    void FtpServer1ArchiveUploadBegun();
     // The bytes an upload of `name` may take: the archive its size limit, any other file
     // what is left of the cap on all "Received*" files.
     std::uint64_t FtpServer1UploadRoom(const std::string& name) const;
@@ -184,6 +198,8 @@ public:
 
     // True while a received archive is being checked and unpacked on the worker.
     bool ArchiveBeingUnpacked() const { return unpacking_; }
+    // The number of times the server thread has served the sockets (tests wait on it).
+    std::uint64_t ServedPolls() const { return servedPolls_; }
 
     // State the main window holds for the link.
     bool archiveReceived = false;
@@ -198,6 +214,14 @@ private:
     void ArchiveUnpacked(int generation, const std::filesystem::path& archive, bool ok, const std::string& why);
     void JoinUnpackWorker();
     void TraceText(const std::string& text) const;
+    // Server thread: runs `work` on the GUI thread, unless the servers it came from were
+    // stopped meanwhile.
+    template <class Work>
+    void ToGui(int generation, Work work);
+    void ServeSockets();
+    void StopServing();
+    // GUI thread: a valid query from client `client` of port 2006.
+    void QueryArrived(std::uint64_t client, const std::string& request);
 
     IStationLinkHost& host_;
     IStationRouteStore* routes_;
@@ -205,8 +229,19 @@ private:
     std::filesystem::path dataFolder_;
     bool replicationActive_ = false;
     int serverColourScheme_ = 0;
+    // Owned by the server thread while it runs (made and closed by the GUI thread while
+    // it does not).
     std::unique_ptr<platform::FtpServer> ftp_;
     std::unique_ptr<platform::QueryServer> queries_;
+    bool ftpListening_ = false, queryListening_ = false;
+    int ftpPort_ = 0, queryPort_ = 0;
+    std::thread serverThread_;
+    std::mutex serveMutex_;
+    std::condition_variable serveWake_;
+    bool serveStop_ = false;                                      // under serveMutex_
+    std::vector<std::pair<std::uint64_t, std::string>> answers_;  // under serveMutex_: for port 2006
+    std::atomic<std::uint64_t> servedPolls_{0};
+    int serveGeneration_ = 0;  // GUI thread: a post of servers stopped since is dropped
     std::unique_ptr<platform::FtpUpload> upload_;
     std::unique_ptr<platform::TcpLineClient> wsocket6_;
     int wsocket6State_ = 0;

@@ -1,5 +1,6 @@
 // The station link of the main window: its start after the first chart picture, its
-// sockets served by the display tick, its watchdogs by the 1 s timer, and the host that
+// notify connection served by the display tick (its servers by a thread of their own),
+// its watchdogs by the 1 s timer, and the host that
 // answers the other station's queries and restores what it sends.
 #include <QLabel>
 #include <QPixmap>

@@ -1,6 +1,8 @@
 #include "frame/app/VoyageRecordsWiring.h"
 
 #include <QDateEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
@@ -98,10 +101,99 @@ DataCopyHost ProgramCopyHost() {
     return host;
 }
 
+// The other station's new version of the monitored route, offered in a notice that does
+// not hold the display: the monitored route stays as it is until the navigator takes the
+// offer. A newer version replaces one still offered; leaving it drops it.
+struct PrimaryRouteOffer {
+    bool pending = false;
+    BackupBlock route;
+    QPointer<QMessageBox> notice;
+};
+
+PrimaryRouteOffer& Offer() {
+    static PrimaryRouteOffer offer;
+    return offer;
+}
+
+std::string RouteName(const MarinerObjectHeader& h) { return std::string(h.name, strnlen(h.name, sizeof h.name)); }
+
+void TakeOfferedRoute() {
+    PrimaryRouteOffer& offer = Offer();
+    if (!offer.pending) return;
+    offer.pending = false;
+    const BackupBlock route = std::move(offer.route);
+    offer.route = BackupBlock{};
+    const std::string name = RouteName(route.header);
+    if (!ObjectStore().IsOpen() || !StoreReceivedRoute(ObjectStore(), route, ProgramCopyHost())) {
+        RaiseProgramNotice(alarmcode::kOutsideDataRefused,
+                           "The other station's version of the route " + name + " could not be stored");
+        return;
+    }
+    platform::Trace("<StationArrival> Received version of the monitored route " + std::to_string(route.header.id) +
+                    " taken");
+    OverlayRedrawPending = true;
+    // Still the monitored route: its waypoints are read again from the store and its
+    // monitoring starts over on them once they are loaded (the display tick activates it).
+    if (PrimaryRoute.id == route.header.id && PrimaryRoute.id != 0) {
+        PrimaryRoute.count = 0;
+        PrimaryRoute.extraCount = 0;
+        PrimaryRoute.loadPending = 1;
+        MarinerStore().DrawObject(nullptr, kDrawRouteAndLoad, PrimaryRoute.id);
+        RouteChanged = true;
+        if (CurrentRoute == &PrimaryRoute) RouteActivationPending = true;
+    }
+}
+
+void LeaveOfferedRoute() {
+    PrimaryRouteOffer& offer = Offer();
+    if (!offer.pending) return;
+    platform::Trace("<StationArrival> Received version of the monitored route " +
+                    std::to_string(offer.route.header.id) + " left; the monitored route is kept");
+    offer.pending = false;
+    offer.route = BackupBlock{};
+}
+
+void OfferReceivedPrimaryRoute(const BackupBlock& route) {
+    PrimaryRouteOffer& offer = Offer();
+    offer.route = route;
+    offer.pending = true;
+    const std::string name = RouteName(route.header);
+    const QString text = QString::fromStdString("The other station sent a new version of the monitored route" +
+                                                (name.empty() ? std::string() : " " + name) + ". Take it?");
+    if (offer.notice) {
+        // The newer version replaces the one offered; the notice stays where it is.
+        offer.notice->setText(text);
+        offer.notice->raise();
+        return;
+    }
+    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning Primary Route!"), text,
+                                   QMessageBox::Yes | QMessageBox::No, Form1);
+    notice->setObjectName(QStringLiteral("PrimaryRouteOffer"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setWindowModality(Qt::NonModal);
+    notice->setDefaultButton(QMessageBox::No);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    // Any answer but Yes (No, Escape, the window closed) leaves the received route.
+    QObject::connect(notice, &QMessageBox::finished, [notice] {
+        if (notice->clickedButton() == notice->button(QMessageBox::Yes))
+            TakeOfferedRoute();
+        else
+            LeaveOfferedRoute();
+    });
+    offer.notice = notice;
+    notice->show();
+    // At the top of the chart, not over its centre where the own ship is followed.
+    if (Form1 != nullptr && Form1->MapBox != nullptr) {
+        const QRect chart(Form1->MapBox->mapToGlobal(QPoint(0, 0)), Form1->MapBox->size());
+        notice->adjustSize();
+        notice->move(chart.center().x() - notice->width() / 2, chart.top() + 8);
+    }
+}
+
 // A restore of what the other station sent runs while nobody waits for it: nothing of it
 // may hold the display for a click. Refusals are listed in the alarm list, and a route
-// that would replace the monitored one is not taken behind the navigator's back: the
-// monitored route is kept and the navigator told.
+// that would replace the monitored one is not taken behind the navigator's back: it is
+// offered in a notice that does not hold the display, the monitored route kept meanwhile.
 DataCopyHost StationArrivalHost() {
     DataCopyHost host = ProgramCopyHost();
     host.askYesNo = [](const std::string&, const std::string&) { return false; };
@@ -113,13 +205,7 @@ DataCopyHost StationArrivalHost() {
         }
     };
     host.askReplace = [](const MarinerObjectHeader&, const MarinerObjectHeader&) { return ReplaceAnswer::NoToAll; };
-    host.confirmPrimaryReplace = [](const MarinerObjectHeader& route) {
-        RaiseProgramNotice(alarmcode::kOutsideDataRefused,
-                           "The other station sent a new version of the monitored route " +
-                               std::string(route.name, strnlen(route.name, sizeof route.name)) +
-                               ": not taken while it is monitored");
-        return false;
-    };
+    host.holdPrimaryReplace = [](const BackupBlock& route) { OfferReceivedPrimaryRoute(route); };
     return host;
 }
 
@@ -299,6 +385,9 @@ ReplayChartState ReplayChartStateOf(TForm1& form) {
 void ConnectVoyageRecordWindows(QWidget*) {
     encMinute = -1;
     recorder.Reset();
+    // An offer belongs to the windows it was made in.
+    if (Offer().notice) delete Offer().notice;
+    Offer() = PrimaryRouteOffer{};
     if (DlgFileEdit != nullptr) {
         DlgFileEdit->archiveEncUsage = [] { ArchiveEncUsageLog(EncUsageFile(), Folder("Log"), LocalNow()); };
         DlgFileEdit->onHide = [] {

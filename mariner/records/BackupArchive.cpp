@@ -341,6 +341,23 @@ bool StoreTransferredObject(MarinerObjectStore& store, MarinerObjectHeader& head
     return store.AddHeader(header) == IMarinerStore::AddResult::Added;
 }
 
+bool StoreReceivedRoute(MarinerObjectStore& store, const BackupBlock& route, const DataCopyHost& host) {
+    MarinerObjectHeader h = route.header;
+    if (h.type != kObjectRoute || !IsCheckSummedBlock(h) || h.id == 0) return false;
+    const std::uint32_t blockId = h.id;
+    if (!StoreTransferredObject(store, h)) return false;
+    for (std::size_t i = 0; i < route.points.size(); ++i) {
+        MarinerObjectPoint p = route.points[i];
+        p.id = h.id;
+        store.WritePoint(p);
+        if (i < route.pointTexts.size() && !route.pointTexts[i].empty())
+            store.WriteText(h.id, p.number, route.pointTexts[i]);
+    }
+    // The acknowledgement names the block's own id: the one the other station marks as in step.
+    if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", blockId));
+    return true;
+}
+
 namespace {
 
 struct CopyRun {
@@ -638,6 +655,11 @@ struct CopyRun {
             if (summedRoute && in.stationArrival && h.colour == kRouteColourChanged && blockId != 0 &&
                 blockId == in.primaryRouteId) {
                 // The monitored route is not replaced behind the navigator's back.
+                if (host.holdPrimaryReplace) {
+                    Trace("Received route " + std::to_string(blockId) + " held for the navigator: it is monitored");
+                    host.holdPrimaryReplace(block);
+                    continue;
+                }
                 const bool yes = host.confirmPrimaryReplace && host.confirmPrimaryReplace(h);
                 if (!yes) {
                     Trace("Received route " + std::to_string(blockId) +

@@ -132,6 +132,10 @@ struct DataCopyHost {
     // A route received from the other station is about to replace the monitored primary
     // route: true lets it.
     std::function<bool(const MarinerObjectHeader& route)> confirmPrimaryReplace;
+    // Set: such a route is held for the navigator to decide later instead (confirmPrimary-
+    // Replace is not asked). It is handed over whole, its check value found right, and
+    // nothing of it is stored or acknowledged now (StoreReceivedRoute takes it later).
+    std::function<void(const BackupBlock& route)> holdPrimaryReplace;
     std::function<std::time_t()> now;
 };
 
@@ -167,6 +171,11 @@ bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header,
 // Stores `header` as a route received from the other station (colour code 28), replacing
 // the stored one of its id.
 bool StoreTransferredObject(MarinerObjectStore& store, MarinerObjectHeader& header);
+// Stores a check-summed route block received from the other station as a restore that
+// takes it does: it replaces the stored route of its id (colour code 28), with its points
+// and point texts, and is acknowledged on the notify socket (host.sendNotify). False when
+// the block is no such route or its header could not be stored.
+bool StoreReceivedRoute(MarinerObjectStore& store, const BackupBlock& route, const DataCopyHost& host);
 // The highest n such that points 1..n of object `id` are all stored.
 int LastPointNumber(MarinerObjectStore& store, std::uint32_t id);
 // The selection line of the report.

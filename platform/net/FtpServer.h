@@ -18,7 +18,8 @@
 // refused for a while (onLockout). The owner may cap the room uploads take
 // (onUploadRoom): an upload beyond it is refused or removed with 552.
 //
-// Non-blocking and polled: the owner calls Poll() from its timer. Not thread-safe.
+// Non-blocking and polled: the owner calls Poll() from its timer or its own thread. Not
+// thread-safe: after Listen() every call, and every callback, on the thread that polls.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -84,6 +84,7 @@ void QueryServer::Accept() {
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         Client c;
+        c.id = nextClientId_++;
         c.fd = fd;
         c.address = address;
         c.since = std::chrono::steady_clock::now();
@@ -128,14 +129,27 @@ void QueryServer::Read(Client& c) {
         c.in.erase(0, next);
         c.since = std::chrono::steady_clock::now();
         if (line.empty()) continue;
-        std::optional<std::string> answer = onRequest ? onRequest(c.address, line) : std::nullopt;
-        if (answer) {
-            c.out = std::move(*answer);
-            c.sent = 0;
-            c.answering = true;
-            ::shutdown(c.fd, SHUT_RD);
-        }
+        std::optional<std::string> answer = onRequest ? onRequest(c.id, c.address, line) : std::nullopt;
+        if (answer) StartAnswer(c, std::move(*answer));
     }
+}
+
+void QueryServer::StartAnswer(Client& c, std::string answer) {
+    c.out = std::move(answer);
+    c.sent = 0;
+    c.answering = true;
+    c.since = std::chrono::steady_clock::now();
+    ::shutdown(c.fd, SHUT_RD);
+}
+
+bool QueryServer::Answer(std::uint64_t client, std::string answer) {
+    for (Client& c : clients_) {
+        if (c.id != client) continue;
+        if (c.dead || c.answering) return false;
+        StartAnswer(c, std::move(answer));
+        return true;
+    }
+    return false;
 }
 
 void QueryServer::Send(Client& c) {

@@ -4,11 +4,14 @@
 // A request is collected up to its line end (LF, or CR) within a byte limit and a time
 // limit; a client that exceeds either is dropped without an answer. Each complete line
 // goes to onRequest; when it returns an answer, the answer is sent (buffered, without
-// blocking) and the connection is closed once it is out. Clients from addresses that
-// are not allowed are closed at once, without a word.
+// blocking) and the connection is closed once it is out. An answer made elsewhere later
+// (on another thread) is handed in with Answer(). Clients from addresses that are not
+// allowed are closed at once, without a word.
 //
-// Non-blocking and polled: the owner calls Poll() from its timer. Not thread-safe.
+// Non-blocking and polled: the owner calls Poll() from its timer or thread. Not
+// thread-safe: every call from the thread that polls.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,13 +44,21 @@ public:
     int ClientCount() const { return static_cast<int>(clients_.size()); }
     const std::string& LastError() const { return lastError_; }
 
-    // One request line (without its line end) from `address`; an answer to send and then
-    // close, or nothing to keep the connection for further requests.
-    std::function<std::optional<std::string>(const std::string& address, const std::string& request)> onRequest;
+    // Sends `answer` to client `client` (as onRequest named it) and closes the connection
+    // once it is out. False when that client is gone or already answered.
+    bool Answer(std::uint64_t client, std::string answer);
+
+    // One request line (without its line end) from `address`, of the connection `client`
+    // (a number not used again); an answer to send and then close, or nothing to keep the
+    // connection for further requests (or for an answer given later with Answer()).
+    std::function<std::optional<std::string>(std::uint64_t client, const std::string& address,
+                                             const std::string& request)>
+        onRequest;
     std::function<void(const std::string& text)> onTrace;
 
 private:
     struct Client {
+        std::uint64_t id = 0;
         int fd = -1;
         std::string address;
         std::string in;
@@ -61,10 +72,12 @@ private:
     void Read(Client& c);
     void Send(Client& c);
     void Trace(const std::string& text) const;
+    void StartAnswer(Client& c, std::string answer);
 
     Options options_;
     int listener_ = -1;
     std::vector<Client> clients_;
+    std::uint64_t nextClientId_ = 1;
     std::string lastError_;
 };
 

@@ -73,6 +73,24 @@ void WriteZip(const fs::path& file, const std::vector<std::string>& names) {
     ASSERT_EQ(zip_close(zip), 0);
 }
 
+// The display tick's share of the link (the notify connection) and the GUI thread's
+// event loop, which takes what the link's server thread posts.
+void Serve(StationLink& link) {
+    QCoreApplication::processEvents();
+    link.Poll();
+}
+
+// Lets the link's server thread finish a pass begun after what happened on its sockets,
+// and this (the GUI) thread take what that pass posted.
+void Settle(StationLink& link) {
+    const std::uint64_t passes = link.ServedPolls();
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return link.ServedPolls() >= passes + 2;
+    })) << "the server thread does not run";
+    Serve(link);
+}
+
 struct RunResult {
     int exitCode = -1;
     std::string output;
@@ -186,7 +204,8 @@ protected:
     // worker come back to this (the GUI) thread.
     RunResult Curl(std::vector<std::string> args) {
         args.insert(args.begin(), {"curl", "-sS", "-v", "--max-time", "20", "--noproxy", "*"});
-        RunResult r = RunWhilePolling(args, [this] { link.Poll(); });
+        RunResult r = RunWhilePolling(args, [this] { Serve(link); });
+        Settle(link);
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         while (link.ArchiveBeingUnpacked() && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -267,7 +286,7 @@ std::string AskWhilePolling(StationLink& link, int port, const std::string& requ
         done = true;
     });
     while (!done) {
-        link.Poll();
+        Serve(link);
         std::this_thread::sleep_for(2ms);
     }
     client.join();
@@ -320,9 +339,10 @@ TEST_F(StationLinkTest, FailedLoginsAreDelayedAndTheAddressLockedOut) {
             done = true;
         });
         while (!done) {
-            guarded.Poll();
+            Serve(guarded);
             std::this_thread::sleep_for(2ms);
         }
+        Settle(guarded);
         client.join();
         return answer;
     };
@@ -686,14 +706,14 @@ TEST_F(StationLinkTest, TheAcknowledgementReachesTheOtherStationsQueryPort) {
 
     int peer = -1;
     ASSERT_TRUE(testsupport::WaitFor([&] {
-        link.Poll();
+        Serve(link);
         if (peer < 0) peer = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
         return peer >= 0;
     })) << "the arrival opened no connection to the other station";
     std::string received;
     bool sent = false;
     EXPECT_TRUE(testsupport::WaitFor([&] {
-        link.Poll();
+        Serve(link);
         if (!sent) sent = link.SendNotify("$PZNQZ,8,5\r\n");
         char buffer[64];
         const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);

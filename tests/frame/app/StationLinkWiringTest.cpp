@@ -1,5 +1,5 @@
 // The station link in the running workstation: with another station set in Zavivu.ini
-// its servers open at start-up, the display tick serves them (a JPEG of the main window
+// its servers open at start-up, their own thread serves them (a JPEG of the main window
 // for Q 1, an upload restored through the voyage records), and shutdown closes them.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <atomic>
 #include <cmath>
@@ -218,6 +219,57 @@ TEST_F(StationLinkWiringTest, RefusedUploadsAreListedWhileTheDisplayRuns) {
         for (const auto& e : fs::recursive_directory_iterator(folder.Path() / "Temp", ec))
             if (e.is_regular_file()) ADD_FAILURE() << c.name << ": left in Temp: " << e.path();
     }
+}
+
+// Clients of the other station's address that trickle or hold: an FTP session sending a
+// byte every 100 ms and a query of port 2006 left without its line end. The display tick
+// keeps its pace meanwhile and an upload beside them lands.
+TEST_F(StationLinkWiringTest, SlowAndHoldingClientsNeitherSlowTheDisplayNorStopAnUpload) {
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->FtpListening());
+
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        TcpClientProbe slow;
+        if (!slow.Connect(ftpPort)) return;
+        const std::string commands = "NOOP\r\n";
+        for (std::size_t i = 0; !stop; ++i) {
+            if (!slow.Send(commands.substr(i % commands.size(), 1))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the slow peer's pace
+        }
+    });
+    TcpClientProbe holder;
+    ASSERT_TRUE(holder.Connect(queryPort));
+    ASSERT_TRUE(holder.Send("$PZNQZ,1,1,0,0,640"));
+
+    const std::uint64_t ticksBefore = DisplayTickCount;
+    QElapsedTimer clock;
+    clock.start();
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    {
+        int error = 0;
+        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(zip, nullptr);
+        static const char data[] = "objects";
+        zip_file_add(zip, "zavivuv.dat", zip_source_buffer(zip, data, sizeof data - 1, 0), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    QProcess curl;
+    curl.start("curl",
+               {"-sS", "--noproxy", "*", "-T", QString::fromStdString(archive.string()), "--user",
+                QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
+    ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
+    ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !records->transfers.empty(); })) << "the upload beside them was not restored";
+    WaitFor([&] { return clock.elapsed() >= 3000; });
+    const double perSecond = double(DisplayTickCount - ticksBefore) * 1000.0 / double(clock.elapsed());
+    EXPECT_GE(perSecond, 8.0) << "display ticks a second beside the slow clients";
+    stop = true;
+    trickle.join();
 }
 
 TEST_F(StationLinkWiringTest, ViewQueriesSetTheServerViewsScaleRotationAndCentre) {

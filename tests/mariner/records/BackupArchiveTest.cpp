@@ -276,6 +276,45 @@ TEST_F(BackupArchiveTest, ReceivedRouteReplacingThePrimaryRouteWaitsForTheNaviga
     EXPECT_EQ(notified.size(), 1u);
 }
 
+// Held for a later answer: nothing of the received route is stored or acknowledged in
+// the restore; taken afterwards it replaces the stored one whole, points and texts.
+TEST_F(BackupArchiveTest, AHeldReceivedRouteIsStoredWholeWhenTakenLater) {
+    AddObject(store, Header(kObjectRoute, 7, 36000000, kRouteColourOrdinary, 3), 3);
+    inputs.currentRouteId = 7;
+    const fs::path target = folder.Path() / "Temp" / "TransferData.zip";
+    Backup(target, true);
+    AddObject(other, Header(kObjectRoute, 7, 35000000, kRouteColourOrdinary, 2), 2);
+    inputs.stationArrival = true;
+    inputs.primaryRouteId = 7;
+    std::vector<BackupBlock> held;
+    host.confirmPrimaryReplace = [](const MarinerObjectHeader&) -> bool {
+        ADD_FAILURE() << "asked while a hold was offered";
+        return true;
+    };
+    host.holdPrimaryReplace = [&](const BackupBlock& route) { held.push_back(route); };
+    const DataCopyResult r = Restore(other, target);
+    EXPECT_EQ(r.routes, 0);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].points.size(), 3u);
+    MarinerObjectHeader h{};
+    ASSERT_TRUE(other.ReadHeader(7, h));
+    EXPECT_EQ(h.startLat, 35000000) << "held: the monitored route stays";
+    EXPECT_EQ(other.ReadPoints(7).size(), 2u);
+    EXPECT_TRUE(notified.empty());
+
+    ASSERT_TRUE(StoreReceivedRoute(other, held[0], host));
+    ASSERT_TRUE(other.ReadHeader(7, h));
+    EXPECT_EQ(h.startLat, 36000000);
+    EXPECT_EQ(h.colour, kRouteColourInStep);
+    EXPECT_EQ(other.ReadPoints(7).size(), 3u);
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_EQ(notified[0], "$PZNQZ,8,7\r\n");
+
+    BackupBlock notARoute = held[0];
+    notARoute.header.type = kObjectTrack;
+    EXPECT_FALSE(StoreReceivedRoute(other, notARoute, host));
+}
+
 TEST_F(BackupArchiveTest, RefusedArchivesAreErrorsAndLeaveNothingInTemp) {
     struct Case {
         const char* name;
