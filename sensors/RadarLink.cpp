@@ -13,6 +13,19 @@
 #include "platform/win/Event.h"
 #include "platform/win/Trace.h"
 
+RadarSweepDescriptor SweepDescriptorOf(const platform::radar::EchoLine& line) {
+    RadarSweepDescriptor sweep;
+    sweep.type = line.type;
+    sweep.samples = line.samples;
+    sweep.secondSamples = line.secondSamples;
+    sweep.sampleCount = line.sampleCount;
+    sweep.samplesPerRange = line.samplesPerRange;
+    sweep.angle = line.angle;
+    sweep.heading = line.heading;
+    sweep.rangeIndex = line.rangeIndex;
+    return sweep;
+}
+
 namespace {
 
 using platform::radar::EchoLine;
@@ -175,15 +188,7 @@ void DeliverSweep(LinkRun& run, const EchoLine& line) {
         ++*run.dropped;
         return;
     }
-    RadarSweepDescriptor sweep;
-    sweep.type = line.type;
-    sweep.samples = line.samples;
-    sweep.secondSamples = line.secondSamples;
-    sweep.sampleCount = line.sampleCount;
-    sweep.samplesPerRange = line.samplesPerRange;
-    sweep.angle = line.angle;
-    sweep.heading = line.heading;
-    sweep.rangeIndex = line.rangeIndex;
+    const RadarSweepDescriptor sweep = SweepDescriptorOf(line);
     run.gate.Call([&](IRadarLinkOwner& owner) {
         if (owner.WantsSweeps()) owner.AddSweep(sweep);
     });

@@ -24,6 +24,12 @@ struct RadarSweepDescriptor {
     std::uint16_t rangeIndex = 0;
 };
 
+namespace platform::radar {
+struct EchoLine;
+}
+// The descriptor of an echo line; it points into the line's samples.
+RadarSweepDescriptor SweepDescriptorOf(const platform::radar::EchoLine& line);
+
 constexpr int kRadarSimulatorMessageSize = 2060;
 constexpr int kRadarMaxSamples = 1024;
 constexpr int kRadarAngleSteps = 8192;

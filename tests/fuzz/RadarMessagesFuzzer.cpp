@@ -9,6 +9,7 @@
 
 #include "platform/radar/RadarProtocol.h"
 #include "platform/win/Trace.h"
+#include "sensors/RadarLink.h"
 #include "sensors/RadarManager3.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,16 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (platform::radar::MessageTypeOf(message) != platform::radar::kSweepMessage) return;
         const auto line = platform::radar::DecodeSweep(message);
         if (!platform::radar::IsValidSweep(line)) return;
-        RadarSweepDescriptor sweep;
-        sweep.type = line.type;
-        sweep.samples = line.samples;
-        sweep.secondSamples = line.secondSamples;
-        sweep.sampleCount = line.sampleCount;
-        sweep.samplesPerRange = line.samplesPerRange;
-        sweep.angle = line.angle;
-        sweep.heading = line.heading;
-        sweep.rangeIndex = line.rangeIndex;
-        manager.AddSweep(sweep);
+        manager.AddSweep(SweepDescriptorOf(line));
     };
     for (std::size_t at = 0; at < size; at += chunk) {
         assembler.Feed(data + at, std::min(chunk, size - at), onMessage);

@@ -69,6 +69,16 @@ protected:
         ResetAppGlobals();
     }
 
+    // The workstation started on both databases of the list: "Professional+" and the
+    // bundled cell.
+    bool StartOnBothDatabases() {
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 211000000;
+        SettingsRecord.chartset[0] = 1;
+        SettingsRecord.chartset[1] = 1;
+        return WriteSettingsRecord(folder.Path() / "dta4.res") && OpenAndStartMainWindow(form);
+    }
+
     bool TideSetOn() {
         std::vector<TMapSupplementaryData> sets;
         g_MapManager->GetSupplementaryData("Professional+", &sets);
@@ -88,13 +98,7 @@ protected:
 };
 
 TEST_F(TideWindowTest, TideButtonOpensTheNearestStationAndExitSwitchesTheDataSetBack) {
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 211000000;
-    // Both databases of the list: "Professional+" and the bundled cell.
-    SettingsRecord.chartset[0] = 1;
-    SettingsRecord.chartset[1] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_TRUE(StartOnBothDatabases());
     TForm1& f = *form;
     ASSERT_NE(g_MapManager, nullptr);
     ASSERT_FALSE(g_MapManager->TidePorts().empty()) << g_MapManager->GetDatabaseList();
@@ -132,12 +136,7 @@ TEST_F(TideWindowTest, TideButtonOpensTheNearestStationAndExitSwitchesTheDataSet
 }
 
 TEST_F(TideWindowTest, EveryButtonOfTheSidePanelIsWhatLiesAtItsCentre) {
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 211000000;
-    SettingsRecord.chartset[0] = 1;
-    SettingsRecord.chartset[1] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_TRUE(StartOnBothDatabases());
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     // Every button shown anywhere in the side panel, however deep it sits in panels.
@@ -163,12 +162,7 @@ TEST_F(TideWindowTest, WithTheDataSetOnTheStationsAreDrawnAndAClickOnOneOpensIt)
         ASSERT_TRUE(store.Open(folder.Path() / "Charts" / "Professional+.db", false));
         ASSERT_TRUE(store.PutSupplementary({tide::kTideSupplementaryDataSet, "Tide information", true}));
     }
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.mmsi = 211000000;
-    SettingsRecord.chartset[0] = 1;
-    SettingsRecord.chartset[1] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_TRUE(StartOnBothDatabases());
     TForm1& f = *form;
     StopLoopTimers(f);
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
