@@ -2,6 +2,8 @@
 // the route analyser decides it and as the layer draws it, and the providers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +11,9 @@
 #include <thread>
 
 #include "GribFixtures.h"
+#include "platform/chartengine/Projection.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/weatherengine/ChartWeatherView.h"
 #include "platform/weatherengine/RouteAnalyzer.h"
 #include "platform/weatherengine/TimeSeriesProviders.h"
 #include "platform/weatherengine/WeatherDatabase.h"
@@ -242,6 +247,82 @@ TEST(WeatherDatabase, EveryLayerDraws) {
                         ink = image.pixelColor(x, y) != QColor(Qt::white);
                 EXPECT_EQ(ink, expectInk) << "kind " << kind << " layer " << layer << " style " << style;
             }
+        }
+    }
+}
+
+// The same plain view, declaring itself north-up or not: the painter's one conversion
+// per row and column must give the picture that converting every pixel gives.
+class AlignedPlainView : public PlainView {
+public:
+    explicit AlignedPlainView(bool aligned) : aligned_(aligned) {}
+    bool AxisAligned() const override { return aligned_; }
+
+private:
+    bool aligned_;
+};
+
+TEST(WeatherDatabase, NorthUpShortcutDrawsWhatEveryPixelGives) {
+    App();
+    TempDir dir;
+    GribField p;
+    p.shortName = "prmsl";
+    p.ni = 4;
+    p.nj = 3;
+    p.lat1 = 0;
+    p.lat2 = 2;
+    p.lon1 = 0;
+    p.lon2 = 3;
+    p.values = {101000, 101200, 101400, 101000, 100800, 100400, 101300, 101100, 101000, 101300, 101500, 101700};
+    std::vector<GribField> fields{p};
+    for (const char* name : {"10u", "10v"}) {
+        GribField w = p;
+        w.shortName = name;
+        w.values = {3, 8, -4, 12, 6, -9, 1, 15, -2, 7, 11, -5};
+        fields.push_back(w);
+    }
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "w.grib2", fields));
+    WeatherDatabase db;
+    ASSERT_EQ(db.SetProperty(kPropForecastFile, (dir / "w.grib2").string()), S_OK);
+    const auto snap = db.Snapshot();
+    WeatherDrawSettings s;
+    s.time = kT0;
+    s.layers = {{kDrawFill, kKindPressure}, {kDrawLines, kKindPressure}, {kDrawSymbols, kKindWind}};
+    auto draw = [&](bool aligned, WeatherPlacement* placed) {
+        const AlignedPlainView view(aligned);
+        QImage image(view.Size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        EXPECT_TRUE(DrawWeatherLayer(painter, view, *snap, s, nullptr, placed));
+        return image;
+    };
+    WeatherPlacement slow, fast;
+    const QImage every = draw(false, &slow);
+    const QImage shortcut = draw(true, &fast);
+    EXPECT_TRUE(every == shortcut);
+    // Nodes 100 px apart: the arrows stand on the screen lattice, and the same ones.
+    ASSERT_EQ(slow.items.size(), fast.items.size());
+    for (size_t k = 0; k < slow.items.size(); ++k) EXPECT_EQ(slow.items[k].rect, fast.items[k].rect);
+    EXPECT_GT(std::count_if(fast.items.begin(), fast.items.end(),
+                            [](const auto& item) { return item.kind == WeatherPlacement::kArrow; }),
+              10);
+}
+
+TEST(ChartWeatherView, NorthUpOnlyWithoutRotation) {
+    chartengine::TGeoProjectionInit init;
+    init.scale = 1000000;
+    init.centreLat = geodesy::LatToUnits(38);
+    init.centreLon = geodesy::LonToUnits(-76);
+    init.densityX = init.densityY = 3780;
+    for (const double rotation : {0.0, 30.0, 90.0}) {
+        const chartengine::ViewTransform transform(init, rotation, 800, 600);
+        const ChartWeatherView view(transform);
+        EXPECT_EQ(view.AxisAligned(), rotation == 0.0) << rotation;
+        if (!view.AxisAligned()) continue;
+        // North-up: a row shares its latitude and a column its longitude.
+        for (const QPointF& at : {QPointF(0, 0), QPointF(799, 17), QPointF(321, 599)}) {
+            EXPECT_EQ(view.ToGeo(at).first, view.ToGeo(QPointF(5, at.y())).first);
+            EXPECT_EQ(view.ToGeo(at).second, view.ToGeo(QPointF(at.x(), 5)).second);
         }
     }
 }
