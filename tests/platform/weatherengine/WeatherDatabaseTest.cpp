@@ -308,6 +308,73 @@ TEST(WeatherDatabase, NorthUpShortcutDrawsWhatEveryPixelGives) {
               10);
 }
 
+// Every wind arrow on the chart points where the wind goes: one step of a uniform wind,
+// and the ink of each arrow (its head filled) lies towards that side of its middle.
+TEST(WeatherDatabase, WindArrowsPointWhereTheWindGoes) {
+    App();
+    struct Case {
+        const char* wind;
+        double u, v;    // m/s towards east and north
+        double dx, dy;  // window direction the arrows must point to
+    } cases[] = {{"towards east", 5, 0, 1, 0},
+                 {"towards north", 0, 5, 0, -1},
+                 {"towards south-west", -6, -6, -M_SQRT1_2, M_SQRT1_2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wind);
+        TempDir dir;
+        std::vector<GribField> fields;
+        for (const char* name : {"10u", "10v"}) {
+            GribField w;
+            w.shortName = name;
+            w.ni = 4;
+            w.nj = 3;
+            w.lat1 = 0;
+            w.lat2 = 2;
+            w.lon1 = 0;
+            w.lon2 = 3;
+            w.values.assign(12, std::string(name) == "10u" ? c.u : c.v);
+            fields.push_back(w);
+        }
+        ASSERT_TRUE(weathertest::WriteGrib(dir / "w.grib2", fields));
+        WeatherDatabase db;
+        ASSERT_EQ(db.SetProperty(kPropForecastFile, (dir / "w.grib2").string()), S_OK);
+        WeatherDrawSettings s;
+        s.time = kT0;
+        s.layers = {{kDrawSymbols, kKindWind}};
+        s.properties[kUnitWind] = 2;  // arrows, not barbs
+        PlainView view;
+        QImage image(view.Size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        WeatherPlacement placed;
+        {
+            QPainter painter(&image);
+            ASSERT_TRUE(DrawWeatherLayer(painter, view, *db.Snapshot(), s, nullptr, &placed));
+        }
+        int arrows = 0;
+        for (const auto& item : placed.items) {
+            if (item.kind != WeatherPlacement::kArrow) continue;
+            const QRect r = item.rect.toAlignedRect().intersected(image.rect());
+            double sx = 0, sy = 0, ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const double dark = 1.0 - qGray(image.pixel(x, y)) / 255.0;
+                    sx += dark * x;
+                    sy += dark * y;
+                    ink += dark;
+                }
+            if (ink <= 0 || r != item.rect.toAlignedRect()) continue;  // cut by the window's edge
+            ++arrows;
+            const QPointF middle = item.rect.center();
+            const QPointF towards(sx / ink - middle.x(), sy / ink - middle.y());
+            const double along = towards.x() * c.dx + towards.y() * c.dy;
+            const double across = towards.x() * -c.dy + towards.y() * c.dx;
+            EXPECT_GT(along, 1.0) << "arrow at " << middle.x() << "," << middle.y();
+            EXPECT_LT(std::fabs(across), std::fabs(along)) << "arrow at " << middle.x() << "," << middle.y();
+        }
+        EXPECT_GT(arrows, 10);
+    }
+}
+
 TEST(ChartWeatherView, NorthUpOnlyWithoutRotation) {
     chartengine::TGeoProjectionInit init;
     init.scale = 1000000;
