@@ -20,4 +20,13 @@ std::pair<double, double> ChartWeatherView::ToGeo(const QPointF& pixel) const {
     return {p.lat, p.lon};
 }
 
+bool ChartWeatherView::AxisAligned() const {
+    // Mercator x follows the window's x alone and Mercator y its y alone only when the
+    // view is not rotated; exact comparisons, since an unrotated transform has exact zeros.
+    const QPointF o = t_.WindowToMercator(QPointF(0, 0));
+    const QPointF right = t_.WindowToMercator(QPointF(1, 0));
+    const QPointF down = t_.WindowToMercator(QPointF(0, 1));
+    return right.y() == o.y() && down.x() == o.x();
+}
+
 }  // namespace weatherengine

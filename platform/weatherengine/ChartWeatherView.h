@@ -12,6 +12,7 @@ public:
     QSize Size() const override { return {t_.Width(), t_.Height()}; }
     QPointF ToWindow(double lat, double lon) const override;
     std::pair<double, double> ToGeo(const QPointF& pixel) const override;
+    bool AxisAligned() const override;
 
 private:
     const chartengine::ViewTransform& t_;

@@ -26,6 +26,8 @@ constexpr int kIsolineStep = 12;           // pixels between the window samples 
 constexpr size_t kLabelSegmentStride = 3;  // isoline pieces between label candidates
 constexpr double kBarbStaff = 26.0;        // pixels
 
+QRgb RampRgb(std::int32_t kind, double base);
+
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 // The share of full brightness the chart's palette reaches: its brightest colour's
@@ -202,6 +204,38 @@ private:
     WeatherPlacement* out_;
 };
 
+// Positions (degrees) of the window points origin + (x, y) * pitch, columns by rows. A
+// view's inverse projection is the costly part of a pass; on a north-up view one pixel
+// per column and per row is converted, elsewhere every point.
+class GeoLattice {
+public:
+    GeoLattice(const WeatherView& view, double origin, double pitch, int columns, int rows)
+        : columns_(columns), aligned_(view.AxisAligned()) {
+        if (columns <= 0 || rows <= 0) return;
+        if (aligned_) {
+            lats_.resize(size_t(rows));
+            lons_.resize(size_t(columns));
+            for (int y = 0; y < rows; ++y) lats_[size_t(y)] = view.ToGeo(QPointF(origin, origin + y * pitch)).first;
+            for (int x = 0; x < columns; ++x) lons_[size_t(x)] = view.ToGeo(QPointF(origin + x * pitch, origin)).second;
+            return;
+        }
+        points_.reserve(size_t(columns) * size_t(rows));
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                points_.push_back(view.ToGeo(QPointF(origin + x * pitch, origin + y * pitch)));
+    }
+    std::pair<double, double> At(int x, int y) const {
+        if (aligned_) return {lats_[size_t(y)], lons_[size_t(x)]};
+        return points_[size_t(y) * size_t(columns_) + size_t(x)];
+    }
+
+private:
+    int columns_;
+    bool aligned_;
+    std::vector<double> lats_, lons_;
+    std::vector<std::pair<double, double>> points_;
+};
+
 QFont PixelFont(const QFont& base, int pixels, bool bold = false) {
     QFont f = base;
     f.setPixelSize(pixels);
@@ -228,11 +262,12 @@ void DrawIsolines(QPainter& p, const WeatherView& view, const WeatherSnapshot& d
     for (double& x : nodes) {
         if (!std::isnan(x)) x = ToDisplayUnit(kind, q, x, s);
     }
+    const GeoLattice geo(view, 0.0, kIsolineStep, lw, lh);
     std::vector<double> v(static_cast<size_t>(lw) * lh, kNaN);
     for (int y = 0; y < lh; ++y) {
         if (Stopped(stop)) return;
         for (int x = 0; x < lw; ++x) {
-            const auto [lat, lon] = view.ToGeo(QPointF(x * kIsolineStep, y * kIsolineStep));
+            const auto [lat, lon] = geo.At(x, y);
             const auto at = g->Locate(lat, lon);
             if (!at) continue;
             const int i0 = std::clamp(static_cast<int>(std::floor(at->first)), 0, g->ni - 1);
@@ -277,7 +312,16 @@ void DrawIsolines(QPainter& p, const WeatherView& view, const WeatherSnapshot& d
             }
         }
     }
-    for (const auto& [k, segments] : lines) p.drawLines(segments.data(), static_cast<int>(segments.size()));
+    // One path for all levels: the painter strokes it in one go rather than a stroke per
+    // piece, which cost more than the whole field.
+    QPainterPath path;
+    for (const auto& [k, segments] : lines) {
+        for (const QLineF& l : segments) {
+            path.moveTo(l.p1());
+            path.lineTo(l.p2());
+        }
+    }
+    p.strokePath(path, p.pen());
 
     // Labels on every line, kept a spacing apart along one level, inside the window.
     const QRectF inside = QRectF(QPointF(0, 0), size).adjusted(4, 4, -4, -4);
@@ -319,10 +363,15 @@ void DrawFill(QPainter& p, const WeatherView& view, const WeatherSnapshot& data,
     // the lattice's bilinear blend. A lattice cell with a missing corner (the grid's
     // edge, a bitmap hole) is sampled block by block, so edges stay where they are.
     const int lw = (bw - 1) / kFillLattice + 2, lh = (bh - 1) / kFillLattice + 2;
+    const GeoLattice geo(view, 0.5 * kFillBlock, kFillLattice * kFillBlock, lw, lh);
     std::vector<double> lattice(static_cast<size_t>(lw) * lh);
     for (int ly = 0; ly < lh; ++ly) {
         if (Stopped(stop)) return;
-        for (int lx = 0; lx < lw; ++lx) lattice[size_t(ly) * lw + lx] = sample(lx * kFillLattice, ly * kFillLattice);
+        for (int lx = 0; lx < lw; ++lx) {
+            const auto [lat, lon] = geo.At(lx, ly);
+            const auto v = data.Value(kind, q, s.time, lat, lon);
+            lattice[size_t(ly) * lw + lx] = v ? *v : kNaN;
+        }
     }
     QImage img(bw, bh, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -344,7 +393,7 @@ void DrawFill(QPainter& p, const WeatherView& view, const WeatherSnapshot& data,
                 v = sample(x, y);
             else
                 v = (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
-            if (!std::isnan(v)) line[x] = qPremultiply(Dim(RampColour(kind, v).rgba(), ink));
+            if (!std::isnan(v)) line[x] = qPremultiply(Dim(RampRgb(kind, v), ink));
         }
     }
     p.save();
@@ -588,12 +637,15 @@ void CollectPointSymbols(const WeatherView& view, const WeatherSnapshot& data, c
 
     if (std::min(dx, dy) > kSymbolSpacing) {
         const QSize size = view.Size();
-        for (double y = kSymbolSpacing / 2; y < size.height(); y += kSymbolSpacing) {
+        const int columns = static_cast<int>(std::ceil((size.width() - kSymbolSpacing / 2) / kSymbolSpacing));
+        const int rows = static_cast<int>(std::ceil((size.height() - kSymbolSpacing / 2) / kSymbolSpacing));
+        const GeoLattice geo(view, kSymbolSpacing / 2, kSymbolSpacing, columns, rows);
+        for (int y = 0; y < rows; ++y) {
             if (Stopped(stop)) return;
-            for (double x = kSymbolSpacing / 2; x < size.width(); x += kSymbolSpacing) {
-                const QPointF pt(x, y);
-                const auto [lat, lon] = view.ToGeo(pt);
-                add(pt, lat, lon);
+            for (int x = 0; x < columns; ++x) {
+                const auto [lat, lon] = geo.At(x, y);
+                add(QPointF(kSymbolSpacing / 2 + x * kSymbolSpacing, kSymbolSpacing / 2 + y * kSymbolSpacing), lat,
+                    lon);
             }
         }
         return;
@@ -798,7 +850,10 @@ double ToDisplayUnit(std::int32_t kind, std::int32_t quantity, double base, cons
     }
 }
 
-QColor RampColour(std::int32_t kind, double base) {
+namespace {
+
+// The ramp as a plain 0xAARRGGBB value: the fill asks it once per block.
+QRgb RampRgb(std::int32_t kind, double base) {
     double lo = 0, hi = 1;
     switch (kind) {
         case kKindPressure:
@@ -842,25 +897,27 @@ QColor RampColour(std::int32_t kind, double base) {
             hi = 2;
             break;
         default:
-            return QColor(0, 0, 0, 0);
+            return qRgba(0, 0, 0, 0);
     }
     const double t = std::clamp((base - lo) / (hi - lo), 0.0, 1.0);
+    if (kind == kKindCloudCover || kind == kKindPrecipitation || kind == kKindIce) {
+        // Nothing there stays clear.
+        if (base <= lo) return qRgba(0, 0, 0, 0);
+    }
     // Blue, cyan, green, yellow, red.
-    static const QColor stops[] = {QColor(40, 60, 200), QColor(40, 190, 220), QColor(60, 190, 60), QColor(240, 220, 40),
-                                   QColor(220, 40, 30)};
+    static constexpr int kStops[5][3] = {{40, 60, 200}, {40, 190, 220}, {60, 190, 60}, {240, 220, 40}, {220, 40, 30}};
     const double x = t * 4.0;
     const int k = std::min(3, static_cast<int>(x));
     const double f = x - k;
-    const QColor& a = stops[k];
-    const QColor& b = stops[k + 1];
-    if (kind == kKindCloudCover || kind == kKindPrecipitation || kind == kKindIce) {
-        // Nothing there stays clear.
-        if (base <= lo) return QColor(0, 0, 0, 0);
-    }
-    return QColor(static_cast<int>(a.red() + (b.red() - a.red()) * f),
-                  static_cast<int>(a.green() + (b.green() - a.green()) * f),
-                  static_cast<int>(a.blue() + (b.blue() - a.blue()) * f), 110);
+    const int* a = kStops[k];
+    const int* b = kStops[k + 1];
+    return qRgba(static_cast<int>(a[0] + (b[0] - a[0]) * f), static_cast<int>(a[1] + (b[1] - a[1]) * f),
+                 static_cast<int>(a[2] + (b[2] - a[2]) * f), 110);
 }
+
+}  // namespace
+
+QColor RampColour(std::int32_t kind, double base) { return QColor::fromRgba(RampRgb(kind, base)); }
 
 bool DrawWeatherLayer(QPainter& painter, const WeatherView& view, const WeatherSnapshot& data,
                       const WeatherDrawSettings& settings, const std::atomic<bool>* stop, WeatherPlacement* placed) {

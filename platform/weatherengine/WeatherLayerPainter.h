@@ -81,6 +81,9 @@ public:
     virtual QPointF ToWindow(double lat, double lon) const = 0;
     // Position of a window pixel (latitude, longitude).
     virtual std::pair<double, double> ToGeo(const QPointF& pixel) const = 0;
+    // True where latitude follows the window's y alone and longitude its x alone (a
+    // north-up view): the painter then converts one pixel per row and per column.
+    virtual bool AxisAligned() const { return false; }
 };
 
 // A value in the display unit that the unit properties choose, with its unit label.

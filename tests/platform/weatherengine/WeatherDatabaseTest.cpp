@@ -2,6 +2,8 @@
 // the route analyser decides it and as the layer draws it, and the providers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +11,9 @@
 #include <thread>
 
 #include "GribFixtures.h"
+#include "platform/chartengine/Projection.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/weatherengine/ChartWeatherView.h"
 #include "platform/weatherengine/RouteAnalyzer.h"
 #include "platform/weatherengine/TimeSeriesProviders.h"
 #include "platform/weatherengine/WeatherDatabase.h"
@@ -242,6 +247,149 @@ TEST(WeatherDatabase, EveryLayerDraws) {
                         ink = image.pixelColor(x, y) != QColor(Qt::white);
                 EXPECT_EQ(ink, expectInk) << "kind " << kind << " layer " << layer << " style " << style;
             }
+        }
+    }
+}
+
+// The same plain view, declaring itself north-up or not: the painter's one conversion
+// per row and column must give the picture that converting every pixel gives.
+class AlignedPlainView : public PlainView {
+public:
+    explicit AlignedPlainView(bool aligned) : aligned_(aligned) {}
+    bool AxisAligned() const override { return aligned_; }
+
+private:
+    bool aligned_;
+};
+
+TEST(WeatherDatabase, NorthUpShortcutDrawsWhatEveryPixelGives) {
+    App();
+    TempDir dir;
+    GribField p;
+    p.shortName = "prmsl";
+    p.ni = 4;
+    p.nj = 3;
+    p.lat1 = 0;
+    p.lat2 = 2;
+    p.lon1 = 0;
+    p.lon2 = 3;
+    p.values = {101000, 101200, 101400, 101000, 100800, 100400, 101300, 101100, 101000, 101300, 101500, 101700};
+    std::vector<GribField> fields{p};
+    for (const char* name : {"10u", "10v"}) {
+        GribField w = p;
+        w.shortName = name;
+        w.values = {3, 8, -4, 12, 6, -9, 1, 15, -2, 7, 11, -5};
+        fields.push_back(w);
+    }
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "w.grib2", fields));
+    WeatherDatabase db;
+    ASSERT_EQ(db.SetProperty(kPropForecastFile, (dir / "w.grib2").string()), S_OK);
+    const auto snap = db.Snapshot();
+    WeatherDrawSettings s;
+    s.time = kT0;
+    s.layers = {{kDrawFill, kKindPressure}, {kDrawLines, kKindPressure}, {kDrawSymbols, kKindWind}};
+    auto draw = [&](bool aligned, WeatherPlacement* placed) {
+        const AlignedPlainView view(aligned);
+        QImage image(view.Size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        EXPECT_TRUE(DrawWeatherLayer(painter, view, *snap, s, nullptr, placed));
+        return image;
+    };
+    WeatherPlacement slow, fast;
+    const QImage every = draw(false, &slow);
+    const QImage shortcut = draw(true, &fast);
+    EXPECT_TRUE(every == shortcut);
+    // Nodes 100 px apart: the arrows stand on the screen lattice, and the same ones.
+    ASSERT_EQ(slow.items.size(), fast.items.size());
+    for (size_t k = 0; k < slow.items.size(); ++k) EXPECT_EQ(slow.items[k].rect, fast.items[k].rect);
+    EXPECT_GT(std::count_if(fast.items.begin(), fast.items.end(),
+                            [](const auto& item) { return item.kind == WeatherPlacement::kArrow; }),
+              10);
+}
+
+// Every wind arrow on the chart points where the wind goes: one step of a uniform wind,
+// and the ink of each arrow (its head filled) lies towards that side of its middle.
+TEST(WeatherDatabase, WindArrowsPointWhereTheWindGoes) {
+    App();
+    struct Case {
+        const char* wind;
+        double u, v;    // m/s towards east and north
+        double dx, dy;  // window direction the arrows must point to
+    } cases[] = {{"towards east", 5, 0, 1, 0},
+                 {"towards north", 0, 5, 0, -1},
+                 {"towards south-west", -6, -6, -M_SQRT1_2, M_SQRT1_2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wind);
+        TempDir dir;
+        std::vector<GribField> fields;
+        for (const char* name : {"10u", "10v"}) {
+            GribField w;
+            w.shortName = name;
+            w.ni = 4;
+            w.nj = 3;
+            w.lat1 = 0;
+            w.lat2 = 2;
+            w.lon1 = 0;
+            w.lon2 = 3;
+            w.values.assign(12, std::string(name) == "10u" ? c.u : c.v);
+            fields.push_back(w);
+        }
+        ASSERT_TRUE(weathertest::WriteGrib(dir / "w.grib2", fields));
+        WeatherDatabase db;
+        ASSERT_EQ(db.SetProperty(kPropForecastFile, (dir / "w.grib2").string()), S_OK);
+        WeatherDrawSettings s;
+        s.time = kT0;
+        s.layers = {{kDrawSymbols, kKindWind}};
+        s.properties[kUnitWind] = 2;  // arrows, not barbs
+        PlainView view;
+        QImage image(view.Size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        WeatherPlacement placed;
+        {
+            QPainter painter(&image);
+            ASSERT_TRUE(DrawWeatherLayer(painter, view, *db.Snapshot(), s, nullptr, &placed));
+        }
+        int arrows = 0;
+        for (const auto& item : placed.items) {
+            if (item.kind != WeatherPlacement::kArrow) continue;
+            const QRect r = item.rect.toAlignedRect().intersected(image.rect());
+            double sx = 0, sy = 0, ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const double dark = 1.0 - qGray(image.pixel(x, y)) / 255.0;
+                    sx += dark * x;
+                    sy += dark * y;
+                    ink += dark;
+                }
+            if (ink <= 0 || r != item.rect.toAlignedRect()) continue;  // cut by the window's edge
+            ++arrows;
+            const QPointF middle = item.rect.center();
+            const QPointF towards(sx / ink - middle.x(), sy / ink - middle.y());
+            const double along = towards.x() * c.dx + towards.y() * c.dy;
+            const double across = towards.x() * -c.dy + towards.y() * c.dx;
+            EXPECT_GT(along, 1.0) << "arrow at " << middle.x() << "," << middle.y();
+            EXPECT_LT(std::fabs(across), std::fabs(along)) << "arrow at " << middle.x() << "," << middle.y();
+        }
+        EXPECT_GT(arrows, 10);
+    }
+}
+
+TEST(ChartWeatherView, NorthUpOnlyWithoutRotation) {
+    chartengine::TGeoProjectionInit init;
+    init.scale = 1000000;
+    init.centreLat = geodesy::LatToUnits(38);
+    init.centreLon = geodesy::LonToUnits(-76);
+    init.densityX = init.densityY = 3780;
+    for (const double rotation : {0.0, 30.0, 90.0}) {
+        const chartengine::ViewTransform transform(init, rotation, 800, 600);
+        const ChartWeatherView view(transform);
+        EXPECT_EQ(view.AxisAligned(), rotation == 0.0) << rotation;
+        if (!view.AxisAligned()) continue;
+        // North-up: a row shares its latitude and a column its longitude.
+        for (const QPointF& at : {QPointF(0, 0), QPointF(799, 17), QPointF(321, 599)}) {
+            EXPECT_EQ(view.ToGeo(at).first, view.ToGeo(QPointF(5, at.y())).first);
+            EXPECT_EQ(view.ToGeo(at).second, view.ToGeo(QPointF(at.x(), 5)).second);
         }
     }
 }

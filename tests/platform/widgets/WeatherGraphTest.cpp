@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/weatherengine/WeatherDatabase.h"
@@ -267,6 +269,62 @@ TEST_F(WeatherGraphTest, RouteSeriesFromTheArrayProvider) {
     EXPECT_EQ(graph.DrawnSeries(4, 15).size(), 4u);
     EXPECT_TRUE(graph.DrawnSeries(1, 5).empty());
     EXPECT_FALSE(Picture().isNull());
+}
+
+// The meteogram's wind arrows point where the wind goes, as the chart's do: the same day
+// drawn with the wind going one way and the opposite way; the ink only the first picture
+// has (its arrow heads) lies on that side of the ink only the second has.
+TEST_F(WeatherGraphTest, WindArrowsPointWhereTheWindGoes) {
+    const double t0 = OleDateFromCalendar(2026, 1, 2, 0, 0, 0);
+    for (const Key& k : kSeries) graph.set_TimeSeriesEnabled(k.cls, k.attribute, k.cls == 4);
+    auto picture = [&](double towards) {
+        auto route = std::make_shared<TimeSeriesProvider_Array>();
+        std::vector<s_TimeSeriesPoint> speed, direction;
+        for (int h = 0; h <= 24; h += 3) {
+            speed.push_back({t0 + h / 24.0, 8.0});
+            direction.push_back({t0 + h / 24.0, towards});
+        }
+        route->SetSeries(TimeSeriesId(4, 15), speed);
+        route->SetSeries(TimeSeriesId(4, 14), direction);
+        EXPECT_EQ(graph.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_Array>(route)), S_OK);
+        return Picture();
+    };
+    struct Case {
+        const char* wind;
+        double towards;
+        double dx, dy;  // picture direction of the arrows
+    } cases[] = {{"towards east", 90, 1, 0}, {"towards north", 0, 0, -1}, {"towards south", 180, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wind);
+        const QImage one = picture(c.towards), other = picture(std::fmod(c.towards + 180.0, 360.0));
+        ASSERT_EQ(one.size(), other.size());
+        // The background: the commonest colour of the picture.
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x) ++counts[one.pixel(x, y)];
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        QPointF sumOne, sumOther;
+        int nOne = 0, nOther = 0;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x) {
+                if (one.pixel(x, y) == other.pixel(x, y)) continue;
+                if (one.pixel(x, y) != background && other.pixel(x, y) == background) {
+                    sumOne += QPointF(x, y);
+                    ++nOne;
+                } else if (other.pixel(x, y) != background && one.pixel(x, y) == background) {
+                    sumOther += QPointF(x, y);
+                    ++nOther;
+                }
+            }
+        ASSERT_GT(nOne, 20) << "no arrows drawn";
+        ASSERT_GT(nOther, 20) << "no arrows drawn";
+        const QPointF shift = sumOne / nOne - sumOther / nOther;
+        const double along = shift.x() * c.dx + shift.y() * c.dy;
+        const double across = shift.x() * -c.dy + shift.y() * c.dx;
+        EXPECT_GT(along, 1.0);
+        EXPECT_LT(std::fabs(across), along);
+    }
 }
 
 TEST_F(WeatherGraphTest, MouseActionFollowsTheCursorAndReportsLeaving) {
