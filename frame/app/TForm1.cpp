@@ -1,6 +1,7 @@
 // Main window: construction, controls, tool bar width, floating panel layout, timers
 // and the hand-over of chart view events.
 #include "frame/app/TForm1.h"
+#include "frame/app/PageControls.h"
 
 #include <algorithm>
 #include <array>
@@ -491,7 +492,10 @@ void TForm1::FitToolBarToScreen() {
     }
     ToolBarReserve = reserve;
     ToolButtonWidth = ToolButtonCount > 0 ? (w - reserve) / ToolButtonCount : 0;
-    for (QToolButton* b : toolButtons_) b->setFixedWidth(std::max(ToolButtonWidth, 1));
+    for (QToolButton* b : toolButtons_) {
+        b->setFixedWidth(std::max(ToolButtonWidth, 1));
+        FitCaption(b);
+    }
     tbSeparator->setFixedWidth(std::max(1, w - (ToolButtonWidth * ToolButtonCount + reserve)));
 }
 
@@ -620,6 +624,8 @@ void TForm1::ShowToolBarPicture(QToolButton* button, int picture) {
     button->setIcon(QIcon(QPixmap::fromImage(shown[static_cast<std::size_t>(picture)])));
     button->setToolButtonStyle(screenW_ >= kToolBarWordsMinWidth ? Qt::ToolButtonTextUnderIcon
                                                                  : Qt::ToolButtonIconOnly);
+    // On the narrower screens a long word is set smaller rather than cut.
+    FitCaption(button);
 }
 
 void TForm1::ApplyAlarmCounterColours(const AlarmCounterColours& colours) {

@@ -24,9 +24,6 @@ constexpr LeftOutControls kLeftOut[] = {
     // The route table's strip squeezes its "Speed", "Lane" and "Turn" names: its editors
     // and the title's fixed room take the strip's width; it needs a layout of its own.
     {"TWpDlg/pnStrip/gbDefault/", 0},
-    // At 1280 px the tool bar's buttons are 46 px wide: "Zoom in", "Zoom out", "Symbols"
-    // and "Weather" under their pictures need a few pixels more (the hint is whole).
-    {"Form1/Client/ToolBar1/", 1280},
 };
 
 bool IsLeftOut(const std::string& finding, int screenWidth) {
