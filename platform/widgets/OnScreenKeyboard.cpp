@@ -258,7 +258,8 @@ void OnScreenKeyboard::BuildFull(KeyboardLayout layout) {
 }
 
 QPushButton* OnScreenKeyboard::AddKey(const QString& caption, int key, const QString& text, const QString& shifted) {
-    auto* b = new QPushButton(caption, this);
+    // "&" doubled: a single one would be taken as a shortcut marker and the key left blank.
+    auto* b = new QPushButton(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     b->setObjectName(QStringLiteral("key_") + caption);
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumWidth(KeyWidth(*b));

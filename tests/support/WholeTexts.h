@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -91,7 +92,10 @@ inline int TextRoom(QWidget* w, QString& text) {
         if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return -1;
         text = Shown(tool->text());
         const bool beside = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull();
-        return tool->width() - (beside ? tool->iconSize().width() + 4 : 0) - 2;
+        // On a tool bar the button's frame takes a few pixels each side, and a longer text
+        // is shown with dots.
+        const int frame = qobject_cast<QToolBar*>(tool->parentWidget()) != nullptr ? 8 : 2;
+        return tool->width() - (beside ? tool->iconSize().width() + 4 : 0) - frame;
     }
     return -1;
 }
