@@ -417,6 +417,8 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
         line->addWidget(edDraught);
         auto* note = new QLabel(QStringLiteral("m (25.5: 25.5 m or more)"), box);
         note->setObjectName(QStringLiteral("lbDraughtNote"));
+        // The window is narrow: the note takes a second line rather than being cut.
+        note->setWordWrap(true);
         line->addWidget(note);
         ownRowOf("Draught:", box);
     }

@@ -39,6 +39,7 @@
 #include "sensors/TSimDlg.h"
 #include "sensors/TargetUpdate.h"
 #include "tests/support/VisibleClick.h"
+#include "tests/support/WholeTexts.h"
 
 namespace {
 
@@ -509,6 +510,9 @@ TEST_F(TargetWindowsWiringTest, TheKeyboardStandsInsideTheTargetWindow) {
          {static_cast<QWidget*>(w.edArpaId), static_cast<QWidget*>(w.cmbDest), static_cast<QWidget*>(w.edPersons),
           static_cast<QWidget*>(w.btnSet), static_cast<QWidget*>(f.ToolButton(QStringLiteral("AisBtn")))})
         EXPECT_TRUE(testsupport::SeenAt(kept, kept->rect().center()));
+
+    // The voyage page with its keys: every text whole, no internal name.
+    EXPECT_TRUE(testsupport::TextFindings(&w).empty()) << testsupport::Joined(testsupport::TextFindings(&w));
 
     w.cmbDest->lineEdit()->clear();
     QPushButton* key = w.findChild<QPushButton*>(QStringLiteral("key_Q"));
