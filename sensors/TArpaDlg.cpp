@@ -417,6 +417,8 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
         line->addWidget(edDraught);
         auto* note = new QLabel(QStringLiteral("m (25.5: 25.5 m or more)"), box);
         note->setObjectName(QStringLiteral("lbDraughtNote"));
+        // The window is narrow: the note takes a second line rather than being cut.
+        note->setWordWrap(true);
         line->addWidget(note);
         ownRowOf("Draught:", box);
     }
@@ -430,9 +432,13 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     ownGrid->addWidget(btnCancel, row, 0);
     ownGrid->addWidget(btnSet, row++, 1);
     pages->addWidget(pnOwn);
-    // A floating panel of its own, tied to the field being typed in.
+    // A control of this window, under the pages: a panel of its own would float over the
+    // chart and the tool bar, away from the field being typed in.
     iKeyBoard1 = new platform::OnScreenKeyboard(this);
     iKeyBoard1->setObjectName(QStringLiteral("iKeyBoard1"));
+    iKeyBoard1->setWindowFlags(Qt::Widget);
+    iKeyBoard1->hide();
+    root->addWidget(iKeyBoard1);
     iKeyBoard1->onKeyTyped = [this](const QString&) { iKeyBoard1MouseUp(); };
 
     connect(btnOK, &QPushButton::clicked, this, &TArpaDlg::btnOKClick);
@@ -466,12 +472,25 @@ void TArpaDlg::SetHeight(int height) {
     // The short window shows no page. The designed heights assume the designed font;
     // where the fonts here need more room the window grows instead of squeezing its
     // rows over one another.
+    pageHeight_ = height;
     pages->setVisible(height != kShortHeight);
     if (QLayout* l = layout()) {
+        if (!iKeyBoard1->isHidden()) height += iKeyBoard1->sizeHint().height() + l->spacing();
         l->activate();
         height = std::max(height, l->minimumSize().height());
     }
     setFixedHeight(height);
+}
+
+void TArpaDlg::ShowKeyboardFor(QWidget* target) {
+    iKeyBoard1->ShowFor(target);
+    SetHeight(pageHeight_);
+}
+
+void TArpaDlg::HideKeyboard() {
+    if (iKeyBoard1->isHidden()) return;
+    iKeyBoard1->hide();
+    SetHeight(pageHeight_);
 }
 
 int TArpaDlg::ShownSlot() const {
@@ -508,7 +527,7 @@ void TArpaDlg::FormHide() {
         if (TargetWindowHooks.redraw) TargetWindowHooks.redraw();
     }
     PendingTransponderAlarm = -1;
-    iKeyBoard1->hide();
+    HideKeyboard();
     if (TargetWindowHooks.arrangeFloatingPanels) TargetWindowHooks.arrangeFloatingPanels();
     editing_ = false;
     composing_ = false;
@@ -682,7 +701,7 @@ void TArpaDlg::btnAisClick() {
     // The voyage page is left with the other pages: Update must not stay switched off.
     editing_ = false;
     composing_ = false;
-    iKeyBoard1->hide();
+    HideKeyboard();
     if (btnAis->isChecked()) btnMess->setChecked(false);
     PendingTransponderAlarm = -1;
     // The page is filled now, not at the target's next report. Update applies the layout
@@ -765,7 +784,7 @@ void TArpaDlg::DeleteClick() {
 
 void TArpaDlg::btnOwnClick() {
     SetHeight(kFullHeight);
-    iKeyBoard1->ShowFor(cmbDest->lineEdit());
+    ShowKeyboardFor(cmbDest->lineEdit());
     editing_ = true;
     filling_ = true;
     pages->setCurrentWidget(pnOwn);
@@ -819,7 +838,7 @@ void TArpaDlg::edDraughtChange() {
 }
 
 void TArpaDlg::btnCancelClick() {
-    iKeyBoard1->hide();
+    HideKeyboard();
     btnAis->setChecked(true);
     btnMess->setChecked(false);
     pages->setCurrentWidget(pnAis);

@@ -225,7 +225,14 @@ private:
 
     void FormShow();
     void FormHide();
+    // The window's height for its page (one of the k...Height values); the on-screen
+    // keyboard, while shown, is added below the pages.
     void SetHeight(int height);
+    // Shows the keyboard inside the window, under the pages, typing into `target`; the
+    // window grows by the keyboard's height.
+    void ShowKeyboardFor(QWidget* target);
+    // Hides the keyboard; the window shrinks back to its page's height.
+    void HideKeyboard();
     void FillAisPage(int slot);
     void FillAtoNPage(int slot);
     void BuildMessagePage();
@@ -237,8 +244,9 @@ private:
     void iKeyBoard1MouseUp();
 
     bool editing_ = false;
-    bool composing_ = false;  // a message is being written after "New": the layout stays
-    bool filling_ = false;    // fields written by Update: no change handlers
+    bool composing_ = false;         // a message is being written after "New": the layout stays
+    bool filling_ = false;           // fields written by Update: no change handlers
+    int pageHeight_ = kShortHeight;  // last height asked for, without the keyboard
     int shownSlot_ = -1;
     int typeItem_ = 22;
     int statusItem_ = 9;

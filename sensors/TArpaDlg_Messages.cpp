@@ -133,7 +133,7 @@ void TArpaDlg::PressMessageButton() {
 void TArpaDlg::btnMessClick() {
     editing_ = false;
     composing_ = false;
-    iKeyBoard1->hide();
+    HideKeyboard();
     if (btnMess->isChecked()) {
         btnAis->setChecked(false);
         pages->setCurrentWidget(pnMess);
@@ -201,7 +201,7 @@ void TArpaDlg::btnNewClick() {
     memoTxt->clear();
     SetMemoEditable(true);
     memoTxt->setFocus();
-    iKeyBoard1->ShowFor(memoTxt);
+    ShowKeyboardFor(memoTxt);
     SetHeight(kFullHeight);
     const int slot = ShownSlot();
     if (slot == kOwnAisSlot)
@@ -233,7 +233,7 @@ void TArpaDlg::btnSendClick() {
                      SentMessageHeader(now, m.broadcast, MmsiText(m.destinationMmsi), m.safety, sent), m.text);
     if (!sent) ShowNotSent();
     composing_ = false;
-    iKeyBoard1->hide();
+    HideKeyboard();
     SetMemoEditable(false);
     btnSend->setEnabled(false);
     btnMess->setChecked(false);

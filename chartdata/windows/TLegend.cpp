@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableWidget>
@@ -44,7 +45,17 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
     setObjectName(QStringLiteral("TLegend"));
     setWindowTitle(QStringLiteral("Chart legend"));
     setFont(ChartWindowFont());
-    setFixedSize(kClientWidth, kClientHeight);
+    // The caption column is as wide as its longest caption in the face in use (the designed
+    // width fits a narrow face only); the window grows by what that column gains.
+    int captionWidth = kCaptionWidth;
+    {
+        const QFontMetrics metrics(font());
+        const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+        for (const char* caption : kCaptions)
+            captionWidth = std::max(captionWidth, metrics.horizontalAdvance(QString::fromLatin1(caption)) + padding);
+    }
+    const int clientWidth = kClientWidth + captionWidth - kCaptionWidth;
+    setFixedSize(clientWidth, kClientHeight);
 
     tcDataSet = new QTabBar(this);
     tcDataSet->setObjectName(QStringLiteral("tcDataSet"));
@@ -53,15 +64,15 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
     // Keys go to the window (key preview): the controls never take the focus.
     tcDataSet->setFocusPolicy(Qt::NoFocus);
     const int tabHeight = std::max(kTabHeight, tcDataSet->sizeHint().height());
-    tcDataSet->setGeometry(0, 0, kClientWidth, tabHeight);
+    tcDataSet->setGeometry(0, 0, clientWidth, tabHeight);
     connect(tcDataSet, &QTabBar::currentChanged, this, [this](int index) { tcDataSetChange(index); });
 
     Grid = new QTableWidget(kRowCount, 2, this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setGeometry(0, tabHeight, kClientWidth, kClientHeight - tabHeight);
+    Grid->setGeometry(0, tabHeight, clientWidth, kClientHeight - tabHeight);
     Grid->horizontalHeader()->hide();
     Grid->verticalHeader()->hide();
-    Grid->setColumnWidth(0, kCaptionWidth);
+    Grid->setColumnWidth(0, captionWidth);
     Grid->setColumnWidth(1, kValueWidth);
     Grid->verticalHeader()->setMinimumSectionSize(1);
     for (int row = 0; row < kRowCount; ++row) Grid->setRowHeight(row, kRowHeight);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
@@ -34,8 +35,13 @@ int CutToSize(double value) {
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromUtf8(name));
+    // The designed face is narrow; where another face stands in, the sign is set smaller
+    // until it is whole on the button.
     QFont font(QStringLiteral("Impact"));
-    font.setPixelSize(24);
+    int pixels = 24;
+    font.setPixelSize(pixels);
+    while (pixels > 8 && QFontMetrics(font).horizontalAdvance(QString::fromUtf8(caption)) > kButtonSize - 4)
+        font.setPixelSize(--pixels);
     button->setFont(font);
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setFocusPolicy(Qt::NoFocus);

@@ -47,9 +47,11 @@ inline QGroupBox* PageGroup(QWidget* page, const char* name, const QString& capt
 }
 
 // A caption that does not fit its place in the face in use is set smaller (down to 6 pt)
-// instead of being cut: the pages stand at fixed places made for a narrower face.
+// instead of being cut: the pages stand at fixed places made for a narrower face. Starts
+// from the page's own face, so a caption changed by a language switch is fitted afresh.
 inline void FitCaption(QWidget* control) {
-    QFont font = control->font();
+    QFont font = control->parentWidget() != nullptr ? control->parentWidget()->font() : control->font();
+    control->setFont(font);
     while (control->sizeHint().width() > control->width() && font.pointSizeF() > 6.0) {
         font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
         control->setFont(font);

@@ -42,6 +42,18 @@ std::function<void()> TForm1::ApplySettingsFaultHook;
 
 namespace {
 
+// On the narrower screens a tool-bar word too long for its button is set smaller (down
+// to 6 pt) rather than shortened with dots; 8 px stay for the button's frame.
+void FitToolWord(QToolButton* button) {
+    QFont font = button->parentWidget() != nullptr ? button->parentWidget()->font() : button->font();
+    button->setFont(font);
+    if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
+    while (QFontMetrics(font).horizontalAdvance(button->text()) > button->width() - 8 && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+        button->setFont(font);
+    }
+}
+
 // Tool-bar buttons in their order on the bar. ToolBtn shows only on narrow screens.
 // Each button's picture among the main tool bar's masters and the short word shown under
 // it where the bar is wide enough. AutoBtn's picture switches between the relative- and
@@ -491,7 +503,10 @@ void TForm1::FitToolBarToScreen() {
     }
     ToolBarReserve = reserve;
     ToolButtonWidth = ToolButtonCount > 0 ? (w - reserve) / ToolButtonCount : 0;
-    for (QToolButton* b : toolButtons_) b->setFixedWidth(std::max(ToolButtonWidth, 1));
+    for (QToolButton* b : toolButtons_) {
+        b->setFixedWidth(std::max(ToolButtonWidth, 1));
+        FitToolWord(b);
+    }
     tbSeparator->setFixedWidth(std::max(1, w - (ToolButtonWidth * ToolButtonCount + reserve)));
 }
 
@@ -620,6 +635,7 @@ void TForm1::ShowToolBarPicture(QToolButton* button, int picture) {
     button->setIcon(QIcon(QPixmap::fromImage(shown[static_cast<std::size_t>(picture)])));
     button->setToolButtonStyle(screenW_ >= kToolBarWordsMinWidth ? Qt::ToolButtonTextUnderIcon
                                                                  : Qt::ToolButtonIconOnly);
+    FitToolWord(button);
 }
 
 void TForm1::ApplyAlarmCounterColours(const AlarmCounterColours& colours) {

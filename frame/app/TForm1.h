@@ -277,6 +277,8 @@ public:
     void ToolImagesRecoloured();
     // Places the readouts' name labels after a change of their texts or of the face.
     void FitReadoutNames();
+    // The Safety page's check boxes, each caption set smaller where it would be cut.
+    void FitSafePageCaptions();
     // Shows one of the main tool bar's recoloured pictures on a tool-bar button.
     void ShowToolBarPicture(QToolButton* button, int picture);
     // Takes a scheme's colours on the alarm counters.

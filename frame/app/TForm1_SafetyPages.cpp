@@ -145,6 +145,12 @@ void TForm1::BuildBoatPage() {
     connect(ckRouteLane, &QCheckBox::toggled, this, [this] { ckRouteLaneClick(); });
 }
 
+void TForm1::FitSafePageCaptions() {
+    for (QCheckBox* box :
+         {ckAlarmWp, ckWorldCheck, ckCautionAlarm, ckResareAlarm, ckPossibleAlarm, ckAGAlarm, ckLaneAlarm, ckFlir})
+        if (box != nullptr) FitCaption(box);
+}
+
 void TForm1::BuildSafePage() {
     QWidget* page = TabSafety;
     // The frames first, so that the controls they frame lie above them.
@@ -159,9 +165,7 @@ void TForm1::BuildSafePage() {
     ckAGAlarm = PageCheck(page, "ckAGAlarm", QStringLiteral("Antigrounding"), 128, 54, 116);
     ckLaneAlarm = PageCheck(page, "ckLaneAlarm", QStringLiteral("Off Lane"), 8, 74, 118);
     ckFlir = PageCheck(page, "ckFlir", QStringLiteral("FLIR control"), 128, 74, 116);
-    for (QCheckBox* box :
-         {ckAlarmWp, ckWorldCheck, ckCautionAlarm, ckResareAlarm, ckPossibleAlarm, ckAGAlarm, ckLaneAlarm, ckFlir})
-        FitCaption(box);
+    FitSafePageCaptions();
     cmbSafeHazards = PageCombo(page, "cmbSafeHazards", Texts(kSafeHazardTexts), 4, 100, 240);
 
     auto metres = [](int m) { return QStringLiteral("%1 m").arg(m); };

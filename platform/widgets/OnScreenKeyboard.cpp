@@ -1,5 +1,7 @@
 #include "platform/widgets/OnScreenKeyboard.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -12,6 +14,10 @@ namespace {
 
 // The rows of character keys of the plain panel; every character types itself.
 const char* const kPlainRows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL-", "ZXCVBNM.;/", "()?:+=#&'\""};
+
+// A key at least 22 px wide, wider where its caption ("Enter", "Bksp") needs it in the
+// face in use, so that the caption is whole.
+int KeyWidth(const QPushButton& key) { return std::max(22, key.fontMetrics().horizontalAdvance(key.text()) + 8); }
 
 int KeyOf(QChar c) {
     // Qt's key codes of the printable Latin-1 characters are their upper-case codes.
@@ -252,10 +258,11 @@ void OnScreenKeyboard::BuildFull(KeyboardLayout layout) {
 }
 
 QPushButton* OnScreenKeyboard::AddKey(const QString& caption, int key, const QString& text, const QString& shifted) {
-    auto* b = new QPushButton(caption, this);
+    // "&" doubled: a single one would be taken as a shortcut marker and the key left blank.
+    auto* b = new QPushButton(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     b->setObjectName(QStringLiteral("key_") + caption);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumWidth(22);
+    b->setMinimumWidth(KeyWidth(*b));
     connect(b, &QPushButton::clicked, this, [this, key, text, shifted] {
         QString typed = text;
         if (IsLetter(text, shifted)) {
@@ -279,7 +286,7 @@ QPushButton* OnScreenKeyboard::AddModifier(const QString& caption, bool OnScreen
     b->setObjectName(QStringLiteral("key_") + caption);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCheckable(true);
-    b->setMinimumWidth(22);
+    b->setMinimumWidth(KeyWidth(*b));
     connect(b, &QPushButton::clicked, this, [this, flag] {
         this->*flag = !(this->*flag);
         RefreshModifierButtons();

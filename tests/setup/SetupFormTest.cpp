@@ -24,6 +24,7 @@
 #include <QUdpSocket>
 
 #include "../support/TempProgramFolder.h"
+#include "../support/WholeTexts.h"
 #include "../support/WidgetApplication.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
@@ -429,6 +430,23 @@ TEST_F(SetupFormTest, NetworkInputTestWithAPeer) {
     emit Find<QPushButton>(form, "btnTestIp")->clicked();
     ASSERT_TRUE(TickUntil(form, [&] { return !tx14->text().isEmpty(); }));
     EXPECT_EQ(tx14->text(), "Error 10061 - Connection refused");
+    form.close();
+}
+
+// The walk over setup's pages: each page brought to the front by its tab, its captions,
+// hints and titles words, and every text whole in its rectangle in the face in use.
+TEST_F(SetupFormTest, EveryPageShowsWordsAndWholeTexts) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::vector<std::string> findings;
+    for (int page = 0; page < form.PageControl1->count(); ++page) {
+        form.PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (const std::string& line : testsupport::TextFindings(&form))
+            findings.push_back(form.PageControl1->tabText(page).toStdString() + ": " + line);
+    }
+    EXPECT_TRUE(findings.empty()) << testsupport::Joined(findings);
     form.close();
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QProcess>
@@ -152,10 +153,15 @@ TEST_F(TLegendTest, RowsShowTheChosenDatasetAndItBecomesTheSelection) {
     };
     ASSERT_EQ(legend.Grid->rowCount(), TLegend::kRowCount);
     ASSERT_EQ(legend.Grid->columnCount(), 2);
+    const QFontMetrics metrics(legend.Grid->font());
     for (int row = 0; row < TLegend::kRowCount; ++row) {
         EXPECT_EQ(legend.Grid->item(row, 0)->text(), rows[row][0]) << row;
         EXPECT_EQ(Value(legend, row), rows[row][1]) << row;
+        // Each caption whole in its column, in the face in use.
+        EXPECT_LT(metrics.horizontalAdvance(rows[row][0]), legend.Grid->columnWidth(0)) << row;
     }
+    EXPECT_LE(legend.Grid->columnWidth(0) + legend.Grid->columnWidth(1),
+              legend.Grid->width() - 2 * legend.Grid->frameWidth());
     ASSERT_FALSE(host->selections.empty());
     EXPECT_EQ(host->selections.back(), chartengine::GuidToString(GuidOf(0x22)));
     EXPECT_GE(host->overlayRedraws, 1);
@@ -195,7 +201,7 @@ TEST_F(TLegendTest, ShowPlacesAndNamesTheWindowAndHideReleasesTheButton) {
     TLegend legend;
     legend.LegendData() = {Entry("US4MD81M.000", 0x11), Entry("US5MA22M.000", 0x22, true)};
     legend.show();
-    EXPECT_EQ(legend.pos(), QPoint(1000 - 360, 1024 - 506)) << "bottom-right corner of the chart";
+    EXPECT_EQ(legend.pos(), QPoint(1000 - legend.width(), 1024 - 506)) << "bottom-right corner of the chart";
     EXPECT_EQ(legend.windowTitle(), "Chart legend,  preslib. ver. ");
     EXPECT_EQ(legend.tcDataSet->count(), 2) << "tabs filled on show";
     EXPECT_EQ(host->selections.back(), chartengine::GuidToString(GuidOf(0x22)));

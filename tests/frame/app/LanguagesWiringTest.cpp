@@ -9,14 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "alarms/TAlarmList.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/core/DisplayStateRecord.h"
@@ -27,7 +31,9 @@
 #include "languages/LanguageSwitch.h"
 #include "languages/WidgetTexts.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "platform/widgets/ReadoutName.h"
 #include "platform/win/IniFile.h"
+#include "tests/support/WholeTexts.h"
 
 using namespace std::chrono_literals;
 
@@ -430,6 +436,58 @@ TEST_F(LanguagesStartedTest, NorskGivesTheOpenRouteWindowsNorwegianKeys) {
     WpDlg->btnXClick();
     WpDlg->hide();
     CRoutesDlg->hide();
+}
+
+// Chosen with the keyboard in the language box, Norwegian's longer words stay whole: the
+// readout names and their values, the Safety page's check boxes (fitted afresh, not only
+// when the page was built) and the alarm list's headers.
+TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
+    InstallLanguageFiles();
+    form->SetScreenSize(1920, 1080);
+    QComboBox* box = form->cmbLanguage;
+    const int norsk = box->findText(QStringLiteral("norsk"));
+    ASSERT_GE(norsk, 0);
+    // The list opened by a click on the box.
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+    // The entry chosen with the arrow keys in the open list and taken with Enter.
+    const int steps = norsk - box->currentIndex();
+    for (int n = 0; n < std::abs(steps); ++n) QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
+    ASSERT_EQ(box->currentText(), QStringLiteral("norsk"));
+    ASSERT_EQ(SettingsRecord.language, norsk) << "the choice by key was not taken";
+
+    std::vector<QWidget*> controls;
+    for (QLabel* name : form->findChildren<QLabel*>())
+        if (name->property(kReadoutNameProperty).toBool()) {
+            controls.push_back(name);
+            controls.push_back(name->parentWidget());
+        }
+    ASSERT_GE(controls.size(), 10u) << "side panel and monitoring box readouts";
+    for (QWidget* check : {form->ckAlarmWp, form->ckWorldCheck, form->ckCautionAlarm, form->ckResareAlarm,
+                           form->ckPossibleAlarm, form->ckAGAlarm, form->ckLaneAlarm, form->ckFlir})
+        controls.push_back(check);
+    std::vector<std::string> cut;
+    for (QWidget* control : controls) {
+        QString text;
+        const int room = testsupport::TextRoom(control, text);
+        if (room < 0 || text.trimmed().isEmpty()) continue;
+        const int needed = testsupport::WidestLine(QFontMetrics(control->font()), text);
+        if (needed > room)
+            cut.push_back(testsupport::Where(control) + ": \"" + text.toStdString() + "\" needs " +
+                          std::to_string(needed) + " px, has " + std::to_string(room));
+    }
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+    EXPECT_NE(form->ckWorldCheck->text(), QStringLiteral("Non-ENC dangers")) << "the Norwegian caption is shown";
+
+    ASSERT_NE(AlarmList, nullptr);
+    AlarmList->show();
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    EXPECT_TRUE(testsupport::TextFindings(AlarmList).empty())
+        << testsupport::Joined(testsupport::TextFindings(AlarmList));
+    AlarmList->hide();
 }
 
 }  // namespace

@@ -14,15 +14,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "alarms/AlarmManager.h"
+#include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
@@ -31,10 +34,12 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/widgets/OnScreenKeyboard.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TSimDlg.h"
 #include "sensors/TargetUpdate.h"
 #include "tests/support/VisibleClick.h"
+#include "tests/support/WholeTexts.h"
 
 namespace {
 
@@ -458,6 +463,69 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
     EXPECT_EQ(sim->CancelBtn->text(), QStringLiteral("Delete"));
     clickSeen(sim->CancelBtn);
     EXPECT_EQ(TargetTable[slot].key, -1);
+}
+
+// The target window's on-screen keyboard is one of its own controls: the own ship's AIS
+// data opened by a click on the own ship with the AIS button down, and "Change", the keys
+// stand inside the window, under its pages, where they cover neither the target's name,
+// the voyage fields nor the tool bar, and they type into the destination.
+TEST_F(TargetWindowsWiringTest, TheKeyboardStandsInsideTheTargetWindow) {
+    ASSERT_TRUE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    std::int32_t lon = 0, lat = 0;
+    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+    const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
+    OwnShipState.position1Lat = ship.lat;
+    OwnShipState.position1Lon = ship.lon;
+    OwnShipState.fixQuality = 1;
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return OwnPositionKnown && !f.FollowRecentrePending;
+    })) << "the fix was not taken";
+
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    ASSERT_NE(ais, nullptr);
+    if (!ais->isChecked()) {
+        ASSERT_TRUE(testsupport::ClickVisible(ais));
+    }
+    ASSERT_TRUE(f.MapBox->rect().contains(QPoint(OwnShipPixel.x, OwnShipPixel.y)));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(OwnShipPixel.x, OwnShipPixel.y)));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == kOwnAisSlot; }));
+
+    TArpaDlg& w = *ArpaDlg;
+    const int withoutKeys = w.height();
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOwn));
+    ASSERT_TRUE(WaitFor([&] { return w.iKeyBoard1->isVisible(); }));
+    EXPECT_EQ(w.iKeyBoard1->Target(), w.cmbDest->lineEdit());
+
+    EXPECT_FALSE(w.iKeyBoard1->isWindow()) << "a floating panel of its own";
+    EXPECT_EQ(w.iKeyBoard1->window(), &w);
+    const QRect keys(w.iKeyBoard1->mapTo(&w, QPoint(0, 0)), w.iKeyBoard1->size());
+    EXPECT_TRUE(w.rect().contains(keys)) << "the keys stand outside the window";
+    EXPECT_GE(keys.top(), w.pages->geometry().bottom()) << "the keys stand over the page";
+    for (QWidget* kept :
+         {static_cast<QWidget*>(w.edArpaId), static_cast<QWidget*>(w.cmbDest), static_cast<QWidget*>(w.edPersons),
+          static_cast<QWidget*>(w.btnSet), static_cast<QWidget*>(f.ToolButton(QStringLiteral("AisBtn")))})
+        EXPECT_TRUE(testsupport::SeenAt(kept, kept->rect().center()));
+
+    // The voyage page with its keys: every text whole, no internal name.
+    EXPECT_TRUE(testsupport::TextFindings(&w).empty()) << testsupport::Joined(testsupport::TextFindings(&w));
+
+    w.cmbDest->lineEdit()->clear();
+    QPushButton* key = w.findChild<QPushButton*>(QStringLiteral("key_Q"));
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(key));
+    EXPECT_TRUE(WaitFor([&] { return w.cmbDest->currentText() == QStringLiteral("Q"); }));
+
+    // "Cancel": the keyboard goes and the window shrinks back.
+    const int withKeys = w.height();
+    EXPECT_GT(withKeys, withoutKeys);
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnCancel));
+    EXPECT_FALSE(w.iKeyBoard1->isVisible());
+    EXPECT_LT(w.height(), withKeys);
 }
 
 // "? for lost target" of the past tracks window: a marked target that is lost shows its

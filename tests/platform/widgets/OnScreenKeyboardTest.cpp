@@ -169,3 +169,14 @@ TEST(OnScreenKeyboardTest, LayoutByLanguageAndScreenHeight) {
 }
 
 }  // namespace
+
+// Every key shows its own caption: "&" is no shortcut marker that leaves the key blank.
+TEST(OnScreenKeyboardTest, EveryKeyShowsItsCaption) {
+    testsupport::EnsureWidgetApplication();
+    platform::OnScreenKeyboard panel;
+    for (const QPushButton* key : panel.Keys()) {
+        QString shown = key->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_EQ(shown, key->objectName().mid(4)) << key->objectName().toStdString();
+    }
+}
