@@ -295,6 +295,7 @@ TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinu
     // The activation's own export and transfer are over first.
     ASSERT_TRUE(WaitFor([&] { return link->uploadWatchdog == 0; })) << "the activation's transfer did not end";
     std::filesystem::remove(list);
+    const std::size_t tracedBefore = traces.Lines().size();
     for (int tick = 1; tick <= 6; ++tick) {
         EXPECT_FALSE(std::filesystem::exists(list)) << "written after " << tick - 1 << " ticks";
         form->iTimers1Timer4();
@@ -315,7 +316,15 @@ TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinu
     ASSERT_EQ(waypoints.size(), kBayRoute.size()) << text;
     ASSERT_GT(waypoints[1].size(), 8u) << text;
     EXPECT_EQ(waypoints[1][8], "70") << "the second waypoint's speed in 0.1 kn\n" << text;
-    EXPECT_GT(link->uploadWatchdog, 0) << "the station transfer has not started";
+    // The transfer started: still running, or already delivered or refused by the other
+    // station (the link serves it on a thread of its own, so it may be over already).
+    const auto traced = [&](const std::string& text) {
+        const std::vector<std::string> lines = traces.Lines();
+        return std::any_of(lines.begin() + std::ptrdiff_t(std::min(tracedBefore, lines.size())), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(link->uploadWatchdog > 0 || traced("Transfer archive delivered") || traced("Upload failed"))
+        << "the station transfer has not started";
 }
 
 TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
