@@ -320,11 +320,9 @@ public:
     // Viewing-group flag of an object class: 1 draw, -1 do not draw, 0 not set.
     void SetViewingGroupFlag(std::uint16_t classCode, std::int32_t flag);
 
-    // ---- weather layer ----
     // The weather overlay the main view (id 27) adds to its passes at 1:500 000 and
     // smaller scales; none removes it. Any thread; the next pass uses it.
     void SetWeatherLayer(std::shared_ptr<IWeatherLayer> layer);
-    // ---- end of the weather layer ----
 
     // --- radar hooks and date window -------------------------------------------------
     void SetRadarOverlay(std::int32_t on);

@@ -138,10 +138,8 @@ struct MapViewState {
     geodesy::UnitPoint ownShip{};
     // The host's callback for the traces of a search; none sends nothing.
     ManagerCallback callback = nullptr;
-    // ---- weather layer ----
     // The weather overlay of the main view; none draws no weather.
     std::shared_ptr<IWeatherLayer> weatherLayer;
-    // ---- end of the weather layer ----
 };
 
 // The view's object filter over a copied state: the named display setting, then the

@@ -67,7 +67,6 @@ HRESULT MapView::createQueries(MapViewState& state, TMapViewQueries& list, const
     }
     state.scaleLevels = std::move(levels);
     HRESULT hr = CreateStateQueries(state, list, logical, projection, kind, this, mixedScales, failure);
-    // ---- weather layer ----
     // Only the main view's picture shows the weather, and only at small scales.
     if (viewId_ == 27 && state.weatherLayer && parameters.scale >= kWeatherLayerMinScale) {
         chartengine::Guid guid{};
@@ -79,16 +78,13 @@ HRESULT MapView::createQueries(MapViewState& state, TMapViewQueries& list, const
             hr = S_OK;
         }
     }
-    // ---- end of the weather layer ----
     return hr;
 }
 
-// ---- weather layer ----
 void MapView::SetWeatherLayer(std::shared_ptr<IWeatherLayer> layer) {
     std::lock_guard lock(sceneLock_);
     weatherLayer_ = std::move(layer);
 }
-// ---- end of the weather layer ----
 
 HRESULT CreateStateQueries(const MapViewState& state, TMapViewQueries& list, const QRect& logical,
                            const GeoProjection& projection, int kind, QueryFilter* filter, bool* mixedScales,

@@ -468,14 +468,12 @@ bool MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     request.colours = colours;
     request.fillNoData = false;
     request.scene = context.engineScene ? &context.engineScene->Scene() : nullptr;
-    // ---- weather layer ----
     // Callback queries (the weather layer) are drawn once, over every chart database's
     // datasets, whether or not a symbolization names their database.
     std::vector<const ChartQuery*> callbacks;
     for (const auto& entry : list.Entries())
         for (const ChartQueryPtr& q : entry->queries)
             if (q && q->IsCallbackQuery()) callbacks.push_back(q.get());
-    // ---- end of the weather layer ----
     // Every symbolized database's queries in one drawing, in list order (most detailed
     // first): a chart claims its coverage before coarser ones, so the world's shorelines
     // never lie over water an official chart charts.
@@ -495,14 +493,13 @@ bool MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
                       " Result=0x" + Hex8(hr),
                   0);
     }
-    // ---- weather layer ----
+    // The weather layer over every chart.
     if (!callbacks.empty()) {
         const HRESULT hr = context.drawObject ? context.drawObject->Draw(painter, callbacks, request)
                                               : RenderChart(painter, callbacks, request);
         if (FAILED(hr) && !(hr == E_ABORT && drawer_.stopping))
             trace("<MapView->BackgroundDraw> weather layer FAILED (Result=0x" + Hex8(hr) + ")", 0);
     }
-    // ---- end of the weather layer ----
     if (context.drawObject) {
         const HRESULT hr = context.drawObject->Play();
         if (FAILED(hr)) {

@@ -1518,10 +1518,8 @@ private:
 
 public:
     // ---- end of the weather download ----
-    // ---- weather layer ----
     // The weather overlay of the main chart view, fed from the weather manager.
     std::shared_ptr<MainWeatherLayer> weatherLayer_;
-    // ---- end of the weather layer ----
     // ---- docking conning ----
 public:
     // Connects the docking conning window to this window: its place, the Conning button,

@@ -31,10 +31,8 @@ namespace {
 // The main chart view as the weather manager sees it.
 class MainWeatherView : public IWeatherChartView {
 public:
-    // ---- weather layer ----
     MainWeatherView(ChartCore* chart, std::shared_ptr<MainWeatherLayer> layer)
         : chart_(chart), layer_(std::move(layer)) {}
-    // ---- end of the weather layer ----
     bool IsInitialized() const override { return chart_ && chart_->IsViewInitialised(ChartViewId::Main); }
     void SetProperty(std::int32_t id, std::int32_t value) override { properties_[id] = value; }
     void BeginUpdate() override {
@@ -62,7 +60,6 @@ public:
         return geodesy::LatLon{OwnShipState.position1Lat, OwnShipState.position1Lon};
     }
     // ---- end of the meteogram ----
-    // ---- weather layer ----
     // The chart manager when it is ready; nothing is registered or rebuilt without it.
     std::optional<HRESULT> AddSymbolizations(const std::array<std::uint8_t, 16>& guid) override {
         if (g_MapManager == nullptr || !g_MapManager->IsReady()) return std::nullopt;
@@ -90,16 +87,13 @@ public:
         const chartengine::ColourTable table = main->ColourTable();
         return std::vector<std::uint32_t>(table.begin(), table.end());
     }
-    // ---- end of the weather layer ----
 
 private:
-    // ---- weather layer ----
     // Every redraw the manager asks for comes here first: the picture it asks for is
     // drawn from the manager's state as it is now.
     void Publish() {
         if (layer_) layer_->Publish(g_WeatherManager);
     }
-    // ---- end of the weather layer ----
     ChartCore* chart_;
     std::shared_ptr<MainWeatherLayer> layer_;
     std::map<std::int32_t, std::int32_t> properties_;
@@ -206,14 +200,13 @@ public:
 }  // namespace
 
 void TForm1::CreateWeatherManager() {
-    // ---- weather layer ----
+    // The weather overlay of the main chart view, drawn in its background passes.
     weatherLayer_ = std::make_shared<MainWeatherLayer>();
     if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) {
         main->SetWeatherLayer(weatherLayer_);
         weatherLayer_->SetView(main);
     }
     weatherView_ = std::make_unique<MainWeatherView>(chart_.get(), weatherLayer_);
-    // ---- end of the weather layer ----
     g_WeatherManager = new WeatherManager2();
     SplashProgress("Loading Weather");
     if (FAILED(g_WeatherManager->Init(weatherView_.get()))) {
@@ -239,10 +232,9 @@ void TForm1::DeleteWeatherManager() {
     }
     RouteTableCalculation().weatherPanel = nullptr;
     // ---- end of the weather panel ----
-    // ---- weather layer ----
+    // The main view draws no weather once the manager is gone.
     if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) main->SetWeatherLayer(nullptr);
     if (weatherLayer_) weatherLayer_->Clear();
-    // ---- end of the weather layer ----
     delete g_WeatherManager;
     g_WeatherManager = nullptr;
     weatherView_.reset();
