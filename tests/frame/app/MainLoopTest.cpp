@@ -91,6 +91,8 @@ TEST_F(MainLoopTest, StartupWithTheDemoDatabaseReportsThePictureAppliesSettingsA
 
 TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTickAfter) {
     TForm1& f = MakeForm();
+    // The 1 s start-up tick would run the second stage inside the wait on a slow machine.
+    StopMessageTimers(f);
     f.iTimers1Timer3();
     ASSERT_TRUE(WaitFor([] { return ChartReady.load(); }));
     // A second picture arrives while the start-up still waits for its next tick.
