@@ -465,4 +465,40 @@ TEST_F(RouteTimingTest, WeatherPointsEveryQuarterHourWhileUnderWay) {
     EXPECT_EQ(points.size(), 7u);
 }
 
+TEST_F(RouteTimingTest, TheMonitoredRouteIsTimedFromTheShipNowNotFromADeparture) {
+    // Route 1 monitored at 10:00 with the ship 2.5 NM short of waypoint 1 (at 10 kn a
+    // quarter of an hour); route 2 the same route waiting for its 12:00 departure.
+    MakeRoute(SecondaryRoute, {start, Along(10, 0, 0, 10)});
+    monitored = true;
+    ActiveWaypoint = 1;
+    togo = 2.5;
+    std::vector<TWRoutePoint> points;
+    ASSERT_EQ(calc.BuildRouteWeatherPoints(points, 1, Time(10, 0), Time(14, 0)), 1);
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(points.front().time, Time(10, 0), 1e-6) << "the ship sails it now";
+    EXPECT_NEAR(DistanceNm(start, {points.front().lon, points.front().lat}), 7.5, 0.01);
+    EXPECT_NEAR(points.back().time, Time(10, 15), 1e-6) << "and reaches its end a quarter later";
+    ASSERT_EQ(calc.BuildRouteWeatherPoints(points, 2, Time(10, 0), Time(14, 0)), 1);
+    EXPECT_NEAR(points.front().time, Time(12, 0), 1e-6) << "route 2 keeps its departure";
+
+    struct Case {
+        const char* name;
+        int hour, minute, route, result;
+        double alongNm;
+    } cases[] = {
+        {"route 1 now", 10, 0, 1, 2, 7.5},
+        {"route 1 after its end", 10, 20, 1, 3, 10.0},
+        {"route 2 before its departure", 10, 0, 2, 1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(calc.GetRouteProgressAt(c.route, Time(c.hour, c.minute)), c.result);
+        EXPECT_NEAR(DistanceNm(start, RouteProgressPosition[c.route - 1]), c.alongNm, 0.01);
+    }
+    double first = 0.0, last = 0.0;
+    ASSERT_TRUE(calc.GetRouteTimeSpans(first, last));
+    EXPECT_NEAR(first, Time(9, 15), 1.5 / 86400) << "route 1 left waypoint 0 three quarters ago";
+    EXPECT_NEAR(last, Time(13, 0), 1.5 / 86400);
+}
+
 }  // namespace

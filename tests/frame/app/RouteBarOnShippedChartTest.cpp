@@ -26,15 +26,19 @@
 #include "frame/app/ChartLayers.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/GlobalTables.h"
+#include "platform/widgets/WeatherGraph.h"
 #include "routes/RouteCalculation.h"
 #include "routes/RouteState.h"
 #include "routes/TWpDlg.h"
+#include "sensors/ComOutThread.h"
+#include "sensors/NetworkOutputs.h"
 #include "sensors/ReceivedRoute.h"
 #include "sensors/RouteOutputSnapshot.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
+#include "tests/platform/net/TcpClientProbe.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/VisibleClick.h"
 #include "weather/WeatherManager2.h"
@@ -113,8 +117,8 @@ protected:
     // The workstation over the bay, the own ship on the first leg of kBayRoute heading
     // along it at 10 kn: a fix written as the sensors write one, taken by the display
     // tick (the chart follows it), then the chart put over the bay.
-    void StartOverTheBay() {
-        ASSERT_NO_FATAL_FAILURE(StartShown());
+    void StartOverTheBay(const std::function<void(SettingsRecordData&)>& adjust = {}) {
+        ASSERT_NO_FATAL_FAILURE(StartShown(adjust));
         OwnShipState.position1Lat = 38.932;
         OwnShipState.position1Lon = -76.418;
         OwnShipState.cog1 = 45.0f;
@@ -160,8 +164,8 @@ protected:
         ASSERT_TRUE(form->RouteBar->isVisible());
     }
     // R1 drawn by clicks and monitored: the panel shows its readouts.
-    void MonitorBayRoute() {
-        ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    void MonitorBayRoute(const std::function<void(SettingsRecordData&)>& adjust = {}) {
+        ASSERT_NO_FATAL_FAILURE(StartOverTheBay(adjust));
         ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
         ASSERT_TRUE(ClickVisible(Bar("btnR1")));
         ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
@@ -534,4 +538,205 @@ TEST_F(RouteBarOnShippedChartTest, EachMonitoringReadoutIsNamedWithItsUnitAndFit
     auto* metres = form->WpPanel->findChild<QLabel*>(QStringLiteral("lbXTEm"));
     ASSERT_NE(metres, nullptr);
     EXPECT_FALSE(metres->isVisible()) << "the cross track is in NM";
+}
+
+TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndShowsTheAlarmZone) {
+    constexpr double kLegSpeedKn = 5.0;
+    ASSERT_NO_FATAL_FAILURE(StartShown([](SettingsRecordData& s) {
+        s.defaultLegSpeed = static_cast<std::uint8_t>(kLegSpeedKn);
+        s.time_zone = 0;
+    }));
+    // The ship just past the first waypoint of a route east along 38.9 N, about 21 NM.
+    const std::vector<geodesy::LatLon> route = {{38.900, -76.550}, {38.900, -76.325}, {38.900, -76.100}};
+    OwnShipState.position1Lat = 38.900;
+    OwnShipState.position1Lon = -76.545;
+    OwnShipState.cog1 = 90.0f;
+    OwnShipState.sog1 = static_cast<float>(kLegSpeedKn);
+    OwnShipState.fixQuality = 1;
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return OwnPositionKnown && !form->FollowRecentrePending;
+    }));
+    ASSERT_TRUE(ShowChartAt(38.900, -76.325, 400000));
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR1")));
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks(route));
+    ASSERT_EQ(PrimaryRoute.count, 3);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();
+    })) << "R1 is not monitored";
+
+    // Wind from this hour on for a day: 5 m/s west of 76.5 W, 20 m/s from 76.25 W east,
+    // so that more than 10 m/s (the alarm) holds east of about 76.42 W.
+    const QDateTime hour = QDateTime::currentDateTimeUtc().addSecs(
+        -QDateTime::currentDateTimeUtc().time().minute() * 60 - QDateTime::currentDateTimeUtc().time().second());
+    weathertest::TempDir dir;
+    std::vector<weathertest::GribField> fields;
+    for (const QDateTime& at : {hour, hour.addSecs(12 * 3600), hour.addSecs(24 * 3600)}) {
+        for (const char* name : {"10u", "10v"}) {
+            weathertest::GribField f;
+            f.shortName = name;
+            f.date = at.date().year() * 10000L + at.date().month() * 100L + at.date().day();
+            f.time = at.time().hour() * 100L;
+            f.ni = 9;
+            f.lat1 = 38.0;
+            f.lat2 = 40.0;
+            f.lon1 = 283.0;
+            f.lon2 = 285.0;
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 9; ++column)
+                    f.values.push_back(std::string(name) == "10u" ? (column <= 2 ? 5.0 : 20.0) : 0.0);
+            fields.push_back(f);
+        }
+    }
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "wind.grib2", fields));
+    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "wind.grib2").string()), S_OK);
+    TWAlarmCondition& alarms = g_WeatherManager->GetAlarmCondition();
+    TWAlarmTerm term;
+    term.owner = &alarms;
+    term.kind = 4;
+    term.quantity = 15;
+    term.op = 1;  // above
+    term.value = 10.0;
+    term.unit = 128;  // m/s
+    term.present = true;
+    for (const auto& a : alarms.catalogue)
+        if (a.kind == term.kind && a.quantity == term.quantity) term.name = a.name;
+    TWAlarmSet set;
+    set.owner = &alarms;
+    set.terms = {term};
+    set.enabled = true;
+    set.valid = true;
+    alarms.sets = {set};
+    alarms.ValidateSets();
+    g_WeatherManager->UpdateAlarmExpression(false);
+    ASSERT_FALSE(g_WeatherManager->GetAlarmExpression().empty());
+
+    // Weather, Timeline, "Route 1", all where the officer sees them.
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtTimeline));
+    ASSERT_TRUE(WeatherDlg2->FTimelineShown);
+    WeatherDlg2->cmbGraphType->setCurrentIndex(3);
+    ASSERT_EQ(WeatherDlg2->FGraphSource, 3) << "the Route 1 source fell back";
+    Ticks();
+
+    // The series cover the route from the ship now to its end: each point lies where the
+    // ship, sailing on from where it is now at the leg speed, is at the point's time.
+    const std::vector<TWRoutePoint>& points = WeatherDlg2->FRoute1Points;
+    ASSERT_FALSE(points.empty());
+    const double now = LocalDateTimeNow();
+    const geodesy::LatLon ship{OwnShipState.position1Lat, OwnShipState.position1Lon};
+    const double total = geodesy::RhumbInverse(route.front(), route.back()).distanceNm;
+    const double sailedNow = geodesy::RhumbInverse(route.front(), ship).distanceNm;
+    const double arrival = now + (total - sailedNow) / kLegSpeedKn / 24.0;
+    EXPECT_LE(points.front().time, now + 900.0 / 86400.0) << "the series starts with the ship now";
+    EXPECT_GT(points.back().time, arrival - 960.0 / 86400.0) << "and ends at the route's end";
+    EXPECT_LE(points.back().time, arrival + 60.0 / 86400.0);
+    const auto speeds = WeatherDlg2->KVWGraph->DrawnSeries(4, 15);
+    const auto zones = WeatherDlg2->KVWGraph->DrawnSeries(15, 38);
+    ASSERT_EQ(speeds.size(), points.size());
+    ASSERT_EQ(zones.size(), points.size());
+    bool red = false, clear = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TWRoutePoint& p = points[i];
+        const geodesy::LatLon place = geodesy::FromUnits({p.lon, p.lat});
+        const double sailed = sailedNow + (p.time - now) * 24.0 * kLegSpeedKn;
+        EXPECT_NEAR(geodesy::RhumbInverse(route.front(), place).distanceNm, sailed, 0.1)
+            << "the point is not where the ship is at its time";
+        double t = p.time;
+        ASSERT_EQ(g_WeatherManager->SetCurrentTime(&t, false), S_OK);
+        std::vector<TWValue> values;
+        const geodesy::UnitPoint at{p.lon, p.lat};
+        ASSERT_EQ(g_WeatherManager->GetValuesAt(&at, &values), S_OK);
+        double wind = -1.0;
+        for (const TWValue& v : values)
+            if (v.kind == 4) wind = v.value;
+        EXPECT_NEAR(speeds[i].value, wind, 0.05);
+        // The zone is decided at the nearest grid node (a quarter degree apart): 20 m/s
+        // east of 76.375 W, 5 m/s west of it.
+        if (place.lon > -76.37) {
+            EXPECT_EQ(p.result, 2) << "in the zone at " << place.lon;
+            red = true;
+        } else if (place.lon < -76.38) {
+            EXPECT_EQ(p.result, 1) << "clear of the zone at " << place.lon;
+            clear = true;
+        }
+        EXPECT_EQ(zones[i].value, p.result);
+    }
+    EXPECT_TRUE(red && clear) << "the route crosses the zone";
+
+    // The time cursor at the ship's time now shows the wind where the ship is.
+    WeatherDlg2->KVWGraph->SetCursorTime(points.front().time);
+    double underCursor = 0.0;
+    ASSERT_EQ(WeatherDlg2->KVWGraph->get_ValueUnderCursor(4, 15, &underCursor), S_OK);
+    EXPECT_NEAR(underCursor, speeds.front().value, 0.05);
+}
+
+TEST_F(RouteBarOnShippedChartTest, TheNmeaServerSendsNoWaypointValuesAfterTheMonitoredRouteIsDropped) {
+    struct ServerPortBack {
+        int port = NmeaServerPort;
+        ~ServerPortBack() { NmeaServerPort = port; }
+    } portBack;
+    NmeaServerPort = FreeTcpPort();
+    {
+        std::ofstream ini(folder.Path() / "Zavivu.ini");
+        ini << "[NmeaPort]\nconning_ip=1\nconning_listen=127.0.0.1\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute([](SettingsRecordData& s) { s.conning_ip = 1; }));
+
+    // The 1 s watchdog opens the server; a conning client connects and is greeted.
+    form->iTimers1Timer3();
+    ASSERT_TRUE(NmeaServerListening());
+    TcpClientProbe conning;
+    ASSERT_TRUE(conning.Connect(NmeaServerPort));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return NmeaServerClientCount() == 1;
+    }));
+    // Each new fix makes the output thread send the conning feed.
+    const auto fix = [&] {
+        OwnShipState.position1Lat += 0.00001;
+        ++PrimaryPositionWrites;
+        NewPositionData = true;
+        form->iTimers1Timer1();
+    };
+    const auto countFrom = [&](std::size_t from, const std::string& tag) {
+        int n = 0;
+        for (std::size_t at = conning.Received().find(tag, from); at != std::string::npos;
+             at = conning.Received().find(tag, at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        fix();
+        return conning.ReadUntil("$PZNQW", 50).find("$PZNQW") != std::string::npos;
+    })) << "the monitored route's waypoint values are not served";
+
+    // Route, R1, Select, Yes: the monitored route is dropped.
+    ASSERT_TRUE(ClickVisible(Bar("btnR1")));
+    const std::size_t asked = boxes.boxes.size();
+    ASSERT_TRUE(ClickVisible(Bar("btnPickRt")));
+    ASSERT_GT(boxes.boxes.size(), asked) << "the question was not asked";
+    Ticks();
+    ASSERT_FALSE(form->WpPanel->isVisible());
+    // A pass under way at the drop may still carry the old values: let it end, then read
+    // what it sent.
+    const std::uint64_t passes = ComOutPasses();
+    ASSERT_TRUE(WaitFor([&] { return ComOutPasses() > passes + 1 || (fix(), false); }));
+    conning.ReadUntil("\x01", 300);
+    const std::size_t mark = conning.Received().size();
+
+    ASSERT_TRUE(WaitFor([&] {
+        fix();
+        conning.ReadUntil("\x01", 50);
+        return countFrom(mark, "$PZNQC") >= 3;
+    })) << "the conning feed stopped with the route";
+    EXPECT_EQ(countFrom(mark, "$PZNQW"), 0) << conning.Received().substr(mark);
+    EXPECT_GE(countFrom(mark, "$EIRMC"), 3);
 }
