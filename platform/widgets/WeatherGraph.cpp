@@ -812,7 +812,13 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
             const double top = plot.bottom() - zoneHeight + 1;
             for (std::size_t i = 0; i < s->drawn.size(); ++i) {
                 const double x0 = xOf(s->drawn[i].time);
-                const double x1 = i + 1 < s->drawn.size() ? xOf(s->drawn[i + 1].time) : plot.right();
+                // The last code holds for one step, not to the plot's end: a route's
+                // points end at its arrival, and no code is known after it.
+                double x1 = x0;
+                if (i + 1 < s->drawn.size())
+                    x1 = xOf(s->drawn[i + 1].time);
+                else if (i > 0)
+                    x1 = std::min<double>(plot.right(), x0 + (x0 - xOf(s->drawn[i - 1].time)));
                 p.fillRect(QRectF(x0, top, std::max(1.0, x1 - x0), zoneHeight), ZoneColour(s->drawn[i].value));
             }
         }

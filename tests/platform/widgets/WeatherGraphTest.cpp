@@ -271,6 +271,27 @@ TEST_F(WeatherGraphTest, RouteSeriesFromTheArrayProvider) {
     EXPECT_FALSE(Picture().isNull());
 }
 
+TEST_F(WeatherGraphTest, TheRoutesZoneStripEndsWithTheRoute) {
+    // A route of half a day in the alarm zone, on an axis of days.
+    auto route = std::make_shared<TimeSeriesProvider_Array>();
+    const double t0 = OleDateFromCalendar(2026, 1, 2, 0, 0, 0);
+    route->SetSeries(TimeSeriesId(4, 15), {{t0, 12.0}, {t0 + 0.25, 14.0}, {t0 + 0.5, 13.0}});
+    route->SetSeries(TimeSeriesId(15, 38), {{t0, 2.0}, {t0 + 0.25, 2.0}, {t0 + 0.5, 2.0}});
+    ASSERT_EQ(graph.set_DataProvider(std::shared_ptr<const TimeSeriesProvider_Array>(route)), S_OK);
+    const QImage picture = Picture();
+    const QColor red(230, 0, 0);
+    const int during = static_cast<int>(graph.XOfTime(t0 + 0.3));
+    int strip = -1;
+    for (int y = picture.height() - 1; y >= 0 && strip < 0; --y)
+        if (picture.pixelColor(during, y) == red) strip = y;
+    ASSERT_GE(strip, 0) << "no alarm strip under the route";
+    EXPECT_EQ(picture.pixelColor(static_cast<int>(graph.XOfTime(t0 + 0.7)), strip), red) << "the last step";
+    const double after = t0 + 1.5;
+    ASSERT_LT(graph.XOfTime(after), graph.width()) << "the axis reaches past the arrival";
+    EXPECT_NE(picture.pixelColor(static_cast<int>(graph.XOfTime(after)), strip), red)
+        << "no alarm is shown after the route's end";
+}
+
 // The meteogram's wind arrows point where the wind goes, as the chart's do: the same day
 // drawn with the wind going one way and the opposite way; the ink only the first picture
 // has (its arrow heads) lies on that side of the ink only the second has.
