@@ -676,6 +676,12 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndSh
     double underCursor = 0.0;
     ASSERT_EQ(WeatherDlg2->KVWGraph->get_ValueUnderCursor(4, 15, &underCursor), S_OK);
     EXPECT_NEAR(underCursor, speeds.front().value, 0.05);
+
+    // The Timeline closed and the alarm dropped: the next test starts without them.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtTimeline));
+    EXPECT_FALSE(RouteTableCalculation().departureTimesUsed);
+    alarms.sets.clear();
+    g_WeatherManager->UpdateAlarmExpression(false);
 }
 
 TEST_F(RouteBarOnShippedChartTest, TheNmeaServerSendsNoWaypointValuesAfterTheMonitoredRouteIsDropped) {
