@@ -273,3 +273,48 @@ INSTANTIATE_TEST_SUITE_P(Screens, WeatherPanelLayout,
                          });
 
 }  // namespace
+
+namespace {
+
+class WeatherPanelLanguage : public PanelTest {
+protected:
+    ~WeatherPanelLanguage() override {
+        for (auto& text : LanguageTexts) text.clear();
+    }
+    // The switch the main window runs, with the language file of `entry`; its key `key`
+    // of the panel's section.
+    QString Switch(const char* entry, const char* key) {
+        const platform::IniFile file(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / (std::string(entry) + ".lng"));
+        languages::ApplyLanguageFile(file, {{"WeatherDlg2", panel.get()}}, languages::SwitchState{});
+        App().processEvents();
+        return QString::fromStdString(file.ReadString("WeatherDlg", key, ""));
+    }
+};
+
+// The view-mode button of the open panel follows a language switch at once, on either
+// page, and still names the page it leads to.
+TEST_F(WeatherPanelLanguage, ViewModeButtonTakesTheNewLanguageWhileOpen) {
+    Switch("english", "10c");
+    LoadAndShow({"prmsl", "10u", "10v"}, {{1}, {2}});
+    panel->btnMessageOkClick();
+    App().processEvents();
+    auto* mode = Find<QPushButton>("btnViewMode");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->text(), QStringLiteral("Custom"));
+
+    const QString custom = Switch("norsk", "10c");
+    ASSERT_FALSE(custom.isEmpty());
+    EXPECT_EQ(mode->text(), custom) << "easy page shown";
+    QTest::mouseClick(mode, Qt::LeftButton);
+    App().processEvents();
+    ASSERT_EQ(panel->PageControlVisibility->currentWidget(), panel->TabSheetVisCustom);
+    const QString easy =
+        QString::fromStdString(platform::IniFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng")
+                                   .ReadString("WeatherDlg", "10e", ""));
+    EXPECT_EQ(mode->text(), easy) << "custom page shown";
+
+    const QString englishEasy = Switch("english", "10e");
+    EXPECT_EQ(mode->text(), englishEasy) << "back to English on the custom page";
+}
+
+}  // namespace
