@@ -66,9 +66,10 @@ struct WeatherUnitRect {
 
 class TWeatherDlg2 : public QDialog {
     Q_OBJECT
-    // The view-mode button's two captions; the language switch writes them.
-    Q_PROPERTY(QString CustomViewCaption MEMBER FCustomButtonCaption)
-    Q_PROPERTY(QString EasyViewCaption MEMBER FEasyButtonCaption)
+    // The view-mode button's two captions; the language switch writes them, and the shown
+    // button takes the new one at once.
+    Q_PROPERTY(QString CustomViewCaption READ CustomViewCaption WRITE SetCustomViewCaption)
+    Q_PROPERTY(QString EasyViewCaption READ EasyViewCaption WRITE SetEasyViewCaption)
 public:
     // Panel sizes (pixels).
     static constexpr int kCompactWidth = 481;
@@ -123,6 +124,10 @@ public:
     void ApplyEasyLayers();
     void ApplyCustomLayers();
     void btnViewModeClick();
+    QString CustomViewCaption() const { return FCustomButtonCaption; }
+    QString EasyViewCaption() const { return FEasyButtonCaption; }
+    void SetCustomViewCaption(const QString& text);
+    void SetEasyViewCaption(const QString& text);
     void InitTimeControls();
     void ShowCurrentTime(bool fromTrackBar, double time);
     void OpenLegendPage();
@@ -473,6 +478,7 @@ protected:
 
 private:
     void BuildForm();
+    void ShowViewModeCaption();
     void BuildTimeControls(QWidget* parent);
     void BuildLayerPages();
     void BuildLegendAndUnits();

@@ -583,6 +583,24 @@ void TWeatherDlg2::CustomValuesChange() {
     ApplyCustomLayers();
 }
 
+void TWeatherDlg2::SetCustomViewCaption(const QString& text) {
+    FCustomButtonCaption = text;
+    ShowViewModeCaption();
+}
+
+void TWeatherDlg2::SetEasyViewCaption(const QString& text) {
+    FEasyButtonCaption = text;
+    ShowViewModeCaption();
+}
+
+// The caption names the page the button leads to: a language switch while the panel is
+// open must not leave the former language's word on it.
+void TWeatherDlg2::ShowViewModeCaption() {
+    if (btnViewMode == nullptr || PageControlVisibility == nullptr) return;
+    btnViewMode->setText(PageControlVisibility->currentWidget() == TabSheetVisCustom ? FEasyButtonCaption
+                                                                                     : FCustomButtonCaption);
+}
+
 void TWeatherDlg2::btnViewModeClick() {
     // The Data page keeps its taller size; the other pages and the compact panel are short.
     if (!AnyPageButtonDown()) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +38,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Time the file dialog has to take a typed name and close before it gets it again.
+constexpr int kRetypeMs = 2000;
 
 enum Item { kRoutes = 0, kTracks, kSymbols, kLines, kDepths };
 
@@ -69,18 +73,18 @@ protected:
         ASSERT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabData"));
     }
 
-    // A left click where the officer sees `w`: the test fails when another widget covers it.
+    // A left click where the officer sees `w`: the test fails when another widget, of this
+    // window or of another one, is what lies at that point of the screen.
     void ClickSeen(QWidget* w, QPoint at = QPoint(-1, -1)) {
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
         if (at.x() < 0) at = w->rect().center();
-        QWidget* top = w->window();
-        const QPoint inTop = w->mapTo(top, at);
-        QWidget* hit = top->childAt(inTop);
+        const QPoint global = w->mapToGlobal(at);
+        QWidget* hit = QApplication::widgetAt(global);
         ASSERT_TRUE(hit == w || (hit != nullptr && w->isAncestorOf(hit)))
             << w->objectName().toStdString() << " is covered by "
             << (hit != nullptr ? hit->objectName().toStdString() : std::string("nothing"));
-        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, inTop));
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFromGlobal(global));
     }
 
     // Ticks a kind as the officer does: a click on the row's check box.
@@ -99,25 +103,59 @@ protected:
         ASSERT_EQ(item->checkState(), Qt::Checked) << row;
     }
 
-    // In, then Execute; the file dialog gets `file` typed into its name box.
+    // In, then Execute; the file dialog gets `file` typed into its name box. Whatever modal
+    // window comes up is answered, so that the test fails instead of waiting for ever: the
+    // file dialog gets the name again while it stays open, and is cancelled after the
+    // event bound; any other modal window is recorded and closed.
     void ReadIn(const fs::path& file) {
         ClickSeen(FindControl<QRadioButton>(form.get(), "rbDataIn"));
-        bool typed = false;
+        if (HasFatalFailure()) return;
+        const QString name = QString::fromStdString(file.string());
+        int typings = 0;
+        QElapsedTimer sinceTyped;
+        QElapsedTimer waiting;
+        waiting.start();
+        std::string unexpected;
         QTimer poll;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || typed) return;
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (name == nullptr) return;
-            typed = true;
-            QTest::keyClicks(name, QString::fromStdString(file.string()));
-            QTest::keyClick(name, Qt::Key_Return);
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr) {
+                unexpected +=
+                    modal->metaObject()->className() + std::string(" \"") + modal->windowTitle().toStdString() + "\"; ";
+                modal->close();
+                return;
+            }
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (edit == nullptr || !edit->isVisible()) return;
+            if (waiting.elapsed() > kEventBoundMs) {
+                unexpected += "the file dialog kept open after " + std::to_string(typings) + " typings; ";
+                dialog->reject();
+                return;
+            }
+            // Typed once the dialog has the keyboard: keys put into the name box before the
+            // dialog has settled can be taken by its own start (it went to "/" and stayed).
+            if (!edit->hasFocus()) return;
+            if (typings > 0 && sinceTyped.elapsed() < kRetypeMs) return;
+            ++typings;
+            sinceTyped.start();
+            if (!edit->text().isEmpty()) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            }
+            QTest::keyClicks(edit, name);
+            // The key goes where the keyboard is: to the name box's completion list when it
+            // has opened (the box itself leaves a Return to the open list).
+            QWidget* list = QApplication::activePopupWidget();
+            QTest::keyClick(list != nullptr ? list : edit, Qt::Key_Return);
         });
         poll.start();
         ClickSeen(FindControl<QPushButton>(form.get(), "btnDataExecute"));
         poll.stop();
-        ASSERT_TRUE(typed) << "no file dialog came";
+        EXPECT_EQ(unexpected, "");
+        ASSERT_GT(typings, 0) << "no file dialog came";
     }
 
     // The closing box of the copy ("Transferred").
@@ -184,8 +222,15 @@ TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
     Tick(kSymbols);
     ReadIn(out.file);
     EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:1 lines:0 error:0");
+    const std::vector<MarinerObjectHeader> first = StoreObjectReader(ObjectStore()).HeadersOfType(kObjectSymbol);
+    ASSERT_EQ(first.size(), 1u);
     ReadIn(out.file);
     EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present");
+    // The store as the first read left it: the one symbol, not a second copy of it.
+    const std::vector<MarinerObjectHeader> second = StoreObjectReader(ObjectStore()).HeadersOfType(kObjectSymbol);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].id, first[0].id);
+    EXPECT_EQ(HeaderName(second[0]), "buoy");
     EXPECT_TRUE(StoredAt(kObjectSymbol, h.startLat / 600000.0, h.startLon / 600000.0));
 }
 

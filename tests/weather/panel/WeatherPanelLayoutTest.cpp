@@ -1,6 +1,7 @@
-// The weather panel's layout in the face it uses, on the two screens it is laid out for:
-// every visible text of a page is whole, no two visible controls of a page lie over each
-// other, and a right-hand page lies beside the main page, never over it.
+// The weather panel's layout in the face it uses, on the two screens it is laid out for
+// and in English and in the shipped Norwegian: every visible text of a page is whole, no
+// two visible controls of a page lie over each other, and a right-hand page lies beside
+// the main page, never over it.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -19,10 +20,16 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/weather/panel/FakeDownloads.h"
 #include "tests/weather/panel/PanelFixture.h"
+
+#include "frame/core/GlobalTables.h"
+#include "languages/LanguageSwitch.h"
+#include "platform/win/IniFile.h"
 
 using namespace paneltest;
 
@@ -141,9 +148,17 @@ QStringList Overlaps(QWidget* root, const QWidget* panel) {
     return out;
 }
 
-class WeatherPanelLayout : public PanelTest, public ::testing::WithParamInterface<QSize> {
+// A screen size and the language file the panel's texts come from.
+using Face = std::tuple<QSize, std::string>;
+
+class WeatherPanelLayout : public PanelTest, public ::testing::WithParamInterface<Face> {
 protected:
     WeatherPanelLayout() {
+        // The language switch the main window runs when the officer picks a language.
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        const platform::IniFile file(assets / (std::get<1>(GetParam()) + ".lng"));
+        languages::ApplyLanguageFile(file, {{"WeatherDlg2", panel.get()}}, languages::SwitchState{});
+        unitsCaption = QString::fromStdString(file.ReadString("WeatherDlg", "13", ""));
         downloads.folder = folder.Path() / "Weather";
         downloads.config.Loaded = true;
         WeatherFileInfo f;
@@ -156,7 +171,10 @@ protected:
         panel->SetDownloads(&downloads);
         panel->SetClock([] { return kNow; });
         host.downloadReady = true;
-        host.screen = GetParam();
+        host.screen = std::get<0>(GetParam());
+    }
+    ~WeatherPanelLayout() override {
+        for (auto& text : LanguageTexts) text.clear();
     }
 
     // Every visible text under root whole and no two of its controls over each other.
@@ -189,6 +207,7 @@ protected:
     }
 
     FakeDownloads downloads;
+    QString unitsCaption;  // the language file's caption of the Units button
 };
 
 TEST_P(WeatherPanelLayout, EveryPageWholeAndApart) {
@@ -196,6 +215,8 @@ TEST_P(WeatherPanelLayout, EveryPageWholeAndApart) {
     panel->btnMessageOkClick();
     App().processEvents();
     ASSERT_EQ(panel->PageControlLeft->currentWidget(), panel->TabSheetLeftMain);
+    ASSERT_FALSE(unitsCaption.isEmpty());
+    ASSERT_EQ(Find("sbtUnits")->text(), unitsCaption) << "the panel shows the language's texts";
     ExpectWholeAndApart(panel->TabSheetLeftMain, "main page, easy layers");
 
     Click("btnViewMode");
@@ -242,9 +263,58 @@ TEST_P(WeatherPanelLayout, EveryPageWholeAndApart) {
     ExpectBesideMainPage(panel->TabSheetData, "forecast files page");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WeatherPanelLayout, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
-                         [](const ::testing::TestParamInfo<QSize>& info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+INSTANTIATE_TEST_SUITE_P(Screens, WeatherPanelLayout,
+                         ::testing::Combine(::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
+                                            ::testing::Values(std::string("english"), std::string("norsk"))),
+                         [](const ::testing::TestParamInfo<Face>& info) {
+                             const QSize screen = std::get<0>(info.param);
+                             return std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "_" +
+                                    std::get<1>(info.param);
                          });
+
+}  // namespace
+
+namespace {
+
+class WeatherPanelLanguage : public PanelTest {
+protected:
+    ~WeatherPanelLanguage() override {
+        for (auto& text : LanguageTexts) text.clear();
+    }
+    // The switch the main window runs, with the language file of `entry`; its key `key`
+    // of the panel's section.
+    QString Switch(const char* entry, const char* key) {
+        const platform::IniFile file(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / (std::string(entry) + ".lng"));
+        languages::ApplyLanguageFile(file, {{"WeatherDlg2", panel.get()}}, languages::SwitchState{});
+        App().processEvents();
+        return QString::fromStdString(file.ReadString("WeatherDlg", key, ""));
+    }
+};
+
+// The view-mode button of the open panel follows a language switch at once, on either
+// page, and still names the page it leads to.
+TEST_F(WeatherPanelLanguage, ViewModeButtonTakesTheNewLanguageWhileOpen) {
+    Switch("english", "10c");
+    LoadAndShow({"prmsl", "10u", "10v"}, {{1}, {2}});
+    panel->btnMessageOkClick();
+    App().processEvents();
+    auto* mode = Find<QPushButton>("btnViewMode");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->text(), QStringLiteral("Custom"));
+
+    const QString custom = Switch("norsk", "10c");
+    ASSERT_FALSE(custom.isEmpty());
+    EXPECT_EQ(mode->text(), custom) << "easy page shown";
+    QTest::mouseClick(mode, Qt::LeftButton);
+    App().processEvents();
+    ASSERT_EQ(panel->PageControlVisibility->currentWidget(), panel->TabSheetVisCustom);
+    const QString easy =
+        QString::fromStdString(platform::IniFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng")
+                                   .ReadString("WeatherDlg", "10e", ""));
+    EXPECT_EQ(mode->text(), easy) << "custom page shown";
+
+    const QString englishEasy = Switch("english", "10e");
+    EXPECT_EQ(mode->text(), englishEasy) << "back to English on the custom page";
+}
 
 }  // namespace
