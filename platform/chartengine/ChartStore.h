@@ -69,6 +69,18 @@ struct StoredAttribute {
     std::string value;
 };
 
+// A dataset's object rows in the store's encoding, made by ChartStore::EncodeObjects on
+// any thread (an import's reader threads), so that the writing thread only inserts.
+struct EncodedObjects {
+    struct Row {
+        std::string attributes, geometry, slaves;
+    };
+    std::vector<Row> rows;  // one per object, in the dataset's order
+    // Indexes of the objects with bounds, in the order they enter the R*Tree: along a
+    // space-filling curve, so that neighbours go into the same leaves one after another.
+    std::vector<std::uint32_t> treeOrder;
+};
+
 class ChartStore {
 public:
     // The schema version (user_version) and SQLite application id of the files this
@@ -110,11 +122,16 @@ public:
     // cell. `cancelled` is polled between objects; a cancel or any failure rolls back
     // and leaves the store as it was. Attribute value types come from `typeOf`
     // (attribute code -> S-57 type letter), '?' when not given.
+    // `encoded`, when given, holds EncodeObjects' rows of this dataset (made with the same
+    // `typeOf`); otherwise the rows are encoded here.
     bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {}, std::string* error = nullptr,
-                      const std::function<char(std::uint16_t)>& typeOf = {});
+                      const std::function<char(std::uint16_t)>& typeOf = {}, const EncodedObjects* encoded = nullptr);
+    // The object rows of a dataset as WriteDataset stores them. Any thread; no store needed.
+    static EncodedObjects EncodeObjects(const Dataset& dataset, const std::function<char(std::uint16_t)>& typeOf = {});
     // During an import of many datasets: the write-ahead log is copied back into the
-    // file once it holds some tens of megabytes rather than after every dataset (off:
-    // SQLite's default again). Each dataset stays one transaction.
+    // file once it holds some tens of megabytes rather than after every dataset, and the
+    // page cache is large enough to keep the indexes' pages between datasets (off:
+    // the usual sizes again). Each dataset stays one transaction.
     void SetBulkWriting(bool bulk);
     // Removes a dataset with its objects and manual updates. False when absent.
     bool RemoveDataset(std::string_view cellName);

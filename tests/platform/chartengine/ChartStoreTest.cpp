@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -175,6 +177,56 @@ TEST_F(ChartStoreTest, CancelledOrFailedWriteLeavesTheStoreAsItWas) {
     badName.header.cellName = "../X";
     EXPECT_FALSE(store.WriteDataset(badName));
     EXPECT_EQ(store.Datasets().size(), 1u);
+}
+
+// The import encodes a cell's rows on its reader threads and the R*Tree takes the
+// objects in an order of their own: each object must still be found by its own bounds,
+// under its own dataset, and load back as written.
+TEST_F(ChartStoreTest, RowsEncodedOnAnotherThreadAreStoredAsGiven) {
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("demo.db"), true));
+    const Dataset demo = MakeDemoDataset();
+    ASSERT_TRUE(store.WriteDataset(demo));
+    Dataset second = demo;
+    second.header.cellName = "ZZ5DEMO2";
+    second.guid = DatasetGuid(second.header.cellName);
+    // One object without bounds: stored, but not in the R*Tree.
+    ChartObject unplaced = second.objects.front();
+    unplaced.id = 900000;
+    unplaced.bounds = GeoRect::Empty();
+    second.objects.push_back(unplaced);
+
+    EncodedObjects rows;
+    std::thread([&] { rows = ChartStore::EncodeObjects(second); }).join();
+    std::vector<std::uint32_t> order = rows.treeOrder;
+    std::sort(order.begin(), order.end());
+    std::vector<std::uint32_t> placed;
+    for (std::uint32_t i = 0; i < second.objects.size(); ++i)
+        if (!second.objects[i].bounds.IsEmpty()) placed.push_back(i);
+    EXPECT_EQ(order, placed);  // every placed object once, the unplaced one not
+
+    std::string error;
+    ASSERT_TRUE(store.WriteDataset(second, {}, &error, {}, &rows)) << error;
+    for (const ChartObject& o : second.objects) {
+        if (o.bounds.IsEmpty()) continue;
+        const auto found = store.ObjectsIn(o.bounds);
+        EXPECT_NE(std::find(found.begin(), found.end(), std::pair(second.guid, o.id)), found.end()) << o.id;
+    }
+    const auto all = store.ObjectsIn(demo.bounds);
+    EXPECT_EQ(all.size(), demo.objects.size() + second.objects.size() - 1);
+    DatasetPtr loaded = store.LoadDataset(second.guid);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->objects.size(), second.objects.size());
+    EXPECT_EQ(loaded->objects.back().id, 900000u);
+    EXPECT_EQ(loaded->objects.back().attributes.size(), unplaced.attributes.size());
+
+    // Rows that do not fit the dataset (made for another one) are not used.
+    Dataset third = demo;
+    third.header.cellName = "ZZ5DEMO3";
+    third.guid = DatasetGuid(third.header.cellName);
+    ASSERT_TRUE(store.WriteDataset(third, {}, &error, {}, &rows)) << error;
+    EXPECT_EQ(store.LoadDataset(third.guid)->objects.size(), demo.objects.size());
+    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), 2 * demo.objects.size() + second.objects.size() - 1);
 }
 
 TEST_F(ChartStoreTest, RemoveDatasetTakesObjectsAndIndexEntries) {
