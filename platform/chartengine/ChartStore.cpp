@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include <signal.h>
@@ -656,8 +659,6 @@ Inspection InspectFile(const fs::path& file) {
 // ---------------------------------------------------------------- ChartStore
 
 constexpr int kNewPageSize = 16384;
-// How large the write-ahead log may grow during bulk writing before it is copied back.
-constexpr std::int64_t kBulkLogBytes = std::int64_t{64} << 20;
 // Page cache in KiB: usual, and during bulk writing, where the R*Tree and the object
 // indexes of a large store (tens of megabytes each) stay cached from dataset to dataset.
 constexpr int kCacheKiB = 65536;
@@ -685,6 +686,91 @@ std::uint64_t HilbertIndex(std::uint32_t x, std::uint32_t y) {
 }
 
 }  // namespace
+
+// Copies the write-ahead log back into the file during bulk writing, on a thread and a
+// connection of its own, so that the writing thread goes on with the next dataset. Its
+// checkpoints are passive: they never block the writer, and copy only committed pages,
+// syncing the log before and the file after as SQLite's own checkpoints do. When the
+// writer outruns it and the log grows past a hard limit, the writer checkpoints itself
+// once, so that the log starts over.
+class BackgroundCheckpoint {
+public:
+    BackgroundCheckpoint(const fs::path& file, int thresholdFrames)
+        : file_(file), threshold_(std::max(thresholdFrames, 1)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BackgroundCheckpoint() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    BackgroundCheckpoint(const BackgroundCheckpoint&) = delete;
+    BackgroundCheckpoint& operator=(const BackgroundCheckpoint&) = delete;
+
+    // SQLite's hook after each commit on the writing connection (its thread, inside the
+    // commit): `frames` is the length of the log.
+    static int AfterCommit(void* self, sqlite3* writer, const char*, int frames) {
+        auto* checkpoint = static_cast<BackgroundCheckpoint*>(self);
+        if (frames >= kHardLimitFactor * checkpoint->threshold_) {
+            // Waits (busy timeout) for a running background checkpoint, then copies the rest.
+            const int rc = sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                platform::Trace(std::string("<ChartStore> Checkpoint failed: ") + sqlite3_errstr(rc));
+            return SQLITE_OK;
+        }
+        if (frames >= checkpoint->threshold_) {
+            std::lock_guard lock(checkpoint->mutex_);
+            checkpoint->due_ = true;
+        }
+        checkpoint->wake_.notify_all();
+        return SQLITE_OK;
+    }
+
+private:
+    static constexpr int kHardLimitFactor = 4;
+
+    void Run() {
+        try {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK) {
+                platform::Trace("<ChartStore> No checkpoint connection: " +
+                                std::string(db ? sqlite3_errmsg(db) : "cannot open"));
+                sqlite3_close(db);
+                return;
+            }
+            // A connection finds the log when it first reads; before that a checkpoint
+            // does nothing.
+            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+                platform::Trace(std::string("<ChartStore> Checkpoint connection cannot read: ") + sqlite3_errmsg(db));
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [this] { return stop_ || due_; });
+                    if (stop_) break;
+                    due_ = false;
+                }
+                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                    platform::Trace(std::string("<ChartStore> Background checkpoint failed: ") + sqlite3_errmsg(db));
+            }
+            sqlite3_close(db);
+        } catch (const std::exception& e) {
+            platform::Trace(std::string("<ChartStore> Caught in the checkpoint thread: ") + e.what());
+        }
+    }
+
+    const fs::path file_;
+    const int threshold_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool due_ = false;
+    std::thread thread_;
+};
 
 ChartStore::ChartStore() = default;
 ChartStore::~ChartStore() { Close(); }
@@ -801,23 +887,41 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     return true;
 }
 
-void ChartStore::SetBulkWriting(bool bulk) {
+void ChartStore::SetBulkWriting(bool bulk, std::int64_t logBytes) {
     std::lock_guard lock(mutex_);
     if (!db_) return;
     // SQLite's default: a checkpoint whenever the log passes 1000 pages, which during an
-    // import is after every cell, copying the same index pages again and again.
-    std::int64_t pages = 1000;
+    // import is after every cell, copying the same index pages again and again, on the
+    // writing thread. The hook goes first: the thread it calls must outlive it.
+    sqlite3_wal_hook(db_, nullptr, nullptr);
+    checkpoint_.reset();
     if (bulk) {
         Statement s(db_, "PRAGMA page_size");
         const std::int64_t pageSize = s.Step() == SQLITE_ROW ? s.Int(0) : 4096;
-        pages = kBulkLogBytes / std::max<std::int64_t>(pageSize, 512);
+        const auto pages = static_cast<int>(
+            std::clamp<std::int64_t>(logBytes / std::max<std::int64_t>(pageSize, 512), 1, INT32_MAX / 8));
+        try {
+            checkpoint_ = std::make_unique<BackgroundCheckpoint>(file_, pages);
+            // Replaces SQLite's own checkpoints after commits.
+            sqlite3_wal_hook(db_, &BackgroundCheckpoint::AfterCommit, checkpoint_.get());
+        } catch (const std::system_error& e) {
+            // No thread to be had: SQLite's own checkpoints, only less often.
+            platform::Trace(std::string("<ChartStore::SetBulkWriting> No checkpoint thread: ") + e.what());
+            checkpoint_.reset();
+            Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
+        }
+    } else {
+        Exec("PRAGMA wal_autocheckpoint=1000");
     }
-    Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
     Exec(("PRAGMA cache_size=-" + std::to_string(bulk ? kBulkCacheKiB : kCacheKiB)).c_str());
 }
 
 void ChartStore::Close() {
     std::lock_guard lock(mutex_);
+    if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    // Its connection closes first, so that the writer's close, the last one, copies the
+    // log back and removes it.
+    checkpoint_.reset();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     file_.clear();

@@ -81,6 +81,8 @@ struct EncodedObjects {
     std::vector<std::uint32_t> treeOrder;
 };
 
+class BackgroundCheckpoint;
+
 class ChartStore {
 public:
     // The schema version (user_version) and SQLite application id of the files this
@@ -129,10 +131,12 @@ public:
     // The object rows of a dataset as WriteDataset stores them. Any thread; no store needed.
     static EncodedObjects EncodeObjects(const Dataset& dataset, const std::function<char(std::uint16_t)>& typeOf = {});
     // During an import of many datasets: the write-ahead log is copied back into the
-    // file once it holds some tens of megabytes rather than after every dataset, and the
-    // page cache is large enough to keep the indexes' pages between datasets (off:
-    // the usual sizes again). Each dataset stays one transaction.
-    void SetBulkWriting(bool bulk);
+    // file once it holds some tens of megabytes rather than after every dataset, by a
+    // thread of the store's own beside the writing one, and the page cache is large
+    // enough to keep the indexes' pages between datasets (off: the usual sizes and
+    // SQLite's own checkpoints again). Each dataset stays one transaction.
+    // `logBytes`: the log's length that starts a copy (tests take a small one).
+    void SetBulkWriting(bool bulk, std::int64_t logBytes = std::int64_t{64} << 20);
     // Removes a dataset with its objects and manual updates. False when absent.
     bool RemoveDataset(std::string_view cellName);
 
@@ -184,6 +188,7 @@ private:
     mutable std::recursive_mutex mutex_;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
+    std::unique_ptr<BackgroundCheckpoint> checkpoint_;  // during bulk writing
 };
 
 }  // namespace chartengine

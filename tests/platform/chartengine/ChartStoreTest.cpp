@@ -229,6 +229,47 @@ TEST_F(ChartStoreTest, RowsEncodedOnAnotherThreadAreStoredAsGiven) {
     EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), 2 * demo.objects.size() + second.objects.size() - 1);
 }
 
+// During bulk writing the log is copied back by the store's own thread (here after every
+// few pages, so that it runs all the time and the writer's own copy at the hard limit
+// too): every dataset is readable by another connection as soon as it is written, and
+// the store closes whole, with no log left.
+TEST_F(ChartStoreTest, BulkWritingCopiesTheLogBesideTheWriterAndLosesNothing) {
+    const Dataset demo = MakeDemoDataset();
+    constexpr int kDatasets = 12;
+    auto name = [](int i) { return "ZZ5BLK" + std::to_string(10 + i); };
+    {
+        ChartStore store;
+        ASSERT_TRUE(store.Open(File("bulk.db"), true));
+        store.SetBulkWriting(true, 64 * 1024);
+        ChartStore reader;
+        ASSERT_TRUE(reader.Open(File("bulk.db"), false));
+        for (int i = 0; i < kDatasets; ++i) {
+            Dataset ds = demo;
+            ds.header.cellName = name(i);
+            ds.guid = DatasetGuid(ds.header.cellName);
+            std::string error;
+            ASSERT_TRUE(store.WriteDataset(ds, {}, &error)) << error;
+            EXPECT_EQ(reader.Datasets().size(), static_cast<std::size_t>(i + 1));
+            // Switched on again halfway (a new database is reopened under its final name so).
+            if (i == kDatasets / 2) store.SetBulkWriting(true, 64 * 1024);
+        }
+        store.SetBulkWriting(false);
+        ASSERT_TRUE(store.WriteDataset(demo));
+    }
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(File("bulk.db").string() + "-wal", ec));
+    ChartStore::PurgeCache();
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("bulk.db"), false));
+    EXPECT_EQ(store.Datasets().size(), static_cast<std::size_t>(kDatasets + 1));
+    for (int i = 0; i < kDatasets; ++i) {
+        DatasetPtr loaded = store.LoadDataset(DatasetGuid(name(i)));
+        ASSERT_NE(loaded, nullptr) << name(i);
+        EXPECT_EQ(loaded->objects.size(), demo.objects.size()) << name(i);
+    }
+    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), (kDatasets + 1) * demo.objects.size());
+}
+
 TEST_F(ChartStoreTest, RemoveDatasetTakesObjectsAndIndexEntries) {
     ChartStore store;
     ASSERT_TRUE(store.Open(File("demo.db"), true));
