@@ -715,8 +715,9 @@ public:
     static int AfterCommit(void* self, sqlite3* writer, const char*, int frames) {
         auto* checkpoint = static_cast<BackgroundCheckpoint*>(self);
         if (frames >= kHardLimitFactor * checkpoint->threshold_) {
-            // Waits (busy timeout) for a running background checkpoint, then copies the rest.
-            const int rc = sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+            // Passive, as SQLite's own: never waits for readers; when the thread's copy
+            // is running it is tried again after the next commit.
+            const int rc = sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             if (rc != SQLITE_OK && rc != SQLITE_BUSY)
                 platform::Trace(std::string("<ChartStore> Checkpoint failed: ") + sqlite3_errstr(rc));
             return SQLITE_OK;
