@@ -4,10 +4,12 @@
 //                   store transactions, kept cell files); reports cells per second
 //   GdalReadCells - the peer: GDAL alone reads the same cells one after another
 // Goal: at least 20 cells per second on 8 cores, using the cores.
+// ZAVIVU_BENCH_CELLS=N imports N cells instead of 200 (for a quick first look).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "bench/BenchMachine.h"
@@ -22,7 +24,14 @@ using namespace chartengine;
 
 namespace {
 
-constexpr int kCells = 200;
+int CellCount() {
+    static const int count = [] {
+        const char* text = std::getenv("ZAVIVU_BENCH_CELLS");
+        const int n = text ? std::atoi(text) : 0;
+        return n > 0 ? n : 200;
+    }();
+    return count;
+}
 
 struct Folder {
     fs::path root;  // the temporary folder, removed at the end
@@ -47,7 +56,7 @@ const Folder& Cells() {
         if (!copier.Ok()) return f;
         f.ok = true;
         // A grid of 20 x 10 places, each about the real cell's size.
-        for (int i = 0; i < kCells && f.ok; ++i) {
+        for (int i = 0; i < CellCount() && f.ok; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "US5B%04d", i);
             f.ok = copier.Write(f.cells, name, 0.3 * (i % 20), 0.2 * (i / 20));
@@ -75,13 +84,13 @@ void ImportFolder(benchmark::State& state) {
         if (manager.Import(f.cells) != S_OK) state.SkipWithError("import failed");
     }
     ChartStore store;
-    if (store.Open(db, false) && store.Datasets().size() != static_cast<std::size_t>(kCells))
+    if (store.Open(db, false) && store.Datasets().size() != static_cast<std::size_t>(CellCount()))
         state.SkipWithError("not every cell was stored");
     // The peer in the same run: GDAL alone reading one copy, on one core.
     const double gdal = benchsupport::GdalReadSeconds(f.cells / "US5B0000" / "US5B0000.000");
     state.counters["GDAL cells/s on one core"] = 1.0 / gdal;
     state.counters["cells/s"] = benchmark::Counter(
-        static_cast<double>(kCells) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        static_cast<double>(CellCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void GdalReadCells(benchmark::State& state) {
@@ -91,14 +100,14 @@ void GdalReadCells(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        for (int i = 0; i < kCells; ++i) {
+        for (int i = 0; i < CellCount(); ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "US5B%04d", i);
             benchmark::DoNotOptimize(benchsupport::GdalReadCell(f.cells / name / (std::string(name) + ".000")));
         }
     }
     state.counters["cells/s"] = benchmark::Counter(
-        static_cast<double>(kCells) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        static_cast<double>(CellCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include <signal.h>
@@ -359,6 +362,11 @@ public:
         return *this;
     }
     Statement& BindBlob(int i, const std::string& s) { return BindBlob(i, s.data(), s.size()); }
+    // The caller keeps `s` unchanged until the statement is reset.
+    Statement& BindBlobStatic(int i, const std::string& s) {
+        sqlite3_bind_blob(stmt_, i, s.empty() ? "" : s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+        return *this;
+    }
     Statement& BindNull(int i) {
         sqlite3_bind_null(stmt_, i);
         return *this;
@@ -651,8 +659,119 @@ Inspection InspectFile(const fs::path& file) {
 // ---------------------------------------------------------------- ChartStore
 
 constexpr int kNewPageSize = 16384;
-// How large the write-ahead log may grow during bulk writing before it is copied back.
-constexpr std::int64_t kBulkLogBytes = std::int64_t{64} << 20;
+// Page cache in KiB: usual, and during bulk writing, where the R*Tree and the object
+// indexes of a large store (tens of megabytes each) stay cached from dataset to dataset.
+constexpr int kCacheKiB = 65536;
+constexpr int kBulkCacheKiB = 262144;
+
+namespace {
+
+// Position of (x, y) along a Hilbert curve over a 65536 x 65536 grid.
+std::uint64_t HilbertIndex(std::uint32_t x, std::uint32_t y) {
+    constexpr std::uint32_t kLast = 0xFFFF;
+    std::uint64_t d = 0;
+    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+        const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += static_cast<std::uint64_t>(s) * s * ((3 * rx) ^ ry);
+        // Turn the quadrant so that the curve inside it runs in the base orientation.
+        if (ry == 0) {
+            if (rx == 1) {
+                x = kLast - x;
+                y = kLast - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+// Copies the write-ahead log back into the file during bulk writing, on a thread and a
+// connection of its own, so that the writing thread goes on with the next dataset. Its
+// checkpoints are passive: they never block the writer, and copy only committed pages,
+// syncing the log before and the file after as SQLite's own checkpoints do. When the
+// writer outruns it and the log grows past a hard limit, the writer checkpoints itself
+// once, so that the log starts over.
+class BackgroundCheckpoint {
+public:
+    BackgroundCheckpoint(const fs::path& file, int thresholdFrames)
+        : file_(file), threshold_(std::max(thresholdFrames, 1)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BackgroundCheckpoint() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    BackgroundCheckpoint(const BackgroundCheckpoint&) = delete;
+    BackgroundCheckpoint& operator=(const BackgroundCheckpoint&) = delete;
+
+    // SQLite's hook after each commit on the writing connection (its thread, inside the
+    // commit): `frames` is the length of the log.
+    static int AfterCommit(void* self, sqlite3* writer, const char*, int frames) {
+        auto* checkpoint = static_cast<BackgroundCheckpoint*>(self);
+        if (frames >= kHardLimitFactor * checkpoint->threshold_) {
+            // Passive, as SQLite's own: never waits for readers; when the thread's copy
+            // is running it is tried again after the next commit.
+            const int rc = sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                platform::Trace(std::string("<ChartStore> Checkpoint failed: ") + sqlite3_errstr(rc));
+            return SQLITE_OK;
+        }
+        if (frames >= checkpoint->threshold_) {
+            std::lock_guard lock(checkpoint->mutex_);
+            checkpoint->due_ = true;
+        }
+        checkpoint->wake_.notify_all();
+        return SQLITE_OK;
+    }
+
+private:
+    static constexpr int kHardLimitFactor = 4;
+
+    void Run() {
+        try {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK) {
+                platform::Trace("<ChartStore> No checkpoint connection: " +
+                                std::string(db ? sqlite3_errmsg(db) : "cannot open"));
+                sqlite3_close(db);
+                return;
+            }
+            // A connection finds the log when it first reads; before that a checkpoint
+            // does nothing.
+            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+                platform::Trace(std::string("<ChartStore> Checkpoint connection cannot read: ") + sqlite3_errmsg(db));
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [this] { return stop_ || due_; });
+                    if (stop_) break;
+                    due_ = false;
+                }
+                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                    platform::Trace(std::string("<ChartStore> Background checkpoint failed: ") + sqlite3_errmsg(db));
+            }
+            sqlite3_close(db);
+        } catch (const std::exception& e) {
+            platform::Trace(std::string("<ChartStore> Caught in the checkpoint thread: ") + e.what());
+        }
+    }
+
+    const fs::path file_;
+    const int threshold_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool due_ = false;
+    std::thread thread_;
+};
 
 ChartStore::ChartStore() = default;
 ChartStore::~ChartStore() { Close(); }
@@ -725,10 +844,11 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     // file gets its header; existing stores keep theirs.
     if (fresh && !Exec(("PRAGMA page_size=" + std::to_string(kNewPageSize)).c_str(), &err))
         return fail("not a chart database: " + err);
-    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; "
-              "PRAGMA cache_size=-65536;",
-              &err))
-        return fail("not a chart database: " + err);
+    const std::string settings =
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; "
+        "PRAGMA cache_size=-" +
+        std::to_string(kCacheKiB);
+    if (!Exec(settings.c_str(), &err)) return fail("not a chart database: " + err);
 
     int version = 0;
     {
@@ -768,22 +888,41 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     return true;
 }
 
-void ChartStore::SetBulkWriting(bool bulk) {
+void ChartStore::SetBulkWriting(bool bulk, std::int64_t logBytes) {
     std::lock_guard lock(mutex_);
     if (!db_) return;
     // SQLite's default: a checkpoint whenever the log passes 1000 pages, which during an
-    // import is after every cell, copying the same index pages again and again.
-    std::int64_t pages = 1000;
+    // import is after every cell, copying the same index pages again and again, on the
+    // writing thread. The hook goes first: the thread it calls must outlive it.
+    sqlite3_wal_hook(db_, nullptr, nullptr);
+    checkpoint_.reset();
     if (bulk) {
         Statement s(db_, "PRAGMA page_size");
         const std::int64_t pageSize = s.Step() == SQLITE_ROW ? s.Int(0) : 4096;
-        pages = kBulkLogBytes / std::max<std::int64_t>(pageSize, 512);
+        const auto pages = static_cast<int>(
+            std::clamp<std::int64_t>(logBytes / std::max<std::int64_t>(pageSize, 512), 1, INT32_MAX / 8));
+        try {
+            checkpoint_ = std::make_unique<BackgroundCheckpoint>(file_, pages);
+            // Replaces SQLite's own checkpoints after commits.
+            sqlite3_wal_hook(db_, &BackgroundCheckpoint::AfterCommit, checkpoint_.get());
+        } catch (const std::system_error& e) {
+            // No thread to be had: SQLite's own checkpoints, only less often.
+            platform::Trace(std::string("<ChartStore::SetBulkWriting> No checkpoint thread: ") + e.what());
+            checkpoint_.reset();
+            Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
+        }
+    } else {
+        Exec("PRAGMA wal_autocheckpoint=1000");
     }
-    Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
+    Exec(("PRAGMA cache_size=-" + std::to_string(bulk ? kBulkCacheKiB : kCacheKiB)).c_str());
 }
 
 void ChartStore::Close() {
     std::lock_guard lock(mutex_);
+    if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    // Its connection closes first, so that the writer's close, the last one, copies the
+    // log back and removes it.
+    checkpoint_.reset();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     file_.clear();
@@ -871,8 +1010,48 @@ std::optional<DatasetInfo> ChartStore::FindDataset(const Guid& guid) const {
     return std::nullopt;
 }
 
+EncodedObjects ChartStore::EncodeObjects(const Dataset& ds, const std::function<char(std::uint16_t)>& typeOf) {
+    EncodedObjects out;
+    out.rows.reserve(ds.objects.size());
+    // The area the objects' bounds span (as plain numbers: only the curve's grid needs it).
+    std::int32_t south = INT32_MAX, west = INT32_MAX, north = INT32_MIN, east = INT32_MIN;
+    for (const ChartObject& o : ds.objects) {
+        out.rows.push_back({EncodeAttributes(o, typeOf), EncodeGeometry(o), EncodeIds(o.slaves)});
+        if (o.bounds.IsEmpty()) continue;
+        south = std::min(south, o.bounds.south);
+        north = std::max(north, o.bounds.north);
+        west = std::min({west, o.bounds.west, o.bounds.east});
+        east = std::max({east, o.bounds.west, o.bounds.east});
+    }
+    // The centres of the objects' bounds scaled to the curve's grid over the area they span.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(ds.objects.size());
+    const double width = std::max(1.0, static_cast<double>(east) - west);
+    const double height = std::max(1.0, static_cast<double>(north) - south);
+    auto grid = [](double offset, double span) {
+        return static_cast<std::uint32_t>(std::clamp(offset / span * 65535.0, 0.0, 65535.0));
+    };
+    for (std::size_t i = 0; i < ds.objects.size(); ++i) {
+        const GeoRect& b = ds.objects[i].bounds;
+        if (b.IsEmpty()) continue;
+        const double x = (static_cast<double>(b.west) + b.east) / 2 - west;
+        const double y = (static_cast<double>(b.south) + b.north) / 2 - south;
+        keyed.emplace_back(HilbertIndex(grid(x, width), grid(y, height)), static_cast<std::uint32_t>(i));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    out.treeOrder.reserve(keyed.size());
+    for (const auto& k : keyed) out.treeOrder.push_back(k.second);
+    return out;
+}
+
 bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& cancelled, std::string* error,
-                              const std::function<char(std::uint16_t)>& typeOf) {
+                              const std::function<char(std::uint16_t)>& typeOf, const EncodedObjects* encoded) {
+    // Encoded before the lock is taken: other callers of this store need not wait for it.
+    EncodedObjects own;
+    if (!encoded || encoded->rows.size() != ds.objects.size()) {
+        own = EncodeObjects(ds, typeOf);
+        encoded = &own;
+    }
     std::lock_guard lock(mutex_);
     std::string ignored;
     std::string& err = error ? *error : ignored;
@@ -974,10 +1153,11 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
     Statement obj(db_,
                   "INSERT INTO objects(dataset_id, object_id, rcid, objl, prim, agen, fidn, fids, depth, "
                   "attributes, geometry, slaves) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
-    Statement tree(db_, "INSERT INTO objects_rtree(id, west, east, south, north) VALUES(?1,?2,?3,?4,?5)");
-    std::size_t n = 0;
-    for (const ChartObject& o : ds.objects) {
-        if (cancelled && (++n % 256) == 0 && cancelled()) return rollback("cancelled");
+    std::vector<std::int64_t> rowIds(ds.objects.size());
+    for (std::size_t i = 0; i < ds.objects.size(); ++i) {
+        if (cancelled && (i % 256) == 255 && cancelled()) return rollback("cancelled");
+        const ChartObject& o = ds.objects[i];
+        const EncodedObjects::Row& row = encoded->rows[i];
         obj.Bind(1, datasetId)
             .Bind(2, std::int64_t{o.id})
             .Bind(3, std::int64_t{o.recordId})
@@ -990,24 +1170,30 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
             obj.BindNull(9);
         else
             obj.Bind(9, o.depth);
-        obj.BindBlob(10, EncodeAttributes(o, typeOf)).BindBlob(11, EncodeGeometry(o)).BindBlob(12, EncodeIds(o.slaves));
+        // The rows outlive the statement's step: SQLite need not copy them.
+        obj.BindBlobStatic(10, row.attributes).BindBlobStatic(11, row.geometry).BindBlobStatic(12, row.slaves);
         if (!obj.Run()) return rollback("");
-        if (!o.bounds.IsEmpty()) {
-            tree.Bind(1, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_)))
-                .Bind(2, std::int64_t{o.bounds.west})
-                .Bind(3, std::int64_t{o.bounds.east})
-                .Bind(4, std::int64_t{o.bounds.south})
-                .Bind(5, std::int64_t{o.bounds.north});
-            if (!tree.Run()) return rollback("");
-        }
+        rowIds[i] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+    }
+    Statement tree(db_, "INSERT INTO objects_rtree(id, west, east, south, north) VALUES(?1,?2,?3,?4,?5)");
+    std::size_t n = 0;
+    for (std::uint32_t i : encoded->treeOrder) {
+        if (cancelled && (++n % 256) == 0 && cancelled()) return rollback("cancelled");
+        if (i >= ds.objects.size() || ds.objects[i].bounds.IsEmpty()) continue;
+        const GeoRect& b = ds.objects[i].bounds;
+        tree.Bind(1, rowIds[i])
+            .Bind(2, std::int64_t{b.west})
+            .Bind(3, std::int64_t{b.east})
+            .Bind(4, std::int64_t{b.south})
+            .Bind(5, std::int64_t{b.north});
+        if (!tree.Run()) return rollback("");
     }
     if (cancelled && cancelled()) return rollback("cancelled");
     // The rows of one dataset are contiguous (one transaction): loading reads the range.
-    {
-        Statement range(db_,
-                        "UPDATE datasets SET first_object=(SELECT min(id) FROM objects WHERE dataset_id=?1), "
-                        "last_object=(SELECT max(id) FROM objects WHERE dataset_id=?1) WHERE id=?1");
-        if (!range.Bind(1, datasetId).Run()) return rollback("");
+    if (!rowIds.empty()) {
+        const auto [first, last] = std::minmax_element(rowIds.begin(), rowIds.end());
+        Statement range(db_, "UPDATE datasets SET first_object=?2, last_object=?3 WHERE id=?1");
+        if (!range.Bind(1, datasetId).Bind(2, *first).Bind(3, *last).Run()) return rollback("");
     }
     if (!Exec("COMMIT", &err)) return rollback(err);
     Invalidate(file_, guid);

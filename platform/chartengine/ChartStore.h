@@ -69,6 +69,20 @@ struct StoredAttribute {
     std::string value;
 };
 
+// A dataset's object rows in the store's encoding, made by ChartStore::EncodeObjects on
+// any thread (an import's reader threads), so that the writing thread only inserts.
+struct EncodedObjects {
+    struct Row {
+        std::string attributes, geometry, slaves;
+    };
+    std::vector<Row> rows;  // one per object, in the dataset's order
+    // Indexes of the objects with bounds, in the order they enter the R*Tree: along a
+    // space-filling curve, so that neighbours go into the same leaves one after another.
+    std::vector<std::uint32_t> treeOrder;
+};
+
+class BackgroundCheckpoint;
+
 class ChartStore {
 public:
     // The schema version (user_version) and SQLite application id of the files this
@@ -110,12 +124,19 @@ public:
     // cell. `cancelled` is polled between objects; a cancel or any failure rolls back
     // and leaves the store as it was. Attribute value types come from `typeOf`
     // (attribute code -> S-57 type letter), '?' when not given.
+    // `encoded`, when given, holds EncodeObjects' rows of this dataset (made with the same
+    // `typeOf`); otherwise the rows are encoded here.
     bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {}, std::string* error = nullptr,
-                      const std::function<char(std::uint16_t)>& typeOf = {});
+                      const std::function<char(std::uint16_t)>& typeOf = {}, const EncodedObjects* encoded = nullptr);
+    // The object rows of a dataset as WriteDataset stores them. Any thread; no store needed.
+    static EncodedObjects EncodeObjects(const Dataset& dataset, const std::function<char(std::uint16_t)>& typeOf = {});
     // During an import of many datasets: the write-ahead log is copied back into the
-    // file once it holds some tens of megabytes rather than after every dataset (off:
-    // SQLite's default again). Each dataset stays one transaction.
-    void SetBulkWriting(bool bulk);
+    // file once it holds some tens of megabytes rather than after every dataset, by a
+    // thread of the store's own beside the writing one, and the page cache is large
+    // enough to keep the indexes' pages between datasets (off: the usual sizes and
+    // SQLite's own checkpoints again). Each dataset stays one transaction.
+    // `logBytes`: the log's length that starts a copy (tests take a small one).
+    void SetBulkWriting(bool bulk, std::int64_t logBytes = std::int64_t{64} << 20);
     // Removes a dataset with its objects and manual updates. False when absent.
     bool RemoveDataset(std::string_view cellName);
 
@@ -167,6 +188,7 @@ private:
     mutable std::recursive_mutex mutex_;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
+    std::unique_ptr<BackgroundCheckpoint> checkpoint_;  // during bulk writing
 };
 
 }  // namespace chartengine

@@ -78,10 +78,16 @@ constexpr std::size_t kMaxReaders = 16;
 
 }  // namespace
 
-// One cell as a worker hands it to the import thread.
+// One cell as a worker hands it to the import thread: read, and its object rows
+// encoded for the store, so that the import thread only inserts them.
 struct PreparedCell {
     CellRead read;
+    std::optional<EncodedObjects> rows;
 };
+
+namespace {
+char DictionaryValueType(std::uint16_t code) { return S57Dictionary::Instance().ValueType(code); }
+}  // namespace
 
 // Reads the cells of one import ahead of the import thread, on worker threads that each
 // keep one reader process: the import thread stores cell after cell in their order
@@ -448,6 +454,8 @@ PreparedCell S57CatalogueManager::PrepareCell(const fs::path& file, S57ReaderSes
         cell.read.errors.push_back("the S-57 reader program (s57reader) is not installed: " + file.filename().string() +
                                    " is not read");
     }
+    if (cell.read.ok && cell.read.errors.empty() && !stop())
+        cell.rows = ChartStore::EncodeObjects(cell.read.dataset, DictionaryValueType);
     return cell;
 }
 
@@ -462,7 +470,8 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
         if (action == kFileStop) stop = true;
         return 0;
     }
-    CellRead read = ahead.Take(index).read;
+    PreparedCell prepared = ahead.Take(index);
+    CellRead& read = prepared.read;
     if (read.cancelled || cancel_) return 0;
     const std::string cell = read.ok ? read.dataset.header.cellName : platform::ToUpperAscii(file.stem().string());
     const std::string logPath = DatasetLogPath(cell).string();
@@ -538,10 +547,9 @@ std::int32_t S57CatalogueManager::ImportCell(ChartStore& store, const fs::path& 
     }
     ev.OnChanging(cell);
     std::string error;
-    const S57Dictionary& dict = S57Dictionary::Instance();
     if (!store.WriteDataset(
-            read.dataset, [this] { return cancel_.load(); }, &error,
-            [&dict](std::uint16_t code) { return dict.ValueType(code); })) {
+            read.dataset, [this] { return cancel_.load(); }, &error, DictionaryValueType,
+            prepared.rows ? &*prepared.rows : nullptr)) {
         if (cancel_) return 0;
         int answer = kFileSkip;
         ev.OnFileEvent(kFileErrors, fileName, "cannot store the dataset: " + error + "\n", answer);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -175,6 +177,97 @@ TEST_F(ChartStoreTest, CancelledOrFailedWriteLeavesTheStoreAsItWas) {
     badName.header.cellName = "../X";
     EXPECT_FALSE(store.WriteDataset(badName));
     EXPECT_EQ(store.Datasets().size(), 1u);
+}
+
+// The import encodes a cell's rows on its reader threads and the R*Tree takes the
+// objects in an order of their own: each object must still be found by its own bounds,
+// under its own dataset, and load back as written.
+TEST_F(ChartStoreTest, RowsEncodedOnAnotherThreadAreStoredAsGiven) {
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("demo.db"), true));
+    const Dataset demo = MakeDemoDataset();
+    ASSERT_TRUE(store.WriteDataset(demo));
+    Dataset second = demo;
+    second.header.cellName = "ZZ5DEMO2";
+    second.guid = DatasetGuid(second.header.cellName);
+    // One object without bounds: stored, but not in the R*Tree.
+    ChartObject unplaced = second.objects.front();
+    unplaced.id = 900000;
+    unplaced.bounds = GeoRect::Empty();
+    second.objects.push_back(unplaced);
+
+    EncodedObjects rows;
+    std::thread([&] { rows = ChartStore::EncodeObjects(second); }).join();
+    std::vector<std::uint32_t> order = rows.treeOrder;
+    std::sort(order.begin(), order.end());
+    std::vector<std::uint32_t> placed;
+    for (std::uint32_t i = 0; i < second.objects.size(); ++i)
+        if (!second.objects[i].bounds.IsEmpty()) placed.push_back(i);
+    EXPECT_EQ(order, placed);  // every placed object once, the unplaced one not
+
+    std::string error;
+    ASSERT_TRUE(store.WriteDataset(second, {}, &error, {}, &rows)) << error;
+    for (const ChartObject& o : second.objects) {
+        if (o.bounds.IsEmpty()) continue;
+        const auto found = store.ObjectsIn(o.bounds);
+        EXPECT_NE(std::find(found.begin(), found.end(), std::pair(second.guid, o.id)), found.end()) << o.id;
+    }
+    const auto all = store.ObjectsIn(demo.bounds);
+    EXPECT_EQ(all.size(), demo.objects.size() + second.objects.size() - 1);
+    DatasetPtr loaded = store.LoadDataset(second.guid);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->objects.size(), second.objects.size());
+    EXPECT_EQ(loaded->objects.back().id, 900000u);
+    EXPECT_EQ(loaded->objects.back().attributes.size(), unplaced.attributes.size());
+
+    // Rows that do not fit the dataset (made for another one) are not used.
+    Dataset third = demo;
+    third.header.cellName = "ZZ5DEMO3";
+    third.guid = DatasetGuid(third.header.cellName);
+    ASSERT_TRUE(store.WriteDataset(third, {}, &error, {}, &rows)) << error;
+    EXPECT_EQ(store.LoadDataset(third.guid)->objects.size(), demo.objects.size());
+    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), 2 * demo.objects.size() + second.objects.size() - 1);
+}
+
+// During bulk writing the log is copied back by the store's own thread (here after every
+// few pages, so that it runs all the time and the writer's own copy at the hard limit
+// too): every dataset is readable by another connection as soon as it is written, and
+// the store closes whole, with no log left.
+TEST_F(ChartStoreTest, BulkWritingCopiesTheLogBesideTheWriterAndLosesNothing) {
+    const Dataset demo = MakeDemoDataset();
+    constexpr int kDatasets = 12;
+    auto name = [](int i) { return "ZZ5BLK" + std::to_string(10 + i); };
+    {
+        ChartStore store;
+        ASSERT_TRUE(store.Open(File("bulk.db"), true));
+        store.SetBulkWriting(true, 64 * 1024);
+        ChartStore reader;
+        ASSERT_TRUE(reader.Open(File("bulk.db"), false));
+        for (int i = 0; i < kDatasets; ++i) {
+            Dataset ds = demo;
+            ds.header.cellName = name(i);
+            ds.guid = DatasetGuid(ds.header.cellName);
+            std::string error;
+            ASSERT_TRUE(store.WriteDataset(ds, {}, &error)) << error;
+            EXPECT_EQ(reader.Datasets().size(), static_cast<std::size_t>(i + 1));
+            // Switched on again halfway (a new database is reopened under its final name so).
+            if (i == kDatasets / 2) store.SetBulkWriting(true, 64 * 1024);
+        }
+        store.SetBulkWriting(false);
+        ASSERT_TRUE(store.WriteDataset(demo));
+    }
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(File("bulk.db").string() + "-wal", ec));
+    ChartStore::PurgeCache();
+    ChartStore store;
+    ASSERT_TRUE(store.Open(File("bulk.db"), false));
+    EXPECT_EQ(store.Datasets().size(), static_cast<std::size_t>(kDatasets + 1));
+    for (int i = 0; i < kDatasets; ++i) {
+        DatasetPtr loaded = store.LoadDataset(DatasetGuid(name(i)));
+        ASSERT_NE(loaded, nullptr) << name(i);
+        EXPECT_EQ(loaded->objects.size(), demo.objects.size()) << name(i);
+    }
+    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), (kDatasets + 1) * demo.objects.size());
 }
 
 TEST_F(ChartStoreTest, RemoveDatasetTakesObjectsAndIndexEntries) {
