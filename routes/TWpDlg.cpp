@@ -258,6 +258,8 @@ void TWpDlg::BuildControls() {
     udTurn->onChanging = [this](int p, UpDownDirection d) { udTurnChangingEx(p, d); };
     udEta->onChanging = [this](int p, UpDownDirection d) { udEtaChangingEx(p, d); };
     for (QLineEdit* e : {edSpd, edIdx, edTurn, edEta}) e->installEventFilter(this);
+    // The strip's minimum width (new captions, another language) is the window's.
+    strip->installEventFilter(this);
     connect(ckEditWp, &QCheckBox::toggled, this, [this] { ckEditWpClick(); });
     connect(ckEditWp, &QCheckBox::clicked, this, [this] { ckEditWpMouseUp(); });
     connect(ckShowInfo, &QCheckBox::clicked, this, [this] { ckShowInfoClick(); });

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -165,6 +166,12 @@ bool TWpDlg::CellEditable(int row, int column) const {
 }
 
 bool TWpDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched->objectName() == QStringLiteral("pnStrip")) {
+        // The window is never narrower than the strip above the table: squeezed, its names
+        // ("Speed", "Lane", "Turn") shrank to a few pixels and its editors overlapped.
+        if (const QLayout* row = static_cast<QWidget*>(watched)->layout()) setMinimumWidth(row->minimumSize().width());
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (auto* editor = qobject_cast<QLineEdit*>(watched);

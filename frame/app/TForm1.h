@@ -205,6 +205,9 @@ public:
     void iThreadTimers1Timer2();
     // Recomputes the banner from the alarm manager (its callback, code 0).
     void UpdateAlarmBanner();
+    // Gives the banner the colours of what it shows under the scheme in use (a change of
+    // scheme recolours it at once, blink included).
+    void ColourAlarmBanner();
     // The one operator acknowledge; true when it acknowledged, showed or hid something.
     bool AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence);
     // Frees a target slot whose alarm is over.

@@ -150,6 +150,7 @@ void TForm1::ApplyPaletteNow() {
     } else {
         ApplyAlarmCounterColours(ApplyColourScheme(DayMode));
     }
+    ColourAlarmBanner();
     // The scale panel keeps the scheme's colours unless it shows a comparison colour.
     QPalette palette = ZoomPanel->palette();
     palette.setColor(QPalette::Window, OverlayColour(6));

@@ -380,6 +380,28 @@ void TForm1::TakeRouteCheckResults() {
 // ---------------------------------------------------------------------------------------
 // Alarm banner.
 
+void TForm1::ColourAlarmBanner() {
+    if (Notice == nullptr) return;
+    QPalette palette = Notice->palette();
+    if (BannerState >= 2) {
+        palette.setColor(QPalette::Window, NightField(OverlayColour(9)));
+        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(11), NightField(OverlayColour(9))));
+    } else if (BannerState == 1) {
+        // The alarm banner's colours the other way round: black on the dark red could not
+        // be read.
+        palette.setColor(QPalette::Window, NightField(OverlayColour(11)));
+        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(9), NightField(OverlayColour(11))));
+    } else {
+        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    }
+    Notice->setAutoFillBackground(true);
+    Notice->setPalette(palette);
+    // The blink of a waiting alarm or warning starts from these.
+    Notice->setProperty("bannerField", BannerState > 0 ? palette.color(QPalette::Window) : QColor());
+    Notice->setProperty("bannerText", palette.color(QPalette::WindowText));
+}
+
 void TForm1::UpdateAlarmBanner() {
     AlarmStateRecord& a = AlarmState;
     if (TheAlarmManager != nullptr) {
@@ -410,29 +432,16 @@ void TForm1::UpdateAlarmBanner() {
         }
     }
 
-    QPalette palette = Notice->palette();
     if (BannerAlarmClass) {
-        palette.setColor(QPalette::Window, NightField(OverlayColour(9)));
-        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(11), NightField(OverlayColour(9))));
         BannerState = audible ? 3 : 2;
     } else if (!a.noneUnacknowledged) {
-        // The alarm banner's colours the other way round: black on the dark red could not
-        // be read.
-        palette.setColor(QPalette::Window, NightField(OverlayColour(11)));
-        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(9), NightField(OverlayColour(11))));
         BannerState = 1;
     } else {
         a.bannerFontSize = 28;
         a.bannerText = " Zavivu ECS";
-        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
         BannerState = 0;
     }
-    Notice->setAutoFillBackground(true);
-    Notice->setPalette(palette);
-    // The blink of a waiting alarm or warning starts from these.
-    Notice->setProperty("bannerField", BannerState > 0 ? palette.color(QPalette::Window) : QColor());
-    Notice->setProperty("bannerText", palette.color(QPalette::WindowText));
+    ColourAlarmBanner();
 
     if (screenH_ <= 600) {
         Notice->setVisible(BannerState > 0);

@@ -7,8 +7,10 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 // ---- weather panel ----
+#include <QPointer>
 #include <QToolButton>
 
+#include "alarms/TAlarmList.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/WeatherControl.h"
@@ -104,7 +106,24 @@ private:
 // main window, so it lives exactly as long as the form.
 class MainWeatherPanelHost : public QObject, public IWeatherPanelHost, public IWeatherControl {
 public:
-    explicit MainWeatherPanelHost(TForm1* form) : QObject(form), form_(form) {}
+    explicit MainWeatherPanelHost(TForm1* form) : QObject(form), form_(form), panel_(WeatherDlg2) {
+        // The open Timeline makes room for the alarm list whenever the list shows, hides
+        // or grows.
+        if (AlarmList != nullptr) AlarmList->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (watched == AlarmList && panel_ != nullptr) panel_->FitTimelineToRoom();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
     void RaiseWeatherButton() override {
         if (QToolButton* b = form_->ToolButton(QStringLiteral("WeatherBtn"))) b->setChecked(false);
     }
@@ -114,7 +133,12 @@ public:
     }
     QSize ScreenSize() const override { return QSize(form_->ScreenW(), form_->ScreenH()); }
     int SidePanelLeft() const override {
-        return form_->MainPanel != nullptr && form_->MainPanel->isVisible() ? form_->MainPanel->x() : -1;
+        return form_->MainPanel != nullptr && form_->MainPanel->isVisible()
+                   ? form_->MainPanel->mapToGlobal(QPoint(0, 0)).x()
+                   : -1;
+    }
+    int AlarmListLeft() const override {
+        return AlarmList != nullptr && AlarmList->isVisible() ? AlarmList->frameGeometry().left() : -1;
     }
     // The download area on the chart comes with the weather download pages; until then
     // there is no area to pick or draw.
@@ -136,6 +160,8 @@ public:
 
 private:
     TForm1* form_;
+    // The panel the alarm list makes room in (gone first at shutdown).
+    QPointer<TWeatherDlg2> panel_;
     bool areaSelecting_ = false;
     bool areaShown_ = false;
     bool modelAreaShown_ = false;

@@ -233,7 +233,16 @@ void TWeatherDlg2::SetPanelSize(int width, int height) {
 
 int TWeatherDlg2::WideWidth() const {
     const int side = host_ != nullptr ? host_->SidePanelLeft() : -1;
-    return side >= 0 ? side : ScreenSize().width();
+    int room = side >= 0 ? side : ScreenSize().width();
+    // The alarm list stays in sight beside the page.
+    const int alarmList = host_ != nullptr ? host_->AlarmListLeft() : -1;
+    if (alarmList >= 0) room = std::min(room, alarmList);
+    // The panel's own frame lies within the room too.
+    return std::max(room - (frameGeometry().width() - width()), kCompactWidth + 1);
+}
+
+void TWeatherDlg2::FitTimelineToRoom() {
+    if (FTimelineShown && isVisible() && width() != WideWidth()) SetPanelSize(WideWidth(), kTallHeight);
 }
 
 bool TWeatherDlg2::AnyPageButtonDown() const {

@@ -110,6 +110,9 @@ public:
     void CloseAlarmsPage();
     void SetupGraph();
     void CloseTimeline();
+    // The open Timeline takes the width left to it again (the alarm list showed, hid or
+    // changed its size).
+    void FitTimelineToRoom();
     void ShowDataPage();
     void HideDataPage();
     // Ends or starts picking the download area on the chart.

@@ -19,6 +19,9 @@ public:
     virtual QSize ScreenSize() const = 0;
     // Left edge (pixels) of the main window's side panel when it is visible, else -1.
     virtual int SidePanelLeft() const = 0;
+    // Left edge (pixels) of the alarm list window's frame while it shows at the bottom of
+    // the screen, else -1: the wide pages end before it.
+    virtual int AlarmListLeft() const { return -1; }
     // The download area is being picked on the chart (on) or no longer (off).
     virtual void SetWeatherAreaSelecting(bool on) = 0;
     // Stops drawing the download area and the model coverage on the chart.

@@ -11,15 +11,21 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "alarms/AlarmManager.h"
+#include "alarms/TAlarmList.h"
 #include "frame/app/AppWindows.h"
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TTrackDlg.h"
 #include "sensors/TAisDbDlg.h"
 #include "sensors/TSimDlg.h"
+#include "tests/platform/weatherengine/GribFixtures.h"
+#include "weather/WeatherManager2.h"
+#include "weather/panel/TWeatherDlg2.h"
 
 namespace {
 
@@ -191,4 +197,70 @@ TEST_F(CoveringWindowsTest, ALaterBottomLeftWindowStandsOnTheEarlierOne) {
         << conning.height();
     EXPECT_LE(correction.bottom(), conning.top());
     f.RadarCorrectionClick();
+}
+
+// Weather -> Timeline with the alarm list open at the bottom right of the chart: the
+// Timeline ends before the list (window frames counted), also when the list grows with a
+// longer alarm text, and reaches the side panel again once the list is closed.
+TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartFullHd());
+    TForm1& f = *form;
+    ASSERT_NE(g_WeatherManager, nullptr);
+    weathertest::TempDir dir;
+    weathertest::GribField t;
+    t.values.assign(9, 290.0);
+    weathertest::GribField later = t;
+    later.date = 20260102;
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
+    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtTimeline));
+    ASSERT_TRUE(WeatherDlg2->FTimelineShown);
+
+    const auto clear = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QRect timeline = WeatherDlg2->frameGeometry();
+        for (QWidget* kept : {static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(f.MainPanel),
+                              static_cast<QWidget*>(f.Notice), static_cast<QWidget*>(f.WpPanel)}) {
+            if (!kept->isVisible()) continue;
+            const QRect k = kept->isWindow() ? kept->frameGeometry() : GlobalRect(kept);
+            EXPECT_FALSE(timeline.intersects(k))
+                << kept->objectName().toStdString() << " at " << k.x() << "," << k.y() << " " << k.width() << "x"
+                << k.height() << " is covered: Timeline " << timeline.x() << "," << timeline.y() << " "
+                << timeline.width() << "x" << timeline.height();
+        }
+        if (AlarmList->isVisible()) {
+            EXPECT_TRUE(Seen(AlarmList->Grid->viewport()));
+            // Beside the list, not shrunk further than it has to.
+            EXPECT_GE(timeline.right(), AlarmList->frameGeometry().left() - 2);
+        }
+    };
+    clear("list open before the Timeline");
+
+    // A long alarm text widens the list to the left: the Timeline gives way.
+    const int narrowList = AlarmList->frameGeometry().left();
+    TheAlarmManager->RaiseAlarm(1264, 264,
+                                "Position 2 lost: no sentence from the second receiver for more than 30 seconds, "
+                                "dead reckoning from the last fix");
+    ASSERT_TRUE(WaitFor([&] { return AlarmList->frameGeometry().left() < narrowList; }));
+    clear("list grown");
+
+    // The list closed: the Timeline reaches the side panel again.
+    AlarmList->hide();
+    ASSERT_TRUE(WaitFor(
+        [&] { return WeatherDlg2->frameGeometry().right() >= f.MainPanel->mapToGlobal(QPoint(0, 0)).x() - 2; }));
+    clear("list closed");
+    // Shown again over an open Timeline, the list still stays in sight.
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    clear("list shown over the open Timeline");
+    AlarmList->hide();
+    WeatherDlg2->sbtTimeline->click();
 }

@@ -15,23 +15,6 @@
 
 namespace {
 
-// Controls still cut, left out of the walk until mended, each with the reason.
-struct LeftOutControls {
-    const char* pathStart;
-    int screenWidth;  // 0: at both sizes
-};
-constexpr LeftOutControls kLeftOut[] = {
-    // The route table's strip squeezes its "Speed", "Lane" and "Turn" names: its editors
-    // and the title's fixed room take the strip's width; it needs a layout of its own.
-    {"TWpDlg/pnStrip/gbDefault/", 0},
-};
-
-bool IsLeftOut(const std::string& finding, int screenWidth) {
-    for (const LeftOutControls& c : kLeftOut)
-        if ((c.screenWidth == 0 || c.screenWidth == screenWidth) && finding.rfind(c.pathStart, 0) == 0) return true;
-    return false;
-}
-
 class WholeTextsWalkTest : public BundledChartWindowTest, public ::testing::WithParamInterface<QSize> {};
 
 }  // namespace
@@ -63,7 +46,6 @@ TEST_P(WholeTextsWalkTest, EveryWindowShowsWordsAndWholeTexts) {
         for (const std::string& line : testsupport::TextFindings(window)) findings.push_back(line);
         if (!wasShown) window->hide();
     }
-    std::erase_if(findings, [&](const std::string& line) { return IsLeftOut(line, screen.width()); });
     EXPECT_TRUE(findings.empty()) << screen.width() << "x" << screen.height() << testsupport::Joined(findings);
 }
 

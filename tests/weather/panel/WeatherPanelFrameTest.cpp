@@ -22,16 +22,17 @@ TEST_F(WeatherPanelFrame, EachPageOpensAtItsSizeAtTheBottomLeft) {
         QSize screen;
         int sidePanelLeft;
         QSize expected;
+        bool fillsRoom;  // the width is the room up to the side panel or the screen's edge, frame included
     };
     const Case cases[] = {
-        {"legend", "sbtLegend", {1920, 1080}, -1, {954, 255}},
-        {"units", "sbtUnits", {1920, 1080}, -1, {847, 255}},
-        {"alarms reach the side panel", "sbtAlarms", {1920, 1080}, 1000, {1000, 255}},
-        {"alarms at most 1127 wide", "sbtAlarms", {1920, 1080}, -1, {1127, 255}},
-        {"alarms on a narrow screen", "sbtAlarms", {1024, 768}, -1, {1024, 255}},
-        {"timeline reaches the side panel", "sbtTimeline", {1920, 1080}, 1500, {1500, 308}},
-        {"timeline has no upper limit", "sbtTimeline", {1920, 1080}, -1, {1920, 308}},
-        {"data", "sbtData", {1920, 1080}, -1, {1080, 308}},
+        {"legend", "sbtLegend", {1920, 1080}, -1, {954, 255}, false},
+        {"units", "sbtUnits", {1920, 1080}, -1, {847, 255}, false},
+        {"alarms reach the side panel", "sbtAlarms", {1920, 1080}, 1000, {1000, 255}, true},
+        {"alarms at most 1127 wide", "sbtAlarms", {1920, 1080}, -1, {1127, 255}, false},
+        {"alarms on a narrow screen", "sbtAlarms", {1024, 768}, -1, {1024, 255}, true},
+        {"timeline reaches the side panel", "sbtTimeline", {1920, 1080}, 1500, {1500, 308}, true},
+        {"timeline has no upper limit", "sbtTimeline", {1920, 1080}, -1, {1920, 308}, true},
+        {"data", "sbtData", {1920, 1080}, -1, {1080, 308}, false},
     };
     host.downloadReady = true;
     FakeDownloads downloads;  // the Data page opens with a download manager only
@@ -44,7 +45,8 @@ TEST_F(WeatherPanelFrame, EachPageOpensAtItsSizeAtTheBottomLeft) {
         panel->ShowStatus();
         ASSERT_EQ(panel->size(), QSize(481, 255)) << "compact after ShowStatus";
         Find(c.button)->click();
-        EXPECT_EQ(panel->size(), c.expected);
+        const int frame = c.fillsRoom ? panel->frameGeometry().width() - panel->width() : 0;
+        EXPECT_EQ(panel->size() + QSize(frame, 0), c.expected);
         EXPECT_EQ(panel->pos(), QPoint(0, c.screen.height() - c.expected.height()));
         Find(c.button)->click();
         EXPECT_EQ(panel->size(), QSize(481, 255)) << "closing the page";

@@ -58,7 +58,8 @@ TEST_F(WeatherPanelGraph, SecondOpeningRepeatsNoConfiguration) {
     LoadFullForecast();
     OpenTimeline();
     EXPECT_TRUE(panel->FGraphReady);
-    EXPECT_EQ(panel->size(), QSize(1280, 308));
+    // As wide as the screen, its frame included.
+    EXPECT_EQ(panel->size() + QSize(panel->frameGeometry().width() - panel->width(), 0), QSize(1280, 308));
     EXPECT_EQ(GraphNumber(0), 3u);
     EXPECT_EQ(GraphNumber(16), 0xFF808080u);
     EXPECT_EQ(std::get<std::string>(panel->KVWGraph->GraphProperty(21)), "%a %d/%m");

@@ -1,0 +1,138 @@
+// The alarm banner at the bottom of the side panel follows Day, Dusk and Night at once,
+// whatever it shows: at night nothing of it glares on a dark bridge and its words read in
+// both phases of its blink. Measured from the banner's own pixels, as the officer sees it.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include "BundledChartWindowTest.h"
+#include "alarms/AlarmCode.h"
+#include "alarms/AlarmManager.h"
+#include "chartdisplay/ReadableColours.h"
+#include "frame/app/ColourSchemes.h"
+#include "frame/app/ProgramNotices.h"
+#include "frame/core/AlarmState.h"
+
+namespace {
+
+// What the eye takes from a picture of the banner: its field (the commonest colour), its
+// brightest pixel and the contrast of its words (the pixel furthest from the field).
+struct BannerLook {
+    QColor field;
+    double brightest = 0.0;
+    double wordContrast = 0.0;
+};
+
+BannerLook Look(const QImage& picture, double flare) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    BannerLook look;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFFu;
+            ++counts[pixel];
+            look.brightest = std::max(look.brightest, RelativeLuminance(QColor(pixel)));
+        }
+    }
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    look.field = QColor(commonest->first);
+    for (const auto& [pixel, count] : counts) {
+        look.wordContrast = std::max(look.wordContrast, ContrastRatio(QColor(pixel), look.field, flare));
+    }
+    return look;
+}
+
+}  // namespace
+
+// What the banner shows while the scheme changes.
+struct BannerCase {
+    const char* name;
+    AlarmCode code;  // 0: nothing raised, the idle banner
+    bool notice;     // raised as a program notice, else as an alarm
+};
+
+class BannerAtNightTest : public BundledChartWindowTest, public ::testing::WithParamInterface<BannerCase> {
+protected:
+    // Chooses Night on the Day/Night box by keys, as the officer does, or a brighter
+    // scheme with the "brighter" key; the display ticks take the scheme.
+    void ChooseScheme(TForm1& window, int scheme) {
+        QComboBox* daylight = window.Daylight;
+        daylight->setFocus();
+        if (scheme == 2) {
+            QTest::keyClick(daylight, Qt::Key_End);
+        } else {
+            for (int n = 0; n < 2 && daylight->currentIndex() > scheme; ++n) QTest::keyClick(daylight, '>');
+        }
+        ASSERT_EQ(daylight->currentIndex(), scheme);
+        ASSERT_TRUE(WaitFor([&] {
+            window.iTimers1Timer1();
+            return DayMode == scheme && !window.PaletteRefreshPending;
+        }));
+        QCoreApplication::processEvents();
+    }
+};
+
+// A notice (a warning of the program) and an alarm shown while Night is chosen, and the
+// idle banner: at night every pixel at most a tenth of full light, the words 3:1 on the
+// field, in each tick of the blink; at dusk the words 3:1 too. Back at Day the banner reads
+// 4.5:1 again.
+TEST_P(BannerAtNightTest, TheBannerFollowsNightAtOnceInBothPhasesOfItsBlink) {
+    const BannerCase& c = GetParam();
+    TForm1& window = Start();
+    window.iTimers1Timer1();
+    ASSERT_NE(TheAlarmManager, nullptr);
+    if (c.notice) {
+        RaiseProgramNotice(c.code, "Weather Download Error: no answer from the service");
+    } else if (c.code != 0) {
+        TheAlarmManager->RaiseAlarm(1000 + c.code, c.code, "");
+    }
+    ASSERT_EQ(BannerState > 0, c.code != 0);
+    // The banner is seen by day first, in its day colours.
+    window.iThreadTimers1Timer2();
+    const QColor dayField = Look(window.Notice->grab().toImage(), 0.05).field;
+
+    for (const int scheme : {2, 1}) {
+        SCOPED_TRACE(scheme == 2 ? "night" : "dusk");
+        ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, scheme));
+        ASSERT_TRUE(window.Notice->isVisible());
+        std::set<QRgb> fields;
+        // One whole blink: a shade for 5 ticks of 200 ms, the kind's colour for 7.
+        for (int tick = 0; tick < 13; ++tick) {
+            SCOPED_TRACE("tick " + std::to_string(tick));
+            window.iThreadTimers1Timer2();
+            const BannerLook look = Look(window.Notice->grab().toImage(), 0.005);
+            fields.insert(look.field.rgb());
+            if (scheme == 2) {
+                EXPECT_LE(look.brightest, 0.10) << "field " << look.field.name().toStdString();
+            }
+            EXPECT_GE(look.wordContrast, 3.0) << "field " << look.field.name().toStdString();
+        }
+        if (c.code != 0) {
+            EXPECT_EQ(fields.size(), 2u) << "the field blinks between two shades";
+        }
+        EXPECT_EQ(fields.count(dayField.rgb()), 0u) << "a day colour stayed";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, 0));
+    for (int tick = 0; tick < 13; ++tick) {
+        window.iThreadTimers1Timer2();
+        const BannerLook day = Look(window.Notice->grab().toImage(), 0.05);
+        EXPECT_GE(day.wordContrast, 4.5) << "tick " << tick;
+        if (c.code == 0) {
+            EXPECT_EQ(day.field, dayField);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, BannerAtNightTest,
+                         ::testing::Values(BannerCase{"ProgramNotice", alarmcode::kWeatherServiceUnavailable, true},
+                                           BannerCase{"Alarm", 263, false}, BannerCase{"Idle", 0, false}),
+                         [](const ::testing::TestParamInfo<BannerCase>& info) { return std::string(info.param.name); });
