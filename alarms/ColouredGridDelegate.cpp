@@ -31,7 +31,8 @@ void ColouredGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(ReadableTextOn(colours->text, colours->background, day ? 4.5 : 3.0, day ? 0.05 : 0.005));
     painter->setFont(option.font);
     const QRect textArea = option.rect.adjusted(2, 2, 0, 0);
-    // Chart texts are shown as they stand: never taken as markup.
-    painter->drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
+    // Chart texts are shown as they stand: never taken as markup. A text wider than its
+    // column wraps into the lines its row was grown by.
+    painter->drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
     painter->restore();
 }

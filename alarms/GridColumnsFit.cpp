@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QRect>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -38,5 +39,22 @@ int FitGridColumns(QTableWidget* grid, const std::vector<int>& designed, int yie
         }
     }
     for (int c = 0; c < columns; ++c) grid->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    // A text still wider than the yielding column wraps: its row grows by whole lines so
+    // that nothing of it is cut. Other rows keep the grid's row height.
+    if (yielding >= 0 && yielding < columns) {
+        const int lineWidth = std::max(1, widths[static_cast<std::size_t>(yielding)] - kPadding);
+        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            int height = rowHeight;
+            if (const QTableWidgetItem* item = grid->item(r, yielding)) {
+                if (cells.horizontalAdvance(item->text()) + kPadding > widths[static_cast<std::size_t>(yielding)]) {
+                    const QRect wrapped =
+                        cells.boundingRect(QRect(0, 0, lineWidth, 1 << 16), Qt::TextWordWrap, item->text());
+                    height = std::max(rowHeight, wrapped.height() + 4);
+                }
+            }
+            if (grid->rowHeight(r) != height) grid->setRowHeight(r, height);
+        }
+    }
     return total;
 }

@@ -61,8 +61,10 @@ public:
         cautions = routeCautions;
     }
     void ShowTarget(int slot) override { targets.push_back(slot); }
+    int ChartPanelWidth() const override { return chartPanelWidth; }
 
     bool objectsFound = true;
+    int chartPanelWidth = 0;  // 0: no chart, the windows grow as their texts need
     bool askedLookAheadView = false;
     std::vector<ObjectKey> selected;
     int selectionCleared = 0;

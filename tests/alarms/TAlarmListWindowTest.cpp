@@ -238,3 +238,35 @@ TEST_F(TAlarmListTest, EveryHeaderAndCellIsWholeAndTheWindowGrowsToTheLeft) {
     }
     list.hide();
 }
+
+TEST_F(TAlarmListTest, ATextWiderThanTheWidestWindowWrapsWholeIntoATallerRow) {
+    installed.host->chartPanelWidth = 900;  // the window may grow to 600 px
+    list.show();
+    list.setGeometry(1104, 238, 452, 212);
+    const std::string text =
+        "Station link: the FTP server takes the shipped password; set ftp_password in StationLink.ini on both "
+        "stations";
+    manager.RaiseAlarm(1, alarmcode::kOffTrack, "short");
+    manager.RaiseAlarm(2, alarmcode::kOffTrack, text);
+    list.RefreshGrid();
+    EXPECT_LE(list.width(), 600);
+    const int longRow = RowOf(2);
+    const int shortRow = RowOf(1);
+    ASSERT_GE(longRow, 0);
+    ASSERT_GE(shortRow, 0);
+    const int column = list.Grid->columnWidth(1);
+    const QFontMetrics cells(list.Grid->font());
+    ASSERT_GT(cells.horizontalAdvance(QString::fromStdString(text)), column) << "the text must not fit one line";
+    // Every word inside the row's cell once wrapped at the column's width.
+    const QRect wrapped =
+        cells.boundingRect(QRect(0, 0, column - 12, 1 << 16), Qt::TextWordWrap, QString::fromStdString(text));
+    EXPECT_LE(wrapped.height(), list.Grid->rowHeight(longRow));
+    EXPECT_LE(wrapped.width(), column);
+    EXPECT_EQ(list.Grid->rowHeight(shortRow), list.Grid->verticalHeader()->defaultSectionSize());
+    // The short text's row shrinks back when the long one goes.
+    manager.Reset();
+    manager.RaiseAlarm(1, alarmcode::kOffTrack, "short");
+    list.RefreshGrid();
+    EXPECT_EQ(list.Grid->rowHeight(RowOf(1)), list.Grid->verticalHeader()->defaultSectionSize());
+    list.hide();
+}
