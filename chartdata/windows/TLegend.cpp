@@ -55,7 +55,9 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
             captionWidth = std::max(captionWidth, metrics.horizontalAdvance(QString::fromLatin1(caption)) + padding);
     }
     const int clientWidth = kClientWidth + captionWidth - kCaptionWidth;
-    setFixedSize(clientWidth, kClientHeight);
+    // Rows as tall as a line of the face in use needs; the window as tall as the tab bar
+    // and every row, so that the last row (the safety contour) is never cut.
+    const int rowHeight = std::max(kRowHeight, QFontMetrics(font()).height() + 4);
 
     tcDataSet = new QTabBar(this);
     tcDataSet->setObjectName(QStringLiteral("tcDataSet"));
@@ -69,13 +71,15 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
 
     Grid = new QTableWidget(kRowCount, 2, this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setGeometry(0, tabHeight, clientWidth, kClientHeight - tabHeight);
     Grid->horizontalHeader()->hide();
     Grid->verticalHeader()->hide();
     Grid->setColumnWidth(0, captionWidth);
     Grid->setColumnWidth(1, kValueWidth);
     Grid->verticalHeader()->setMinimumSectionSize(1);
-    for (int row = 0; row < kRowCount; ++row) Grid->setRowHeight(row, kRowHeight);
+    for (int row = 0; row < kRowCount; ++row) Grid->setRowHeight(row, rowHeight);
+    const int clientHeight = std::max(kClientHeight, tabHeight + kRowCount * rowHeight + 2 * Grid->frameWidth());
+    Grid->setGeometry(0, tabHeight, clientWidth, clientHeight - tabHeight);
+    setFixedSize(clientWidth, clientHeight);
     Grid->setShowGrid(true);
     Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

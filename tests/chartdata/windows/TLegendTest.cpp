@@ -201,7 +201,16 @@ TEST_F(TLegendTest, ShowPlacesAndNamesTheWindowAndHideReleasesTheButton) {
     TLegend legend;
     legend.LegendData() = {Entry("US4MD81M.000", 0x11), Entry("US5MA22M.000", 0x22, true)};
     legend.show();
-    EXPECT_EQ(legend.pos(), QPoint(1000 - legend.width(), 1024 - 506)) << "bottom-right corner of the chart";
+    EXPECT_EQ(legend.pos(), QPoint(1000 - legend.width(), 1024 - legend.height()))
+        << "bottom-right corner of the chart";
+    // Every row whole inside the grid, the last (the safety contour) too, each as tall as
+    // a line of the face in use.
+    const int lineHeight = QFontMetrics(legend.Grid->font()).height();
+    for (int row = 0; row < legend.Grid->rowCount(); ++row) {
+        const QRect cell = legend.Grid->visualRect(legend.Grid->model()->index(row, 0));
+        EXPECT_LE(cell.bottom(), legend.Grid->viewport()->height()) << "row " << row;
+        EXPECT_GE(cell.height(), lineHeight) << "row " << row;
+    }
     EXPECT_EQ(legend.windowTitle(), "Chart legend,  preslib. ver. ");
     EXPECT_EQ(legend.tcDataSet->count(), 2) << "tabs filled on show";
     EXPECT_EQ(host->selections.back(), chartengine::GuidToString(GuidOf(0x22)));

@@ -95,7 +95,11 @@ TEST_P(BannerAtNightTest, TheBannerFollowsNightAtOnceInBothPhasesOfItsBlink) {
         TheAlarmManager->RaiseAlarm(1000 + c.code, c.code, "");
     }
     ASSERT_EQ(BannerState > 0, c.code != 0);
-    // The banner is seen by day first, in its day colours.
+    // The banner is seen by day first, in its day colours, once the start's palette is applied.
+    ASSERT_TRUE(WaitFor([&] {
+        window.iTimers1Timer1();
+        return !window.PaletteRefreshPending;
+    }));
     window.iThreadTimers1Timer2();
     const QColor dayField = Look(window.Notice->grab().toImage(), 0.05).field;
 
