@@ -305,9 +305,9 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData) {
                     const QString flir = QStringLiteral("FLIR");
                     int w = 0;
                     if (std::abs(CursorPixel.x - aim.x) <= 12 && std::abs(CursorPixel.y - aim.y) <= 12)
-                        w = op.DrawLabel(aim.x - 20, c26, flir, QColor(Qt::white), aim.y - 12);
+                        w = op.DrawLabel(aim.x - 20, c26, flir, OverlayPainter::LabelBoxColour(), aim.y - 12);
                     else
-                        w = op.DrawSmallLabel(aim.x - 13, c26, flir, QColor(Qt::white), aim.y - 7);
+                        w = op.DrawSmallLabel(aim.x - 13, c26, flir, OverlayPainter::LabelBoxColour(), aim.y - 7);
                     ExtendRedrawBounds(aim.x - 20, aim.y - 16, aim.x + w + 13, aim.y + 30);
                 }
                 break;

@@ -129,9 +129,6 @@ bool SamePosition(const geodesy::UnitPoint& a, const geodesy::UnitPoint& b) { re
 
 bool AllRound(const ChartLight& l) { return l.sectorStart == kAllRound && l.sectorEnd == kAllRound; }
 
-// The system's window colour, the box of the hover labels.
-QColor WindowBoxColour() { return QGuiApplication::palette().color(QPalette::Base); }
-
 }  // namespace
 
 const std::uint8_t* LightPattern(int rhythmClass) {
@@ -480,12 +477,12 @@ int ChartLights::DrawLightLabel(QPainter& painter, int i, bool hover) const {
             const QString name = k < static_cast<int>(FLightNames.size())
                                      ? QString::fromStdString(FLightNames[static_cast<std::size_t>(k)])
                                      : QString();
-            width = std::max(width, op.DrawLabel(x + 8, text, name, WindowBoxColour(), y - 19));
+            width = std::max(width, op.DrawLabel(x + 8, text, name, OverlayPainter::LabelBoxColour(), y - 19));
         }
     }
     if (hover && !layers.labels) return 0;
     const QString label = QString::fromStdString(LightLabelText(l));
-    if (hover) return std::max(width, op.DrawLabel(x + 8, text, label, WindowBoxColour(), y));
+    if (hover) return std::max(width, op.DrawLabel(x + 8, text, label, OverlayPainter::LabelBoxColour(), y));
     return op.DrawLabel(x + 15, text, label, QColor(), y - 6);
 }
 

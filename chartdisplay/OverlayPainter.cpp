@@ -7,7 +7,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPolygon>
 #include <QStringList>
 
@@ -162,6 +164,8 @@ int OverlayPainter::DrawLabel(int x, const QColor& colour, const QString& text, 
     return w;
 }
 
+QColor OverlayPainter::LabelBoxColour() { return QGuiApplication::palette().color(QPalette::Base); }
+
 QRect OverlayPainter::LabelRect(int x, const QString& text, int y) {
     const QFontMetrics fm(LabelFont());
     return QRect(x, y, fm.horizontalAdvance(text) + 4, fm.height());
@@ -173,7 +177,7 @@ int OverlayPainter::DrawSmallLabel(int x, const QColor& colour, const QString& t
     const QFontMetrics fm(p_.font());
     const int w = fm.horizontalAdvance(text);
     const int h = fm.height();
-    p_.setBrush(box.isValid() ? box : QColor(Qt::white));
+    p_.setBrush(box.isValid() ? box : LabelBoxColour());
     p_.drawRoundedRect(WinRect(x, y, x + w + 4, y + h), 3, 2);
     p_.setBrush(Qt::NoBrush);
     TextAt(p_, x + 2, y, text);
@@ -189,7 +193,7 @@ QRect OverlayPainter::DrawTextBlock(int x, const QString& text, const QColor& bo
     for (const QString& line : lines) w = std::max(w, fm.horizontalAdvance(line));
     const int h = fm.height() * static_cast<int>(lines.size());
     p_.setPen(QPen(QColor(Qt::black), 1));
-    p_.setBrush(box.isValid() ? box : QColor(Qt::white));
+    p_.setBrush(box.isValid() ? box : LabelBoxColour());
     p_.drawRoundedRect(WinRect(x, y, x + w + 8, y + h), 3, 2);
     p_.setBrush(Qt::NoBrush);
     p_.setPen(OverlayColour(6));

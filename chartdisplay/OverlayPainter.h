@@ -101,6 +101,9 @@ public:
     // Bold narrow label of size 15 x TextScaleFactor; a box (rounded) unless `box` is
     // invalid (no box). Returns the text width.
     int DrawLabel(int x, const QColor& colour, const QString& text, const QColor& box, int y);
+    // The box of a label: the window colour of the scheme in use, so that a label never
+    // glares at night.
+    static QColor LabelBoxColour();
     // The rectangle DrawLabel's text covers when drawn at (x, y).
     static QRect LabelRect(int x, const QString& text, int y);
     // Small regular label, always boxed. Returns the text width.

@@ -334,7 +334,8 @@ constexpr int kEtaLabelBase = 1000;
 void DrawWaypointLabel(QPainter& p, OverlayPainter& op, const CurrentRouteScene& scene, int x, int n, int y,
                        bool active) {
     if (n >= kEtaLabelBase) {
-        op.DrawLabel(x - 12, OverlayColour(scene.primary ? 27 : 28), QStringLiteral("ETA"), QColor(Qt::white), y);
+        op.DrawLabel(x - 12, OverlayColour(scene.primary ? 27 : 28), QStringLiteral("ETA"),
+                     OverlayPainter::LabelBoxColour(), y);
         return;
     }
     if (scene.scaleStep > 14 && scene.weatherWindowShown) return;

@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 #include <filesystem>
 
@@ -273,6 +275,50 @@ TEST(CurrentRouteDrawing, LabelsEtaBoxAndWarningMarks) {
     EXPECT_GT(inRect(at[0], wText), 0) << "W 1";
     EXPECT_EQ(inRect(at[3], wText), 0) << "no W label at the next stop";
     EXPECT_GT(inRect(at[3], etaText), 0) << "the ETA box";
+}
+
+// The "ETA" box takes the window colour of the scheme in use: at night it never glares white.
+TEST(CurrentRouteDrawing, TheEtaBoxTakesTheSchemesWindowColour) {
+    EnsureTestApplication();
+    SetInitialOverlayColours();
+    const QPalette before = QGuiApplication::palette();
+    QPalette night = before;
+    const QColor dark(30, 28, 26);
+    night.setColor(QPalette::Base, dark);
+    QGuiApplication::setPalette(night);
+
+    auto route = std::make_unique<R_typ>();
+    route->count = 2;
+    route->mode = kRouteReady;
+    const QPoint at[] = {{100, 100}, {300, 100}};
+    for (int i = 0; i < 2; ++i) {
+        route->wp[i].lon = at[i].x() * 10000;
+        route->wp[i].lat = at[i].y() * 10000;
+    }
+    PixelView view;
+    CurrentRouteScene scene;
+    scene.view = &view;
+    scene.clientRect = QRect(0, 0, 400, 200);
+    scene.scaleStep = 10;
+    scene.activeWaypoint = 1;
+    scene.nextStopWaypoint = 1;
+    QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        DrawCurrentRoute(&painter, *route, scene);
+    }
+    QGuiApplication::setPalette(before);
+    int boxPixels = 0, whitePixels = 0;
+    for (int y = at[1].y() - 16; y <= at[1].y() + 24; ++y) {
+        for (int x = at[1].x() - 16; x <= at[1].x() + 30; ++x) {
+            const QRgb p = image.pixel(x, y);
+            boxPixels += p == dark.rgb() ? 1 : 0;
+            whitePixels += p == qRgb(255, 255, 255) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(boxPixels, 20) << "the box in the scheme's window colour";
+    EXPECT_EQ(whitePixels, 0);
 }
 
 }  // namespace
