@@ -192,7 +192,8 @@ void Pass::FillObject(const PassDataset& d, std::uint32_t i, double shift, const
     const ChartObject& o = d.prepared->dataset->objects[i];
     const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
     if (WithinPixel(d, i)) {
-        // A fill would cover at most the one pixel the outline (if any) marks anyway.
+        // A fill this small would cover a pixel at most: left out unprojected; an
+        // outline still marks the object's pixel.
         if (outline.style() != Qt::NoPen) StrokeObject(d, i, shift, outline, true);
         return;
     }
