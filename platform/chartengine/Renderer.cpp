@@ -31,11 +31,10 @@ constexpr int kImplicitScaminFactor = 8;
 struct PassDataset {
     const ChartQuery* query = nullptr;
     PreparedDatasetPtr prepared;
-    CoarseGeometryPtr coarse;      // lines and rings at this scale; none: the full geometry
-    CoarseGeometryPtr fillCoarse;  // the same for area fills, on a grid up to a pixel
-    QRegion region;                // window pixels this dataset claimed
-    bool wholeView = false;        // region is the whole drawing rectangle: no clip needed
-    bool overlapped = false;       // an earlier dataset claimed part of this one's coverage
+    CoarseGeometryPtr coarse;  // lines and rings at this scale; none: the full geometry
+    QRegion region;            // window pixels this dataset claimed
+    bool wholeView = false;    // region is the whole drawing rectangle: no clip needed
+    bool overlapped = false;   // an earlier dataset claimed part of this one's coverage
 };
 
 struct Label {
@@ -182,7 +181,7 @@ private:
 
 const std::vector<QPointF>& Pass::MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
                                           bool ring) {
-    const auto [pts, n] = d.fillCoarse ? d.fillCoarse->Part(i, part) : Geometry(d, i, part);
+    const auto [pts, n] = Geometry(d, i, part);
     const QRectF wb = SnapToPixels(view_, pts, n, shift, buffer_);
     if (ring && !clipRect_.contains(wb)) buffer_ = ClipRingToRect(buffer_.data(), buffer_.size(), clipRect_);
     return buffer_;
@@ -768,10 +767,6 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
             // A grid of half a pixel or less: together with the rounding to whole
             // pixels a vertex moves by at most three quarters of a pixel.
             pd.coarse = pd.prepared->Coarse(0.5 / view_.Projection().PixelsPerMetre());
-            // Fills take a grid of up to a pixel (a vertex moves by at most a pixel):
-            // half the vertices of the finer grid where a chart has many per pixel, and
-            // areas sharing a boundary still share it, so no gap opens between them.
-            pd.fillCoarse = pd.prepared->Coarse(1.0 / view_.Projection().PixelsPerMetre());
             pd.overlapped = pd.region != inView;
             if (!overCharts) claimed = claimed.united(pd.region);
             pd.wholeView = pd.region == whole;
