@@ -292,6 +292,7 @@ std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
     p->firstVertex.resize(n);
     p->mercatorBounds.resize(n);
     p->layer.resize(n);
+    p->keys.reserve(n);
     std::size_t total = 0;
     for (const ChartObject& o : dataset->objects) total += o.vertices.size();
     p->mercator.reserve(total);
@@ -316,16 +317,18 @@ std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
         p->mercatorBounds[i] = o.vertices.empty() ? QRectF() : QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
         const Layer layer = LayerOf(o);
         p->layer[i] = layer;
+        p->keys.push_back(KeysOf(o));
         if (layer != Layer::None) {
             int rank = RankOf(o, layer);
             if (layer == Layer::Sounding) rank = static_cast<int>(std::clamp(o.depth, -1000.0, 20000.0) * 100.0);
             ranked[static_cast<int>(layer)].emplace_back(rank, i);
         }
+        const ObjectKeys& keys = p->keys.back();
         if (o.classCode == DEPARE || o.classCode == DRGARE) {
-            if (auto v = AttributeDouble(o, DRVAL1)) depths.push_back(*v);
-            if (auto v = AttributeDouble(o, DRVAL2)) depths.push_back(*v);
+            if (keys.drval1) depths.push_back(*keys.drval1);
+            if (keys.drval2) depths.push_back(*keys.drval2);
         } else if (o.classCode == DEPCNT) {
-            if (auto v = AttributeDouble(o, VALDCO)) depths.push_back(*v);
+            if (keys.depth) depths.push_back(*keys.depth);
         }
     }
     for (int l = 0; l < kLayerCount; ++l) {
@@ -366,6 +369,35 @@ std::shared_ptr<PreparedDataset> Build(const DatasetPtr& dataset) {
 }
 
 }  // namespace
+
+ObjectKeys KeysOf(const ChartObject& o) {
+    ObjectKeys k;
+    for (const Attribute& a : o.attributes) {
+        switch (a.code) {
+            case SCAMIN:
+                if (const auto v = AttributeInt(o, SCAMIN); v && *v > 0) k.scamin = *v;
+                break;
+            case VALDCO:
+                if (o.classCode == DEPCNT) k.depth = AttributeDouble(o, VALDCO);
+                break;
+            case VALSOU:
+                if (o.classCode != DEPCNT) k.depth = AttributeDouble(o, VALSOU);
+                break;
+            case DRVAL1:
+                k.drval1 = AttributeDouble(o, DRVAL1);
+                break;
+            case DRVAL2:
+                k.drval2 = AttributeDouble(o, DRVAL2);
+                break;
+            case CATWRK:
+                if (o.classCode == WRECKS) k.wreckCategory = AttributeInt(o, CATWRK);
+                break;
+            default:
+                break;
+        }
+    }
+    return k;
+}
 
 PreparedDatasetPtr Prepare(const DatasetPtr& dataset) {
     if (!dataset) return nullptr;

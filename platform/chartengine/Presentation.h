@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,7 @@ enum Attr : std::uint16_t {
     NATQUA = 114,
     OBJNAM = 116,
     ORIENT = 117,
+    SCAMIN = 133,
     SECTR1 = 136,
     SECTR2 = 137,
     SIGGRP = 141,
@@ -162,6 +164,17 @@ struct CoarseGeometry {
 };
 using CoarseGeometryPtr = std::shared_ptr<const CoarseGeometry>;
 
+// The attribute values a pass decides an object's visibility and look by, read once
+// when the dataset is prepared, so that a pass leaving most objects out (a small
+// scale) parses no attribute text for them.
+struct ObjectKeys {
+    std::int32_t scamin = 0;               // SCAMIN (a scale denominator); 0 when absent or not positive
+    std::optional<double> depth;           // metres: VALDCO of a depth contour, VALSOU of any other object
+    std::optional<double> drval1, drval2;  // metres, of depth and dredged areas
+    std::optional<int> wreckCategory;      // CATWRK of a wreck
+};
+ObjectKeys KeysOf(const ChartObject& object);
+
 // A dataset prepared for drawing: Mercator metres of every vertex and the objects
 // of each layer, ordered for drawing. Made once per dataset and shared.
 struct PreparedDataset {
@@ -170,6 +183,7 @@ struct PreparedDataset {
     std::vector<std::uint32_t> firstVertex;                       // per object: index into `mercator`
     std::vector<QRectF> mercatorBounds;                           // per object
     std::vector<Layer> layer;                                     // per object
+    std::vector<ObjectKeys> keys;                                 // per object
     std::array<std::vector<std::uint32_t>, kLayerCount> byLayer;  // object indices, drawing order
     std::vector<double> chartedDepths;                            // distinct DRVAL1/DRVAL2/VALDCO values
     std::vector<std::vector<QPointF>> coverage;                   // coverage rings in Mercator metres

@@ -1,6 +1,7 @@
 #include "platform/chartengine/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -21,9 +22,8 @@ using namespace s57;
 
 namespace {
 
-constexpr double kSymbolMargin = 24.0;           // pixels around the picture searched for symbols
-constexpr double kThinTolerance = 0.5;           // pixels a stroked line may move when thinned
-constexpr std::uint16_t kScaminAttribute = 133;  // S-57 SCAMIN: the smallest scale an object is shown at
+constexpr double kSymbolMargin = 24.0;  // pixels around the picture searched for symbols
+constexpr double kThinTolerance = 0.5;  // pixels a stroked line may move when thinned
 // An object without SCAMIN is shown down to this many times its cell's compilation
 // scale; further out its symbols only cover the cell with ink.
 constexpr int kImplicitScaminFactor = 8;
@@ -57,6 +57,10 @@ public:
         symbols_.simplified = request.properties.simplifiedSymbols;
         symbols_.rotation = view_.Viewport().Rotation();
         dateSpan_ = request.properties.DateSpan();
+        scale_ = view_.Projection().Parameters().scale;
+        const QPointF origin = view_.MercatorToWindow(0.0, 0.0), east = view_.MercatorToWindow(1.0, 0.0) - origin,
+                      north = view_.MercatorToWindow(0.0, 1.0) - origin;
+        pixelsPerMetre_ = {std::fabs(east.x()), std::fabs(north.x()), std::fabs(east.y()), std::fabs(north.y())};
         const QRectF outer = QRectF(rect_).adjusted(-kSymbolMargin, -kSymbolMargin, kSymbolMargin, kSymbolMargin);
         QPointF corners[4] = {view_.WindowToMercator(outer.topLeft()), view_.WindowToMercator(outer.topRight()),
                               view_.WindowToMercator(outer.bottomLeft()), view_.WindowToMercator(outer.bottomRight())};
@@ -81,10 +85,12 @@ private:
                b.bottom() >= viewMercator_.top() && b.top() <= viewMercator_.bottom();
     }
     // Asks the filter and the category; false to skip. Sets stopped_ on a stop answer.
-    bool Shown(const PassDataset& d, const ChartObject& o) {
+    bool Shown(const PassDataset& d, std::uint32_t i) {
+        const ChartObject& o = d.prepared->dataset->objects[i];
+        const ObjectKeys& keys = d.prepared->keys[i];
+        if (BelowMinimumScale(*d.prepared->dataset, o, keys) || !Wanted(o, keys)) return false;
         if (!ShownInCategory(d.query->Priority().get(), r_.properties, *d.prepared->dataset, o, safetyUsed_))
             return false;
-        if (!Wanted(o) || BelowMinimumScale(*d.prepared->dataset, o)) return false;
         if (dateSpan_ && !PresentDuring(o, *dateSpan_)) return false;
         if (QueryFilter* f = d.query->Filter()) {
             const FilterAnswer a = f->Filter(*d.prepared->dataset, o);
@@ -99,6 +105,13 @@ private:
     // Part `part` of object `i` as drawn at this scale (Mercator metres).
     static std::pair<const QPointF*, std::size_t> Geometry(const PassDataset& d, std::uint32_t i, std::size_t part) {
         return d.coarse ? d.coarse->Part(i, part) : d.prepared->Part(i, part);
+    }
+    // Whether all of object `i` spans less than a pixel across and down the window, by
+    // its stored bounds: its vertices round to at most two by two pixels.
+    bool WithinPixel(const PassDataset& d, std::uint32_t i) const {
+        const QRectF& b = d.prepared->mercatorBounds[i];
+        const std::array<double, 4>& k = pixelsPerMetre_;
+        return k[0] * b.width() + k[1] * b.height() < 1.0 && k[2] * b.width() + k[3] * b.height() < 1.0;
     }
     QPointF ToWindow(QPointF m, double shift) const { return view_.MercatorToWindow(m.x() + shift, m.y()); }
     // Window coordinates of one part, cut to the clip rectangle when it reaches far out.
@@ -135,9 +148,12 @@ private:
     void FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline);
     void StrokeObject(const PassDataset& d, std::uint32_t i, double shift, const QPen& pen, bool rings);
     bool IsolatedDanger(const PassDataset& d, std::uint32_t i) const;
-    bool Dangerous(const ChartObject& o) const;
-    bool Wanted(const ChartObject& o) const;
-    bool BelowMinimumScale(const Dataset& ds, const ChartObject& o) const;
+    bool Dangerous(const ChartObject& o, const ObjectKeys& keys) const;
+    bool SafetyContour(const ObjectKeys& keys) const {
+        return keys.depth && std::fabs(*keys.depth - safetyUsed_) < 1e-6;
+    }
+    bool Wanted(const ChartObject& o, const ObjectKeys& keys) const;
+    bool BelowMinimumScale(const Dataset& ds, const ChartObject& o, const ObjectKeys& keys) const;
     void AddLabel(const ChartObject& o, QPointF anchor, QPointF offset);
     void AddText(QPointF anchor, QPointF offset, const std::string& text, ColourToken colour, bool minor = false);
     void DrawDataBoundary(const PassDataset& d);
@@ -148,6 +164,10 @@ private:
     QRect rect_;
     QRectF viewMercator_;
     QRectF clipRect_;
+    std::int64_t scale_ = 0;  // the view's scale denominator
+    // Window pixels per Mercator metre: x per metre east and north, y per metre east
+    // and north (their sizes; the view may be rotated).
+    std::array<double, 4> pixelsPerMetre_{};
     SymbolContext symbols_;
     double safetyUsed_ = 0.0;
     std::optional<DaySpan> dateSpan_;  // none: date-dependent objects are not limited
@@ -170,6 +190,12 @@ const std::vector<QPointF>& Pass::MapPart(const PassDataset& d, std::uint32_t i,
 void Pass::FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline) {
     const ChartObject& o = d.prepared->dataset->objects[i];
     const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
+    if (WithinPixel(d, i)) {
+        // A fill this small would cover a pixel at most: left out unprojected; an
+        // outline still marks the object's pixel.
+        if (outline.style() != Qt::NoPen) StrokeObject(d, i, shift, outline, true);
+        return;
+    }
     p_.setBrush(brush);
     p_.setPen(Qt::NoPen);
     if (parts == 1 && o.PartCount() <= 1) {
@@ -195,13 +221,23 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
     const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
     p_.setPen(pen);
     p_.setBrush(Qt::NoBrush);
+    if (WithinPixel(d, i)) {
+        // The whole object is a dot: its first vertex's pixel, with no other vertex
+        // projected. It is still drawn, so that a small shoal's safety contour does
+        // not vanish at small scales.
+        const auto [pts, n] = Geometry(d, i, 0);
+        if (n == 0) return;
+        const QPointF w = ToWindow(pts[0], shift);
+        const QPointF at(std::floor(w.x() + 0.5), std::floor(w.y() + 0.5));
+        if (clipRect_.contains(at)) p_.drawPoint(at);
+        return;
+    }
     for (std::size_t k = 0; k < parts; ++k) {
         const auto [pts, n] = Geometry(d, i, k);
         if (n == 0) continue;
         const QRectF wb = SnapToPixels(view_, pts, n, shift, buffer_);
         if (buffer_.size() < 2) {
-            // The whole part lies on one pixel: still a dot, so a small shoal's safety
-            // contour does not vanish at small scales.
+            // The whole part lies on one pixel: still a dot (as above).
             if (clipRect_.contains(wb)) p_.drawPoint(buffer_.front());
             continue;
         }
@@ -225,8 +261,9 @@ void Pass::DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift) {
     switch (o.classCode) {
         case DEPARE:
         case DRGARE: {
-            const double d1 = AttributeDouble(o, DRVAL1).value_or(std::nan(""));
-            const double d2 = AttributeDouble(o, DRVAL2).value_or(std::nan(""));
+            const ObjectKeys& keys = d.prepared->keys[i];
+            const double d1 = keys.drval1.value_or(std::nan(""));
+            const double d2 = keys.drval2.value_or(std::nan(""));
             const ColourToken c = DepthAreaColour(d1, d2, pr.shallowContour, safetyUsed_, pr.deepContour, pr.twoShades);
             FillObject(d, i, shift, Colour(c), o.classCode == DRGARE ? Pen(CHGRD, 1.0, Qt::DashLine) : QPen(Qt::NoPen));
             break;
@@ -285,7 +322,7 @@ void Pass::DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift)
             break;
         case WRECKS:
         case OBSTRN:
-            if (r_.properties.dangerOutlines || Dangerous(o))
+            if (r_.properties.dangerOutlines || Dangerous(o, d.prepared->keys[i]))
                 StrokeObject(d, i, shift, Pen(CHBLK, 1.0, Qt::DotLine), true);
             break;
         case SBDARE:
@@ -315,8 +352,8 @@ void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
     };
     switch (o.classCode) {
         case DEPCNT: {
-            const auto v = AttributeDouble(o, VALDCO);
-            const bool safety = v && std::fabs(*v - safetyUsed_) < 1e-6;
+            const auto v = d.prepared->keys[i].depth;
+            const bool safety = SafetyContour(d.prepared->keys[i]);
             StrokeObject(d, i, shift, safety ? Pen(DEPSC, 2.0) : Pen(DEPCN, 0.8), false);
             if (r_.properties.contourLabels && v) {
                 // The depth halfway along the middle segment of the contour's first part.
@@ -373,7 +410,7 @@ void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
 }
 
 bool Pass::IsolatedDanger(const PassDataset& d, std::uint32_t i) const {
-    const auto depth = AttributeDouble(d.prepared->dataset->objects[i], VALSOU);
+    const auto depth = d.prepared->keys[i].depth;
     if (!depth || *depth >= safetyUsed_) return false;
     // A danger in water deeper than the safety contour stands out as isolated; one in
     // shallow water only when the navigator asks for those too.
@@ -384,15 +421,15 @@ bool Pass::IsolatedDanger(const PassDataset& d, std::uint32_t i) const {
 
 // A wreck or obstruction the ship could hit: charted shallower than the safety
 // contour, or of unknown depth and not charted as harmless.
-bool Pass::Dangerous(const ChartObject& o) const {
-    if (const auto depth = AttributeDouble(o, VALSOU)) return *depth < safetyUsed_;
-    if (o.classCode == WRECKS) return AttributeInt(o, CATWRK).value_or(2) != 1;
+bool Pass::Dangerous(const ChartObject& o, const ObjectKeys& keys) const {
+    if (keys.depth) return *keys.depth < safetyUsed_;
+    if (o.classCode == WRECKS) return keys.wreckCategory.value_or(2) != 1;
     return true;
 }
 
 // The navigator's layer choices. None of them hides land, the coastline, the safety
 // contour or a danger to the ship.
-bool Pass::Wanted(const ChartObject& o) const {
+bool Pass::Wanted(const ChartObject& o, const ObjectKeys& keys) const {
     const DrawProperties& pr = r_.properties;
     switch (o.classCode) {
         case SOUNDG:
@@ -410,13 +447,10 @@ bool Pass::Wanted(const ChartObject& o) const {
         case BCNSPP:
         case DAYMAR:
             return pr.buoysAndBeacons;
-        case DEPCNT: {
-            if (pr.otherContours) return true;
-            const auto v = AttributeDouble(o, VALDCO);
-            return v && std::fabs(*v - safetyUsed_) < 1e-6;
-        }
+        case DEPCNT:
+            return pr.otherContours || SafetyContour(keys);
         case WRECKS:
-            return pr.wrecks || Dangerous(o);
+            return pr.wrecks || Dangerous(o, keys);
         case LNDMRK:
             return pr.landmarks;
         case SBDARE:
@@ -433,13 +467,13 @@ bool Pass::Wanted(const ChartObject& o) const {
 // compilation scale) are left out at smaller scales, so that a chart seen far below its
 // own scale stays readable; land, the coastline,
 // depth areas, the safety contour and the dangers to the ship are drawn at every scale.
-bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o) const {
-    const std::uint32_t scale = view_.Projection().Parameters().scale;
-    auto minimum = AttributeInt(o, kScaminAttribute);
-    if ((!minimum || *minimum <= 0) && ds.header.compilationScale > 0 && !ds.scaleIndependent)
-        minimum = std::min(ds.header.compilationScale, std::numeric_limits<int>::max() / kImplicitScaminFactor) *
+bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o, const ObjectKeys& keys) const {
+    std::int64_t minimum = keys.scamin;
+    if (minimum <= 0 && ds.header.compilationScale > 0 && !ds.scaleIndependent)
+        minimum = std::int64_t{std::min(ds.header.compilationScale,
+                                        std::numeric_limits<int>::max() / kImplicitScaminFactor)} *
                   kImplicitScaminFactor;
-    if (!minimum || *minimum <= 0 || scale <= static_cast<std::uint32_t>(*minimum)) return false;
+    if (minimum <= 0 || scale_ <= minimum) return false;
     switch (o.classCode) {
         case LNDARE:
         case COALNE:
@@ -448,14 +482,12 @@ bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o) const {
         case DRGARE:
         case UNSARE:
             return false;
-        case DEPCNT: {
-            const auto v = AttributeDouble(o, VALDCO);
-            return !(v && std::fabs(*v - safetyUsed_) < 1e-6);
-        }
+        case DEPCNT:
+            return !SafetyContour(keys);
         case UWTROC:
         case WRECKS:
         case OBSTRN:
-            return !Dangerous(o);
+            return !Dangerous(o, keys);
         default:
             return true;
     }
@@ -506,8 +538,8 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
         l.category = AttributeInt(o, cardinal ? CATCAM : CATLAM).value_or(0);
         return l;
     };
-    auto depthText = [&o]() {
-        const auto v = AttributeDouble(o, VALSOU);
+    auto depthText = [&d, i]() {
+        const auto v = d.prepared->keys[i].depth;
         if (!v) return std::string();
         const SoundingDigits s = FormatSounding(*v, 0);
         return s.tenths.empty() ? s.whole : s.whole + "." + s.tenths;
@@ -568,7 +600,7 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
                 DrawCached(symbols_, at, "R" + std::to_string(level) + ':' + text,
                            [level, &text](const SymbolContext& c, QPointF p) { DrawRock(c, p, level, text); });
             } else if (o.classCode == WRECKS) {
-                const bool dangerous = AttributeInt(o, CATWRK).value_or(2) == 2;
+                const bool dangerous = d.prepared->keys[i].wreckCategory.value_or(2) == 2;
                 DrawCached(symbols_, at, std::string(dangerous ? "W1:" : "W0:") + text,
                            [dangerous, &text](const SymbolContext& c, QPointF p) { DrawWreck(c, p, dangerous, text); });
             } else {
@@ -614,7 +646,7 @@ void Pass::DrawUpdateMarks(const PassDataset& d) {
         const QPointF m = o.primitive == Primitive::Area ? d.prepared->mercatorBounds[i].center()
                                                          : d.prepared->mercator[d.prepared->firstVertex[i]];
         const QPointF at = ToWindow(m, shift);
-        if (!InRegion(d, at) || !Shown(d, o)) continue;
+        if (!InRegion(d, at) || !Shown(d, i)) continue;
         p_.setPen(pen);
         p_.setBrush(Qt::NoBrush);
         const QPointF c = at + QPointF(12, -12);
@@ -639,7 +671,7 @@ void Pass::DrawSoundings(const PassDataset& d) {
         const QPointF at = ToWindow(d.prepared->mercator[d.prepared->firstVertex[i]], shift);
         if (!area.contains(at)) continue;
         if (!InRegion(d, at)) continue;
-        if (!Shown(d, o)) {
+        if (!Shown(d, i)) {
             if (stopped_) return;
             continue;
         }
@@ -649,7 +681,7 @@ void Pass::DrawSoundings(const PassDataset& d) {
         std::uint8_t& cell = soundingGrid_[static_cast<std::size_t>(gy) * cols + gx];
         if (cell) continue;
         cell = 1;
-        const double depth = std::isnan(o.depth) ? AttributeDouble(o, VALSOU).value_or(0.0) : o.depth;
+        const double depth = std::isnan(o.depth) ? d.prepared->keys[i].depth.value_or(0.0) : o.depth;
         const SoundingDigits s = FormatSounding(depth, pr.depthUnits);
         DrawSounding(p_, at, s.whole, s.tenths, s.drying, depth < pr.safetyDepth ? shallow : deep, pixelSize);
     }
@@ -771,7 +803,7 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                         const ChartObject& o = d.prepared->dataset->objects[i];
                         const QPointF at = ToWindow(d.prepared->mercatorBounds[i].center(), shift);
                         if (!InRegion(d, at)) continue;
-                        if (!Shown(d, o)) {
+                        if (!Shown(d, i)) {
                             if (stopped_) break;
                             continue;
                         }
@@ -791,7 +823,7 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
                 for (std::uint32_t i : it->prepared->byLayer[layer]) {
                     double shift;
                     if (!Visible(*it, i, shift)) continue;
-                    if (!Shown(*it, it->prepared->dataset->objects[i])) {
+                    if (!Shown(*it, i)) {
                         if (stopped_) break;
                         continue;
                     }
@@ -814,8 +846,7 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
             for (std::uint32_t i : d.prepared->byLayer[layer]) {
                 double shift;
                 if (!Visible(d, i, shift)) continue;
-                const ChartObject& o = d.prepared->dataset->objects[i];
-                if (!Shown(d, o)) {
+                if (!Shown(d, i)) {
                     if (stopped_) break;
                     continue;
                 }

@@ -12,6 +12,9 @@ namespace {
 // test on whole pixels is exact; geometry farther out keeps its points.
 constexpr double kExactLimit = 16777216.0;  // 2^24 pixels
 
+// Unrounded coordinates below this round to pixels below kExactLimit.
+constexpr double kNearLimit = kExactLimit - 1.0;
+
 bool Exact(double x, double y) { return std::fabs(x) < kExactLimit && std::fabs(y) < kExactLimit; }
 
 // Nearest whole pixel, inline (std::nearbyint is a library call per coordinate).
@@ -30,12 +33,23 @@ QRectF SnapToPixels(const ViewTransform& view, const QPointF* mercator, std::siz
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (std::size_t k = 0; k < count; ++k) {
         const QPointF w = view.MercatorToWindow(mercator[k].x() + shiftX, mercator[k].y());
-        const double x = Round(w.x()), y = Round(w.y());
+        double x, y;
+        bool exact;
+        if (std::fabs(w.x()) < kNearLimit && std::fabs(w.y()) < kNearLimit) {
+            // The usual case, a point near the window: no clamping, and its pixel is
+            // within the exact range.
+            x = static_cast<double>(static_cast<std::int32_t>(w.x() >= 0.0 ? w.x() + 0.5 : w.x() - 0.5));
+            y = static_cast<double>(static_cast<std::int32_t>(w.y() >= 0.0 ? w.y() + 0.5 : w.y() - 0.5));
+            exact = true;
+        } else {
+            x = Round(w.x()), y = Round(w.y());
+            exact = Exact(x, y);
+        }
         minX = std::min(minX, x), maxX = std::max(maxX, x);
         minY = std::min(minY, y), maxY = std::max(maxY, y);
         const std::size_t n = out.size();
         if (n > 0 && out[n - 1].x() == x && out[n - 1].y() == y) continue;
-        if (n >= 2 && Exact(x, y) && Exact(out[n - 2].x(), out[n - 2].y())) {
+        if (n >= 2 && exact && Exact(out[n - 2].x(), out[n - 2].y())) {
             const double ax = out[n - 2].x(), ay = out[n - 2].y(), bx = out[n - 1].x(), by = out[n - 1].y();
             const double ux = bx - ax, uy = by - ay, vx = x - bx, vy = y - by;
             // On the run from a through b and onwards (not turning back): b adds nothing.

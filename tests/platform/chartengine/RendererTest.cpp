@@ -245,6 +245,9 @@ TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutButD
         {Buoy, 1000000, "1500000", true},       // its own SCAMIN holds over the cell's scale
         {Buoy, 200000, "150000", false},        // and leaves it out sooner, as before
         {Danger, 1000000, std::nullopt, true},  // a danger to the ship is drawn at every scale
+        {Buoy, 1000000, "none", false},         // a SCAMIN that is no number counts as absent
+        {Buoy, 300000, "0", true},              // and so does zero: the cell's scale decides
+        {Buoy, 300000, "-5", true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -275,6 +278,52 @@ TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutButD
         };
         EXPECT_EQ(draw(true) != draw(false), c.shown)
             << (c.object == Buoy ? "buoy" : "danger") << " at 1:" << c.scale << " SCAMIN " << c.scamin.value_or("none");
+    }
+}
+
+TEST(RendererTest, LinesOfManyVerticesKeepEveryPixelTheyCross) {
+    // At 1:1 000 000 a pixel is about 330 m here; the test chart's deep water is 2 km
+    // wide. A coastline packed into less than a pixel is still drawn as its pixel; one
+    // of many vertices per pixel across the water is drawn from end to end.
+    enum Shape { OnePixel, Across };
+    constexpr double kLat = 50.05, kWest = 0.055, kEast = 0.095;
+    auto line = [](Shape shape) {
+        std::vector<UnitPoint> pts;
+        for (int k = 0; k < 600; ++k) {
+            const double t = k / 599.0, wiggle = (k % 2) * 0.0002;  // about 15 m
+            pts.push_back(shape == OnePixel ? U(0.075 + 0.001 * t, kLat + wiggle)
+                                            : U(kWest + (kEast - kWest) * t, kLat + wiggle));
+        }
+        return pts;
+    };
+    for (const Shape shape : {OnePixel, Across}) {
+        auto ds = std::make_shared<Dataset>(*MakeDataset("ZZ4MANYV" + std::to_string(static_cast<int>(shape))));
+        ds->objects.push_back(MakeObject(20, 30, Primitive::Line, line(shape)));
+        Fixture f = MakeFixture(0.0, {ds});
+        TGeoProjectionInit init = f.view.Projection().Parameters();
+        init.scale = 1000000;
+        RenderRequest r;
+        r.view = ViewTransform(init, 0.0, 400, 400);
+        QImage image(400, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        ASSERT_EQ(RenderChart(painter, {f.query.get()}, r), S_OK);
+        painter.end();
+        const QRgb coast = r.colours[CSTLN] & 0xFFFFFF;
+        // The coastline's colour on the pixel of `lon` or next to it.
+        auto coastNear = [&](double lon) {
+            const QPoint at = r.view.PositionToWindow(U(lon, kLat)).toPoint();
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if ((image.pixel(at + QPoint(dx, dy)) & 0xFFFFFF) == coast) return true;
+            return false;
+        };
+        if (shape == OnePixel) {
+            EXPECT_TRUE(coastNear(0.0755)) << "a coastline within one pixel";
+        } else {
+            for (double lon = kWest; lon <= kEast + 1e-9; lon += 0.005) EXPECT_TRUE(coastNear(lon)) << "at " << lon;
+        }
+        // Nothing of it beyond a pixel off the line: the water a few pixels north stays.
+        EXPECT_NE(Probe(image, r.view, 0.075, kLat + 0.02), coast);
     }
 }
 

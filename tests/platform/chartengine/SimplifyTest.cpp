@@ -44,6 +44,32 @@ TEST(SimplifyTest, SnapKeepsShapeAndDropsSubPixelDetail) {
     EXPECT_EQ(out.size(), 1u);
 }
 
+TEST(SimplifyTest, SnapNearAndFarFromTheWindow) {
+    // At 1 m per pixel: a straight run near the window keeps its ends only; the same
+    // run tens of millions of pixels away (a huge area seen closely) keeps its
+    // points, and a point beyond any sensible range is held to one, not overflowing.
+    const ViewTransform view = View(1.0);
+    const QPointF origin = view.MercatorToWindow(0, 0);
+    struct Case {
+        double offset;  // metres east of the centre
+        std::size_t kept;
+    };
+    for (const Case c : {Case{0.0, 2}, Case{16777200.0, 3}, Case{3e7, 3}}) {
+        const std::vector<QPointF> run = {{c.offset, 0}, {c.offset + 10, 0}, {c.offset + 20, 0}};
+        std::vector<QPointF> out;
+        const QRectF bounds = SnapToPixels(view, run.data(), run.size(), 0.0, out);
+        ASSERT_EQ(out.size(), c.kept) << c.offset;
+        EXPECT_EQ(out.front().x(), std::round(origin.x() + c.offset)) << c.offset;
+        EXPECT_EQ(out.back().x(), std::round(origin.x() + c.offset + 20)) << c.offset;
+        EXPECT_EQ(bounds.width(), 20.0) << c.offset;
+    }
+    std::vector<QPointF> out;
+    const std::vector<QPointF> absurd = {{0, 0}, {1e300, 0}};
+    SnapToPixels(view, absurd.data(), absurd.size(), 0.0, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out.back().x(), 1e15);
+}
+
 TEST(SimplifyTest, NeighbouringAreasLeaveNoGap) {
     // Two areas share a wiggly boundary with detail far below a pixel, one running
     // it north to south and the other south to north. Filled without smoothing on a
