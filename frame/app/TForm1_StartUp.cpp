@@ -821,7 +821,10 @@ void TForm1::ApplyStartSettingsBody() {
     CalcSensorOffsets();
     Daylight->setCurrentIndex(0);
     DispMode->setCurrentIndex(0);
-    ToolButtonCount = 29;
+    // The buttons the bar really shows share the width: a fixed count of a bar with more
+    // buttons left each too narrow for its word at 1280 px and the rest of the bar empty.
+    ToolButtonCount = static_cast<int>(std::count_if(toolButtons_.begin(), toolButtons_.end(),
+                                                     [this](QToolButton* b) { return ToolBarItemShown(b); }));
     auto hideButton = [this](const char* name) {
         QToolButton* b = ToolButton(QString::fromUtf8(name));
         if (b != nullptr && ToolBarItemShown(b)) {

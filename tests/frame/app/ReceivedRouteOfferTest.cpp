@@ -77,17 +77,7 @@ protected:
     void MonitorBayRoute() {
         Start();
         ASSERT_TRUE(WaitUntilMainWindowShown(*form));
-        OwnShipState.position1Lat = 38.932;
-        OwnShipState.position1Lon = -76.418;
-        OwnShipState.cog1 = 45.0f;
-        OwnShipState.sog1 = 10.0f;
-        OwnShipState.fixQuality = 1;
-        ++PrimaryPositionWrites;
-        NewPositionData = true;
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return OwnPositionKnown && !form->FollowRecentrePending;
-        }));
+        ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 10.0f));
         ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
         if (!form->RouteBar->isVisible()) ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("RouteBtn"))));
         ASSERT_TRUE(ClickVisible(Bar("btnR1")));

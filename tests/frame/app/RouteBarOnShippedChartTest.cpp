@@ -88,6 +88,34 @@ public:
     static inline TMapViewDisplaySettings mainSettings{};
 };
 
+// A wind forecast over the bay (38-40 N, 77-75 W, three rows of `columns` points) from
+// this hour on, `steps` steps twelve hours apart: the wind blows east at `east(column)`
+// metres a second.
+std::vector<weathertest::GribField> BayWind(int steps, int columns, const std::function<double(int)>& east) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime hour = now.addSecs(-now.time().minute() * 60 - now.time().second());
+    std::vector<weathertest::GribField> fields;
+    for (int step = 0; step < steps; ++step) {
+        const QDateTime at = hour.addSecs(step * 12 * 3600);
+        for (const char* name : {"10u", "10v"}) {
+            weathertest::GribField f;
+            f.shortName = name;
+            f.date = at.date().year() * 10000L + at.date().month() * 100L + at.date().day();
+            f.time = at.time().hour() * 100L;
+            f.ni = columns;
+            f.lat1 = 38.0;
+            f.lat2 = 40.0;
+            f.lon1 = 283.0;
+            f.lon2 = 285.0;
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < columns; ++column)
+                    f.values.push_back(std::string(name) == "10u" ? east(column) : 0.0);
+            fields.push_back(f);
+        }
+    }
+    return fields;
+}
+
 class RouteBarOnShippedChartTest : public BundledChartWindowTest {
 protected:
     void SetUp() override {
@@ -119,17 +147,7 @@ protected:
     // tick (the chart follows it), then the chart put over the bay.
     void StartOverTheBay(const std::function<void(SettingsRecordData&)>& adjust = {}) {
         ASSERT_NO_FATAL_FAILURE(StartShown(adjust));
-        OwnShipState.position1Lat = 38.932;
-        OwnShipState.position1Lon = -76.418;
-        OwnShipState.cog1 = 45.0f;
-        OwnShipState.sog1 = 10.0f;
-        OwnShipState.fixQuality = 1;
-        ++PrimaryPositionWrites;
-        NewPositionData = true;
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return OwnPositionKnown && !form->FollowRecentrePending;
-        })) << "the fix was not taken";
+        ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 10.0f)) << "the fix was not taken";
         ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
     }
     // Releases Auto where it is seen, so that the chart stays where it is put.
@@ -423,24 +441,8 @@ TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheR
     const geodesy::LatLon to = geodesy::FromUnits({SecondaryRoute.wp[1].lon, SecondaryRoute.wp[1].lat});
 
     // A forecast over the bay from this hour on, two steps twelve hours apart.
-    const QDateTime hour = QDateTime::currentDateTimeUtc().addSecs(
-        -QDateTime::currentDateTimeUtc().time().minute() * 60 - QDateTime::currentDateTimeUtc().time().second());
     weathertest::TempDir dir;
-    std::vector<weathertest::GribField> fields;
-    for (const QDateTime& at : {hour, hour.addSecs(12 * 3600)}) {
-        for (const char* name : {"10u", "10v"}) {
-            weathertest::GribField f;
-            f.shortName = name;
-            f.date = at.date().year() * 10000L + at.date().month() * 100L + at.date().day();
-            f.time = at.time().hour() * 100L;
-            f.lat1 = 38.0;
-            f.lat2 = 40.0;
-            f.lon1 = 283.0;
-            f.lon2 = 285.0;
-            f.values.assign(9, std::string(name) == "10u" ? 5.0 : 0.0);
-            fields.push_back(f);
-        }
-    }
+    const std::vector<weathertest::GribField> fields = BayWind(2, 3, [](int) { return 5.0; });
     ASSERT_TRUE(weathertest::WriteGrib(dir / "wind.grib2", fields));
     ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "wind.grib2").string()), S_OK);
 
@@ -548,17 +550,7 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndSh
     }));
     // The ship just past the first waypoint of a route east along 38.9 N, about 21 NM.
     const std::vector<geodesy::LatLon> route = {{38.900, -76.550}, {38.900, -76.325}, {38.900, -76.100}};
-    OwnShipState.position1Lat = 38.900;
-    OwnShipState.position1Lon = -76.545;
-    OwnShipState.cog1 = 90.0f;
-    OwnShipState.sog1 = static_cast<float>(kLegSpeedKn);
-    OwnShipState.fixQuality = 1;
-    ++PrimaryPositionWrites;
-    NewPositionData = true;
-    ASSERT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        return OwnPositionKnown && !form->FollowRecentrePending;
-    }));
+    ASSERT_TRUE(TakeFix(38.900, -76.545, 90.0f, static_cast<float>(kLegSpeedKn)));
     ASSERT_TRUE(ShowChartAt(38.900, -76.325, 400000));
     ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
     ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
@@ -572,27 +564,9 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndSh
 
     // Wind from this hour on for a day: 5 m/s west of 76.5 W, 20 m/s from 76.25 W east,
     // so that more than 10 m/s (the alarm) holds east of about 76.42 W.
-    const QDateTime hour = QDateTime::currentDateTimeUtc().addSecs(
-        -QDateTime::currentDateTimeUtc().time().minute() * 60 - QDateTime::currentDateTimeUtc().time().second());
     weathertest::TempDir dir;
-    std::vector<weathertest::GribField> fields;
-    for (const QDateTime& at : {hour, hour.addSecs(12 * 3600), hour.addSecs(24 * 3600)}) {
-        for (const char* name : {"10u", "10v"}) {
-            weathertest::GribField f;
-            f.shortName = name;
-            f.date = at.date().year() * 10000L + at.date().month() * 100L + at.date().day();
-            f.time = at.time().hour() * 100L;
-            f.ni = 9;
-            f.lat1 = 38.0;
-            f.lat2 = 40.0;
-            f.lon1 = 283.0;
-            f.lon2 = 285.0;
-            for (int row = 0; row < 3; ++row)
-                for (int column = 0; column < 9; ++column)
-                    f.values.push_back(std::string(name) == "10u" ? (column <= 2 ? 5.0 : 20.0) : 0.0);
-            fields.push_back(f);
-        }
-    }
+    const std::vector<weathertest::GribField> fields =
+        BayWind(3, 9, [](int column) { return column <= 2 ? 5.0 : 20.0; });
     ASSERT_TRUE(weathertest::WriteGrib(dir / "wind.grib2", fields));
     ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "wind.grib2").string()), S_OK);
     TWAlarmCondition& alarms = g_WeatherManager->GetAlarmCondition();

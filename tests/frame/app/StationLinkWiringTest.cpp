@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -338,11 +339,16 @@ TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
     const std::uint32_t replicated = addRoute(kRouteColourChanged);
     const std::uint32_t other = addRoute(kRouteColourOrdinary);
 
+    // The display tick would take the redraw request inside the wait: it stands still
+    // while the request is looked for (queries are answered without it).
+    QTimer* displayTick = form->MessageTimer(1);
+    displayTick->stop();
     OverlayRedrawPending = false;
     AskWhileRunning(queryPort, "$PZNQZ,8," + std::to_string(replicated) + "\r\n", 0);
     ASSERT_TRUE(WaitFor([&] { return colourOf(replicated) == kRouteColourInStep; }))
         << "colour " << colourOf(replicated);
     EXPECT_TRUE(OverlayRedrawPending);
+    displayTick->start();
 
     AskWhileRunning(queryPort, "$PZNQZ,8," + std::to_string(other) + "\r\n", 0);
     AskWhileRunning(queryPort, "$PZNQZ,8,999999\r\n", 0);

@@ -77,6 +77,10 @@ TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightC
         EXPECT_FALSE(button->toolTip().isEmpty());
     }
     EXPECT_GT(shown, 10);
+    // The buttons shown share the bar's width: none is narrowed for buttons this bar does
+    // not show.
+    EXPECT_EQ(window.ToolButtonCount, shown);
+    EXPECT_LT(window.tbSeparator->width(), window.ToolButtonWidth + shown);
     // The bar is as tall as its pictures with their words: nothing of them is cut.
     EXPECT_GE(window.ToolBar1->height(), window.ToolBar1->sizeHint().height());
     EXPECT_GE(window.MapPanel->y(), window.ToolBar1->height()) << "the chart lies under the bar";
