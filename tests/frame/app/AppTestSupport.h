@@ -32,6 +32,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/SingleInstance.h"
 #include "frame/app/TForm1.h"
@@ -262,6 +263,20 @@ inline bool OpenAndStartMainWindow(std::unique_ptr<TForm1>& form) {
 // for its first picture.
 inline bool MainWindowOnScreen(const TForm1& form) {
     return form.isVisible() && !form.testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+// A fix at (latitude, longitude) written as the sensors write one (course and speed as
+// they stand), taken by display ticks: the chart follows it. False when no tick took it.
+inline bool TakeFix(TForm1& form, double latitude, double longitude) {
+    OwnShipState.position1Lat = latitude;
+    OwnShipState.position1Lon = longitude;
+    OwnShipState.fixQuality = 1;
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    return WaitFor([&] {
+        form.iTimers1Timer1();
+        return OwnPositionKnown && !form.FollowRecentrePending;
+    });
 }
 
 // Runs display ticks until the main window is on the screen: it shows with its first

@@ -71,20 +71,11 @@ protected:
         return true;
     }
 
-    // A fix written as the sensors write one, taken by display ticks (the chart follows
-    // it). False when no tick took it.
+    // A fix with this course and speed, taken by display ticks (the chart follows it).
     bool TakeFix(double latitude, double longitude, float cog, float sog) {
-        OwnShipState.position1Lat = latitude;
-        OwnShipState.position1Lon = longitude;
         OwnShipState.cog1 = cog;
         OwnShipState.sog1 = sog;
-        OwnShipState.fixQuality = 1;
-        ++PrimaryPositionWrites;
-        NewPositionData = true;
-        return WaitFor([&] {
-            form->iTimers1Timer1();
-            return OwnPositionKnown && !form->FollowRecentrePending;
-        });
+        return ::TakeFix(*form, latitude, longitude);
     }
 
     TempProgramFolder folder;

@@ -76,6 +76,31 @@ protected:
         return StartupComplete && !FatalErrorShown;
     }
 
+    // The other station's upload: a small transfer archive put by FTP.
+    void UploadTransferArchive() {
+        const fs::path archive = folder.Path() / "TransferData.zip";
+        {
+            int error = 0;
+            zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+            ASSERT_NE(zip, nullptr);
+            static const char data[] = "objects";
+            zip_file_add(zip, "zavivuv.dat", zip_source_buffer(zip, data, sizeof data - 1, 0), 0);
+            ASSERT_EQ(zip_close(zip), 0);
+        }
+        PutByFtp(archive);
+    }
+    // `file` put by curl on this station's FTP server, as the other station's FTP client
+    // sends it, while the event loop runs.
+    void PutByFtp(const fs::path& file) {
+        QProcess curl;
+        curl.start("curl",
+                   {"-sS", "--noproxy", "*", "-T", QString::fromStdString(file.string()), "--user",
+                    QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
+        ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
+        ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+    }
+
     TempProgramFolder folder;
     BoxRecorder boxes{BoxAnswer::No};
     std::unique_ptr<TForm1> form;
@@ -129,22 +154,7 @@ TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
     ASSERT_TRUE(WaitFor([&] { return form->IpRqPanel != nullptr && form->IpRqPanel->isVisibleTo(form.get()); }));
 
     // The other station's upload is restored through the voyage records when it disconnects.
-    const fs::path archive = folder.Path() / "TransferData.zip";
-    {
-        int error = 0;
-        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(zip, nullptr);
-        static const char data[] = "objects";
-        zip_file_add(zip, "zavivuv.dat", zip_source_buffer(zip, data, sizeof data - 1, 0), 0);
-        ASSERT_EQ(zip_close(zip), 0);
-    }
-    QProcess curl;
-    curl.start("curl",
-               {"-sS", "--noproxy", "*", "-T", QString::fromStdString(archive.string()), "--user",
-                QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
-    ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
-    ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(UploadTransferArchive());
     ASSERT_TRUE(WaitFor([&] { return !records->transfers.empty(); }));
     const MarinerDataTransfer& t = records->transfers.front();
     EXPECT_EQ(t.file, folder.Path() / "Data" / "TransferData.zip");
@@ -194,18 +204,13 @@ TEST_F(StationLinkWiringTest, RefusedUploadsAreListedWhileTheDisplayRuns) {
          "refused"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const fs::path script = folder.Path() / "make.py";
         const fs::path archive = folder.Path() / "TransferData.zip";
         std::ofstream(script) << c.script;
         ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + archive.string() + "'").c_str()), 0) << c.name;
         const std::uint64_t ticksBefore = DisplayTickCount;
-        QProcess curl;
-        curl.start("curl",
-                   {"-sS", "--noproxy", "*", "-T", QString::fromStdString(archive.string()), "--user",
-                    QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
-        ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
-        ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; })) << c.name;
-        EXPECT_EQ(curl.exitCode(), 0) << c.name << ": " << curl.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
         const auto listed = [&] {
             std::vector<TAlarm> alarms;
             TheAlarmManager->CopyAlarms(&alarms);
@@ -249,22 +254,7 @@ TEST_F(StationLinkWiringTest, SlowAndHoldingClientsNeitherSlowTheDisplayNorStopA
     const std::uint64_t ticksBefore = DisplayTickCount;
     QElapsedTimer clock;
     clock.start();
-    const fs::path archive = folder.Path() / "TransferData.zip";
-    {
-        int error = 0;
-        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(zip, nullptr);
-        static const char data[] = "objects";
-        zip_file_add(zip, "zavivuv.dat", zip_source_buffer(zip, data, sizeof data - 1, 0), 0);
-        ASSERT_EQ(zip_close(zip), 0);
-    }
-    QProcess curl;
-    curl.start("curl",
-               {"-sS", "--noproxy", "*", "-T", QString::fromStdString(archive.string()), "--user",
-                QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
-    ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
-    ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(UploadTransferArchive());
     EXPECT_TRUE(WaitFor([&] { return !records->transfers.empty(); })) << "the upload beside them was not restored";
     WaitFor([&] { return clock.elapsed() >= 3000; });
     const double perSecond = double(DisplayTickCount - ticksBefore) * 1000.0 / double(clock.elapsed());

@@ -401,15 +401,7 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
     std::int32_t lon = 0, lat = 0;
     ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
     const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
-    OwnShipState.position1Lat = ship.lat;
-    OwnShipState.position1Lon = ship.lon;
-    OwnShipState.fixQuality = 1;
-    ++PrimaryPositionWrites;
-    NewPositionData = true;
-    ASSERT_TRUE(WaitFor([&] {
-        f.iTimers1Timer1();
-        return OwnPositionKnown && !f.FollowRecentrePending;
-    })) << "the fix was not taken";
+    ASSERT_TRUE(TakeFix(f, ship.lat, ship.lon)) << "the fix was not taken";
     QToolButton* arpa = f.ToolButton(QStringLiteral("Arpa1Btn"));
     ASSERT_NE(arpa, nullptr);
     ASSERT_FALSE(f.ToolBarItemShown(arpa)) << "no radar ports: the ARPA button starts hidden";
@@ -476,15 +468,7 @@ TEST_F(TargetWindowsWiringTest, TheKeyboardStandsInsideTheTargetWindow) {
     std::int32_t lon = 0, lat = 0;
     ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
     const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
-    OwnShipState.position1Lat = ship.lat;
-    OwnShipState.position1Lon = ship.lon;
-    OwnShipState.fixQuality = 1;
-    ++PrimaryPositionWrites;
-    NewPositionData = true;
-    ASSERT_TRUE(WaitFor([&] {
-        f.iTimers1Timer1();
-        return OwnPositionKnown && !f.FollowRecentrePending;
-    })) << "the fix was not taken";
+    ASSERT_TRUE(TakeFix(f, ship.lat, ship.lon)) << "the fix was not taken";
 
     QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
     ASSERT_NE(ais, nullptr);
