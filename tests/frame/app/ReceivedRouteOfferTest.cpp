@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "BundledChartWindowTest.h"
+#include "BayRouteWindowTest.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
@@ -33,38 +33,15 @@ namespace {
 using testsupport::ClickVisible;
 using testsupport::ClickVisibleAt;
 
-// Three waypoints in the bay south-east of Annapolis, clear of land.
-const std::vector<geodesy::LatLon> kBayRoute = {{38.930, -76.420}, {38.945, -76.400}, {38.945, -76.375}};
-
-class ReceivedRouteOfferTest : public BundledChartWindowTest {
+class ReceivedRouteOfferTest : public BayRouteWindowTest {
 protected:
     void SetUp() override {
-        BundledChartWindowTest::SetUp();
-        ResetChartToolState();
-        ResetRouteState();
-        PrimaryRoute = R_typ{};
-        SecondaryRoute = R_typ{};
-        CurrentRoute = &PrimaryRoute;
+        BayRouteWindowTest::SetUp();
         // The other station is this machine: its uploads reach our own FTP server.
         ftpPort = FreeTcpPort();
         std::ofstream(folder.Path() / "Zavivu.ini", std::ios::app) << "\n[StationLink]\nother_station=127.0.0.1\n";
         std::ofstream(folder.Path() / "StationLink.ini")
             << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << FreeTcpPort() << "\n";
-    }
-    void TearDown() override {
-        BundledChartWindowTest::TearDown();
-        ResetChartToolState();
-        ResetRouteState();
-        PrimaryRoute = R_typ{};
-        SecondaryRoute = R_typ{};
-        CurrentRoute = &PrimaryRoute;
-    }
-
-    QToolButton* Bar(const char* name) const { return form->BarButton(QString::fromLatin1(name)); }
-    QPoint PixelOf(const geodesy::LatLon& at) const {
-        IntPoint pixel{};
-        form->Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits(at), pixel);
-        return {pixel.x, pixel.y};
     }
     QString Readout(const char* name) const {
         auto* label = form->WpPanel->findChild<QLabel*>(QString::fromLatin1(name));
@@ -72,25 +49,10 @@ protected:
     }
     bool Monitored() const { return form->WpPanel->isVisible() && !Readout("txDTGend").isEmpty(); }
 
-    // The own ship on the first leg, the chart over the bay, R1 drawn by clicks and
-    // monitored (the activation question answered Yes).
+    // R1 drawn by clicks and monitored (the activation question answered Yes), stored in
+    // the mariner store.
     void MonitorBayRoute() {
-        Start();
-        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
-        ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 10.0f));
-        ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
-        if (!form->RouteBar->isVisible()) ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("RouteBtn"))));
-        ASSERT_TRUE(ClickVisible(Bar("btnR1")));
-        ASSERT_TRUE(ClickVisible(Bar("btnDrawRt")));
-        for (const geodesy::LatLon& p : kBayRoute) {
-            ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(p)));
-            form->iTimers1Timer1();
-        }
-        ASSERT_TRUE(ClickVisible(Bar("btnRtOk")));
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return Monitored();
-        })) << "R1 is not monitored";
+        ASSERT_NO_FATAL_FAILURE(BayRouteWindowTest::MonitorBayRoute());
         ASSERT_NE(PrimaryRoute.id, 0u);
     }
 
