@@ -355,6 +355,16 @@ protected:
             if (QTimer* t = form->MessageTimer(n)) t->stop();
         return TheAlarmManager != nullptr && ArpaDlg != nullptr;
     }
+    // Started and shown, the own ship at the chart centre taken as the sensors' fix:
+    // targets are picked only within the display range around it.
+    void StartWithTheShipAtTheCentre() {
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        std::int32_t lon = 0, lat = 0;
+        ASSERT_TRUE(form->Chart()->ViewCentre(ChartViewId::Main, lon, lat));
+        const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
+        ASSERT_TRUE(TakeFix(*form, ship.lat, ship.lon)) << "the fix was not taken";
+    }
 };
 
 TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
@@ -393,15 +403,8 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
 // OK; the target at the chart centre under a pressed ARPA button that the 10 s check keeps,
 // and a click on it opens the window whose "Delete" frees it.
 TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
-    ASSERT_TRUE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShipAtTheCentre());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    // The own ship at the chart centre, taken as the sensors' fix: targets are picked only
-    // within the display range around it.
-    std::int32_t lon = 0, lat = 0;
-    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
-    const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
-    ASSERT_TRUE(TakeFix(f, ship.lat, ship.lon)) << "the fix was not taken";
     QToolButton* arpa = f.ToolButton(QStringLiteral("Arpa1Btn"));
     ASSERT_NE(arpa, nullptr);
     ASSERT_FALSE(f.ToolBarItemShown(arpa)) << "no radar ports: the ARPA button starts hidden";
@@ -462,13 +465,8 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
 // stand inside the window, under its pages, where they cover neither the target's name,
 // the voyage fields nor the tool bar, and they type into the destination.
 TEST_F(TargetWindowsWiringTest, TheKeyboardStandsInsideTheTargetWindow) {
-    ASSERT_TRUE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShipAtTheCentre());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    std::int32_t lon = 0, lat = 0;
-    ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
-    const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
-    ASSERT_TRUE(TakeFix(f, ship.lat, ship.lon)) << "the fix was not taken";
 
     QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
     ASSERT_NE(ais, nullptr);
