@@ -398,6 +398,15 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A dataset's objects are one contiguous range of row ids (datasets.first_object ..
+// last_object), written in one transaction: loading, replacing and removing a dataset
+// go through that range, so the objects table carries no index of its own and no
+// foreign key (whose cascade would scan the table without one). The program finds
+// objects through the loaded datasets' own spatial index: objects_rtree stays empty;
+// it is kept so that earlier programs can still write these files, and entries they
+// wrote (as stores of earlier programs hold) are removed with their objects. Stores
+// made by earlier programs keep their object indexes and foreign key; nothing relies
+// on them.
 constexpr const char* kBaseSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE datasets(
@@ -413,13 +422,10 @@ CREATE TABLE datasets(
   first_object INTEGER, last_object INTEGER);
 CREATE TABLE objects(
   id INTEGER PRIMARY KEY,
-  dataset_id INTEGER NOT NULL REFERENCES datasets(id) ON DELETE CASCADE,
+  dataset_id INTEGER NOT NULL,
   object_id INTEGER NOT NULL, rcid INTEGER NOT NULL, objl INTEGER NOT NULL, prim INTEGER NOT NULL,
   agen INTEGER, fidn INTEGER, fids INTEGER, depth REAL,
-  attributes BLOB, geometry BLOB, slaves BLOB,
-  UNIQUE(dataset_id, object_id));
-CREATE INDEX objects_lnam ON objects(agen, fidn, fids);
-CREATE INDEX objects_class ON objects(objl);
+  attributes BLOB, geometry BLOB, slaves BLOB);
 CREATE VIRTUAL TABLE objects_rtree USING rtree_i32(id, west, east, south, north);
 CREATE VIRTUAL TABLE datasets_rtree USING rtree_i32(id, west, east, south, north);
 CREATE TABLE supplementary(number INTEGER PRIMARY KEY, name TEXT NOT NULL, enabled INTEGER NOT NULL);
@@ -663,29 +669,6 @@ constexpr int kNewPageSize = 16384;
 // indexes of a large store (tens of megabytes each) stay cached from dataset to dataset.
 constexpr int kCacheKiB = 65536;
 constexpr int kBulkCacheKiB = 262144;
-
-namespace {
-
-// Position of (x, y) along a Hilbert curve over a 65536 x 65536 grid.
-std::uint64_t HilbertIndex(std::uint32_t x, std::uint32_t y) {
-    constexpr std::uint32_t kLast = 0xFFFF;
-    std::uint64_t d = 0;
-    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
-        const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-        d += static_cast<std::uint64_t>(s) * s * ((3 * rx) ^ ry);
-        // Turn the quadrant so that the curve inside it runs in the base orientation.
-        if (ry == 0) {
-            if (rx == 1) {
-                x = kLast - x;
-                y = kLast - y;
-            }
-            std::swap(x, y);
-        }
-    }
-    return d;
-}
-
-}  // namespace
 
 // Copies the write-ahead log back into the file during bulk writing, on a thread and a
 // connection of its own, so that the writing thread goes on with the next dataset. Its
@@ -1010,37 +993,55 @@ std::optional<DatasetInfo> ChartStore::FindDataset(const Guid& guid) const {
     return std::nullopt;
 }
 
+namespace {
+
+// The first object id that a dataset holds twice (ids are the objects' keys in the store).
+std::optional<std::uint32_t> DuplicateObjectId(const Dataset& ds) {
+    auto before = [](const ChartObject& a, const ChartObject& b) { return a.id < b.id; };
+    // Read cells come in ascending id order: checked without a copy.
+    if (std::adjacent_find(ds.objects.begin(), ds.objects.end(), [&](const ChartObject& a, const ChartObject& b) {
+            return !before(a, b);
+        }) == ds.objects.end())
+        return std::nullopt;
+    std::vector<std::uint32_t> ids;
+    ids.reserve(ds.objects.size());
+    for (const ChartObject& o : ds.objects) ids.push_back(o.id);
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice == ids.end()) return std::nullopt;
+    return *twice;
+}
+
+// Removes a dataset's object rows (inside the caller's transaction) through their row
+// range, with the R*Tree entries that stores of earlier programs hold for them.
+bool RemoveObjectRows(sqlite3* db, std::int64_t datasetId) {
+    Statement range(db, "SELECT first_object, last_object FROM datasets WHERE id=?1");
+    range.Bind(1, datasetId);
+    // No range: the dataset never had objects.
+    if (range.Step() != SQLITE_ROW || range.IsNull(0) || range.IsNull(1)) return true;
+    const std::int64_t first = range.Int(0), last = range.Int(1);
+    bool treeHasEntries = false;
+    {
+        Statement any(db, "SELECT EXISTS(SELECT 1 FROM objects_rtree)");
+        treeHasEntries = any.Step() == SQLITE_ROW && any.Int(0) != 0;
+    }
+    if (treeHasEntries) {
+        Statement delTree(db,
+                          "DELETE FROM objects_rtree WHERE id IN "
+                          "(SELECT id FROM objects WHERE id BETWEEN ?2 AND ?3 AND dataset_id=?1)");
+        if (!delTree.Bind(1, datasetId).Bind(2, first).Bind(3, last).Run()) return false;
+    }
+    Statement delObjects(db, "DELETE FROM objects WHERE id BETWEEN ?2 AND ?3 AND dataset_id=?1");
+    return delObjects.Bind(1, datasetId).Bind(2, first).Bind(3, last).Run();
+}
+
+}  // namespace
+
 EncodedObjects ChartStore::EncodeObjects(const Dataset& ds, const std::function<char(std::uint16_t)>& typeOf) {
     EncodedObjects out;
     out.rows.reserve(ds.objects.size());
-    // The area the objects' bounds span (as plain numbers: only the curve's grid needs it).
-    std::int32_t south = INT32_MAX, west = INT32_MAX, north = INT32_MIN, east = INT32_MIN;
-    for (const ChartObject& o : ds.objects) {
+    for (const ChartObject& o : ds.objects)
         out.rows.push_back({EncodeAttributes(o, typeOf), EncodeGeometry(o), EncodeIds(o.slaves)});
-        if (o.bounds.IsEmpty()) continue;
-        south = std::min(south, o.bounds.south);
-        north = std::max(north, o.bounds.north);
-        west = std::min({west, o.bounds.west, o.bounds.east});
-        east = std::max({east, o.bounds.west, o.bounds.east});
-    }
-    // The centres of the objects' bounds scaled to the curve's grid over the area they span.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    keyed.reserve(ds.objects.size());
-    const double width = std::max(1.0, static_cast<double>(east) - west);
-    const double height = std::max(1.0, static_cast<double>(north) - south);
-    auto grid = [](double offset, double span) {
-        return static_cast<std::uint32_t>(std::clamp(offset / span * 65535.0, 0.0, 65535.0));
-    };
-    for (std::size_t i = 0; i < ds.objects.size(); ++i) {
-        const GeoRect& b = ds.objects[i].bounds;
-        if (b.IsEmpty()) continue;
-        const double x = (static_cast<double>(b.west) + b.east) / 2 - west;
-        const double y = (static_cast<double>(b.south) + b.north) / 2 - south;
-        keyed.emplace_back(HilbertIndex(grid(x, width), grid(y, height)), static_cast<std::uint32_t>(i));
-    }
-    std::sort(keyed.begin(), keyed.end());
-    out.treeOrder.reserve(keyed.size());
-    for (const auto& k : keyed) out.treeOrder.push_back(k.second);
     return out;
 }
 
@@ -1063,6 +1064,10 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
         err = "invalid cell name '" + ds.header.cellName + "'";
         return false;
     }
+    if (const auto duplicate = DuplicateObjectId(ds)) {
+        err = "object id " + std::to_string(*duplicate) + " appears twice in " + ds.header.cellName;
+        return false;
+    }
     if (!Exec("BEGIN IMMEDIATE", &err)) return false;
     auto rollback = [&](const std::string& why) {
         err = why.empty() ? std::string(sqlite3_errmsg(db_)) : why;
@@ -1076,13 +1081,9 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
         old.Bind(1, ds.header.cellName);
         if (old.Step() == SQLITE_ROW) {
             const std::int64_t oldId = old.Int(0);
-            Statement delTree(db_,
-                              "DELETE FROM objects_rtree WHERE id IN (SELECT id FROM objects WHERE dataset_id=?1)");
-            Statement delObjects(db_, "DELETE FROM objects WHERE dataset_id=?1");
             Statement delTree2(db_, "DELETE FROM datasets_rtree WHERE id=?1");
             Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");
-            if (!delTree.Bind(1, oldId).Run() || !delObjects.Bind(1, oldId).Run() || !delTree2.Bind(1, oldId).Run() ||
-                !delDataset.Bind(1, oldId).Run())
+            if (!RemoveObjectRows(db_, oldId) || !delTree2.Bind(1, oldId).Run() || !delDataset.Bind(1, oldId).Run())
                 return rollback("");
         }
     }
@@ -1153,7 +1154,7 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
     Statement obj(db_,
                   "INSERT INTO objects(dataset_id, object_id, rcid, objl, prim, agen, fidn, fids, depth, "
                   "attributes, geometry, slaves) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
-    std::vector<std::int64_t> rowIds(ds.objects.size());
+    std::int64_t firstRow = 0, lastRow = -1;
     for (std::size_t i = 0; i < ds.objects.size(); ++i) {
         if (cancelled && (i % 256) == 255 && cancelled()) return rollback("cancelled");
         const ChartObject& o = ds.objects[i];
@@ -1173,27 +1174,18 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
         // The rows outlive the statement's step: SQLite need not copy them.
         obj.BindBlobStatic(10, row.attributes).BindBlobStatic(11, row.geometry).BindBlobStatic(12, row.slaves);
         if (!obj.Run()) return rollback("");
-        rowIds[i] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
-    }
-    Statement tree(db_, "INSERT INTO objects_rtree(id, west, east, south, north) VALUES(?1,?2,?3,?4,?5)");
-    std::size_t n = 0;
-    for (std::uint32_t i : encoded->treeOrder) {
-        if (cancelled && (++n % 256) == 0 && cancelled()) return rollback("cancelled");
-        if (i >= ds.objects.size() || ds.objects[i].bounds.IsEmpty()) continue;
-        const GeoRect& b = ds.objects[i].bounds;
-        tree.Bind(1, rowIds[i])
-            .Bind(2, std::int64_t{b.west})
-            .Bind(3, std::int64_t{b.east})
-            .Bind(4, std::int64_t{b.south})
-            .Bind(5, std::int64_t{b.north});
-        if (!tree.Run()) return rollback("");
+        const auto rowId = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+        if (i == 0) firstRow = rowId;
+        lastRow = rowId;
     }
     if (cancelled && cancelled()) return rollback("cancelled");
-    // The rows of one dataset are contiguous (one transaction): loading reads the range.
-    if (!rowIds.empty()) {
-        const auto [first, last] = std::minmax_element(rowIds.begin(), rowIds.end());
+    // The rows of one dataset are contiguous (one writer, one transaction, ascending
+    // row ids): loading, replacing and removing go through this range.
+    if (!ds.objects.empty() && lastRow - firstRow + 1 != static_cast<std::int64_t>(ds.objects.size()))
+        return rollback("the objects' rows are not contiguous");
+    if (!ds.objects.empty()) {
         Statement range(db_, "UPDATE datasets SET first_object=?2, last_object=?3 WHERE id=?1");
-        if (!range.Bind(1, datasetId).Bind(2, *first).Bind(3, *last).Run()) return rollback("");
+        if (!range.Bind(1, datasetId).Bind(2, firstRow).Bind(3, lastRow).Run()) return rollback("");
     }
     if (!Exec("COMMIT", &err)) return rollback(err);
     Invalidate(file_, guid);
@@ -1222,8 +1214,6 @@ bool ChartStore::RemoveDataset(std::string_view cellName) {
     }
     // ---- end of the chart library: dataset removal ----
     if (!Exec("BEGIN IMMEDIATE")) return false;
-    Statement delTree(db_, "DELETE FROM objects_rtree WHERE id IN (SELECT id FROM objects WHERE dataset_id=?1)");
-    Statement delObjects(db_, "DELETE FROM objects WHERE dataset_id=?1");
     Statement delTree2(db_, "DELETE FROM datasets_rtree WHERE id=?1");
     Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");
     bool updatesGone = true;
@@ -1235,8 +1225,8 @@ bool ChartStore::RemoveDataset(std::string_view cellName) {
         Statement delUpdates(db_, "DELETE FROM manual_updates WHERE dataset_name=?1");
         updatesGone = delUpdates.Bind(1, cellName).Run();
     }
-    if (!delTree.Bind(1, id).Run() || !delObjects.Bind(1, id).Run() || !delTree2.Bind(1, id).Run() || !updatesGone ||
-        !delDataset.Bind(1, id).Run() || !Exec("COMMIT")) {
+    if (!RemoveObjectRows(db_, id) || !delTree2.Bind(1, id).Run() || !updatesGone || !delDataset.Bind(1, id).Run() ||
+        !Exec("COMMIT")) {
         Exec("ROLLBACK");
         return false;
     }
@@ -1378,9 +1368,10 @@ std::vector<StoredAttribute> ChartStore::ObjectAttributes(const Guid& dataset, s
     std::lock_guard lock(mutex_);
     std::vector<StoredAttribute> out;
     if (!db_) return out;
+    // A scan of the dataset's row range (the objects carry no index by object id).
     Statement s(db_,
-                "SELECT o.attributes FROM objects o JOIN datasets d ON o.dataset_id=d.id "
-                "WHERE d.guid=?1 AND o.object_id=?2");
+                "SELECT o.attributes FROM datasets d JOIN objects o ON o.id BETWEEN d.first_object AND d.last_object "
+                "AND o.dataset_id=d.id WHERE d.guid=?1 AND o.object_id=?2");
     s.BindBlob(1, dataset.data(), dataset.size()).Bind(2, std::int64_t{objectId});
     if (s.Step() == SQLITE_ROW) {
         auto b = s.Blob(0);
@@ -1418,26 +1409,6 @@ std::vector<Guid> ChartStore::DatasetsIn(const GeoRect& rect, int minBand, int m
             Guid g = GuidFromBlob(s.Blob(0));
             if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
         }
-        s.Reset();
-    };
-    ForEachLongitudeSpan(rect, run);
-    return out;
-}
-
-std::vector<std::pair<Guid, std::uint32_t>> ChartStore::ObjectsIn(const GeoRect& rect) const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::pair<Guid, std::uint32_t>> out;
-    if (!db_ || rect.IsEmpty()) return out;
-    Statement s(db_,
-                "SELECT d.guid, o.object_id FROM objects_rtree t JOIN objects o ON o.id=t.id "
-                "JOIN datasets d ON d.id=o.dataset_id "
-                "WHERE t.west<=?1 AND t.east>=?2 AND t.south<=?3 AND t.north>=?4 ORDER BY o.id");
-    auto run = [&](std::int32_t west, std::int32_t east) {
-        s.Bind(1, std::int64_t{east})
-            .Bind(2, std::int64_t{west})
-            .Bind(3, std::int64_t{rect.north})
-            .Bind(4, std::int64_t{rect.south});
-        while (s.Step() == SQLITE_ROW) out.emplace_back(GuidFromBlob(s.Blob(0)), static_cast<std::uint32_t>(s.Int(1)));
         s.Reset();
     };
     ForEachLongitudeSpan(rect, run);
@@ -1575,10 +1546,24 @@ std::vector<ManualUpdateRow> ChartStore::ManualUpdates(std::string_view datasetN
     const std::string name(datasetName);
     s.Bind(1, std::string_view(name.c_str(), name.size()));
     while (s.Step() == SQLITE_ROW) out.push_back(ReadUpdateRow(s));
-    // A record whose object the dataset's data lacks (removed by a newer edition).
-    Statement exists(db_,
-                     "SELECT 1 FROM objects o JOIN datasets d ON o.dataset_id=d.id "
-                     "WHERE d.cell=?1 AND o.agen=?2 AND o.fidn=?3 AND o.fids=?4 LIMIT 1");
+    // A record whose object the dataset's data lacks (removed by a newer edition). The
+    // feature names (agency, number, subdivision) of each dataset concerned are read once,
+    // by a scan of its row range.
+    using FeatureName = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+    std::map<std::string, std::vector<FeatureName>> names;
+    Statement scan(db_,
+                   "SELECT o.agen, o.fidn, o.fids FROM datasets d JOIN objects o "
+                   "ON o.id BETWEEN d.first_object AND d.last_object AND o.dataset_id=d.id WHERE d.cell=?1");
+    auto namesOf = [&](const std::string& dataset) -> const std::vector<FeatureName>& {
+        auto [it, added] = names.try_emplace(dataset);
+        if (added) {
+            scan.Bind(1, dataset);
+            while (scan.Step() == SQLITE_ROW) it->second.emplace_back(scan.Int(0), scan.Int(1), scan.Int(2));
+            scan.Reset();
+            std::sort(it->second.begin(), it->second.end());
+        }
+        return it->second;
+    };
     for (ManualUpdateRow& row : out) {
         bool found = false;
         for (const ManualUpdateRow& other : out)
@@ -1586,13 +1571,12 @@ std::vector<ManualUpdateRow> ChartStore::ManualUpdates(std::string_view datasetN
                 found = true;
         if (!found) {
             const Guid& g = row.object;
-            exists.Bind(1, row.datasetName)
-                .Bind(2, std::int64_t{g[0] | (g[1] << 8)})
-                .Bind(3, std::int64_t{static_cast<std::uint32_t>(g[2] | (g[3] << 8) | (g[4] << 16) |
-                                                                 (static_cast<std::uint32_t>(g[5]) << 24))})
-                .Bind(4, std::int64_t{g[6] | (g[7] << 8)});
-            found = exists.Step() == SQLITE_ROW;
-            exists.Reset();
+            const FeatureName name{g[0] | (g[1] << 8),
+                                   static_cast<std::uint32_t>(g[2] | (g[3] << 8) | (g[4] << 16) |
+                                                              (static_cast<std::uint32_t>(g[5]) << 24)),
+                                   g[6] | (g[7] << 8)};
+            const auto& known = namesOf(row.datasetName);
+            found = std::binary_search(known.begin(), known.end(), name);
         }
         row.orphan = !found;
     }

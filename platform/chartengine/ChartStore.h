@@ -1,9 +1,9 @@
 #pragma once
 // The chart store: one SQLite file per chart database, in the chart databases folder
 // <program folder>/Charts, named <database name>.db. It holds the datasets (header
-// fields, coverage and quality areas), their objects (attributes and geometry as
-// compact blobs, with an R*Tree over the object bounds), the supplementary data sets
-// and the navigator's manual updates.
+// fields, coverage and quality areas, with an R*Tree over the dataset bounds), their
+// objects (attributes and geometry as compact blobs), the supplementary data sets and
+// the navigator's manual updates.
 //
 // Threads: one ChartStore serialises its own calls with a mutex, so it may be shared;
 // loaded datasets are immutable and shared through the process-wide dataset cache.
@@ -76,9 +76,6 @@ struct EncodedObjects {
         std::string attributes, geometry, slaves;
     };
     std::vector<Row> rows;  // one per object, in the dataset's order
-    // Indexes of the objects with bounds, in the order they enter the R*Tree: along a
-    // space-filling curve, so that neighbours go into the same leaves one after another.
-    std::vector<std::uint32_t> treeOrder;
 };
 
 class BackgroundCheckpoint;
@@ -123,8 +120,8 @@ public:
     // Writes a whole dataset in one transaction, replacing a stored dataset of the same
     // cell. `cancelled` is polled between objects; a cancel or any failure rolls back
     // and leaves the store as it was. Attribute value types come from `typeOf`
-    // (attribute code -> S-57 type letter), '?' when not given.
-    // `encoded`, when given, holds EncodeObjects' rows of this dataset (made with the same
+    // (attribute code -> S-57 type letter), '?' when not given. A dataset holding an
+    // object id twice is refused. `encoded`, when given, holds EncodeObjects' rows of this dataset (made with the same
     // `typeOf`); otherwise the rows are encoded here.
     bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {}, std::string* error = nullptr,
                       const std::function<char(std::uint16_t)>& typeOf = {}, const EncodedObjects* encoded = nullptr);
@@ -152,10 +149,9 @@ public:
 
     // Object count per class code over all datasets, ascending by code.
     std::vector<std::pair<std::uint16_t, std::size_t>> ClassCounts() const;
-    // Datasets whose bounds meet rect, optionally within a scale band range.
+    // Datasets whose bounds meet rect, optionally within a scale band range. Their
+    // objects are found through the loaded dataset's own index (Dataset::ObjectsIn).
     std::vector<Guid> DatasetsIn(const GeoRect& rect, int minBand = 0, int maxBand = 99) const;
-    // (dataset, object id) of the objects whose bounds meet rect, through the R*Tree.
-    std::vector<std::pair<Guid, std::uint32_t>> ObjectsIn(const GeoRect& rect) const;
 
     std::vector<SupplementaryDataSet> Supplementary() const;
     bool PutSupplementary(const SupplementaryDataSet& set);

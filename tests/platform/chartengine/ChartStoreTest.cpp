@@ -20,6 +20,15 @@ protected:
     fs::path File(const char* name) const { return home_.Path() / name; }
 };
 
+namespace {
+// Object rows over all datasets of a store.
+std::size_t StoredObjects(const ChartStore& store) {
+    std::size_t n = 0;
+    for (const auto& [code, count] : store.ClassCounts()) n += count;
+    return n;
+}
+}  // namespace
+
 TEST_F(ChartStoreTest, DatabaseNamesAreCheckedBeforeTheyBecomePaths) {
     struct Case {
         const char* name;
@@ -108,15 +117,14 @@ TEST_F(ChartStoreTest, DatasetRoundTripsThroughTheStore) {
     ASSERT_EQ(loaded->quality.size(), 1u);
     EXPECT_EQ(loaded->quality[0].catzoc, 2);
 
-    // Areal queries: the spatial index of the loaded copy and the store's R*Tree agree.
+    // Areal queries: the store's R*Tree finds the dataset, the loaded copy's index its objects.
     const GeoRect all = loaded->bounds;
     EXPECT_EQ(loaded->ObjectsIn(all).size(), loaded->objects.size());
-    EXPECT_EQ(store.ObjectsIn(all).size(), loaded->objects.size());
     EXPECT_EQ(store.DatasetsIn(all), std::vector<Guid>{info->guid});
     EXPECT_TRUE(store.DatasetsIn(all, 1, 2).empty());  // the demo is a harbour-band chart
     const GeoRect elsewhere{geodesy::LatToUnits(50), geodesy::LonToUnits(0), geodesy::LatToUnits(51),
                             geodesy::LonToUnits(1)};
-    EXPECT_TRUE(store.ObjectsIn(elsewhere).empty());
+    EXPECT_TRUE(loaded->ObjectsIn(elsewhere).empty());
     EXPECT_TRUE(store.DatasetsIn(elsewhere).empty());
 }
 
@@ -165,12 +173,16 @@ TEST_F(ChartStoreTest, CancelledOrFailedWriteLeavesTheStoreAsItWas) {
     EXPECT_EQ(info->header.edition, 1);
     EXPECT_EQ(store.LoadDataset(demo.guid)->objects.size(), demo.objects.size());
 
-    // Two objects with the same id break the unique key halfway: rolled back as well.
+    // Two objects with the same id, in order or apart, are refused.
     Dataset broken = newer;
     broken.objects.push_back(broken.objects.back());
     EXPECT_FALSE(store.WriteDataset(broken, {}, &error));
+    EXPECT_NE(error.find("appears twice"), std::string::npos) << error;
+    broken.objects.pop_back();
+    broken.objects.push_back(broken.objects.front());
+    EXPECT_FALSE(store.WriteDataset(broken, {}, &error));
     EXPECT_EQ(store.FindDataset(kDemoCellName)->header.edition, 1);
-    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), demo.objects.size());
+    EXPECT_EQ(StoredObjects(store), demo.objects.size());
 
     // A cell name that could not be a cell code is refused.
     Dataset badName = demo;
@@ -179,9 +191,8 @@ TEST_F(ChartStoreTest, CancelledOrFailedWriteLeavesTheStoreAsItWas) {
     EXPECT_EQ(store.Datasets().size(), 1u);
 }
 
-// The import encodes a cell's rows on its reader threads and the R*Tree takes the
-// objects in an order of their own: each object must still be found by its own bounds,
-// under its own dataset, and load back as written.
+// The import encodes a cell's rows on its reader threads: each object must still load
+// back as written, under its own dataset, and be found there by its own bounds.
 TEST_F(ChartStoreTest, RowsEncodedOnAnotherThreadAreStoredAsGiven) {
     ChartStore store;
     ASSERT_TRUE(store.Open(File("demo.db"), true));
@@ -190,7 +201,7 @@ TEST_F(ChartStoreTest, RowsEncodedOnAnotherThreadAreStoredAsGiven) {
     Dataset second = demo;
     second.header.cellName = "ZZ5DEMO2";
     second.guid = DatasetGuid(second.header.cellName);
-    // One object without bounds: stored, but not in the R*Tree.
+    // One object without bounds.
     ChartObject unplaced = second.objects.front();
     unplaced.id = 900000;
     unplaced.bounds = GeoRect::Empty();
@@ -198,25 +209,22 @@ TEST_F(ChartStoreTest, RowsEncodedOnAnotherThreadAreStoredAsGiven) {
 
     EncodedObjects rows;
     std::thread([&] { rows = ChartStore::EncodeObjects(second); }).join();
-    std::vector<std::uint32_t> order = rows.treeOrder;
-    std::sort(order.begin(), order.end());
-    std::vector<std::uint32_t> placed;
-    for (std::uint32_t i = 0; i < second.objects.size(); ++i)
-        if (!second.objects[i].bounds.IsEmpty()) placed.push_back(i);
-    EXPECT_EQ(order, placed);  // every placed object once, the unplaced one not
+    ASSERT_EQ(rows.rows.size(), second.objects.size());
 
     std::string error;
     ASSERT_TRUE(store.WriteDataset(second, {}, &error, {}, &rows)) << error;
-    for (const ChartObject& o : second.objects) {
-        if (o.bounds.IsEmpty()) continue;
-        const auto found = store.ObjectsIn(o.bounds);
-        EXPECT_NE(std::find(found.begin(), found.end(), std::pair(second.guid, o.id)), found.end()) << o.id;
-    }
-    const auto all = store.ObjectsIn(demo.bounds);
-    EXPECT_EQ(all.size(), demo.objects.size() + second.objects.size() - 1);
+    EXPECT_EQ(StoredObjects(store), demo.objects.size() + second.objects.size());
     DatasetPtr loaded = store.LoadDataset(second.guid);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->objects.size(), second.objects.size());
+    for (const ChartObject& o : second.objects) {
+        if (o.bounds.IsEmpty()) continue;
+        const auto found = loaded->ObjectsIn(o.bounds);
+        EXPECT_NE(
+            std::find_if(found.begin(), found.end(), [&](std::uint32_t i) { return loaded->objects[i].id == o.id; }),
+            found.end())
+            << o.id;
+    }
     EXPECT_EQ(loaded->objects.back().id, 900000u);
     EXPECT_EQ(loaded->objects.back().attributes.size(), unplaced.attributes.size());
 
@@ -226,7 +234,7 @@ TEST_F(ChartStoreTest, RowsEncodedOnAnotherThreadAreStoredAsGiven) {
     third.guid = DatasetGuid(third.header.cellName);
     ASSERT_TRUE(store.WriteDataset(third, {}, &error, {}, &rows)) << error;
     EXPECT_EQ(store.LoadDataset(third.guid)->objects.size(), demo.objects.size());
-    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), 2 * demo.objects.size() + second.objects.size() - 1);
+    EXPECT_EQ(StoredObjects(store), 2 * demo.objects.size() + second.objects.size());
 }
 
 // During bulk writing the log is copied back by the store's own thread (here after every
@@ -267,7 +275,7 @@ TEST_F(ChartStoreTest, BulkWritingCopiesTheLogBesideTheWriterAndLosesNothing) {
         ASSERT_NE(loaded, nullptr) << name(i);
         EXPECT_EQ(loaded->objects.size(), demo.objects.size()) << name(i);
     }
-    EXPECT_EQ(store.ObjectsIn(demo.bounds).size(), (kDatasets + 1) * demo.objects.size());
+    EXPECT_EQ(StoredObjects(store), (kDatasets + 1) * demo.objects.size());
 }
 
 TEST_F(ChartStoreTest, RemoveDatasetTakesObjectsAndIndexEntries) {
@@ -279,10 +287,90 @@ TEST_F(ChartStoreTest, RemoveDatasetTakesObjectsAndIndexEntries) {
     EXPECT_FALSE(store.RemoveDataset("NOSUCH"));
     EXPECT_TRUE(store.RemoveDataset(kDemoCellName));
     EXPECT_TRUE(store.Datasets().empty());
-    EXPECT_TRUE(store.ObjectsIn(demo.bounds).empty());
     EXPECT_TRUE(store.ClassCounts().empty());
     EXPECT_EQ(store.LoadDataset(demo.guid), nullptr);
     EXPECT_EQ(held->objects.size(), demo.objects.size());
+}
+
+// Stores written by earlier programs index their objects (by dataset and id, by feature
+// name, by class, and in an R*Tree of object bounds) and tie them to their dataset by a
+// cascading foreign key. Such a store still opens, lists, loads, takes newer editions
+// and loses datasets whole: no row or R*Tree entry of a replaced or removed dataset is
+// left, and the others stay untouched.
+TEST_F(ChartStoreTest, StoreOfAnEarlierProgramIsReadUpdatedAndClearedWhole) {
+    const Dataset demo = MakeDemoDataset();
+    Dataset other = demo;
+    other.header.cellName = "ZZ5DEMO2";
+    other.guid = DatasetGuid(other.header.cellName);
+    const fs::path file = File("earlier.db");
+    {
+        ChartStore store;
+        ASSERT_TRUE(store.Open(file, true));
+    }
+    auto sql = [&](const char* text) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+    };
+    auto number = [&](const char* text) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        std::int64_t value = -1;
+        if (sqlite3_prepare_v2(db, text, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return value;
+    };
+    sql("DROP TABLE objects; CREATE TABLE objects(id INTEGER PRIMARY KEY, "
+        "dataset_id INTEGER NOT NULL REFERENCES datasets(id) ON DELETE CASCADE, object_id INTEGER NOT NULL, "
+        "rcid INTEGER NOT NULL, objl INTEGER NOT NULL, prim INTEGER NOT NULL, agen INTEGER, fidn INTEGER, "
+        "fids INTEGER, depth REAL, attributes BLOB, geometry BLOB, slaves BLOB, UNIQUE(dataset_id, object_id)); "
+        "CREATE INDEX objects_lnam ON objects(agen, fidn, fids); CREATE INDEX objects_class ON objects(objl);");
+    const char* earlierEntries =
+        "INSERT INTO objects_rtree(id, west, east, south, north) SELECT o.id, d.west, d.east, d.south, d.north "
+        "FROM objects o JOIN datasets d ON d.id=o.dataset_id WHERE o.id NOT IN (SELECT id FROM objects_rtree)";
+    {
+        ChartStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(file, false, &error)) << error;
+        ASSERT_TRUE(store.WriteDataset(demo, {}, &error)) << error;
+        ASSERT_TRUE(store.WriteDataset(other, {}, &error)) << error;
+    }
+    sql(earlierEntries);  // as the earlier program wrote them
+    ASSERT_EQ(number("SELECT count(*) FROM objects_rtree"), static_cast<std::int64_t>(2 * demo.objects.size()));
+
+    ChartStore store;
+    ASSERT_TRUE(store.Open(file, false));
+    ASSERT_EQ(store.Datasets().size(), 2u);
+    DatasetPtr loaded = store.LoadDatasetUncached(other.guid);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->objects.size(), other.objects.size());
+    ASSERT_FALSE(store.ObjectAttributes(demo.guid, demo.objects.back().id).empty());
+
+    // A newer edition with one object less replaces the first dataset's rows and entries.
+    Dataset newer = demo;
+    newer.header.edition = 2;
+    newer.objects.pop_back();
+    std::string error;
+    ASSERT_TRUE(store.WriteDataset(newer, {}, &error)) << error;
+    EXPECT_EQ(store.LoadDatasetUncached(demo.guid)->objects.size(), newer.objects.size());
+    EXPECT_EQ(store.LoadDatasetUncached(other.guid)->objects.size(), other.objects.size());
+    EXPECT_EQ(StoredObjects(store), newer.objects.size() + other.objects.size());
+    EXPECT_EQ(number("SELECT count(*) FROM objects_rtree"), static_cast<std::int64_t>(other.objects.size()));
+    EXPECT_TRUE(store.ObjectAttributes(demo.guid, demo.objects.back().id).empty());
+
+    EXPECT_TRUE(store.RemoveDataset(other.header.cellName));
+    EXPECT_EQ(StoredObjects(store), newer.objects.size());
+    EXPECT_EQ(number("SELECT count(*) FROM objects_rtree"), 0);
+    EXPECT_EQ(store.LoadDatasetUncached(demo.guid)->objects.size(), newer.objects.size());
+    EXPECT_TRUE(store.RemoveDataset(kDemoCellName));
+    EXPECT_EQ(StoredObjects(store), 0u);
+    EXPECT_EQ(number("SELECT count(*) FROM datasets"), 0);
 }
 
 TEST_F(ChartStoreTest, ForeignOrNewerFilesAreRefusedAndLeftUntouched) {
