@@ -3,10 +3,15 @@
 //   ImportFolder  - the whole folder through the import (reader processes, checks,
 //                   store transactions, kept cell files); reports cells per second
 //   GdalReadCells - the peer: GDAL alone reads the same cells one after another
+// ImportFolder also reports the CPU time of the importing thread per cell ("store ms
+// per cell"): the one thread that stores cell after cell, while the readers run beside;
+// and the CPU time of the reader processes per cell ("readers ms per cell").
 // Goal: at least 20 cells per second on 8 cores, using the cores.
 // ZAVIVU_BENCH_CELLS=N imports N cells instead of 200 (for a quick first look).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,6 +78,18 @@ void ImportFolder(benchmark::State& state) {
         return;
     }
     const fs::path db = f.root / "Import.db";
+    auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    auto childSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    double storeSeconds = 0, readerSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::error_code ec;
@@ -81,7 +98,10 @@ void ImportFolder(benchmark::State& state) {
         state.ResumeTiming();
         S57CatalogueManager manager;
         manager.SetTargetFile(db);
+        const double before = threadSeconds(), childrenBefore = childSeconds();
         if (manager.Import(f.cells) != S_OK) state.SkipWithError("import failed");
+        storeSeconds += threadSeconds() - before;
+        readerSeconds += childSeconds() - childrenBefore;
     }
     ChartStore store;
     if (store.Open(db, false) && store.Datasets().size() != static_cast<std::size_t>(CellCount()))
@@ -91,6 +111,9 @@ void ImportFolder(benchmark::State& state) {
     state.counters["GDAL cells/s on one core"] = 1.0 / gdal;
     state.counters["cells/s"] = benchmark::Counter(
         static_cast<double>(CellCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const double cells = static_cast<double>(CellCount()) * static_cast<double>(state.iterations());
+    state.counters["store ms per cell"] = 1000.0 * storeSeconds / cells;
+    state.counters["readers ms per cell"] = 1000.0 * readerSeconds / cells;
 }
 
 void GdalReadCells(benchmark::State& state) {

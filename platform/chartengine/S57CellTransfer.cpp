@@ -1,5 +1,6 @@
 #include "platform/chartengine/S57CellTransfer.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -24,7 +25,11 @@ public:
                                                   std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
         U u;
         std::memcpy(&u, &v, sizeof u);
-        for (std::size_t i = 0; i < sizeof u; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+        if constexpr (std::endian::native == std::endian::little) {
+            out.append(reinterpret_cast<const char*>(&u), sizeof u);
+        } else {
+            for (std::size_t i = 0; i < sizeof u; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+        }
     }
     void Put(const std::string& s) {
         Put(static_cast<std::uint32_t>(s.size()));
@@ -43,7 +48,15 @@ public:
     template <typename T>
     void PutList(const std::vector<T>& list) {
         Put(static_cast<std::uint32_t>(list.size()));
-        for (const T& v : list) Put(v);
+        // Points ((lon, lat) int32 pairs) and 32-bit numbers lie in memory as on the
+        // wire on a little-endian host: copied as one block.
+        if constexpr (std::endian::native == std::endian::little &&
+                      (std::is_same_v<T, UnitPoint> || std::is_same_v<T, std::uint32_t>)&&sizeof(T) ==
+                          (std::is_same_v<T, UnitPoint> ? 8 : 4)) {
+            if (!list.empty()) out.append(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(T));
+        } else {
+            for (const T& v : list) Put(v);
+        }
     }
     void Put(const Polygon& p) {
         Put(static_cast<std::uint32_t>(p.rings.size()));
@@ -64,8 +77,12 @@ public:
                                                   std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
         if (in_.size() < sizeof(U)) return false;
         U u = 0;
-        for (std::size_t i = 0; i < sizeof u; ++i)
-            u |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(in_[i])) << (8 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&u, in_.data(), sizeof u);
+        } else {
+            for (std::size_t i = 0; i < sizeof u; ++i)
+                u |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(in_[i])) << (8 * i));
+        }
         in_.remove_prefix(sizeof u);
         std::memcpy(&v, &u, sizeof v);
         return true;
@@ -88,8 +105,17 @@ public:
         std::uint32_t n = 0;
         if (!Count(n, minBytes)) return false;
         list.resize(n);
-        for (T& v : list)
-            if (!Get(v)) return false;
+        if constexpr (std::endian::native == std::endian::little &&
+                      (std::is_same_v<T, UnitPoint> || std::is_same_v<T, std::uint32_t>)&&sizeof(T) ==
+                          (std::is_same_v<T, UnitPoint> ? 8 : 4)) {
+            const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
+            if (in_.size() < bytes) return false;
+            if (bytes) std::memcpy(list.data(), in_.data(), bytes);
+            in_.remove_prefix(bytes);
+        } else {
+            for (T& v : list)
+                if (!Get(v)) return false;
+        }
         return true;
     }
     bool Get(Polygon& p) {
@@ -110,6 +136,16 @@ private:
 
 std::string EncodeCellRead(const CellRead& read) {
     Writer w;
+    // Room for the whole answer at once: a cell's answer runs to megabytes, and growing
+    // the string would copy it again and again.
+    std::size_t estimate = 4096;
+    for (const ChartObject& o : read.dataset.objects) {
+        estimate += 64 + 8 * o.vertices.size() + 4 * (o.partStarts.size() + o.slaves.size() + o.masters.size());
+        for (const Attribute& a : o.attributes) estimate += 6 + a.value.size();
+    }
+    for (const Polygon& p : read.dataset.coverage)
+        for (const auto& ring : p.rings) estimate += 4 + 8 * ring.size();
+    w.out.reserve(estimate);
     w.out += kMagic;
     w.Put(static_cast<std::uint8_t>(read.ok));
     w.Put(static_cast<std::uint8_t>(read.cancelled));
@@ -261,11 +297,16 @@ int DecodeReaderRequest(std::string& buffer, std::filesystem::path& cell, CellRe
     return 1;
 }
 
-std::string FrameReaderAnswer(std::string_view answer) {
+std::string AnswerLengthBytes(std::uint64_t length) {
     Writer w;
-    w.Put(static_cast<std::uint64_t>(answer.size()));
-    w.out += answer;
+    w.Put(length);
     return std::move(w.out);
+}
+
+std::string FrameReaderAnswer(std::string_view answer) {
+    std::string framed = AnswerLengthBytes(answer.size());
+    framed += answer;
+    return framed;
 }
 
 std::uint64_t FramedAnswerLength(std::string_view bytes) {

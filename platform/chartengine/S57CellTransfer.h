@@ -24,6 +24,9 @@ int DecodeReaderRequest(std::string& buffer, std::filesystem::path& cell, CellRe
 // An answer on the wire: its length (8 bytes, little-endian), then EncodeCellRead's bytes.
 constexpr std::size_t kAnswerLengthBytes = 8;
 std::string FrameReaderAnswer(std::string_view answer);
+// The length that goes before an answer on the wire, for a writer that sends the answer
+// itself without copying it into a framed string.
+std::string AnswerLengthBytes(std::uint64_t length);
 // The length at the front of a framed answer (at least kAnswerLengthBytes bytes).
 std::uint64_t FramedAnswerLength(std::string_view bytes);
 

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const chartengine::CellRead read = chartengine::ReadS57Cell(cell, {}, options);
-        if (!WriteAll(1, chartengine::FrameReaderAnswer(chartengine::EncodeCellRead(read)))) {
+        const std::string answer = chartengine::EncodeCellRead(read);
+        if (!WriteAll(1, chartengine::AnswerLengthBytes(answer.size())) || !WriteAll(1, answer)) {
             std::fprintf(stderr, "s57reader: cannot write the answer for %s\n", cell.filename().c_str());
             return chartengine::kReaderWriteExit;
         }

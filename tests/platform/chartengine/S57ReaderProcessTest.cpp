@@ -212,7 +212,13 @@ TEST(S57CellTransferTest, AnAnswerArrivesWholeOrIsRefused) {
     EXPECT_EQ(p.masters, std::vector<std::uint32_t>{9});
     const ChartObject& a = got.dataset.objects[1];
     EXPECT_EQ(a.partStarts, (std::vector<std::uint32_t>{0, 4}));
-    EXPECT_EQ(a.vertices.size(), 7u);
+    ASSERT_EQ(a.vertices.size(), sent.dataset.objects[1].vertices.size());
+    for (std::size_t i = 0; i < a.vertices.size(); ++i) {
+        EXPECT_EQ(a.vertices[i].lon, sent.dataset.objects[1].vertices[i].lon) << i;
+        EXPECT_EQ(a.vertices[i].lat, sent.dataset.objects[1].vertices[i].lat) << i;
+    }
+    EXPECT_EQ(a.slaves, sent.dataset.objects[1].slaves);
+    EXPECT_EQ(got.dataset.coverage[0].rings[0][2].lat, 30);
     EXPECT_TRUE(std::isnan(a.depth));
 
     // Every cut, and anything after the end, is refused.
@@ -262,4 +268,6 @@ TEST(S57CellTransferTest, RequestsAreTakenWholeOneAfterAnother) {
     const std::string framed = FrameReaderAnswer("abc");
     EXPECT_EQ(framed.size(), kAnswerLengthBytes + 3);
     EXPECT_EQ(FramedAnswerLength(framed), 3u);
+    // The reader sends the length and the answer one after the other: the same bytes.
+    EXPECT_EQ(AnswerLengthBytes(3) + "abc", framed);
 }
