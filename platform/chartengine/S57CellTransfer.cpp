@@ -303,12 +303,6 @@ std::string AnswerLengthBytes(std::uint64_t length) {
     return std::move(w.out);
 }
 
-std::string FrameReaderAnswer(std::string_view answer) {
-    std::string framed = AnswerLengthBytes(answer.size());
-    framed += answer;
-    return framed;
-}
-
 std::uint64_t FramedAnswerLength(std::string_view bytes) {
     Reader r(bytes.substr(0, kAnswerLengthBytes));
     std::uint64_t length = 0;

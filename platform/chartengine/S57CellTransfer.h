@@ -23,9 +23,8 @@ std::string EncodeReaderRequest(const std::filesystem::path& cell, const CellRea
 int DecodeReaderRequest(std::string& buffer, std::filesystem::path& cell, CellReadOptions& options);
 // An answer on the wire: its length (8 bytes, little-endian), then EncodeCellRead's bytes.
 constexpr std::size_t kAnswerLengthBytes = 8;
-std::string FrameReaderAnswer(std::string_view answer);
-// The length that goes before an answer on the wire, for a writer that sends the answer
-// itself without copying it into a framed string.
+// The length that goes before an answer of `length` bytes; the reader sends the answer
+// itself after it, without copying it into one framed string.
 std::string AnswerLengthBytes(std::uint64_t length);
 // The length at the front of a framed answer (at least kAnswerLengthBytes bytes).
 std::uint64_t FramedAnswerLength(std::string_view bytes);

@@ -3,8 +3,8 @@
 // ends this process only.
 //   s57reader --serve
 // Takes requests (EncodeReaderRequest) from standard input one after another and writes
-// each answer (FrameReaderAnswer of EncodeCellRead) to standard output before taking the
-// next. Exit code 0 when the input ends between requests, 2 for wrong arguments or a
+// each answer (AnswerLengthBytes, then EncodeCellRead's bytes) to standard output before
+// taking the next. Exit code 0 when the input ends between requests, 2 for wrong arguments or a
 // damaged request, 3 when an answer cannot be written (kReaderUsageExit, kReaderWriteExit).
 #include <unistd.h>
 
