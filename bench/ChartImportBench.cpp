@@ -5,6 +5,8 @@
 //   GdalReadCells - the peer: GDAL alone reads the same cells one after another
 // ImportFolder also reports the CPU time of the importing thread per cell ("store ms
 // per cell"): the one thread that stores cell after cell, while the readers run beside;
+// the CPU time of the whole importing process per cell ("importer ms per cell": the
+// storing thread, the threads that take the readers' answers and the log's copying);
 // and the CPU time of the reader processes per cell ("readers ms per cell").
 // Goal: at least 20 cells per second on 8 cores, using the cores.
 // ZAVIVU_BENCH_CELLS=N imports N cells instead of 200 (for a quick first look).
@@ -83,13 +85,13 @@ void ImportFolder(benchmark::State& state) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     };
-    auto childSeconds = [] {
+    auto usageSeconds = [](int who) {
         rusage u{};
-        getrusage(RUSAGE_CHILDREN, &u);
+        getrusage(who, &u);
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
     };
-    double storeSeconds = 0, readerSeconds = 0;
+    double storeSeconds = 0, processSeconds = 0, readerSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::error_code ec;
@@ -98,10 +100,12 @@ void ImportFolder(benchmark::State& state) {
         state.ResumeTiming();
         S57CatalogueManager manager;
         manager.SetTargetFile(db);
-        const double before = threadSeconds(), childrenBefore = childSeconds();
+        const double before = threadSeconds(), processBefore = usageSeconds(RUSAGE_SELF),
+                     childrenBefore = usageSeconds(RUSAGE_CHILDREN);
         if (manager.Import(f.cells) != S_OK) state.SkipWithError("import failed");
         storeSeconds += threadSeconds() - before;
-        readerSeconds += childSeconds() - childrenBefore;
+        processSeconds += usageSeconds(RUSAGE_SELF) - processBefore;
+        readerSeconds += usageSeconds(RUSAGE_CHILDREN) - childrenBefore;
     }
     ChartStore store;
     if (store.Open(db, false) && store.Datasets().size() != static_cast<std::size_t>(CellCount()))
@@ -113,6 +117,7 @@ void ImportFolder(benchmark::State& state) {
         static_cast<double>(CellCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     const double cells = static_cast<double>(CellCount()) * static_cast<double>(state.iterations());
     state.counters["store ms per cell"] = 1000.0 * storeSeconds / cells;
+    state.counters["importer ms per cell"] = 1000.0 * processSeconds / cells;
     state.counters["readers ms per cell"] = 1000.0 * readerSeconds / cells;
 }
 

@@ -193,9 +193,11 @@ CellRead S57ReaderSession::Read(const fs::path& cell, const CellReadOptions& opt
     SendAll(socket_, EncodeReaderRequest(source, options));
 
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-    std::string bytes;
+    std::string& bytes = answer_;
+    bytes.clear();
     std::uint64_t expected = 0;  // the whole framed answer, once its length is known
-    std::vector<char> buffer(1 << 20);
+    std::vector<char>& buffer = chunk_;
+    buffer.resize(1 << 20);
     for (;;) {
         if (cancelled && cancelled()) {
             ::kill(pid_, SIGKILL);

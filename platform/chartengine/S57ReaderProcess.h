@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/chartengine/S57CellRead.h"
 
@@ -65,6 +66,10 @@ private:
     pid_t pid_ = -1;
     int socket_ = -1;
     int starts_ = 0;
+    // Kept from cell to cell: an answer runs to megabytes, and fresh buffers for each
+    // would be mapped and faulted in anew every time.
+    std::string answer_;
+    std::vector<char> chunk_;
 };
 
 // One cell in one reader process (tools and tests).
