@@ -129,46 +129,33 @@ private:
 
     // Walk<false> with the pixel's address stepped along, and after each step only the
     // pen's pixels that the pen at the step before did not cover: the same pixels in the
-    // same colour, with fewer writes.
+    // same colour, with fewer writes. The step itself is free of branches: which way it
+    // goes depends on the line's slope, which the processor cannot foresee.
     void WalkInside(int x, int y, int xe, int ye) {
         const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
         const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
-        const qsizetype row = stride_ / static_cast<qsizetype>(sizeof(QRgb));
+        PenKey key;
+        key.row = stride_ / static_cast<qsizetype>(sizeof(QRgb));
+        key.sx = sx;
+        key.sy = sy;
         const bool alongX = dx >= -dy;
-        std::array<QPoint, 8> pen{};
-        std::size_t count = 0;
         if (brush_.empty()) {
-            for (int k = first_; k <= last_; ++k) pen[count++] = alongX ? QPoint(0, k) : QPoint(k, 0);
+            for (int k = first_; k <= last_; ++k) key.pen[key.count++] = alongX ? QPoint(0, k) : QPoint(k, 0);
         } else {
             for (const QPoint& d : brush_) {
-                if (count == pen.size()) return Walk<false>(x, y, xe, ye);
-                pen[count++] = d;
+                if (key.count == key.pen.size()) return Walk<false>(x, y, xe, ye);
+                key.pen[key.count++] = d;
             }
         }
-        // The pen's pixels as address offsets: all of them, and those new after a step
-        // along x, along y, and along both.
-        struct Offsets {
-            std::array<qsizetype, 8> at{};
-            std::size_t count = 0;
-        };
-        const auto newAfter = [&](int stepX, int stepY) {
-            Offsets o;
-            for (std::size_t i = 0; i < count; ++i) {
-                bool covered = false;
-                for (std::size_t j = 0; j < count && (stepX != 0 || stepY != 0); ++j)
-                    covered = covered || (pen[i].x() + stepX == pen[j].x() && pen[i].y() + stepY == pen[j].y());
-                if (!covered) o.at[o.count++] = pen[i].y() * row + pen[i].x();
-            }
-            return o;
-        };
-        const Offsets all = newAfter(0, 0), afterX = newAfter(sx, 0), afterY = newAfter(0, sy),
-                      afterXY = newAfter(sx, sy);
+        const PenOffsets& offsets = OffsetsFor(key);
         QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_) + x;
-        const qsizetype stepY = sy * row;
-        const Offsets* write = &all;
+        const qsizetype stepY = sy * key.row;
+        const qsizetype* at = offsets.at[0].data();
+        std::size_t count = offsets.count[0];
+        const QRgb value = value_;  // a local: the pixel writes could alias the member
         int err = dx + dy;
         for (;;) {
-            for (std::size_t i = 0; i < write->count; ++i) pixel[write->at[i]] = value_;
+            for (std::size_t i = 0; i < count; ++i) pixel[at[i]] = value;
             if (x == xe && y == ye) break;
             const int e2 = 2 * err;
             const bool movesX = e2 >= dy, movesY = e2 <= dx;
@@ -182,8 +169,56 @@ private:
                 y += sy;
                 pixel += stepY;
             }
-            write = movesX ? (movesY ? &afterXY : &afterX) : &afterY;
+            const int step = (movesX ? 1 : 0) | (movesY ? 2 : 0);
+            at = offsets.at[static_cast<std::size_t>(step)].data();
+            count = offsets.count[static_cast<std::size_t>(step)];
         }
+    }
+
+    // A pen walked in one direction over rows `row` pixels apart.
+    struct PenKey {
+        qsizetype row = 0;
+        int sx = 0, sy = 0;
+        std::size_t count = 0;
+        std::array<QPoint, 8> pen{};
+        bool operator==(const PenKey&) const = default;
+    };
+    // The pen's pixels as address offsets: all of them [0], and those new after a step
+    // along x [1], along y [2] and along both [3].
+    struct PenOffsets {
+        std::array<std::array<qsizetype, 8>, 4> at{};
+        std::array<std::size_t, 4> count{};
+    };
+
+    // The offsets of a pen, worked out once and kept: a frame walks thousands of short
+    // lines with a few pens in a few directions. Per thread, so no lock is needed.
+    static const PenOffsets& OffsetsFor(const PenKey& key) {
+        struct Entry {
+            bool used = false;
+            PenKey key;
+            PenOffsets offsets;
+        };
+        thread_local std::array<Entry, 64> cache;
+        std::size_t hash = key.count * 31u + (key.sx > 0 ? 7u : 0u) + (key.sy > 0 ? 17u : 0u);
+        for (std::size_t i = 0; i < key.count; ++i)
+            hash = hash * 131u + static_cast<std::size_t>(key.pen[i].x() * 5 + key.pen[i].y() * 11 + 64);
+        Entry& e = cache[hash % cache.size()];
+        if (e.used && e.key == key) return e.offsets;
+        e.used = true;
+        e.key = key;
+        const std::array<QPoint, 4> steps = {QPoint(0, 0), QPoint(key.sx, 0), QPoint(0, key.sy),
+                                             QPoint(key.sx, key.sy)};
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < key.count; ++i) {
+                bool covered = false;
+                for (std::size_t j = 0; j < key.count && s != 0; ++j)
+                    covered = covered || key.pen[i] + steps[s] == key.pen[j];
+                if (!covered) e.offsets.at[s][n++] = key.pen[i].y() * key.row + key.pen[i].x();
+            }
+            e.offsets.count[s] = n;
+        }
+        return e.offsets;
     }
 
     template <bool kChecked>

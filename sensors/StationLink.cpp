@@ -531,6 +531,8 @@ void StationLink::ArchiveUnpacked(int generation, const fs::path& archive, bool 
     }
 }
 
+bool StationLink::UploadWorkerRunning() const { return upload_ != nullptr && upload_->Running(); }
+
 bool StationLink::StartStationTransfer(const fs::path& archive) {
     if (settings_.otherStation.size() < 7 || uploadWatchdog > 0) return false;
     if (!upload_) upload_ = std::make_unique<platform::FtpUpload>();

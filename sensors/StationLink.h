@@ -186,6 +186,9 @@ public:
     void FtpServer1ClientDisconnect();
     // Uploads this station's transfer archive to the other station; true when started.
     bool StartStationTransfer(const std::filesystem::path& archive);
+    // True while an upload's worker still runs: after the upload's last reply it closes
+    // its connection, and a new upload is refused until it has (tests wait on it).
+    bool UploadWorkerRunning() const;
     void FtpClient1RequestDone(int code, bool error, const std::string& text);
     void WSocket6ChangeState();
     // ---- backups and station transfer ----

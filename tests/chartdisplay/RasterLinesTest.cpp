@@ -111,6 +111,47 @@ TEST_F(RasterLinesTest, WideLinesAndBrushesCoverTheirPenOnEveryPixelInsideAndAtT
     }
 }
 
+// Images of other widths have rows of other lengths, and a caller may fill one brush
+// buffer with another pen between calls: the lines drawn alternately into two images
+// with the same pens, and with one buffer changed in place, must each stay their own.
+TEST_F(RasterLinesTest, PensKeepTheirPixelsAcrossImagesOfOtherWidthsAndChangedBrushes) {
+    QImage wide(333, 120, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::white);
+    const std::vector<QLine> lines = {QLine(20, 20, 80, 70), QLine(80, 70, 20, 20), QLine(90, 10, 60, 90),
+                                      QLine(10, 60, 95, 55)};
+    std::vector<QPoint> brush = {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    const std::vector<QPoint> cross = brush;
+    for (QImage* target : {&image, &wide, &image, &wide}) {
+        QPainter painter(target);
+        ASSERT_TRUE(DrawRasterLines(painter, lines.data(), static_cast<qsizetype>(lines.size()), red,
+                                    std::span<const QPoint>(brush)));
+        for (const QLine& l : lines) DrawRasterPolyline(painter, QPolygon({l.p1(), l.p2()}), red, 3);
+    }
+    std::vector<QLine> shifted;
+    for (const QLine& l : lines) shifted.push_back(l.translated(200, 0));
+    brush = {{0, 0}, {1, 1}, {-1, -1}};  // the same buffer, another pen
+    {
+        QPainter painter(&wide);
+        ASSERT_TRUE(DrawRasterLines(painter, shifted.data(), static_cast<qsizetype>(shifted.size()), red,
+                                    std::span<const QPoint>(brush)));
+    }
+    QImage expected = ReferenceLines(wide.size(), lines, 1, cross);
+    const QImage thick = ReferenceLines(wide.size(), lines, 3, {});
+    const QImage diagonal = ReferenceLines(wide.size(), shifted, 1, brush);
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (thick.pixel(x, y) != expected.pixel(x, y) || diagonal.pixel(x, y) != expected.pixel(x, y))
+                expected.setPixelColor(x, y, Qt::red);
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    EXPECT_EQ(differing(wide, expected), 0);
+    EXPECT_EQ(differing(image, expected.copy(image.rect())), 0);
+}
+
 TEST_F(RasterLinesTest, LinesReachingFarOutsideAreClipped) {
     // Ends a million pixels away: only the visible part is walked and nothing is written
     // outside the image.

@@ -228,6 +228,10 @@ TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinu
     const std::filesystem::path list = folder.Path() / "Data" / "PrimaryRoute.lst";
     // The activation's own export and transfer are over first.
     ASSERT_TRUE(WaitFor([&] { return link->uploadWatchdog == 0; })) << "the activation's transfer did not end";
+    // Its last reply ends the watchdog a moment before its worker has closed the
+    // connection, and the link refuses a new upload until then: the ticks below would
+    // start the route's upload within that moment (the program's own ticks come 10 s apart).
+    ASSERT_TRUE(WaitFor([&] { return !link->UploadWorkerRunning(); })) << "the activation's upload did not close";
     std::filesystem::remove(list);
     const std::size_t tracedBefore = traces.Lines().size();
     for (int tick = 1; tick <= 6; ++tick) {
