@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "chartdisplay/IMarinerStore.h"
 #include "platform/net/FtpServer.h"
@@ -375,6 +376,7 @@ void StationLink::Stop() {
     ++serveGeneration_;
     if (upload_) upload_->Abort();
     upload_.reset();  // joins the worker
+    waitingUpload_.clear();
     if (ftp_) ftp_->Close();
     ftp_.reset();
     if (queries_) queries_->Close();
@@ -535,6 +537,17 @@ bool StationLink::UploadWorkerRunning() const { return upload_ != nullptr && upl
 
 bool StationLink::StartStationTransfer(const fs::path& archive) {
     if (settings_.otherStation.size() < 7 || uploadWatchdog > 0) return false;
+    if (upload_ && upload_->Running()) {
+        // The last upload was delivered (its watchdog is down) and its worker is closing
+        // the connection: this one follows when the worker reports that it has ended.
+        waitingUpload_ = archive;
+        uploadWatchdog = 60;
+        return true;
+    }
+    return BeginUpload(archive);
+}
+
+bool StationLink::BeginUpload(const fs::path& archive) {
     if (!upload_) upload_ = std::make_unique<platform::FtpUpload>();
     platform::FtpUpload::Request request;
     request.host = settings_.otherStation;
@@ -552,9 +565,20 @@ bool StationLink::StartStationTransfer(const fs::path& archive) {
                 if (!self) return;
                 if (event.kind == platform::FtpUpload::Event::Kind::Reply) {
                     self->FtpClient1RequestDone(event.code, false, event.text);
-                } else if (event.error) {
-                    self->FtpClient1RequestDone(0, true, event.text);
+                    return;
                 }
+                if (!self->waitingUpload_.empty()) {
+                    // The next upload waited for this worker; whatever it says now
+                    // concerns an upload already delivered.
+                    const fs::path next = std::exchange(self->waitingUpload_, fs::path());
+                    if (self->uploadWatchdog > 0 && !self->BeginUpload(next)) {
+                        self->uploadWatchdog = 0;
+                        self->TraceText("Upload could not be started: " + next.filename().string());
+                        self->host_.ShowTransferFailure();
+                    }
+                    return;
+                }
+                if (event.error) self->FtpClient1RequestDone(0, true, event.text);
             },
             Qt::QueuedConnection);
     });

@@ -185,9 +185,11 @@ public:
     void FtpServer1StorSessionClosed(const std::string& path);
     void FtpServer1ClientDisconnect();
     // Uploads this station's transfer archive to the other station; true when started.
+    // An archive given while the last upload, already delivered, still closes its
+    // connection is sent as soon as that connection is closed.
     bool StartStationTransfer(const std::filesystem::path& archive);
     // True while an upload's worker still runs: after the upload's last reply it closes
-    // its connection, and a new upload is refused until it has (tests wait on it).
+    // its connection before the next upload can begin.
     bool UploadWorkerRunning() const;
     void FtpClient1RequestDone(int code, bool error, const std::string& text);
     void WSocket6ChangeState();
@@ -217,6 +219,7 @@ private:
     void ArchiveUnpacked(int generation, const std::filesystem::path& archive, bool ok, const std::string& why);
     void JoinUnpackWorker();
     void TraceText(const std::string& text) const;
+    bool BeginUpload(const std::filesystem::path& archive);
     // Server thread: runs `work` on the GUI thread, unless the servers it came from were
     // stopped meanwhile.
     template <class Work>
@@ -246,6 +249,7 @@ private:
     std::atomic<std::uint64_t> servedPolls_{0};
     int serveGeneration_ = 0;  // GUI thread: a post of servers stopped since is dropped
     std::unique_ptr<platform::FtpUpload> upload_;
+    std::filesystem::path waitingUpload_;  // GUI thread: given while the last upload closed
     std::unique_ptr<platform::TcpLineClient> wsocket6_;
     int wsocket6State_ = 0;
     std::thread unpackWorker_;

@@ -520,6 +520,8 @@ TEST_F(StationLinkTest, OurUploadReachesAnotherFtpServer) {
     Start();
     const fs::path archive = work.path / "TransferData.zip";
     WriteZip(archive, {"zavivuv.dat"});
+    const fs::path next = work.path / "TransferRoute.zip";
+    WriteZip(next, {"zavivuv.dat", "route1.lst"});
     ASSERT_TRUE(link.StartStationTransfer(archive));
     EXPECT_FALSE(link.StartStationTransfer(archive)) << "a second upload while one runs";
     EXPECT_EQ(link.uploadWatchdog, 60);
@@ -527,9 +529,18 @@ TEST_F(StationLinkTest, OurUploadReachesAnotherFtpServer) {
     while (link.uploadWatchdog > 0 && std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    EXPECT_EQ(link.uploadWatchdog, 0) << "no 226 within the wait";
+    ASSERT_EQ(link.uploadWatchdog, 0) << "no 226 within the wait";
+    // The next archive, given as soon as the first was delivered (its worker is then
+    // still closing the connection), is sent too rather than dropped.
+    ASSERT_TRUE(link.StartStationTransfer(next)) << "refused while the delivered upload closed";
     ASSERT_TRUE(fs::exists(remote.path / "TransferData.zip"));
     EXPECT_EQ(fs::file_size(remote.path / "TransferData.zip"), fs::file_size(archive));
+    const auto nextUntil = std::chrono::steady_clock::now() + kWait;
+    while ((link.uploadWatchdog > 0 || link.UploadWorkerRunning()) && std::chrono::steady_clock::now() < nextUntil)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(link.uploadWatchdog, 0) << "no 226 for the next archive within the wait";
+    ASSERT_TRUE(fs::exists(remote.path / "TransferRoute.zip"));
+    EXPECT_EQ(fs::file_size(remote.path / "TransferRoute.zip"), fs::file_size(next));
 }
 
 TEST_F(StationLinkTest, NoOtherStationNothingListens) {
