@@ -9,10 +9,13 @@
 //   Picture1M                      - the same at 1:1 000 000 with all installed
 //   Pan50k                         - the 1:50 000 picture moved by a quarter screen, back
 //                                    and forth
-//   ChartList                      - the chart library's list of every dataset
-//   CatalogueAlongRoute            - the catalogue of the datasets a 20 NM route crosses
-//   CatalogueByName                - the catalogue of 10 datasets by their codes
-//   DatasetsInView                 - the store's datasets meeting the 1:50 000 view
+//   ChartList/installed:10|2000    - the chart library's list of every dataset
+//   CatalogueAlongRoute/installed: - the catalogue of the datasets a 20 NM route crosses
+//   CatalogueByName/installed:     - the catalogue of 10 datasets by their codes
+//   DatasetsInView/installed:      - the store's datasets meeting the 1:50 000 view
+//   SelectInView/installed:        - the datasets a 1:50 000 view's query selects
+//   (installed:10 is the store with only the cells meeting the 1:50 000 view: the
+//   peer that shows whether a query grows with the cells installed)
 // Goals: Picture50k with 2000 installed at most 1.2 x the same view with one installed
 // (counters "x one cell" and "x in-view cells only": the peers drawn in the same run);
 // Picture1M under 50 ms; the catalogue and view queries do not grow with the cells
@@ -97,8 +100,8 @@ struct Installation {
     fs::path root;
     UnitPoint centre{};  // of the 1:50 000 view: the middle of the centre cell
     int centreCell = 0;
-    std::vector<std::string> inView;  // the cells meeting the 1:50 000 view
-    std::shared_ptr<ChartStore> all;
+    std::vector<std::string> inView;              // the cells meeting the 1:50 000 view
+    std::shared_ptr<ChartStore> all, inViewOnly;  // Many.db and Few.db
     std::shared_ptr<GeoDatabase> one, few, many;
     ~Installation() {
         std::error_code ec;
@@ -160,6 +163,8 @@ const Installation& Installed() {
         many.Close(), few.Close(), one.Close();
         in.all = std::make_shared<ChartStore>();
         in.all->Open(in.root / "Charts" / "Many.db", false);
+        in.inViewOnly = std::make_shared<ChartStore>();
+        in.inViewOnly->Open(in.root / "Charts" / "Few.db", false);
         in.one = std::make_shared<GeoDatabase>();
         in.few = std::make_shared<GeoDatabase>();
         in.many = std::make_shared<GeoDatabase>();
@@ -259,13 +264,18 @@ void Pan50k(benchmark::State& state) {
     for (auto _ : state) Draw(db, views[flip ^= 1], 50000, image, scene);
 }
 
+// The store of a query benchmark: all 2000 cells, or only those meeting the view.
+std::shared_ptr<ChartStore> Store(const benchmark::State& state, const Installation& in) {
+    return state.range(0) == 2000 ? in.all : in.inViewOnly;
+}
+
 void ChartList(benchmark::State& state) {
     const Installation& in = Installed();
     if (!in.ok) {
         state.SkipWithError("no real cell data");
         return;
     }
-    chartmaint::StoreDatasetDirectory directory(in.all, "Many");
+    chartmaint::StoreDatasetDirectory directory(Store(state, in), "Many");
     std::vector<chartmaint::DatasetInformation> list;
     for (auto _ : state) directory.ListDatasets(&list);
     state.counters["datasets"] = static_cast<double>(list.size());
@@ -277,7 +287,7 @@ void CatalogueAlongRoute(benchmark::State& state) {
         state.SkipWithError("no real cell data");
         return;
     }
-    auto directory = std::make_shared<chartmaint::StoreDatasetDirectory>(in.all, "Many");
+    auto directory = std::make_shared<chartmaint::StoreDatasetDirectory>(Store(state, in), "Many");
     const geodesy::LatLon start = geodesy::FromUnits(in.centre);
     const UnitPoint end = geodesy::ToUnits(geodesy::RhumbDirect(start, 60.0, 20.0));
     const std::vector<std::int32_t> route = {in.centre.lon, in.centre.lat, end.lon, end.lat};
@@ -292,7 +302,7 @@ void CatalogueByName(benchmark::State& state) {
         state.SkipWithError("no real cell data");
         return;
     }
-    auto directory = std::make_shared<chartmaint::StoreDatasetDirectory>(in.all, "Many");
+    auto directory = std::make_shared<chartmaint::StoreDatasetDirectory>(Store(state, in), "Many");
     std::string codes;
     for (std::size_t i = 0; i < 10 && i < in.inView.size(); ++i) codes += in.inView[i] + ";";
     chartmaint::cChartCatalogue catalogue;
@@ -308,7 +318,27 @@ void DatasetsInView(benchmark::State& state) {
     }
     const GeoRect cover = Cover(View(in.centre, 50000));
     std::size_t found = 0;
-    for (auto _ : state) found = in.all->DatasetsIn(cover).size();
+    const std::shared_ptr<ChartStore> store = Store(state, in);
+    for (auto _ : state) found = store->DatasetsIn(cover).size();
+    state.counters["datasets"] = static_cast<double>(found);
+}
+
+void SelectInView(benchmark::State& state) {
+    const Installation& in = Installed();
+    if (!in.ok) {
+        state.SkipWithError("no real cell data");
+        return;
+    }
+    const ChartDatabasePtr db = state.range(0) == 2000 ? in.many->View() : in.few->View();
+    const GeoRect cover = Cover(View(in.centre, 50000));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        ChartQuery q(db);
+        q.SetCover(cover);
+        q.SetScaleRange(50000 * 5 / 6, 50000);
+        q.Execute();
+        found = q.Datasets().size();
+    }
     state.counters["datasets"] = static_cast<double>(found);
 }
 
@@ -317,10 +347,11 @@ void DatasetsInView(benchmark::State& state) {
 BENCHMARK(Picture50k)->Arg(1)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
 BENCHMARK(Picture1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(Pan50k)->Unit(benchmark::kMillisecond);
-BENCHMARK(ChartList)->Unit(benchmark::kMillisecond);
-BENCHMARK(CatalogueAlongRoute)->Unit(benchmark::kMillisecond);
-BENCHMARK(CatalogueByName)->Unit(benchmark::kMillisecond);
-BENCHMARK(DatasetsInView)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChartList)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueAlongRoute)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueByName)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
+BENCHMARK(DatasetsInView)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectInView)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

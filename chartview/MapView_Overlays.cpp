@@ -151,9 +151,9 @@ bool MapView::DrawnDatasetRegions(const MapDrawContext& context,
             const ChartDatabasePtr view = entry.database ? entry.database->View() : nullptr;
             if (!view || view->guid != db) continue;
             for (const Guid& guid : scene.DatasetsDrawn(db)) {
-                DatasetPtr dataset;
-                for (const DatasetPtr& d : view->datasets)
-                    if (d && d->guid == guid) dataset = d;
+                // Through the view's index: a frame touches the datasets it drew only.
+                const std::vector<DatasetPtr> found = view->DatasetsWith({guid});
+                const DatasetPtr dataset = found.empty() ? nullptr : found.back();
                 QRegion region = scene.DrawnRegion(guid);
                 if (!region.isEmpty()) out->emplace_back(dataset, std::move(region));
             }

@@ -7,13 +7,61 @@
 
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Dictionary.h"
+#include "platform/chartengine/SpatialIndex.h"
 
 namespace chartengine {
 
+DatasetIndexes& DatasetIndexes::operator=(const DatasetIndexes&) {
+    std::lock_guard lock(mutex_);
+    built_.reset();
+    return *this;
+}
+
+std::shared_ptr<const DatasetIndexes::Built> DatasetIndexes::For(const std::vector<DatasetPtr>& datasets) const {
+    std::lock_guard lock(mutex_);
+    if (built_ && built_->data == datasets.data() && built_->size == datasets.size()) return built_;
+    auto built = std::make_shared<Built>();
+    built->data = datasets.data();
+    built->size = datasets.size();
+    std::vector<GeoRect> bounds;
+    bounds.reserve(datasets.size());
+    for (std::size_t i = 0; i < datasets.size(); ++i) {
+        bounds.push_back(datasets[i] ? datasets[i]->bounds : GeoRect::Empty());
+        if (datasets[i]) built->byGuid.emplace_back(datasets[i]->guid, i);
+    }
+    built->bounds = std::make_shared<const SpatialIndex>(bounds);
+    std::sort(built->byGuid.begin(), built->byGuid.end());
+    built_ = std::move(built);
+    return built_;
+}
+
+namespace {
+using GuidEntry = std::pair<Guid, std::size_t>;
+bool GuidBelow(const GuidEntry& entry, const Guid& guid) { return entry.first < guid; }
+}  // namespace
+
 const Dataset* ChartDatabaseView::FindDataset(const Guid& datasetGuid) const {
-    for (const DatasetPtr& d : datasets)
-        if (d && d->guid == datasetGuid) return d.get();
-    return nullptr;
+    const auto built = indexes.For(datasets);
+    const auto it = std::lower_bound(built->byGuid.begin(), built->byGuid.end(), datasetGuid, GuidBelow);
+    return it != built->byGuid.end() && it->first == datasetGuid ? datasets[it->second].get() : nullptr;
+}
+
+std::vector<DatasetPtr> ChartDatabaseView::DatasetsMeeting(const GeoRect& cover) const {
+    std::vector<DatasetPtr> out;
+    if (cover.IsEmpty()) return out;
+    const auto built = indexes.For(datasets);
+    for (std::uint32_t i : built->bounds->Query(cover)) out.push_back(datasets[i]);
+    return out;
+}
+
+std::vector<DatasetPtr> ChartDatabaseView::DatasetsWith(const std::vector<Guid>& guids) const {
+    std::vector<DatasetPtr> out;
+    const auto built = indexes.For(datasets);
+    for (const Guid& g : guids)
+        for (auto it = std::lower_bound(built->byGuid.begin(), built->byGuid.end(), g, GuidBelow);
+             it != built->byGuid.end() && it->first == g; ++it)
+            out.push_back(datasets[it->second]);
+    return out;
 }
 
 ChartDatabasePtr LoadDatabaseView(const ChartStore& store) {
@@ -113,14 +161,15 @@ HRESULT ChartQuery::Execute() {
     selected_.clear();
     if (draw_) return S_OK;
     if (!database_) return E_FAIL;
+    // Through the view's indexes: a query touches the datasets near its cover, not
+    // every dataset installed.
     std::vector<DatasetPtr> candidates;
-    if (!selection_.empty()) {
-        for (const Guid& g : selection_)
-            for (const DatasetPtr& d : database_->datasets)
-                if (d && d->guid == g) candidates.push_back(d);
-    } else {
+    if (!selection_.empty())
+        candidates = database_->DatasetsWith(selection_);
+    else if (coverSet_)
+        candidates = database_->DatasetsMeeting(cover_);
+    else
         candidates = database_->datasets;
-    }
     std::vector<DatasetPtr> zoomedOut;  // in the area, but too detailed for the scale
     for (const DatasetPtr& d : candidates) {
         if (!d) continue;

@@ -23,9 +23,36 @@ class QPainter;
 
 namespace chartengine {
 
+class SpatialIndex;
+
+// Indexes over a view's datasets (their bounds, their GUIDs), made on first use so that
+// a view touches only the datasets near a cover, however many are installed. Copies
+// start without them. Safe to use from several threads.
+class DatasetIndexes {
+public:
+    DatasetIndexes() = default;
+    DatasetIndexes(const DatasetIndexes&) {}
+    DatasetIndexes& operator=(const DatasetIndexes&);
+
+    struct Built {
+        const DatasetPtr* data = nullptr;  // the vector they were made for
+        std::size_t size = 0;
+        std::shared_ptr<const SpatialIndex> bounds;
+        std::vector<std::pair<Guid, std::size_t>> byGuid;  // sorted; equal GUIDs in order
+    };
+    // The indexes for `datasets`, made anew when it is not the vector they were made
+    // for (other storage or length).
+    std::shared_ptr<const Built> For(const std::vector<DatasetPtr>& datasets) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::shared_ptr<const Built> built_;
+};
+
 // The datasets of one chart database as drawing and searching see them. The chart
 // store fills it; queries and passes hold it shared, so a database that is dropped
-// while a pass runs stays alive until the pass ends.
+// while a pass runs stays alive until the pass ends. `datasets` is not changed once
+// the view is shared (a changed database gives a new view).
 struct ChartDatabaseView {
     Guid guid{};       // the database's own GUID
     std::string name;  // e.g. "World"
@@ -38,6 +65,13 @@ struct ChartDatabaseView {
     bool Shows(const Dataset& dataset) const;
 
     const Dataset* FindDataset(const Guid& datasetGuid) const;
+    // The datasets whose bounds meet `cover` (RectsIntersect), in the order of `datasets`.
+    std::vector<DatasetPtr> DatasetsMeeting(const GeoRect& cover) const;
+    // The datasets with these GUIDs, in the order given (a GUID held by several
+    // datasets gives each of them, in the order of `datasets`).
+    std::vector<DatasetPtr> DatasetsWith(const std::vector<Guid>& guids) const;
+
+    DatasetIndexes indexes;
 };
 using ChartDatabasePtr = std::shared_ptr<const ChartDatabaseView>;
 

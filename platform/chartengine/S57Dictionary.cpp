@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include <cpl_conv.h>
+#include <cstdlib>
 
 #include "platform/win/Trace.h"
 
@@ -89,10 +89,19 @@ bool ForEachRow(const fs::path& file, F&& f) {
 }  // namespace
 
 fs::path S57Dictionary::GdalDataFolder() {
-    const char* found = CPLFindFile("gdal", "s57objectclasses.csv");
-    if (found) return fs::path(found).parent_path();
+    // Looked up as GDAL itself looks (its GDAL_DATA setting, then the folder it was
+    // installed with) but without loading GDAL's library: the programs that only draw
+    // charts do not link it, and loading it costs a tenth of a second or more.
+    std::error_code ec;
+    auto holds = [&ec](const fs::path& folder) {
+        return !folder.empty() && fs::is_regular_file(folder / "s57objectclasses.csv", ec);
+    };
+    if (const char* configured = std::getenv("GDAL_DATA"); configured && holds(configured)) return configured;
+#ifdef ZAVIVU_GDAL_DATA_DIR
+    if (holds(ZAVIVU_GDAL_DATA_DIR)) return ZAVIVU_GDAL_DATA_DIR;
+#endif
     for (const char* candidate : {"/usr/share/gdal", "/usr/local/share/gdal"})
-        if (fs::exists(fs::path(candidate) / "s57objectclasses.csv")) return candidate;
+        if (holds(candidate)) return candidate;
     return {};
 }
 

@@ -36,6 +36,25 @@ SpatialIndex::SpatialIndex(const std::vector<ChartObject>& objects) : impl_(std:
     impl_->tree = decltype(impl_->tree)(entries.begin(), entries.end());
 }
 
+SpatialIndex::SpatialIndex(const std::vector<geodesy::GeoRect>& rects) : impl_(std::make_unique<Impl>()) {
+    std::vector<Entry> entries;
+    entries.reserve(rects.size());
+    for (std::uint32_t i = 0; i < rects.size(); ++i) {
+        const GeoRect& b = rects[i];
+        if (b.IsEmpty()) continue;
+        if (b.CrossesAntimeridian()) {
+            // Its two halves, as a query crossing the meridian is searched.
+            entries.emplace_back(
+                Box(BoxPoint(b.west, b.south), BoxPoint(std::numeric_limits<std::int32_t>::max(), b.north)), i);
+            entries.emplace_back(
+                Box(BoxPoint(std::numeric_limits<std::int32_t>::min(), b.south), BoxPoint(b.east, b.north)), i);
+        } else {
+            entries.emplace_back(Box(BoxPoint(b.west, b.south), BoxPoint(b.east, b.north)), i);
+        }
+    }
+    impl_->tree = decltype(impl_->tree)(entries.begin(), entries.end());
+}
+
 SpatialIndex::~SpatialIndex() = default;
 
 std::vector<std::uint32_t> SpatialIndex::Query(const geodesy::GeoRect& rect) const {

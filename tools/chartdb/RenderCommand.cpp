@@ -17,6 +17,12 @@
 
 using namespace chartengine;
 
+namespace {
+// Qt's PNG quality: 75 is zlib's level 2, about a tenth of the whole run faster than
+// the default level for a file a fifth larger.
+constexpr int kPngQuality = 75;
+}  // namespace
+
 int RunRender(int argc, char** argv) {
     DrawViewArgs args;
     std::string error;
@@ -56,7 +62,7 @@ int RunRender(int argc, char** argv) {
         std::cerr << "chartdb render: drawing failed (0x" << std::hex << static_cast<std::uint32_t>(hr) << ")\n";
         return 1;
     }
-    if (!image.save(QString::fromStdString(args.output), "PNG")) {
+    if (!image.save(QString::fromStdString(args.output), "PNG", kPngQuality)) {
         std::cerr << "chartdb render: cannot write " << args.output << "\n";
         return 1;
     }

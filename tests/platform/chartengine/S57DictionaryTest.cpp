@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
 #include "platform/chartengine/S57Dictionary.h"
+#include "tests/platform/chartengine/ChartTestSupport.h"
 
 using namespace chartengine;
 
@@ -75,4 +81,37 @@ TEST(S57DictionaryTest, MissingTablesLeaveTheDictionaryEmpty) {
     EXPECT_FALSE(d.Load("/nonexistent/folder"));
     EXPECT_FALSE(d.IsLoaded());
     EXPECT_EQ(d.FindClass("DEPARE"), nullptr);
+}
+
+TEST(S57DictionaryTest, TablesAreFoundWhereGdalLooksFirstThenWhereItWasInstalled) {
+    const char* before = std::getenv("GDAL_DATA");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    unsetenv("GDAL_DATA");
+    const std::filesystem::path installed = S57Dictionary::GdalDataFolder();
+    ASSERT_FALSE(installed.empty()) << "gdal-data's S-57 tables are needed";
+
+    charttest::TempProgramFolder folder;
+    const std::filesystem::path own = folder.Path() / "gdal", empty = folder.Path() / "empty";
+    std::filesystem::create_directories(own);
+    std::filesystem::create_directories(empty);
+    std::ofstream(own / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> setting;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"a GDAL_DATA holding the tables", own.string(), own},
+        {"a GDAL_DATA without them", empty.string(), installed},
+        {"a GDAL_DATA that does not exist", (folder.Path() / "missing").string(), installed},
+        {"an empty GDAL_DATA", std::string(), installed},
+    };
+    for (const Case& c : cases) {
+        setenv("GDAL_DATA", c.setting->c_str(), 1);
+        EXPECT_EQ(S57Dictionary::GdalDataFolder(), c.expected) << c.what;
+    }
+    if (saved)
+        setenv("GDAL_DATA", saved->c_str(), 1);
+    else
+        unsetenv("GDAL_DATA");
 }
