@@ -22,6 +22,7 @@
 // installed.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -87,6 +88,13 @@ Dataset Moved(const Dataset& thin, const std::string& name, double dLon, double 
         for (auto& ring : q.area.rings)
             for (UnitPoint& p : ring) move(p);
     return d;
+}
+
+// CPU seconds of all the process's threads (the bands' too).
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 std::string CellName(int i) {
@@ -213,11 +221,15 @@ void Picture(benchmark::State& state, std::uint32_t scale, int installed) {
     state.counters["first ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     double seconds = 0.0;
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
         Draw(db, view, scale, image, scene, &drawn);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
     }
+    state.counters["CPU all threads ms"] =
+        (ProcessCpuSeconds() - cpuBefore) * 1e3 /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     if (installed == 2000 && scale == 50000) {
         // The peers in the same run: the same view with only the centre cell, and with
         // only the cells in view, installed.
@@ -344,9 +356,9 @@ void SelectInView(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Picture50k)->Arg(1)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
-BENCHMARK(Picture1M)->Unit(benchmark::kMillisecond);
-BENCHMARK(Pan50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Picture50k)->Arg(1)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Picture1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Pan50k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChartList)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
 BENCHMARK(CatalogueAlongRoute)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);
 BENCHMARK(CatalogueByName)->Arg(10)->Arg(2000)->ArgName("installed")->Unit(benchmark::kMillisecond);

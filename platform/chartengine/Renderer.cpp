@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QThread>
+#include <QThreadPool>
 
 #include "platform/chartengine/ObjectDates.h"
 #include "platform/chartengine/Presentation.h"
 #include "platform/chartengine/Simplify.h"
 #include "platform/chartengine/Symbols.h"
+#include "platform/win/Trace.h"
 
 namespace chartengine {
 
@@ -27,6 +35,137 @@ constexpr double kThinTolerance = 0.5;  // pixels a stroked line may move when t
 // An object without SCAMIN is shown down to this many times its cell's compilation
 // scale; further out its symbols only cover the cell with ink.
 constexpr int kImplicitScaminFactor = 8;
+
+// Bands: below these the threads cost more than they save.
+constexpr int kMaxBandThreads = 8;
+constexpr int kBandsPerThread = 3;  // more bands than threads: the busy rows are shared out
+constexpr int kMinBandRows = 32;
+constexpr int kMinBandedRows = 256;         // a picture this tall and taller
+constexpr std::size_t kMinBandedSets = 16;  // with this many datasets listed
+// Objects a band paints between two looks at the stop flag.
+constexpr std::size_t kStopCheckInterval = 64;
+
+// Leaves out the vertices inside runs of consecutive vertices that all lie above `top`
+// or all below `bottom` (window y), keeping each run's first and last. The edges that
+// reach the rows between are kept as they were, so a fill, or a solid line whose
+// width and joins stay within the margin the caller left, puts the same pixels there.
+void KeepNearRows(std::vector<QPointF>& points, double top, double bottom) {
+    const std::size_t n = points.size();
+    if (n < 3) return;
+    auto side = [top, bottom](const QPointF& p) { return p.y() < top ? -1 : p.y() > bottom ? 1 : 0; };
+    std::size_t kept = 1;
+    int previous = side(points[0]), current = side(points[1]);
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+        const int next = side(points[k + 1]);
+        if (current == 0 || current != previous || current != next) points[kept++] = points[k];
+        previous = current;
+        current = next;
+    }
+    points[kept++] = points[n - 1];
+    points.resize(kept);
+}
+
+// What a pass decided to paint in one layer, in drawing order: the bands paint these
+// without asking the filters again.
+struct Decided {
+    enum Kind : std::uint8_t { Object, UpdateMark, DataBoundary };
+    std::uint32_t dataset = 0;  // index into the pass's datasets
+    std::uint32_t object = 0;   // object index (none for a data boundary)
+    double shift = 0.0;         // the object's wrap shift (Mercator metres)
+    Kind kind = Object;
+};
+
+// The parts of the objects decided for one layer in window pixels (snapped to whole
+// pixels), made once on several threads and shared by the bands, each of which would
+// otherwise project every object reaching its rows again.
+struct SnappedLayer {
+    // The parts of a run of `chunkSize` consecutive decided objects. Kept from picture
+    // to picture (see Bands), so that the part vectors keep their memory.
+    struct Chunk {
+        std::vector<std::vector<QPointF>> parts;  // the first `used` are this layer's
+        std::vector<QRectF> bounds;               // per part, as SnapToPixels gives them
+        std::vector<std::uint32_t> firstPart;     // per object: its first part, then the end
+        std::size_t used = 0;
+    };
+    std::size_t chunkSize = 1;
+    std::vector<Chunk> chunks;
+
+    // Part `part` of decided object `item` into `out`; false when it was not made.
+    bool Find(std::size_t item, std::size_t part, std::vector<QPointF>& out, QRectF& bounds) const {
+        const Chunk& c = chunks[item / chunkSize];
+        const std::size_t local = item % chunkSize;
+        if (local + 1 >= c.firstPart.size()) return false;
+        const std::size_t k = c.firstPart[local] + part;
+        if (k >= c.firstPart[local + 1]) return false;
+        out.assign(c.parts[k].begin(), c.parts[k].end());
+        bounds = c.bounds[k];
+        return true;
+    }
+};
+
+// Work shared out to the process's thread pool and the calling thread, which takes
+// a share too: a pool busy with other work only makes the caller do more of it.
+class Team {
+public:
+    explicit Team(int threads = 1) : threads_(std::max(threads, 1)) {}
+    int Threads() const { return threads_; }
+
+    // Runs work(0 .. count - 1), each once, and returns when all are done; with one
+    // thread all on the calling one. False when one answered false or failed
+    // (`failed` set then).
+    bool Share(int count, bool& failed, std::function<bool(int)> work) const {
+        auto round = std::make_shared<Round>();
+        round->count = count;
+        round->work = std::move(work);
+        const int helpers = std::min(threads_, count) - 1;
+        for (int t = 0; t < helpers; ++t) QThreadPool::globalInstance()->start([round] { round->Work(); });
+        round->Work();
+        round->Wait();
+        if (round->failed) failed = true;
+        return !round->stopped && !round->failed;
+    }
+
+private:
+    // The pieces of one share. A pool task that starts after all were taken finds
+    // none left and touches nothing else (the work refers to the caller's stack).
+    struct Round {
+        std::atomic<int> next{0};
+        int count = 0;
+        std::function<bool(int)> work;
+        std::mutex mutex;
+        std::condition_variable finished;
+        int done = 0;
+        std::atomic<bool> stopped{false}, failed{false};
+
+        void Work() {
+            for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+                try {
+                    if (!work(k)) stopped = true;
+                } catch (const std::exception& e) {
+                    platform::Trace(std::string("<RenderChart> Caught in a drawing thread: ") + e.what());
+                    failed = true;
+                } catch (...) {
+                    platform::Trace("<RenderChart> Caught in a drawing thread: unknown exception");
+                    failed = true;
+                }
+                std::lock_guard lock(mutex);
+                if (++done == count) finished.notify_all();
+            }
+        }
+        void Wait() {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [this] { return done == count; });
+        }
+    };
+
+    int threads_;
+};
+
+// Pieces to split `count` items into for `team`: a few per thread, so that a slow
+// piece does not hold up the others.
+int Pieces(const Team& team, std::size_t count) {
+    return static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(team.Threads()) * kBandsPerThread));
+}
 
 struct PassDataset {
     const ChartQuery* query = nullptr;
@@ -61,37 +200,106 @@ public:
         const QPointF origin = view_.MercatorToWindow(0.0, 0.0), east = view_.MercatorToWindow(1.0, 0.0) - origin,
                       north = view_.MercatorToWindow(0.0, 1.0) - origin;
         pixelsPerMetre_ = {std::fabs(east.x()), std::fabs(north.x()), std::fabs(east.y()), std::fabs(north.y())};
-        const QRectF outer = QRectF(rect_).adjusted(-kSymbolMargin, -kSymbolMargin, kSymbolMargin, kSymbolMargin);
-        QPointF corners[4] = {view_.WindowToMercator(outer.topLeft()), view_.WindowToMercator(outer.topRight()),
-                              view_.WindowToMercator(outer.bottomLeft()), view_.WindowToMercator(outer.bottomRight())};
+        viewMercator_ =
+            MercatorAround(QRectF(rect_).adjusted(-kSymbolMargin, -kSymbolMargin, kSymbolMargin, kSymbolMargin));
+        // Geometry far outside the picture is cut at this rectangle before drawing,
+        // so the rasteriser never sees coordinates in the millions.
+        clipRect_ = QRectF(rect_).adjusted(-256, -256, 256, 256);
+        sets_ = &datasets_;
+    }
+    // A pass painting window rows [top, bottom) of `main`'s picture with its decisions
+    // (datasets, safety contour, objects), through a painter on the same picture: it
+    // clips to those rows; everything else (the rectangle the geometry is cut at, the
+    // tests of whether a sign lies in the picture) stays the main pass's, so each band
+    // paints exactly the pixels the whole picture has there.
+    Pass(QPainter& painter, const Pass& main, int top, int bottom) : Pass(painter, main.r_) {
+        sets_ = &main.datasets_;
+        safetyUsed_ = main.safetyUsed_;
+        banded_ = true;
+        rows_ = QRect(rect_.left(), top, rect_.width(), bottom - top);
+        // Lines are at most 4 pixels wide and the signs at an area's centre reach 9
+        // pixels from it; a sectored light's legs reach 70 (all times the symbol size).
+        const double s = r_.properties.symbolScale;
+        const double geometry = 2.0 + 16.0 * s, symbols = 16.0 + 96.0 * s;
+        const QRectF rows(rect_.left() - kSymbolMargin, top, rect_.width() + 2 * kSymbolMargin, bottom - top);
+        bandMercator_ = MercatorAround(rows.adjusted(0, -geometry, 0, geometry));
+        bandSymbolMercator_ = MercatorAround(rows.adjusted(0, -symbols, 0, symbols));
+    }
+
+    HRESULT Run(const std::vector<const ChartQuery*>& queries);
+    // Paints the objects decided for `layer` (in a band: those reaching its rows), with
+    // their parts from `snapped` where given. False when the stop flag was raised.
+    bool Paint(int layer, const std::vector<Decided>& items, const SnappedLayer* snapped = nullptr);
+    // Makes the parts of decided objects [from, to) in window pixels. Reads only
+    // what the pass decided: safe on any thread once the layer is decided.
+    void Snap(const std::vector<Decided>& items, std::size_t from, std::size_t to, SnappedLayer::Chunk& out) const;
+    const QRect& Rect() const { return rect_; }
+
+private:
+    QRectF MercatorAround(const QRectF& window) const {
+        const QPointF corners[4] = {view_.WindowToMercator(window.topLeft()), view_.WindowToMercator(window.topRight()),
+                                    view_.WindowToMercator(window.bottomLeft()),
+                                    view_.WindowToMercator(window.bottomRight())};
         double minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
         for (const QPointF& c : corners) {
             minX = std::min(minX, c.x()), maxX = std::max(maxX, c.x());
             minY = std::min(minY, c.y()), maxY = std::max(maxY, c.y());
         }
-        viewMercator_ = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
-        // Geometry far outside the picture is cut at this rectangle before drawing,
-        // so the rasteriser never sees coordinates in the millions.
-        clipRect_ = QRectF(rect_).adjusted(-256, -256, 256, 256);
+        return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
     }
+    static bool Meets(const QRectF& b, double shift, const QRectF& r) {
+        return b.right() + shift >= r.left() && b.left() + shift <= r.right() && b.bottom() >= r.top() &&
+               b.top() <= r.bottom();
+    }
+    // Whether a decided object may put pixels on this band's rows.
+    bool InBand(const Decided& item, Layer layer) const {
+        if (!banded_ || item.kind == Decided::DataBoundary) return true;
+        const QRectF& b = (*sets_)[item.dataset].prepared->mercatorBounds[item.object];
+        return Meets(b, item.shift, layer == Layer::Symbol ? bandSymbolMercator_ : bandMercator_);
+    }
+    bool StopAsked() const { return r_.stop && r_.stop->load(std::memory_order_relaxed); }
+    // Threads for this picture (1: none), from the request and the datasets listed.
+    int Threads(std::size_t datasets) const;
+    // A dataset's preparation and whether (and where) its coverage meets the picture.
+    struct Examined {
+        PreparedDatasetPtr prepared;
+        bool inView = false;
+        QRegion coverage;  // window pixels
+        CoarseGeometryPtr coarse;
+    };
+    Examined Examine(const DatasetPtr& dataset) const;
+    // Objects of `d` in `layer` that lie in view and that the pass's own settings show
+    // (Eligible), in drawing order. Safe on any thread.
+    struct Candidate {
+        std::uint32_t object;
+        double shift;
+    };
+    void Candidates(const PassDataset& d, int layer, std::vector<Candidate>& out) const;
+    // Decides what `layer` shows, in drawing order, and gathers the texts its objects
+    // bring (names, light descriptions, contour depths, seabed natures).
+    void Decide(int layer, std::vector<Decided>& out);
+    // The texts object `i` brings in `layer`; false when it paints nothing there.
+    bool Note(const PassDataset& d, std::uint32_t i, double shift, Layer layer);
 
-    HRESULT Run(const std::vector<const ChartQuery*>& queries);
-
-private:
     bool Visible(const PassDataset& d, std::uint32_t i, double& shift) const {
         const QRectF& b = d.prepared->mercatorBounds[i];
         shift = view_.WrapShiftFor(b.center().x());
-        return b.right() + shift >= viewMercator_.left() && b.left() + shift <= viewMercator_.right() &&
-               b.bottom() >= viewMercator_.top() && b.top() <= viewMercator_.bottom();
+        return Meets(b, shift, viewMercator_);
     }
     // Asks the filter and the category; false to skip. Sets stopped_ on a stop answer.
-    bool Shown(const PassDataset& d, std::uint32_t i) {
+    bool Shown(const PassDataset& d, std::uint32_t i) { return Eligible(d, i) && Asked(d, i); }
+    // What the pass's own settings show (scale, layers, category, dates). Safe on any thread.
+    bool Eligible(const PassDataset& d, std::uint32_t i) const {
         const ChartObject& o = d.prepared->dataset->objects[i];
         const ObjectKeys& keys = d.prepared->keys[i];
         if (BelowMinimumScale(*d.prepared->dataset, o, keys) || !Wanted(o, keys)) return false;
         if (!ShownInCategory(d.query->Priority().get(), r_.properties, *d.prepared->dataset, o, safetyUsed_))
             return false;
-        if (dateSpan_ && !PresentDuring(o, *dateSpan_)) return false;
+        return !dateSpan_ || PresentDuring(o, *dateSpan_);
+    }
+    // The query's filter (on the calling thread only: filters need not be thread-safe).
+    bool Asked(const PassDataset& d, std::uint32_t i) {
+        const ChartObject& o = d.prepared->dataset->objects[i];
         if (QueryFilter* f = d.query->Filter()) {
             const FilterAnswer a = f->Filter(*d.prepared->dataset, o);
             if (a == FilterAnswer::Stop) {
@@ -114,6 +322,8 @@ private:
         return k[0] * b.width() + k[1] * b.height() < 1.0 && k[2] * b.width() + k[3] * b.height() < 1.0;
     }
     QPointF ToWindow(QPointF m, double shift) const { return view_.MercatorToWindow(m.x() + shift, m.y()); }
+    // Window pixels of one part into buffer_ (from the shared ones when made); its bounds.
+    QRectF SnapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift);
     // Window coordinates of one part, cut to the clip rectangle when it reaches far out.
     const std::vector<QPointF>& MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
                                         bool ring);
@@ -133,17 +343,27 @@ private:
     // overlaps draws only inside its own coverage anyway and needs none.
     void SetClip(const PassDataset& d) {
         if (d.wholeView || !d.overlapped)
-            p_.setClipRect(rect_);
+            ClipToPicture();
         else
-            p_.setClipRegion(d.region);
+            p_.setClipRegion(banded_ ? d.region.intersected(rows_) : d.region);
     }
+    // A band paints only its own rows of the picture.
+    void ClipToPicture() { p_.setClipRect(banded_ ? rect_.intersected(rows_) : rect_); }
 
     void DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift);
     void DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift);
     void DrawLine(const PassDataset& d, std::uint32_t i, double shift);
     void DrawSoundings(const PassDataset& d);
     void DrawSymbol(const PassDataset& d, std::uint32_t i, double shift);
-    void DrawUpdateMarks(const PassDataset& d);
+    void DecideUpdateMarks(const PassDataset& d, std::uint32_t index, std::vector<Decided>& out);
+    // The pixel an update mark stands beside: the centre of an area, else the first position.
+    QPointF UpdateMarkAnchor(const PassDataset& d, std::uint32_t i, double shift) const {
+        const QPointF m = d.prepared->dataset->objects[i].primitive == Primitive::Area
+                              ? d.prepared->mercatorBounds[i].center()
+                              : d.prepared->mercator[d.prepared->firstVertex[i]];
+        return ToWindow(m, shift);
+    }
+    void DrawUpdateMark(const PassDataset& d, std::uint32_t i, double shift);
     void DrawTexts();
     void FillObject(const PassDataset& d, std::uint32_t i, double shift, const QBrush& brush, const QPen& outline);
     void StrokeObject(const PassDataset& d, std::uint32_t i, double shift, const QPen& pen, bool rings);
@@ -164,7 +384,11 @@ private:
     QRect rect_;
     QRectF viewMercator_;
     QRectF clipRect_;
-    std::int64_t scale_ = 0;  // the view's scale denominator
+    bool banded_ = false;
+    QRect rows_;                 // the band's rows of the picture
+    QRectF bandMercator_;        // the band's rows and what lines and signs reach into them
+    QRectF bandSymbolMercator_;  // the same for symbols
+    std::int64_t scale_ = 0;     // the view's scale denominator
     // Window pixels per Mercator metre: x per metre east and north, y per metre east
     // and north (their sizes; the view may be rotated).
     std::array<double, 4> pixelsPerMetre_{};
@@ -172,18 +396,31 @@ private:
     double safetyUsed_ = 0.0;
     std::optional<DaySpan> dateSpan_;  // none: date-dependent objects are not limited
     bool stopped_ = false;
+    bool failed_ = false;  // a thread of the team failed
+    Team team_;
     std::vector<PassDataset> datasets_;
+    const std::vector<PassDataset>* sets_ = nullptr;  // datasets_, or the main pass's in a band
     std::vector<QPointF> buffer_;
+    const SnappedLayer* snapped_ = nullptr;  // the parts of the layer being painted, when shared
+    std::size_t item_ = 0;                   // the decided object being painted
     std::vector<std::vector<QPointF>> runs_;
     std::vector<Label> labels_;
     std::vector<std::uint8_t> soundingGrid_;
 };
 
+QRectF Pass::SnapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift) {
+    QRectF bounds;
+    if (snapped_ && snapped_->Find(item_, part, buffer_, bounds)) return bounds;
+    const auto [pts, n] = Geometry(d, i, part);
+    return SnapToPixels(view_, pts, n, shift, buffer_);
+}
+
 const std::vector<QPointF>& Pass::MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
                                           bool ring) {
-    const auto [pts, n] = Geometry(d, i, part);
-    const QRectF wb = SnapToPixels(view_, pts, n, shift, buffer_);
+    const QRectF wb = SnapPart(d, i, part, shift);
     if (ring && !clipRect_.contains(wb)) buffer_ = ClipRingToRect(buffer_.data(), buffer_.size(), clipRect_);
+    // A band's rasteriser need not walk the rest of the ring (fills sample pixel centres).
+    if (banded_) KeepNearRows(buffer_, rows_.top() - 1.0, rows_.top() + rows_.height() + 1.0);
     return buffer_;
 }
 
@@ -233,9 +470,8 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
         return;
     }
     for (std::size_t k = 0; k < parts; ++k) {
-        const auto [pts, n] = Geometry(d, i, k);
-        if (n == 0) continue;
-        const QRectF wb = SnapToPixels(view_, pts, n, shift, buffer_);
+        if (Geometry(d, i, k).second == 0) continue;
+        const QRectF wb = SnapPart(d, i, k, shift);
         if (buffer_.size() < 2) {
             // The whole part lies on one pixel: still a dot (as above).
             if (clipRect_.contains(wb)) p_.drawPoint(buffer_.front());
@@ -245,13 +481,24 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
         // Lines need not meet anything exactly: straighten the pixel staircases, which
         // the stroker otherwise draws as a separate segment per pixel.
         ThinPolyline(buffer_, kThinTolerance);
+        // A band strokes a solid line only near its rows (bevel joins reach half the
+        // width); a dashed one whole, as its dashes count from its start.
+        const double reach = pen.widthF() / 2 + 2.0;
+        const bool nearRows = banded_ && pen.style() == Qt::SolidLine && pen.joinStyle() == Qt::BevelJoin;
+        auto near = [&](std::vector<QPointF>& line) {
+            if (nearRows) KeepNearRows(line, rows_.top() - reach, rows_.top() + rows_.height() + reach);
+        };
         if (clipRect_.contains(wb)) {
+            near(buffer_);
             p_.drawPolyline(buffer_.data(), static_cast<int>(buffer_.size()));
             continue;
         }
         runs_.clear();
         ClipPolylineToRect(buffer_.data(), buffer_.size(), clipRect_, runs_);
-        for (const auto& run : runs_) p_.drawPolyline(run.data(), static_cast<int>(run.size()));
+        for (auto& run : runs_) {
+            near(run);
+            p_.drawPolyline(run.data(), static_cast<int>(run.size()));
+        }
     }
 }
 
@@ -325,9 +572,7 @@ void Pass::DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift)
             if (r_.properties.dangerOutlines || Dangerous(o, d.prepared->keys[i]))
                 StrokeObject(d, i, shift, Pen(CHBLK, 1.0, Qt::DotLine), true);
             break;
-        case SBDARE:
-            if (rect_.contains(centre.toPoint()))
-                AddText(centre, QPointF(), SeabedText(o, r_.properties.chart1Extras), CHBLK, true);
+        case SBDARE:  // its nature as text only (Note)
             break;
         case ACHARE:
         case MIPARE:
@@ -352,23 +597,8 @@ void Pass::DrawLine(const PassDataset& d, std::uint32_t i, double shift) {
     };
     switch (o.classCode) {
         case DEPCNT: {
-            const auto v = d.prepared->keys[i].depth;
             const bool safety = SafetyContour(d.prepared->keys[i]);
             StrokeObject(d, i, shift, safety ? Pen(DEPSC, 2.0) : Pen(DEPCN, 0.8), false);
-            if (r_.properties.contourLabels && v) {
-                // The depth halfway along the middle segment of the contour's first part.
-                const auto [pts, n] = Geometry(d, i, 0);
-                if (n >= 2) {
-                    const std::size_t k = (n - 1) / 2;
-                    const QPointF at = ToWindow((pts[k] + pts[k + 1]) / 2.0, shift);
-                    if (rect_.contains(at.toPoint())) {
-                        const SoundingDigits digits = FormatSounding(*v, r_.properties.depthUnits);
-                        AddText(at, QPointF(),
-                                digits.tenths.empty() ? digits.whole : digits.whole + "." + digits.tenths,
-                                safety ? DEPSC : DEPCN, true);
-                    }
-                }
-            }
             break;
         }
         case COALNE:
@@ -528,7 +758,6 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
     const ChartObject& o = d.prepared->dataset->objects[i];
     const QPointF m = d.prepared->mercator[d.prepared->firstVertex[i]];
     const QPointF at = ToWindow(m, shift);
-    if (!InRegion(d, at)) return;
     auto look = [&o](std::uint16_t shapeAttr, bool cardinal) {
         MarkLook l;
         l.shape = AttributeInt(o, shapeAttr).value_or(0);
@@ -580,12 +809,9 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
             else
                 DrawCached(symbols_, at, "F" + std::to_string(c),
                            [c](const SymbolContext& sc, QPointF p) { DrawLightFlare(sc, p, c); });
-            if (r_.properties.lightDescriptions && r_.properties.showText)
-                AddText(at, QPointF(14 * symbols_.scale, 4), LightDescription(o), CHBLK);
             break;
         }
-        case SBDARE:
-            AddText(at, QPointF(), SeabedText(o, r_.properties.chart1Extras), CHBLK, true);
+        case SBDARE:  // its nature as text only (Note)
             return;
         case UWTROC:
         case WRECKS:
@@ -631,28 +857,26 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
                 DrawCached(symbols_, at, "P", [](const SymbolContext& c, QPointF p) { DrawFallbackPoint(c, p); });
             break;
     }
-    AddLabel(o, at, QPointF(10 * symbols_.scale, 4));
 }
 
 // The manual-update mark: a ring with a stroke in the chart-correction colour beside
 // the object's first position (the centre of an area), so that corrected objects
 // stand out from the official data.
-void Pass::DrawUpdateMarks(const PassDataset& d) {
-    const QPen pen = Pen(CHCOR, 2.0);
+void Pass::DecideUpdateMarks(const PassDataset& d, std::uint32_t index, std::vector<Decided>& out) {
     for (std::uint32_t i : d.prepared->updated) {
         double shift;
         if (!Visible(d, i, shift)) continue;
-        const ChartObject& o = d.prepared->dataset->objects[i];
-        const QPointF m = o.primitive == Primitive::Area ? d.prepared->mercatorBounds[i].center()
-                                                         : d.prepared->mercator[d.prepared->firstVertex[i]];
-        const QPointF at = ToWindow(m, shift);
-        if (!InRegion(d, at) || !Shown(d, i)) continue;
-        p_.setPen(pen);
-        p_.setBrush(Qt::NoBrush);
-        const QPointF c = at + QPointF(12, -12);
-        p_.drawEllipse(c, 5.0, 5.0);
-        p_.drawLine(c + QPointF(-3.5, 3.5), c + QPointF(3.5, -3.5));
+        if (!InRegion(d, UpdateMarkAnchor(d, i, shift)) || !Shown(d, i)) continue;
+        out.push_back({index, i, shift, Decided::UpdateMark});
     }
+}
+
+void Pass::DrawUpdateMark(const PassDataset& d, std::uint32_t i, double shift) {
+    p_.setPen(Pen(CHCOR, 2.0));
+    p_.setBrush(Qt::NoBrush);
+    const QPointF c = UpdateMarkAnchor(d, i, shift) + QPointF(12, -12);
+    p_.drawEllipse(c, 5.0, 5.0);
+    p_.drawLine(c + QPointF(-3.5, 3.5), c + QPointF(3.5, -3.5));
 }
 
 void Pass::DrawSoundings(const PassDataset& d) {
@@ -721,6 +945,319 @@ void Pass::DrawTexts() {
     }
 }
 
+// The rows of one picture painted on several threads. Each band has a QImage over
+// the picture's memory, a painter clipped to the band's own rows and a pass of its
+// own, so no two threads ever write the same pixel. The bands of a layer are shared out to the
+// process's thread pool and the calling thread, which takes bands too: a pool busy
+// with other work only makes the caller paint more of them.
+class Bands {
+public:
+    // Bands for `main`'s picture on up to `threads` threads; none where the painter
+    // does not draw into a QImage the bands can share, or the picture is too low.
+    static std::unique_ptr<Bands> For(QPainter& painter, const Pass& main, const Team& team) {
+        const int threads = team.Threads();
+        if (threads < 2) return nullptr;
+        QImage* target = Target(painter);
+        if (!target) return nullptr;
+        const int top = std::max(main.Rect().top(), 0);
+        const int bottom = std::min(main.Rect().bottom() + 1, target->height());
+        const int count = std::min(threads * kBandsPerThread, (bottom - top) / kMinBandRows);
+        if (count < 2) return nullptr;
+        auto bands = std::unique_ptr<Bands>(new Bands(team));
+        for (int k = 0; k < count; ++k) {
+            const int from = top + (bottom - top) * k / count, to = top + (bottom - top) * (k + 1) / count;
+            auto band = std::make_unique<Band>();
+            // Over the picture's own memory (constBits() does not detach the image the
+            // caller's painter draws on) and as large as the picture: the raster
+            // engine then dashes and cuts lines exactly as on the whole picture, and
+            // the band's clip keeps it to its rows.
+            uchar* bits = const_cast<uchar*>(target->constBits());
+            band->image = QImage(bits, target->width(), target->height(), target->bytesPerLine(), target->format());
+            band->rowsImage = QImage(bits + static_cast<qsizetype>(from) * target->bytesPerLine(), target->width(),
+                                     to - from, target->bytesPerLine(), target->format());
+            for (QImage* image : {&band->image, &band->rowsImage}) {
+                image->setDotsPerMeterX(target->dotsPerMeterX());
+                image->setDotsPerMeterY(target->dotsPerMeterY());
+            }
+            band->painter = std::make_unique<QPainter>(&band->image);
+            band->rowsPainter = std::make_unique<QPainter>(&band->rowsImage);
+            for (QPainter* p : {band->painter.get(), band->rowsPainter.get()}) {
+                p->setRenderHints(painter.renderHints());
+                p->setCompositionMode(painter.compositionMode());
+                p->setOpacity(painter.opacity());
+                p->setFont(painter.font());
+            }
+            band->rowsPainter->setTransform(QTransform::fromTranslate(0, -from));
+            band->pass = std::make_unique<Pass>(*band->painter, main, from, to);
+            band->rowsPass = std::make_unique<Pass>(*band->rowsPainter, main, from, to);
+            bands->bands_.push_back(std::move(band));
+        }
+        return bands;
+    }
+
+    // Paints `layer` in every band and returns when all are done: first the parts of
+    // the lines and areas in window pixels (once, shared out in chunks), then the
+    // bands. False when a band saw the stop flag or failed (`failed` set then).
+    bool Paint(const Pass& main, int layer, const std::vector<Decided>& items, bool& failed) {
+        const SnappedLayer* shared = nullptr;
+        if (layer <= static_cast<int>(Layer::Line) && !items.empty()) {
+            const std::size_t pieces = static_cast<std::size_t>(Pieces(team_, items.size()));
+            snapped_.chunkSize = (items.size() + pieces - 1) / pieces;
+            snapped_.chunks.resize((items.size() + snapped_.chunkSize - 1) / snapped_.chunkSize);
+            const bool ok = team_.Share(static_cast<int>(snapped_.chunks.size()), failed, [&](int c) {
+                const std::size_t from = static_cast<std::size_t>(c) * snapped_.chunkSize;
+                main.Snap(items, from, std::min(items.size(), from + snapped_.chunkSize),
+                          snapped_.chunks[static_cast<std::size_t>(c)]);
+                return true;
+            });
+            if (!ok) return false;
+            shared = &snapped_;
+        }
+        // Fills through the painter on the band's own rows: its rasteriser then walks
+        // no rows of other bands (aliased fills of whole-pixel vertices come out the
+        // same there); lines and symbols through the one on the whole picture.
+        const bool rows = layer == static_cast<int>(Layer::AreaFill);
+        return team_.Share(static_cast<int>(bands_.size()), failed, [&](int k) {
+            Band& b = *bands_[static_cast<std::size_t>(k)];
+            return (rows ? b.rowsPass : b.pass)->Paint(layer, items, shared);
+        });
+    }
+
+private:
+    struct Band {
+        QImage image, rowsImage;
+        std::unique_ptr<QPainter> painter, rowsPainter;
+        std::unique_ptr<Pass> pass, rowsPass;
+    };
+    // The image the painter draws into, where bands can share its memory: painted by
+    // the raster engine at one device pixel per window pixel.
+    static QImage* Target(QPainter& painter) {
+        QPaintDevice* device = painter.device();
+        if (!painter.isActive() || !device || device->devType() != QInternal::Image) return nullptr;
+        if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster) return nullptr;
+        if (painter.viewTransformEnabled()) return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        if (image->isNull() || image->devicePixelRatio() != 1.0) return nullptr;
+        return image;
+    }
+
+    explicit Bands(const Team& team) : team_(team) {}
+    const Team& team_;
+    std::vector<std::unique_ptr<Band>> bands_;
+    // The calling thread's: a chart view draws picture after picture on its own thread,
+    // and the parts' memory is taken again instead of being paged in anew.
+    static SnappedLayer& Store() {
+        thread_local SnappedLayer store;
+        return store;
+    }
+    SnappedLayer& snapped_ = Store();
+};
+
+int Pass::Threads(std::size_t datasets) const {
+    int threads = r_.threads;
+    if (threads == 0)
+        threads = rect_.height() >= kMinBandedRows && datasets >= kMinBandedSets ? QThread::idealThreadCount() : 1;
+    return std::clamp(threads, 1, kMaxBandThreads);
+}
+
+Pass::Examined Pass::Examine(const DatasetPtr& dataset) const {
+    Examined e;
+    e.prepared = Prepare(dataset);
+    const QRectF& cb = e.prepared->coverageBounds;
+    const double shift = view_.WrapShiftFor(cb.center().x());
+    if (cb.right() + shift < viewMercator_.left() || cb.left() + shift > viewMercator_.right() ||
+        cb.bottom() < viewMercator_.top() || cb.top() > viewMercator_.bottom())
+        return e;
+    e.inView = true;
+    for (const auto& ring : e.prepared->coverage) {
+        std::vector<QPointF> w(ring.size());
+        const double rs = view_.WrapShiftFor(ring.front().x());
+        for (std::size_t k = 0; k < ring.size(); ++k) w[k] = ToWindow(ring[k], rs);
+        w = ClipRingToRect(w.data(), w.size(), QRectF(rect_).adjusted(-2, -2, 2, 2));
+        if (w.size() < 3) continue;
+        QPolygon poly;
+        poly.reserve(static_cast<int>(w.size()));
+        for (const QPointF& pt : w) poly << pt.toPoint();
+        e.coverage = e.coverage.xored(QRegion(poly, Qt::OddEvenFill));
+    }
+    // A grid of half a pixel or less: together with the rounding to whole
+    // pixels a vertex moves by at most three quarters of a pixel.
+    e.coarse = e.prepared->Coarse(0.5 / view_.Projection().PixelsPerMetre());
+    return e;
+}
+
+void Pass::Candidates(const PassDataset& d, int layer, std::vector<Candidate>& out) const {
+    out.clear();
+    for (std::uint32_t i : d.prepared->byLayer[layer]) {
+        double shift;
+        if (Visible(d, i, shift) && Eligible(d, i)) out.push_back({i, shift});
+    }
+}
+
+void Pass::Decide(int layer, std::vector<Decided>& out) {
+    out.clear();
+    const Layer kind = static_cast<Layer>(layer);
+    const std::size_t n = datasets_.size();
+    // The calling thread's, kept from picture to picture like the shared parts.
+    // (Named through a reference: in the team's work a thread-local name would be the
+    // helper thread's own.)
+    thread_local std::vector<std::vector<Candidate>> store;
+    std::vector<std::vector<Candidate>>& candidates = store;
+    if (candidates.size() < n) candidates.resize(n);
+    // With a team the candidates of all datasets are found first, on its threads; the
+    // filters and the texts stay on this thread, in drawing order.
+    const bool ahead = team_.Threads() > 1;
+    if (ahead) {
+        const int pieces = Pieces(team_, n);
+        const bool ok = team_.Share(pieces, failed_, [&](int piece) {
+            const std::size_t from = n * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
+            const std::size_t to = n * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces);
+            for (std::size_t k = from; k < to; ++k) Candidates(datasets_[k], layer, candidates[k]);
+            return true;
+        });
+        if (!ok) {
+            stopped_ = true;
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < n && !stopped_; ++k) {
+        // Fills go least detailed first without clipping: every dataset covers its
+        // coverage with its own areas, so a more detailed one paints over the
+        // coarser fills, which is far cheaper than clipping them.
+        const auto index = static_cast<std::uint32_t>(kind == Layer::AreaFill ? n - 1 - k : k);
+        const PassDataset& d = datasets_[index];
+        if (!ahead) Candidates(d, layer, candidates[index]);
+        for (const Candidate& c : candidates[index]) {
+            if (!Asked(d, c.object)) {
+                if (stopped_) break;
+                continue;
+            }
+            if (Note(d, c.object, c.shift, kind)) out.push_back({index, c.object, c.shift, Decided::Object});
+        }
+        if (kind == Layer::Symbol && !stopped_) DecideUpdateMarks(d, index, out);
+        if (kind == Layer::Line && r_.properties.dataBoundaries && !d.prepared->dataset->scaleIndependent &&
+            d.prepared->dataset->supplementarySet == 0)
+            out.push_back({index, 0, 0.0, Decided::DataBoundary});
+    }
+}
+
+bool Pass::Note(const PassDataset& d, std::uint32_t i, double shift, Layer layer) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const DrawProperties& pr = r_.properties;
+    switch (layer) {
+        case Layer::AreaBoundary: {
+            if (o.classCode != SBDARE) return true;
+            const QPointF centre = ToWindow(d.prepared->mercatorBounds[i].center(), shift);
+            if (rect_.contains(centre.toPoint()))
+                AddText(centre, QPointF(), SeabedText(o, pr.chart1Extras), CHBLK, true);
+            return false;
+        }
+        case Layer::Line: {
+            const auto v = d.prepared->keys[i].depth;
+            if (o.classCode != DEPCNT || !pr.contourLabels || !v) return true;
+            // The depth halfway along the middle segment of the contour's first part.
+            const auto [pts, n] = Geometry(d, i, 0);
+            if (n < 2) return true;
+            const std::size_t k = (n - 1) / 2;
+            const QPointF at = ToWindow((pts[k] + pts[k + 1]) / 2.0, shift);
+            if (rect_.contains(at.toPoint())) {
+                const SoundingDigits digits = FormatSounding(*v, pr.depthUnits);
+                AddText(at, QPointF(), digits.tenths.empty() ? digits.whole : digits.whole + "." + digits.tenths,
+                        SafetyContour(d.prepared->keys[i]) ? DEPSC : DEPCN, true);
+            }
+            return true;
+        }
+        case Layer::Symbol: {
+            const QPointF at = ToWindow(d.prepared->mercator[d.prepared->firstVertex[i]], shift);
+            if (!InRegion(d, at)) return false;
+            if (o.classCode == SBDARE) {
+                AddText(at, QPointF(), SeabedText(o, pr.chart1Extras), CHBLK, true);
+                return false;
+            }
+            if (o.classCode == LIGHTS && pr.lightDescriptions && pr.showText)
+                AddText(at, QPointF(14 * symbols_.scale, 4), LightDescription(o), CHBLK);
+            AddLabel(o, at, QPointF(10 * symbols_.scale, 4));
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+bool Pass::Paint(int layer, const std::vector<Decided>& items, const SnappedLayer* snapped) {
+    snapped_ = snapped;
+    const Layer kind = static_cast<Layer>(layer);
+    // Smoothing only for symbols and text: areas and long lines cost several times
+    // more with it and gain little.
+    p_.setRenderHint(QPainter::Antialiasing, kind >= Layer::Symbol);
+    const bool wholeClip = kind == Layer::AreaFill || kind == Layer::Symbol;
+    if (wholeClip) ClipToPicture();
+    constexpr std::uint32_t kNoClip = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t clipped = kNoClip;  // the dataset whose clip is set
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k % kStopCheckInterval == 0 && StopAsked()) return false;
+        const Decided& item = items[k];
+        if (!InBand(item, kind)) continue;
+        item_ = k;
+        const PassDataset& d = (*sets_)[item.dataset];
+        if (!wholeClip && item.dataset != clipped) {
+            SetClip(d);
+            clipped = item.dataset;
+        }
+        switch (item.kind) {
+            case Decided::DataBoundary:
+                ClipToPicture();
+                clipped = kNoClip;
+                DrawDataBoundary(d);
+                break;
+            case Decided::UpdateMark:
+                DrawUpdateMark(d, item.object, item.shift);
+                break;
+            case Decided::Object:
+                switch (kind) {
+                    case Layer::AreaFill:
+                        DrawAreaFill(d, item.object, item.shift);
+                        break;
+                    case Layer::AreaBoundary:
+                        DrawAreaBoundary(d, item.object, item.shift);
+                        break;
+                    case Layer::Line:
+                        DrawLine(d, item.object, item.shift);
+                        break;
+                    case Layer::Symbol:
+                        DrawSymbol(d, item.object, item.shift);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+        }
+    }
+    snapped_ = nullptr;
+    return true;
+}
+
+void Pass::Snap(const std::vector<Decided>& items, std::size_t from, std::size_t to, SnappedLayer::Chunk& out) const {
+    out.used = 0;
+    out.bounds.clear();
+    out.firstPart.clear();
+    for (std::size_t k = from; k < to; ++k) {
+        out.firstPart.push_back(static_cast<std::uint32_t>(out.used));
+        const Decided& item = items[k];
+        if (item.kind != Decided::Object) continue;
+        const PassDataset& d = (*sets_)[item.dataset];
+        // Objects within a pixel are drawn as a dot from their first vertex.
+        if (WithinPixel(d, item.object)) continue;
+        const std::size_t parts = std::max<std::size_t>(1, d.prepared->dataset->objects[item.object].PartCount());
+        for (std::size_t p = 0; p < parts; ++p) {
+            const auto [pts, n] = Geometry(d, item.object, p);
+            if (out.used == out.parts.size()) out.parts.emplace_back();
+            out.bounds.push_back(SnapToPixels(view_, pts, n, item.shift, out.parts[out.used++]));
+        }
+    }
+    out.firstPart.push_back(static_cast<std::uint32_t>(out.used));
+}
+
 HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
     if (view_.Width() <= 0 || view_.Height() <= 0 || rect_.isEmpty()) return E_INVALIDARG;
     p_.save();
@@ -729,50 +1266,53 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
     if (r_.fillNoData) FillNoData(p_, rect_, r_.colours);
 
     // Datasets in claiming order; a dataset reached through two queries counts once.
-    QRegion claimed;
-    const QRegion whole(rect_);
+    std::vector<std::pair<const ChartQuery*, DatasetPtr>> listed;
     std::vector<const Dataset*> seen;
-    std::vector<double> charted;
     for (const ChartQuery* q : queries) {
         if (!q) continue;
         for (const DatasetPtr& ds : q->Datasets()) {
             if (!ds || std::find(seen.begin(), seen.end(), ds.get()) != seen.end()) continue;
             seen.push_back(ds.get());
-            PassDataset pd;
-            pd.query = q;
-            pd.prepared = Prepare(ds);
-            const QRectF& cb = pd.prepared->coverageBounds;
-            const double shift = view_.WrapShiftFor(cb.center().x());
-            if (cb.right() + shift < viewMercator_.left() || cb.left() + shift > viewMercator_.right() ||
-                cb.bottom() < viewMercator_.top() || cb.top() > viewMercator_.bottom())
-                continue;
-            QRegion coverage;
-            for (const auto& ring : pd.prepared->coverage) {
-                std::vector<QPointF> w(ring.size());
-                const double rs = view_.WrapShiftFor(ring.front().x());
-                for (std::size_t k = 0; k < ring.size(); ++k) w[k] = ToWindow(ring[k], rs);
-                w = ClipRingToRect(w.data(), w.size(), QRectF(rect_).adjusted(-2, -2, 2, 2));
-                if (w.size() < 3) continue;
-                QPolygon poly;
-                poly.reserve(static_cast<int>(w.size()));
-                for (const QPointF& pt : w) poly << pt.toPoint();
-                coverage = coverage.xored(QRegion(poly, Qt::OddEvenFill));
-            }
-            // The navigator's scale-independent objects and the supplementary data sets
-            // lie over every chart: they claim nothing and nothing hides them.
-            const bool overCharts = ds->scaleIndependent || ds->supplementarySet != 0;
-            const QRegion inView = overCharts ? whole : coverage.intersected(whole);
-            pd.region = overCharts ? whole : inView.subtracted(claimed);
-            if (pd.region.isEmpty()) continue;
-            // A grid of half a pixel or less: together with the rounding to whole
-            // pixels a vertex moves by at most three quarters of a pixel.
-            pd.coarse = pd.prepared->Coarse(0.5 / view_.Projection().PixelsPerMetre());
-            pd.overlapped = pd.region != inView;
-            if (!overCharts) claimed = claimed.united(pd.region);
-            pd.wholeView = pd.region == whole;
-            charted.insert(charted.end(), pd.prepared->chartedDepths.begin(), pd.prepared->chartedDepths.end());
-            datasets_.push_back(std::move(pd));
+            listed.emplace_back(q, ds);
         }
+    }
+    team_ = Team(Threads(listed.size()));
+    // Each dataset examined on the team (the first picture of a view prepares many);
+    // the claims follow in order.
+    std::vector<Examined> examined(listed.size());
+    const int pieces = Pieces(team_, listed.size());
+    team_.Share(pieces, failed_, [&](int piece) {
+        const std::size_t from = listed.size() * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
+        const std::size_t to = listed.size() * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces);
+        for (std::size_t k = from; k < to; ++k) examined[k] = Examine(listed[k].second);
+        return true;
+    });
+    if (failed_) {
+        p_.restore();
+        return E_FAIL;
+    }
+    QRegion claimed;
+    const QRegion whole(rect_);
+    std::vector<double> charted;
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        Examined& e = examined[k];
+        if (!e.inView) continue;
+        const Dataset& ds = *listed[k].second;
+        PassDataset pd;
+        pd.query = listed[k].first;
+        pd.prepared = std::move(e.prepared);
+        // The navigator's scale-independent objects and the supplementary data sets
+        // lie over every chart: they claim nothing and nothing hides them.
+        const bool overCharts = ds.scaleIndependent || ds.supplementarySet != 0;
+        const QRegion inView = overCharts ? whole : e.coverage.intersected(whole);
+        pd.region = overCharts ? whole : inView.subtracted(claimed);
+        if (pd.region.isEmpty()) continue;
+        pd.coarse = std::move(e.coarse);
+        pd.overlapped = pd.region != inView;
+        if (!overCharts) claimed = claimed.united(pd.region);
+        pd.wholeView = pd.region == whole;
+        charted.insert(charted.end(), pd.prepared->chartedDepths.begin(), pd.prepared->chartedDepths.end());
+        datasets_.push_back(std::move(pd));
     }
     safetyUsed_ = SelectSafetyContour(charted, r_.properties.safetyContour);
     if (r_.scene) {
@@ -788,6 +1328,11 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
         return S_FALSE;
     }
 
+    // Fills, area boundaries, lines and symbols are painted from the objects decided
+    // here, in bands on several threads where that pays; soundings and texts, placed by
+    // what is already placed, are drawn here over the whole picture.
+    std::unique_ptr<Bands> bands = Bands::For(p_, *this, team_);
+    std::vector<Decided> decided;
     for (int layer = 0; layer < kLayerCount && !stopped_; ++layer) {
         if (r_.onDrawLevel) r_.onDrawLevel(0, kLayerDrawLevel[layer]);
         // Smoothing only for symbols and text: areas and long lines cost several times
@@ -814,68 +1359,23 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
             DrawTexts();
             continue;
         }
-        if (layer == static_cast<int>(Layer::AreaFill)) {
-            // Fills go least detailed first without clipping: every dataset covers its
-            // coverage with its own areas, so a more detailed one paints over the
-            // coarser fills, which is far cheaper than clipping them.
-            p_.setClipRect(rect_);
-            for (auto it = datasets_.rbegin(); it != datasets_.rend() && !stopped_; ++it) {
-                for (std::uint32_t i : it->prepared->byLayer[layer]) {
-                    double shift;
-                    if (!Visible(*it, i, shift)) continue;
-                    if (!Shown(*it, i)) {
-                        if (stopped_) break;
-                        continue;
-                    }
-                    DrawAreaFill(*it, i, shift);
-                }
+        if (layer == static_cast<int>(Layer::Sounding)) {
+            // The soundings' declutter grid keeps the first sounding of each cell: one
+            // pass over the whole picture, in dataset order.
+            for (const PassDataset& d : datasets_) {
+                if (stopped_) break;
+                SetClip(d);
+                DrawSoundings(d);
             }
             continue;
         }
-        for (const PassDataset& d : datasets_) {
-            if (stopped_) break;
-            if (layer == static_cast<int>(Layer::Sounding)) {
-                SetClip(d);
-                DrawSoundings(d);
-                continue;
-            }
-            if (layer == static_cast<int>(Layer::Symbol))
-                p_.setClipRect(rect_);
-            else
-                SetClip(d);
-            for (std::uint32_t i : d.prepared->byLayer[layer]) {
-                double shift;
-                if (!Visible(d, i, shift)) continue;
-                if (!Shown(d, i)) {
-                    if (stopped_) break;
-                    continue;
-                }
-                switch (static_cast<Layer>(layer)) {
-                    case Layer::AreaFill:
-                        DrawAreaFill(d, i, shift);
-                        break;
-                    case Layer::AreaBoundary:
-                        DrawAreaBoundary(d, i, shift);
-                        break;
-                    case Layer::Line:
-                        DrawLine(d, i, shift);
-                        break;
-                    case Layer::Symbol:
-                        DrawSymbol(d, i, shift);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            if (layer == static_cast<int>(Layer::Symbol) && !stopped_) DrawUpdateMarks(d);
-            if (layer == static_cast<int>(Layer::Line) && r_.properties.dataBoundaries &&
-                !d.prepared->dataset->scaleIndependent && d.prepared->dataset->supplementarySet == 0) {
-                p_.setClipRect(rect_);
-                DrawDataBoundary(d);
-            }
-        }
+        Decide(layer, decided);
+        if (stopped_) break;
+        if (!(bands ? bands->Paint(*this, layer, decided, failed_) : Paint(layer, decided))) stopped_ = true;
     }
+    bands.reset();
     p_.restore();
+    if (failed_) return E_FAIL;
     return stopped_ ? E_ABORT : S_OK;
 }
 

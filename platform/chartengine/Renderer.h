@@ -2,7 +2,9 @@
 // Drawing a chart picture with QPainter: the "no data" fill, then the datasets of
 // the draw queries layer by layer (areas, area boundaries, lines, soundings, point
 // symbols, text). Safe on any thread: a pass uses only its own painter, request and
-// the shared read-only datasets.
+// the shared read-only datasets. A large picture of many datasets drawn into a
+// QImage is painted in horizontal bands on the process's thread pool (the calling
+// thread takes bands too); the picture is the same as drawn on one thread.
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -27,8 +29,13 @@ struct RenderRequest {
     // Called when the pass reaches a drawing level (value 0, level); levels rise
     // within one pass and start again low in the next.
     std::function<void(int value, int level)> onDrawLevel;
-    // The pass's stop flag, handed to callback queries (may be none).
+    // The pass's stop flag, handed to callback queries and asked by the bands (may be none).
     const std::atomic<bool>* stop = nullptr;
+    // Threads painting the chart layers: 0 lets the pass choose (bands only where the
+    // picture is large, many datasets lie in view and the painter draws into a QImage),
+    // 1 keeps everything on the calling thread, more asks for bands on at most that
+    // many threads wherever the painter draws into a QImage.
+    int threads = 0;
 };
 
 // The level announced before callback queries are drawn: above the chart's soundings,
