@@ -22,6 +22,7 @@
 #include "platform/chartengine/WorldChart.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
+#include "tests/support/MovedDataset.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
@@ -31,28 +32,6 @@ namespace {
 fs::path SharedData() {
     if (const char* env = std::getenv("ZAVIVU_SHARED_DATA")) return env;
     return ZAVIVU_SHARED_DATA_DEFAULT;
-}
-
-// A copy of the demo dataset moved by (dLon, dLat) degrees under its own name.
-DatasetPtr MovedDemo(const Dataset& demo, int n, double dLon, double dLat) {
-    auto d = std::make_shared<Dataset>(demo);
-    const std::int32_t ox = geodesy::LonToUnits(dLon), oy = geodesy::LatToUnits(dLat);
-    auto move = [&](UnitPoint& p) {
-        p.lon += ox;
-        p.lat += oy;
-    };
-    d->header.cellName = "ZZ5D" + std::to_string(1000 + n);
-    d->guid = GuidFromName(d->header.cellName);
-    d->bounds = GeoRect::Empty();
-    for (ChartObject& o : d->objects) {
-        o.bounds = GeoRect::Empty();
-        for (UnitPoint& p : o.vertices) move(p), o.bounds.Include(p), d->bounds.Include(p);
-    }
-    for (Polygon& poly : d->coverage)
-        for (auto& ring : poly.rings)
-            for (UnitPoint& p : ring) move(p);
-    d->index.reset();
-    return d;
 }
 
 struct Charts {
@@ -82,7 +61,8 @@ const Charts& Load() {
         c.demo = view("Demo", {std::make_shared<Dataset>(demo)});
         std::vector<DatasetPtr> more = {std::make_shared<Dataset>(demo)};
         for (int i = 0; i < 200; ++i)
-            more.push_back(MovedDemo(demo, i, -170.0 + (i % 20) * 15.0, -60.0 + (i / 20) * 10.0));
+            more.push_back(testsupport::MovedDataset(demo, "ZZ5D" + std::to_string(1000 + i), -170.0 + (i % 20) * 15.0,
+                                                     -60.0 + (i / 20) * 10.0));
         c.demoWithMore = view("Demo", std::move(more));
         Dataset world;
         if (auto gshhg = FindGshhgFile('c'); gshhg && ReadGshhg(*gshhg, world)) {

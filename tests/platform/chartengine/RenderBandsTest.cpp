@@ -24,6 +24,7 @@
 #include "tests/platform/chartengine/ChartTestSupport.h"
 #include "tests/platform/chartengine/DrawTestSupport.h"
 #include "tests/support/GuiApplication.h"
+#include "tests/support/MovedDataset.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
@@ -32,24 +33,6 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kBandThreads = 8;
-
-// The cell moved by whole degrees' fractions, under a name of its own.
-DatasetPtr Moved(const Dataset& cell, const std::string& name, double dLon, double dLat) {
-    auto d = std::make_shared<Dataset>(cell);
-    const std::int32_t ox = geodesy::LonToUnits(dLon), oy = geodesy::LatToUnits(dLat);
-    auto move = [&](UnitPoint& p) { p.lon += ox, p.lat += oy; };
-    d->header.cellName = name;
-    d->guid = DatasetGuid(name);
-    d->bounds = GeoRect::Empty();
-    for (ChartObject& o : d->objects) {
-        o.bounds = GeoRect::Empty();
-        for (UnitPoint& p : o.vertices) move(p), o.bounds.Include(p), d->bounds.Include(p);
-    }
-    for (Polygon& poly : d->coverage)
-        for (auto& ring : poly.rings)
-            for (UnitPoint& p : ring) move(p);
-    return d;
-}
 
 ViewTransform View(double lat, double lon, std::uint32_t scale, double rotation, int width, int height) {
     TGeoProjectionInit init;
@@ -136,7 +119,8 @@ TEST_F(RenderBandsTest, BandsDrawTheSamePictureAsOneThread) {
     std::vector<DatasetPtr> crowd;
     // Copies closer than the cell's own size: each claims what the earlier ones left.
     for (int i = 0; i < 36; ++i)
-        crowd.push_back(Moved(*cell_, "ZZ" + std::to_string(i), 0.17 * (i % 6) - 0.4, 0.13 * (i / 6) - 0.3));
+        crowd.push_back(
+            testsupport::MovedDataset(*cell_, "ZZ" + std::to_string(i), 0.17 * (i % 6) - 0.4, 0.13 * (i / 6) - 0.3));
     const ChartDatabasePtr one = drawtest::MakeDatabase({std::make_shared<Dataset>(*cell_)}, "One");
     const ChartDatabasePtr many = drawtest::MakeDatabase(crowd, "Crowd");
     struct Case {
@@ -175,7 +159,8 @@ TEST_F(RenderBandsTest, BandsDrawTheSamePictureAsOneThread) {
 TEST_F(RenderBandsTest, FiltersAreAskedOnTheCallingThreadAndAStopEndsThePass) {
     std::vector<DatasetPtr> crowd;
     for (int i = 0; i < 20; ++i)
-        crowd.push_back(Moved(*cell_, "ZZ" + std::to_string(i), 0.3 * (i % 5) - 0.6, 0.3 * (i / 5) - 0.6));
+        crowd.push_back(
+            testsupport::MovedDataset(*cell_, "ZZ" + std::to_string(i), 0.3 * (i % 5) - 0.6, 0.3 * (i / 5) - 0.6));
     RenderRequest r;
     r.view = View(38.70, -76.30, 1000000, 0.0, kWidth, kHeight);
     std::atomic<bool> stop{false};
