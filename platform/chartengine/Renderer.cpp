@@ -41,6 +41,7 @@ constexpr int kImplicitScaminFactor = 8;
 constexpr int kMaxBandThreads = 8;
 constexpr int kBandsPerThread = 3;  // more bands than threads: the busy rows are shared out
 constexpr int kMinBandRows = 32;
+constexpr std::size_t kSnapChunksPerThread = 16;
 constexpr int kMinBandedRows = 256;         // a picture this tall and taller
 constexpr std::size_t kMinBandedSets = 16;  // with this many datasets listed
 // Objects a band paints between two looks at the stop flag.
@@ -1043,7 +1044,10 @@ public:
     bool Paint(const Pass& main, int layer, const std::vector<Decided>& items, bool& failed) {
         const SnappedLayer* shared = nullptr;
         if (layer <= static_cast<int>(Layer::Line) && !items.empty()) {
-            const std::size_t pieces = static_cast<std::size_t>(Pieces(team_, items.size()));
+            // Small chunks: the parts of one dataset's areas are many times those of
+            // another's, and a few large chunks left most threads waiting for one.
+            const std::size_t pieces =
+                std::min(items.size(), static_cast<std::size_t>(team_.Threads()) * kSnapChunksPerThread);
             snapped_.chunkSize = (items.size() + pieces - 1) / pieces;
             snapped_.chunks.resize((items.size() + snapped_.chunkSize - 1) / snapped_.chunkSize);
             const bool ok = team_.Share(static_cast<int>(snapped_.chunks.size()), failed, [&](int c) {
