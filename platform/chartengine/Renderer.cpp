@@ -396,7 +396,17 @@ private:
     void DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift);
     void DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift);
     void DrawLine(const PassDataset& d, std::uint32_t i, double shift);
-    void DrawSoundings(const PassDataset& d);
+    // A sounding of a dataset in view, in its region and shown by the pass's own
+    // settings, with its window position.
+    struct SoundingAt {
+        std::uint32_t object;
+        QPointF at;
+    };
+    int SoundingPixels() const;
+    // The soundings of `d` that may be drawn, in drawing order. Safe on any thread.
+    void SoundingsInView(const PassDataset& d, std::vector<SoundingAt>& out) const;
+    // Draws those of `found` its filter shows where the declutter grid has room.
+    void DrawSoundings(const PassDataset& d, const std::vector<SoundingAt>& found);
     void DrawSymbol(const PassDataset& d, std::uint32_t i, double shift);
     void DecideUpdateMarks(const PassDataset& d, std::uint32_t index, std::vector<Decided>& out);
     // The pixel an update mark stands beside: the centre of an area, else the first position.
@@ -922,23 +932,34 @@ void Pass::DrawUpdateMark(const PassDataset& d, std::uint32_t i, double shift) {
     p_.drawLine(c + QPointF(-3.5, 3.5), c + QPointF(3.5, -3.5));
 }
 
-void Pass::DrawSoundings(const PassDataset& d) {
-    const DrawProperties& pr = r_.properties;
-    const int pixelSize = std::max(7, static_cast<int>(std::lround(10.0 * pr.symbolScale)));
-    const int cellW = pixelSize * 2, cellH = pixelSize;
-    const int cols = rect_.width() / cellW + 3, rows = rect_.height() / cellH + 3;
-    if (soundingGrid_.empty()) soundingGrid_.assign(static_cast<std::size_t>(cols) * rows, 0);
-    const QRgb shallow = r_.colours[SNDG2], deep = r_.colours[SNDG1];
+int Pass::SoundingPixels() const {
+    return std::max(7, static_cast<int>(std::lround(10.0 * r_.properties.symbolScale)));
+}
+
+void Pass::SoundingsInView(const PassDataset& d, std::vector<SoundingAt>& out) const {
+    out.clear();
+    const int pixelSize = SoundingPixels();
     const QRectF area = QRectF(rect_).adjusted(-pixelSize, -pixelSize, pixelSize, pixelSize);
     // Shallowest first: where soundings crowd, the shallow ones stay.
     for (std::uint32_t i : d.prepared->byLayer[static_cast<int>(Layer::Sounding)]) {
         double shift;
         if (!Visible(d, i, shift)) continue;
-        const ChartObject& o = d.prepared->dataset->objects[i];
         const QPointF at = ToWindow(d.prepared->mercator[d.prepared->firstVertex[i]], shift);
-        if (!area.contains(at)) continue;
-        if (!InRegion(d, at)) continue;
-        if (!Shown(d, i)) {
+        if (!area.contains(at) || !InRegion(d, at) || !Eligible(d, i)) continue;
+        out.push_back({i, at});
+    }
+}
+
+void Pass::DrawSoundings(const PassDataset& d, const std::vector<SoundingAt>& found) {
+    const DrawProperties& pr = r_.properties;
+    const int pixelSize = SoundingPixels();
+    const int cellW = pixelSize * 2, cellH = pixelSize;
+    const int cols = rect_.width() / cellW + 3, rows = rect_.height() / cellH + 3;
+    if (soundingGrid_.empty()) soundingGrid_.assign(static_cast<std::size_t>(cols) * rows, 0);
+    const QRgb shallow = r_.colours[SNDG2], deep = r_.colours[SNDG1];
+    for (const auto& [i, at] : found) {
+        const ChartObject& o = d.prepared->dataset->objects[i];
+        if (!Asked(d, i)) {
             if (stopped_) return;
             continue;
         }
@@ -1411,10 +1432,24 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
         if (layer == static_cast<int>(Layer::Sounding)) {
             // The soundings' declutter grid keeps the first sounding of each cell: one
             // pass over the whole picture, in dataset order.
-            for (const PassDataset& d : datasets_) {
+            // Which soundings lie in view and in their dataset's region is found
+            // first, on the team where there is one; the filters stay on this thread.
+            thread_local std::vector<std::vector<SoundingAt>> store;
+            std::vector<std::vector<SoundingAt>>& found = store;
+            const std::size_t n = datasets_.size();
+            if (found.size() < n) found.resize(n);
+            const int pieces = Pieces(team_, n);
+            team_.Share(pieces, failed_, [&](int piece) {
+                const std::size_t from = n * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
+                const std::size_t to = n * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces);
+                for (std::size_t k = from; k < to; ++k) SoundingsInView(datasets_[k], found[k]);
+                return true;
+            });
+            if (failed_) break;
+            for (std::size_t k = 0; k < n; ++k) {
                 if (stopped_) break;
-                SetClip(d);
-                DrawSoundings(d);
+                SetClip(datasets_[k]);
+                DrawSoundings(datasets_[k], found[k]);
             }
             continue;
         }
