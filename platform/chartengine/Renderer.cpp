@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -40,10 +41,12 @@ constexpr int kImplicitScaminFactor = 8;
 constexpr int kMaxBandThreads = 8;
 constexpr int kBandsPerThread = 3;  // more bands than threads: the busy rows are shared out
 constexpr int kMinBandRows = 32;
+constexpr std::size_t kSnapChunksPerThread = 16;
 constexpr int kMinBandedRows = 256;         // a picture this tall and taller
 constexpr std::size_t kMinBandedSets = 16;  // with this many datasets listed
 // Objects a band paints between two looks at the stop flag.
 constexpr std::size_t kStopCheckInterval = 64;
+constexpr std::size_t kKnownPreparedPrune = 1024;  // entries before expired ones are dropped
 
 // Leaves out the vertices inside runs of consecutive vertices that all lie above `top`
 // or all below `bottom` (window y), keeping each run's first and last. The edges that
@@ -167,6 +170,45 @@ int Pieces(const Team& team, std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(team.Threads()) * kBandsPerThread));
 }
 
+// The prepared datasets of recent pictures by dataset, held weakly: the shared cache
+// of prepared datasets still decides how long one lives. A picture of hundreds of
+// datasets finds each in one look-up under one lock instead of one walk of that cache
+// per dataset under its lock. Any thread.
+class KnownPrepared {
+public:
+    static KnownPrepared& Instance() {
+        static KnownPrepared known;
+        return known;
+    }
+    // The prepared dataset of each of `datasets` where known; none where not.
+    template <typename Listed>
+    std::vector<PreparedDatasetPtr> Find(const Listed& datasets) {
+        std::vector<PreparedDatasetPtr> found(datasets.size());
+        std::lock_guard lock(mutex_);
+        for (std::size_t k = 0; k < datasets.size(); ++k) {
+            const DatasetPtr& ds = datasets[k].second;
+            const auto it = map_.find(ds.get());
+            if (it == map_.end()) continue;
+            // A prepared dataset holds its dataset: while it lives no other dataset
+            // can have the same address.
+            PreparedDatasetPtr p = it->second.lock();
+            if (p && p->dataset == ds) found[k] = std::move(p);
+        }
+        return found;
+    }
+    void Remember(const std::vector<PreparedDatasetPtr>& prepared) {
+        std::lock_guard lock(mutex_);
+        for (const PreparedDatasetPtr& p : prepared)
+            if (p) map_[p->dataset.get()] = p;
+        if (map_.size() < kKnownPreparedPrune) return;
+        for (auto it = map_.begin(); it != map_.end();) it = it->second.expired() ? map_.erase(it) : std::next(it);
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<const Dataset*, std::weak_ptr<const PreparedDataset>> map_;
+};
+
 struct PassDataset {
     const ChartQuery* query = nullptr;
     PreparedDatasetPtr prepared;
@@ -267,7 +309,8 @@ private:
         QRegion coverage;  // window pixels
         CoarseGeometryPtr coarse;
     };
-    Examined Examine(const DatasetPtr& dataset) const;
+    // `known`: the dataset's preparation where already at hand.
+    Examined Examine(const DatasetPtr& dataset, PreparedDatasetPtr known) const;
     // Objects of `d` in `layer` that lie in view and that the pass's own settings show
     // (Eligible), in drawing order. Safe on any thread.
     struct Candidate {
@@ -353,7 +396,17 @@ private:
     void DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift);
     void DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift);
     void DrawLine(const PassDataset& d, std::uint32_t i, double shift);
-    void DrawSoundings(const PassDataset& d);
+    // A sounding of a dataset in view, in its region and shown by the pass's own
+    // settings, with its window position.
+    struct SoundingAt {
+        std::uint32_t object;
+        QPointF at;
+    };
+    int SoundingPixels() const;
+    // The soundings of `d` that may be drawn, in drawing order. Safe on any thread.
+    void SoundingsInView(const PassDataset& d, std::vector<SoundingAt>& out) const;
+    // Draws those of `found` its filter shows where the declutter grid has room.
+    void DrawSoundings(const PassDataset& d, const std::vector<SoundingAt>& found);
     void DrawSymbol(const PassDataset& d, std::uint32_t i, double shift);
     void DecideUpdateMarks(const PassDataset& d, std::uint32_t index, std::vector<Decided>& out);
     // The pixel an update mark stands beside: the centre of an area, else the first position.
@@ -879,23 +932,34 @@ void Pass::DrawUpdateMark(const PassDataset& d, std::uint32_t i, double shift) {
     p_.drawLine(c + QPointF(-3.5, 3.5), c + QPointF(3.5, -3.5));
 }
 
-void Pass::DrawSoundings(const PassDataset& d) {
-    const DrawProperties& pr = r_.properties;
-    const int pixelSize = std::max(7, static_cast<int>(std::lround(10.0 * pr.symbolScale)));
-    const int cellW = pixelSize * 2, cellH = pixelSize;
-    const int cols = rect_.width() / cellW + 3, rows = rect_.height() / cellH + 3;
-    if (soundingGrid_.empty()) soundingGrid_.assign(static_cast<std::size_t>(cols) * rows, 0);
-    const QRgb shallow = r_.colours[SNDG2], deep = r_.colours[SNDG1];
+int Pass::SoundingPixels() const {
+    return std::max(7, static_cast<int>(std::lround(10.0 * r_.properties.symbolScale)));
+}
+
+void Pass::SoundingsInView(const PassDataset& d, std::vector<SoundingAt>& out) const {
+    out.clear();
+    const int pixelSize = SoundingPixels();
     const QRectF area = QRectF(rect_).adjusted(-pixelSize, -pixelSize, pixelSize, pixelSize);
     // Shallowest first: where soundings crowd, the shallow ones stay.
     for (std::uint32_t i : d.prepared->byLayer[static_cast<int>(Layer::Sounding)]) {
         double shift;
         if (!Visible(d, i, shift)) continue;
-        const ChartObject& o = d.prepared->dataset->objects[i];
         const QPointF at = ToWindow(d.prepared->mercator[d.prepared->firstVertex[i]], shift);
-        if (!area.contains(at)) continue;
-        if (!InRegion(d, at)) continue;
-        if (!Shown(d, i)) {
+        if (!area.contains(at) || !InRegion(d, at) || !Eligible(d, i)) continue;
+        out.push_back({i, at});
+    }
+}
+
+void Pass::DrawSoundings(const PassDataset& d, const std::vector<SoundingAt>& found) {
+    const DrawProperties& pr = r_.properties;
+    const int pixelSize = SoundingPixels();
+    const int cellW = pixelSize * 2, cellH = pixelSize;
+    const int cols = rect_.width() / cellW + 3, rows = rect_.height() / cellH + 3;
+    if (soundingGrid_.empty()) soundingGrid_.assign(static_cast<std::size_t>(cols) * rows, 0);
+    const QRgb shallow = r_.colours[SNDG2], deep = r_.colours[SNDG1];
+    for (const auto& [i, at] : found) {
+        const ChartObject& o = d.prepared->dataset->objects[i];
+        if (!Asked(d, i)) {
             if (stopped_) return;
             continue;
         }
@@ -1001,7 +1065,10 @@ public:
     bool Paint(const Pass& main, int layer, const std::vector<Decided>& items, bool& failed) {
         const SnappedLayer* shared = nullptr;
         if (layer <= static_cast<int>(Layer::Line) && !items.empty()) {
-            const std::size_t pieces = static_cast<std::size_t>(Pieces(team_, items.size()));
+            // Small chunks: the parts of one dataset's areas are many times those of
+            // another's, and a few large chunks left most threads waiting for one.
+            const std::size_t pieces =
+                std::min(items.size(), static_cast<std::size_t>(team_.Threads()) * kSnapChunksPerThread);
             snapped_.chunkSize = (items.size() + pieces - 1) / pieces;
             snapped_.chunks.resize((items.size() + snapped_.chunkSize - 1) / snapped_.chunkSize);
             const bool ok = team_.Share(static_cast<int>(snapped_.chunks.size()), failed, [&](int c) {
@@ -1060,9 +1127,9 @@ int Pass::Threads(std::size_t datasets) const {
     return std::clamp(threads, 1, kMaxBandThreads);
 }
 
-Pass::Examined Pass::Examine(const DatasetPtr& dataset) const {
+Pass::Examined Pass::Examine(const DatasetPtr& dataset, PreparedDatasetPtr known) const {
     Examined e;
-    e.prepared = Prepare(dataset);
+    e.prepared = known ? std::move(known) : Prepare(dataset);
     const QRectF& cb = e.prepared->coverageBounds;
     const double shift = view_.WrapShiftFor(cb.center().x());
     if (cb.right() + shift < viewMercator_.left() || cb.left() + shift > viewMercator_.right() ||
@@ -1280,17 +1347,20 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
     // Each dataset examined on the team (the first picture of a view prepares many);
     // the claims follow in order.
     std::vector<Examined> examined(listed.size());
+    std::vector<PreparedDatasetPtr> known = KnownPrepared::Instance().Find(listed);
     const int pieces = Pieces(team_, listed.size());
     team_.Share(pieces, failed_, [&](int piece) {
         const std::size_t from = listed.size() * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
         const std::size_t to = listed.size() * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces);
-        for (std::size_t k = from; k < to; ++k) examined[k] = Examine(listed[k].second);
+        for (std::size_t k = from; k < to; ++k) examined[k] = Examine(listed[k].second, std::move(known[k]));
         return true;
     });
     if (failed_) {
         p_.restore();
         return E_FAIL;
     }
+    for (std::size_t k = 0; k < listed.size(); ++k) known[k] = examined[k].prepared;
+    KnownPrepared::Instance().Remember(known);
     QRegion claimed;
     const QRegion whole(rect_);
     std::vector<double> charted;
@@ -1362,10 +1432,24 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
         if (layer == static_cast<int>(Layer::Sounding)) {
             // The soundings' declutter grid keeps the first sounding of each cell: one
             // pass over the whole picture, in dataset order.
-            for (const PassDataset& d : datasets_) {
+            // Which soundings lie in view and in their dataset's region is found
+            // first, on the team where there is one; the filters stay on this thread.
+            thread_local std::vector<std::vector<SoundingAt>> store;
+            std::vector<std::vector<SoundingAt>>& found = store;
+            const std::size_t n = datasets_.size();
+            if (found.size() < n) found.resize(n);
+            const int pieces = Pieces(team_, n);
+            team_.Share(pieces, failed_, [&](int piece) {
+                const std::size_t from = n * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
+                const std::size_t to = n * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces);
+                for (std::size_t k = from; k < to; ++k) SoundingsInView(datasets_[k], found[k]);
+                return true;
+            });
+            if (failed_) break;
+            for (std::size_t k = 0; k < n; ++k) {
                 if (stopped_) break;
-                SetClip(d);
-                DrawSoundings(d);
+                SetClip(datasets_[k]);
+                DrawSoundings(datasets_[k], found[k]);
             }
             continue;
         }
