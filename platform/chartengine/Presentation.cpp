@@ -401,32 +401,40 @@ ObjectKeys KeysOf(const ChartObject& o) {
 
 PreparedDatasetPtr Prepare(const DatasetPtr& dataset) {
     if (!dataset) return nullptr;
-    // Recently used datasets, most recent first. Entries whose dataset nobody else
-    // holds any more are dropped, so a replaced dataset does not linger.
+    // Recently used datasets, most recent first, found by their dataset in one look-up
+    // (a picture of hundreds of datasets asks from several threads at once). An entry
+    // holds its dataset, so no other dataset can share its address while it is kept.
+    // Entries whose dataset nobody else holds any more are dropped, so a replaced
+    // dataset does not linger.
+    using Entries = std::list<std::shared_ptr<PreparedDataset>>;
     static std::mutex mutex;
-    static std::list<std::shared_ptr<PreparedDataset>> cache;
+    static Entries cache;
+    static std::unordered_map<const Dataset*, Entries::iterator> byDataset;
     constexpr std::size_t kMaxEntries = 512;
+    auto drop = [](Entries::iterator it) {
+        byDataset.erase((*it)->dataset.get());
+        return cache.erase(it);
+    };
     {
         std::lock_guard lock(mutex);
-        for (auto it = cache.begin(); it != cache.end(); ++it) {
-            if ((*it)->dataset == dataset) {
-                cache.splice(cache.begin(), cache, it);
-                return cache.front();
-            }
+        if (const auto found = byDataset.find(dataset.get()); found != byDataset.end()) {
+            cache.splice(cache.begin(), cache, found->second);
+            return cache.front();
         }
     }
     auto built = Build(dataset);  // outside the lock: other threads keep drawing
     std::lock_guard lock(mutex);
+    if (const auto found = byDataset.find(dataset.get()); found != byDataset.end())
+        return *found->second;  // another thread was quicker
     for (auto it = cache.begin(); it != cache.end();) {
         if ((*it)->dataset.use_count() == 1)
-            it = cache.erase(it);  // only the cache holds it
+            it = drop(it);  // only the cache holds it
         else
             ++it;
     }
-    for (const auto& entry : cache)
-        if (entry->dataset == dataset) return entry;  // another thread was quicker
     cache.push_front(built);
-    while (cache.size() > kMaxEntries) cache.pop_back();
+    byDataset[dataset.get()] = cache.begin();
+    while (cache.size() > kMaxEntries) drop(std::prev(cache.end()));
     return built;
 }
 

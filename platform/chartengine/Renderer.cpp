@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -46,7 +45,6 @@ constexpr int kMinBandedRows = 256;         // a picture this tall and taller
 constexpr std::size_t kMinBandedSets = 16;  // with this many datasets listed
 // Objects a band paints between two looks at the stop flag.
 constexpr std::size_t kStopCheckInterval = 64;
-constexpr std::size_t kKnownPreparedPrune = 1024;  // entries before expired ones are dropped
 
 // Leaves out the vertices inside runs of consecutive vertices that all lie above `top`
 // or all below `bottom` (window y), keeping each run's first and last. The edges that
@@ -170,45 +168,6 @@ int Pieces(const Team& team, std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(team.Threads()) * kBandsPerThread));
 }
 
-// The prepared datasets of recent pictures by dataset, held weakly: the shared cache
-// of prepared datasets still decides how long one lives. A picture of hundreds of
-// datasets finds each in one look-up under one lock instead of one walk of that cache
-// per dataset under its lock. Any thread.
-class KnownPrepared {
-public:
-    static KnownPrepared& Instance() {
-        static KnownPrepared known;
-        return known;
-    }
-    // The prepared dataset of each of `datasets` where known; none where not.
-    template <typename Listed>
-    std::vector<PreparedDatasetPtr> Find(const Listed& datasets) {
-        std::vector<PreparedDatasetPtr> found(datasets.size());
-        std::lock_guard lock(mutex_);
-        for (std::size_t k = 0; k < datasets.size(); ++k) {
-            const DatasetPtr& ds = datasets[k].second;
-            const auto it = map_.find(ds.get());
-            if (it == map_.end()) continue;
-            // A prepared dataset holds its dataset: while it lives no other dataset
-            // can have the same address.
-            PreparedDatasetPtr p = it->second.lock();
-            if (p && p->dataset == ds) found[k] = std::move(p);
-        }
-        return found;
-    }
-    void Remember(const std::vector<PreparedDatasetPtr>& prepared) {
-        std::lock_guard lock(mutex_);
-        for (const PreparedDatasetPtr& p : prepared)
-            if (p) map_[p->dataset.get()] = p;
-        if (map_.size() < kKnownPreparedPrune) return;
-        for (auto it = map_.begin(); it != map_.end();) it = it->second.expired() ? map_.erase(it) : std::next(it);
-    }
-
-private:
-    std::mutex mutex_;
-    std::unordered_map<const Dataset*, std::weak_ptr<const PreparedDataset>> map_;
-};
-
 struct PassDataset {
     const ChartQuery* query = nullptr;
     PreparedDatasetPtr prepared;
@@ -309,8 +268,7 @@ private:
         QRegion coverage;  // window pixels
         CoarseGeometryPtr coarse;
     };
-    // `known`: the dataset's preparation where already at hand.
-    Examined Examine(const DatasetPtr& dataset, PreparedDatasetPtr known) const;
+    Examined Examine(const DatasetPtr& dataset) const;
     // Objects of `d` in `layer` that lie in view and that the pass's own settings show
     // (Eligible), in drawing order. Safe on any thread.
     struct Candidate {
@@ -1127,9 +1085,9 @@ int Pass::Threads(std::size_t datasets) const {
     return std::clamp(threads, 1, kMaxBandThreads);
 }
 
-Pass::Examined Pass::Examine(const DatasetPtr& dataset, PreparedDatasetPtr known) const {
+Pass::Examined Pass::Examine(const DatasetPtr& dataset) const {
     Examined e;
-    e.prepared = known ? std::move(known) : Prepare(dataset);
+    e.prepared = Prepare(dataset);
     const QRectF& cb = e.prepared->coverageBounds;
     const double shift = view_.WrapShiftFor(cb.center().x());
     if (cb.right() + shift < viewMercator_.left() || cb.left() + shift > viewMercator_.right() ||
@@ -1347,20 +1305,17 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
     // Each dataset examined on the team (the first picture of a view prepares many);
     // the claims follow in order.
     std::vector<Examined> examined(listed.size());
-    std::vector<PreparedDatasetPtr> known = KnownPrepared::Instance().Find(listed);
     const int pieces = Pieces(team_, listed.size());
     team_.Share(pieces, failed_, [&](int piece) {
         const std::size_t from = listed.size() * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
         const std::size_t to = listed.size() * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces);
-        for (std::size_t k = from; k < to; ++k) examined[k] = Examine(listed[k].second, std::move(known[k]));
+        for (std::size_t k = from; k < to; ++k) examined[k] = Examine(listed[k].second);
         return true;
     });
     if (failed_) {
         p_.restore();
         return E_FAIL;
     }
-    for (std::size_t k = 0; k < listed.size(); ++k) known[k] = examined[k].prepared;
-    KnownPrepared::Instance().Remember(known);
     QRegion claimed;
     const QRegion whole(rect_);
     std::vector<double> charted;
