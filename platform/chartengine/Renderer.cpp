@@ -1090,9 +1090,7 @@ Pass::Examined Pass::Examine(const DatasetPtr& dataset) const {
     e.prepared = Prepare(dataset);
     const QRectF& cb = e.prepared->coverageBounds;
     const double shift = view_.WrapShiftFor(cb.center().x());
-    if (cb.right() + shift < viewMercator_.left() || cb.left() + shift > viewMercator_.right() ||
-        cb.bottom() < viewMercator_.top() || cb.top() > viewMercator_.bottom())
-        return e;
+    if (!Meets(cb, shift, viewMercator_)) return e;
     e.inView = true;
     for (const auto& ring : e.prepared->coverage) {
         std::vector<QPointF> w(ring.size());
