@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QWidget>
@@ -93,6 +94,9 @@ struct FrameItemState {
     std::array<geodesy::UnitPoint, 5> lookAheadArea{};
     // Lines of position of the calculator (frame set 6..11); may be null.
     LinesOfPosition* linesOfPosition = nullptr;
+    // The line being edited while one of its points is held: its points' pixels, the
+    // held one at the pointer; empty otherwise.
+    std::vector<IntPoint> editedLine;
     // Written by the frame.
     geodesy::UnitPoint vectorEndPos;  // FVectorEndPos
 };

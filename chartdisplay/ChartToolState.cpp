@@ -18,6 +18,7 @@ int StoreSelectKind = 0;
 std::uint32_t RestoreRouteId = 0;
 int RouteBarIdleCountdown = 0;
 bool RouteActivationPending = false;
+bool RouteRestartPending = false;
 int ActiveWaypoint = 0;
 int EtaTargetWaypoint = -1;
 int SelectedWaypoint = -1;
@@ -62,6 +63,7 @@ void ResetChartToolState() {
     RestoreRouteId = 0;
     RouteBarIdleCountdown = 0;
     RouteActivationPending = false;
+    RouteRestartPending = false;
     ActiveWaypoint = 0;
     EtaTargetWaypoint = -1;
     SelectedWaypoint = -1;

@@ -66,6 +66,9 @@ extern std::uint32_t RestoreRouteId;
 extern int RouteBarIdleCountdown;
 // The display tick activates the primary route when its loadPending is clear.
 extern bool RouteActivationPending;
+// The next click on a waypoint of the monitored route restarts the route from the own
+// ship at that waypoint (armed when the navigator declines to steer back to the lane).
+extern bool RouteRestartPending;
 // Waypoint steered to, waypoint whose ETA is shown (-1 none), waypoint last selected (-1 none).
 extern int ActiveWaypoint;
 extern int EtaTargetWaypoint;

@@ -24,10 +24,13 @@
 #include <variant>
 #include <vector>
 
+#include <QCursor>
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QRect>
+#include <QWidget>
 
 #include "chartdata/IManagedView.h"
 #include "chartdata/TMapTidePort.h"
@@ -310,6 +313,9 @@ public:
     QImage FrontPicture() const;
     // The front scene's record of what it drew; none before the first picture.
     std::shared_ptr<chartengine::EngineSceneObject> FrontEngineScene() const;
+    // The cursor the paint box shows while a pass draws, and the paint box (none keeps
+    // the one attached before). The mini map never changes its cursor.
+    void AttachPaintBox(const QCursor& busyCursor, QWidget* paintBox);
 
     // --- query filter and drawing properties ---------------------------------------
     chartengine::FilterAnswer Filter(const chartengine::Dataset& dataset,
@@ -424,7 +430,12 @@ private:
     void RenderSynchronous(QPainter* target);
     void ComposeAndBlit(QPainter& target, const QImage& scene, const chartengine::EngineSceneObject* engineScene);
     void DrawDatasetHighlight(QPainter& painter, const chartengine::EngineSceneObject* engineScene);
+    // A ring of positions as window pixels (the points outside the projection left out).
+    QPolygon PixelRing(const std::vector<geodesy::UnitPoint>& ring) const;
     void DrawSelectedObject(QPainter& painter);
+    // Drawing thread: the paint box shows the busy cursor for the pass, or what it
+    // showed before (unless its cursor was changed meanwhile). Queued to the GUI thread.
+    void ShowBusyCursor(bool busy);
     QColor BackgroundColour() const;
     // The scale levels of the databases at a position (the caller checks that the
     // view is ready).
@@ -438,6 +449,9 @@ private:
     int viewId_ = 0;
     MapManager* manager_ = nullptr;
     MapWindow* window_ = nullptr;
+    mutable std::mutex paintBoxLock_;  // a leaf
+    QPointer<QWidget> paintBox_;       // guarded by paintBoxLock_
+    QCursor busyCursor_{Qt::BusyCursor};
     std::atomic<bool> initialized_{false};
     std::atomic<bool> configured_{false};
     std::atomic<int> updateCounter_{0};
@@ -500,7 +514,7 @@ private:
     // The view's locks. Lock order, outermost first:
     //   the radar drawing lock (IRadarOverlay::DrawingLock)
     //   -> the front-scene lock (drawer_.frontLock) -> sceneLock_ -> stateLock_;
-    // scaleBandLock_ and lookAheadResultsLock_ are leaves: nothing else is taken while
+    // scaleBandLock_, lookAheadResultsLock_ and paintBoxLock_ are leaves: nothing else is taken while
     // either is held. None is re-entrant: code that holds a lock calls the *Locked
     // variants (SetPropertyLocked, ParameterLocked), the queries and searches read a
     // state taken before (TakeState, TakePassState), and no host callback runs under a

@@ -21,6 +21,7 @@ using geodesy::UnitPoint;
 namespace {
 
 constexpr std::uint16_t kCoverageClass = 302, kCoverageClassOther = 53355, kQualityClass = 308, kCatzoc = 72;
+constexpr std::uint16_t kMagneticVariationClass = 81, kValmag = 176, kValacm = 173, kRyrmgv = 130;
 
 const char* const kZoneNames[6] = {"A1", "A2", "B", "C", "D", "U (data not assessed)"};
 
@@ -52,6 +53,32 @@ bool AreaCovers(const ChartObject& o, UnitPoint p) {
     return total % 2 == 1;
 }
 
+// The magnetic variation at a position from the dataset's magnetic variation objects
+// (degrees, east positive): the area that covers the position, else the nearest point
+// or line, carried from its reference year to `year` by the annual change (minutes).
+std::optional<double> MagneticVariationAt(const Dataset& dataset, UnitPoint p, int year) {
+    const ChartObject* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (const ChartObject& o : dataset.objects) {
+        if (o.classCode != kMagneticVariationClass || !AttributeDouble(o, kValmag)) continue;
+        if (AreaCovers(o, p)) {
+            best = &o;
+            break;
+        }
+        if (o.primitive == Primitive::Area) continue;
+        for (const UnitPoint& v : o.vertices) {
+            const double d = std::hypot(static_cast<double>(v.lon) - p.lon, static_cast<double>(v.lat) - p.lat);
+            if (d < bestDistance) bestDistance = d, best = &o;
+        }
+    }
+    if (!best) return std::nullopt;
+    double degrees = *AttributeDouble(*best, kValmag);
+    const std::optional<int> since = AttributeInt(*best, kRyrmgv);
+    const std::optional<double> change = AttributeDouble(*best, kValacm);
+    if (since && change && *since > 0 && year > *since) degrees += *change / 60.0 * (year - *since);
+    return degrees;
+}
+
 }  // namespace
 
 double OleDateFromText(const std::string& t) {
@@ -77,6 +104,7 @@ std::optional<TMapLegendData> LegendTextsIn(const MapViewState& state, const Cha
     if (!state.ready) return std::nullopt;
     const LegendValues values = legend.Values(dataset);
     TMapLegendData record;
+    record.dataset = dataset.guid;
     record.depthUnits = values.depthUnits;
     record.heightUnits = values.heightUnits;
     record.soundingDatum = values.soundingDatum;
@@ -91,6 +119,9 @@ std::optional<TMapLegendData> LegendTextsIn(const MapViewState& state, const Cha
     record.agencyCode = values.producingAgency;
     record.compilationScale = values.compilationScale;
     record.projection = values.projection;
+    const UnitPoint at = position ? *position : UnitPoint{state.projection.centreLon, state.projection.centreLat};
+    if (const std::optional<double> variation = MagneticVariationAt(dataset, at, QDate::currentDate().year()))
+        record.magneticVariation = *variation;
     if (const std::optional<MapViewValue> units = PropertyOf(state, drawprop::kDepthUnits)) {
         bool present = false;
         const double u = ToDouble(*units, &present);
@@ -103,7 +134,6 @@ std::optional<TMapLegendData> LegendTextsIn(const MapViewState& state, const Cha
 
     // Zone of confidence: at the position (own ship), else at the view centre, else
     // anywhere in the uncovered part of the window.
-    const UnitPoint at = position ? *position : UnitPoint{state.projection.centreLon, state.projection.centreLat};
     geodesy::GeoRect visible;
     const bool haveVisible = state.canvas.VisibleGeoRect(&visible);
     bool haveCoverage = false, haveZone = !record.quality.empty();

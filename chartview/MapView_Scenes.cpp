@@ -19,6 +19,10 @@ namespace {
 // Background colours by palette index (red, green, blue).
 constexpr QRgb kBackgroundColours[kPaletteCount] = {qRgb(171, 192, 177), qRgb(136, 152, 139), qRgb(149, 166, 153),
                                                     qRgb(56, 61, 55), qRgb(0, 0, 0)};
+// The ring around a point of the highlighted dataset (pixels).
+constexpr int kHighlightRadius = 15;
+// The mini map's view never shows a busy cursor.
+constexpr int kMiniMapViewId = 28;
 
 double ToDouble(const MapViewValue& v) {
     return std::visit(
@@ -236,7 +240,9 @@ void MapView::BK_Body() {
                 const int firedBefore = drawSink_ ? drawSink_->FireCount() : 0;
                 context.engineScene = drawer_.back.engineScene;
                 if (context.drawObject && !drawer_.stopping) context.drawObject->ClearStop();
+                ShowBusyCursor(true);
                 const bool drawn = BackgroundDraw(*picture, logical, context, drawer_.back);
+                ShowBusyCursor(false);
                 const bool levelFired = drawSink_ && drawSink_->FireCount() != firedBefore;
                 if (drawSink_) drawSink_->SetPicture(nullptr);
                 if (!drawer_.running) break;
@@ -657,16 +663,79 @@ void MapView::ComposeAndBlit(QPainter& target, const QImage& scene, const Engine
 }
 
 void MapView::DrawDatasetHighlight(QPainter& painter, const EngineSceneObject* engineScene) {
-    if (activeDataset_ == Guid{} || !engineScene) return;
-    const QRegion region = engineScene->Scene().DrawnRegion(activeDataset_);
-    if (region.isEmpty()) return;
-    const chartengine::ColourTable colours = ColourTable();
+    if (activeDataset_ == Guid{}) return;
+    DatasetPtr dataset;
+    for (const TMapViewDatabase& entry : databases_) {
+        if (entry.database && (dataset = chartdata::FindDatasetPtr(entry.database->View(), activeDataset_))) break;
+    }
+    if (!dataset) return;
+    const QColor colour = QColor::fromRgb(ColourTable()[CHRED]);
     painter.save();
-    painter.setClipRegion(region);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(QColor::fromRgb(colours[CHRED]), Qt::DiagCrossPattern));
-    painter.drawRect(region.boundingRect());
+    painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(QBrush(colour, Qt::DiagCrossPattern));
+    if (!dataset->coverage.empty()) {
+        // A chart cell: the part of the picture it was drawn into, hatched without outline.
+        QRegion region = engineScene ? engineScene->Scene().DrawnRegion(activeDataset_) : QRegion();
+        if (region.isEmpty()) {
+            for (const chartengine::Polygon& polygon : dataset->coverage)
+                for (const std::vector<geodesy::UnitPoint>& ring : polygon.rings) region ^= QRegion(PixelRing(ring));
+        }
+        if (!region.isEmpty()) {
+            painter.setClipRegion(region);
+            painter.setPen(Qt::NoPen);
+            painter.drawRect(region.boundingRect());
+        }
+        painter.restore();
+        return;
+    }
+    // A dataset without coverage (points and lines drawn at every scale): its objects in
+    // view, a point ringed, a line traced, an area hatched.
+    geodesy::GeoRect visible;
+    const QSize client = window_ ? window_->ClientSize() : QSize();
+    const QRect clientRect(QPoint(0, 0), client);
+    if (!ScreenRectToGeo(&clientRect, &visible)) {
+        painter.restore();
+        return;
+    }
+    for (std::uint32_t index : dataset->ObjectsIn(visible)) {
+        const ChartObject& o = dataset->objects[index];
+        for (std::size_t part = 0; part < std::max<std::size_t>(1, o.PartCount()); ++part) {
+            const auto [from, to] = o.PartRange(part);
+            QPolygon pixels;
+            for (std::size_t v = from; v < to && v < o.vertices.size(); ++v) {
+                QPoint px;
+                if (PositionToPixel(o.vertices[v], &px)) pixels << px;
+            }
+            if (pixels.isEmpty()) continue;
+            switch (o.primitive) {
+                case Primitive::Point:
+                    for (const QPoint& p : pixels) painter.drawEllipse(p, kHighlightRadius, kHighlightRadius);
+                    break;
+                case Primitive::Line:
+                    painter.drawPolyline(pixels);
+                    break;
+                case Primitive::Area: {
+                    const QPen pen = painter.pen();
+                    painter.setPen(Qt::NoPen);
+                    painter.drawPolygon(pixels, Qt::OddEvenFill);
+                    painter.setPen(pen);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
     painter.restore();
+}
+
+QPolygon MapView::PixelRing(const std::vector<geodesy::UnitPoint>& ring) const {
+    QPolygon pixels;
+    for (const geodesy::UnitPoint& u : ring) {
+        QPoint px;
+        if (PositionToPixel(u, &px)) pixels << px;
+    }
+    return pixels;
 }
 
 // The selected chart object: its outline or position ringed in the highlight colour.
@@ -694,6 +763,43 @@ void MapView::DrawSelectedObject(QPainter& painter) {
     const QRect box = pixels.boundingRect().adjusted(-12, -12, 12, 12);
     painter.drawEllipse(box);
     painter.restore();
+}
+
+void MapView::AttachPaintBox(const QCursor& busyCursor, QWidget* paintBox) {
+    std::lock_guard lock(paintBoxLock_);
+    busyCursor_ = busyCursor;
+    if (paintBox) paintBox_ = paintBox;
+}
+
+void MapView::ShowBusyCursor(bool busy) {
+    if (viewId_ == kMiniMapViewId) return;
+    QPointer<QWidget> box;
+    QCursor cursor;
+    {
+        std::lock_guard lock(paintBoxLock_);
+        box = paintBox_;
+        cursor = busyCursor_;
+    }
+    if (!box) return;
+    // The paint box belongs to the GUI thread: the change is made there, in pass order.
+    // What it showed before is kept on the widget itself, which outlives the call.
+    QMetaObject::invokeMethod(
+        box.data(),
+        [box, cursor, busy] {
+            if (!box) return;
+            static constexpr const char* kShownBefore = "cursorBeforeChartPass";
+            if (busy) {
+                if (!box->property(kShownBefore).isValid())
+                    box->setProperty(kShownBefore, QVariant::fromValue(box->cursor()));
+                box->setCursor(cursor);
+                return;
+            }
+            const QVariant before = box->property(kShownBefore);
+            if (!before.isValid()) return;
+            box->setProperty(kShownBefore, QVariant());
+            if (box->cursor() == cursor) box->setCursor(before.value<QCursor>());
+        },
+        Qt::QueuedConnection);
 }
 
 bool MapView::SetUnderlayBitmap(bool on, QImage bitmap) {

@@ -30,6 +30,7 @@ struct TMapLegendData {
     bool atPosition = false;                // the dataset drawn at the given position
     chartengine::Guid coverageReference{};  // of the dataset's first coverage object; zero when none
     std::int32_t recordValue52 = 0;
+    chartengine::Guid dataset{};  // the dataset itself, which the legend makes the view's selection
 };
 
 // OLE date of a "YYYYMMDD" text; 0 when it is no date.

@@ -121,6 +121,8 @@ void ActivateRoute(IRouteHost& host) {
     }
     R_typ& route = PrimaryRoute;
     host.ExportRouteList(1);
+    // Monitoring starts: a restart offered for the run before is no longer wanted.
+    RouteRestartPending = false;
     bool turnsUsable = true;
     ActiveWaypoint = 0;
     RouteMonitor.distanceToGo = 0.0f;
@@ -184,6 +186,7 @@ bool DeactivateRouteForEdit(IRouteHost& host) {
     PrimaryRoute.loadPending = 0;
     RouteMonitor.panelReshowRequest = false;
     RouteMonitor.offTrackStartConfirmed = false;
+    RouteRestartPending = false;
     NextStopWaypoint = -1;
     SelectedWaypoint = -1;
     RouteMonitor.offTrackOn = false;

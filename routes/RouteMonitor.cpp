@@ -279,8 +279,12 @@ void Monitor::Run() {
         }
         // OK: the route is activated again and shown, choosing its waypoint afresh.
         // Cancel: the route stays loaded in mode 1, not monitored, until the navigator
-        // activates it again with the route commands.
+        // activates it again with the route commands or clicks the waypoint from which it
+        // starts again.
         host_.Ask(RouteQuestion::OffTrackStart, [](bool ok) {
+            // Declined: the navigator may restart the route from the ship instead, at the
+            // waypoint clicked next.
+            RouteRestartPending = !ok;
             if (!ok) return;
             RouteMonitor.panelReshowRequest = true;
             RouteMonitor.offTrackStartConfirmed = true;

@@ -174,7 +174,7 @@ void TLegend::ShowDatasetProperties(int index) {
     if (tabCount_ < 2)
         host.SetViewSelection(std::string());
     else
-        host.SetViewSelection(chartengine::GuidToString(e.coverageReference));
+        host.SetViewSelection(chartengine::GuidToString(e.dataset));
     host.RequestOverlayRedraw();
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <QCursor>
+
 #include "alarms/TDangerObject.h"
 #include "chartdata/TMapSupplementaryData.h"
 #include "chartdata/TMapTidePort.h"
@@ -71,6 +73,8 @@ public:
     virtual HRESULT RemoveBase(const std::string& name) = 0;
     virtual void SetBrandPalette(int set) = 0;
     virtual bool HasSupplementaryData(const std::string& name) = 0;
+    // The cursor of a chart cursor number, for the views' busy cursor.
+    virtual void SetChartCursors(std::function<QCursor(int)> /*cursorOf*/) {}
 
     // The views: created with their callback and paint box (none for the server view),
     // initialised on their panel, attached to the manager.

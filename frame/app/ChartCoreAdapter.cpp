@@ -102,8 +102,8 @@ HRESULT ChartCoreAdapter::RemoveBase(const std::string& name) {
     return (g_MapManager != nullptr && g_MapManager->RemoveBase(name)) ? S_OK : E_FAIL;
 }
 
-void ChartCoreAdapter::SetBrandPalette(int) {
-    // The engine has one palette family; the day palette is chosen by the colour scheme.
+void ChartCoreAdapter::SetBrandPalette(int set) {
+    if (g_MapManager != nullptr) g_MapManager->SetBrandPalette(set != 0);
 }
 
 bool ChartCoreAdapter::HasSupplementaryData(const std::string& name) { return !GetSupplementaryData(name).empty(); }
@@ -115,7 +115,9 @@ bool ChartCoreAdapter::CreateView(ChartViewId id, ManagerCallback callback, QWid
     slot.window = std::make_unique<MapWindow>(std::max(1, size.width()), std::max(1, size.height()));
     slot.view = std::make_unique<MapView>();
     slot.view->SetCallback(callback);
-    slot.display = std::make_unique<MapViewForDisplay>(*slot.view);
+    slot.display = std::make_unique<MapViewForDisplay>(*slot.view, cursorOf_);
+    // The paint box shows the arrow with the hourglass while a picture is drawn.
+    slot.view->AttachPaintBox(QCursor(Qt::BusyCursor), paintBox);
     slot.lookAhead = std::make_unique<LookAheadWorker>(*slot.view);
     slot.routeCheck = std::make_unique<RouteCheckWorker>(*slot.view);
     return true;

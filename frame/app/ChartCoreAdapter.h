@@ -12,7 +12,10 @@
 // worker (the mini map runs it; the main chart only draws the mini map's results with
 // it) and a route-check worker. Both are stopped before their view is uninitialised.
 #include <array>
+#include <functional>
 #include <memory>
+
+#include <QCursor>
 
 #include "frame/app/ChartCore.h"
 
@@ -35,6 +38,7 @@ public:
     HRESULT AddBase(const std::string& name) override;
     HRESULT RemoveBase(const std::string& name) override;
     void SetBrandPalette(int set) override;
+    void SetChartCursors(std::function<QCursor(int)> cursorOf) override { cursorOf_ = std::move(cursorOf); }
     bool HasSupplementaryData(const std::string& name) override;
 
     bool CreateView(ChartViewId id, ManagerCallback callback, QWidget* paintBox) override;
@@ -126,5 +130,6 @@ private:
     const Slot& Of(ChartViewId id) const;
 
     std::array<Slot, 3> slots_;
+    std::function<QCursor(int)> cursorOf_;  // read by the views' display interfaces
     bool ownsManager_ = false;
 };

@@ -481,6 +481,20 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
         }
     }
 
+    // The line being edited, through its held point.
+    if (LineEditState == kLineEditing && items.editedLine.size() > 1) {
+        QPolygon line;
+        for (const IntPoint& p : items.editedLine) {
+            line << QPoint(p.x, p.y);
+            ExtendRedrawBoundsAround(p, 2);
+        }
+        painter.save();
+        painter.setPen(QPen(OverlayColour(SettingsRecord.LineColour), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+        painter.restore();
+    }
+
     // The shape between its first click and the pointer.
     const bool areaSelect = form_.AreaPickArmed || form_.FAreaSelectMode;
     if (((lineBar && LineKind > 1) || areaSelect) && EditPointCount > 0) {

@@ -36,6 +36,10 @@ void MapViewForDisplay::EndUpdate(bool silent) { view_.EndUpdate(silent); }
 
 void MapViewForDisplay::Paint(QPainter& painter) { view_.Paint(&painter); }
 
+void MapViewForDisplay::AttachPaintBox(int cursorNumber) {
+    if (cursorOf_) view_.AttachPaintBox(cursorOf_(cursorNumber), nullptr);
+}
+
 bool MapViewForDisplay::SharedPicture(QImage& picture) const {
     // Only the background drawing's front scene can be shown as it is; a highlighted
     // dataset, the radar echoes or the background fill are composed by Paint.

@@ -1,13 +1,18 @@
 #pragma once
 // The chart view as the chart display sees it: conversions, scale, painting and scale
 // levels of a MapView, forwarded. GUI thread only (as the chart display is).
+#include <functional>
+
+#include <QCursor>
+
 #include "chartdisplay/ChartViewForDisplay.h"
 
 class MapView;
 
 class MapViewForDisplay : public IChartViewForDisplay {
 public:
-    explicit MapViewForDisplay(MapView& view) : view_(view) {}
+    // `cursorOf` gives the cursor of a chart cursor number (the main window's table).
+    MapViewForDisplay(MapView& view, const std::function<QCursor(int)>& cursorOf) : view_(view), cursorOf_(cursorOf) {}
 
     bool IsInitialised() const override;
     bool PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const override;
@@ -25,11 +30,12 @@ public:
     int CompareScaleWithChartAt(const geodesy::UnitPoint& position) const override;
     int CompareScaleWithVisibleData() const override;
     bool ScreenRectToGeo(ViewExtent& extent) const override;
-    void AttachPaintBox(int) override {}
+    void AttachPaintBox(int cursorNumber) override;
     bool CenterOnPosition(const geodesy::UnitPoint& position) override;
     bool SetReferenceDensity(double x, double y) override;
     std::uint32_t ZoomToDatasetScale() override;
 
 private:
     MapView& view_;
+    const std::function<QCursor(int)>& cursorOf_;
 };

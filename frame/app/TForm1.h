@@ -457,6 +457,9 @@ public:
     void ZoomInBtnMouseDown(Qt::MouseButton button);
     void ZoomOutBtnMouseDown(Qt::MouseButton button);
     void ZoomPanelClick();
+    // The pointer came over the scale panel: it shows the level's scale until the pointer
+    // moves on the chart again.
+    void ZoomPanelMouseMove();
     // The eight presets by number 0 Global .. 7 Plan.
     void PresetExecute(int preset);
     void AutoBtnMouseDown(Qt::MouseButton button);
@@ -1137,6 +1140,17 @@ private:
     void AreaSelectClick(const ChartClick& click);
     bool NavtexClick(const ChartClick& click);
     bool MonitoredRouteClick(const ChartClick& click);
+    // The monitored route starts again from the own ship at waypoint `index` (0-based).
+    void RestartRouteAt(int index);
+    // The held point of the line being edited follows the pointer (the frame draws the
+    // line through it); released when the click stores it.
+    void FollowHeldLinePoint(const IChartViewForDisplay& view);
+    void ReleaseHeldLinePoint();
+    struct HeldLinePoint {
+        std::uint32_t id = 0;  // EditedLineId when read
+        int point = -1;        // MovingPointIndex when read
+        std::vector<geodesy::UnitPoint> points;
+    } heldLine_;
     bool TideStationClick(const ChartClick& click);
     void ZoomInAt(const ChartClick& click);
     void ZoomOutAt(const ChartClick& click);

@@ -42,6 +42,7 @@
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/NavigationMath.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
@@ -49,6 +50,8 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "routes/LopTab.h"  // lines of position
+#include "routes/RouteState.h"
+#include "routes/TWpDlg.h"
 
 namespace {
 
@@ -195,7 +198,10 @@ void TForm1::UpdateChartCursor() {
 void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     if ((x == CursorPixel.x && y == CursorPixel.y) || (ScreenWidth > 0 && x > ScreenWidth) || !StartupComplete) return;
     if (std::abs(x - CursorPixel.x) > 1 || std::abs(y - CursorPixel.y) > 1) FPointerMoved = true;
-    FScalePanelHover = false;
+    if (FScalePanelHover) {
+        FScalePanelHover = false;
+        UpdateScalePanel(false);
+    }
     PointerRestTicks = 0;
     RouteGridHover = 0;
     CursorPixel = {x, y};
@@ -244,6 +250,7 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
         const WP_typ& before = CurrentRoute->wp[n > 1 ? n - 2 : 0];
         items.anchorPixel = {before.screenX, before.screenY};
     }
+    if (MovingPointIndex > 0 && LineEditState == kLineEditing && view != nullptr) FollowHeldLinePoint(*view);
     if (CameraPickPending) {
         CameraAimPos = items.cursorPos;
         items.cameraAimPixel = CursorPixel;
@@ -275,6 +282,38 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
             ArrangeFloatingPanels();
         }
     }
+}
+
+void TForm1::FollowHeldLinePoint(const IChartViewForDisplay& view) {
+    FrameItemState& items = chartFrame_->items;
+    // The line's points are read from the store once per held point.
+    if (heldLine_.id != EditedLineId || heldLine_.point != MovingPointIndex) {
+        heldLine_ = HeldLinePoint{EditedLineId, MovingPointIndex, {}};
+        IMarinerStore& store = MarinerStore();
+        MarinerObjectHeader header{};
+        if (EditedLineId != 0 && store.ReadHeader(EditedLineId, header)) {
+            for (int n = 1; n <= header.count; ++n) {
+                MarinerObjectPoint point{};
+                if (!store.ReadPoint(EditedLineId, static_cast<std::uint16_t>(n), point)) break;
+                heldLine_.points.push_back({EngineUnitsFromStore(point.lon), EngineUnitsFromStore(point.lat)});
+            }
+        }
+    }
+    items.editedLine.clear();
+    const std::size_t n = static_cast<std::size_t>(MovingPointIndex);
+    if (n > heldLine_.points.size()) return;
+    for (const geodesy::UnitPoint& position : heldLine_.points) {
+        IntPoint pixel{};
+        view.PositionToPixel(position, pixel);
+        items.editedLine.push_back(pixel);
+    }
+    items.editedLine[n - 1] = CursorPixel;
+    items.anchorPixel = items.editedLine[n > 1 ? n - 2 : 0];
+}
+
+void TForm1::ReleaseHeldLinePoint() {
+    heldLine_ = HeldLinePoint{};
+    chartFrame_->items.editedLine.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -767,15 +806,55 @@ bool TForm1::MonitoredRouteClick(const ChartClick& click) {
     for (int i = 0; i < count; ++i) {
         const WP_typ& wp = PrimaryRoute.wp[i];
         if (!WithinPickReach({wp.screenX, wp.screenY}, {click.x, click.y})) continue;
-        // The waypoints already passed keep their ETA readout as it is.
-        if (i >= ActiveWaypoint) {
+        if (RouteRestartPending) {
+            RestartRouteAt(i);
+        } else if (i >= ActiveWaypoint) {
+            // The waypoints already passed keep their ETA readout as it is.
             EtaTargetWaypoint = i;
             OverlayRedrawPending = true;
         }
-        if (SelectRouteTableRow && CurrentRoute == &PrimaryRoute) SelectRouteTableRow(i);
+        if (SelectRouteTableRow && CurrentRoute == &PrimaryRoute) SelectRouteTableRow(EtaTargetWaypoint);
         return true;
     }
     return false;
+}
+
+void TForm1::RestartRouteAt(int index) {
+    R_typ& route = PrimaryRoute;
+    const int count = std::clamp<int>(route.count, 0, MaxWaypoints);
+    const int kept = count - index;
+    if (index < 0 || kept <= 0 || kept + 1 > MaxWaypoints) return;
+    RouteRestartPending = false;
+    // The waypoints before the clicked one go; the ship's position becomes the first
+    // waypoint, its leg the way from the ship to the clicked waypoint.
+    const std::vector<WP_typ> ahead(route.wp + index, route.wp + count);
+    for (int k = 0; k < kept; ++k) route.wp[k + 1] = ahead[static_cast<std::size_t>(k)];
+    for (int k = kept + 1; k < count; ++k) route.wp[k] = WP_typ{};
+    WP_typ& first = route.wp[0];
+    first = WP_typ{};
+    const geodesy::UnitPoint own = OwnPositionUnits();
+    first.lon = own.lon;
+    first.lat = own.lat;
+    first.screenX = OwnShipPixel.x;
+    first.screenY = OwnShipPixel.y;
+    double distanceNm = 0.0, bearingDeg = 0.0;
+    BearingDistance(distanceNm, bearingDeg, geodesy::UnitPoint{route.wp[1].lon, route.wp[1].lat}, own);
+    first.legDistance = static_cast<float>(distanceNm);
+    first.legCourse = static_cast<float>(bearingDeg);
+    route.count = kept + 1;
+    RouteChanged = true;
+    CheckRoute();
+    // The table keeps the change out of the store: the stored route stays as planned.
+    if (WpDlg != nullptr) WpDlg->TemporaryChange = 2;
+    EtaTargetWaypoint = route.count - 1;
+    // Monitoring starts over on the new route without asking again: the navigator chose
+    // the waypoint to steer to.
+    RouteMonitor.panelReshowRequest = true;
+    RouteMonitor.offTrackStartConfirmed = true;
+    RouteActivationPending = true;
+    OverlayRedrawPending = true;
+    platform::Trace("<TForm1::RestartRouteAt> Route restarted from the own ship at waypoint " +
+                    std::to_string(index + 1));
 }
 
 bool TForm1::TideStationClick(const ChartClick&) {

@@ -541,6 +541,7 @@ bool TForm1::PointEditingClick(const ChartClick&) {
         route->scaleStep = static_cast<std::int16_t>(Scale.scaleStep);
     }
     MovingPointIndex = -1;
+    ReleaseHeldLinePoint();
     OverlayRedrawPending = true;
     RouteOperations().RecalculateRoute(true);
     items.anchorPos = OwnPositionUnits();

@@ -65,6 +65,7 @@
 #include "platform/sound/AlsaSoundOutput.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/BearingSurveyHandlers.h"
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/InputChannels.h"
 #include "sensors/NetworkInput.h"
@@ -176,6 +177,7 @@ struct OwnShipViewInputs {
     bool follow = false;        // the chart follows the ship (Auto button down)
     bool curvedVector = false;  // a turning vector widens the look-ahead towards the turn
     double lookAheadSeconds = 0.0;
+    float bearingLine = 0.0f;  // the direction finder's bearing, relative to the heading
 };
 
 OwnShipViewInputs ViewInputsNow(bool follow, bool curvedVector) {
@@ -183,6 +185,7 @@ OwnShipViewInputs ViewInputsNow(bool follow, bool curvedVector) {
     in.position1Active = Position1Active;
     in.latencyLong = PositionLatencyLong;
     in.follow = follow;
+    in.bearingLine = BearingLineValue;
     in.curvedVector = curvedVector;
     in.lookAheadSeconds = SettingsRecord.lookAheadSeconds;
     return in;
@@ -226,6 +229,10 @@ OwnShipViews MakeOwnShipViews(const OwnShipSnapshot& snapshot, const OwnShipForD
                       ? geodesy::UnitPoint{geodesy::LonToUnits(v.drawn.lon2), geodesy::LatToUnits(v.drawn.lat2)}
                       : geodesy::UnitPoint{};
     d.position2Timeout = counters[kCounterPosition2];
+    d.bearingLineFresh = s.bearingLineFresh;
+    d.bearingLineValue = in.bearingLine;
+    d.radarCursorRange100 = s.radarCursorRange100;
+    d.radarCursorBearing = s.radarCursorBearing;
     d.radarAntenna = v.drawn.radarLat != 0.0 ? geodesy::UnitPoint{geodesy::LonToUnits(v.drawn.radarLon),
                                                                   geodesy::LatToUnits(v.drawn.radarLat)}
                                              : own;
@@ -1370,7 +1377,8 @@ void TForm1::ShowWindReadout() {
 }
 
 void TForm1::TakeOverScaleAnswers() {
-    UpdateScalePanel(false);
+    // While the pointer rests on the scale panel it keeps showing the level's scale.
+    UpdateScalePanel(FScalePanelHover);
     // ---- chart legend data ----
     // The legend window's list follows the datasets of the new picture; a failed request
     // empties it rather than keep datasets no longer in view.

@@ -34,6 +34,20 @@ private:
     std::function<bool(Qt::MouseButton)> hook_;
 };
 
+class MouseMoveHook : public QObject {
+public:
+    MouseMoveHook(QObject* owner, std::function<void()> hook) : QObject(owner), hook_(std::move(hook)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) hook_();
+        return false;
+    }
+
+private:
+    std::function<void()> hook_;
+};
+
 struct ScrollButton {
     const char* name;
     int column, row;  // place on the panel, and the border pixel in half-chart units
@@ -69,6 +83,11 @@ void TForm1::BuildScaleControls() {
         ZoomPanelClick();
         return true;
     });
+    if (ZoomPanel != nullptr) {
+        // The pointer over the panel shows the scale of the chart level in use.
+        ZoomPanel->setMouseTracking(true);
+        ZoomPanel->installEventFilter(new MouseMoveHook(ZoomPanel, [this] { ZoomPanelMouseMove(); }));
+    }
     for (int level = 0; level < kScaleLevelCount; ++level) {
         connect(LevelButtons[static_cast<std::size_t>(level)], &QToolButton::clicked, this,
                 [this, level] { PresetExecute(level); });
@@ -128,6 +147,12 @@ void TForm1::ZoomOutBtnMouseDown(Qt::MouseButton button) {
     if (Scale.scaleStep >= kMaxScaleStep) return;
     ++Scale.scaleStep;
     ApplyStepInOneUpdate(false, button);
+}
+
+void TForm1::ZoomPanelMouseMove() {
+    if (FScalePanelHover) return;
+    FScalePanelHover = true;
+    UpdateScalePanel(true);
 }
 
 void TForm1::ZoomPanelClick() {

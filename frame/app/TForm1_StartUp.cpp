@@ -528,6 +528,7 @@ void TForm1::CreateManagers() {
     InstallRouteDraftHook();
     // ---- end of the route drafts ----
     chart_->CreateManager(OnMapManagerEvent);
+    chart_->SetChartCursors([this](int number) { return ChartCursor(number); });
     chart_->CreateView(ChartViewId::Main, OnMainChartEvent, MapBox);
     chart_->BeginUpdate(ChartViewId::Main);
     chart_->CreateView(ChartViewId::Mini, OnMiniChartEvent, MiniBox);

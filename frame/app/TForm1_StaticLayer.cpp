@@ -47,6 +47,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
 #include "platform/win/Trace.h"
+#include "routes/TPositionDlg.h"
 
 namespace {
 
@@ -82,11 +83,13 @@ bool NavtexItemShown() { return NavtexOnChart && TopLevelWindowVisible("TNavtexD
 
 // The position dialog, the calculator and the meteogram for the map centre mark the
 // weather point.
-bool MarkedPositionShown() {
-    // ---- meteogram ----
-    if (MeteogramPointShown()) return true;
-    // ---- end of the meteogram ----
-    return TopLevelWindowVisible("TPositionDlg") || TopLevelWindowVisible("TMarCalc");
+// The position the cross marks: the one typed in the position window or the
+// calculator while either is open, else the meteogram's point while its graph is shown.
+std::optional<EnginePosition> MarkedPosition() {
+    if (TopLevelWindowVisible("TPositionDlg") || TopLevelWindowVisible("TMarCalc"))
+        return EnginePosition{EnteredPosition.lon, EnteredPosition.lat};
+    if (MeteogramPointShown()) return WeatherPoint;
+    return std::nullopt;
 }
 
 // The left edge of a panel in the chart box's pixels, or the right edge of the chart
@@ -206,7 +209,7 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
                               NavtexStations);
         }
         RefreshPlaceNameMarkPixel(*view);
-        if (MarkedPositionShown()) DrawMarkedPosition(painter, *view, WeatherPoint);
+        if (const std::optional<EnginePosition> marked = MarkedPosition()) DrawMarkedPosition(painter, *view, *marked);
     }
     DrawNorthArrow(painter, SettingsRecord.Int1Symbols, chartFrame_->chartRotation);
     // Weather areas.

@@ -539,6 +539,7 @@ void TForm1::LiOkExecute(QObject*) {
         // The search-and-rescue pattern is still being built on that object.
         if (SarDlg == nullptr || !SarDlg->isVisible()) EditedLineId = 0;
         EditPointCount = 0;
+        ReleaseHeldLinePoint();
         if (LineEditState > 1) {
             LineEditState = kLineToolNone;
             OverlayRedrawPending = true;

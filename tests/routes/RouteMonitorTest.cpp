@@ -79,8 +79,10 @@ TEST(RouteMonitor, StartQuestionComesTwoTicksAfterActivationOnlyFarOff) {
         EXPECT_EQ(!m.host.asked.empty(), asked) << port;
         EXPECT_EQ(m.host.panel, !asked) << "the panel goes before the question";
         if (asked && !ok) {
-            // Cancel: the route stays loaded in mode 1 and is not monitored.
+            // Cancel: the route stays loaded in mode 1 and is not monitored; a click on
+            // one of its waypoints may restart it from the ship.
             m.host.Answer(false);
+            EXPECT_TRUE(RouteRestartPending);
             EXPECT_FALSE(RouteActivationPending);
             EXPECT_FALSE(m.host.panel);
             EXPECT_EQ(PrimaryRoute.mode, 1);
@@ -89,6 +91,7 @@ TEST(RouteMonitor, StartQuestionComesTwoTicksAfterActivationOnlyFarOff) {
         if (asked && ok) {
             // OK: the next activation shows the panel again.
             m.host.Answer(true);
+            EXPECT_FALSE(RouteRestartPending);
             EXPECT_TRUE(RouteMonitor.panelReshowRequest);
             EXPECT_TRUE(RouteActivationPending);
             RouteActivationPending = false;

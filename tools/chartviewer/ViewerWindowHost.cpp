@@ -122,6 +122,13 @@ void ViewerWindowHost::ToggleLegend() {
     legend->raise();
 }
 
+void ViewerWindowHost::RefreshLegend() {
+    auto* legend = window_.findChild<TLegend*>();
+    if (legend == nullptr || !legend->isVisible()) return;
+    if (view_.GetLegendData(&legend->LegendData(), nullptr) == 0) legend->LegendData().clear();
+    legend->FillDatasetTabs();
+}
+
 void ViewerWindowHost::ShowInt1Dictionary() {
     auto* dictionary = window_.findChild<TInt1Dic*>();
     if (dictionary == nullptr) dictionary = new TInt1Dic(&window_);

@@ -41,6 +41,8 @@ public:
     // ---- legend and INT 1 dictionary ----
     // Key L: shows the chart legend filled from the view's datasets, or hides it.
     void ToggleLegend();
+    // A new picture: the shown legend follows the datasets in it.
+    void RefreshLegend();
     // Key I: shows the INT 1 dictionary.
     void ShowInt1Dictionary();
     // ---- end of the legend and INT 1 dictionary ----

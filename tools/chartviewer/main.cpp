@@ -79,6 +79,7 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] {
             if (g_pictureReady.exchange(false)) {
                 if (lightsOn_) RefreshLights();
+                if (auto* host = dynamic_cast<ViewerWindowHost*>(&ChartWindowHost())) host->RefreshLegend();
                 update();
             }
         });

@@ -50,7 +50,9 @@ chartengine::Guid GuidOf(std::uint8_t b) {
 TMapLegendData Entry(const std::string& name, std::uint8_t guidByte, bool atPosition = false) {
     TMapLegendData e;
     e.datasetName = name;
-    e.coverageReference = GuidOf(guidByte);
+    e.dataset = GuidOf(guidByte);
+    // The coverage object is not the dataset: the view is handed the dataset.
+    e.coverageReference = GuidOf(static_cast<std::uint8_t>(guidByte + 1));
     e.atPosition = atPosition;
     return e;
 }

@@ -1,8 +1,8 @@
 // The mouse on the main window's chart and mini map, on recording views with a linear
 // projection: edge panning, zoom by click, the picks at their reach, NAVTEX cycling,
 // the mini-map limits, the pointer shapes of the display tick and the cursor pictures.
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <cstring>
 #include <string>
@@ -20,11 +20,14 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/PastTrack.h"
 #include "chartdisplay/ScaleSteps.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/NavigationMath.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/StaticLayerGlobals.h"
+#include "routes/TWpDlg.h"
 
 namespace {
 
@@ -207,6 +210,62 @@ TEST_F(ChartMouseTest, RightClickZoomsOutAndAutoWithPicture34KeepsFollowing) {
     form->Scale.scaleStep = kMaxScaleStep;
     ClickByHand(centre.x, centre.y, Qt::RightButton);
     EXPECT_FALSE(Zoomed()) << "nothing coarser";
+}
+
+// Armed (the navigator declined to steer back to the lane), a click on a waypoint of the
+// monitored route starts the route again from the own ship at that waypoint.
+TEST_F(ChartMouseTest, AnArmedClickOnAMonitoredWaypointRestartsTheRouteFromTheShip) {
+    form->Scale.scaleStep = 10;
+    PrimaryRoute.mode = kRouteReady;
+    PrimaryRoute.id = 7;
+    PrimaryRoute.count = 4;
+    for (int i = 0; i < 4; ++i) {
+        WP_typ& wp = PrimaryRoute.wp[i];
+        wp.screenX = centre.x - 150 + 100 * i;
+        wp.screenY = centre.y - 40 * i;
+        wp.lon = wp.screenX * 1000;
+        wp.lat = -wp.screenY * 1000;
+        wp.speed = static_cast<std::uint16_t>(100 + i);
+    }
+    const WP_typ third = PrimaryRoute.wp[2], fourth = PrimaryRoute.wp[3];
+    OwnShipPixel = {centre.x - 60, centre.y + 80};
+    ActiveWaypoint = 1;
+    RouteRestartPending = true;
+
+    ClickByHand(third.screenX + 3, third.screenY - 3);
+    EXPECT_FALSE(Zoomed()) << "a pick ends the click";
+    EXPECT_FALSE(RouteRestartPending) << "one restart per arming";
+    ASSERT_EQ(PrimaryRoute.count, 3);
+    const geodesy::UnitPoint own{geodesy::LonToUnits(form->DrawnPosition().lon),
+                                 geodesy::LatToUnits(form->DrawnPosition().lat)};
+    EXPECT_EQ(PrimaryRoute.wp[0].lon, own.lon);
+    EXPECT_EQ(PrimaryRoute.wp[0].lat, own.lat);
+    EXPECT_EQ(PrimaryRoute.wp[0].screenX, OwnShipPixel.x);
+    EXPECT_EQ(PrimaryRoute.wp[0].screenY, OwnShipPixel.y);
+    double distanceNm = 0.0, bearingDeg = 0.0;
+    BearingDistance(distanceNm, bearingDeg, geodesy::UnitPoint{third.lon, third.lat}, own);
+    EXPECT_FLOAT_EQ(PrimaryRoute.wp[0].legDistance, static_cast<float>(distanceNm));
+    EXPECT_FLOAT_EQ(PrimaryRoute.wp[0].legCourse, static_cast<float>(bearingDeg));
+    EXPECT_EQ(PrimaryRoute.wp[1].lon, third.lon);
+    EXPECT_EQ(PrimaryRoute.wp[1].speed, third.speed);
+    EXPECT_EQ(PrimaryRoute.wp[2].lon, fourth.lon);
+    EXPECT_EQ(PrimaryRoute.wp[3].lon, 0) << "the slot after the last waypoint is free";
+    EXPECT_EQ(EtaTargetWaypoint, 2) << "the last waypoint";
+    EXPECT_TRUE(RouteChanged);
+    ASSERT_NE(WpDlg, nullptr);
+    EXPECT_EQ(WpDlg->TemporaryChange, 2) << "the table keeps the restart out of the store";
+    // The display tick starts monitoring the new route without asking again.
+    EXPECT_TRUE(RouteActivationPending);
+    form->iTimers1Timer1();
+    EXPECT_FALSE(RouteActivationPending);
+    EXPECT_TRUE(form->WpPanel->isVisible());
+
+    // Not armed, the same click only chooses the waypoint for the ETA readout.
+    const int count = PrimaryRoute.count;
+    ClickByHand(PrimaryRoute.wp[1].screenX, PrimaryRoute.wp[1].screenY);
+    EXPECT_EQ(PrimaryRoute.count, count);
+    EXPECT_EQ(EtaTargetWaypoint, 1);
+    PrimaryRoute.mode = 0;
 }
 
 TEST_F(ChartMouseTest, PicksAtTenPixelsHitAndATargetTwelvePixelsAwayDoesNot) {

@@ -16,6 +16,7 @@
 #include "FakeMarinerStore.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/OverlayColors.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/StaticLayerGlobals.h"
 
@@ -687,6 +688,60 @@ TEST_F(EditingFrameItemsTest, InvalidTurnShowsItsPanelOnlyWhileTheRouteIsEdited)
     MovingPointIndex = 0;
     Compose(300, 300);
     EXPECT_FALSE(form->WpErrPanel->isVisible());
+}
+
+// A held point of a stored line being edited: the line is drawn through it, following
+// the pointer, until the click that stores it.
+TEST_F(EditingFrameItemsTest, TheEditedLineFollowsItsHeldPointUntilItIsStored) {
+    constexpr std::uint32_t kLine = 5;
+    MarinerObjectHeader header{};
+    header.type = kObjectLine;
+    header.id = kLine;
+    header.count = 3;
+    store->headers[kLine] = header;
+    const IntPoint corners[3] = {{100, 100}, {300, 100}, {500, 100}};
+    for (std::uint16_t n = 1; n <= 3; ++n) {
+        MarinerObjectPoint p{};
+        p.id = kLine;
+        p.number = n;
+        const geodesy::UnitPoint at = At(corners[n - 1].x, corners[n - 1].y);
+        p.lat = StoreUnitsFromEngine(at.lat);
+        p.lon = StoreUnitsFromEngine(at.lon);
+        store->points[{kLine, n}] = p;
+    }
+    SettingsRecord.LineColour = 3;
+    const QRgb colour = OverlayColour(3).rgb();
+    auto lineAt = [&](const QImage& frame, int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if ((frame.pixel(x, y + dy) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) return true;
+        return false;
+    };
+    EditingActive = true;
+    LineEditState = kLineEditing;
+    EditedLineId = kLine;
+    MovingPointIndex = -1;
+    store->answer.hit = true;
+    store->answer.legHit = false;
+    store->answer.pointIndex = 1;
+    Click(300, 100);
+    ASSERT_EQ(MovingPointIndex, 2) << "the middle point is held";
+
+    // The pointer takes the point south: the line runs through it, not along its old way.
+    form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, 300, 250);
+    QImage frame = Compose(300, 250, false);
+    EXPECT_TRUE(lineAt(frame, 200, 175)) << "first leg to the held point";
+    EXPECT_TRUE(lineAt(frame, 400, 175)) << "second leg from the held point";
+    EXPECT_FALSE(lineAt(frame, 200, 100)) << "the old leg";
+    EXPECT_EQ(form->Frame().items.anchorPixel, (IntPoint{100, 100})) << "the rubber band starts at the point before";
+
+    // The click stores the point there; the frame no longer draws the line.
+    Click(300, 250);
+    EXPECT_EQ(MovingPointIndex, -1);
+    MarinerObjectPoint stored{};
+    ASSERT_TRUE(store->ReadPoint(kLine, 2, stored));
+    EXPECT_EQ(stored.lat, StoreUnitsFromEngine(At(300, 250).lat));
+    frame = Compose(300, 250, false);
+    EXPECT_FALSE(lineAt(frame, 200, 175));
 }
 
 }  // namespace

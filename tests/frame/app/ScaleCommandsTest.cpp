@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include "FakeDisplayViews.h"
@@ -186,6 +187,30 @@ TEST_F(ScaleCommandsTest, RightButtonOnAutoSwitchesItsPicture) {
     PressMouse(autoBtn, Qt::RightButton);
     EXPECT_EQ(form->AutoBtnImage, 16);
     EXPECT_EQ(autoBtn->isChecked(), down);
+}
+
+// The pointer on the scale panel shows the scale of the chart level in use, raised; back
+// on the chart the panel shows the display's scale again, sunken.
+TEST_F(ScaleCommandsTest, HoveringTheScalePanelShowsTheLevelsScale) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* panel = Control<QLabel>("ZoomPanel");
+    ASSERT_TRUE(panel->isVisible());
+    form->Scale.levelScales[3] = 90000;
+    form->Scale.scaleLevel = 3;
+    form->Scale.scaleDenominator = 22000.0f;
+    form->UpdateScalePanel(false);
+    ASSERT_EQ(panel->text(), QStringLiteral("1:22000"));
+
+    QTest::mouseMove(form->windowHandle(), panel->mapTo(form.get(), panel->rect().center()));
+    EXPECT_EQ(panel->text(), QStringLiteral("1:90000"));
+    EXPECT_EQ(panel->frameShadow(), QFrame::Raised);
+
+    const QPoint onChart =
+        form->MapBox->mapTo(form.get(), QPoint(form->MapBox->width() / 3, form->MapBox->height() / 2));
+    QTest::mouseMove(form->windowHandle(), onChart);
+    EXPECT_EQ(panel->text(), QStringLiteral("1:22000"));
+    EXPECT_EQ(panel->frameShadow(), QFrame::Sunken);
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 
+#include "../../support/TypedKeys.h"
+#include "../../support/VisibleClick.h"
 #include "FakeDisplayViews.h"
 #include "FakeMarinerStore.h"
 #include "chartdisplay/ChartToolState.h"
@@ -32,6 +35,7 @@
 #include "frame/core/Navtex.h"
 #include "frame/core/R_typ.h"
 #include "frame/core/StaticLayerGlobals.h"
+#include "routes/TPositionDlg.h"
 
 namespace {
 
@@ -250,6 +254,46 @@ TEST_F(StaticLayerItemsWiringTest, FailingRouteDraftsLeaveTheRestOfTheLayer) {
     DrawLayer();
     SetStaticLayerSources(nullptr);
     EXPECT_EQ(image.pixelColor(400, 500), QColor(250, 0, 0));  // the bearing line after the drafts
+}
+
+// The cross marks the position typed in the position window while it is open, not the
+// meteogram's point, which lies elsewhere.
+TEST_F(StaticLayerItemsWiringTest, TheOpenPositionWindowsTypedPositionIsMarked) {
+    // A cross of +-20 px in overlay colour 1 with a ring of radius 10: an arm's pixels.
+    auto crossAt = [this](int x, int y) {
+        int hits = 0;
+        for (int d = 12; d <= 19; ++d)
+            for (const QPoint p : {QPoint(x + d, y), QPoint(x - d, y), QPoint(x, y + d), QPoint(x, y - d)})
+                hits += image.valid(p) && image.pixelColor(p) == QColor(250, 0, 0) ? 1 : 0;
+        return hits;
+    };
+    WeatherPoint = EnginePosition{-200000, 100000};  // pixel (200, 200)
+    ASSERT_NE(PositionDlg, nullptr);
+    form->btnPositionClick();
+    ASSERT_TRUE(PositionDlg->isVisible());
+    // 0 deg 01.000' N, 0 deg 01.000' E: 198 841 engine units, pixel (598, 102).
+    for (const auto& [name, typed] :
+         {std::pair{"edLatDeg", "00"}, std::pair{"edLatMin", "01"}, std::pair{"edLatDes", "000"},
+          std::pair{"edLonDeg", "000"}, std::pair{"edLonMin", "01"}, std::pair{"edLonDes", "000"}}) {
+        auto* field = PositionDlg->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        ASSERT_TRUE(testsupport::ClickVisible(field)) << name;
+        field->selectAll();
+        testsupport::TypeKeys(field, QString::fromLatin1(typed));
+    }
+    ASSERT_TRUE(testsupport::ClickVisible(PositionDlg->findChild<QPushButton*>(QStringLiteral("OKBtn"))));
+    ASSERT_NEAR(EnteredPosition.lat, 198841, 2);
+    ASSERT_NEAR(EnteredPosition.lon, 198841, 2);
+    DrawLayer();
+    EXPECT_EQ(crossAt(598, 102), 32) << "no cross at the typed position";
+    EXPECT_EQ(crossAt(200, 200), 0) << "the cross is at the meteogram's point";
+
+    // Closed, nothing is marked (the meteogram's graph is not shown either).
+    PositionDlg->hide();
+    image.fill(QColor(100, 100, 100));
+    DrawLayer();
+    EXPECT_EQ(crossAt(598, 102), 0);
+    EXPECT_EQ(crossAt(200, 200), 0);
 }
 
 }  // namespace

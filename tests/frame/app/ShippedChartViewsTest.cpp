@@ -1,0 +1,199 @@
+// The main chart of the running workstation over the chart it ships (US4MD81M): its
+// colours come from the colour tables of the program folder, by day and by night; the
+// legend names the cell's magnetic variation and its tab marks the cell on the chart;
+// the chart box shows the busy cursor while a picture is drawn.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QCursor>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "../../support/VisibleClick.h"
+#include "BundledChartWindowTest.h"
+#include "chartdata/windows/TLegend.h"
+#include "chartview/MapView.h"
+#include "chartview/TMapLegendData.h"
+#include "frame/app/AppWindows.h"
+#include "platform/chartengine/ColourTokens.h"
+
+namespace {
+
+constexpr double kChannelLat = 38.95, kChannelLon = -76.40;
+
+bool SameRgb(QRgb a, QRgb b) { return (a & 0xFFFFFFu) == (b & 0xFFFFFFu); }
+
+// The red, green and blue of a token in a colour table file ("NAME;text;x;y;Y;R;G;B").
+std::optional<QRgb> TableColour(const std::filesystem::path& file, const std::string& token) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(token + ";", 0) != 0) continue;
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        for (std::string f; std::getline(s, f, ';');) fields.push_back(f);
+        if (fields.size() < 8) return std::nullopt;
+        return qRgb(std::stoi(fields[5]), std::stoi(fields[6]), std::stoi(fields[7]));
+    }
+    return std::nullopt;
+}
+
+// Gives a token of a colour table file new red, green and blue.
+bool Recolour(const std::filesystem::path& file, const std::string& token, int r, int g, int b) {
+    std::ifstream in(file);
+    std::stringstream out;
+    bool done = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(token + ";", 0) == 0) {
+            std::vector<std::string> fields;
+            std::stringstream s(line);
+            for (std::string f; std::getline(s, f, ';');) fields.push_back(f);
+            if (fields.size() < 8) return false;
+            line = fields[0] + ";" + fields[1] + ";" + fields[2] + ";" + fields[3] + ";" + fields[4] + ";" +
+                   std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b);
+            done = true;
+        }
+        out << line << "\r\n";
+    }
+    in.close();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << out.str();
+    return done;
+}
+
+class ShippedChartViewsTest : public BundledChartWindowTest {
+protected:
+    MapView* MainView() { return dynamic_cast<ChartCoreAdapter*>(form->Chart())->View(ChartViewId::Main); }
+    QRgb ChartPixelAt(double lat, double lon) {
+        IntPoint p;
+        EXPECT_TRUE(form->Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits({lat, lon}), p));
+        return form->Frame().ChartBitmap().pixel(p.x, p.y);
+    }
+    // The depth-area token drawn in `colour`, by the view's colours; none when no
+    // depth area has it.
+    std::optional<chartengine::ColourToken> DepthTokenOf(QRgb colour) {
+        const chartengine::ColourTable table = MainView()->ColourTable();
+        for (chartengine::ColourToken t :
+             {chartengine::DEPIT, chartengine::DEPVS, chartengine::DEPMS, chartengine::DEPMD, chartengine::DEPDW})
+            if (SameRgb(table[t], colour)) return t;
+        return std::nullopt;
+    }
+    // Display ticks until the main view's next picture is in the chart bitmap.
+    bool NextPicture() {
+        MainPictureReported = false;
+        if (!WaitFor([] { return MainPictureReported.load(); })) return false;
+        form->iTimers1Timer1();
+        return true;
+    }
+    // The legend shown from the Chart page's button, its list filled by display ticks.
+    TLegend* ShowLegend() {
+        EXPECT_TRUE(WaitFor([] { return Legend != nullptr && !Legend->LegendData().empty(); }));
+        ClickControl(form.get(), "btnLegend");
+        EXPECT_TRUE(Legend != nullptr && Legend->isVisible());
+        return Legend;
+    }
+    int TabOf(TLegend* legend, const QString& text) {
+        for (int i = 0; i < legend->tcDataSet->count(); ++i)
+            if (legend->tcDataSet->tabText(i) == text) return i;
+        return -1;
+    }
+};
+
+TEST_F(ShippedChartViewsTest, TheChartIsDrawnInTheColourTablesOfTheProgramFolderByDayAndByNight) {
+    Start();
+    ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 60000));
+    const std::optional<chartengine::ColourToken> water = DepthTokenOf(ChartPixelAt(kChannelLat, kChannelLon));
+    ASSERT_TRUE(water) << "no depth area in the channel";
+    const std::string name(chartengine::ColourTokenName(*water));
+
+    // The navigator's colour table gives that water red; the next start draws with it.
+    form.reset();
+    chartengine::ChartStore::PurgeCache();
+    ResetAppGlobals();
+    const std::filesystem::path colour = folder.Path() / "Color";
+    ASSERT_TRUE(Recolour(colour / "S52-DAY.PAL", name, 255, 0, 0));
+    Start();
+    ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 60000));
+    EXPECT_TRUE(SameRgb(ChartPixelAt(kChannelLat, kChannelLon), qRgb(255, 0, 0)))
+        << name << " is " << std::hex << ChartPixelAt(kChannelLat, kChannelLon);
+
+    // By night the same water has the night table's colour, as dark as the table makes
+    // it: the monitor's brightening of other presentations does not reach the chart.
+    const std::optional<QRgb> night = TableColour(colour / "S52-NIGHT.PAL", name);
+    ASSERT_TRUE(night);
+    form->Daylight->setFocus();
+    QTest::keyClick(form->Daylight, Qt::Key_Down);
+    QTest::keyClick(form->Daylight, Qt::Key_Down);
+    ASSERT_EQ(form->Daylight->currentIndex(), 2);
+    ASSERT_TRUE(NextPicture());
+    EXPECT_TRUE(SameRgb(ChartPixelAt(kChannelLat, kChannelLon), *night))
+        << std::hex << ChartPixelAt(kChannelLat, kChannelLon) << " for " << *night;
+    EXPECT_LT(qGray(ChartPixelAt(kChannelLat, kChannelLon)), 60) << "night water is dark";
+}
+
+TEST_F(ShippedChartViewsTest, TheLegendGivesTheCellsMagneticVariationAndItsTabHatchesTheCell) {
+    Start();
+    ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 60000));
+    TLegend* legend = ShowLegend();
+    ASSERT_NE(legend, nullptr);
+    const int cell = TabOf(legend, QStringLiteral("US4MD81M"));
+    ASSERT_GE(cell, 0);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(legend->tcDataSet, legend->tcDataSet->tabRect(cell).center()));
+    ASSERT_EQ(legend->tcDataSet->currentIndex(), cell);
+    // The cell's magnetic variation where the view is centred: 12 degrees west.
+    EXPECT_EQ(legend->Grid->item(9, 1)->text(), QStringLiteral("-12.0"));
+
+    const TMapLegendData& entry = legend->LegendData()[static_cast<std::size_t>(cell)];
+    if (legend->tcDataSet->count() < 2) GTEST_SKIP() << "one dataset in view: the legend marks none";
+    ASSERT_EQ(MainView()->ActiveDataset(), entry.dataset) << "the view was given another reference";
+    const QRgb hatch = MainView()->ColourTable()[chartengine::CHRED];
+    const QRegion region = MainView()->FrontEngineScene()->Scene().DrawnRegion(entry.dataset);
+    ASSERT_FALSE(region.isEmpty());
+    auto hatched = [&] {
+        const QImage& chart = form->Frame().ChartBitmap();
+        int inside = 0;
+        const QRect box = region.boundingRect().intersected(chart.rect());
+        for (int y = box.top(); y <= box.bottom(); y += 2)
+            for (int x = box.left(); x <= box.right(); x += 2)
+                if (region.contains(QPoint(x, y)) && SameRgb(chart.pixel(x, y), hatch)) ++inside;
+        return inside;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return hatched() > 200;
+    })) << "no hatch over the cell";
+}
+
+TEST_F(ShippedChartViewsTest, TheChartBoxShowsTheBusyCursorWhileAPictureIsDrawn) {
+    Start();
+    ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 60000));
+    // Every cursor the chart box shows, in order.
+    struct CursorLog : QObject {
+        std::vector<QCursor> shown;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::CursorChange) shown.push_back(static_cast<QWidget*>(o)->cursor());
+            return false;
+        }
+    } log;
+    form->MapBox->installEventFilter(&log);
+    const QCursor before = form->MapBox->cursor();
+    ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 40000));
+    QCoreApplication::processEvents();
+    form->MapBox->removeEventFilter(&log);
+    // The start-up gave the main view the chart's waiting cursor.
+    const QCursor waiting = form->ChartCursor(10);
+    bool sawWaiting = false;
+    for (const QCursor& c : log.shown) sawWaiting = sawWaiting || c == waiting;
+    EXPECT_TRUE(sawWaiting) << log.shown.size() << " cursor changes";
+    EXPECT_TRUE(form->MapBox->cursor() == before) << "the cursor is put back after the picture";
+}
+
+}  // namespace
