@@ -40,6 +40,10 @@ constexpr AlarmCode kWeatherServiceUnavailable = 554;
 constexpr AlarmCode kStationLoginLockout = 555;
 // Received data changed what the navigator works with (the secondary route replaced).
 constexpr AlarmCode kOutsideDataTaken = 556;
+// What the start-up found missing or taken and worked around (an optional part not
+// installed, no chart selected, a port held by another program): listed, and the start
+// goes on.
+constexpr AlarmCode kStartUpNotice = 557;
 // Indication: the station link's FTP server takes the shipped password.
 constexpr AlarmCode kStationShippedPassword = kClassIndication | 7;
 // Indication: the chart shows all time-limited objects, whatever their dates.
@@ -64,7 +68,7 @@ constexpr std::int32_t Target(int slot) { return 3000 + slot; }
 constexpr std::int32_t kCautionArea = 1524;
 // The AIS sensor warning (code 534).
 constexpr std::int32_t kAisSensor = 3534;
-// Notices of the outside (codes 552 to 556): one key per distinct text, from this one
+// Notices of the outside and of the start-up (codes 552 to 557): one key per distinct text, from this one
 // on, so that a second refusal for another reason is listed beside the first.
 constexpr std::int32_t kNoticeFirst = 6000;
 constexpr std::int32_t kNoticeCount = 1000;

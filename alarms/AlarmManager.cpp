@@ -111,6 +111,8 @@ bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text
     if (extraText) alarm.extraText = *extraText;
     alarm.audible = audible.value_or(alarmcode::IsAlarm(code));
     alarm.listing = ++listingCounter_;
+    // The trace tells afterwards what the officer was shown, and when.
+    platform::Trace("<AlarmManager> Listed " + std::to_string(code) + ": " + alarm.text);
     // Kept in order of listing, which is the order of time as long as the clock does
     // not step back (a time-zone or clock change must not reorder the list).
     list_.push_back(std::move(alarm));

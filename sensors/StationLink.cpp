@@ -213,12 +213,19 @@ TMapViewDisplaySettings ServerDisplaySettings(const TMapViewDisplaySettings& def
 }
 
 std::string FtpStartFailureText(int port, const std::string& error) {
-    std::string text = "Station link: the FTP server cannot open port " + std::to_string(port);
-    if (!error.empty()) text += " (" + error + ")";
+    const std::string number = std::to_string(port);
+    std::string text = "Station link: the FTP server cannot open port " + number;
+    if (error.find("in use") != std::string::npos) {
+        text += ", another program holds it";
+    } else if (error.find("denied") != std::string::npos || error.find("not permitted") != std::string::npos) {
+        text += ", this program is not allowed to open it";
+    } else if (!error.empty()) {
+        text += " (" + error + ")";
+    }
     text +=
-        ". Transfers from the other station will fail. Set the same ftp_port above 1023 in StationLink.ini "
-        "on both stations";
-    if (port < 1024) text += ", or give this program the right to open port " + std::to_string(port);
+        ". Transfers from the other station will not arrive. To mend it, set the same free ftp_port above 1023 "
+        "in StationLink.ini on both stations";
+    if (port < 1024) text += ", or allow this program to open port " + number;
     return text + ".";
 }
 

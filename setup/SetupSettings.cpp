@@ -11,6 +11,8 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include "frame/core/ChartListItems.h"
+#include "frame/core/LayerSetDefaults.h"
 #include "frame/core/RadarNetwork.h"
 #include "frame/core/RecordFile.h"
 #include "frame/core/ShipDraught.h"
@@ -230,6 +232,7 @@ void ReadSetupKeys(const platform::IniFile& ini) {
         ReadSettingsKey(ini, key.section, name, key.kind, RecordBytes() + offset, key.size, key.isSigned);
     });
     ReadShipDraughts(ini, SettingsRecord);
+    ChartSetNames = SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetNamesKey, ""));
 }
 
 void WriteSetupKeys(platform::IniFile& ini) {
@@ -238,6 +241,46 @@ void WriteSetupKeys(platform::IniFile& ini) {
         WriteSettingsKey(ini, key.section, name, key.kind, RecordBytes() + offset, key.size, key.isSigned);
     });
     WriteShipDraughts(ini, SettingsRecord);
+    ini.WriteString(kChartSetNamesSection, kChartSetNamesKey, JoinChartSetNames(ChartSetNames));
+}
+
+std::vector<std::string> InstalledChartSelection(const std::vector<std::string>& installed) {
+    const auto isInstalled = [&installed](const std::string& name) {
+        return std::find(installed.begin(), installed.end(), name) != installed.end();
+    };
+    std::vector<std::string> selection;
+    if (std::any_of(ChartSetNames.begin(), ChartSetNames.end(), isInstalled)) {
+        for (const std::string& name : ChartSetNames)
+            if (isInstalled(name)) selection.push_back(name);
+        return selection;
+    }
+    int place = 0;
+    for (const std::string& name : installed) {
+        if (IsInternalChartDatabase(name)) continue;
+        const int k = place++;
+        if (k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0)
+            selection.push_back(name);
+    }
+    if (!selection.empty()) return selection;
+    const bool professional = isInstalled("Professional+");
+    for (const std::string& name : installed) {
+        if (IsInternalChartDatabase(name) || (professional && name == "World")) continue;
+        selection.push_back(name);
+    }
+    return selection;
+}
+
+void StoreChartSelection(const std::vector<std::string>& installed, const std::vector<std::string>& selection) {
+    ChartSetNames = selection;
+    std::memset(SettingsRecord.chartset, 0, sizeof SettingsRecord.chartset);
+    int place = 0;
+    for (const std::string& name : installed) {
+        if (IsInternalChartDatabase(name)) continue;
+        const int k = place++;
+        if (k < static_cast<int>(sizeof SettingsRecord.chartset) &&
+            std::find(selection.begin(), selection.end(), name) != selection.end())
+            SettingsRecord.chartset[k] = 1;
+    }
 }
 
 void LoadSetupSettings() {
@@ -249,8 +292,11 @@ void LoadSetupSettings() {
     // A new installation starts from safe settings, not from a zeroed record; the
     // settings file still has the last word.
     if (newInstallation) SetNewInstallationDefaults(SettingsRecord);
+    LayerSetRecord kept[4];
+    std::memcpy(kept, SettingsRecord.LayerSets, sizeof kept);
     const platform::IniFile ini(SettingsFilePath());
     ReadSetupKeys(ini);
+    if (newInstallation) KeepUnnamedLayerSets(ini, kept, SettingsRecord);
 }
 
 SaveReport SaveSetupSettings(const std::string& exportAddress) {

@@ -64,6 +64,16 @@ SaveReport SaveDefaults(const std::string& exportAddress);
 // not open (the record is then unchanged).
 bool RestoreDefaults();
 
+// The chart databases the workstation is to load, of `installed` (their names in the
+// chart list's order): those of ChartSetNames when one of them is installed, else those
+// the chartset flags tick by place; when that ticks none, every installed database (a new
+// installation sees its charts), World left out beside Professional+, whose shorelines
+// are the same.
+std::vector<std::string> InstalledChartSelection(const std::vector<std::string>& installed);
+// Stores `selection` as the workstation reads it: ChartSetNames and the chartset flags by
+// place in `installed`.
+void StoreChartSelection(const std::vector<std::string>& installed, const std::vector<std::string>& selection);
+
 // The roots that may take the mirror copies, in the order they are tried.
 std::vector<std::filesystem::path> MirrorRoots(const platform::IniFile& ini);
 // Copies the two files to the first root holding the marker file; returns that root

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -423,30 +425,30 @@ void TForm1::BuildShipDataPage() {
            {&udWidth, "udWidth", "Beam", 1, 100},
            {&udDepthMin, "udDepthMin", "Draught min.", kDraughtLowestDm / 10, kDraughtHighestDm / 10, 1},
            {&udDepthMax, "udDepthMax", "Draught max.", kDraughtLowestDm / 10, kDraughtHighestDm / 10, 1},
-           {&udHeight, "udHeight", "Height", 1, 100}},
+           {&udHeight, "udHeight", "Height", 0, 100}},
           0, 0, false);
     group(" Position sensor 1 ",
-          {{&udGpsBow1, "udGpsBow1", "m. from bow", 1, 500},
+          {{&udGpsBow1, "udGpsBow1", "m. from bow", 0, 500},
            {&udGpsStbd1, "udGpsStbd1", "m. center -> starbrd.", -50, 50}},
           1, 0, true);
     group(" Position sensor 2 ",
-          {{&udGpsBow2, "udGpsBow2", "m. from bow", 1, 500},
+          {{&udGpsBow2, "udGpsBow2", "m. from bow", 0, 500},
            {&udGpsStbd2, "udGpsStbd2", "m. center -> starbrd.", -50, 50}},
           2, 0, true);
     group(" Conning position ",
-          {{&udConningBow, "udConningBow", "m. from bow", 1, 500},
+          {{&udConningBow, "udConningBow", "m. from bow", 0, 500},
            {&udConningStbd, "udConningStbd", "m. center -> starbrd.", -50, 50},
-           {&udConningHeight, "udConningHeight", "m. height", 1, 50}},
+           {&udConningHeight, "udConningHeight", "m. height", 0, 50}},
           0, 1, true);
     group(" Depth transducer ",
-          {{&udDptBow, "udDptBow", "m. from bow", 1, 500}, {&udDptDpt, "udDptDpt", "m. above keel", 0, 20}}, 1, 1,
+          {{&udDptBow, "udDptBow", "m. from bow", 0, 500}, {&udDptDpt, "udDptDpt", "m. above keel", 0, 20}}, 1, 1,
           true);
     group(" Radar antenna 1 ",
-          {{&udRadarBow1, "udRadarBow1", "m. from bow", 1, 500},
+          {{&udRadarBow1, "udRadarBow1", "m. from bow", 0, 500},
            {&udRadarStbd1, "udRadarStbd1", "m. center -> starbrd.", -50, 50}},
           2, 1, true);
     group(" Radar antenna 2 ",
-          {{&udRadarBow2, "udRadarBow2", "m. from bow", 1, 500},
+          {{&udRadarBow2, "udRadarBow2", "m. from bow", 0, 500},
            {&udRadarStbd2, "udRadarStbd2", "m. center -> starbrd.", -50, 50}},
           3, 1, true);
 
@@ -489,7 +491,9 @@ void TForm1::BuildShipDataPage() {
     sg->addWidget(edName, 0, 1);
     sg->addWidget(PlainLabel("MMSI", ship), 1, 0);
     edMmsi = Named(new QLineEdit(ship), "edMmsi");
-    edMmsi->setInputMask("999999999;_");
+    // Up to nine digits; no mask, whose placeholders would show beside the number.
+    edMmsi->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edMmsi));
+    edMmsi->setMaxLength(9);
     sg->addWidget(edMmsi, 1, 1);
     sg->addWidget(PlainLabel("Data export Ip:", ship), 2, 0);
     edExportIp = Named(new QLineEdit(ship), "edExportIp");

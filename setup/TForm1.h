@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -27,6 +28,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -112,6 +114,8 @@ private:
     void TabDBDBShow();
     void UpdateDatabasePage();
     void RebuildDatabaseList(bool keepSelection);
+    std::vector<std::string> InstalledDatabaseNames() const;
+    void ListInstalledDBsTicked(QListWidgetItem* item);
     void DriveSelectChange();
     void btnDBOverrideClick();
     void ListInstalledDBsClick();
@@ -208,6 +212,8 @@ private:
     bool shownOnce_ = false;
     bool closed_ = false;
     bool listMode_ = false;
+    // The chart databases the workstation is to load (ticked in ListInstalledDBs).
+    std::vector<std::string> chartSelection_;
     std::unique_ptr<SetupManager> manager_;
     std::unique_ptr<TWaitWin> waitWin_;
     PortMonitor monitor_;

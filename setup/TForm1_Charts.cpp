@@ -1,6 +1,7 @@
 // The "Chart Installation / Misc" page: the chart database pages over SetupManager (its
 // long operations on a worker while the wait window shows the progress), the monitor
 // calibration status and install, and the outside tools.
+#include <algorithm>
 #include <thread>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,6 +30,7 @@
 #include "setup/PortView.h"
 #include "setup/SetupManager.h"
 #include "setup/SetupPictures.h"
+#include "setup/SetupSettings.h"
 #include "setup/TForm1.h"
 #include "setup/TWaitWin.h"
 
@@ -200,6 +203,7 @@ void TForm1::BuildChartPage() {
     connect(DriveSelect, &QComboBox::activated, this, &TForm1::DriveSelectChange);
     connect(btnDBOverride, &QPushButton::clicked, this, &TForm1::btnDBOverrideClick);
     connect(ListInstalledDBs, &QListWidget::itemClicked, this, &TForm1::ListInstalledDBsClick);
+    connect(ListInstalledDBs, &QListWidget::itemChanged, this, &TForm1::ListInstalledDBsTicked);
     connect(btnDBExecute, &QPushButton::clicked, this, &TForm1::btnDBExecuteClick);
 
     auto* calibration = new QGroupBox(" Monitor Calibration and Test ", TabSheet3);
@@ -252,14 +256,34 @@ void TForm1::TabDBMainShow() {
     btnInstallMaps->setVisible(status.copyOffered);
 }
 
+std::vector<std::string> TForm1::InstalledDatabaseNames() const {
+    std::vector<std::string> names;
+    if (manager_) {
+        for (const TSetupDatabase& d : manager_->databases) names.push_back(d.name);
+    }
+    return names;
+}
+
 void TForm1::RebuildDatabaseList(bool keepSelection) {
     const QString selected =
         keepSelection && ListInstalledDBs->currentItem() ? ListInstalledDBs->currentItem()->text() : QString();
+    const QSignalBlocker filling(ListInstalledDBs);
     ListInstalledDBs->clear();
     if (!manager_) return;
+    // A database installed here on a folder that had none selected is ticked at once.
+    const std::vector<std::string> installed = InstalledDatabaseNames();
+    const bool anyTicked = std::any_of(chartSelection_.begin(), chartSelection_.end(), [&](const std::string& n) {
+        return std::find(installed.begin(), installed.end(), n) != installed.end();
+    });
+    if (!anyTicked) chartSelection_ = InstalledChartSelection(installed);
     for (const TSetupDatabase& d : manager_->databases) {
-        ListInstalledDBs->addItem(
+        auto* item = new QListWidgetItem(
             QString::fromStdString(d.name + " (" + std::to_string(d.edition) + (d.isDefault ? ",Default" : "") + ")"));
+        item->setData(Qt::UserRole, QString::fromStdString(d.name));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool ticked = std::find(chartSelection_.begin(), chartSelection_.end(), d.name) != chartSelection_.end();
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        ListInstalledDBs->addItem(item);
     }
     ListInstalledDBs->setCurrentRow(-1);
     if (!selected.isEmpty()) {
@@ -324,6 +348,14 @@ void TForm1::btnDBOverrideClick() {
     for (QWidget* w : {imgCDReadError, FoundHeader, FoundText, InstalledMaps}) w->setVisible(false);
     ListInstalledDBs->setVisible(true);
     ListInstalledDBs->setCurrentRow(-1);
+}
+
+void TForm1::ListInstalledDBsTicked(QListWidgetItem* item) {
+    const std::string name = item->data(Qt::UserRole).toString().toStdString();
+    const auto at = std::find(chartSelection_.begin(), chartSelection_.end(), name);
+    const bool ticked = item->checkState() == Qt::Checked;
+    if (ticked && at == chartSelection_.end()) chartSelection_.push_back(name);
+    if (!ticked && at != chartSelection_.end()) chartSelection_.erase(at);
 }
 
 void TForm1::ListInstalledDBsClick() {

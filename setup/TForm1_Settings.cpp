@@ -21,6 +21,7 @@
 #include "platform/libs/RuntimeLibraries.h"
 #include "platform/serial/SerialPortMap.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Trace.h"
 #include "setup/PortView.h"
 #include "setup/SetupManager.h"
 #include "setup/SetupSettings.h"
@@ -210,7 +211,8 @@ void TForm1::LoadControls() {
     udDepthMin->ShowStored(DraughtMetres(ShipDraughtsDm.minDm));
     udDepthMax->ShowStored(DraughtMetres(ShipDraughtsDm.maxDm));
     for (const CheckField& f : kCheckFields) (this->*f.box)->setChecked(r.*f.field != 0);
-    edMmsi->setText(QString::number(r.mmsi));
+    // No MMSI given yet (0): an empty box.
+    edMmsi->setText(r.mmsi > 0 ? QString::number(r.mmsi) : QString());
     edName->setText(QString::fromStdString(RecordText(r.name, sizeof r.name)).toUpper());
     rbPcAlarm->setAutoExclusive(false);
     rbMonitorAlarm->setAutoExclusive(false);
@@ -282,10 +284,12 @@ void TForm1::StoreControls() {
     SetRecordText(r.name, sizeof r.name, edName->text().toUpper().toStdString());
     r.conning_ip = ckConningServer->isChecked() ? 1 : 0;
     DerivePortTables(r);
+    if (manager_) StoreChartSelection(InstalledDatabaseNames(), chartSelection_);
 }
 
 void TForm1::FormShow() {
     LoadSetupSettings();
+    chartSelection_ = InstalledChartSelection(InstalledDatabaseNames());
     // Which device stands for COM n: the [SerialPorts] section of the settings file.
     platform::LoadSerialPortMap(platform::IniFile(SettingsFilePath()));
     monitor_.StopLog();
@@ -304,6 +308,7 @@ void TForm1::FormShow() {
         }
     }
     if (manager_) TabDBMainShow();
+    platform::Trace("<setup> Settings shown");
 }
 
 void TForm1::FormClose() {

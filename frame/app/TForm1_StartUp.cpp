@@ -46,6 +46,7 @@
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/AlarmState.h"
+#include "frame/core/ChartListItems.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LayerSetDefaults.h"
@@ -475,8 +476,12 @@ void TForm1::ConnectInputHooks() {
 void TForm1::LoadRuntimeLibraries() {
     if (Options.link3D) {
         if (!LoadLink3DLibrary()) {
+            // An option not installed is no fault of the officer's: said once, and the
+            // start goes on with the standard and user views.
             Options.link3D = false;
-            ShowMessageBox("D5ODER.DLL missing", "No 2D/3D", BoxIcon::Warning);
+            RaiseProgramNotice(alarmcode::kStartUpNotice,
+                               "The 2D/3D view is not installed on this workstation: the chart shows the standard "
+                               "and user views only.");
         } else {
             PutInt32(Link3DRecord, 0, 800);
             PutInt32(Link3DRecord, 4, 600);
@@ -552,6 +557,24 @@ void TForm1::CreateManagers() {
         return std::find(installedNames.begin(), installedNames.end(), n) != installedNames.end();
     });
 
+    // A folder where none of the installed databases is ticked (an installation whose
+    // charts were imported after its settings were made) shows them all and says so.
+    const auto wantedAt = [&](int k, const std::string& name) {
+        return byName ? std::find(ChartSetNames.begin(), ChartSetNames.end(), name) != ChartSetNames.end()
+                      : k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0;
+    };
+    bool noneWanted = true;
+    for (int i = 0, k = 0; i < installed && noneWanted; ++i) {
+        std::string name, caption;
+        if (!chart_->GetDatabaseName(i, name, caption) || IsInternalChartDatabase(name)) continue;
+        noneWanted = !wantedAt(k++, name);
+    }
+    if (noneWanted) {
+        RaiseProgramNotice(alarmcode::kStartUpNotice,
+                           "No chart database was selected: all installed chart databases are shown. Choose them "
+                           "in the chart list of the Setup page.");
+    }
+
     bool opened = false;
     int listed = 0;
     // Key chartset_(k+1) is byte k of the flags, k the database's place in the list. A
@@ -566,7 +589,7 @@ void TForm1::CreateManagers() {
     for (int i = 0; i < installed; ++i) {
         std::string name, caption;
         if (!chart_->GetDatabaseName(i, name, caption)) continue;
-        if (name == "CHART SUPPLEMENTARY INFORMATION" || name == "TestBase" || name == "ChartletsBase") continue;
+        if (IsInternalChartDatabase(name)) continue;
         const int k = place++;
         std::string why;
         if (!chart_->CanOpenDatabase(name, why)) {
@@ -574,9 +597,7 @@ void TForm1::CreateManagers() {
             continue;
         }
         SplashProgress(caption.c_str());
-        const bool wanted =
-            byName ? std::find(ChartSetNames.begin(), ChartSetNames.end(), name) != ChartSetNames.end()
-                   : k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0;
+        const bool wanted = noneWanted || wantedAt(k, name);
         if (wanted) {
             if (!opened) {
                 if (FAILED(chart_->Init(name))) {
@@ -633,7 +654,9 @@ void TForm1::CreateManagers() {
             if (SUCCEEDED(chart_->Init(name))) {
                 first->setCheckState(Qt::Checked);
                 opened = true;
-                ShowMessageBox("Check chartset selection!", "Kovire", BoxIcon::Warning);
+                RaiseProgramNotice(alarmcode::kStartUpNotice,
+                                   "The selected chart databases cannot be opened: " + first->text().toStdString() +
+                                       " is shown instead. Check the chart list of the Setup page.");
                 break;
             }
             leaveOut(name, "the chart manager cannot start with it");

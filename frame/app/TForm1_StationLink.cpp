@@ -103,7 +103,8 @@ public:
         if (ServiceMode) ShowMessageBox(Literal(text), caption, BoxIcon::Warning);
     }
     void ShowStartFailure(const std::string& text) override {
-        ShowMessageBox(Literal(text), "Station link", BoxIcon::Warning);
+        // Listed, not a box: the start goes on to the chart without the link's server.
+        RaiseProgramNotice(alarmcode::kStartUpNotice, text);
     }
     void BeginServerUpdate() override {
         if (ChartCore* chart = form_.Chart()) chart->BeginUpdate(ChartViewId::Server);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+bool IsInternalChartDatabase(const std::string& name) {
+    return name == "CHART SUPPLEMENTARY INFORMATION" || name == "ChartletsBase" || name == "TestBase";
+}
+
 std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartListItem>& previous,
                                                         const std::vector<ChartDatabaseName>& databases) {
     std::vector<std::string> unticked;
@@ -10,9 +14,7 @@ std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartL
     }
     std::vector<ChartListItem> items;
     for (const ChartDatabaseName& db : databases) {
-        if (db.name.empty() || db.name == "CHART SUPPLEMENTARY INFORMATION" || db.name == "ChartletsBase" ||
-            db.name == "TestBase")
-            continue;
+        if (db.name.empty() || IsInternalChartDatabase(db.name)) continue;
         const bool wasUnticked = std::find(unticked.begin(), unticked.end(), db.displayText) != unticked.end();
         items.push_back({db.displayText, !wasUnticked});
     }

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The chart engine's own databases, never offered to the navigator in a chart list.
+bool IsInternalChartDatabase(const std::string& name);
+
 // One item of the supplementary chart list.
 struct ChartListItem {
     std::string text;

@@ -3,6 +3,10 @@
 // that keeps them where the file does not name the sets.
 #include "frame/core/SettingsRecord.h"
 
+namespace platform {
+class IniFile;
+}
+
 // The layer items a chart display starts with, as approved displays open: text,
 // soundings, dangers (isolated dangers, their outlines, wrecks), depth contours, buoys
 // and beacons, the four light items and landmarks.
@@ -15,3 +19,6 @@ void SetLayerSetDefaults(SettingsRecordData& record);
 // record was not read from its file (its defaults are in place), and a layer set whose
 // key the file lacks keeps the record's set instead of being cleared.
 void ReadSettingsFile(bool newRecord);
+// A new record's layer sets where `ini` does not name them: the sets whose show_N key is
+// missing are taken back from `kept` (a read clears a set whose key is missing).
+void KeepUnnamedLayerSets(const platform::IniFile& ini, const LayerSetRecord (&kept)[4], SettingsRecordData& record);

@@ -371,8 +371,6 @@ bool ParseDigits(std::string_view text, std::size_t pos, std::size_t count, int&
     return true;
 }
 
-constexpr const char* kChartSetNamesSection = "MenuSetup";
-constexpr const char* kChartSetNamesKey = "chartset_names";
 constexpr char kChartSetNameSeparator = '|';
 
 }  // namespace
@@ -487,13 +485,14 @@ void ReadSettingsFile(bool newRecord) {
     LayerSetRecord kept[4];
     std::memcpy(kept, SettingsRecord.LayerSets, sizeof kept);
     ReadSettingsFile(ini);
-    if (!newRecord) return;
-    // A missing layer key clears its set; a new record's standard sets stay, though,
-    // where the file (or the whole file) does not name the set.
+    if (newRecord) KeepUnnamedLayerSets(ini, kept, SettingsRecord);
+}
+
+void KeepUnnamedLayerSets(const platform::IniFile& ini, const LayerSetRecord (&kept)[4], SettingsRecordData& record) {
     constexpr const char* kMissing = "\x01";
     for (int k = 0; k < 4; ++k) {
         if (ini.ReadString("MenuSetup", "show_" + std::to_string(k + 1), kMissing) == kMissing)
-            SettingsRecord.LayerSets[k] = kept[k];
+            record.LayerSets[k] = kept[k];
     }
 }
 

@@ -37,6 +37,8 @@ extern bool MonitorAlarm;
 // list, which moves when a database is installed or removed; when one of these names is
 // installed, the names decide at start. A missing key leaves the list empty.
 extern std::vector<std::string> ChartSetNames;
+constexpr const char* kChartSetNamesSection = "MenuSetup";
+constexpr const char* kChartSetNamesKey = "chartset_names";
 // ---- keyboard: service mode and the place-name program ----
 // Service functions are allowed: only where the configuration says so (key service_mode
 // of Setup, read only; default off).

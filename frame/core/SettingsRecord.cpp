@@ -306,13 +306,6 @@ const std::vector<RecordFieldRule>& Rules() {
 #undef TEXT
 #undef TEXTS
 
-void SetShipDefaults(SettingsRecordData& s) {
-    s.boat_length = 100;
-    s.boat_width = 25;
-    s.boat_transducer = 0;
-    SetNewInstallationDefaults(s);
-}
-
 }  // namespace
 
 LayerSetRecord StandardLayerSet() {
@@ -333,6 +326,14 @@ void SetLayerSetDefaults(SettingsRecordData& record) {
 }
 
 void SetNewInstallationDefaults(SettingsRecordData& s) {
+    s.boat_length = 100;
+    s.boat_width = 25;
+    s.boat_transducer = 0;
+    SetLayerSetDefaults(s);
+    s.shallow_cont = kNewInstallationShallowContour;
+    s.safety = kNewInstallationSafetyMetres;
+    s.user_safe = kNewInstallationSafetyContour;
+    s.deep_cont = kNewInstallationDeepContour;
     s.cpa_dist = kNewInstallationCpaDistance;
     s.cpa_time = kNewInstallationCpaTime;
     s.ais_alarm_cpa = 1;
@@ -363,10 +364,7 @@ bool LoadSettingsRecord(const std::filesystem::path& file, RecordLoad* outcome) 
     const RecordLoad result =
         ReadCheckedRecordFile(file, &image, sizeof image, "<LoadSettingsRecord>", SettingsRecordFault);
     if (result == RecordLoad::Loaded) SettingsRecord = image;
-    if (result != RecordLoad::Loaded) {
-        SetShipDefaults(SettingsRecord);
-        SetLayerSetDefaults(SettingsRecord);
-    }
+    if (result != RecordLoad::Loaded) SetNewInstallationDefaults(SettingsRecord);
     // The index addresses the ring directly: a damaged file must not send writes past it.
     if (SettingsRecord.PastTrackIndex < 0 || SettingsRecord.PastTrackIndex >= PastTrackSlots) {
         SettingsRecord.PastTrackIndex = 0;

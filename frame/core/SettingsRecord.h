@@ -262,7 +262,7 @@ extern SettingsRecordData SettingsRecord;
 // Reads <program folder>/dta4.res into SettingsRecord: the record is cleared, the MMSI
 // set to the marker, then up to 14146 bytes of the file are laid over it (the setup
 // program's 14142 bytes fill the record from its start, the rest stays zero). Without
-// the file the ship defaults apply (length 100, beam 25, transducer 0). A damaged file
+// the file a new installation's settings apply (SetNewInstallationDefaults). A damaged file
 // (see SettingsRecordFault) is set aside under a new name (SetFileAside) and the
 // defaults of a missing file apply. A ring index outside 0..719 is reset to 0.
 // Returns true when the file was read and accepted; `outcome`, when given, also tells
@@ -278,15 +278,21 @@ bool LoadSettingsRecord(const std::filesystem::path& file, RecordLoad* outcome =
 // not looked at.
 std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size);
 
-// What a new installation starts with, as a careful officer would set it: CPA 1.0 NM
-// and TCPA 10 min with the CPA alarm on, a look-ahead of 6 minutes within 5 degrees
-// either side, the alarm volume at the top of its range (the workstation lowers it to
-// the monitor file's MaxValue). No draught: it is the installer's to give.
-constexpr std::int16_t kNewInstallationCpaDistance = 7;  // entry of 1.0 NM
-constexpr std::int16_t kNewInstallationCpaTime = 6;      // entry of 10 min
-constexpr std::int16_t kNewInstallationLookAhead = 8;    // entry of 6 min
-constexpr std::int16_t kNewInstallationSector = 2;       // entry of 5 degrees
-constexpr std::int32_t kNewInstallationVolume = 50000;   // the sound card's highest
+// What a new installation starts with, whichever program makes it, as a careful officer
+// would set it: a ship of 100 x 25 m, CPA 1.0 NM and TCPA 10 min with the CPA alarm on,
+// a look-ahead of 6 minutes within 5 degrees either side, the alarm volume at the top of
+// its range (the workstation lowers it to the monitor file's MaxValue), the chart on
+// layer set 1 with the standard display (StandardLayerSet), and the depth contours in
+// order: shallow 2 m, safety 5 m, deep 10 m. No draught: it is the installer's to give.
+constexpr std::int16_t kNewInstallationCpaDistance = 7;     // entry of 1.0 NM
+constexpr std::int16_t kNewInstallationCpaTime = 6;         // entry of 10 min
+constexpr std::int16_t kNewInstallationLookAhead = 8;       // entry of 6 min
+constexpr std::int16_t kNewInstallationSector = 2;          // entry of 5 degrees
+constexpr std::int32_t kNewInstallationVolume = 50000;      // the sound card's highest
+constexpr std::int16_t kNewInstallationShallowContour = 2;  // entry of 2 m
+constexpr std::int16_t kNewInstallationSafetyMetres = 5;
+constexpr std::uint8_t kNewInstallationSafetyContour = 3;  // entry of 5 m
+constexpr std::int16_t kNewInstallationDeepContour = 2;    // entry of 10 m
 void SetNewInstallationDefaults(SettingsRecordData& s);
 
 // Writes the whole record atomically. Returns false (old file kept) on failure.

@@ -2,16 +2,21 @@
 // protected default, the messages of the operations, and the page reset afterwards.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 
 #include "../support/TempProgramFolder.h"
 #include "../support/WidgetApplication.h"
 #include "FakeChartDbAdmin.h"
 #include "platform/libs/MessageBox.h"
+#include "platform/win/IniFile.h"
 #include "setup/TForm1.h"
 
 namespace setup {
@@ -99,6 +104,37 @@ TEST_F(DatabasePagesTest, ModesOfAChartSource) {
     }
     ReadSource("", 0);
     EXPECT_TRUE(form->btnDBOverride->isVisibleTo(form->TabDBDB));
+}
+
+TEST_F(DatabasePagesTest, TheInstalledDatabasesAreTickedForTheWorkstation) {
+    // A new installation: every installed database ticked, as the workstation will load them.
+    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    QListWidget* list = form->ListInstalledDBs;
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->item(i)->checkState(), Qt::Checked) << i;
+
+    // The installer unticks ENC with a click on its check box where it is seen.
+    QListWidgetItem* enc = list->findItems(QStringLiteral("ENC (5)"), Qt::MatchExactly).value(0);
+    ASSERT_NE(enc, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(enc);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = enc->text();
+    const QPoint at = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+    ASSERT_EQ(QApplication::widgetAt(list->viewport()->mapToGlobal(at)), list->viewport())
+        << "the check box is covered";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(enc->checkState(), Qt::Unchecked);
+
+    form->close();
+    // By name and by place in the chart list (World, North Sea, ENC).
+    const platform::IniFile ini(folder.Path() / "Zavivu.ini");
+    EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_names", ""), "World|North Sea");
+    EXPECT_EQ(ini.ReadInteger("MenuSetup", "chartset_1", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("MenuSetup", "chartset_2", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("MenuSetup", "chartset_3", -1), 0);
 }
 
 TEST_F(DatabasePagesTest, ProtectedDatabasesInTheList) {

@@ -61,7 +61,7 @@ TEST_F(SetupFormTest, EmptyFolderShowsTheZeroRecordAndCloseWritesBothFiles) {
         EXPECT_EQ(Find<QComboBox>(form, "cbCog1")->currentIndex(), -1);
         EXPECT_EQ(Find<QLineEdit>(form, "edPos1")->text(), "- -");
         EXPECT_EQ(Find<QSpinBox>(form, "seAlarmPort")->value(), 1);  // a stored 0 is COM 1
-        EXPECT_FALSE(form.Diagram().MarkersShown());                 // no length, no beam
+        EXPECT_TRUE(form.Diagram().MarkersShown());                  // a new installation's ship
         // Track control: every box at its lowest value, the port at 0.
         EXPECT_EQ(Find<QSpinBox>(form, "seCrsDelta")->value(), 5);
         EXPECT_EQ(Find<QSpinBox>(form, "seTrackPort")->value(), 0);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "../support/TempProgramFolder.h"
 #include "frame/core/RecordFile.h"
@@ -34,7 +36,7 @@ SettingsRecordData Zero() {
 TEST(SetupSettingsTest, EmptyFolderSavesTheWholeRecordAndFiveSections) {
     testsupport::TempProgramFolder folder("setup-settings");
     LoadSetupSettings();
-    EXPECT_EQ(SettingsRecord.boat_length, 0);
+    EXPECT_EQ(SettingsRecord.boat_length, 100) << "a new installation's ship";
     const SaveReport report = SaveSetupSettings("");
     EXPECT_TRUE(report.failed.empty());
     EXPECT_EQ(fs::file_size(folder.Path() / "dta4.res"), SettingsRecordSize);
@@ -42,6 +44,44 @@ TEST(SetupSettingsTest, EmptyFolderSavesTheWholeRecordAndFiveSections) {
     EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"NmeaPort", "ShipData", "MenuSetup", "Dialogs", "Setup"}));
     EXPECT_EQ(ini.ReadString("NmeaPort", "port_alarm", ""), "0");
     EXPECT_EQ(ini.ReadString("MenuSetup", "show_1", ""), std::string(22, '0'));
+    EXPECT_EQ(ini.ReadString("MenuSetup", "show_2", ""), "1111111000111100010000");
+}
+
+// Which installed chart databases the workstation is told to load.
+TEST(SetupSettingsTest, ChartSelectionOfTheInstalledDatabases) {
+    testsupport::TempProgramFolder folder("setup-settings");
+    const struct Case {
+        const char* what;
+        std::vector<std::string> installed;
+        std::vector<std::string> names;  // ChartSetNames
+        std::vector<int> flags;          // chartset places ticked
+        std::vector<std::string> selected;
+    } cases[] = {
+        {"nothing ticked: all", {"Demo", "NOAA", "World"}, {}, {}, {"Demo", "NOAA", "World"}},
+        {"nothing ticked beside Professional+",
+         {"Professional+", "US4MD81M", "World"},
+         {},
+         {},
+         {"Professional+", "US4MD81M"}},
+        {"the engine's own left out", {"ChartletsBase", "NOAA"}, {}, {}, {"NOAA"}},
+        {"ticked by place", {"Demo", "NOAA", "World"}, {}, {1}, {"NOAA"}},
+        {"places skip the engine's own", {"ChartletsBase", "Demo", "NOAA"}, {}, {1}, {"NOAA"}},
+        {"names decide", {"Demo", "NOAA", "World"}, {"World", "Gone"}, {0}, {"World"}},
+        {"names of none installed: places", {"Demo", "NOAA"}, {"Gone"}, {0}, {"Demo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(&SettingsRecord, 0, sizeof SettingsRecord);
+        for (int k : c.flags) SettingsRecord.chartset[k] = 1;
+        ChartSetNames = c.names;
+        const std::vector<std::string> selected = InstalledChartSelection(c.installed);
+        EXPECT_EQ(selected, c.selected);
+        // Stored, it reads back the same way by names and by places.
+        StoreChartSelection(c.installed, selected);
+        EXPECT_EQ(InstalledChartSelection(c.installed), c.selected);
+        ChartSetNames.clear();
+        EXPECT_EQ(InstalledChartSelection(c.installed), c.selected);
+    }
 }
 
 // The file wins over the record, and both carry the file's value afterwards.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QTabWidget>
 
+#include "../support/NewInstallationValues.h"
 #include "../support/TempProgramFolder.h"
 #include "../support/TypedKeys.h"
 #include "../support/WidgetApplication.h"
@@ -93,6 +96,13 @@ TEST_F(TypedShipDataTest, EachBoxTakesTheTypedValueOrRefusesItByName) {
         {"udLength", "2.5", Qt::Key_Return, "Length: \"2.5\" is not taken.\nType a value from 1 to 500 m, in whole m"},
         {"udWidth", "600", Qt::Key_Tab, "Beam: \"600\" is not taken.\nType a value from 1 to 100 m"},
         {"udGpsBow1", "abc", Qt::Key_Return, "Position sensor 1, m. from bow: \"abc\""},
+        // An antenna at the bow, a transducer at the stem, a sensor at deck level: 0 is taken.
+        {"udGpsBow1", "7", Qt::Key_Tab, nullptr},
+        {"udGpsBow1", "0", Qt::Key_Return, nullptr},
+        {"udRadarBow1", "0", Qt::Key_Tab, nullptr},
+        {"udConningHeight", "0", Qt::Key_Tab, nullptr},
+        {"udRadarBow2", "-1", Qt::Key_Tab,
+         "Radar antenna 2, m. from bow: \"-1\" is not taken.\nType a value from 0 to 500 m"},
         {"udDepthMax", "75", Qt::Key_Return, "Draught max.: \"75\" is not taken.\nType a value from 1.0 to 50.0 m"},
         {"udDepthMax", "4.55", Qt::Key_Return, "with at most 1 decimal"},
         {"udHeight", "12", Qt::Key_Tab, nullptr},
@@ -120,6 +130,7 @@ TEST_F(TypedShipDataTest, EachBoxTakesTheTypedValueOrRefusesItByName) {
         EXPECT_EQ(ShipDraughtsDm.maxDm, 45);
         EXPECT_EQ(ShipDraughtsDm.minDm, 35);
         EXPECT_EQ(SettingsRecord.boat_height, 12);
+        EXPECT_EQ(SettingsRecord.gps_bow1, 0);
         EXPECT_DOUBLE_EQ(form.findChild<QDoubleSpinBox*>("udDepthMax")->value(), 4.5);
         form.close();
     }
@@ -143,18 +154,23 @@ TEST_F(TypedShipDataTest, StoredValuesOutsideTheRangesStayUntilEdited) {
     BoxTrace boxes;
     {
         std::ofstream ini(folder.Path() / "Zavivu.ini");
-        ini << "[ShipData]\nboat_length=20\nboat_width=5\nconn_bow=0\nboat_height=0\ngps_bow1=0\ndpt_bow=0\n"
-               "radar_bow1=0\n";
+        ini << "[ShipData]\nboat_length=20\nboat_width=5\nconn_bow=600\nboat_height=150\ngps_bow1=501\ndpt_bow=-2\n"
+               "radar_bow1=900\n";
     }
     {
         TForm1 form(SetupManager::CreateDefault());
         Open(form);
-        for (const char* name : {"udConningBow", "udHeight", "udGpsBow1", "udDptBow", "udRadarBow1"}) {
+        const std::pair<const char*, const char*> stored[] = {{"udConningBow", "600"},
+                                                              {"udHeight", "150"},
+                                                              {"udGpsBow1", "501"},
+                                                              {"udDptBow", "-2"},
+                                                              {"udRadarBow1", "900"}};
+        for (const auto& [name, text] : stored) {
             SCOPED_TRACE(name);
             auto* box = form.findChild<TypedNumberBox*>(QString::fromLatin1(name));
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), QStringLiteral("0"));  // shown as stored
-            EXPECT_FALSE(box->InRange());                 // and marked
+            EXPECT_EQ(box->text(), QString::fromLatin1(text));  // shown as stored
+            EXPECT_FALSE(box->InRange());                       // and marked
             EXPECT_FALSE(box->styleSheet().isEmpty());
             // Passed through with Tab, not edited: nothing to refuse.
             box->setFocus();
@@ -164,9 +180,11 @@ TEST_F(TypedShipDataTest, StoredValuesOutsideTheRangesStayUntilEdited) {
         form.close();
     }
     const platform::IniFile ini(folder.Path() / "Zavivu.ini");
-    for (const char* key : {"conn_bow", "boat_height", "gps_bow1", "dpt_bow", "radar_bow1"}) {
+    const std::pair<const char*, int> kept[] = {
+        {"conn_bow", 600}, {"boat_height", 150}, {"gps_bow1", 501}, {"dpt_bow", -2}, {"radar_bow1", 900}};
+    for (const auto& [key, value] : kept) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(ini.ReadInteger("ShipData", key, -1), 0);
+        EXPECT_EQ(ini.ReadInteger("ShipData", key, -1), value);
     }
     EXPECT_EQ(ini.ReadInteger("ShipData", "boat_length", -1), 20);
 }
@@ -177,12 +195,9 @@ TEST_F(TypedShipDataTest, ANewInstallationStartsFromSafeSettings) {
         Open(form);
         form.close();
     }
+    // What the workstation will start with is what its own new installation holds.
+    testsupport::ExpectNewInstallation(testsupport::SavedInstallation(folder.Path()), "setup program");
     const platform::IniFile ini(folder.Path() / "Zavivu.ini");
-    EXPECT_EQ(ini.ReadInteger("MenuSetup", "cpa_dist", -1), kNewInstallationCpaDistance);
-    EXPECT_EQ(ini.ReadInteger("MenuSetup", "cpa_time", -1), kNewInstallationCpaTime);
-    EXPECT_EQ(ini.ReadInteger("MenuSetup", "ais_alarm_cpa", -1), 1);
-    EXPECT_EQ(ini.ReadInteger("MenuSetup", "safe_fwd", -1), kNewInstallationLookAhead);
-    EXPECT_EQ(ini.ReadInteger("MenuSetup", "safe_sector", -1), kNewInstallationSector);
     EXPECT_EQ(ini.ReadInteger("Setup", "alarm_volume", -1), kNewInstallationVolume);
     // No draught is made up: the installer gives it.
     EXPECT_EQ(ini.ReadInteger("Setup", "draught_max_dm", -1), 0);
@@ -199,6 +214,34 @@ TEST_F(TypedShipDataTest, ANewInstallationStartsFromSafeSettings) {
         form.close();
     }
     EXPECT_EQ(platform::IniFile(folder.Path() / "Zavivu.ini").ReadInteger("MenuSetup", "cpa_dist", -1), 2);
+}
+
+TEST_F(TypedShipDataTest, TheMmsiBoxShowsTheNumberOrNothing) {
+    const struct Case {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"0", ""}, {"2570", "2570"}, {"211234560", "211234560"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(folder.Path() / "Zavivu.ini") << "[ShipData]\nmmsi=" << c.stored << "\n";
+        TForm1 form(SetupManager::CreateDefault());
+        Open(form);
+        EXPECT_EQ(form.edMmsi->displayText(), QString::fromLatin1(c.shown));
+        form.close();
+    }
+    // Typed into the empty box of a new installation: nine digits at most, letters refused.
+    std::filesystem::remove(folder.Path() / "Zavivu.ini");
+    std::filesystem::remove(folder.Path() / "dta4.res");
+    {
+        TForm1 form(SetupManager::CreateDefault());
+        Open(form);
+        ASSERT_EQ(form.edMmsi->displayText(), QString());
+        form.edMmsi->setFocus();
+        testsupport::TypeKeys(form.edMmsi, QStringLiteral("2x11234560123"));
+        EXPECT_EQ(form.edMmsi->displayText(), QStringLiteral("211234560"));
+        form.close();
+    }
+    EXPECT_EQ(platform::IniFile(folder.Path() / "Zavivu.ini").ReadInteger("ShipData", "mmsi", -1), 211234560);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 #include <sqlite3.h>
 
 #include "AppTestSupport.h"
-#include "languages/LanguageMessages.h"
+#include "alarms/AlarmCode.h"
+#include "alarms/AlarmManager.h"
 #include "chartdata/MapManager.h"
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartview/MapView.h"
@@ -22,6 +23,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/LanguageMessages.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/geodesy/Geodesy.h"
 #include "tests/support/BundledChartFolder.h"
@@ -210,7 +212,7 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
         std::vector<std::string> calls;   // the chart core's calls, in order
         std::vector<std::string> listed;  // ticked ones marked with '+'
         std::vector<std::string> named;   // the databases the box names
-        bool checkSelection;              // "Check chartset selection!" shown
+        bool noneSelected;                // the alarm list says none was selected
     };
     const Case cases[] = {
         {"a bad one between keeps the place of the next",
@@ -245,12 +247,12 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
          {"+Alpha", "+Charlie"},
          {"Bravo"},
          false},
-        {"none ticked and the first fails: the next that starts is ticked",
+        {"none ticked: all are shown, and one that fails is left out",
          {"Alpha", "Bravo", "Charlie"},
          {{}, {"Alpha"}, {}},
          {},
-         {"Init Alpha", "Init Bravo"},
-         {"+Bravo", "Charlie"},
+         {"Init Alpha", "Init Bravo", "AddBase Charlie"},
+         {"+Bravo", "+Charlie"},
          {"Alpha"},
          true},
         {"no bad database: no box", {"Alpha", "Bravo"}, {}, {1}, {"Init Bravo"}, {"Alpha", "+Bravo"}, {}, false},
@@ -287,7 +289,12 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
         const std::vector<std::string> boxed = BoxesWith(boxes, kLeftOutBox);
         ASSERT_EQ(boxed.size(), c.named.empty() ? 0u : 1u);
         for (const std::string& name : c.named) EXPECT_NE(boxed.front().find(name), std::string::npos) << name;
-        EXPECT_EQ(boxes.Saw("Check chartset selection!"), c.checkSelection);
+        EXPECT_FALSE(boxes.Saw("Check chartset selection!"));
+        bool noneSelected = false;
+        for (const TAlarm& a : TheAlarmManager->List())
+            noneSelected = noneSelected || (a.code == alarmcode::kStartUpNotice &&
+                                            a.text.find("No chart database was selected") != std::string::npos);
+        EXPECT_EQ(noneSelected, c.noneSelected);
         form.reset();
         RestoreAppPalette();
         SetChartCoreFactory({});

@@ -7,8 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QSlider>
 
+#include "../../support/NewInstallationValues.h"
 #include "../../support/TypedKeys.h"
 #include "AppTestSupport.h"
 #include "alarms/AlarmCode.h"
@@ -83,6 +85,21 @@ TEST_F(FirstSettingsTest, ANewInstallationStartsSafeAndListsTheMissingDraught) {
     EXPECT_EQ(ini.ReadInteger("MenuSetup", "safe_sector", -1), kNewInstallationSector);
     EXPECT_EQ(ini.ReadInteger("Setup", "draught_dm", -1), 35);
     EXPECT_EQ(ini.ReadInteger("Setup", "draught", -1), 4);  // whole metres, rounded up
+}
+
+// Saved at its first exit, the workstation's new installation is the setup program's
+// (the setup program is checked against the same table).
+TEST_F(FirstSettingsTest, TheFirstExitSavesTheNewInstallationsValues) {
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[ShipData]\nmmsi=0\n[MenuSetup]\nchartset_1=1\n";
+    TForm1& f = OpenMainWindow(form);
+    ASSERT_TRUE(RunStartup(f));
+    EXPECT_TRUE(f.rbFull1->isChecked()) << "layer set 1";
+    // The Safe page shows the contours in order.
+    EXPECT_EQ(f.cbShallowCont->currentText().trimmed(), QStringLiteral("2 m"));
+    EXPECT_EQ(f.cbSafety->currentText().trimmed(), QStringLiteral("5 m"));
+    EXPECT_EQ(f.cbDeepCont->currentText().trimmed(), QStringLiteral("10 m"));
+    f.ExitExecute(nullptr);
+    testsupport::ExpectNewInstallation(testsupport::SavedInstallation(folder.Path()), "workstation");
 }
 
 }  // namespace

@@ -114,15 +114,21 @@ TEST_F(MainWindowTest, StartupRunsItsStagesInOrderAndStartsTheTimers) {
     EXPECT_FALSE(DptEdit->isVisible());
 }
 
-TEST_F(MainWindowTest, NoChartSetChosenOpensTheFirstAndSaysSo) {
+TEST_F(MainWindowTest, NoChartSetChosenShowsAllAndListsIt) {
     script.databases = {"ChartletsBase", "Demo", "World"};
     TForm1& f = MakeForm();
     ASSERT_TRUE(RunStartup(f));
-    EXPECT_TRUE(boxes.Saw("Check chartset selection!"));
-    ASSERT_FALSE(script.calls.empty());
-    EXPECT_EQ(script.calls.front(), "Init Demo");
-    EXPECT_EQ(f.cklDataSet->count(), 2) << "ChartletsBase is never listed";
-    EXPECT_EQ(f.cklDataSet->item(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    std::vector<std::string> opened;
+    for (const std::string& call : script.calls)
+        if (call.rfind("Init ", 0) == 0 || call.rfind("AddBase ", 0) == 0) opened.push_back(call);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Init Demo", "AddBase World"}));
+    ASSERT_EQ(f.cklDataSet->count(), 2) << "ChartletsBase is never listed";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(f.cklDataSet->item(i)->checkState(), Qt::Checked) << i;
+    bool listed = false;
+    for (const TAlarm& a : TheAlarmManager->List())
+        listed = listed || (a.code == alarmcode::kStartUpNotice && a.text.find("No chart database was selected") == 0);
+    EXPECT_TRUE(listed);
 }
 
 TEST_F(MainWindowTest, WorldIsDroppedWhenProfessionalChartsAreOpen) {

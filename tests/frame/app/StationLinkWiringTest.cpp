@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../../support/HeldTcpPort.h"
 #include "AppTestSupport.h"
 #include "FakeVoyageRecords.h"
 #include "alarms/AlarmManager.h"
@@ -351,27 +352,27 @@ TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
 
 TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {
     // Another program holds the FTP port.
-    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(ftpPort));
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
+    testsupport::HeldTcpPort holder(ftpPort);
+    ASSERT_TRUE(holder.Held());
     WriteOtherStation("127.0.0.1");
     ASSERT_TRUE(Start());
-    close(holder);
+    holder.Release();
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
     EXPECT_FALSE(link->FtpListening());
     EXPECT_TRUE(link->QueryListening());
-    bool shown = false;
-    for (const auto& box : boxes.boxes) {
-        if (box.text.find("cannot open port " + std::to_string(ftpPort)) != std::string::npos &&
-            box.text.find("ftp_port") != std::string::npos && box.text.find("StationLink.ini") != std::string::npos)
-            shown = true;
-    }
-    EXPECT_TRUE(shown) << boxes.boxes.size() << " boxes";
+    // Listed with the remedy in plain words; no box holds up the start.
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    std::string listed;
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kStartUpNotice) listed = a.text;
+    EXPECT_NE(listed.find("cannot open port " + std::to_string(ftpPort) + ", another program holds it"),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("set the same free ftp_port above 1023 in StationLink.ini on both stations"),
+              std::string::npos)
+        << listed;
+    EXPECT_EQ(listed.find('<'), std::string::npos) << "no markup: " << listed;
 }
 
 TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {
