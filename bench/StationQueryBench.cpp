@@ -47,7 +47,7 @@ class WindowHost : public IStationLinkHost {
 public:
     explicit WindowHost(QWidget& window) : window_(window) {}
     bool GrabScreenJpeg(std::string& jpeg) override { return EncodeJpeg(window_.grab().toImage(), jpeg); }
-    bool RestoreTransferArchive(const std::filesystem::path&) override { return false; }
+    void RestoreTransferArchive(const std::filesystem::path&, std::function<void(bool)> done) override { done(false); }
 
 private:
     QWidget& window_;

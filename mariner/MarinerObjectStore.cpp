@@ -535,6 +535,53 @@ bool MarinerObjectStore::ReadPoint(std::uint32_t id, std::uint16_t number, Marin
     return point_.ReadByKey(kPointIndex, PointKey(id, number), &point, sizeof point) == ctree::kOk;
 }
 
+namespace {
+
+bool SamePoint(MarinerObjectPoint a, MarinerObjectPoint b) {
+    a.id = b.id = 0;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+MarinerObjectStore::StoredCopy MarinerObjectStore::CompareWithReceived(
+    const MarinerObjectHeader& stored, const MarinerObjectHeader& received,
+    const std::vector<MarinerObjectPoint>& receivedPoints) {
+    if (stored.type != received.type || stored.time != received.time ||
+        strnlen(stored.name, sizeof stored.name) != strnlen(received.name, sizeof received.name) ||
+        std::memcmp(stored.name, received.name, strnlen(stored.name, sizeof stored.name)) != 0)
+        return StoredCopy::Other;
+    const std::vector<MarinerObjectPoint> points = ReadPoints(stored.id);
+    if (points.size() > receivedPoints.size()) return StoredCopy::Other;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!SamePoint(points[i], receivedPoints[i])) return StoredCopy::Other;
+    return points.size() == receivedPoints.size() ? StoredCopy::Same : StoredCopy::Cut;
+}
+
+MarinerObjectStore::ReceivedPlace MarinerObjectStore::PlaceReceivedObject(MarinerObjectHeader& received,
+                                                                          const std::vector<MarinerObjectPoint>& points,
+                                                                          std::uint32_t& cutCopyId) {
+    cutCopyId = 0;
+    const std::int32_t startLat = received.startLat;
+    for (int tries = 0; tries < kNudgeTries; ++tries, ++received.startLat) {
+        MarinerObjectHeader stored{};
+        if (id_.ReadByKey(kIdByStartIndex, TypeStartKey(received.type, received.startLat, received.startLon), &stored,
+                          sizeof stored) != ctree::kOk)
+            return ReceivedPlace::Free;
+        switch (CompareWithReceived(stored, received, points)) {
+            case StoredCopy::Same:
+                return ReceivedPlace::Present;
+            case StoredCopy::Cut:
+                cutCopyId = stored.id;
+                return ReceivedPlace::CutCopy;
+            case StoredCopy::Other:
+                break;
+        }
+    }
+    received.startLat = startLat;
+    return ReceivedPlace::Full;
+}
+
 int MarinerObjectStore::RenumberPoints(std::uint32_t id) {
     const std::vector<MarinerObjectPoint> points = ReadPoints(id);
     // Critical points of routes keep their numbers.

@@ -140,6 +140,22 @@ public:
     void DrawFolderObjectsOfType(int folder, QPainter* canvas, int code) override;
     MarinerPick PickAt(int code, const MarinerPickPlace& place) override;
     // ---- end of drawing and picking ----
+    // ---- received objects ----
+    // How a stored object compares with a received one of its type, start and time: the
+    // same object (name and every point alike, ids aside), a cut copy of it (a restore
+    // that was stopped: its points are the first of the received ones), or another one.
+    enum class StoredCopy { Same, Cut, Other };
+    StoredCopy CompareWithReceived(const MarinerObjectHeader& stored, const MarinerObjectHeader& received,
+                                   const std::vector<MarinerObjectPoint>& receivedPoints);
+    // Where a received object goes when an object of its type and time stands at its
+    // start: Present (the same object stands there or beside it), CutCopy (a cut copy
+    // stands there: `cutCopyId` is to be replaced by it), Free (another object stands
+    // there: `received`'s start was moved north, unit by unit, to a free place, as for
+    // every object that meets another at its start) or Full (no free place near).
+    enum class ReceivedPlace { Free, Present, CutCopy, Full };
+    ReceivedPlace PlaceReceivedObject(MarinerObjectHeader& received, const std::vector<MarinerObjectPoint>& points,
+                                      std::uint32_t& cutCopyId);
+    // ---- end of the received objects ----
     // Renumbers the points (and the waypoint texts that follow their points) from 1 in
     // their stored order, in one transaction; the first number rewritten, 0 when none.
     int RenumberPoints(std::uint32_t id) override;

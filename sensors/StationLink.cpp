@@ -293,12 +293,17 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     queries_->onTrace = trace;
     queries_->onRequest = [this, generation](std::uint64_t client, const std::string&,
                                              const std::string& request) -> std::optional<std::string> {
+        // A client waiting for its screen picture is answered that alone: whatever else it
+        // sends meanwhile is dropped, so that no client makes the display grab for nothing.
+        if (pictureAsked_.count(client) != 0) return std::nullopt;
         // Read and range-checked here: only a valid query reaches the program.
         std::string why;
-        if (!ParseStationQuery(request, why)) {
+        const std::optional<StationQuery> query = ParseStationQuery(request, why);
+        if (!query) {
             TraceText("Query ignored: " + why);
             return std::nullopt;
         }
+        if (IsPictureQuery(*query)) pictureAsked_.insert(client);
         ToGui(generation, [this, client, request] { QueryArrived(client, request); });
         return std::nullopt;
     };
@@ -319,6 +324,8 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
         serveStop_ = false;
         answers_.clear();
     }
+    pictureAsked_.clear();
+    pictureClients_.clear();
     serverThread_ = std::thread([this] { ServeSockets(); });
     return ok;
 }
@@ -349,6 +356,7 @@ void StationLink::ServeSockets() {
         }
         try {
             for (auto& [client, answer] : answers) {
+                pictureAsked_.erase(client);
                 if (!queries_->Answer(client, std::move(answer))) TraceText("Answer dropped: its client left");
             }
             answers.clear();
@@ -401,6 +409,7 @@ int StationLink::FtpPort() const { return ftpPort_; }
 int StationLink::QueryPort() const { return queryPort_; }
 
 void StationLink::Poll() {
+    AnswerPictureQueries();
     if (wsocket6_) {
         const int state = static_cast<int>(wsocket6_->State());
         if (state != wsocket6State_) {
@@ -414,6 +423,13 @@ void StationLink::Poll() {
 }
 
 void StationLink::QueryArrived(std::uint64_t client, const std::string& request) {
+    std::string why;
+    const std::optional<StationQuery> query = ParseStationQuery(request, why);
+    if (query && IsPictureQuery(*query)) {
+        // Taken by the next display tick, one picture for every client waiting.
+        pictureClients_.push_back(client);
+        return;
+    }
     std::optional<std::string> answer = ServerSocket3ClientRead(request);
     if (!answer) return;
     {
@@ -421,6 +437,23 @@ void StationLink::QueryArrived(std::uint64_t client, const std::string& request)
         answers_.emplace_back(client, std::move(*answer));
     }
     serveWake_.notify_all();
+}
+
+void StationLink::AnswerPictureQueries() {
+    if (pictureClients_.empty()) return;
+    const std::string answer = PictureAnswer();
+    {
+        std::lock_guard lock(serveMutex_);
+        for (std::uint64_t client : pictureClients_) answers_.emplace_back(client, answer);
+    }
+    pictureClients_.clear();
+    serveWake_.notify_all();
+}
+
+std::string StationLink::PictureAnswer() {
+    std::string jpeg;
+    if (!host_.GrabScreenJpeg(jpeg)) return std::string();  // nothing sent, connection dropped
+    return "$SCDMP," + std::to_string(jpeg.size()) + "\r\n" + jpeg;
 }
 
 void StationLink::OneSecondTick() {
@@ -486,11 +519,15 @@ void StationLink::FtpServer1StorSessionClosed(const std::string& path) {
 void StationLink::FtpServer1ClientDisconnect() {
     if (!archiveReceived) return;
     archiveReceived = false;
+    RestoreReceivedArchive(transferPath);
+}
+
+void StationLink::RestoreReceivedArchive(const fs::path& archive) {
     if (unpacking_) {
-        nextArchive_ = transferPath;  // the newest is taken once the worker is free
+        nextArchive_ = archive;  // the newest is taken once the worker is free
         return;
     }
-    UnpackOnWorker(transferPath);
+    UnpackOnWorker(archive);
 }
 
 void StationLink::JoinUnpackWorker() {
@@ -525,13 +562,24 @@ void StationLink::UnpackOnWorker(const fs::path& archive) {
 void StationLink::ArchiveUnpacked(int generation, const fs::path& archive, bool ok, const std::string& why) {
     if (generation != unpackGeneration_) return;
     JoinUnpackWorker();
-    unpacking_ = false;
     if (!ok) {
         TraceText("Received archive not restored: " + why);
         host_.ReportRefusedArchive(why);
-    } else if (!host_.RestoreTransferArchive(archive)) {
-        TraceText("Received archive could not be restored");
+        ArchiveRestored(generation, false);
+        return;
     }
+    // The unpacked data is read until the restore ends: the next archive waits for it.
+    QPointer<StationLink> self(this);
+    host_.RestoreTransferArchive(archive, [self, generation](bool restored) {
+        if (self) self->ArchiveRestored(generation, restored);
+    });
+}
+
+void StationLink::ArchiveRestored(int generation, bool restored) {
+    if (generation != unpackGeneration_) return;
+    unpacking_ = false;
+    ++archivesHandled_;
+    if (!restored) TraceText("Received archive could not be restored");
     host_.RequestOverlayRedraw();
     if (!nextArchive_.empty()) {
         const fs::path next = nextArchive_;
@@ -630,11 +678,7 @@ std::optional<std::string> StationLink::ServerSocket3ClientRead(const std::strin
         TraceText("Query ignored: " + why);
         return std::nullopt;
     }
-    if (query->letter == 'Q' && query->number == 1) {
-        std::string jpeg;
-        if (!host_.GrabScreenJpeg(jpeg)) return std::string();  // nothing sent, connection dropped
-        return "$SCDMP," + std::to_string(jpeg.size()) + "\r\n" + jpeg;
-    }
+    if (IsPictureQuery(*query)) return PictureAnswer();
     if (query->letter == 'Z' && query->number == 8) {
         if (!replicationActive_ || routes_ == nullptr) return std::nullopt;
         int colour = 0;

@@ -20,9 +20,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,6 +90,8 @@ std::string FtpStartFailureText(int port, const std::string& error);
 // Reads a request line. nullopt (with `why`) for anything that is not a well-formed query
 // of Q 1, Q 2, Z 1, Z 2, Z 3 or Z 8 with every value within its range.
 std::optional<StationQuery> ParseStationQuery(const std::string& request, std::string& why);
+// Q 1: the screen picture.
+inline bool IsPictureQuery(const StationQuery& query) { return query.letter == 'Q' && query.number == 1; }
 // The display settings a Z 2 query gives the server view, from the view's defaults;
 // `groupSwitchZero` tells whether the extra viewing groups are to be set.
 TMapViewDisplaySettings ServerDisplaySettings(const TMapViewDisplaySettings& defaults, const StationQuery& query,
@@ -104,8 +108,12 @@ public:
     // what the restore needs, held to its limits (file work only, nothing of the GUI).
     // False with `why` refuses the archive.
     virtual bool UnpackTransferArchive(const std::filesystem::path& /*archive*/, std::string& /*why*/) { return true; }
-    // Restores the mariner objects from a received, checked and unpacked transfer archive.
-    virtual bool RestoreTransferArchive(const std::filesystem::path& archive) = 0;
+    // Restores the mariner objects from a received, checked and unpacked transfer archive;
+    // `done` is called once with the result when the restore has ended, which may be after
+    // the return (the restore runs between display ticks). No other archive is unpacked
+    // before.
+    virtual void RestoreTransferArchive(const std::filesystem::path& archive,
+                                        std::function<void(bool restored)> done) = 0;
     // A received archive was refused: the navigator is told without a box.
     virtual void ReportRefusedArchive(const std::string& /*why*/) {}
     virtual void ClearBackupCommAlarm() {}
@@ -203,6 +211,11 @@ public:
 
     // True while a received archive is being checked and unpacked on the worker.
     bool ArchiveBeingUnpacked() const { return unpacking_; }
+    // Received archives whose check, unpack and restore have ended (refused ones too).
+    std::uint64_t ArchivesHandled() const { return archivesHandled_; }
+    // Checks, unpacks and restores a received transfer archive (after the one being
+    // restored): an upload that has ended, or one whose restore was stopped before.
+    void RestoreReceivedArchive(const std::filesystem::path& archive);
     // The number of times the server thread has served the sockets (tests wait on it).
     std::uint64_t ServedPolls() const { return servedPolls_; }
 
@@ -217,6 +230,8 @@ private:
     void RunViewQuery(const StationQuery& query);
     void UnpackOnWorker(const std::filesystem::path& archive);
     void ArchiveUnpacked(int generation, const std::filesystem::path& archive, bool ok, const std::string& why);
+    // The restore of an unpacked archive has ended: the next one waiting is unpacked.
+    void ArchiveRestored(int generation, bool restored);
     void JoinUnpackWorker();
     void TraceText(const std::string& text) const;
     bool BeginUpload(const std::filesystem::path& archive);
@@ -228,6 +243,9 @@ private:
     void StopServing();
     // GUI thread: a valid query from client `client` of port 2006.
     void QueryArrived(std::uint64_t client, const std::string& request);
+    // GUI thread, each display tick (Poll): one screen picture for every client waiting.
+    void AnswerPictureQueries();
+    std::string PictureAnswer();
 
     IStationLinkHost& host_;
     IStationRouteStore* routes_;
@@ -246,6 +264,8 @@ private:
     std::condition_variable serveWake_;
     bool serveStop_ = false;                                      // under serveMutex_
     std::vector<std::pair<std::uint64_t, std::string>> answers_;  // under serveMutex_: for port 2006
+    std::set<std::uint64_t> pictureAsked_;       // server thread: clients whose picture is not sent yet
+    std::vector<std::uint64_t> pictureClients_;  // GUI thread: clients waiting for the next picture
     std::atomic<std::uint64_t> servedPolls_{0};
     int serveGeneration_ = 0;  // GUI thread: a post of servers stopped since is dropped
     std::unique_ptr<platform::FtpUpload> upload_;
@@ -255,5 +275,6 @@ private:
     std::thread unpackWorker_;
     std::atomic<bool> unpacking_{false};
     std::filesystem::path nextArchive_;  // arrived while another was unpacked
-    int unpackGeneration_ = 0;           // a worker's result of before Stop() is dropped
+    std::uint64_t archivesHandled_ = 0;
+    int unpackGeneration_ = 0;  // a worker's result of before Stop() is dropped
 };

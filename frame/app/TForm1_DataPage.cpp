@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -451,9 +452,27 @@ void TForm1::btnDataExecuteClick(bool withSender) {
         transfer.lines = ticked(kCopyLines);
         transfer.depths = ticked(kCopyDepths);
         DataTransferBusy = true;
-        const bool copied = VoyageRecords().BackupRestoreMarinerData(transfer);
-        if (mode != kCopyOut) OverlayRedrawPending = true;
-        if (copied && mode == kCopyIn && folderF) SaveImportList();
+        if (mode == kCopyIn) {
+            // The restore runs between display ticks; the Execute button shows how far it
+            // is and takes no second copy meanwhile.
+            QPointer<QPushButton> execute(btnDataExecute);
+            const QString caption = btnDataExecute->text();
+            btnDataExecute->setEnabled(false);
+            transfer.progress = [execute](double done) {
+                if (execute) execute->setText(QStringLiteral("In %1 %").arg(static_cast<int>(done * 100.0)));
+            };
+            VoyageRecords().StartBackupRestore(transfer, [this, execute, caption, folderF](bool copied) {
+                if (execute) {
+                    execute->setText(caption);
+                    execute->setEnabled(true);
+                }
+                OverlayRedrawPending = true;
+                if (copied && folderF) SaveImportList();
+            });
+        } else {
+            VoyageRecords().BackupRestoreMarinerData(transfer);
+            if (mode != kCopyOut) OverlayRedrawPending = true;
+        }
     }
     if (mode == kCopyDelete) OverlayRedrawPending = true;
 }

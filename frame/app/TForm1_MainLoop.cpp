@@ -76,6 +76,7 @@
 #include "sensors/AlarmOutputs.h"
 #include "sensors/MonitorOutput.h"
 // ---- end of alarm and monitor outputs ----
+#include "platform/win/GuiWatchdog.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
 // ---- voyage records ----
@@ -643,6 +644,8 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void TForm1::iTimers1Timer1() {
     if (!FormsReady || inDisplayTick_) return;
     inDisplayTick_ = true;
+    // The gap since the last tick: work between ticks stops the display as much as a slow tick.
+    platform::GuiWatchdog::Instance().Tick();
     const auto started = std::chrono::steady_clock::now();
 
     // The views' reports, taken over from their atomics once per tick.

@@ -19,8 +19,8 @@
 #include "frame/app/ObjectInfoWiring.h"  // object information window
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
-#include "languages/LanguageMessages.h"
 #include "frame/app/VoyageRecordsWiring.h"  // voyage records
+#include "languages/LanguageMessages.h"
 #include "mariner/DepthSoundingTiles.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "platform/win/ProgramFolder.h"
@@ -112,6 +112,9 @@ public:
     // ---- voyage records ----
     bool BackupRestoreMarinerData(const MarinerDataTransfer& transfer) override {
         return ProgramBackupRestore(transfer);
+    }
+    void StartBackupRestore(const MarinerDataTransfer& transfer, std::function<void(bool)> finished) override {
+        ProgramStartBackupRestore(transfer, std::move(finished));
     }
     bool Write20MinLog(const std::filesystem::path& file, QDate day) override {
         return ProgramWrite20MinLog(file, day);

@@ -18,7 +18,9 @@
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/VoyageRecordsWiring.h"
 #include "languages/LanguageMessages.h"
+#include "platform/win/GuiWatchdog.h"
 
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/app/TOffDlg.h"
@@ -56,6 +58,7 @@ void Wait(std::chrono::milliseconds ms) {
 void TForm1::StopTimers() {
     for (QTimer* t : messageTimers_) t->stop();
     for (QTimer* t : threadTimers_) t->stop();
+    platform::GuiWatchdog::Instance().Pause();
 }
 
 void TForm1::ExitExecute(QObject* sender) {
@@ -154,6 +157,9 @@ TForm1::~TForm1() {
     // The FTP server's clients are disconnected and a running upload is ended.
     StopStationLink();
     // ---- end of the station link ----
+    // A restore still running leaves the object it was writing out; it is redone at the
+    // next start when it came from the other station.
+    CancelBackupRestores();
     // The chart information windows no longer reach this window.
     SetChartWindowHost(nullptr);
     // Language messages after this window read the first file and exit nothing.

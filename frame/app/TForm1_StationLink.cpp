@@ -23,6 +23,7 @@
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/records/BackupArchive.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -34,6 +35,9 @@ namespace fs = std::filesystem;
 IStationRouteStore* StationRouteStore = nullptr;
 
 namespace {
+
+// Names the received archive whose restore has begun and not ended.
+fs::path ReceivedRestoreMark() { return platform::ProgramFolder() / "Data" / "TransferData.restoring"; }
 
 // Texts from sockets and servers shown in a box: marked up so that none is taken as markup.
 std::string Literal(const std::string& text) {
@@ -60,7 +64,7 @@ public:
         fs::remove_all(folder, ec);
         return false;
     }
-    bool RestoreTransferArchive(const std::filesystem::path& archive) override {
+    void RestoreTransferArchive(const std::filesystem::path& archive, std::function<void(bool)> done) override {
         MarinerDataTransfer transfer;
         transfer.file = archive;
         transfer.tracks = transfer.routes = transfer.symbols = transfer.lines = true;
@@ -68,10 +72,16 @@ public:
         transfer.stationArrival = true;
         transfer.unpackedData = UnpackFolder() / kBackupDataName;
         // ---- end of backups and station transfer ----
-        const bool restored = VoyageRecords().BackupRestoreMarinerData(transfer);
-        std::error_code ec;
-        fs::remove_all(UnpackFolder(), ec);
-        return restored;
+        // Marked before the first object goes in: a restore stopped half-way (the program
+        // killed, the power gone) is redone from the archive at the next start.
+        if (!platform::WriteFileAtomically(ReceivedRestoreMark(), archive.string()))
+            platform::Trace("<StationLink> The restore mark cannot be written: " + ReceivedRestoreMark().string());
+        VoyageRecords().StartBackupRestore(transfer, [done = std::move(done)](bool restored) {
+            std::error_code ec;
+            fs::remove_all(UnpackFolder(), ec);
+            fs::remove(ReceivedRestoreMark(), ec);
+            done(restored);
+        });
     }
     void ReportLoginLockout(const std::string& address, int seconds) override {
         RaiseProgramNotice(alarmcode::kStationLoginLockout, "Station link: repeated failed logins from " + address +
@@ -230,6 +240,20 @@ void TForm1::StartStationLink() {
     const fs::path folder = platform::ProgramFolder();
     const StationLinkSettings settings = LoadStationLinkSettings(folder / "StationLink.ini", other);
     stationLink_->Start(settings, folder, ReplicationActive);
+    // A restore of a received archive that did not end is redone: what it stored whole
+    // is found present, what it was writing when it stopped goes in now.
+    std::string pending;
+    if (platform::ReadWholeFile(ReceivedRestoreMark(), pending)) {
+        const fs::path archive = fs::path(pending).lexically_normal();
+        std::error_code ec;
+        if (archive.parent_path() == (folder / "Data").lexically_normal() && fs::is_regular_file(archive, ec)) {
+            platform::Trace("<TForm1::StartStationLink> The restore of " + archive.string() +
+                            " did not end: it is redone");
+            stationLink_->RestoreReceivedArchive(archive);
+        } else {
+            fs::remove(ReceivedRestoreMark(), ec);
+        }
+    }
 }
 
 void TForm1::StopStationLink() {

@@ -52,6 +52,11 @@ bool IVoyageRecords::BackupRestoreMarinerData(const MarinerDataTransfer&) {
     return false;
 }
 
+void IVoyageRecords::StartBackupRestore(const MarinerDataTransfer& transfer, std::function<void(bool)> finished) {
+    const bool ok = BackupRestoreMarinerData(transfer);
+    if (finished) finished(ok);
+}
+
 bool IVoyageRecords::Write20MinLog(const std::filesystem::path&, QDate) {
     NotAvailable("Write20MinLog");
     return false;

@@ -7,6 +7,7 @@
 // the service is not available and write nothing. Tests install fakes. GUI thread only.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <QDate>
@@ -80,6 +81,8 @@ struct MarinerDataTransfer {
     // Its data file, unpacked already off the GUI thread; removed by the restore.
     std::filesystem::path unpackedData;
     // ---- end of backups and station transfer ----
+    // A restore started by StartBackupRestore reports the share done (0..1) as it runs.
+    std::function<void(double done)> progress;
 };
 
 // How the text window shows a file.
@@ -106,6 +109,11 @@ public:
     virtual bool ProcessDepthGrid(const PickedArea& area, DepthGridMode mode);
     // Copies, imports or deletes mariner data; reports its own errors; true on success.
     virtual bool BackupRestoreMarinerData(const MarinerDataTransfer& transfer);
+    // The same, returning at once: a restore of an archive runs piece by piece between
+    // the display ticks, one after the other when several are started; `finished` is
+    // called with the result once it has ended (before the return when it ran whole).
+    // The plain and test operations run BackupRestoreMarinerData whole.
+    virtual void StartBackupRestore(const MarinerDataTransfer& transfer, std::function<void(bool ok)> finished);
     // The day reports, written to `file`; false when nothing was written.
     virtual bool Write20MinLog(const std::filesystem::path& file, QDate day);
     virtual bool WriteNoonReport(const std::filesystem::path& file, QDate day);

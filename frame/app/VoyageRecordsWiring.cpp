@@ -5,10 +5,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
 
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
@@ -32,7 +36,9 @@
 #include "mariner/records/ReplayFile.h"
 #include "mariner/records/VoyageReports.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/GuiWatchdog.h"
 #include "platform/win/ProgramFolder.h"
+#include "platform/win/TextCodec.h"
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
 #include "sensors/OwnShipPosition.h"
@@ -249,7 +255,9 @@ QDate ChosenDayBefore(QDate day) { return day.addDays(-1); }
 
 }  // namespace
 
-bool ProgramBackupRestore(const MarinerDataTransfer& t) {
+namespace {
+
+DataCopyOptions ProgramCopyOptions(const MarinerDataTransfer& t) {
     DataCopyOptions o;
     o.deleteRun = t.deleteData;
     o.write = t.exportData;
@@ -261,12 +269,110 @@ bool ProgramBackupRestore(const MarinerDataTransfer& t) {
     o.symbols = t.symbols;
     o.lines = t.lines;
     o.depths = t.depths;
+    o.transfer = t.transfer;
+    return o;
+}
+
+DataCopyInputs ProgramCopyInputsOf(const MarinerDataTransfer& t) {
     DataCopyInputs in = ProgramCopyInputs(t.file);
-    // ---- backups and station transfer ----
     in.stationArrival = t.stationArrival;
     in.unpackedData = t.unpackedData;
-    o.transfer = t.transfer;
-    // ---- end of backups and station transfer ----
+    return in;
+}
+
+// The restores started between display ticks, one at a time, each a piece per turn of the
+// event loop: the display tick (100 ms) always finds its turn within a piece's time.
+class RestoreQueue {
+public:
+    // What a piece may take: well under the display tick's period.
+    static constexpr std::chrono::milliseconds kPiece{20};
+
+    void Add(const MarinerDataTransfer& t, std::function<void(bool)> finished) {
+        Job job;
+        job.name = "Restore of " + t.file.filename().string();
+        job.run = std::make_unique<BackupRestoreRun>(ObjectStore(), ProgramCopyOptions(t), ProgramCopyInputsOf(t),
+                                                     t.stationArrival ? StationArrivalHost() : ProgramCopyHost());
+        job.progress = t.progress;
+        job.finished = std::move(finished);
+        jobs_.push_back(std::move(job));
+        if (!timer_) {
+            timer_ = std::make_unique<QTimer>();
+            timer_->setInterval(0);
+            QObject::connect(timer_.get(), &QTimer::timeout, [this] { Piece(); });
+        }
+        timer_->start();
+    }
+    void Cancel() {
+        if (timer_) timer_->stop();
+        // Destroying a run leaves the object it was writing out, whole.
+        jobs_.clear();
+        DepthSettings.backupRunning = false;
+        DataTransferBusy = false;
+    }
+    bool Running() const { return !jobs_.empty(); }
+
+private:
+    struct Job {
+        std::string name;
+        std::unique_ptr<BackupRestoreRun> run;
+        std::function<void(double)> progress;
+        std::function<void(bool)> finished;
+    };
+
+    void Piece() {
+        // A box of the restore ("Replace ?") runs the event loop: no piece inside a piece.
+        if (inPiece_ || jobs_.empty()) return;
+        inPiece_ = true;
+        Job& job = jobs_.front();
+        bool ended = false;
+        {
+            platform::GuiWatchdog::Activity activity(job.name);
+            DepthSettings.backupRunning = true;
+            ended = job.run->Step(kPiece);
+        }
+        if (job.progress) job.progress(job.run->Progress());
+        if (ended) {
+            Job done = std::move(jobs_.front());
+            jobs_.pop_front();
+            DepthSettings.backupRunning = false;
+            DataTransferBusy = false;
+            OverlayRedrawPending = true;
+            if (jobs_.empty()) timer_->stop();
+            if (done.finished) done.finished(done.run->Result().ok);
+        }
+        inPiece_ = false;
+    }
+
+    std::deque<Job> jobs_;
+    std::unique_ptr<QTimer> timer_;
+    bool inPiece_ = false;
+};
+
+RestoreQueue& Restores() {
+    static RestoreQueue queue;
+    return queue;
+}
+
+}  // namespace
+
+void ProgramStartBackupRestore(const MarinerDataTransfer& t, std::function<void(bool)> finished) {
+    const bool objectRestore = !t.exportData && !t.deleteData && !t.depths && !t.file.empty() &&
+                               platform::ToLowerAscii(t.file.extension().string()) == ".zip";
+    if (!objectRestore) {
+        const bool ok = ProgramBackupRestore(t);
+        if (finished) finished(ok);
+        return;
+    }
+    Restores().Add(t, std::move(finished));
+}
+
+void CancelBackupRestores() { Restores().Cancel(); }
+
+bool BackupRestoreRunning() { return Restores().Running(); }
+
+bool ProgramBackupRestore(const MarinerDataTransfer& t) {
+    const DataCopyOptions o = ProgramCopyOptions(t);
+    const DataCopyInputs in = ProgramCopyInputsOf(t);
     DataCopyHost host = t.stationArrival ? StationArrivalHost() : ProgramCopyHost();
     DepthSettings.backupRunning = true;
     const DataCopyResult r = BackupRestoreMarinerData(ObjectStore(), o, in, host);

@@ -4,6 +4,7 @@
 // work (ENC usage record, replay recording and pacing) and the windows' connections.
 // GUI thread only.
 #include <filesystem>
+#include <functional>
 
 #include <QDate>
 
@@ -14,6 +15,14 @@ class TForm1;
 struct ReplayChartState;
 
 bool ProgramBackupRestore(const MarinerDataTransfer& transfer);
+// IVoyageRecords::StartBackupRestore over the program's store: a restore of objects from
+// an archive runs in pieces of a few milliseconds between display ticks, the others whole.
+void ProgramStartBackupRestore(const MarinerDataTransfer& transfer, std::function<void(bool ok)> finished);
+// Ends the restores still running or waiting (the program closes): the object being
+// written is left out whole; `finished` is not called.
+void CancelBackupRestores();
+// True while a restore started by ProgramStartBackupRestore runs or waits.
+bool BackupRestoreRunning();
 bool ProgramWrite20MinLog(const std::filesystem::path& file, QDate day);
 bool ProgramWriteNoonReport(const std::filesystem::path& file, QDate day);
 bool ProgramWriteEcdisLog(const std::filesystem::path& file, QDate day, int hour);

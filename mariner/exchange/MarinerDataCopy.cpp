@@ -19,9 +19,10 @@ ExchangeFileKind ExchangeFileKindOf(const std::filesystem::path& file) {
     return ExchangeFileKind::Unknown;
 }
 
-CopyResult CopyFileIntoStore(const std::filesystem::path& file, const DataCopyIn& options, ImportedObjectStore& store,
+namespace {
+
+CopyResult ReadFileIntoStore(const std::filesystem::path& file, const DataCopyIn& options, ImportedObjectStore& store,
                              ExchangeCounts& counts, std::string* error) {
-    counts = ExchangeCounts{};
     switch (ExchangeFileKindOf(file)) {
         case ExchangeFileKind::List: {
             ListImportOptions list;
@@ -44,6 +45,22 @@ CopyResult CopyFileIntoStore(const std::filesystem::path& file, const DataCopyIn
             if (error != nullptr) *error = "no exchange file: " + file.string();
             return CopyResult::Unsupported;
     }
+}
+
+}  // namespace
+
+CopyResult CopyFileIntoStore(const std::filesystem::path& file, const DataCopyIn& options, ImportedObjectStore& store,
+                             ExchangeCounts& counts, std::string* error) {
+    counts = ExchangeCounts{};
+    const int failedBefore = store.failed;
+    const CopyResult result = ReadFileIntoStore(file, options, store, counts, error);
+    // An object the store could not take is an error of the file's copy, said and counted.
+    const int failed = store.failed - failedBefore;
+    if (failed > 0) {
+        counts.errors += failed;
+        counts.notes.push_back(std::to_string(failed) + " object(s) could not be stored");
+    }
+    return result;
 }
 
 void ImportListFileForDataCopy(MarinerObjectStore& store, const DataCopyOptions& o, const DataCopyInputs& in,

@@ -9,11 +9,12 @@
 #include "mariner/StoredRoutes.h"
 #include "platform/win/TextCodec.h"
 
-bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int idClass) {
+bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int idClass,
+                                              const std::vector<MarinerObjectPoint>* points) {
     lastStored_ = 0;
     if (accept && !accept(header)) return false;
     NotStored why = NotStored::None;
-    const bool stored = TryStore(header, idClass, why);
+    const bool stored = TryStore(header, idClass, why, points);
     if (!stored) Count(why);
     return stored;
 }
@@ -21,18 +22,42 @@ bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int i
 void ImportedObjectStore::Count(NotStored why) {
     if (why == NotStored::Present) ++alreadyPresent;
     if (why == NotStored::Refused) ++refused;
+    if (why == NotStored::Failed) ++failed;
 }
 
-bool ImportedObjectStore::TryStore(MarinerObjectHeader& header, int idClass, NotStored& why) {
+bool ImportedObjectStore::TryStore(MarinerObjectHeader& header, int idClass, NotStored& why,
+                                   const std::vector<MarinerObjectPoint>* points) {
     lastStored_ = 0;
     ctree::KeyedFile& ids = store_.IdFile();
     MarinerObjectHeader stored{};
+    bool placed = false;  // a free start found beside objects of its time
     if (ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
-                      sizeof stored) == ctree::kOk) {
-        if (stored.time == header.time) {
+                      sizeof stored) == ctree::kOk &&
+        stored.time == header.time) {
+        if (points == nullptr) {
             why = NotStored::Present;
             return false;
         }
+        // Start and time alone do not make the same object: two routes leaving one
+        // harbour, or the parts of a round trip, are all kept.
+        std::uint32_t cutCopy = 0;
+        switch (store_.PlaceReceivedObject(header, *points, cutCopy)) {
+            case MarinerObjectStore::ReceivedPlace::Present:
+                why = NotStored::Present;
+                return false;
+            case MarinerObjectStore::ReceivedPlace::Full:
+                why = NotStored::Failed;
+                return false;
+            case MarinerObjectStore::ReceivedPlace::CutCopy:
+                store_.DeleteObject(header.type, cutCopy);
+                break;
+            case MarinerObjectStore::ReceivedPlace::Free:
+                break;
+        }
+        placed = true;
+    }
+    if (!placed && ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
+                                 sizeof stored) == ctree::kOk) {
         if (stored.time > header.time) {
             why = NotStored::Refused;
             if (noToAll_) return false;
@@ -48,13 +73,19 @@ bool ImportedObjectStore::TryStore(MarinerObjectHeader& header, int idClass, Not
     }
     if (idClass > 0) {
         header.id = store_.AllocateObjectId(idClass);
-        if (header.id == 0) return false;
+        if (header.id == 0) {
+            why = NotStored::Failed;
+            return false;
+        }
     }
     if (idClass == kObjectRoute && routeReplication && header.colour == kRouteColourOrdinary) {
         header.colour = kRouteColourChanged;
         SetTransferCountdown(30);
     }
-    if (store_.AddHeader(header) != IMarinerStore::AddResult::Added) return false;
+    if (store_.AddHeader(header) != IMarinerStore::AddResult::Added) {
+        why = NotStored::Failed;
+        return false;
+    }
     lastStored_ = header.id;
     return true;
 }
@@ -157,16 +188,30 @@ bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int
         h.endLon = object.points.back().lon;
         h.count = static_cast<std::uint16_t>(std::min<std::size_t>(object.points.size(), 65535));
     }
-    if (!store.StoreImportedObject(h, idClass)) return false;
     MarinerObjectStore& s = store.Store();
-    for (MarinerObjectPoint& p : object.points) {
-        p.id = h.id;
-        s.WritePoint(p);
+    // The object goes in whole or not at all: a process stopped half-way leaves no cut
+    // copy that a later import would take for it.
+    ctree::KeyedFile& file = s.IdFile();
+    if (file.Begin() != ctree::kOk) return false;
+    bool whole = store.StoreImportedObject(h, idClass, &object.points);
+    if (whole) {
+        for (MarinerObjectPoint& p : object.points) {
+            p.id = h.id;
+            whole = whole && s.WritePoint(p);
+        }
+        if (!object.text.empty())
+            whole = whole && s.WriteText(h.id, 0, platform::TruncateUtf8(object.text, kInfoTextBytes)) == ctree::kOk;
+        for (const auto& [number, text] : object.pointTexts)
+            if (!text.empty())
+                whole = whole && s.WriteText(h.id, number, platform::TruncateUtf8(text, kInfoTextBytes)) == ctree::kOk;
     }
-    if (!object.text.empty()) s.WriteText(h.id, 0, platform::TruncateUtf8(object.text, kInfoTextBytes));
-    for (const auto& [number, text] : object.pointTexts)
-        if (!text.empty()) s.WriteText(h.id, number, platform::TruncateUtf8(text, kInfoTextBytes));
-    return true;
+    if (!whole) {
+        file.Rollback();
+        return false;
+    }
+    if (file.Commit() == ctree::kOk) return true;
+    ++store.failed;
+    return false;
 }
 
 std::vector<ExchangeObject> SplitExchangeObject(ExchangeObject object, ExchangeCounts& counts) {
@@ -188,8 +233,10 @@ std::vector<ExchangeObject> SplitExchangeObject(ExchangeObject object, ExchangeC
         const std::size_t last = std::min(first + most, total);  // one past
         ExchangeObject part;
         part.header = object.header;
-        const std::string partName = name + " " + std::to_string(k) + "/" + std::to_string(partsNeeded);
-        platform::CopyToSlot(part.header.name, sizeof part.header.name, partName);
+        // The name gives way to the suffix: parts that cannot be told apart are no use.
+        const std::string suffix = " " + std::to_string(k) + "/" + std::to_string(partsNeeded);
+        const std::size_t room = sizeof part.header.name - 1 - std::min(suffix.size(), sizeof part.header.name - 1);
+        platform::CopyToSlot(part.header.name, sizeof part.header.name, platform::TruncateUtf8(name, room) + suffix);
         if (k == 1) part.text = object.text;
         for (std::size_t i = first; i < last; ++i) {
             MarinerObjectPoint p = object.points[i];

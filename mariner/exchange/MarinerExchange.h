@@ -66,14 +66,17 @@ public:
     std::function<void(int ticks)> setTransferCountdown;
     // The copy's selection (area, date): an object it leaves out is not stored. Unset: all.
     std::function<bool(const MarinerObjectHeader& imported)> accept;
-    // Objects not stored: one of the same time is stored already, or "Replace ?" was
-    // answered No for a newer stored one.
-    int alreadyPresent = 0, refused = 0;
+    // Objects not stored: the same one is stored already, "Replace ?" was answered No for
+    // a newer stored one, or the store could not take it (no free start, a store error).
+    int alreadyPresent = 0, refused = 0, failed = 0;
 
     // StoreImportedObject: stores `header` as a new object (id class above 0: a new id
     // of that class; 0: it keeps its own id). True when added; `header` then holds what
-    // was stored.
-    bool StoreImportedObject(MarinerObjectHeader& header, int idClass);
+    // was stored. With `points`, an object of its start and time is judged by name and
+    // points (MarinerObjectStore::PlaceReceivedObject); without them (a list file gives
+    // its points after the header) it is taken as the same object.
+    bool StoreImportedObject(MarinerObjectHeader& header, int idClass,
+                             const std::vector<MarinerObjectPoint>* points = nullptr);
     // The same, raising the start latitude by one unit after each refusal, at most
     // `retries` more times (the list files' "move aside").
     bool StoreMovingAside(MarinerObjectHeader& header, int idClass, int retries);
@@ -87,8 +90,9 @@ public:
     MarinerObjectStore& Store() { return store_; }
 
 private:
-    enum class NotStored { None, Present, Refused };
-    bool TryStore(MarinerObjectHeader& header, int idClass, NotStored& why);
+    enum class NotStored { None, Present, Refused, Failed };
+    bool TryStore(MarinerObjectHeader& header, int idClass, NotStored& why,
+                  const std::vector<MarinerObjectPoint>* points = nullptr);
     void Count(NotStored why);
 
     MarinerObjectStore& store_;

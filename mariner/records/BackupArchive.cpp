@@ -3,9 +3,12 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -77,6 +80,8 @@ class BlockFileReader {
 public:
     explicit BlockFileReader(const fs::path& file) : in_(file, std::ios::binary) {}
     bool IsOpen() const { return static_cast<bool>(in_); }
+    // Bytes of the file taken by the blocks returned so far.
+    std::uint64_t Consumed() const { return fileRead_ - (buffer_.size() - offset_); }
 
     BlockRead Next(BackupBlock& block) {
         for (;;) {
@@ -92,6 +97,7 @@ public:
             in_.read(buffer_.data() + had, static_cast<std::streamsize>(want));
             const std::size_t got = static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount()));
             buffer_.resize(had + got);
+            fileRead_ += got;
             if (got < want) atEnd_ = true;
         }
     }
@@ -100,6 +106,7 @@ private:
     std::ifstream in_;
     std::string buffer_;
     std::size_t offset_ = 0;
+    std::uint64_t fileRead_ = 0;
     bool atEnd_ = false;
 };
 
@@ -304,21 +311,39 @@ std::string WriteBackupReportLine(bool displaySelection, std::uint32_t from, std
 }
 
 bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header, int idClass,
-                         const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll) {
+                         const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll,
+                         const std::vector<MarinerObjectPoint>& points) {
     MarinerObjectHeader stored{};
     if (store.IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
                                  sizeof stored) == ctree::kOk) {
-        if (stored.time == header.time) return false;
-        if (header.time < stored.time) {
-            if (noToAll) return false;
-            if (!yesToAll) {
-                const ReplaceAnswer a = host.askReplace ? host.askReplace(stored, header) : ReplaceAnswer::No;
-                if (a == ReplaceAnswer::NoToAll) noToAll = true;
-                if (a == ReplaceAnswer::YesToAll) yesToAll = true;
-                if (a == ReplaceAnswer::No || a == ReplaceAnswer::NoToAll) return false;
+        if (stored.time == header.time) {
+            // Start and time alone do not make the same object: a cut copy left by a stopped
+            // restore is completed, another object of that start is kept beside it.
+            std::uint32_t cutCopy = 0;
+            switch (store.PlaceReceivedObject(header, points, cutCopy)) {
+                case MarinerObjectStore::ReceivedPlace::Present:
+                    return false;
+                case MarinerObjectStore::ReceivedPlace::Full:
+                    Trace("No free start beside object " + std::to_string(stored.id) + ": object not stored");
+                    return false;
+                case MarinerObjectStore::ReceivedPlace::CutCopy:
+                    store.DeleteObject(header.type, cutCopy);
+                    break;
+                case MarinerObjectStore::ReceivedPlace::Free:
+                    break;
             }
+        } else {
+            if (header.time < stored.time) {
+                if (noToAll) return false;
+                if (!yesToAll) {
+                    const ReplaceAnswer a = host.askReplace ? host.askReplace(stored, header) : ReplaceAnswer::No;
+                    if (a == ReplaceAnswer::NoToAll) noToAll = true;
+                    if (a == ReplaceAnswer::YesToAll) yesToAll = true;
+                    if (a == ReplaceAnswer::No || a == ReplaceAnswer::NoToAll) return false;
+                }
+            }
+            store.DeleteObject(stored.type, stored.id);
         }
-        store.DeleteObject(stored.type, stored.id);
     }
     if (idClass > 0) {
         const std::uint32_t id = store.AllocateObjectId(idClass);
@@ -372,17 +397,26 @@ struct CopyRun {
     // The archive or its data was refused as a whole (not ours, too large, not a backup).
     bool refused = false;
 
-    // Why an object of the archive was not stored: the one at its place has its time
-    // (already present) or is newer and was kept.
-    void NoteNotTaken(const MarinerObjectHeader& h) {
+    // Why an object of the archive was not stored: the same object is stored already, a
+    // newer one at its place was kept, or the store could not take it (an error: the
+    // archive was not stored whole).
+    void NoteNotTaken(MarinerObjectHeader h, const std::vector<MarinerObjectPoint>& points) {
         MarinerObjectHeader stored{};
         if (store.IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(h.type, h.startLat, h.startLon), &stored,
-                                     sizeof stored) != ctree::kOk)
-            return;
-        if (stored.time == h.time)
-            ++r.alreadyPresent;
-        else if (stored.time > h.time)
-            ++r.refused;
+                                     sizeof stored) == ctree::kOk) {
+            std::uint32_t cutCopy = 0;
+            if (stored.time == h.time &&
+                store.PlaceReceivedObject(h, points, cutCopy) == MarinerObjectStore::ReceivedPlace::Present) {
+                ++r.alreadyPresent;
+                return;
+            }
+            if (stored.time > h.time) {
+                ++r.refused;
+                return;
+            }
+        }
+        Trace("Object " + std::to_string(h.id) + " could not be stored");
+        ++r.errors;
     }
 
     bool TakeForBackup(MarinerObjectHeader& h) {
@@ -615,171 +649,284 @@ struct CopyRun {
         return o.lines;
     }
 
-    void RestoreObjects(BlockFileReader& reader) {
-        for (;;) {
-            BackupBlock block;
-            const BlockRead read = reader.Next(block);
-            if (read == BlockRead::End) break;
-            if (read == BlockRead::BadType) {
-                refused = true;
-                ++r.errors;
-                Show(host, "Check file !", "The file is not a backup of mariner objects.", true);
-                break;
+    // ---- the object restore, piece by piece ----
+    // The object being written: its transaction stays open until its last point is in,
+    // so that it is stored whole or not at all whatever stops the program meanwhile.
+    struct Pending {
+        BackupBlock block;
+        std::uint32_t blockId = 0;
+        std::size_t nextPoint = 0;
+        bool summed = false, summedRoute = false;
+        bool whole = true;  // every record written so far was taken
+    };
+    std::optional<Pending> pending{};
+    bool objectsEnded = false;
+
+    // Reads the next block and stores its header (the transaction begun); false when the
+    // data has ended or the block is not stored.
+    bool BeginObject(BlockFileReader& reader) {
+        BackupBlock block;
+        const BlockRead read = reader.Next(block);
+        if (read == BlockRead::End) {
+            objectsEnded = true;
+            return false;
+        }
+        if (read == BlockRead::BadType) {
+            refused = true;
+            ++r.errors;
+            Show(host, "Check file !", "The file is not a backup of mariner objects.", true);
+            objectsEnded = true;
+            return false;
+        }
+        if (read == BlockRead::TextTooLong) {
+            refused = true;
+            ++r.errors;
+            Show(host, "zavivuv.dat", "Error info-len !", true);
+            objectsEnded = true;
+            return false;
+        }
+        if (read == BlockRead::Truncated) {
+            Trace("The last block is cut off: not restored");
+            ++r.errors;
+            objectsEnded = true;
+            return false;
+        }
+        MarinerObjectHeader& h = block.header;
+        if (h.type == 4) {
+            ++r.errors;
+            return false;
+        }
+        if ((o.limitedArea && !InObjectArea(h, in)) || h.colour == 0 || !KindTicked(h.type)) return false;
+        const bool summed = IsCheckSummedBlock(h);
+        const bool summedRoute = summed && h.type == kObjectRoute;
+        // The whole block is checked before any of it is stored.
+        if (summed && block.checkValue != BlockCheckValue(block)) {
+            Trace("Block of object " + std::to_string(h.id) + " fails its check value: nothing of it stored");
+            ++r.errors;
+            return false;
+        }
+        const std::uint32_t blockId = h.id;
+        const MarinerObjectHeader received = h;
+        if (summedRoute && in.stationArrival && h.colour == kRouteColourChanged && blockId != 0 &&
+            blockId == in.primaryRouteId) {
+            // The monitored route is not replaced behind the navigator's back.
+            if (host.holdPrimaryReplace) {
+                Trace("Received route " + std::to_string(blockId) + " held for the navigator: it is monitored");
+                host.holdPrimaryReplace(block);
+                return false;
             }
-            if (read == BlockRead::TextTooLong) {
-                refused = true;
-                ++r.errors;
-                Show(host, "zavivuv.dat", "Error info-len !", true);
-                break;
-            }
-            if (read == BlockRead::Truncated) {
-                Trace("The last block is cut off: not restored");
-                ++r.errors;
-                break;
-            }
-            MarinerObjectHeader& h = block.header;
-            if (h.type == 4) {
-                ++r.errors;
-                continue;
-            }
-            if ((o.limitedArea && !InObjectArea(h, in)) || h.colour == 0 || !KindTicked(h.type)) continue;
-            const bool summed = IsCheckSummedBlock(h);
-            const bool summedRoute = summed && h.type == kObjectRoute;
-            // The whole block is checked before any of it is stored.
-            if (summed && block.checkValue != BlockCheckValue(block)) {
-                Trace("Block of object " + std::to_string(h.id) + " fails its check value: nothing of it stored");
-                ++r.errors;
-                continue;
-            }
-            const std::uint32_t blockId = h.id;
-            if (summedRoute && in.stationArrival && h.colour == kRouteColourChanged && blockId != 0 &&
-                blockId == in.primaryRouteId) {
-                // The monitored route is not replaced behind the navigator's back.
-                if (host.holdPrimaryReplace) {
-                    Trace("Received route " + std::to_string(blockId) + " held for the navigator: it is monitored");
-                    host.holdPrimaryReplace(block);
-                    continue;
-                }
-                const bool yes = host.confirmPrimaryReplace && host.confirmPrimaryReplace(h);
-                if (!yes) {
-                    Trace("Received route " + std::to_string(blockId) +
-                          " not taken: the navigator kept the primary route");
-                    continue;
-                }
-            }
-            bool stored = false;
-            if (summedRoute) {
-                if (h.colour == kRouteColourChanged && in.stationArrival) {
-                    stored = StoreTransferredObject(store, h);
-                } else {
-                    MarinerObjectHeader copy = h;
-                    stored = StoreImportedObject(store, copy, 0, in, host, yesToAll, noToAll);
-                    if (!stored) {
-                        copy = block.header;
-                        stored = StoreImportedObject(store, copy, kObjectRoute, in, host, yesToAll, noToAll);
-                    }
-                    if (stored) h = copy;
-                }
-            } else if (h.type == kObjectRoute) {
-                const bool replicated = in.routeReplication && (h.id < 1000 || (h.id > 99000 && h.id < 110000));
-                stored = StoreImportedObject(store, h, replicated ? kObjectRoute : kIdClassImported, in, host, yesToAll,
-                                             noToAll);
-            } else {
-                stored = StoreImportedObject(store, h, kIdClassImported, in, host, yesToAll, noToAll);
-            }
-            if (!stored) {
-                NoteNotTaken(h);
-                continue;
-            }
-            r.lastStoredId = h.id;
-            switch (h.type) {
-                case kObjectTrack:
-                    ++r.tracks;
-                    break;
-                case kObjectRoute:
-                    ++r.routes;
-                    break;
-                case kObjectLine:
-                case kObjectZone:
-                case kObjectField:
-                    ++r.lines;
-                    break;
-                case kObjectSymbol:
-                    ++r.symbols;
-                    break;
-                default:
-                    break;
-            }
-            for (std::size_t i = 0; i < block.points.size(); ++i) {
-                MarinerObjectPoint p = block.points[i];
-                p.id = h.id;
-                store.WritePoint(p);
-                if (summed && i < block.pointTexts.size() && !block.pointTexts[i].empty())
-                    store.WriteText(h.id, p.number, block.pointTexts[i]);
-            }
-            if (!summedRoute && !block.objectText.empty()) store.WriteText(h.id, 0, block.objectText);
-            if (summed) {
-                // The acknowledgement names the block's own id: the one the other station
-                // marks as in step.
-                if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", blockId));
-                if (h.id == in.secondaryRouteId && in.secondaryRouteId != 0)
-                    Show(host, "Warning Secondary Route!", "The secondary route was replaced.", false);
+            const bool yes = host.confirmPrimaryReplace && host.confirmPrimaryReplace(h);
+            if (!yes) {
+                Trace("Received route " + std::to_string(blockId) + " not taken: the navigator kept the primary route");
+                return false;
             }
         }
+        if (store.IdFile().Begin() != ctree::kOk) {
+            Trace("Object " + std::to_string(blockId) + " not stored: the store takes no change");
+            ++r.errors;
+            return false;
+        }
+        bool stored = false;
+        if (summedRoute) {
+            if (h.colour == kRouteColourChanged && in.stationArrival) {
+                stored = StoreTransferredObject(store, h);
+            } else {
+                MarinerObjectHeader copy = h;
+                stored = StoreImportedObject(store, copy, 0, in, host, yesToAll, noToAll, block.points);
+                if (!stored) {
+                    copy = block.header;
+                    stored = StoreImportedObject(store, copy, kObjectRoute, in, host, yesToAll, noToAll, block.points);
+                }
+                if (stored) h = copy;
+            }
+        } else if (h.type == kObjectRoute) {
+            const bool replicated = in.routeReplication && (h.id < 1000 || (h.id > 99000 && h.id < 110000));
+            stored = StoreImportedObject(store, h, replicated ? kObjectRoute : kIdClassImported, in, host, yesToAll,
+                                         noToAll, block.points);
+        } else {
+            stored = StoreImportedObject(store, h, kIdClassImported, in, host, yesToAll, noToAll, block.points);
+        }
+        if (!stored) {
+            // Whatever the refusal changed (a stored object deleted for it) goes back.
+            store.IdFile().Rollback();
+            NoteNotTaken(received, block.points);
+            return false;
+        }
+        pending = Pending{std::move(block), blockId, 0, summed, summedRoute, true};
+        return true;
+    }
+
+    // Writes points of the pending object until `deadline`; true when all are in.
+    bool WritePoints(std::chrono::steady_clock::time_point deadline) {
+        Pending& p = *pending;
+        const MarinerObjectHeader& h = p.block.header;
+        for (; p.nextPoint < p.block.points.size(); ++p.nextPoint) {
+            if ((p.nextPoint & 63) == 0 && p.nextPoint > 0 && std::chrono::steady_clock::now() >= deadline)
+                return false;
+            MarinerObjectPoint point = p.block.points[p.nextPoint];
+            point.id = h.id;
+            p.whole = store.WritePoint(point) && p.whole;
+            if (p.summed && p.nextPoint < p.block.pointTexts.size() && !p.block.pointTexts[p.nextPoint].empty())
+                p.whole = store.WriteText(h.id, point.number, p.block.pointTexts[p.nextPoint]) == ctree::kOk && p.whole;
+        }
+        return true;
+    }
+
+    // Commits the pending object and says so: counted, acknowledged to the other station.
+    void FinishObject() {
+        Pending p = std::move(*pending);
+        pending.reset();
+        const MarinerObjectHeader& h = p.block.header;
+        if (!p.summedRoute && !p.block.objectText.empty())
+            p.whole = store.WriteText(h.id, 0, p.block.objectText) == ctree::kOk && p.whole;
+        if (!p.whole) {
+            store.IdFile().Rollback();
+        } else if (store.IdFile().Commit() != ctree::kOk) {
+            p.whole = false;
+        }
+        if (!p.whole) {
+            Trace("Object " + std::to_string(p.blockId) + " not stored: the store refused a record of it");
+            ++r.errors;
+            return;
+        }
+        r.lastStoredId = h.id;
+        switch (h.type) {
+            case kObjectTrack:
+                ++r.tracks;
+                break;
+            case kObjectRoute:
+                ++r.routes;
+                break;
+            case kObjectLine:
+            case kObjectZone:
+            case kObjectField:
+                ++r.lines;
+                break;
+            case kObjectSymbol:
+                ++r.symbols;
+                break;
+            default:
+                break;
+        }
+        if (p.summed) {
+            // Acknowledged once it is on disk; the acknowledgement names the block's own
+            // id: the one the other station marks as in step.
+            if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", p.blockId));
+            if (h.id == in.secondaryRouteId && in.secondaryRouteId != 0)
+                Show(host, "Warning Secondary Route!", "The secondary route was replaced.", false);
+        }
+    }
+
+    // Restores objects until `deadline` (at least one point or block each time); true when
+    // the data has ended.
+    bool RestoreObjects(BlockFileReader& reader, std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            if (!pending) {
+                if (objectsEnded) return true;
+                if (!BeginObject(reader)) {
+                    if (objectsEnded) return true;
+                    if (std::chrono::steady_clock::now() >= deadline) return false;
+                    continue;
+                }
+            }
+            if (!WritePoints(deadline)) return false;
+            FinishObject();
+            if (std::chrono::steady_clock::now() >= deadline) return objectsEnded;
+        }
+    }
+
+    // A restore stopped before its end (the program closing) leaves the object it was
+    // writing out.
+    void Abandon() {
+        if (!pending) return;
+        pending.reset();
+        store.IdFile().Rollback();
     }
 };
 
 }  // namespace
 
-DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& optionsIn,
-                                        const DataCopyInputs& inputs, DataCopyHost& host) {
-    DataCopyOptions options = optionsIn;
-    CopyRun run{store, options, inputs, host, {}, inputs.workingFolder / "Temp", {}};
-    run.dataFile = run.temp / kBackupDataName;
+struct BackupRestoreRun::State {
+    State(MarinerObjectStore& store, const DataCopyOptions& options, const DataCopyInputs& inputs,
+          const DataCopyHost& host)
+        : options(options), inputs(inputs), host(host), run{store, this->options, this->inputs, this->host, {}, {},
+                                                            {}} {}
+    DataCopyOptions options;
+    DataCopyInputs inputs;
+    DataCopyHost host;
+    CopyRun run;
+    std::unique_ptr<BlockFileReader> reader;  // set while objects are restored
+    std::uint64_t dataBytes = 0;
+    bool started = false, ended = false;
+
+    // Everything before the object restore, and every copy that is not one (a backup, a
+    // depth restore, a list file): run whole. False when the run has ended.
+    bool Start();
+    void End();
+};
+
+bool BackupRestoreRun::State::Start() {
+    CopyRun& c = run;
+    c.temp = inputs.workingFolder / "Temp";
+    c.dataFile = c.temp / kBackupDataName;
     std::error_code ec;
-    fs::create_directories(run.temp, ec);
+    fs::create_directories(c.temp, ec);
     // Old temporary files go; a depth dump the data page has just written stays.
     const bool keepDump = options.depths && (options.write || options.deleteRun);
-    for (const auto& entry : fs::directory_iterator(run.temp, ec)) {
+    for (const auto& entry : fs::directory_iterator(c.temp, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("zavivu", 0) != 0) continue;
         if (keepDump && name == kBackupDataName) continue;
         fs::remove(entry.path(), ec);
     }
-    if (!options.tracks && !options.routes && !options.symbols && !options.lines && !options.depths) return run.r;
+    if (!options.tracks && !options.routes && !options.symbols && !options.lines && !options.depths) return false;
     if (options.deleteRun) options.write = true;
     if (options.write) {
         const std::string target = inputs.file.string();
         if (!options.deleteRun && target.find(".zip") == std::string::npos && target.find(".ZIP") == std::string::npos)
-            return run.r;
+            return false;
         std::error_code existsError;
         if (options.askOverwrite && !options.deleteRun && fs::exists(inputs.file, existsError)) {
             const bool yes = host.askYesNo && host.askYesNo(inputs.file.string(), "Overwrite the existing file?");
-            if (!yes) return run.r;
+            if (!yes) return false;
         }
         bool written = true;
-        if (!options.depths) written = run.WriteObjects();
-        if (written) run.Pack();
-    } else {
-        const bool list = inputs.file.extension() == ".lst" || inputs.file.extension() == ".LST";
+        if (!options.depths) written = c.WriteObjects();
+        if (written) c.Pack();
+        End();
+        return false;
+    }
+    const bool list = inputs.file.extension() == ".lst" || inputs.file.extension() == ".LST";
+    if (list) {
+        if (host.importListFile)
+            host.importListFile(options, inputs, c.r);
+        else
+            Trace("No list-file import for " + inputs.file.string());
+    } else if (c.Unpack()) {
+        auto objects = std::make_unique<BlockFileReader>(c.dataFile);
         std::string data;
-        if (list) {
-            if (host.importListFile)
-                host.importListFile(options, inputs, run.r);
-            else
-                Trace("No list-file import for " + inputs.file.string());
-        } else if (run.Unpack()) {
-            BlockFileReader reader(run.dataFile);
-            if (!reader.IsOpen() || (options.depths && !ReadWholeFile(run.dataFile, data))) {
-                run.refused = true;
-                ++run.r.errors;
-                Show(host, "Zavivu backup diskette", "No data available !", true);
-            } else if (options.depths) {
-                run.RestoreDepths(data);
-            } else {
-                run.RestoreObjects(reader);
-            }
+        if (!objects->IsOpen() || (options.depths && !ReadWholeFile(c.dataFile, data))) {
+            c.refused = true;
+            ++c.r.errors;
+            Show(host, "Zavivu backup diskette", "No data available !", true);
+        } else if (options.depths) {
+            c.RestoreDepths(data);
+        } else {
+            std::error_code sizeError;
+            dataBytes = fs::file_size(c.dataFile, sizeError);
+            reader = std::move(objects);
+            return true;
         }
+    }
+    End();
+    return false;
+}
+
+void BackupRestoreRun::State::End() {
+    ended = true;
+    reader.reset();
+    std::error_code ec;
+    if (!options.write) {
         // The unpacked data is a working copy: nothing of it stays in Temp.
         fs::remove(run.dataFile, ec);
     }
@@ -792,10 +939,52 @@ DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCop
                                    r.lines, r.errors);
         r.closingText += NotTakenText(r);
         if (!options.deleteRun) Show(host, "Transferred", r.closingText, false);
+    } else if (inputs.stationArrival && !run.refused && r.errors > 0) {
+        // Nothing received is dropped without a word.
+        Show(host, kBackupDataName, Printf("%d object(s) of the archive not stored", r.errors), true);
     }
     // A restore refused as a whole did not run; one that ran may still count errors.
     r.ok = !run.refused;
-    return r;
+}
+
+BackupRestoreRun::BackupRestoreRun(MarinerObjectStore& store, const DataCopyOptions& options,
+                                   const DataCopyInputs& inputs, const DataCopyHost& host)
+    : s_(std::make_unique<State>(store, options, inputs, host)) {}
+
+BackupRestoreRun::~BackupRestoreRun() {
+    if (!s_->ended) s_->run.Abandon();
+}
+
+bool BackupRestoreRun::Step(std::chrono::milliseconds budget) {
+    State& s = *s_;
+    if (s.ended) return true;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    if (!s.started) {
+        s.started = true;
+        if (!s.Start()) {
+            s.ended = true;
+            return true;
+        }
+    }
+    if (s.run.RestoreObjects(*s.reader, deadline)) s.End();
+    return s.ended;
+}
+
+double BackupRestoreRun::Progress() const {
+    const State& s = *s_;
+    if (s.ended) return 1.0;
+    if (!s.reader || s.dataBytes == 0) return 0.0;
+    return std::min(1.0, static_cast<double>(s.reader->Consumed()) / static_cast<double>(s.dataBytes));
+}
+
+const DataCopyResult& BackupRestoreRun::Result() const { return s_->run.r; }
+
+DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& options,
+                                        const DataCopyInputs& inputs, DataCopyHost& host) {
+    BackupRestoreRun run(store, options, inputs, host);
+    while (!run.Step(std::chrono::hours(1))) {
+    }
+    return run.Result();
 }
 
 DataCopyResult CopyBackupArchive(MarinerObjectStore& store, const fs::path& archive, bool write,

@@ -10,11 +10,13 @@
 // or 28 (a transfer route) is check-summed: a text after each point, no object text, and a
 // CRC-32 over the header and the point records. Every other block ends with the object
 // text. All values little-endian. GUI thread only.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,10 +166,38 @@ std::uint64_t BackupUnpackLimit(const std::filesystem::path& folder);
 DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& options,
                                         const DataCopyInputs& inputs, DataCopyHost& host);
 
+// The same, piece by piece, for the GUI thread: each Step works for about its budget
+// and returns, so that the display runs on between steps. Everything but an object restore
+// (a backup, a depth restore, a list file) runs whole in the first step. Each object goes
+// into the store whole or not at all (its own transaction, open across steps while its
+// points are written): a run stopped at any moment, the program killed included, leaves
+// no cut object. `host` is copied; its hooks must outlive the run.
+class BackupRestoreRun {
+public:
+    BackupRestoreRun(MarinerObjectStore& store, const DataCopyOptions& options, const DataCopyInputs& inputs,
+                     const DataCopyHost& host);
+    // A run destroyed before its end leaves the object it was writing out.
+    ~BackupRestoreRun();
+    BackupRestoreRun(const BackupRestoreRun&) = delete;
+    BackupRestoreRun& operator=(const BackupRestoreRun&) = delete;
+    // True once the run has ended; Result is then final.
+    bool Step(std::chrono::milliseconds budget);
+    // The share of the archive's data restored so far (0..1).
+    double Progress() const;
+    const DataCopyResult& Result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // Stores `header` as a new object of id class `idClass` (0 keeps its id) under the time
-// rule against an object of its type at its position; true when stored.
+// rule against an object of its type at its position; true when stored. An object of its
+// time there is judged by `points` (MarinerObjectStore::PlaceReceivedObject): the same
+// one is not stored again, a cut copy is replaced, another one is stored beside it.
 bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header, int idClass,
-                         const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll);
+                         const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll,
+                         const std::vector<MarinerObjectPoint>& points = {});
 // Stores `header` as a route received from the other station (colour code 28), replacing
 // the stored one of its id.
 bool StoreTransferredObject(MarinerObjectStore& store, MarinerObjectHeader& header);

@@ -145,13 +145,14 @@ RunResult RunWhilePolling(const std::vector<std::string>& args, const std::funct
 class FakeHost : public IStationLinkHost {
 public:
     bool GrabScreenJpeg(std::string& jpeg) override {
+        ++grabs;
         QImage picture(320, 200, QImage::Format_RGB32);
         picture.fill(Qt::darkBlue);
         return EncodeJpeg(picture, jpeg);
     }
-    bool RestoreTransferArchive(const fs::path& archive) override {
+    void RestoreTransferArchive(const fs::path& archive, std::function<void(bool)> done) override {
         restored.push_back(archive);
-        return true;
+        done(true);
     }
     void ClearBackupCommAlarm() override { ++alarmClears; }
     void SetServerViewSize(int w, int h) override { sizes.emplace_back(w, h); }
@@ -163,6 +164,7 @@ public:
     }
     void CentreServerView(double lat, double lon) override { centres.emplace_back(lat, lon); }
     std::vector<fs::path> restored;
+    int grabs = 0;
     int alarmClears = 0;
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> scales;
@@ -606,6 +608,34 @@ TEST_F(StationLinkTest, ScreenQueryAnswersWithAJpeg) {
 
     EXPECT_EQ(AskWhilePolling(link, "$PZNQQ,1\r\n", "127.0.0.2"), "") << "another address gets nothing";
     EXPECT_EQ(AskWhilePolling(link, std::string(300, 'A')), "") << "no line end within 256 bytes";
+}
+
+// Two clients each sending 40 screen queries in one packet: each gets one picture, and
+// the screen is grabbed at most once for each (once per tick for all that wait), not
+// once per line.
+TEST_F(StationLinkTest, ScreenQueriesAreAnsweredOncePerClient) {
+    ASSERT_TRUE(Start());
+    std::string packet;
+    for (int i = 0; i < 40; ++i) packet += "$PZNQQ,1\r\n";
+    std::string answers[2];
+    std::atomic<int> done{0};
+    std::vector<std::thread> clients;
+    for (std::string& answer : answers)
+        clients.emplace_back([&, port = link.QueryPort()] {
+            answer = AskLoopback(port, packet, 5s);
+            ++done;
+        });
+    while (done < 2) {
+        Serve(link);
+        std::this_thread::sleep_for(2ms);
+    }
+    for (std::thread& c : clients) c.join();
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(answer.rfind("$SCDMP,", 0), 0u) << answer.substr(0, 20);
+        EXPECT_EQ(answer.find("$SCDMP,", 1), std::string::npos) << "one picture a client";
+    }
+    EXPECT_GE(host.grabs, 1);
+    EXPECT_LE(host.grabs, 2);
 }
 
 TEST(StationQueries, ValuesAreRangeChecked) {

@@ -5,10 +5,12 @@
 // nothing was taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "TrackArchive.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
@@ -34,6 +37,7 @@
 #include "mariner/MarinerRecords.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "mariner/exchange/MarinerExchange.h"
+#include "platform/win/GuiWatchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +162,19 @@ protected:
         ASSERT_GT(typings, 0) << "no file dialog came";
     }
 
+    // ReadIn, then the wait for the copy's end: a backup is read in between display ticks
+    // and closes with its box.
+    void ReadInToTheEnd(const fs::path& file) {
+        const int before = Closings();
+        ReadIn(file);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitFor([&] { return Closings() > before; })) << "the copy did not end";
+    }
+    int Closings() const {
+        return static_cast<int>(std::count_if(boxes.boxes.begin(), boxes.boxes.end(),
+                                              [](const auto& b) { return b.caption == "Transferred"; }));
+    }
+
     // The closing box of the copy ("Transferred").
     std::string ClosingText() const {
         for (auto b = boxes.boxes.rbegin(); b != boxes.boxes.rend(); ++b)
@@ -220,11 +237,11 @@ TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
     ObjectStore().DeleteObject(kObjectSymbol, h.id);
 
     Tick(kSymbols);
-    ReadIn(out.file);
+    ReadInToTheEnd(out.file);
     EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:1 lines:0 error:0");
     const std::vector<MarinerObjectHeader> first = StoreObjectReader(ObjectStore()).HeadersOfType(kObjectSymbol);
     ASSERT_EQ(first.size(), 1u);
-    ReadIn(out.file);
+    ReadInToTheEnd(out.file);
     EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present");
     // The store as the first read left it: the one symbol, not a second copy of it.
     const std::vector<MarinerObjectHeader> second = StoreObjectReader(ObjectStore()).HeadersOfType(kObjectSymbol);
@@ -232,6 +249,35 @@ TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
     EXPECT_EQ(second[0].id, first[0].id);
     EXPECT_EQ(HeaderName(second[0]), "buoy");
     EXPECT_TRUE(StoredAt(kObjectSymbol, h.startLat / 600000.0, h.startLon / 600000.0));
+}
+
+// A backup of 60 000 track points read in: the display ticks on throughout (no gap
+// above 250 ms on the GUI thread's watchdog), the Execute button shows how far the
+// restore is and comes back when it has ended, and every track is stored whole.
+TEST_F(DataPageInTest, ALargeBackupIsReadInWhileTheDisplayTicks) {
+    const fs::path archive = folder.Path() / "Data" / "weeks.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 6, 10000));
+    Tick(kTracks);
+    auto* execute = FindControl<QPushButton>(form.get(), "btnDataExecute");
+    ASSERT_NE(execute, nullptr);
+    const QString caption = execute->text();
+    std::set<QString> captions;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] { captions.insert(execute->text()); });
+    watch.start();
+    platform::GuiWatchdog::Instance().ResetReadings();
+    ReadInToTheEnd(archive);
+    watch.stop();
+    EXPECT_LT(platform::GuiWatchdog::Instance().LongestGapMs(), 250.0)
+        << "while: " << platform::GuiWatchdog::Instance().LongestGapActivity();
+    EXPECT_EQ(ClosingText(), "tracks:6 routes:0 symbols:0 lines:0 error:0");
+    EXPECT_EQ(WholeTracks(ObjectStore(), 10000), 6);
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const QString& c) {
+        return c.startsWith("In ") && c.endsWith(" %");
+    })) << "no progress shown on the button";
+    EXPECT_EQ(execute->text(), caption);
+    EXPECT_TRUE(execute->isEnabled());
 }
 
 }  // namespace

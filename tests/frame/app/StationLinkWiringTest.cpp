@@ -21,6 +21,7 @@
 #include "../../support/HeldTcpPort.h"
 #include "AppTestSupport.h"
 #include "FakeVoyageRecords.h"
+#include "TrackArchive.h"
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "chartview/MapView.h"
@@ -30,7 +31,9 @@
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/records/BackupArchive.h"
 #include "platform/chartengine/DemoChart.h"
+#include "platform/win/GuiWatchdog.h"
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
@@ -226,6 +229,71 @@ TEST_F(StationLinkWiringTest, RefusedUploadsAreListedWhileTheDisplayRuns) {
         for (const auto& e : fs::recursive_directory_iterator(folder.Path() / "Temp", ec))
             if (e.is_regular_file()) ADD_FAILURE() << c.name << ": left in Temp: " << e.path();
     }
+}
+
+// An archive of 60 000 track points from the other station, restored by the program's
+// own restore: the display ticks on throughout (the GUI thread's watchdog sees no gap
+// above 250 ms), and every track arrives whole.
+TEST_F(StationLinkWiringTest, ALargeArchiveIsRestoredWhileTheDisplayTicks) {
+    SetVoyageRecords(nullptr);  // the start-up installs the program's voyage records
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 6, 10000));
+    platform::GuiWatchdog::Instance().ResetReadings();
+    const std::uint64_t ticksBefore = DisplayTickCount;
+    const std::uint64_t handled = link->ArchivesHandled();
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() > handled; }));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 10000), 6);
+    EXPECT_GT(DisplayTickCount, ticksBefore);
+    EXPECT_LT(platform::GuiWatchdog::Instance().LongestGapMs(), 250.0)
+        << "while: " << platform::GuiWatchdog::Instance().LongestGapActivity();
+    EXPECT_FALSE(fs::exists(folder.Path() / "Data" / "TransferData.restoring")) << "the restore ended";
+}
+
+// A restore of a received archive that was stopped (the program killed: the tracks it
+// had stored whole are in, the rest out, its mark left) is redone at the next start,
+// and the same archive uploaded again after that stores nothing twice.
+TEST_F(StationLinkWiringTest, AStoppedRestoreIsRedoneAtTheNextStart) {
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    const fs::path received = folder.Path() / "Data" / "TransferData.zip";
+    fs::create_directories(received.parent_path());
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(received, 4, 5000));
+    {
+        // What the stopped restore had stored: the first two tracks, whole.
+        const fs::path firstTwo = folder.Path() / "first.zip";
+        ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(firstTwo, 2, 5000));
+        MarinerObjectStore store;
+        ASSERT_TRUE(store.OpenStore(MarinerStoreFolders(DataFolderPath(1), {})));
+        ASSERT_EQ(CopyBackupArchive(
+                      store, firstTwo, false,
+                      [] {
+                          DataCopyOptions kinds;
+                          kinds.tracks = true;
+                          return kinds;
+                      }(),
+                      0.0, folder.Path())
+                      .tracks,
+                  2);
+    }
+    std::ofstream(folder.Path() / "Data" / "TransferData.restoring") << received.string();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 5000) == 4; }))
+        << "tracks: " << WholeTracks(ObjectStore(), 5000);
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(folder.Path() / "Data" / "TransferData.restoring"); }));
+
+    const fs::path again = folder.Path() / "TransferData.zip";
+    fs::copy_file(received, again);
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    const std::uint64_t handled = link->ArchivesHandled();
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(again));
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() > handled; }));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 5000), 4) << "nothing stored twice";
 }
 
 // Clients of the other station's address that trickle or hold: an FTP session sending a
