@@ -48,6 +48,11 @@ const TAlarmBoxMsg* AlarmManager::Kind(AlarmCode code) const {
     return it == kinds_.rend() ? nullptr : &*it;
 }
 
+void AlarmManager::SetBannerText(AlarmCode code, const std::string& text) {
+    for (TAlarmBoxMsg& kind : kinds_)
+        if (kind.code == code) kind.bannerText = text;
+}
+
 TAlarm* AlarmManager::Find(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {
     for (auto& alarm : list_)
         if (alarm.key == key && alarm.code == code && (!objectId || alarm.objectId == *objectId)) return &alarm;

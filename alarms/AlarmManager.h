@@ -133,6 +133,10 @@ public:
     // other thread is refused with a trace.
     void EvaluateChartDangers(const DangerList* dangers, const DangerList* cautions, bool nonEncDangers);
 
+    // The banner text of the kinds with this code in the language in use (a line feed
+    // between its lines), for the alarms raised from now on. GUI thread only.
+    void SetBannerText(AlarmCode code, const std::string& text);
+
 private:
     TAlarm* Find(std::int32_t key, AlarmCode code, const ObjectKey* objectId);
     // The entry AcknowledgeNext takes, or list_.end().

@@ -76,6 +76,12 @@ TAlarmList::TAlarmList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     Grid->viewport()->installEventFilter(this);
 }
 
+QString TAlarmList::StatusWord(const char* property, const char* english) const {
+    // Set by the language switch; English until the first switch.
+    const QString word = this->property(property).toString();
+    return word.isEmpty() ? QString::fromLatin1(english) : word;
+}
+
 int TAlarmList::RowCount() const { return Grid->rowCount() + 1; }
 
 const TAlarm* TAlarmList::AlarmOfRow(int row) const {
@@ -94,7 +100,9 @@ void TAlarmList::RefreshGrid() {
     if (current >= rows) Grid->setCurrentCell(rows - 2, column);
     for (int r = 0; r < static_cast<int>(alarms_.size()); ++r) {
         const TAlarm& a = alarms_[static_cast<std::size_t>(r)];
-        const QString status = a.active ? QStringLiteral("Active") : a.isEvent ? QStringLiteral("New") : QString();
+        const QString status = a.active    ? StatusWord("ActiveText", "Active")
+                               : a.isEvent ? StatusWord("NewText", "New")
+                                           : QString();
         const QString texts[] = {TimeOfDayText(a.time), QString::fromStdString(a.text), status};
         for (int c = 0; c < 3; ++c) {
             QTableWidgetItem* item = Grid->item(r, c);
@@ -108,10 +116,15 @@ void TAlarmList::RefreshGrid() {
             if (QTableWidgetItem* item = Grid->item(0, c)) item->setText(QString());
     }
 
-    const int height = rows < 8 ? kShortHeight : 25 * rows + 37;
     // The window grows to the left for wider columns: its right edge stays on the chart's.
     const int right = x() + width();
-    resize(FitColumns(), height);
+    const int wide = FitColumns();
+    // Rows that wrapped a long text are taller than the others: the window holds them
+    // whole, or the last one was cut at its bottom edge.
+    int cells = Grid->horizontalHeader()->height() + 2 * Grid->frameWidth();
+    for (int r = 0; r < Grid->rowCount(); ++r) cells += Grid->rowHeight(r);
+    const int height = std::max(rows < 8 ? kShortHeight : 25 * rows + 37, cells + (kShortHeight - 178));
+    resize(wide, height);
     FitGrid();
     const int mainHeight = AlarmWindowHost().MainWindowHeight();
     move(right - width(), mainHeight > 0 ? mainHeight - height : y());
@@ -119,7 +132,7 @@ void TAlarmList::RefreshGrid() {
 }
 
 void TAlarmList::FormShow() {
-    Grid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Alarm type"), QStringLiteral("Status")});
+    // The header keeps the texts the language switch gave it.
     RefreshGrid();
     const int chartWidth = AlarmWindowHost().ChartPanelWidth();
     if (chartWidth > 0) move(chartWidth - width(), y());
@@ -167,7 +180,9 @@ int TAlarmList::FitColumns() {
     const QFontMetrics cells(Grid->font());
     const int timeWidth =
         std::max(69, cells.horizontalAdvance(QLocale().toString(QTime(23, 59, 59), QLocale::LongFormat)) + 12);
-    const int statusWidth = std::max(91, cells.horizontalAdvance(QStringLiteral("Active")) + 12);
+    const int statusWidth = std::max(91, std::max(cells.horizontalAdvance(StatusWord("ActiveText", "Active")),
+                                                  cells.horizontalAdvance(StatusWord("NewText", "New"))) +
+                                             12);
     const int typeWidth = std::max(150, 296 - (timeWidth - 69) - (statusWidth - 91));
     // Up to two thirds of the chart; the alarm type gives up the difference beyond that.
     const int chartWidth = AlarmWindowHost().ChartPanelWidth();

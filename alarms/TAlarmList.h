@@ -43,6 +43,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The status word of the language in use: the window's text property `property`
+    // ("ActiveText", "NewText") or, before a language was chosen, `english`.
+    QString StatusWord(const char* property, const char* english) const;
     void FitGrid();
     // Sets the columns to their texts and returns the window width they need.
     int FitColumns();

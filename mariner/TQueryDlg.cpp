@@ -142,8 +142,12 @@ TQueryDlg::TQueryDlg(QWidget* parent) : QDialog(parent, Qt::Tool), host_(std::ma
     iKeyBoard1->setObjectName(QStringLiteral("iKeyBoard1"));
     iKeyBoard2 = new platform::OnScreenKeyboard(this, platform::KeyboardLayout::Norwegian);
     iKeyBoard2->setObjectName(QStringLiteral("iKeyBoard2"));
-    iKeyBoard1->hide();
-    iKeyBoard2->hide();
+    // Part of the window, right of its memo and buttons: a window of its own was left
+    // under this one when it was raised.
+    for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
+        k->setWindowFlags(Qt::Widget);
+        k->hide();
+    }
 
     choosePictureFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), pictureFolder,
@@ -191,15 +195,22 @@ void TQueryDlg::ShowPick(const QueryPick& pick) {
     PointHit = pick.pointHit;
     ShownWaypoint = pick.waypointNumber;
     PickedRoute = pick.route;
-    show();
-    raise();
+    ShowRaised();
 }
 
 void TQueryDlg::ShowPastTrackPoint(int index) {
     if (isVisible()) hide();
     PastTrackIndex = std::clamp(index, 0, 719);
+    ShowRaised();
+}
+
+void TQueryDlg::ShowRaised() {
     show();
     raise();
+    // The keys lie over the window's right part: raised with it, or they end up under it.
+    for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
+        if (k->isVisible()) k->raise();
+    }
 }
 
 void TQueryDlg::showEvent(QShowEvent* event) {
@@ -255,6 +266,25 @@ void TQueryDlg::FormShow() {
 void TQueryDlg::FormResize() {
     const int w = width();
     const bool route = PastTrackIndex < 0 && PickedHeader.type == kObjectRoute;
+    // On a narrower screen the keys would cover the chart: never shown there.
+    const bool fits = platform::OnScreenKeyboardFitsScreen(host_->ScreenWidth());
+    int keysLeft = w;  // the memo and the buttons end before the keys
+    for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
+        const bool shown = fits && (isVisible() || showing_) && k->property("chosen").toBool();
+        if (!shown) {
+            k->hide();
+            continue;
+        }
+        // Never smaller than its keys need, or they would lie over each other.
+        const QSize least = k->minimumSizeHint();
+        k->resize(std::max(k->sizeHint().width(), least.width()), std::max(ObjInfo->height() + 27, least.height()));
+        k->move(w - k->width() - 9, kMemoTop);
+        if (k->Target() == nullptr) k->TieTo(Text);
+        k->show();
+        k->raise();
+        keysLeft = std::min(keysLeft, k->x() - 1);
+    }
+
     Text->setGeometry(kLeft, kRowTop, kDataWidth - 40, 24);
     dtTime->setGeometry(kLeft + kDataWidth - 30, kRowTop, 80, 24);
     edSpd->setGeometry(kLeft + kDataWidth + 56, kRowTop, 64, 24);
@@ -266,28 +296,14 @@ void TQueryDlg::FormResize() {
     seMinutes->setGeometry(kLeft + kDataWidth + 258, kRowTop, 70, 24);
     ObjData->setGeometry(kLeft, kMemoTop, kDataWidth, kMemoHeight);
     const int infoLeft = kLeft + kDataWidth + 8;
-    ObjInfo->setGeometry(infoLeft, kMemoTop, std::max(40, w - infoLeft - kLeft), kMemoHeight);
+    ObjInfo->setGeometry(infoLeft, kMemoTop, std::max(40, keysLeft - infoLeft - kLeft), kMemoHeight);
 
     WpBtn->setVisible(route);
-    const int buttonWidth = std::max(40, (w - 2 * kLeft) / (route ? 4 : 3));
+    const int buttonWidth = std::max(40, (keysLeft - 2 * kLeft) / (route ? 4 : 3));
     int x = kLeft;
     for (QPushButton* b : {OKBtn, QueryBtn, FileBtn, WpBtn}) {
         b->setGeometry(x, kButtonTop, buttonWidth - 4, kButtonHeight);
         x += buttonWidth;
-    }
-
-    // On a narrower screen the keys would cover the chart: never shown there.
-    const bool fits = platform::OnScreenKeyboardFitsScreen(host_->ScreenWidth());
-    for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
-        const bool shown = fits && (isVisible() || showing_) && k->property("chosen").toBool();
-        if (!shown) {
-            k->hide();
-            continue;
-        }
-        k->resize(k->width(), ObjInfo->height() + 27);
-        k->move(mapToGlobal(QPoint(w - k->width() - 9, kMemoTop)));
-        if (k->Target() == nullptr) k->TieTo(Text);
-        k->show();
     }
 }
 

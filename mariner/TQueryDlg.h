@@ -125,6 +125,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Shows the window in front, its on-screen keys in front of it.
+    void ShowRaised();
     void FillStoredObject();
     void FillPastTrackPoint();
     QString Caption() const;

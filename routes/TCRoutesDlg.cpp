@@ -407,7 +407,9 @@ void TCRoutesDlg::SetPageHeight(bool full) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const QSize need = layout() != nullptr ? layout()->minimumSize() : QSize();
-    setFixedSize(std::max(kWidth, need.width()), full ? kFullHeight : kTopHeight);
+    // The bottom page's keys need more than the designed height: a fixed 419 laid the
+    // keyboard over the buttons of the top part.
+    setFixedSize(std::max(kWidth, need.width()), full ? std::max(kFullHeight, need.height()) : kTopHeight);
 }
 
 int TCRoutesDlg::DraughtMetres() const { return SettingsRecord.draught; }
@@ -815,6 +817,8 @@ void TCRoutesDlg::SpeedButtonKeyClick() {
     const bool norwegian = host_ != nullptr && host_->LanguageName() == "norsk";
     iKeyBoard2->setVisible(norwegian);
     iKeyBoard1->setVisible(!norwegian);
+    // The keys shown decide how tall the bottom page must be.
+    if (SpeedButtonKey->isChecked() && PageControl->currentWidget() == TabSheetKey) SetPageHeight(true);
 }
 
 void TCRoutesDlg::AddToggled(bool down) {

@@ -13,9 +13,11 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -29,6 +31,7 @@
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/WindowsInSight.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/widgets/ReadoutName.h"
@@ -153,6 +156,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // ---- chart library ----
     ConnectChartLibrary();
     // ---- end of the chart library ----
+    // No window of the program covers the alarm windows, the side panel or the banner.
+    new WindowsInSight(this);
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 
@@ -456,6 +461,7 @@ void TForm1::LayOutClient() {
     Notice->setGeometry(MainPanel->x(), Client->height() - Notice->height(), MainPanel->width(), Notice->height());
     Notice->raise();
     PlaceWpPanel();
+    PlaceHideBarBox();
 }
 
 void TForm1::PlaceWpPanel() {
@@ -483,6 +489,11 @@ QRect TForm1::ChartPanelArea() const {
 void TForm1::FitToolBarToScreen() {
     const int w = screenW_;
     const int h = screenH_;
+    // Every button the bar shows now counts, also one shown since the last fit (the radar
+    // target button after a simulated target): a stale count pushed the orientation box
+    // and Hide off the bar.
+    ToolButtonCount = static_cast<int>(std::count_if(toolButtons_.begin(), toolButtons_.end(),
+                                                     [this](QToolButton* b) { return ToolBarItemShown(b); }));
     int reserve = 259;
     if (w <= 1279) {
         for (const char* name : {"ConningBtn", "EventMarkBtn"}) {
@@ -502,12 +513,32 @@ void TForm1::FitToolBarToScreen() {
         }
     }
     ToolBarReserve = reserve;
-    ToolButtonWidth = ToolButtonCount > 0 ? (w - reserve) / ToolButtonCount : 0;
+    // Where the face in use makes the boxes, Hide and the bar's spacing wider than the
+    // reserve, the buttons give up the difference: nothing may fall off the bar's end.
+    const int need = std::max(reserve, ToolBarFixedWidth());
+    ToolButtonWidth = ToolButtonCount > 0 ? (w - need) / ToolButtonCount : 0;
     for (QToolButton* b : toolButtons_) {
         b->setFixedWidth(std::max(ToolButtonWidth, 1));
         FitToolWord(b);
     }
-    tbSeparator->setFixedWidth(std::max(1, w - (ToolButtonWidth * ToolButtonCount + reserve)));
+    tbSeparator->setFixedWidth(std::max(1, w - (ToolButtonWidth * ToolButtonCount + need)));
+}
+
+int TForm1::ToolBarFixedWidth() const {
+    QStyle* style = ToolBar1->style();
+    const int margin = style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, ToolBar1) +
+                       style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, ToolBar1);
+    const QMargins contents = ToolBar1->contentsMargins();
+    const int spacing = std::max(0, ToolBar1->layout()->spacing());
+    int items = ToolButtonCount + 1;  // the separator, at least 1 pixel wide
+    int width = 2 * margin + contents.left() + contents.right() + 1;
+    for (const QWidget* item :
+         {static_cast<QWidget*>(Daylight), static_cast<QWidget*>(DispMode), static_cast<QWidget*>(ckHide)}) {
+        if (!ToolBarItemShown(item)) continue;
+        width += std::clamp(item->sizeHint().width(), item->minimumWidth(), item->maximumWidth());
+        ++items;
+    }
+    return width + spacing * (items - 1);
 }
 
 void TForm1::ArrangeFloatingPanels() {

@@ -56,6 +56,9 @@
 struct AlarmCounterColours;
 struct ToolImagesRecolouring;
 class NetworkInputs;
+namespace platform {
+class IniFile;
+}
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -176,6 +179,8 @@ public:
     void CreateManagers();
     void ApplyStartSettings();
     void FitToolBarToScreen();
+    // Pixels the bar's items other than the buttons need: boxes, Hide, spacing, margins.
+    int ToolBarFixedWidth() const;
     void PlaceWpPanel();
     // The chart picture on the screen less what the side panel covers of it (global
     // coordinates): the area the windows placed "on the chart panel" keep to.
@@ -408,6 +413,8 @@ private:
     // --- display, view, scale and scroll commands (tool bar, radar panel, scroll panel) --
 public:
     QCheckBox* ckHide2 = nullptr;    // hides the side panel
+    QCheckBox* ckHideBar = nullptr;  // brings the hidden tool bar back
+    void PlaceHideBarBox();
     QWidget* GpsPanel = nullptr;     // holds the own-ship readouts; a click follows the ship again
     QWidget* pnRadarCol = nullptr;   // colour mark of the radar panel
     QSlider* slRadarHiLi = nullptr;  // radar colours: 0 multi-colour, 1 normal, 2 high-light
@@ -588,6 +595,8 @@ public:
     QComboBox* cmbLanguage = nullptr;
     // The language switch: every window's texts and the message texts from the selected
     // language file. `sender` is not used (null from start-up and the track window).
+    // The alarm banners of the file's language (the table's own where it has none).
+    void ApplyAlarmBannerTexts(const platform::IniFile& file);
     void cmbLanguageChange(QObject* sender);
     // Start-up: lists the language files, selects the stored language and switches to it.
     void FillLanguageList();

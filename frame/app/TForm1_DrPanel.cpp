@@ -129,6 +129,9 @@ void TForm1::ShowBearingDistance(const geodesy::UnitPoint& origin, const geodesy
     if (btnBearNm != nullptr && btnBearNm->text().toStdString() != out.unit) {
         for (QToolButton* b : {btnBearNm, btnBearNm2, btnBearNmX})
             if (b != nullptr) b->setText(QString::fromStdString(out.unit));
+        // The unit beside the distance follows it too, or a short distance in metres
+        // read "NM" beside it.
+        if (txXTEXnm != nullptr) txXTEXnm->setText(QString::fromStdString(out.unit));
     }
     SetPlain(sidePanel ? txCursVRM : txCursVRM2, out.distanceText);
     SetPlain(txCursVRMX, out.distanceText);

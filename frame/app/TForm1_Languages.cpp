@@ -10,9 +10,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "alarms/AlarmManager.h"
 #include "chartmaint/MUFormMU.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
@@ -116,9 +118,25 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"CRoutesDlg", CRoutesDlg},
         {"DockingForm", DockingForm},
         {"FormMU", FormMU},
+        {"AlarmList", AlarmList},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;
+}
+
+void TForm1::ApplyAlarmBannerTexts(const platform::IniFile& file) {
+    if (TheAlarmManager == nullptr) return;
+    for (const TAlarmBoxMsg& kind : AlarmKindTable()) {
+        // "|" begins the next line; each line is set in by one blank, as the table's own.
+        const std::string text = file.ReadString("Alarms", "b" + std::to_string(kind.code), "");
+        if (text.empty()) {
+            TheAlarmManager->SetBannerText(kind.code, kind.bannerText);
+            continue;
+        }
+        std::string banner = " ";
+        for (const char c : text) banner += c == '|' ? std::string("\n ") : std::string(1, c);
+        TheAlarmManager->SetBannerText(kind.code, banner);
+    }
 }
 
 void TForm1::cmbLanguageChange(QObject* /*sender*/) {
@@ -138,6 +156,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     state.stored3DContour = DisplayStateRecord.ContourColour3D;
     state.ownIpText = OwnIpText;
     languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
+    SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
+    ApplyAlarmBannerTexts(file);
     // ---- object information window ----
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();

@@ -155,7 +155,7 @@ void TForm1::BuildSetupPage() {
     udDraught->setGeometry(142, 96, 16, 22);
     udDraught->OnChanging = [this](int position) { return udDraughtChangingEx(position); };
 
-    PageLabel(page, QStringLiteral("Time zone"), 4, 122, 74, 22);
+    PageLabel(page, QStringLiteral("Time zone"), 4, 122, 74, 22)->setObjectName(QStringLiteral("txTimeZone"));
     edTimeZone = Named(new QLineEdit(page), "edTimeZone");
     edTimeZone->setGeometry(80, 122, 60, 22);
     edTimeZone->setReadOnly(true);

@@ -159,7 +159,8 @@ void TForm1::BuildViewControls() {
     GpsPanel->setObjectName(QStringLiteral("GpsPanel"));
     constexpr int kGpsTop = 30;
     GpsPanel->setGeometry(0, kGpsTop, MainPanel->width(), 92);
-    for (QLabel* l : {txLat, txLon, txCOG, txCOGref, txSOG, txSOGref, txHDT, txSTW, txDpt, txGPS, txSats}) {
+    // The depth readout stays on its own panel beside "Tide".
+    for (QLabel* l : {txLat, txLon, txCOG, txCOGref, txSOG, txSOGref, txHDT, txSTW, txGPS, txSats}) {
         const QPoint at = l->pos();
         l->setParent(GpsPanel);
         l->move(at.x(), at.y() - kGpsTop);
@@ -436,6 +437,25 @@ void TForm1::ToolDlgChange() {
 void TForm1::ckHideClick() {
     const bool full = ckHide->isChecked();
     const int toolBarHeight = ToolBar1->height();
+    // The bar goes with its area, or it would lie over the chart's top and its north
+    // arrow; a Hide box of its own at the chart's top right brings it back.
+    ToolBar1->setVisible(!full);
+    if (full && ckHideBar == nullptr) {
+        ckHideBar = new QCheckBox(Client);
+        ckHideBar->setObjectName(QStringLiteral("ckHideBar"));
+        connect(ckHideBar, &QCheckBox::clicked, this, [this] {
+            ckHide->setChecked(false);
+            ckHideClick();
+        });
+    }
+    if (ckHideBar != nullptr) {
+        ckHideBar->setText(ckHide->text());
+        ckHideBar->setToolTip(ckHide->toolTip());
+        ckHideBar->setChecked(full);
+        ckHideBar->setAutoFillBackground(true);
+        ckHideBar->adjustSize();
+        ckHideBar->setVisible(full);
+    }
     const int top = full ? 0 : toolBarHeight;
     const int height = std::max(1, ScreenH() - (full ? 0 : toolBarHeight));
     MapPanel->setGeometry(0, top, MapPanel->width(), height);
@@ -443,9 +463,15 @@ void TForm1::ckHideClick() {
     chartFrame_->Resize(MapBox->size());
     chartFrame_->clientRect = MapBox->rect();
     if (chart_) chart_->ResizeView(ChartViewId::Main, MapBox->width(), MapBox->height());
-    // The tool bar stays reachable over the chart.
-    ToolBar1->raise();
+    PlaceHideBarBox();
     ArrangeFloatingPanels();
+}
+
+void TForm1::PlaceHideBarBox() {
+    if (ckHideBar == nullptr || !ckHideBar->isVisible()) return;
+    const int right = MainPanel->isVisible() ? MainPanel->x() : Client->width();
+    ckHideBar->move(std::max(0, right - ckHideBar->width() - 4), 4);
+    ckHideBar->raise();
 }
 
 void TForm1::ckHide2Click(bool withSender) {
@@ -460,6 +486,7 @@ void TForm1::ckHide2Click(bool withSender) {
         SlavePanel->raise();
     }
     SlavePanel->move(SlavePanel->x(), MapPanel->y());
+    PlaceHideBarBox();
     if (withSender) {
         const int width = std::max(1, ticked ? ScreenW() : ScreenW() - MainPanel->width());
         MapPanel->resize(width, MapPanel->height());

@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/win/Trace.h"
 
 namespace {
 
 MessageBoxHandler gHandler;
+QString gYesText = QStringLiteral("Yes");
+QString gNoText = QStringLiteral("No");
 
 std::optional<BoxAnswer> AnswerFromEnvironment() {
     const char* value = std::getenv("ZAVIVU_MESSAGEBOX_ANSWER");
@@ -54,11 +57,20 @@ BoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, Bo
                     buttons == BoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
     // Texts may carry file names and chart texts: never guessed as rich text.
     box.setTextFormat(Qt::PlainText);
+    if (buttons == BoxButtons::YesNo) {
+        box.button(QMessageBox::Yes)->setText(gYesText);
+        box.button(QMessageBox::No)->setText(gNoText);
+    }
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality(Qt::ApplicationModal);
     const int result = box.exec();
     if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
     return result == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+void SetMessageBoxButtonTexts(const std::string& yes, const std::string& no) {
+    gYesText = yes.empty() ? QStringLiteral("Yes") : QString::fromStdString(yes);
+    gNoText = no.empty() ? QStringLiteral("No") : QString::fromStdString(no);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

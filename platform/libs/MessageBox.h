@@ -24,3 +24,6 @@ using MessageBoxHandler = std::function<BoxAnswer(const MessageBoxRequest&)>;
 // Installs a handler that answers every box (an empty one restores the default).
 // Returns the previous handler.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The captions of the Yes and No buttons in the language in use (English until set).
+void SetMessageBoxButtonTexts(const std::string& yes, const std::string& no);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QHeaderView>
 
 #include "AlarmWindowTestSupport.h"
@@ -263,6 +265,9 @@ TEST_F(TAlarmListTest, ATextWiderThanTheWidestWindowWrapsWholeIntoATallerRow) {
     EXPECT_LE(wrapped.height(), list.Grid->rowHeight(longRow));
     EXPECT_LE(wrapped.width(), column);
     EXPECT_EQ(list.Grid->rowHeight(shortRow), list.Grid->verticalHeader()->defaultSectionSize());
+    // The tall row lies whole inside the window's cells, the last row as well.
+    const int lastRow = std::max(longRow, shortRow);
+    EXPECT_LE(list.Grid->rowViewportPosition(lastRow) + list.Grid->rowHeight(lastRow), list.Grid->viewport()->height());
     // The short text's row shrinks back when the long one goes.
     manager.Reset();
     manager.RaiseAlarm(1, alarmcode::kOffTrack, "short");

@@ -518,6 +518,23 @@ TEST_F(TQueryDlgTest, KeyboardsFollowTheLanguageAndTheScreenAndTheKeypadModeCome
         EXPECT_FALSE(dlg->iKeyBoard1->isVisible());
         EXPECT_FALSE(dlg->iKeyBoard2->isVisible());
     }
+    // On a 1920 screen the window is about as wide as the chart: the keys lie at its
+    // right, and each key, memo and button is what lies at its centre in the window.
+    host->language = "norsk";
+    host->screenWidth = 1920;
+    dlg->resize(1600, dlg->height());
+    Show(h);
+    ASSERT_TRUE(dlg->iKeyBoard2->isVisible());
+    std::vector<QWidget*> seen{dlg->OKBtn, dlg->QueryBtn, dlg->FileBtn, dlg->ObjData, dlg->ObjInfo, dlg->Text};
+    for (QPushButton* key : dlg->iKeyBoard2->Keys()) seen.push_back(key);
+    for (QWidget* w : seen) {
+        const QPoint centre = w->mapTo(dlg.get(), w->rect().center());
+        QWidget* there = dlg->childAt(centre);
+        EXPECT_TRUE(there == w || w->isAncestorOf(there))
+            << w->objectName().toStdString() << " is covered by "
+            << (there != nullptr ? there->objectName().toStdString() : "nothing");
+    }
+    dlg->OKBtn->click();
     // The keys type into the name.
     host->language = "english";
     host->screenWidth = 1200;

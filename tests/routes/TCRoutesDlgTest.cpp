@@ -24,9 +24,11 @@
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/libs/MessageBox.h"
+#include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Trace.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
 namespace {
@@ -320,6 +322,45 @@ TEST(TCRoutesDlgTexts, PositionTextsAndColours) {
     EXPECT_EQ(sel.brush.red(), std::max(0, plain.brush.red() - 128));
     const auto odd = TCRoutesDlg::StopCellColours(0, false, 1, palette);
     EXPECT_EQ(odd.brush.green(), std::max(0, plain.brush.green() - 13));
+}
+
+// Keyboard down, in English and in Norwegian: the window grows to hold the keys, so that
+// every button of the top part and every key is what lies at its centre, and a key
+// clicked there types into the port box.
+TEST_F(TCRoutesDlgTest, TheKeyboardLeavesEveryButtonInSightAndItsKeysType) {
+    struct Language : RouteDraftWindowHost {
+        std::string name;
+        std::string LanguageName() const override { return name; }
+    };
+    for (const char* language : {"english", "norsk"}) {
+        SCOPED_TRACE(language);
+        Language host;
+        host.name = language;
+        dlg_->SetHost(&host);
+        dlg_->move(0, 0);
+        QToolButton* keyboard = Find<QToolButton>("SpeedButtonKey");
+        ASSERT_TRUE(testsupport::ClickVisible(keyboard));
+        ASSERT_TRUE(keyboard->isChecked());
+        QApplication::processEvents();
+        for (const char* name : {"SpdBtnNewRestrict", "BtnDelRestriction", "SpeedButtonMore", "SpeedButtonKey",
+                                 "ButtonGenerate", "ButtonCancel", "LabelRestrictions", "StringGridStops"}) {
+            QWidget* w = Find<QWidget>(name);
+            EXPECT_TRUE(testsupport::SeenAt(w, w->rect().center())) << name;
+        }
+        auto* keys = Find<platform::OnScreenKeyboard>(std::string(language) == "norsk" ? "iKeyBoard2" : "iKeyBoard1");
+        ASSERT_TRUE(keys->isVisible());
+        for (QPushButton* key : keys->Keys()) EXPECT_TRUE(testsupport::SeenAt(key, key->rect().center()));
+        QComboBox* port = Find<QComboBox>("ComboBoxToPort");
+        port->lineEdit()->clear();
+        port->setFocus();
+        auto* keyA = keys->findChild<QPushButton*>(QStringLiteral("key_A"));
+        ASSERT_NE(keyA, nullptr);
+        ASSERT_TRUE(testsupport::ClickVisible(keyA));
+        EXPECT_EQ(port->currentText(), QStringLiteral("A"));
+        ASSERT_TRUE(testsupport::ClickVisible(keyboard));
+        EXPECT_EQ(dlg_->height(), TCRoutesDlg::kTopHeight);
+        dlg_->SetHost(nullptr);
+    }
 }
 
 }  // namespace

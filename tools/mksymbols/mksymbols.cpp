@@ -33,6 +33,7 @@ Glyph MakeGlyph(int s) {
     const double c = 7.5;
     const int shape = s % 12;
     const bool filled = (s / 12) % 2 == 1;
+    bool anyInside = false;
     for (int y = 0; y < kGlyph; ++y) {
         for (int x = 0; x < kGlyph; ++x) {
             const double dx = x - c, dy = y - c;
@@ -87,6 +88,7 @@ Glyph MakeGlyph(int s) {
                     break;
                 }
             }
+            anyInside |= inside;
             if (edge)
                 set(x, y, 1);
             else if (inside && filled)
@@ -95,6 +97,34 @@ Glyph MakeGlyph(int s) {
                 set(x, y, 2);
         }
     }
+    // Twelve shapes, each plain or filled, would repeat every 24 symbols, and the line
+    // shapes have no inside to fill: each symbol gets a look of its own. A filled line
+    // shape has thicker lines; the third and later dozens add a centre mark, a base line
+    // or both, in the other value than the pixels they fall on.
+    if (filled && !anyInside) {
+        const Glyph thin = g;
+        for (int y = 0; y < kGlyph; ++y)
+            for (int x = 0; x < kGlyph; ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        near = nx >= 0 && nx < kGlyph && ny >= 0 && ny < kGlyph &&
+                               thin[static_cast<std::size_t>(ny * kGlyph + nx)] == 1;
+                    }
+                if (near) set(x, y, 1);
+            }
+    }
+    const int dozenPair = s / 24;  // 0, 1 or 2
+    auto toggle = [&](int x, int y) {
+        const std::uint8_t v = g[static_cast<std::size_t>(y * kGlyph + x)];
+        set(x, y, v == 1 ? 2 : 1);
+    };
+    if (dozenPair == 1 || dozenPair == 2)
+        for (int y = 6; y <= 9; ++y)
+            for (int x = 6; x <= 9; ++x) toggle(x, y);
+    if (dozenPair == 2)
+        for (int x = 1; x <= 14; ++x) toggle(x, 15);
     return g;
 }
 

@@ -516,6 +516,7 @@ private:
     void WtbTimeChange();
     // Date value (days since 30 December 1899) in the pickers.
     void SetPickers(double time);
+    void ShowNoPickerTime();
     double PickerTime() const;
     // The alarm refresh after a change of the alarm expression.
     void RefreshAlarms();

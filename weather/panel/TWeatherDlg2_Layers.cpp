@@ -122,9 +122,9 @@ struct UnitColumn {
 const std::vector<UnitColumn>& UnitColumns() {
     static const std::vector<UnitColumn> columns = {
         {"WUcmbTemp", {{"Celsius", 4}, {"Fahrenheit", 8}, {"Kelvin", 16}}, 4, 3, {3, 11, 13}, {3, 13}},
-        {"WUcmbSpeedCurrent", {{"Knots", 32}, {"M/s", 128}, {"Cm/s", 512}}, 32, 5, {5}, {5}},
-        {"WUcmbSpeedWind", {{"Knots", 32}, {"Mph", 64}, {"M/s", 128}, {"Beaufort", 256}}, 128, 4, {4}, {4}},
-        {"WUcmbCyclone", {{"Knots", 32}, {"Mph", 64}, {"M/s", 128}}, 128, 17, {17, 16}, {}},
+        {"WUcmbSpeedCurrent", {{"Knots", 32}, {"m/s", 128}, {"cm/s", 512}}, 32, 5, {5}, {5}},
+        {"WUcmbSpeedWind", {{"Knots", 32}, {"mph", 64}, {"m/s", 128}, {"Beaufort", 256}}, 128, 4, {4}, {4}},
+        {"WUcmbCyclone", {{"Knots", 32}, {"mph", 64}, {"m/s", 128}}, 128, 17, {17, 16}, {}},
         {"WUcmbPressure", {{"hPa", 1}, {"mmHg", 2}}, 1, 1, {1, 2}, {1}},
         {"WUcmbHeights", {{"Meters", 1024}, {"Feet", 2048}}, 1024, 10, {10, 8, 9}, {10, 8}},
         {"WUcmbRain", {{"Millimeters", 4096}, {"Inches", 8192}}, 4096, 6, {6}, {6}},
@@ -157,6 +157,7 @@ void TWeatherDlg2::BuildTimeControls(QWidget* parent) {
     WdtpTime = new QTimeEdit(parent);
     WdtpTime->setObjectName(QStringLiteral("WdtpTime"));
     WdtpTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    ShowNoPickerTime();
     WbtnTimeNow = new QPushButton(QStringLiteral("Now"), parent);
     WbtnTimeNow->setObjectName(QStringLiteral("WbtnTimeNow"));
     WbtnTimeStepNext = TimeButton(parent, "WbtnTimeStepNext", "Forward 3 Hours", ArrowIcon(true, false));
@@ -636,8 +637,20 @@ void TWeatherDlg2::SetTimeControlsEnabled(bool steps, bool pickers, bool now, bo
 void TWeatherDlg2::SetPickers(double time) {
     const double day = std::floor(time);
     const QSignalBlocker a(WdtpDate), b(WdtpTime);
+    // A forecast time at midnight is a time like any other.
+    WdtpDate->setSpecialValueText(QString());
+    WdtpTime->setSpecialValueText(QString());
     WdtpDate->setDate(DateTimeFromOle(day == 0.0 ? 1.0 : day).date());
     WdtpTime->setTime(DateTimeFromOle(1.0 + (time - day)).time());
+}
+
+void TWeatherDlg2::ShowNoPickerTime() {
+    // Without a forecast the pickers show no time rather than the editors' default date.
+    const QSignalBlocker a(WdtpDate), b(WdtpTime);
+    WdtpDate->setSpecialValueText(QStringLiteral("---"));
+    WdtpTime->setSpecialValueText(QStringLiteral("---"));
+    WdtpDate->setDate(WdtpDate->minimumDate());
+    WdtpTime->setTime(WdtpTime->minimumTime());
 }
 
 double TWeatherDlg2::PickerTime() const {
@@ -649,6 +662,9 @@ void TWeatherDlg2::InitTimeControls() {
     WeatherManager2* m = g_WeatherManager;
     if (m == nullptr || !m->IsInitialized() || !m->HasData()) {
         SetTimeControlsEnabled(false, false, false, false, false);
+        ShowNoPickerTime();
+        WlblStartTime->clear();
+        WlblEndTime->clear();
         return;
     }
     double start = 0.0, end = 0.0, shown = 0.0;

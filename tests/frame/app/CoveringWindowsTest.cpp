@@ -4,26 +4,37 @@
 // visible centres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/WindowsInSight.h"
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TTrackDlg.h"
+#include "routes/TWpDlg.h"
 #include "sensors/TAisDbDlg.h"
+#include "sensors/TNavtexDlg.h"
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
+#include "tests/support/OffscreenScreen.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
 
@@ -66,6 +77,12 @@ QRect GlobalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), 
 
 class CoveringWindowsTest : public BundledChartWindowTest {
 protected:
+    void SetUp() override {
+        if (!testsupport::UseOffscreenScreen(ScreenSize()))
+            GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
+        BundledChartWindowTest::SetUp();
+    }
+    virtual QSize ScreenSize() const { return QSize(1920, 1080); }
     // The workstation as on a 1920 x 1080 screen, its window maximised there.
     void StartFullHd() {
         Start();
@@ -264,3 +281,300 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     AlarmList->hide();
     WeatherDlg2->sbtTimeline->click();
 }
+
+namespace {
+
+// What lies at the centre of the control's visible part, found on the screen with
+// QApplication::widgetAt, is the control or a part of `accepted` (the control itself
+// unless given), and no other shown window has its frame over that spot. The alarm
+// windows stand on each other by design, and a window's owners lie under it.
+::testing::AssertionResult InSight(QWidget* control, QWidget* accepted = nullptr) {
+    if (control == nullptr) return ::testing::AssertionFailure() << "no control";
+    const std::string name = control->objectName().toStdString();
+    if (!control->isVisible()) return ::testing::AssertionFailure() << name << " hidden";
+    const QRect visible = control->visibleRegion().boundingRect();
+    if (visible.isEmpty()) return ::testing::AssertionFailure() << name << " has no visible part";
+    const QPoint centre = control->mapToGlobal(visible.center());
+    QWidget* whole = accepted != nullptr ? accepted : control;
+    QWidget* there = QApplication::widgetAt(centre);
+    if (there != whole && !whole->isAncestorOf(there))
+        return ::testing::AssertionFailure() << name << " at " << centre.x() << "," << centre.y() << " is covered by "
+                                             << (there != nullptr ? there->objectName().toStdString() : "nothing");
+    const std::vector<QWidget*> alarms = WindowsInSight::AlarmWindows();
+    const auto isAlarm = [&](QWidget* w) { return std::find(alarms.begin(), alarms.end(), w) != alarms.end(); };
+    QWidget* own = control->window();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == own || !top->isVisible() || top->testAttribute(Qt::WA_DontShowOnScreen)) continue;
+        if (isAlarm(top) && isAlarm(own)) continue;
+        bool owner = false;
+        for (QWidget* p = own->parentWidget(); p != nullptr && !owner; p = p->parentWidget()) owner = p == top;
+        if (owner) continue;
+        if (top->frameGeometry().contains(centre))
+            return ::testing::AssertionFailure() << name << " is covered by window " << top->objectName().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class CoveringTableTest : public CoveringWindowsTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    QSize ScreenSize() const override { return GetParam(); }
+};
+
+}  // namespace
+
+// Each window the officer opens, at both screen sizes, with the alarm list (and then the
+// alerts window) open: the lists, the banner, the side panel and the monitoring box stay
+// what lies at their controls' centres, also when the alarm list is shown again over
+// the window.
+TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTheMonitoringBox) {
+    ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) { s.show_navtex = 1; }));
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+
+    ASSERT_NE(g_WeatherManager, nullptr);
+    weathertest::TempDir dir;
+    weathertest::GribField t;
+    t.values.assign(9, 290.0);
+    weathertest::GribField later = t;
+    later.date = 20260102;
+    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
+    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    TheAlarmManager->RaiseAlarm(1257, alarmcode::kAntigrounding, "Anti-grounding");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+
+    const QRect screen(QPoint(0, 0), GetParam());
+    const auto checkAll = [&](const char* when, QWidget* window) {
+        SCOPED_TRACE(when);
+        if (AlarmList->isVisible() && !AlarmDlg->isVisible()) {
+            EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+            EXPECT_TRUE(InSight(AlarmList->Grid->horizontalHeader()));
+        }
+        if (AlarmDlg->isVisible()) {
+            EXPECT_TRUE(InSight(AlarmDlg));
+        }
+        EXPECT_TRUE(InSight(f.Notice));
+        for (QWidget* control : {static_cast<QWidget*>(f.txAlarms), static_cast<QWidget*>(f.txCautions),
+                                 static_cast<QWidget*>(f.txMessages), static_cast<QWidget*>(f.btnAlert),
+                                 static_cast<QWidget*>(f.txLat), static_cast<QWidget*>(f.ZoomPanel)})
+            EXPECT_TRUE(InSight(control, f.MainPanel));
+        if (f.WpPanel->isVisible()) {
+            EXPECT_TRUE(InSight(f.WpPanel));
+        }
+        if (window != nullptr && window->isVisible()) {
+            const QRect frame = window->frameGeometry();
+            EXPECT_TRUE(screen.contains(frame))
+                << window->objectName().toStdString() << " leaves the screen: " << frame.x() << "," << frame.y() << " "
+                << frame.width() << "x" << frame.height();
+        }
+    };
+    const auto openAlertsWindow = [&] {
+        int row = -1;
+        for (int r = 0; r < AlarmList->Grid->rowCount(); ++r) {
+            if (AlarmList->Grid->item(r, 1) != nullptr && AlarmList->Grid->item(r, 1)->text() == "Anti-grounding")
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        QWidget* cells = AlarmList->Grid->viewport();
+        const QPoint at = AlarmList->Grid->visualRect(AlarmList->Grid->model()->index(row, 1)).center();
+        ASSERT_TRUE(InSight(cells));
+        QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible(); }));
+    };
+
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        std::function<QWidget*()> shown;
+        std::function<void()> close;
+    } cases[] = {
+        {"weather Data page",
+         [&] {
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+             ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtData));
+         },
+         [] { return static_cast<QWidget*>(WeatherDlg2); },
+         [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn")))); }},
+        {"Timeline",
+         [&] {
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+             ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtTimeline));
+         },
+         [] { return static_cast<QWidget*>(WeatherDlg2); },
+         [&] {
+             WeatherDlg2->sbtTimeline->click();
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+         }},
+        {"legend",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+             ASSERT_TRUE(ClickSeen(f.btnLegend));
+         },
+         [] { return static_cast<QWidget*>(Legend); },
+         [&] {
+             Legend->hide();
+             f.ToolDlg->hide();
+         }},
+        {"route table",
+         [&] {
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+         },
+         [] { return static_cast<QWidget*>(WpDlg); },
+         [&] {
+             WpDlg->hide();
+             f.RtOkExecute(nullptr);
+         }},
+        {"NAVTEX", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn")))); },
+         [] { return static_cast<QWidget*>(NavtexDlg); },
+         [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn")))); }},
+        {"simulated-target window",
+         [&] {
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
+             ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+             ASSERT_TRUE(ClickSeen(TrackDlg->btnSimTarget));
+         },
+         [] { return static_cast<QWidget*>(SimDlg); },
+         [] {
+             SimDlg->hide();
+             TrackDlg->hide();
+         }},
+        {"AIS data window",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
+             ASSERT_TRUE(ClickSeen(f.btnAisDb));
+         },
+         [] { return static_cast<QWidget*>(AisDbDlg); },
+         [&] {
+             AisDbDlg->hide();
+             f.ToolDlg->hide();
+         }},
+        {"report window",
+         [&] {
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnPrintRt"))));
+         },
+         [] { return static_cast<QWidget*>(DlgFileEdit); },
+         [&] {
+             DlgFileEdit->hide();
+             f.RtOkExecute(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        QWidget* window = c.shown();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+        checkAll("opened over the alarm list", window);
+        // The list closed and shown again over the window.
+        ASSERT_TRUE(ClickSeen(f.btnAlert));
+        ASSERT_TRUE(WaitFor([] { return !AlarmList->isVisible(); }));
+        ASSERT_TRUE(ClickSeen(f.btnAlert));
+        ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+        checkAll("the list shown again", window);
+        ASSERT_NO_FATAL_FAILURE(openAlertsWindow());
+        checkAll("the alerts window opened from the list", window);
+        AlarmDlg->hide();
+        ASSERT_NO_FATAL_FAILURE(c.close());
+        ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    }
+}
+
+// Buttons that appear on the tool bar at run time: "Radar 1" by a simulated target
+// (Track -> Simulated -> OK), the others as the start-up's options would show them.
+// After each, every control that was on the bar is still seen on it, and the bar has no
+// overflow to hide them in.
+TEST_P(CoveringTableTest, TheToolBarKeepsEveryControlWhenAButtonAppears) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    std::vector<QWidget*> onBar;
+    const auto collect = [&] {
+        onBar.clear();
+        for (const char* name : {"AutoBtn",    "ZoomInBtn", "ZoomOutBtn",   "QueryBtn",   "RouteBtn",   "SymbolBtn",
+                                 "SymbSelBtn", "TrackBtn",  "EventMarkBtn", "BearingBtn", "AisBtn",     "Arpa1Btn",
+                                 "Arpa2Btn",   "RadarBtn",  "WeatherBtn",   "NavtexBtn",  "ConningBtn", "CalcBtn",
+                                 "Show2DBtn",  "Show3DBtn", "ToolBtn",      "OffToolBtn"}) {
+            QToolButton* b = f.ToolButton(QString::fromLatin1(name));
+            if (b != nullptr && f.ToolBarItemShown(b)) onBar.push_back(b);
+        }
+        for (QWidget* w :
+             {static_cast<QWidget*>(f.Daylight), static_cast<QWidget*>(f.DispMode), static_cast<QWidget*>(f.ckHide)})
+            if (f.ToolBarItemShown(w)) onBar.push_back(w);
+    };
+    const auto allSeen = [&](const char* after) {
+        SCOPED_TRACE(after);
+        QApplication::processEvents();
+        for (QWidget* w : onBar) {
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString() << " left the bar";
+            if (w->isVisible()) {
+                EXPECT_TRUE(InSight(w));
+            }
+        }
+        auto* overflow = f.ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "the bar overflows";
+    };
+    collect();
+    allSeen("start");
+    ASSERT_TRUE(std::find(onBar.begin(), onBar.end(), f.DispMode) != onBar.end());
+    ASSERT_TRUE(std::find(onBar.begin(), onBar.end(), f.ckHide) != onBar.end());
+
+    ASSERT_FALSE(f.ToolBarItemShown(f.ToolButton(QStringLiteral("Arpa1Btn"))));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(TrackDlg->btnSimTarget));
+    ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(SimDlg->OKBtn));
+    ASSERT_TRUE(WaitFor([&] { return f.ToolBarItemShown(f.ToolButton(QStringLiteral("Arpa1Btn"))); }));
+    TrackDlg->hide();
+    allSeen("Radar 1 shown by a simulated target");
+    collect();
+    for (const char* name : {"Arpa2Btn", "RadarBtn", "Show2DBtn", "Show3DBtn", "ConningBtn", "NavtexBtn"}) {
+        QToolButton* b = f.ToolButton(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr);
+        if (f.ToolBarItemShown(b)) continue;
+        f.ShowToolBarItem(b, true);
+        f.FitToolBarToScreen();
+        allSeen(name);
+        collect();
+    }
+}
+
+// Hide ticked: the chart takes the screen's top and nothing of the tool bar lies over it
+// or its north arrow (drawn around the picture's pixel 50, 50); the chart's own Hide box
+// brings the bar back.
+TEST_P(CoveringTableTest, HideLeavesTheChartTopAndItsNorthArrowFree) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ckHide));
+    ASSERT_TRUE(WaitFor([&] { return f.MapBox->mapToGlobal(QPoint(0, 0)).y() == 0; }));
+    for (const QPoint arrow : {QPoint(50, 50), QPoint(50, 10), QPoint(10, 50), QPoint(90, 50), QPoint(50, 90)}) {
+        QWidget* there = QApplication::widgetAt(f.MapBox->mapToGlobal(arrow));
+        EXPECT_EQ(there, f.MapBox) << arrow.x() << "," << arrow.y() << " is covered by "
+                                   << (there != nullptr ? there->objectName().toStdString() : "nothing");
+    }
+    ASSERT_NE(f.ckHideBar, nullptr);
+    EXPECT_TRUE(InSight(f.MainPanel->findChild<QWidget*>(QStringLiteral("txAlarms")), f.MainPanel));
+    ASSERT_TRUE(InSight(f.ckHideBar));
+    QTest::mouseClick(f.ckHideBar, Qt::LeftButton, Qt::NoModifier, f.ckHideBar->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
+    EXPECT_FALSE(f.ckHide->isChecked());
+    EXPECT_FALSE(f.ckHideBar->isVisible());
+    EXPECT_GE(f.MapBox->mapToGlobal(QPoint(0, 0)).y(), f.ToolBar1->mapToGlobal(QPoint(0, f.ToolBar1->height())).y());
+    EXPECT_TRUE(InSight(f.ckHide));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CoveringTableTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });

@@ -149,6 +149,24 @@ TEST_F(DrPanelWiringTest, BearingReadoutReachesItsLabelsAndTheCalculator) {
     EXPECT_EQ(eta->text().size(), 5) << "hh:mm";
 }
 
+// The unit button and the unit beside the distance say the same unit as the distance:
+// a short distance is given in metres, a longer one in nautical miles.
+TEST_F(DrPanelWiringTest, TheDistanceUnitsFollowTheDistanceShown) {
+    form->show();
+    const geodesy::UnitPoint origin = geodesy::ToUnits({0, 0});
+    struct Case {
+        const char* name;
+        double nm;
+        const char* unit;
+    } cases[] = {{"33 m", 33.0 / 1852.0, "m"}, {"2 NM", 2.0, "NM"}, {"short again", 0.05, "m"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->ShowBearingDistance(origin, geodesy::ToUnits(geodesy::RhumbDirect({0, 0}, 45.0, c.nm)));
+        EXPECT_EQ(Text("btnBearNm"), QString::fromLatin1(c.unit));
+        EXPECT_EQ(Text("txXTEXnm"), QString::fromLatin1(c.unit));
+    }
+}
+
 TEST_F(DrPanelWiringTest, SupervisionStartsDeadReckoningWhenThePositionTimesOut) {
     form->show();
     ASSERT_FALSE(form->pnDR->isVisible());

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,6 +21,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
@@ -229,6 +231,23 @@ protected:
             WriteDistinctLanguageFile(folder.Path() / "norsk.lng");
         form->FillLanguageList();
         ASSERT_EQ(form->cmbLanguage->count(), 2);
+    }
+
+    // The language chosen as the officer does: the list opened by a click on the box, the
+    // entry chosen with the arrow keys and taken with Enter.
+    void ChooseLanguage(const char* name) {
+        QComboBox* box = form->cmbLanguage;
+        const int index = box->findText(QString::fromLatin1(name));
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+        const int steps = index - box->currentIndex();
+        for (int n = 0; n < std::abs(steps); ++n) QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
+        ASSERT_EQ(box->currentText(), QString::fromLatin1(name));
+        ASSERT_EQ(SettingsRecord.language, index) << "the choice by key was not taken";
     }
 
     QObject* Target(const LanguageRow& row) const {
@@ -444,20 +463,7 @@ TEST_F(LanguagesStartedTest, NorskGivesTheOpenRouteWindowsNorwegianKeys) {
 TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     InstallLanguageFiles();
     form->SetScreenSize(1920, 1080);
-    QComboBox* box = form->cmbLanguage;
-    const int norsk = box->findText(QStringLiteral("norsk"));
-    ASSERT_GE(norsk, 0);
-    // The list opened by a click on the box.
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
-    QAbstractItemView* list = box->view();
-    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
-    // The entry chosen with the arrow keys in the open list and taken with Enter.
-    const int steps = norsk - box->currentIndex();
-    for (int n = 0; n < std::abs(steps); ++n) QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
-    QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
-    ASSERT_EQ(box->currentText(), QStringLiteral("norsk"));
-    ASSERT_EQ(SettingsRecord.language, norsk) << "the choice by key was not taken";
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
 
     std::vector<QWidget*> controls;
     for (QLabel* name : form->findChildren<QLabel*>())
@@ -487,6 +493,62 @@ TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
     EXPECT_TRUE(testsupport::TextFindings(AlarmList).empty())
         << testsupport::Joined(testsupport::TextFindings(AlarmList));
+    AlarmList->hide();
+}
+
+// In Norwegian no shown text of the main window, the route bar, the alarm list or the
+// open windows is still the English text of a language-file entry whose Norwegian text
+// differs: every such text is read from the file.
+TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
+    InstallLanguageFiles();
+    const platform::IniFile english(folder.Path() / "english.lng");
+    const platform::IniFile norsk(folder.Path() / "norsk.lng");
+    // English text -> the entries that give it, for those whose Norwegian text differs.
+    std::map<QString, std::string> translated;
+    for (const std::string& section : english.Sections())
+        for (const std::string& key : english.Keys(section)) {
+            const std::string en = english.ReadString(section, key, "");
+            const std::string no = norsk.ReadString(section, key, en);
+            if (!en.empty() && no != en) translated[QString::fromStdString(en).trimmed()] = section + " " + key;
+        }
+    ASSERT_FALSE(translated.empty());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    form->ToolButton(QStringLiteral("RouteBtn"))->click();
+    ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
+    // A caution area alarm raised after the switch: its banner and its row in the list.
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1524, 524, "");
+    form->UpdateAlarmBanner();
+    EXPECT_FALSE(form->Notice->text().contains(QStringLiteral("CAUTION")));
+    ASSERT_NE(AlarmList, nullptr);
+    AlarmList->show();
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+
+    std::vector<std::string> left;
+    const auto check = [&](const QWidget* w, QString text) {
+        text = text.remove(QLatin1Char('&')).trimmed();
+        const auto it = translated.find(text);
+        if (it != translated.end())
+            left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        check(top, top->windowTitle());
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
+            if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
+            if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
+            if (auto* t = qobject_cast<QTableWidget*>(w))
+                for (int c = 0; c < t->columnCount(); ++c)
+                    if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
+        }
+    }
+    for (int r = 0; r < AlarmList->Grid->rowCount(); ++r)
+        for (int c = 0; c < AlarmList->Grid->columnCount(); ++c)
+            if (QTableWidgetItem* item = AlarmList->Grid->item(r, c)) check(AlarmList->Grid, item->text());
+    EXPECT_TRUE(left.empty()) << testsupport::Joined(left);
     AlarmList->hide();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -181,12 +182,19 @@ TEST_F(MainWindowTest, FitToolBarToScreenReservesByScreenSize) {
     for (const Case& c : cases) {
         TForm1& f = MakeForm();
         f.SetScreenSize(c.w, c.h);
+        // A stale count is counted again: the bar's own buttons are what it shares.
         f.ToolButtonCount = 29;
+        int shown = 0;
+        for (QToolButton* b : f.findChildren<QToolButton*>())
+            if (b->parentWidget() == f.ToolBar1 && f.ToolBarItemShown(b)) ++shown;
         f.FitToolBarToScreen();
-        const int visible = 29 - (c.conningShown ? 0 : 2);
+        const int visible = shown - (c.conningShown ? 0 : 2);
         EXPECT_EQ(f.ToolBarReserve, c.reserve) << c.w << "x" << c.h;
         EXPECT_EQ(f.ToolButtonCount, visible);
-        EXPECT_EQ(f.ToolButtonWidth, (c.w - c.reserve) / visible);
+        // The reserve, or what the boxes and Hide really take when that is more.
+        const int need = std::max(c.reserve, f.ToolBarFixedWidth());
+        EXPECT_EQ(f.ToolButtonWidth, (c.w - need) / visible);
+        EXPECT_LE(f.ToolButtonWidth * visible + need - 1 + f.tbSeparator->width(), c.w) << "the bar overflows";
         EXPECT_EQ(f.ToolBarItemShown(f.ToolButton("ConningBtn")), c.conningShown);
         EXPECT_EQ(f.ToolBarItemShown(f.ToolButton("EventMarkBtn")), c.conningShown);
         EXPECT_EQ(f.ToolBarItemShown(f.ckHide), c.hideBoxShown);

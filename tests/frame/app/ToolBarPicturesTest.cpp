@@ -1,6 +1,7 @@
 // The main tool bar shows pictures that follow the colour scheme, words instead of
 // internal names, and the symbol bar one picture per button from the first start.
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -124,10 +125,17 @@ TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightC
 TEST_F(ToolBarPicturesTest, SymbolBarShowsADifferentPictureOnEachButtonInANewFolder) {
     TForm1& window = Start();
     std::set<int> pictures;
+    // What the officer sees: no two buttons show the same pixels.
+    std::map<QByteArray, int> shown;
     for (int i = 1; i <= 17; ++i) {
         auto* button = window.findChild<QToolButton*>(QStringLiteral("SyBtn%1").arg(i));
         ASSERT_NE(button, nullptr);
         pictures.insert(button->property("picture").toInt());
+        ASSERT_FALSE(button->icon().isNull()) << i;
+        const QImage image = button->icon().pixmap(20, 20).toImage().convertToFormat(QImage::Format_RGB32);
+        const QByteArray pixels(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        const auto [it, added] = shown.emplace(pixels, i);
+        EXPECT_TRUE(added) << "buttons " << it->second << " and " << i << " show the same picture";
     }
     EXPECT_EQ(pictures.size(), 17u);
     for (const char* name :
@@ -177,5 +185,12 @@ TEST_F(ToolBarPicturesTest, OwnShipReadoutsCarryNameAndUnitBesideAWholeValue) {
         const QFontMetrics valueMetrics(readout->font());
         EXPECT_LE(valueMetrics.horizontalAdvance(QString::fromUtf8(c.widest)),
                   readout->width() - readout->contentsMargins().left());
+        // Seen where it is drawn: whole on the side panel, and the widget at its centre.
+        EXPECT_TRUE(readout->isVisible());
+        EXPECT_TRUE(
+            window.MainPanel->rect().contains(QRect(readout->mapTo(window.MainPanel, QPoint(0, 0)), readout->size())));
+        QWidget* there = window.childAt(readout->mapTo(&window, readout->rect().center()));
+        EXPECT_TRUE(there == readout || readout->isAncestorOf(there))
+            << "covered by " << (there != nullptr ? there->objectName().toStdString() : "nothing");
     }
 }

@@ -1,0 +1,145 @@
+#include "frame/app/WindowsInSight.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
+#include "frame/app/AppWindows.h"
+#include "frame/app/TForm1.h"
+
+namespace {
+
+bool Shown(const QWidget* w) { return w != nullptr && w->isVisible() && !w->testAttribute(Qt::WA_DontShowOnScreen); }
+
+QRect GlobalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+// Where the windows of the program may go: the main window's inside, in screen pixels.
+QRect Room(const QWidget* main) {
+    if (main == nullptr) return {};
+    return QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
+}
+
+}  // namespace
+
+WindowsInSight::WindowsInSight(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
+    qApp->installEventFilter(this);
+}
+
+WindowsInSight::~WindowsInSight() {
+    if (qApp != nullptr) qApp->removeEventFilter(this);
+}
+
+std::vector<QWidget*> WindowsInSight::AlarmWindows() {
+    return {static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(AlarmDlg)};
+}
+
+std::vector<QRect> WindowsInSight::ProtectedPlaces() const {
+    std::vector<QRect> places;
+    for (QWidget* w : AlarmWindows()) {
+        if (Shown(w)) places.push_back(w->frameGeometry());
+    }
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    if (Shown(form)) {
+        for (const QWidget* side : {form->MainPanel, static_cast<QWidget*>(form->Notice), form->WpPanel}) {
+            if (Shown(side)) places.push_back(GlobalRect(side));
+        }
+    }
+    return places;
+}
+
+bool WindowsInSight::GivesWay(const QWidget* w) const {
+    if (w == nullptr || !w->isWindow() || w == main_ || !Shown(w) || !Shown(main_)) return false;
+    switch (w->windowType()) {
+        case Qt::Popup:
+        case Qt::ToolTip:
+        case Qt::SplashScreen:
+        case Qt::Desktop:
+            return false;
+        default:
+            break;
+    }
+    const std::vector<QWidget*> alarms = AlarmWindows();
+    return std::find(alarms.begin(), alarms.end(), w) == alarms.end();
+}
+
+bool WindowsInSight::IsProtectedControl(const QObject* object) const {
+    for (QWidget* w : AlarmWindows()) {
+        if (object == w) return true;
+    }
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    if (form == nullptr) return false;
+    return object == form || object == form->MainPanel || object == form->Notice || object == form->WpPanel;
+}
+
+bool WindowsInSight::KeepClear(QWidget* w) {
+    if (!GivesWay(w)) return true;
+    const std::vector<QRect> places = ProtectedPlaces();
+    const QRect room = Room(main_);
+    busy_ = true;
+    bool clear = false;
+    // Each step clears the window of the places it covers; moving it may bring it over
+    // another one, so a few steps are allowed.
+    for (int step = 0; step < 4 && !clear; ++step) {
+        const QRect frame = w->frameGeometry();
+        int right = INT_MAX;
+        int top = INT_MAX;
+        for (const QRect& p : places) {
+            if (!p.intersects(frame)) continue;
+            right = std::min(right, p.left() - 1);
+            top = std::min(top, p.top() - 1);
+        }
+        if (right == INT_MAX) {
+            clear = true;
+            break;
+        }
+        const QSize margins = frame.size() - w->size();
+        QRect next = frame;
+        if (frame.width() <= right - room.left() + 1) {
+            next.moveRight(right);  // beside them, at the same height
+        } else if (right > frame.left() && w->minimumWidth() <= right - frame.left() + 1 - margins.width()) {
+            next.setRight(right);  // as wide as the room left of them
+        } else if (top >= room.top() && frame.height() <= top - room.top() + 1) {
+            next.moveBottom(top);  // above them
+        } else if (top > frame.top() && w->minimumHeight() <= top - frame.top() + 1 - margins.height()) {
+            next.setBottom(top);
+        } else {
+            break;  // no room anywhere: left where it was put
+        }
+        if (next.size() != frame.size()) w->resize(next.size() - margins);
+        if (next.topLeft() != frame.topLeft()) w->move(next.topLeft());
+        if (w->frameGeometry() == frame) break;  // the window keeps its place
+    }
+    busy_ = false;
+    return clear;
+}
+
+void WindowsInSight::KeepAllClear() {
+    if (busy_) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) KeepClear(w);
+    // Above all others, whatever was shown or raised since.
+    for (QWidget* w : AlarmWindows()) {
+        if (Shown(w)) w->raise();
+    }
+}
+
+bool WindowsInSight::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
+    if (busy_ || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (IsProtectedControl(w)) {
+        KeepAllClear();
+    } else if (w->isWindow() && GivesWay(w)) {
+        KeepClear(w);
+        if (type == QEvent::Show) {
+            for (QWidget* alarm : AlarmWindows()) {
+                if (Shown(alarm)) alarm->raise();
+            }
+        }
+    }
+    return false;
+}

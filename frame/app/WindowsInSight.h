@@ -1,0 +1,44 @@
+#pragma once
+// What the officer must see stays in sight: the alarm windows (the alarm list and the
+// anti-grounding alerts window) above every other window of the program, and no window
+// of the program over them, over the side panel, the alarm banner or the monitoring box.
+// A window shown, moved or grown over one of them gives way: it moves beside them (to
+// their left) or above them, or, when there is no room for it there, it shrinks to the
+// room left. An alarm window or a side control that appears or grows makes the shown
+// windows give way in turn. GUI thread only.
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+class WindowsInSight : public QObject {
+public:
+    // Watches every window of the application; `mainWindow` is the one whose side panel,
+    // banner and monitoring box are kept in sight.
+    explicit WindowsInSight(QWidget* mainWindow);
+    ~WindowsInSight() override;
+
+    // Makes every shown window give way where it covers a protected place.
+    void KeepAllClear();
+    // Makes `window` give way; true when it lies clear of every protected place afterwards.
+    bool KeepClear(QWidget* window);
+
+    // The places no window may cover (screen pixels): the shown alarm windows' frames,
+    // the side panel, the banner and the monitoring box.
+    std::vector<QRect> ProtectedPlaces() const;
+    // The alarm windows that stay above all others.
+    static std::vector<QWidget*> AlarmWindows();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool GivesWay(const QWidget* window) const;
+    bool IsProtectedControl(const QObject* object) const;
+
+    QPointer<QWidget> main_;
+    bool busy_ = false;
+};
