@@ -44,12 +44,16 @@ HRESULT WeatherDLManager::RequestSubscription() {
             ErrorText = "Could not generate subscription request xml data.";
             return E_FAIL;
         }
+        // Stored before the engine has it, not only at Close: the engine's worker may
+        // hand it to the service at once, and a crash from then on loses no request.
+        SaveSubscriptionRequestFile(SubscriptionRequest, WeatherFolder / "DORO" / "Stored_SubReq.xml");
         const HRESULT hr = Engine->SendRequest(text);
-        if (FAILED(hr)) return EngineFailure(hr);
+        if (FAILED(hr)) {
+            RemoveStoredRequests();
+            return EngineFailure(hr);
+        }
         RequestPending = true;
         SubscriptionRequestPending = true;
-        // Stored now, not only at Close: a crash loses no request.
-        SaveSubscriptionRequestFile(SubscriptionRequest, WeatherFolder / "DORO" / "Stored_SubReq.xml");
         return S_OK;
     });
 }
@@ -69,13 +73,16 @@ HRESULT WeatherDLManager::RequestData(const WeatherRequest& request) {
             ErrorText = "Could not generate data request xml data.";
             return E_FAIL;
         }
-        const HRESULT hr = Engine->SendRequest(text);
-        if (FAILED(hr)) return EngineFailure(hr);
-        RequestPending = true;
-        SubscriptionRequestPending = false;
-        // Stored now, not only at Close: a crash loses no request.
+        // Stored before the engine has it (see RequestSubscription).
         WeatherRequest copy = SentRequest;
         SaveRequestFile(copy, WeatherFolder / "DORO" / "Stored_Req.xml");
+        const HRESULT hr = Engine->SendRequest(text);
+        if (FAILED(hr)) {
+            RemoveStoredRequests();
+            return EngineFailure(hr);
+        }
+        RequestPending = true;
+        SubscriptionRequestPending = false;
         return S_OK;
     });
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -62,7 +63,14 @@ bool TermiosSerialPort::Open(const std::string& devicePath, int baud) {
         ::close(fd);
         return false;
     }
-    // Not shared: a second open of the device fails while we hold it.
+    // Not shared: a second open of the device fails while we hold it. Exclusive mode
+    // binds other users only, and the workstation runs as root on a ship: the advisory
+    // lock binds root too (another program, or this one opening the port twice).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        lastError_ = devicePath + ": in use";
+        ::close(fd);
+        return false;
+    }
     if (ioctl(fd, TIOCEXCL) != 0) Trace("<TermiosSerialPort::Open> " + ErrnoText("TIOCEXCL"));
 
     cfmakeraw(&tio);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,8 +25,8 @@
 
 #include "platform/chartengine/Projection.h"
 #include "platform/geodesy/Geodesy.h"
-#include "platform/weatherengine/ChartWeatherView.h"
 #include "platform/weatherdl/WeatherServiceLink.h"
+#include "platform/weatherengine/ChartWeatherView.h"
 #include "platform/weatherengine/WeatherDatabase.h"
 #include "platform/win/Registry.h"
 #include "tests/support/WeatherServiceProcess.h"
@@ -316,6 +317,92 @@ TEST(WeatherDownload, KilledClientContinuesOrCancelsAfterARestart) {
         forecasts += e.path().filename().string().find(".prognosis.grb") != std::string::npos;
     EXPECT_EQ(forecasts, 1);
     EXPECT_EQ(WEXITSTATUS(std::system((tool + "continue >/dev/null 2>&1").c_str())), 1) << "nothing pending";
+}
+
+namespace {
+
+// The real engine, with the caller held after each SendRequest until the engine's worker
+// has handed the request to the service (the engine notes its id): the order a busy
+// machine can give them. `storedThen` says whether the manager's stored request was on
+// disk at that moment, i.e. whether a client killed then would find it after a restart.
+class EngineAheadOfItsCaller : public weatherdl::IWeatherDownloadEngine {
+public:
+    EngineAheadOfItsCaller(std::unique_ptr<weatherdl::IWeatherDownloadEngine> real, fs::path working)
+        : real_(std::move(real)), working_(std::move(working)) {}
+    HRESULT Init(const std::string& systemId, const fs::path& workingFolder, const std::string& clientName,
+                 const std::string& clientVersion) override {
+        return real_->Init(systemId, workingFolder, clientName, clientVersion);
+    }
+    HRESULT SetConfig(const std::string& text) override { return real_->SetConfig(text); }
+    HRESULT GetConfig(std::string& text) override { return real_->GetConfig(text); }
+    HRESULT SendRequest(const std::string& text) override {
+        const HRESULT hr = real_->SendRequest(text);
+        if (hr != S_OK) return hr;
+        noted = false;
+        for (int k = 0; k < 600 && !noted; ++k) {
+            noted = fs::exists(working_ / "engine-pending.ini");
+            if (!noted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        storedThen = fs::exists(working_ / "Stored_SubReq.xml") || fs::exists(working_ / "Stored_Req.xml");
+        return hr;
+    }
+    HRESULT PeekResponse(std::string& report) override { return real_->PeekResponse(report); }
+    HRESULT GetResponse(std::string& text, const fs::path* folder) override { return real_->GetResponse(text, folder); }
+    HRESULT LoadReplyFile(const fs::path& file) override { return real_->LoadReplyFile(file); }
+    HRESULT Continue() override { return real_->Continue(); }
+    HRESULT Advise(weatherdl::IWeatherDownloadEvents* sink, std::uint32_t* cookie) override {
+        return real_->Advise(sink, cookie);
+    }
+    HRESULT Unadvise(std::uint32_t cookie) override { return real_->Unadvise(cookie); }
+
+    bool noted = false;
+    bool storedThen = false;
+
+private:
+    std::unique_ptr<weatherdl::IWeatherDownloadEngine> real_;
+    fs::path working_;
+};
+
+}  // namespace
+
+// A client killed right after the service took its request finds it pending after a
+// restart, however the engine's worker and the client were scheduled.
+TEST(WeatherDownload, ARequestTheServiceHasIsStoredWhateverTheOrderOfTheThreads) {
+    if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
+    // Slow enough that the request is still pending when the service has noted it.
+    Service service({"--delay", "500"});
+    ASSERT_FALSE(service.Url().empty());
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    Folder folder;
+    const fs::path working = folder.path / "Weather" / "DORO";
+    struct Case {
+        const char* name;
+        std::function<HRESULT(WeatherDLManager&)> request;
+    };
+    const Case cases[] = {
+        {"subscription", [](WeatherDLManager& m) { return m.RequestSubscription(); }},
+        {"data", [](WeatherDLManager& m) { return m.RequestData(DataRequest(false)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineAheadOfItsCaller* engine = nullptr;
+        WeatherDLManager m;
+        m.ProgramFolderOverride = folder.path;
+        m.EngineFactory = [&](HRESULT* hr) -> std::unique_ptr<weatherdl::IWeatherDownloadEngine> {
+            auto real = weatherdl::CreateWeatherDownloadEngine(hr);
+            if (!real) return nullptr;
+            auto made = std::make_unique<EngineAheadOfItsCaller>(std::move(real), working);
+            engine = made.get();
+            return made;
+        };
+        ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+        ASSERT_EQ(c.request(m), S_OK) << m.ErrorText;
+        ASSERT_TRUE(engine->noted) << "the service never took the request";
+        EXPECT_TRUE(engine->storedThen) << "the service had the request before the client stored it";
+        // The request runs to its end, so that the next case finds nothing pending.
+        EXPECT_EQ(Follow(m), S_OK) << m.ErrorText;
+    }
+    unsetenv("ZAVIVU_WEATHER_SERVER");
 }
 
 namespace {

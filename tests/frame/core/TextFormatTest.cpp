@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "tests/support/CommaLocale.h"
 
 namespace {
 
@@ -100,12 +102,16 @@ TEST(TextFormatTest, FormatDistance) {
 }
 
 TEST(TextFormatTest, FormatDistanceIgnoresTheUserLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
     bool km = false;
-    FormatDistance(false, km, 12.34);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    {
+        // A comma as the decimal mark, built for this test when the machine has none.
+        weathertest::CommaLocale comma;
+        if (!comma.Active()) GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        ASSERT_STREQ(probe, "1,5") << "the locale in force has no decimal comma";
+        FormatDistance(false, km, 12.34);
+    }
     EXPECT_STREQ(ShortTextBuffer, "12.3");
 }
 

@@ -148,8 +148,14 @@ TEST_F(SocatSerialTest, ClosedPortRefusesEverything) {
     EXPECT_TRUE(a.Open(pty.end1(), 38400)) << a.LastError();
 }
 
+// For root too, whom the terminal's exclusive mode does not bind; free again once closed.
 TEST_F(SocatSerialTest, SecondOpenOfAPortInUseFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may open an exclusive terminal again";
     TermiosSerialPort again;
     EXPECT_FALSE(again.Open(pty.end1(), 4800));
+    EXPECT_FALSE(again.IsOpen());
+    EXPECT_FALSE(again.LastError().empty());
+    char buffer[4];
+    EXPECT_EQ(a.Read(buffer, sizeof buffer), 0) << "the holder's port stays usable";
+    a.Close();
+    EXPECT_TRUE(again.Open(pty.end1(), 4800)) << again.LastError();
 }

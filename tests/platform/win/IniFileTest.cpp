@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,21 +296,58 @@ TEST_F(IniFileTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(bytes, "[Grib]\nfolder=Weather\n");
 }
 
+// Whatever keeps the file from being read, a save never puts a file of only the new
+// values in its place. The mode case is for other users only (root reads any file); a
+// link that leads round in a circle and a folder in the file's place stop root too.
 TEST_F(IniFileTest, UnreadableFileIsNeverReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    TempFolder folder;
-    const auto path = folder / "Settings.ini";
     const std::string original = "[ShipData]\nlength=120\n";
-    ASSERT_TRUE(WriteFileAtomically(path, original));
-    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);  // writable folder, unreadable file
+    struct Case {
+        const char* name;
+        bool rootReadsIt;
+        std::function<void(const std::filesystem::path&)> make;
+        std::function<void(const std::filesystem::path&)> expectKept;
+    };
+    const Case cases[] = {
+        {"a file without read permission", true,
+         [&](const std::filesystem::path& path) {
+             ASSERT_TRUE(WriteFileAtomically(path, original));
+             ASSERT_EQ(::chmod(path.c_str(), 0200), 0);  // writable folder, unreadable file
+         },
+         [&](const std::filesystem::path& path) {
+             ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+             std::string bytes;
+             ASSERT_TRUE(ReadWholeFile(path, bytes));
+             EXPECT_EQ(bytes, original);
+         }},
+        {"a link to itself", false,
+         [](const std::filesystem::path& path) { std::filesystem::create_symlink(path.filename(), path); },
+         [](const std::filesystem::path& path) {
+             ASSERT_TRUE(std::filesystem::is_symlink(path)) << "the link was replaced by a file";
+             EXPECT_EQ(std::filesystem::read_symlink(path), path.filename());
+         }},
+        {"a folder", false,
+         [&](const std::filesystem::path& path) {
+             std::filesystem::create_directory(path);
+             ASSERT_TRUE(WriteFileAtomically(path / "inside.ini", original));
+         },
+         [&](const std::filesystem::path& path) {
+             ASSERT_TRUE(std::filesystem::is_directory(path));
+             std::string bytes;
+             ASSERT_TRUE(ReadWholeFile(path / "inside.ini", bytes));
+             EXPECT_EQ(bytes, original);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootReadsIt && ::geteuid() == 0) continue;
+        TempFolder folder;
+        const auto path = folder / "Settings.ini";
+        c.make(path);
 
-    IniFile ini(path);
-    EXPECT_FALSE(ini.Reload());
-    ini.WriteString("ShipData", "beam", "20");
-    EXPECT_FALSE(ini.Save());
-
-    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
-    EXPECT_EQ(bytes, original);
+        IniFile ini(path);
+        EXPECT_FALSE(ini.Reload());
+        ini.WriteString("ShipData", "beam", "20");
+        EXPECT_FALSE(ini.Save());
+        c.expectKept(path);
+    }
 }
