@@ -23,6 +23,7 @@
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/records/BackupArchive.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -243,6 +244,26 @@ bool TForm1::StartStationTransfer() {
 
 void TForm1::StationLinkTick() {
     if (stationLink_) stationLink_->Poll();
+}
+
+bool TForm1::RemoteViewHoldsMainPicture() const {
+    return stationLink_ && stationLink_->RemoteViewSeconds() >= 1 && DayMode != stationLink_->RemoteViewScheme();
+}
+
+void TForm1::ServeRemoteChartView() {
+    if (!stationLink_ || stationLink_->RemoteViewSeconds() < 1) return;
+    QImage picture;
+    if (!chart_ || !chart_->ViewPicture(ChartViewId::Server, picture)) return;
+    serverBitmap_ = picture;
+    if (DayMode != stationLink_->RemoteViewScheme()) chart_->SetColourScheme(ChartViewId::Server, DayMode);
+    std::string jpeg;
+    if (!EncodeJpeg(serverBitmap_, jpeg)) {
+        platform::Trace("<TForm1::ServeRemoteChartView> The server view's picture cannot be encoded");
+        jpeg.clear();
+    } else if (!platform::WriteFileAtomically(platform::ProgramFolder() / "Screens" / "server.jpg", jpeg)) {
+        platform::Trace("<TForm1::ServeRemoteChartView> Screens/server.jpg cannot be written");
+    }
+    stationLink_->ServeRemoteView(jpeg);
 }
 
 void TForm1::StationLinkSecond() {
