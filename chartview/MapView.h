@@ -369,6 +369,12 @@ public:
     bool OfficialChartCentre(geodesy::UnitPoint& centre) const;
     int GetScaleLevels(std::vector<TMapViewScaleLevel>* list, bool leaveOutWorld, const geodesy::UnitPoint* position);
     bool SetUnderlayBitmap(bool on, QImage bitmap);
+    // The 3D key: what the front scene was drawn for (size, centre, scale, rotation,
+    // density, databases; not the colours) when its depth points were last taken for the
+    // 3D viewer. IsSceneUnchanged is true while the front scene still has that key (a
+    // picture redrawn for the underlay or the colours alone needs no new depth points).
+    void Record3DKey();
+    bool IsSceneUnchanged() const;
 
     // Latitude limit of the world clamp: 81 degrees in engine units.
     static const std::int32_t kWorldClampLatitude;
@@ -508,6 +514,7 @@ private:
 
     // The drawing thread, its events and the front, back and base scenes.
     MapViewSceneDrawer drawer_;
+    std::optional<SceneKey> key3D_;  // guarded by drawer_.frontLock
     std::atomic<bool> pictureNotReported_{false};
     std::atomic<bool> backgroundDrawing_{false};  // view parameter 11
 

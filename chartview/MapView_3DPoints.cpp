@@ -150,6 +150,7 @@ int MapView::Get3DPoints(float obstructionDepth, float depthFactor, std::list<TM
             Find3DPointsIn(TakeState(), obstructionDepth, depthFactor, absolutePositions);
         if (!found) return 0;
         *points = std::move(*found);
+        Record3DKey();
         return 1;
     } catch (const std::exception& e) {
         // Called by the host: nothing the search throws leaves here.

@@ -802,6 +802,23 @@ void MapView::ShowBusyCursor(bool busy) {
         Qt::QueuedConnection);
 }
 
+namespace {
+SceneKey Without3DColours(SceneKey key) {
+    key.palette = 0;
+    return key;
+}
+}  // namespace
+
+void MapView::Record3DKey() {
+    std::lock_guard lock(drawer_.frontLock);
+    key3D_ = Without3DColours(drawer_.front.key);
+}
+
+bool MapView::IsSceneUnchanged() const {
+    std::lock_guard lock(drawer_.frontLock);
+    return key3D_.has_value() && *key3D_ == Without3DColours(drawer_.front.key);
+}
+
 bool MapView::SetUnderlayBitmap(bool on, QImage bitmap) {
     if (on && bitmap.isNull()) return false;
     {

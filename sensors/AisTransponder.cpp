@@ -33,6 +33,6 @@ bool SendToAisTransponder(const std::string& text, NetworkInputs* sockets) {
         return false;
     }
     const int input = port - (kFirstNetChannel - 1);
-    if (input >= 1 && input <= kNetworkInputCount && sockets != nullptr) return sockets->Send(input, text);
+    if (input >= 1 && input <= kNetworkInputCount && sockets != nullptr) return sockets->SendToTransponder(input, text);
     return false;
 }

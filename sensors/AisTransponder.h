@@ -13,7 +13,8 @@ std::string FinishTransponderSentences(const std::string& sentences);
 
 // Writes finished text to the transponder port: COM1..COM12 (port 0..11) through the
 // port's write, a network input 1..4 (channels 12..15) through its TCP connection when
-// it is connected (`sockets`: the main window's network inputs; a failed send closes that
-// socket). Nothing is sent while the port is not known (-1) or is anything else (a UDP
-// input, a radar channel, a closed port). True when the text was written.
+// it is connected (a failed send closes that socket), or, on a UDP input, as a datagram
+// to where the transponder's VDO reports came from (`sockets`: the main window's network
+// inputs). Nothing is sent while the port is not known (-1) or is anything else (a radar
+// channel, a closed port). True when the text was written.
 bool SendToAisTransponder(const std::string& text, NetworkInputs* sockets);

@@ -80,6 +80,16 @@ bool NetworkInputs::Send(int k, const std::string& text) {
     return false;
 }
 
+bool NetworkInputs::SendToTransponder(int k, const std::string& text) {
+    if (k < 1 || k > kNetworkInputCount) return false;
+    Input& input = inputs_[std::size_t(k - 1)];
+    if (!input.udpMode) return Send(k, text);
+    if (!input.udp.IsListening() || input.transponderPort == 0) return false;
+    if (input.udp.SendTo(input.transponderAddress, input.transponderPort, text)) return true;
+    ReportError(k, input.udp.LastError());
+    return false;
+}
+
 bool NetworkInputs::IsUdpMode(int k) const {
     return k >= 1 && k <= kNetworkInputCount && inputs_[std::size_t(k - 1)].udpMode;
 }
@@ -110,6 +120,8 @@ void NetworkInputs::ConnectNetworkInputs() {
             input.port = port;
             input.tcp.Close();
             input.udp.Close();
+            input.transponderAddress.clear();
+            input.transponderPort = 0;
             if (address == "0.0.0.0") {
                 input.tcpProto = false;
                 input.udpMode = true;
@@ -127,8 +139,15 @@ void NetworkInputs::ConnectNetworkInputs() {
     }
 }
 
-void NetworkInputs::TakeDatagram(int k, Input& input, const std::string& data, const std::string& sender) {
+void NetworkInputs::TakeDatagram(int k, Input& input, const std::string& data, const std::string& sender,
+                                 int senderPort) {
     const int ownChannel = k - 1;  // text buffer index of channel 11 + k
+    // The transponder is the station that reports the own ship: what goes to the
+    // transponder goes back there.
+    if (data.find("VDO,") != std::string::npos) {
+        input.transponderAddress = sender;
+        input.transponderPort = senderPort;
+    }
     if (input.port == kRadarNetworkPort) {
         if (sender == radarPeer1) {
             AppendNetPiece(4, data.data(), data.size());
@@ -152,8 +171,10 @@ void NetworkInputs::ReceiveNetworkInputs() {
         if (input.udp.IsListening()) {
             const std::size_t maxBytes = k == 3 ? kInput3MaxDatagram : kNetPieceLength;
             std::string data, sender;
-            for (int i = 0; i < kDatagramsPerReceive && input.udp.ReceiveFrom(data, maxBytes, &sender); ++i)
-                TakeDatagram(k, input, data, sender);
+            int senderPort = 0;
+            for (int i = 0;
+                 i < kDatagramsPerReceive && input.udp.ReceiveFrom(data, maxBytes, &sender, nullptr, &senderPort); ++i)
+                TakeDatagram(k, input, data, sender, senderPort);
             continue;
         }
         if (!input.tcpProto) continue;

@@ -74,6 +74,11 @@ public:
     // when input k is no connected TCP input, or when the send failed: that socket is then
     // closed and the watchdog connects it again.
     bool Send(int k, const std::string& text);
+    // Sends `text` to the AIS transponder on input k: on a TCP input over its connection
+    // (as Send), on a UDP input from the listening socket to the address and port the
+    // transponder's own-ship report (VDO) last came from. False when there is no such
+    // peer yet or the send failed (a UDP listener stays open: it still receives).
+    bool SendToTransponder(int k, const std::string& text);
 
     // Input k = 1..4.
     bool IsUdpMode(int k) const;
@@ -98,10 +103,13 @@ private:
         bool udpMode = false;
         bool tcpProto = false;
         int port = 0;
+        // UDP: where the transponder sends from (its VDO reports); port 0 none yet.
+        std::string transponderAddress;
+        int transponderPort = 0;
     };
     std::array<Input, kNetworkInputCount> inputs_;
 
     bool IsClosed(Input& input);
     void ReportError(int k, const std::string& error);
-    void TakeDatagram(int k, Input& input, const std::string& data, const std::string& sender);
+    void TakeDatagram(int k, Input& input, const std::string& data, const std::string& sender, int senderPort);
 };

@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSection[] = "StationLink";
+// Client ids of the query server start at 1.
+constexpr std::uint64_t kEveryWaitingClient = 0;
 
 bool IsDottedIpv4(const std::string& text) {
     in_addr a{};
@@ -356,6 +358,12 @@ void StationLink::ServeSockets() {
         }
         try {
             for (auto& [client, answer] : answers) {
+                if (client == kEveryWaitingClient) {
+                    // Every waiting connection is answered, screen-picture askers too.
+                    pictureAsked_.clear();
+                    if (queries_->AnswerAll(answer) == 0) TraceText("Remote view picture dropped: no client waits");
+                    continue;
+                }
                 pictureAsked_.erase(client);
                 if (!queries_->Answer(client, std::move(answer))) TraceText("Answer dropped: its client left");
             }
@@ -456,6 +464,18 @@ std::string StationLink::PictureAnswer() {
     return "$SCDMP," + std::to_string(jpeg.size()) + "\r\n" + jpeg;
 }
 
+void StationLink::ServeRemoteView(const std::string& jpeg) {
+    if (!jpeg.empty()) {
+        {
+            std::lock_guard lock(serveMutex_);
+            answers_.emplace_back(kEveryWaitingClient, jpeg);
+        }
+        serveWake_.notify_all();
+    }
+    remoteRequestCountdown = 0;
+    host_.ShowRemoteRequestIndicator(false);
+}
+
 void StationLink::OneSecondTick() {
     if (uploadWatchdog > 0 && --uploadWatchdog == 0) {
         TraceText("Upload to the other station timed out");
@@ -467,7 +487,12 @@ void StationLink::OneSecondTick() {
         wsocket6_.reset();
         wsocket6State_ = 0;
     }
-    if (remoteRequestCountdown > 0 && --remoteRequestCountdown == 0) host_.ShowRemoteRequestIndicator(false);
+    if (remoteRequestCountdown > 0 && --remoteRequestCountdown == 0) {
+        host_.ShowRemoteRequestIndicator(false);
+        // No picture was served: the colours are one for all views, so ours come back
+        // here, or our own chart would stay in the other station's colours.
+        if (serverColourScheme_ != host_.OwnColourScheme()) host_.SetServerColourScheme(host_.OwnColourScheme());
+    }
 }
 
 void StationLink::FtpServer1ClientConnect() { archiveReceived = false; }
@@ -694,13 +719,13 @@ std::optional<std::string> StationLink::ServerSocket3ClientRead(const std::strin
 
 void StationLink::RunViewQuery(const StationQuery& q) {
     const bool z1 = q.letter == 'Z' && q.number == 1;
-    if (z1) {
-        host_.SetServerViewSize(q.width, q.height);
-        serverColourScheme_ = q.colourScheme;
-    }
+    if (z1) serverColourScheme_ = q.colourScheme;
     remoteRequestCountdown = 10;
     host_.ShowRemoteRequestIndicator(true);
     host_.BeginServerUpdate();
+    // Sized inside the update: a picture of the new size with the old scale and colours
+    // would be the one the other station gets.
+    if (z1) host_.SetServerViewSize(q.width, q.height);
     if (serverColourScheme_ != host_.OwnColourScheme()) host_.SetServerColourScheme(serverColourScheme_);
     if (q.letter == 'Q') {
         double lat = q.latitude, lon = q.longitude;

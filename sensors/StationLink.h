@@ -209,6 +209,15 @@ public:
     // A port-2006 request: the bytes to answer with (then the connection closes), or none.
     std::optional<std::string> ServerSocket3ClientRead(const std::string& request);
 
+    // The remote chart view: seconds left of the other station's last view query (its
+    // "IP" indicator; 0 none) and the colour scheme (0 day, 1 dusk, 2 night) it asked for.
+    int RemoteViewSeconds() const { return remoteRequestCountdown; }
+    int RemoteViewScheme() const { return serverColourScheme_; }
+    // The server view's picture for the other station: `jpeg` goes to every connection of
+    // port 2006 that waits (each closed after it; nothing when `jpeg` is empty), and the
+    // request is done: its count-down ends and the indicator goes.
+    void ServeRemoteView(const std::string& jpeg);
+
     // True while a received archive is being checked and unpacked on the worker.
     bool ArchiveBeingUnpacked() const { return unpacking_; }
     // Received archives whose check, unpack and restore have ended (refused ones too).
@@ -262,8 +271,9 @@ private:
     std::thread serverThread_;
     std::mutex serveMutex_;
     std::condition_variable serveWake_;
-    bool serveStop_ = false;                                      // under serveMutex_
-    std::vector<std::pair<std::uint64_t, std::string>> answers_;  // under serveMutex_: for port 2006
+    bool serveStop_ = false;  // under serveMutex_
+    // Under serveMutex_: for port 2006; client kEveryWaitingClient: to all that wait.
+    std::vector<std::pair<std::uint64_t, std::string>> answers_;
     std::set<std::uint64_t> pictureAsked_;       // server thread: clients whose picture is not sent yet
     std::vector<std::uint64_t> pictureClients_;  // GUI thread: clients waiting for the next picture
     std::atomic<std::uint64_t> servedPolls_{0};

@@ -162,6 +162,12 @@ void Paint(QWidget* w, bool changed) { w->setStyleSheet(changed ? QStringLiteral
 
 }  // namespace
 
+void ClearTargetAlarms(int slot) {
+    if (!TargetWindowHooks.clearAlarm) return;
+    for (int code : {kTargetCpaAlarm, kAisTargetCpaAlarm, kTargetLostAlarm})
+        TargetWindowHooks.clearAlarm(3000 + slot, code);
+}
+
 ShipTypeItems ShipTypeToItems(int t) {
     const int cargo = t % 10;
     if (t >= 20 && t <= 29) return {0, cargo};
@@ -613,7 +619,11 @@ void TArpaDlg::Update() {
     txCog->setText(Format("%05.1f °", t.cog));
     txDist->setText(Format("%.1f", t.distance));
     txSog->setText(Format("%.1f", t.sog));
-    if (kind != kTargetSimulatedKind) {
+    if (slot == kOwnAisSlot) {
+        // The own ship has no closest approach to itself.
+        txCpa->setText(QStringLiteral("---"));
+        txTcpa->setText(QStringLiteral("---"));
+    } else if (kind != kTargetSimulatedKind) {
         txCpa->setText(Format("%.2f", t.cpa));
         txTcpa->setText(Format("%.1f", t.tcpa));
     } else {
@@ -659,8 +669,11 @@ void TArpaDlg::FillAtoNPage(int slot) {
 void TArpaDlg::FillAisPage(int slot) {
     Arpa_typ& t = TargetTable[slot];
     AisStaticData& s = t.ais.stat;
-    txHdg->setText(t.ais.heading < 360 ? FormatInt("%ld °", t.ais.heading) : QStringLiteral("---"));
-    txRot->setText(QString::fromStdString(RateOfTurnText(t.ais.rot)));
+    // Without a report of the own transponder the own slot's zeros are no heading and no
+    // rate of turn (the ship's heading sensor is shown in the side panel).
+    const bool noOwnReport = slot == kOwnAisSlot && t.ais.mmsi == 0;
+    txHdg->setText(t.ais.heading < 360 && !noOwnReport ? FormatInt("%ld °", t.ais.heading) : QStringLiteral("---"));
+    txRot->setText(noOwnReport ? QStringLiteral("---") : QString::fromStdString(RateOfTurnText(t.ais.rot)));
     const QString call = FieldText(s.callSign, sizeof s.callSign);
     txCall->setText(call.isEmpty() ? QStringLiteral("---") : call);
     txImo->setText(s.imo > 9 ? FormatInt("%09ld", s.imo) : QStringLiteral("---"));
@@ -737,10 +750,7 @@ void TArpaDlg::btnOKClick() {
         Arpa_typ& t = TargetTable[slot];
         if (t.state == 1) t.state = 5;
         if (t.status == 'X' || t.state == 2 || t.state == 3) {
-            if (TargetWindowHooks.clearAlarm) {
-                for (int code : {kTargetCpaAlarm, kAisTargetCpaAlarm, kTargetLostAlarm})
-                    TargetWindowHooks.clearAlarm(3000 + slot, code);
-            }
+            ClearTargetAlarms(slot);
             t.key = -1;
             t.state = 0;
             if (TargetWindowHooks.redraw) TargetWindowHooks.redraw();

@@ -56,6 +56,9 @@ struct TargetWindowLinks {
     std::function<void()> hideSimulatedTargetWindow;
 };
 extern TargetWindowLinks TargetWindowHooks;
+// Clears the CPA, AIS CPA and lost-target alarms of the target in `slot` (alarm key
+// 3000 + slot), for a target that is deleted or freed.
+void ClearTargetAlarms(int slot);
 
 // The page texts of a ship-type code: the index of the type list (22 "---") and of the
 // cargo list (6 "---").

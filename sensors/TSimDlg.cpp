@@ -255,6 +255,8 @@ void TSimDlg::OKBtnClick() {
 void TSimDlg::CancelBtnClick() {
     const int slot = ShownSimulatedSlot();
     if (slot >= 0) {
+        // A deleted target leaves no alarm standing: with its key gone nothing clears it later.
+        ClearTargetAlarms(slot);
         TargetTable[slot].key = -1;
         targetWindow_->btnOKClick();
     }

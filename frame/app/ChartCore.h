@@ -203,6 +203,14 @@ public:
     }
     // Switches the view's underlay picture (the 3D viewer's picture) off.
     virtual void ClearUnderlay(ChartViewId) {}
+    // Shows `picture` under the view's chart (the 3D viewer's picture); the view draws
+    // again. False when the view has none or the picture is empty.
+    virtual bool SetUnderlay(ChartViewId, const QImage& /*picture*/) { return false; }
+    // Notes the view's current scene as the one the 3D viewer has the depths of.
+    virtual void Record3DScene(ChartViewId) {}
+    // True while the view's current scene is still the one noted: a new picture of it
+    // (the underlay, other colours) needs no new depths.
+    virtual bool IsSceneUnchanged(ChartViewId) { return false; }
     // The tide port nearest to a position (engine units) whose tide station the chart
     // manager finds: its name and the station object. False when there is none.
     virtual bool NearestTideStation(const geodesy::UnitPoint& /*position*/, std::string& /*portName*/,

@@ -451,6 +451,20 @@ void ChartCoreAdapter::ClearUnderlay(ChartViewId id) {
     if (MapView* v = View(id)) v->SetUnderlayBitmap(false, QImage());
 }
 
+bool ChartCoreAdapter::SetUnderlay(ChartViewId id, const QImage& picture) {
+    MapView* v = View(id);
+    return v != nullptr && v->SetUnderlayBitmap(true, picture);
+}
+
+void ChartCoreAdapter::Record3DScene(ChartViewId id) {
+    if (MapView* v = View(id)) v->Record3DKey();
+}
+
+bool ChartCoreAdapter::IsSceneUnchanged(ChartViewId id) {
+    MapView* v = View(id);
+    return v != nullptr && v->IsSceneUnchanged();
+}
+
 bool ChartCoreAdapter::NearestTideStation(const geodesy::UnitPoint& position, std::string& portName,
                                           TMapGeoObject& station) {
     if (g_MapManager == nullptr) return false;

@@ -98,6 +98,9 @@ public:
     bool Get3DPoints(ChartViewId id, float obstructionDepth, float depthFactor,
                      std::list<TMap3DPoint>& points) override;
     void ClearUnderlay(ChartViewId id) override;
+    bool SetUnderlay(ChartViewId id, const QImage& picture) override;
+    void Record3DScene(ChartViewId id) override;
+    bool IsSceneUnchanged(ChartViewId id) override;
     bool NearestTideStation(const geodesy::UnitPoint& position, std::string& portName, TMapGeoObject& station) override;
     // ---- end of the 3D points ----
     // ---- radar overlay ----

@@ -21,6 +21,7 @@ constexpr int kRecordBusy = 0x2;            // C: the other side holds the recor
 constexpr int kWritingClip = 0x10;          // C: the clip file is being written
 constexpr int kNoNewClip = 0x20;            // C: the other side wants no new clip file now
 constexpr int kClipReady = 0x1;             // A: a new clip file is ready
+constexpr int kShipMoved = 0x2;             // A: the own ship or cursor in the record moved
 constexpr int kExtentChanged = 0x4;         // A: view size or extent in the record changed
 constexpr int kPaletteChanged = 0x8;        // A: the day/dusk/night palette changed
 constexpr int kUserViewOff = 0x200;         // A: the 3D user view is off

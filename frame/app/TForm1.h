@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "chartdisplay/ScaleSteps.h"
 #include "chartdisplay/SymbolBitmap.h"
 #include "frame/app/ChartCore.h"
+#include "frame/app/Clip3DFile.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/StartUpValues.h"
 #include "platform/sound/AlarmSoundPlayer.h"
@@ -986,6 +988,21 @@ public:
     // changed): a new clip for the 3D views at 1:300 000 or larger; "User" is released
     // when the viewer has ended.
     void Link3DNewPicture(bool sceneChanged);
+    // Set once the viewer offered its picture (status B bit 8) at 1:300 000 or larger;
+    // from then on each position fix tells the viewer the own ship and the cursor.
+    bool Link3DPictureLoaded = false;
+    // Position fixes since the pointer last moved over the chart (counted up to 3): a
+    // pointer at rest leaves the cursor to the viewer.
+    int CursorMoveTicks = 0;
+    // The viewer's cursor taken as the chart's cursor (engine units); none while the
+    // pointer moves over the chart or the viewer shows no cursor.
+    std::optional<geodesy::UnitPoint> ViewerCursor;
+    // The position fix's part of the link: the own ship and the cursor as offsets in the
+    // viewer's clip, and the viewer's cursor taken back.
+    void Link3DCursorTick();
+    // The 200 ms timer's part: the viewer's picture offered on the clipboard is taken
+    // under the chart of the Std view.
+    void Link3DPictureTick();
     // Handlers of the page's controls; the up-downs' answer whether the step is taken.
     void cmb3DdataChange();
     void cmb3DPalChange();
@@ -1005,6 +1022,10 @@ public:
 private:
     void Build3DPage();
     void Apply3DPageStartValues();
+    // The area of the viewer's clip (the view's when no clip was made yet).
+    Clip3DArea Link3DClipArea() const;
+    // The record's own-ship and cursor offsets in `clip`, or "not shown" in all four.
+    void SetLink3DShipAndCursor(const Clip3DArea& clip, bool shown);
     // Link3DDelay of the 1 s supervision.
     void Link3DSupervision();
     // Back to orientation 0, and the orientation box only while neither 3D view is on.
@@ -1601,6 +1622,14 @@ public:
 private:
     void StationLinkTick();    // display tick: the link's sockets
     void StationLinkSecond();  // 1 s timer: its watchdogs
+    // Display tick, after the server view drew for a remote chart-view query: its picture
+    // is kept, written to Screens/server.jpg and sent to the other station's waiting
+    // connections; the server view returns to our colour scheme.
+    void ServeRemoteChartView();
+    // While the other station's view query with another colour scheme runs, the main
+    // view's pictures are drawn in that scheme's colours and are not shown.
+    bool RemoteViewHoldsMainPicture() const;
+    QImage serverBitmap_;  // FServerBitmap: the server view's last picture served
     std::unique_ptr<IStationLinkHost> stationLinkHost_;
     std::unique_ptr<StationLink> stationLink_;
     // ---- end of the station link ----

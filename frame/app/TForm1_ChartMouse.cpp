@@ -205,6 +205,9 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     PointerRestTicks = 0;
     RouteGridHover = 0;
     CursorPixel = {x, y};
+    // The pointer moves over the chart: the cursor is ours again, not the 3D viewer's.
+    CursorMoveTicks = 0;
+    ViewerCursor.reset();
     FrameItemState& items = chartFrame_->items;
     IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (view != nullptr) view->PixelToPosition(CursorPixel, items.cursorPos);

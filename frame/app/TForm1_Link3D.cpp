@@ -6,6 +6,7 @@
 #include <list>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -72,9 +73,13 @@ constexpr std::size_t kShallowLimit = 36, kDeepLimit = 40, kExaggeration = 44, k
 constexpr std::size_t kPalette = 52, kContourColour = 56, kRelief = 60, kFlags = 64, kUpdated = 72;
 constexpr std::size_t kViewerWidth = 80, kViewerHeight = 84, kViewerLeft = 88, kViewerTop = 92;
 constexpr std::size_t kClipBytesBegin = 96, kClipBytesEnd = 116;
+// The viewer's own fields: its flag word and its cursor, as offsets in the clip like the
+// own ship's.
+constexpr std::size_t kViewerFlags = 68, kViewerCursorX = 116, kViewerCursorY = 120;
 }  // namespace rec
-constexpr std::int32_t kFlagsAlways = 0xC0;     // bits 6 and 7
-constexpr std::int32_t kFlagFollowing = 0x100;  // the chart follows the own ship
+constexpr std::int32_t kViewerNoCursor = 0x100;  // viewer's flag word: it shows no cursor
+constexpr std::int32_t kFlagsAlways = 0xC0;      // bits 6 and 7
+constexpr std::int32_t kFlagFollowing = 0x100;   // the chart follows the own ship
 constexpr std::int32_t kNotShown = -1;
 constexpr int kCentimetres = -100;  // depth limits: metres to negative centimetres
 constexpr int kExaggerationFactor = 150;
@@ -253,6 +258,9 @@ void TForm1::Apply3DPageStartValues() {
         SetLink3DField(Link3DRecord, rec::kViewerWidth, d.viewer3DWidth);
         SetLink3DField(Link3DRecord, rec::kViewerHeight, d.viewer3DHeight);
     }
+    // Until the viewer writes its cursor there is none to take.
+    SetLink3DField(Link3DRecord, rec::kViewerCursorX, kNotShown);
+    SetLink3DField(Link3DRecord, rec::kViewerCursorY, kNotShown);
     const Link3DLink link = BoundLink(link3DLibrary_.get());
     link.PutRecord(Link3DRecord);
     for (Link3DWord word : {Link3DWord::A, Link3DWord::B, Link3DWord::C}) link.PutStatus(word, 0);
@@ -297,10 +305,8 @@ void TForm1::UpdateLink3D(bool sizeChanged, bool newClip) {
 
     geodesy::GeoRect view;
     const bool haveView = chart_ && chart_->ViewGeoRect(ChartViewId::Main, view);
-    // Offsets in the viewer's picture are taken in the area of the last clip.
-    const geodesy::GeoRect area = clipCosSouth_ > 0.0 || !haveView ? clipRect_ : view;
-    const double cosSouth = clipCosSouth_ > 0.0 ? clipCosSouth_ : Clip3DAreaOf(area).cosSouth;
-    const Clip3DArea clip{area, cosSouth};
+    const Clip3DArea clip = Link3DClipArea();
+    const double cosSouth = clip.cosSouth;
     if (sizeChanged && haveView) {
         SetLink3DField(Link3DRecord, rec::kViewWidth, MapBox->width());
         SetLink3DField(Link3DRecord, rec::kViewHeight, MapBox->height());
@@ -311,18 +317,7 @@ void TForm1::UpdateLink3D(bool sizeChanged, bool newClip) {
     }
     if (newClip) std::fill(Link3DRecord.begin() + rec::kClipBytesBegin, Link3DRecord.begin() + rec::kClipBytesEnd, 0);
 
-    if (IsDown(ToolButton(QStringLiteral("Show3DBtn"))) && OwnPositionKnown) {
-        const geodesy::UnitPoint own = OwnPositionUnits();
-        const EnginePosition cursor = MarkedCursorPosition;
-        SetLink3DField(Link3DRecord, rec::kOwnX, Clip3DLocalX(clip, own.lon));
-        SetLink3DField(Link3DRecord, rec::kOwnY, Clip3DLocalY(clip, own.lat));
-        SetLink3DField(Link3DRecord, rec::kCursorX, Clip3DLocalX(clip, cursor.lon));
-        SetLink3DField(Link3DRecord, rec::kCursorY, Clip3DLocalY(clip, cursor.lat));
-    } else {
-        for (std::size_t offset : {rec::kOwnX, rec::kOwnY, rec::kCursorX, rec::kCursorY}) {
-            SetLink3DField(Link3DRecord, offset, kNotShown);
-        }
-    }
+    SetLink3DShipAndCursor(clip, IsDown(ToolButton(QStringLiteral("Show3DBtn"))) && OwnPositionKnown);
 
     const DisplayStateRecordData& d = DisplayStateRecord;
     SetLink3DField(Link3DRecord, rec::kShallowLimit, d.DepthFrom3D * kCentimetres);
@@ -338,6 +333,70 @@ void TForm1::UpdateLink3D(bool sizeChanged, bool newClip) {
                    kFlagsAlways | (IsDown(ToolButton(QStringLiteral("AutoBtn"))) ? kFlagFollowing : 0));
 
     link.PutRecord(Link3DRecord);
+    link.ClearBits(Link3DWord::C, link3dbit::kWritingRecord);
+}
+
+Clip3DArea TForm1::Link3DClipArea() const {
+    geodesy::GeoRect view;
+    const bool haveView = chart_ && chart_->ViewGeoRect(ChartViewId::Main, view);
+    // Offsets in the viewer's picture are taken in the area of the last clip.
+    const geodesy::GeoRect area = clipCosSouth_ > 0.0 || !haveView ? clipRect_ : view;
+    const double cosSouth = clipCosSouth_ > 0.0 ? clipCosSouth_ : Clip3DAreaOf(area).cosSouth;
+    return Clip3DArea{area, cosSouth};
+}
+
+void TForm1::SetLink3DShipAndCursor(const Clip3DArea& clip, bool shown) {
+    if (!shown) {
+        for (std::size_t offset : {rec::kOwnX, rec::kOwnY, rec::kCursorX, rec::kCursorY}) {
+            SetLink3DField(Link3DRecord, offset, kNotShown);
+        }
+        return;
+    }
+    const geodesy::UnitPoint own = OwnPositionUnits();
+    const geodesy::UnitPoint cursor = ViewerCursor ? *ViewerCursor : chartFrame_->items.cursorPos;
+    SetLink3DField(Link3DRecord, rec::kOwnX, Clip3DLocalX(clip, own.lon));
+    SetLink3DField(Link3DRecord, rec::kOwnY, Clip3DLocalY(clip, own.lat));
+    SetLink3DField(Link3DRecord, rec::kCursorX, Clip3DLocalX(clip, cursor.lon));
+    SetLink3DField(Link3DRecord, rec::kCursorY, Clip3DLocalY(clip, cursor.lat));
+}
+
+void TForm1::Link3DCursorTick() {
+    const Link3DLink link = BoundLink(link3DLibrary_.get());
+    if (!link.IsBound() || !IsDown(ToolButton(QStringLiteral("Show3DBtn"))) || !Link3DPictureLoaded ||
+        Scale.scaleStep > kLink3DMaxScaleStep || (link.Status(Link3DWord::C) & link3dbit::kRecordBusy) != 0) {
+        return;
+    }
+    link.SetBits(Link3DWord::C, link3dbit::kWritingRecord);
+    link.GetRecord(Link3DRecord);
+    const Clip3DArea clip = Link3DClipArea();
+    const geodesy::UnitPoint own = OwnPositionUnits();
+    int x = 0, y = 0;
+    const bool shipInView =
+        chart_ && chart_->ViewPositionToPixel(ChartViewId::Main, own, x, y) && MapBox->rect().contains(QPoint(x, y));
+    bool shownBefore = false;
+    for (std::size_t offset : {rec::kOwnX, rec::kOwnY, rec::kCursorX, rec::kCursorY})
+        shownBefore = shownBefore || Link3DField(Link3DRecord, offset) != kNotShown;
+    if (shipInView || shownBefore) {
+        SetLink3DShipAndCursor(clip, shipInView);
+        link.PutRecord(Link3DRecord);
+        link.SetBits(Link3DWord::A, link3dbit::kShipMoved);
+    }
+
+    if (CursorMoveTicks < 3) ++CursorMoveTicks;
+    const std::int32_t viewerX = Link3DField(Link3DRecord, rec::kViewerCursorX);
+    const std::int32_t viewerY = Link3DField(Link3DRecord, rec::kViewerCursorY);
+    const bool viewerHasCursor = (Link3DField(Link3DRecord, rec::kViewerFlags) & kViewerNoCursor) == 0 &&
+                                 viewerX != kNotShown && viewerY != kNotShown && clip.cosSouth > 0.0;
+    if (CursorMoveTicks == 3 && viewerHasCursor) {
+        // The viewer's offsets back to a chart position, in the area of the last clip.
+        const geodesy::UnitPoint at{static_cast<std::int32_t>(clip.rect.west + std::lround(viewerX / clip.cosSouth)),
+                                    static_cast<std::int32_t>(static_cast<std::int64_t>(clip.rect.south) + viewerY)};
+        ViewerCursor = at;
+        chartFrame_->items.cursorPos = at;
+        ShowCursorPosition(at.lon, at.lat);
+    } else {
+        ViewerCursor.reset();
+    }
     link.ClearBits(Link3DWord::C, link3dbit::kWritingRecord);
 }
 
@@ -368,6 +427,8 @@ void TForm1::ExportClip3D() {
         if (chart_) chart_->Get3DPoints(ChartViewId::Main, obstructionDepth, depthFactor, points);
     };
     const Clip3DResult result = WriteClip3DFile(platform::ProgramFolder() / kClip3DFileName, inputs);
+    // Pictures of this scene (the viewer's underlay, other colours) need no new clip.
+    if (chart_) chart_->Record3DScene(ChartViewId::Main);
 
     link.PutStatus(Link3DWord::C, (link.Status(Link3DWord::C) & ~link3dbit::kWritingClip) & link3dbit::kLowTwelveBits);
     if (result.written) {
@@ -378,6 +439,22 @@ void TForm1::ExportClip3D() {
         link.ClearBits(Link3DWord::B, link3dbit::kPictureOnClipboard);
     }
     QGuiApplication::restoreOverrideCursor();
+}
+
+void TForm1::Link3DPictureTick() {
+    const Link3DLink link = BoundLink(link3DLibrary_.get());
+    if (!FormsReady || !link.IsBound()) return;
+    const int statusB = link.Status(Link3DWord::B);
+    if ((statusB & link3dbit::kPictureOnClipboard) == 0) return;
+    link.PutStatus(Link3DWord::B, statusB & ~link3dbit::kPictureOnClipboard);
+    if (Scale.scaleStep > kLink3DMaxScaleStep) return;
+    Link3DPictureLoaded = true;
+    if (!IsDown(ToolButton(QStringLiteral("Show2DBtn")))) return;
+    // The viewer's picture of the chart area goes under the chart of the Std view.
+    const QImage picture = QGuiApplication::clipboard()->image();
+    if (!picture.isNull() && chart_ && !chart_->SetUnderlay(ChartViewId::Main, picture))
+        platform::Trace("<TForm1::iTimers1Timer2> The main view took no underlay picture");
+    ChartRepaintRequested = true;
 }
 
 void TForm1::Link3DNewPicture(bool sceneChanged) {

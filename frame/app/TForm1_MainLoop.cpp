@@ -653,6 +653,7 @@ void TForm1::iTimers1Timer1() {
     const bool radarPicture = MainPictureReported.exchange(false);
     // ---- end of radar overlay ----
     if (radarPicture) ChartPictureReady = true;
+    if (RemoteViewHoldsMainPicture()) ChartPictureReady = false;
     if (MainRepaintReported.exchange(false)) ChartRepaintRequested = true;
     if (MiniPictureReported.exchange(false)) MiniMapPictureReady = true;
 
@@ -696,7 +697,10 @@ void TForm1::iTimers1Timer1() {
         ShowMiniMapPicture();
         MiniMapPictureReady = false;
     }
-    ServerPictureReported = false;  // the remote chart view is not served by this program yet
+    if (ServerPictureReported && StartupComplete) {
+        ServeRemoteChartView();
+        ServerPictureReported = false;
+    }
     if (PanelsChanged) {
         PanelsChanged = false;
         LayOutToolPages();
@@ -832,8 +836,8 @@ void TForm1::TakeOverChartPicture() {
     chartFrame_->scaleStep = Scale.scaleStep;
     // The lights in view of the new picture.
     static_cast<MainFrameItems&>(*frameItems_).RefreshLights();
-    // The 3D views get the depths of the new picture.
-    Link3DNewPicture(true);
+    // The 3D views get the depths of the new picture when its scene changed.
+    Link3DNewPicture(!chart_->IsSceneUnchanged(ChartViewId::Main));
     if (PaletteRefreshPending) ApplyPaletteNow();
     TakeOverScaleAnswers();
 }
@@ -1008,6 +1012,7 @@ void TForm1::TakeNewPositionData() {
     // supervision second. A fix is never moved on: the sensors' position stands.
     if (!fixTaken && !SensorFrame.replayButtonDown) DeadReckonOwnShipOneSecond();
     PublishOwnShipState();
+    Link3DCursorTick();
     LastSensorUpdate = std::chrono::system_clock::now();
     // ---- meteogram ----
     MeteogramFollowVessel(
@@ -1204,6 +1209,7 @@ void TForm1::AgeTargets() {
         }
         if (t.kind == kTargetSimulated) {
             if (t.age > 172800) {
+                ClearTargetAlarms(slot);
                 t.key = -1;
                 OverlayRedrawPending = true;
             }
@@ -1328,9 +1334,7 @@ void TForm1::TransferNetworkCheck() {
     }
 }
 
-void TForm1::iTimers1Timer2() {
-    // The 2D/3D link's picture: no link library is loaded in this program yet.
-}
+void TForm1::iTimers1Timer2() { Link3DPictureTick(); }
 
 void TForm1::iTimers1Timer5() {
     // Floating windows stay inside the chart area.

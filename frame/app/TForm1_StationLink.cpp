@@ -270,6 +270,26 @@ void TForm1::StationLinkTick() {
     if (stationLink_) stationLink_->Poll();
 }
 
+bool TForm1::RemoteViewHoldsMainPicture() const {
+    return stationLink_ && stationLink_->RemoteViewSeconds() >= 1 && DayMode != stationLink_->RemoteViewScheme();
+}
+
+void TForm1::ServeRemoteChartView() {
+    if (!stationLink_ || stationLink_->RemoteViewSeconds() < 1) return;
+    QImage picture;
+    if (!chart_ || !chart_->ViewPicture(ChartViewId::Server, picture)) return;
+    serverBitmap_ = picture;
+    if (DayMode != stationLink_->RemoteViewScheme()) chart_->SetColourScheme(ChartViewId::Server, DayMode);
+    std::string jpeg;
+    if (!EncodeJpeg(serverBitmap_, jpeg)) {
+        platform::Trace("<TForm1::ServeRemoteChartView> The server view's picture cannot be encoded");
+        jpeg.clear();
+    } else if (!platform::WriteFileAtomically(platform::ProgramFolder() / "Screens" / "server.jpg", jpeg)) {
+        platform::Trace("<TForm1::ServeRemoteChartView> Screens/server.jpg cannot be written");
+    }
+    stationLink_->ServeRemoteView(jpeg);
+}
+
 void TForm1::StationLinkSecond() {
     if (!stationLink_) return;
     stationLink_->SetReplicationActive(ReplicationActive);

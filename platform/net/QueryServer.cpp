@@ -152,6 +152,16 @@ bool QueryServer::Answer(std::uint64_t client, std::string answer) {
     return false;
 }
 
+int QueryServer::AnswerAll(const std::string& answer) {
+    int count = 0;
+    for (Client& c : clients_) {
+        if (c.dead || c.answering) continue;
+        StartAnswer(c, answer);
+        ++count;
+    }
+    return count;
+}
+
 void QueryServer::Send(Client& c) {
     while (c.sent < c.out.size()) {
         const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);

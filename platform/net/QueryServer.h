@@ -47,6 +47,9 @@ public:
     // Sends `answer` to client `client` (as onRequest named it) and closes the connection
     // once it is out. False when that client is gone or already answered.
     bool Answer(std::uint64_t client, std::string answer);
+    // Sends `answer` to every connected client that is not being answered yet, each
+    // connection closed once it is out; the number of clients it went to.
+    int AnswerAll(const std::string& answer);
 
     // One request line (without its line end) from `address`, of the connection `client`
     // (a number not used again); an answer to send and then close, or nothing to keep the

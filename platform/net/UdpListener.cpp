@@ -35,7 +35,8 @@ void UdpListener::Close() {
     port_ = 0;
 }
 
-bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::string* senderIpv4, bool* truncated) {
+bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::string* senderIpv4, bool* truncated,
+                              int* senderPort) {
     data.clear();
     if (truncated != nullptr) *truncated = false;
     if (fd_ < 0) return false;
@@ -61,6 +62,28 @@ bool UdpListener::ReceiveFrom(std::string& data, std::size_t maxBytes, std::stri
     }
     data.resize(length);
     if (senderIpv4 != nullptr) *senderIpv4 = Ipv4Text(sender);
+    if (senderPort != nullptr) *senderPort = ntohs(sender.sin_port);
+    return true;
+}
+
+bool UdpListener::SendTo(const std::string& ipv4, int port, const std::string& data) {
+    if (fd_ < 0) {
+        lastError_ = "not open";
+        return false;
+    }
+    sockaddr_in to{};
+    if (!MakeIpv4Address(ipv4, port, to)) {
+        lastError_ = "not an IPv4 address and port: " + ipv4 + ":" + std::to_string(port);
+        return false;
+    }
+    ssize_t n;
+    do {
+        n = ::sendto(fd_, data.data(), data.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 || std::size_t(n) != data.size()) {
+        lastError_ = n < 0 ? std::string("sendto: ") + std::strerror(errno) : std::string("sendto: datagram cut");
+        return false;
+    }
     return true;
 }
 

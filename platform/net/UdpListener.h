@@ -23,7 +23,10 @@ public:
     // Takes the next waiting datagram into `data`, at most `maxBytes` of it (the rest of a
     // longer datagram is discarded and `truncated` set). False when none is waiting.
     bool ReceiveFrom(std::string& data, std::size_t maxBytes, std::string* senderIpv4 = nullptr,
-                     bool* truncated = nullptr);
+                     bool* truncated = nullptr, int* senderPort = nullptr);
+    // Sends `data` as one datagram from this socket (its bound port) to the dotted IPv4
+    // address and port. False with LastError() set when it was not sent.
+    bool SendTo(const std::string& ipv4, int port, const std::string& data);
 
     const std::string& LastError() const { return lastError_; }
 

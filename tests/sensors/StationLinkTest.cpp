@@ -163,8 +163,10 @@ public:
         return true;
     }
     void CentreServerView(double lat, double lon) override { centres.emplace_back(lat, lon); }
+    void SetServerColourScheme(int scheme) override { schemes.push_back(scheme); }
     std::vector<fs::path> restored;
     int grabs = 0;
+    std::vector<int> schemes;
     int alarmClears = 0;
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> scales;
@@ -689,6 +691,19 @@ TEST_F(StationLinkTest, ViewQueriesReachTheServerView) {
     link.ServerSocket3ClientRead("$PZNQQ,2,0,5920.5,N,01805.3,E");
     ASSERT_EQ(host.centres.size(), 1u);
     EXPECT_DOUBLE_EQ(host.centres[0].first, 54.5);
+}
+
+// A night view asked while this station is by day, and no picture served within the
+// request's 10 s: the colours, one for all views, come back to ours.
+TEST_F(StationLinkTest, AnUnservedViewRequestGivesOurColoursBack) {
+    ASSERT_TRUE(Start());
+    link.ServerSocket3ClientRead("$PZNQZ,1,1,2,0,800,600,50000,0");
+    EXPECT_EQ(host.schemes, std::vector<int>{2});
+    for (int second = 1; second <= 9; ++second) link.OneSecondTick();
+    EXPECT_EQ(host.schemes, std::vector<int>{2}) << "back before the request ran out";
+    link.OneSecondTick();
+    EXPECT_EQ(link.RemoteViewSeconds(), 0);
+    EXPECT_EQ(host.schemes, (std::vector<int>{2, 0}));
 }
 
 TEST_F(StationLinkTest, RouteColourFollowsReplication) {

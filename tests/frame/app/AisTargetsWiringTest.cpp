@@ -8,6 +8,10 @@
 #include <cstdio>
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
@@ -21,7 +25,9 @@
 #include "platform/geodesy/Geodesy.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
+#include "sensors/TArpaDlg.h"
 #include "sensors/TargetUpdate.h"
+#include "tests/support/VisibleClick.h"
 #include "tools/nmeasim/AisTraffic.h"
 
 namespace {
@@ -101,6 +107,92 @@ TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
     EXPECT_EQ(t.trackCount, 1);
     EXPECT_EQ(t.trackPos[0].lat, t.pos.lat);
     EXPECT_FALSE(InputRequests.positionReceived);
+}
+
+// The own transponder's report of the own ship: the VDO of a position report.
+std::string OwnShipReport(std::uint32_t mmsi, double lat, double lon) {
+    std::string vdm = PositionReport(mmsi, lat, lon);
+    const std::size_t star = vdm.find('*');
+    std::string body = vdm.substr(1, star - 1);
+    body.replace(body.find("VDM"), 3, "VDO");
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "!" + body + tail;
+}
+
+// A transponder that reaches the workstation over the UDP network input (address
+// 0.0.0.0) gets what the officer sends it: its VDO makes input 1 the transponder port,
+// and the voyage data set in the own ship's page go back to where the transponder sends
+// from, not to the GPS that shares the input.
+TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
+    const int port = FreeInputPort(39300);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
+    }));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    StopMessageTimers(f);
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+
+    QUdpSocket gps, transponder;
+    ASSERT_TRUE(gps.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(transponder.bind(QHostAddress::LocalHost, 0));
+    const auto sendFrom = [&](QUdpSocket& socket, const std::string& text) {
+        socket.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+    };
+    // Sent again every half second until taken: one sent before the input was bound is lost.
+    const auto sendUntil = [&](QUdpSocket& socket, const std::string& text, const std::function<bool()>& taken) {
+        QElapsedTimer since;
+        since.start();
+        sendFrom(socket, text);
+        return WaitFor([&] {
+            f.iTimers1Timer1();
+            if (since.elapsed() > 500) {
+                sendFrom(socket, text);
+                since.restart();
+            }
+            return taken();
+        });
+    };
+    ASSERT_TRUE(sendUntil(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
+                          [] { return OwnPositionKnown; }));
+    ASSERT_TRUE(
+        sendUntil(transponder, OwnShipReport(244000008, -40.5, -20.0166), [] { return AisTransponderPort == 12; }));
+    // The GPS speaks last: the answer must still find the transponder.
+    ASSERT_TRUE(sendUntil(gps, Sentence("GPGGA,120001,4030.600,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
+                          [] { return std::fabs(OwnShipState.position1Lat + 40.51) < 1e-6; }));
+
+    // The own ship's page, opened by a click on the own ship with "Ais" down; "Change",
+    // the persons typed, "Set".
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    ASSERT_NE(ais, nullptr);
+    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
+    f.iTimers1Timer1();
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(OwnShipPixel.x, OwnShipPixel.y)));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == kOwnAisSlot; }));
+    TArpaDlg& w = *ArpaDlg;
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOwn));
+    w.edPersons->setFocus();
+    w.edPersons->selectAll();
+    QTest::keyClicks(w.edPersons, QStringLiteral("12"));
+    ASSERT_TRUE(w.btnSet->isEnabled());
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnSet));
+
+    QByteArray got;
+    ASSERT_TRUE(WaitFor([&] {
+        while (transponder.hasPendingDatagrams()) {
+            QByteArray d(static_cast<int>(transponder.pendingDatagramSize()), '\0');
+            transponder.readDatagram(d.data(), d.size());
+            got += d;
+        }
+        return got.contains("\r\n");
+    })) << "the transponder got nothing";
+    EXPECT_TRUE(got.startsWith("$AIVSD,")) << got.toStdString();
+    EXPECT_TRUE(got.contains(",12,")) << got.toStdString();
+    EXPECT_FALSE(gps.hasPendingDatagrams()) << "sent to the GPS";
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -31,7 +34,9 @@
 #include "frame/app/TUpDown.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/TextFormat.h"
 #include "platform/chartengine/ChartStore.h"
+#include "routes/CursorReadouts.h"
 #include "sensors/OwnShipState.h"
 #include "tests/support/BundledChartFolder.h"
 
@@ -67,6 +72,7 @@ public:
         float obstructionDepth = 0.0f;
         float depthFactor = 0.0f;
         int underlayOffs = 0;
+        QImage underlay;  // the last picture given as underlay
         std::string tidePort;
         std::function<void()> whilePointsAsked;  // runs in the middle of an export
     };
@@ -90,6 +96,10 @@ public:
         return true;
     }
     void ClearUnderlay(ChartViewId) override { ++s_.underlayOffs; }
+    bool SetUnderlay(ChartViewId, const QImage& picture) override {
+        s_.underlay = picture;
+        return !picture.isNull();
+    }
     bool NearestTideStation(const geodesy::UnitPoint&, std::string& name, TMapGeoObject&) override {
         if (s_.tidePort.empty()) return false;
         name = s_.tidePort;
@@ -505,14 +515,14 @@ TEST_F(Link3DTest, TheRecordCarriesTheViewTheShipAndTheOptions) {
     // With User down and a known position: the ship and cursor as offsets in the clip.
     Bar("Show3DBtn")->setChecked(true);
     OwnPositionKnown = true;
-    MarkedCursorPosition = {AtPixel(200, 100).lon, AtPixel(200, 100).lat};
+    form->Frame().items.cursorPos = AtPixel(200, 100);
     form->UpdateLink3D(false, true);
     const Clip3DArea area = Clip3DAreaOf(kViewRect);
     const geodesy::UnitPoint own{geodesy::LonToUnits(form->DrawnPosition().lon),
                                  geodesy::LatToUnits(form->DrawnPosition().lat)};
     EXPECT_EQ(Field(*s, 16), Clip3DLocalX(area, own.lon));
     EXPECT_EQ(Field(*s, 20), Clip3DLocalY(area, own.lat));
-    EXPECT_EQ(Field(*s, 24), Clip3DLocalX(area, MarkedCursorPosition.lon));
+    EXPECT_EQ(Field(*s, 24), Clip3DLocalX(area, AtPixel(200, 100).lon));
     EXPECT_EQ(Field(*s, 28), kViewRect.north - kViewRect.south - 100 * kUnitsPerPixel);
 
     // Bytes 96..115 are zeroed for a new clip, the rest kept.
@@ -526,6 +536,131 @@ TEST_F(Link3DTest, TheRecordCarriesTheViewTheShipAndTheOptions) {
     s->statusC = 2;
     form->UpdateLink3D(true, false);
     EXPECT_EQ(s->recordWrites, writes);
+}
+
+// The 200 ms timer: the viewer says it put its picture on the clipboard (status B bit
+// 8); the mark is taken back at every scale, the picture is counted as loaded only at
+// 1:300 000 or larger and goes under the chart only in the Std view.
+TEST_F(Link3DTest, TheViewersPictureGoesUnderTheStdChart) {
+    FakeLink3DState* s = Link();
+    ASSERT_NE(s, nullptr);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(picture);
+    struct Case {
+        const char* name;
+        int statusB;
+        int scaleStep;
+        bool stdDown;
+        bool loaded;
+        bool underlay;
+    } const cases[] = {
+        {"no picture offered", 0, 12, true, false, false},
+        {"coarser than 1:300 000", 0x100, 13, true, false, false},
+        {"offered in the User view", 0x100, 12, false, true, false},
+        {"offered in the Std view", 0x100 | 0x4, 12, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->Link3DPictureLoaded = false;
+        script3D.underlay = QImage();
+        ChartRepaintRequested = false;
+        if (Bar("Show2DBtn")->isChecked() != c.stdDown) Bar("Show2DBtn")->click();
+        form->Scale.scaleStep = c.scaleStep;
+        s->statusB = c.statusB;
+        form->iTimers1Timer2();
+        EXPECT_EQ(s->statusB, c.statusB & ~0x100) << "the offer is taken back, other bits kept";
+        EXPECT_EQ(form->Link3DPictureLoaded, c.loaded);
+        EXPECT_EQ(!script3D.underlay.isNull(), c.underlay);
+        if (c.underlay) {
+            EXPECT_EQ(script3D.underlay.size(), picture.size());
+            EXPECT_EQ(script3D.underlay.pixelColor(5, 5), QColor(10, 200, 30));
+            EXPECT_TRUE(ChartRepaintRequested);
+        }
+    }
+}
+
+// Each position fix with the User view on and the viewer's picture loaded: the own ship
+// and the chart's cursor go into the record as offsets in the clip (status A bit 1), or
+// "not shown" once when the ship leaves the chart; a pointer at rest for three fixes
+// leaves the cursor to the viewer, whose cursor the chart then shows.
+TEST_F(Link3DTest, EachFixTellsTheViewerTheShipAndTakesItsCursorBack) {
+    FakeLink3DState* s = Link();
+    ASSERT_NE(s, nullptr);
+    form->Scale.scaleStep = 12;
+    s->statusB = 0x100;
+    form->iTimers1Timer2();
+    ASSERT_TRUE(form->Link3DPictureLoaded);
+    Bar("Show3DBtn")->setChecked(true);     // the viewer itself is not started here
+    std::memset(s->record + 116, 0xFF, 8);  // as the start left it: the viewer shows no cursor
+    const Clip3DArea area = Clip3DAreaOf(kViewRect);
+    const auto fix = [&](geodesy::UnitPoint at) {
+        s->statusA = 0;
+        return TakeFix(*form, geodesy::UnitsToDegrees(at.lat), geodesy::UnitsToDegrees(at.lon));
+    };
+    // The pointer over the chart: its position is the chart's cursor.
+    const geodesy::UnitPoint pointer = AtPixel(200, 100);
+    form->Frame().items.cursorPos = pointer;
+
+    ASSERT_TRUE(fix(AtPixel(50, 40)));
+    const geodesy::UnitPoint own{geodesy::LonToUnits(form->DrawnPosition().lon),
+                                 geodesy::LatToUnits(form->DrawnPosition().lat)};
+    EXPECT_EQ(Field(*s, 16), Clip3DLocalX(area, own.lon));
+    EXPECT_EQ(Field(*s, 20), Clip3DLocalY(area, own.lat));
+    EXPECT_EQ(Field(*s, 24), Clip3DLocalX(area, pointer.lon));
+    EXPECT_EQ(Field(*s, 28), Clip3DLocalY(area, pointer.lat));
+    EXPECT_EQ(s->statusA & 2, 2);
+    EXPECT_EQ(s->statusC & 1, 0) << "the record is left free";
+
+    // The ship off the chart: "not shown", written once.
+    ASSERT_TRUE(fix(AtPixel(-400, 40)));
+    for (std::size_t offset : {16u, 20u, 24u, 28u}) EXPECT_EQ(Field(*s, offset), -1) << offset;
+    EXPECT_EQ(s->statusA & 2, 2);
+    const int writes = s->recordWrites;
+    ASSERT_TRUE(fix(AtPixel(-410, 40)));
+    EXPECT_EQ(s->recordWrites, writes);
+    EXPECT_EQ(s->statusA & 2, 0);
+
+    // The viewer shows a cursor: taken after the third fix without a pointer move.
+    const geodesy::UnitPoint viewerAt = AtPixel(700, 400);
+    std::int32_t viewer[2] = {Clip3DLocalX(area, viewerAt.lon), Clip3DLocalY(area, viewerAt.lat)};
+    std::memcpy(s->record + 116, viewer, sizeof viewer);
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 100), QPointF(200, 100), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(form->MapBox, &move);
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(fix(AtPixel(50, 40)));
+        EXPECT_FALSE(form->ViewerCursor.has_value()) << n;
+    }
+    ASSERT_TRUE(fix(AtPixel(50, 40)));
+    ASSERT_TRUE(form->ViewerCursor.has_value());
+    EXPECT_NEAR(form->ViewerCursor->lon, viewerAt.lon, 2);
+    EXPECT_NEAR(form->ViewerCursor->lat, viewerAt.lat, 2);
+    EXPECT_EQ(form->txCursLatX->text().toStdString(), FormatLatLon(PositionTextUnits(form->ViewerCursor->lat), false));
+    // The next fix sends it as the chart's cursor.
+    ASSERT_TRUE(fix(AtPixel(50, 40)));
+    EXPECT_NEAR(Field(*s, 24), viewer[0], 2);
+    EXPECT_NEAR(Field(*s, 28), viewer[1], 2);
+
+    // A viewer that shows no cursor (its flag bit 8), or a pointer moving again: forgotten.
+    std::int32_t flags = 0x100;
+    std::memcpy(s->record + 68, &flags, sizeof flags);
+    ASSERT_TRUE(fix(AtPixel(50, 40)));
+    EXPECT_FALSE(form->ViewerCursor.has_value());
+    flags = 0;
+    std::memcpy(s->record + 68, &flags, sizeof flags);
+    ASSERT_TRUE(fix(AtPixel(50, 40)));
+    ASSERT_TRUE(form->ViewerCursor.has_value());
+    QMouseEvent moveOn(QEvent::MouseMove, QPointF(210, 110), QPointF(210, 110), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(form->MapBox, &moveOn);
+    EXPECT_FALSE(form->ViewerCursor.has_value());
+
+    // While the other side holds the record nothing is written.
+    s->statusC = 2;
+    const int held = s->recordWrites;
+    ASSERT_TRUE(fix(AtPixel(60, 40)));
+    EXPECT_EQ(s->recordWrites, held);
 }
 
 TEST_F(Link3DTest, AnOptionIsSentThreeSecondsLaterWhileAViewIsOn) {
@@ -655,6 +790,40 @@ QString PythonWithVtk() {
 }
 
 class Link3DRealChartTest : public BundledChartWindowTest {};
+
+// The Std view on the shipped chart: a picture of a changed scene gives the viewer a new
+// clip; the picture its own underlay brings (the same scene) does not, or the viewer and
+// the chart would answer each other for ever.
+TEST_F(Link3DRealChartTest, TheViewersUnderlayGivesNoNewClip) {
+    TForm1& f = Start();
+    FakeLinkLibrary library(folder.Path());
+    ASSERT_TRUE(f.LoadLink3DLibrary());
+    FakeLink3DState* s = library.State();
+    ASSERT_NE(s, nullptr);
+    *s = FakeLink3DState{};
+    DisplayStateRecord.Clip3DSource = kClip3DChart;
+    ASSERT_TRUE(ShowChartAt(38.9500, -76.4000, 40000));
+    QToolButton* std2D = f.ToolButton(QStringLiteral("Show2DBtn"));
+    ASSERT_NE(std2D, nullptr);
+    std2D->click();
+    ASSERT_TRUE(std2D->isChecked());
+    ASSERT_LE(f.Scale.scaleStep, 12);
+
+    s->statusA = 0;
+    ASSERT_TRUE(ShowChartAt(38.9550, -76.4000, 40000));
+    EXPECT_EQ(s->statusA & 1, 1) << "a moved chart gave no clip";
+
+    s->statusA = 0;
+    QImage picture(f.MapBox->size(), QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QGuiApplication::clipboard()->setImage(picture);
+    s->statusB = 0x100;
+    MainPictureReported = false;
+    f.iTimers1Timer2();
+    ASSERT_TRUE(WaitFor([] { return MainPictureReported.load(); })) << "the underlay brought no picture";
+    f.iTimers1Timer1();
+    EXPECT_EQ(s->statusA & 1, 0) << "the underlay's picture gave a new clip";
+}
 
 TEST_F(Link3DRealChartTest, VtksLegacyReaderReadsAsManyPointsAsTheHeaderCounts) {
     const QString python = PythonWithVtk();

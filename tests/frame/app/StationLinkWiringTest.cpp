@@ -26,6 +26,7 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "chartview/MapView.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
@@ -33,6 +34,7 @@
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/records/BackupArchive.h"
 #include "platform/chartengine/DemoChart.h"
+#include "platform/win/AtomicFile.h"
 #include "platform/win/GuiWatchdog.h"
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
@@ -152,10 +154,6 @@ TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
         QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<int>(jpeg.size()), "JPG");
     EXPECT_TRUE(picture.size() == sizeBefore || picture.size() == sizeAfter)
         << "the picture is the main window: " << picture.width() << "x" << picture.height();
-
-    // A Z 1 query shows the "IP" indicator.
-    AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,50000,0\r\n", 0);  // no answer to wait for
-    ASSERT_TRUE(WaitFor([&] { return form->IpRqPanel != nullptr && form->IpRqPanel->isVisibleTo(form.get()); }));
 
     // The other station's upload is restored through the voyage records when it disconnects.
     ASSERT_NO_FATAL_FAILURE(UploadTransferArchive());
@@ -330,6 +328,60 @@ TEST_F(StationLinkWiringTest, SlowAndHoldingClientsNeitherSlowTheDisplayNorStopA
     EXPECT_GE(perSecond, 8.0) << "display ticks a second beside the slow clients";
     stop = true;
     trickle.join();
+}
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++shows;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+double MeanGrey(const QImage& picture) {
+    double sum = 0.0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) sum += qGray(picture.pixel(x, y));
+    return picture.isNull() ? 0.0 : sum / (double(picture.width()) * picture.height());
+}
+
+// The other station's remote chart view: a Z 1 query sets the server view's size, scale
+// and colour scheme, and the connection it came on gets the server view's picture as a
+// JPEG (kept as Screens/server.jpg too), then closes; the "IP" indicator shows while the
+// request runs. A night view is drawn in the night colours while this station stays by day.
+TEST_F(StationLinkWiringTest, AViewQueryIsAnsweredWithTheServerViewsPicture) {
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    ASSERT_NE(form->IpRqPanel, nullptr);
+    ShowCounter indicator;
+    form->IpRqPanel->installEventFilter(&indicator);
+    struct Case {
+        const char* name;
+        int scheme;
+    } const cases[] = {{"day", 0}, {"night", 2}};
+    double grey[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int showsBefore = indicator.shows;
+        const std::string answer =
+            AskWhileRunning(queryPort, "$PZNQZ,1,1," + std::to_string(cases[i].scheme) + ",0,320,240,50000,0\r\n", 60);
+        ASSERT_GE(answer.size(), 2u) << "no picture came";
+        EXPECT_EQ(static_cast<unsigned char>(answer[0]), 0xFF);
+        EXPECT_EQ(static_cast<unsigned char>(answer[1]), 0xD8);
+        const QImage picture =
+            QImage::fromData(reinterpret_cast<const uchar*>(answer.data()), static_cast<int>(answer.size()), "JPG");
+        EXPECT_EQ(picture.size(), QSize(320, 240));
+        std::string kept;
+        ASSERT_TRUE(platform::ReadWholeFile(folder.Path() / "Screens" / "server.jpg", kept));
+        EXPECT_EQ(kept, answer);
+        EXPECT_GT(indicator.shows, showsBefore) << "the indicator did not show";
+        EXPECT_FALSE(form->IpRqPanel->isVisible()) << "the indicator stays after the picture went";
+        grey[i] = MeanGrey(picture);
+    }
+    EXPECT_LT(grey[1], grey[0] - 20.0) << "the night view is as bright as the day view";
+    EXPECT_EQ(+DayMode, 0) << "this station's own scheme changed";
 }
 
 TEST_F(StationLinkWiringTest, ViewQueriesSetTheServerViewsScaleRotationAndCentre) {

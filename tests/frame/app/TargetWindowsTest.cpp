@@ -456,8 +456,38 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
     }));
     ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
     EXPECT_EQ(sim->CancelBtn->text(), QStringLiteral("Delete"));
+    // Its CPA alarm stands in the alarm list; deleting the target ends it.
+    TheAlarmManager->RaiseAlarm(3000 + slot, 259, "Danger CPA: SIM. TARGET");
     clickSeen(sim->CancelBtn);
     EXPECT_EQ(TargetTable[slot].key, -1);
+    for (const TAlarm& a : TheAlarmManager->List()) EXPECT_FALSE(a.key == 3000 + slot && a.active) << a.code;
+}
+
+// The own ship's page of the target window with no own transponder: the ship's heading
+// sensor gives 092.9, yet the page has no AIS heading or rate of turn to show, and the ship
+// has no closest approach to itself.
+TEST_F(TargetWindowsWiringTest, TheOwnShipPageShowsNoValuesItHasNot) {
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShipAtTheCentre());
+    TForm1& f = *form;
+    OwnShipState.heading1 = 92.9f;
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    ASSERT_NE(ais, nullptr);
+    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(OwnShipPixel.x, OwnShipPixel.y)));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == kOwnAisSlot; }));
+    TArpaDlg& w = *ArpaDlg;
+    if (!w.btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(w.btnAis));
+    for (const char* name : {"txHdg", "txRot", "txCpa", "txTcpa"})
+        EXPECT_EQ(Text(&w, name), QStringLiteral("---")) << name;
+    EXPECT_TRUE(testsupport::SeenAt(w.txHdg, w.txHdg->rect().center()));
+
+    // The transponder's report gives the page its heading; the approach stays empty.
+    TargetTable[kOwnAisSlot].ais.mmsi = 244000007;
+    TargetTable[kOwnAisSlot].ais.heading = 93;
+    w.Update();
+    EXPECT_EQ(Text(&w, "txHdg"), QStringLiteral("93 °"));
+    EXPECT_EQ(Text(&w, "txCpa"), QStringLiteral("---"));
+    EXPECT_EQ(Text(&w, "txTcpa"), QStringLiteral("---"));
 }
 
 // The target window's on-screen keyboard is one of its own controls: the own ship's AIS
