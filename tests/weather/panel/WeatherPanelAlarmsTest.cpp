@@ -92,12 +92,16 @@ TEST_F(WeatherPanelAlarms, AddingASetThroughTheEditor) {
     EXPECT_FALSE(manager->GetAlarmExpression().empty());
 }
 
-// A checked condition is marked on the chart where it holds: the layer the chart draws
-// from the manager is red over the forecast (wind 14.1 m/s everywhere) for "above 5 m/s",
-// and marks nothing for "above 20 m/s" or while no set is checked.
+// A checked condition is marked on the chart where it holds: with "Alarms" down, the layer
+// the chart draws from the manager is red over the forecast (wind 14.1 m/s everywhere) for
+// "above 5 m/s", and marks nothing for "above 20 m/s" or while no set is checked.
 TEST_F(WeatherPanelAlarms, ACheckedConditionIsDrawnOnTheChartWhereItHolds) {
     LoadAndShow({"10u", "10v"}, {{1}});
     if (!manager->IsOverlayShown()) manager->ShowOverlay();
+    // The chart shows the alarm areas alone: "Alarms" down, the wind's own layers off.
+    if (panel->sbtEasyWind->isChecked()) Find("sbtEasyWind")->click();
+    ASSERT_TRUE(panel->sbtEasyAlarms->isEnabled());
+    if (!panel->sbtEasyAlarms->isChecked()) Find("sbtEasyAlarms")->click();
     OpenAlarms();
     chartengine::TGeoProjectionInit init;
     init.scale = 5000000;
