@@ -49,6 +49,35 @@ bool IsDigitPlace(int i, bool latitude) {
     return (i == 0 && !latitude) || i == 1 || i == 2 || i == 5 || i == 6 || i == 8 || i == 9 || i == 10;
 }
 
+// A blank typed in a coordinate editor ends the place it is typed in, as the navigator
+// writes "38 58 123 N": degrees and minutes typed short are right-aligned ("5" is 05),
+// thousandths are the minute's decimals ("5" is 500), and the cursor goes on to the next
+// place. At a place's first position the blank only separates (the mask has moved on
+// after the last place was filled) and is dropped. Nothing of a place is lost.
+void BlankEndsPlace(QLineEdit* line, bool latitude) {
+    struct Place {
+        int first, last;
+        bool decimals;
+    };
+    const Place places[] = {{latitude ? 1 : 0, 2, false}, {5, 6, false}, {8, 10, true}};
+    const int cursor = line->cursorPosition();
+    QString text = line->displayText();
+    for (std::size_t k = 0; k < std::size(places); ++k) {
+        const Place& p = places[k];
+        const int next = k + 1 < std::size(places) ? places[k + 1].first : 13;
+        if (cursor <= p.first || cursor >= next) continue;
+        QString digits;
+        for (int i = p.first; i < std::min(cursor, p.last + 1); ++i)
+            if (text[i].isDigit()) digits += text[i];
+        const int width = p.last - p.first + 1;
+        digits = p.decimals ? digits.leftJustified(width, u'0') : digits.rightJustified(width, u'0');
+        for (int i = 0; i < width; ++i) text[p.first + i] = digits[i];
+        line->setText(text.replace(kMaskBlank, u' '));
+        line->setCursorPosition(next);
+        return;
+    }
+}
+
 // The latitude and longitude cells take their texts through input masks. The editor
 // opens with the cell's own text (the blanks of "%3d" as zeros, so that the digits
 // keep their places) and hands back the whole fixed-width text, blanks included, so
@@ -95,6 +124,17 @@ public:
     }
     // The coordinate editor open now, if any.
     QLineEdit* OpenEditor() const { return open_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* line = qobject_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::KeyPress && line != nullptr && !line->inputMask().isEmpty() &&
+            static_cast<QKeyEvent*>(event)->text() == QStringLiteral(" ")) {
+            BlankEndsPlace(line, line->inputMask() == kLatitudeMask);
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
 
 private:
     mutable QPointer<QLineEdit> open_;

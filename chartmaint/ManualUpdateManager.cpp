@@ -24,13 +24,13 @@ using chartengine::ManualUpdateRow;
 
 ManualUpdateManager* g_ManualUpdateManager = nullptr;
 
-namespace {
-// A dataset's reference as the history keeps it: no object part, the cell name.
-Guid DatasetRef(const std::string& cell) {
+Guid DatasetReference(const std::string& cell) {
     Guid g{};
     for (std::size_t i = 0; i < 8 && i < cell.size(); ++i) g[8 + i] = static_cast<std::uint8_t>(cell[i]);
     return g;
 }
+
+namespace {
 
 bool IsNull(const Guid& g) { return g == Guid{}; }
 
@@ -257,7 +257,7 @@ int ManualUpdateManager::FillHistoryTree() {
         const std::string cell = chartengine::CellCodeFromGuid(datasetGuid);
         auto dataset = std::make_unique<TMUHistoryItem>();
         dataset->kind = TMUHistoryItem::Dataset;
-        dataset->reference = DatasetRef(cell);
+        dataset->reference = DatasetReference(cell);
         MakeNode(nullptr, tree, FromUtf8(cell.substr(0, cell.find('.'))), kImageDataset, dataset.get());
 
         // One item per object, in the order the records name them.

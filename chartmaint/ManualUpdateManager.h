@@ -66,6 +66,10 @@ QString MetadataLabel(int code);
 // Empties a feature: no identifier, class -1, no attributes, geometry or children.
 void ClearFeature(IntGeoObject::CGeoFeature& feature);
 
+// A dataset's reference as the update history keeps it: no object part, then the cell
+// name.
+Guid DatasetReference(const std::string& cell);
+
 // Classes that are never edited (depth area, dredged area, floating dock, hulk,
 // pontoon, unsurveyed area; land area unless it is a point).
 bool IsProtectedClass(int classCode, chartengine::Primitive primitive);

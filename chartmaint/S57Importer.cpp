@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "chartmaint/ChartCatalog.h"
+#include "chartmaint/ManualUpdateManager.h"
 #include "platform/chartengine/ChartStore.h"
 
 namespace chartmaint {
@@ -130,6 +131,14 @@ RemovalResult S57Importer::RemoveDataset(const std::string& database, const std:
     if (!removed) {
         host_.ShowMessage("An error occurred while trying to remove the dataset.");
         return RemovalResult::Failed;
+    }
+    // The dataset's manual updates left with it in the store's transaction; the manual
+    // update manager, when there is one, rejects them too so that what it holds and
+    // shows follows (rejected first, a failed removal would have cost the updates of a
+    // dataset still there). Its result changes nothing.
+    if (manupdate::ManualUpdateManager* updates = manupdate::g_ManualUpdateManager) {
+        updates->RejectAllUpdates(database, manupdate::DatasetReference(code));
+        updates->RefreshHistory();
     }
     // The store no longer has the dataset: its kept files go now, one by one, each
     // failure ignored (a later import writes them again).

@@ -140,6 +140,16 @@ void DrawPolylineFast(QPainter& painter, const QPolygon& polygon) {
 
 }  // namespace
 
+double MeasuredLengthNm(const std::vector<MarinerObjectPoint>& points, int type) {
+    double nm = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const MarinerObjectPoint& a = points[i - 1];
+        const double leg = LegNm(a, points[i], (a.values[kRouteLegType] & 0xFF) == kLegGreatCircle);
+        if (type != kObjectTrack || leg <= kTrackGapNm) nm += leg;
+    }
+    return nm;
+}
+
 bool PointerOnSegment(int ax, int ay, int bx, int by, int cx, int cy) {
     const double abx = bx - ax, aby = by - ay;
     const double ab = std::hypot(abx, aby);

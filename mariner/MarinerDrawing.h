@@ -164,6 +164,11 @@ constexpr int kPickReachPixels = 10;
 constexpr double kLongRouteNm = 6500.0;
 constexpr std::uint16_t kLongRouteColour = 30;
 
+// The length in NM of an object's points in number order, as the drawing measures it:
+// great circle where a route's leg says so, rhumb line otherwise; a track's jump of more
+// than 10 NM is a gap in the recording, not distance.
+double MeasuredLengthNm(const std::vector<MarinerObjectPoint>& points, int type);
+
 // Perpendicular distance test of the segment pick: the pointer `c` lies within 10 pixels
 // of the segment a-b, nearer to a than b is, and in its direction (angle difference
 // below 0.4 radian).

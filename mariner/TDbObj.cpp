@@ -119,10 +119,22 @@ void TDbObj::FillList() {
     if (auto* refresh = findChild<QTimer*>(QString::fromLatin1(kRefreshTimer)))
         refresh->setProperty("stamp", QVariant::fromValue<qulonglong>(store->IdFile().ChangeStamp()));
     std::vector<Line> lines;
-    for (const MarinerObjectHeader& h : StoreObjectReader(*store).HeadersOfType(type)) {
+    StoreObjectReader reader(*store);
+    for (MarinerObjectHeader h : reader.HeadersOfType(type)) {
         if (h.type != type || h.id == kTemporaryRouteId) continue;
         // The track being recorded is still growing: it is chosen on the chart, not here.
         if (type == kObjectTrack && h.id == SettingsRecord.RecordingTrackId) continue;
+        // A header the drawing has not completed yet (an object just stored, or outside
+        // the chart shown) has no length: the list measures the object itself.
+        if (h.length == 0 && (type == kObjectTrack || type == kObjectRoute || type == kObjectLine)) {
+            const double nm = MeasuredLengthNm(reader.PointsOf(h.id), type);
+            if (type == kObjectRoute && nm > kLongRouteNm) {
+                h.length = ClampedMeasure(nm, 1.0);
+                h.colour = kLongRouteColour;
+            } else {
+                h.length = ClampedMeasure(nm, 10.0);
+            }
+        }
         lines.push_back({ListLine(h), h.id, QString::fromStdString(platform::ReadSlot(h.name, sizeof h.name))});
     }
     std::stable_sort(lines.begin(), lines.end(),

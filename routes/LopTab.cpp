@@ -139,14 +139,26 @@ void LopTab::btnLopClick(int slot) {
     // One slot at a time: the other group's buttons go up, and the own group's others.
     for (int s = 1; s <= 6; ++s)
         if (s != slot) SlotButton(s)->setChecked(false);
+    AbandonUnfinishedPick();
     LopPickSlot = SlotButton(slot)->isChecked() ? slot : 0;
     // The navigator's choice of a bearing slot ends the automatic pair.
     if (bearing) btnAutoLop->setChecked(false);
 }
 
+void LopTab::AbandonUnfinishedPick() {
+    // A line half taken (its first point on the chart) is given up: its construction
+    // goes, and the bearing tool and its entry are left as before the pick.
+    if (LopPickSlot < 7 || LopPickSlot > 12) return;
+    const auto taken = static_cast<std::size_t>(LopPickSlot - 1);
+    lines_.start[taken] = lines_.end[taken] = {};
+    LopPickSlot = 0;
+    if (host_) host_->ReleaseBearingTool();
+}
+
 void LopTab::btnAutoLopClick(bool /*byNavigator*/) {
     ckAutoDr->setEnabled(btnAutoLop->isChecked());
     if (!btnAutoLop->isChecked()) return;
+    AbandonUnfinishedPick();
     for (int s = 1; s <= 6; ++s) SlotButton(s)->setChecked(s == 1);
     LopPickSlot = 1;
 }
@@ -315,6 +327,7 @@ void LopTab::btnDrOffClick() {
 }
 
 void LopTab::btnClearLopClick(bool byNavigator) {
+    AbandonUnfinishedPick();
     if (byNavigator) {
         lines_.start = {};
         lines_.end = {};

@@ -101,6 +101,7 @@ public:
 private:
     QToolButton* SlotButton(int slot) const { return btnLop_[static_cast<std::size_t>(slot - 1)]; }
     void ResetEmptySlots();
+    void AbandonUnfinishedPick();
 
     LopHost* host_ = nullptr;
     LinesOfPosition lines_;

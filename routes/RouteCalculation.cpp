@@ -231,6 +231,14 @@ bool RouteCalculation::RecalculateRoute(bool fill) {
     const int count = WaypointCount(route);
     const bool drawing = route.mode == 2;
     EnsureRows(count + (drawing ? 2 : 1));
+    // While drawing, the last waypoint's leg runs to the chart cursor, as RecalculateLeg
+    // puts it into the slot behind; a slot still empty (no cursor yet) is no leg at all,
+    // not one to 0 N 0 E.
+    if (drawing && count > 0 && count < MaxWaypoints && cursorPosition) {
+        const geodesy::UnitPoint cursor = cursorPosition();
+        route.wp[count].lon = cursor.lon;
+        route.wp[count].lat = cursor.lat;
+    }
 
     // The ETAs count from the ship at the active waypoint only for the monitored route;
     // any other route counts from its first waypoint.
@@ -260,7 +268,8 @@ bool RouteCalculation::RecalculateRoute(bool fill) {
         // carry the legs of other positions.
         if (!last || drawing) {
             double distance = 0.0, course = 0.0;
-            LegOf(wp, route.wp[i + 1], distance, course);
+            const WP_typ& next = route.wp[i + 1];
+            if (!last || next.lat != 0 || next.lon != 0) LegOf(wp, next, distance, course);
             wp.legDistance = static_cast<float>(distance);
             wp.legCourse = static_cast<float>(course);
         }

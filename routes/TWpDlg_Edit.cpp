@@ -61,7 +61,7 @@ void RefuseCell(int column, const QString& text) {
             break;
         case kColSpeed:
             name = "Speed";
-            takes = "knots from 0.0 to 6553.5";
+            takes = "knots from 0.1 to 6553.5 (0 for the route's speed)";
             break;
         case kColLane:
             name = "Lane";

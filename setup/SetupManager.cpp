@@ -28,10 +28,8 @@ constexpr const char* kDefaultDatabaseKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
 
 fs::path EditionFile(const fs::path& folder, const std::string& name) { return folder / (name + ".edition"); }
 
-// The edition stored beside a database: 0 without the file, nullopt when it is unreadable.
+// The edition stored beside a database; nullopt when it is unreadable.
 std::optional<std::int32_t> ReadEdition(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return 0;
     std::string text;
     if (!platform::ReadWholeFile(file, text)) return std::nullopt;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -125,6 +123,21 @@ std::string S57DatabaseName(const fs::path& folder) {
     return chartengine::IsValidDatabaseName(name) ? name : std::string();
 }
 
+// A database's edition: the one this program wrote beside it when it installed it;
+// without that file (a database imported by the chart library, or copied in) the newest
+// issue or update date of its charts, as a chart folder's edition is read. nullopt
+// when neither can be read.
+std::optional<std::int32_t> DatabaseEdition(const fs::path& database, const fs::path& editionFile) {
+    std::error_code ec;
+    if (fs::exists(editionFile, ec)) return ReadEdition(editionFile);
+    chartengine::ChartStore store;
+    if (!store.Open(database, false)) return std::nullopt;
+    std::int32_t newest = 0;
+    for (const chartengine::DatasetInfo& d : store.Datasets())
+        newest = std::max({newest, DateValue(d.header.issueDate), DateValue(d.header.updateDate)});
+    return newest;
+}
+
 std::int32_t NewestCellDate(const fs::path& folder) {
     std::int32_t newest = 0;
     for (const fs::path& cell : chartengine::FindBaseCells(folder)) {
@@ -164,7 +177,10 @@ AdminResult ChartStoreAdmin::GetName(int index, std::string* name) {
 AdminResult ChartStoreAdmin::GetEdition(int index, std::int32_t* edition) {
     std::string name;
     if (GetName(index, &name) != kAdminOk) return kAdminFailed;
-    const auto value = ReadEdition(EditionFile(folder_, name));
+    chartengine::DatabaseCatalog catalog(folder_);
+    const auto path = catalog.Path(catalog.IndexOf(name));
+    if (!path) return kAdminFailed;
+    const auto value = DatabaseEdition(*path, EditionFile(folder_, name));
     if (!value) return kAdminDatabaseError;
     *edition = *value;
     return kAdminOk;
@@ -198,7 +214,7 @@ AdminResult ChartStoreAdmin::ReadSource(const fs::path& folder, std::string* nam
     if (const auto file = DatabaseFileIn(folder)) {
         const std::string stem = file->stem().string();
         if (!chartengine::IsValidDatabaseName(stem)) return kAdminDatabaseError;
-        const auto value = ReadEdition(EditionFile(folder, stem));
+        const auto value = DatabaseEdition(*file, EditionFile(folder, stem));
         if (!value) return kAdminDatabaseError;
         *name = stem;
         *edition = *value;

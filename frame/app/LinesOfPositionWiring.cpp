@@ -1,6 +1,7 @@
 #include "frame/app/LinesOfPositionWiring.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
 #include <ctime>
@@ -89,6 +90,11 @@ public:
             bearing->setChecked(false);
             bearing->setEnabled(true);
         }
+        // The bearing entry of the pick goes with it.
+        if (form_.edCross != nullptr) form_.edCross->clear();
+        form_.Frame().items.crossText.clear();
+        if (form_.CrossPanel != nullptr) form_.CrossPanel->hide();
+        OverlayRedrawPending = true;
     }
     void RedrawChart() override { OverlayRedrawPending = true; }
     void LogWritten() override { form_.dtLogDateChange(); }

@@ -33,6 +33,7 @@
 #include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
+#include "platform/win/TextCodec.h"
 #include "routes/RouteCalculation.h"
 // ---- weather panel ----
 #include "weather/panel/WeatherReadout.h"
@@ -565,10 +566,10 @@ void MainFrameItems::PickedObjectLabel(OverlayPainter& op, bool newData) {
     place.hoverOnly = true;
     const MarinerPick pick = MarinerStore().PickAt(kPickSelect + ObjectSelectMode, place);
     if (!pick.hit) return;
-    // Names come from the store's files: shown as they stand, never as markup.
-    const std::size_t length = strnlen(pick.header.name, sizeof pick.header.name);
-    const QString text = length > 0 ? QString::fromLatin1(pick.header.name, static_cast<qsizetype>(length))
-                                    : QStringLiteral("id.%1").arg(pick.header.id);
+    // Names come from the store's files (UTF-8, older records Windows-1252): shown as
+    // they stand, never as markup.
+    const std::string name = platform::ReadSlot(pick.header.name, sizeof pick.header.name);
+    const QString text = !name.empty() ? QString::fromStdString(name) : QStringLiteral("id.%1").arg(pick.header.id);
     const IntPoint p = CursorPixel;
     const int width = op.DrawLabel(p.x + 6, OverlayColour(6), text, WindowColour(), p.y - 10);
     ExtendRedrawBounds(p.x + 5, p.y - 10, p.x + width + 10, p.y + 15);

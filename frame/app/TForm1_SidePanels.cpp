@@ -223,6 +223,9 @@ void TForm1::BuildSidePanels() {
     if (QToolButton* bearing = ToolButton(QStringLiteral("BearingBtn"))) {
         bearing->setCheckable(true);
         connect(bearing, &QToolButton::clicked, this, [this] { BearingExecute(); });
+        // The frame follows the button however it is pressed: a line of position presses
+        // it from the chart click without running the tool's own start.
+        connect(bearing, &QToolButton::toggled, this, [this](bool down) { chartFrame_->items.bearingBtnDown = down; });
     }
 }
 

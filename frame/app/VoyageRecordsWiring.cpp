@@ -196,10 +196,12 @@ void OfferReceivedPrimaryRoute(const BackupBlock& route) {
     }
 }
 
-// A restore of what the other station sent runs while nobody waits for it: nothing of it
-// may hold the display for a click. Refusals are listed in the alarm list, and a route
+// A restore of what the other station sent runs while nobody waits for it: its messages
+// do not hold the display for a click. Refusals are listed in the alarm list, and a route
 // that would replace the monitored one is not taken behind the navigator's back: it is
 // offered in a notice that does not hold the display, the monitored route kept meanwhile.
+// An older object meeting a stored one at its place is asked about ("Replace ?") as in
+// any restore: only the navigator may give up the newer one.
 DataCopyHost StationArrivalHost() {
     DataCopyHost host = ProgramCopyHost();
     host.askYesNo = [](const std::string&, const std::string&) { return false; };
@@ -210,7 +212,6 @@ DataCopyHost StationArrivalHost() {
             RaiseProgramNotice(alarmcode::kOutsideDataTaken, "From the other station: " + caption + " " + text);
         }
     };
-    host.askReplace = [](const MarinerObjectHeader&, const MarinerObjectHeader&) { return ReplaceAnswer::NoToAll; };
     host.holdPrimaryReplace = [](const BackupBlock& route) { OfferReceivedPrimaryRoute(route); };
     return host;
 }

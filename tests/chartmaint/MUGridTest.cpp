@@ -48,8 +48,8 @@ protected:
 
 }  // namespace
 
-// Typed into the cell editor as the navigator does: all digits of each place, then the
-// hemisphere letter, then Enter. The point list (what Save stores) is checked.
+// Typed into the cell editor as the navigator does: the digits of each place (all of
+// them, or followed by a blank), then the hemisphere letter, then Enter. The point list (what Save stores) is checked.
 TEST_F(MUGridTest, TypedPositionsAreParsedOrRefused) {
     const GeoPoint stored = P(10, 20);
     const std::int32_t keep = 0x7FFFFFFF;  // "the stored value stays"
@@ -64,6 +64,13 @@ TEST_F(MUGridTest, TypedPositionsAreParsedOrRefused) {
         {"south latitude", 1, "4530500S", geodesy::LatToUnits(-(45 + 30 / 60.0 + 500 / 60000.0 + 8e-6)), false},
         {"north latitude", 1, "3858123n", geodesy::LatToUnits(38 + 58 / 60.0 + 123 / 60000.0 + 8e-6), false},
         {"west longitude", 2, "07623957W", geodesy::LonToUnits(-(76 + 23 / 60.0 + 957 / 60000.0 + 8e-6)), false},
+        // Blanks between the places as the position is written: a blank ends the place,
+        // short degrees and minutes are right-aligned, short thousandths are decimals.
+        {"latitude with blanks", 1, "38 58 123 N", geodesy::LatToUnits(38 + 58 / 60.0 + 123 / 60000.0 + 8e-6), false},
+        {"longitude with blanks", 2, "076 23 957 W", geodesy::LonToUnits(-(76 + 23 / 60.0 + 957 / 60000.0 + 8e-6)),
+         false},
+        {"places typed short", 1, "7 5 1 s", geodesy::LatToUnits(-(7 + 5 / 60.0 + 100 / 60000.0 + 8e-6)), false},
+        {"longitude typed short", 2, "76 3 95 e", geodesy::LonToUnits(76 + 3 / 60.0 + 950 / 60000.0 + 8e-6), false},
         {"90 degrees with minutes", 1, "9030000N", keep, true},
         {"60 minutes", 1, "1260000N", keep, true},
         {"zero entry", 1, "0000000N", keep, false},

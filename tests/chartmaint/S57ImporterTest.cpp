@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "chartmaint/ChartCatalogue.h"
+#include "chartmaint/MUFormMU.h"
+#include "chartmaint/ManualUpdateManager.h"
 #include "chartmaint/TFormCC.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/DemoChart.h"
@@ -148,6 +150,34 @@ TEST_F(S57ImporterTest, YesRemovesTheDatasetItsManualUpdatesAndOnlyItsOwnFiles) 
     for (const char* stays :
          {"ZZ5DEMO2.000", "Updates/Registered/ZZ5DEMO2.001", "Updates/Registered/ZZ5DEMO1.TXT", "ZZ5DEMO12.000"})
         EXPECT_TRUE(Kept(stays)) << stays;
+}
+
+// With the Manual Update window about, its manager rejects the removed dataset's updates
+// too (by the dataset's reference, all of them), once the store has removed the dataset;
+// a removal declined or failed leaves them.
+TEST_F(S57ImporterTest, TheManualUpdateWindowRejectsTheRemovedDatasetsUpdates) {
+    if (!testsupport::EnsureWidgetApplication()) GTEST_SKIP() << "no widget application";
+    struct Recorder : chartengine::ManualUpdate {
+        std::vector<std::pair<chartengine::Guid, int>> rejected;
+        HRESULT Reject(const chartengine::Guid& reference, int mode) override {
+            rejected.emplace_back(reference, mode);
+            return S_FALSE;
+        }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    TFormMU window;
+    ASSERT_NE(manupdate::g_ManualUpdateManager, nullptr);
+    manupdate::g_ManualUpdateManager->SetStoreLookup([recorder](const std::string&) { return recorder; });
+    Host host(charts);
+    host.answer = false;
+    EXPECT_EQ(S57Importer(host).RemoveDataset(kDatabase, "ZZ5DEMO1"), RemovalResult::Declined);
+    host.answer = true;
+    EXPECT_EQ(S57Importer(host).RemoveDataset(kDatabase, "ZZ5NONE"), RemovalResult::Failed);
+    EXPECT_TRUE(recorder->rejected.empty());
+    EXPECT_EQ(S57Importer(host).RemoveDataset(kDatabase, "ZZ5DEMO1"), RemovalResult::Removed);
+    ASSERT_EQ(recorder->rejected.size(), 1u);
+    EXPECT_EQ(recorder->rejected[0].first, manupdate::DatasetReference("ZZ5DEMO1"));
+    EXPECT_EQ(recorder->rejected[0].second, 0) << "all updates of the dataset";
 }
 
 TEST_F(S57ImporterTest, ManualUpdatesKeyedByCellNameGoInTheSameTransaction) {

@@ -54,8 +54,18 @@ TEST(ChartStoreAdminTest, InstallingAChartFolderMakesItTheDefault) {
     EXPECT_GT(catalog.DatasetCount(catalog.IndexOf("(S57 US4MD81M)")), 0);
 
     // Read again: the same edition is installed.
+    const std::int32_t installed = manager->selectionEdition;
     manager->ReadSourceDatabase();
     EXPECT_EQ(manager->mode, 2);
+
+    // A database this program did not install has no edition file beside it: its
+    // edition is read from its charts, the same as the chart folder's.
+    ASSERT_TRUE(fs::remove(folder.Path() / "Charts" / "(S57 US4MD81M).edition"));
+    manager->ListInstalledDatabases();
+    ASSERT_EQ(manager->databases.size(), 1u);
+    EXPECT_EQ(manager->databases[0].edition, installed);
+    manager->ReadSourceDatabase();
+    EXPECT_EQ(manager->mode, 2) << "the same charts are the same edition";
 }
 
 TEST(ChartStoreAdminTest, SourcesThatHoldNoDatabase) {
@@ -75,6 +85,9 @@ TEST(ChartStoreAdminTest, SourcesThatHoldNoDatabase) {
     EXPECT_EQ(name, "Baltic");
     EXPECT_EQ(edition, 20240301);
     std::ofstream(cd / "Baltic.edition") << "garbage";
+    EXPECT_EQ(admin.ReadSource(cd, &name, &edition), kAdminDatabaseError);
+    // Without the edition file the database itself is read, and this one is none.
+    fs::remove(cd / "Baltic.edition");
     EXPECT_EQ(admin.ReadSource(cd, &name, &edition), kAdminDatabaseError);
     EXPECT_EQ(S57DatabaseName("/x/us4md81m"), "(S57 US4MD81M)");
     EXPECT_EQ(S57DatabaseName("/x/.."), "");

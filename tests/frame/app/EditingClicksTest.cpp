@@ -17,6 +17,7 @@
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/OverlayPainter.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/StaticLayerGlobals.h"
 
@@ -641,6 +642,23 @@ TEST_F(EditingFrameItemsTest, PickedObjectLabelOnlyTestsTheStoreAndGrowsTheFrame
     store->answer = MarinerPick{};
     Compose(300, 300);
     EXPECT_LT(RedrawBounds.right, 300);
+
+    // The label reads the name as the store keeps it: UTF-8, or Windows-1252 in records
+    // of older files; its width is that of the name read right.
+    const struct {
+        const char* stored;
+        QString shown;
+    } names[] = {{"\xC3\xA6r\xC3\xB8 rute", QStringLiteral("\u00E6r\u00F8 rute")},
+                 {"\xE6r\xF8 rute", QStringLiteral("\u00E6r\u00F8 rute")},
+                 {"", QStringLiteral("id.31")}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.shown.toStdString());
+        store->answer.hit = true;
+        store->answer.header.id = 31;
+        std::strncpy(store->answer.header.name, n.stored, sizeof store->answer.header.name);
+        Compose(300, 300);
+        EXPECT_EQ(RedrawBounds.right, 300 + OverlayPainter::LabelRect(0, n.shown, 0).width() - 4 + 10);
+    }
     ObjectSelectMode = kSelectNone;
 }
 

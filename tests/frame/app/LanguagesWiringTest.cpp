@@ -138,6 +138,10 @@ TEST_F(LanguagesWiringTest, TheShippedEnglishFileLeavesNoBangOnAnyControlItNames
     }
     for (int i = 0; i < form->cmbSetup->count(); ++i) EXPECT_NE(form->cmbSetup->itemText(i), "!");
     EXPECT_EQ(LanguageTexts[40], "planned spd.");
+    // The calculator's distance group names both of its results.
+    const auto calculator = windows.find("MarCalc");
+    ASSERT_NE(calculator, windows.end());
+    EXPECT_EQ(languages::Caption(languages::FindControl(calculator->second, QStringLiteral("gbDist"))), "Dist / brg.");
 }
 
 }  // namespace

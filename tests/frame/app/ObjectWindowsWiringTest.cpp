@@ -148,36 +148,44 @@ TEST_F(ObjectWindowsWiringTest, LineBarListOpensThePositionListWhereATypedPointS
     EXPECT_FALSE(ListDlg->isVisible());
 }
 
+// The Data page's restore and the restore of what the other station sent take the same
+// decision: an older object at a stored one's place is asked about, and replaces it on Yes.
 TEST_F(ObjectWindowsWiringTest, ARestoreAsksReplaceThroughItsWindow) {
-    const std::uint32_t id = StoreObject(kObjectSymbol, "Buoy", 35700000, 1700000000);
-    MarinerDataTransfer out;
-    out.file = folder.Path() / "backup.zip";
-    out.exportData = true;
-    out.symbols = true;
-    ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(out));
+    for (const bool fromStation : {false, true}) {
+        SCOPED_TRACE(fromStation ? "from the other station" : "from the Data page");
+        const std::int32_t lat = fromStation ? 35800000 : 35700000;
+        const std::uint32_t id = StoreObject(kObjectSymbol, "Buoy", lat, 1700000000);
+        MarinerDataTransfer out;
+        out.file = folder.Path() / (fromStation ? "TransferData.zip" : "backup.zip");
+        out.exportData = true;
+        out.symbols = true;
+        ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(out));
 
-    // The stored symbol is newer now than the one in the archive.
-    MarinerObjectHeader h{};
-    ASSERT_TRUE(MarinerStore().ReadHeader(id, h));
-    h.time = 1700000100;
-    ASSERT_TRUE(MarinerStore().RewriteHeader(h));
-    int asked = 0;
-    DlgCopy->injectedAnswer = [&](const MarinerObjectHeader& stored, const MarinerObjectHeader&) {
-        ++asked;
-        EXPECT_EQ(stored.time, 1700000100u);
-        return std::optional<ReplaceAnswer>(ReplaceAnswer::Yes);
-    };
-    MarinerDataTransfer in;
-    in.file = out.file;
-    in.symbols = true;
-    ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(in));
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(DlgCopy->windowTitle().left(15), QStringLiteral("Replace symbol "));
-    MarinerObjectHeader found{};
-    ASSERT_EQ(ObjectStore().IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(kObjectSymbol, h.startLat, h.startLon),
-                                               &found, sizeof found),
-              ctree::kOk);
-    EXPECT_EQ(found.time, 1700000000u) << "replaced by the archive's";
+        // The stored symbol is newer now than the one in the archive.
+        MarinerObjectHeader h{};
+        ASSERT_TRUE(MarinerStore().ReadHeader(id, h));
+        h.time = 1700000100;
+        ASSERT_TRUE(MarinerStore().RewriteHeader(h));
+        int asked = 0;
+        DlgCopy->injectedAnswer = [&](const MarinerObjectHeader& stored, const MarinerObjectHeader&) {
+            ++asked;
+            EXPECT_EQ(stored.time, 1700000100u);
+            return std::optional<ReplaceAnswer>(ReplaceAnswer::Yes);
+        };
+        MarinerDataTransfer in;
+        in.file = out.file;
+        in.symbols = true;
+        in.stationArrival = fromStation;
+        ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(in));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(DlgCopy->windowTitle().left(15), QStringLiteral("Replace symbol "));
+        MarinerObjectHeader found{};
+        ASSERT_EQ(ObjectStore().IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(kObjectSymbol, h.startLat, h.startLon),
+                                                   &found, sizeof found),
+                  ctree::kOk);
+        EXPECT_EQ(found.time, 1700000000u) << "replaced by the archive's";
+        ObjectStore().DeleteObject(kObjectSymbol, found.id);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "frame/app/ChartLayers.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/GlobalTables.h"
+#include "mariner/TDbObj.h"
 #include "platform/widgets/WeatherGraph.h"
 #include "routes/RouteCalculation.h"
 #include "routes/RouteState.h"
@@ -202,6 +204,67 @@ TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndC
             land = true;
     }
     EXPECT_TRUE(land) << "no \"Land area\" row";
+}
+
+// What the officer reads of a route just drawn: the table opened while drawing shows the
+// last waypoint's leg to the chart cursor (the last point clicked), not one to 0 N 0 E; the
+// Select list gives the stored route the length of its legs; and a speed the table cannot
+// take is refused naming what it takes.
+TEST_F(RouteBarOnShippedChartTest, ARouteJustDrawnReadsRightInTheTableAndTheSelectList) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR2")));
+    ASSERT_TRUE(ClickVisible(Bar("btnDrawRt")));
+    for (const geodesy::LatLon& p : kOtherRoute) {
+        ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(p)));
+        form->iTimers1Timer1();
+    }
+    ASSERT_EQ(SecondaryRoute.count, 3);
+    ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+    const auto cell = [](int row, int column) {
+        const QTableWidgetItem* item = WpDlg->Grid->item(row, column);
+        return item != nullptr ? item->text() : QString();
+    };
+    EXPECT_EQ(cell(3, kColDistance), QStringLiteral("0.0 NM"));
+    EXPECT_EQ(cell(3, kColCourse), QStringLiteral("000.0\u00B0"));
+    EXPECT_NE(cell(2, kColDistance), QStringLiteral("0.0 NM")) << "the legs between the waypoints are measured";
+
+    // A speed beyond the field is refused with the range it takes.
+    const QRect speed = WpDlg->Grid->visualRect(WpDlg->Grid->model()->index(1, kColSpeed));
+    ASSERT_TRUE(ClickVisibleAt(WpDlg->Grid->viewport(), speed.center()));
+    QTest::keyClicks(WpDlg->Grid->viewport(), QStringLiteral("7000"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_NE(boxes.boxes.back().text.find("Type knots from 0.1 to 6553.5 (0 for the route's speed)."),
+              std::string::npos)
+        << boxes.boxes.back().text;
+    EXPECT_NE(SecondaryRoute.wp[0].speed, 65535) << "nothing of the refused entry is kept";
+
+    ASSERT_TRUE(ClickVisible(Bar("btnRtOk")));
+    form->iTimers1Timer1();
+    const std::uint32_t id = SecondaryRoute.id;
+    ASSERT_NE(id, 0u);
+    double legs = 0.0;
+    for (std::size_t i = 1; i < kOtherRoute.size(); ++i)
+        legs += geodesy::RhumbInverse(kOtherRoute[i - 1], kOtherRoute[i]).distanceNm;
+
+    ASSERT_TRUE(ClickVisible(Bar("btnPickRt")));
+    form->iTimers1Timer1();
+    ASSERT_TRUE(DbObj->isVisible());
+    QString line;
+    for (int i = 0; i < DbObj->lbListObj->count(); ++i)
+        if (DbObj->lbListObj->itemText(i).contains(QStringLiteral(" %1 ").arg(id)) ||
+            DbObj->lbListObj->itemText(i).endsWith(QStringLiteral("#%1").arg(id, 7)))
+            line = DbObj->lbListObj->itemText(i);
+    ASSERT_FALSE(line.isEmpty()) << "route " << id << " is not listed";
+    const QRegularExpressionMatch nm = QRegularExpression(QStringLiteral("(\\d+\\.\\d) NM")).match(line);
+    ASSERT_TRUE(nm.hasMatch()) << line.toStdString();
+    EXPECT_NEAR(nm.captured(1).toDouble(), legs, 0.11) << line.toStdString();
+    ASSERT_TRUE(ClickVisible(Bar("btnRtOk")));
 }
 
 TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinuteLater) {

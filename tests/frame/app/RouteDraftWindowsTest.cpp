@@ -6,10 +6,12 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,9 +19,11 @@
 
 #include "DemoChartWindowTest.h"
 #include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/SarPattern.h"
 #include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/LinesOfPositionWiring.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/RouteDraftWindows.h"
 #include "frame/core/GlobalTables.h"
@@ -156,15 +160,92 @@ TEST_F(RouteDraftWindowsTest, SearchPatternFromTheSarButton) {
 TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
     ASSERT_TRUE(Start());
     MarCalc->show();
-    ASSERT_EQ(form->Frame().items.linesOfPosition, &MarCalc->Lop()->Lines());
-    FindControl<QToolButton>(MarCalc, "btnLop1")->click();
-    EXPECT_EQ(LopPickSlot, 1);
-    Click(Qt::LeftButton, PixelOf(-40.50, -20.10));
-    EXPECT_EQ(LopPickSlot, 7);
-    Click(Qt::LeftButton, PixelOf(-40.52, -20.02));
+    LinesOfPosition& lines = MarCalc->Lop()->Lines();
+    ASSERT_EQ(form->Frame().items.linesOfPosition, &lines);
+    QToolButton* bearing = form->ToolButton(QStringLiteral("BearingBtn"));
+    ASSERT_NE(bearing, nullptr);
+    const auto near = [](const geodesy::UnitPoint& p, double lat, double lon) {
+        return std::abs(geodesy::UnitsToDegrees(p.lat) - lat) < 0.002 &&
+               std::abs(geodesy::UnitsToDegrees(p.lon) - lon) < 0.002;
+    };
+    // Two bearing lines crossing near 40.510 S 20.061 W, each taken by two clicks.
+    struct Line {
+        const char* button;
+        double lat1, lon1, lat2, lon2;
+    };
+    const Line taken[] = {{"btnLop1", -40.50, -20.10, -40.52, -20.02}, {"btnLop2", -40.56, -20.08, -40.48, -20.05}};
+    // Of 17 points along a line, those with the tool colour within a pixel.
+    const QColor ink = OverlayColour(26);
+    const auto InkedAlong = [&](const QImage& frame, const Line& l) {
+        const IntPoint a = PixelOf(l.lat1, l.lon1), b = PixelOf(l.lat2, l.lon2);
+        int inked = 0;
+        for (int k = 2; k <= 18; ++k) {
+            const int x = a.x + (b.x - a.x) * k / 20, y = a.y + (b.y - a.y) * k / 20;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    if (!frame.valid(x + dx, y + dy)) continue;
+                    const QColor c = frame.pixelColor(x + dx, y + dy);
+                    found = std::abs(c.red() - ink.red()) < 40 && std::abs(c.green() - ink.green()) < 40 &&
+                            std::abs(c.blue() - ink.blue()) < 40;
+                }
+            inked += found ? 1 : 0;
+        }
+        return inked;
+    };
+    form->iTimers1Timer1();
+    const QImage before = form->Frame().FrameBitmap().copy();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Line& l = taken[i];
+        SCOPED_TRACE(l.button);
+        FindControl<QToolButton>(MarCalc, l.button)->click();
+        EXPECT_EQ(LopPickSlot, static_cast<int>(i) + 1);
+        Click(Qt::LeftButton, PixelOf(l.lat1, l.lon1));
+        EXPECT_EQ(LopPickSlot, static_cast<int>(i) + 7);
+        EXPECT_TRUE(bearing->isChecked());
+        EXPECT_FALSE(bearing->isEnabled());
+        EXPECT_TRUE(form->CrossPanel->isVisible());
+        Click(Qt::LeftButton, PixelOf(l.lat2, l.lon2));
+        EXPECT_EQ(LopPickSlot, 0);
+        EXPECT_TRUE(FindControl<QCheckBox>(MarCalc, i == 0 ? "ckLop1" : "ckLop2")->isChecked());
+        EXPECT_TRUE(near(lines.start[i], l.lat1, l.lon1));
+        EXPECT_TRUE(near(lines.end[i], l.lat2, l.lon2)) << "the second click is the line's end";
+        EXPECT_FALSE(FindControl<QLabel>(MarCalc, i == 0 ? "pnVal1" : "pnVal2")->text().trimmed().isEmpty())
+            << "the bearing taken is shown";
+        EXPECT_FALSE(bearing->isChecked());
+        EXPECT_TRUE(bearing->isEnabled());
+        EXPECT_FALSE(form->CrossPanel->isVisible());
+    }
+
+    // The lines are drawn on the chart in the tool colour between their two points, where
+    // the chart showed no such colour before.
+    form->iTimers1Timer1();
+    const QImage after = form->Frame().FrameBitmap().copy();
+    for (const Line& l : taken) {
+        EXPECT_LT(InkedAlong(before, l), 5) << l.button << ": the chart had the colour already";
+        EXPECT_GE(InkedAlong(after, l), 13) << l.button << ": the line is not on the chart";
+    }
+
+    // A pick given up after its first point leaves the tool and the chart as they were.
+    FindControl<QToolButton>(MarCalc, "btnLop3")->click();
+    Click(Qt::LeftButton, PixelOf(-40.54, -20.12));
+    ASSERT_EQ(LopPickSlot, 9);
+    FindControl<QToolButton>(MarCalc, "btnLop3")->click();
     EXPECT_EQ(LopPickSlot, 0);
-    EXPECT_TRUE(FindControl<QCheckBox>(MarCalc, "ckLop1")->isChecked());
-    EXPECT_NE(MarCalc->Lop()->Lines().start[0].lat, 0);
+    EXPECT_FALSE(bearing->isChecked());
+    EXPECT_TRUE(bearing->isEnabled());
+    EXPECT_FALSE(form->CrossPanel->isVisible());
+    EXPECT_EQ(lines.start[8].lat, 0);
+
+    // Auto DR: the EP where the lines cross, dead reckoning from it, and one log entry
+    // naming both lines.
+    LinesOfPositionSecond();
+    QPushButton* autoDr = FindControl<QPushButton>(MarCalc, "btnAutoDR");
+    ASSERT_TRUE(autoDr->isEnabled()) << "two lines ticked";
+    autoDr->click();
+    EXPECT_NEAR(OwnShipState.position1Lat, -40.5097, 0.003);
+    EXPECT_NEAR(OwnShipState.position1Lon, -20.0611, 0.003);
+    EXPECT_TRUE(form->pnDR->isVisible());
 
     // Mark EP: the next click stores the EP symbol and writes one log entry.
     FindControl<QToolButton>(MarCalc, "btnMarkEP")->click();
@@ -172,14 +253,18 @@ TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
     Click(Qt::LeftButton, PixelOf(-40.51, -20.05));
     EXPECT_FALSE(FindControl<QToolButton>(MarCalc, "btnMarkEP")->isChecked());
     EXPECT_FALSE(SymbolDrawMode);
-    int entries = 0;
+    std::map<std::string, int> entries;
     for (const auto& f : std::filesystem::directory_iterator(folder.Path() / "Log")) {
         if (f.path().filename().string().rfind("DR", 0) != 0) continue;
         std::ifstream in(f.path());
         for (std::string line; std::getline(in, line);)
-            if (line.rfind("Manual positioned EP symbol", 0) == 0) ++entries;
+            for (const char* event : {"Manual positioned EP symbol", "Auto DR start from LOP's", "EBL 1", "EBL 2"})
+                if (line.rfind(event, 0) == 0) ++entries[event];
     }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(entries["Auto DR start from LOP's"], 1);
+    EXPECT_EQ(entries["Manual positioned EP symbol"], 1);
+    EXPECT_EQ(entries["EBL 1"], 2) << "each EP entry lists the ticked lines";
+    EXPECT_EQ(entries["EBL 2"], 2);
     MarCalc->hide();
 }
 

@@ -2,14 +2,20 @@
 // typed thresholds and their limits, check marks and the "OR: " prefixes.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "platform/chartengine/Projection.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/weatherengine/ChartWeatherView.h"
+#include "platform/weatherengine/WeatherLayerPainter.h"
 #include "tests/weather/panel/PanelFixture.h"
 
 using namespace paneltest;
@@ -84,6 +90,57 @@ TEST_F(WeatherPanelAlarms, AddingASetThroughTheEditor) {
     panel->WAclbSets->item(0)->setCheckState(Qt::Checked);
     EXPECT_TRUE(Conditions().sets[0].enabled);
     EXPECT_FALSE(manager->GetAlarmExpression().empty());
+}
+
+// A checked condition is marked on the chart where it holds: with "Alarms" down, the layer
+// the chart draws from the manager is red over the forecast (wind 14.1 m/s everywhere) for
+// "above 5 m/s", and marks nothing for "above 20 m/s" or while no set is checked.
+TEST_F(WeatherPanelAlarms, ACheckedConditionIsDrawnOnTheChartWhereItHolds) {
+    LoadAndShow({"10u", "10v"}, {{1}});
+    if (!manager->IsOverlayShown()) manager->ShowOverlay();
+    // The chart shows the alarm areas alone: "Alarms" down, the wind's own layers off.
+    if (panel->sbtEasyWind->isChecked()) Find("sbtEasyWind")->click();
+    ASSERT_TRUE(panel->sbtEasyAlarms->isEnabled());
+    if (!panel->sbtEasyAlarms->isChecked()) Find("sbtEasyAlarms")->click();
+    OpenAlarms();
+    chartengine::TGeoProjectionInit init;
+    init.scale = 5000000;
+    init.centreLat = geodesy::LatToUnits(11);
+    init.centreLon = geodesy::LonToUnits(1);
+    init.densityX = init.densityY = 3780;
+    const chartengine::ViewTransform transform(init, 0.0, 400, 400);
+    const weatherengine::ChartWeatherView view(transform);
+    // The share of marked pixels over the forecast's middle square (10.5..11.5 N, 0.5..1.5 E).
+    const auto marked = [&] {
+        QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        if (const auto snap = manager->TakeDrawSnapshot(); snap && snap->data) {
+            QPainter painter(&image);
+            weatherengine::DrawWeatherLayer(painter, view, *snap->data, snap->settings);
+        }
+        const QPoint a = view.ToWindow(10.5, 0.5).toPoint(), b = view.ToWindow(11.5, 1.5).toPoint();
+        int red = 0, all = 0;
+        for (int y = std::min(a.y(), b.y()); y <= std::max(a.y(), b.y()); ++y)
+            for (int x = std::min(a.x(), b.x()); x <= std::max(a.x(), b.x()); ++x, ++all) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > c.green() + 40 && c.red() > c.blue() + 40 ? 1 : 0;
+            }
+        return all > 0 ? double(red) / all : 0.0;
+    };
+    EXPECT_EQ(marked(), 0.0) << "no condition yet";
+
+    AddSet("Wind Speed", true, "5", "Meters/Second");
+    ASSERT_EQ(SetItems(), QStringList{"Wind Speed above 5 m/s"});
+    EXPECT_EQ(marked(), 0.0) << "the set is not checked";
+    panel->WAclbSets->item(0)->setCheckState(Qt::Checked);
+    EXPECT_GT(marked(), 0.9) << "the wind exceeds 5 m/s over the whole square";
+
+    panel->WAclbSets->item(0)->setCheckState(Qt::Unchecked);
+    AddSet("Wind Speed", true, "20", "Meters/Second");
+    ASSERT_EQ(panel->WAclbSets->count(), 2);
+    panel->WAclbSets->item(1)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(manager->GetAlarmExpression().empty());
+    EXPECT_EQ(marked(), 0.0) << "nowhere above 20 m/s";
 }
 
 TEST_F(WeatherPanelAlarms, TypedThresholdsAreReadAndLimited) {
