@@ -1,8 +1,8 @@
 // The mouse on the main window's chart and mini map, on recording views with a linear
 // projection: edge panning, zoom by click, the picks at their reach, NAVTEX cycling,
 // the mini-map limits, the pointer shapes of the display tick and the cursor pictures.
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <cstring>
 #include <string>
