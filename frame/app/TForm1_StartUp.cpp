@@ -479,9 +479,7 @@ void TForm1::LoadRuntimeLibraries() {
             // An option not installed is no fault of the officer's: said once, and the
             // start goes on with the standard and user views.
             Options.link3D = false;
-            RaiseProgramNotice(alarmcode::kStartUpNotice,
-                               "The 2D/3D view is not installed on this workstation: the chart shows the standard "
-                               "and user views only.");
+            RaiseProgramNotice(alarmcode::kStartUpNotice, "2D/3D view not installed: standard and user views only");
         } else {
             PutInt32(Link3DRecord, 0, 800);
             PutInt32(Link3DRecord, 4, 600);
@@ -570,9 +568,7 @@ void TForm1::CreateManagers() {
         noneWanted = !wantedAt(k++, name);
     }
     if (noneWanted) {
-        RaiseProgramNotice(alarmcode::kStartUpNotice,
-                           "No chart database was selected: all installed chart databases are shown. Choose them "
-                           "in the chart list of the Setup page.");
+        RaiseProgramNotice(alarmcode::kStartUpNotice, "No chart selected: all installed charts are shown");
     }
 
     bool opened = false;
@@ -655,8 +651,7 @@ void TForm1::CreateManagers() {
                 first->setCheckState(Qt::Checked);
                 opened = true;
                 RaiseProgramNotice(alarmcode::kStartUpNotice,
-                                   "The selected chart databases cannot be opened: " + first->text().toStdString() +
-                                       " is shown instead. Check the chart list of the Setup page.");
+                                   "Selected charts cannot be opened: " + first->text().toStdString() + " shown");
                 break;
             }
             leaveOut(name, "the chart manager cannot start with it");

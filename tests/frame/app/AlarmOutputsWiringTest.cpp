@@ -2,8 +2,8 @@
 // window drives them: ports opened by the start-up (in-memory ports), the relay and its
 // break for a further alarm, the DTR pulse, the monitor buzzer, backlight, keep-alive and
 // calibration, the alarm sentences of the ALR/ACK mode and the track steering.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <array>
 #include <memory>

@@ -293,7 +293,7 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
         bool noneSelected = false;
         for (const TAlarm& a : TheAlarmManager->List())
             noneSelected = noneSelected || (a.code == alarmcode::kStartUpNotice &&
-                                            a.text.find("No chart database was selected") != std::string::npos);
+                                            a.text.find("No chart selected") != std::string::npos);
         EXPECT_EQ(noneSelected, c.noneSelected);
         form.reset();
         RestoreAppPalette();

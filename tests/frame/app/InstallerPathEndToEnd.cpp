@@ -258,7 +258,7 @@ TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithout
     EXPECT_TRUE(traces_.contains(
         QString("<AlarmManager> Listed %1: Ship's draught not set").arg(static_cast<int>(alarmcode::kDraughtNotSet))))
         << traces_.toStdString();
-    EXPECT_FALSE(traces_.contains("No chart database was selected")) << traces_.toStdString();
+    EXPECT_FALSE(traces_.contains("No chart selected")) << traces_.toStdString();
     EXPECT_FALSE(traces_.contains("D5ODER")) << traces_.toStdString();
 
     // What the workstation saved is still the new installation, on its chart.

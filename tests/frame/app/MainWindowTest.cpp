@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, NoChartSetChosenShowsAllAndListsIt) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(f.cklDataSet->item(i)->checkState(), Qt::Checked) << i;
     bool listed = false;
     for (const TAlarm& a : TheAlarmManager->List())
-        listed = listed || (a.code == alarmcode::kStartUpNotice && a.text.find("No chart database was selected") == 0);
+        listed = listed || (a.code == alarmcode::kStartUpNotice && a.text.find("No chart selected") == 0);
     EXPECT_TRUE(listed);
 }
 

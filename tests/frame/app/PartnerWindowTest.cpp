@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/TempProgramFolder.h"
 #include "frame/app/PartnerRouteProgram.h"
+#include "tests/support/TempProgramFolder.h"
 
 // After every Qt header: the X11 headers define macros Qt uses as names.
 #include <X11/Xatom.h>

@@ -2,8 +2,8 @@
 // program's store and reads it back, the log page's ENC report opens the report window,
 // the 1 s supervision records the ENC usage and the replay minute, the replay button
 // opens the replay window, and the AIS data window's replay start reaches it.
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include <QDateEdit>
 #include <QPlainTextEdit>
@@ -18,13 +18,14 @@
 
 #include "AppTestSupport.h"
 #include "BundledChartWindowTest.h"
+#include "chartdata/windows/TLegend.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/IMarinerStore.h"
-#include "chartdata/windows/TLegend.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
+#include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/records/EncUsageRecord.h"
 #include "mariner/records/ReplayFile.h"
@@ -34,7 +35,6 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SensorCounters.h"
 #include "sensors/TAisDbDlg.h"
-#include "frame/app/VoyageRecordsWiring.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -144,7 +144,6 @@ TEST_F(VoyageRecordsWiringTest, ReplayRecordingAndTheReplayWindow) {
     ReplayDlg->hide();
     EXPECT_FALSE(form->btnReplay->isChecked()) << "hiding the window leaves replay mode";
 }
-
 
 // The chart-state record's flags, each from what the navigator sees when the minute is
 // recorded; the offset record follows the chart state while the offset panel is shown.

@@ -119,7 +119,8 @@ TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) 
 // panel is shown: each route's points with their alarm-zone codes.
 TEST_F(WeatherDownloadWiringTest, RouteRatingReachesTheChartWhileThePanelShows) {
     ASSERT_NE(WeatherDlg2, nullptr);
-    WeatherDlg2->FRoute1Points = {TWRoutePoint{0.0, 100, 200, 10.0, 90.0, 2}, TWRoutePoint{0.0, 300, 400, 10.0, 90.0, 0},
+    WeatherDlg2->FRoute1Points = {TWRoutePoint{0.0, 100, 200, 10.0, 90.0, 2},
+                                  TWRoutePoint{0.0, 300, 400, 10.0, 90.0, 0},
                                   TWRoutePoint{0.0, 500, 600, 10.0, 90.0, 3}};
     WeatherDlg2->FRoute2Points = {TWRoutePoint{0.0, -1, -2, 5.0, 180.0, 1}};
     EXPECT_TRUE(StaticLayerSources().WeatherRating(1).empty()) << "the panel is hidden";
