@@ -27,6 +27,7 @@
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "sensors/AisMessages.h"
 #include "sensors/AisRadarHandlers.h"
+#include "sensors/SensorSupervision.h"
 #include "sensors/TargetUpdate.h"
 
 TargetWindowLinks TargetWindowHooks;
@@ -671,7 +672,7 @@ void TArpaDlg::FillAisPage(int slot) {
     AisStaticData& s = t.ais.stat;
     // Without a report of the own transponder the own slot's zeros are no heading and no
     // rate of turn (the ship's heading sensor is shown in the side panel).
-    const bool noOwnReport = slot == kOwnAisSlot && t.ais.mmsi == 0;
+    const bool noOwnReport = slot == kOwnAisSlot && !OwnAisDataSeen;
     txHdg->setText(t.ais.heading < 360 && !noOwnReport ? FormatInt("%ld °", t.ais.heading) : QStringLiteral("---"));
     txRot->setText(noOwnReport ? QStringLiteral("---") : QString::fromStdString(RateOfTurnText(t.ais.rot)));
     const QString call = FieldText(s.callSign, sizeof s.callSign);

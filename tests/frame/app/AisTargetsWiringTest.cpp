@@ -135,7 +135,6 @@ TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
     ASSERT_TRUE(OpenAndStartMainWindow(form));
     TForm1& f = *form;
     StopMessageTimers(f);
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
 
     QUdpSocket gps, transponder;
     ASSERT_TRUE(gps.bind(QHostAddress::LocalHost, 0));
@@ -159,6 +158,7 @@ TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
     };
     ASSERT_TRUE(sendUntil(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
                           [] { return OwnPositionKnown; }));
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(
         sendUntil(transponder, OwnShipReport(244000008, -40.5, -20.0166), [] { return AisTransponderPort == 12; }));
     // The GPS speaks last: the answer must still find the transponder.

@@ -27,6 +27,7 @@
 #include "chartdata/MapManager.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/ChartViewForDisplay.h"
+#include "chartview/MapView.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/Clip3DFile.h"
 #include "frame/app/ColourSchemes.h"
@@ -195,6 +196,11 @@ private:
     fs::path path_;
     void* handle_ = nullptr;
 };
+
+// The 200 ms timer's slot, as its timer would run it.
+void RunPictureTick(TForm1& form) {
+    EXPECT_TRUE(QMetaObject::invokeMethod(&form, "iTimers1Timer2", Qt::DirectConnection));
+}
 
 std::int32_t Field(const FakeLink3DState& s, std::size_t offset) {
     std::int32_t v = 0;
@@ -568,7 +574,7 @@ TEST_F(Link3DTest, TheViewersPictureGoesUnderTheStdChart) {
         if (Bar("Show2DBtn")->isChecked() != c.stdDown) Bar("Show2DBtn")->click();
         form->Scale.scaleStep = c.scaleStep;
         s->statusB = c.statusB;
-        form->iTimers1Timer2();
+        RunPictureTick(*form);
         EXPECT_EQ(s->statusB, c.statusB & ~0x100) << "the offer is taken back, other bits kept";
         EXPECT_EQ(form->Link3DPictureLoaded, c.loaded);
         EXPECT_EQ(!script3D.underlay.isNull(), c.underlay);
@@ -589,14 +595,21 @@ TEST_F(Link3DTest, EachFixTellsTheViewerTheShipAndTakesItsCursorBack) {
     ASSERT_NE(s, nullptr);
     form->Scale.scaleStep = 12;
     s->statusB = 0x100;
-    form->iTimers1Timer2();
+    RunPictureTick(*form);
     ASSERT_TRUE(form->Link3DPictureLoaded);
     Bar("Show3DBtn")->setChecked(true);     // the viewer itself is not started here
     std::memset(s->record + 116, 0xFF, 8);  // as the start left it: the viewer shows no cursor
     const Clip3DArea area = Clip3DAreaOf(kViewRect);
+    // One position fix taken by one display tick.
     const auto fix = [&](geodesy::UnitPoint at) {
         s->statusA = 0;
-        return TakeFix(*form, geodesy::UnitsToDegrees(at.lat), geodesy::UnitsToDegrees(at.lon));
+        OwnShipState.position1Lat = geodesy::UnitsToDegrees(at.lat);
+        OwnShipState.position1Lon = geodesy::UnitsToDegrees(at.lon);
+        OwnShipState.fixQuality = 1;
+        ++PrimaryPositionWrites;
+        NewPositionData = true;
+        form->iTimers1Timer1();
+        return !NewPositionData;
     };
     // The pointer over the chart: its position is the chart's cursor.
     const geodesy::UnitPoint pointer = AtPixel(200, 100);
@@ -805,6 +818,8 @@ TEST_F(Link3DRealChartTest, TheViewersUnderlayGivesNoNewClip) {
     ASSERT_TRUE(ShowChartAt(38.9500, -76.4000, 40000));
     QToolButton* std2D = f.ToolButton(QStringLiteral("Show2DBtn"));
     ASSERT_NE(std2D, nullptr);
+    f.ShowToolBarItem(std2D, true);
+    std2D->setEnabled(true);
     std2D->click();
     ASSERT_TRUE(std2D->isChecked());
     ASSERT_LE(f.Scale.scaleStep, 12);
@@ -813,13 +828,20 @@ TEST_F(Link3DRealChartTest, TheViewersUnderlayGivesNoNewClip) {
     ASSERT_TRUE(ShowChartAt(38.9550, -76.4000, 40000));
     EXPECT_EQ(s->statusA & 1, 1) << "a moved chart gave no clip";
 
+    // Pictures still under way (the Std view's settings) are taken first.
+    MapView* main = f.Chart()->RadarView(ChartViewId::Main);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return !main->IsBackgroundBusy() && !MainPictureReported.load();
+    }));
     s->statusA = 0;
     QImage picture(f.MapBox->size(), QImage::Format_RGB32);
     picture.fill(QColor(200, 40, 40));
     QGuiApplication::clipboard()->setImage(picture);
     s->statusB = 0x100;
     MainPictureReported = false;
-    f.iTimers1Timer2();
+    RunPictureTick(f);
     ASSERT_TRUE(WaitFor([] { return MainPictureReported.load(); })) << "the underlay brought no picture";
     f.iTimers1Timer1();
     EXPECT_EQ(s->statusA & 1, 0) << "the underlay's picture gave a new clip";

@@ -35,6 +35,7 @@
 #include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "sensors/SensorSupervision.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TSimDlg.h"
 #include "sensors/TargetUpdate.h"
@@ -467,6 +468,7 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
 // sensor gives 092.9, yet the page has no AIS heading or rate of turn to show, and the ship
 // has no closest approach to itself.
 TEST_F(TargetWindowsWiringTest, TheOwnShipPageShowsNoValuesItHasNot) {
+    OwnAisDataSeen = false;  // no own transponder has spoken in this run
     ASSERT_NO_FATAL_FAILURE(StartWithTheShipAtTheCentre());
     TForm1& f = *form;
     OwnShipState.heading1 = 92.9f;
@@ -482,12 +484,14 @@ TEST_F(TargetWindowsWiringTest, TheOwnShipPageShowsNoValuesItHasNot) {
     EXPECT_TRUE(testsupport::SeenAt(w.txHdg, w.txHdg->rect().center()));
 
     // The transponder's report gives the page its heading; the approach stays empty.
+    OwnAisDataSeen = true;
     TargetTable[kOwnAisSlot].ais.mmsi = 244000007;
     TargetTable[kOwnAisSlot].ais.heading = 93;
     w.Update();
     EXPECT_EQ(Text(&w, "txHdg"), QStringLiteral("93 °"));
     EXPECT_EQ(Text(&w, "txCpa"), QStringLiteral("---"));
     EXPECT_EQ(Text(&w, "txTcpa"), QStringLiteral("---"));
+    OwnAisDataSeen = false;
 }
 
 // The target window's on-screen keyboard is one of its own controls: the own ship's AIS
