@@ -156,6 +156,9 @@ public:
     std::int32_t GetParameter(std::int8_t number) const;
     // The look-ahead worker body (installed by the anti-grounding subsystem).
     static void SetLookAheadRoutine(CThreadData::Routine routine);
+    // Called on every view's drawing thread before each pass (tests hold or delay the
+    // drawing with it to force an order of events); none by default.
+    static void SetPassHookForTests(std::function<void(int viewId)> hook);
 
     // --- anti-grounding workers (their routines: alarms/) ------------------------------
     // The view's two worker records. The alarm subsystem starts its per-view look-ahead

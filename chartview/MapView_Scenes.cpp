@@ -167,6 +167,27 @@ void MapView::GeoDrawSink::OnDrawLevel(int /*value*/, int level) {
     if (picture_) view_->OnDrawLevel(*picture_, level);
 }
 
+namespace {
+
+std::mutex gPassHookLock;
+std::function<void(int)> gPassHook;
+
+void RunPassHook(int viewId) {
+    std::function<void(int)> hook;
+    {
+        std::lock_guard lock(gPassHookLock);
+        hook = gPassHook;
+    }
+    if (hook) hook(viewId);
+}
+
+}  // namespace
+
+void MapView::SetPassHookForTests(std::function<void(int viewId)> hook) {
+    std::lock_guard lock(gPassHookLock);
+    gPassHook = std::move(hook);
+}
+
 void MapView::BK_Body() {
     MapDrawContext context;
     auto cleanup = [&] {
@@ -184,6 +205,8 @@ void MapView::BK_Body() {
         while (drawer_.running) {
             drawer_.busy = false;
             drawer_.wake->Wait();
+            if (!drawer_.running) break;
+            RunPassHook(viewId_);
             if (!drawer_.running) break;
             PresentationPtr presentation;
             {

@@ -3,6 +3,7 @@
 // folder, captured traces and message boxes, and a scripted chart core.
 #include <unistd.h>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
+#include "chartview/MapView.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
@@ -247,12 +249,47 @@ bool WaitFor(F done, int boundMs = kEventBoundMs) {
     return true;
 }
 
+// Holds every chart view's drawing thread before its next pass until released (at the
+// latest when it goes). The state is shared with the hook, which a drawing thread may
+// still be leaving when this goes.
+class HeldDrawing {
+public:
+    HeldDrawing() {
+        MapView::SetPassHookForTests([state = state_](int) {
+            std::unique_lock lock(state->mutex);
+            state->released.wait(lock, [&] { return state->release; });
+        });
+    }
+    ~HeldDrawing() {
+        Release();
+        MapView::SetPassHookForTests({});
+    }
+    void Release() {
+        std::lock_guard lock(state_->mutex);
+        state_->release = true;
+        state_->released.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // Opens the main window and runs start-up over the chart core the test installed: the
 // first stage, a wait for the charts, then the second and third stage. True when
-// start-up completed.
+// start-up completed. The first picture is held until the first stage is over: drawn
+// while that stage still runs (a busy machine), it would take the start-up on to the
+// second stage at once and the ticks below one stage further.
 inline bool OpenAndStartMainWindow(std::unique_ptr<TForm1>& form) {
     TForm1& f = OpenMainWindow(form);
-    f.iTimers1Timer3();
+    {
+        HeldDrawing held;
+        f.iTimers1Timer3();
+    }
     if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; }) || FatalErrorShown) return false;
     f.iTimers1Timer3();
     f.iTimers1Timer3();

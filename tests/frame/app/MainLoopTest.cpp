@@ -45,7 +45,10 @@ protected:
 
     // The first stage, the first picture of the real view, the second and third stage.
     bool StartUp(TForm1& f) {
-        f.iTimers1Timer3();
+        {
+            HeldDrawing held;  // see OpenAndStartMainWindow
+            f.iTimers1Timer3();
+        }
         if (!WaitFor([] { return ChartReady.load() || FatalErrorShown; })) return false;
         f.iTimers1Timer3();
         f.iTimers1Timer3();
@@ -93,7 +96,12 @@ TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTick
     TForm1& f = MakeForm();
     // The 1 s start-up tick would run the second stage inside the wait on a slow machine.
     StopMessageTimers(f);
+    // The drawing is held until the first stage is over: a first picture drawn while the
+    // stage still runs (a busy machine) lets that stage go on to the second at once.
+    HeldDrawing held;
     f.iTimers1Timer3();
+    ASSERT_FALSE(ChartReady.load());
+    held.Release();
     ASSERT_TRUE(WaitFor([] { return ChartReady.load(); }));
     // A second picture arrives while the start-up still waits for its next tick.
     OnMainChartEvent(1, 1, 0, 0, {});
