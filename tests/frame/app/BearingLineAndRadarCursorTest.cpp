@@ -64,7 +64,7 @@ TEST_F(BearingLineAndRadarCursorTest, TheDirectionFindersBearingIsALineFromTheSh
     ASSERT_TRUE(NextPicture());
     const QRgb line = OverlayColour(1).rgb();
     // Relative bearing 123 on heading 30: the line points 153 on the north-up chart.
-    const double along = 30.0 + 123.0 - f.Frame().items.chartRotation;
+    const double along = 30.0 + 123.0 - f.Frame().chartRotation;
     const int before = OnRay(f.Frame().FrameBitmap(), OwnShipPixel, along, 40, 240, line);
 
     Send(Sentence("GPBRG,1,2,3,123,X"));
