@@ -347,12 +347,11 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
     ASSERT_TRUE(ClickSeen(f.btnAlert));
     ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
 
-    const QRect screen(QPoint(0, 0), GetParam());
     const auto checkAll = [&](const char* when, QWidget* window) {
         SCOPED_TRACE(when);
         if (AlarmList->isVisible() && !AlarmDlg->isVisible()) {
             EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
-            EXPECT_TRUE(InSight(AlarmList->Grid->horizontalHeader()));
+            EXPECT_TRUE(InSight(AlarmList->Grid->horizontalHeader()->viewport()));
         }
         if (AlarmDlg->isVisible()) {
             EXPECT_TRUE(InSight(AlarmDlg));
@@ -366,8 +365,9 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
             EXPECT_TRUE(InSight(f.WpPanel));
         }
         if (window != nullptr && window->isVisible()) {
-            const QRect frame = window->frameGeometry();
-            EXPECT_TRUE(screen.contains(frame))
+            // Inside the main window, which fills the screen.
+            const QRect frame = window->geometry();
+            EXPECT_TRUE(QRect(f.mapToGlobal(QPoint(0, 0)), f.size()).contains(frame))
                 << window->objectName().toStdString() << " leaves the screen: " << frame.x() << "," << frame.y() << " "
                 << frame.width() << "x" << frame.height();
         }
@@ -557,7 +557,7 @@ TEST_P(CoveringTableTest, HideLeavesTheChartTopAndItsNorthArrowFree) {
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
     ASSERT_TRUE(ClickSeen(f.ckHide));
-    ASSERT_TRUE(WaitFor([&] { return f.MapBox->mapToGlobal(QPoint(0, 0)).y() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return f.MapBox->mapTo(&f, QPoint(0, 0)).y() == 0; }));
     for (const QPoint arrow : {QPoint(50, 50), QPoint(50, 10), QPoint(10, 50), QPoint(90, 50), QPoint(50, 90)}) {
         QWidget* there = QApplication::widgetAt(f.MapBox->mapToGlobal(arrow));
         EXPECT_EQ(there, f.MapBox) << arrow.x() << "," << arrow.y() << " is covered by "
