@@ -1,7 +1,6 @@
 #include "frame/app/WindowsInSight.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <QApplication>
 #include <QEvent>
@@ -81,21 +80,18 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     const QRect room = Room(main_);
     busy_ = true;
     bool clear = false;
-    // Each step clears the window of the places it covers; moving it may bring it over
-    // another one, so a few steps are allowed.
-    for (int step = 0; step < 4 && !clear; ++step) {
+    // Each step clears the window of the first place it covers (the alarm windows come
+    // first); moving it may bring it over another one, so a few steps are allowed.
+    for (int step = 0; step < 6 && !clear; ++step) {
         const QRect frame = w->frameGeometry();
-        int right = INT_MAX;
-        int top = INT_MAX;
-        for (const QRect& p : places) {
-            if (!p.intersects(frame)) continue;
-            right = std::min(right, p.left() - 1);
-            top = std::min(top, p.top() - 1);
-        }
-        if (right == INT_MAX) {
+        const auto covered =
+            std::find_if(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
+        if (covered == places.end()) {
             clear = true;
             break;
         }
+        const int right = covered->left() - 1;
+        const int top = covered->top() - 1;
         const QSize margins = frame.size() - w->size();
         QRect next = frame;
         if (frame.width() <= right - room.left() + 1) {

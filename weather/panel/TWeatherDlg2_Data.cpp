@@ -253,7 +253,8 @@ void TWeatherDlg2::ShowDataPage() {
     LeaveOtherPages();
     PageControlClient->setCurrentWidget(TabSheetData);
     HideChartAreas();
-    SetPanelSize(kDataWidth, kTallHeight);
+    // Never wider than the room left of the side panel and the alarm list.
+    SetPanelSize(std::min(kDataWidth, WideWidth()), kTallHeight);
     if (downloads_->IsRequestPending()) {
         ShowRequestActive(false);
         PageControlData->setCurrentWidget(TabDataReqActive);

@@ -1,5 +1,7 @@
 // The weather panel's main page and two of its right-hand pages: forecast time, easy and
 // custom layers, the legend picture and the display units.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -763,7 +765,7 @@ void TWeatherDlg2::OpenLegendPage() {
     cmbLegend->clear();
     LeaveOtherPages();
     PageControlClient->setCurrentWidget(TabSheetLegend);
-    SetPanelSize(kLegendWidth, kShortHeight);
+    SetPanelSize(std::min(kLegendWidth, WideWidth()), kShortHeight);
     WeatherManager2* m = g_WeatherManager;
     if (m != nullptr && m->HasData() && !FParams.empty()) {
         for (const TWParam& p : FParams) {
@@ -871,7 +873,7 @@ void TWeatherDlg2::ShowLegend(WeatherParamKind kind, WeatherUnit unit) {
 void TWeatherDlg2::OpenUnitsPage() {
     PageControlClient->setCurrentWidget(TabSheetUnits);
     LeaveOtherPages();
-    SetPanelSize(kUnitsWidth, kShortHeight);
+    SetPanelSize(std::min(kUnitsWidth, WideWidth()), kShortHeight);
     WeatherManager2* m = g_WeatherManager;
     QList<QWidget*> controls;
     for (QComboBox* c :
