@@ -23,7 +23,6 @@ if [ -x "$here/build/tools/radarsim/radarsim" ]; then
   "$here/build/tools/radarsim/radarsim" >/dev/null &
   radar=$!
 fi
-# ---- weather download ----
 # The stand-in weather service on 127.0.0.1 for the weather download. The program
 # folder subscribes at once, so "Download New" lists the models and the service (which
 # starts afresh with every run) knows this system.
@@ -38,7 +37,6 @@ if [ -x "$here/build/tools/weather-service/weather-service" ]; then
   "$here/build/tools/weatherdl/weatherdl" --folder "$ZAVIVU_HOME" subscribe >/dev/null ||
     echo "run.sh: no weather subscription could be had"
 fi
-# ---- end of the weather download ----
 trap 'kill "$sim" $radar $weather 2>/dev/null || true' EXIT
 status=0
 "$here/build/frame/app/duvive3" "$@" || status=$?

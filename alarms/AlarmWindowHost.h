@@ -15,13 +15,13 @@ class IAlarmWindowHost {
 public:
     virtual ~IAlarmWindowHost() = default;
 
-    // ---- placement ----
+    // Placement
     // Width of the main window's chart panel and the main window's height (pixels): the
     // windows sit at the bottom right of the chart.
     virtual int ChartPanelWidth() const { return 0; }
     virtual int MainWindowHeight() const { return 0; }
 
-    // ---- chart objects ----
+    // Chart objects
     // The listed object found again: in the main view, or with lookAheadView in the view
     // whose look-ahead found it. False when no view has it.
     virtual bool GetDangerObjectInfo(bool lookAheadView, const TDangerObject& /*object*/, TMapObjectInfo& /*info*/) {
@@ -39,7 +39,7 @@ public:
     virtual void RequestOverlayRedraw() {}
     virtual void RequestChartRepaint() {}
 
-    // ---- object inspector ----
+    // Object inspector
     // Shows the inspector window with the object listed and asks the main window to
     // activate it at the next display tick.
     virtual void ShowInspector(const TMapObjectInfo& /*info*/) {}
@@ -47,12 +47,12 @@ public:
     virtual bool InspectorVisible() const { return false; }
     virtual void SetInspectorHeight(int /*pixels*/) {}
 
-    // ---- main window buttons ----
+    // Main window buttons
     virtual bool AlertButtonDown() const { return false; }
     virtual void ReleaseAlertButton() {}
     virtual void ReleaseRouteDangerButton() {}
 
-    // ---- route waypoints ----
+    // Route waypoints
     // Whether the alerts window may move the chart to a waypoint: false while Auto is
     // down or a waypoint is being edited.
     virtual bool MayCentreOnWaypoint() const { return false; }
@@ -66,7 +66,7 @@ public:
         cautions.clear();
     }
 
-    // ---- targets ----
+    // Targets
     // Sets SelectedTargetSlot and shows the target window for that slot (which
     // acknowledges the target's alarm).
     virtual void ShowTarget(int /*slot*/) {}

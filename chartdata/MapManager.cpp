@@ -30,16 +30,12 @@ QFont MakeFont(const char* face, int points, int weight) {
 MapManager::MapManager()
     : fonts_{MakeFont("Arial Narrow", 12, 400), MakeFont("Haettenschweiler", 16, 400),
              MakeFont("Haettenschweiler", 18, 700)} {
-    // ---- route drafts ----
     if (CurrentRouteDraftHook().create) CurrentRouteDraftHook().create();
-    // ---- end of the route drafts ----
 }
 
 MapManager::~MapManager() {
     UnInit();
-    // ---- route drafts ----
     if (CurrentRouteDraftHook().destroy) CurrentRouteDraftHook().destroy();
-    // ---- end of the route drafts ----
 }
 
 void MapManager::Notify(int code, std::int32_t value1, const std::string& text) {

@@ -13,7 +13,6 @@ constexpr const char* kDefaultDatabaseKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
 
 bool IsTideCapableProduct(const std::string& name) { return name == "Professional+" || name == "KovireRENC"; }
 
-// ---- route drafts ----
 // The route-draft engine routes over every chart database the manager holds.
 void RouteDraftDatabasesChanged(const std::vector<TMapGeoDatabase>& databases) {
     const RouteDraftHook& hook = CurrentRouteDraftHook();
@@ -24,7 +23,6 @@ void RouteDraftDatabasesChanged(const std::vector<TMapGeoDatabase>& databases) {
             if (chartengine::ChartDatabasePtr view = entry.plainDatabase->View()) views.push_back(view);
     hook.databasesChanged(views);
 }
-// ---- end of the route drafts ----
 
 }  // namespace
 
@@ -124,9 +122,7 @@ bool MapManager::AddBase(const std::string& name) {
         Symbs2View(view, nullptr);
     }
     TraceMessage("<MapManager::AddBase> Database (" + resolved + ") successfully added", 1);
-    // ---- route drafts ----
     RouteDraftDatabasesChanged(databases_);
-    // ---- end of the route drafts ----
     return true;
 }
 
@@ -157,9 +153,7 @@ bool MapManager::RemoveBase(const std::string& name) {
     }
     ReleaseGeoDatabase(*it);
     databases_.erase(it);
-    // ---- route drafts ----
     RouteDraftDatabasesChanged(databases_);
-    // ---- end of the route drafts ----
     TraceMessage("<MapManager::RemoveBase> Database (" + name + ") successfully removed", 1);
     return true;
 }

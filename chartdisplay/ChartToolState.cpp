@@ -25,7 +25,6 @@ int SelectedWaypoint = -1;
 std::uint8_t RouteOriginFlag = 0;
 bool CursorPanelSwapped = false;
 
-// ---- chart mouse ----
 int LineKind = 0;
 int MovingPointIndex = -1;
 int PickedPointIndex = -1;
@@ -39,11 +38,8 @@ int PointerRestTicks = 0;
 int RouteGridHover = 0;
 bool LightHoverChanged = false;
 int NavtexLastPicked = -1;
-// ---- end of the chart mouse ----
-// ---- chart editing clicks ----
 bool RouteForward = true;
 bool RouteChanged = false;
-// ---- end of the chart editing clicks ----
 
 void ResetChartToolState() {
     EditingActive = false;
@@ -69,7 +65,6 @@ void ResetChartToolState() {
     SelectedWaypoint = -1;
     RouteOriginFlag = 0;
     CursorPanelSwapped = false;
-    // ---- chart mouse ----
     LineKind = 0;
     MovingPointIndex = -1;
     PickedPointIndex = -1;
@@ -83,9 +78,6 @@ void ResetChartToolState() {
     RouteGridHover = 0;
     LightHoverChanged = false;
     NavtexLastPicked = -1;
-    // ---- end of the chart mouse ----
-    // ---- chart editing clicks ----
     RouteForward = true;
     RouteChanged = false;
-    // ---- end of the chart editing clicks ----
 }

@@ -82,7 +82,7 @@ extern bool CursorPanelSwapped;
 // number 116 is placed there.
 extern EnginePosition MarkedCursorPosition;
 
-// ---- chart mouse ----
+// Chart mouse
 // Line tool kind: 0 line, 1 polygon, 2 circle, 3 rectangle, 4 bearing line.
 extern int LineKind;
 // 1-based number of the route waypoint or line point held by the pointer, -1 none.
@@ -108,15 +108,13 @@ extern int RouteGridHover;
 extern bool LightHoverChanged;
 // Ring index of the NAVTEX message last picked on the chart, -1 none.
 extern int NavtexLastPicked;
-// ---- end of the chart mouse ----
 
-// ---- chart editing clicks ----
+// Chart editing clicks
 // The current route is used from its last waypoint to its first when false (a route
 // selected by a simulated click).
 extern bool RouteForward;
 // The current route was chosen or made anew on the chart; its users take it up again.
 extern bool RouteChanged;
-// ---- end of the chart editing clicks ----
 
 // Puts every value of this header back to its start value (program start, tests).
 void ResetChartToolState();

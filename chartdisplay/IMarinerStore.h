@@ -98,7 +98,7 @@ std::int32_t StoreUnitsFromEngine(std::int32_t engineUnits);
 // Engine units from 1/600000 degree, rounded.
 std::int32_t EngineUnitsFromStore(std::int32_t storeUnits);
 
-// ---- chart editing clicks ----
+// Chart editing clicks
 // Pick codes of IMarinerStore::PickAt: kPickSelect + type selects an object of the type
 // (a route is loaded into *CurrentRoute), kPickDelete + type deletes the object found,
 // kPickObject + type only finds it (track cut and colour, symbol move).
@@ -125,7 +125,6 @@ struct MarinerPick {
     int pointIndex = -1;           // 0-based point of the edited object under the pointer, -1 none
     MarinerObjectHeader header{};  // the object found
 };
-// ---- end of the chart editing clicks ----
 
 class IMarinerStore {
 public:
@@ -155,14 +154,13 @@ public:
     // The same from data folder `folder` (1 A .. 6 F) through a read-only handle of that
     // folder: the working folder stays open and unchanged, nothing is written.
     virtual void DrawFolderObjectsOfType(int folder, QPainter* canvas, int code) = 0;
-    // ---- chart editing clicks ----
+    // Chart editing clicks
     // What lies under the pointer for a pick code (kPickSelect, kPickDelete, kPickObject
     // + object type); the delete codes also delete what they find. Default: nothing.
     virtual MarinerPick PickAt(int, const MarinerPickPlace&) { return {}; }
     // Numbers the points of object `id` consecutively from 1 in their stored order and
     // returns the first number that was rewritten; 0 when none was. Default: none.
     virtual int RenumberPoints(std::uint32_t) { return 0; }
-    // ---- end of the chart editing clicks ----
 };
 
 // The store that answers nothing: no object is found, nothing is written.

@@ -124,7 +124,6 @@ HRESULT ComputeLineBounds(const GeoPoint* points, std::uint32_t count, GeoRect* 
     return S_OK;
 }
 
-// ---- errors ----
 CErrorListEntry::CErrorListEntry(std::int32_t code, const std::string& message, const std::string& source,
                                  std::uint8_t severity, const Guid* objectId, const Guid* secondId)
     : code(code), severity(severity) {
@@ -134,7 +133,6 @@ CErrorListEntry::CErrorListEntry(std::int32_t code, const std::string& message, 
     if (secondId) this->secondId = *secondId;
 }
 
-// ---- attributes ----
 HRESULT CAttributeEntry::Dump(std::string* out) const {
     if (!out) return E_POINTER;
     char line[512];
@@ -286,7 +284,6 @@ std::size_t CAttributeEntry::CList::Unpack(const std::uint8_t* buffer, std::size
     return n;
 }
 
-// ---- nodes ----
 HRESULT CNodeEntry::GetPosition(GeoPoint* out) {
     if (!out) return E_POINTER;
     *out = position;
@@ -313,7 +310,6 @@ std::size_t CNodeEntry::Unpack(const std::uint8_t* buffer, std::size_t size) {
     return n;
 }
 
-// ---- edges ----
 CEdgeEntry::CEdgeEntry(std::uint32_t flags, std::uint32_t count, const GeoPoint* pts, const Guid* identifier,
                        const GeoRect* givenBounds, std::uint32_t construction)
     : flags(flags), constructionValue(construction) {
@@ -388,7 +384,6 @@ std::size_t CEdgeEntry::Unpack(const std::uint8_t* buffer, std::size_t size) {
     return n;
 }
 
-// ---- rings ----
 HRESULT CRingEntry::GetBounds(GeoRect* out) {
     if (!out) return E_POINTER;
     *out = bounds;
@@ -491,7 +486,6 @@ std::size_t CRingEntry::Unpack(const std::uint8_t* buffer, std::size_t size) {
     return n;
 }
 
-// ---- faces ----
 HRESULT CFaceEntry::GetBounds(GeoRect* out) {
     if (!out) return E_POINTER;
     if (rings.empty()) return S_FALSE;
@@ -541,7 +535,6 @@ std::size_t CFaceEntry::Unpack(const std::uint8_t* buffer, std::size_t size) {
     return n;
 }
 
-// ---- metrics ----
 void CMetricsEntry::Reset(std::int32_t newKind) {
     Clear();
     kind = newKind;
@@ -635,7 +628,6 @@ std::size_t CMetricsEntry::Unpack(const std::uint8_t* buffer, std::size_t size, 
     return consumed;
 }
 
-// ---- features ----
 TypedValue AttributeValueOf(char typeLetter, const std::string& text) {
     switch (typeLetter) {
         case 'E': {

@@ -37,7 +37,6 @@ constexpr std::int32_t kWholeCircle = static_cast<std::int32_t>(0x80000000u);
 // 0x80000000); E_INVALIDARG without points.
 HRESULT ComputeLineBounds(const GeoPoint* points, std::uint32_t count, GeoRect* bounds);
 
-// ---- geometry interfaces ----
 class CNode {
 public:
     virtual ~CNode() = default;
@@ -99,7 +98,7 @@ public:
     virtual HRESULT GetNext3DPoint(GeoPoint* position, std::uint8_t extra[8]) = 0;
 };
 
-// ---- entries ----
+// Entries
 // One error found by a validation; lists of them are pushed at the head.
 struct CErrorListEntry {
     // The texts are kept only when non-empty and shorter than 255 characters.

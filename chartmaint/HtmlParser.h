@@ -110,7 +110,7 @@ public:
     void BuildClassTree(std::vector<std::unique_ptr<TMUTreeItem>>* items, cTable* list = nullptr,
                         TMUTreeItem* parent = nullptr) const;
 
-    // ---- attribute rules (cursor on a row of a class table) ----
+    // Attribute rules (cursor on a row of a class table)
     static bool IsIdentifying(cRow& row);
     static bool AllowsEmpty(cRow& row);
     static bool GetDefaultValue(cRow& row, int* value);

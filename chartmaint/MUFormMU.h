@@ -64,7 +64,7 @@ public:
     // The colours of the three trees (colour schemes).
     void SetTreeColours(const QColor& background, const QColor& text);
 
-    // ---- geometry grid ----
+    // Geometry grid
     void LoadGrid(const std::vector<manupdate::GeoPoint>* points);
     void LayOutGrid();
     bool RowIsValid(int row) const;
@@ -91,7 +91,7 @@ public:
     void EscapePressed();
     int PointCount() const { return static_cast<int>(points.size()); }
 
-    // ---- the window's fields ----
+    // The window's fields
     std::vector<manupdate::GeoPoint> points;
     QString pendingText;
     int pendingRow = 0;
@@ -100,7 +100,7 @@ public:
     int geometryKind = 0;  // 0 point, 1 line, 2 area
     bool reviewFlag = false;
 
-    // ---- controls (named as their objectName) ----
+    // Controls (named as their objectName)
     QWidget* PanelMUHistory;
     QComboBox* ComboMUDatabase;
     QTreeWidget* TreeUpdateHistory;

@@ -84,7 +84,7 @@ public:
     ManualUpdateManager(const ManualUpdateManager&) = delete;
     ManualUpdateManager& operator=(const ManualUpdateManager&) = delete;
 
-    // ---- services ----
+    // Services
     // The chart manager (g_MapManager when not set).
     void SetMapManager(MapManager* manager) { mapManager_ = manager; }
     MapManager* Charts() const;
@@ -97,7 +97,7 @@ public:
     std::string DatabaseName() const;  // the window's database box
     cHtmlParser& Catalogue() { return catalogue_; }
 
-    // ---- lifecycle and window ----
+    // Lifecycle and window
     void BindControls();
     void LoadDatabases();
     int FillDatabaseCombo();
@@ -106,7 +106,7 @@ public:
     bool Confirm(const QString& text);
     void AddInfoLine(const QString* text);
 
-    // ---- history and review ----
+    // History and review
     int FillHistoryTree();
     void ShowSelectionInfo();
     void ShowNodeInfo();
@@ -123,7 +123,7 @@ public:
     Guid CurrentObjectRef() const;
     const std::vector<std::unique_ptr<TMUHistoryItem>>& History() const { return history_; }
 
-    // ---- commands of the window ----
+    // Commands of the window
     void OnAddNew();
     void OnModifyAttributes();
     void OnModifyMetrics();
@@ -151,7 +151,7 @@ public:
     void OnNoticeAgencySelect() { SelectCurrentAgency(); }
     void OnNoticeShow() { ShowSelectedChart(); }
 
-    // ---- adding ----
+    // Adding
     bool FillObjectTypeTree();
     void SelectObjectType(QTreeWidgetItem* node);
     QTreeWidgetItem* FindObjectTypeNode(const QString& lowerText, QTreeWidgetItem* start) const;
@@ -162,7 +162,7 @@ public:
     void CheckNoticeSource();
     bool BeginAddObject(std::vector<GeoPoint>* points);
 
-    // ---- attributes ----
+    // Attributes
     bool FillAttributeList(const std::string& className, const std::string& childName, IntGeoObject::CGeoFeature* part);
     void ShowAttributeValue();
     bool CommitAttributeValue();
@@ -178,7 +178,7 @@ public:
     // refuses or that is not a number where one is wanted; empty when all pass.
     QString CheckAttributeValues();
 
-    // ---- modifying, moving, deleting, rejecting ----
+    // Modifying, moving, deleting, rejecting
     int GetEditPermission(const Guid& reference);
     bool IsDeletedByUpdate(const Guid& reference);
     bool BeginObjectEdit(const Guid& reference);
@@ -188,14 +188,14 @@ public:
     bool RejectAllUpdates(const std::string& database, const Guid& dataset);
     void CancelEdit();
 
-    // ---- saving ----
+    // Saving
     bool SaveObject(std::vector<GeoPoint>* points, Guid* written);
     // False when the respondent was not given, the geometry or an attribute was
     // refused, or the store refused the update set (the edited object is then kept and
     // nothing of the set stays stored); true when the update was stored.
     bool UpdateObject(int operation, std::vector<GeoPoint>* points, Guid* written);
 
-    // ---- state (read by the window and tests) ----
+    // State (read by the window and tests)
     int Operation() const { return operation_; }
     IntGeoObject::CGeoFeature& EditedObject() { return edited_; }
     const Guid& HighlightedReference() const { return highlighted_; }

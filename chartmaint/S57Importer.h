@@ -63,7 +63,7 @@ public:
     S57Importer(const S57Importer&) = delete;
     S57Importer& operator=(const S57Importer&) = delete;
 
-    // ---- target and source ----
+    // Target and source
     // The target "Import S57" chooses: "(S57)" new when no installed database has an
     // S-57 name; the chosen database when it has one; else "(S57)".
     void ChooseTarget(bool noS57Database, const std::string& chosenDatabase);
@@ -80,7 +80,6 @@ public:
     bool FindCatalogue(std::filesystem::path& folder);
     const std::filesystem::path& SourceFolder() const { return sourceFolder_; }
 
-    // ---- the run ----
     struct Hooks {
         // A line for the progress memo.
         std::function<void(const std::string&)> progressLine;
@@ -111,7 +110,7 @@ public:
     // Tests: called on the worker before each cell is read; may block to hold the run.
     static void SetCellStartHookForTests(std::function<void()> hook);
 
-    // ---- removal ----
+    // Removal
     // Removes the dataset with a cell code from a database after asking the navigator.
     // Succeeds when the store's transaction commits (the dataset's manual updates go in
     // it); a missing kept file (older imports keep none) is no error.

@@ -43,7 +43,7 @@ public:
     chartmaint::S57Importer* Importer() const { return importer_.get(); }
     bool ImportRunning() const { return importer_ && importer_->Importing(); }
 
-    // ---- the S-57 page ----
+    // The S-57 page
     // "Import S57": chooses the target and shows the S-57 page.
     void BtnCCImportS57Click();
     // The folder picked as the import's source: "Start" is offered exactly when it (or

@@ -17,7 +17,6 @@ using namespace chartengine;
 
 IRadarOverlay* g_RadarOverlay = nullptr;
 
-// ---- chart library ----
 namespace {
 std::mutex g_catalogueFactoryLock;
 ChartCatalogueOverlayFactory g_catalogueFactory;
@@ -32,7 +31,6 @@ std::shared_ptr<IChartCatalogueOverlay> MakeChartCatalogueOverlay() {
     std::lock_guard lock(g_catalogueFactoryLock);
     return g_catalogueFactory ? g_catalogueFactory() : nullptr;
 }
-// ---- end of the chart library ----
 
 // 81 degrees in engine units, rounded, with a 64-bit intermediate.
 const std::int32_t MapView::kWorldClampLatitude =
@@ -262,13 +260,11 @@ HRESULT MapView::GetObject(std::uint8_t kind, EngineObjectPtr* object) {
             *object = FrontEngineScene();
             break;
         case kObjectChartCatalogue: {
-            // ---- chart library ----
             // Created on the first request through the factory frame/app installs; the
             // drawing thread reads the pointer under the scene lock.
             std::lock_guard lock(sceneLock_);
             if (!catalogue_) catalogue_ = MakeChartCatalogueOverlay();
             *object = catalogue_;
-            // ---- end of the chart library ----
             break;
         }
         case kObjectDrawObject: {

@@ -249,7 +249,7 @@ public:
     // clears it without refresh; false for a text that is no GUID.
     bool SetActiveDatabase(const std::string* datasetGuidText, bool refresh);
     bool SetActiveDatabaseGuid(const chartengine::Guid& guid, bool refresh);
-    // ---- alarm windows ----
+    // Alarm windows
     // A danger or caution the look-ahead or route check listed, found again in the first
     // view database of that name by its 16-byte reference. False (info untouched) when no
     // database has the name or the object is not found. Any thread.
@@ -258,7 +258,6 @@ public:
     // alarm's extra text). As GetDangerObjectInfo.
     bool GetAlarmObjectInfo(const chartengine::Guid& objectId, const std::string& extraText,
                             TMapObjectInfo* info) const;
-    // ---- end of alarm windows ----
     const chartengine::Guid& ActiveDataset() const { return activeDataset_; }
     // Centres (and scales) the view on a dataset unless it is drawn and in view; true
     // when the view was not moved.

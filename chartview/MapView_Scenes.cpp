@@ -550,7 +550,6 @@ bool MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     // A failure is traced once: it repeats with every pass and would flood the log.
     if (!overlays && !boundaryFailureTraced_.exchange(true))
         trace("<MapView->BackgroundDraw> Boundary Drawing FAILED" + where(), 0);
-    // ---- chart library ----
     std::shared_ptr<IChartCatalogueOverlay> catalogue;
     {
         std::lock_guard lock(sceneLock_);
@@ -562,7 +561,6 @@ bool MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
                                            colours[kCatalogueLabelColourIndex], colours[kCatalogueLabelColourIndex]);
         if (FAILED(hr)) trace("<MapView->BackgroundDraw> Chart catalogue FAILED (Result=0x" + Hex8(hr) + ")", 0);
     }
-    // ---- end of the chart library ----
     if (context.drawObject) context.drawObject->Finish();
     if (state.northArrow) DrawNorthArrow(context, painter);
     return true;

@@ -84,8 +84,6 @@ bool MarinerObjectStore::Atomically(F&& change) {
     return id_.Commit() == ctree::kOk;
 }
 
-// ---- opening and closing ----
-
 bool MarinerObjectStore::OpenStore(const Folders& folders) {
     CloseStore();
     folders_ = folders;
@@ -146,8 +144,6 @@ void MarinerObjectStore::CloseStore() {
 }
 
 bool MarinerObjectStore::IsOpen() const { return id_.IsOpen() && point_.IsOpen() && info_.IsOpen(); }
-
-// ---- ids and points ----
 
 std::uint32_t MarinerObjectStore::AllocateObjectId(int idClass) {
     if (!id_.IsOpen()) return 0;
@@ -218,8 +214,6 @@ std::vector<MarinerObjectPoint> MarinerObjectStore::ReadPoints(std::uint32_t id)
     point_.BatchEnd();
     return points;
 }
-
-// ---- the own track and the recent-track ring ----
 
 bool MarinerObjectStore::AddHeaderBuffer() {
     // No two objects of a type start at one position: the start is nudged north.
@@ -407,8 +401,6 @@ bool MarinerObjectStore::SaveTargetTrack(int slot) {
     return true;
 }
 
-// ---- deleting ----
-
 void MarinerObjectStore::DeleteRecordsOf(std::uint32_t id) {
     for (int rc = point_.FirstAtOrAfter(kPointIndex, PointKey(id, 0), &PointBuffer, sizeof PointBuffer);
          rc == ctree::kOk && PointBuffer.id == id; rc = point_.Next(kPointIndex, &PointBuffer, sizeof PointBuffer))
@@ -428,8 +420,6 @@ void MarinerObjectStore::DeleteObject(int type, std::uint32_t id) {
         return true;
     });
 }
-
-// ---- highlighted objects and the important line ----
 
 void MarinerObjectStore::AddToSelection(std::uint32_t id) {
     for (std::uint32_t& slot : selection_) {
@@ -481,8 +471,6 @@ bool MarinerObjectStore::PrintLineObject(const std::filesystem::path& file) {
     return static_cast<bool>(out);
 }
 
-// ---- texts ----
-
 std::string MarinerObjectStore::ReadText(std::uint32_t owner, std::uint16_t sequence) {
     // The whole record: 8 bytes and up to 4800 text bytes.
     if (info_.ReadByKey(kInfoRecordIndex, InfoKey(owner, sequence), &InfoBuffer, sizeof InfoBuffer) != ctree::kOk)
@@ -510,8 +498,6 @@ int MarinerObjectStore::WriteText(std::uint32_t owner, std::uint16_t sequence, s
     StoreResult = static_cast<std::int16_t>(rc);
     return rc;
 }
-
-// ---- IMarinerStore ----
 
 bool MarinerObjectStore::ReadHeader(std::uint32_t id, MarinerObjectHeader& header) {
     return id_.ReadByKey(kIdIndex, IdKey(id), &header, sizeof header) == ctree::kOk;

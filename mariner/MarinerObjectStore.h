@@ -70,7 +70,7 @@ public:
     ctree::KeyedFile& DepthFile() { return depth_; }
     ctree::KeyedFile& AisStationFile() { return ais_; }
 
-    // ---- TDbObj operations ----
+    // TDbObj operations
     // A new object id of a class (the object type, or kIdClassTargetTrack,
     // kIdClassImported): the first candidate of the class stepped until no object has it,
     // never 65535 (the temporary route's id). Records left under it without a header are
@@ -107,7 +107,6 @@ public:
     // Writes the point list of the important line to `file` ("<program folder>/Log/line.txt");
     // false when there is no line or the file cannot be written.
     bool PrintLineObject(const std::filesystem::path& file);
-    // ---- end of the TDbObj operations ----
 
     // The text of (owner, sequence), whole (up to 4800 bytes); empty when there is none.
     std::string ReadText(std::uint32_t owner, std::uint16_t sequence);
@@ -124,7 +123,7 @@ public:
     bool ReadPoint(std::uint32_t id, std::uint16_t number, MarinerObjectPoint& point) override;
     // True when the point is stored (added or rewritten).
     bool WritePoint(const MarinerObjectPoint& point) override;
-    // ---- drawing and picking ----
+    // Drawing and picking
     // What the drawing reads of the main window, filled before each pass; false (or
     // unset) while there is no chart: nothing is drawn or picked.
     std::function<bool(MarinerDrawScene&)> drawScene;
@@ -139,8 +138,7 @@ public:
     // use (nothing is repaired or deleted there).
     void DrawFolderObjectsOfType(int folder, QPainter* canvas, int code) override;
     MarinerPick PickAt(int code, const MarinerPickPlace& place) override;
-    // ---- end of drawing and picking ----
-    // ---- received objects ----
+    // Received objects
     // How a stored object compares with a received one of its type, start and time: the
     // same object (name and every point alike, ids aside), a cut copy of it (a restore
     // that was stopped: its points are the first of the received ones), or another one.
@@ -155,7 +153,6 @@ public:
     enum class ReceivedPlace { Free, Present, CutCopy, Full };
     ReceivedPlace PlaceReceivedObject(MarinerObjectHeader& received, const std::vector<MarinerObjectPoint>& points,
                                       std::uint32_t& cutCopyId);
-    // ---- end of the received objects ----
     // Renumbers the points (and the waypoint texts that follow their points) from 1 in
     // their stored order, in one transaction; the first number rewritten, 0 when none.
     int RenumberPoints(std::uint32_t id) override;

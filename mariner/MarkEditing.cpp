@@ -111,8 +111,6 @@ int MarkEditing::AddHeaderMovingEast(bool singleTry, const char* caller) {
     return ctree::kKeyExists;
 }
 
-// ---- marks ----
-
 bool MarkEditing::AddSymbolMark(EnginePosition position, int kind, int colour) {
     const std::uint32_t id = store_.AllocateObjectId(kObjectSymbol);
     if (id == 0) {
@@ -153,8 +151,6 @@ bool MarkEditing::AddSymbolMark(EnginePosition position, int kind, int colour) {
     }
     return true;
 }
-
-// ---- drawing point by point ----
 
 bool MarkEditing::AddEditPoint(EnginePosition position, int kind, bool singleTry) {
     const bool sar = kind > kEditKindSarOffset;
@@ -267,8 +263,6 @@ bool MarkEditing::AddEditPoint(EnginePosition position, int kind, bool singleTry
     }
     return true;
 }
-
-// ---- inserting and deleting points ----
 
 void MarkEditing::MovePointText(std::uint32_t id, int oldNumber, int newNumber) {
     ctree::KeyedFile& info = store_.InfoFile();
@@ -415,8 +409,6 @@ bool MarkEditing::InsertDeletePoint(int n, bool insert, bool line, EnginePositio
     }
     return storeChanged || route != nullptr;
 }
-
-// ---- tracks ----
 
 bool MarkEditing::SplitTrackAtPoint(std::uint32_t trackId, int pointIndex) {
     if (pointIndex < 0) return false;

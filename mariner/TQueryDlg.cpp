@@ -184,8 +184,6 @@ void TQueryDlg::SetHost(std::shared_ptr<IQueryDlgHost> host) {
     host_ = host ? std::move(host) : std::make_shared<IQueryDlgHost>();
 }
 
-// ---- showing ----
-
 void TQueryDlg::ShowPick(const QueryPick& pick) {
     // The object shown before is stored first, as on every hide.
     if (isVisible()) hide();
@@ -581,8 +579,6 @@ void TQueryDlg::FillPastTrackPoint() {
     out += Printf(" Course: %05.1f °\r\n Speed:  %.1f kts.\r\n", p.cog10 / 10.0, p.sog10 / 10.0);
     ObjData->setPlainText(MemoText(out));
 }
-
-// ---- buttons and edits ----
 
 void TQueryDlg::OKBtnClick() { hide(); }
 

@@ -40,8 +40,6 @@ std::uint16_t DepthMarkMeasure(const std::string& name) {
 
 }  // namespace
 
-// ---- hiding and storing ----
-
 void TQueryDlg::FormHide() {
     host_->HidePicture();
     for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) k->hide();

@@ -108,8 +108,6 @@ void TSymbDlg::Overlay() {
         OverlayRedrawPending = true;
 }
 
-// ---- kinds ----
-
 void TSymbDlg::KindClicked(QCheckBox* box, QCheckBox* other) {
     // One of the two kinds is always drawn: switching the last one off brings the other back.
     if (!box->isChecked() && !other->isChecked()) other->setChecked(true);
@@ -120,8 +118,6 @@ void TSymbDlg::KindClicked(QCheckBox* box, QCheckBox* other) {
 
 void TSymbDlg::ckSymbolsClick() { KindClicked(ckSymbols, ckLines); }
 void TSymbDlg::ckLinesClick() { KindClicked(ckLines, ckSymbols); }
-
-// ---- colours and dates ----
 
 void TSymbDlg::TimeFromChange() {
     if (filling_) return;
@@ -166,8 +162,6 @@ void TSymbDlg::ckShowDateClick() {
     Overlay();
 }
 
-// ---- important line ----
-
 void TSymbDlg::btnSelectClick() {
     ObjectSelectMode = kSelectLine;
     StoreSelectKind = kSelectLine;
@@ -185,8 +179,6 @@ void TSymbDlg::btnPrintClick() {
     }
     if (hooks.showLineList) hooks.showLineList(lineListFile);
 }
-
-// ---- the bars ----
 
 void TSymbDlg::btnEditSymbClick() {
     if (hooks.editSymbols) hooks.editSymbols();
@@ -214,8 +206,6 @@ void TSymbDlg::btnHideClick() {
 }
 
 void TSymbDlg::reject() { btnHideClick(); }
-
-// ---- show and hide ----
 
 void TSymbDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

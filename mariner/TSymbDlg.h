@@ -48,7 +48,7 @@ public:
     // Where the important line's position list is written ("<program folder>/Log/line.txt").
     std::filesystem::path lineListFile;
 
-    // ---- the events of the controls ----
+    // The events of the controls
     void ckSymbolsClick();
     void ckLinesClick();
     void TimeFromChange();

@@ -236,8 +236,6 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
     connect(ckTrack2Route, &QCheckBox::clicked, this, [this] { ckTrack2RouteClick(); });
 }
 
-// ---- requests to the main window ----
-
 void TTrackDlg::Redraw(int seconds) {
     if (filling_) return;
     if (hooks.redrawIn) hooks.redrawIn(seconds);
@@ -254,8 +252,6 @@ void TTrackDlg::Overlay() {
 void TTrackDlg::PressTrackButton(bool down) {
     if (hooks.setTrackButton) hooks.setTrackButton(down);
 }
-
-// ---- buttons ----
 
 void TTrackDlg::btnShowClick() {
     PressTrackButton(true);
@@ -347,8 +343,6 @@ void TTrackDlg::btnColorClick() {
     hide();
 }
 
-// ---- stored tracks ----
-
 void TTrackDlg::cklSelTrkColorClick() {
     if (filling_) return;
     DisplayStateRecord.trackColourBits = static_cast<std::int32_t>(ColourMaskOf(cklSelTrkColor));
@@ -404,8 +398,6 @@ void TTrackDlg::ckShowDateClick() {
     Overlay();
 }
 
-// ---- track to route ----
-
 void TTrackDlg::ckTrack2RouteClick() {
     SettingsRecord.trackToRouteOn = ckTrack2Route->isChecked() ? 1 : 0;
     if (hooks.refreshLanguage) hooks.refreshLanguage();
@@ -422,8 +414,6 @@ void TTrackDlg::ShowDeviation() {
     edTrackConv->setText(QStringLiteral(" %1 Nm").arg(SettingsRecord.trackToRouteSetting * 0.01, 0, 'f', 2));
 }
 
-// ---- colours ----
-
 void TTrackDlg::UpdateColours(bool panels) {
     const int colour = std::clamp<int>(SettingsRecord.TrackColour, 1, kTrackColourCount);
     for (QLabel* panel : {pTrackN, pTrackW, pTrackX}) PaintPanel(panel, OverlayColour(colour));
@@ -431,8 +421,6 @@ void TTrackDlg::UpdateColours(bool panels) {
         for (int i = 0; i < kTrackColourCount; ++i) PaintPanel(colourPanels[i], OverlayColour(i + 1));
     if (SettingsRecord.RecordingTrackId != 0 && hooks.recordingColour) hooks.recordingColour(colour);
 }
-
-// ---- show and hide ----
 
 void TTrackDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

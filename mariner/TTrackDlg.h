@@ -63,7 +63,7 @@ public:
     // (kept in the display state record).
     static int HighlightStyle();
 
-    // ---- the events of the controls ----
+    // The events of the controls
     void btnShowClick();
     void btnHideClick();
     void btnSaveClick();

@@ -103,10 +103,9 @@ public:
     // The own ship's position (engine units): the progress of a route not computable.
     std::function<geodesy::UnitPoint()> ownShipPosition;
     IRouteWeatherPanel* weatherPanel = nullptr;
-    // ---- route table ----
+    // Route table
     // The rows or the caption were filled again (the route table window shows them).
     std::function<void()> rowsChanged;
-    // ---- end of the route table ----
 
     // --- the window's values ----------------------------------------------------------
     float totalDistance = 0.0f;  // NM

@@ -118,8 +118,7 @@ public:
     virtual std::time_t Now() const { return std::time(nullptr); }
 };
 
-// ---- object information window ----
+// Object information window
 // Shows the object information window on a warned critical point or waypoint (route
 // store id, stored point number, slot in PrimaryRoute); installed by the main window.
 extern std::function<void(std::uint32_t storeId, int pointNumber, int slot)> CriticalPointInfoHook;
-// ---- end of the object information window ----

@@ -18,15 +18,11 @@
 #include "sensors/OwnShipState.h"
 #include "sensors/RouteOutputSnapshot.h"
 
-// ---- host defaults ----
-
 void IRouteHost::ResetRouteSentences() { RouteSentenceCountdown = 0; }
-// ---- object information window ----
 std::function<void(std::uint32_t, int, int)> CriticalPointInfoHook;
 void IRouteHost::ShowCriticalPointInfo(std::uint32_t storeId, int pointNumber, int slot) {
     if (CriticalPointInfoHook) CriticalPointInfoHook(storeId, pointNumber, slot);
 }
-// ---- end of the object information window ----
 
 RouteShipInputs IRouteHost::Ship() const {
     RouteShipInputs s;

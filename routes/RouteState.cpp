@@ -22,14 +22,10 @@ void ApplyRouteDefaults(std::int16_t& speed, std::int16_t& lane, std::int16_t& t
     }
 }
 
-// ---- exchange list files ----
 int RouteExportCountdown = 0;
-// ---- end of the exchange list files ----
 
 void ResetRouteState() {
-    // ---- exchange list files ----
     RouteExportCountdown = 0;
-    // ---- end of the exchange list files ----
     RouteMonitor = RouteMonitorState{};
     NextStopWaypoint = -1;
     ActiveWaypoint = 0;

@@ -53,11 +53,10 @@ extern bool PlacedShipWithoutFix;
 // radius (a value below 1 is first replaced by 100, 10 and 20, written back), scale step 6.
 void ApplyRouteDefaults(std::int16_t& speed, std::int16_t& lane, std::int16_t& turnRadius);
 
-// ---- exchange list files ----
+// Exchange list files
 // 10 s ticks until the current route is written to its list file (route edits set 6);
 // 0 idle. The housekeeping tick counts it down.
 extern int RouteExportCountdown;
-// ---- end of the exchange list files ----
 
 // Puts the globals of this header back to their start values (tests, replays).
 void ResetRouteState();

@@ -257,8 +257,6 @@ void TAPForm::Send(int kind, float value) {
     }
 }
 
-// ---- reports of the autopilot ----
-
 void TAPForm::ReportedCourse(float course) {
     if (!coursePending_) iSetCourse->SetValue(course);
 }
@@ -273,8 +271,6 @@ void TAPForm::ReportedRot(float rot) {
 }
 
 void TAPForm::ReportedHeading(float heading) { iHdg->SetValue(heading); }
-
-// ---- course ----
 
 void TAPForm::iKnobPositionChange() {
     coursePending_ = true;
@@ -339,8 +335,6 @@ void TAPForm::iTimers1Timer3() {
     countdown_ = kCountdownTicks;
 }
 
-// ---- rate of turn ----
-
 void TAPForm::iSlider1PositionChange() {
     if (!rotPending_) {
         rotPending_ = true;
@@ -363,8 +357,6 @@ void TAPForm::iSlider1PositionChangeFinished() {
 void TAPForm::iSlider1MouseDown() { idle_ = false; }
 void TAPForm::iSlider1MouseUp() { idle_ = true; }
 
-// ---- the 100 ms tick ----
-
 void TAPForm::iTimers1Timer1() {
     if (countdown_ <= kCountdownEnd || !idle_) return;
     --countdown_;
@@ -381,8 +373,6 @@ void TAPForm::iTimers1Timer1() {
     }
     if (countdown_ == kCountdownEnd) coursePending_ = false;
 }
-
-// ---- window ----
 
 void TAPForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

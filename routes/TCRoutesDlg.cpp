@@ -334,11 +334,9 @@ void TCRoutesDlg::BuildControls() {
 
     TabSheetKey = Named(new QWidget(PageControl), "TabSheetKey");
     auto* keys = new QVBoxLayout(TabSheetKey);
-    // ---- on-screen keyboards ----
     // UK English keys, and Norwegian keys shown instead when the language is Norwegian.
     iKeyBoard1 = Named(new platform::OnScreenKeyboard(TabSheetKey, platform::KeyboardLayout::UkEnglish), "iKeyBoard1");
     iKeyBoard2 = Named(new platform::OnScreenKeyboard(TabSheetKey, platform::KeyboardLayout::Norwegian), "iKeyBoard2");
-    // ---- end of on-screen keyboards ----
     iKeyBoard1->setWindowFlags(Qt::Widget);
     iKeyBoard2->setWindowFlags(Qt::Widget);
     keys->addWidget(iKeyBoard1);

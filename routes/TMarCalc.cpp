@@ -400,7 +400,6 @@ void TMarCalc::hideEvent(QHideEvent* event) {
     lop_->CalculatorShown(false);
 }
 
-// ---- lines of position ----
 void TMarCalc::RecordLopTime() { lop_->RecordLopTime(); }
 
 void TMarCalc::SetOpticalBearing(int device, double bearing) { lop_->SetOpticalBearing(device, bearing); }
@@ -409,7 +408,6 @@ void TMarCalc::WriteDrLog(int event, std::int32_t lon, std::int32_t lat) {
     if (event < 1 || event > 4) return;
     lop_->WriteDrLog(static_cast<DrLogEvent>(event), {lon, lat});
 }
-// ---- end of the lines of position ----
 
 void TMarCalc::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

@@ -62,7 +62,7 @@ public:
     void btnCenterToClick();
     void edSpeedChange();
 
-    // ---- lines of position ----
+    // Lines of position
     // The "  LOP" tab: lines of position, the automatic fix and the dead-reckoning log.
     LopTab* Lop() const { return lop_; }
     // The chart tool set the second point of the line being taken.
@@ -71,7 +71,6 @@ public:
     void SetOpticalBearing(int device, double bearing);
     // One entry of the dead-reckoning log: event 1..4 at a position (engine units).
     void WriteDrLog(int event, std::int32_t lon, std::int32_t lat);
-    // ---- end of the lines of position ----
 
     // Worked positions (WGS 84) after the last reading.
     geodesy::LatLon FromPosition() const { return from_; }

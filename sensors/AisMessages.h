@@ -23,7 +23,7 @@ constexpr std::size_t kAisDestinationLimit = 20;
 // the sentence, and a lower-case letter would be sent as a different six-bit character.
 std::string CleanTransponderText(std::string_view text, std::size_t limit);
 
-// ---- headers of the stored messages ----
+// Headers of the stored messages
 
 // The MMSI of a header is read as a number from this character on ("yyyy-MM-dd  hh:mm"
 // is 17 characters).
@@ -43,8 +43,6 @@ std::string SentMessageHeader(std::time_t when, bool broadcast, std::string_view
 std::int32_t HeaderMmsi(std::string_view header);
 // The MMSI as the target window writes it ("%09d").
 std::string MmsiText(std::int32_t mmsi);
-
-// ---- sending a message ----
 
 struct AisOutgoingMessage {
     std::string text;  // cleaned (CleanTransponderText), 1..150 characters
@@ -71,8 +69,6 @@ int AisMessageFillBits(bool safety);
 // 108, else three (42, 54 and the rest); "!AIBBM" for a broadcast, "!AIABM" for an
 // addressed message.
 std::vector<std::string> AisMessageSentences(const AisOutgoingMessage& message);
-
-// ---- met/hydro reports ----
 
 struct MetHydroRow {
     std::string label;

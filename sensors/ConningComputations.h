@@ -89,7 +89,7 @@ void UpdateConningComputations(bool finalWaypointPassed);
 // Forgets the module state (program start, tests).
 void ResetConningState();
 
-// ---- the wind readout ----
+// The wind readout
 // The wind arrow picture (0..3) for the true wind speed (m/s): below 5, 9.5 and 14.5 m/s
 // pictures 0, 1 and 2, else 3. The conning window adds its colour scheme's first picture.
 int WindArrowPicture(double trueWindSpeedMs);

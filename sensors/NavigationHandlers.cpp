@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-// ---- depth recording ----
 #include "sensors/DepthRecording.h"
-// ---- end of depth recording ----
 #include "sensors/NmeaParser.h"
-// ---- autopilot reports ----
 #include "sensors/AutopilotReports.h"
-// ---- end of autopilot reports ----
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
@@ -228,10 +224,8 @@ namespace {
 int HandleHeading(const FramedSentence& s, const FieldReader& f, int code, char required) {
     // A magnetic compass (talker HC) gives no true heading.
     if (s.talkerSecondLetter == 'C') return 0;
-    // ---- autopilot reports ----
     // The autopilot's port shows its heading on the panel, whichever sensor it feeds.
     if (float shown = 0.0f; f.Float(1, shown)) ReportAutopilotHeading(s.channel, shown);
-    // ---- end of autopilot reports ----
     const bool source1 = FeedsSlot(kSlotHeading1, s.channel, code);
     const bool source2 = FeedsSlot(kSlotHeading2, s.channel, code);
     if (!source1 && !source2) return 0;
@@ -416,10 +410,8 @@ namespace {
 int StoreDepth(float received) {
     OwnShipState.depth = received - SensorSettings.boatTransducer + SensorSettings.draught;
     OwnShipState.depthFresh = 30;
-    // ---- depth recording ----
     // The depth bit of the result asks the display tick for a tile change.
     return RecordDepthSounding(OwnShipState.depth);
-    // ---- end of depth recording ----
 }
 }  // namespace
 

@@ -40,12 +40,10 @@ void Identify(NmeaChannel& ch) {
                 ch.sentenceType = kSentencePOBLN;
             else if (std::memcmp(line, "$POLOP", 6) == 0)
                 ch.sentenceType = kSentencePOLOP;
-            // ---- autopilot reports ----
             else if (line[0] == '$' && std::memcmp(line + 3, "CTS", 3) == 0)
                 ch.sentenceType = kSentenceCTS;
             else if (std::memcmp(line, "$PADRT", 6) == 0)
                 ch.sentenceType = kSentencePADRT;
-            // ---- end of autopilot reports ----
             break;
         default:
             break;

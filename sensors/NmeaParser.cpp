@@ -1,16 +1,10 @@
 #include "sensors/NmeaParser.h"
 
 #include "sensors/AisRadarHandlers.h"
-// ---- autopilot reports ----
 #include "sensors/AutopilotReports.h"
-// ---- end of autopilot reports ----
-// ---- bearing and survey sentences ----
 #include "sensors/BearingSurveyHandlers.h"
-// ---- end of bearing and survey sentences ----
 #include "sensors/NavigationHandlers.h"
-// ---- NAVTEX ----
 #include "sensors/NavtexReception.h"
-// ---- end of NAVTEX ----
 #include "sensors/OwnShipState.h"
 #include "sensors/ReceivedRoute.h"
 #include "sensors/SensorAlarms.h"
@@ -35,17 +29,11 @@ constexpr SentenceHandler kHandlers[] = {
     {kSentenceRSA, "RSA", 2, HandleRSA}, {kSentenceTHS, "THS", 2, HandleTHS},  {kSentenceVDM, "VDM", 5, HandleVDM},
     {kSentenceVDO, "VDO", 5, HandleVDO}, {kSentenceALR, "ALR", 4, HandleALR},  {kSentenceABK, "ABK", 5, HandleABK},
     {kSentenceACK, "ACK", 0, HandleACK}, {kSentenceTTM, "TTM", 12, HandleTTM}, {kSentenceRSD, "RSD", 13, HandleRSD},
-    // ---- bearing and survey sentences ----
     {kSentenceBRG, "BRG", 1, HandleBRG},         {kSentencePRHO, "$PRHO", 1, HandlePRHO},
     {kSentencePOLOP, "$POLOP", 1, HandlePOLOP},  {kSentencePOBLN, "$POBLN", 1, HandlePOBLN},
     {kSentencePRTNS, "$PRTNS", 1, HandlePRTNS},  {kSentenceDNCN, "$DNCN", 1, HandleDNCN},
-    // ---- end of bearing and survey sentences ----
-    // ---- NAVTEX ----
     {kSentenceNRX, "NRX", 12, HandleNRX},
-    // ---- end of NAVTEX ----
-    // ---- autopilot reports ----
     {kSentenceCTS, "CTS", 1, HandleCTS},  {kSentencePADRT, "$PADRT", 1, HandlePADRT},
-    // ---- end of autopilot reports ----
 };
 // clang-format on
 
@@ -97,13 +85,7 @@ void ResetSensorInput() {
     ResetNavigationHandlers();
     ResetReceivedRoute();
     ResetAisRadarHandlers();
-    // ---- bearing and survey sentences ----
     ResetBearingSurveyHandlers();
-    // ---- end of bearing and survey sentences ----
-    // ---- NAVTEX ----
     ResetNavtexReception();
-    // ---- end of NAVTEX ----
-    // ---- autopilot reports ----
     ResetAutopilotValues();
-    // ---- end of autopilot reports ----
 }

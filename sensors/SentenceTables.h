@@ -40,10 +40,9 @@ enum SentenceType : std::int32_t {
     kSentencePOBLN = 93,
     kSentencePRTNS = 94,
     kSentenceDNCN = 95,
-    // ---- autopilot reports ----
+    // Autopilot reports
     kSentenceCTS = 96,    // "$--CTS": course set on the autopilot
     kSentencePADRT = 97,  // "$PADRT": the autopilot's rate of turn
-    // ---- end of autopilot reports ----
 };
 
 // Talker codes: 1..20 from the talker table, 99 unknown.

@@ -692,9 +692,7 @@ void StationLink::FtpClient1RequestDone(int code, bool error, const std::string&
 
 void StationLink::WSocket6ChangeState() { notifyWatchdog = 60; }
 
-// ---- backups and station transfer ----
 bool StationLink::SendNotify(const std::string& line) { return wsocket6_ && wsocket6_->SendText(line); }
-// ---- end of backups and station transfer ----
 
 std::optional<std::string> StationLink::ServerSocket3ClientRead(const std::string& request) {
     std::string why;

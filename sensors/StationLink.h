@@ -201,11 +201,10 @@ public:
     bool UploadWorkerRunning() const;
     void FtpClient1RequestDone(int code, bool error, const std::string& text);
     void WSocket6ChangeState();
-    // ---- backups and station transfer ----
+    // Backups and station transfer
     // Sends `line` on the notify connection to the other station (the acknowledgement of
     // a received route); false when that connection is not there.
     bool SendNotify(const std::string& line);
-    // ---- end of backups and station transfer ----
     // A port-2006 request: the bytes to answer with (then the connection closes), or none.
     std::optional<std::string> ServerSocket3ClientRead(const std::string& request);
 

@@ -121,8 +121,6 @@ double SpeedToBeaufort(double speed) {
     return 12;
 }
 
-// ---- terms ----
-
 std::string TWAlarmTerm::Describe() const {
     if (!owner) return {};
     const std::string unitText = TWAlarmCondition::UnitName(unit, true);
@@ -185,8 +183,6 @@ bool TWAlarmTerm::CheckPresent() {
     return present;
 }
 
-// ---- sets ----
-
 std::string TWAlarmSet::Describe() const {
     if (!owner || terms.empty()) return {};
     std::string s;
@@ -243,8 +239,6 @@ bool TWAlarmSet::Validate() {
     }
     return valid;
 }
-
-// ---- the condition ----
 
 TWAlarmCondition::TWAlarmCondition(std::filesystem::path iniPath) : iniPath_(std::move(iniPath)) {
     catalogue = {

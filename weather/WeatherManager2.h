@@ -50,14 +50,12 @@ struct TWValue {
 // One row of the panel's parameter grid: up to three attributes and their values.
 struct TWGraphParam {
     std::array<TWAttribute, 3> attributes{};
-    // ---- meteogram ----
+    // Meteogram
     std::string caption;  // the grid's column 0
     std::string unit;     // short name of the kind's display unit; empty in switch rows
-    // ---- end of the meteogram ----
     std::int32_t count = 0;  // series in use (1..3); 0 marks a switch row
-    // ---- meteogram ----
+    // Meteogram
     bool shown = false;  // the check mark: the row's series are drawn
-    // ---- end of the meteogram ----
     // Series 1 in the user's unit, series 2 and 3 in base units; DBL_MAX where none.
     std::array<double, 3> values{DBL_MAX, DBL_MAX, DBL_MAX};
 };

@@ -176,8 +176,6 @@ void WeatherDLManager::ClearPending() {
     RequestPending = false;
 }
 
-// ---- events ----
-
 HRESULT WeatherDLManager::DOROControlEventsSink::Invoke(std::int32_t event, std::vector<EventArg>& args) {
     if (!Manager) return S_OK;
     if (args.empty()) return weatherdl::DISP_E_PARAMNOTFOUND;

@@ -38,7 +38,7 @@ public:
     // it. Never redraws by itself.
     virtual void SetViewSelection(const std::string& /*identity*/) {}
 
-    // ---- object inspector ----
+    // Object inspector
     // Where a chart object of the main chart view lies, by its identity text (the
     // object reference the inspector hands out): latitude and longitude (degrees) and
     // the kind of place: 0 the centre of the object's extent, 1 its point, 2 the centre
@@ -48,27 +48,23 @@ public:
                                 int* /*kind*/) const {
         return false;
     }
-    // ---- end of the object inspector ----
 
-    // ---- tide window ----
+    // Tide window
     // The main chart view's UTC date and time as an OLE date (days since 1899-12-30
     // 00:00); 0 when there is none.
     virtual double DisplayDateUtc() const { return 0.0; }
     // Sets the caption of a button of the main window by its control name (UTF-8).
     virtual void SetButtonCaption(const char* /*name*/, const std::string& /*caption*/) {}
-    // ---- end of the tide window ----
 
-    // ---- legend and INT 1 dictionary ----
-    // ---- end of the legend and INT 1 dictionary ----
+    // Legend and INT 1 dictionary
 
-    // ---- supplementary data and object picture ----
+    // Supplementary data and object picture
     // The texts of the ticked entries of the main window's chart list, in list order:
     // a database name, or "name [..]" for a repeated one.
     virtual std::vector<std::string> TickedChartSets() const { return {}; }
     // The main window applies the chart display settings again after these seconds, so
     // that several changes in a row cost one redraw.
     virtual void SetDisplaySettingsDelay(int /*seconds*/) {}
-    // ---- end of the supplementary data and object picture ----
 };
 
 // The installed host; the plain one when none is installed. Never null.

@@ -283,7 +283,6 @@ int cTable::IncrementalFindNext(int column, const char* text, const cAssortment*
     return c ? c->IncrementalFindNext(column, text, order) : -1;
 }
 
-// ---- columns ----
 cTableColumn::cTableColumn(std::uint32_t type, const char* name, const char* caption, int width) : type_(type) {
     name_.Set(name ? name : "");
     caption_.Set(caption ? caption : name_.c_str());

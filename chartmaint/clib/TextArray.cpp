@@ -45,7 +45,6 @@ bool GrowBlock(char*& pool, int& capacity, int needed) {
 }
 }  // namespace
 
-// ---- cTextArray ----
 cTextArray::cTextArray() { cTextArray::Reset(); }
 
 cTextArray::cTextArray(const cTextArray& other) : cTextArray() { Assign(other); }
@@ -184,7 +183,6 @@ int cTextArray::FindWord(const void* element, int start, int length, char stop, 
     return FindMatching(start, order, [&](const char* s) { return CompareWordNoCase(text, s, n, stop) == 0; });
 }
 
-// ---- cWTextArray ----
 cWTextArray::cWTextArray() { cWTextArray::Reset(); }
 cWTextArray::~cWTextArray() { ClibFree(pool_); }
 
@@ -291,7 +289,6 @@ bool cWTextArray::EqualsAt(int index, const void* text) const {
     return stored && CompareWide(stored, static_cast<const char16_t*>(text)) == 0;
 }
 
-// ---- cMultitude ----
 cMultitude::cMultitude(const cMultitude& other) { SetData(other.buffer_, other.count_); }
 cMultitude::~cMultitude() {
     ClibFree(buffer_);
@@ -310,7 +307,6 @@ bool cMultitude::SetData(const void* data, std::uint32_t bytes) {
     return true;
 }
 
-// ---- owning arrays ----
 cOwningArray::cOwningArray() {
     SetFill(0);
     cOwningArray::Reset();
@@ -390,7 +386,6 @@ void* cTableArray::Duplicate(void* object) const {
     return copy;
 }
 
-// ---- sort orders ----
 void cAssortment::Build(const cArray& values) {
     if (rows_)
         rows_->Reset();

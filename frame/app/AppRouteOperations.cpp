@@ -12,9 +12,7 @@
 #include "chartdisplay/RouteLegs.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
-// ---- exchange list files ----
 #include "frame/app/ExchangeFiles.h"
-// ---- end of the exchange list files ----
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
@@ -122,9 +120,7 @@ public:
     }
     void RecalculateRoute() override { RouteOperations().RecalculateRoute(true); }
     void ApplyChartDisplaySettings() override { RouteOperations().ApplyChartDisplaySettings(); }
-    // ---- exchange list files ----
     void ExportRouteList(int which) override { ::ExportRouteList(which); }
-    // ---- end of the exchange list files ----
     void ShowMainPanel() override {
         if (Form1 == nullptr) return;
         Form1->MainPanel->show();
@@ -143,7 +139,6 @@ public:
         return WheelOverPoint;
     }
     void SetWheelOverTime(int hhmm) override { WheelOverTime = hhmm; }
-    // ---- required arrival ----
     // Activation carries a chart insertion into the monitored route over (2 becomes 1):
     // the table keeps its edits out of the store until the route is edited again.
     void ResetRequiredArrivalMode() override {
@@ -153,7 +148,6 @@ public:
     // and the speed needed while the next stop is that waypoint.
     int RequiredArrivalWaypoint() const override { return RouteTableCalculation().requiredArrivalWaypoint; }
     std::time_t RequiredArrivalTime() const override { return RouteTableCalculation().requiredArrivalTime; }
-    // ---- end of the required arrival ----
     bool MetricRanges() const override { return Form1 != nullptr && Form1->DistanceMetric; }
     std::string RouteEndText() const override { return LanguageTextOr(langtext::kRouteEnd, "end"); }
     RouteShipInputs Ship() const override {
@@ -177,12 +171,10 @@ std::unique_ptr<ReceivedRouteActivation> g_receiver;
 
 }  // namespace
 
-// ---- route activation ----
 void AppRouteOperations::ActivateRoute() { ::ActivateRoute(Host()); }
 bool AppRouteOperations::DeactivateRouteForEdit() { return ::DeactivateRouteForEdit(Host()); }
 int AppRouteOperations::FindNextStopWaypoint() { return ::FindNextStopWaypoint(); }
 void AppRouteOperations::ResendRouteSentences() { RouteSentenceCountdown = 0; }
-// ---- end of route activation ----
 
 IRouteHost& AppRouteHost() { return Host(); }
 
@@ -228,7 +220,6 @@ void RouteSecondStep() { BlinkCriticalPoint(Host()); }
 
 void RouteTenSecondStep() { CheckCriticalPoints(Host()); }
 
-// ---- route calculation ----
 bool AppRouteOperations::RecalculateRoute(bool toGrid) { return RouteTableCalculation().RecalculateRoute(toGrid); }
 
 void ConnectRouteCalculation() {
@@ -260,4 +251,3 @@ void ConnectRouteCalculation() {
         });
     };
 }
-// ---- end of the route calculation ----

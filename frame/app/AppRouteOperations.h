@@ -9,24 +9,21 @@
 
 class AppRouteOperations : public IRouteOperations {
 public:
-    // ---- route activation ----
+    // Route activation
     void ActivateRoute() override;
     bool DeactivateRouteForEdit() override;
     int FindNextStopWaypoint() override;
     void ResendRouteSentences() override;
-    // ---- end of route activation ----
-    // ---- route calculation ----
+    // Route calculation
     // The route table's computation of *CurrentRoute (rows with toGrid).
     bool RecalculateRoute(bool toGrid) override;
-    // ---- end of the route calculation ----
-    // ---- marks and point editing ----
+    // Marks and point editing
     // The main window's marks and point editing over the program's store (TForm1_Marks.cpp).
     void AddSymbolMark(EnginePosition position, int symbol, int colour) override;
     void AddEditPoint(EnginePosition position, int objectType, int flags) override;
     void InsertDeletePoint(int objectType, int number, bool insert, EnginePosition position) override;
     void SplitTrackAtPoint(std::uint32_t trackId, int pointIndex) override;
     void SetPickedObjectStyle(std::uint32_t id, int colour) override;
-    // ---- end of marks and point editing ----
 };
 
 // The host of the main window (Form1); questions are asked one at a time without
@@ -45,8 +42,7 @@ void RouteSecondStep();
 // The 10 s housekeeping's step: the critical points.
 void RouteTenSecondStep();
 
-// ---- route calculation ----
+// Route calculation
 // Connects the route table's computation to the main window: the clock, the cursor, the
 // monitor's distance to go, the turn warning, the route tool and the overlay requests.
 void ConnectRouteCalculation();
-// ---- end of the route calculation ----

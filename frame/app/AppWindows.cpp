@@ -60,17 +60,13 @@ void CreateAppWindows(QWidget* mainWindow) {
     ArpaDlg = new TArpaDlg(mainWindow);
     DbObj = new TDbObj(mainWindow);
     QueryDlg = new TQueryDlg(mainWindow);
-    // ---- object information window ----
     InstallObjectInfoWindow(QueryDlg);
-    // ---- end of the object information window ----
     PositionDlg = new TPositionDlg(mainWindow);
     SimDlg = new TSimDlg(mainWindow, ArpaDlg);
     SarDlg = new TSarDlg(mainWindow);
     WpDlg = new TWpDlg(mainWindow);
-    // ---- route table and position entry ----
     InstallRouteTableWiring(WpDlg);
     InstallPositionDlgWiring(PositionDlg);
-    // ---- end of the route table and position entry ----
     TideWin = new TTideWin(mainWindow);
     KV93Inspector = new TKV93Inspector(mainWindow);
     AisDbDlg = new TAisDbDlg(mainWindow);
@@ -82,19 +78,13 @@ void CreateAppWindows(QWidget* mainWindow) {
     DockingForm = new TDockingForm(mainWindow);
     Legend = new TLegend(mainWindow);
     MarCalc = new TMarCalc(mainWindow);
-    // ---- maritime calculator ----
     InstallMarCalcHost(MarCalc, mainWindow);
-    // ---- end of the maritime calculator ----
-    // ---- lines of position ----
     InstallLinesOfPosition(MarCalc, mainWindow);
-    // ---- end of the lines of position ----
     ListDlg = new TListDlg(mainWindow);
     FormMU = new TFormMU(mainWindow);
     FormMUModifiedBy = new TFormMUModifiedBy(mainWindow);
     FormMUMessage = new TFormMUMessage(mainWindow);
-    // ---- manual updates ----
     FormMU->SetCompanions(FormMUMessage, FormMUModifiedBy);
-    // ---- end of manual updates ----
     FormCC = new TFormCC(mainWindow);
     FormCCErrorReport = new TFormCCErrorReport(mainWindow);
     FormCCNewDBName = new TFormCCNewDBName(mainWindow);
@@ -106,26 +96,16 @@ void CreateAppWindows(QWidget* mainWindow) {
     SupplementaryDlg = new TSupplementaryDlg(mainWindow);
     dlgDBexport = new TdlgDBexport(mainWindow);
     CRoutesDlg = new TCRoutesDlg(mainWindow);
-    // ---- route-draft window and search patterns ----
     InstallRouteDraftWindows(mainWindow);
-    // ---- end of the route-draft window and search patterns ----
     ObjPic = new TObjPic(mainWindow);
     WeatherDlg2 = new TWeatherDlg2(mainWindow);
     DlgCopy = new TDlgCopy(mainWindow);
     DptEdit = new TDptEdit(mainWindow);
     NavtexDlg = new TNavtexDlg(mainWindow);
-    // ---- alarm windows ----
     AlarmList->AlertsWindow = AlarmDlg;
-    // ---- end of alarm windows ----
-    // ---- voyage records windows ----
     ConnectVoyageRecordWindows(mainWindow);
-    // ---- end of the voyage records windows ----
-    // ---- past tracks and mariner objects windows ----
     ConnectTrackAndSymbolWindows(mainWindow);
-    // ---- end of the past tracks and mariner objects windows ----
-    // ---- object selection, position list, replace and depth dialogs ----
     ConnectObjectWindows(mainWindow);
-    // ---- end of the object selection, position list, replace and depth dialogs ----
 }
 
 void DestroyAppWindows() {

@@ -10,71 +10,39 @@
 #include "chartdata/windows/TObjPic.h"
 #include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartdata/windows/TTideWin.h"
-// ---- alarm windows ----
 #include "alarms/TAlarmDlg.h"
 #include "alarms/TAlarmList.h"
-// ---- end of alarm windows ----
-// ---- AIS and targets ----
 #include "sensors/TAisDbDlg.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TSimDlg.h"
-// ---- end of AIS and targets ----
-// ---- radar overlay ----
 #include "sensors/TRadarDlg.h"
-// ---- end of radar overlay ----
-// ---- NAVTEX and sensor status ----
 #include "sensors/TNavtexDlg.h"
 #include "sensors/TSetupPort.h"
-// ---- end of NAVTEX and sensor status ----
-// ---- docking conning ----
 #include "sensors/TDockingForm.h"
-// ---- end of the docking conning ----
-// ---- maritime calculator ----
 #include "routes/TMarCalc.h"
-// ---- end of the maritime calculator ----
-// ---- autopilot panel ----
 #include "routes/TAPForm.h"
-// ---- end of the autopilot panel ----
-// ---- route-draft window and search patterns ----
 #include "routes/TCRoutesDlg.h"
 #include "routes/TSarDlg.h"
-// ---- end of the route-draft window and search patterns ----
-// ---- weather panel ----
 #include "weather/panel/TWeatherDlg2.h"
-// ---- end of the weather panel ----
-// ---- route table and position entry ----
 #include "routes/TPositionDlg.h"
 #include "routes/TWpDlg.h"
-// ---- end of the route table and position entry ----
 
-// ---- manual updates ----
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
-// ---- end of manual updates ----
-// ---- voyage records windows ----
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TReplayDlg.h"
 #include "mariner/TUpdateMsgDlg.h"
-// ---- end of the voyage records windows ----
-// ---- past tracks and mariner objects windows ----
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
-// ---- end of the past tracks and mariner objects windows ----
-// ---- object information window ----
 #include "mariner/TQueryDlg.h"
-// ---- end of the object information window ----
-// ---- chart library ----
 #include "chartmaint/TFormCCErrorReport.h"
 #include "chartmaint/TFormCCNewDBName.h"
 #include "chartmaint/DbExport.h"
 #include "chartmaint/TFormCC.h"
-// ---- end of the chart library ----
-// ---- object selection, position list, replace and depth dialogs ----
 #include "mariner/TDbObj.h"
 #include "mariner/TDlgCopy.h"
 #include "mariner/TDptEdit.h"
 #include "mariner/TListDlg.h"
-// ---- end of the object selection, position list, replace and depth dialogs ----
 
 class TOffDlg;
 

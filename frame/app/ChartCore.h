@@ -182,7 +182,6 @@ public:
     virtual bool RestoreSupplementaryData(const std::string& /*database*/, int /*number*/) { return false; }
     // Whether the chart manager knows tide ports (the tide window has something to show).
     virtual bool HasTidePorts() { return false; }
-    // ---- end of the display settings ----
 
     // --- 3D points, underlay, tide ports ------------------------------------------------
     // The geographic rectangle of the view's visible chart area (engine units); false
@@ -217,13 +216,11 @@ public:
                                     TMapGeoObject& /*station*/) {
         return false;
     }
-    // ---- end of the 3D points ----
 
-    // ---- radar overlay ----
+    // Radar overlay
     // The chart view itself, for the radar overlay that draws into its pictures; none
     // when there is no real view.
     virtual MapView* RadarView(ChartViewId) { return nullptr; }
-    // ---- end of radar overlay ----
 
     // Teardown, in the order the main window calls them.
     virtual void RemoveView(ChartViewId id) = 0;

@@ -418,8 +418,6 @@ bool ChartCoreAdapter::RestoreSupplementaryData(const std::string& database, int
 
 bool ChartCoreAdapter::HasTidePorts() { return g_MapManager != nullptr && !g_MapManager->TidePorts().empty(); }
 
-// ---- end of the display settings ----
-
 // ---------------------------------------------------------------------------------------
 // 3D points, underlay, tide ports.
 
@@ -476,5 +474,3 @@ bool ChartCoreAdapter::NearestTideStation(const geodesy::UnitPoint& position, st
     portName = name;
     return true;
 }
-
-// ---- end of the 3D points ----

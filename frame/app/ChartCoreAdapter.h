@@ -90,7 +90,6 @@ public:
     bool SetSupplementaryData(const std::string& database, int number, bool on, bool write) override;
     bool RestoreSupplementaryData(const std::string& database, int number) override;
     bool HasTidePorts() override;
-    // ---- end of the display settings ----
 
     // --- 3D points, underlay, tide ports ------------------------------------------------
     bool ViewGeoRect(ChartViewId id, geodesy::GeoRect& rect) override;
@@ -102,10 +101,8 @@ public:
     void Record3DScene(ChartViewId id) override;
     bool IsSceneUnchanged(ChartViewId id) override;
     bool NearestTideStation(const geodesy::UnitPoint& position, std::string& portName, TMapGeoObject& station) override;
-    // ---- end of the 3D points ----
-    // ---- radar overlay ----
+    // Radar overlay
     MapView* RadarView(ChartViewId id) override { return View(id); }
-    // ---- end of radar overlay ----
 
     void RemoveView(ChartViewId id) override;
     void UnInitView(ChartViewId id) override;

@@ -166,10 +166,8 @@ AlarmCounterColours ApplyColourScheme(int scheme) {
                                At(colours, text), At(colours, SystemColour::ButtonHighlight));
     }
     if (SimDlg != nullptr) SimDlg->ShowBackground();
-    // ---- manual updates ----
     if (FormMU != nullptr)
         FormMU->SetTreeColours(At(colours, SystemColour::Window), At(colours, SystemColour::WindowText));
-    // ---- end of manual updates ----
     AlarmCounterColours counters;
     counters.alarmsBackground = OverlayColour(10);
     counters.alarmsText = OverlayColour(12);

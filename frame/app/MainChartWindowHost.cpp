@@ -70,8 +70,6 @@ bool MainChartWindowHost::ObjectPosition(const std::string& identity, double* la
     return true;
 }
 
-// ---- end of the object inspector ----
-
 // ---------------------------------------------------------------------------------------
 // Tide window.
 
@@ -88,12 +86,8 @@ void MainChartWindowHost::SetButtonCaption(const char* name, const std::string& 
         button->setText(QString::fromStdString(caption));
 }
 
-// ---- end of the tide window ----
-
 // ---------------------------------------------------------------------------------------
 // Legend and INT 1 dictionary.
-
-// ---- end of the legend and INT 1 dictionary ----
 
 // ---------------------------------------------------------------------------------------
 // Supplementary data and object picture.
@@ -109,5 +103,3 @@ std::vector<std::string> MainChartWindowHost::TickedChartSets() const {
 }
 
 void MainChartWindowHost::SetDisplaySettingsDelay(int seconds) { DisplaySettingsDelay = seconds; }
-
-// ---- end of the supplementary data and object picture ----

@@ -22,23 +22,19 @@ public:
     void ReleaseButton(const char* name) override;
     void SetViewSelection(const std::string& identity) override;
 
-    // ---- object inspector ----
+    // Object inspector
     bool ObjectPosition(const std::string& identity, double* latitude, double* longitude, int* kind) const override;
-    // ---- end of the object inspector ----
 
-    // ---- tide window ----
+    // Tide window
     // The main view's UTC display date; the clock's UTC until the view has one.
     double DisplayDateUtc() const override;
     void SetButtonCaption(const char* name, const std::string& caption) override;
-    // ---- end of the tide window ----
 
-    // ---- legend and INT 1 dictionary ----
-    // ---- end of the legend and INT 1 dictionary ----
+    // Legend and INT 1 dictionary
 
-    // ---- supplementary data and object picture ----
+    // Supplementary data and object picture
     std::vector<std::string> TickedChartSets() const override;
     void SetDisplaySettingsDelay(int seconds) override;
-    // ---- end of the supplementary data and object picture ----
 
 private:
     TForm1& form_;

@@ -35,9 +35,7 @@
 #include "frame/core/R_typ.h"
 #include "platform/win/TextCodec.h"
 #include "routes/RouteCalculation.h"
-// ---- weather panel ----
 #include "weather/panel/WeatherReadout.h"
-// ---- end of the weather panel ----
 #include "frame/core/SettingsRecord.h"
 #include "sensors/SensorCounters.h"
 
@@ -120,8 +118,6 @@ void MainFrameItems::DrawPastTrackLayer(QPainter& painter) {
     pastTrack.DrawRing(painter, PastTrackContext(chart, true), display);
 }
 
-// ---- end of the past track ----
-
 // ---------------------------------------------------------------------------------------
 // Survey lines.
 
@@ -132,8 +128,6 @@ void MainFrameItems::SurveyItems(OverlayPainter& op, bool newData) {
     if (SensorTimeouts[kCounterSurveyLines] > 0) DrawSurveyLines(op.Painter(), *view, OverlayColour(5), newData);
     if (SensorTimeouts[kCounterSurveyPolygons] > 0) DrawSurveyPolygons(op.Painter(), *view, OverlayColour(5), newData);
 }
-
-// ---- end of the survey lines ----
 
 // ---------------------------------------------------------------------------------------
 // Lights.
@@ -299,8 +293,6 @@ bool MainFrameItems::SelectLightAt(int button, int x, int y) {
                                 ButtonDown(form_.ToolButton(QStringLiteral("BearingBtn"))));
 }
 
-// ---- end of the lights ----
-
 // ---------------------------------------------------------------------------------------
 // Targets.
 
@@ -357,10 +349,6 @@ void MainFrameItems::Targets(OverlayPainter& op, bool newData) {
     in.aisShown = ButtonDown(form_, "AisBtn");
     targets.Run(op, in, TargetTable, TheAlarmManager, newData);
 }
-
-// ---- end of the targets ----
-
-// ---- editing items ----
 
 namespace {
 
@@ -501,7 +489,6 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
     if (((lineBar && LineKind > 1) || areaSelect) && EditPointCount > 0) {
         geodesy::UnitPoint first = items.anchorPos;
         geodesy::UnitPoint second = items.cursorPos;
-        // ---- weather download area ----
         if (form_.FAreaSelectMode) {
             // Limited to the model's area and size; the panel follows the drag.
             AreaSelection weatherArea;
@@ -518,7 +505,6 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
             op.DrawShape(&first, 6, kShapeArea, &second, &weatherArea);
             form_.FAreaCorner = weatherArea.corner;
         } else
-            // ---- end of the weather download area ----
             if (areaSelect)
                 op.DrawShape(&first, 6, kShapeArea, &second);
             else
@@ -576,28 +562,20 @@ void MainFrameItems::PickedObjectLabel(OverlayPainter& op, bool newData) {
     ObjectHit = false;
 }
 
-// ---- end of the editing items ----
-
-// ---- weather panel ----
 void MainFrameItems::WeatherValues(OverlayPainter& op) {
     WeatherManager2* m = g_WeatherManager;
     if (m == nullptr || WeatherDlg2 == nullptr || !m->IsOverlayShown() || WeatherDlg2->FCursorInfoMode <= 0) return;
     std::vector<TWValue> values;
     geodesy::UnitPoint at = form_.Frame().items.cursorPos;
     if (FAILED(m->GetValuesAt(&at, &values)) || values.empty()) return;
-    // ---- meteogram ----
     // While the Timeline is open its grid shows the values; the chart keeps only cyclones.
     const int mode =
         WeatherDlg2->FTimelineShown ? std::min(WeatherDlg2->FCursorInfoMode, 1) : WeatherDlg2->FCursorInfoMode;
-    // ---- end of the meteogram ----
     const std::string text = WeatherReadoutText(values, mode, m->HasData());
     if (text.empty()) return;
     const IntPoint p = CursorPixel;
     const QRect r = op.DrawTextBlock(p.x + 10, QString::fromStdString(text), WindowColour(), p.y - 6);
     if (!r.isEmpty()) ExtendRedrawBounds(r.left() - 30, r.top() - 30, r.right() + 30, r.bottom() + 30);
 }
-// ---- end of the weather panel ----
 
-// ---- DR panel and cursor readouts ----
 void MainFrameItems::BearingReadout() { form_.UpdateBearingReadout(); }
-// ---- end of the DR panel and cursor readouts ----

@@ -15,7 +15,7 @@ class MainFrameItems : public IFrameItemHooks {
 public:
     explicit MainFrameItems(TForm1& form) : form_(form) {}
 
-    // ---- past track ----
+    // Past track
     // The own past track: the step of each frame with new data (with the trip readout
     // txTrack) and the live segment to the ship.
     void PastTrackStep(OverlayPainter& frame) override;
@@ -26,19 +26,16 @@ public:
     bool PastTrackLayerNeeded() const;
     PastTrack pastTrack;
     QLabel* txTrack = nullptr;  // the trip readout of the track panel, made at its first text
-    // ---- end of the past track ----
 
-    // ---- weather panel ----
+    // Weather panel
     // The forecast values at the pointer, as the weather panel's "Cursor Info" chooses.
     void WeatherValues(OverlayPainter& op) override;
-    // ---- end of the weather panel ----
 
-    // ---- survey lines ----
+    // Survey lines
     // The survey system's lines and polygons while it sends them.
     void SurveyItems(OverlayPainter& op, bool newData) override;
-    // ---- end of the survey lines ----
 
-    // ---- lights ----
+    // Lights
     // The chart lights over the main chart. The display tick, the static layer, the
     // 200 ms tick and the chart mouse of the main window reach them here.
     ChartLights Lights;
@@ -57,34 +54,29 @@ public:
     void LightPhaseTick();
     // Picks or releases the light at a click on the chart (button 0 left, 1 right).
     bool SelectLightAt(int button, int x, int y);
-    // ---- end of the lights ----
 
-    // ---- targets ----
+    // Targets
     // CPA evaluation, target alarms and the targets of the shown layers.
     void Targets(OverlayPainter& op, bool newData) override;
     // Its blink phase and the text of the last CPA alarm.
     TargetFrameItem targets;
-    // ---- end of the targets ----
 
-    // ---- editing items ----
+    // Editing items
     // The tools that edit the navigator's objects: the restriction
     // line being picked, the rubber band of the next route or line point, the legs of a
     // held waypoint, the shape being drawn and the symbol being moved.
     void EditingItems(OverlayPainter& op, bool newData) override;
     // The name of the stored object under the pointer while objects are picked.
     void PickedObjectLabel(OverlayPainter& op, bool newData) override;
-    // ---- end of the editing items ----
 
-    // ---- DR panel and cursor readouts ----
+    // DR panel and cursor readouts
     // The bearing and distance readouts follow every frame.
     void BearingReadout() override;
-    // ---- end of the DR panel and cursor readouts ----
 
 private:
-    // ---- lights ----
+    // Lights
     // The light layer items, the client rectangle and the observer as they stand now.
     void PrepareLights();
-    // ---- end of the lights ----
 
     [[maybe_unused]] TForm1& form_;
 };

@@ -20,8 +20,7 @@ MarinerObjectStore::Folders MarinerStoreFolders(const std::filesystem::path& bas
 void InstallMarinerStoreAccess();
 void ReleaseMarinerStoreAccess();
 
-// ---- marks and point editing ----
+// Marks and point editing
 // True when the chart's store (MarinerStore()) is the program's store, not one a test
 // installed.
 bool ProgramStoreAnswers();
-// ---- end of marks and point editing ----

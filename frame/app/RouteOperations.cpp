@@ -90,12 +90,10 @@ void IRouteOperations::UpdateDataCopyPanel() {
 }
 
 void IRouteOperations::SelectionWindowOk(bool withSender) {
-    // ---- object selection, position list, replace and depth dialogs ----
     if (DbObj != nullptr) {
         DbObj->OKClick(withSender);
         return;
     }
-    // ---- end of the object selection, position list, replace and depth dialogs ----
     // No list to choose from: the list closes without a choice.
     if (CurrentRoute != nullptr && ObjectSelectMode == kSelectRoute) {
         CurrentRoute->loadPending = 0;
@@ -110,9 +108,7 @@ void IRouteOperations::SelectionWindowOk(bool withSender) {
     if (DbObj != nullptr) DbObj->hide();
 }
 
-// ---- object information window ----
 void IRouteOperations::ShowObjectInfo(const MarinerObjectHeader& header) { ShowObjectInformation(header); }
-// ---- end of the object information window ----
 
 void IRouteOperations::LaunchPartnerRouteProgram() {
     // One for the program's life: a second press finds the process of the first.
@@ -120,7 +116,6 @@ void IRouteOperations::LaunchPartnerRouteProgram() {
     partner.Launch(PartnerRouteProgram::ConfiguredFolder());
 }
 
-// ---- chart editing clicks ----
 void IRouteOperations::InsertDeletePoint(int objectType, int number, bool insert, EnginePosition position) {
     // Only the route buffer is kept here; the stored points follow with the store's own
     // operations.
@@ -151,7 +146,6 @@ void IRouteOperations::SetPickedObjectStyle(std::uint32_t id, int colour) {
     header.colour = static_cast<std::uint16_t>(colour);
     if (!store.RewriteHeader(header)) platform::Trace("<IRouteOperations::SetPickedObjectStyle> Not rewritten");
 }
-// ---- end of the chart editing clicks ----
 
 namespace {
 IRouteOperations plainOperations;

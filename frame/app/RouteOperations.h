@@ -52,7 +52,7 @@ public:
     virtual void ShowObjectInfo(const MarinerObjectHeader& header);
     // Brings the partner's route program to the front or starts it.
     virtual void LaunchPartnerRouteProgram();
-    // ---- chart editing clicks ----
+    // Chart editing clicks
     // Inserts a point at `position` (engine units) after point `number` (1-based), or
     // deletes point `number`, of the current route (kObjectRoute) or of the edited line.
     // The route's slots move; its count is the caller's to change.
@@ -61,7 +61,6 @@ public:
     virtual void SplitTrackAtPoint(std::uint32_t trackId, int pointIndex);
     // Gives a stored object a new style (colour) and rewrites it.
     virtual void SetPickedObjectStyle(std::uint32_t id, int colour);
-    // ---- end of the chart editing clicks ----
 };
 
 // The installed operations; the plain ones when none are installed. Never null.

@@ -37,9 +37,7 @@
 #include "platform/widgets/ReadoutName.h"
 #include "platform/win/Trace.h"
 #include "sensors/NetworkInput.h"
-// ---- alarm and monitor outputs ----
 #include "sensors/MonitorOutput.h"
-// ---- end of alarm and monitor outputs ----
 
 std::function<void()> TForm1::ApplySettingsFaultHook;
 
@@ -87,9 +85,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     Form1 = this;
     chartFrame_ = std::make_unique<ChartFrame>();
     BuildControls();
-    // ---- chart mouse ----
     InstallChartMouse();
-    // ---- end of the chart mouse ----
     // Area selection covers the whole world until the operator chooses one.
     AreaRectangles[0] = AreaRectangle{};
     AreaRectangles[1] = AreaRectangle{};
@@ -137,25 +133,13 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
         SetScreenSize(screen->size().width(), screen->size().height());
     // The chart information windows reach this window and its chart view through it.
     SetChartWindowHost(std::make_unique<MainChartWindowHost>(*this));
-    // ---- keyboard ----
     BuildKeyboardInput();
-    // ---- end of keyboard ----
-    // ---- alarm windows ----
     CreateAlarmWindowServices();
-    // ---- end of alarm windows ----
-    // ---- alarm and monitor outputs ----
     SendMonitorCommand = [](int command) { ::SendMonitorCommand(command); };
     ConnectAlarmOutputs();
-    // ---- end of alarm and monitor outputs ----
-    // ---- docking conning ----
     ConnectDockingWindow();
-    // ---- end of the docking conning ----
-    // ---- autopilot panel ----
     ConnectAutopilotPanel();
-    // ---- end of the autopilot panel ----
-    // ---- chart library ----
     ConnectChartLibrary();
-    // ---- end of the chart library ----
     // No window of the program covers the alarm windows, the side panel or the banner.
     new WindowsInSight(this);
     platform::Trace("<TForm1::TForm1> Main window created");

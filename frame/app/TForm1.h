@@ -20,9 +20,7 @@
 #include <QMainWindow>
 
 #include "alarms/TDangerObject.h"
-// ---- alarm windows ----
 #include "alarms/VolumeManager.h"
-// ---- end of alarm windows ----
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ControlKeyboard.h"
@@ -40,21 +38,13 @@
 #include "platform/win/Process.h"
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/OwnShipPosition.h"
-// ---- station link ----
 #include "sensors/StationLink.h"
-// ---- end of the station link ----
-// ---- DR panel and cursor readouts ----
 #include "routes/CursorReadouts.h"
-// ---- end of the DR panel and cursor readouts ----
 
-// ---- weather ----
 #include "weather/IWeatherChartView.h"
-// ---- end of weather ----
-// ---- chart library ----
 #include <QPointer>
 
 #include "chartmaint/ChartLibraryHost.h"
-// ---- end of the chart library ----
 struct AlarmCounterColours;
 struct ToolImagesRecolouring;
 class NetworkInputs;
@@ -590,7 +580,7 @@ private:
     // The pages' share of the 1 s supervision.
     void ToolPagesSupervision();
 
-    // ---- languages ----
+    // Languages
 public:
     // The language list on the Setup page: one entry per language file; its index is the
     // `language` setting.
@@ -611,9 +601,8 @@ public:
 private:
     void BuildLanguageList();
     void InstallLanguageMessages();
-    // ---- end of languages ----
 
-    // ---- manual updates ----
+    // Manual updates
 public:
     // The setup list: 0 heading, 1 chart library, 2 manual updates, 3 chart database
     // update, 4 INT 1 symbol dictionary, 5 radar overlay correction (with the radar
@@ -622,7 +611,6 @@ public:
     void cmbSetupChange();
     // Places the setup list on the Setup page and connects the Manual Update window.
     void BuildManualUpdateSetup();
-    // ---- end of manual updates ----
 
     // ---- Setup page: chart sets, draught, volume, hints, service actions; time zone,
     //      function keys, partner route program, device change -------------------------
@@ -695,7 +683,6 @@ private:
     QTimer* monitorCommandTimer_ = nullptr;
     int nextMonitorCommand_ = 0;  // 0: none pending
     bool hintsShown_ = true;      // the application shows tool tips
-    // ---- end of the Setup page ----
 
     // ---- Chart page: presentation, category, chart layers, display settings ----------
 public:
@@ -751,7 +738,6 @@ private:
     void SetChartLayerTick(int item, bool ticked);
     // Set while the program itself changes the list: its signals are no click.
     bool chartListFilling_ = false;
-    // ---- end of the Chart page ----
 
     // ---- Boat, Safe and Ais pages: own-ship display, safety, targets -----------------
 public:
@@ -859,7 +845,6 @@ private:
     void ApplyAlarmSwitchesNow();
     // Shows the alarm list when an entry waits for the navigator's acknowledge.
     void ShowWaitingAlarms();
-    // ---- end of the Boat, Safe and Ais pages ----
 
     // ---- Data page: data folders, exchange archives, import list ---------------------
 public:
@@ -915,7 +900,6 @@ private:
     void StoreDataSelectionBits();
     bool SaveImportList();
     bool updatingDataCopy_ = false;  // UpdateDataCopyPanel changes the list's items
-    // ---- end of the Data page ----
 
     // ---- Log page: reports, replay, recording, old files -----------------------------
 public:
@@ -956,7 +940,6 @@ private:
     void ApplyLogPageStartValues();
     void ShowDayReport(const char* fileName, int headingLines, bool archive);
     void StopTrackRecording();
-    // ---- end of the Log page ----
 
     // ---- 2D/3D page and link: Std/User views, the clip file, the link record ---------
 public:
@@ -1036,9 +1019,8 @@ private:
     // The area of the last clip (the viewer's coordinates are offsets in it).
     geodesy::GeoRect clipRect_;
     double clipCosSouth_ = 0.0;  // 0: no clip yet
-    // ---- end of the 2D/3D page ----
 
-    // ---- keyboard: shortcuts, wheel, replication marker, control keyboard ----
+    // Keyboard: shortcuts, wheel, replication marker, control keyboard
 public:
     // The key help panel (F1) over the chart.
     QWidget* F1Panel = nullptr;
@@ -1116,7 +1098,6 @@ private:
     void ScrollPanelKey();
     std::unique_ptr<IControlKeyboard> controlKeyboard_;
     std::unique_ptr<platform::MountTableWatcher> mountWatcher_;
-    // ---- end of keyboard ----
     // ---- chart mouse: pointer, clicks, mini map, pointer shapes ----------------------
 public:
     // One click on the chart as the dispatcher and its steps see it. `sender` is null for
@@ -1193,7 +1174,6 @@ private:
     bool chartMouseInstalled_ = false;
     std::map<int, QCursor> chartCursors_;
     bool chartCursorsLoaded_ = false;
-    // ---- end of the chart mouse ----
 
     // ---- chart editing clicks ----------------------------------------------------------
     // The steps of the click dispatcher that edit the navigator's own objects. Each is
@@ -1234,7 +1214,6 @@ private:
     void HideCrossPanel();
 
 public:
-    // ---- end of the chart editing clicks ----
 
 private:
     void BuildControls();
@@ -1297,7 +1276,7 @@ private:
     void DrawStaticLayer(QPainter& painter);
     // Whether the static layer has anything to draw over the chart picture.
     bool StaticLayerNeeded() const;
-    // ---- static layer parts ----
+    // Static layer parts
     // The store's objects, the two routes (pixels, length, a pending check), the tool
     // pixels and the tracks.
     void DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay& view);
@@ -1305,7 +1284,6 @@ private:
     void DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisplay& view);
     // The pixel of the place-name program's mark, when it has one.
     void RefreshPlaceNameMarkPixel(IChartViewForDisplay& view);
-    // ---- end of static layer parts ----
     void OrderedExit();
     bool SaveAll(bool restoreSystemColours = true);
 
@@ -1361,7 +1339,7 @@ private:
                                     // since the epoch a line was taken; 0 none
     std::unique_ptr<RuntimeLibrary> link3DLibrary_, placeNameLibrary_, logBookLibrary_, keyboardLibrary_;
 
-    // ---- route legs ----
+    // Route legs
 public:
     // Draws leg n (waypoint n to n + 1) of the current route; with queueForCheck also
     // hands its corridor and turn corner to the main view's route check. `canvas` may be
@@ -1404,9 +1382,8 @@ private:
         TForm1* form_;
     };
     RouteLegLink routeLegLink_{this};
-    // ---- end of route legs ----
 
-    // ---- alarm windows ----
+    // Alarm windows
 public:
     // The speakers line's volume, set by the alarm volume slider; lives with the window.
     std::unique_ptr<VolumeManager> Volume;
@@ -1423,8 +1400,7 @@ private:
     struct AlarmWindowHostRelease {
         ~AlarmWindowHostRelease();
     } alarmWindowHostRelease_;
-    // ---- end of alarm windows ----
-    // ---- AIS and targets ----
+    // AIS and targets
 public:
     // Connects the target table and the AIS decoder to the window: own position, pixels
     // of the main view, the chart orientation for radar slaving. Called at start-up.
@@ -1444,8 +1420,7 @@ private:
     // the alarm manager and the chart.
     void ConnectTargetWindows();
     int targetHistoryMinute_ = -1;
-    // ---- end of AIS and targets ----
-    // ---- alarm and monitor outputs ----
+    // Alarm and monitor outputs
 public:
     // Connects the monitor buzzer-off of the alarm port's remote button, the alarm
     // sentences of the 1 s supervision and the alarm list they send. Called by the
@@ -1458,8 +1433,7 @@ public:
     // The alarm relay on "port_alarm" (line break), for the banner update and the
     // display tick.
     static void DriveAlarmRelay(bool on);
-    // ---- end of alarm and monitor outputs ----
-    // ---- outputs ----
+    // Outputs
 public:
     // Start-up, before the serial ports open: starts the output thread and connects the
     // heading send to the NMEA server's clients.
@@ -1475,8 +1449,7 @@ public:
     // Shutdown: the route state is cleared, the output thread makes its last pass (the
     // route-cleared batch) and is joined, then the network outputs close. Before the ports.
     void StopOutputs();
-    // ---- end of the outputs ----
-    // ---- depth recording and survey sentences ----
+    // Depth recording and survey sentences
 public:
     // Start-up: what the bearing and survey sentences ask of the window and the route
     // operations (survey lines into the store, the bearing line shown at once).
@@ -1489,8 +1462,7 @@ public:
     void DepthRecordingAfterInputs();
     // The 1 s supervision's share: the tile change countdown.
     void DepthRecordingSecond();
-    // ---- end of depth recording and survey sentences ----
-    // ---- radar overlay ----
+    // Radar overlay
 public:
     // Creates the radar manager (after the chart views), connects the correction window
     // and loads its controls and the radar switches from the settings.
@@ -1516,14 +1488,12 @@ private:
     void ShowRadarPictureMissing(bool missing);
     IRadarControl* ownRadarControl_ = nullptr;
     bool radarPictureMissingShown_ = false;
-    // ---- end of radar overlay ----
-    // ---- NAVTEX and sensor status ----
+    // NAVTEX and sensor status
 public:
     // Connects the NAVTEX window and the sensor status window to the window: placement,
     // buttons, keys, chart centring and redraws. Called at start-up.
     void ConnectNavtexAndSensorStatus();
-    // ---- end of NAVTEX and sensor status ----
-    // ---- weather ----
+    // Weather
 public:
     // Start-up step of the weather overlay: creates the weather manager, keeps it in the
     // global pointer and initialises it with the main chart view ("Weather overlay
@@ -1535,8 +1505,7 @@ public:
 
 private:
     std::unique_ptr<IWeatherChartView> weatherView_;
-    // ---- end of weather ----
-    // ---- weather download ----
+    // Weather download
 public:
     // Start-up step after the weather manager: creates the weather download manager
     // (client "Zavivu ECS" 4.7.0.0) and initialises it ("Weather Download Error" box with
@@ -1564,10 +1533,9 @@ private:
     QObject* weatherDownloadLink_ = nullptr;  // child of the form
 
 public:
-    // ---- end of the weather download ----
     // The weather overlay of the main chart view, fed from the weather manager.
     std::shared_ptr<MainWeatherLayer> weatherLayer_;
-    // ---- docking conning ----
+    // Docking conning
 public:
     // Connects the docking conning window to this window: its place, the Conning button,
     // forwarded keys, the colour scheme and the chart frame its drag outline is drawn in.
@@ -1575,24 +1543,21 @@ public:
     // The conning update of a display tick with new own-ship data: the computations, then
     // the window's readouts while it shows.
     void ConningUpdate();
-    // ---- end of the docking conning ----
-    // ---- mariner store ----
+    // Mariner store
 public:
     // Opens the mariner object store in data folder A at start-up (before the settings
     // record files) and connects it: the chart's store, the own track, the recent-track
     // ring and the target tracks. A store file that cannot be had ends the program with
     // the fatal "cTree" message.
     void OpenMarinerStore();
-    // ---- end of the mariner store ----
-    // ---- drawing of stored objects ----
+    // Drawing of stored objects
 public:
     // What the store's drawing reads of this window before each pass (chart view, tool
     // buttons, track and object filters); false while the chart has no view.
     bool FillMarinerDrawScene(MarinerDrawScene& scene);
     // Connects the store's drawing to this window (OpenMarinerStore).
     void ConnectMarinerDrawing();
-    // ---- end of the drawing of stored objects ----
-    // ---- autopilot panel ----
+    // Autopilot panel
 public:
     // The side panel's "AP" button beside the heading readout shows and hides the
     // autopilot panel; the panel's own close (its corner button, F4 or Esc) hides it and
@@ -1605,8 +1570,7 @@ public:
     // Start-up: the set rate of turn and the slider's scale from the track-control
     // maximum rate of turn, and the button shown when the autopilot has a port.
     void ApplyAutopilotStartSettings();
-    // ---- end of the autopilot panel ----
-    // ---- station link ----
+    // Station link
 public:
     // Starts the station link's FTP server and query port when another station is set
     // (start-up, after the first chart picture); StopStationLink ends it at shutdown.
@@ -1632,8 +1596,7 @@ private:
     QImage serverBitmap_;  // FServerBitmap: the server view's last picture served
     std::unique_ptr<IStationLinkHost> stationLinkHost_;
     std::unique_ptr<StationLink> stationLink_;
-    // ---- end of the station link ----
-    // ---- mariner danger test and track to route ----
+    // Mariner danger test and track to route
 public:
     // The display tick's step after a look-ahead report of the mini map: the predicted
     // area from the own ship and the look-ahead settings, tested against the stored
@@ -1643,8 +1606,7 @@ public:
     // found no route turns the track under the pointer into a new route and selects it.
     // True when a route was made; `pick` then holds the new route as if it had been picked.
     bool TrackToRouteClick(MarinerPick& pick);
-    // ---- end of the mariner danger test and track to route ----
-    // ---- DR panel and cursor readouts ----
+    // DR panel and cursor readouts
 public:
     // The chart cursor's position (engine units) into the cursor readouts.
     void ShowCursorPosition(std::int32_t lon, std::int32_t lat);
@@ -1661,8 +1623,7 @@ public:
 
 private:
     LongitudeLabelShift cursorLonShift_;
-    // ---- end of the DR panel and cursor readouts ----
-    // ---- marks and point editing ----
+    // Marks and point editing
 public:
     // Stores a symbol mark at `position` (engine units) for mark kind `kind` (123
     // man-overboard, 81/116 depth marks, 999 event mark, else the symbol code) in `colour`.
@@ -1677,8 +1638,7 @@ public:
     void SplitTrackAtPoint(std::uint32_t trackId, int pointIndex);
     // Gives a stored object the current track colour (the past-track window's choice).
     void SetPickedObjectStyle(std::uint32_t id, int colour);
-    // ---- end of marks and point editing ----
-    // ---- chart library ----
+    // Chart library
 public:
     // Setup list entry 1: the chart library window.
     void ShowChartLibrary();
@@ -1694,7 +1654,6 @@ private:
     void ConnectChartLibrary();
     void DisconnectChartLibrary();
     std::unique_ptr<chartmaint::IChartLibraryHost> chartLibraryHost_;
-    // ---- end of the chart library ----
 };
 
 // Chart view callbacks of the three views and the chart manager's callback.

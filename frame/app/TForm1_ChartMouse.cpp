@@ -28,9 +28,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/PastTrack.h"
 #include "chartview/MapView.h"
-// ---- meteogram ----
 #include "frame/app/MeteogramLinks.h"
-// ---- end of the meteogram ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainFrameItems.h"
@@ -225,9 +223,7 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     if (TideWin != nullptr && TideWin->isVisible()) TideWin->UpdateReadouts();
     ShowCursorPosition(items.cursorPos.lon, items.cursorPos.lat);
     UpdateBearingReadout();
-    // ---- meteogram ----
     MeteogramChartMouseMove(items.cursorPos);
-    // ---- end of the meteogram ----
 
     // The light under the pointer; a light whose sector holds the observer wins.
     auto& frameItems = static_cast<MainFrameItems&>(*frameItems_);
@@ -324,9 +320,7 @@ void TForm1::ReleaseHeldLinePoint() {
 
 ChartClickTools TForm1::ClickTools() const {
     ChartClickTools t;
-    // ---- route-draft window and search patterns ----
     t.routeDraftPositionPick = CRoutesDlg != nullptr && CRoutesDlg->isVisible() && CRoutesDlg->SetDown();
-    // ---- end of the route-draft window and search patterns ----
     t.areaSelect = AreaPickArmed || FAreaSelectMode;
     t.queryDown = Down(ToolButton(QStringLiteral("QueryBtn")));
     t.objectDeleteMode = ObjectDeleteMode;
@@ -456,16 +450,12 @@ void TForm1::MapBoxMouseDown(QObject* sender, Qt::MouseButton button, Qt::Keyboa
     const ChartClickTools tools = ClickTools();
 
     if (button == Qt::LeftButton) {
-        // ---- meteogram ----
         // The meteogram point moves with the click; the click's tools go on after it.
         MeteogramChartClick(chartFrame_->items.cursorPos);
-        // ---- end of the meteogram ----
         using S = LeftClickStep;
         switch (ChooseLeftClickStep(tools)) {
             case S::RouteDraftPosition:
-                // ---- route-draft window and search patterns ----
                 if (CRoutesDlg != nullptr) CRoutesDlg->SetSpecifiedPosition(chartFrame_->items.cursorPos);
-                // ---- end of the route-draft window and search patterns ----
                 return;
             case S::AreaSelect:
                 AreaSelectClick(click);
@@ -649,12 +639,10 @@ void TForm1::AreaSelectClick(const ChartClick&) {
     PickedDataArea.corner2 = EnginePosition{std::max(a.lon, at.lon), std::max(a.lat, at.lat)};
     chartFrame_->ComposeChartFrame(false);
     if (FAreaSelectMode) {
-        // ---- weather download area ----
         // The rubber band's clamped corner is the area's far corner.
         const geodesy::UnitPoint c = FAreaCorner.lon != 0 || FAreaCorner.lat != 0 ? FAreaCorner : at;
         TakeWeatherDownloadArea(EnginePosition{std::min(a.lon, c.lon), std::min(a.lat, c.lat)},
                                 EnginePosition{std::max(a.lon, c.lon), std::max(a.lat, c.lat)}, true);
-        // ---- end of the weather download area ----
         return;
     }
     btnDataExecuteClick(false);
@@ -662,13 +650,10 @@ void TForm1::AreaSelectClick(const ChartClick&) {
 
 void TForm1::QueryClick(const ChartClick& click) {
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->hide();
-    // ---- object selection, position list, replace and depth dialogs ----
     if (EditDepthSoundingAt(*this, click.x, click.y)) return;
-    // ---- end of the object selection, position list, replace and depth dialogs ----
     FrameItemState& items = chartFrame_->items;
     items.secondPos = items.cursorPos;
     QueryPastTrackIndex = -1;
-    // ---- lines of position ----
     // "Select EP for DR": an EP symbol picked starts dead reckoning from its position.
     if (MarCalc != nullptr && MarCalc->Lop()->SelectEpDown()) {
         const MarinerPick pick = PickUnderPointer(kPickObject + kObjectSymbol);
@@ -680,8 +665,6 @@ void TForm1::QueryClick(const ChartClick& click) {
             return;
         }
     }
-    // ---- end of the lines of position ----
-    // ---- object information window ----
     // Stored objects under the pointer: shapes and symbols, the points and legs of the two
     // route buffers' routes, lines, then tracks. The first found is shown.
     {
@@ -744,7 +727,6 @@ void TForm1::QueryClick(const ChartClick& click) {
             return;
         }
     }
-    // ---- end of the object information window ----
     // The own past-track points where the static layer draws them.
     IChartViewForDisplay* display = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (display != nullptr && Down(ToolButton(QStringLiteral("TrackBtn"))) && PastTrackMode != 0) {
@@ -754,9 +736,7 @@ void TForm1::QueryClick(const ChartClick& click) {
             if (!display->PositionToPixel({p.lon, p.lat}, pixel) || !WithinPickReach(pixel, {click.x, click.y}))
                 continue;
             QueryPastTrackIndex = slot;
-            // ---- object information window ----
             if (QueryDlg != nullptr) QueryDlg->ShowPastTrackPoint(slot);
-            // ---- end of the object information window ----
             return;
         }
     }
@@ -769,9 +749,7 @@ void TForm1::QueryClick(const ChartClick& click) {
         }
     }
     // Chart objects around the click go to the object inspector.
-    // ---- object information window ----
     ShowChartObjectInspectorAt(*this, items.cursorPos);
-    // ---- end of the object information window ----
 }
 
 bool TForm1::NavtexClick(const ChartClick& click) {

@@ -1,4 +1,3 @@
-// ---- depth recording and survey sentences ----
 // The main window's share of the depth recording (settings, transducer, sonar blocks,
 // tile changes) and the links of the bearing and survey sentences.
 #include "chartdisplay/ChartFrame.h"
@@ -19,14 +18,12 @@ void TForm1::ConnectDepthAndSurvey() {
     // A survey line becomes a line object of the store, point by point; the first point
     // succeeded when it left an object under edit.
     SurveyLinks.addEditPoint = [](EnginePosition position, int objectType, int flags) {
-        // ---- marks and point editing ----
         // The survey puts the number of its point in EditPointCount; the route operations
         // take the count of points already stored.
         const int number = EditPointCount;
         EditPointCount = number - 1;
         RouteOperations().AddEditPoint(position, objectType, flags);
         EditPointCount = number;
-        // ---- end of marks and point editing ----
         return EditedLineId != 0;
     };
     SurveyLinks.composeChartFrame = [] {
@@ -69,4 +66,3 @@ void TForm1::DepthRecordingAfterInputs() {
 }
 
 void TForm1::DepthRecordingSecond() { CountDownDepthTileChange(); }
-// ---- end of depth recording and survey sentences ----

@@ -140,10 +140,8 @@ bool TForm1::SymbolPlaceClick(const ChartClick&) {
     const geodesy::UnitPoint at = chartFrame_->items.cursorPos;
     RouteOperations().AddSymbolMark(EnginePosition{at.lon, at.lat}, SettingsRecord.SymbolNumber,
                                     SettingsRecord.SymbolColour);
-    // ---- lines of position ----
     // The calculator's "Mark EP" placed its symbol: logged, and the symbol bar's choice back.
     if (MarCalc != nullptr && MarCalc->Lop()->MarkEpDown()) MarCalc->Lop()->EpPlaced(at);
-    // ---- end of the lines of position ----
     // The static layer draws the stored symbol with the next overlay.
     OverlayRedrawPending = true;
     return true;
@@ -186,9 +184,7 @@ bool TForm1::ObjectSelectClick(const ChartClick& click) {
     const int mode = ObjectSelectMode;
     IMarinerStore& store = MarinerStore();
     MarinerPick pick = PickUnderPointer(kPickSelect + mode);
-    // ---- mariner danger test and track to route ----
     if (mode == kSelectRoute && !ObjectHit) TrackToRouteClick(pick);
-    // ---- end of the mariner danger test and track to route ----
     if (mode == kSelectRoute && ObjectHit && CurrentRoute != nullptr) {
         R_typ& route = *CurrentRoute;
         if (pick.header.id != 0 && pick.header.type == kObjectRoute) {
@@ -255,12 +251,10 @@ bool TForm1::RestrictionLineClick(const ChartClick&) {
     }
     items.secondPixel = CursorPixel;
     items.secondPos = items.cursorPos;
-    // ---- route-draft window and search patterns ----
     if (Shown(CRoutesDlg) && CRoutesDlg->AddDown()) {
         CRoutesDlg->AddRestrictionLine(items.anchorPos, items.secondPos);
         CRoutesDlg->UpdateButtons();
     }
-    // ---- end of the route-draft window and search patterns ----
     RestrictionPickState = 1;
     return true;
 }
@@ -301,14 +295,12 @@ bool TForm1::LineOfPositionClick(const ChartClick& click) {
         bearing->setChecked(false);
         bearing->setEnabled(true);
     }
-    // ---- lines of position ----
     // The calculator records the line's time and arms the next slot (or ends the pick).
     if (MarCalc != nullptr)
         MarCalc->RecordLopTime();
     else
         LopPickSlot = 0;
     items.lopPickSlot = LopPickSlot;
-    // ---- end of the lines of position ----
     HideCrossPanel();
     OverlayRedrawPending = true;
     return true;
@@ -552,9 +544,7 @@ bool TForm1::PointEditingClick(const ChartClick&) {
 // Right button.
 
 bool TForm1::RestrictionEndClick(const ChartClick&) {
-    // ---- route-draft window and search patterns ----
     if (CRoutesDlg != nullptr) CRoutesDlg->ReleaseAdd();
-    // ---- end of the route-draft window and search patterns ----
     RestrictionPickState = -1;
     return true;
 }

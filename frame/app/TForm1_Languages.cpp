@@ -158,13 +158,9 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
     ApplyAlarmBannerTexts(file);
-    // ---- object information window ----
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
-    // ---- end of the object information window ----
 
-    // ---- information window keyboard ----
-    // ---- end of the information window keyboard ----
     // An open route table and route-draft window take the on-screen keys of the new
     // language; the table shows its keys even when they were closed.
     if (WpDlg != nullptr && WpDlg->isVisible()) WpDlg->btnKbdClick();

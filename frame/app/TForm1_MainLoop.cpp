@@ -36,22 +36,16 @@
 #include "chartdisplay/ScaleSteps.h"
 #include "chartdisplay/TargetDrawing.h"
 #include "chartview/MapView.h"
-// ---- route activation ----
 #include "frame/app/AppRouteOperations.h"
-// ---- end of route activation ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
-// ---- exchange list files ----
 #include "frame/app/ExchangeFiles.h"
-// ---- end of the exchange list files ----
 #include "frame/app/LinesOfPositionWiring.h"  // lines of position
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
-// ---- meteogram ----
 #include "frame/app/MeteogramLinks.h"
-// ---- end of the meteogram ----
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
@@ -72,19 +66,13 @@
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorSupervision.h"
-// ---- alarm and monitor outputs ----
 #include "sensors/AlarmOutputs.h"
 #include "sensors/MonitorOutput.h"
-// ---- end of alarm and monitor outputs ----
 #include "platform/win/GuiWatchdog.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
-// ---- voyage records ----
 #include "frame/app/VoyageRecordsWiring.h"
-// ---- end of the voyage records ----
-// ---- past tracks and mariner objects windows ----
 #include "frame/app/TrackSymbolWiring.h"
-// ---- end of the past tracks and mariner objects windows ----
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
 platform::SoundOutputFactory TForm1::AlarmSoundFactory;
@@ -321,11 +309,9 @@ std::int32_t OnMapManagerEvent(int code, std::int32_t, std::int32_t, std::int32_
 
 std::int32_t OnAlarmManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string) {
     if ((code & 0xFF) == alarmevent::kAlarmsChanged && Form1 != nullptr) Form1->UpdateAlarmBanner();
-    // ---- alarm windows ----
     if ((code & 0xFF) == alarmevent::kAlarmsChanged && AlarmList != nullptr && AlarmList->isVisible()) {
         AlarmList->RefreshGrid();
     }
-    // ---- end of alarm windows ----
     return 0;
 }
 
@@ -347,9 +333,7 @@ void TForm1::LookAheadResult(int dangers, int cautions) {
     if (chart_ && chart_->TakeDangerLists(ChartViewId::Mini, dangerList, cautionList)) {
         LookAheadDangers = std::move(dangerList);
         LookAheadCautions = std::move(cautionList);
-        // ---- alarm windows ----
         if (AlarmDlg != nullptr) AlarmDlg->SetLookAheadLists(LookAheadDangers, LookAheadCautions);
-        // ---- end of alarm windows ----
         if (TheAlarmManager != nullptr) {
             TheAlarmManager->EvaluateChartDangers(&LookAheadDangers, &LookAheadCautions, SettingsRecord.ag_world != 0);
         }
@@ -461,14 +445,12 @@ void TForm1::UpdateAlarmBanner() {
         Notice->raise();
     }
 
-    // ---- alarm and monitor outputs ----
     // A new alarm while the relay is on breaks the contact for 2.5 s.
     const int shownAlarms = txAlarms->text().toInt();
     if (shownAlarms < a.alarmCount && a.relayOn) {
         DriveAlarmRelay(false);
         RelayPulseTicks = 25;
     }
-    // ---- end of alarm and monitor outputs ----
 
     const QString bannerText = Q(a.bannerText);
     if (bannerText != Notice->text() || a.bannerFontSize != bannerFontAsked_ || Notice->width() != bannerWidth_) {
@@ -493,7 +475,6 @@ void TForm1::UpdateAlarmBanner() {
     btnAlert->setEnabled(a.alarmCount > 0 || a.warningCount > 0 || a.indicationCount > 0);
 
     if (BannerAlarmClass && !MainPanel->isVisible()) MainPanel->show();
-    // ---- alarm and monitor outputs ----
     const bool relay = a.alarmCount > 0 || audible;
     if (relay != a.relayOn) {
         DriveAlarmRelay(relay);
@@ -502,7 +483,6 @@ void TForm1::UpdateAlarmBanner() {
     if (SettingsRecord.remote_silence == 0 && !audible && a.buzzerOn) SetAlarmPortDtr(true);
     // A change of the list goes out as alarm sentences at the next 1 s tick.
     if (AlrAckMode) SensorTimeouts[kCounterAlarmSentences] = 1;
-    // ---- end of alarm and monitor outputs ----
     a.buzzerOn = audible;
     if (danger != a.dangerActive) {
         a.dangerActive = danger;
@@ -526,10 +506,8 @@ void TForm1::iThreadTimers1Timer2() {
 bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence) {
     bool result = false;
     AlarmStateRecord& a = AlarmState;
-    // ---- alarm and monitor outputs ----
     if (SettingsRecord.AlarmSoundOutput == soundoutput::kMonitorBuzzer && SendMonitorCommand)
         SendMonitorCommand(kMonitorBuzzerOff);
-    // ---- end of alarm and monitor outputs ----
     // The keyboard's buzzer is silenced with its volume 0.
     if (SettingsRecord.AlarmSoundOutput == soundoutput::kKeyboard && ControlKeyboardConnected() && a.buzzerOn)
         controlKeyboard_->PutString("A02,60");
@@ -649,9 +627,7 @@ void TForm1::iTimers1Timer1() {
     const auto started = std::chrono::steady_clock::now();
 
     // The views' reports, taken over from their atomics once per tick.
-    // ---- radar overlay ----
     const bool radarPicture = MainPictureReported.exchange(false);
-    // ---- end of radar overlay ----
     if (radarPicture) ChartPictureReady = true;
     if (RemoteViewHoldsMainPicture()) ChartPictureReady = false;
     if (MainRepaintReported.exchange(false)) ChartRepaintRequested = true;
@@ -688,9 +664,7 @@ void TForm1::iTimers1Timer1() {
     }
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
     ShowMainWindowWhenReady();
-    // ---- radar overlay ----
     RadarTick(radarPicture, overlayRedrawn);
-    // ---- end of radar overlay ----
     const double pictureMs = since(started);
     auto stepStart = std::chrono::steady_clock::now();
     if (MiniMapPictureReady && StartupComplete) {
@@ -723,23 +697,15 @@ void TForm1::iTimers1Timer1() {
 
     stepStart = std::chrono::steady_clock::now();
     ShowGnssStatus();
-    // ---- depth recording and survey sentences ----
     DepthRecordingBeforeInputs();
-    // ---- end of depth recording and survey sentences ----
     PollInputs();
-    // ---- depth recording and survey sentences ----
     DepthRecordingAfterInputs();
-    // ---- end of depth recording and survey sentences ----
     const double inputMs = since(stepStart);
-    // ---- outputs ----
     OutputsDisplayTick();
-    // ---- end of the outputs ----
     stepStart = std::chrono::steady_clock::now();
     TakeNewPositionData();
     const double ownShipMs = since(stepStart);
-    // ---- route activation ----
     RouteDisplayStep();
-    // ---- end of route activation ----
 
     if (shownDepth_ != OwnShipState.depth) {
         shownDepth_ = OwnShipState.depth;
@@ -747,15 +713,11 @@ void TForm1::iTimers1Timer1() {
         txDpt->setText(OwnShipState.depthFresh > 0 ? Q(Fixed(d < 100 ? "%.1f" : "%.0f", d)) : QStringLiteral("---"));
     }
     AlarmOutputs();
-    // ---- mariner danger test and track to route ----
     if (MarinerDangerCheckPending) MarinerDangerCheck();
-    // ---- end of the mariner danger test and track to route ----
     // Flashing lights between two frames.
     static_cast<MainFrameItems&>(*frameItems_).AnimateFlashingLights();
-    // ---- chart mouse ----
     // The pointer shape of the chart box (after the tool states of this tick are known).
     if (StartupComplete) UpdateChartCursor();
-    // ---- end of the chart mouse ----
 
     const double ms = since(started);
     ++DisplayTickCount;
@@ -773,10 +735,8 @@ void TForm1::iTimers1Timer1() {
             platform::Trace(text);
         }
     }
-    // ---- station link ----
     // The link's sockets: the other station's uploads and queries.
     StationLinkTick();
-    // ---- end of the station link ----
     inDisplayTick_ = false;
 }
 
@@ -820,9 +780,7 @@ void TForm1::TakeOverChartPicture() {
     }
     ViewExtent extent;
     if (view->ScreenRectToGeo(extent)) ChartExtent = extent;
-    // ---- weather download area ----
     WeatherDownloadAreaTick();
-    // ---- end of the weather download area ----
     const int cx = (MapBox->width() + 1) / 2;
     const int cy = (MapBox->height() + 1) / 2;
     geodesy::UnitPoint left, centre;
@@ -932,10 +890,8 @@ void TForm1::TakeNewPositionData() {
     }
     if (autoBtn != nullptr) autoBtn->setEnabled(true);
 
-    // ---- docking conning ----
     // Before the frame takes the own ship over: the vector reads the rate of turn.
     ConningUpdate();
-    // ---- end of the docking conning ----
 
     // The manual offset moves each fix once; a dead-reckoned position was offset already.
     PrepareOwnShipForDisplay(manualOffset_, OffsetPanel->isVisible());
@@ -1014,13 +970,9 @@ void TForm1::TakeNewPositionData() {
     PublishOwnShipState();
     Link3DCursorTick();
     LastSensorUpdate = std::chrono::system_clock::now();
-    // ---- meteogram ----
     MeteogramFollowVessel(
         {geodesy::LonToUnits(OwnShipState.position1Lon), geodesy::LatToUnits(OwnShipState.position1Lat)});
-    // ---- end of the meteogram ----
-    // ---- outputs ----
     SignalOutputPass();
-    // ---- end of the outputs ----
 }
 
 void TForm1::HandOverOwnShip(const OwnShipForLookAhead& ship) {
@@ -1049,18 +1001,15 @@ void TForm1::CheckChartCoverage() {
 }
 
 void TForm1::AlarmOutputs() {
-    // ---- alarm and monitor outputs ----
     // The DTR pulse ends; the line then rests.
     if (DtrPulseTicks >= 0 && --DtrPulseTicks == 0) {
         SetAlarmPortDtr(false);
         DtrPulseTicks = -1;
     }
-    // ---- end of alarm and monitor outputs ----
     if (AcknowledgeNextRequest) {
         AcknowledgeNextRequest = false;
         if (TheAlarmManager != nullptr) TheAlarmManager->AcknowledgeNext();
     }
-    // ---- alarm and monitor outputs ----
     if (AlarmSoundRequest == 0) {
         AlarmSoundRequest = -1;
         if (SensorTimeouts[kCounterOutsideAlarmSystem] < 0) {
@@ -1076,7 +1025,6 @@ void TForm1::AlarmOutputs() {
     }
     // The relay's break for a further alarm ends.
     if (RelayPulseTicks > 0 && --RelayPulseTicks == 0 && AlarmState.relayOn) DriveAlarmRelay(true);
-    // ---- end of alarm and monitor outputs ----
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1086,12 +1034,8 @@ void TForm1::Supervision() {
     if (!PositionReceived) LastSensorUpdate = std::chrono::system_clock::now();
     // The network inputs' watchdog and keep-alive run every second.
     if (netInputs_) netInputs_->ConnectNetworkInputs();
-    // ---- outputs ----
     OutputsSecond();
-    // ---- end of the outputs ----
-    // ---- station link ----
     StationLinkSecond();
-    // ---- end of the station link ----
     TurnMiniMapCourseUp();
     const int idle = ViewIdleSeconds.load();
     if (idle >= 0) {
@@ -1118,36 +1062,20 @@ void TForm1::Supervision() {
     ScaleCoarseOk = (ratio > 0.2 || PresetIndex == levelState_.lastEnabledLevel) && Scale.scaleDenominator > 1500.0f;
     RightZoomAllowed = ratio < 2.0;
     DrawingBarsSupervision();
-    // ---- alarm windows ----
     AlarmWindowsTick();
-    // ---- end of alarm windows ----
     TakeRouteCheckResults();
-    // ---- route legs ----
     RouteCheckTick();
-    // ---- end of route legs ----
-    // ---- route activation ----
     RouteSecondStep();
-    // ---- end of route activation ----
     RadarHeadingTick();
     ShowWindReadout();
 
-    // ---- AIS and targets ----
     TargetsSecond();
-    // ---- end of AIS and targets ----
-    // ---- depth recording and survey sentences ----
     DepthRecordingSecond();
-    // ---- end of depth recording and survey sentences ----
     AgeTargets();
-    // ---- alarm and monitor outputs ----
     TrackSteeringSecond();
-    // ---- end of alarm and monitor outputs ----
     PerMinuteWork();
-    // ---- voyage records ----
     VoyageRecordsSecond(*this);
-    // ---- end of the voyage records ----
-    // ---- past tracks and mariner objects windows ----
     DelayedOverlayRedrawSecond();
-    // ---- end of the past tracks and mariner objects windows ----
     if (OwnPositionKnown && !PositionReceived) NewPositionData = true;
     SensorTimeoutsTick();
     // Position 1 is alive while its counter runs: the fix choice, the AIS decoding and the
@@ -1178,12 +1106,8 @@ void TForm1::Supervision() {
         if (OwnShipState.headingFresh <= 0) txHDT->setText(QStringLiteral("---    "));
         if (OwnShipState.stwFresh <= 0) txSTW->setText(QStringLiteral("---"));
     }
-    // ---- NAVTEX and sensor status ----
     if (SetupPort != nullptr && SetupPort->isVisible()) SetupPort->Update();
-    // ---- end of NAVTEX and sensor status ----
-    // ---- lines of position ----
     LinesOfPositionSecond();
-    // ---- end of the lines of position ----
 }
 
 void TForm1::SensorTimeoutsTick() {
@@ -1262,18 +1186,12 @@ void TForm1::iTimers1Timer4() {
         UpdateScaleLevelButtons();
     }
     if (TransferCountdown > 0 && --TransferCountdown == 0 && ReplicationActive) {
-        // ---- backups and station transfer ----
         // The routes still waiting for the other station go to it.
         if (!ZipTransferData(false)) platform::Trace("<TForm1::iTimers1Timer4> Data transfer not started");
-        // ---- end of backups and station transfer ----
     }
     TransferNetworkCheck();
-    // ---- route activation ----
     RouteTenSecondStep();
-    // ---- end of route activation ----
-    // ---- exchange list files ----
     ExchangeTenSecondStep();
-    // ---- end of the exchange list files ----
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -1300,9 +1218,7 @@ void TForm1::iTimers1Timer4() {
            simulated || SensorTimeouts[kCounterRadar1Targets] > 0 || SensorTimeouts[kCounterRadar1Cursor] > 0);
     enable("Arpa2Btn", SensorTimeouts[kCounterRadar2Targets] > 0 || SensorTimeouts[kCounterRadar2Cursor] > 0);
     enable("AisBtn", SensorTimeouts[kCounterAis] > 0);
-    // ---- alarm and monitor outputs ----
     if (SendMonitorCommand) SendMonitorCommand(kMonitorKeepAlive);
-    // ---- end of alarm and monitor outputs ----
 
     char text[160];
     std::snprintf(text, sizeof text,
@@ -1356,9 +1272,7 @@ void TForm1::iTimers1Timer5() {
 }
 
 void TForm1::iThreadTimers1Timer1() {
-    // ---- keyboard ----
     ControlKeyboardTick();
-    // ---- end of keyboard ----
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1386,7 +1300,6 @@ void TForm1::ShowWindReadout() {
 void TForm1::TakeOverScaleAnswers() {
     // While the pointer rests on the scale panel it keeps showing the level's scale.
     UpdateScalePanel(FScalePanelHover);
-    // ---- chart legend data ----
     // The legend window's list follows the datasets of the new picture; a failed request
     // empties it rather than keep datasets no longer in view.
     if (Legend != nullptr) {
@@ -1401,7 +1314,6 @@ void TForm1::TakeOverScaleAnswers() {
             if (Legend->isVisible()) Legend->FillDatasetTabs();
         }
     }
-    // ---- end of the chart legend data ----
     UpdateScaleLevelButtons();
     // Hints of the level buttons and the scale panel, and the chart notice.
     const ScaleLevelHints hints = BuildScaleLevelHints(ScaleLevelHintInputs(levelRecords_), PresetIndex);
@@ -1426,10 +1338,8 @@ void TForm1::TakeOverScaleAnswers() {
             TheAlarmManager->ClearAlarm(kAisRangeAlarmKey, kAisRangeAlarmCode);
         }
     }
-    // ---- manual updates ----
     // The chart sets stay locked while the Manual Update window shows.
     cklDataSet->setEnabled(FormMU == nullptr || !FormMU->isVisible());
-    // ---- end of manual updates ----
 }
 
 void TForm1::PlayAlarmSound() {

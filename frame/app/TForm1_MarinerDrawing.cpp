@@ -32,9 +32,7 @@ bool TForm1::FillMarinerDrawScene(MarinerDrawScene& scene) {
     scene.trackButton = down("TrackBtn");
     scene.symbolButton = down("SymbolBtn");
     scene.queryButton = down("QueryBtn");
-    // ---- past tracks and mariner objects windows ----
     FillTrackAndSymbolScene(scene);
-    // ---- end of the past tracks and mariner objects windows ----
     scene.trackTimeChoice = SettingsRecord.trackFilterLastPeriod;
     scene.trackUseSelection = scene.trackTimeChoice == 8;
     scene.objectFilter = SettingsRecord.obj_sel_fixed != 0;

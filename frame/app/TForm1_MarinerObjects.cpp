@@ -1,4 +1,3 @@
-// ---- mariner danger test and track to route ----
 // The main window's share of the mariner danger test (the display tick's step after a
 // look-ahead report) and of the track to route conversion (the route selection click).
 #include <ctime>
@@ -60,4 +59,3 @@ bool TForm1::TrackToRouteClick(MarinerPick& pick) {
     OverlayRedrawPending = true;
     return true;
 }
-// ---- end of the mariner danger test and track to route ----

@@ -95,12 +95,10 @@ public:
             std::error_code ec;
             std::filesystem::create_directories(ctx.exportFile.parent_path(), ec);
         }
-        // ---- marks and point editing ----
         // The 3D page's "Check" asks the next drawing walk for the spike check.
         const bool check = mode == kDepthGridDraw && Form1 != nullptr && Form1->Coverage3DCheckPending;
         const DepthWalkSettings settings = DepthWalkSettingsNow(check);
         if (check) Form1->Coverage3DCheckPending = false;
-        // ---- end of marks and point editing ----
         StoreDepthTileFile file(ObjectStore());
         const DepthWalkResult result =
             ::ProcessDepthGrid(file, RecordingGridGeometry(), extent, static_cast<DepthWalkMode>(mode), settings, ctx);
@@ -109,7 +107,6 @@ public:
     }
     std::uint32_t StartOwnTrack() override { return ObjectStore().StartOwnTrack(); }
     void CloseOwnTrack() override { ObjectStore().CloseOwnTrack(); }
-    // ---- voyage records ----
     bool BackupRestoreMarinerData(const MarinerDataTransfer& transfer) override {
         return ProgramBackupRestore(transfer);
     }
@@ -130,7 +127,6 @@ public:
     }
     void StopReplay() override { ProgramStopReplay(); }
     bool ShowTextWindow(const TextWindowRequest& request) override { return ProgramShowTextWindow(request); }
-    // ---- end of the voyage records ----
 };
 
 }  // namespace
@@ -139,22 +135,16 @@ void InstallMarinerStoreAccess() {
     if (typeid(MarinerObjectReader()) == typeid(NullMarinerObjectReader))
         SetMarinerObjectReader(std::make_unique<ProgramObjectReader>());
     if (typeid(DepthStore()) == typeid(IDepthStore)) SetDepthStore(std::make_unique<ProgramDepthTileStore>());
-    // ---- marks and point editing ----
     InstallClip3DStoreSource();
-    // ---- end of marks and point editing ----
 }
 
 void ReleaseMarinerStoreAccess() {
     if (typeid(MarinerObjectReader()) == typeid(ProgramObjectReader)) SetMarinerObjectReader(nullptr);
     if (typeid(DepthStore()) == typeid(ProgramDepthTileStore)) SetDepthStore(nullptr);
-    // ---- marks and point editing ----
     ReleaseClip3DStoreSource();
-    // ---- end of marks and point editing ----
 }
 
-// ---- marks and point editing ----
 bool ProgramStoreAnswers() { return typeid(MarinerStore()) == typeid(ProgramMarinerStore); }
-// ---- end of marks and point editing ----
 
 MarinerObjectStore& ObjectStore() {
     static MarinerObjectStore store;
@@ -180,13 +170,11 @@ void TForm1::OpenMarinerStore() {
     store.reportFatal = [](const std::string& section, int code) {
         languages::ShowLanguageMessage(section, code, languages::kMessageStop);
     };
-    // ---- object information window ----
     // The navigator names the saved track; shown after the frame that saved it.
     store.showObjectInformation = [] {
         const MarinerObjectHeader saved = PickedHeader;
         QTimer::singleShot(0, [saved] { ShowObjectInformation(saved); });
     };
-    // ---- end of the object information window ----
     static_cast<MainFrameItems&>(*frameItems_).pastTrack.saveRecentTrack = [] {
         return ObjectStore().SaveRecentTrack();
     };
@@ -198,7 +186,5 @@ void TForm1::OpenMarinerStore() {
     StoreFiles.depthTiles = DataFolderPath(1) / "seadpt";
     store.OpenStore(MarinerStoreFolders(StoreFiles.base, StoreFiles.depthTiles));
     InstallMarinerStoreAccess();
-    // ---- drawing of stored objects ----
     ConnectMarinerDrawing();
-    // ---- end of the drawing of stored objects ----
 }

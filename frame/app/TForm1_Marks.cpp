@@ -41,9 +41,7 @@ PointEditState EditStateNow() {
     state.routeTableVisible = WpDlg != nullptr && WpDlg->isVisible();
     state.clock = static_cast<std::uint32_t>(std::time(nullptr));
     state.ownDepthM = OwnShipState.depth;
-    // ---- route-draft window and search patterns ----
     state.draftPointLane = static_cast<std::uint16_t>(DraftPointLane > 0 ? DraftPointLane : 0);
-    // ---- end of the route-draft window and search patterns ----
     return state;
 }
 
@@ -101,7 +99,6 @@ void TForm1::SetPickedObjectStyle(std::uint32_t id, int colour) {
     MarkEditing(ObjectStore(), state).SetPickedObjectStyle(id);
 }
 
-// ---- marks and point editing ----
 // The operations need the program's store (its transactions and texts); a store a test
 // installed in its place gets the plain writes of IRouteOperations.
 void AppRouteOperations::AddSymbolMark(EnginePosition position, int symbol, int colour) {
@@ -130,4 +127,3 @@ void AppRouteOperations::SetPickedObjectStyle(std::uint32_t id, int colour) {
     if (Form1 == nullptr || !ProgramStoreAnswers()) return IRouteOperations::SetPickedObjectStyle(id, colour);
     Form1->SetPickedObjectStyle(id, colour);
 }
-// ---- end of marks and point editing ----

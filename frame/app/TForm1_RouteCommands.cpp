@@ -329,7 +329,6 @@ void TForm1::RtPrintExecute() {
         DlgFileEdit->hide();
         return;
     }
-    // ---- voyage records ----
     // The printout of the current route, in the text window, editable.
     if (!RouteOperations().WriteRoutePrintout() && !ProgramWriteRoutePrintout()) {
         platform::Trace("<TForm1::RtPrintExecute> The route printout was not written");
@@ -341,7 +340,6 @@ void TForm1::RtPrintExecute() {
     request.headingLines = 5;
     request.file = platform::ProgramFolder() / "Log" / "route.txt";
     ProgramShowTextWindow(request);
-    // ---- end of the voyage records ----
 }
 
 void TForm1::btnRtDngClick() {
@@ -352,10 +350,8 @@ void TForm1::btnRtDngClick() {
         return;
     }
     if (AlarmDlg == nullptr) return;
-    // ---- alarm windows ----
     AlarmDlg->AlertsWindowMode =
         CurrentRoute == &PrimaryRoute ? TAlarmDlg::kPrimaryRouteMode : TAlarmDlg::kSecondaryRouteMode;
-    // ---- end of alarm windows ----
     AlarmDlg->setVisible(!AlarmDlg->isVisible());
 }
 
@@ -537,10 +533,8 @@ void TForm1::RtEditExecute() {
     SelectedWaypoint = -1;
     EditPointCount = route.count;
     if (route.id != TemporaryRouteId) ReloadRouteFromStore(route);
-    // ---- required arrival ----
     // The route is edited from the store again: the table's edits are stored from now on.
     if (WpDlg != nullptr) WpDlg->TemporaryChange = 0;
-    // ---- end of the required arrival ----
     RouteTableFollowsEdit();
     SwapCursorPanelForRoute(this);
     OverlayRedrawPending = true;
@@ -578,9 +572,7 @@ void TForm1::RtDrawExecute() {
     ReleaseButton("AutoBtn");
     ObjectDeleteMode = kDeleteNone;
     EditPointCount = 0;
-    // ---- route-draft window and search patterns ----
     DraftPointLane = -1;
-    // ---- end of the route-draft window and search patterns ----
     R_typ& route = *CurrentRoute;
     route.mode = kRouteDrawing;
     route.id = 0;
@@ -616,9 +608,7 @@ void TForm1::btnCRoutesClick() {
 void TForm1::btnActivateClick() { RouteOperations().LaunchPartnerRouteProgram(); }
 
 void TForm1::RtSarExecute() {
-    // ---- route-draft window and search patterns ----
     ChartPickPending = 1;
-    // ---- end of the route-draft window and search patterns ----
     if (SarDlg != nullptr) SarDlg->show();
     EditingActive = true;
 }

@@ -1,4 +1,3 @@
-// ---- route legs ----
 // The main window's route legs: the leg painters over the main chart, the route check of
 // the current route and its countdown in the 1 s tick.
 #include <algorithm>
@@ -166,4 +165,3 @@ void TForm1::RouteCheckTick() {
         CurrentRoute = kept;
     }
 }
-// ---- end of route legs ----

@@ -193,10 +193,8 @@ void TForm1::BuildSetupPage() {
                       QStringLiteral("F1/F2 keys")});
     cmbAux->setGeometry(4, 250, 244, 22);
     connect(cmbAux, &QComboBox::currentIndexChanged, this, [this] { cmbAuxChange(); });
-    // ---- manual updates ----
     BuildManualUpdateSetup();
     BuildLanguageList();
-    // ---- end of manual updates ----
 
     monitorCommandTimer_ = new QTimer(this);
     monitorCommandTimer_->setSingleShot(true);
@@ -464,7 +462,6 @@ bool TForm1::udDraughtChangingEx(int position) {
     SensorSettings.draught = static_cast<float>(DraughtMetres(position));
     edDraught->setText(DraughtText(position));
     ShowDraughtNotSet();
-    // ---- route drafts ----
     if (RoutesManager != nullptr) RoutesManager->SetDraught(DraughtMetres(position));
     if (CRoutesDlg != nullptr && CRoutesDlg->isVisible() && RoutesManager != nullptr && RoutesManager->Initialised()) {
         RoutesManager->ApplyOptions();
@@ -472,7 +469,6 @@ bool TForm1::udDraughtChangingEx(int position) {
         CRoutesDlg->UpdateButtons();
         CRoutesDlg->GeneratePreview();
     }
-    // ---- end of the route drafts ----
     // Whole metres rounded up: the safety contour never lies above the keel.
     const int metres = WholeDraughtMetres(position);
     if (metres < SettingsRecord.safety) return true;

@@ -36,9 +36,7 @@
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SerialInput.h"
-// ---- alarm and monitor outputs ----
 #include "sensors/MonitorOutput.h"
-// ---- end of alarm and monitor outputs ----
 
 namespace {
 
@@ -116,17 +114,13 @@ bool TForm1::SaveAll(bool restoreSystemColours) {
 
 void TForm1::OrderedExit() {
     PointerBelowScreenCentre();
-    // ---- alarm and monitor outputs ----
     // The monitor is left at its night backlight.
     if (SendMonitorCommand) SendMonitorCommand(kMonitorBacklightNight);
-    // ---- end of alarm and monitor outputs ----
     // The tide data set the tide window switched on goes off again before the settings
     // are saved, so Supplementary.ini keeps the navigator's own choice.
     if (TideWin != nullptr) TideWin->ReleaseForExit();
-    // ---- weather download ----
     // A pending weather request is stored for the next start.
     CloseWeatherDLManager();
-    // ---- end of the weather download ----
     // Route output, weather download and the station-link sockets stop here once those
     // subsystems run in this program.
     if (ExitToDesktop) {
@@ -153,10 +147,8 @@ void TForm1::OrderedExit() {
 TForm1::~TForm1() {
     // Every timer stops first, so that no tick runs against a half-released view.
     StopTimers();
-    // ---- station link ----
     // The FTP server's clients are disconnected and a running upload is ended.
     StopStationLink();
-    // ---- end of the station link ----
     // A restore still running leaves the object it was writing out; it is redone at the
     // next start when it came from the other station.
     CancelBackupRestores();
@@ -178,21 +170,13 @@ TForm1::~TForm1() {
         delete frmSplash;
         frmSplash = nullptr;
     }
-    // ---- radar overlay ----
     // Before the chart views go: its threads draw into the main view.
     DeleteRadarManager();
-    // ---- end of radar overlay ----
-    // ---- weather download ----
     DeleteWeatherDLManager();
-    // ---- end of the weather download ----
-    // ---- weather ----
     // Before the chart views go: the manager holds the main view.
     DeleteWeatherManager();
-    // ---- end of weather ----
-    // ---- chart library ----
     // Before the chart views go: the library window reaches the main view through it.
     DisconnectChartLibrary();
-    // ---- end of the chart library ----
     if (chart_) {
         std::lock_guard lock(frameLock_);
         chart_->RemoveView(ChartViewId::Main);
@@ -226,17 +210,13 @@ void TForm1::CloseDevices() {
     if (devicesClosed_) return;
     devicesClosed_ = true;
     ++DevicesClosedCount;
-    // ---- outputs ----
     // The output thread writes to the ports and the network outputs: it ends first.
     StopOutputs();
-    // ---- end of the outputs ----
     CloseComPorts();
     if (netInputs_) netInputs_->CloseAll();
-    // ---- depth recording and survey sentences ----
     // Soundings not yet saved would be lost with the program.
     if (!WriteBackDepthTile(DepthTileDirty)) platform::Trace("<TForm1::CloseDevices> The depth tile was not written");
     DepthTileDirty = false;
-    // ---- end of depth recording and survey sentences ----
     if (Options.link3D) {
         Generator3D.Stop(ExitWait);
         Viewer3D.Stop(ExitWait);

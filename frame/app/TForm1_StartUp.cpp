@@ -25,11 +25,9 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
-// ---- route activation ----
 #include "frame/app/AppRouteOperations.h"
 #include "frame/app/RouteDraftWiring.h"  // route drafts
 #include "routes/RouteState.h"
-// ---- end of route activation ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/ColourSchemes.h"
@@ -38,9 +36,7 @@
 #include "frame/app/ProgramNotices.h"
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/StartUpValues.h"
-// ---- route calculation ----
 #include "frame/app/AppRouteOperations.h"
-// ---- end of the route calculation ----
 #include "chartdisplay/PastTrack.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
@@ -233,9 +229,7 @@ void TForm1::SecondStage() {
     }
     ApplyLookAheadTime();
     SetDisplayDates();
-    // ---- station link ----
     StartStationLink();
-    // ---- end of the station link ----
     AutoPressPending = true;
     FormsReady = true;
     platform::Trace("<TForm1::iTimers1Timer3> Start-up complete");
@@ -453,24 +447,12 @@ void TForm1::ConnectInputHooks() {
         Form1->pnDR->hide();
         Form1->ArrangeFloatingPanels();
     };
-    // ---- AIS and targets ----
     ConnectTargetTable();
-    // ---- end of AIS and targets ----
-    // ---- alarm and monitor outputs ----
     ConnectAlarmOutputs();
-    // ---- end of alarm and monitor outputs ----
-    // ---- depth recording and survey sentences ----
     ConnectDepthAndSurvey();
-    // ---- end of depth recording and survey sentences ----
-    // ---- NAVTEX and sensor status ----
     ConnectNavtexAndSensorStatus();
-    // ---- end of NAVTEX and sensor status ----
-    // ---- route activation ----
     InstallRouteOperations();
-    // ---- end of route activation ----
-    // ---- route calculation ----
     ConnectRouteCalculation();
-    // ---- end of the route calculation ----
 }
 
 void TForm1::LoadRuntimeLibraries() {
@@ -527,9 +509,7 @@ void TForm1::CreateManagers() {
     ConnectInputHooks();
 
     chart_ = MakeChartCore();
-    // ---- route drafts ----
     InstallRouteDraftHook();
-    // ---- end of the route drafts ----
     chart_->CreateManager(OnMapManagerEvent);
     chart_->SetChartCursors([this](int number) { return ChartCursor(number); });
     chart_->CreateView(ChartViewId::Main, OnMainChartEvent, MapBox);
@@ -723,15 +703,9 @@ void TForm1::CreateManagers() {
 
     PlaceWpPanel();
 
-    // ---- radar overlay ----
     CreateRadarManager();
-    // ---- end of radar overlay ----
-    // ---- weather ----
     CreateWeatherManager();
-    // ---- end of weather ----
-    // ---- weather download ----
     CreateWeatherDLManager();
-    // ---- end of the weather download ----
     platform::Trace("<TForm1::CreateManagers> Managers and chart views created");
     // The banner shows its idle caption until the first alarm.
     UpdateAlarmBanner();
@@ -819,9 +793,7 @@ void TForm1::ApplyStartSettingsBody() {
     s.wp_spd_std = static_cast<std::int16_t>(10 * s.defaultLegSpeed);
     s.wp_index_std = s.defaultLaneIndex;
     s.wp_turn_std = static_cast<std::int16_t>(10 * s.defaultTurnRadius);
-    // ---- route activation ----
     ApplyRouteDefaults(s.wp_spd_std, s.wp_index_std, s.wp_turn_std);
-    // ---- end of route activation ----
     s.Int1Symbols = 0;
 
     // Own position from the ring slot where the last save stored it.
@@ -829,9 +801,7 @@ void TForm1::ApplyStartSettingsBody() {
     RestoreOwnPosition(slot.lon / 1073741824.0 * 90.0, slot.lat / 1073741824.0 * 90.0);
 
     RotScales = RateOfTurnScalesFor(s.maximumRateOfTurn);
-    // ---- autopilot panel ----
     ApplyAutopilotStartSettings();
-    // ---- end of the autopilot panel ----
     if (ApplySettingsFaultHook) ApplySettingsFaultHook();
 
     SettingsApplyMarker = -1;
@@ -908,9 +878,7 @@ void TForm1::ApplyStartSettingsBody() {
     StartSensorCounters();
 
     LoadSensorConfig();
-    // ---- outputs ----
     StartOutputs();
-    // ---- end of the outputs ----
     OpenSerialPorts();
     // The network inputs open at once; the network watchdog (every second) reopens a
     // lost one.
@@ -923,9 +891,7 @@ void TForm1::ApplyStartSettingsBody() {
             keyboardLibrary_ ? reinterpret_cast<GetStat>(keyboardLibrary_->Function("_VIZOGetStat")) : nullptr;
         Options.remoteKeyboard = status != nullptr && status() == 2;
     }
-    // ---- keyboard ----
     if (Options.remoteKeyboard && ControlKeyboard() == nullptr) ConnectControlKeyboardLibrary();
-    // ---- end of keyboard ----
 
     for (int n : {1, 2, 4, 5}) MessageTimer(n)->start();
     if (Options.remoteKeyboard) ThreadTimer(1)->start();

@@ -30,9 +30,7 @@
 #include "chartdisplay/StaticLayerSources.h"
 #include "chartdisplay/TargetDrawing.h"
 #include "chartdisplay/WeatherAreas.h"
-// ---- meteogram ----
 #include "frame/app/MeteogramLinks.h"
-// ---- end of the meteogram ----
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartLayers.h"

@@ -68,10 +68,8 @@ public:
         MarinerDataTransfer transfer;
         transfer.file = archive;
         transfer.tracks = transfer.routes = transfer.symbols = transfer.lines = true;
-        // ---- backups and station transfer ----
         transfer.stationArrival = true;
         transfer.unpackedData = UnpackFolder() / kBackupDataName;
-        // ---- end of backups and station transfer ----
         // Marked before the first object goes in: a restore stopped half-way (the program
         // killed, the power gone) is redone from the archive at the next start.
         if (!platform::WriteFileAtomically(ReceivedRestoreMark(), archive.string()))

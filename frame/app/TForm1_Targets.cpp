@@ -19,12 +19,10 @@
 #include "sensors/AisRadarHandlers.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
-// ---- AIS station file and data window ----
 #include <QPushButton>
 
 #include "sensors/AisStationFile.h"
 #include "sensors/TAisDbDlg.h"
-// ---- end of the AIS station file and data window ----
 
 namespace {
 // Where a target lies when the main view cannot place it: far off any screen.
@@ -53,7 +51,6 @@ void TForm1::ConnectTargetTable() {
         Form1->Scale.radarRangeNm = RadarRangeScale;
         if (Form1->ExternalOrientation) ChartPictureReady = true;
     };
-    // ---- AIS station file and data window ----
     // The station file as the mariner store opened it (AisFiles): a returning vessel gets
     // its stored static data back, and each first static data message stores them.
     static AisStationFile stationFile;
@@ -71,7 +68,6 @@ void TForm1::ConnectTargetTable() {
         if (Form1 != nullptr && Form1->btnAisDb != nullptr) Form1->btnAisDb->setChecked(false);
     };
     // stationForReplay and startReplay belong to the replay window, which connects them.
-    // ---- end of the AIS station file and data window ----
     ConnectTargetWindows();
 }
 

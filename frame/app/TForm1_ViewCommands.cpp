@@ -35,9 +35,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/Trace.h"
 #include "sensors/OwnShipState.h"
-// ---- alarm and monitor outputs ----
 #include "sensors/MonitorOutput.h"
-// ---- end of alarm and monitor outputs ----
 
 namespace {
 
@@ -203,10 +201,8 @@ void TForm1::DaylightChange() {
         chart_->SetColourScheme(ChartViewId::Mini, DayMode);
     }
     PaletteRefreshPending = true;
-    // ---- alarm and monitor outputs ----
     // The monitor's backlight of the scheme: day, dusk or night.
     if (SendMonitorCommand) SendMonitorCommand(kMonitorBacklightDay + DayMode);
-    // ---- end of alarm and monitor outputs ----
 
     // The 3D viewer takes the palette of the time of day, unless the link record is busy.
     if (link3DLibrary_) {

@@ -6,7 +6,6 @@
 #include "frame/app/MainWeatherLayer.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
-// ---- weather panel ----
 #include <QPointer>
 #include <QToolButton>
 
@@ -19,11 +18,8 @@
 #include "frame/core/SettingsRecord.h"
 #include "routes/RouteCalculation.h"
 #include "weatherdl/WeatherDLManager.h"
-// ---- end of the weather panel ----
-// ---- meteogram ----
 #include "frame/core/OwnShipState.h"
 #include "frame/core/StaticLayerGlobals.h"
-// ---- end of the meteogram ----
 #include "frame/app/TfrmSplash.h"
 #include "platform/win/Trace.h"
 #include "weather/WeatherManager2.h"
@@ -55,13 +51,11 @@ public:
         if (chart_) chart_->ViewCentre(ChartViewId::Main, p.lon, p.lat);
         return p;
     }
-    // ---- meteogram ----
     // The vessel as the meteogram's "Vessel Pos" takes it; none before the first fix.
     std::optional<geodesy::LatLon> OwnShip() const override {
         if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return std::nullopt;
         return geodesy::LatLon{OwnShipState.position1Lat, OwnShipState.position1Lon};
     }
-    // ---- end of the meteogram ----
     // The chart manager when it is ready; nothing is registered or rebuilt without it.
     std::optional<HRESULT> AddSymbolizations(const std::array<std::uint8_t, 16>& guid) override {
         if (g_MapManager == nullptr || !g_MapManager->IsReady()) return std::nullopt;
@@ -101,7 +95,6 @@ private:
     std::map<std::int32_t, std::int32_t> properties_;
 };
 
-// ---- weather panel ----
 // The main window as the weather panel and the weather command see it. A child of the
 // main window, so it lives exactly as long as the form.
 class MainWeatherPanelHost : public QObject, public IWeatherPanelHost, public IWeatherControl {
@@ -154,9 +147,7 @@ public:
     void SetTimeZoneOffset(double days) override {
         if (g_WeatherManager != nullptr) g_WeatherManager->SetTimeOffset(days, true);
     }
-    // ---- meteogram ----
     void SetMeteogramPoint(std::int32_t lon, std::int32_t lat) override { WeatherPoint = EnginePosition{lon, lat}; }
-    // ---- end of the meteogram ----
 
 private:
     TForm1* form_;
@@ -210,7 +201,6 @@ public:
     void RefreshRouteAlarms() override {
         if (WeatherDlg2 != nullptr) WeatherDlg2->RefreshRouteAlarms();
     }
-    // ---- meteogram ----
     int GraphSource() const override { return WeatherDlg2 != nullptr ? WeatherDlg2->FGraphSource : 0; }
     // The source box shows the route; the rebuild applies it (and remembers the old one).
     void SetGraphSource(int item) override {
@@ -219,9 +209,7 @@ public:
     void RebuildGraph() override {
         if (WeatherDlg2 != nullptr) WeatherDlg2->cmbGraphTypeChange();
     }
-    // ---- end of the meteogram ----
 };
-// ---- end of the weather panel ----
 
 }  // namespace
 
@@ -238,7 +226,6 @@ void TForm1::CreateWeatherManager() {
     if (FAILED(g_WeatherManager->Init(weatherView_.get()))) {
         ShowMessageBox("Weather overlay components failed to initialize.", "Weather Overlay Error", BoxIcon::Error);
     }
-    // ---- weather panel ----
     auto* host = new MainWeatherPanelHost(this);
     if (WeatherControl == nullptr) WeatherControl = host;
     if (WeatherDlg2 != nullptr) {
@@ -247,17 +234,14 @@ void TForm1::CreateWeatherManager() {
         WeatherDlg2->SetRouteTable(link);
         RouteTableCalculation().weatherPanel = link;
     }
-    // ---- end of the weather panel ----
 }
 
 void TForm1::DeleteWeatherManager() {
-    // ---- weather panel ----
     if (WeatherDlg2 != nullptr) {
         WeatherDlg2->SetHost(nullptr);
         WeatherDlg2->SetRouteTable(nullptr);
     }
     RouteTableCalculation().weatherPanel = nullptr;
-    // ---- end of the weather panel ----
     // The main view draws no weather once the manager is gone.
     if (MapView* main = chart_ ? chart_->RadarView(ChartViewId::Main) : nullptr) main->SetWeatherLayer(nullptr);
     if (weatherLayer_) weatherLayer_->Clear();

@@ -75,12 +75,11 @@ struct MarinerDataTransfer {
     bool symbols = false;
     bool lines = false;
     bool depths = false;
-    // ---- backups and station transfer ----
+    // Backups and station transfer
     bool transfer = false;        // the routes for the other station (TransferData.zip)
     bool stationArrival = false;  // the archive came from the other station by FTP
     // Its data file, unpacked already off the GUI thread; removed by the restore.
     std::filesystem::path unpackedData;
-    // ---- end of backups and station transfer ----
     // A restore started by StartBackupRestore reports the share done (0..1) as it runs.
     std::function<void(double done)> progress;
 };

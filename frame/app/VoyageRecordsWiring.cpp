@@ -85,9 +85,7 @@ DataCopyHost ProgramCopyHost() {
     host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
         ShowMessageBox(text, caption, error ? BoxIcon::Error : BoxIcon::Information);
     };
-    // ---- object selection, position list, replace and depth dialogs ----
     host.askReplace = AskReplaceObject;
-    // ---- end of the object selection, position list, replace and depth dialogs ----
     host.sendNotify = [](const std::string& line) {
         StationLink* link = Form1 != nullptr ? Form1->StationLinkObject() : nullptr;
         return link != nullptr && link->SendNotify(line);

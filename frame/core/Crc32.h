@@ -11,9 +11,8 @@ std::uint32_t Crc32Update(std::uint8_t byte, std::uint32_t crc);
 // The table entry for byte i: the CRC of that byte (entry 1 is 0x77073096).
 std::uint32_t Crc32TableEntry(std::uint8_t i);
 
-// ---- check value start ----
+// Check value start
 // The one start value of the system's check values (transfer check values, ENC usage
 // copies, dead-reckoning log entries). No final inversion follows, so a check value is
 // the complement of the usual CRC-32 of the same bytes.
 constexpr std::uint32_t kCheckValueStart = 0xFFFFFFFFu;
-// ---- end of the check value start ----

@@ -24,11 +24,9 @@
 std::uint8_t StandardOptionSet[LayerFlagCount] = {};
 bool MonitorAlarm = true;
 std::vector<std::string> ChartSetNames;
-// ---- keyboard ----
 bool ServiceMode = false;
 std::string PlaceNameProgram;
 std::vector<std::string> PlaceNameArguments;
-// ---- end of keyboard ----
 
 namespace {
 
@@ -468,14 +466,10 @@ void ReadSettingsFile(const platform::IniFile& ini) {
     MonitorAlarm = MonitorAlarmByte != 0;
     ReadShipDraughts(ini, SettingsRecord);
     ChartSetNames = SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetNamesKey, ""));
-    // ---- keyboard ----
     ServiceMode = ini.ReadInteger("Setup", "service_mode", 0) != 0;
     PlaceNameProgram = ini.ReadString("Setup", "place_name_program", "");
     PlaceNameArguments = SplitChartSetNames(ini.ReadString("Setup", "place_name_args", ""));
-    // ---- end of keyboard ----
-    // ---- outputs ----
     ReadNetworkOutputSettings(ini);
-    // ---- end of the outputs ----
 }
 
 void ReadSettingsFile() { ReadSettingsFile(false); }
@@ -553,7 +547,6 @@ SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveCon
     return result;
 }
 
-// ---- setup program ----
 namespace {
 KeySpec SetupKeySpec(const std::string& key, SettingsKeyKind kind, std::size_t size, bool isSigned) {
     static constexpr Kind kKinds[] = {Kind::Integer, Kind::Flag,     Kind::OneIfNonZero,
@@ -571,4 +564,3 @@ void WriteSettingsKey(platform::IniFile& ini, const char* section, const std::st
                       const std::uint8_t* field, std::size_t size, bool isSigned) {
     WriteKey(ini, section, SetupKeySpec(key, kind, size, isSigned), key, field);
 }
-// ---- end of setup program ----

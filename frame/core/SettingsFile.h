@@ -39,7 +39,7 @@ extern bool MonitorAlarm;
 extern std::vector<std::string> ChartSetNames;
 constexpr const char* kChartSetNamesSection = "MenuSetup";
 constexpr const char* kChartSetNamesKey = "chartset_names";
-// ---- keyboard: service mode and the place-name program ----
+// Keyboard: service mode and the place-name program
 // Service functions are allowed: only where the configuration says so (key service_mode
 // of Setup, read only; default off).
 extern bool ServiceMode;
@@ -48,7 +48,6 @@ extern bool ServiceMode;
 // path: there is none and F3 does nothing.
 extern std::string PlaceNameProgram;
 extern std::vector<std::string> PlaceNameArguments;
-// ---- end of keyboard ----
 // The key's text of a list of names and back; empty names are left out.
 std::string JoinChartSetNames(const std::vector<std::string>& names);
 std::vector<std::string> SplitChartSetNames(std::string_view text);
@@ -103,7 +102,7 @@ struct SaveSettingsResult {
 // "no settings loaded" marker, so that a failed start cannot overwrite good settings.
 SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveContext& context);
 
-// ---- setup program ----
+// Setup program
 // One settings-file key over one record field, for a program that keeps its own key list
 // (the setup program): read with the field's current value as default and written from
 // it, by exactly the rules of the main program's keys above.
@@ -119,4 +118,3 @@ void ReadSettingsKey(const platform::IniFile& ini, const char* section, const st
                      std::uint8_t* field, std::size_t size, bool isSigned);
 void WriteSettingsKey(platform::IniFile& ini, const char* section, const std::string& key, SettingsKeyKind kind,
                       const std::uint8_t* field, std::size_t size, bool isSigned);
-// ---- end of setup program ----

@@ -649,7 +649,6 @@ struct CopyRun {
         return o.lines;
     }
 
-    // ---- the object restore, piece by piece ----
     // The object being written: its transaction stays open until its last point is in,
     // so that it is stored whole or not at all whatever stops the program meanwhile.
     struct Pending {

@@ -36,7 +36,6 @@ inline constexpr char kDepthArchiveName[] = "zavivud.zip";
 // The check value of `length` bytes continued from `crc`.
 std::uint32_t CheckValue(const void* data, std::size_t length, std::uint32_t crc = kCheckValueStart);
 
-// ---- the block codec ----
 struct BackupBlock {
     MarinerObjectHeader header{};
     std::vector<MarinerObjectPoint> points;  // types 1 to 4 only
@@ -64,7 +63,6 @@ enum class BlockRead {
 // Reads the block at `offset` (advanced past it when Ok).
 BlockRead DecodeBackupBlock(const std::string& data, std::size_t& offset, BackupBlock& block);
 
-// ---- the depth dump ----
 struct DumpedSounding {
     std::int32_t lon = 0;  // engine units
     std::int32_t lat = 0;
@@ -75,7 +73,6 @@ struct DumpedSounding {
 std::size_t DepthDumpRecordLength(const std::string& data);
 std::vector<DumpedSounding> ReadDepthDump(const std::string& data);
 
-// ---- the data copy ----
 struct DataCopyOptions {
     bool deleteRun = false;
     bool write = false;

@@ -1200,7 +1200,6 @@ bool ChartStore::RemoveDataset(std::string_view cellName) {
     if (find.Step() != SQLITE_ROW) return false;
     const std::int64_t id = find.Int(0);
     const Guid guid = GuidFromBlob(find.Blob(1));
-    // ---- chart library: dataset removal ----
     // The dataset's manual updates leave in the same transaction, whichever key their
     // table uses (the dataset's GUID or its cell name); a store without the table has none.
     bool updatesByGuid = false, updatesByName = false;
@@ -1212,7 +1211,6 @@ bool ChartStore::RemoveDataset(std::string_view cellName) {
             updatesByName = updatesByName || column == "dataset_name";
         }
     }
-    // ---- end of the chart library: dataset removal ----
     if (!Exec("BEGIN IMMEDIATE")) return false;
     Statement delTree2(db_, "DELETE FROM datasets_rtree WHERE id=?1");
     Statement delDataset(db_, "DELETE FROM datasets WHERE id=?1");

@@ -159,7 +159,7 @@ public:
     // Drops every cached dataset of every store (tests, memory pressure).
     static void PurgeCache();
 
-    // ---- manual updates ----
+    // Manual updates
     // Stores update records in one transaction: each gets its row id, date (now) and
     // committed mark; the scale-independent dataset is created when a record needs it.
     // Nothing is stored when any record fails. Drops the datasets from the cache.
@@ -174,7 +174,6 @@ public:
     int RejectManualUpdates(std::string_view datasetName, const std::optional<Guid>& object = std::nullopt);
     // The largest FIDN of the objects added by records of a dataset (0 when none).
     std::uint32_t LastAddedFeatureId(std::string_view datasetName) const;
-    // ---- end of manual updates ----
 
 private:
     bool Migrate(int fromVersion, std::string* error);

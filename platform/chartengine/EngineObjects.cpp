@@ -76,7 +76,6 @@ bool GeoDictionary::Description(int classCode, std::size_t bufferSize, std::stri
     return info && CopyToBuffer(info->name, bufferSize, text);
 }
 
-// ---- chart maintenance dictionary ----
 namespace {
 // The update metadata attributes that manual updates carry beside the S-57 ones.
 struct MetadataAttribute {
@@ -174,7 +173,6 @@ bool GeoDictionary::ValueText(int attributeCode, int value, std::size_t bufferSi
     const std::string name = S57Dictionary::Instance().ValueName(info->code, value);
     return !name.empty() && CopyToBuffer(name, bufferSize, text);
 }
-// ---- end of the chart maintenance dictionary ----
 
 int GeoDatabaseInfo::Property(int /*number*/) const { return 0; }
 

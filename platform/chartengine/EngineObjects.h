@@ -75,7 +75,7 @@ public:
     virtual bool Acronym(int classCode, std::size_t bufferSize, std::string* text) const;
     virtual bool Description(int classCode, std::size_t bufferSize, std::string* text) const;
 
-    // ---- chart maintenance dictionary ----
+    // Chart maintenance dictionary
     // Class and attribute codes of acronyms (case-insensitive); E_FAIL when unknown.
     virtual HRESULT ClassCode(std::string_view acronym, int* code) const;
     virtual HRESULT AttributeCode(std::string_view acronym, int* code) const;
@@ -87,7 +87,6 @@ public:
     virtual HRESULT AttributeType(int attributeCode, std::uint16_t* vt) const;
     // The name of one value of an enumerated or list attribute; false when it has none.
     virtual bool ValueText(int attributeCode, int value, std::size_t bufferSize, std::string* text) const;
-    // ---- end of the chart maintenance dictionary ----
 };
 
 // The information interface of a database (handed to the views with the database).
@@ -174,7 +173,7 @@ public:
     HRESULT Close(int a, int b);
     bool IsClosed() const { return closed_; }
 
-    // ---- the manual-update store ----
+    // The manual-update store
     // Writes and relations are kept until Commit, which stores them in one
     // transaction; Abandon drops them. GUI thread.
     //

@@ -172,7 +172,6 @@ bool GeoCover::Intersects(const GeoRect& r) const {
     return std::any_of(rects.begin(), rects.end(), [&](const GeoRect& c) { return c.Intersects(r); });
 }
 
-// ---- longitude intervals (chart maintenance) ----
 bool GeoCover::MergeLongitudeIntervals(const std::vector<LonInterval>& intervals, std::vector<LonInterval>* merged) {
     merged->clear();
     // Offsets from -180 degrees, so that the circle is one unsigned range [0, 2^32).
@@ -206,6 +205,5 @@ bool GeoCover::MergeLongitudeIntervals(const std::vector<LonInterval>& intervals
     if (wrap) merged->push_back({lonOf(joined.back().first), lonOf(joined.front().second)});
     return false;
 }
-// ---- end of longitude intervals ----
 
 }  // namespace geodesy

@@ -82,7 +82,7 @@ struct GeoCover {
     bool Contains(const UnitPoint& p) const;
     bool Intersects(const GeoRect& r) const;
 
-    // ---- longitude intervals (chart maintenance) ----
+    // Longitude intervals (chart maintenance)
     // An arc of the longitude circle from west eastwards to east (engine units); it
     // crosses the 180th meridian when west > east.
     struct LonInterval {
@@ -93,7 +93,6 @@ struct GeoCover {
     // across the 180th meridian comes last). True when together they close the whole
     // circle; `merged` is then empty.
     static bool MergeLongitudeIntervals(const std::vector<LonInterval>& intervals, std::vector<LonInterval>* merged);
-    // ---- end of longitude intervals ----
 };
 
 }  // namespace geodesy

@@ -16,10 +16,8 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/SystemClock.h"
-// ---- NAVTEX ----
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsRecord.h"
-// ---- end of NAVTEX ----
 
 namespace {
 
@@ -95,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SensorSettings.draught = float(c.Below(10));
     SensorSettings.clockSetEnabled = c.Below(2) == 0;
     SensorSettings.clockSourcePort = std::uint8_t(c.Below(14));
-    // ---- NAVTEX ----
     // NAVTEX input is mostly on, so that NRX sentences reach their handling; the ring
     // starts empty, so that a finding replays from its input alone.
     SettingsRecord.show_navtex = c.Below(4) == 0 ? 0 : 1;
@@ -104,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NavtexStations[0].idLetter1 = 'H';  // station 'H' on both frequencies, selected
     NavtexStations[0].idLetter2 = 'H';
     NavtexStations[0].selected = 1;
-    // ---- end of NAVTEX ----
 
     const char* text = reinterpret_cast<const char*>(data);
     std::size_t pos = 0;

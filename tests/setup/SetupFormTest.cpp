@@ -287,8 +287,6 @@ TEST_F(SetupFormTest, DefaultsSaveAndRestore) {
     EXPECT_EQ(ini.ReadInteger("ShipData", "boat_length", 0), 90);
 }
 
-// ---- the program beside itself and the workstation ----
-
 QProcessEnvironment Environment(const fs::path& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZAVIVU_HOME", QString::fromStdString(home.string()));

@@ -307,7 +307,6 @@ int List() {
     return 0;
 }
 
-// ---- exchange-set catalogue ----
 int Catalog(const std::vector<std::string>& args) {
     std::string error;
     if (args.size() == 2 && args[0] == "--list") {
@@ -332,7 +331,6 @@ int Catalog(const std::vector<std::string>& args) {
     std::cout << (root / "CATALOG.031").string() << "\n";
     return 0;
 }
-// ---- end of the exchange-set catalogue ----
 
 }  // namespace
 

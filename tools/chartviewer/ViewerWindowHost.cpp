@@ -51,8 +51,6 @@ void ViewerWindowHost::InspectObjectsAt(QPoint pixel) {
     inspector_->XObjectInspector1->SelectFirstObject();
 }
 
-// ---- end of the object inspector ----
-
 // ---------------------------------------------------------------------------------------
 // Tide window.
 
@@ -101,8 +99,6 @@ void ViewerWindowHost::ToggleTideWindow() {
     window->ShowTideInfo(station);
 }
 
-// ---- end of the tide window ----
-
 // ---------------------------------------------------------------------------------------
 // Legend and INT 1 dictionary.
 
@@ -136,8 +132,6 @@ void ViewerWindowHost::ShowInt1Dictionary() {
     dictionary->raise();
 }
 
-// ---- end of the legend and INT 1 dictionary ----
-
 // ---------------------------------------------------------------------------------------
 // Supplementary data and object picture.
 
@@ -152,5 +146,3 @@ void ViewerWindowHost::SetDisplaySettingsDelay(int seconds) {
     // Tied to the window: a delay still running when the viewer closes does nothing.
     QTimer::singleShot(std::max(0, seconds) * 1000, &window_, [view] { view->Refresh(); });
 }
-
-// ---- end of the supplementary data and object picture ----

@@ -20,15 +20,14 @@ public:
     void RequestOverlayRedraw() override { window_.update(); }
     void SetViewSelection(const std::string& identity) override;
 
-    // ---- object inspector ----
+    // Object inspector
     bool ObjectPosition(const std::string& identity, double* latitude, double* longitude, int* kind) const override;
     // Picks the chart objects within a few pixels of a pixel of the viewer's window and
     // shows them in the object inspector (made on first use, owned by the window).
     void InspectObjectsAt(QPoint pixel);
     TKV93Inspector* inspector_ = nullptr;
-    // ---- end of the object inspector ----
 
-    // ---- tide window ----
+    // Tide window
     // The view's UTC display date; chartviewer gives its view none, so the clock's.
     double DisplayDateUtc() const override;
     // Opens the tide window on the tide port nearest to the view centre, or closes it
@@ -36,23 +35,20 @@ public:
     // application quits.
     void ToggleTideWindow();
     QWidget* tideWindow_ = nullptr;
-    // ---- end of the tide window ----
 
-    // ---- legend and INT 1 dictionary ----
+    // Legend and INT 1 dictionary
     // Key L: shows the chart legend filled from the view's datasets, or hides it.
     void ToggleLegend();
     // A new picture: the shown legend follows the datasets in it.
     void RefreshLegend();
     // Key I: shows the INT 1 dictionary.
     void ShowInt1Dictionary();
-    // ---- end of the legend and INT 1 dictionary ----
 
-    // ---- supplementary data and object picture ----
+    // Supplementary data and object picture
     // The manager's databases stand for the chart list, every one ticked.
     std::vector<std::string> TickedChartSets() const override;
     // The view draws again after the delay (the viewer has no display settings to apply).
     void SetDisplaySettingsDelay(int seconds) override;
-    // ---- end of the supplementary data and object picture ----
 
 private:
     QWidget& window_;

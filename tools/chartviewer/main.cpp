@@ -26,11 +26,9 @@
 #include <QWidget>
 
 #include "ViewerWindowHost.h"
-// ---- weather panel ----
 #include <QScreen>
 
 #include "ViewerWeather.h"
-// ---- end of the weather panel ----
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartdisplay/ChartLights.h"
@@ -52,7 +50,6 @@ std::int32_t OnViewEvent(int code, std::int32_t, std::int32_t, std::int32_t, std
     return 0;
 }
 
-// ---- lights ----
 // The view as the light drawing converts positions; nothing else of it is used.
 class LightsViewAdapter : public ProjectionOnlyView {
 public:
@@ -68,7 +65,6 @@ public:
 private:
     MapView& view_;
 };
-// ---- end of lights ----
 
 class ChartViewer : public QWidget {
 public:
@@ -84,7 +80,6 @@ public:
             }
         });
         timer_.start(100);
-        // ---- lights ----
         SetInitialOverlayColours();
         OverlayColors[30] = RgbToTColor(255, 240, 0);
         OverlayColors[31] = RgbToTColor(255, 0, 0);
@@ -94,14 +89,12 @@ public:
             if (lightsOn_) update();
         });
         flashTimer_.start(200);
-        // ---- end of lights ----
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         view_.Paint(&painter);
-        // ---- lights ----
         if (lightsOn_) {
             // The whole widget is painted each time: every light's state is drawn anew.
             const QImage none;
@@ -116,7 +109,6 @@ protected:
                 if (l.rhythmClass > 8 && l.character != 1) lights_.DrawLightLabel(painter, i, false);
             }
         }
-        // ---- end of lights ----
     }
     void resizeEvent(QResizeEvent*) override {
         window_.SetClientSize(width(), height());
@@ -124,19 +116,15 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         last_ = e->position().toPoint();
-        // ---- Shift+click: object inspector ----
         if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier)) {
             if (auto* host = dynamic_cast<ViewerWindowHost*>(&ChartWindowHost())) host->InspectObjectsAt(last_);
             return;
         }
-        // ---- end of Shift+click ----
-        // ---- lights ----
         if (lightsOn_ && (e->modifiers() & Qt::ControlModifier)) {
             if (lights_.SelectLightAt(e->button() == Qt::RightButton ? 1 : 0, last_.x(), last_.y(), 10, false))
                 update();
             return;
         }
-        // ---- end of lights ----
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!(e->buttons() & Qt::LeftButton)) return;
@@ -158,13 +146,10 @@ protected:
             manager_.SetPalette(e->key() - Qt::Key_0, true);
             return;
         }
-        // ---- key T: tide window ----
         if (e->key() == Qt::Key_T) {
             if (auto* host = dynamic_cast<ViewerWindowHost*>(&ChartWindowHost())) host->ToggleTideWindow();
             return;
         }
-        // ---- end of key T ----
-        // ---- keys L and I: legend and INT 1 dictionary ----
         if (e->key() == Qt::Key_L || e->key() == Qt::Key_I) {
             if (auto* host = dynamic_cast<ViewerWindowHost*>(&ChartWindowHost())) {
                 if (e->key() == Qt::Key_L)
@@ -174,24 +159,18 @@ protected:
             }
             return;
         }
-        // ---- end of keys L and I ----
-        // ---- key F: lights ----
         if (e->key() == Qt::Key_F) {
             lightsOn_ = !lightsOn_;
             if (lightsOn_) RefreshLights();
             update();
             return;
         }
-        // ---- end of key F ----
-        // ---- key S: supplementary data ----
         if (e->key() == Qt::Key_S) {
             auto* supplementary = findChild<TSupplementaryDlg*>();
             if (supplementary == nullptr) supplementary = new TSupplementaryDlg(this);
             supplementary->setVisible(!supplementary->isVisible());
             return;
         }
-        // ---- end of key S ----
-        // ---- key C: chart library ----
         if (e->key() == Qt::Key_C) {
             if (!libraryHost_) {
                 libraryHost_ = std::make_unique<chartmaint::ChartCatalogViewHost>([this] { return &manager_; },
@@ -207,12 +186,10 @@ protected:
             if (auto* all = library_->findChild<QPushButton*>(QStringLiteral("BtnCCBMarkAll"))) all->click();
             return;
         }
-        // ---- end of key C ----
         QWidget::keyPressEvent(e);
     }
 
 private:
-    // ---- lights ----
     void RefreshLights() {
         std::vector<TMapLightDisplay> raw;
         std::vector<std::string> names;
@@ -237,23 +214,18 @@ private:
             lights_.pixelsPerMile = std::abs(a.y - b.y);
         lights_.eyeHeightM = 10.0;
     }
-    // ---- end of lights ----
 
     MapManager& manager_;
     MapView& view_;
     MapWindow& window_;
     QTimer timer_;
     QPoint last_;
-    // ---- lights ----
     ChartLights lights_;
     LightsViewAdapter lightsView_{view_};
     bool lightsOn_ = false;
     QTimer flashTimer_;
-    // ---- end of lights ----
-    // ---- key C: chart library ----
     std::unique_ptr<chartmaint::ChartCatalogViewHost> libraryHost_;
     TFormCC* library_ = nullptr;
-    // ---- end of key C ----
 };
 
 }  // namespace
@@ -276,10 +248,8 @@ int main(int argc, char** argv) {
             centreGiven = true;
         } else if (arg == "--scale")
             scale = std::atof(argv[++i]);
-        // ---- weather panel ----
         else if (arg == "--weather")
             weatherFile = argv[++i];
-        // ---- end of the weather panel ----
     }
 
     std::string error;
@@ -292,9 +262,7 @@ int main(int argc, char** argv) {
     MapWindow window(1024, 768);
     int result = 0;
     {
-        // ---- key C: chart library ----
         chartmaint::InstallChartCatalogueOverlay();
-        // ---- end of key C ----
         MapView view;
         view.SetCallback(OnViewEvent);
         view.BeginUpdate();
@@ -327,18 +295,14 @@ int main(int argc, char** argv) {
         viewer.resize(1024, 768);
         SetChartWindowHost(std::make_unique<ViewerWindowHost>(viewer, view, manager));
         viewer.show();
-        // ---- weather panel ----
         std::unique_ptr<ViewerWeather> weather;
         if (!weatherFile.empty()) {
             const QScreen* screen = viewer.screen();
             weather = std::make_unique<ViewerWeather>(view, weatherFile,
                                                       screen != nullptr ? screen->size() : QSize(1024, 768));
         }
-        // ---- end of the weather panel ----
         result = app.exec();
-        // ---- weather panel ----
         weather.reset();
-        // ---- end of the weather panel ----
         SetChartWindowHost(nullptr);
         manager.RemoveView(27);
         view.UnInit();

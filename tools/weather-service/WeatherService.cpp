@@ -125,7 +125,6 @@ QDateTime LocalToUtc(double localDays) {
     return QDateTime(naive.date(), naive.time(), Qt::LocalTime).toUTC();
 }
 
-// ---- the moving weather ----
 // One low crosses the requested area during the period at kLowSpeedKn: about 985 hPa at
 // its centre and 1020 hPa far from it. The wind follows the pressure gradient round it
 // (anticlockwise in the north, clockwise in the south) with kInflowDeg turned in towards
@@ -278,7 +277,6 @@ bool MakeGrib(const WeatherRequestProduct& p, const QDateTime& start, std::strin
     }
     return true;
 }
-// ---- end of the moving weather ----
 
 // A cyclone track that passes south-west of the area, a day between its points. A
 // cyclone request covers the whole world: its track is kept on the globe, the latitude

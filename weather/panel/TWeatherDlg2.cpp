@@ -71,7 +71,6 @@ TWeatherDlg2::TWeatherDlg2(QWidget* parent)
 }
 
 TWeatherDlg2::~TWeatherDlg2() {
-    // ---- meteogram ----
     // The grid outlives this part of the panel while the children are deleted: its
     // events must no longer reach the panel's filter.
     if (sgParams != nullptr) {
@@ -79,7 +78,6 @@ TWeatherDlg2::~TWeatherDlg2() {
         sgParams->removeEventFilter(this);
         sgParams->setItemDelegate(nullptr);
     }
-    // ---- end of the meteogram ----
 }
 
 void TWeatherDlg2::BuildForm() {
@@ -193,16 +191,12 @@ void TWeatherDlg2::BuildForm() {
     BuildLegendAndUnits();
     BuildAlarmsPage();
     BuildRouteTimePanel();
-    // ---- meteogram ----
     BuildGraphPage();
-    // ---- end of the meteogram ----
 
     DLTimer = new QTimer(this);
     DLTimer->setObjectName(QStringLiteral("DLTimer"));
     DLTimer->setInterval(500);
-    // ---- data pages ----
     BuildDataPages();
-    // ---- end of the data pages ----
 
     connect(btnMessageOk, &QPushButton::clicked, this, [this] { btnMessageOkClick(); });
     connect(btnViewMode, &QPushButton::clicked, this, [this] { btnViewModeClick(); });
@@ -214,8 +208,6 @@ void TWeatherDlg2::BuildForm() {
     connect(sbtTimeline, &QToolButton::clicked, this, [this] { sbtTimelineClick(); });
     connect(sbtData, &QToolButton::clicked, this, [this] { sbtDataClick(); });
 }
-
-// ---- placement and pages ----
 
 QSize TWeatherDlg2::ScreenSize() const {
     const QSize host = host_ != nullptr ? host_->ScreenSize() : QSize();
@@ -269,9 +261,7 @@ void TWeatherDlg2::LeaveOtherPages() {
     }
 }
 
-// ---- data pages ----
 // SetMapAreaSelection, ShowDataPage and HideDataPage live with the Data pages.
-// ---- end of the data pages ----
 
 void TWeatherDlg2::sbtLegendClick() {
     RaiseOtherOptionButtons(sbtLegend);
@@ -349,11 +339,7 @@ void TWeatherDlg2::CloseAlarmsPage() {
     RestoreCompactSize();
 }
 
-// ---- meteogram ----
 // SetupGraph and CloseTimeline: TWeatherDlg2_Graph.cpp.
-// ---- end of the meteogram ----
-
-// ---- message page ----
 
 void TWeatherDlg2::ShowMessage(const std::string& text) {
     StaticTextMessage->setText(QString::fromStdString(text));
@@ -376,8 +362,6 @@ void TWeatherDlg2::ShowMainPage() {
 }
 
 void TWeatherDlg2::btnMessageOkClick() { PageControlLeft->setCurrentWidget(TabSheetLeftMain); }
-
-// ---- status ----
 
 void TWeatherDlg2::ShowStatus() {
     SetPanelSize(kCompactWidth, kShortHeight);
@@ -458,17 +442,13 @@ void TWeatherDlg2::ShowStatus() {
 }
 
 void TWeatherDlg2::OnGribLoaded() {
-    // ---- meteogram ----
     if (!isVisible()) return;
     ShowStatus();
     RefreshRouteAlarms();
     if ((!FRoute1Points.empty() || !FRoute2Points.empty()) && host_ != nullptr) host_->RequestOverlayRedraw();
     // The route graph is built again from the forecast just taken over.
     if (FTimelineShown && FGraphSource >= 3) cmbGraphTypeChange();
-    // ---- end of the meteogram ----
 }
-
-// ---- show and hide ----
 
 void TWeatherDlg2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

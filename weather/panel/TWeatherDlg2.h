@@ -17,7 +17,6 @@
 
 #include "weather/WeatherManager2.h"
 #include "weather/panel/WeatherPanelHost.h"
-// ---- data pages ----
 #include "weather/IWeatherDownloads.h"
 #include "weather/panel/TWeatherDlg2_DataHost.h"
 class QButtonGroup;
@@ -27,8 +26,6 @@ class QTableWidget;
 class QTreeView;
 class TiLedBar;
 class TiLedSpiral;
-// ---- end of the data pages ----
-// ---- meteogram ----
 #include <QString>
 #include <memory>
 
@@ -38,7 +35,6 @@ class QPainter;
 class QSpinBox;
 class QTableWidget;
 class WeatherGraph;
-// ---- end of the meteogram ----
 
 class QCheckBox;
 class QComboBox;
@@ -174,7 +170,7 @@ public:
     void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
     double Now() const;
 
-    // ---- meteogram ----
+    // Meteogram
     // The Timeline page: the meteogram and its parameter grid.
     void sbtFullGraphClick();
     void WGedtDaysChange();
@@ -230,7 +226,6 @@ public:
     QSpinBox* WGudDays = nullptr;
     QTableWidget* sgParams = nullptr;
     WeatherGraph* KVWGraph = nullptr;
-    // ---- end of the meteogram ----
 
     // Fields other windows read.
     std::int32_t FCursorInfoMode = 1;
@@ -357,7 +352,7 @@ public:
     QDateEdit* dtpRoute2Date = nullptr;
     QTimeEdit* dtpRoute2Time = nullptr;
 
-    // ---- data pages ----
+    // Data pages
     // The download manager and the chart's part in the download area; null when absent
     // (not owned). The Data button works only with an initialised manager.
     void SetDownloads(IWeatherDownloads* downloads) { downloads_ = downloads; }
@@ -469,15 +464,13 @@ public:
     QPushButton *WDLRbtnSelect = nullptr, *WDLRbtnCancel = nullptr;
     QLabel *WDRClblFilesCaption = nullptr, *WDRClblFile1 = nullptr, *WDRClblFile2 = nullptr;
     QPushButton *WDRCbtnLoadReturn = nullptr, *WDRCbtnReturn = nullptr;
-    // ---- end of the data pages ----
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    // ---- meteogram ----
+    // Meteogram
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // ---- end of the meteogram ----
 
 private:
     void BuildForm();
@@ -487,7 +480,7 @@ private:
     void BuildLegendAndUnits();
     void BuildAlarmsPage();
     void BuildRouteTimePanel();
-    // ---- meteogram ----
+    // Meteogram
     void BuildGraphPage();
     // The grid's look, its cell drawing and its toggles by mouse and space key.
     void SetupParamGrid();
@@ -495,7 +488,6 @@ private:
     void ConfigureGraph();
     // The fixed position the graph falls back on without a chart centre or a vessel.
     static geodesy::UnitPoint DefaultGraphPoint();
-    // ---- end of the meteogram ----
     void FormShow();
     void FormHide();
     // Leaves the other right-hand pages before one opens.
@@ -535,7 +527,7 @@ private:
     QString legendFile_;
     bool alarmListUpdating_ = false;
     std::function<double()> clock_;
-    // ---- data pages ----
+    // Data pages
     void BuildDataPages();
     void BuildFilePages();
     void BuildRequestPages();
@@ -563,9 +555,7 @@ private:
     std::function<bool(const std::string&, const std::string&)> confirm_;
     std::function<std::string(const std::string&)> importChooser_;
     bool forecastLoading_ = false;
-    // ---- end of the data pages ----
-    // ---- meteogram ----
+    // Meteogram
     SaveDialog saveDialog_;
     QString lastGraphImage_;
-    // ---- end of the meteogram ----
 };

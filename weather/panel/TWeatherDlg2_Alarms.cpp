@@ -172,8 +172,6 @@ void TWeatherDlg2::BuildAlarmsPage() {
     connect(WAbtnCondOk, &QPushButton::clicked, this, [this] { WAbtnCondOkClick(); });
 }
 
-// ---- numbers ----
-
 bool TWeatherDlg2::ReadAlarmNumber(const QString& text, double* value) {
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -206,8 +204,6 @@ double TWeatherDlg2::LimitAlarmValue(std::int32_t quantity, double v) {
             return v;
     }
 }
-
-// ---- the lists ----
 
 void TWeatherDlg2::MendSetPrefixes() {
     const QSignalBlocker block(WAclbSets);
@@ -280,8 +276,6 @@ void TWeatherDlg2::FillAlarmTerms() {
     if (WAlstTerms->count() == count) WAlstTerms->setCurrentRow(selected);
     SetTermPanelWidth(longest);
 }
-
-// ---- the editor ----
 
 const std::vector<TWAttribute>* TWeatherDlg2::EditorAttributes() const {
     const TWAlarmCondition& c = g_WeatherManager->GetAlarmCondition();
@@ -423,8 +417,6 @@ void TWeatherDlg2::UpdateConditionOkButton() {
     WAbtnCondOk->setEnabled(ok);
 }
 
-// ---- applying ----
-
 void TWeatherDlg2::RefreshAlarms() {
     if (g_WeatherManager == nullptr) return;
     g_WeatherManager->UpdateAlarmExpression(true);
@@ -537,8 +529,6 @@ void TWeatherDlg2::WAbtnCondOkClick() {
     SetTermPanelWidth(longest);
 }
 
-// ---- check marks and deletions ----
-
 void TWeatherDlg2::WAclbSetsClickCheck() {
     if (g_WeatherManager == nullptr || WAclbSets->count() == 0) return;
     auto& sets = g_WeatherManager->GetAlarmCondition().sets;
@@ -611,8 +601,6 @@ void TWeatherDlg2::WAbtnDeleteSetClick() {
     }
     if (wasChecked) RefreshAlarms();
 }
-
-// ---- modes ----
 
 void TWeatherDlg2::LeaveSetMode(bool addMode) {
     WApnlRight->hide();

@@ -109,8 +109,6 @@ QColor Darker(QColor c) {
 
 }  // namespace
 
-// ---- building ----
-
 void TWeatherDlg2::BuildDataPages() {
     auto* layout = new QVBoxLayout(TabSheetData);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -225,8 +223,6 @@ void TWeatherDlg2::BuildFilePages() {
     connect(WDDbtnBack, &QPushButton::clicked, this, [this] { WDDbtnBackClick(); });
 }
 
-// ---- readiness and chart areas ----
-
 bool TWeatherDlg2::DownloadsReady() const { return downloads_ != nullptr && downloads_->IsInitialized(); }
 
 bool TWeatherDlg2::WeatherReady() const { return g_WeatherManager != nullptr && g_WeatherManager->IsInitialized(); }
@@ -245,8 +241,6 @@ void TWeatherDlg2::HideChartAreas() {
     }
     if (host_ != nullptr) host_->RequestOverlayRedraw();
 }
-
-// ---- opening and closing ----
 
 void TWeatherDlg2::ShowDataPage() {
     if (!DownloadsReady() || g_WeatherManager == nullptr) return;
@@ -275,8 +269,6 @@ void TWeatherDlg2::HideDataPage() {
 bool TWeatherDlg2::RequestPageActive() const {
     return sbtData->isChecked() && PageControlData->currentWidget() == TabDataSetupReq;
 }
-
-// ---- file list ----
 
 int TWeatherDlg2::ForecastAge(const WeatherFileInfo& info, double now) {
     const double start = StartOf(info);
@@ -371,8 +363,6 @@ void TWeatherDlg2::WDLsgrFilesSelectCell(int, int row) {
     r.north = geodesy::LatToUnits(f.North);
     ShowWeatherArea(r);
 }
-
-// ---- loading ----
 
 bool TWeatherDlg2::LoadForecastFile(const std::string& path) {
     const std::string extension = UpperExtension(path);
@@ -476,8 +466,6 @@ void TWeatherDlg2::WDLbtnDelOldClick() {
         ShowMessage("No weather forecasts were deleted.");
     }
 }
-
-// ---- details ----
 
 void TWeatherDlg2::WDLbtnSelInfoClick() {
     if (!WeatherReady() || !DownloadsReady()) return;

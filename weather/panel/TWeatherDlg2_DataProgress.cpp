@@ -213,8 +213,6 @@ void TWeatherDlg2::BuildProgressPages() {
     });
 }
 
-// ---- connection settings ----
-
 void TWeatherDlg2::FillConfigPage() {
     if (!DownloadsReady()) return;
     try {
@@ -292,8 +290,6 @@ void TWeatherDlg2::WDCbtnSaveClick() {
     PageControlData->setCurrentWidget(TabDataSetupReq);
     FillRequestPage();
 }
-
-// ---- progress ----
 
 void TWeatherDlg2::ShowRequestActive(bool newRequest) {
     if (!DownloadsReady()) return;
@@ -444,8 +440,6 @@ void TWeatherDlg2::DLTimerTimer() {
     if (PageControlData->currentWidget() == TabDataLoad) FillFileList();
 }
 
-// ---- reply files ----
-
 void TWeatherDlg2::WDLRaxdDirectoryChange() {
     WDLRlsbFiles->clear();
     const std::string folder = PickerFolder(WDLRaxdDirectory);
@@ -498,8 +492,6 @@ void TWeatherDlg2::WDLRbtnSelectClick() {
         return;
     }
 }
-
-// ---- completion ----
 
 void TWeatherDlg2::ShowDownloadComplete() {
     if (!DownloadsReady()) return;
@@ -563,8 +555,6 @@ void TWeatherDlg2::WDRCbtnLoadReturnClick() {
         LoadForecastFile(b.FileName);
     }
 }
-
-// ---- the download manager's events ----
 
 void TWeatherDlg2::SetRequestFile(const std::string& name, const std::string& folder) {
     FRequestFileName = name;

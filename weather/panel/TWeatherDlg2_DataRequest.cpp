@@ -89,8 +89,6 @@ bool Intersect(const WeatherUnitRect& a, const WeatherUnitRect& b, WeatherUnitRe
 
 }  // namespace
 
-// ---- building ----
-
 void TWeatherDlg2::BuildRequestPages() {
     auto* root = new QGridLayout(TabDataSetupReq);
     auto* modelLabel = PlainLabel(TabDataSetupReq, "WDSlblModel", "Forecast Model");
@@ -208,8 +206,6 @@ void TWeatherDlg2::BuildRequestPages() {
         FillRequestPage();
     });
 }
-
-// ---- request page ----
 
 std::int32_t TWeatherDlg2::SelectedModel() const {
     const int index = WDScmbModel->currentIndex();
@@ -713,8 +709,6 @@ void TWeatherDlg2::WDSbtnBackClick() {
     HideChartAreas();
     PageControlData->setCurrentWidget(TabDataLoad);
 }
-
-// ---- download area ----
 
 double TWeatherDlg2::RectAreaSqDeg(const WeatherUnitRect& r) {
     double w = Deg(r.east) - Deg(r.west);

@@ -143,8 +143,6 @@ const UnitColumn* FindColumn(const QComboBox* list) {
 
 }  // namespace
 
-// ---- building ----
-
 void TWeatherDlg2::BuildTimeControls(QWidget* parent) {
     auto* v = new QVBoxLayout(parent);
     v->setContentsMargins(0, 0, 0, 0);
@@ -338,8 +336,6 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     units->setRowStretch(8, 1);
     connect(WUchbWindKnots, &QCheckBox::clicked, this, [this] { WUchbWindKnotsClick(); });
 }
-
-// ---- layers ----
 
 void TWeatherDlg2::SetEasyButtonsEnabled(bool on) {
     for (QToolButton* b : {sbtEasyPres, sbtEasyWind, sbtEasyAlarms, sbtEasyCyclones, sbtEasyWaves, sbtEasyTemp,
@@ -621,8 +617,6 @@ void TWeatherDlg2::btnViewModeClick() {
     }
 }
 
-// ---- forecast time ----
-
 void TWeatherDlg2::SetTimeControlsEnabled(bool steps, bool pickers, bool now, bool track, bool labels) {
     for (QWidget* w : std::initializer_list<QWidget*>{WbtnTimeStepPrevDay, WbtnTimeStepPrev, WbtnTimeStepNext,
                                                       WbtnTimeStepNextDay}) {
@@ -717,9 +711,7 @@ void TWeatherDlg2::ShowCurrentTime(bool fromTrackBar, double time) {
     if (FAILED(m->SetCurrentTime(&time, true))) return;
     if (host_ != nullptr && routeTable_ != nullptr && host_->RouteButtonDown())
         routeTable_->GetRouteProgressAt(3, time);
-    // ---- meteogram ----
     SyncGraphTime();
-    // ---- end of the meteogram ----
     SetPickers(time);
     if (!fromTrackBar) {
         const QSignalBlocker block(WtbTime);
@@ -758,8 +750,6 @@ void TWeatherDlg2::WtbTimeChange() {
     const double time = position == 0 ? start : position == WtbTime->maximum() ? end : start + position / 24.0;
     ShowCurrentTime(true, time);
 }
-
-// ---- legend ----
 
 void TWeatherDlg2::OpenLegendPage() {
     cmbLegend->clear();
@@ -867,8 +857,6 @@ void TWeatherDlg2::ShowLegend(WeatherParamKind kind, WeatherUnit unit) {
     ImageLegend->setPixmap(picture);
     legendFile_ = file;
 }
-
-// ---- units ----
 
 void TWeatherDlg2::OpenUnitsPage() {
     PageControlClient->setCurrentWidget(TabSheetUnits);

@@ -30,11 +30,10 @@ public:
     virtual void RequestOverlayRedraw() = 0;
     // The weather download manager exists and started.
     virtual bool DownloadManagerReady() const = 0;
-    // ---- meteogram ----
+    // Meteogram
     // The meteogram point moved (engine units); the chart marks it while the meteogram
     // shows "Map Center".
     virtual void SetMeteogramPoint(std::int32_t /*lon*/, std::int32_t /*lat*/) {}
-    // ---- end of the meteogram ----
 };
 
 #include <vector>

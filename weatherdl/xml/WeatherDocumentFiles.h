@@ -27,7 +27,7 @@ void DeleteSubscriptionFiles(const std::filesystem::path& folder);
 // "<message> (HR=<code as %#08x>)" with the message of the code, or "Unidentified error".
 std::string FormatComError(std::int32_t code);
 
-// ---- date-times (days since 30 December 1899, local time) ----
+// Date-times (days since 30 December 1899, local time)
 
 // An OLE automation date as a date-time, to the nearest second; none outside
 // 1 January 100 to 31 December 9999 or for a value that is no number.

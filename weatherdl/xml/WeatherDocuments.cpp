@@ -48,8 +48,6 @@ std::string RemoveLineBreakPairs(std::string_view text) {
     return out;
 }
 
-// ---- subscription ----
-
 bool LoadSubscriptionFile(WeatherSub& subscription, const fs::path& path) {
     if (!FileExists(path)) return false;
     subscription.Loaded = false;
@@ -109,8 +107,6 @@ bool ParseSubscriptionXml(WeatherSub& subscription, std::string_view text) {
     }
 }
 
-// ---- subscription request ----
-
 bool BuildSubscriptionRequestXml(const WeatherSubRequest& request, std::string& text) {
     try {
         std::unique_ptr<Weather_Sub_Req_Main> root = CreateElement<Weather_Sub_Req_Main>();
@@ -164,8 +160,6 @@ bool LoadSubscriptionRequestFile(WeatherSubRequest& request, const fs::path& pat
     if (!ReadTextFile(path, text)) return false;
     return ParseSubscriptionRequestXml(request, text);
 }
-
-// ---- data request ----
 
 bool BuildDataRequestXml(WeatherRequest& request, std::string& text) {
     try {
@@ -291,8 +285,6 @@ bool LoadRequestFile(WeatherRequest& request, const fs::path& path) {
     if (!ReadTextFile(path, text)) return false;
     return ParseDataRequestXml(request, text);
 }
-
-// ---- forecast file description ----
 
 bool ParseWeatherFileInfoXml(WeatherFileInfo& info, std::string_view text) {
     info.Loaded = false;

@@ -22,7 +22,7 @@ std::string BreakAfterTags(std::string_view text);
 // inner pair is gone, so that laying out a laid-out text again changes nothing.
 std::string RemoveLineBreakPairs(std::string_view text);
 
-// ---- subscription (Saved_Weather_Download_Subscription) ----
+// Subscription (Saved_Weather_Download_Subscription)
 
 // Reads the subscription document into `subscription`. A missing file gives false and
 // changes nothing; otherwise Loaded is cleared first and set only after a complete read.
@@ -32,7 +32,7 @@ bool LoadSubscriptionFile(WeatherSub& subscription, const std::filesystem::path&
 // The same from a document text (empty subscription and false when it is no document).
 bool ParseSubscriptionXml(WeatherSub& subscription, std::string_view text);
 
-// ---- subscription request (Subscription, SubscriptionRequest.xsd) ----
+// Subscription request (Subscription, SubscriptionRequest.xsd)
 
 // Two lines: the declaration and a line feed, then the empty Subscription element with
 // DORO_State and Percentage when 0 or more and Error when not empty.
@@ -43,7 +43,7 @@ bool SaveSubscriptionRequestFile(const WeatherSubRequest& request, const std::fi
 // False and the record untouched when there is no file.
 bool LoadSubscriptionRequestFile(WeatherSubRequest& request, const std::filesystem::path& path);
 
-// ---- data request (DORO_Requests, Request.xsd) ----
+// Data request (DORO_Requests, Request.xsd)
 
 // One tag per line. An empty Id is first replaced by a new GUID and a SendTime of -1.0 by
 // the current time, both stored back into the record, so a request keeps them.
@@ -53,7 +53,7 @@ bool ParseDataRequestXml(WeatherRequest& request, std::string_view text);
 bool SaveRequestFile(WeatherRequest& request, const std::filesystem::path& path);
 bool LoadRequestFile(WeatherRequest& request, const std::filesystem::path& path);
 
-// ---- forecast file description (Weather_File_Info, .winfo) ----
+// Forecast file description (Weather_File_Info, .winfo)
 
 // Appends the document's parameters to those already held; Loaded set on success.
 bool ParseWeatherFileInfoXml(WeatherFileInfo& info, std::string_view text);

@@ -87,8 +87,6 @@ void ParseBody(xmlBContext& context, xmlBBase& element, std::string_view name) {
 
 }  // namespace
 
-// ---- Weather_Sub_Coverage ----
-
 void Weather_Sub_Coverage::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {{"Area", kDouble, true},  {"Name", kText, true},     {"GUID", kText, false},
                                         {"East", kDouble, false}, {"North", kDouble, false}, {"South", kDouble, false},
@@ -131,8 +129,6 @@ xmlBBase* Weather_Sub_Coverage::DeepClone(xmlBBase* target) const {
     return copy;
 }
 
-// ---- Weather_Sub_Object ----
-
 void Weather_Sub_Object::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {{"Description", kText, true},
                                         {"HeaderWeight", kDouble, true},
@@ -170,8 +166,6 @@ xmlBBase* Weather_Sub_Object::DeepClone(xmlBBase* target) const {
     copy->id = id;
     return copy;
 }
-
-// ---- Weather_Sub_Period and Weather_Sub_TimeStep ----
 
 namespace {
 
@@ -212,8 +206,6 @@ xmlBBase* Weather_Sub_TimeStep::DeepClone(xmlBBase* target) const {
     if (copy) copy->Value = Value;
     return copy;
 }
-
-// ---- Weather_Sub_Product ----
 
 void Weather_Sub_Product::AddObject(std::unique_ptr<Weather_Sub_Object> object) {
     Append(this, Objects, std::move(object));
@@ -283,8 +275,6 @@ xmlBBase* Weather_Sub_Product::DeepClone(xmlBBase* target) const {
     return copy;
 }
 
-// ---- Weather_Sub ----
-
 void Weather_Sub::AddChild(std::unique_ptr<Weather_Sub_Product> product) { Append(this, Products, std::move(product)); }
 Weather_Sub_Product* Weather_Sub::ChildAt(int index) const { return At(Products, index); }
 
@@ -308,8 +298,6 @@ xmlBBase* Weather_Sub::DeepClone(xmlBBase* target) const {
     if (copy) CloneList(Products, copy->Products, copy);
     return copy;
 }
-
-// ---- Weather_Sub_Main ----
 
 void Weather_Sub_Main::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {{"xmlns:xsi", kText, false}, {"xsi:noNamespaceSchemaLocation", kText, false}};
@@ -344,8 +332,6 @@ xmlBBase* Weather_Sub_Main::DeepClone(xmlBBase* target) const {
     return copy;
 }
 
-// ---- Weather_Req_Coverage ----
-
 void Weather_Req_Coverage::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {
         {"East", kDouble, true}, {"North", kDouble, true}, {"South", kDouble, true}, {"West", kDouble, true}};
@@ -377,8 +363,6 @@ xmlBBase* Weather_Req_Coverage::DeepClone(xmlBBase* target) const {
     return copy;
 }
 
-// ---- Weather_Req_Object ----
-
 void Weather_Req_Object::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {{"id", kInt, true}};
     AttrValue v[1];
@@ -398,8 +382,6 @@ xmlBBase* Weather_Req_Object::DeepClone(xmlBBase* target) const {
     if (copy) copy->id = id;
     return copy;
 }
-
-// ---- Weather_Req_SentProduct ----
 
 void Weather_Req_SentProduct::AddChild(std::unique_ptr<Weather_Req_Object> object) {
     Append(this, Objects, std::move(object));
@@ -443,8 +425,6 @@ xmlBBase* Weather_Req_SentProduct::DeepClone(xmlBBase* target) const {
     copy->SetCoverage(CloneElement(Coverage.get()));
     return copy;
 }
-
-// ---- Weather_Req_SentRequest ----
 
 void Weather_Req_SentRequest::AddChild(std::unique_ptr<Weather_Req_SentProduct> product) {
     Append(this, Products, std::move(product));
@@ -512,8 +492,6 @@ xmlBBase* Weather_Req_SentRequest::DeepClone(xmlBBase* target) const {
     return copy;
 }
 
-// ---- Weather_Req_Main ----
-
 void Weather_Req_Main::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {{"xmlns:xsi", kText, false}, {"xsi:noNamespaceSchemaLocation", kText, false}};
     AttrValue v[std::size(kDefs)];
@@ -544,8 +522,6 @@ xmlBBase* Weather_Req_Main::DeepClone(xmlBBase* target) const {
     copy->SetProlog(Prolog);
     return copy;
 }
-
-// ---- Weather_Sub_Req_Main ----
 
 void Weather_Sub_Req_Main::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {{"DORO_State", kInt, false},
@@ -589,8 +565,6 @@ xmlBBase* Weather_Sub_Req_Main::DeepClone(xmlBBase* target) const {
     copy->HasPercentage = HasPercentage;
     return copy;
 }
-
-// ---- Weather_File_Info ----
 
 void Weather_File_Info::AddObject(std::unique_ptr<Weather_Sub_Object> object) {
     Append(this, Objects, std::move(object));
@@ -652,8 +626,6 @@ xmlBBase* Weather_File_Info::DeepClone(xmlBBase* target) const {
     return copy;
 }
 
-// ---- Weather_Cfg_Item ----
-
 void Weather_Cfg_Item::ParseAttributes(xmlBContext& context) {
     static constexpr AttrDef kDefs[] = {{"ID", kText, true}, {"caption", kText, true}, {"value", kText, true}};
     AttrValue v[std::size(kDefs)];
@@ -680,8 +652,6 @@ xmlBBase* Weather_Cfg_Item::DeepClone(xmlBBase* target) const {
     copy->SetValue(value);
     return copy;
 }
-
-// ---- Weather_Cfg_Field ----
 
 void Weather_Cfg_Field::AddItem(std::unique_ptr<Weather_Cfg_Item> item) { Append(this, Items, std::move(item)); }
 
@@ -733,8 +703,6 @@ xmlBBase* Weather_Cfg_Field::DeepClone(xmlBBase* target) const {
     return copy;
 }
 
-// ---- Weather_Cfg_Group ----
-
 void Weather_Cfg_Group::AddField(std::unique_ptr<Weather_Cfg_Field> field) { Append(this, Fields, std::move(field)); }
 void Weather_Cfg_Group::AddGroup(std::unique_ptr<Weather_Cfg_Group> group) { Append(this, Groups, std::move(group)); }
 Weather_Cfg_Field* Weather_Cfg_Group::GetField(int index) const { return At(Fields, index); }
@@ -785,8 +753,6 @@ xmlBBase* Weather_Cfg_Group::DeepClone(xmlBBase* target) const {
     copy->SetFilter(filter);
     return copy;
 }
-
-// ---- Weather_Cfg_Main ----
 
 void Weather_Cfg_Main::AddField(std::unique_ptr<Weather_Cfg_Field> field) { Append(this, Fields, std::move(field)); }
 void Weather_Cfg_Main::AddGroup(std::unique_ptr<Weather_Cfg_Group> group) { Append(this, Groups, std::move(group)); }

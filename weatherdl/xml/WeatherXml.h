@@ -33,8 +33,6 @@ using xmlList = std::vector<std::unique_ptr<T>>;
     void ParseContent(xmlBContext& context) override;     \
     void WriteContent(xmlBBuffer& buffer) const override;
 
-// ---- subscription document ----
-
 class Weather_Sub_Coverage : public xmlBBase {
 public:
     static constexpr int kSlot = 0;
@@ -141,8 +139,6 @@ public:
     xmlText Prolog;  // the text in front of the root start tag
 };
 
-// ---- data request document ----
-
 class Weather_Req_Coverage : public xmlBBase {
 public:
     static constexpr int kSlot = 7;
@@ -215,8 +211,6 @@ public:
     xmlText Prolog;
 };
 
-// ---- subscription request document ----
-
 class Weather_Sub_Req_Main : public xmlBBase {
 public:
     static constexpr int kSlot = 12;
@@ -235,8 +229,6 @@ public:
     xmlText Prolog;
     bool HasDORO_State = false, HasPercentage = false;
 };
-
-// ---- forecast file description ----
 
 class Weather_File_Info : public xmlBBase {
 public:
@@ -262,8 +254,6 @@ public:
     std::unique_ptr<Weather_Req_Coverage> Coverage;
     xmlList<Weather_Sub_Object> Objects;
 };
-
-// ---- configuration document ----
 
 class Weather_Cfg_Item : public xmlBBase {
 public:

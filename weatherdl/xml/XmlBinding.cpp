@@ -61,8 +61,6 @@ bool DecodeReference(std::string_view text, std::string& out, std::size_t& lengt
 
 }  // namespace
 
-// ---- output ----
-
 std::string XmlDoubleText(double value) {
     // Values that are no number cannot be written readably.
     if (!std::isfinite(value)) value = 0.0;
@@ -137,8 +135,6 @@ void WriteXmlAttribute(xmlBBuffer& buffer, std::string_view name, std::string_vi
     buffer.PutString(EscapeXmlAttribute(value));
     buffer.PutChar('"');
 }
-
-// ---- input cursor ----
 
 void xmlBContext::CheckEnd() {
     if (!IsValidPosition(GetPosition())) ReportError(xmlb::kEndOfFile);
@@ -371,8 +367,6 @@ std::string xmlBStringContext::Substring(int start, int count) const {
     return Text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
 }
 
-// ---- element objects ----
-
 xmlBBase::~xmlBBase() { ClearLinksForCopy(); }
 
 void xmlBBase::DetachChildren() {
@@ -418,8 +412,6 @@ void xmlBBase::Adopt(xmlBBase* parent, xmlBBase* child) {
     child->NextSibling = parent->FirstChild;
     parent->FirstChild = child;
 }
-
-// ---- helpers of the element classes ----
 
 namespace xmlb {
 

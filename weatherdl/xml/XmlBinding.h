@@ -17,8 +17,6 @@
 #include <string>
 #include <string_view>
 
-// ---- output buffer ----
-
 class xmlBBuffer {
 public:
     virtual ~xmlBBuffer() = default;
@@ -50,8 +48,6 @@ std::string EscapeXmlAttribute(std::string_view value);
 // Decodes the predefined entities and numeric character references of an attribute
 // value; anything else (an unknown name, a lone '&') stays as it is.
 std::string DecodeXmlAttribute(std::string_view value);
-
-// ---- input cursor ----
 
 class xmlBContext {
 public:
@@ -124,8 +120,6 @@ private:
     std::string Text;
 };
 
-// ---- element objects ----
-
 class xmlBBase {
 public:
     explicit xmlBBase(int classCode) : ClassCode(classCode) {}
@@ -168,8 +162,6 @@ std::unique_ptr<T> CloneElement(const T* source) {
     if (!source) return nullptr;
     return std::unique_ptr<T>(static_cast<T*>(source->DeepClone(nullptr)));
 }
-
-// ---- helpers of the element classes ----
 
 namespace xmlb {
 

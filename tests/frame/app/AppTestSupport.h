@@ -200,12 +200,11 @@ private:
 // Creates the main window and the windows that go with it, as the program does, with
 // no wait at exit; `form` holds it.
 inline TForm1& OpenMainWindow(std::unique_ptr<TForm1>& form) {
-    // ---- weather download ----
+    // Weather download
     // An installed system has its identifier; without it the start-up stops at the
     // "Weather Download Error" box.
     platform::Registry().WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum", "SystemID",
                                      "{5A7E0000-0000-4000-8000-000000000001}");
-    // ---- end of the weather download ----
     form = std::make_unique<TForm1>();
     CreateAppWindows(form.get());
     form->ExitWait = std::chrono::milliseconds(0);

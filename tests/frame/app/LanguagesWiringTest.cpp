@@ -146,7 +146,6 @@ TEST_F(LanguagesWiringTest, TheShippedEnglishFileLeavesNoBangOnAnyControlItNames
 
 }  // namespace
 
-// ---- the whole switch in the started workstation ----
 namespace {
 
 using languages::LanguageRow;
