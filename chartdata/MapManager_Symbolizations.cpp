@@ -48,7 +48,8 @@ HRESULT MapManager::EnsureS52Symbolization() {
     const chartengine::Guid topic = chartengine::S52TopicGuid();
     chartengine::SymbolizationPtr symbolization;
     HRESULT hr = presentation_->CreateSymbolization(topic, "S52", resolutionA_, resolutionB_, &symbolization);
-    if (FAILED(hr)) hr = presentation_->CreateSymbolization(topic, "Kovire", resolutionA_, resolutionB_, &symbolization);
+    if (FAILED(hr))
+        hr = presentation_->CreateSymbolization(topic, "Kovire", resolutionA_, resolutionB_, &symbolization);
     if (FAILED(hr) || !symbolization) return FAILED(hr) ? hr : E_FAIL;
     // Listed as "S52" whichever of the two presentations made it.
     symbolizations_.push_back({symbolization, "S52", nullptr, topic});

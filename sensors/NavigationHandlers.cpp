@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "sensors/AutopilotReports.h"
 #include "sensors/DepthRecording.h"
 #include "sensors/NmeaParser.h"
-#include "sensors/AutopilotReports.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"

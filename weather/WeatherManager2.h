@@ -51,8 +51,8 @@ struct TWValue {
 struct TWGraphParam {
     std::array<TWAttribute, 3> attributes{};
     // Meteogram
-    std::string caption;  // the grid's column 0
-    std::string unit;     // short name of the kind's display unit; empty in switch rows
+    std::string caption;     // the grid's column 0
+    std::string unit;        // short name of the kind's display unit; empty in switch rows
     std::int32_t count = 0;  // series in use (1..3); 0 marks a switch row
     // Meteogram
     bool shown = false;  // the check mark: the row's series are drawn

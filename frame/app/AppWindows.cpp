@@ -1,8 +1,8 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/LinesOfPositionWiring.h"  // lines of position
 #include "frame/app/MarCalcWiring.h"          // maritime calculator
-#include "frame/app/ObjectWindowsWiring.h"    // object selection, position list, replace and depth dialogs
 #include "frame/app/ObjectInfoWiring.h"       // object information window
+#include "frame/app/ObjectWindowsWiring.h"    // object selection, position list, replace and depth dialogs
 #include "frame/app/RouteDraftWindows.h"      // route-draft window and search patterns
 #include "frame/app/VoyageRecordsWiring.h"    // voyage records windows
 

@@ -33,11 +33,11 @@
 #include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
+#include "frame/core/SettingsRecord.h"
 #include "platform/win/TextCodec.h"
 #include "routes/RouteCalculation.h"
-#include "weather/panel/WeatherReadout.h"
-#include "frame/core/SettingsRecord.h"
 #include "sensors/SensorCounters.h"
+#include "weather/panel/WeatherReadout.h"
 
 // ---------------------------------------------------------------------------------------
 // Past track.
@@ -504,11 +504,10 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
             };
             op.DrawShape(&first, 6, kShapeArea, &second, &weatherArea);
             form_.FAreaCorner = weatherArea.corner;
-        } else
-            if (areaSelect)
-                op.DrawShape(&first, 6, kShapeArea, &second);
-            else
-                op.DrawShape(&first, SettingsRecord.LineColour, LineKind + 4, &second);
+        } else if (areaSelect)
+            op.DrawShape(&first, 6, kShapeArea, &second);
+        else
+            op.DrawShape(&first, SettingsRecord.LineColour, LineKind + 4, &second);
         if (LineKind == 2 && !areaSelect) {
             const int reach =
                 static_cast<int>(1.5 * std::max(std::abs(pointer.x - anchor.x), std::abs(pointer.y - anchor.y)));

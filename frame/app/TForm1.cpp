@@ -36,8 +36,8 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/widgets/ReadoutName.h"
 #include "platform/win/Trace.h"
-#include "sensors/NetworkInput.h"
 #include "sensors/MonitorOutput.h"
+#include "sensors/NetworkInput.h"
 
 std::function<void()> TForm1::ApplySettingsFaultHook;
 

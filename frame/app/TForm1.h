@@ -36,13 +36,13 @@
 #include "platform/sound/AlarmSoundPlayer.h"
 #include "platform/win/MountTableWatcher.h"
 #include "platform/win/Process.h"
+#include "routes/CursorReadouts.h"
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/OwnShipPosition.h"
 #include "sensors/StationLink.h"
-#include "routes/CursorReadouts.h"
 
-#include "weather/IWeatherChartView.h"
 #include <QPointer>
+#include "weather/IWeatherChartView.h"
 
 #include "chartmaint/ChartLibraryHost.h"
 struct AlarmCounterColours;
@@ -1214,7 +1214,6 @@ private:
     void HideCrossPanel();
 
 public:
-
 private:
     void BuildControls();
     void BuildToolBar();

@@ -28,11 +28,11 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/PastTrack.h"
 #include "chartview/MapView.h"
-#include "frame/app/MeteogramLinks.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MeteogramLinks.h"
 #include "frame/app/ObjectInfoWiring.h"     // object information window
 #include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
 #include "frame/app/RouteTableWiring.h"

@@ -36,8 +36,8 @@
 #include "chartdisplay/ScaleSteps.h"
 #include "chartdisplay/TargetDrawing.h"
 #include "chartview/MapView.h"
-#include "frame/app/AppRouteOperations.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppRouteOperations.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
@@ -49,6 +49,8 @@
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/TrackSymbolWiring.h"
+#include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
@@ -57,22 +59,20 @@
 #include "platform/geodesy/Geodesy.h"
 #include "platform/sound/AlarmSoundPlayer.h"
 #include "platform/sound/AlsaSoundOutput.h"
+#include "platform/win/GuiWatchdog.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/AlarmOutputs.h"
 #include "sensors/BearingSurveyHandlers.h"
 #include "sensors/HeadingPositionSupervision.h"
 #include "sensors/InputChannels.h"
+#include "sensors/MonitorOutput.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorSupervision.h"
-#include "sensors/AlarmOutputs.h"
-#include "sensors/MonitorOutput.h"
-#include "platform/win/GuiWatchdog.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
-#include "frame/app/VoyageRecordsWiring.h"
-#include "frame/app/TrackSymbolWiring.h"
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
 platform::SoundOutputFactory TForm1::AlarmSoundFactory;
@@ -1271,9 +1271,7 @@ void TForm1::iTimers1Timer5() {
     }
 }
 
-void TForm1::iThreadTimers1Timer1() {
-    ControlKeyboardTick();
-}
+void TForm1::iThreadTimers1Timer1() { ControlKeyboardTick(); }
 
 // ---------------------------------------------------------------------------------------
 // Readouts of the 1 s supervision.

@@ -33,10 +33,10 @@
 #include "platform/win/PowerOff.h"
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
+#include "sensors/MonitorOutput.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SerialInput.h"
-#include "sensors/MonitorOutput.h"
 
 namespace {
 

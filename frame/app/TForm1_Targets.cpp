@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QToolButton>
 
+#include <QPushButton>
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AisMessageLinks.h"
@@ -19,7 +20,6 @@
 #include "sensors/AisRadarHandlers.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
-#include <QPushButton>
 
 #include "sensors/AisStationFile.h"
 #include "sensors/TAisDbDlg.h"

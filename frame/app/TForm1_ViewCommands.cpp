@@ -34,8 +34,8 @@
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/Trace.h"
-#include "sensors/OwnShipState.h"
 #include "sensors/MonitorOutput.h"
+#include "sensors/OwnShipState.h"
 
 namespace {
 

@@ -1,28 +1,28 @@
 // The weather overlay's place in the main window: the weather manager is created with
 // the chart views and deleted before them.
+#include <QPointer>
+#include <QToolButton>
 #include "chartdata/ColorCalibrator.h"
 #include "chartdata/MapManager.h"
 #include "chartview/MapView.h"
 #include "frame/app/MainWeatherLayer.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
-#include <QPointer>
-#include <QToolButton>
 
 #include "alarms/TAlarmList.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/TfrmSplash.h"
 #include "frame/app/WeatherControl.h"
 #include "frame/app/WeatherDownloadAreas.h"
 #include "frame/core/GlobalTables.h"
-#include "frame/core/SettingsRecord.h"
-#include "routes/RouteCalculation.h"
-#include "weatherdl/WeatherDLManager.h"
 #include "frame/core/OwnShipState.h"
+#include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
-#include "frame/app/TfrmSplash.h"
 #include "platform/win/Trace.h"
+#include "routes/RouteCalculation.h"
 #include "weather/WeatherManager2.h"
+#include "weatherdl/WeatherDLManager.h"
 
 namespace {
 

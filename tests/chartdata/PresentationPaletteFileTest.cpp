@@ -312,7 +312,8 @@ TEST_F(PresentationPaletteFileTest, InstalledPaletteFilesMatchTheEngine) {
             << p;
         EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "S52", p), std::vector<QRgb>(table.begin(), table.end()))
             << p;
-        EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "Kovire", p), std::vector<QRgb>(table.begin(), table.end()))
+        EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "Kovire", p),
+                  std::vector<QRgb>(table.begin(), table.end()))
             << p;
     }
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frame/core/Navtex.h"
+#include "frame/core/SettingsRecord.h"
 #include "sensors/NavigationHandlers.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/NmeaParser.h"
@@ -16,8 +18,6 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/SystemClock.h"
-#include "frame/core/Navtex.h"
-#include "frame/core/SettingsRecord.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "ViewerWindowHost.h"
 #include <QScreen>
+#include "ViewerWindowHost.h"
 
 #include "ViewerWeather.h"
 #include "chartdata/MapManager.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "weather/WeatherManager2.h"
-#include "weather/panel/WeatherPanelHost.h"
 #include "weather/IWeatherDownloads.h"
+#include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2_DataHost.h"
+#include "weather/panel/WeatherPanelHost.h"
 class QButtonGroup;
 class QGroupBox;
 class QPlainTextEdit;

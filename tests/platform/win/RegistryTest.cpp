@@ -89,7 +89,7 @@ TEST_F(RegistryTest, SubKeysAndValueNamesInStoredOrder) {
     ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\S52", "Name", "S52"));
     ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\S52", "Path", "/charts/s52/"));
     ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\Kovire\\Deeper", "Name", "x"));  // implies Kovire
-    ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\s52\\Sub", "Name", "y"));      // same S52, other case
+    ASSERT_TRUE(registry_.WriteString(HKLM, pres + "\\s52\\Sub", "Name", "y"));        // same S52, other case
     ASSERT_TRUE(registry_.WriteString(HKLM, pres, "", "default"));
 
     EXPECT_EQ(registry_.SubKeys(HKLM, pres), (std::vector<std::string>{"S52", "Kovire"}));
