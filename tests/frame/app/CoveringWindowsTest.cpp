@@ -264,3 +264,58 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     AlarmList->hide();
     WeatherDlg2->sbtTimeline->click();
 }
+
+namespace {
+
+// Windows dragged over the side panel or above the chart are pulled back into the chart
+// area by the program's own 5 s timer.
+TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWithinFiveSeconds) {
+    ASSERT_NO_FATAL_FAILURE(StartFullHd());
+    TForm1& f = *form;
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        QWidget* shown;
+    } cases[] = {
+        {"track window", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn")))); }, TrackDlg},
+        {"AIS data window",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
+             ASSERT_TRUE(ClickSeen(f.btnAisDb));
+             f.ToolDlg->hide();
+         },
+         AisDbDlg},
+    };
+    const QRect sidePanel = GlobalRect(f.MainPanel);
+    const int chartTop = GlobalRect(f.MapPanel).top();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        QWidget* window = c.shown;
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+        struct Move {
+            const char* where;
+            QPoint to;
+        };
+        for (const Move& m : {Move{"over the side panel", QPoint(sidePanel.left() - 40, chartTop + 200)},
+                              Move{"above the chart", QPoint(300, 0)}}) {
+            SCOPED_TRACE(m.where);
+            window->move(m.to);
+            ASSERT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() == m.to; }));
+            f.MessageTimer(5)->start();
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const QRect frame = window->frameGeometry();
+                    return !frame.intersects(sidePanel) && frame.top() >= chartTop;
+                },
+                15000))
+                << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height() << ", side panel from "
+                << sidePanel.left() << ", chart from " << chartTop;
+            f.MessageTimer(5)->stop();
+        }
+        window->hide();
+    }
+}
+
+}  // namespace

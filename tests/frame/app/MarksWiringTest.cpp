@@ -55,7 +55,7 @@ protected:
             ++form->ToolButtonCount;
         }
         form->FitToolBarToScreen();
-        return b != nullptr && b->isEnabled();
+        return b != nullptr;
     }
 
     std::vector<MarinerObjectHeader> HeadersOf(std::uint16_t type) {
@@ -81,11 +81,13 @@ TEST_F(MarksWiringTest, ManOverboardAndEventMarksFromTheMainWindowAreStored) {
     OwnShipState.position1Lat = 54.5;
     OwnShipState.position1Lon = 10.25;
     OwnShipState.depth = 12.34f;
+    OwnShipState.sog1 = 6.0f;  // under way: the Event button is enabled
     // A fix as the sensors leave it; the display tick takes it as the ship's position.
     PublishOwnShipState();
     NewPositionData = true;
     form->iTimers1Timer1();
     ASSERT_TRUE(OwnPositionKnown);
+    ASSERT_TRUE(form->ToolButton(QStringLiteral("EventMarkBtn"))->isEnabled());
     SettingsRecord.SymbolNumber = 123;
     SettingsRecord.SymbolColour = 4;
 
