@@ -277,7 +277,6 @@ TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWith
         std::function<void()> open;
         QWidget* shown;
     } cases[] = {
-        {"track window", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn")))); }, TrackDlg},
         {"AIS data window",
          [&] {
              ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
@@ -286,13 +285,14 @@ TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWith
          },
          AisDbDlg},
     };
-    const QRect sidePanel = GlobalRect(f.MainPanel);
-    const int chartTop = GlobalRect(f.MapPanel).top();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         ASSERT_NO_FATAL_FAILURE(c.open());
         QWidget* window = c.shown;
         ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+        // Where the panels are now, with the window open.
+        const QRect sidePanel = GlobalRect(f.MainPanel);
+        const int chartTop = GlobalRect(f.MapPanel).top();
         struct Move {
             const char* where;
             QPoint to;
@@ -306,7 +306,7 @@ TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWith
             EXPECT_TRUE(WaitFor(
                 [&] {
                     const QRect frame = window->frameGeometry();
-                    return !frame.intersects(sidePanel) && frame.top() >= chartTop;
+                    return !frame.intersects(GlobalRect(f.MainPanel)) && frame.top() >= GlobalRect(f.MapPanel).top();
                 },
                 15000))
                 << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "

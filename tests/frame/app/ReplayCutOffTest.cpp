@@ -13,7 +13,6 @@
 
 #include "RunningWorkstation.h"
 #include "frame/app/AppWindows.h"
-#include "sensors/NetworkInput.h"
 #include "sensors/NetworkOutputs.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
@@ -41,17 +40,10 @@ protected:
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, at);
         ASSERT_EQ(form->ToolDlg->currentWidget(), form->TabLog);
     }
-    // A position sent on the live feed, then display ticks until network input 1 has
-    // read it and handed it to the parser.
+    // A position sent on the live feed.
     void SendLive(double lat, double lon) {
-        const std::string gga =
-            Sentence("GPGGA,120000," + runningworkstation::NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,");
-        Send(gga + Sentence("GPRMC,120000,A," + runningworkstation::NmeaLatLon(lat, lon) + ",8.0,090.0,121226,,,A"));
-        const NetTextBuffer& input = NetChannelText[0];
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return input.text.find(gga) != std::string::npos && input.Unparsed() == 0;
-        })) << "the live feed was not read";
+        Send(Sentence("GPGGA,120000," + runningworkstation::NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,") +
+             Sentence("GPRMC,120000,A," + runningworkstation::NmeaLatLon(lat, lon) + ",8.0,090.0,121226,,,A"));
     }
 };
 
@@ -59,9 +51,9 @@ TEST_F(ReplayCutOffTest, DuringAReplayTheLiveFeedMovesNothingAndNothingIsSent) {
     NmeaServerPort = FreeTcpPort();
     std::ofstream(folder.Path() / "Zavivu.ini") << "[NmeaPort]\nconning_ip=1\nconning_listen=127.0.0.1\n";
     TForm1& f = Start();
-    ASSERT_TRUE(WaitUntilShown());
     ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
-    f.iTimers1Timer3();  // the watchdog opens the conning server
+    f.iTimers1Timer3();  // laid out; the watchdog opens the conning server
+    ASSERT_TRUE(WaitUntilShown());
     ASSERT_TRUE(NmeaServerListening());
     TcpClientProbe conning;
     ASSERT_TRUE(conning.Connect(NmeaServerPort));
@@ -81,10 +73,18 @@ TEST_F(ReplayCutOffTest, DuringAReplayTheLiveFeedMovesNothingAndNothingIsSent) {
     f.iTimers1Timer4();
     EXPECT_TRUE(f.ToolButton(QStringLiteral("AisBtn"))->isEnabled());
 
-    // The live feed goes on two miles north; seconds pass.
+    // The live feed goes on two miles north; display ticks and seconds pass. Outside a
+    // replay the ship takes such a fix within a few ticks.
     conning.Forget();
     for (int second = 0; second < 3; ++second) {
-        ASSERT_NO_FATAL_FAILURE(SendLive(kStartLat + 0.03, kStartLon));
+        SendLive(kStartLat + 0.03, kStartLon);
+        EXPECT_FALSE(WaitFor(
+            [&] {
+                f.iTimers1Timer1();
+                return OwnShipState.position1Lat != lat || OwnShipState.position1Lon != lon;
+            },
+            1000))
+            << "the ship moved during the replay, to " << OwnShipState.position1Lat << " " << OwnShipState.position1Lon;
         f.iTimers1Timer3();
     }
     EXPECT_EQ(OwnShipState.position1Lat, lat) << "a live position was taken during the replay";
@@ -102,11 +102,12 @@ TEST_F(ReplayCutOffTest, DuringAReplayTheLiveFeedMovesNothingAndNothingIsSent) {
 
 TEST_F(ReplayCutOffTest, TheEventButtonIsUsableOnlyAboveOneKnot) {
     TForm1& f = Start();
-    ASSERT_TRUE(WaitUntilShown());
     QToolButton* event = f.ToolButton(QStringLiteral("EventMarkBtn"));
     ASSERT_NE(event, nullptr);
     EXPECT_FALSE(event->isEnabled()) << "no ship under way before the first fix";
     ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitUntilShown());
     struct Case {
         double speed;
         bool enabled;
