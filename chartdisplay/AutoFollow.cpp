@@ -99,10 +99,24 @@ QRect KeepRectInChartArea(const QRect& form, int mapPanelTop, int mainPanelLeft,
     return r;
 }
 
+namespace {
+// A panel's top-left corner where `form`'s geometry is measured: on the screen for a
+// floating window, within the parent for a child.
+QPoint InFormSpace(const QWidget* form, const QWidget* panel) {
+    const QPoint global = panel->mapToGlobal(QPoint(0, 0));
+    if (form->isWindow() || form->parentWidget() == nullptr) return global;
+    return form->parentWidget()->mapFromGlobal(global);
+}
+}  // namespace
+
 void KeepDialogInChartArea(QWidget* form, const QWidget* mapPanel, const QWidget* mainPanel) {
     if (form == nullptr || !form->isVisible() || mapPanel == nullptr) return;
     const bool mainVisible = mainPanel != nullptr && mainPanel->isVisible();
-    const QRect r = KeepRectInChartArea(form->geometry(), mapPanel->geometry().top(),
-                                        mainVisible ? mainPanel->geometry().left() : 0, mainVisible);
-    if (r != form->geometry()) form->setGeometry(r);
+    // The window's frame counts: its border must not lie over the side panel either.
+    const QRect frame = form->frameGeometry();
+    const QRect r = KeepRectInChartArea(frame, InFormSpace(form, mapPanel).y(),
+                                        mainVisible ? InFormSpace(form, mainPanel).x() : 0, mainVisible);
+    if (r == frame) return;
+    if (r.width() != frame.width()) form->resize(form->width() + r.width() - frame.width(), form->height());
+    form->move(r.topLeft());
 }

@@ -26,6 +26,11 @@ namespace {
 constexpr double kStoreUnitsPerDegree = 600000.0;
 // A jump of this many nautical miles or more between two points is not sailed distance.
 constexpr double kTripJumpNm = 10.0;
+// A jump from the point a restart took over may show at most twice the ship's speed, or
+// 5 kn above it, to be distance sailed; without a known speed, that of a fast craft. A
+// position's noise is always allowed.
+constexpr double kUnknownSpeedLimitKn = 50.0;
+constexpr double kPositionNoiseNm = 0.05;
 // The live segment is drawn only while the ship's pixel lies this close to the view.
 constexpr int kLiveSegmentMaxX = 3000;
 constexpr int kLiveSegmentMaxY = 2000;
@@ -56,6 +61,25 @@ std::uint16_t PointValue(double value) {
 }
 
 bool IsZero(const geodesy::UnitPoint& p) { return p.lon == 0 && p.lat == 0; }
+
+// The track whose last point is still the one it took over from the saved ring at a
+// (re)start, with that point's time and speed; none once it took a point of its own.
+struct TakenOverPoint {
+    const PastTrack* track = nullptr;
+    std::int64_t time = 0;
+    double sogKn = 0.0;
+};
+TakenOverPoint takenOver;
+
+// Whether the ship can have sailed `d` nautical miles from the point taken over at the
+// start to `fix`. The program may have been stopped far from where the ship is now, or
+// fed from elsewhere: a jump that no speed explains is no distance sailed.
+bool SailedSinceStart(double d, const PastTrackFix& fix) {
+    const double hours = static_cast<double>(std::max<std::int64_t>(fix.time - takenOver.time, 0)) / 3600.0;
+    const double speed = std::max(takenOver.sogKn, static_cast<double>(fix.sogKn));
+    const double limit = speed > 0.0 ? std::max(2.0 * speed, speed + 5.0) : kUnknownSpeedLimitKn;
+    return d <= limit * hours + kPositionNoiseNm;
+}
 
 bool Recording() { return SettingsRecord.RecordingTrackId != 0; }
 
@@ -112,6 +136,7 @@ QColor PastTrack::TrackColourNow() const { return OverlayColour(SettingsRecord.T
 void PastTrack::Prime(const OverlayContext& context) {
     if (primed_) return;
     primed_ = true;
+    if (takenOver.track == this) takenOver = TakenOverPoint{};
     // The newest point of the ring (kept over a restart) is where the track goes on from,
     // so that the first segment does not start at a pixel of no position.
     const int index = RingIndex();
@@ -120,6 +145,7 @@ void PastTrack::Prime(const OverlayContext& context) {
     if (DisplayStateRecord.pastTrackLat[newest] == 0.0 || (p.lon == 0 && p.lat == 0)) return;
     lastPosition = {p.lon, p.lat};
     lastCourse = static_cast<float>(p.cog10 * 0.1);
+    if (p.time > 0) takenOver = TakenOverPoint{this, p.time, p.sog10 * 0.1};
     if (context.view != nullptr) context.view->PositionToPixel(lastPosition, lastPixel);
 }
 
@@ -142,7 +168,8 @@ PastTrackStepResult PastTrack::Step(const PastTrackFix& fix, OverlayPainter& fra
         d = geodesy::GreatCircleInverse(geodesy::FromUnits(lastPosition), geodesy::FromUnits(fix.position)).distanceNm;
         if (!std::isfinite(d)) d = 0.0;
     }
-    result.tripText = TripText(SettingsRecord.TripDistance + d);
+    const bool sailed = haveLast && (takenOver.track != this || SailedSinceStart(d, fix));
+    result.tripText = TripText(SettingsRecord.TripDistance + (sailed ? d : 0.0));
 
     // Threshold by the course change since the last point.
     double c = std::fabs(static_cast<double>(lastCourse) - fix.cogDeg);
@@ -178,6 +205,7 @@ PastTrackStepResult PastTrack::Step(const PastTrackFix& fix, OverlayPainter& fra
     lastPosition = fix.position;
     lastPixel = fix.pixel;
     lastCourse = fix.cogDeg;
+    if (takenOver.track == this) takenOver = TakenOverPoint{};
 
     // The recorded track.
     if (Recording()) {
@@ -230,7 +258,7 @@ PastTrackStepResult PastTrack::Step(const PastTrackFix& fix, OverlayPainter& fra
     }
 
     // Trip.
-    if (haveLast && d < kTripJumpNm) {
+    if (sailed && d < kTripJumpNm) {
         // Kept in the settings record: the trip log goes on over a restart.
         SettingsRecord.TripDistance = SettingsRecord.TripDistance + static_cast<float>(d);
         SettingsRecord.TripPointCount = static_cast<std::uint16_t>(SettingsRecord.TripPointCount + 1);

@@ -50,6 +50,9 @@ bool PartnerRouteProgram::IsRunning() const {
 }
 
 PartnerRouteProgram::LaunchResult PartnerRouteProgram::Launch(const fs::path& folder) {
+    // A copy this program did not start (one left from before a restart, or started by
+    // hand) is found by its window's title, and only raised.
+    if (RaiseWindowsTitled(kPartnerProgramName) > 0) return LaunchResult::AlreadyRunning;
     if (IsRunning()) {
         // The running program comes to the front instead of a second one.
         if (RaiseProcessWindows(pid_) == 0)

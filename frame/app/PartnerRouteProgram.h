@@ -32,8 +32,8 @@ public:
     static std::filesystem::path ConfiguredFolder();
 
     // Starts <folder>/Waylane with the launch code as its one argument, the working folder
-    // the program folder; when the process started before still runs, starts nothing and
-    // raises its windows.
+    // the program folder; when a window titled "Waylane" is shown, or the process started
+    // before still runs, starts nothing and raises its windows.
     LaunchResult Launch(const std::filesystem::path& folder);
 
     // The process id of the last start, 0 when none.

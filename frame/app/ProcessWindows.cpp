@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/win/Trace.h"
@@ -63,47 +65,54 @@ bool HasProperty(Display* display, Window window, Atom property) {
     return found;
 }
 
-// The process's top-level client windows: those naming its process id that either carry
-// WM_STATE (a window manager manages them) or are children of the root (none does).
-void FindWindows(Display* display, Window window, Window root, long pid, Atom pidAtom, Atom wmState, int depth,
-                 std::vector<Window>& found) {
+// The window's title: _NET_WM_NAME (UTF-8) when it has one, else WM_NAME.
+std::string WindowTitle(Display* display, Window window) {
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &actualType, &actualFormat, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (actualType == utf8 && actualFormat == 8) title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    if (!title.empty()) return title;
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+// The top-level client windows that `wanted` picks: those that either carry WM_STATE (a
+// window manager manages them) or are children of the root (none does).
+void FindWindows(Display* display, Window window, Window root, const std::function<bool(Window)>& wanted, Atom wmState,
+                 int depth, std::vector<Window>& found) {
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, window, &rootReturn, &parent, &children, &count) == 0) return;
     for (unsigned int i = 0; i < count; ++i) {
         const Window child = children[i];
-        const std::vector<unsigned long> owner = CardinalProperty(display, child, pidAtom, XA_CARDINAL);
-        if (!owner.empty() && static_cast<long>(owner[0]) == pid &&
-            (window == root || HasProperty(display, child, wmState))) {
+        if ((window == root || HasProperty(display, child, wmState)) && wanted(child)) {
             found.push_back(child);
             continue;
         }
-        if (depth < kTreeDepth) FindWindows(display, child, root, pid, pidAtom, wmState, depth + 1, found);
+        if (depth < kTreeDepth) FindWindows(display, child, root, wanted, wmState, depth + 1, found);
     }
     if (children != nullptr) XFree(children);
 }
 
-}  // namespace
-
-int RaiseProcessWindows(std::int64_t pid) {
-    if (pid <= 0) return 0;
-    DisplayConnection connection;
-    Display* display = connection.get();
-    if (display == nullptr) {
-        platform::Trace("<RaiseProcessWindows> No display to raise windows on");
-        return 0;
-    }
-    const Window root = DefaultRootWindow(display);
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+// Asks for each window to come to the front; the number asked.
+int Raise(Display* display, Window root, const std::vector<Window>& windows) {
+    if (windows.empty()) return 0;
     const Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-
-    std::vector<Window> windows;
-    FindWindows(display, root, root, static_cast<long>(pid), pidAtom, wmState, 0, windows);
-    if (windows.empty()) return 0;
-
     bool managerActivates = false;
     for (unsigned long atom : CardinalProperty(display, root, supported, XA_ATOM)) {
         if (atom == activeWindow) managerActivates = true;
@@ -128,4 +137,36 @@ int RaiseProcessWindows(std::int64_t pid) {
     }
     XSync(display, False);
     return static_cast<int>(windows.size());
+}
+
+int RaiseWindows(const char* caller, const std::function<bool(Display*, Window)>& wanted) {
+    DisplayConnection connection;
+    Display* display = connection.get();
+    if (display == nullptr) {
+        platform::Trace(std::string("<") + caller + "> No display to raise windows on");
+        return 0;
+    }
+    const Window root = DefaultRootWindow(display);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    std::vector<Window> windows;
+    FindWindows(
+        display, root, root, [&](Window w) { return wanted(display, w); }, wmState, 0, windows);
+    return Raise(display, root, windows);
+}
+
+}  // namespace
+
+int RaiseProcessWindows(std::int64_t pid) {
+    if (pid <= 0) return 0;
+    return RaiseWindows("RaiseProcessWindows", [pid](Display* display, Window window) {
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        const std::vector<unsigned long> owner = CardinalProperty(display, window, pidAtom, XA_CARDINAL);
+        return !owner.empty() && static_cast<long>(owner[0]) == static_cast<long>(pid);
+    });
+}
+
+int RaiseWindowsTitled(const std::string& title) {
+    if (title.empty()) return 0;
+    return RaiseWindows("RaiseWindowsTitled",
+                        [&title](Display* display, Window window) { return WindowTitle(display, window) == title; });
 }

@@ -1,9 +1,15 @@
 #pragma once
 // Bringing another program's windows to the front on the X display. GUI thread.
 #include <cstdint>
+#include <string>
 
 // Raises the top-level windows the process `pid` owns (by their _NET_WM_PID): through
 // the window manager's activation request when it has one (a minimised window is
 // restored), else mapped and raised; never moved or resized. The number of windows
 // asked to come up; 0 without a display or without a window of that process.
 int RaiseProcessWindows(std::int64_t pid);
+
+// Raises the top-level windows whose title is `title` (_NET_WM_NAME, else WM_NAME), as
+// RaiseProcessWindows does: a program this one did not start is found by its windows.
+// The number of windows asked to come up.
+int RaiseWindowsTitled(const std::string& title);

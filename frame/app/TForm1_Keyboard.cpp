@@ -32,6 +32,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/ProcessWindows.h"
 #include "frame/app/RouteOperations.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TUpDown.h"
@@ -47,6 +48,8 @@
 namespace {
 
 constexpr const char* kReplicationMarker = "SetRtReplicateActive.txt";
+// The title of the place-name program's window.
+constexpr const char* kPlaceNameWindowTitle = "zuzerodev";
 // The help panel's place over the chart (pixels).
 constexpr int kHelpPanelTop = 34;
 // Colour codes of the own track.
@@ -434,12 +437,18 @@ void TForm1::EventToggleKey(QObject* sender, int key) {
 
 void TForm1::StartPlaceNameProgram() {
     if (!Options.placeNames) return;
+    // The running place-name program comes to the front: a second copy is never started.
+    if (RaiseWindowsTitled(kPlaceNameWindowTitle) > 0) return;
     if (PlaceNameProgram.empty()) {
         platform::Trace("<TForm1::FormKeyDown> No place-name program configured");
         return;
     }
-    // Its own window, once started, is the place-name program's to raise; a second start
-    // is what it gets asked for. No shell: the path and arguments go as they stand.
+    // The link learns that its program is being started.
+    if (placeNameLibrary_) {
+        using PutActive = int (*)(int);
+        if (auto put = reinterpret_cast<PutActive>(placeNameLibrary_->Function("_TPutActive"))) put(3);
+    }
+    // No shell: the path and arguments go as they stand.
     QStringList arguments;
     for (const std::string& a : PlaceNameArguments) arguments << QString::fromStdString(a);
     if (!QProcess::startDetached(QString::fromStdString(PlaceNameProgram), arguments)) {

@@ -41,6 +41,8 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/OutputHandOver.h"
+#include "sensors/OwnShipState.h"
 
 namespace fs = std::filesystem;
 
@@ -272,6 +274,13 @@ void TForm1::btnReplayClick() {
         target.key = -1;
     }
     const bool entering = btnReplay->isChecked();
+    // The replay is cut off from the live sensors: no parsed sentence changes the state,
+    // no output pass sends, dead reckoning stands still. The output thread sees it at
+    // once, not only at the next display tick.
+    SensorFrame.replayButtonDown = entering;
+    OutputGuiValues outputs = ReadOutputGuiValues();
+    outputs.replayButtonDown = entering;
+    PublishOutputGuiValues(outputs);
     if (ReplayDlg != nullptr) {
         ReplayDlg->setVisible(entering);
         if (entering) StackAtBottomLeft(ReplayDlg);
@@ -284,6 +293,8 @@ void TForm1::btnReplayClick() {
     } else {
         VoyageRecords().StopReplay();
         if (TheAlarmManager != nullptr) TheAlarmManager->SetSuspended(false);
+        // The target the replay was to centre the chart on is forgotten with the replay.
+        if (ReplayDlg != nullptr) ReplayDlg->followMmsi = 0;
     }
     OverlayRedrawPending = true;
     // The replay never records into the live track.

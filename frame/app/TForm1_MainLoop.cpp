@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include "alarms/AlarmManager.h"
+#include "chartdisplay/AutoFollow.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/MiniMap.h"
 #include "chartdisplay/MiniMapCourseUp.h"
@@ -964,6 +965,8 @@ void TForm1::TakeNewPositionData() {
 
     chartFrame_->RunDisplayTick(true);
     if (MiniPanel->height() >= 11) DrawMiniMap();
+    // An event mark needs a ship under way.
+    if (QToolButton* eventMark = ToolButton(QStringLiteral("EventMarkBtn"))) eventMark->setEnabled(s.sog1 > 1.0f);
     // Dead reckoning: without a fix the ship goes on by course and speed, one second per
     // supervision second. A fix is never moved on: the sensors' position stands.
     if (!fixTaken && !SensorFrame.replayButtonDown) DeadReckonOwnShipOneSecond();
@@ -1185,6 +1188,8 @@ void TForm1::iTimers1Timer4() {
     if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn")); autoBtn != nullptr && autoBtn->isChecked()) {
         UpdateScaleLevelButtons();
     }
+    // The control keyboard's keep-alive.
+    if (ControlKeyboardConnected()) controlKeyboard_->PutString("A07,0");
     if (TransferCountdown > 0 && --TransferCountdown == 0 && ReplicationActive) {
         // The routes still waiting for the other station go to it.
         if (!ZipTransferData(false)) platform::Trace("<TForm1::iTimers1Timer4> Data transfer not started");
@@ -1217,7 +1222,8 @@ void TForm1::iTimers1Timer4() {
     enable("Arpa1Btn",
            simulated || SensorTimeouts[kCounterRadar1Targets] > 0 || SensorTimeouts[kCounterRadar1Cursor] > 0);
     enable("Arpa2Btn", SensorTimeouts[kCounterRadar2Targets] > 0 || SensorTimeouts[kCounterRadar2Cursor] > 0);
-    enable("AisBtn", SensorTimeouts[kCounterAis] > 0);
+    // Replayed AIS targets are shown with the AIS button, live AIS or not.
+    enable("AisBtn", SensorTimeouts[kCounterAis] > 0 || (btnReplay != nullptr && btnReplay->isChecked()));
     if (SendMonitorCommand) SendMonitorCommand(kMonitorKeepAlive);
 
     char text[160];
@@ -1253,22 +1259,24 @@ void TForm1::TransferNetworkCheck() {
 void TForm1::iTimers1Timer2() { Link3DPictureTick(); }
 
 void TForm1::iTimers1Timer5() {
-    // Floating windows stay inside the chart area.
-    const int top = MapPanel->mapTo(this, QPoint(0, 0)).y();
-    for (QWidget* w :
-         {static_cast<QWidget*>(ArpaDlg), static_cast<QWidget*>(PositionDlg), static_cast<QWidget*>(DockingForm),
-          static_cast<QWidget*>(APForm), static_cast<QWidget*>(TideWin), static_cast<QWidget*>(AlarmList),
-          static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(QueryDlg)}) {
+    // Floating windows stay inside the chart area. The target and position windows may
+    // stand at the screen's left edge, beside the chart: there they are only kept below
+    // the chart panel's top.
+    for (QWidget* w : {static_cast<QWidget*>(ArpaDlg), static_cast<QWidget*>(PositionDlg)}) {
         if (w == nullptr || !w->isVisible()) continue;
-        if (w->y() < top) w->move(w->x(), top);
-        if (MainPanel->isVisible()) {
-            const int x = MainPanel->x() - w->width();
-            if (x < 0)
-                w->resize(MainPanel->x(), w->height());
-            else if (x < w->x())
-                w->move(x, w->y());
+        if (w->frameGeometry().left() > 0) {
+            KeepDialogInChartArea(w, MapPanel, MainPanel);
+            continue;
         }
+        // A floating window's frame is placed on the screen.
+        const int top = MapPanel->mapToGlobal(QPoint(0, 0)).y();
+        if (w->isWindow() && w->frameGeometry().top() < top) w->move(w->x(), top);
     }
+    QWidget* const floating[] = {DockingForm, APForm,    TideWin,    Int1Dic,     MarCalc,       TrackDlg,
+                                 SymbDlg,     ReplayDlg, AisDbDlg,   DlgFileEdit, SetupPort,     Legend,
+                                 AlarmDlg,    AlarmList, WpDlg,      QueryDlg,    KV93Inspector, SupplementaryDlg,
+                                 CRoutesDlg,  ObjPic,    WeatherDlg2};
+    for (QWidget* w : floating) KeepDialogInChartArea(w, MapPanel, MainPanel);
 }
 
 void TForm1::iThreadTimers1Timer1() { ControlKeyboardTick(); }

@@ -3,7 +3,9 @@
 #include <QWidget>
 
 #include "frame/app/AppGlobals.h"
+#include "frame/app/FinalRouteOutput.h"
 #include "frame/app/TForm1.h"
+#include "frame/core/GlobalTables.h"
 #include "frame/core/OutputSettings.h"
 #include "frame/core/SettingsRecord.h"
 #include "sensors/BearingRequest.h"
@@ -50,18 +52,23 @@ void TForm1::OutputsSecond() {
                    NetworkOutputSettings.conningClients);
 }
 
+void PublishClearedRoute() {
+    RouteOutputSnapshot route = ReadRouteOutput();
+    route.primary = RouteOutputRoute{};
+    // The route being edited is the monitored one: its start sentences must not follow.
+    if (CurrentRoute == &PrimaryRoute) route.current = RouteOutputRoute{};
+    route.turning = false;
+    route.waypointPanelShown = false;
+    PublishRouteOutput(route);
+    RouteSentenceCountdown = 0;
+}
+
 void TForm1::StopOutputs() {
     if (ComOutThreadRunning()) {
         // While a route is followed, the route state is cleared and one last pass tells
         // the autopilot and the other systems that the route is gone.
-        RouteOutputSnapshot route = ReadRouteOutput();
-        const bool following = route.waypointPanelShown || (WpPanel != nullptr && !WpPanel->isHidden());
-        if (following) {
-            route.primary = RouteOutputRoute{};
-            route.turning = false;
-            PublishRouteOutput(route);
-            RouteSentenceCountdown = 0;
-        }
+        const bool following = ReadRouteOutput().waypointPanelShown || (WpPanel != nullptr && !WpPanel->isHidden());
+        if (following) PublishClearedRoute();
         StopComOutThread(following && StartupComplete);
     }
     CloseNetworkOutputs();

@@ -14,6 +14,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/FinalRouteOutput.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
@@ -26,12 +27,15 @@
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/VoyageRecords.h"
+#include "frame/core/GlobalTables.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/PowerOff.h"
 #include "platform/win/Trace.h"
+#include "routes/RouteState.h"
+#include "sensors/ComOutThread.h"
 #include "sensors/DepthRecording.h"
 #include "sensors/MonitorOutput.h"
 #include "sensors/NetworkInput.h"
@@ -47,8 +51,27 @@ void PointerBelowScreenCentre() {
     }
 }
 
+// The control keyboard's backlight level sent when the program ends.
+constexpr int kExitBacklight = 10;
+
 void Wait(std::chrono::milliseconds ms) {
     if (ms.count() > 0) std::this_thread::sleep_for(ms);
+}
+
+// The route and its monitoring end, and one output pass sends the route-cleared
+// sentences; the pass runs on the output thread and is given ExitWait to send them
+// before the ports close.
+void EndRouteMonitoringForExit(TForm1& form) {
+    PrimaryRoute.id = 0;
+    PrimaryRoute.mode = kRouteEmpty;
+    PrimaryRoute.loadPending = 0;
+    RouteMonitor = RouteMonitorState{};
+    form.WpPanel->hide();
+    PublishClearedRoute();
+    if (StartupComplete && ComOutThreadRunning()) {
+        SignalComOut();
+        Wait(form.ExitWait);
+    }
 }
 
 }  // namespace
@@ -116,13 +139,21 @@ void TForm1::OrderedExit() {
     PointerBelowScreenCentre();
     // The monitor is left at its night backlight.
     if (SendMonitorCommand) SendMonitorCommand(kMonitorBacklightNight);
+    // The control keyboard's backlight goes down with the program.
+    if (StartupComplete && ControlKeyboardConnected()) controlKeyboard_->PutString(BacklightCommand(kExitBacklight));
+    // A track still being recorded is closed, so that its stored header holds its end,
+    // length and point count; the next start records into no closed track.
+    if (SettingsRecord.RecordingTrackId != 0) {
+        VoyageRecords().CloseOwnTrack();
+        SettingsRecord.RecordingTrackId = 0;
+    }
+    // The autopilot and the other systems learn that the route is no longer followed.
+    if (WpPanel != nullptr && WpPanel->isVisible()) EndRouteMonitoringForExit(*this);
     // The tide data set the tide window switched on goes off again before the settings
     // are saved, so Supplementary.ini keeps the navigator's own choice.
     if (TideWin != nullptr) TideWin->ReleaseForExit();
     // A pending weather request is stored for the next start.
     CloseWeatherDLManager();
-    // Route output, weather download and the station-link sockets stop here once those
-    // subsystems run in this program.
     if (ExitToDesktop) {
         Exiting = true;
         for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();

@@ -279,6 +279,8 @@ void TForm1::BuildDrawingBars() {
     }
     if (QToolButton* b = ToolButton(QStringLiteral("EventMarkBtn"))) {
         b->setText(QStringLiteral("Event"));
+        // Enabled by the display tick once the ship makes way.
+        b->setEnabled(false);
         connect(b, &QToolButton::clicked, this, [this, b] { EventMarkExecute(b); });
     }
 

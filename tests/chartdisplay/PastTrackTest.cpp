@@ -250,6 +250,49 @@ TEST_F(PastTrackTest, TripAddsStepsBelow10NmAndShowsTheRunningDistance) {
     EXPECT_EQ(+SettingsRecord.TripPointCount, 1);
 }
 
+TEST_F(PastTrackTest, AfterARestartAJumpNoSpeedExplainsIsNotSailed) {
+    // The ring as the last run left it: its newest point, taken at 10 kn.
+    Step(At(300, 300));
+    SettingsRecord.TripDistance = 2.4f;
+    const SettingsRecordData savedSettings = SettingsRecord;
+    const DisplayStateRecordData savedDisplay = DisplayStateRecord;
+    // 1000 units per pixel: 400 px north is about 2 NM.
+    struct Case {
+        const char* name;
+        int y;
+        std::int64_t seconds;  // after the saved point
+        bool sailed;
+    };
+    const Case cases[] = {
+        {"2 NM twelve seconds later", -100, 12, false},
+        {"2 NM a quarter of an hour later at 10 kn", -100, 900, true},
+        {"half a mile three minutes later at 10 kn", 200, 180, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsRecord = savedSettings;
+        DisplayStateRecord = savedDisplay;
+        PastTrack restarted;  // the next run's track, taking over the saved ring
+        PastTrackFix fix = At(300, c.y);
+        fix.time += c.seconds;
+        const double d =
+            geodesy::GreatCircleInverse(geodesy::FromUnits(At(300, 300).position), geodesy::FromUnits(fix.position))
+                .distanceNm;
+        QPainter painter(&frameBitmap);
+        OverlayPainter frame(painter, context);
+        RedrawBoundsOpen = true;
+        const PastTrackStepResult r = restarted.Step(
+            fix, frame, [this] { return &chartBitmap; }, context);
+        const double trip = c.sailed ? 2.4 + d : 2.4;
+        EXPECT_NEAR(float{SettingsRecord.TripDistance}, trip, 1e-4);
+        EXPECT_EQ(r.tripText, TripText(static_cast<float>(trip)));
+        // Once the track has a point of its own, its steps count as before.
+        const PastTrackStepResult next = restarted.Step(
+            At(300, c.y - 100), frame, [this] { return &chartBitmap; }, context);
+        EXPECT_GT(float{SettingsRecord.TripDistance}, trip) << next.tripText;
+    }
+}
+
 TEST_F(PastTrackTest, NewSegmentGoesIntoFrameAndChartBitmapOnceTheRingHasPoints) {
     Step(At(300, 300));
     EXPECT_EQ(chartBitmap.pixelColor(340, 300), QColor(Qt::white)) << "no segment before the ring has a point";

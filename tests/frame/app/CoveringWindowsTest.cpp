@@ -571,3 +571,58 @@ INSTANTIATE_TEST_SUITE_P(Screens, CoveringTableTest, ::testing::Values(QSize(192
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+namespace {
+
+// Windows dragged over the side panel or above the chart are pulled back into the chart
+// area by the program's own 5 s timer.
+TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWithinFiveSeconds) {
+    ASSERT_NO_FATAL_FAILURE(StartFullHd());
+    TForm1& f = *form;
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        QWidget* shown;
+    } cases[] = {
+        {"AIS data window",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
+             ASSERT_TRUE(ClickSeen(f.btnAisDb));
+             f.ToolDlg->hide();
+         },
+         AisDbDlg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        QWidget* window = c.shown;
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+        // Where the panels are now, with the window open.
+        const QRect sidePanel = GlobalRect(f.MainPanel);
+        const int chartTop = GlobalRect(f.MapPanel).top();
+        struct Move {
+            const char* where;
+            QPoint to;
+        };
+        for (const Move& m : {Move{"over the side panel", QPoint(sidePanel.left() - 40, chartTop + 200)},
+                              Move{"above the chart", QPoint(300, 0)}}) {
+            SCOPED_TRACE(m.where);
+            window->move(m.to);
+            ASSERT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() == m.to; }));
+            f.MessageTimer(5)->start();
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const QRect frame = window->frameGeometry();
+                    return !frame.intersects(GlobalRect(f.MainPanel)) && frame.top() >= GlobalRect(f.MapPanel).top();
+                },
+                15000))
+                << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height() << ", side panel from "
+                << sidePanel.left() << ", chart from " << chartTop;
+            f.MessageTimer(5)->stop();
+        }
+        window->hide();
+    }
+}
+
+}  // namespace

@@ -55,7 +55,7 @@ protected:
             ++form->ToolButtonCount;
         }
         form->FitToolBarToScreen();
-        return b != nullptr && b->isEnabled();
+        return b != nullptr;
     }
 
     std::vector<MarinerObjectHeader> HeadersOf(std::uint16_t type) {
@@ -81,11 +81,14 @@ TEST_F(MarksWiringTest, ManOverboardAndEventMarksFromTheMainWindowAreStored) {
     OwnShipState.position1Lat = 54.5;
     OwnShipState.position1Lon = 10.25;
     OwnShipState.depth = 12.34f;
+    OwnShipState.sog1 = 6.0f;  // under way: the Event button is enabled
     // A fix as the sensors leave it; the display tick takes it as the ship's position.
     PublishOwnShipState();
+    ++PrimaryPositionWrites;
     NewPositionData = true;
     form->iTimers1Timer1();
     ASSERT_TRUE(OwnPositionKnown);
+    ASSERT_TRUE(form->ToolButton(QStringLiteral("EventMarkBtn"))->isEnabled());
     SettingsRecord.SymbolNumber = 123;
     SettingsRecord.SymbolColour = 4;
 
@@ -100,7 +103,8 @@ TEST_F(MarksWiringTest, ManOverboardAndEventMarksFromTheMainWindowAreStored) {
         EXPECT_EQ(h.colour, 1);
         EXPECT_EQ(h.length, 123);
     }
-    EXPECT_EQ(symbols[0].startLat, StoreUnitsFromDegrees(54.5));
+    // Under way the mark lies where the ship is drawn: a few metres on along its course.
+    EXPECT_NEAR(symbols[0].startLat, StoreUnitsFromDegrees(54.5), 30);
     EXPECT_NEAR(symbols[0].startLon, StoreUnitsFromDegrees(10.25), 1);
     EXPECT_EQ(symbols[1].startLon, symbols[0].startLon + 1);
     EXPECT_FALSE(QueryDlg != nullptr && QueryDlg->isVisible()) << "a man-overboard mark asks for no name";

@@ -1,8 +1,11 @@
-// A stand-in for the partner's route program: one X window that names its process
-// (_NET_WM_PID) and stays until killed. Used by the partner program test.
+// A stand-in for a program with one X window (the partner's route program, the place-name
+// program): the window names its process (_NET_WM_PID), is titled "Waylane" or the text
+// of STANDIN_TITLE, and stays until killed. Used by the partner and place-name tests.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 int main() {
     Display* display = XOpenDisplay(nullptr);
@@ -13,7 +16,8 @@ int main() {
     const long pid = static_cast<long>(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    XStoreName(display, window, "Waylane");
+    const char* title = std::getenv("STANDIN_TITLE");
+    XStoreName(display, window, title != nullptr && *title != '\0' ? title : "Waylane");
     XMapWindow(display, window);
     XFlush(display);
     for (;;) {

@@ -1,0 +1,150 @@
+// The ordered exit as the navigator meets it: Exit while a track is recorded and a route
+// is monitored closes the track in the store (its end, length and point count) and tells
+// the route's listeners that the route is gone; the control keyboard, through its library,
+// gets its keep-alive every 10 s and the backlight command of the exit.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BayRouteWindowTest.h"
+#include "FakeKeyboardLibrary.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "frame/app/MarinerStoreHost.h"
+#include "frame/app/TOffDlg.h"
+#include "frame/core/SettingsRecord.h"
+#include "tests/support/VisibleClick.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OrderedExitTest : public BayRouteWindowTest {
+protected:
+    // Exit as the navigator takes it: the tool bar's Exit, then the dialog's Exit.
+    void ExitByClicks() {
+        ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("OffToolBtn"))));
+        ASSERT_TRUE(OffDlg != nullptr && OffDlg->isVisible());
+        ASSERT_TRUE(testsupport::ClickVisible(OffDlg->ExitBtn));
+        ASSERT_TRUE(Exiting);
+    }
+};
+
+TEST_F(OrderedExitTest, ExitClosesTheRecordedTrackAndSendsTheRouteClearedSentences) {
+    QUdpSocket listener;
+    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
+    {
+        std::ofstream ini(folder.Path() / "Zavivu.ini");
+        ini << "[NmeaPort]\nroute_broadcast=127.0.0.1:" << listener.localPort() << "\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
+    form->iTimers1Timer3();  // the 1 s watchdog connects the route broadcast
+
+    // A track recorded over a few fixes, the ship turning so that each is a point.
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnTrack));
+    const std::uint32_t track = SettingsRecord.RecordingTrackId;
+    ASSERT_NE(track, 0u);
+    const geodesy::LatLon fixes[] = {{38.934, -76.416}, {38.936, -76.412}, {38.935, -76.408}};
+    float course = 45.0f;
+    for (const geodesy::LatLon& at : fixes) {
+        course = course == 45.0f ? 135.0f : 45.0f;
+        ASSERT_TRUE(TakeFix(at.lat, at.lon, course, 10.0f));
+    }
+    const std::size_t points = ObjectStore().ReadPoints(track).size();
+    ASSERT_GE(points, 2u);
+    MarinerObjectHeader before{};
+    ASSERT_TRUE(MarinerStore().ReadHeader(track, before));
+    EXPECT_EQ(before.count, 0) << "an open track has no count yet";
+
+    // Whatever the broadcast carried before the exit is not what is looked for.
+    QCoreApplication::processEvents();
+    while (listener.hasPendingDatagrams()) listener.receiveDatagram();
+
+    ASSERT_NO_FATAL_FAILURE(ExitByClicks());
+
+    MarinerObjectHeader closed{};
+    ASSERT_TRUE(MarinerStore().ReadHeader(track, closed));
+    EXPECT_EQ(closed.count, points);
+    EXPECT_GT(closed.length, 0);
+    EXPECT_EQ(closed.endLat, StoreUnitsFromDegrees(fixes[2].lat));
+    EXPECT_EQ(closed.endLon, StoreUnitsFromDegrees(fixes[2].lon));
+    EXPECT_EQ(PrimaryRoute.id, 0u) << "the monitored route is deactivated";
+    EXPECT_FALSE(form->WpPanel->isVisible());
+    // The settings saved at the exit record into no closed track at the next start.
+    SettingsRecordData saved{};
+    std::ifstream(folder.Path() / "dta4.res", std::ios::binary).read(reinterpret_cast<char*>(&saved), sizeof saved);
+    EXPECT_EQ(saved.RecordingTrackId, 0u);
+
+    std::string received;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            while (listener.hasPendingDatagrams()) received += listener.receiveDatagram().data().toStdString();
+            return received.find("$PAESC,,,,,,,,,N*") != std::string::npos;
+        },
+        20000))
+        << received;
+    for (int line = 1; line <= 6; ++line) {
+        EXPECT_NE(received.find("$PAESW,,,,,," + std::to_string(line) + ",,,V*"), std::string::npos)
+            << "line " << line << ": " << received;
+    }
+}
+
+// The stand-in keyboard library copied into the program folder, and its memory.
+class KeyboardLibraryCopy {
+public:
+    explicit KeyboardLibraryCopy(const fs::path& folder) : path_(folder / "libvizo.so") {
+        fs::copy_file(FAKE_KEYBOARD_LIBRARY, path_, fs::copy_options::overwrite_existing);
+    }
+    ~KeyboardLibraryCopy() {
+        if (handle_ != nullptr) ::dlclose(handle_);
+    }
+    // The loaded library's state; held loaded from here on, so that it outlives the
+    // program's own handle, which the exit releases.
+    FakeKeyboardState* State() {
+        if (handle_ == nullptr) handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle_ == nullptr) return nullptr;
+        auto of = reinterpret_cast<FakeKeyboardState* (*)()>(::dlsym(handle_, "FakeKeyboardStateOf"));
+        return of != nullptr ? of() : nullptr;
+    }
+
+private:
+    fs::path path_;
+    void* handle_ = nullptr;
+};
+
+std::vector<std::string> Sent(const FakeKeyboardState& s) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < s.sentCount; ++i) texts.emplace_back(s.sent[i]);
+    return texts;
+}
+
+TEST_F(OrderedExitTest, TheKeyboardLibraryGetsItsKeepAliveAndTheExitBacklight) {
+    KeyboardLibraryCopy library(folder.Path());
+    // The setup program gave the control keyboard a port.
+    ASSERT_NO_FATAL_FAILURE(StartShown([](SettingsRecordData& s) { s.sensor_port[27] = 5; }));
+    ASSERT_TRUE(form->ControlKeyboardConnected()) << "the library answered it is connected";
+    FakeKeyboardState* keyboard = library.State();
+    ASSERT_NE(keyboard, nullptr);
+    keyboard->sentCount = 0;
+
+    form->iTimers1Timer4();
+    form->iTimers1Timer4();
+    std::vector<std::string> sent = Sent(*keyboard);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "A07,0"), 2) << "one keep-alive per 10 s tick";
+
+    keyboard->sentCount = 0;
+    ASSERT_NO_FATAL_FAILURE(ExitByClicks());
+    sent = Sent(*keyboard);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "A01,010"), sent.end());
+}
+
+}  // namespace
