@@ -1,5 +1,7 @@
 #include "sensors/NmeaReplay.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,56 @@ int Position2Code(std::string_view text) {
     return -1;
 }
 
+// Seconds of the day of a sentence's "hhmmss" time field, -1 when it has none.
+int SentenceSeconds(std::string_view sentence) {
+    if (sentence.size() < 7 || sentence.front() != '$') return -1;
+    const std::string_view formatter = sentence.substr(3, 3);
+    int field = 0;
+    if (formatter == "RMC" || formatter == "GGA" || formatter == "GNS" || formatter == "ZDA")
+        field = 1;
+    else if (formatter == "GLL")
+        field = 5;
+    else
+        return -1;
+    std::size_t pos = 0;
+    for (int i = 0; i < field; ++i) {
+        pos = sentence.find(',', pos);
+        if (pos == std::string_view::npos) return -1;
+        ++pos;
+    }
+    const std::string_view t = sentence.substr(pos, 6);
+    if (t.size() < 6) return -1;
+    for (char c : t)
+        if (c < '0' || c > '9') return -1;
+    const int h = (t[0] - '0') * 10 + (t[1] - '0');
+    const int m = (t[2] - '0') * 10 + (t[3] - '0');
+    const int s = (t[4] - '0') * 10 + (t[5] - '0');
+    if (h > 23 || m > 59 || s > 60) return -1;
+    return h * 3600 + m * 60 + s;
+}
+
+// How many supervision seconds the "#! tick" lines of a log may run in all: the time its
+// sentences span, so that a log cannot make the replay run for ever, plus enough for
+// every alive counter to run out after the last sentence.
+long TickBudget(std::string_view text) {
+    constexpr long kAfterLastSentence = 60;
+    int first = -1;
+    int last = -1;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const int seconds = SentenceSeconds(text.substr(start, end - start));
+        if (seconds >= 0) {
+            if (first < 0) first = seconds;
+            last = seconds;
+        }
+        start = end + 1;
+    }
+    // A log that runs over midnight ends on a smaller time of day.
+    const long span = first < 0 ? 0 : (last - first + 86400L) % 86400L;
+    return span + kAfterLastSentence;
+}
+
 // Replays the log; the formatted output (fix lines and alarm changes) goes to `out` when set.
 std::vector<ReplayFix> Replay(std::string_view text, const ReplayOptions& options, std::string* out) {
     ResetSensorInput();
@@ -107,6 +159,7 @@ std::vector<ReplayFix> Replay(std::string_view text, const ReplayOptions& option
     ISensorAlarms* const previousSink = SensorAlarmSink;
     SensorAlarmSink = &recorder;
 
+    long tickBudget = TickBudget(text);
     std::vector<ReplayFix> fixes;
     std::string line;
     std::size_t start = 0;
@@ -118,8 +171,12 @@ std::vector<ReplayFix> Replay(std::string_view text, const ReplayOptions& option
         start = end + 1;
         std::string_view argument;
         if (Directive(raw, "tick", argument)) {
-            const int seconds = std::atoi(std::string(argument).c_str());
-            for (int i = 0; i < seconds; ++i) TickSensorSupervision();
+            long seconds = 0;
+            const auto [ptr, ec] = std::from_chars(argument.data(), argument.data() + argument.size(), seconds);
+            if (ec != std::errc{} || ptr != argument.data() + argument.size() || seconds < 0) seconds = 0;
+            seconds = std::min(seconds, tickBudget);
+            tickBudget -= seconds;
+            for (long i = 0; i < seconds; ++i) TickSensorSupervision();
             continue;
         }
         if (!raw.empty() && raw.front() == '#') continue;

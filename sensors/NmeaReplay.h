@@ -7,7 +7,9 @@
 //   "#! position2 GGA|GLL|GNS|RMC"  the log's sentences of that type feed Position 2
 //                                   (read before the replay starts);
 //   "#! tick N"                     N seconds of the sensor supervision pass at this point,
-//                                   so that alive counters run out as they would in time.
+//                                   so that alive counters run out as they would in time;
+//                                   all of them together run at most the time the log's
+//                                   sentences span plus 60 s, the rest is skipped.
 #include <string>
 #include <string_view>
 #include <vector>

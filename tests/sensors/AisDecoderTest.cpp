@@ -78,15 +78,15 @@ TEST_F(AisDecoding, PositionReportFillsTheTargetTable) {
     const int slot = SlotOf(static_cast<std::int32_t>(r.mmsi));
     ASSERT_GE(slot, 0);
     const Arpa_typ& t = TargetTable[slot];
-    EXPECT_EQ(t.kind, kTargetAisVessel);
+    EXPECT_EQ(+t.kind, kTargetAisVessel);
     EXPECT_EQ(t.status, 'T');
     EXPECT_NEAR(geodesy::UnitsToDegrees(t.pos.lat), 38.99, 1e-6);
     EXPECT_NEAR(geodesy::UnitsToDegrees(t.pos.lon), -76.40, 1e-6);
     EXPECT_FLOAT_EQ(t.sog, 10.0f);
     EXPECT_FLOAT_EQ(t.cog, 90.0f);
-    EXPECT_EQ(t.ais.extra, 'A');
-    EXPECT_NEAR(t.distance, 2.63, 0.02);
-    EXPECT_NEAR(t.bearing, 62.8, 0.3);
+    EXPECT_EQ(+t.ais.extra, 'A');
+    EXPECT_NEAR(+t.distance, 2.63, 0.02);
+    EXPECT_NEAR(+t.bearing, 62.8, 0.3);
 }
 
 TEST_F(AisDecoding, SpeedCourseAndStatusValues) {
@@ -119,7 +119,7 @@ TEST_F(AisDecoding, SpeedCourseAndStatusValues) {
         EXPECT_STREQ(TargetTable[slot].name, c.targetName) << c.name;
         if (c.type == 18) {
             EXPECT_EQ(TargetTable[slot].ais.navStatus, 9) << c.name;
-            EXPECT_EQ(TargetTable[slot].ais.rot, -128) << c.name;
+            EXPECT_EQ(+TargetTable[slot].ais.rot, -128) << c.name;
         }
     }
 }
@@ -145,7 +145,7 @@ TEST_F(AisDecoding, RangeAndOwnMmsiFilters) {
         FeedPosition(r);
         EXPECT_EQ(SlotOf(static_cast<std::int32_t>(c.mmsi)) >= 0, c.stored) << c.name;
     }
-    for (const Arpa_typ& t : TargetTable) EXPECT_NE(t.ais.mmsi, kOwnMmsi);
+    for (const Arpa_typ& t : TargetTable) EXPECT_NE(+t.ais.mmsi, kOwnMmsi);
 }
 
 TEST_F(AisDecoding, MmsiZeroTakesNoSlot) {
@@ -159,8 +159,8 @@ TEST_F(AisDecoding, MmsiZeroTakesNoSlot) {
     PositionReport r;
     r.mmsi = 0;
     EXPECT_EQ(FeedPosition(r), 0);
-    EXPECT_EQ(TargetTable[radar].key, 1001);
-    EXPECT_EQ(TargetTable[radar].kind, kTargetRadar);
+    EXPECT_EQ(+TargetTable[radar].key, 1001);
+    EXPECT_EQ(+TargetTable[radar].kind, kTargetRadar);
     EXPECT_EQ(SlotOf(0), -1);
 }
 
@@ -168,10 +168,10 @@ TEST_F(AisDecoding, LongitudeNotAvailableStaysPositive) {
     AisInput.target.lonRaw = 108600000;
     AisInput.target.latRaw = 91 * 600000;
     EXPECT_TRUE(DecodeAisPosition(kAisFromVdm));
-    EXPECT_EQ(AisInput.target.lonRaw, 108600000);
+    EXPECT_EQ(+AisInput.target.lonRaw, 108600000);
     AisInput.target.lonRaw = 108600001;  // beyond: a negative value
     DecodeAisPosition(kAisFromVdm);
-    EXPECT_EQ(AisInput.target.lonRaw, 108600001 - (1 << 28));
+    EXPECT_EQ(+AisInput.target.lonRaw, 108600001 - (1 << 28));
 }
 
 TEST_F(AisDecoding, ShortPayloadsAreRejected) {
@@ -193,7 +193,7 @@ TEST_F(AisDecoding, ShortPayloadsAreRejected) {
         EXPECT_EQ(AisShortPayloads, before + 1) << c.name;
     }
     EXPECT_TRUE(decoded.empty());
-    for (int n = 0; n < kTargetSlotCount; ++n) EXPECT_EQ(TargetTable[n].key, -1);
+    for (int n = 0; n < kTargetSlotCount; ++n) EXPECT_EQ(+TargetTable[n].key, -1);
 }
 
 TEST_F(AisDecoding, StaticDataNeedAPositionFirst) {
@@ -210,7 +210,7 @@ TEST_F(AisDecoding, StaticDataNeedAPositionFirst) {
     FeedVdm(stat, fill, 4);
     EXPECT_STREQ(TargetTable[slot].name, "EVER GIVEN");
     EXPECT_STREQ(TargetTable[slot].ais.stat.destination, "HAMBURG");
-    EXPECT_EQ(TargetTable[slot].ais.stat.draught, 88);
+    EXPECT_EQ(+TargetTable[slot].ais.stat.draught, 88);
     EXPECT_EQ(TargetTable[slot].ais.stat.dte, 1);
 }
 
@@ -284,7 +284,7 @@ TEST_F(AisDecoding, ClassBStaticParts) {
     EXPECT_STREQ(TargetTable[slot].ais.stat.callSign, "DK1234");
     EXPECT_EQ(TargetTable[slot].ais.stat.shipType, 37);
     EXPECT_EQ(TargetTable[slot].ais.stat.dimStarboard, 3);
-    EXPECT_EQ(TargetTable[slot].ais.stat.draught, 255);
+    EXPECT_EQ(+TargetTable[slot].ais.stat.draught, 255);
     EXPECT_STREQ(TargetTable[slot].name, "SEA DOG");
 }
 
@@ -351,7 +351,7 @@ TEST_F(AisDecoding, MetMessagesOfOtherApplicationsAreIgnored) {
     FeedVdm(imo.first, imo.second, 2);
     const int slot = SlotOf(2300061);
     ASSERT_GE(slot, 0);
-    EXPECT_EQ(TargetTable[slot].kind, kTargetAisFixedStation);
+    EXPECT_EQ(+TargetTable[slot].kind, kTargetAisFixedStation);
     EXPECT_STREQ(TargetTable[slot].name, "METO/HYDRO");
     EXPECT_NEAR(geodesy::UnitsToDegrees(TargetTable[slot].pos.lon), kOwnLon, 1e-5);
 }

@@ -60,7 +60,7 @@ TEST_F(AisStationFileTest, FindsAndRewritesByMmsi) {
     AisStaticRecord out{};
     ASSERT_TRUE(stations.Find(244000001, out));
     EXPECT_EQ(Name(out), "ALPHA");
-    EXPECT_EQ(out.stat.imo, 9000001);
+    EXPECT_EQ(+out.stat.imo, 9000001);
     EXPECT_FALSE(stations.Find(244000003, out));
     EXPECT_EQ(Name(out), "ALPHA") << "a failed search leaves the record as it was";
 
@@ -109,7 +109,7 @@ TEST_F(AisStationFileTest, BrowsesEachIndexWithDuplicatesInTheOrderAdded) {
         AisStaticRecord out{};
         EXPECT_EQ(stations.Seek(c.index, c.key, c.up, out), c.mmsi != 0);
         if (c.mmsi != 0) {
-            EXPECT_EQ(out.stat.mmsi, c.mmsi);
+            EXPECT_EQ(+out.stat.mmsi, +c.mmsi);
         }
     }
 
@@ -136,7 +136,7 @@ TEST_F(AisStationFileTest, BrowsesEachIndexWithDuplicatesInTheOrderAdded) {
         for (std::int32_t expected : w.visited) {
             AisStaticRecord out{};
             ASSERT_TRUE(stations.Step(w.index, mmsi, w.up, out));
-            EXPECT_EQ(out.stat.mmsi, expected);
+            EXPECT_EQ(+out.stat.mmsi, expected);
             mmsi = out.stat.mmsi;
         }
         AisStaticRecord out{};
@@ -146,7 +146,7 @@ TEST_F(AisStationFileTest, BrowsesEachIndexWithDuplicatesInTheOrderAdded) {
     // An MMSI that is not stored starts at the next higher one, whichever the direction.
     AisStaticRecord out{};
     ASSERT_TRUE(stations.Step(kAisNameIndex, 0, false, out));
-    EXPECT_EQ(out.stat.mmsi, 244000001);
+    EXPECT_EQ(+out.stat.mmsi, 244000001);
     EXPECT_FALSE(stations.Step(kAisNameIndex, 244000009, true, out)) << "no higher MMSI";
 }
 
@@ -175,8 +175,8 @@ TEST_F(ReturningVesselTest, StaticDataStoredAndFoundAgain) {
     EXPECT_EQ(Name(stored), "EVER GIVEN");
     EXPECT_STREQ(stored.stat.callSign, "CALL");
     EXPECT_EQ(stored.stat.epfd, 99);
-    EXPECT_GE(stored.stat.storedTime, before);
-    EXPECT_LE(stored.stat.storedTime, static_cast<std::int32_t>(std::time(nullptr)));
+    EXPECT_GE(+stored.stat.storedTime, before);
+    EXPECT_LE(+stored.stat.storedTime, static_cast<std::int32_t>(std::time(nullptr)));
 
     // A second message 5 from the same slot stores nothing more.
     const std::string renamed = StaticPayload(366900001, "OTHER NAME", fill);
@@ -195,7 +195,7 @@ TEST_F(ReturningVesselTest, StaticDataStoredAndFoundAgain) {
     EXPECT_STREQ(TargetTable[slot].name, "EVER GIVEN");
     EXPECT_STREQ(TargetTable[slot].ais.stat.shipName, "EVER GIVEN");
     EXPECT_STREQ(TargetTable[slot].ais.stat.destination, "HAMBURG");
-    EXPECT_EQ(TargetTable[slot].ais.stat.imo, 9123456);
+    EXPECT_EQ(+TargetTable[slot].ais.stat.imo, 9123456);
 
     // Its next message 5 rewrites the one stored record.
     FeedVdm(renamed, fill);

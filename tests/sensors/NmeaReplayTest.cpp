@@ -88,6 +88,42 @@ TEST_F(NmeaReplayTest, LogCutInsideASentenceReplaysTheSentencesBeforeTheCut) {
     }
 }
 
+// Counts the lines of a replay's output that contain `what`.
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    return n;
+}
+
+// "#! tick" lines together run no longer than the log's sentences span (plus the minute in
+// which the alive counters run out); a huge or malformed count runs what is left, or none.
+TEST_F(NmeaReplayTest, TickLinesAreBoundByTheLogsOwnTimeSpan) {
+    const std::string fix0 = Nmea("$GPGGA,120000,5430.0000,N,01010.0000,E,1,08,0.9,5.0,M,40.0,M,,");
+    const std::string fix1 = Nmea("$GPGGA,120001,5430.0707,N,01010.1178,E,1,08,0.9,5.0,M,40.0,M,,");
+    const std::string fix2 = Nmea("$GPGGA,120002,5430.1414,N,01010.2356,E,1,08,0.9,5.0,M,40.0,M,,");
+    struct Case {
+        const char* name;
+        std::string log;
+        int raised;  // times the position alarm is raised
+    };
+    const Case cases[] = {
+        // The first tick line spends the whole budget: the second one runs nothing, so the
+        // position lost once more after fix2 raises no second alarm.
+        {"huge tick, then a second loss", fix0 + fix1 + "#! tick 88888880\n" + fix2 + "#! tick 20\n", 1},
+        {"ticks inside the budget", fix0 + fix1 + "#! tick 20\n" + fix2 + "#! tick 20\n", 2},
+        {"negative", fix0 + "#! tick -5\n", 0},
+        {"not a number", fix0 + "#! tick lots\n", 0},
+        {"beyond any integer", fix0 + "#! tick 99999999999999999999999\n", 0},
+        {"no timed sentence: only the minute after it", "$HEHDT,49.0,T*12\r\n#! tick 88888880\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        ASSERT_NO_THROW(text = ReplayNmeaLogText(c.log));
+        EXPECT_EQ(Count(text, " raised"), c.raised) << text;
+    }
+}
+
 TEST_F(NmeaReplayTest, SharedLogEndingInDollarReplays) {
     const fs::path path = SharedData() / "faulty" / "ends-with-dollar.nmea";
     if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
