@@ -80,12 +80,12 @@ TEST(PortViewTest, StoreIpInput) {
     EXPECT_EQ(StoreIpInput(r, 0, "10110", "192,168,1,20", &reset), 10110);
     EXPECT_FALSE(reset);
     EXPECT_STREQ(r.tcp_adr[0], "192.168.1.20");
-    EXPECT_EQ(r.tcp_port[0], 10110);
+    EXPECT_EQ(+r.tcp_port[0], 10110);
 
     // Input 2 with input 1's address and port: port reset to 0.
     EXPECT_EQ(StoreIpInput(r, 1, "10110", "192.168.1.20", &reset), 0);
     EXPECT_TRUE(reset);
-    EXPECT_EQ(r.tcp_port[1], 0);
+    EXPECT_EQ(+r.tcp_port[1], 0);
     // Its own stored pair is no conflict.
     EXPECT_EQ(StoreIpInput(r, 0, "10110", "192.168.1.20", &reset), 10110);
     EXPECT_FALSE(reset);
@@ -93,11 +93,11 @@ TEST(PortViewTest, StoreIpInput) {
     // 20 characters are stored cut to 15; the leading number of the port box counts.
     StoreIpInput(r, 0, "  2000abc", "12345678901234567890", &reset);
     EXPECT_STREQ(r.tcp_adr[0], "123456789012345");
-    EXPECT_EQ(r.tcp_port[0], 2000);
+    EXPECT_EQ(+r.tcp_port[0], 2000);
     // UDP marker; a row on a COM port stores nothing.
     StoreIpInput(r, 0, "x", "0.0.0.0", &reset);
     EXPECT_STREQ(r.tcp_adr[0], "0.0.0.0");
-    EXPECT_EQ(r.tcp_port[0], 0);
+    EXPECT_EQ(+r.tcp_port[0], 0);
     r.sensor_port[2] = 3;
     const SettingsRecordData before = r;
     StoreIpInput(r, 2, "9999", "1.2.3.4", &reset);

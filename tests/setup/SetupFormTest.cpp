@@ -110,9 +110,9 @@ TEST_F(SetupFormTest, ValuesSetOnThePagesReachTheWorkstation) {
     EXPECT_TRUE(LoadSettingsRecord(&outcome));
     EXPECT_EQ(outcome, RecordLoad::Loaded) << "the workstation would set the record aside";
     ReadSettingsFile();
-    EXPECT_EQ(SettingsRecord.boat_length, 150);
-    EXPECT_EQ(SettingsRecord.boat_width, 24);
-    EXPECT_EQ(SettingsRecord.conn_bow, 75);
+    EXPECT_EQ(+SettingsRecord.boat_length, 150);
+    EXPECT_EQ(+SettingsRecord.boat_width, 24);
+    EXPECT_EQ(+SettingsRecord.conn_bow, 75);
     EXPECT_EQ(SettingsRecord.sensor_port[1], 3);
     EXPECT_EQ(SettingsRecord.sensor_id[1], 1);
     EXPECT_EQ(SettingsRecord.port_baud[2], 2);
@@ -120,11 +120,11 @@ TEST_F(SetupFormTest, ValuesSetOnThePagesReachTheWorkstation) {
     EXPECT_STREQ(SettingsRecord.sensor_txt[1], "Bridge GPS");
     EXPECT_EQ(SettingsRecord.sensor_port[2], 13);
     EXPECT_STREQ(SettingsRecord.tcp_adr[0], "0.0.0.0");
-    EXPECT_EQ(SettingsRecord.tcp_port[0], 10110);
+    EXPECT_EQ(+SettingsRecord.tcp_port[0], 10110);
     EXPECT_EQ(SettingsRecord.port_active[12], 1);
     EXPECT_EQ(SettingsRecord.courseDifferenceLimit, 20);
     EXPECT_EQ(SettingsRecord.minimumTurnRadius, 35);
-    EXPECT_GE(SettingsRecord.defaultTurnRadius, 4);
+    EXPECT_GE(+SettingsRecord.defaultTurnRadius, 4);
     EXPECT_EQ(SettingsRecord.headingDifferenceLimit, 7);
     EXPECT_EQ(SettingsRecord.sensor_port[28], 6);
     EXPECT_EQ(SettingsRecord.port_baud[5], 1);
@@ -145,7 +145,7 @@ TEST_F(SetupFormTest, TrackControlBoxes) {
     turn->setValue(3);
     radius->setValue(35);
     EXPECT_EQ(turn->value(), 4);  // raised at once, and stored
-    EXPECT_EQ(SettingsRecord.defaultTurnRadius, 4);
+    EXPECT_EQ(+SettingsRecord.defaultTurnRadius, 4);
     turn->setValue(6);
     radius->setValue(11);
     EXPECT_EQ(turn->value(), 6);
@@ -277,11 +277,11 @@ TEST_F(SetupFormTest, DefaultsSaveAndRestore) {
     emit Find<QPushButton>(form, "btnSaveDefaults")->clicked();
     EXPECT_EQ(fs::file_size(folder.Path() / "dta4.setup"), SettingsRecordSize);
     emit Find<QPushButton>(form, "btnTrackErase")->clicked();
-    EXPECT_EQ(SettingsRecord.PastTrackRing[3].lat, 0);
+    EXPECT_EQ(+SettingsRecord.PastTrackRing[3].lat, 0);
     Find<QDoubleSpinBox>(form, "udLength")->setValue(60);
     emit Find<QPushButton>(form, "btnReadDefaults")->clicked();
     EXPECT_EQ(Find<QDoubleSpinBox>(form, "udLength")->value(), 90);
-    EXPECT_EQ(SettingsRecord.PastTrackRing[3].lat, 77);
+    EXPECT_EQ(+SettingsRecord.PastTrackRing[3].lat, 77);
     form.close();
     const platform::IniFile ini(folder.Path() / "Zavivu.ini");
     EXPECT_EQ(ini.ReadInteger("ShipData", "boat_length", 0), 90);

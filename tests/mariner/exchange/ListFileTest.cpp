@@ -58,15 +58,15 @@ TEST_F(ListFileTest, ImportTable) {
          [](ListFileTest& t) {
              const auto s = t.Headers(kObjectSymbol);
              ASSERT_EQ(s.size(), 1u);
-             EXPECT_EQ(s[0].count, 36);
-             EXPECT_EQ(s[0].colour, 3);
-             EXPECT_GE(s[0].id, 100001u) << "imported objects take id class 9";
+             EXPECT_EQ(+s[0].count, 36);
+             EXPECT_EQ(+s[0].colour, 3);
+             EXPECT_GE(+s[0].id, 100001u) << "imported objects take id class 9";
          }},
         {"code 62 is stored as 18", "$PZNQS,62,1,5930.000,N,01030.000,E,A\n",
          [](ListFileTest& t) {
              const auto s = t.Headers(kObjectSymbol);
              ASSERT_EQ(s.size(), 1u);
-             EXPECT_EQ(s[0].count, 18);
+             EXPECT_EQ(+s[0].count, 18);
          }},
         {"code 30 is an area: colour + 10 and every point marked",
          "$PZNQS,30,2,5930.000,N,01030.000,E,FIELD\n$PZNQP,0,5930.000,N,01030.000,E,0\n"
@@ -74,21 +74,21 @@ TEST_F(ListFileTest, ImportTable) {
          [](ListFileTest& t) {
              const auto l = t.Headers(kObjectLine);
              ASSERT_EQ(l.size(), 1u);
-             EXPECT_EQ(l[0].colour, 12);
+             EXPECT_EQ(+l[0].colour, 12);
              const auto points = t.store.ReadPoints(l[0].id);
              ASSERT_EQ(points.size(), 3u);
-             for (const auto& p : points) EXPECT_EQ(p.values[kLineClosedValue], kLineClosedMark);
-             EXPECT_EQ(points[1].lat, 59 * 600000 + 31 * 10000 + 5) << "point positions round by 5 units";
+             for (const auto& p : points) EXPECT_EQ(+p.values[kLineClosedValue], kLineClosedMark);
+             EXPECT_EQ(+points[1].lat, 59 * 600000 + 31 * 10000 + 5) << "point positions round by 5 units";
          }},
         {"a date prefix gives time and name (day, month, year)", "$PZNQS,5,1,5930.000,N,01030.000,E,010203 0405 BUOY\n",
          [](ListFileTest& t) {
              const auto s = t.Headers(kObjectSymbol);
              ASSERT_EQ(s.size(), 1u);
              EXPECT_EQ(Name(s[0]), "BUOY");
-             EXPECT_EQ(s[0].startLat, 59 * 600000 + 30 * 10000);
-             EXPECT_EQ(s[0].startLon, 10 * 600000 + 30 * 10000);
-             EXPECT_EQ(s[0].colour, 1);
-             EXPECT_EQ(s[0].time, 1044072301u) << "1 February 2003 04:05:01";
+             EXPECT_EQ(+s[0].startLat, 59 * 600000 + 30 * 10000);
+             EXPECT_EQ(+s[0].startLon, 10 * 600000 + 30 * 10000);
+             EXPECT_EQ(+s[0].colour, 1);
+             EXPECT_EQ(+s[0].time, 1044072301u) << "1 February 2003 04:05:01";
          }},
         {"a date that does not exist is part of the name",
          "$PZNQS,5,1,5930.000,N,01030.000,E,310203 0405 X\n$PZNQS,5,1,5931.000,N,01030.000,E,010170 0000 Y\n"
@@ -99,10 +99,10 @@ TEST_F(ListFileTest, ImportTable) {
              for (const auto& h : s) {
                  if (h.startLat == 59 * 600000 + 30 * 10000) {
                      EXPECT_EQ(Name(h), "310203 0405 X");
-                     EXPECT_EQ(h.time, kFileTime);
+                     EXPECT_EQ(+h.time, kFileTime);
                  } else if (h.startLat == 59 * 600000 + 31 * 10000) {
                      EXPECT_EQ(Name(h), "Y");
-                     EXPECT_EQ(h.time, 1u) << "year 70 is 1970";
+                     EXPECT_EQ(+h.time, 1u) << "year 70 is 1970";
                  } else {
                      EXPECT_EQ(Name(h), "") << "one blank is no name";
                  }
@@ -113,8 +113,8 @@ TEST_F(ListFileTest, ImportTable) {
              const auto s = t.Headers(kObjectSymbol);
              ASSERT_EQ(s.size(), 1u);
              EXPECT_EQ(Name(s[0]), "@");
-             EXPECT_EQ(s[0].length, 25);
-             EXPECT_EQ(s[0].time, kFileTime);
+             EXPECT_EQ(+s[0].length, 25);
+             EXPECT_EQ(+s[0].time, kFileTime);
          }},
         {"no kind 8: the route takes 10, 10, 100",
          "$PZNQR,0,0,R1\n$PZNQP,9,5930.000,N,01030.000,E,15,40,120,0,L,N,0\n"
@@ -122,20 +122,20 @@ TEST_F(ListFileTest, ImportTable) {
          [](ListFileTest& t) {
              const auto r = t.Headers(kObjectRoute);
              ASSERT_EQ(r.size(), 1u);
-             EXPECT_EQ(r[0].colour, kRouteColourOrdinary);
+             EXPECT_EQ(+r[0].colour, kRouteColourOrdinary);
              const auto p = t.store.ReadPoints(r[0].id);
              ASSERT_EQ(p.size(), 2u);
-             EXPECT_EQ(p[0].values[0], 15) << "lane of its own line";
-             EXPECT_EQ(p[0].values[7], 10);
-             EXPECT_EQ(p[0].values[3], 10);
-             EXPECT_EQ(p[0].values[8], 100);
-             EXPECT_EQ(p[0].values[2], 0) << "the first point's stop time is 0";
-             EXPECT_EQ(p[1].values[3], 40);
-             EXPECT_EQ(p[1].values[5], 120);
-             EXPECT_EQ(p[1].values[2], 5);
-             EXPECT_EQ(p[1].values[6], 1) << "G";
-             EXPECT_EQ(p[1].values[7], 1) << "T";
-             EXPECT_EQ(p[1].values[8], 7);
+             EXPECT_EQ(+p[0].values[0], 15) << "lane of its own line";
+             EXPECT_EQ(+p[0].values[7], 10);
+             EXPECT_EQ(+p[0].values[3], 10);
+             EXPECT_EQ(+p[0].values[8], 100);
+             EXPECT_EQ(+p[0].values[2], 0) << "the first point's stop time is 0";
+             EXPECT_EQ(+p[1].values[3], 40);
+             EXPECT_EQ(+p[1].values[5], 120);
+             EXPECT_EQ(+p[1].values[2], 5);
+             EXPECT_EQ(+p[1].values[6], 1) << "G";
+             EXPECT_EQ(+p[1].values[7], 1) << "T";
+             EXPECT_EQ(+p[1].values[8], 7);
          }},
         {"$PZNQAD moves the second symbol one unit north",
          "$PZNQAD\n$PZNQS,5,1,5930.000,N,01030.000,E,A\n$PZNQS,5,1,5930.000,N,01030.000,E,B\n",
@@ -175,12 +175,12 @@ TEST_F(ListFileTest, ImportTable) {
          [](ListFileTest& t) {
              const auto tr = t.Headers(kObjectTrack);
              ASSERT_EQ(tr.size(), 1u);
-             EXPECT_EQ(tr[0].colour, 3);
-             EXPECT_EQ(tr[0].length, 15);
+             EXPECT_EQ(+tr[0].colour, 3);
+             EXPECT_EQ(+tr[0].length, 15);
              const auto p = t.store.ReadPoints(tr[0].id);
              ASSERT_EQ(p.size(), 2u);
-             EXPECT_EQ(p[0].values[kTrackDepth], 123);
-             EXPECT_EQ(p[1].values[kTrackDepthScale], 80);
+             EXPECT_EQ(+p[0].values[kTrackDepth], 123);
+             EXPECT_EQ(+p[1].values[kTrackDepthScale], 80);
          }},
         {"a point at 90 degrees north starts a further object of the same name",
          "$PZNQT,0,0,T\n$PZNQP,1,5930.000,N,01030.000,E,0\n$PZNQP,0,5931.000,N,01030.000,E,0\n"
@@ -203,7 +203,7 @@ TEST_F(ListFileTest, ImportTable) {
          [](ListFileTest& t) {
              const auto z = t.Headers(kObjectZone);
              ASSERT_EQ(z.size(), 1u);
-             EXPECT_EQ(z[0].endLat, 59 * 600000 + 31 * 10000 + 5);
+             EXPECT_EQ(+z[0].endLat, 59 * 600000 + 31 * 10000 + 5);
          }},
         {"a zone missing its point lines is dropped, the next line still read",
          "$PZNQS,22,2,5930.000,N,01030.000,E,Z\n$PZNQS,5,1,5930.000,N,01030.000,E,A\n",
@@ -228,7 +228,7 @@ TEST_F(ListFileTest, ColourIndexOutsideTheTableIsBlackWithATrace) {
         "$PZNQS,5,14,5930.000,N,01030.000,E,A\n$PZNQS,5,-1,5931.000,N,01030.000,E,B\n"
         "$PZNQT,0,0,T\n$PZNQP,99,5930.000,N,01030.000,E,0\n");
     platform::SetTraceSink({});
-    for (const MarinerObjectHeader& h : AllHeaders()) EXPECT_EQ(h.colour, 6) << Name(h);
+    for (const MarinerObjectHeader& h : AllHeaders()) EXPECT_EQ(+h.colour, 6) << Name(h);
     EXPECT_EQ(AllHeaders().size(), 3u);
     int outside = 0;
     for (const std::string& t : traces) outside += t.find("outside 0..13") != std::string::npos;
@@ -340,31 +340,31 @@ TEST_F(ListFileTest, ExportedRouteListReadsBack) {
     const auto r = Headers(kObjectRoute);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(Name(r[0]), "Oslo-Kiel");
-    EXPECT_EQ(r[0].length, 0);
-    EXPECT_EQ(r[0].count, 0);
-    EXPECT_EQ(r[0].time, FileTimeToMinute(file));
+    EXPECT_EQ(+r[0].length, 0);
+    EXPECT_EQ(+r[0].count, 0);
+    EXPECT_EQ(+r[0].time, FileTimeToMinute(file));
     const auto p = store.ReadPoints(r[0].id);
     ASSERT_EQ(p.size(), 4u);
-    EXPECT_EQ(p[0].values[7], 25) << "the route's own default lane";
-    EXPECT_EQ(p[0].values[3], 30);
-    EXPECT_EQ(p[0].values[8], 140);
+    EXPECT_EQ(+p[0].values[7], 25) << "the route's own default lane";
+    EXPECT_EQ(+p[0].values[3], 30);
+    EXPECT_EQ(+p[0].values[8], 140);
     EXPECT_NEAR(p[0].lat / 600000.0, 59.5, 1e-5);
-    EXPECT_EQ(p[1].number, 2);
+    EXPECT_EQ(+p[1].number, 2);
     EXPECT_NEAR(p[1].lat / 600000.0, -33.25, 1e-5);
     EXPECT_NEAR(p[1].lon / 600000.0, -70.75, 1e-5);
-    EXPECT_EQ(p[1].values[0], 33);
-    EXPECT_EQ(p[1].values[5], 95);
-    EXPECT_EQ(p[1].values[3], 44);
-    EXPECT_EQ(p[1].values[2], 12);
-    EXPECT_EQ(p[1].values[6], 1);
-    EXPECT_EQ(p[1].values[7], 2);
-    EXPECT_EQ(p[1].values[8], 3);
+    EXPECT_EQ(+p[1].values[0], 33);
+    EXPECT_EQ(+p[1].values[5], 95);
+    EXPECT_EQ(+p[1].values[3], 44);
+    EXPECT_EQ(+p[1].values[2], 12);
+    EXPECT_EQ(+p[1].values[6], 1);
+    EXPECT_EQ(+p[1].values[7], 2);
+    EXPECT_EQ(+p[1].values[8], 3);
     EXPECT_EQ(store.ReadText(r[0].id, 2), "Pilot, here");
-    EXPECT_EQ(p[3].number, 501);
-    EXPECT_EQ(p[3].values[0], 150) << "distance from its waypoint";
-    EXPECT_EQ(p[3].values[1], 2) << "its waypoint's index";
-    EXPECT_EQ(p[3].values[7], 1);
-    EXPECT_EQ(p[3].values[8], 6);
+    EXPECT_EQ(+p[3].number, 501);
+    EXPECT_EQ(+p[3].values[0], 150) << "distance from its waypoint";
+    EXPECT_EQ(+p[3].values[1], 2) << "its waypoint's index";
+    EXPECT_EQ(+p[3].values[7], 1);
+    EXPECT_EQ(+p[3].values[8], 6);
 }
 
 // Minutes that round up to 60 carry into the degrees.

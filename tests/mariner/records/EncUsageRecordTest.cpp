@@ -58,18 +58,18 @@ TEST_F(EncUsageRecordTest, SlotsAroundMidnightAndTheEndMark) {
     ASSERT_TRUE(RecordEncUsage(usage, legend, At(23, 59)));
     EXPECT_EQ(fs::file_size(usage), kEncUsageFileBytes);
     std::vector<EncUsageSlot> s = ReadEncUsage(usage);
-    EXPECT_EQ(s[719].agency, 550);
+    EXPECT_EQ(+s[719].agency, 550);
     EXPECT_EQ(s[719].afternoon, 1);
     EXPECT_EQ(std::string(s[719].cell, 8), "US4MD81M") << "the first cell in view, cut to 8";
-    EXPECT_EQ(s[0].agency, kEncUsageEndMark);
+    EXPECT_EQ(+s[0].agency, kEncUsageEndMark);
     ASSERT_TRUE(RecordEncUsage(usage, legend, At(0, 0, 14)));
     s = ReadEncUsage(usage);
-    EXPECT_EQ(s[0].agency, 550);
+    EXPECT_EQ(+s[0].agency, 550);
     EXPECT_EQ(s[0].afternoon, 0);
-    EXPECT_EQ(s[1].agency, kEncUsageEndMark);
+    EXPECT_EQ(+s[1].agency, kEncUsageEndMark);
     // A minute without a cell in view keeps agency 0.
     ASSERT_TRUE(RecordEncUsage(usage, {Cell("US4MD81M.000", false)}, At(0, 1, 14)));
-    EXPECT_EQ(ReadEncUsage(usage)[1].agency, 0);
+    EXPECT_EQ(+ReadEncUsage(usage)[1].agency, 0);
 }
 
 TEST_F(EncUsageRecordTest, ReportLines) {

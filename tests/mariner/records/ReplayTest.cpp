@@ -83,16 +83,16 @@ TEST_F(ReplayTest, ThreeTargetsAndTheOffsetAdd120BytesAMinuteOnce) {
     ReplayReader in(file);
     ReplayRecord own{};
     ASSERT_TRUE(in.Next(own));
-    EXPECT_EQ(own.minute, 14 * 60);
-    EXPECT_EQ(own.kind, kReplayOwnShip);
-    EXPECT_EQ(own.speed, 123) << "tenths truncated";
-    EXPECT_EQ(own.course, 450);
-    EXPECT_EQ(own.heading, 449);
+    EXPECT_EQ(+own.minute, 14 * 60);
+    EXPECT_EQ(+own.kind, kReplayOwnShip);
+    EXPECT_EQ(+own.speed, 123) << "tenths truncated";
+    EXPECT_EQ(+own.course, 450);
+    EXPECT_EQ(+own.heading, 449);
     ReplayRecord state{};
     ASSERT_TRUE(in.Next(state));
-    EXPECT_EQ(state.kind, kReplayChartState);
-    EXPECT_EQ(state.speed, 7);
-    EXPECT_EQ(state.course, chart.flags);
+    EXPECT_EQ(+state.kind, kReplayChartState);
+    EXPECT_EQ(+state.speed, 7);
+    EXPECT_EQ(+state.course, chart.flags);
     // No position yet: nothing recorded.
     OwnShipState.position1Lat = 0.0;
     recorder.Append(replay, At(14, 2), chart);
@@ -110,7 +110,7 @@ TEST_F(ReplayTest, AisAndRadarKeysAndTheSeekToTheFirstRecordedMinute) {
                  });
     ReplayPlayer player;
     ASSERT_TRUE(player.Seek(ReplayFilePath(replay, day), 12 * 60 + 30));
-    EXPECT_EQ(player.Held().minute, 14 * 60) << "from 12:30 in a file starting 14:00";
+    EXPECT_EQ(+player.Held().minute, 14 * 60) << "from 12:30 in a file starting 14:00";
     std::vector<int> shown;
     ReplayHooks hooks;
     hooks.showMinute = [&](int m) { shown.push_back(m); };
@@ -121,11 +121,11 @@ TEST_F(ReplayTest, AisAndRadarKeysAndTheSeekToTheFirstRecordedMinute) {
     EXPECT_NEAR(OwnShipState.heading1, 90.5f, 1e-4);
     const int ais = FindTargetSlot(kTargetAisVessel, 123456789);
     ASSERT_GE(ais, 0);
-    EXPECT_EQ(TargetTable[ais].kind, kTargetAisVessel);
-    EXPECT_NEAR(TargetTable[ais].cog, 180.0f, 1e-4);
+    EXPECT_EQ(+TargetTable[ais].kind, kTargetAisVessel);
+    EXPECT_NEAR(+TargetTable[ais].cog, 180.0f, 1e-4);
     const int radar = FindTargetSlot(kTargetRadar, 12);
     ASSERT_GE(radar, 0);
-    EXPECT_EQ(TargetTable[radar].kind, kTargetRadar);
+    EXPECT_EQ(+TargetTable[radar].kind, kTargetRadar);
     EXPECT_FALSE(player.Step(hooks)) << "the last minute ends the file";
     EXPECT_FALSE(player.Seek(ReplayFilePath(replay, day), 15 * 60)) << "nothing at or after 15:00";
     EXPECT_FALSE(player.Seek(replay / "missing.rpl", 0));
