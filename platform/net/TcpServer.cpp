@@ -82,6 +82,19 @@ void TcpServer::AcceptWaiting() {
             continue;
         }
         if (static_cast<int>(clients_.size()) >= options_.maxClients) {
+            // A client that does not take the feed gives its place to the newcomer, the
+            // longest stalled first: otherwise clients that never read and reconnect just
+            // before the stall rule drops them keep every other client out.
+            const auto stalled =
+                std::min_element(clients_.begin(), clients_.end(), [](const Client& a, const Client& b) {
+                    if (a.backlogged != b.backlogged) return a.backlogged;
+                    return a.backlogSince < b.backlogSince;
+                });
+            if (stalled != clients_.end() && stalled->backlogged)
+                DropClient(static_cast<std::size_t>(stalled - clients_.begin()),
+                           "does not take the feed; its place went to a new client");
+        }
+        if (static_cast<int>(clients_.size()) >= options_.maxClients) {
             if (!options_.refusalBanner.empty()) SendWhole(fd, options_.refusalBanner + "\r\n");
             ::close(fd);
             continue;

@@ -208,6 +208,41 @@ TEST(TcpServerTest, ClientsThatNeverReadAreDroppedWhileTheFeedRuns) {
     EXPECT_EQ(c.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
 }
 
+// Two clients that never read hold both places; they would be dropped only after the stall
+// time, and squatters that reconnect just before it would hold the places for ever. A
+// client that reads gets the place of the longest stalled one within a few seconds.
+TEST(TcpServerTest, ANewClientTakesThePlaceOfOneThatDoesNotTakeTheFeed) {
+    platform::TcpServer server(FeedOptions());
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    TcpClientProbe a, b;
+    ASSERT_TRUE(a.Connect(port, 1024));
+    ASSERT_TRUE(b.Connect(port, 1024));
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+
+    const std::string sentences =
+        "$GPRMC,120000.00,A,5400.000,N,01000.000,E,12.3,090.0,141226,,,A*00\r\n"
+        "$HEHDT,090.0,T*2D\r\n$VDVBW,12.3,,A,,,V*00\r\n";
+    const auto started = Clock::now();
+    bool admitted = false;
+    int refusals = 0;
+    while (!admitted && Clock::now() - started < std::chrono::seconds(14)) {
+        server.SendToAll(sentences);
+        TcpClientProbe c;
+        ASSERT_TRUE(c.Connect(port));
+        server.Poll();
+        const std::string& first = c.ReadUntil("\r\n", 1000);
+        admitted = first == "Welcome to TcpSrv\r\n";
+        if (!admitted) {
+            EXPECT_EQ(first, "Sorry, too many clients\r\n");
+            ++refusals;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(admitted) << "a reading client waited " << refusals << " rounds, longer than the stall time";
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+}
+
 TEST(TcpServerTest, ListenRefusesBadAddressesAndBusyPorts) {
     platform::TcpServer server(FeedOptions());
     EXPECT_FALSE(server.Listen("localhost", 2000)) << "no name look-ups";
