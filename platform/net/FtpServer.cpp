@@ -107,6 +107,7 @@ struct FtpServer::Impl {
         std::string heldReply;
         Clock::time_point replyAt{};
         Clock::time_point lastActivity = Clock::now();
+        Clock::time_point connected = Clock::now();
     };
 
     // Failed logins of one address: their times within the lockout window.
@@ -188,6 +189,18 @@ struct FtpServer::Impl {
                 (void)!::send(fd, locked, sizeof locked - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 ::close(fd);
                 continue;
+            }
+            if (static_cast<int>(sessions.size()) >= options.maxClients) {
+                // Connections that never log in must not keep the station out: the oldest
+                // of them gives its place to the newcomer.
+                const auto idle = std::find_if(sessions.begin(), sessions.end(),
+                                               [](const Session& o) { return !o.loggedIn && !o.dead; });
+                if (idle != sessions.end()) {
+                    Trace("session of " + idle->address + " closed before its login: its place went to " + peer);
+                    EndSession(*idle);
+                    sessions.erase(idle);
+                    if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
+                }
             }
             if (static_cast<int>(sessions.size()) >= options.maxClients) {
                 static const char busy[] = "421 Too many clients\r\n";
@@ -499,6 +512,10 @@ struct FtpServer::Impl {
             }
             if (!s.closing && s.heldReply.empty()) ReadCommands(s);
             if (!s.dead && s.heldReply.empty()) SendReplies(s);
+            if (!s.dead && !s.loggedIn && now - s.connected > std::chrono::seconds(options.loginSeconds)) {
+                Trace("session of " + s.address + " did not log in in time: closed");
+                s.dead = true;
+            }
             if (!s.dead && now - s.lastActivity > std::chrono::seconds(options.idleSeconds)) {
                 Trace("session of " + s.address + " idle: closed");
                 s.dead = true;

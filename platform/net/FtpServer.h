@@ -39,6 +39,7 @@ public:
         int maxClients = 2;
         std::uint64_t maxUploadBytes = 256ull * 1024 * 1024;
         int idleSeconds = 120;     // a session silent this long is closed
+        int loginSeconds = 20;     // a session not logged in this long after it connected is closed
         int maxLoginFailures = 3;  // wrong passwords before the session is closed
         // A failed login is answered after this delay.
         int loginFailureDelayMs = 2000;

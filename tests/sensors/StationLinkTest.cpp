@@ -368,6 +368,39 @@ TEST_F(StationLinkTest, FailedLoginsAreDelayedAndTheAddressLockedOut) {
     EXPECT_EQ(replies.find("230 "), std::string::npos) << "locked out, whatever the password";
 }
 
+// Connections that only connect (and would send NOOP now and then) hold no place the
+// station needs: the station's own login gets in at once, and each of them is closed
+// when it has not logged in within its time.
+TEST_F(StationLinkTest, ConnectionsWithoutALoginDoNotKeepTheStationOut) {
+    ASSERT_TRUE(Start());
+    std::vector<int> squatters;
+    for (int i = 0; i < 2; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const sockaddr_in to = LoopbackAddress(link.FtpPort());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        squatters.push_back(fd);
+        Serve(link);
+    }
+    std::string answer;
+    std::atomic<bool> done{false};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread client([&] {
+        answer = AskLoopback(
+            link.FtpPort(), std::string("USER ") + kStationFtpUser + "\r\nPASS " + kStationFtpPassword + "\r\nQUIT\r\n",
+            10s);
+        done = true;
+    });
+    while (!done) {
+        Serve(link);
+        std::this_thread::sleep_for(2ms);
+    }
+    client.join();
+    EXPECT_NE(answer.find("230 "), std::string::npos) << answer;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the station waited for its place";
+    for (int fd : squatters) ::close(fd);
+}
+
 // Other uploads than the archive share a cap: beyond it an upload is refused (552) and
 // one that would pass it is removed; the archive keeps its own limit.
 TEST_F(StationLinkTest, ReceivedFilesAreCapped) {
