@@ -155,16 +155,25 @@ struct FtpServer::Impl {
         CloseFd(s.fd);
     }
 
-    bool LockedOut(const std::string& address) const {
-        const auto found = failures.find(address);
+    // `key` is the address and the user name tried.
+    bool LockedOut(const std::string& key) const {
+        const auto found = failures.find(key);
         return found != failures.end() && Clock::now() < found->second.lockedUntil;
     }
 
     // Counts a failed login of `address`; true when it locks the address out now.
-    bool CountFailure(const std::string& address) {
+    bool CountFailure(const std::string& key) {
         const auto now = Clock::now();
         const auto window = std::chrono::seconds(options.lockoutSeconds);
-        Failures& f = failures[address];
+        // Every user name tried makes an entry: those over are forgotten before they pile up.
+        if (failures.size() > 256) {
+            for (auto it = failures.begin(); it != failures.end();) {
+                const bool over = now >= it->second.lockedUntil &&
+                                  (it->second.times.empty() || now - it->second.times.back() > window);
+                it = over ? failures.erase(it) : std::next(it);
+            }
+        }
+        Failures& f = failures[key];
         f.times.erase(
             std::remove_if(f.times.begin(), f.times.end(), [&](Clock::time_point t) { return now - t > window; }),
             f.times.end());
@@ -181,12 +190,6 @@ struct FtpServer::Impl {
         while (listener >= 0 && (fd = AcceptOne(listener, peer)) >= 0) {
             if (!Allowed(peer)) {
                 Trace("client " + peer + " refused: not the configured station");
-                ::close(fd);
-                continue;
-            }
-            if (LockedOut(peer)) {
-                static const char locked[] = "421 Too many failed logins, try later\r\n";
-                (void)!::send(fd, locked, sizeof locked - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 ::close(fd);
                 continue;
             }
@@ -315,22 +318,28 @@ struct FtpServer::Impl {
             // Both comparisons always run: the reply time tells nothing about which was wrong.
             const bool userOk = ConstantTimeEquals(s.user, options.user);
             const bool passwordOk = ConstantTimeEquals(argument, options.password);
+            // Locked out is the address with the user name it guessed at; the station's own
+            // correct login ends it, so that guesses from its address cannot keep it out.
+            const std::string lockKey = s.address + '\n' + s.user;
             if (userOk && passwordOk && !options.user.empty()) {
+                failures.erase(lockKey);
                 s.loggedIn = true;
                 Reply(s, "230 Logged in");
                 return;
             }
             Trace("login refused from " + s.address);
             // Answered late, so that guesses come slowly; nothing is read meanwhile.
-            s.heldReply += "530 Login incorrect\r\n";
             s.replyAt = Clock::now() + std::chrono::milliseconds(options.loginFailureDelayMs);
+            if (LockedOut(lockKey)) {
+                s.heldReply += "421 Too many failed logins, try later\r\n";
+                s.closing = true;
+                return;
+            }
+            s.heldReply += "530 Login incorrect\r\n";
             if (++s.failures >= options.maxLoginFailures) s.closing = true;
-            if (CountFailure(s.address)) {
+            if (CountFailure(lockKey)) {
                 Trace("address " + s.address + " locked out after repeated failed logins");
                 s.closing = true;
-                for (Session& other : sessions) {
-                    if (other.address == s.address && !other.loggedIn) other.closing = true;
-                }
                 if (owner.onLockout) owner.onLockout(s.address, options.lockoutSeconds);
             }
         } else if (verb == "QUIT") {

@@ -43,7 +43,8 @@ public:
         int maxLoginFailures = 3;  // wrong passwords before the session is closed
         // A failed login is answered after this delay.
         int loginFailureDelayMs = 2000;
-        // Failed logins from one address within `lockoutSeconds` that lock it out for as long.
+        // Failed logins from one address with one user name within `lockoutSeconds` that lock
+        // out that name from that address for as long; a correct login ends the lockout.
         int lockoutFailures = 6;
         int lockoutSeconds = 300;
         // Bytes read from data connections per Poll, so one poll never holds up its thread long.

@@ -363,9 +363,18 @@ TEST_F(StationLinkTest, FailedLoginsAreDelayedAndTheAddressLockedOut) {
     EXPECT_NE(replies.find("530 "), std::string::npos) << replies;
     EXPECT_EQ(lockouts, 1) << "the sixth failure locks the address out";
 
+    replies = ask(guess);
+    EXPECT_NE(replies.find("421 "), std::string::npos) << "locked out: " << replies;
+    const std::string otherName = "USER someone\r\nPASS guess\r\n";
+    replies = ask(otherName);
+    EXPECT_NE(replies.find("530 "), std::string::npos) << "another user name is not locked out: " << replies;
+
+    // The station's own correct login ends its lockout: guesses from its address cannot
+    // keep it out.
     replies = ask(good + "QUIT\r\n");
-    EXPECT_NE(replies.find("421 "), std::string::npos) << replies;
-    EXPECT_EQ(replies.find("230 "), std::string::npos) << "locked out, whatever the password";
+    EXPECT_NE(replies.find("230 "), std::string::npos) << replies;
+    replies = ask(guess);
+    EXPECT_NE(replies.find("530 "), std::string::npos) << "the lockout is over: " << replies;
 }
 
 // Connections that only connect (and would send NOOP now and then) hold no place the
