@@ -4,9 +4,11 @@
 // view on the demo chart with background drawing on; its picture is drawn once before
 // the loop, so only the take-over is timed. A second case times an ordinary frame after
 // new own-ship data (no new picture).
+#include <QCursor>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -79,7 +81,8 @@ void BM_PictureTakeOverTick(benchmark::State& state) {
         state.SkipWithError("demo chart view has no picture");
         return;
     }
-    MapViewForDisplay display(screen.view);
+    const std::function<QCursor(int)> noCursor = [](int) { return QCursor(); };
+    MapViewForDisplay display(screen.view, noCursor);
     ChartFrame frame(QSize(1920, 1080));
     PrepareFrame(frame, display);
     for (auto _ : state) {
@@ -97,7 +100,8 @@ void BM_OwnShipFrameTick(benchmark::State& state) {
         state.SkipWithError("demo chart view has no picture");
         return;
     }
-    MapViewForDisplay display(screen.view);
+    const std::function<QCursor(int)> noCursor = [](int) { return QCursor(); };
+    MapViewForDisplay display(screen.view, noCursor);
     ChartFrame frame(QSize(1920, 1080));
     PrepareFrame(frame, display);
     ChartPictureReady = true;

@@ -2,6 +2,8 @@
 // navigator reads it, and an own ship in each sector of the sectored light off Thomas
 // Point is inside that sector only.
 #include <gtest/gtest.h>
+#include <QCursor>
+#include <functional>
 
 #include <chrono>
 #include <set>
@@ -68,7 +70,8 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             result = ToChartLights(raw, count);
-            MapViewForDisplay display(view);
+            const std::function<QCursor(int)> noCursor = [](int) { return QCursor(); };
+            MapViewForDisplay display(view, noCursor);
             // Pixels of positions, taken while the view exists.
             for (const geodesy::LatLon& p : probes) {
                 IntPoint pixel;
