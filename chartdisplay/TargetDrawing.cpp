@@ -32,6 +32,9 @@ constexpr int kClassB = 9;
 constexpr double kMetresToNm = 0.00054;
 // (bow + stern) in metres times pixels per mile above which a ship is longer than 24 px.
 constexpr double kOutlineMinimum = 44448.0;
+// Pixels an AIS symbol reaches from its position: the heading line and turn flag with
+// the widest pen.
+constexpr int kSymbolReach = 140;
 
 geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, double distanceNm) {
     return geodesy::ToUnits(geodesy::RhumbDirect(geodesy::FromUnits(from), courseDeg, distanceNm));
@@ -70,12 +73,18 @@ void SetPen(QPainter& p, const QColor& colour, int width) {
     p.setPen(pen);
 }
 
-// A point at radius r (pixels) and angle a (degrees, clockwise from the screen's +x
-// axis) around (x, y), rounded to the nearest pixel.
-QPoint Polar(int x, int y, double r, double aDeg) {
-    const double a = aDeg * kDegToRad;
-    return QPoint(x + static_cast<int>(std::trunc(std::cos(a) * r + 0.5)),
-                  y + static_cast<int>(std::trunc(std::sin(a) * r + 0.5)));
+// A direction on the screen as its cosine and sine, so that a symbol's points at
+// several angles from one rotation cost no further trigonometry.
+struct Turn {
+    double c = 1.0, s = 0.0;
+    static Turn Degrees(double deg) { return {std::cos(deg * kDegToRad), std::sin(deg * kDegToRad)}; }
+    Turn Then(const Turn& o) const { return {c * o.c - s * o.s, s * o.c + c * o.s}; }
+};
+
+// A point at radius r (pixels) in direction d (clockwise from the screen's +x axis)
+// around (x, y), rounded to the nearest pixel.
+QPoint Polar(int x, int y, double r, const Turn& d) {
+    return QPoint(x + static_cast<int>(std::trunc(d.c * r + 0.5)), y + static_cast<int>(std::trunc(d.s * r + 0.5)));
 }
 
 QString TargetLabelText(const Arpa_typ& t) {
@@ -118,27 +127,46 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
     // No direction known at all: the triangle stays upright on a rotated chart.
     const bool noDirection = t.ais.heading == kNoHeading && t.ais.cogRaw == kCourseNeverSeen;
     const double rotation = noDirection ? 0.0 : ctx.chartRotation;
-    const std::array<std::pair<double, double>, 6> polar = {
-        {{apex, -90}, {corner, 45}, {corner, 135}, {apex, -90}, {135, -90}, {136, t.ais.rot > 0 ? -83 : -97}}};
-    std::array<QPoint, 6> pt;
-    for (std::size_t k = 0; k < pt.size(); ++k) {
-        pt[k] = Polar(x, y, polar[k].first, u + polar[k].second - rotation);
-        GrowAround(ctx, {pt[k].x(), pt[k].y()}, 4);
-    }
-    if (noDirection) {
-        op.DrawStyledLine(colour, kLineDot, pt[0].x(), pt[0].y(), pt[1].x(), pt[1].y(), 3);
-        op.DrawStyledLine(colour, kLineDot, pt[1].x(), pt[1].y(), pt[2].x(), pt[2].y(), 3);
-        op.DrawStyledLine(colour, kLineDot, pt[2].x(), pt[2].y(), pt[0].x(), pt[0].y(), 3);
-        SetPen(p, colour, 3 + o);
-    } else {
-        DrawRasterPolyline(p, QPolygon({pt[0], pt[1], pt[2], pt[3]}), colour, 3 + o);
-    }
-    // Heading line and turn flag.
-    if (emphasised && t.status == 'T' && t.kind != targetkind::kSurvey && t.ais.heading < 360 &&
-        !ctx.options.hideAisHeading) {
-        op.DrawStyledLine(colour, kLineSolid, pt[3].x(), pt[3].y(), pt[4].x(), pt[4].y(), o + 1);
-        const int rot = std::abs(static_cast<int>(t.ais.rot));
-        if (rot > 8 && rot != 128) op.DrawStyledLine(colour, kLineSolid, pt[4].x(), pt[4].y(), pt[5].x(), pt[5].y(), 1);
+    // A symbol wholly off the picture costs no trigonometry and no pixels.
+    const QPaintDevice* device = p.device();
+    const bool inPicture =
+        device == nullptr || (x > -kSymbolReach && y > -kSymbolReach && x < device->width() + kSymbolReach &&
+                              y < device->height() + kSymbolReach);
+    if (inPicture) {
+        // The symbol's angles from its direction: apex (and heading line), the two corners
+        // and the turn flag to either side.
+        static const Turn kAhead{0.0, -1.0}, kStarboardCorner = Turn::Degrees(45), kPortCorner = Turn::Degrees(135),
+                                             kFlagStarboard = Turn::Degrees(-83), kFlagPort = Turn::Degrees(-97);
+        const Turn d = Turn::Degrees(u - rotation);
+        const Turn ahead = d.Then(kAhead);
+        const std::array<std::pair<double, Turn>, 6> polar = {
+            {{apex, ahead},
+             {corner, d.Then(kStarboardCorner)},
+             {corner, d.Then(kPortCorner)},
+             {apex, ahead},
+             {135, ahead},
+             {136, d.Then(t.ais.rot > 0 ? kFlagStarboard : kFlagPort)}}};
+        std::array<QPoint, 6> pt;
+        for (std::size_t k = 0; k < pt.size(); ++k) {
+            pt[k] = Polar(x, y, polar[k].first, polar[k].second);
+            GrowAround(ctx, {pt[k].x(), pt[k].y()}, 4);
+        }
+        if (noDirection) {
+            op.DrawStyledLine(colour, kLineDot, pt[0].x(), pt[0].y(), pt[1].x(), pt[1].y(), 3);
+            op.DrawStyledLine(colour, kLineDot, pt[1].x(), pt[1].y(), pt[2].x(), pt[2].y(), 3);
+            op.DrawStyledLine(colour, kLineDot, pt[2].x(), pt[2].y(), pt[0].x(), pt[0].y(), 3);
+            SetPen(p, colour, 3 + o);
+        } else {
+            DrawRasterPolyline(p, QPolygon({pt[0], pt[1], pt[2], pt[3]}), colour, 3 + o);
+        }
+        // Heading line and turn flag.
+        if (emphasised && t.status == 'T' && t.kind != targetkind::kSurvey && t.ais.heading < 360 &&
+            !ctx.options.hideAisHeading) {
+            op.DrawStyledLine(colour, kLineSolid, pt[3].x(), pt[3].y(), pt[4].x(), pt[4].y(), o + 1);
+            const int rot = std::abs(static_cast<int>(t.ais.rot));
+            if (rot > 8 && rot != 128)
+                op.DrawStyledLine(colour, kLineSolid, pt[4].x(), pt[4].y(), pt[5].x(), pt[5].y(), 1);
+        }
     }
     // True-scale outline.
     const double bow = t.ais.stat.dimBow, stern = t.ais.stat.dimStern;
