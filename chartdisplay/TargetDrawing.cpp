@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -113,7 +114,6 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
                      bool danger, bool emphasised, int o) {
     QPainter& p = op.Painter();
     const int x = t.pixel.x, y = t.pixel.y;
-    SetPen(p, colour, 3 + o);
     const bool headingKnown = t.ais.heading <= 359 && t.kind != targetkind::kSurvey;
     const double u = headingKnown ? t.ais.heading : t.cog;
     double apex = 11.25, corner = 7.95;
@@ -133,19 +133,19 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
         device == nullptr || (x > -kSymbolReach && y > -kSymbolReach && x < device->width() + kSymbolReach &&
                               y < device->height() + kSymbolReach);
     if (inPicture) {
-        // The symbol's angles from its direction: apex (and heading line), the two corners
-        // and the turn flag to either side.
-        static const Turn kAhead{0.0, -1.0}, kStarboardCorner = Turn::Degrees(45), kPortCorner = Turn::Degrees(135),
-                                             kFlagStarboard = Turn::Degrees(-83), kFlagPort = Turn::Degrees(-97);
-        const Turn d = Turn::Degrees(u - rotation);
-        const Turn ahead = d.Then(kAhead);
+        // The direction ahead is worked out as it always was, so that the heading line
+        // ends on the same pixel where it falls on a half; the corners and the turn flag
+        // are turned from it.
+        static const Turn kStarboardCorner = Turn::Degrees(135), kPortCorner = Turn::Degrees(225),
+                          kFlagStarboard = Turn::Degrees(7), kFlagPort = Turn::Degrees(-7);
+        const Turn ahead = Turn::Degrees(u + -90.0 - rotation);
         const std::array<std::pair<double, Turn>, 6> polar = {
             {{apex, ahead},
-             {corner, d.Then(kStarboardCorner)},
-             {corner, d.Then(kPortCorner)},
+             {corner, ahead.Then(kStarboardCorner)},
+             {corner, ahead.Then(kPortCorner)},
              {apex, ahead},
              {135, ahead},
-             {136, d.Then(t.ais.rot > 0 ? kFlagStarboard : kFlagPort)}}};
+             {136, ahead.Then(t.ais.rot > 0 ? kFlagStarboard : kFlagPort)}}};
         std::array<QPoint, 6> pt;
         for (std::size_t k = 0; k < pt.size(); ++k) {
             pt[k] = Polar(x, y, polar[k].first, polar[k].second);
@@ -157,14 +157,18 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
             op.DrawStyledLine(colour, kLineDot, pt[2].x(), pt[2].y(), pt[0].x(), pt[0].y(), 3);
             SetPen(p, colour, 3 + o);
         } else {
-            DrawRasterPolyline(p, QPolygon({pt[0], pt[1], pt[2], pt[3]}), colour, 3 + o);
+            if (!TryRasterPolyline(p, std::span<const QPoint>(pt.data(), 4), colour, 3 + o))
+                DrawRasterPolyline(p, QPolygon({pt[0], pt[1], pt[2], pt[3]}), colour, 3 + o);
         }
         // Heading line and turn flag.
         if (emphasised && t.status == 'T' && t.kind != targetkind::kSurvey && t.ais.heading < 360 &&
             !ctx.options.hideAisHeading) {
-            op.DrawStyledLine(colour, kLineSolid, pt[3].x(), pt[3].y(), pt[4].x(), pt[4].y(), o + 1);
+            // Straight into the bitmap when the painter allows it, else as styled lines.
             const int rot = std::abs(static_cast<int>(t.ais.rot));
-            if (rot > 8 && rot != 128)
+            const bool flag = rot > 8 && rot != 128;
+            if (!TryRasterPolyline(p, std::span<const QPoint>(&pt[3], 2), colour, std::max(o + 1, 1)))
+                op.DrawStyledLine(colour, kLineSolid, pt[3].x(), pt[3].y(), pt[4].x(), pt[4].y(), o + 1);
+            if (flag && !TryRasterPolyline(p, std::span<const QPoint>(&pt[4], 2), colour, 1))
                 op.DrawStyledLine(colour, kLineSolid, pt[4].x(), pt[4].y(), pt[5].x(), pt[5].y(), 1);
         }
     }
@@ -200,6 +204,19 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
 // parallel 1-px lines, the way the styled lines look; the dashes are drawn as solid
 // pieces in one call, since the painter's own dash stroking would cost most of a frame
 // when a thousand targets show their vectors.
+// std::lround for pixel coordinates, without the library call a dash end would cost:
+// truncate, then step away from zero when the part cut off is a half or more (exact,
+// since the difference of a double and its whole part is exact).
+int RoundPixel(double v) {
+    int i = static_cast<int>(v);
+    const double rest = v - i;
+    if (rest >= 0.5)
+        ++i;
+    else if (rest <= -0.5)
+        --i;
+    return i;
+}
+
 void DrawDashedVector(QPainter& p, const QColor& colour, int x1, int y1, int x2, int y2, int width) {
     if (x1 == x2 && y1 == y2) return;
     static constexpr int kOffsets[][2] = {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}};
@@ -211,8 +228,8 @@ void DrawDashedVector(QPainter& p, const QColor& colour, int x1, int y1, int x2,
     QVarLengthArray<QLine, 64> dashes;
     for (double s = 0.0; s < length; s += 24.0) {
         const double e = std::min(s + 18.0, length);
-        const int sx = x1 + static_cast<int>(std::lround(ux * s)), sy = y1 + static_cast<int>(std::lround(uy * s));
-        const int ex = x1 + static_cast<int>(std::lround(ux * e)), ey = y1 + static_cast<int>(std::lround(uy * e));
+        const int sx = x1 + RoundPixel(ux * s), sy = y1 + RoundPixel(uy * s);
+        const int ex = x1 + RoundPixel(ux * e), ey = y1 + RoundPixel(uy * e);
         dashes.append(QLine(sx, sy, ex, ey));
     }
     // Straight into the frame bitmap, each dash walked once with the widening brush.
