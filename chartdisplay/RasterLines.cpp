@@ -329,10 +329,14 @@ private:
 };
 
 bool TryRasterPolyline(QPainter& painter, const QPolygon& points, const QColor& colour, int width) {
+    return TryRasterPolyline(painter, std::span<const QPoint>(points.constData(), points.size()), colour, width);
+}
+
+bool TryRasterPolyline(QPainter& painter, std::span<const QPoint> points, const QColor& colour, int width) {
     QImage* image = width >= 1 && width <= 4 && colour.alpha() == 255 ? DirectImage(painter) : nullptr;
     if (image == nullptr) return false;
     Rasterizer raster(*image, colour.rgb() | 0xFF000000u, width);
-    for (qsizetype i = 1; i < points.size(); ++i) raster.Segment(points[i - 1], points[i]);
+    for (std::size_t i = 1; i < points.size(); ++i) raster.Segment(points[i - 1], points[i]);
     return true;
 }
 

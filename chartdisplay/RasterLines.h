@@ -20,6 +20,7 @@ void DrawRasterPolyline(QPainter& painter, const QPolygon& points, const QColor&
 // The same without the fallback: false (nothing drawn) when the painter cannot be
 // bypassed.
 bool TryRasterPolyline(QPainter& painter, const QPolygon& points, const QColor& colour, int width);
+bool TryRasterPolyline(QPainter& painter, std::span<const QPoint> points, const QColor& colour, int width);
 
 // Draws separate one-pixel lines straight into the painter's image, each pixel widened
 // by the brush's offsets when a brush is given; false (nothing drawn) when the painter

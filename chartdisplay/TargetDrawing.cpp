@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -32,6 +33,9 @@ constexpr int kClassB = 9;
 constexpr double kMetresToNm = 0.00054;
 // (bow + stern) in metres times pixels per mile above which a ship is longer than 24 px.
 constexpr double kOutlineMinimum = 44448.0;
+// Pixels an AIS symbol reaches from its position: the heading line and turn flag with
+// the widest pen.
+constexpr int kSymbolReach = 140;
 
 geodesy::UnitPoint Direct(const geodesy::UnitPoint& from, double courseDeg, double distanceNm) {
     return geodesy::ToUnits(geodesy::RhumbDirect(geodesy::FromUnits(from), courseDeg, distanceNm));
@@ -70,12 +74,18 @@ void SetPen(QPainter& p, const QColor& colour, int width) {
     p.setPen(pen);
 }
 
-// A point at radius r (pixels) and angle a (degrees, clockwise from the screen's +x
-// axis) around (x, y), rounded to the nearest pixel.
-QPoint Polar(int x, int y, double r, double aDeg) {
-    const double a = aDeg * kDegToRad;
-    return QPoint(x + static_cast<int>(std::trunc(std::cos(a) * r + 0.5)),
-                  y + static_cast<int>(std::trunc(std::sin(a) * r + 0.5)));
+// A direction on the screen as its cosine and sine, so that a symbol's points at
+// several angles from one rotation cost no further trigonometry.
+struct Turn {
+    double c = 1.0, s = 0.0;
+    static Turn Degrees(double deg) { return {std::cos(deg * kDegToRad), std::sin(deg * kDegToRad)}; }
+    Turn Then(const Turn& o) const { return {c * o.c - s * o.s, s * o.c + c * o.s}; }
+};
+
+// A point at radius r (pixels) in direction d (clockwise from the screen's +x axis)
+// around (x, y), rounded to the nearest pixel.
+QPoint Polar(int x, int y, double r, const Turn& d) {
+    return QPoint(x + static_cast<int>(std::trunc(d.c * r + 0.5)), y + static_cast<int>(std::trunc(d.s * r + 0.5)));
 }
 
 QString TargetLabelText(const Arpa_typ& t) {
@@ -104,7 +114,6 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
                      bool danger, bool emphasised, int o) {
     QPainter& p = op.Painter();
     const int x = t.pixel.x, y = t.pixel.y;
-    SetPen(p, colour, 3 + o);
     const bool headingKnown = t.ais.heading <= 359 && t.kind != targetkind::kSurvey;
     const double u = headingKnown ? t.ais.heading : t.cog;
     double apex = 11.25, corner = 7.95;
@@ -118,27 +127,50 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
     // No direction known at all: the triangle stays upright on a rotated chart.
     const bool noDirection = t.ais.heading == kNoHeading && t.ais.cogRaw == kCourseNeverSeen;
     const double rotation = noDirection ? 0.0 : ctx.chartRotation;
-    const std::array<std::pair<double, double>, 6> polar = {
-        {{apex, -90}, {corner, 45}, {corner, 135}, {apex, -90}, {135, -90}, {136, t.ais.rot > 0 ? -83 : -97}}};
-    std::array<QPoint, 6> pt;
-    for (std::size_t k = 0; k < pt.size(); ++k) {
-        pt[k] = Polar(x, y, polar[k].first, u + polar[k].second - rotation);
-        GrowAround(ctx, {pt[k].x(), pt[k].y()}, 4);
-    }
-    if (noDirection) {
-        op.DrawStyledLine(colour, kLineDot, pt[0].x(), pt[0].y(), pt[1].x(), pt[1].y(), 3);
-        op.DrawStyledLine(colour, kLineDot, pt[1].x(), pt[1].y(), pt[2].x(), pt[2].y(), 3);
-        op.DrawStyledLine(colour, kLineDot, pt[2].x(), pt[2].y(), pt[0].x(), pt[0].y(), 3);
-        SetPen(p, colour, 3 + o);
-    } else {
-        DrawRasterPolyline(p, QPolygon({pt[0], pt[1], pt[2], pt[3]}), colour, 3 + o);
-    }
-    // Heading line and turn flag.
-    if (emphasised && t.status == 'T' && t.kind != targetkind::kSurvey && t.ais.heading < 360 &&
-        !ctx.options.hideAisHeading) {
-        op.DrawStyledLine(colour, kLineSolid, pt[3].x(), pt[3].y(), pt[4].x(), pt[4].y(), o + 1);
-        const int rot = std::abs(static_cast<int>(t.ais.rot));
-        if (rot > 8 && rot != 128) op.DrawStyledLine(colour, kLineSolid, pt[4].x(), pt[4].y(), pt[5].x(), pt[5].y(), 1);
+    // A symbol wholly off the picture costs no trigonometry and no pixels.
+    const QPaintDevice* device = p.device();
+    const bool inPicture =
+        device == nullptr || (x > -kSymbolReach && y > -kSymbolReach && x < device->width() + kSymbolReach &&
+                              y < device->height() + kSymbolReach);
+    if (inPicture) {
+        // The direction ahead is worked out as it always was, so that the heading line
+        // ends on the same pixel where it falls on a half; the corners and the turn flag
+        // are turned from it.
+        static const Turn kStarboardCorner = Turn::Degrees(135), kPortCorner = Turn::Degrees(225),
+                          kFlagStarboard = Turn::Degrees(7), kFlagPort = Turn::Degrees(-7);
+        const Turn ahead = Turn::Degrees(u + -90.0 - rotation);
+        const std::array<std::pair<double, Turn>, 6> polar = {
+            {{apex, ahead},
+             {corner, ahead.Then(kStarboardCorner)},
+             {corner, ahead.Then(kPortCorner)},
+             {apex, ahead},
+             {135, ahead},
+             {136, ahead.Then(t.ais.rot > 0 ? kFlagStarboard : kFlagPort)}}};
+        std::array<QPoint, 6> pt;
+        for (std::size_t k = 0; k < pt.size(); ++k) {
+            pt[k] = Polar(x, y, polar[k].first, polar[k].second);
+            GrowAround(ctx, {pt[k].x(), pt[k].y()}, 4);
+        }
+        if (noDirection) {
+            op.DrawStyledLine(colour, kLineDot, pt[0].x(), pt[0].y(), pt[1].x(), pt[1].y(), 3);
+            op.DrawStyledLine(colour, kLineDot, pt[1].x(), pt[1].y(), pt[2].x(), pt[2].y(), 3);
+            op.DrawStyledLine(colour, kLineDot, pt[2].x(), pt[2].y(), pt[0].x(), pt[0].y(), 3);
+            SetPen(p, colour, 3 + o);
+        } else {
+            if (!TryRasterPolyline(p, std::span<const QPoint>(pt.data(), 4), colour, 3 + o))
+                DrawRasterPolyline(p, QPolygon({pt[0], pt[1], pt[2], pt[3]}), colour, 3 + o);
+        }
+        // Heading line and turn flag.
+        if (emphasised && t.status == 'T' && t.kind != targetkind::kSurvey && t.ais.heading < 360 &&
+            !ctx.options.hideAisHeading) {
+            // Straight into the bitmap when the painter allows it, else as styled lines.
+            const int rot = std::abs(static_cast<int>(t.ais.rot));
+            const bool flag = rot > 8 && rot != 128;
+            if (!TryRasterPolyline(p, std::span<const QPoint>(&pt[3], 2), colour, std::max(o + 1, 1)))
+                op.DrawStyledLine(colour, kLineSolid, pt[3].x(), pt[3].y(), pt[4].x(), pt[4].y(), o + 1);
+            if (flag && !TryRasterPolyline(p, std::span<const QPoint>(&pt[4], 2), colour, 1))
+                op.DrawStyledLine(colour, kLineSolid, pt[4].x(), pt[4].y(), pt[5].x(), pt[5].y(), 1);
+        }
     }
     // True-scale outline.
     const double bow = t.ais.stat.dimBow, stern = t.ais.stat.dimStern;
@@ -172,6 +204,19 @@ void DrawAisTriangle(OverlayPainter& op, const TargetDrawContext& ctx, const Arp
 // parallel 1-px lines, the way the styled lines look; the dashes are drawn as solid
 // pieces in one call, since the painter's own dash stroking would cost most of a frame
 // when a thousand targets show their vectors.
+// std::lround for pixel coordinates, without the library call a dash end would cost:
+// truncate, then step away from zero when the part cut off is a half or more (exact,
+// since the difference of a double and its whole part is exact).
+int RoundPixel(double v) {
+    int i = static_cast<int>(v);
+    const double rest = v - i;
+    if (rest >= 0.5)
+        ++i;
+    else if (rest <= -0.5)
+        --i;
+    return i;
+}
+
 void DrawDashedVector(QPainter& p, const QColor& colour, int x1, int y1, int x2, int y2, int width) {
     if (x1 == x2 && y1 == y2) return;
     static constexpr int kOffsets[][2] = {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}};
@@ -183,8 +228,8 @@ void DrawDashedVector(QPainter& p, const QColor& colour, int x1, int y1, int x2,
     QVarLengthArray<QLine, 64> dashes;
     for (double s = 0.0; s < length; s += 24.0) {
         const double e = std::min(s + 18.0, length);
-        const int sx = x1 + static_cast<int>(std::lround(ux * s)), sy = y1 + static_cast<int>(std::lround(uy * s));
-        const int ex = x1 + static_cast<int>(std::lround(ux * e)), ey = y1 + static_cast<int>(std::lround(uy * e));
+        const int sx = x1 + RoundPixel(ux * s), sy = y1 + RoundPixel(uy * s);
+        const int ex = x1 + RoundPixel(ux * e), ey = y1 + RoundPixel(uy * e);
         dashes.append(QLine(sx, sy, ex, ey));
     }
     // Straight into the frame bitmap, each dash walked once with the widening brush.

@@ -362,6 +362,33 @@ TEST_F(TargetDrawingTest, FiltersOfRangeClassBAndSurveyCategory) {
     EXPECT_TRUE(Draw(2, true).empty());
 }
 
+TEST_F(TargetDrawingTest, SymbolBeyondItsHeadingLinesReachOfThePictureIsSkippedButItsVectorIsNot) {
+    // The picture is 800 x 600; the heading line reaches 135 px ahead of the symbol.
+    struct Case {
+        const char* name;
+        QPoint pixel;
+        bool symbol;
+    };
+    const Case cases[] = {
+        {"left, heading line could reach in", {-100, 300}, true},
+        {"far left", {-160, 300}, false},
+        {"below, heading line could reach in", {400, 700}, true},
+        {"far below", {400, 760}, false},
+        {"far right", {960, 300}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arpa_typ& t = Ais(3);
+        t.activated = 1;
+        t.ais.heading = 90;
+        t.pixel = {c.pixel.x(), c.pixel.y()};
+        t.pos = {(c.pixel.x() - 400) * 1000, (300 - c.pixel.y()) * 1000};
+        const std::vector<DrawCall> calls = Draw(3, false);
+        EXPECT_EQ(Of(calls, DrawCall::kPolyline, kTrail).size(), c.symbol ? 1u : 0u) << "triangle";
+        EXPECT_GT(VectorPieces(calls, kTrail), 0) << "the vector may still cross the picture";
+    }
+}
+
 TEST_F(TargetDrawingTest, SurveyTargetIsNeverDangerousAndLostCrossBlinksWithTheAlarmOption) {
     Arpa_typ& t = Ais(5);
     t.kind = targetkind::kSurvey;
