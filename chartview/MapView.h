@@ -459,7 +459,8 @@ private:
     MapWindow* window_ = nullptr;
     mutable std::mutex paintBoxLock_;  // a leaf
     QPointer<QWidget> paintBox_;       // guarded by paintBoxLock_
-    QCursor busyCursor_{Qt::BusyCursor};
+    // Made only when a paint box is attached: a cursor needs the GUI application.
+    std::optional<QCursor> busyCursor_;  // guarded by paintBoxLock_
     std::atomic<bool> initialized_{false};
     std::atomic<bool> configured_{false};
     std::atomic<int> updateCounter_{0};

@@ -795,13 +795,14 @@ void MapView::AttachPaintBox(const QCursor& busyCursor, QWidget* paintBox) {
 void MapView::ShowBusyCursor(bool busy) {
     if (viewId_ == kMiniMapViewId) return;
     QPointer<QWidget> box;
-    QCursor cursor;
+    std::optional<QCursor> waiting;
     {
         std::lock_guard lock(paintBoxLock_);
         box = paintBox_;
-        cursor = busyCursor_;
+        waiting = busyCursor_;
     }
-    if (!box) return;
+    if (!box || !waiting) return;
+    const QCursor cursor = *waiting;
     // The paint box belongs to the GUI thread: the change is made there, in pass order.
     // What it showed before is kept on the widget itself, which outlives the call.
     QMetaObject::invokeMethod(
