@@ -663,6 +663,15 @@ struct CopyRun {
 
     // Reads the next block and stores its header (the transaction begun); false when the
     // data has ended or the block is not stored.
+    // Ends the restore at a block that is not ours, with the officer's box; always false.
+    bool Refuse(const char* caption, const char* text) {
+        refused = true;
+        ++r.errors;
+        Show(host, caption, text, true);
+        objectsEnded = true;
+        return false;
+    }
+
     bool BeginObject(BlockFileReader& reader) {
         BackupBlock block;
         const BlockRead read = reader.Next(block);
@@ -670,20 +679,8 @@ struct CopyRun {
             objectsEnded = true;
             return false;
         }
-        if (read == BlockRead::BadType) {
-            refused = true;
-            ++r.errors;
-            Show(host, "Check file !", "The file is not a backup of mariner objects.", true);
-            objectsEnded = true;
-            return false;
-        }
-        if (read == BlockRead::TextTooLong) {
-            refused = true;
-            ++r.errors;
-            Show(host, "zavivuv.dat", "Error info-len !", true);
-            objectsEnded = true;
-            return false;
-        }
+        if (read == BlockRead::BadType) return Refuse("Check file !", "The file is not a backup of mariner objects.");
+        if (read == BlockRead::TextTooLong) return Refuse("zavivuv.dat", "Error info-len !");
         if (read == BlockRead::Truncated) {
             Trace("The last block is cut off: not restored");
             ++r.errors;
