@@ -524,7 +524,7 @@ void MainFrameItems::EditingItems(OverlayPainter& op, bool) {
         ExtendRedrawBounds(pointer.x - 20, pointer.y - 25, pointer.x + 20, pointer.y + 20);
     }
 
-    // 23. Route time marks: where each route's ship is at the time the weather panel shows
+    // Route time marks: where each route's ship is at the time the weather panel shows
     // (dead-reckoned along the route by the route calculation). A buffer with no route
     // loaded has its mark switched off.
     const IChartViewForDisplay* view =

@@ -144,7 +144,7 @@ struct DataCopyResult {
     // Objects not taken: one of the same time is stored already, or "Replace ?" was
     // answered No for a newer stored one. Named in the closing text when nothing was taken.
     int alreadyPresent = 0, refused = 0;
-    std::string closingText;  // shown with caption "Transfered" unless empty
+    std::string closingText;  // shown with caption "Transferred" unless empty
     std::string failure;      // the last error shown, "" when none
     std::uint32_t lastStoredId = 0;
 };
