@@ -167,6 +167,20 @@ void AlarmManager::RaiseAlarm(std::int32_t key, AlarmCode code, std::string_view
     if (changed) Notify();
 }
 
+void AlarmManager::RaiseCounted(std::int32_t key, AlarmCode code, std::string_view text) {
+    if (suspended_) return;
+    const auto same = std::find_if(list_.begin(), list_.end(), [&](const TAlarm& a) { return a.code == code; });
+    if (same == list_.end()) {
+        RaiseAlarm(key, code, text);
+        return;
+    }
+    ++same->repeats;
+    same->text = (text.empty() ? WithoutLineFeeds(same->bannerText) : std::string(text)) + " (" +
+                 std::to_string(same->repeats) + " times)";
+    same->time = Now();
+    Notify();
+}
+
 void AlarmManager::ClearAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {
     if (suspended_) return;
     TAlarm* alarm = Find(key, code, objectId);

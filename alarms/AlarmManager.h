@@ -70,6 +70,11 @@ public:
     void RaiseAlarm(std::int32_t key, AlarmCode code, std::string_view text, std::optional<bool> audible = std::nullopt,
                     const std::array<std::int32_t, 2>* position = nullptr, const ObjectKey* objectId = nullptr,
                     const std::string* extraText = nullptr);
+    // A notice of a kind that may come as a flood (every refused upload is one): while an
+    // entry of the code is listed, that entry takes the latest text with the number of
+    // notices it stands for, and the latest time, instead of a new entry, so that a flood
+    // cannot fill the list and push out what the officer must see. Otherwise as RaiseAlarm.
+    void RaiseCounted(std::int32_t key, AlarmCode code, std::string_view text);
     // The condition is gone: an acknowledged entry is removed, an unacknowledged one
     // stays listed inactive until acknowledged. Ignored while suspended.
     void ClearAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId = nullptr);

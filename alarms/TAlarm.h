@@ -32,6 +32,7 @@ struct TAlarm {
     std::string bannerText;  // from the kind; "Unknown Alarm" without a kind
     std::int32_t bannerFontSize = 15;
     std::string text;                        // raiser's text, or the banner text without line feeds
+    std::int32_t repeats = 1;                // notices this entry stands for (RaiseCounted)
     std::array<std::int32_t, 2> position{};  // engine units (longitude, latitude)
     bool hasPosition = false;
     bool isAlarm = false;       // code & 0x100

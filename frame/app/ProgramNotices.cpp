@@ -28,7 +28,20 @@ std::int32_t KeyOf(const std::string& text) {
     return key;
 }
 
-void List(AlarmCode code, const std::string& text) { TheAlarmManager->RaiseAlarm(KeyOf(text), code, text); }
+// What the outside does can come as a flood (every refused upload, every failed login):
+// those kinds stand as one entry with the latest text and a count. What the start-up found
+// is listed one by one, each saying something else.
+bool Counted(AlarmCode code) {
+    return code == alarmcode::kOutsideDataRefused || code == alarmcode::kOutsideDataTaken ||
+           code == alarmcode::kWeatherServiceUnavailable || code == alarmcode::kStationLoginLockout;
+}
+
+void List(AlarmCode code, const std::string& text) {
+    if (Counted(code))
+        TheAlarmManager->RaiseCounted(KeyOf(text), code, text);
+    else
+        TheAlarmManager->RaiseAlarm(KeyOf(text), code, text);
+}
 
 }  // namespace
 

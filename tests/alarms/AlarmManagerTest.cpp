@@ -513,6 +513,32 @@ TEST_F(AlarmManagerTest, CountsAndCopies) {
     manager.CopyAlarms(nullptr, &copyTime);  // no list: nothing
 }
 
+// Notices of a kind that may come as a flood stand as one entry per code with the latest
+// text and their count; another code is another entry; once acknowledged (and so removed),
+// the next notice is a new entry.
+TEST_F(AlarmManagerTest, CountedNoticesStandAsOneEntryPerCode) {
+    manager.RaiseCounted(6001, 552, "Upload refused: a.zip");
+    manager.RaiseCounted(6002, 552, "Upload refused: b.zip");
+    manager.RaiseCounted(6003, 554, "Weather service: no answer");
+    manager.RaiseCounted(6001, 552, "Upload refused: a.zip");
+    std::vector<TAlarm> copy;
+    manager.CopyAlarms(&copy);
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy.back().code, 552);
+    EXPECT_EQ(copy.back().repeats, 3);
+    EXPECT_EQ(copy.back().text, "Upload refused: a.zip (3 times)");
+    EXPECT_EQ(copy.front().code, 554);
+    EXPECT_EQ(copy.front().text, "Weather service: no answer");
+
+    manager.AcknowledgeAlarm(6001, 552);
+    manager.RaiseCounted(6004, 552, "Upload refused: c.zip");
+    copy.clear();
+    manager.CopyAlarms(&copy);
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy.front().text, "Upload refused: c.zip");
+    EXPECT_EQ(copy.front().repeats, 1);
+}
+
 TEST(AlarmManagerGlobal, ResetRestoresSwitchesAndEmptiesTheList) {
     AlarmManager manager(alarmtest::FakeClock);
     manager.SetAntigroundingEnabled(false);

@@ -229,6 +229,47 @@ TEST_F(StationLinkWiringTest, RefusedUploadsAreListedWhileTheDisplayRuns) {
     }
 }
 
+// A careless other station that sends a bad archive again and again: more refusals than the
+// alarm list holds stand as one entry with the latest reason and their count, and the list
+// never fills (which would push out what the officer must see).
+TEST_F(StationLinkWiringTest, AFloodOfRefusedUploadsStandsAsOneEntryWithItsCount) {
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(form->StationLinkObject() != nullptr && form->StationLinkObject()->FtpListening());
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    std::ofstream(folder.Path() / "make.py")
+        << "import sys, zipfile\n"
+           "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('zavivuv.dat', bytes(2000))\n";
+    ASSERT_EQ(
+        std::system(("python3 '" + (folder.Path() / "make.py").string() + "' '" + archive.string() + "'").c_str()), 0);
+    const int uploads = static_cast<int>(AlarmManager::kListLimit) + 5;
+    const auto refusals = [] {
+        std::vector<TAlarm> alarms;
+        TheAlarmManager->CopyAlarms(&alarms);
+        std::vector<TAlarm> refused;
+        for (const TAlarm& a : alarms)
+            if (a.code == alarmcode::kOutsideDataRefused) refused.push_back(a);
+        return refused;
+    };
+    for (int n = 1; n <= uploads; ++n) {
+        ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<TAlarm> refused = refusals();
+            return refused.size() == 1 && refused.front().repeats == n;
+        })) << "upload "
+            << n << ": one entry counting every refusal";
+    }
+    const std::vector<TAlarm> refused = refusals();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused.front().text.find("not a backup of mariner objects"), std::string::npos) << refused.front().text;
+    EXPECT_NE(refused.front().text.find("(" + std::to_string(uploads) + " times)"), std::string::npos)
+        << refused.front().text;
+    std::vector<TAlarm> alarms;
+    TheAlarmManager->CopyAlarms(&alarms);
+    for (const TAlarm& a : alarms) EXPECT_NE(a.code, alarmcode::kAlarmListFull) << "the alarm list filled up";
+}
+
 // An archive of 60 000 track points from the other station, restored by the program's
 // own restore: the display ticks on throughout (the GUI thread's watchdog sees no gap
 // above 250 ms), and every track arrives whole.
