@@ -45,7 +45,7 @@ std::string Bytes(const fs::path& file) {
 class Host : public IChartLibraryHost {
 public:
     explicit Host(fs::path charts) : charts_(std::move(charts)) {}
-    bool Ready() const override { return true; }
+    bool Ready() const override { return ready; }
     std::vector<std::string> DatabaseNames() override { return added; }
     chartengine::EngineObjectPtr Catalogue(const std::string& name) override {
         auto store = std::make_shared<chartengine::ChartStore>();
@@ -58,7 +58,6 @@ public:
     fs::path ChartsFolder() const override { return charts_; }
     fs::path DatabaseFile(const std::string& name) const override { return charts_ / (name + ".db"); }
     bool ImportAvailable() const override { return true; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void SetDatabaseOffline(const std::string& name, bool offline) override {
         offlineCalls.push_back(name + (offline ? " off" : " on"));
     }
@@ -68,7 +67,8 @@ public:
         return true;
     }
 
-    std::vector<std::string> added, messages, offlineCalls, reloaded;
+    bool ready = true;  // the chart manager is there and initialised
+    std::vector<std::string> added, offlineCalls, reloaded;
 
 private:
     fs::path charts_;
