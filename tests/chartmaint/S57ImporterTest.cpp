@@ -20,8 +20,8 @@
 #include "chartmaint/ManualUpdateManager.h"
 #include "chartmaint/TFormCC.h"
 #include "platform/chartengine/ChartStore.h"
-#include "platform/chartengine/DemoChart.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/TwoDatasetChart.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
@@ -112,15 +112,7 @@ protected:
         fs::create_directories(charts);
         db = charts / (std::string(kDatabase) + ".db");
         std::string error;
-        ASSERT_TRUE(chartengine::BuildDemoChart(db, &error)) << error;
-        chartengine::Dataset second = chartengine::MakeDemoDataset();
-        second.header.cellName = "ZZ5DEMO2";
-        second.header.fileName = "ZZ5DEMO2.000";
-        second.guid = chartengine::DatasetGuid("ZZ5DEMO2");
-        chartengine::ChartStore store;
-        ASSERT_TRUE(store.Open(db, false, &error)) << error;
-        ASSERT_TRUE(store.WriteDataset(second, {}, &error)) << error;
-        store.Close();
+        ASSERT_TRUE(testsupport::BuildTwoDatasetChart(db, &error)) << error;
         const fs::path folder = charts / kDatabase;
         for (const char* name :
              {"ZZ5DEMO1.000", "zz5demo1.lll", "Updates/Registered/ZZ5DEMO1.001", "Updates/Registered/ZZ5DEMO1.002",
