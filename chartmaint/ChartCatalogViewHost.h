@@ -1,7 +1,6 @@
 #pragma once
 // The chart library over a real chart manager and chart view: what the workstation and
-// chartviewer hand to the "Chart Library" window. Questions and messages go to the
-// functions given (a missing question handler answers No).
+// chartviewer hand to the "Chart Library" window.
 #include <functional>
 
 #include "chartmaint/ChartLibraryHost.h"
@@ -20,8 +19,6 @@ public:
     // `view` gives the main chart view when it exists and is initialised, else null.
     ChartCatalogViewHost(std::function<MapManager*()> manager, std::function<MapView*()> view);
 
-    std::function<bool(const std::string&)> confirm;
-    std::function<void(const std::string&)> message;
     // Raises the main window's "Auto" without its click action (none: nothing).
     std::function<void()> releaseAuto;
 
@@ -32,10 +29,6 @@ public:
     void RedrawChart() override;
     bool ShowDataset(const std::string& database, const std::string& guidText) override;
     std::filesystem::path ChartsFolder() const override;
-    bool Confirm(const std::string& text) override { return confirm && confirm(text); }
-    void ShowMessage(const std::string& text) override {
-        if (message) message(text);
-    }
     void SetDatabaseOffline(const std::string& name, bool offline) override;
     void ReloadDatabase(const std::string& name) override;
     bool AddDatabase(const std::string& name) override;

@@ -34,10 +34,6 @@ public:
     virtual bool ImportRunning() const { return false; }
     // The store file of a database (the chart databases folder's <name>.db).
     virtual std::filesystem::path DatabaseFile(const std::string& name) const;
-    // A Yes/No question and a message to the navigator (texts are plain text). Without
-    // an answer the question is No.
-    virtual bool Confirm(const std::string& /*text*/) { return false; }
-    virtual void ShowMessage(const std::string& /*text*/) {}
     // Takes a database off-line (no drawing from it) and back; reads it again after a change.
     virtual void SetDatabaseOffline(const std::string& /*name*/, bool /*offline*/) {}
     virtual void ReloadDatabase(const std::string& /*name*/) {}

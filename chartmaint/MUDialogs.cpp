@@ -8,9 +8,13 @@
 
 #include "chartmaint/clib/Registry.h"
 
-// ---------------------------------------------------------------- TFormMUMessage
+void PlaceOver(QWidget* window, const QWidget* area) {
+    window->setGeometry(QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+}
 
-TFormMUMessage::TFormMUMessage(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool) {
+// Above the windows it is laid over: they stay on top of the main window themselves.
+TFormMUMessage::TFormMUMessage(QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TFormMUMessage"));
     setModal(true);
     resize(500, 200);
@@ -67,12 +71,16 @@ void TFormMUMessage::Ask(const QString& text, int kind) {
     }
 }
 
+int TFormMUMessage::AskOver(const QString& text, int kind, const QWidget* area) {
+    Ask(text, kind);
+    PlaceOver(this, area);
+    return exec();
+}
+
 void TFormMUMessage::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     PanelMessage->move(width() / 2 - PanelMessage->width() / 2, height() / 2 - PanelMessage->height() / 2);
 }
-
-// ---------------------------------------------------------------- TFormMUModifiedBy
 
 namespace {
 std::unique_ptr<clib::cRegistry> OpenRespondentKey(const std::filesystem::path& file) {

@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <filesystem>
 
+// Lays `window` exactly over `area` as it lies on the screen (the page area of the window
+// that asks).
+void PlaceOver(QWidget* window, const QWidget* area);
+
 class TFormMUMessage : public QDialog {
 public:
     // Modal results.
@@ -22,6 +26,8 @@ public:
     // Sets the text and shows the buttons of the kind (0 OK; 1 OK and Cancel; 2 Yes and
     // No; any other kind none). The caller then shows the window modally (exec).
     void Ask(const QString& text, int kind);
+    // Ask, laid over `area` and shown modally: the button pressed (its modal result).
+    int AskOver(const QString& text, int kind, const QWidget* area);
 
     QLabel* LabelMessage = nullptr;
     QPushButton *BtnYes = nullptr, *BtnOk2 = nullptr, *BtnOk1 = nullptr, *BtnNo = nullptr, *BtnCancel = nullptr;

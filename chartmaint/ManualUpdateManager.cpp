@@ -175,9 +175,7 @@ void ManualUpdateManager::ShowMessage(const QString& text) {
     if (box && w_->isVisible()) {
         const bool wasEnabled = w_->PanelMUHistory->isEnabledTo(w_);  // the window may be locked
         w_->PanelMUHistory->setEnabled(false);
-        box->Ask(text, TFormMUMessage::kKindOk);
-        box->setGeometry(QRect(w_->PagesMURight->mapToGlobal(QPoint(0, 0)), w_->PagesMURight->size()));
-        box->exec();
+        box->AskOver(text, TFormMUMessage::kKindOk, w_->PagesMURight);
         w_->PanelMUHistory->setEnabled(wasEnabled);
         return;
     }
@@ -191,9 +189,7 @@ bool ManualUpdateManager::Confirm(const QString& text) {
     if (box && w_->isVisible()) {
         const bool wasEnabled = w_->PanelMUHistory->isEnabledTo(w_);  // the window may be locked
         w_->PanelMUHistory->setEnabled(false);
-        box->Ask(text, TFormMUMessage::kKindYesNo);
-        box->setGeometry(QRect(w_->PagesMURight->mapToGlobal(QPoint(0, 0)), w_->PagesMURight->size()));
-        const int result = box->exec();
+        const int result = box->AskOver(text, TFormMUMessage::kKindYesNo, w_->PagesMURight);
         w_->PanelMUHistory->setEnabled(wasEnabled);
         return result == TFormMUMessage::kYes;
     }

@@ -951,7 +951,7 @@ bool ManualUpdateManager::UpdateObject(int operation, std::vector<GeoPoint>* poi
     }
     TFormMUModifiedBy* picker = w_->ModifiedByWindow();
     if (!picker) return false;
-    picker->setGeometry(QRect(w_->PagesMURight->mapToGlobal(QPoint(0, 0)), w_->PagesMURight->size()));
+    PlaceOver(picker, w_->PagesMURight);
     if (picker->exec() != 1 || picker->Respondent().isEmpty()) return false;
     IntGeoObject::CAttributeEntry* user = edited_.attributes.Find(chartengine::kAttrUpdateUser);
     const TypedValue name = TypedValue::Text(picker->Respondent().toStdU16String());

@@ -1,9 +1,12 @@
 #include "chartmaint/S57Importer.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <cctype>
 
 #include "chartmaint/ChartCatalog.h"
+#include "chartmaint/MUDialogs.h"
 #include "chartmaint/ManualUpdateManager.h"
 #include "platform/chartengine/ChartStore.h"
 
@@ -111,13 +114,40 @@ bool S57Importer::FindCatalogue(fs::path& folder) {
     return false;
 }
 
+void S57Importer::SetMessageWindow(TFormMUMessage* window, QWidget* pages) {
+    messageWindow_ = window;
+    pages_ = pages;
+}
+
+int S57Importer::Ask(const std::string& text, int kind) {
+    const QString shown = QString::fromStdString(text);
+    if (messageWindow_ && pages_ && pages_->isVisible()) return messageWindow_->AskOver(shown, kind, pages_);
+    const bool question = kind == TFormMUMessage::kKindYesNo;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return question ? TFormMUMessage::kNo : TFormMUMessage::kOk;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("S57 Importer"), shown,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    pages_ ? pages_->window() : nullptr);
+    box.setObjectName(QStringLiteral("S57ImporterMessage"));
+    box.setTextFormat(Qt::PlainText);  // texts may quote chart and folder names
+    const int answer = box.exec();
+    if (!question) return TFormMUMessage::kOk;
+    return answer == QMessageBox::Yes ? TFormMUMessage::kYes : TFormMUMessage::kNo;
+}
+
+void S57Importer::ShowMessage(const std::string& text) { Ask(text, TFormMUMessage::kKindOk); }
+
+bool S57Importer::Confirm(const std::string& text) {
+    return Ask(text, TFormMUMessage::kKindYesNo) == TFormMUMessage::kYes;
+}
+
 RemovalResult S57Importer::RemoveDataset(const std::string& database, const std::string& code) {
     if (importing_ || host_.ImportRunning()) return RemovalResult::Refused;
     if (!IsS57DatabaseName(database) || !chartengine::IsValidDatabaseName(database) ||
         !chartengine::IsValidCellName(code))
         return RemovalResult::Refused;
-    if (!host_.Confirm("WARNING: This will remove the dataset " + code +
-                       " and all associated updates! Do you want to do this?"))
+    if (!Confirm("WARNING: This will remove the dataset " + code +
+                 " and all associated updates! Do you want to do this?"))
         return RemovalResult::Declined;
     const fs::path file = host_.DatabaseFile(database);
     chartengine::ChartStore store;
@@ -129,7 +159,7 @@ RemovalResult S57Importer::RemoveDataset(const std::string& database, const std:
         host_.SetDatabaseOffline(database, false);
     }
     if (!removed) {
-        host_.ShowMessage("An error occurred while trying to remove the dataset.");
+        ShowMessage("An error occurred while trying to remove the dataset.");
         return RemovalResult::Failed;
     }
     // The dataset's manual updates left with it in the store's transaction; the manual
@@ -145,7 +175,7 @@ RemovalResult S57Importer::RemoveDataset(const std::string& database, const std:
     std::error_code ec;
     for (const fs::path& kept : KeptDatasetFiles(host_.ChartsFolder(), database, code)) fs::remove(kept, ec);
     host_.ReloadDatabase(database);
-    host_.ShowMessage("The dataset " + code + " was successfully removed.");
+    ShowMessage("The dataset " + code + " was successfully removed.");
     return RemovalResult::Removed;
 }
 

@@ -8,8 +8,11 @@
 // Threads: every public call is made on the GUI thread. The import runs on its own
 // worker; its lines, questions and end reach the GUI thread queued through the hooks,
 // and the error report's answer goes back to the waiting worker. Stop ends the run at
-// once; the destructor stops and joins a running import.
+// once; the destructor stops and joins a running import. Its messages and questions
+// are laid over the chart library's right-hand pages in the manual updates' message
+// window; without that window or the library they come in an ordinary box.
 #include <QObject>
+#include <QPointer>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +26,9 @@
 
 #include "chartmaint/ChartLibraryHost.h"
 #include "platform/win/ResultCodes.h"
+
+class QWidget;
+class TFormMUMessage;
 
 namespace chartengine {
 class S57CatalogueManager;
@@ -107,6 +113,14 @@ public:
     static std::filesystem::path VerifierLogFile();
     static std::filesystem::path CompilerLogFile();
 
+    // Messages and questions to the navigator (GUI thread, modal). The message window
+    // (not owned) is laid over `pages`, the chart library's right-hand page control,
+    // while that is shown; otherwise a box captioned "S57 Importer" asks. Without any
+    // screen to ask on a message is dropped and a question is No.
+    void SetMessageWindow(TFormMUMessage* window, QWidget* pages);
+    void ShowMessage(const std::string& text);
+    bool Confirm(const std::string& text);
+
     // Tests: called on the worker before each cell is read; may block to hold the run.
     static void SetCellStartHookForTests(std::function<void()> hook);
 
@@ -120,12 +134,16 @@ private:
     class Events;
     friend class Events;
     void Finish(HRESULT result);
+    // Shows the text with the buttons of a message kind; the modal result.
+    int Ask(const std::string& text, int kind);
     // Worker side: a line to the progress memo (queued) and a question to the GUI thread.
     void PostLine(const std::string& line);
     int AskErrorReport(const std::string& messages, bool continueAndSkip);
 
     IChartLibraryHost& host_;
     Hooks hooks_;
+    QPointer<TFormMUMessage> messageWindow_;
+    QPointer<QWidget> pages_;
     // Queued calls from the worker are made on this object; it goes with the importer,
     // and with it any call still queued.
     std::unique_ptr<QObject> gui_;

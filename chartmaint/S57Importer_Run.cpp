@@ -254,17 +254,17 @@ int S57Importer::AskErrorReport(const std::string& messages, bool continueAndSki
 bool S57Importer::Run() {
     if (importing_) return false;
     if (!host_.Ready()) {
-        host_.ShowMessage("ERROR: S57 Import components are not correctly installed.");
+        ShowMessage("ERROR: S57 Import components are not correctly installed.");
         return false;
     }
     if (targetName_.empty()) {
-        host_.ShowMessage("ERROR: No database name was provided to S57 Import components.");
+        ShowMessage("ERROR: No database name was provided to S57 Import components.");
         return false;
     }
     const fs::path file = host_.DatabaseFile(targetName_);
     // Names are checked before any path is made of them.
     if (!IsS57DatabaseName(targetName_) || !chartengine::IsValidDatabaseName(targetName_) || file.empty()) {
-        host_.ShowMessage("ERROR: No database name was provided to S57 Import components.");
+        ShowMessage("ERROR: No database name was provided to S57 Import components.");
         return false;
     }
     if (worker_.joinable()) worker_.join();

@@ -7,6 +7,7 @@
 // The dataset list is read on the model's loading thread; the tree is filled here on the
 // GUI thread from the finished data. Chart texts are shown as plain text.
 #include <QDialog>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <array>
 #include <memory>
@@ -19,6 +20,7 @@ class QCheckBox;
 class QTreeWidget;
 class TFormCCErrorReport;
 class TFormCCNewDBName;
+class TFormMUMessage;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +41,9 @@ public:
     // Changing or clearing it stops and joins a running import first.
     void SetHost(chartmaint::IChartLibraryHost* host);
     chartmaint::IChartLibraryHost* Host() const { return host_; }
+    // The message window of the manual updates (not owned), in which the importer's
+    // messages and questions are laid over the right-hand pages.
+    void SetMessageWindow(TFormMUMessage* window);
     chartmaint::ChartCatalog* Model() const { return model_.get(); }
     chartmaint::S57Importer* Importer() const { return importer_.get(); }
     bool ImportRunning() const { return importer_ && importer_->Importing(); }
@@ -141,4 +146,5 @@ private:
     QPlainTextEdit* MemoCCS57Progress = nullptr;
     TFormCCErrorReport* errorReport_ = nullptr;
     TFormCCNewDBName* newDbName_ = nullptr;
+    QPointer<TFormMUMessage> messageWindow_;
 };

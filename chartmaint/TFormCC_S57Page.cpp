@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "chartmaint/MUDialogs.h"
 #include "chartmaint/TFormCC.h"
 #include "chartmaint/TFormCCErrorReport.h"
 #include "chartmaint/TFormCCNewDBName.h"
@@ -53,6 +54,7 @@ void TFormCC::SetHost(IChartLibraryHost* host) {
     host_ = host;
     if (!host_) return;
     importer_ = std::make_unique<S57Importer>(*host_);
+    importer_->SetMessageWindow(messageWindow_, PagesCCRight);
     S57Importer::Hooks hooks;
     hooks.progressLine = [this](const std::string& line) {
         MemoCCS57Progress->appendPlainText(QString::fromStdString(line));
@@ -62,6 +64,11 @@ void TFormCC::SetHost(IChartLibraryHost* host) {
     };
     hooks.finished = [this](bool ok) { OnImportFinished(ok); };
     importer_->SetHooks(std::move(hooks));
+}
+
+void TFormCC::SetMessageWindow(TFormMUMessage* window) {
+    messageWindow_ = window;
+    if (importer_) importer_->SetMessageWindow(window, PagesCCRight);
 }
 
 void TFormCC::BuildS57Page() {
@@ -217,7 +224,7 @@ void TFormCC::BtnCCS57NewDatabaseClick() {
     std::vector<std::string> listed;
     for (int i = 0; i < ComboCCDatabase->count(); ++i) listed.push_back(ComboCCDatabase->itemText(i).toStdString());
     if (!importer_->ChooseNewDatabase(newDbName_->Name().toStdString(), listed)) {
-        host_->ShowMessage("A database name may hold letters, digits, blanks, '-' and '_' (up to 32).");
+        importer_->ShowMessage("A database name may hold letters, digits, blanks, '-' and '_' (up to 32).");
         return;
     }
     LabelCCS57ToDatabase->setText(QString::fromStdString(importer_->TargetLabel()));
@@ -258,7 +265,4 @@ int TFormCC::AskErrorReport(const std::string& messages, bool continueAndSkip) {
     return errorReport_->exec();
 }
 
-void TFormCC::PlaceOverPages(QWidget* dialog) {
-    const QPoint topLeft = PagesCCRight->mapToGlobal(QPoint(0, 0));
-    dialog->setGeometry(QRect(topLeft, PagesCCRight->size()));
-}
+void TFormCC::PlaceOverPages(QWidget* dialog) { PlaceOver(dialog, PagesCCRight); }

@@ -86,6 +86,7 @@ void CreateAppWindows(QWidget* mainWindow) {
     FormMUMessage = new TFormMUMessage(mainWindow);
     FormMU->SetCompanions(FormMUMessage, FormMUModifiedBy);
     FormCC = new TFormCC(mainWindow);
+    FormCC->SetMessageWindow(FormMUMessage);
     FormCCErrorReport = new TFormCCErrorReport(mainWindow);
     FormCCNewDBName = new TFormCCNewDBName(mainWindow);
     Int1Dic = new TInt1Dic(mainWindow);

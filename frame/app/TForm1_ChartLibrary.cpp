@@ -21,10 +21,6 @@ void TForm1::ConnectChartLibrary() {
             if (!chart || !chart->IsViewInitialised(ChartViewId::Main)) return nullptr;
             return chart->RadarView(ChartViewId::Main);
         });
-    host->confirm = [](const std::string& text) {
-        return ShowMessageBox(text, "Chart Library", BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
-    };
-    host->message = [](const std::string& text) { ShowMessageBox(text, "Chart Library", BoxIcon::Information); };
     host->releaseAuto = [this] { ReleaseButton("AutoBtn"); };
     chartLibraryHost_ = std::move(host);
     // Auxiliary list entry 4.

@@ -26,56 +26,17 @@
 #include "platform/chartengine/S57CellRead.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/WidgetApplication.h"
 
 using namespace chartengine;
 using manupdate::ManualUpdateManager;
+using testsupport::ModalScript;
 
 namespace {
 
 constexpr int kBOYLAT = 17, kBCNSPP = 9, kLIGHTS = 75, kDEPARE = 42, kLNDARE = 71;
 const QString kDeg = QString(QChar(0x00B0));
-
-// Answers the modal windows that come up, in order: each step gets the window.
-class ModalScript {
-public:
-    using Step = std::function<void(QWidget*)>;
-    ModalScript() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-        timer_.start();
-    }
-    void Then(Step step) { steps_.push_back(std::move(step)); }
-    // Texts of the messages shown so far.
-    QStringList messages;
-    bool Done() const { return steps_.empty(); }
-
-private:
-    void Poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible()) {
-            last_ = nullptr;
-            return;
-        }
-        if (w == last_) return;
-        last_ = w;
-        if (auto* box = dynamic_cast<TFormMUMessage*>(w)) messages << box->LabelMessage->text();
-        if (auto* box = qobject_cast<QMessageBox*>(w)) messages << box->text();
-        if (steps_.empty()) {
-            // Unexpected: close it so the test does not hang.
-            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-            return;
-        }
-        Step step = std::move(steps_.front());
-        steps_.pop_front();
-        // A finished script leaves the windows of later steps to the next one.
-        if (steps_.empty()) timer_.stop();
-        step(w);
-    }
-    QTimer timer_;
-    std::deque<Step> steps_;
-    QWidget* last_ = nullptr;
-};
 
 void Press(QWidget* window, const char* button) {
     auto* b = window->findChild<QPushButton*>(QString::fromLatin1(button));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 #include <iterator>
 
 #include "chartmaint/ChartCatalogue.h"
+#include "chartmaint/MUDialogs.h"
 #include "chartmaint/S57Importer.h"
 #include "chartmaint/TFormCC.h"
 #include "chartmaint/TFormCCErrorReport.h"
@@ -24,7 +26,9 @@
 #include "platform/chartengine/S57Import.h"
 #include "platform/chartengine/S57ImportCatalogue.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
 using namespace chartmaint;
@@ -45,7 +49,7 @@ std::string Bytes(const fs::path& file) {
 class Host : public IChartLibraryHost {
 public:
     explicit Host(fs::path charts) : charts_(std::move(charts)) {}
-    bool Ready() const override { return true; }
+    bool Ready() const override { return ready; }
     std::vector<std::string> DatabaseNames() override { return added; }
     chartengine::EngineObjectPtr Catalogue(const std::string& name) override {
         auto store = std::make_shared<chartengine::ChartStore>();
@@ -58,7 +62,6 @@ public:
     fs::path ChartsFolder() const override { return charts_; }
     fs::path DatabaseFile(const std::string& name) const override { return charts_ / (name + ".db"); }
     bool ImportAvailable() const override { return true; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void SetDatabaseOffline(const std::string& name, bool offline) override {
         offlineCalls.push_back(name + (offline ? " off" : " on"));
     }
@@ -68,7 +71,8 @@ public:
         return true;
     }
 
-    std::vector<std::string> added, messages, offlineCalls, reloaded;
+    bool ready = true;  // the chart manager is there and initialised
+    std::vector<std::string> added, offlineCalls, reloaded;
 
 private:
     fs::path charts_;
@@ -412,4 +416,46 @@ TEST_F(S57ImportRunTest, ChartLibraryPageImportsAndTheErrorReportAnswers) {
     ASSERT_EQ(tree->model()->rowCount(group), 1);
     EXPECT_TRUE(tree->model()->index(0, 0, group).data().toString().contains(QStringLiteral("US4MD81M")));
     answer.stop();
+}
+
+// A run that cannot start (the chart manager has gone since the page was opened) tells
+// why in the message window laid over the library's right-hand pages; its OK is clicked
+// where it is seen. The page then offers Close, not a new database, and Start only once
+// a folder with a catalogue is picked again.
+TEST_F(S57ImportRunTest, AnImportThatCannotStartTellsItOverTheLibrarysPages) {
+    TFormCC window;
+    TFormMUMessage message(&window);
+    window.SetMessageWindow(&message);
+    window.SetHost(host.get());
+    window.show();
+    auto* importButton = window.findChild<QPushButton*>(QStringLiteral("BtnCCImportS57"));
+    ASSERT_TRUE(WaitFor([&] { return importButton->isEnabled(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(importButton));
+    const QString set = QString::fromStdString(AllFiles("set").string());
+    window.SetImportSourceFolder(set);
+    auto* start = window.findChild<QPushButton*>(QStringLiteral("BtnCCS57Execute"));
+    ASSERT_TRUE(start->isEnabled());
+    host->ready = false;
+
+    auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("PagesCCRight"));
+    testsupport::ModalScript script;
+    script.Then([&](QWidget* w) {
+        ASSERT_EQ(w, &message) << testsupport::WidgetName(w).toStdString();
+        EXPECT_EQ(message.geometry(), QRect(pages->mapToGlobal(QPoint(0, 0)), pages->size()));
+        EXPECT_FALSE(message.BtnYes->isVisible() || message.BtnNo->isVisible() || message.BtnCancel->isVisible());
+        EXPECT_TRUE(testsupport::ClickVisible(message.BtnOk1));
+    });
+    ASSERT_TRUE(testsupport::ClickVisible(start));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(script.messages,
+              QStringList{QStringLiteral("ERROR: S57 Import components are not correctly installed.")});
+    EXPECT_FALSE(window.ImportRunning());
+    EXPECT_FALSE(Stored("(S57)"));
+    EXPECT_EQ(start->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("BtnCCS57Close"))->isEnabled());
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("BtnCCS57NewDatabase"))->isEnabled());
+    host->ready = true;
+    window.SetImportSourceFolder(set);
+    EXPECT_TRUE(start->isEnabled());
 }

@@ -2,13 +2,15 @@
 // panel (the side panel stays free) and over the main view's boundary overlay, its
 // boxes draw the shipped cell's outline into the main picture, every change of them
 // reaches the shown chart while the machine is busy, closing clears it; auxiliary
-// entry 4 writes the database status file.
+// entry 4 writes the database status file. A dataset is removed from an S-57 database
+// with the question and the end told over the library's right-hand pages.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
 #include <atomic>
@@ -23,6 +25,7 @@
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartmaint/ChartCatalogue.h"
+#include "chartmaint/MUDialogs.h"
 #include "chartmaint/S57Importer.h"
 #include "chartmaint/TFormCC.h"
 #include "chartmaint/TKv93Update.h"
@@ -37,6 +40,9 @@
 #include "platform/chartengine/S57ImportCatalogue.h"
 #include "tests/support/BundledChartFolder.h"
 #include "tests/support/ChartOutlineProbe.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/TwoDatasetChart.h"
+#include "tests/support/VisibleClick.h"
 
 namespace {
 
@@ -50,7 +56,7 @@ protected:
         ASSERT_TRUE(testsupport::InstallBundledChart(folder.Path(), &error)) << error;
         SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
         SettingsRecord = SettingsRecordData{};
-        SettingsRecord.chartset[0] = 1;
+        for (int k = 0; k < chartsShown; ++k) SettingsRecord.chartset[k] = 1;
         ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
         ASSERT_TRUE(OpenAndStartMainWindow(form));
         for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
@@ -66,10 +72,31 @@ protected:
         return WaitFor([] { return !FormCC->Model()->loadingBusy && FormCC->Model()->loaded; });
     }
 
+    int chartsShown = 1;  // the installed databases ticked, by place
     TempProgramFolder folder;
     TraceCapture traces;
     BoxRecorder boxes;
     std::unique_ptr<TForm1> form;
+};
+
+// Beside the shipped chart, an S-57 database of two datasets, both shown.
+class ChartLibraryRemovalTest : public ChartLibraryWiringTest {
+protected:
+    static constexpr const char* kDatabase = "(S57 TEST)";
+    void SetUp() override {
+        const std::filesystem::path charts = folder.Path() / "Charts";
+        std::filesystem::create_directories(charts);
+        db = charts / (std::string(kDatabase) + ".db");
+        std::string error;
+        ASSERT_TRUE(testsupport::BuildTwoDatasetChart(db, &error)) << error;
+        chartsShown = 2;
+        ChartLibraryWiringTest::SetUp();
+    }
+    bool Stored(const char* cell) const {
+        chartengine::ChartStore store;
+        return store.Open(db, false) && store.FindDataset(cell).has_value();
+    }
+    std::filesystem::path db;
 };
 
 }  // namespace
@@ -335,4 +362,60 @@ TEST_F(ChartLibraryWiringTest, UpdateWindowChoosesADatabaseAndEndsWithTheLanguag
     EXPECT_TRUE(boxes.Saw("The chart update has ended."));
     EXPECT_FALSE(boxes.Saw("Error:107"));
     window->close();
+}
+
+// The officer opens the library from the Setup list, chooses the S-57 database, clicks a
+// dataset and "Remove Dataset": the question and the end come in the message window laid
+// over the library's right-hand pages, each answered where it is seen.
+TEST_F(ChartLibraryRemovalTest, RemovalAsksAndTellsOverTheLibrarysPages) {
+    form->cmbSetup->setCurrentIndex(1);
+    form->cmbSetupChange();
+    ASSERT_TRUE(Loaded());
+    auto* combo = FormCC->findChild<QComboBox*>("ComboCCDatabase");
+    const int at = combo->findText(kDatabase);
+    ASSERT_GE(at, 0) << "databases: " << combo->count();
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+    ASSERT_TRUE(Loaded());
+    auto* tree = FormCC->findChild<QTreeView*>("VirtualTreeDatasets");
+    const QModelIndex group = tree->model()->index(0, 0);
+    ASSERT_EQ(tree->model()->rowCount(group), 2);
+    tree->expand(group);
+    const QModelIndex cell = tree->model()->index(0, 0, group);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(tree->viewport(), tree->visualRect(cell).center()));
+    auto* remove = FormCC->findChild<QPushButton*>("BtnCCRemoveDataset");
+    ASSERT_TRUE(remove->isEnabled());
+    auto* pages = FormCC->findChild<QStackedWidget*>("PagesCCRight");
+    const QString question = QStringLiteral(
+        "WARNING: This will remove the dataset ZZ5DEMO1 and all associated updates! Do you want to do this?");
+    auto answer = [pages](testsupport::ModalScript& script, QPushButton* button) {
+        script.Then([pages, button](QWidget* w) {
+            ASSERT_EQ(w, FormMUMessage) << testsupport::WidgetName(w).toStdString();
+            EXPECT_EQ(w->geometry(), QRect(pages->mapToGlobal(QPoint(0, 0)), pages->size()));
+            EXPECT_TRUE(testsupport::ClickVisible(button));
+        });
+    };
+    {
+        testsupport::ModalScript script;
+        answer(script, FormMUMessage->BtnNo);
+        ASSERT_TRUE(testsupport::ClickVisible(remove));
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.messages, QStringList{question});
+    }
+    EXPECT_TRUE(Stored("ZZ5DEMO1"));
+    {
+        testsupport::ModalScript script;
+        answer(script, FormMUMessage->BtnYes);
+        answer(script, FormMUMessage->BtnOk1);
+        ASSERT_TRUE(testsupport::ClickVisible(remove));
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.messages,
+                  (QStringList{question, QStringLiteral("The dataset ZZ5DEMO1 was successfully removed.")}));
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << "no box of its own: " << boxes.boxes.front().text;
+    EXPECT_FALSE(Stored("ZZ5DEMO1"));
+    ASSERT_TRUE(Loaded());
+    const QModelIndex after = tree->model()->index(0, 0);
+    ASSERT_EQ(tree->model()->rowCount(after), 1);
+    EXPECT_TRUE(tree->model()->index(0, 0, after).data().toString().endsWith("ZZ5DEMO2"));
 }
