@@ -181,6 +181,18 @@ OwnShipViewInputs ViewInputsNow(bool follow, bool curvedVector) {
     return in;
 }
 
+// The direction finder's bearing and the radar's cursor into the frame's copy of the own
+// ship; true when the copy changed.
+bool CopyBearingAndRadarCursor(const OwnShipStateRecord& s, float bearingLine, OwnShipForDisplay& d) {
+    const bool changed = d.bearingLineFresh != s.bearingLineFresh || d.bearingLineValue != bearingLine ||
+                         d.radarCursorRange100 != s.radarCursorRange100 || d.radarCursorBearing != s.radarCursorBearing;
+    d.bearingLineFresh = s.bearingLineFresh;
+    d.bearingLineValue = bearingLine;
+    d.radarCursorRange100 = s.radarCursorRange100;
+    d.radarCursorBearing = s.radarCursorBearing;
+    return changed;
+}
+
 // `display` is the frame's item as it stands: its values that are not the sensors' stay.
 OwnShipViews MakeOwnShipViews(const OwnShipSnapshot& snapshot, const OwnShipForDisplay& display,
                               const OwnShipViewInputs& in) {
@@ -219,10 +231,7 @@ OwnShipViews MakeOwnShipViews(const OwnShipSnapshot& snapshot, const OwnShipForD
                       ? geodesy::UnitPoint{geodesy::LonToUnits(v.drawn.lon2), geodesy::LatToUnits(v.drawn.lat2)}
                       : geodesy::UnitPoint{};
     d.position2Timeout = counters[kCounterPosition2];
-    d.bearingLineFresh = s.bearingLineFresh;
-    d.bearingLineValue = in.bearingLine;
-    d.radarCursorRange100 = s.radarCursorRange100;
-    d.radarCursorBearing = s.radarCursorBearing;
+    CopyBearingAndRadarCursor(s, in.bearingLine, d);
     d.radarAntenna = v.drawn.radarLat != 0.0 ? geodesy::UnitPoint{geodesy::LonToUnits(v.drawn.radarLon),
                                                                   geodesy::LatToUnits(v.drawn.radarLat)}
                                              : own;
@@ -702,6 +711,9 @@ void TForm1::iTimers1Timer1() {
     PollInputs();
     DepthRecordingAfterInputs();
     const double inputMs = since(stepStart);
+    // A bearing or a radar cursor arrives between fixes, and a silent position sensor must
+    // not keep it off the chart: the frame takes it on the tick it is parsed.
+    if (CopyBearingAndRadarCursor(OwnShipState, BearingLineValue, chartFrame_->ownShip)) OverlayRedrawPending = true;
     OutputsDisplayTick();
     stepStart = std::chrono::steady_clock::now();
     TakeNewPositionData();

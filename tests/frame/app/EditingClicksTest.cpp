@@ -4,6 +4,7 @@
 // renumbered), route and line drawing, point editing and deleting, the bearing tool.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -23,11 +24,12 @@
 
 namespace {
 
-// One pixel is 1000 engine units east and north.
+// One pixel is 1000 engine units east and north; a position goes to its nearest pixel,
+// as in a chart view.
 class LinearView : public RecordingView {
 public:
     bool PositionToPixel(const geodesy::UnitPoint& p, IntPoint& pixel) const override {
-        pixel = {p.lon / 1000, -p.lat / 1000};
+        pixel = {static_cast<int>(std::lround(p.lon / 1000.0)), static_cast<int>(std::lround(-p.lat / 1000.0))};
         return true;
     }
     bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& p) const override {
