@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include <QCheckBox>
 #include <QCursor>
@@ -244,7 +245,6 @@ void TQueryDlg::TieKeyboardsTo(QWidget* target) {
 
 void TQueryDlg::FormShow() {
     host_->HideChartObjectInspector();
-    host_->PlaceAtBottomLeft(this);
     // The keys are the panel's own table: the system's keyboard layout stays as it is.
     const bool norwegian = platform::KeyboardLayoutForLanguage(QString::fromStdString(host_->LanguageEntry())) ==
                            platform::KeyboardLayout::Norwegian;
@@ -258,29 +258,52 @@ void TQueryDlg::FormShow() {
     }
     host_->SetKeypadMode(2);
     FormResize();
+    // Placed once its keys have decided its height.
+    host_->PlaceAtBottomLeft(this);
     host_->ArrangePanels();
 }
 
 void TQueryDlg::FormResize() {
-    const int w = width();
     const bool route = PastTrackIndex < 0 && PickedHeader.type == kObjectRoute;
+    WpBtn->setVisible(route);
+    const std::vector<QPushButton*> buttons = route ? std::vector<QPushButton*>{OKBtn, QueryBtn, FileBtn, WpBtn}
+                                                    : std::vector<QPushButton*>{OKBtn, QueryBtn, FileBtn};
+    const int infoLeft = kLeft + kDataWidth + 8;
+    // Left of the keys the memos and every button's caption stay whole.
+    int widestCaption = 0;
+    for (QPushButton* b : buttons) widestCaption = std::max(widestCaption, b->sizeHint().width() + 4);
+    const int leftNeed = std::max(infoLeft + 40 + kLeft, 2 * kLeft + widestCaption * static_cast<int>(buttons.size()));
+
     // On a narrower screen the keys would cover the chart: never shown there.
     const bool fits = platform::OnScreenKeyboardFitsScreen(host_->ScreenWidth());
-    int keysLeft = w;  // the memo and the buttons end before the keys
+    platform::OnScreenKeyboard* keys = nullptr;
     for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
-        const bool shown = fits && (isVisible() || showing_) && k->property("chosen").toBool();
-        if (!shown) {
+        if (fits && (isVisible() || showing_) && k->property("chosen").toBool())
+            keys = k;
+        else
             k->hide();
-            continue;
-        }
-        // Never smaller than its keys need, or they would lie over each other.
-        const QSize least = k->minimumSizeHint();
-        k->resize(std::max(k->sizeHint().width(), least.width()), std::max(ObjInfo->height() + 27, least.height()));
-        k->move(w - k->width() - 9, kMemoTop);
-        if (k->Target() == nullptr) k->TieTo(Text);
-        k->show();
-        k->raise();
-        keysLeft = std::min(keysLeft, k->x() - 1);
+    }
+    // The window holds its keys: as wide as their least width beside the memos, as tall as
+    // their rows under the name row; without keys it has its own height again.
+    QSize need(width(), kWindowHeight);
+    if (keys != nullptr) {
+        const QSize least = keys->minimumSizeHint();
+        need.setWidth(std::max(width(), leftNeed + 1 + least.width() + 9));
+        need.setHeight(std::max(kWindowHeight, kMemoTop + std::max(kMemoHeight + 27, least.height()) + 9));
+    }
+    if (need != size()) resize(need);
+    const int w = width();
+    int keysLeft = w;  // the memo and the buttons end before the keys
+    if (keys != nullptr) {
+        const QSize least = keys->minimumSizeHint();
+        const int room = w - leftNeed - 1 - 9;
+        keys->resize(std::max(least.width(), std::min(keys->sizeHint().width(), room)),
+                     std::max(kMemoHeight + 27, least.height()));
+        keys->move(w - keys->width() - 9, kMemoTop);
+        if (keys->Target() == nullptr) keys->TieTo(Text);
+        keys->show();
+        keys->raise();
+        keysLeft = keys->x() - 1;
     }
 
     Text->setGeometry(kLeft, kRowTop, kDataWidth - 40, 24);
@@ -293,13 +316,11 @@ void TQueryDlg::FormResize() {
     rbNm->setGeometry(kLeft + kDataWidth + 206, kRowTop, 50, 24);
     seMinutes->setGeometry(kLeft + kDataWidth + 258, kRowTop, 70, 24);
     ObjData->setGeometry(kLeft, kMemoTop, kDataWidth, kMemoHeight);
-    const int infoLeft = kLeft + kDataWidth + 8;
     ObjInfo->setGeometry(infoLeft, kMemoTop, std::max(40, keysLeft - infoLeft - kLeft), kMemoHeight);
 
-    WpBtn->setVisible(route);
-    const int buttonWidth = std::max(40, (keysLeft - 2 * kLeft) / (route ? 4 : 3));
+    const int buttonWidth = std::max(40, (keysLeft - 2 * kLeft) / static_cast<int>(buttons.size()));
     int x = kLeft;
-    for (QPushButton* b : {OKBtn, QueryBtn, FileBtn, WpBtn}) {
+    for (QPushButton* b : buttons) {
         b->setGeometry(x, kButtonTop, buttonWidth - 4, kButtonHeight);
         x += buttonWidth;
     }

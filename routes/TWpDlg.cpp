@@ -42,6 +42,7 @@ const char* const kHeaders[kRouteTableColumns] = {"wp",   "GC",   "Lat.", "Lon."
                                                   "Lane", "Turn", "ROT",  "ETA",  "Stop",  "Text",   ""};
 constexpr int kStripHeight = 25;  // the controls above the table
 constexpr int kDefaultHeight = 230;
+constexpr int kRowsAlwaysShown = 3;
 
 IWpDlgHost& NullHost() {
     static IWpDlgHost host;
@@ -245,6 +246,10 @@ void TWpDlg::BuildControls() {
     Grid->installEventFilter(this);
     Grid->viewport()->installEventFilter(this);
     Grid->setMouseTracking(true);
+    // Never squeezed below its strip, the column captions and a few waypoints: a window
+    // giving way to another may shrink it, but never to a table without rows.
+    setMinimumHeight(kStripHeight + Grid->horizontalHeader()->sizeHint().height() +
+                     kRowsAlwaysShown * Grid->verticalHeader()->defaultSectionSize() + 2 * Grid->frameWidth());
 
     iKeyBoard1 = new platform::OnScreenKeyboard(this, platform::KeyboardLayout::UkEnglish);
     iKeyBoard1->setObjectName(QStringLiteral("iKeyBoard1"));

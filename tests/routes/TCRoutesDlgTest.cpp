@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -221,7 +222,14 @@ TEST_F(TCRoutesDlgTest, RestrictionsAndHiding) {
     Find<QToolButton>("SpeedButtonMore")->click();
     EXPECT_FALSE(add->isChecked());
     EXPECT_EQ(RestrictionPickState, -1);
-    EXPECT_EQ(dlg_->height(), TCRoutesDlg::kFullHeight);
+    // The designed height, or more where the page's options need it in the face in use:
+    // each of them whole inside the window.
+    EXPECT_EQ(dlg_->height(), std::max(TCRoutesDlg::kFullHeight, dlg_->layout()->minimumSize().height()));
+    for (const char* name :
+         {"CheckBoxInshore", "CheckBoxRivers", "CheckBoxDeepwater", "CheckBoxDefaultDev", "CheckBoxIgnoreDraft"}) {
+        QWidget* box = Find<QWidget>(name);
+        EXPECT_TRUE(dlg_->rect().contains(QRect(box->mapTo(dlg_.get(), QPoint(0, 0)), box->size()))) << name;
+    }
     Find<QToolButton>("SpeedButtonMore")->click();
     EXPECT_EQ(dlg_->height(), TCRoutesDlg::kTopHeight);
     del->click();
@@ -356,6 +364,8 @@ TEST_F(TCRoutesDlgTest, TheKeyboardLeavesEveryButtonInSightAndItsKeysType) {
         auto* keyA = keys->findChild<QPushButton*>(QStringLiteral("key_A"));
         ASSERT_NE(keyA, nullptr);
         ASSERT_TRUE(testsupport::ClickVisible(keyA));
+        // The key reaches the box as a real key would: once the click has been handled.
+        QApplication::processEvents();
         EXPECT_EQ(port->currentText(), QStringLiteral("A"));
         ASSERT_TRUE(testsupport::ClickVisible(keyboard));
         EXPECT_EQ(dlg_->height(), TCRoutesDlg::kTopHeight);

@@ -226,19 +226,24 @@ TEST_F(RouteBarOnShippedChartTest, ARouteJustDrawnReadsRightInTheTableAndTheSele
         const QTableWidgetItem* item = WpDlg->Grid->item(row, column);
         return item != nullptr ? item->text() : QString();
     };
-    EXPECT_EQ(cell(3, kColDistance), QStringLiteral("0.0 NM"));
-    EXPECT_EQ(cell(3, kColCourse), QStringLiteral("000.0\u00B0"));
-    EXPECT_NE(cell(2, kColDistance), QStringLiteral("0.0 NM")) << "the legs between the waypoints are measured";
+    // A row per waypoint, the last one's leg running to the cursor, and the drawing row.
+    const int last = SecondaryRoute.count - 1;
+    EXPECT_EQ(WpDlg->Grid->rowCount(), SecondaryRoute.count + 1);
+    EXPECT_EQ(cell(last, kColDistance), QStringLiteral("0.0 NM"));
+    EXPECT_EQ(cell(last, kColCourse), QStringLiteral("000.0\u00B0"));
+    for (int row = 0; row < last; ++row)
+        EXPECT_NE(cell(row, kColDistance), QStringLiteral("0.0 NM")) << "the legs between the waypoints are measured";
 
     // A speed beyond the field is refused with the range it takes.
     const QRect speed = WpDlg->Grid->visualRect(WpDlg->Grid->model()->index(1, kColSpeed));
     ASSERT_TRUE(ClickVisibleAt(WpDlg->Grid->viewport(), speed.center()));
-    QTest::keyClicks(WpDlg->Grid->viewport(), QStringLiteral("7000"));
+    // Typed as on the keyboard: the first key opens the cell's editor, which takes the rest.
+    for (const QChar c : QStringLiteral("7000")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(boxes.boxes.empty());
+    // The entry is stored once the table has let its editor go.
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); })) << "the entry is not refused";
     EXPECT_NE(boxes.boxes.back().text.find("Type knots from 0.1 to 6553.5 (0 for the route's speed)."),
               std::string::npos)
         << boxes.boxes.back().text;

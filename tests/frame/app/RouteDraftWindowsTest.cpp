@@ -45,11 +45,13 @@ protected:
         return WaitFor([] { return RoutesManager != nullptr && RoutesManager->Initialised(); });
     }
     // The navigator brings the roads into view before clicking there.
-    bool ShowRoads() {
+    bool ShowRoads() { return ShowChartAround({-40.55, -20.12}); }
+    // The chart's picture around a place is on the screen.
+    bool ShowChartAround(const geodesy::LatLon& centre) {
         IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
         MainPictureReported = false;
         display->BeginUpdate();
-        display->CenterOnPosition(geodesy::ToUnits({-40.55, -20.12}));
+        display->CenterOnPosition(geodesy::ToUnits(centre));
         display->EndUpdate(false);
         if (!WaitFor([] { return MainPictureReported.load(); })) return false;
         form->iTimers1Timer1();
@@ -159,6 +161,8 @@ TEST_F(RouteDraftWindowsTest, SearchPatternFromTheSarButton) {
 
 TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
     ASSERT_TRUE(Start());
+    // The lines are taken where the navigator sees the chart.
+    ASSERT_TRUE(ShowChartAround({-40.52, -20.06}));
     MarCalc->show();
     LinesOfPosition& lines = MarCalc->Lop()->Lines();
     ASSERT_EQ(form->Frame().items.linesOfPosition, &lines);
