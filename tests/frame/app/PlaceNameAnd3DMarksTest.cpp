@@ -64,8 +64,8 @@ protected:
     }
     // The workstation started with the stand-in loaded, over the bay at 1:`scale`.
     void StartOverTheChart(std::uint32_t scale = 60000) {
+        // No own ship yet: nothing moves the chart but the test.
         ASSERT_NO_FATAL_FAILURE(StartShown());
-        ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
         link = library->Memory();
         ASSERT_NE(link, nullptr) << "the start did not load the place-name link";
         EXPECT_EQ(link->wposCalls, 1) << "the start tells the link once";
