@@ -355,6 +355,16 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData) {
                 if (hooks_ != nullptr) hooks_->EditingItems(op, newData);
                 break;
             }
+            case FrameItem::View3DMark: {
+                if (items.view3DMark) {
+                    const IntPoint m = Pixel(*items.view3DMark);
+                    painter.setPen(QPen(OverlayColour(1), 1));
+                    painter.drawLine(m.x - 20, m.y, m.x + 20, m.y);
+                    painter.drawLine(m.x, m.y - 20, m.x, m.y + 20);
+                    ExtendRedrawBoundsAround(m, 22);
+                }
+                break;
+            }
             case FrameItem::PlaceNameMark: {
                 if (items.placeNameMarkOn) {
                     const IntPoint m = items.placeNameMarkPixel;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ struct FrameItemState {
     // Camera control.
     bool flirChecked = false;
     IntPoint cameraAimPixel;
+    // 3D view mark: the 3D viewer's cursor while the user 3D view is on; none otherwise.
+    std::optional<geodesy::UnitPoint> view3DMark;
     // Place-name mark.
     bool placeNameMarkOn = false;
     IntPoint placeNameMarkPixel;
@@ -114,6 +117,7 @@ enum class FrameItem {
     RangeRings,       // VRM 1 dotted, VRM 2 dashed
     LinesOfPosition,  // those of the calculator
     EditingTools,     // route, line, shape and symbol editing; the route-draft restriction
+    View3DMark,
     PlaceNameMark,
     // From here on an item needs a known own position.
     LivePastTrack,

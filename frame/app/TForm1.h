@@ -31,6 +31,7 @@
 #include "chartdisplay/SymbolBitmap.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/Clip3DFile.h"
+#include "frame/app/PlaceNameLink.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/StartUpValues.h"
 #include "platform/sound/AlarmSoundPlayer.h"
@@ -983,6 +984,8 @@ public:
     // The position fix's part of the link: the own ship and the cursor as offsets in the
     // viewer's clip, and the viewer's cursor taken back.
     void Link3DCursorTick();
+    // The frame's 3D view mark follows the viewer's cursor while "User" is down.
+    void Refresh3DViewMark();
     // The 200 ms timer's part: the viewer's picture offered on the clipboard is taken
     // under the chart of the Std view.
     void Link3DPictureTick();
@@ -1283,6 +1286,11 @@ private:
     void DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisplay& view);
     // The pixel of the place-name program's mark, when it has one.
     void RefreshPlaceNameMarkPixel(IChartViewForDisplay& view);
+    // A new chart picture: the place-name program learns the chart's bounds and range.
+    void PutPlaceNameLimit();
+    // The display tick's part of the place-name link: the mark's blink while the program
+    // is active, and its pixel when the program gives a new mark.
+    void PlaceNameMarkTick();
     void OrderedExit();
     bool SaveAll(bool restoreSystemColours = true);
 
@@ -1337,6 +1345,9 @@ private:
     bool positionCovered_ = false;  // an ENC covers the own ship (the mini map's look-ahead skips the rest)  // seconds
                                     // since the epoch a line was taken; 0 none
     std::unique_ptr<RuntimeLibrary> link3DLibrary_, placeNameLibrary_, logBookLibrary_, keyboardLibrary_;
+    PlaceNameLink placeName_;
+    PlaceNameMarkBlink placeNameBlink_;
+    std::optional<geodesy::UnitPoint> placeNameMark_;  // the last mark given, 1/600000 degree
 
     // Route legs
 public:

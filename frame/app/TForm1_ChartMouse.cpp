@@ -206,6 +206,7 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     // The pointer moves over the chart: the cursor is ours again, not the 3D viewer's.
     CursorMoveTicks = 0;
     ViewerCursor.reset();
+    if (chartFrame_->items.view3DMark) Refresh3DViewMark();
     FrameItemState& items = chartFrame_->items;
     IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (view != nullptr) view->PixelToPosition(CursorPixel, items.cursorPos);

@@ -339,9 +339,9 @@ bool TForm1::BearingToolClick(const ChartClick& click) {
 }
 
 bool TForm1::PlaceNameClick(const ChartClick&) {
-    // Only reached while the place-name link waits for a position; no link is part of
-    // the program yet.
-    platform::Trace("<TForm1::PlaceNameClick> No place-name link takes the position");
+    // The place-name program asked for a position: the click gives it and does nothing else.
+    const geodesy::UnitPoint& at = chartFrame_->items.cursorPos;
+    placeName_.PutCursor(PositionTextUnits(at.lon), PositionTextUnits(at.lat));
     return true;
 }
 
@@ -690,4 +690,6 @@ bool TForm1::KeepBearingLineClick(const ChartClick&) {
     return true;
 }
 
-bool TForm1::PlaceNameLinkWaiting() const { return false; }
+bool TForm1::PlaceNameLinkWaiting() const {
+    return Options.placeNames && placeName_.State() == kPlaceNameWaitsForPosition;
+}

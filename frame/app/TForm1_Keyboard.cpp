@@ -444,10 +444,7 @@ void TForm1::StartPlaceNameProgram() {
         return;
     }
     // The link learns that its program is being started.
-    if (placeNameLibrary_) {
-        using PutActive = int (*)(int);
-        if (auto put = reinterpret_cast<PutActive>(placeNameLibrary_->Function("_TPutActive"))) put(3);
-    }
+    placeName_.PutActive(kPlaceNameStarting);
     // No shell: the path and arguments go as they stand.
     QStringList arguments;
     for (const std::string& a : PlaceNameArguments) arguments << QString::fromStdString(a);

@@ -211,6 +211,8 @@ void TForm1::Build3DPage() {
         user3D->setText(QStringLiteral("User"));
         user3D->setCheckable(true);
         connect(user3D, &QToolButton::clicked, this, [this] { Show3DBtnClick(); });
+        // However the button goes up (a click, the viewer ending), the mark goes with it.
+        connect(user3D, &QToolButton::toggled, this, [this] { Refresh3DViewMark(); });
     }
 }
 
@@ -398,6 +400,18 @@ void TForm1::Link3DCursorTick() {
         ViewerCursor.reset();
     }
     link.ClearBits(Link3DWord::C, link3dbit::kWritingRecord);
+    Refresh3DViewMark();
+}
+
+void TForm1::Refresh3DViewMark() {
+    std::optional<geodesy::UnitPoint> mark;
+    if (ViewerCursor && IsDown(ToolButton(QStringLiteral("Show3DBtn")))) mark = ViewerCursor;
+    std::optional<geodesy::UnitPoint>& shown = chartFrame_->items.view3DMark;
+    const bool same =
+        mark.has_value() == shown.has_value() && (!mark || (mark->lon == shown->lon && mark->lat == shown->lat));
+    if (same) return;
+    shown = mark;
+    chartFrame_->ComposeChartFrame(false);
 }
 
 // ---------------------------------------------------------------------------------------

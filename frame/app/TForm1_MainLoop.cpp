@@ -731,6 +731,7 @@ void TForm1::iTimers1Timer1() {
     static_cast<MainFrameItems&>(*frameItems_).AnimateFlashingLights();
     // The pointer shape of the chart box (after the tool states of this tick are known).
     if (StartupComplete) UpdateChartCursor();
+    PlaceNameMarkTick();
 
     const double ms = since(started);
     ++DisplayTickCount;
@@ -805,12 +806,41 @@ void TForm1::TakeOverChartPicture() {
     Scale.scaleDenominator = chartFrame_->scaleDenominator;
     Scale.TakeOverPictureScale(chartFrame_->scaleDenominator);
     chartFrame_->scaleStep = Scale.scaleStep;
+    PutPlaceNameLimit();
     // The lights in view of the new picture.
     static_cast<MainFrameItems&>(*frameItems_).RefreshLights();
     // The 3D views get the depths of the new picture when its scene changed.
     Link3DNewPicture(!chart_->IsSceneUnchanged(ChartViewId::Main));
     if (PaletteRefreshPending) ApplyPaletteNow();
     TakeOverScaleAnswers();
+}
+
+void TForm1::PutPlaceNameLimit() {
+    if (!Options.placeNames || !placeName_.IsBound()) return;
+    placeName_.PutLimit(PositionTextUnits(ChartExtent.northLat), PositionTextUnits(ChartExtent.southLat),
+                        PositionTextUnits(ChartExtent.westLon), PositionTextUnits(ChartExtent.eastLon),
+                        PlaceNameRange(chartFrame_->scaleDenominator));
+    placeNameBlink_.Restart();
+}
+
+void TForm1::PlaceNameMarkTick() {
+    if (!Options.placeNames || !placeName_.IsBound()) return;
+    FrameItemState& items = chartFrame_->items;
+    if (placeNameBlink_.Tick(placeName_.State() != kPlaceNameIdle)) {
+        items.placeNameMarkOn = placeNameBlink_.Shown();
+        chartFrame_->ComposeChartFrame(false);
+    }
+    std::int32_t lon = 0, lat = 0;
+    if (!placeName_.GetMark(lon, lat)) return;
+    if (placeNameMark_ && placeNameMark_->lon == lon && placeNameMark_->lat == lat) return;
+    placeNameMark_ = geodesy::UnitPoint{lon, lat};
+    IChartViewForDisplay* view = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
+    if (view != nullptr) {
+        view->PositionToPixel({EngineUnitsFromStore(lon), EngineUnitsFromStore(lat)}, items.placeNameMarkPixel);
+    }
+    placeNameBlink_.Restart();
+    // A mark on the screen moves with the program's new one at once.
+    if (items.placeNameMarkOn) chartFrame_->ComposeChartFrame(false);
 }
 
 void TForm1::ShowMiniMapPicture() {

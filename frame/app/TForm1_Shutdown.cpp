@@ -84,12 +84,9 @@ void TForm1::StopTimers() {
 
 void TForm1::ExitExecute(QObject* sender) {
     if (Exiting) return;
-    if (Options.placeNames && placeNameLibrary_) {
-        using GetActive = int (*)();
-        if (auto active = reinterpret_cast<GetActive>(placeNameLibrary_->Function("_TGetActive"))) {
-            const int state = active();
-            if (state == 1 || state == 2) return;  // the place-name program is busy
-        }
+    if (Options.placeNames) {
+        const int state = placeName_.State();
+        if (state == kPlaceNameBusy || state == kPlaceNameWaitsForPosition) return;  // the place-name program is busy
     }
     if (sender != nullptr) {
         ExitToDesktop = true;
@@ -254,6 +251,7 @@ void TForm1::CloseDevices() {
         Options.link3D = false;
     }
     link3DLibrary_.reset();
+    placeName_.Unbind();
     placeNameLibrary_.reset();
     logBookLibrary_.reset();
     // The keyboard holds the library's functions: it goes first.

@@ -471,13 +471,8 @@ void TForm1::LoadRuntimeLibraries() {
     }
     if (Options.placeNames) {
         placeNameLibrary_ = RuntimeLibrary::Load("XNAME.DLL");
-        using PutWPos = int (*)(int, int);
-        bool complete = placeNameLibrary_ != nullptr;
-        for (const char* name : {"_TPutLimit", "_TPut_Cursor", "_TGetMark", "_TPutWPos", "_TGetActive"}) {
-            complete = complete && placeNameLibrary_->Function(name) != nullptr;
-        }
-        if (complete) {
-            reinterpret_cast<PutWPos>(placeNameLibrary_->Function("_TPutWPos"))(0, 18);
+        if (placeName_.Bind(placeNameLibrary_.get())) {
+            placeName_.PutWPos(0, 18);
         } else {
             Options.placeNames = false;
             placeNameLibrary_.reset();

@@ -390,12 +390,9 @@ void TForm1::DrawSymbolsFoldersAndSoundings(QPainter& painter, IChartViewForDisp
 }
 
 void TForm1::RefreshPlaceNameMarkPixel(IChartViewForDisplay& view) {
-    if (!Options.placeNames || !placeNameLibrary_) return;
-    using GetMark = int (*)(int*, int*);
-    const auto getMark = reinterpret_cast<GetMark>(placeNameLibrary_->Function("_TGetMark"));
-    if (getMark == nullptr) return;
-    int x = 0, y = 0;
-    if (getMark(&x, &y) == 0) return;
+    if (!Options.placeNames) return;
+    std::int32_t x = 0, y = 0;
+    if (!placeName_.GetMark(x, y)) return;
     // The place-name program gives its mark in 1/600000 degree.
     const geodesy::UnitPoint mark{EngineUnitsFromStore(x), EngineUnitsFromStore(y)};
     view.PositionToPixel(mark, chartFrame_->items.placeNameMarkPixel);
