@@ -51,6 +51,16 @@ const TAlarmBoxMsg* AlarmManager::Kind(AlarmCode code) const {
 void AlarmManager::SetBannerText(AlarmCode code, const std::string& text) {
     for (TAlarmBoxMsg& kind : kinds_)
         if (kind.code == code) kind.bannerText = text;
+    // Alarms already listed in the kind's own words take the new words; a raiser's own
+    // text (a port, a file, a target) stays as it was given.
+    bool changed = false;
+    for (TAlarm& alarm : list_) {
+        if (alarm.code != code || alarm.bannerText == text) continue;
+        if (alarm.text == WithoutLineFeeds(alarm.bannerText)) alarm.text = WithoutLineFeeds(text);
+        alarm.bannerText = text;
+        changed = true;
+    }
+    if (changed) Notify();
 }
 
 TAlarm* AlarmManager::Find(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {

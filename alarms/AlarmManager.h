@@ -139,7 +139,8 @@ public:
     void EvaluateChartDangers(const DangerList* dangers, const DangerList* cautions, bool nonEncDangers);
 
     // The banner text of the kinds with this code in the language in use (a line feed
-    // between its lines), for the alarms raised from now on. GUI thread only.
+    // between its lines), for the alarms raised from now on and those listed in the
+    // kind's words. GUI thread only.
     void SetBannerText(AlarmCode code, const std::string& text);
 
 private:

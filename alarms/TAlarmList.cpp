@@ -76,12 +76,6 @@ TAlarmList::TAlarmList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     Grid->viewport()->installEventFilter(this);
 }
 
-QString TAlarmList::StatusWord(const char* property, const char* english) const {
-    // Set by the language switch; English until the first switch.
-    const QString word = this->property(property).toString();
-    return word.isEmpty() ? QString::fromLatin1(english) : word;
-}
-
 int TAlarmList::RowCount() const { return Grid->rowCount() + 1; }
 
 const TAlarm* TAlarmList::AlarmOfRow(int row) const {
@@ -100,9 +94,7 @@ void TAlarmList::RefreshGrid() {
     if (current >= rows) Grid->setCurrentCell(rows - 2, column);
     for (int r = 0; r < static_cast<int>(alarms_.size()); ++r) {
         const TAlarm& a = alarms_[static_cast<std::size_t>(r)];
-        const QString status = a.active    ? StatusWord("ActiveText", "Active")
-                               : a.isEvent ? StatusWord("NewText", "New")
-                                           : QString();
+        const QString status = a.active ? activeText_ : a.isEvent ? newText_ : QString();
         const QString texts[] = {TimeOfDayText(a.time), QString::fromStdString(a.text), status};
         for (int c = 0; c < 3; ++c) {
             QTableWidgetItem* item = Grid->item(r, c);
@@ -180,9 +172,8 @@ int TAlarmList::FitColumns() {
     const QFontMetrics cells(Grid->font());
     const int timeWidth =
         std::max(69, cells.horizontalAdvance(QLocale().toString(QTime(23, 59, 59), QLocale::LongFormat)) + 12);
-    const int statusWidth = std::max(91, std::max(cells.horizontalAdvance(StatusWord("ActiveText", "Active")),
-                                                  cells.horizontalAdvance(StatusWord("NewText", "New"))) +
-                                             12);
+    const int statusWidth =
+        std::max(91, std::max(cells.horizontalAdvance(activeText_), cells.horizontalAdvance(newText_)) + 12);
     const int typeWidth = std::max(150, 296 - (timeWidth - 69) - (statusWidth - 91));
     // Up to two thirds of the chart; the alarm type gives up the difference beyond that.
     const int chartWidth = AlarmWindowHost().ChartPanelWidth();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QString>
 
 #include "alarms/TAlarm.h"
 
@@ -16,6 +17,11 @@ class QTableWidget;
 class TAlarmDlg;
 
 class TAlarmList : public QDialog {
+    Q_OBJECT
+    // The status words of the language in use; the language switch sets them by name.
+    Q_PROPERTY(QString ActiveText MEMBER activeText_)
+    Q_PROPERTY(QString NewText MEMBER newText_)
+
 public:
     explicit TAlarmList(QWidget* parent = nullptr);
 
@@ -43,11 +49,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The status word of the language in use: the window's text property `property`
-    // ("ActiveText", "NewText") or, before a language was chosen, `english`.
-    QString StatusWord(const char* property, const char* english) const;
     void FitGrid();
     // Sets the columns to their texts and returns the window width they need.
     int FitColumns();
     std::vector<TAlarm> alarms_;
+    QString activeText_ = QStringLiteral("Active");
+    QString newText_ = QStringLiteral("New");
 };

@@ -101,6 +101,25 @@ TEST_F(AlarmManagerTest, RaiserValuesAreKept) {
     EXPECT_EQ(a.extraText, database);
 }
 
+// A language switch after alarms were listed: those listed in their kind's words take the
+// new words, in the banner and in the list; a raiser's own text stays.
+TEST_F(AlarmManagerTest, ListedAlarmsTakeTheirKindsNewWords) {
+    manager.RaiseAlarm(1032, alarmcode::kDraughtNotSet, "");
+    manager.RaiseAlarm(2032, alarmcode::kDraughtNotSet, "Draught of the tow not set");
+    manager.RaiseAlarm(1263, 263, "");
+    const int before = alarmtest::notifications;
+    manager.SetBannerText(alarmcode::kDraughtNotSet, "Skipets dypgang\nikke satt");
+    EXPECT_EQ(alarmtest::notifications, before + 1);
+    EXPECT_EQ(Listed(1032, alarmcode::kDraughtNotSet)->text, "Skipets dypgangikke satt");
+    EXPECT_EQ(Listed(1032, alarmcode::kDraughtNotSet)->bannerText, "Skipets dypgang\nikke satt");
+    EXPECT_EQ(Listed(2032, alarmcode::kDraughtNotSet)->text, "Draught of the tow not set");
+    EXPECT_EQ(Listed(2032, alarmcode::kDraughtNotSet)->bannerText, "Skipets dypgang\nikke satt");
+    EXPECT_EQ(Listed(1263, 263)->text, " Lost Sensor! Position 1") << "another kind";
+    // The same words again change nothing.
+    manager.SetBannerText(alarmcode::kDraughtNotSet, "Skipets dypgang\nikke satt");
+    EXPECT_EQ(alarmtest::notifications, before + 1);
+}
+
 TEST_F(AlarmManagerTest, KindCodesAreUnique) {
     // Lookups take the last row with a code; a repeated code would hide a row.
     std::set<AlarmCode> codes;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,7 @@ protected:
             label = MarCalc != nullptr ? MarCalc->findChild<QLabel*>(QString::fromUtf8(name)) : nullptr;
         if (label != nullptr) return label->text();
         if (auto* edit = form->findChild<QLineEdit*>(QString::fromUtf8(name))) return edit->text();
+        if (auto* button = form->findChild<QAbstractButton*>(QString::fromUtf8(name))) return button->text();
         ADD_FAILURE() << "no control " << name;
         return {};
     }

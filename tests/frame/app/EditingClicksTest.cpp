@@ -21,6 +21,7 @@
 #include "chartdisplay/OverlayPainter.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/StaticLayerGlobals.h"
+#include "platform/win/TextCodec.h"
 
 namespace {
 
@@ -657,7 +658,7 @@ TEST_F(EditingFrameItemsTest, PickedObjectLabelOnlyTestsTheStoreAndGrowsTheFrame
         SCOPED_TRACE(n.shown.toStdString());
         store->answer.hit = true;
         store->answer.header.id = 31;
-        std::strncpy(store->answer.header.name, n.stored, sizeof store->answer.header.name);
+        platform::CopyToSlot(store->answer.header.name, sizeof store->answer.header.name, n.stored);
         Compose(300, 300);
         EXPECT_EQ(RedrawBounds.right, 300 + OverlayPainter::LabelRect(0, n.shown, 0).width() - 4 + 10);
     }

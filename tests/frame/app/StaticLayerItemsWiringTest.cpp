@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "frame/core/Navtex.h"
 #include "frame/core/R_typ.h"
 #include "frame/core/StaticLayerGlobals.h"
+#include "platform/win/TextCodec.h"
 #include "routes/TPositionDlg.h"
 
 namespace {
@@ -227,7 +227,7 @@ TEST_F(StaticLayerItemsWiringTest, NavtexMessagesArePlacedWhileTheirWindowShows)
     navtexmsgtyp& m = NavtexMessages[0];
     const navtexmsgtyp kept = m;
     m = navtexmsgtyp{};
-    std::strncpy(m.id, "NA01", sizeof m.id - 1);
+    platform::CopyToSlot(m.id, sizeof m.id, "NA01");
     m.coordinate1 = -300000;  // pixel (100, 100)
     m.coordinate2 = 200000;
     m.inCurrentList = 1;
