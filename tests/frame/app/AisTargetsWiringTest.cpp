@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -302,23 +303,34 @@ TEST_F(AisTargetsWiringTest, TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
     const PixelPoint at = TargetTable[slot].pixel;
     ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y)));
     ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == slot; }));
-    const QRgb cpa = OverlayColour(25).rgb();
+    // The own ship's CPA point: along its course (east) at its speed (10 kn) for the time
+    // to CPA, the other way when that time is past.
+    const float tcpa = TargetTable[slot].tcpa;
+    const geodesy::LatLon ownCpa = geodesy::RhumbDirect({OwnShipState.position1Lat, OwnShipState.position1Lon},
+                                                        tcpa >= 0.0f ? 90.0 : 270.0, std::fabs(10.0 * tcpa / 60.0));
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(f.Chart()->ViewPositionToPixel(ChartViewId::Main, geodesy::ToUnits(ownCpa), cx, cy));
+    const QRgb cpa = OverlayColour(25).rgb() & 0xFFFFFF;
+    // Pixels of the CPA colour within the circle's redraw square there.
     const auto cpaPixels = [&] {
-        OverlayRedrawPending = true;
         f.iTimers1Timer1();
         const QImage frame = f.Frame().FrameBitmap().convertToFormat(QImage::Format_RGB32);
         int n = 0;
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) n += (frame.pixel(x, y) & 0xFFFFFF) == (cpa & 0xFFFFFF) ? 1 : 0;
+        for (int y = cy - 7; y <= cy + 7; ++y)
+            for (int x = cx - 7; x <= cx + 7; ++x)
+                n += frame.valid(x, y) && (frame.pixel(x, y) & 0xFFFFFF) == cpa ? 1 : 0;
         return n;
     };
     const int before = cpaPixels();
-    ASSERT_FALSE(ArpaDlg->ckCPA->isChecked());
-    ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->ckCPA));
-    ASSERT_TRUE(ArpaDlg->ckCPA->isChecked());
-    EXPECT_GT(cpaPixels(), before + 20) << "no CPA points drawn";
-    ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->ckCPA));
-    EXPECT_LT(cpaPixels(), before + 5);
+    QCheckBox* box = ArpaDlg->ckCPA;
+    ASSERT_FALSE(box->isChecked());
+    // Clicked on its tick box at the left, where the navigator sees it.
+    const QPoint tick(box->height() / 2, box->height() / 2);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(box, tick));
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_GE(cpaPixels(), before + 10) << "no CPA point drawn";
+    ASSERT_TRUE(testsupport::ClickVisibleAt(box, tick));
+    EXPECT_LE(cpaPixels(), before);
 }
 
 }  // namespace

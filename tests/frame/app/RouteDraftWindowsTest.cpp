@@ -287,8 +287,9 @@ TEST_F(RouteDraftWindowsTest, DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUn
     int wind = 10;
     const auto fix = [&](const char* where) {
         ++wind;
-        const std::string text = Sentence("GPGGA,120000," + std::string(where) + ",1,08,0.9,12.0,M,0.0,M,,") +
-                                 Sentence("GPRMC,120000,A," + std::string(where) + ",0.0,090.0,121226,,,A") +
+        const std::string time = "1200" + std::to_string(wind);  // each fix a second later
+        const std::string text = Sentence("GPGGA," + time + "," + where + ",1,08,0.9,12.0,M,0.0,M,,") +
+                                 Sentence("GPRMC," + time + ",A," + where + ",0.0,090.0,121226,,,A") +
                                  Sentence("WIMWV,045.0,R," + std::to_string(wind) + ".0,M,A");
         gps.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
         const QString shown = QString::number(wind) + QStringLiteral(".0");
@@ -304,10 +305,13 @@ TEST_F(RouteDraftWindowsTest, DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUn
     ASSERT_TRUE(ShowRoads());
     MarCalc->show();
 
-    // The EP placed on the chart, then picked with "Select EP for DR".
+    // The EP placed on the chart and shown, then picked with "Select EP for DR".
     const IntPoint ep = PixelOf(-40.55, -20.11);
     FindControl<QToolButton>(MarCalc, "btnMarkEP")->click();
     Click(Qt::LeftButton, ep);
+    QToolButton* symbols = form->ToolButton(QStringLiteral("SymbolBtn"));
+    if (!symbols->isChecked()) symbols->click();
+    OverlayRedrawPending = true;
     form->iTimers1Timer1();
     FindControl<QToolButton>(MarCalc, "btnSetDR")->click();
     ASSERT_TRUE(form->ToolButton(QStringLiteral("QueryBtn"))->isChecked());
@@ -323,12 +327,13 @@ TEST_F(RouteDraftWindowsTest, DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUn
     EXPECT_NEAR(OwnShipState.position1Lat, -40.55, 0.002) << "a fix ended the dead reckoning";
     EXPECT_TRUE(form->pnDR->isVisible());
 
-    // "DR off": the next fix is the ship's position again.
+    // "DR off": the fixes are the ship's position again (the first sets the fix quality).
     LinesOfPositionSecond();
     QPushButton* drOff = FindControl<QPushButton>(MarCalc, "btnDrOff");
     ASSERT_TRUE(drOff->isEnabled()) << "the GPS reports";
     drOff->click();
     EXPECT_FALSE(form->pnDR->isVisible());
+    ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
     ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
     EXPECT_NEAR(OwnShipState.position1Lat, -40.50, 0.001);
     EXPECT_NEAR(OwnShipState.position1Lon, -20.03, 0.001);
