@@ -1,5 +1,6 @@
 #include "frame/app/AisMessageLinks.h"
 
+#include <QCheckBox>
 #include <QToolButton>
 
 #include "chartdisplay/DisplayGlobals.h"
@@ -12,6 +13,7 @@
 #include "sensors/AisRadarHandlers.h"
 #include "sensors/AisTransponder.h"
 #include "sensors/TArpaDlg.h"
+#include "sensors/TargetUpdate.h"
 
 void ConnectAisMessageLinks() {
     TargetWindowLinks& w = TargetWindowHooks;
@@ -31,6 +33,13 @@ void ConnectAisMessageLinks() {
     AisHooks.storeMetHydro = [](std::int32_t mmsi, const AisMetHydroData& report) {
         StoreMetHydroReport(AisFiles.infoFile, mmsi, report);
     };
+    // New static data of the own transponder: the window showing the own ship shows it.
+    AisHooks.ownStaticChanged = [] {
+        if (ArpaDlg != nullptr && ArpaDlg->isVisible() && SelectedTargetSlot == kOwnAisSlot) ArpaDlg->ShowTarget(false);
+    };
+    // The CPA box of the target window draws or takes away the CPA points at once.
+    if (ArpaDlg != nullptr)
+        QObject::connect(ArpaDlg->ckCPA, &QCheckBox::toggled, ArpaDlg, [] { OverlayRedrawPending = true; });
     AisRadarHooks.transponderAlarm = [](int alarmNumber, const std::string& text) {
         if (ArpaDlg != nullptr) ArpaDlg->ShowTransponderAlarm(alarmNumber, text);
     };

@@ -74,11 +74,17 @@ public:
         RestoreOwnPosition(geodesy::UnitsToDegrees(position.lon), geodesy::UnitsToDegrees(position.lat));
         ChartNoticeShown = false;
         form_.ShowDrPanel();
+        // The EP holds against the fixes still arriving until "DR off".
+        SensorFrame.drActive = true;
+        SensorFrame.drLeaveAtNextFix = false;
+        PositionReceived = false;
         if (QToolButton* symbols = form_.ToolButton(QStringLiteral("SymbolBtn"))) symbols->setChecked(true);
         RouteOperations().UpdateDataCopyPanel();
         OverlayRedrawPending = true;
     }
     void StopDeadReckoning() override {
+        SensorFrame.drActive = false;
+        SensorFrame.drLeaveAtNextFix = false;
         if (form_.pnDR != nullptr) form_.pnDR->hide();
         form_.ArrangeFloatingPanels();
     }

@@ -333,6 +333,7 @@ void MainFrameItems::Targets(OverlayPainter& op, bool newData) {
     d.scaleStep = frame.scaleStep;
     d.displayCategory = form_.DisplayCategory;
     d.targetWindowVisible = ArpaDlg != nullptr && ArpaDlg->isVisible();
+    d.targetWindowCpa = ArpaDlg != nullptr && ArpaDlg->ckCPA->isChecked();
     d.selectedSlot = SelectedTargetSlotOf(form_.SelectedTargetId);
     d.ownPosition = frame.ownShip.position1;
     d.ownCog = frame.ownShip.cog1;

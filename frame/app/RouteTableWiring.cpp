@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "chartdisplay/ChartPointer.h"
@@ -22,6 +23,7 @@
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/WidgetTexts.h"
 #include "mariner/StoredRoutes.h"
 #include "routes/RouteState.h"
 #include "routes/TPositionDlg.h"
@@ -208,6 +210,21 @@ public:
     }
     void ClosePositionWindow() override {
         if (Form1 != nullptr) Form1->btnPositionClick();
+    }
+    // The OK captions are the words other windows already show in the language in use.
+    std::string CentreCaption() const override {
+        const QString text = SarDlg != nullptr
+                                 ? languages::ItemText(SarDlg->findChild<QObject*>(QStringLiteral("rgStart")), 1)
+                                 : QString();
+        return text.isEmpty() ? IPositionDlgHost::CentreCaption() : text.toStdString();
+    }
+    std::string ClickCaption() const override {
+        return ArpaDlg != nullptr ? ArpaDlg->btnSave->text().toStdString() : IPositionDlgHost::ClickCaption();
+    }
+    std::string FinishCaption() const override {
+        const auto* close =
+            TideWin != nullptr ? TideWin->findChild<QPushButton*>(QStringLiteral("m_btnClose")) : nullptr;
+        return close != nullptr ? close->text().toStdString() : IPositionDlgHost::FinishCaption();
     }
 };
 

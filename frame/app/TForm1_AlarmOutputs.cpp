@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include "alarms/AlarmManager.h"
+#include "chartdisplay/ControlKeyboard.h"
+#include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/SettingsRecord.h"
@@ -53,6 +55,11 @@ bool CopyAlarmsForSentences(std::vector<AlarmSentenceEntry>& newestFirst) {
 void TForm1::ConnectAlarmOutputs() {
     // The remote button on the alarm port silences the monitor's buzzer too.
     InputHooks.monitorBuzzerOff = [] { ::SendMonitorCommand(kMonitorBuzzerOff); };
+    // ... and the control keyboard's, where the alarm sounds there.
+    InputHooks.controlKeyboardPresent = [] { return Form1 != nullptr && Form1->ControlKeyboardConnected(); };
+    InputHooks.controlKeyboardPutString = [](const char* text) {
+        if (Form1 != nullptr && Form1->ControlKeyboardConnected()) Form1->ControlKeyboard()->PutString(text);
+    };
     SensorHooks.sendAlarmSentences = [] { ::SendAlarmSentences(); };
     AlarmSentenceList.copyAlarms = CopyAlarmsForSentences;
 }

@@ -1261,11 +1261,12 @@ void TForm1::iTimers1Timer4() {
     const bool simulated = std::any_of(std::begin(TargetTable), std::end(TargetTable), [](const Arpa_typ& t) {
         return t.key != -1 && t.kind == targetkind::kSimulated;
     });
-    enable("Arpa1Btn",
-           simulated || SensorTimeouts[kCounterRadar1Targets] > 0 || SensorTimeouts[kCounterRadar1Cursor] > 0);
+    // Replayed targets are shown with the radar 1 and AIS buttons, live sensors or not.
+    const bool replaying = btnReplay != nullptr && btnReplay->isChecked();
+    enable("Arpa1Btn", simulated || replaying || SensorTimeouts[kCounterRadar1Targets] > 0 ||
+                           SensorTimeouts[kCounterRadar1Cursor] > 0);
     enable("Arpa2Btn", SensorTimeouts[kCounterRadar2Targets] > 0 || SensorTimeouts[kCounterRadar2Cursor] > 0);
-    // Replayed AIS targets are shown with the AIS button, live AIS or not.
-    enable("AisBtn", SensorTimeouts[kCounterAis] > 0 || (btnReplay != nullptr && btnReplay->isChecked()));
+    enable("AisBtn", SensorTimeouts[kCounterAis] > 0 || replaying);
     if (SendMonitorCommand) SendMonitorCommand(kMonitorKeepAlive);
 
     char text[160];

@@ -14,6 +14,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainFrameItems.h"
+#include "frame/app/MainWindowIndicators.h"
 #include "frame/app/MarinerDepthSettings.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/ObjectInfoWiring.h"  // object information window
@@ -23,6 +24,7 @@
 #include "languages/LanguageMessages.h"
 #include "mariner/DepthSoundingTiles.h"
 #include "mariner/MarinerStoreAccess.h"
+#include "mariner/records/DepthSoundingEntry.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
@@ -60,6 +62,10 @@ public:
 class ProgramDepthTileStore final : public DepthTileStore {
 public:
     ProgramDepthTileStore() : DepthTileStore(std::make_shared<StoreDepthTileFile>(ObjectStore())) {}
+    // A profiling sonar's soundings go into the grid the single-beam depths build.
+    void AddDepthSounding(std::int32_t lon, std::int32_t lat, float depthM) override {
+        ::AddDepthSounding(lon, lat, depthM);
+    }
 };
 
 // The store operations of the voyage records; the rest stay the plain ones.
@@ -90,6 +96,9 @@ public:
         ctx.view = chart != nullptr ? chart->DisplayView(ChartViewId::Main) : nullptr;
         ctx.canvas = DepthDrawCanvas;
         ctx.pendingSoundings = &DepthTileDirty;
+        ctx.showCheckPanel = [](bool shown) {
+            if (Form1 != nullptr) ShowCheckPanel(*Form1, shown, QStringLiteral("Checking depths"));
+        };
         ctx.exportFile = platform::ProgramFolder() / "Temp" / "zavivuv.dat";
         if (mode == kDepthGridExport) {
             std::error_code ec;

@@ -12,6 +12,7 @@
 #include "chartdisplay/RouteLegs.h"
 #include "chartview/CThreadData.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MainWindowIndicators.h"
 #include "frame/app/RouteCheckResults.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/DisplayStateRecord.h"
@@ -89,6 +90,37 @@ bool TForm1::DrawGreatCircleLeg(QPainter* canvas, int n, int width) {
     return ::DrawGreatCircleLeg(canvas, CurrentRouteLegScene(), n, width);
 }
 
+void ShowCheckPanel(TForm1& form, bool shown, const QString& text) {
+    QLabel*& panel = form.CheckPanel;
+    QWidget* chart = form.MapBox;
+    if (!shown) {
+        if (panel != nullptr) panel->hide();
+        return;
+    }
+    if (panel == nullptr && chart != nullptr) {
+        panel = new QLabel(chart);
+        panel->setObjectName(QStringLiteral("CheckPanel"));
+        panel->setTextFormat(Qt::PlainText);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setAutoFillBackground(true);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Raised);
+    }
+    if (panel != nullptr) {
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::ToolTipText));
+        panel->setPalette(palette);
+        panel->setText(text);
+        panel->adjustSize();
+        panel->resize(std::max(panel->width() + 24, 160), std::max(panel->height() + 8, 24));
+        panel->move(std::max(0, (chart->width() - panel->width()) / 2), 40);
+        panel->show();
+        panel->raise();
+        panel->repaint();
+    }
+}
+
 void TForm1::CheckRoute() {
     if (CurrentRoute == nullptr) return;
     R_typ& route = *CurrentRoute;
@@ -101,28 +133,7 @@ void TForm1::CheckRoute() {
         return;
     }
 
-    if (CheckPanel == nullptr && MapBox != nullptr) {
-        CheckPanel = new QLabel(MapBox);
-        CheckPanel->setObjectName(QStringLiteral("CheckPanel"));
-        CheckPanel->setTextFormat(Qt::PlainText);
-        CheckPanel->setAlignment(Qt::AlignCenter);
-        CheckPanel->setAutoFillBackground(true);
-        CheckPanel->setFrameShape(QFrame::Panel);
-        CheckPanel->setFrameShadow(QFrame::Raised);
-    }
-    if (CheckPanel != nullptr) {
-        QPalette palette = CheckPanel->palette();
-        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
-        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::ToolTipText));
-        CheckPanel->setPalette(palette);
-        CheckPanel->setText(primary ? QStringLiteral("Checking route 1") : QStringLiteral("Checking route 2"));
-        CheckPanel->adjustSize();
-        CheckPanel->resize(std::max(CheckPanel->width() + 24, 160), std::max(CheckPanel->height() + 8, 24));
-        CheckPanel->move(std::max(0, (MapBox->width() - CheckPanel->width()) / 2), 40);
-        CheckPanel->show();
-        CheckPanel->raise();
-        CheckPanel->repaint();
-    }
+    ShowCheckPanel(*this, true, primary ? QStringLiteral("Checking route 1") : QStringLiteral("Checking route 2"));
     route.checkTimer = kRouteCheckSeconds;
 
     if (chart_) chart_->ClearRouteCheckLegs(ChartViewId::Main);

@@ -29,6 +29,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppRouteOperations.h"
+#include "frame/app/BoxText.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
@@ -97,6 +98,12 @@ void LoadSensorConfig() {
     SensorSettings.draught = static_cast<float>(DraughtMetres(ShipDraughtsDm.draughtDm));  // metres, as typed
     SensorSettings.backward = s.backward != 0;
     SensorSettings.shipPosSwap = s.ship_pos_swap != 0;
+    SensorSettings.monitorAlarm = MonitorAlarm;
+    // The computer clock follows the fixes of Position 1 when that GPS is on a serial
+    // port: a network peer is not trusted with the clock.
+    const std::uint8_t gps = s.sensor_port[kSlotPosition1];
+    SensorSettings.clockSetEnabled = gps >= 1 && gps <= 12;
+    SensorSettings.clockSourcePort = SensorSettings.clockSetEnabled ? gps : 0;
 }
 
 void PutInt32(std::array<std::uint8_t, 124>& record, std::size_t offset, std::int32_t value) {
@@ -876,7 +883,18 @@ void TForm1::ApplyStartSettingsBody() {
     OpenSerialPorts();
     // The network inputs open at once; the network watchdog (every second) reopens a
     // lost one.
-    if (!netInputs_) netInputs_ = std::make_unique<NetworkInputs>();
+    if (!netInputs_) {
+        netInputs_ = std::make_unique<NetworkInputs>();
+        // In service mode a failing input says why; the watchdog retries every second,
+        // so one box at a time.
+        netInputs_->onSocketError = [](int input, const std::string& error) {
+            static bool shown = false;
+            if (!ServiceMode || shown) return;
+            shown = true;
+            ShowMessageBox(Literal(error), "Network input " + std::to_string(input), BoxIcon::Warning);
+            shown = false;
+        };
+    }
     netInputs_->ConnectNetworkInputs();
 
     if (Options.remoteKeyboard) {

@@ -8,6 +8,7 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/BoxText.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
@@ -38,11 +39,6 @@ namespace {
 
 // Names the received archive whose restore has begun and not ended.
 fs::path ReceivedRestoreMark() { return platform::ProgramFolder() / "Data" / "TransferData.restoring"; }
-
-// Texts from sockets and servers shown in a box: marked up so that none is taken as markup.
-std::string Literal(const std::string& text) {
-    return "<span>" + QString::fromStdString(text).toHtmlEscaped().toStdString() + "</span>";
-}
 
 class MainStationLinkHost : public IStationLinkHost {
 public:

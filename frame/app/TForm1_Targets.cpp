@@ -13,6 +13,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MainWindowIndicators.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
@@ -130,16 +131,19 @@ void TForm1::ConnectTargetWindows() {
     };
     SimulatedTargetHooks.chartArea = [] { return Form1 != nullptr ? Form1->ChartPanelArea() : QRect(); };
     SimulatedTargetHooks.showTargetButton = [] {
-        if (Form1 == nullptr) return;
-        QToolButton* button = Form1->ToolButton(QStringLiteral("Arpa1Btn"));
-        if (button == nullptr) return;
-        // The tool bar hides its buttons through their actions: the action is shown.
-        if (!Form1->ToolBarItemShown(button)) {
-            Form1->ShowToolBarItem(button, true);
-            Form1->FitToolBarToScreen();
-        }
-        button->setEnabled(true);
-        button->setChecked(true);
-        OverlayRedrawPending = true;
+        if (Form1 != nullptr) ShowRadarTargetButton(*Form1);
     };
+}
+
+void ShowRadarTargetButton(TForm1& form) {
+    QToolButton* button = form.ToolButton(QStringLiteral("Arpa1Btn"));
+    if (button == nullptr) return;
+    // The tool bar hides its buttons through their actions: the action is shown.
+    if (!form.ToolBarItemShown(button)) {
+        form.ShowToolBarItem(button, true);
+        form.FitToolBarToScreen();
+    }
+    button->setEnabled(true);
+    button->setChecked(true);
+    OverlayRedrawPending = true;
 }

@@ -1,6 +1,7 @@
 #include "frame/app/VoyageRecordsWiring.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -19,8 +20,10 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BoxText.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MainWindowIndicators.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
@@ -28,6 +31,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/StaticLayerGlobals.h"
 #include "frame/core/TextFormat.h"
 #include "mariner/exchange/MarinerDataCopy.h"
 #include "mariner/records/BackupArchive.h"
@@ -70,11 +74,6 @@ LogHeading Heading(QDate day) {
     h.mmsi = std::to_string(SettingsRecord.mmsi);
     h.day = day;
     return h;
-}
-
-// Texts from files and charts shown in a box: never taken for markup.
-std::string Literal(const std::string& text) {
-    return "<span>" + QString::fromStdString(text).toHtmlEscaped().toStdString() + "</span>";
 }
 
 DataCopyHost ProgramCopyHost() {
@@ -449,6 +448,8 @@ void VoyageRecordsSecond(TForm1& form) {
         const std::vector<TMapLegendData>& legend = Legend != nullptr ? Legend->LegendData() : none;
         RecordEncUsage(EncUsageFile(), legend, local);
     }
+    // The chart's large "S" says that what it shows is not the live ship.
+    if (ReplayDlg != nullptr && ReplayDlg->isVisible()) ChartNoticeShown = true;
     const bool replaying = form.btnReplay != nullptr && form.btnReplay->isChecked();
     if (replaying) {
         if (ReplayDlg != nullptr) ReplayDlg->Second();
@@ -487,6 +488,23 @@ ReplayChartState ReplayChartStateOf(TForm1& form) {
     return chart;
 }
 
+namespace {
+// Replayed radar and AIS targets are shown from the moment the replay window shows.
+class ReplayShownFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == ReplayDlg && Form1 != nullptr) {
+            ShowRadarTargetButton(*Form1);
+            if (QToolButton* ais = Form1->ToolButton(QStringLiteral("AisBtn"))) {
+                ais->setEnabled(true);
+                ais->setChecked(true);
+            }
+        }
+        return false;
+    }
+};
+}  // namespace
+
 void ConnectVoyageRecordWindows(QWidget*) {
     encMinute = -1;
     recorder.Reset();
@@ -520,7 +538,14 @@ void ConnectVoyageRecordWindows(QWidget*) {
             Form1->btnReplay->setChecked(false);
             Form1->btnReplayClick();
         };
-        ReplayDlg->onStopped = [] { OverlayRedrawPending = true; };
+        ReplayDlg->onStopped = [] {
+            OverlayRedrawPending = true;
+            ChartNoticeShown = false;
+        };
+        static ReplayShownFilter* shown = nullptr;
+        delete shown;
+        shown = new ReplayShownFilter;
+        ReplayDlg->installEventFilter(shown);
     }
     // The AIS data window's replay start: replay mode, the day and time of the station,
     // and the station to centre on.

@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "chartdisplay/OverlayColors.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
@@ -32,7 +36,28 @@
 
 namespace {
 
-class AisTargetsWiringTest : public DemoChartWindowTest {};
+class AisTargetsWiringTest : public DemoChartWindowTest {
+protected:
+    void SendFrom(QUdpSocket& socket, const std::string& text) const {
+        socket.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+    }
+    // Sent again every half second until taken: one sent before the input was bound is lost.
+    bool SendUntil(QUdpSocket& socket, const std::string& text, const std::function<bool()>& taken) {
+        QElapsedTimer since;
+        since.start();
+        SendFrom(socket, text);
+        return WaitFor([&] {
+            form->iTimers1Timer1();
+            if (since.elapsed() > 500) {
+                SendFrom(socket, text);
+                since.restart();
+            }
+            return taken();
+        });
+    }
+
+    int port = 0;
+};
 
 std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
     nmeasim::AisBitWriter w;
@@ -109,17 +134,54 @@ TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
     EXPECT_FALSE(InputRequests.positionReceived);
 }
 
-// The own transponder's report of the own ship: the VDO of a position report.
+// The own transponder's report of the own ship: the VDO sentences of a report.
+std::string AsOwnReport(const std::string& vdm) {
+    std::string out;
+    for (std::size_t at = 0; at < vdm.size();) {
+        const std::size_t star = vdm.find('*', at);
+        std::string body = vdm.substr(at + 1, star - at - 1);
+        body.replace(body.find("VDM"), 3, "VDO");
+        unsigned sum = 0;
+        for (char c : body) sum ^= static_cast<unsigned char>(c);
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+        out += "!" + body + tail;
+        at = vdm.find('!', star);
+        if (at == std::string::npos) break;
+    }
+    return out;
+}
+
 std::string OwnShipReport(std::uint32_t mmsi, double lat, double lon) {
-    std::string vdm = PositionReport(mmsi, lat, lon);
-    const std::size_t star = vdm.find('*');
-    std::string body = vdm.substr(1, star - 1);
-    body.replace(body.find("VDM"), 3, "VDO");
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "!" + body + tail;
+    return AsOwnReport(PositionReport(mmsi, lat, lon));
+}
+
+// The own transponder's static data (type 5) with the ship's name.
+std::string OwnStaticData(std::uint32_t mmsi, const std::string& name) {
+    nmeasim::AisBitWriter w;
+    w.Put(5, 6);
+    w.Put(0, 2);
+    w.Put(mmsi, 30);
+    w.Put(0, 2);
+    w.Put(9000001u, 30);
+    w.PutText("LAXX", 7);
+    w.PutText(name, 20);
+    w.Put(70, 8);
+    w.Put(90, 9);
+    w.Put(20, 9);
+    w.Put(8, 6);
+    w.Put(8, 6);
+    w.Put(1, 4);
+    w.Put(12, 4);
+    w.Put(31, 5);
+    w.Put(18, 5);
+    w.Put(0, 6);
+    w.Put(55, 8);
+    w.PutText("BALTIMORE", 20);
+    w.Put(0, 2);
+    int fill = 0;
+    const std::string payload = w.Armoured(fill);
+    return AsOwnReport(nmeasim::VdmSentences(payload, fill, 1, 'A'));
 }
 
 // A transponder that reaches the workstation over the UDP network input (address
@@ -127,7 +189,7 @@ std::string OwnShipReport(std::uint32_t mmsi, double lat, double lon) {
 // and the voyage data set in the own ship's page go back to where the transponder sends
 // from, not to the GPS that shares the input.
 TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
-    const int port = FreeInputPort(39300);
+    port = FreeInputPort(39300);
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
@@ -139,30 +201,13 @@ TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
     QUdpSocket gps, transponder;
     ASSERT_TRUE(gps.bind(QHostAddress::LocalHost, 0));
     ASSERT_TRUE(transponder.bind(QHostAddress::LocalHost, 0));
-    const auto sendFrom = [&](QUdpSocket& socket, const std::string& text) {
-        socket.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
-    };
-    // Sent again every half second until taken: one sent before the input was bound is lost.
-    const auto sendUntil = [&](QUdpSocket& socket, const std::string& text, const std::function<bool()>& taken) {
-        QElapsedTimer since;
-        since.start();
-        sendFrom(socket, text);
-        return WaitFor([&] {
-            f.iTimers1Timer1();
-            if (since.elapsed() > 500) {
-                sendFrom(socket, text);
-                since.restart();
-            }
-            return taken();
-        });
-    };
-    ASSERT_TRUE(sendUntil(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
+    ASSERT_TRUE(SendUntil(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
                           [] { return OwnPositionKnown; }));
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(
-        sendUntil(transponder, OwnShipReport(244000008, -40.5, -20.0166), [] { return AisTransponderPort == 12; }));
+        SendUntil(transponder, OwnShipReport(244000008, -40.5, -20.0166), [] { return AisTransponderPort == 12; }));
     // The GPS speaks last: the answer must still find the transponder.
-    ASSERT_TRUE(sendUntil(gps, Sentence("GPGGA,120001,4030.600,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
+    ASSERT_TRUE(SendUntil(gps, Sentence("GPGGA,120001,4030.600,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
                           [] { return std::fabs(OwnShipState.position1Lat + 40.51) < 1e-6; }));
 
     // The own ship's page, opened by a click on the own ship with "Ais" down; "Change",
@@ -193,6 +238,99 @@ TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
     EXPECT_TRUE(got.startsWith("$AIVSD,")) << got.toStdString();
     EXPECT_TRUE(got.contains(",12,")) << got.toStdString();
     EXPECT_FALSE(gps.hasPendingDatagrams()) << "sent to the GPS";
+}
+
+// New static data from the own transponder while the target window shows the own ship:
+// the window shows the new name at once.
+TEST_F(AisTargetsWiringTest, OwnStaticDataRefreshesTheOpenOwnShipWindow) {
+    port = FreeInputPort(39400);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
+        s.mmsi = 244000008;
+    }));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    StopMessageTimers(f);
+    QUdpSocket gps, transponder;
+    ASSERT_TRUE(SendUntil(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
+                          [] { return OwnPositionKnown; }));
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(SendUntil(transponder, OwnStaticData(244000008, "FIRST NAME"),
+                          [] { return std::string(TargetTable[kOwnAisSlot].name).rfind("FIRST NAME", 0) == 0; }));
+
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
+    f.iTimers1Timer1();
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(OwnShipPixel.x, OwnShipPixel.y)));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == kOwnAisSlot; }));
+    ASSERT_TRUE(ArpaDlg->edArpaId->text().startsWith(QStringLiteral("FIRST NAME")));
+
+    ASSERT_TRUE(SendUntil(transponder, OwnStaticData(244000008, "SECOND NAME"),
+                          [] { return std::string(TargetTable[kOwnAisSlot].name).rfind("SECOND NAME", 0) == 0; }));
+    EXPECT_TRUE(ArpaDlg->edArpaId->text().startsWith(QStringLiteral("SECOND NAME")))
+        << ArpaDlg->edArpaId->text().toStdString();
+}
+
+// The target window's "CPA" box: ticked, the CPA points of the target it shows are drawn
+// on the chart (colour 25); the danger CPA display is off, so nothing else draws them.
+TEST_F(AisTargetsWiringTest, TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
+    port = FreeInputPort(39500);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotAis, 0}});
+        s.ais_show_cpa = 0;
+    }));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    StopMessageTimers(f);
+    QUdpSocket gps, vessel;
+    const std::string fix = Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,") +
+                            Sentence("GPRMC,120000,A,4030.000,S,02001.000,W,10.0,090.0,121226,,,A");
+    ASSERT_TRUE(SendUntil(gps, fix, [] { return OwnPositionKnown; }));
+    ASSERT_TRUE(SendUntil(gps, fix, [] { return OwnShipState.sog1 > 9.0f; }));
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    const std::uint32_t mmsi = 366000043;
+    int slot = -1;
+    ASSERT_TRUE(SendUntil(vessel, PositionReport(mmsi, -40.503, -20.012), [&] {
+        slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+        return slot >= 0;
+    }));
+
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
+    f.iTimers1Timer1();
+    const PixelPoint at = TargetTable[slot].pixel;
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y)));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == slot; }));
+    // The own ship's CPA point: along its course (east) at its speed (10 kn) for the time
+    // to CPA, the other way when that time is past.
+    const float tcpa = TargetTable[slot].tcpa;
+    const geodesy::LatLon ownCpa = geodesy::RhumbDirect({OwnShipState.position1Lat, OwnShipState.position1Lon},
+                                                        tcpa >= 0.0f ? 90.0 : 270.0, std::fabs(10.0 * tcpa / 60.0));
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(f.Chart()->ViewPositionToPixel(ChartViewId::Main, geodesy::ToUnits(ownCpa), cx, cy));
+    const QRgb cpa = OverlayColour(25).rgb() & 0xFFFFFF;
+    // Pixels of the CPA colour within the circle's redraw square there.
+    const auto cpaPixels = [&] {
+        f.iTimers1Timer1();
+        const QImage frame = f.Frame().FrameBitmap().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = cy - 7; y <= cy + 7; ++y)
+            for (int x = cx - 7; x <= cx + 7; ++x)
+                n += frame.valid(x, y) && (frame.pixel(x, y) & 0xFFFFFF) == cpa ? 1 : 0;
+        return n;
+    };
+    const int before = cpaPixels();
+    QCheckBox* box = ArpaDlg->ckCPA;
+    ASSERT_FALSE(box->isChecked());
+    // Clicked on its tick box at the left, where the navigator sees it.
+    const QPoint tick(box->height() / 2, box->height() / 2);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(box, tick));
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_GE(cpaPixels(), before + 10) << "no CPA point drawn";
+    ASSERT_TRUE(testsupport::ClickVisibleAt(box, tick));
+    EXPECT_LE(cpaPixels(), before);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <algorithm>
 
 #include <array>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <QComboBox>
 
 #include "FakeDisplayViews.h"
+#include "KeyboardLibraryCopy.h"
 #include "alarms/AlarmManager.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/SetupPageValues.h"
@@ -20,6 +23,7 @@
 #include "platform/serial/MemorySerialPort.h"
 #include "sensors/AlarmOutputs.h"
 #include "sensors/MonitorOutput.h"
+#include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/SensorCounters.h"
 #include "sensors/SerialInput.h"
@@ -34,7 +38,7 @@ constexpr int kAutopilotPort = 6;
 class AlarmOutputsWiringTest : public ::testing::Test {
 protected:
     // Prepares the record the start-up loads; AlrAckMode as the setup program left it.
-    void Start(bool alrAckMode) {
+    void Start(bool alrAckMode, const std::function<void(SettingsRecordData&)>& more = {}) {
         EnsureTestApplication();
         ResetAppGlobals();
         ResetDisplayGlobals();
@@ -45,7 +49,7 @@ protected:
             return port;
         };
         SetChartCoreFactory([this] { return std::make_unique<RecordingViewsCore>(main, mini); });
-        ASSERT_TRUE(WriteStartSettings(folder.Path(), [](SettingsRecordData& s) {
+        ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
             s.port_alarm = kAlarmPort;
             s.port_active[kAlarmPort] = 1;
             s.port_active[kMonitorPort] = 1;
@@ -54,6 +58,7 @@ protected:
             s.sensor_port[kSlotTrackControl] = kAutopilotPort + 1;
             s.AlarmSoundOutput = 1;  // the monitor's buzzer
             s.remote_silence = 0;
+            if (more) more(s);
         }));
         ASSERT_TRUE(RunStartup(OpenMainWindow(form)));
         // The test runs the ticks itself.
@@ -168,6 +173,30 @@ TEST_F(AlarmOutputsWiringTest, SilencedAlarmPulsesDtrAndTheMonitorBuzzerFollowsT
     EXPECT_FALSE(AlarmState.buzzerOn);
 }
 
+// The alarm sounds on the control keyboard: the remote silence button on the alarm port
+// silences the keyboard's buzzer through its library.
+TEST_F(AlarmOutputsWiringTest, RemoteSilenceButtonSilencesTheControlKeyboardsBuzzer) {
+    KeyboardLibraryCopy library(folder.Path());
+    Start(false, [](SettingsRecordData& s) {
+        s.sensor_port[27] = 5;  // the setup program gave the control keyboard a port
+        s.AlarmSoundOutput = 2;
+        s.remote_silence = 1;
+    });
+    ASSERT_TRUE(form->ControlKeyboardConnected()) << "the library answered it is connected";
+    FakeKeyboardState* keyboard = library.State();
+    ASSERT_NE(keyboard, nullptr);
+    TheAlarmManager->RaiseAlarm(1264, 264, "");
+    ASSERT_TRUE(AlarmState.buzzerOn);
+    keyboard->sentCount = 0;
+
+    Port(kAlarmPort)->Inject("x");
+    DisplayTicks(1);
+    const std::vector<std::string> sent = SentToKeyboard(*keyboard);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "A02,60"), 1);
+    EXPECT_FALSE(AlarmState.buzzerOn);
+    EXPECT_EQ(TakeMonitorBytes(), "") << "the monitor's buzzer is not the one sounding";
+}
+
 TEST_F(AlarmOutputsWiringTest, MonitorBacklightKeepAliveAndCalibrationReachTheMonitor) {
     Start(false);
     form->iTimers1Timer4();
@@ -243,6 +272,23 @@ TEST_F(AlarmOutputsWiringTest, CourseToSteerGoesToTheAutopilotWhileItsPanelIsSho
     form->iTimers1Timer3();
     EXPECT_EQ(autopilot.written, "");
     APForm->hide();
+}
+
+// The monitor stops talking on its control port: after 15 s of silence alarm 273 is
+// raised, unless the settings file's monitor_alarm turns it off.
+TEST_F(AlarmOutputsWiringTest, ASilentMonitorPortRaisesItsAlarmWhenWanted) {
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted);
+        if (form) TearDown();
+        std::ofstream(folder.Path() / "Zavivu.ini") << "[Setup]\nmonitor_alarm=" << (wanted ? 1 : 0) << "\n";
+        Start(false);
+        Port(kMonitorPort)->Inject("x");
+        DisplayTicks(1);
+        for (int second = 0; second < 14; ++second) form->iTimers1Timer3();
+        EXPECT_FALSE(TheAlarmManager->HasUnacknowledged(static_cast<AlarmCode>(sensoralarm::kMonitorLost)));
+        form->iTimers1Timer3();
+        EXPECT_EQ(TheAlarmManager->HasUnacknowledged(static_cast<AlarmCode>(sensoralarm::kMonitorLost)), wanted);
+    }
 }
 
 }  // namespace

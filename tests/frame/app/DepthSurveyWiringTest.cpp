@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <typeinfo>
 #include <vector>
 
 #include <QUdpSocket>
@@ -21,6 +22,7 @@
 #include "platform/geodesy/Geodesy.h"
 #include "sensors/BearingSurveyHandlers.h"
 #include "sensors/DepthRecording.h"
+#include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorConfig.h"
 #include "tools/nmeasim/NmeaSimulator.h"
@@ -127,6 +129,69 @@ TEST_F(DepthSurveyWiringTest, SimulatorDepthsAreRecordedAndSurveyLinesReachTheSt
     }));
     EXPECT_EQ(editPoints.front().lat, geodesy::LatToUnits(59.5));
     EXPECT_EQ(editPoints.front().lon, geodesy::LonToUnits(18.25));
+}
+
+// A profile block of the multibeam sonar: `beams` ranges of `range` from -60 degrees in
+// 0.5 degree steps, 10 units of resolution at 1500 m/s.
+std::string SonarProfile(int beams, std::uint16_t range) {
+    std::string b(736, '\0');
+    b.replace(0, 3, "83P");
+    const auto put = [&](std::size_t at, int v) {
+        b[at] = static_cast<char>((v >> 8) & 0xFF);
+        b[at + 1] = static_cast<char>(v & 0xFF);
+    };
+    put(68, 0x8000);  // heading 0, valid
+    put(70, beams);
+    put(76, (180 - 60) * 100);
+    b[78] = 50;
+    put(85, 10);
+    for (std::size_t at = 256; at + 1 < b.size(); at += 2) put(at, range);
+    return b;
+}
+
+// A profiling sonar on a network input of its own: its soundings go into the depth grid
+// of the program's own store, as the single-beam depths do.
+TEST_F(DepthSurveyWiringTest, SonarProfilesReachTheProgramsDepthGrid) {
+    SetDepthStore(nullptr);  // the start-up installs the program's store with the mariner store
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 sonarPort = probe.localPort();
+    probe.close();
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}});
+        s.port_active[13] = 1;  // network input 2
+        std::snprintf(s.tcp_adr[1], sizeof s.tcp_adr[1], "0.0.0.0");
+        s.tcp_port[1] = sonarPort;
+    }));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    TForm1& f = *form;
+    StopLoopTimers(f);
+    ASSERT_NE(typeid(DepthStore()), typeid(IDepthStore)) << "no depth store installed";
+    Options.depthRecording = true;
+    DisplayStateRecord.DepthSaveMode = 3;
+    DepthRecordingOn = true;
+    f.NetInputs()->sonarPort = sonarPort;
+
+    const nmeasim::Simulator sim(nmeasim::DemoHarbourLoop(), 8.0);
+    const double start = static_cast<double>(std::time(nullptr));
+    double elapsed = 0.0;
+    const std::string profile = SonarProfile(240, 700);
+    // Fixes and profiles as they come, the supervision's seconds run by the test: the
+    // first profile waits for the tile, the next ones fill it.
+    const bool recorded = WaitFor([&] {
+        Send(nmeasim::Simulator::Sentences(sim.At(elapsed, 1.0), start + elapsed));
+        elapsed += 1.0;
+        sender.writeDatagram(profile.data(), static_cast<qint64>(profile.size()), QHostAddress::LocalHost, sonarPort);
+        for (int i = 0; i < 5; ++i) f.iTimers1Timer1();
+        f.DepthRecordingSecond();
+        return DepthGrid.levels[0].count > 0;
+    });
+    ASSERT_TRUE(recorded) << "transducer " << TransducerKnown << ", tile countdown " << DepthGrid.tileChangeCountdown;
+    EXPECT_TRUE(DepthGrid.memoryTileValid) << "the tile the soundings lie in is in memory";
+    // The beams reach 7 m; the outer ones, 60 degrees off, half of it.
+    const float mean = DepthGrid.levels[0].sum / static_cast<float>(DepthGrid.levels[0].count);
+    EXPECT_GT(mean, 3.4f);
+    EXPECT_LT(mean, 7.1f);
 }
 
 }  // namespace

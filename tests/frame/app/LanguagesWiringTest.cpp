@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
@@ -553,6 +554,51 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             if (QTableWidgetItem* item = AlarmList->Grid->item(r, c)) check(AlarmList->Grid, item->text());
     EXPECT_TRUE(left.empty()) << testsupport::Joined(left);
     AlarmList->hide();
+}
+
+// The position entry window's OK walks its three captions in the language in use, the
+// words the search-pattern, target and tide windows show: centre, click, finish.
+TEST_F(LanguagesStartedTest, PositionWindowOkCaptionsFollowTheLanguage) {
+    InstallLanguageFiles();
+    struct Case {
+        const char* entry;
+        const char* centre;
+        const char* click;
+        const char* finish;
+    };
+    for (const Case c :
+         {Case{"norsk", "Kartets midtpunkt", "Lagre", "Lukk"}, Case{"english", "Chart centre", "Save", "Close"}}) {
+        SCOPED_TRACE(c.entry);
+        form->cmbLanguage->setCurrentIndex(form->cmbLanguage->findText(QString::fromLatin1(c.entry)));
+        form->cmbLanguageChange(nullptr);
+        // A route drawn: its first point clicked, the next one typed.
+        form->RouteExecute(nullptr);
+        QToolButton* draw = form->BarButton(QStringLiteral("btnDrawRt"));
+        ASSERT_NE(draw, nullptr);
+        draw->setEnabled(true);
+        draw->click();
+        const QPoint first = form->MapBox->rect().center();
+        form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, first.x(), first.y());
+        form->UpdateChartCursor();
+        form->MapBoxMouseDown(form->MapBox, Qt::LeftButton, Qt::NoModifier, first.x(), first.y());
+        form->btnPositionClick();
+        ASSERT_TRUE(PositionDlg->isVisible());
+        auto* ok = PositionDlg->findChild<QPushButton*>(QStringLiteral("OKBtn"));
+        auto* minutes = PositionDlg->findChild<QLineEdit*>(QStringLiteral("edLonMin"));
+        ASSERT_NE(minutes, nullptr);
+        minutes->setFocus();
+        minutes->selectAll();
+        QTest::keyClicks(minutes, QStringLiteral("01"));
+        EXPECT_EQ(ok->text(), QString::fromUtf8(c.centre));
+        ok->click();
+        ASSERT_EQ(PositionDlg->OkState, 2);
+        EXPECT_EQ(ok->text(), QString::fromUtf8(c.click));
+        ok->click();
+        ASSERT_EQ(PositionDlg->OkState, 3);
+        EXPECT_EQ(ok->text(), QString::fromUtf8(c.finish));
+        ok->click();
+        form->btnPositionClick();
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "frame/app/MainLoop.h"
 #include "frame/core/AlarmState.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ColourTokens.h"
 #include "sensors/NetworkInput.h"
@@ -532,6 +533,33 @@ TEST(MainLoopRules, ScreenShotNameAndLineOfPositionAge) {
     EXPECT_EQ(LineOfPositionAge(1000, 1001), 1);
     EXPECT_EQ(LineOfPositionAge(1000, 1000 + 86401), kLineOfPositionLifetime);
     EXPECT_EQ(LineOfPositionAge(1000, 900), 0);
+}
+
+// In service mode a network input whose socket cannot open says why in a box; outside
+// it the watchdog retries quietly.
+TEST_F(MainLoopTest, ServiceModeShowsTheErrorOfAFailingNetworkInput) {
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    const int port = holder.localPort();
+    TForm1& f = MakeForm([&](SettingsRecordData& s) { FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}}); });
+    ASSERT_TRUE(StartUp(f));
+    StopMessageTimers(f);
+    const auto inputBoxes = [&] {
+        std::vector<MessageBoxRequest> found;
+        for (const MessageBoxRequest& b : boxes.boxes)
+            if (b.caption == "Network input 1") found.push_back(b);
+        return found;
+    };
+    f.iTimers1Timer3();
+    EXPECT_TRUE(inputBoxes().empty()) << "shown outside service mode";
+
+    ServiceMode = true;
+    f.iTimers1Timer3();
+    ServiceMode = false;
+    const std::vector<MessageBoxRequest> shown = inputBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, BoxIcon::Warning);
+    EXPECT_NE(shown[0].text.find("in use"), std::string::npos) << shown[0].text;
 }
 
 }  // namespace

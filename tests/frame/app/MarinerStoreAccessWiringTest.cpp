@@ -9,6 +9,10 @@
 #include <string>
 #include <typeinfo>
 
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
 #include "AppTestSupport.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/IMarinerStore.h"
@@ -131,6 +135,27 @@ TEST_F(MarinerStoreAccessWiringTest, ADataFolderSwitchKeepsTheAccessorsOnTheReop
     form->SelectDataFolder(1);
     EXPECT_EQ(MarinerObjectReader().HeadersOfType(kObjectLine).size(), 1u);
     EXPECT_NE(typeid(DepthStore()), typeid(IDepthStore));
+}
+
+// The 3D page's "Check": the next drawing walk shows the main window's check panel while
+// it checks the recorded depths and hides it when done.
+TEST_F(MarinerStoreAccessWiringTest, TheDepthCheckShowsTheCheckPanelWhileItRuns) {
+    ASSERT_TRUE(Start());
+    form->btn3DCheckClick();
+    ASSERT_TRUE(form->Coverage3DCheckPending);
+    ASSERT_EQ(form->CheckPanel, nullptr);
+    QImage canvas(64, 64, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    DepthDrawCanvas = &painter;
+    PickedArea area;
+    area.corner1 = EnginePosition{-5000, -5000};
+    area.corner2 = EnginePosition{5000, 5000};
+    EXPECT_TRUE(VoyageRecords().ProcessDepthGrid(area, kDepthGridDraw));
+    DepthDrawCanvas = nullptr;
+    EXPECT_FALSE(form->Coverage3DCheckPending) << "the check is asked for once";
+    ASSERT_NE(form->CheckPanel, nullptr) << "the check panel was never shown";
+    EXPECT_EQ(form->CheckPanel->text(), QStringLiteral("Checking depths"));
+    EXPECT_TRUE(form->CheckPanel->isHidden()) << "the check is over";
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // is monitored closes the track in the store (its end, length and point count) and tells
 // the route's listeners that the route is gone; the control keyboard, through its library,
 // gets its keep-alive every 10 s and the backlight command of the exit.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <QNetworkDatagram>
@@ -17,14 +15,12 @@
 #include <vector>
 
 #include "BayRouteWindowTest.h"
-#include "FakeKeyboardLibrary.h"
+#include "KeyboardLibraryCopy.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/core/SettingsRecord.h"
 #include "tests/support/VisibleClick.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -98,35 +94,6 @@ TEST_F(OrderedExitTest, ExitClosesTheRecordedTrackAndSendsTheRouteClearedSentenc
     }
 }
 
-// The stand-in keyboard library copied into the program folder, and its memory.
-class KeyboardLibraryCopy {
-public:
-    explicit KeyboardLibraryCopy(const fs::path& folder) : path_(folder / "libvizo.so") {
-        fs::copy_file(FAKE_KEYBOARD_LIBRARY, path_, fs::copy_options::overwrite_existing);
-    }
-    ~KeyboardLibraryCopy() {
-        if (handle_ != nullptr) ::dlclose(handle_);
-    }
-    // The loaded library's state; held loaded from here on, so that it outlives the
-    // program's own handle, which the exit releases.
-    FakeKeyboardState* State() {
-        if (handle_ == nullptr) handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (handle_ == nullptr) return nullptr;
-        auto of = reinterpret_cast<FakeKeyboardState* (*)()>(::dlsym(handle_, "FakeKeyboardStateOf"));
-        return of != nullptr ? of() : nullptr;
-    }
-
-private:
-    fs::path path_;
-    void* handle_ = nullptr;
-};
-
-std::vector<std::string> Sent(const FakeKeyboardState& s) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < s.sentCount; ++i) texts.emplace_back(s.sent[i]);
-    return texts;
-}
-
 TEST_F(OrderedExitTest, TheKeyboardLibraryGetsItsKeepAliveAndTheExitBacklight) {
     KeyboardLibraryCopy library(folder.Path());
     // The setup program gave the control keyboard a port.
@@ -138,12 +105,12 @@ TEST_F(OrderedExitTest, TheKeyboardLibraryGetsItsKeepAliveAndTheExitBacklight) {
 
     form->iTimers1Timer4();
     form->iTimers1Timer4();
-    std::vector<std::string> sent = Sent(*keyboard);
+    std::vector<std::string> sent = SentToKeyboard(*keyboard);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "A07,0"), 2) << "one keep-alive per 10 s tick";
 
     keyboard->sentCount = 0;
     ASSERT_NO_FATAL_FAILURE(ExitByClicks());
-    sent = Sent(*keyboard);
+    sent = SentToKeyboard(*keyboard);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "A01,010"), sent.end());
 }
 

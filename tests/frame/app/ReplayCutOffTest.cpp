@@ -13,6 +13,7 @@
 
 #include "RunningWorkstation.h"
 #include "frame/app/AppWindows.h"
+#include "frame/core/StaticLayerGlobals.h"
 #include "sensors/NetworkOutputs.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
@@ -119,6 +120,40 @@ TEST_F(ReplayCutOffTest, TheEventButtonIsUsableOnlyAboveOneKnot) {
         ASSERT_TRUE(Fix(kStartLat, lon, 90.0, c.speed));
         EXPECT_EQ(event->isEnabled(), c.enabled);
     }
+}
+
+// The replay window shows its radar and AIS targets from the start: the radar target
+// button comes onto the bar though no radar is installed, both buttons are pressed and
+// stay usable over the 10 s tick; the chart says "S" while the window shows.
+TEST_F(ReplayCutOffTest, TheReplayWindowShowsAndPressesTheTargetButtons) {
+    TForm1& f = Start();
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitUntilShown());
+    QToolButton* radar = f.ToolButton(QStringLiteral("Arpa1Btn"));
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    ASSERT_FALSE(f.ToolBarItemShown(radar)) << "no radar installed: the button is off the bar";
+    f.iTimers1Timer4();
+    ASSERT_FALSE(ais->isChecked()) << "no live AIS";
+
+    ASSERT_NO_FATAL_FAILURE(OpenLogPage());
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnReplay));
+    ASSERT_TRUE(ReplayDlg->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.ToolBarItemShown(radar));
+    EXPECT_TRUE(testsupport::SeenAt(radar, radar->rect().center())) << "the bar was refitted";
+    EXPECT_TRUE(radar->isChecked());
+    EXPECT_TRUE(ais->isChecked());
+    f.iTimers1Timer4();
+    EXPECT_TRUE(radar->isEnabled() && radar->isChecked()) << "the 10 s tick released the radar targets";
+    EXPECT_TRUE(ais->isEnabled() && ais->isChecked());
+    f.iTimers1Timer3();
+    EXPECT_TRUE(ChartNoticeShown);
+
+    // Leaving the replay ends the simulation flag.
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnReplay));
+    EXPECT_FALSE(ReplayDlg->isVisible());
+    EXPECT_FALSE(ChartNoticeShown);
 }
 
 }  // namespace

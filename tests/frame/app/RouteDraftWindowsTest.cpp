@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QUdpSocket>
 
 #include "DemoChartWindowTest.h"
 #include "chartdisplay/ChartToolState.h"
@@ -31,13 +32,18 @@
 #include "frame/core/R_typ.h"
 #include "routes/CRoutesManager.h"
 #include "routes/LopTab.h"
+#include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
 
 namespace {
 
 class RouteDraftWindowsTest : public DemoChartWindowTest {
 protected:
-    bool Start() {
-        const bool written = WriteStartSettings(folder.Path(), [](SettingsRecordData& s) { s.draught = 3; });
+    bool Start(const std::function<void(SettingsRecordData&)>& more = {}) {
+        const bool written = WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+            s.draught = 3;
+            if (more) more(s);
+        });
         if (!written || !OpenAndStartMainWindow(form)) return false;
         StopLoopTimers(*form);
         OwnShipState.position1Lat = -40.52;
@@ -269,6 +275,72 @@ TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
     EXPECT_EQ(entries["Manual positioned EP symbol"], 1);
     EXPECT_EQ(entries["EBL 1"], 2) << "each EP entry lists the ticked lines";
     EXPECT_EQ(entries["EBL 2"], 2);
+    MarCalc->hide();
+}
+
+// "Select EP for DR" with a live GPS still sending: the picked EP holds the own ship
+// until "DR off"; the fixes move it again from then on.
+TEST_F(RouteDraftWindowsTest, DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUntilDrOff) {
+    const int port = FreeInputPort(39600);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(Start([&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotWind, 0}});
+    }));
+    QUdpSocket gps;
+    // One fix, then a wind whose readout shows that the fix before it was read.
+    int wind = 10;
+    const auto fix = [&](const char* where) {
+        ++wind;
+        const std::string time = "1200" + std::to_string(wind);  // each fix a second later
+        const std::string text = Sentence("GPGGA," + time + "," + where + ",1,08,0.9,12.0,M,0.0,M,,") +
+                                 Sentence("GPRMC," + time + ",A," + where + ",0.0,090.0,121226,,,A") +
+                                 Sentence("WIMWV,045.0,R," + std::to_string(wind) + ".0,M,A");
+        gps.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+        const QString shown = QString::number(wind) + QStringLiteral(".0");
+        return WaitFor([&] {
+            form->iTimers1Timer1();
+            form->iTimers1Timer3();  // the second's work shows the wind
+            return form->txWndSpd->text() == shown;
+        });
+    };
+    ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
+    ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
+    ASSERT_NEAR(OwnShipState.position1Lat, -40.50, 0.001) << "the live fix moves the ship";
+    ASSERT_TRUE(ShowRoads());
+    MarCalc->show();
+
+    // The EP placed on the chart and shown, then picked with "Select EP for DR".
+    const IntPoint ep = PixelOf(-40.55, -20.11);
+    FindControl<QToolButton>(MarCalc, "btnMarkEP")->click();
+    Click(Qt::LeftButton, ep);
+    QToolButton* symbols = form->ToolButton(QStringLiteral("SymbolBtn"));
+    if (!symbols->isChecked()) symbols->click();
+    OverlayRedrawPending = true;
+    form->iTimers1Timer1();
+    FindControl<QToolButton>(MarCalc, "btnSetDR")->click();
+    ASSERT_TRUE(form->ToolButton(QStringLiteral("QueryBtn"))->isChecked());
+    form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, ep.x, ep.y);
+    Click(Qt::LeftButton, ep);
+    ASSERT_NEAR(OwnShipState.position1Lat, -40.55, 0.002) << "dead reckoning starts at the EP";
+    ASSERT_NEAR(OwnShipState.position1Lon, -20.11, 0.002);
+    EXPECT_TRUE(form->pnDR->isVisible());
+    EXPECT_FALSE(form->ToolButton(QStringLiteral("QueryBtn"))->isChecked());
+
+    // The GPS goes on sending: the ship stays at the EP and the panel stays.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
+    EXPECT_NEAR(OwnShipState.position1Lat, -40.55, 0.002) << "a fix ended the dead reckoning";
+    EXPECT_TRUE(form->pnDR->isVisible());
+
+    // "DR off": the fixes are the ship's position again (the first sets the fix quality).
+    LinesOfPositionSecond();
+    QPushButton* drOff = FindControl<QPushButton>(MarCalc, "btnDrOff");
+    ASSERT_TRUE(drOff->isEnabled()) << "the GPS reports";
+    drOff->click();
+    EXPECT_FALSE(form->pnDR->isVisible());
+    ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
+    ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
+    EXPECT_NEAR(OwnShipState.position1Lat, -40.50, 0.001);
+    EXPECT_NEAR(OwnShipState.position1Lon, -20.03, 0.001);
     MarCalc->hide();
 }
 
