@@ -106,6 +106,14 @@ protected:
         QTabBar* tabs = form->ToolDlg->tabBar();
         ASSERT_NO_FATAL_FAILURE(ClickTab(tabs, page));
     }
+    // The tool pages closed as the officer closes them: with the Tools button where the
+    // bar shows it (narrow screens); from 1280 pixels on they are part of the side panel
+    // and stay.
+    void CloseToolPages() {
+        QToolButton* tools = form->ToolButton(QStringLiteral("ToolBtn"));
+        if (form->ToolDlg->isVisible() && tools != nullptr && form->ToolBarItemShown(tools))
+            ASSERT_TRUE(ClickSeen(tools));
+    }
 };
 
 }  // namespace
@@ -412,7 +420,7 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
          [] { return static_cast<QWidget*>(Legend); },
          [&] {
              Legend->hide();
-             f.ToolDlg->hide();
+             ASSERT_NO_FATAL_FAILURE(CloseToolPages());
          }},
         {"route table",
          [&] {
@@ -446,7 +454,7 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
          [] { return static_cast<QWidget*>(AisDbDlg); },
          [&] {
              AisDbDlg->hide();
-             f.ToolDlg->hide();
+             ASSERT_NO_FATAL_FAILURE(CloseToolPages());
          }},
         {"report window",
          [&] {
