@@ -579,12 +579,21 @@ void TForm1::ArrangeFloatingPanels() {
     setLeft(APForm, r);
     for (QWidget* x : {pnVRM1, pnVRM2}) setLeft(x, r - x->width());
 
-    if (shown(DockingForm)) r += 10 - DockingForm->width();
+    // The wide windows reach from their left edge to the right edge and no further, their
+    // frames counted: right of the docking window or the symbol bar they are narrower by
+    // that much, or they would run over the side panel.
+    const int offset = MainPanel->mapToGlobal(QPoint(0, 0)).x() - MainPanel->x();
+    const auto reachRight = [&](QWidget* x) {
+        // A floating window was placed on the screen at l2, a child panel in this window.
+        const int left = x->isWindow() ? l2 : l2 + offset;
+        const int frame = x->frameGeometry().width() - x->width();
+        x->resize(std::max(1, r + offset - left - frame), x->height());
+    };
     for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, QueryDlg, WpDlg, NavtexDlg}) {
-        if (x != nullptr) x->resize(r, x->height());
+        if (x != nullptr) reachRight(x);
     }
     // The weather panel is as wide as the chart only in its Timeline layout.
-    if (shown(WeatherDlg2) && WeatherDlg2->FTimelineShown) WeatherDlg2->resize(r, WeatherDlg2->height());
+    if (shown(WeatherDlg2) && WeatherDlg2->FTimelineShown) reachRight(WeatherDlg2);
     if ((shown(AlarmDlg) || shown(AlarmList)) && KV93Inspector != nullptr && AlarmDlg != nullptr) {
         KV93Inspector->resize(KV93Inspector->width() - AlarmDlg->width(), KV93Inspector->height());
     }

@@ -51,20 +51,30 @@ protected:
     TAlarmList list;
 };
 
+// The designed heights hold for rows of 24 pixels, which the designed face fills. A face
+// that needs taller rows (the fallback where that face is not installed) makes the window
+// as tall as its rows need to be seen whole, and no taller.
 TEST_F(TAlarmListTest, RowsAndHeightFollowTheNumberOfAlarms) {
     struct Case {
         int alarms;
         int rows;
-        int height;
+        int height;  // with rows of 24 pixels
     };
+    list.show();
     for (const Case c : {Case{0, 2, 212}, Case{3, 4, 212}, Case{6, 7, 212}, Case{7, 8, 237}, Case{9, 10, 287}}) {
         SCOPED_TRACE(c.alarms);
         manager.Reset();
         for (int i = 0; i < c.alarms; ++i) Raise(100 + i, alarmcode::kOffTrack);
         list.RefreshGrid();
         EXPECT_EQ(list.RowCount(), c.rows);
-        EXPECT_EQ(list.height(), c.height);
+        const int last = list.Grid->rowCount() - 1;
+        const int cellsBottom = list.Grid->rowViewportPosition(last) + list.Grid->rowHeight(last);
+        const int spare = list.Grid->viewport()->height() - cellsBottom;
+        EXPECT_GE(spare, 0) << "the last row is cut";
+        EXPECT_EQ(list.height(), std::max(c.height, list.height() - spare))
+            << "rows of " << list.Grid->rowHeight(last) << " pixels";
     }
+    list.hide();
 }
 
 TEST_F(TAlarmListTest, NewestFirstWithTimeTextAndStatus) {

@@ -106,6 +106,14 @@ protected:
         QTabBar* tabs = form->ToolDlg->tabBar();
         ASSERT_NO_FATAL_FAILURE(ClickTab(tabs, page));
     }
+    // The tool pages closed as the officer closes them: with the Tools button where the
+    // bar shows it (narrow screens); from 1280 pixels on they are part of the side panel
+    // and stay.
+    void CloseToolPages() {
+        QToolButton* tools = form->ToolButton(QStringLiteral("ToolBtn"));
+        if (form->ToolDlg->isVisible() && tools != nullptr && form->ToolBarItemShown(tools))
+            ASSERT_TRUE(ClickSeen(tools));
+    }
 };
 
 }  // namespace
@@ -412,7 +420,7 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
          [] { return static_cast<QWidget*>(Legend); },
          [&] {
              Legend->hide();
-             f.ToolDlg->hide();
+             ASSERT_NO_FATAL_FAILURE(CloseToolPages());
          }},
         {"route table",
          [&] {
@@ -446,7 +454,7 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
          [] { return static_cast<QWidget*>(AisDbDlg); },
          [&] {
              AisDbDlg->hide();
-             f.ToolDlg->hide();
+             ASSERT_NO_FATAL_FAILURE(CloseToolPages());
          }},
         {"report window",
          [&] {
@@ -574,8 +582,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, CoveringTableTest, ::testing::Values(QSize(192
 
 namespace {
 
-// Windows dragged over the side panel or above the chart are pulled back into the chart
-// area by the program's own 5 s timer.
+// A window dragged over the side panel gives way as it arrives; one dragged above the
+// chart is pulled back into the chart area by the program's own 5 s timer.
 TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWithinFiveSeconds) {
     ASSERT_NO_FATAL_FAILURE(StartFullHd());
     TForm1& f = *form;
@@ -588,9 +596,12 @@ TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWith
          [&] {
              ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
              ASSERT_TRUE(ClickSeen(f.btnAisDb));
-             f.ToolDlg->hide();
          },
          AisDbDlg},
+    };
+    const auto inChartArea = [&](const QWidget* window) {
+        const QRect frame = window->frameGeometry();
+        return !frame.intersects(GlobalRect(f.MainPanel)) && frame.top() >= GlobalRect(f.MapPanel).top();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -600,25 +611,29 @@ TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWith
         // Where the panels are now, with the window open.
         const QRect sidePanel = GlobalRect(f.MainPanel);
         const int chartTop = GlobalRect(f.MapPanel).top();
-        struct Move {
-            const char* where;
-            QPoint to;
+        const auto where = [&] {
+            const QRect frame = window->frameGeometry();
+            return "window at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                   std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + ", side panel from " +
+                   std::to_string(sidePanel.left()) + ", chart from " + std::to_string(chartTop);
         };
-        for (const Move& m : {Move{"over the side panel", QPoint(sidePanel.left() - 40, chartTop + 200)},
-                              Move{"above the chart", QPoint(300, 0)}}) {
-            SCOPED_TRACE(m.where);
-            window->move(m.to);
-            ASSERT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() == m.to; }));
+        f.MessageTimer(5)->stop();
+
+        {
+            SCOPED_TRACE("over the side panel");
+            const QPoint overSidePanel(sidePanel.left() - 40, chartTop + 200);
+            window->move(overSidePanel);
+            // Beside the panel at the height it was put, without waiting for the timer.
+            EXPECT_TRUE(WaitFor([&] { return inChartArea(window); })) << where();
+            EXPECT_EQ(window->frameGeometry().top(), overSidePanel.y()) << where();
+        }
+        {
+            SCOPED_TRACE("above the chart");
+            const QPoint aboveChart(300, 0);
+            window->move(aboveChart);
+            ASSERT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() == aboveChart; })) << where();
             f.MessageTimer(5)->start();
-            EXPECT_TRUE(WaitFor(
-                [&] {
-                    const QRect frame = window->frameGeometry();
-                    return !frame.intersects(GlobalRect(f.MainPanel)) && frame.top() >= GlobalRect(f.MapPanel).top();
-                },
-                15000))
-                << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-                << window->frameGeometry().width() << "x" << window->frameGeometry().height() << ", side panel from "
-                << sidePanel.left() << ", chart from " << chartTop;
+            EXPECT_TRUE(WaitFor([&] { return inChartArea(window); }, 15000)) << where();
             f.MessageTimer(5)->stop();
         }
         window->hide();

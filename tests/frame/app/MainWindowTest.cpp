@@ -224,6 +224,8 @@ TEST_F(MainWindowTest, FloatingPanelsFollowTheScreenAndTheToolBar) {
         f.SetScreenSize(c.w, c.h);
         f.ArrangeFloatingPanels();
         EXPECT_EQ(QueryDlg->x(), c.wideLeft) << c.w;
+        EXPECT_EQ(QueryDlg->frameGeometry().right() + 1, f.MainPanel->mapToGlobal(QPoint(0, 0)).x())
+            << c.w << ": ends at the side panel";
         EXPECT_EQ(f.MainPanel->height(), c.h - f.ToolBar1->height()) << c.w;
     }
     f.ToolBar1->hide();

@@ -67,7 +67,12 @@ TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) 
     ASSERT_TRUE(WeatherDlg2->sbtData->isEnabled()) << "the manager started, so Data works";
     WeatherDlg2->sbtData->click();
     ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataLoad);
-    EXPECT_EQ(WeatherDlg2->size(), QSize(1080, 308));
+    // The page's 1080 pixels do not fit left of the side panel on the 800-pixel test
+    // screen: it ends where the panel begins.
+    const int sidePanelLeft = form->MainPanel->mapToGlobal(QPoint(0, 0)).x();
+    ASSERT_LT(sidePanelLeft, 1080);
+    EXPECT_EQ(WeatherDlg2->height(), 308);
+    EXPECT_EQ(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
 
     // No subscription yet: the request page offers only the subscription.
     WeatherDlg2->WDLbtnDownload->click();

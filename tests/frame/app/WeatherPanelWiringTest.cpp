@@ -34,10 +34,15 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     EXPECT_TRUE(WeatherDlg2->sbtTimeline->isEnabled());
     EXPECT_TRUE(WeatherDlg2->sbtData->isEnabled()) << "the download manager started with the window";
 
-    // A page opens wider; the main window's layout keeps the panel's own width.
+    // A page opens wider, up to the side panel: the Legend page's 954 pixels do not fit
+    // left of it on the 800-pixel test screen. The main window's layout keeps the panel's
+    // own width.
+    const int sidePanelLeft = form->MainPanel->mapToGlobal(QPoint(0, 0)).x();
+    ASSERT_LT(sidePanelLeft, 954);
     WeatherDlg2->sbtLegend->click();
     form->ArrangeFloatingPanels();
-    EXPECT_EQ(WeatherDlg2->width(), 954);
+    EXPECT_GT(WeatherDlg2->width(), 481);
+    EXPECT_EQ(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
 
     weatherBtn->click();
     EXPECT_FALSE(WeatherDlg2->isVisible());

@@ -33,6 +33,9 @@ TEST_F(WeatherPanelFrame, EachPageOpensAtItsSizeAtTheBottomLeft) {
         {"timeline reaches the side panel", "sbtTimeline", {1920, 1080}, 1500, {1500, 308}, true},
         {"timeline has no upper limit", "sbtTimeline", {1920, 1080}, -1, {1920, 308}, true},
         {"data", "sbtData", {1920, 1080}, -1, {1080, 308}, false},
+        {"data ends at the side panel", "sbtData", {1280, 1024}, 1000, {1000, 308}, true},
+        {"legend ends at the side panel", "sbtLegend", {1280, 1024}, 900, {900, 255}, true},
+        {"units end at the side panel", "sbtUnits", {1024, 768}, 758, {758, 255}, true},
     };
     host.downloadReady = true;
     FakeDownloads downloads;  // the Data page opens with a download manager only
