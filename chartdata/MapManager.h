@@ -9,8 +9,10 @@
 // the callback with code 0 (value1 0, or 1 for adding and removing databases).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,12 @@ public:
     HRESULT GetSymbolizationPalette(const chartengine::EngineObjectPtr& symbolization,
                                     chartengine::ColourPalettePtr* out) const;
     void SetPresentationResolution(std::uint32_t a, std::uint32_t b);
+    // The weather database's GUID while the weather manager runs (none otherwise): a
+    // rebuilt symbolization list keeps the weather layer's symbolization. The frame
+    // connects it; without it the list holds the chart databases' only.
+    void SetWeatherDatabaseSource(std::function<std::optional<chartengine::Guid>()> source) {
+        weatherDatabaseGuid_ = std::move(source);
+    }
     HRESULT get_PresentationVersion(std::string* text, bool s52);
     const std::vector<TMapSymbolization>& Symbolizations() const { return symbolizations_; }
     chartengine::PresentationPtr PresentationObject() const { return presentation_; }
@@ -206,6 +214,10 @@ private:
     void TraceMessage(const std::string& text, std::int32_t value1 = 0);
     void Notify(int code, std::int32_t value1, const std::string& text);
     void ReleaseSymbolizationList();
+    // Writes Color/Standard.pal and the brand palette file (Color/Ruruza.pal, or the
+    // configured one) from the colour tables with the symbolization list; a file that
+    // cannot be written is kept and traced.
+    void RebuildPresentationPalettes();
     void PutFullDisplay(IManagedView* view);
     TMapGeoDatabase* FindDatabase(const std::string& name);
     void SeedCategorySettings(const CategoryEntries& entries);
@@ -222,6 +234,7 @@ private:
     bool brandPalette_ = false;
     int paletteIndex_ = 0;
     std::string paletteFile_;
+    std::function<std::optional<chartengine::Guid>()> weatherDatabaseGuid_;
     std::array<std::string, 3> categoryNames_ = {"S52 Base", "S52 Standard", "S52 Other"};
     std::array<chartengine::PriorityIndexPtr, 3> categoryIndexes_;
     chartengine::PriorityIndexPtr lightsIndex_;

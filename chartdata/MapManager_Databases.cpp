@@ -76,6 +76,8 @@ bool MapManager::AddBase(const std::string& name) {
         entry.name = resolved;
 
         AddSymbolizations(entry.guid, false);
+        // A database of another kind brings colours of its own into the palette files.
+        if (!databases_.empty() && entry.guid != lastDatabaseGuid_) RebuildPresentationPalettes();
         SetPalette(paletteIndex_, true);
         lastDatabaseGuid_ = entry.guid;
         databases_.push_back(entry);

@@ -1,7 +1,11 @@
 // MapManager: presentations, symbolizations and the palettes handed to the views.
 #include <stdexcept>
 
+#include "chartdata/ColorCalibrator.h"
+#include "chartdata/ColourTokenFiles.h"
 #include "chartdata/MapManager.h"
+#include "chartdata/PaletteFiles.h"
+#include "chartdata/PresentationPaletteFile.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Trace.h"
 
@@ -61,10 +65,35 @@ HRESULT MapManager::LoadSymbolizations() {
     ReleaseSymbolizationList();
     for (const TMapGeoDatabase& entry : databases_)
         if (entry.geoDatabase) AddSymbolizations(entry.guid, false);
+    // The weather layer's symbolization is not one of a chart database: without this it
+    // would be lost with every rebuild (a symbol size change).
+    if (weatherDatabaseGuid_)
+        if (const std::optional<chartengine::Guid> weather = weatherDatabaseGuid_()) AddSymbolizations(*weather, false);
     // Every database reports the S-52 topic, for which no "S52" is ensured above.
     EnsureS52Symbolization();
+    RebuildPresentationPalettes();
     SetPalette(paletteIndex_, true);
     return symbolizations_.empty() ? OLE_E_BLANK : S_OK;
+}
+
+void MapManager::RebuildPresentationPalettes() {
+    const std::filesystem::path colours = ColourFolder();
+    for (const bool brand : {false, true}) {
+        PresentationPaletteInput input;
+        input.outputFile = PresentationPaletteFilePath(colours, brand, brand ? paletteFile_ : std::string());
+        input.colourFolder = colours;
+        input.symbolizations = &symbolizations_;
+        input.dimming = brand;
+        // A palette file that cannot be written keeps its last colours: the chart is
+        // still drawn.
+        try {
+            if (const HRESULT hr = ColorCalibrator::BuildPresentationPalettes(input); FAILED(hr))
+                platform::Trace("<MapManager::RebuildPresentationPalettes> " + input.outputFile.string() + " kept (" +
+                                std::to_string(hr) + ")");
+        } catch (const std::exception& e) {
+            platform::Trace("<MapManager::RebuildPresentationPalettes> " + input.outputFile.string() + ": " + e.what());
+        }
+    }
 }
 
 HRESULT MapManager::GetSymbolizationByName(const std::string& name, chartengine::SymbolizationPtr* out) const {

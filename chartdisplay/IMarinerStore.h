@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "chartdisplay/ChartViewForDisplay.h"
+
 class QPainter;
 
 // Object types of the store (header field type).
@@ -97,6 +99,18 @@ static_assert(sizeof(MarinerObjectPoint) == 38);
 std::int32_t StoreUnitsFromEngine(std::int32_t engineUnits);
 // Engine units from 1/600000 degree, rounded.
 std::int32_t EngineUnitsFromStore(std::int32_t storeUnits);
+
+// Where the store draws tracks and symbols: the chart window's bounds in 1/600000 degree
+// widened by 16 degrees of longitude and 8 of latitude on each side, so that a track
+// starting off the window but running into it is still drawn. east may exceed 180
+// degrees when the window spans the date line.
+struct StoreDrawLimit {
+    std::int32_t west = 0, south = 0, east = 0, north = 0;
+};
+// The limit of a chart window extent in engine units.
+StoreDrawLimit WidenedDrawLimit(const ViewExtent& extent);
+// Whether a position (1/600000 degree) lies inside, in any turn of the longitude.
+bool DrawLimitContains(const StoreDrawLimit& limit, std::int32_t lat, std::int32_t lon);
 
 // Chart editing clicks
 // Pick codes of IMarinerStore::PickAt: kPickSelect + type selects an object of the type

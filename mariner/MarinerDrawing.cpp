@@ -218,13 +218,17 @@ bool MarinerDrawPass::Visit(const MarinerObjectHeader& header, int mode, bool ha
     const bool filter = mode > 100 && mode <= 200;
     const int type = mode % 100;
     const bool highlighted = type == kObjectTrack && scene_.isSelected && scene_.isSelected(header.id);
-    if (((type == kObjectTrack && !highlighted) || type == kObjectSymbol) && scene_.scaleStep < 18 && haveExtent) {
-        const std::int32_t lat = EngineUnitsFromStore(header.startLat);
-        const std::int32_t lon = EngineUnitsFromStore(header.startLon);
-        const bool inside = lat >= extent.southLat && lat <= extent.northLat &&
-                            (extent.westLon <= extent.eastLon ? lon >= extent.westLon && lon <= extent.eastLon
-                                                              : lon >= extent.westLon || lon <= extent.eastLon);
-        if (!inside) return true;
+    if (((type == kObjectTrack && !highlighted) || type == kObjectSymbol) && scene_.scaleStep < 18) {
+        if (scene_.drawLimit) {
+            if (!DrawLimitContains(*scene_.drawLimit, header.startLat, header.startLon)) return true;
+        } else if (haveExtent) {
+            const std::int32_t lat = EngineUnitsFromStore(header.startLat);
+            const std::int32_t lon = EngineUnitsFromStore(header.startLon);
+            const bool inside = lat >= extent.southLat && lat <= extent.northLat &&
+                                (extent.westLon <= extent.eastLon ? lon >= extent.westLon && lon <= extent.eastLon
+                                                                  : lon >= extent.westLon || lon <= extent.eastLon);
+            if (!inside) return true;
+        }
     }
     if (type == kObjectTrack) {
         if (mode == kDrawFiltered + kObjectTrack || mode > 300) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -38,6 +39,9 @@ struct MarinerDrawScene {
     int scaleStep = 0;                           // FScaleStep
     float chartRotation = 0.0f;                  // degrees
     int presMode = 0;                            // 0 S-52 presentation (yellow becomes colour 26), 1 INT 1
+    // Tracks and symbols starting outside are not drawn (below scale step 18); none: the
+    // view's own extent is the limit.
+    std::optional<StoreDrawLimit> drawLimit;
 
     bool trackButton = true;   // the Track button is down: stored tracks are shown
     bool symbolButton = true;  // the Symbol button is down: lines, symbols, areas are shown

@@ -25,6 +25,7 @@ constexpr int kShipMoved = 0x2;             // A: the own ship or cursor in the 
 constexpr int kExtentChanged = 0x4;         // A: view size or extent in the record changed
 constexpr int kPaletteChanged = 0x8;        // A: the day/dusk/night palette changed
 constexpr int kUserViewOff = 0x200;         // A: the 3D user view is off
+constexpr int kStopPrograms = 0x300;        // A: the 3D generator and viewer are to end
 constexpr int kPictureOnClipboard = 0x100;  // B: the viewer's picture waits on the clipboard
 // The status words carry twelve bits of meaning.
 constexpr int kLowTwelveBits = 0xFFF;

@@ -28,6 +28,7 @@ int LastTransferDay = -1;
 bool ReplicationActive = false;
 bool ToolImagesRecolourPending = false;
 ViewExtent ChartExtent;
+std::optional<StoreDrawLimit> ChartExtentWide;
 std::chrono::system_clock::time_point LastSensorUpdate;
 std::uint64_t InputCarriedOverTicks = 0;
 std::uint64_t DisplayTickCount = 0;
@@ -66,6 +67,7 @@ void ResetMainLoopState() {
     ReplicationActive = false;
     ToolImagesRecolourPending = false;
     ChartExtent = ViewExtent{};
+    ChartExtentWide.reset();
     InputCarriedOverTicks = 0;
     DisplayTickCount = 0;
     DisplayTickMaxMs = 0.0;

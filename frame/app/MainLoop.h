@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chartdisplay/ChartViewForDisplay.h"
+#include "chartdisplay/IMarinerStore.h"
 #include "frame/core/Arpa_typ.h"
 
 // --- picture flags: written by the views' drawing threads, atomics -------------------
@@ -47,6 +49,9 @@ extern bool ReplicationActive;
 extern bool ToolImagesRecolourPending;
 // The main chart window's geographic extent, taken with each new picture (engine units).
 extern ViewExtent ChartExtent;
+// That extent widened: where the mariner store draws its objects; none before the first
+// picture.
+extern std::optional<StoreDrawLimit> ChartExtentWide;
 // Time of the last processed position data (also set each second while none flows).
 extern std::chrono::system_clock::time_point LastSensorUpdate;
 extern std::uint64_t InputCarriedOverTicks;  // ticks that left unparsed input for the next

@@ -139,11 +139,58 @@ int Raise(Display* display, Window root, const std::vector<Window>& windows) {
     return static_cast<int>(windows.size());
 }
 
-int RaiseWindows(const char* caller, const std::function<bool(Display*, Window)>& wanted) {
+// Asks each window to close, as its close box would: through the window manager when it
+// offers _NET_CLOSE_WINDOW, else with WM_DELETE_WINDOW to a window that takes it. A
+// window that takes neither is left alone: it is never killed. The number asked.
+int Close(Display* display, Window root, const std::vector<Window>& windows) {
+    const Atom closeWindow = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    bool managerCloses = false;
+    for (unsigned long atom : CardinalProperty(display, root, supported, XA_ATOM)) {
+        if (atom == closeWindow) managerCloses = true;
+    }
+    int asked = 0;
+    for (const Window window : windows) {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.format = 32;
+        if (managerCloses) {
+            event.xclient.message_type = closeWindow;
+            event.xclient.data.l[0] = CurrentTime;
+            event.xclient.data.l[1] = kSourcePager;
+            XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+            ++asked;
+            continue;
+        }
+        Atom* taken = nullptr;
+        int count = 0;
+        bool takesDelete = false;
+        if (XGetWMProtocols(display, window, &taken, &count) != 0) {
+            for (int i = 0; i < count; ++i) takesDelete = takesDelete || taken[i] == deleteWindow;
+            XFree(taken);
+        }
+        if (!takesDelete) continue;
+        event.xclient.message_type = protocols;
+        event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        ++asked;
+    }
+    XSync(display, False);
+    return asked;
+}
+
+using WindowAction = int (*)(Display*, Window, const std::vector<Window>&);
+
+int ActOnWindows(const char* caller, const std::function<bool(Display*, Window)>& wanted, WindowAction action) {
     DisplayConnection connection;
     Display* display = connection.get();
     if (display == nullptr) {
-        platform::Trace(std::string("<") + caller + "> No display to raise windows on");
+        platform::Trace(std::string("<") + caller + "> No display to reach windows on");
         return 0;
     }
     const Window root = DefaultRootWindow(display);
@@ -151,22 +198,33 @@ int RaiseWindows(const char* caller, const std::function<bool(Display*, Window)>
     std::vector<Window> windows;
     FindWindows(
         display, root, root, [&](Window w) { return wanted(display, w); }, wmState, 0, windows);
-    return Raise(display, root, windows);
+    return action(display, root, windows);
+}
+
+std::function<bool(Display*, Window)> TitledAs(const std::string& title) {
+    return [&title](Display* display, Window window) { return WindowTitle(display, window) == title; };
 }
 
 }  // namespace
 
 int RaiseProcessWindows(std::int64_t pid) {
     if (pid <= 0) return 0;
-    return RaiseWindows("RaiseProcessWindows", [pid](Display* display, Window window) {
-        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-        const std::vector<unsigned long> owner = CardinalProperty(display, window, pidAtom, XA_CARDINAL);
-        return !owner.empty() && static_cast<long>(owner[0]) == static_cast<long>(pid);
-    });
+    return ActOnWindows(
+        "RaiseProcessWindows",
+        [pid](Display* display, Window window) {
+            const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+            const std::vector<unsigned long> owner = CardinalProperty(display, window, pidAtom, XA_CARDINAL);
+            return !owner.empty() && static_cast<long>(owner[0]) == static_cast<long>(pid);
+        },
+        Raise);
 }
 
 int RaiseWindowsTitled(const std::string& title) {
     if (title.empty()) return 0;
-    return RaiseWindows("RaiseWindowsTitled",
-                        [&title](Display* display, Window window) { return WindowTitle(display, window) == title; });
+    return ActOnWindows("RaiseWindowsTitled", TitledAs(title), Raise);
+}
+
+int CloseWindowsTitled(const std::string& title) {
+    if (title.empty()) return 0;
+    return ActOnWindows("CloseWindowsTitled", TitledAs(title), Close);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Bringing another program's windows to the front on the X display. GUI thread.
+// Bringing another program's windows to the front, or asking them to close, on the X
+// display. GUI thread.
 #include <cstdint>
 #include <string>
 
@@ -13,3 +14,8 @@ int RaiseProcessWindows(std::int64_t pid);
 // RaiseProcessWindows does: a program this one did not start is found by its windows.
 // The number of windows asked to come up.
 int RaiseWindowsTitled(const std::string& title);
+
+// Posts a close request to the top-level windows titled `title`, as their close box
+// would (the window manager's close, else WM_DELETE_WINDOW); the program decides what it
+// does with it. The number of windows asked.
+int CloseWindowsTitled(const std::string& title);

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -143,6 +144,7 @@ public:
     std::array<QToolButton*, kScaleLevelCount> LevelButtons{};
     // Seconds a chart picture has been drawing, shown from 6 s on.
     QLabel* pnChartTimer = nullptr;
+    QLabel* TimeLabel = nullptr;  // the local date and time, refreshed each minute
     // The alarm list button beside the alarm counts.
     QToolButton* btnAlert = nullptr;
     QLabel* txAlert = nullptr;
@@ -968,6 +970,10 @@ public:
     bool LoadLink3DLibrary();
     // Whether the link library is loaded with all its functions.
     bool Link3DLoaded() const;
+    // The electronic log book's message entry (_tePutMessage of its library): a text for
+    // the log book. Null while the library or the function is missing.
+    using LogBookPutMessage = void (*)(const char* text);
+    LogBookPutMessage LogBookMessageEntry() const { return logBookPutMessage_; }
     // The display tick took over a new main picture (sceneChanged: the view's scene
     // changed): a new clip for the 3D views at 1:300 000 or larger; "User" is released
     // when the viewer has ended.
@@ -1252,6 +1258,8 @@ private:
     void AlarmOutputs();
     void Supervision();
     void PerMinuteWork();
+    // "dd.mm.yy  hh:mm" of the local time in TimeLabel.
+    void ShowClock(const std::tm& local);
     void SensorTimeoutsTick();
     void TransferNetworkCheck();
     void LookAheadResult(int dangers, int cautions);
@@ -1293,6 +1301,9 @@ private:
     void PlaceNameMarkTick();
     void OrderedExit();
     bool SaveAll(bool restoreSystemColours = true);
+    // With the 2D/3D link on, tells the 3D programs through status word A to end; false
+    // when there is no link to tell.
+    bool AskLink3DProgramsToStop();
 
     int screenW_ = 0;
     int screenH_ = 0;
@@ -1348,6 +1359,7 @@ private:
     PlaceNameLink placeName_;
     PlaceNameMarkBlink placeNameBlink_;
     std::optional<geodesy::UnitPoint> placeNameMark_;  // the last mark given, 1/600000 degree
+    LogBookPutMessage logBookPutMessage_ = nullptr;
 
     // Route legs
 public:

@@ -29,6 +29,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/AutoFollow.h"
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/MiniMap.h"
 #include "chartdisplay/MiniMapCourseUp.h"
@@ -47,6 +48,7 @@
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MeteogramLinks.h"
+#include "frame/app/RouteOperations.h"
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
@@ -793,7 +795,10 @@ void TForm1::TakeOverChartPicture() {
         return;
     }
     ViewExtent extent;
-    if (view->ScreenRectToGeo(extent)) ChartExtent = extent;
+    if (view->ScreenRectToGeo(extent)) {
+        ChartExtent = extent;
+        ChartExtentWide = WidenedDrawLimit(extent);
+    }
     WeatherDownloadAreaTick();
     const int cx = (MapBox->width() + 1) / 2;
     const int cy = (MapBox->height() + 1) / 2;
@@ -1211,15 +1216,36 @@ void TForm1::PerMinuteWork() {
     std::tm local{};
     localtime_r(&now, &local);
     if (local.tm_min == TimeMarker) return;
+    // A replay shows the replayed time, not the clock's.
+    if (btnReplay == nullptr || !btnReplay->isChecked()) {
+        ShowClock(local);
+        // The ETAs and times to go of the route in the table move on with the clock.
+        if (CurrentRoute != nullptr && CurrentRoute->mode == kRouteReady && WpDlg != nullptr && WpDlg->isVisible() &&
+            RouteTableRefreshDelay == 0) {
+            RouteOperations().RecalculateRoute(true);
+        }
+    }
     if (TimeMarker != -999) {
         // The charts are drawn for today: objects outside their dates are left out.
         SetDisplayDates();
         if (TideWin != nullptr && TideWin->isVisible()) TideWin->UpdateTides();
         // The wind readout is shown afresh at the next second.
         shownWindSpeed_ = -1.0f;
+        // The targets' trails took a point this minute: the overlays show it now.
+        for (const char* name : {"AisBtn", "Arpa1Btn", "Arpa2Btn"}) {
+            const QToolButton* button = ToolButton(QString::fromLatin1(name));
+            if (button != nullptr && button->isChecked()) OverlayRedrawPending = true;
+        }
         CheckChartCoverage();
     }
     TimeMarker = local.tm_min;
+}
+
+void TForm1::ShowClock(const std::tm& local) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%02d  %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_year % 100,
+                  local.tm_hour, local.tm_min);
+    TimeLabel->setText(QString::fromLatin1(text));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
@@ -29,6 +30,7 @@ bool TForm1::FillMarinerDrawScene(MarinerDrawScene& scene) {
     scene.scaleStep = Scale.scaleStep;
     scene.chartRotation = chartFrame_->chartRotation;
     scene.presMode = SettingsRecord.Int1Symbols;
+    scene.drawLimit = ChartExtentWide;
     scene.trackButton = down("TrackBtn");
     scene.symbolButton = down("SymbolBtn");
     scene.queryButton = down("QueryBtn");

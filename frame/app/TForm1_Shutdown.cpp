@@ -15,9 +15,11 @@
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/FinalRouteOutput.h"
+#include "frame/app/Link3DLink.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/ProcessWindows.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecordsWiring.h"
 #include "languages/LanguageMessages.h"
@@ -53,6 +55,8 @@ void PointerBelowScreenCentre() {
 
 // The control keyboard's backlight level sent when the program ends.
 constexpr int kExitBacklight = 10;
+// The starter program that opened this one closes with it.
+constexpr const char* kStarterWindowTitle = "Ruruzastart";
 
 void Wait(std::chrono::milliseconds ms) {
     if (ms.count() > 0) std::this_thread::sleep_for(ms);
@@ -156,6 +160,9 @@ void TForm1::OrderedExit() {
         for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();
         SaveAll();
         Wait(ExitWait);
+        if (AskLink3DProgramsToStop()) Wait(ExitWait);
+        if (CloseWindowsTitled(kStarterWindowTitle) > 0)
+            platform::Trace("<TForm1::ExitExecute> Starter asked to close");
         QApplication::quit();
         return;
     }
@@ -163,6 +170,7 @@ void TForm1::OrderedExit() {
     Exiting = true;
     for (int n = 1; n <= 5; ++n) MessageTimer(n)->stop();
     SaveAll();
+    AskLink3DProgramsToStop();
     CloseDevices();
     Wait(ExitWait);
     QApplication::quit();
@@ -170,6 +178,16 @@ void TForm1::OrderedExit() {
     if (!platform::ThePowerOffService().PowerOff()) {
         platform::Trace("<TForm1::ExitExecute> Power-off refused; the program ends, the computer keeps running");
     }
+}
+
+bool TForm1::AskLink3DProgramsToStop() {
+    if (!Options.link3D || !link3DLibrary_) return false;
+    Link3DLink link;
+    if (!link.Bind(link3DLibrary_.get())) return false;
+    // The generator and the viewer end themselves when they see these bits; what is still
+    // running afterwards is ended by CloseDevices.
+    link.SetBits(Link3DWord::A, link3dbit::kStopPrograms);
+    return true;
 }
 
 TForm1::~TForm1() {
@@ -253,6 +271,7 @@ void TForm1::CloseDevices() {
     link3DLibrary_.reset();
     placeName_.Unbind();
     placeNameLibrary_.reset();
+    logBookPutMessage_ = nullptr;
     logBookLibrary_.reset();
     // The keyboard holds the library's functions: it goes first.
     SetControlKeyboard(nullptr);

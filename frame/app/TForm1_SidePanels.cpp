@@ -153,6 +153,10 @@ void TForm1::BuildSidePanels() {
     btnPositionX = MakeButton(CursPanelX, "btnPositionX", QStringLiteral("Pos."), 194, 24, 54);
     MakeLabel(CursPanelX, "txCursor3", QStringLiteral("Cursor"), 4, 46, 122);
     CursPanelX->hide();
+    // The local date and time under the cursor panel, written each minute; the tool-page
+    // layout keeps it above the mini map.
+    TimeLabel = MakeLabel(MainPanel, "TimeLabel", QString(), 4, 324, 252, 18);
+    TimeLabel->setAlignment(Qt::AlignCenter);
     // A click on either panel or on one of its labels (the labels pass their clicks on to
     // the panel) switches to the other.
     for (QWidget* panel : {CursPanel, CursPanelX}) {

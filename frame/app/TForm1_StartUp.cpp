@@ -486,6 +486,8 @@ void TForm1::LoadRuntimeLibraries() {
         }
     }
     logBookLibrary_ = RuntimeLibrary::Load("RuruzaELog.dll");
+    logBookPutMessage_ =
+        logBookLibrary_ ? reinterpret_cast<LogBookPutMessage>(logBookLibrary_->Function("_tePutMessage")) : nullptr;
     keyboardLibrary_ = RuntimeLibrary::Load("vizo.dll");
     if (!keyboardLibrary_) Options.remoteKeyboard = false;
 }

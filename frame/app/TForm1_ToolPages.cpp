@@ -90,11 +90,12 @@ void TForm1::ToolPagesSupervision() {
 }
 
 void TForm1::LayOutToolPages() {
-    // The mini map sits under the readouts and the cursor panel; the tool pages close the
-    // side panel at the bottom, ending on the way-point panel or the alarm banner.
+    // The mini map sits under the readouts, the cursor panel and the clock; the tool pages
+    // close the side panel at the bottom, ending on the way-point panel or the alarm banner.
     const int panelTop = MainPanel->y();
     const QWidget* cursor = CursPanel->isVisibleTo(MainPanel) ? CursPanel : CursPanelX;
-    const int top = cursor->y() + cursor->height() + 4;
+    TimeLabel->move(TimeLabel->x(), cursor->y() + cursor->height() + 2);
+    const int top = TimeLabel->y() + TimeLabel->height() + 2;
     const bool wpShown = WpPanel->isVisible();
     const bool noticeShown = Notice->isVisible();
     const int noticeLimit = Notice->y() - 2 - panelTop + (noticeShown ? 0 : Notice->height());

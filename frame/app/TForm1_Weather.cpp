@@ -226,6 +226,15 @@ void TForm1::CreateWeatherManager() {
     if (FAILED(g_WeatherManager->Init(weatherView_.get()))) {
         ShowMessageBox("Weather overlay components failed to initialize.", "Weather Overlay Error", BoxIcon::Error);
     }
+    // The chart manager rebuilds its symbolizations (a symbol size change) with the
+    // weather database's, as long as the manager runs.
+    if (g_MapManager != nullptr) {
+        g_MapManager->SetWeatherDatabaseSource([]() -> std::optional<chartengine::Guid> {
+            std::array<std::uint8_t, 16> guid{};
+            if (g_WeatherManager == nullptr || FAILED(g_WeatherManager->GetDatabaseId(&guid))) return std::nullopt;
+            return guid;
+        });
+    }
     auto* host = new MainWeatherPanelHost(this);
     if (WeatherControl == nullptr) WeatherControl = host;
     if (WeatherDlg2 != nullptr) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,51 @@ TEST_F(MapManagerTest, Symbs2ViewChoosesTheMainSymbolization) {
         EXPECT_EQ(main->PresentationName(), c.expected) << c.what;
         EXPECT_EQ(view.updateDepth, 0) << c.what;
     }
+}
+
+// The weather layer's symbolization is not one of a chart database's: a rebuilt list (a
+// symbol size change) keeps it, and every rebuild writes both palette files anew from the
+// colour tables.
+TEST_F(MapManagerTest, ARebuiltSymbolizationListKeepsTheWeatherLayersAndWritesThePaletteFiles) {
+    namespace fs = std::filesystem;
+    const fs::path colours = fs::path(dir_.path().toStdString()) / "Color";
+    fs::create_directories(colours);
+    for (const char* name : {"S52-DAY.PAL", "S52-DUSK.PAL", "S52-NIGHT.PAL", "INT1-DAY.PAL", "INT1-DUSK.PAL",
+                             "INT1-NIGHT.PAL", "Monitor.cfg"})
+        fs::copy_file(fs::path(ZAVIVU_SOURCE_ASSETS) / "Color" / name, colours / name);
+    const chartengine::Guid weather = *chartengine::GuidFromString("{5E1D0000-0000-4000-8000-00000000A1B2}");
+    ASSERT_TRUE(platform::Registry().CreateKey(
+        platform::RegistryRoot::LocalMachine,
+        "SOFTWARE\\Kovire\\Topics\\" + chartengine::GuidToString(weather) + "\\Pres\\Kovire"));
+
+    ASSERT_TRUE(manager_.Init(""));
+    const fs::path standard = colours / "Standard.pal", brand = colours / "Ruruza.pal";
+    EXPECT_TRUE(fs::exists(standard) && fs::exists(brand)) << "the start writes the palette files";
+    // The weather manager starts: its database's symbolization joins the list.
+    bool weatherRunning = true;
+    manager_.SetWeatherDatabaseSource([&]() -> std::optional<chartengine::Guid> {
+        if (!weatherRunning) return std::nullopt;
+        return weather;
+    });
+    manager_.AddSymbolizations(weather, true);
+    ASSERT_GE(manager_.FindSymbolization("Kovire", weather), 0);
+    FakeView view(27);
+    TMapViewInitialValues values;
+    ASSERT_TRUE(manager_.AddView(&view, &values));
+
+    fs::remove(standard);
+    fs::remove(brand);
+    manager_.SetPresentationResolution(5200, 5200);
+    EXPECT_GE(manager_.FindSymbolization("Kovire", weather), 0) << "the weather layer's symbolization was dropped";
+    EXPECT_GE(manager_.FindSymbolization("S52", chartengine::S52TopicGuid()), 0);
+    EXPECT_TRUE(fs::exists(standard));
+    EXPECT_TRUE(fs::exists(brand));
+    EXPECT_EQ(view.updateDepth, 0);
+
+    // Without a running weather manager the rebuilt list holds the chart's only.
+    weatherRunning = false;
+    manager_.SetPresentationResolution(4900, 4900);
+    EXPECT_LT(manager_.FindSymbolization("Kovire", weather), 0);
 }
 
 TEST_F(MapManagerTest, AddAndRemoveBaseReachAttachedViews) {

@@ -14,7 +14,7 @@
 #include <QComboBox>
 
 #include "FakeDisplayViews.h"
-#include "KeyboardLibraryCopy.h"
+#include "ProgramFolderLibraries.h"
 #include "alarms/AlarmManager.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/SetupPageValues.h"

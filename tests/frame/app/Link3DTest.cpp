@@ -1,8 +1,6 @@
 // The 2D/3D page and the link to the 3D viewer: the clip file Clip3D.vtk from the own
 // soundings and the chart's depth points, the shared link record over a stand-in link
 // library, the Std and User views and the options of the page, driven by object name.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -22,7 +20,7 @@
 
 #include "AppTestSupport.h"
 #include "BundledChartWindowTest.h"
-#include "FakeLink3DLibrary.h"
+#include "ProgramFolderLibraries.h"
 #include "chartdata/IManagedView.h"
 #include "chartdata/MapManager.h"
 #include "chartdisplay/ChartToolState.h"
@@ -174,28 +172,6 @@ ClipFile ReadClip(const fs::path& file) {
     }
     return clip;
 }
-
-// The stand-in link library copied into the program folder, and its memory.
-class FakeLinkLibrary {
-public:
-    explicit FakeLinkLibrary(const fs::path& folder) : path_(folder / "libD5ODER.so") {
-        fs::copy_file(FAKE_LINK3D_LIBRARY, path_, fs::copy_options::overwrite_existing);
-    }
-    ~FakeLinkLibrary() {
-        if (handle_ != nullptr) ::dlclose(handle_);
-    }
-    // The loaded library's state (the program must have loaded it first).
-    FakeLink3DState* State() {
-        if (handle_ == nullptr) handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (handle_ == nullptr) return nullptr;
-        auto of = reinterpret_cast<FakeLink3DState* (*)()>(::dlsym(handle_, "FakeLink3DStateOf"));
-        return of != nullptr ? of() : nullptr;
-    }
-
-private:
-    fs::path path_;
-    void* handle_ = nullptr;
-};
 
 // The 200 ms timer's slot, as its timer would run it.
 void RunPictureTick(TForm1& form) {

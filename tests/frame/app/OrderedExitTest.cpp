@@ -1,10 +1,12 @@
 // The ordered exit as the navigator meets it: Exit while a track is recorded and a route
 // is monitored closes the track in the store (its end, length and point count) and tells
 // the route's listeners that the route is gone; the control keyboard, through its library,
-// gets its keep-alive every 10 s and the backlight command of the exit.
+// gets its keep-alive every 10 s and the backlight command of the exit; the 3D programs
+// are told through the link library to end, and the starter program is asked to close.
 #include <gtest/gtest.h>
 
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -15,12 +17,19 @@
 #include <vector>
 
 #include "BayRouteWindowTest.h"
-#include "KeyboardLibraryCopy.h"
+#include "ProgramFolderLibraries.h"
 #include "chartdisplay/IMarinerStore.h"
+#include "frame/app/AppGlobals.h"
+#include "frame/app/Link3DLink.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/core/SettingsRecord.h"
 #include "tests/support/VisibleClick.h"
+
+// After every Qt header: the X11 headers define macros Qt uses as names.
+#include "PrivateXDisplay.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -112,6 +121,42 @@ TEST_F(OrderedExitTest, TheKeyboardLibraryGetsItsKeepAliveAndTheExitBacklight) {
     ASSERT_NO_FATAL_FAILURE(ExitByClicks());
     sent = SentToKeyboard(*keyboard);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "A01,010"), sent.end());
+}
+
+TEST_F(OrderedExitTest, ExitToTheDesktopTellsThe3DProgramsToEnd) {
+    FakeLinkLibrary library(folder.Path());
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    // The 2D/3D option with its library, as a start-up on a wide screen has it.
+    Options.link3D = true;
+    ASSERT_TRUE(form->LoadLink3DLibrary());
+    FakeLink3DState* link = library.State();
+    ASSERT_NE(link, nullptr);
+    // A change the viewer has not taken yet stays for it.
+    link->statusA = link3dbit::kExtentChanged;
+
+    ASSERT_NO_FATAL_FAILURE(ExitByClicks());
+    EXPECT_EQ(link->statusA, link3dbit::kExtentChanged | link3dbit::kStopPrograms);
+}
+
+TEST_F(OrderedExitTest, ExitToTheDesktopAsksTheStarterToClose) {
+    privatex::PrivateDisplay x;
+    std::string error;
+    if (!x.Start(error)) GTEST_SKIP() << "no Xvfb: " << error;
+    // The starter program, a window titled "Ruruzastart" that ends when asked to close.
+    QProcess starter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("STANDIN_TITLE"), QStringLiteral("Ruruzastart"));
+    starter.setProcessEnvironment(environment);
+    starter.start(QStringLiteral(PARTNER_STANDIN_PATH), {});
+    ASSERT_TRUE(starter.waitForStarted());
+    ASSERT_TRUE(privatex::WaitUntil([&] { return !privatex::WindowsTitled(x.display(), "Ruruzastart").empty(); }))
+        << "the starter shows no window";
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+
+    ASSERT_NO_FATAL_FAILURE(ExitByClicks());
+    EXPECT_TRUE(starter.waitForFinished(10000)) << "the starter was not asked to close";
+    EXPECT_EQ(starter.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(starter.exitCode(), 0);
 }
 
 }  // namespace

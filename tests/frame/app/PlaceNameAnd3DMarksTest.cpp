@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "BayRouteWindowTest.h"
-#include "FakeLibraryCopy.h"
+#include "ProgramFolderLibraries.h"
 #include "FakeLink3DLibrary.h"
 #include "FakePlaceNameLibrary.h"
 #include "chartdisplay/OverlayColors.h"
@@ -54,8 +54,7 @@ class PlaceNameLinkTest : public BayRouteWindowTest {
 protected:
     void SetUp() override {
         BayRouteWindowTest::SetUp();
-        library = std::make_unique<FakeLibraryCopy<FakePlaceNameState>>(
-            FAKE_PLACE_NAME_LIBRARY, folder.Path() / "libXNAME.so", "FakePlaceNameStateOf");
+        library = std::make_unique<PlaceNameLibraryCopy>(folder.Path());
     }
     void TearDown() override {
         // The program's handle goes before the test's.
@@ -66,7 +65,7 @@ protected:
     void StartOverTheChart(std::uint32_t scale = 60000) {
         // No own ship yet: nothing moves the chart but the test.
         ASSERT_NO_FATAL_FAILURE(StartShown());
-        link = library->Memory();
+        link = library->State();
         ASSERT_NE(link, nullptr) << "the start did not load the place-name link";
         EXPECT_EQ(link->wposCalls, 1) << "the start tells the link once";
         ASSERT_TRUE(ShowChartAt(38.935, -76.400, scale));
@@ -76,7 +75,7 @@ protected:
         return OnDiagonals(form->Frame().FrameBitmap(), pixel, OverlayColour(1).rgb()) >= 20;
     }
 
-    std::unique_ptr<FakeLibraryCopy<FakePlaceNameState>> library;
+    std::unique_ptr<PlaceNameLibraryCopy> library;
     FakePlaceNameState* link = nullptr;
 };
 
@@ -184,8 +183,7 @@ protected:
         if (!testsupport::UseOffscreenScreen(QSize(1920, 1080)))
             GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
         BayRouteWindowTest::SetUp();
-        library = std::make_unique<FakeLibraryCopy<FakeLink3DState>>(
-            FAKE_LINK3D_LIBRARY, folder.Path() / "libD5ODER.so", "FakeLink3DStateOf");
+        library = std::make_unique<FakeLinkLibrary>(folder.Path());
         const fs::path viewer = folder.Path() / "Q3DView";
         std::ofstream(viewer) << "#!/bin/sh\nexec sleep 300\n";
         fs::permissions(viewer, fs::perms::owner_all);
@@ -194,7 +192,7 @@ protected:
         BayRouteWindowTest::TearDown();
         library.reset();
     }
-    std::unique_ptr<FakeLibraryCopy<FakeLink3DState>> library;
+    std::unique_ptr<FakeLinkLibrary> library;
 };
 
 TEST_F(View3DMarkTest, TheViewersCursorIsACrossOnTheChartWhileUserIsDown) {
@@ -202,7 +200,7 @@ TEST_F(View3DMarkTest, TheViewersCursorIsACrossOnTheChartWhileUserIsDown) {
     form->showNormal();
     form->setGeometry(0, 0, 1920, 1080);
     ASSERT_TRUE(WaitFor([&] { return form->width() == 1920; }));
-    FakeLink3DState* link = library->Memory();
+    FakeLink3DState* link = library->State();
     ASSERT_NE(link, nullptr) << "the start did not load the 2D/3D link";
     // The ship in the bay, the chart held still around it at 1:40 000.
     ASSERT_TRUE(TakeFix(38.935, -76.400, 0.0f, 0.0f));

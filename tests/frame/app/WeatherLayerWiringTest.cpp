@@ -1,17 +1,21 @@
 // The weather overlay in the main chart view of the started workstation: a loaded
 // forecast with its temperature fill shown is drawn into the main view's picture at a
-// small scale (1:2 000 000) and left out at a harbour scale (1:100 000).
+// small scale (1:2 000 000) and left out at a harbour scale (1:100 000); a symbol size
+// change on the Chart page, which rebuilds the chart's symbolizations and palette files,
+// leaves it drawn.
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <algorithm>
 
 #include <QImage>
+#include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "chartview/MapView.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "weather/WeatherManager2.h"
@@ -44,48 +48,55 @@ int Brightest(const QImage& picture) {
     return best;
 }
 
-class WeatherLayerWiringTest : public DemoChartWindowTest {};
-
-TEST_F(WeatherLayerWiringTest, TemperatureFillDrawnAtSmallScalesOnly) {
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.chartset[0] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
-    ASSERT_NE(g_WeatherManager, nullptr);
-    ChartCore* chart = form->Chart();
-    ASSERT_NE(chart, nullptr);
-    MapView* view = chart->RadarView(ChartViewId::Main);
-    ASSERT_NE(view, nullptr);
-    // Start-up's own scale settles first, so that it does not replace ours.
-    ASSERT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        return !form->AutoPressPending && !form->ScaleApplyPending;
-    }));
-
-    // A global 90-degree grid at 320 K everywhere: the top of the ramp.
-    weathertest::TempDir dir;
-    weathertest::GribField hot;
-    hot.ni = 4;
-    hot.nj = 3;
-    hot.lat1 = -90;
-    hot.lat2 = 90;
-    hot.lon1 = 0;
-    hot.lon2 = 270;
-    hot.values.assign(12, 320.0);
-    ASSERT_TRUE(weathertest::WriteGrib(dir / "hot.grib2", {hot}));
-    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "hot.grib2").string()), S_OK);
-    for (WeatherParamKind kind = 1; kind <= 17; ++kind) g_WeatherManager->SetActive(kind, kind == 3 ? 1 : 0);
-    ASSERT_EQ(g_WeatherManager->SetLayerFlags(3, 4), S_OK);
-    g_WeatherManager->ShowOverlay();
-    ASSERT_TRUE(g_WeatherManager->IsOverlayShown());
-
-    // Scales set at the view's own centre.
-    const auto zoom = [&](double scale) {
+class WeatherLayerWiringTest : public DemoChartWindowTest {
+protected:
+    // The started workstation with a loaded forecast's temperature fill shown: a global
+    // 90-degree grid at 320 K everywhere, the top of the ramp.
+    void StartWithHotForecast() {
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.chartset[0] = 1;
+        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+        ASSERT_NE(g_WeatherManager, nullptr);
+        ChartCore* chart = form->Chart();
+        ASSERT_NE(chart, nullptr);
+        view = chart->RadarView(ChartViewId::Main);
+        ASSERT_NE(view, nullptr);
+        // Start-up's own scale settles first, so that it does not replace ours.
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return !form->AutoPressPending && !form->ScaleApplyPending;
+        }));
+        weathertest::GribField hot;
+        hot.ni = 4;
+        hot.nj = 3;
+        hot.lat1 = -90;
+        hot.lat2 = 90;
+        hot.lon1 = 0;
+        hot.lon2 = 270;
+        hot.values.assign(12, 320.0);
+        ASSERT_TRUE(weathertest::WriteGrib(grib / "hot.grib2", {hot}));
+        ASSERT_EQ(g_WeatherManager->LoadGribFile((grib / "hot.grib2").string()), S_OK);
+        for (WeatherParamKind kind = 1; kind <= 17; ++kind) g_WeatherManager->SetActive(kind, kind == 3 ? 1 : 0);
+        ASSERT_EQ(g_WeatherManager->SetLayerFlags(3, 4), S_OK);
+        g_WeatherManager->ShowOverlay();
+        ASSERT_TRUE(g_WeatherManager->IsOverlayShown());
+    }
+    // A scale set at the view's own centre.
+    void Zoom(double scale) {
         double s = 0, r = 0;
         std::int32_t lon = 0, lat = 0;
         view->GetView(&s, &lon, &lat, &r, nullptr);
         view->SetView(scale, lon, lat, r, 0);
-    };
+    }
+
+    weathertest::TempDir grib;
+    MapView* view = nullptr;
+};
+
+TEST_F(WeatherLayerWiringTest, TemperatureFillDrawnAtSmallScalesOnly) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
+    const auto zoom = [&](double scale) { Zoom(scale); };
     zoom(2000000);
     double share = 0.0;
     EXPECT_TRUE(WaitFor([&] {
@@ -127,6 +138,33 @@ TEST_F(WeatherLayerWiringTest, TemperatureFillDrawnAtSmallScalesOnly) {
     ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
     g_WeatherManager->HideOverlay();
     EXPECT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) < 0.05; }));
+}
+
+TEST_F(WeatherLayerWiringTest, TheFillStaysDrawnAfterASymbolSizeChange) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
+    Zoom(2000000);
+    ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
+
+    // One step up of the Chart page's symbol size, applied by the supervision seconds.
+    auto* size = FindControl<TUpDown>(form.get(), "udXfact");
+    ASSERT_NE(size, nullptr);
+    QToolButton* up = size->findChild<QToolButton*>(QStringLiteral("up"));
+    ASSERT_NE(up, nullptr);
+    const int before = size->Position();
+    up->click();
+    ASSERT_EQ(size->Position(), before + 1);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer3();
+        return SettingsRecord.AppliedSymbolSize == before + 1;
+    })) << "the symbol size was not applied";
+
+    double share = 0.0;
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        share = RedShare(view->FrontPicture());
+        return share > 0.9;
+    })) << "red share after the symbol size change: "
+        << share;
 }
 
 }  // namespace
