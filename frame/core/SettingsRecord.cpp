@@ -340,6 +340,9 @@ void SetNewInstallationDefaults(SettingsRecordData& s) {
     s.safe_fwd = kNewInstallationLookAhead;
     s.safe_sector = kNewInstallationSector;
     s.AlarmVolume = kNewInstallationVolume;
+    // The alarm relay is wired by the installer, who names its port: a new installation
+    // opens no serial port of its own accord (a port the computer lacks is a box at start).
+    s.port_alarm = kNoAlarmPort;
 }
 
 std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t size) {

@@ -42,7 +42,7 @@ TEST(SetupSettingsTest, EmptyFolderSavesTheWholeRecordAndFiveSections) {
     EXPECT_EQ(fs::file_size(folder.Path() / "dta4.res"), SettingsRecordSize);
     const platform::IniFile ini(folder.Path() / "Zavivu.ini");
     EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"NmeaPort", "ShipData", "MenuSetup", "Dialogs", "Setup"}));
-    EXPECT_EQ(ini.ReadString("NmeaPort", "port_alarm", ""), "0");
+    EXPECT_EQ(ini.ReadString("NmeaPort", "port_alarm", ""), "255");  // no alarm relay until wired
     EXPECT_EQ(ini.ReadString("MenuSetup", "show_1", ""), std::string(22, '0'));
     EXPECT_EQ(ini.ReadString("MenuSetup", "show_2", ""), "1111111000111100010000");
 }

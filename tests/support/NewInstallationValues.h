@@ -47,6 +47,7 @@ inline const std::vector<NewInstallationValue>& NewInstallationValues() {
         {"safety", [=](S s) { return number(s.safety); }, "5"},
         {"deep_cont", [=](S s) { return number(s.deep_cont); }, "2"},
         {"cpa_dist", [=](S s) { return number(s.cpa_dist); }, "7"},
+        {"port_alarm (no alarm relay)", [=](S s) { return number(int{s.port_alarm}); }, "255"},
         {"cpa_time", [=](S s) { return number(s.cpa_time); }, "6"},
         {"ais_alarm_cpa", [=](S s) { return number(s.ais_alarm_cpa); }, "1"},
         {"safe_fwd", [=](S s) { return number(s.safe_fwd); }, "8"},

@@ -222,6 +222,8 @@ TEST_F(MainWindowTest, FloatingPanelsFollowTheScreenAndTheToolBar) {
     } cases[] = {{1280, 1024, f.RouteBar->width()}, {1600, 1200, 0}};
     for (const Case& c : cases) {
         f.SetScreenSize(c.w, c.h);
+        // The main window fills its screen, as it does at start.
+        f.resize(c.w, c.h);
         f.ArrangeFloatingPanels();
         EXPECT_EQ(QueryDlg->x(), c.wideLeft) << c.w;
         EXPECT_EQ(QueryDlg->frameGeometry().right() + 1, f.MainPanel->mapToGlobal(QPoint(0, 0)).x())
