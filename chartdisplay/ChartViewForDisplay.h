@@ -66,6 +66,9 @@ public:
     // The current picture itself, shared (no pixels copied), when it can be shown as it
     // is; false when it must be painted (the view composes something over it).
     virtual bool SharedPicture(QImage& /*picture*/) const { return false; }
+    // Whether the current picture shows the view as it stands now (false while a change
+    // of place, scale or colours waits for its drawing).
+    virtual bool PictureIsCurrent() const { return true; }
 
     // The chart palette for index 0 day, 1 dusk, 2 night: RGB triples by S-52 token
     // number. Shorter than a token means that token is unknown (black).

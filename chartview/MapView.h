@@ -313,6 +313,9 @@ public:
     // A counted copy of the front picture (the client-size part), taken under the
     // front-scene lock; null when there is none.
     QImage FrontPicture() const;
+    // Whether the front picture is of the view as it stands (centre, scale, rotation, size,
+    // palette, charts); false while a change waits for its pass.
+    bool FrontPictureIsCurrent() const;
     // The front scene's record of what it drew; none before the first picture.
     std::shared_ptr<chartengine::EngineSceneObject> FrontEngineScene() const;
     // The cursor the paint box shows while a pass draws, and the paint box (none keeps

@@ -607,6 +607,13 @@ void MapView::RenderSynchronous(QPainter* target) {
 // ---------------------------------------------------------------------------------
 // Painting.
 
+bool MapView::FrontPictureIsCurrent() const {
+    if (Window() == nullptr) return false;
+    const QSize client = Window()->ClientSize();
+    std::lock_guard lock(drawer_.frontLock);
+    return !drawer_.front.image.isNull() && drawer_.front.Matches(CurrentKey(client));
+}
+
 QImage MapView::FrontPicture() const {
     std::lock_guard lock(drawer_.frontLock);
     if (drawer_.front.image.isNull()) return QImage();

@@ -54,6 +54,8 @@ bool MapViewForDisplay::SharedPicture(QImage& picture) const {
     return true;
 }
 
+bool MapViewForDisplay::PictureIsCurrent() const { return view_.FrontPictureIsCurrent(); }
+
 std::vector<PaletteRgb> MapViewForDisplay::GetColourTable(int paletteIndex) const {
     // Day, dusk and night of the display are the engine's palettes 0, 3 and 4.
     static constexpr int kEnginePalette[3] = {0, 3, 4};

@@ -25,6 +25,7 @@ public:
     void EndUpdate(bool silent) override;
     void Paint(QPainter& painter) override;
     bool SharedPicture(QImage& picture) const override;
+    bool PictureIsCurrent() const override;
     std::vector<PaletteRgb> GetColourTable(int paletteIndex) const override;
     bool GetScaleLevels(const geodesy::UnitPoint& position, std::vector<DisplayScaleLevel>& levels) const override;
     int CompareScaleWithChartAt(const geodesy::UnitPoint& position) const override;

@@ -56,7 +56,8 @@ protected:
     }
 
     // Centres the main view on (latitude, longitude) at 1:`scale`, waits for the new
-    // picture and lets one display tick take it. False when no picture came.
+    // picture (a pass already drawing may report its older one first) and lets one display
+    // tick take it. False when no picture came.
     bool ShowChartAt(double latitude, double longitude, std::uint32_t scale) {
         IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
         if (display == nullptr) return false;
@@ -66,9 +67,14 @@ protected:
         form->Chart()->CentreOn(ChartViewId::Main, centre.lon, centre.lat);
         display->SetScale(scale, 0);
         display->EndUpdate(false);
-        if (!WaitFor([] { return MainPictureReported.load(); })) return false;
-        form->iTimers1Timer1();
-        return true;
+        if (!WaitFor([display] { return MainPictureReported.load() && display->PictureIsCurrent(); })) return false;
+        // The display ticks take it into the chart bitmap, blank (opaque black) until then.
+        return WaitFor([&] {
+            form->iTimers1Timer1();
+            const QImage& chart = form->Frame().ChartBitmap();
+            const QPoint centre = chart.rect().center();
+            return chart.valid(centre) && chart.pixel(centre) != qRgb(0, 0, 0);
+        });
     }
 
     // A fix with this course and speed, taken by display ticks (the chart follows it).

@@ -144,11 +144,12 @@ TEST_F(ConningWiringTest, ValuesMoveWithTheSimulatedShip) {
             return PrimaryPositionWrites != writes && !NewPositionData;
         });
     };
-    // The first fix of a source only primes its fix quality: twice, then the ship is there.
+    // The first fix of a source only primes its fix quality; the receiver repeats its fix, as
+    // a GPS does, until a display tick has placed the ship (two datagrams read in one poll
+    // are one fix to the ticks).
     const std::string first = FixLast(nmeasim::Simulator::Sentences(sim.At(corner - 5, 1), utcStart + corner - 5));
-    for (int i = 0; i < 2; ++i)
-        sender.writeDatagram(QByteArray::fromStdString(first), QHostAddress::LocalHost, static_cast<quint16>(port));
     ASSERT_TRUE(WaitFor([&] {
+        sender.writeDatagram(QByteArray::fromStdString(first), QHostAddress::LocalHost, static_cast<quint16>(port));
         f.iTimers1Timer1();
         return OwnPositionKnown;
     }));

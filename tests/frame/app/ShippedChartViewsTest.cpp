@@ -129,9 +129,9 @@ TEST_F(ShippedChartViewsTest, TheChartIsDrawnInTheColourTablesOfTheProgramFolder
     // it: the monitor's brightening of other presentations does not reach the chart.
     const std::optional<QRgb> night = TableColour(colour / "S52-NIGHT.PAL", name);
     ASSERT_TRUE(night);
+    // Night is the box's last entry (the arrow keys move the chart, not the box).
     form->Daylight->setFocus();
-    QTest::keyClick(form->Daylight, Qt::Key_Down);
-    QTest::keyClick(form->Daylight, Qt::Key_Down);
+    QTest::keyClick(form->Daylight, Qt::Key_End);
     ASSERT_EQ(form->Daylight->currentIndex(), 2);
     ASSERT_TRUE(NextPicture());
     EXPECT_TRUE(SameRgb(ChartPixelAt(kChannelLat, kChannelLon), *night))
@@ -183,17 +183,21 @@ TEST_F(ShippedChartViewsTest, TheChartBoxShowsTheBusyCursorWhileAPictureIsDrawn)
             return false;
         }
     } log;
+    // The start-up gave the main view the chart's waiting cursor.
+    const QCursor waiting = form->ChartCursor(10);
+    // No pass is drawing: the box shows its own cursor.
+    ASSERT_TRUE(WaitFor([&] { return !(form->MapBox->cursor() == waiting); }));
     form->MapBox->installEventFilter(&log);
     const QCursor before = form->MapBox->cursor();
     ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 40000));
     QCoreApplication::processEvents();
     form->MapBox->removeEventFilter(&log);
-    // The start-up gave the main view the chart's waiting cursor.
-    const QCursor waiting = form->ChartCursor(10);
     bool sawWaiting = false;
     for (const QCursor& c : log.shown) sawWaiting = sawWaiting || c == waiting;
     EXPECT_TRUE(sawWaiting) << log.shown.size() << " cursor changes";
-    EXPECT_TRUE(form->MapBox->cursor() == before) << "the cursor is put back after the picture";
+    // The drawing thread puts it back as its pass ends, just after it reported the picture.
+    EXPECT_TRUE(WaitFor([&] { return form->MapBox->cursor() == before; }))
+        << "the cursor is put back after the picture";
 }
 
 }  // namespace
