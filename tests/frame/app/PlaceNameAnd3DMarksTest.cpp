@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "BayRouteWindowTest.h"
-#include "ProgramFolderLibraries.h"
 #include "FakeLink3DLibrary.h"
 #include "FakePlaceNameLibrary.h"
+#include "ProgramFolderLibraries.h"
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/Clip3DFile.h"
 #include "routes/CursorReadouts.h"
