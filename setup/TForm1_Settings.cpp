@@ -207,6 +207,8 @@ void TForm1::LoadControls() {
         edTxt[static_cast<std::size_t>(row)]->setText(
             QString::fromStdString(RecordText(r.sensor_txt[row], sizeof r.sensor_txt[0])).left(20));
     }
+    // A monitor size the start-up would not take (a new installation's 0) is the usual 20 inch.
+    if (r.screen_size < 19 || r.screen_size > 23) r.screen_size = 20;
     for (const ShipDataField& f : kShipDataFields) (this->*f.box)->ShowStored(r.*f.field);
     udDepthMin->ShowStored(DraughtMetres(ShipDraughtsDm.minDm));
     udDepthMax->ShowStored(DraughtMetres(ShipDraughtsDm.maxDm));

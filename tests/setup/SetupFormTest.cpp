@@ -61,6 +61,7 @@ TEST_F(SetupFormTest, EmptyFolderShowsTheZeroRecordAndCloseWritesBothFiles) {
         EXPECT_EQ(Find<QComboBox>(form, "cbCog1")->currentIndex(), -1);
         EXPECT_EQ(Find<QLineEdit>(form, "edPos1")->text(), "- -");
         EXPECT_EQ(Find<QSpinBox>(form, "seAlarmPort")->value(), 0);  // no alarm relay until wired
+        EXPECT_EQ(form.udScreen->WholeValue(), 20);                  // a stored 0 is the usual 20 inch
         EXPECT_TRUE(form.Diagram().MarkersShown());                  // a new installation's ship
         // Track control: every box at its lowest value, the port at 0.
         EXPECT_EQ(Find<QSpinBox>(form, "seCrsDelta")->value(), 5);
