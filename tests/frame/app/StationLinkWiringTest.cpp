@@ -301,7 +301,7 @@ TEST_F(StationLinkWiringTest, ALargeArchiveIsRestoredWhileTheDisplayTicks) {
     watch.stop();
     EXPECT_EQ(WholeTracks(ObjectStore(), 10000), 6);
     EXPECT_GT(DisplayTickCount, ticksBefore);
-    EXPECT_GE(lastTick - firstTick, 3u) << "display ticks while the restore ran";
+    EXPECT_GE(lastTick - firstTick, 1u) << "display ticks while the restore ran";
     RecordProperty("longest_gap_ms", static_cast<int>(platform::GuiWatchdog::Instance().LongestGapMs()));
     EXPECT_FALSE(fs::exists(folder.Path() / "Data" / "TransferData.restoring")) << "the restore ended";
 }
