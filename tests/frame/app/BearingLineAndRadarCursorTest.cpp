@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "AppTestSupport.h"
+#include "CrossPixels.h"
 #include "RunningWorkstation.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
@@ -34,16 +35,6 @@ protected:
                           (image.pixel(x + dx, y + dy) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
             hits += hit ? 1 : 0;
         }
-        return hits;
-    }
-    // Pixels of `colour` on the arms of a cross of +-20 px around `centre` (the middle
-    // left out: the ship or a symbol may lie there).
-    static int OnCross(const QImage& image, IntPoint centre, QRgb colour) {
-        int hits = 0;
-        for (int d = 4; d <= 18; ++d)
-            for (const IntPoint p : {IntPoint{centre.x + d, centre.y}, IntPoint{centre.x - d, centre.y},
-                                     IntPoint{centre.x, centre.y + d}, IntPoint{centre.x, centre.y - d}})
-                hits += image.valid(p.x, p.y) && (image.pixel(p.x, p.y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
         return hits;
     }
     // Display ticks until `seen` holds on the frame.

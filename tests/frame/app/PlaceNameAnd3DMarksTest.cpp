@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BayRouteWindowTest.h"
+#include "CrossPixels.h"
 #include "FakeLink3DLibrary.h"
 #include "FakePlaceNameLibrary.h"
 #include "ProgramFolderLibraries.h"
@@ -27,16 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Pixels of `colour` on the arms of a cross of +-20 px around `centre`, the middle left out.
-int OnCross(const QImage& image, IntPoint centre, QRgb colour) {
-    int hits = 0;
-    for (int d = 4; d <= 18; ++d)
-        for (const IntPoint p : {IntPoint{centre.x + d, centre.y}, IntPoint{centre.x - d, centre.y},
-                                 IntPoint{centre.x, centre.y + d}, IntPoint{centre.x, centre.y - d}})
-            hits += image.valid(p.x, p.y) && (image.pixel(p.x, p.y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
-    return hits;
-}
 
 // Pixels of `colour` on the two diagonals of an X around `centre`, the middle left out.
 int OnDiagonals(const QImage& image, IntPoint centre, QRgb colour) {
