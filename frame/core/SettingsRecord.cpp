@@ -340,6 +340,10 @@ void SetNewInstallationDefaults(SettingsRecordData& s) {
     s.safe_fwd = kNewInstallationLookAhead;
     s.safe_sector = kNewInstallationSector;
     s.AlarmVolume = kNewInstallationVolume;
+    // The own ship as its symbol with its outline and heading line: without them a small
+    // ship is a bare heading line at the scales a first watch starts on.
+    s.shipsign = 1;
+    s.shipoutline = 1;
     // The alarm relay is wired by the installer, who names its port: a new installation
     // opens no serial port of its own accord (a port the computer lacks is a box at start).
     s.port_alarm = kNoAlarmPort;

@@ -52,6 +52,8 @@ inline const std::vector<NewInstallationValue>& NewInstallationValues() {
         {"ais_alarm_cpa", [=](S s) { return number(s.ais_alarm_cpa); }, "1"},
         {"safe_fwd", [=](S s) { return number(s.safe_fwd); }, "8"},
         {"safe_sector", [=](S s) { return number(s.safe_sector); }, "2"},
+        {"shipsign", [=](S s) { return number(int{s.shipsign}); }, "1"},
+        {"shipoutline", [=](S s) { return number(int{s.shipoutline}); }, "1"},
         {"boat_length", [=](S s) { return number(s.boat_length); }, "100"},
         {"boat_width", [=](S s) { return number(s.boat_width); }, "25"},
         // No draught is made up: the installer gives it.
