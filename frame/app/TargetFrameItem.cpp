@@ -7,6 +7,16 @@
 
 namespace {
 
+// The name the CPA alarm gives a target: an AIS vessel whose static data has not come yet
+// is named by its MMSI (its key), so that the officer can tell which one it is.
+std::string AlarmName(const Arpa_typ& t) {
+    std::string name = platform::ReadSlot(t.name, sizeof t.name);
+    const bool blank = name.find_first_not_of(' ') == std::string::npos;
+    if (blank && t.kind >= targetkind::kAisVessel && t.kind <= targetkind::kAisStation && t.key > 0)
+        return "MMSI " + std::to_string(t.key);
+    return name;
+}
+
 constexpr int kTargetSlots = 2000;
 constexpr std::int32_t kTargetAlarmKeyBase = 3000;
 
@@ -48,7 +58,7 @@ void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* ta
         if (dangerous) {
             if (t.state < kStateAlarm) t.state = in.cpaAlarm ? kStateAlarm : kStateNoAlarm;
             if (t.state == kStatePassing) t.state = kStateNoAlarm;
-            cpaAlarmText_ = "Danger CPA: " + platform::ReadSlot(t.name, sizeof t.name);
+            cpaAlarmText_ = "Danger CPA: " + AlarmName(t);
             if (alarms != nullptr && in.cpaAlarm) alarms->RaiseAlarm(alarmKey, alarmcode::kTargetCpa, cpaAlarmText_);
             t.cpaHold = kCpaHoldFrames;
             DrawTarget(op, ctx, table, slot, true);

@@ -134,6 +134,17 @@ TEST_F(TargetItemsTest, DangerRaisesTheCpaAlarmByOptionAndDrawsTheTargetWithItsL
     }
 }
 
+TEST_F(TargetItemsTest, AnAisVesselWithoutItsNameYetIsAlarmedByItsMmsi) {
+    Arpa_typ& t = Meeting(17);
+    std::memset(t.name, 0, sizeof t.name);  // its static data has not come yet
+    in.cpaAlarm = true;
+    Frame();
+    EXPECT_EQ(item.CpaAlarmText(), "Danger CPA: MMSI 244000017");
+    const TAlarm* a = Listed(3017, alarmcode::kTargetCpa);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text, "Danger CPA: MMSI 244000017");
+}
+
 TEST_F(TargetItemsTest, NoDangerWhenPassedFarOrOwnShipAlmostStopped) {
     struct Case {
         const char* name;
