@@ -125,7 +125,7 @@ QStringList TFormMUModifiedBy::StoredNames() const {
     auto registry = OpenRespondentKey(registryFile_);
     const clib::cTextArray names = registry->ValueNames(kListKey);
     QStringList out;
-    for (std::uint32_t i = 0; i < names.Count(); ++i) out << QString::fromUtf8(names.TextAt(static_cast<int>(i)));
+    for (int i = 0; i < names.Count(); ++i) out << QString::fromUtf8(names.TextAt(i));
     return out;
 }
 

@@ -45,13 +45,11 @@ bool GrowBlock(char*& pool, int& capacity, int needed) {
 }
 }  // namespace
 
-cTextArray::cTextArray() { cTextArray::Reset(); }
+cPooledTextArray::cPooledTextArray() { cPooledTextArray::Reset(); }
 
-cTextArray::cTextArray(const cTextArray& other) : cTextArray() { Assign(other); }
+cPooledTextArray::~cPooledTextArray() { ClibFree(pool_); }
 
-cTextArray::~cTextArray() { ClibFree(pool_); }
-
-void cTextArray::Reset() {
+void cPooledTextArray::Reset() {
     SetFill(255);
     cArray::Reset();
     ClibFree(pool_);
@@ -61,18 +59,14 @@ void cTextArray::Reset() {
     poolUsed_ = 0;
 }
 
-bool cTextArray::GrowPool(int needed) { return GrowBlock(pool_, poolCapacity_, needed); }
+bool cPooledTextArray::GrowPool(int needed) { return GrowBlock(pool_, poolCapacity_, needed); }
 
-bool cTextArray::Assign(const cArray& other) {
-    if (this == &other) return true;
-    const auto* texts = dynamic_cast<const cTextArray*>(&other);
-    if (!texts) return false;
-    // Offsets only make sense with their own pool: copy both.
+bool cPooledTextArray::AssignPool(const cPooledTextArray& other) {
     char* pool = nullptr;
-    if (texts->pool_) {
-        pool = static_cast<char*>(ClibAlloc(static_cast<std::size_t>(texts->poolCapacity_)));
+    if (other.pool_) {
+        pool = static_cast<char*>(ClibAlloc(static_cast<std::size_t>(other.poolCapacity_)));
         if (!pool) return false;
-        std::memcpy(pool, texts->pool_, static_cast<std::size_t>(texts->poolCapacity_));
+        std::memcpy(pool, other.pool_, static_cast<std::size_t>(other.poolCapacity_));
     }
     if (!CopyRaw(other)) {
         ClibFree(pool);
@@ -80,12 +74,12 @@ bool cTextArray::Assign(const cArray& other) {
     }
     ClibFree(pool_);
     pool_ = pool;
-    poolUsed_ = texts->poolUsed_;
-    poolCapacity_ = texts->poolCapacity_;
+    poolUsed_ = other.poolUsed_;
+    poolCapacity_ = other.poolCapacity_;
     return true;
 }
 
-int cTextArray::OffsetAt(int index) const {
+int cPooledTextArray::OffsetAt(int index) const {
     const void* p = cArray::GetAt(index);
     if (!p) return -1;
     std::int32_t offset;
@@ -93,20 +87,16 @@ int cTextArray::OffsetAt(int index) const {
     return offset;
 }
 
-const void* cTextArray::GetAt(int index) const {
+const void* cPooledTextArray::GetAt(int index) const {
     const int offset = OffsetAt(index);
     if (offset < 0 || !pool_ || offset >= poolUsed_) return nullptr;
     return pool_ + offset;
 }
 
-int cTextArray::InsertAt(const void* element, int index) {
-    if (index < 0) return 0;
-    if (!storage_) return Count();
-    const char* text = element ? static_cast<const char*>(element) : "";
-    const std::size_t size = std::strlen(text) + 1;
+int cPooledTextArray::InsertBytes(const void* bytes, std::size_t size, int index) {
     if (size > static_cast<std::size_t>(INT_MAX - poolUsed_)) return -1;
     // The text may lie in our own pool: copy it before the pool moves.
-    std::string copy(text, size);
+    const std::string copy(static_cast<const char*>(bytes), size);
     if (!pool_ || poolUsed_ + static_cast<long long>(size) > poolCapacity_) {
         if (!GrowPool(poolUsed_ + static_cast<int>(size))) return -1;
     }
@@ -119,12 +109,12 @@ int cTextArray::InsertAt(const void* element, int index) {
     return after;
 }
 
-void cTextArray::RemoveAt(int index) {
+void cPooledTextArray::RemoveAt(int index) {
     if (index < 0 || index >= Count() || !storage_ || !pool_) return;
     const int offset = OffsetAt(index);
     cArray::RemoveAt(index);
     if (offset < 0 || offset >= poolUsed_) return;
-    const int size = static_cast<int>(strnlen(pool_ + offset, static_cast<std::size_t>(poolUsed_ - offset))) + 1;
+    const int size = TextBytes(offset);
     if (offset + size < poolUsed_) {
         std::memmove(pool_ + offset, pool_ + offset + size, static_cast<std::size_t>(poolUsed_ - offset - size));
         for (int i = 0; i < Count(); ++i) {
@@ -139,10 +129,27 @@ void cTextArray::RemoveAt(int index) {
     poolUsed_ -= size;
 }
 
-int cTextArray::SetAt(const void* text, int index) {
+int cPooledTextArray::SetAt(const void* text, int index) {
     if (index < 0) return 0;
     RemoveAt(index);
     return InsertAt(text, index);
+}
+
+bool cTextArray::Assign(const cArray& other) {
+    if (this == &other) return true;
+    const auto* texts = dynamic_cast<const cTextArray*>(&other);
+    return texts != nullptr && AssignPool(*texts);
+}
+
+int cTextArray::InsertAt(const void* element, int index) {
+    if (index < 0) return 0;
+    if (!storage_) return Count();
+    const char* text = element ? static_cast<const char*>(element) : "";
+    return InsertBytes(text, std::strlen(text) + 1, index);
+}
+
+int cTextArray::TextBytes(int offset) const {
+    return static_cast<int>(strnlen(pool_ + offset, static_cast<std::size_t>(poolUsed_ - offset))) + 1;
 }
 
 int cTextArray::CompareAt(int index, const void* text) const {
@@ -183,100 +190,26 @@ int cTextArray::FindWord(const void* element, int start, int length, char stop, 
     return FindMatching(start, order, [&](const char* s) { return CompareWordNoCase(text, s, n, stop) == 0; });
 }
 
-cWTextArray::cWTextArray() { cWTextArray::Reset(); }
-cWTextArray::~cWTextArray() { ClibFree(pool_); }
-
-void cWTextArray::Reset() {
-    SetFill(255);
-    cArray::Reset();
-    ClibFree(pool_);
-    pool_ = static_cast<char*>(ClibAlloc(256));
-    poolCapacity_ = pool_ ? 256 : 0;
-    if (pool_) std::memset(pool_, 0, 256);
-    poolUsed_ = 0;
-}
-
-bool cWTextArray::GrowPool(int needed) { return GrowBlock(pool_, poolCapacity_, needed); }
-
 bool cWTextArray::Assign(const cArray& other) {
     if (this == &other) return true;
     const auto* texts = dynamic_cast<const cWTextArray*>(&other);
-    if (!texts) return false;
-    char* pool = nullptr;
-    if (texts->pool_) {
-        pool = static_cast<char*>(ClibAlloc(static_cast<std::size_t>(texts->poolCapacity_)));
-        if (!pool) return false;
-        std::memcpy(pool, texts->pool_, static_cast<std::size_t>(texts->poolCapacity_));
-    }
-    if (!CopyRaw(other)) {
-        ClibFree(pool);
-        return false;
-    }
-    ClibFree(pool_);
-    pool_ = pool;
-    poolUsed_ = texts->poolUsed_;
-    poolCapacity_ = texts->poolCapacity_;
-    return true;
-}
-
-const void* cWTextArray::GetAt(int index) const {
-    const void* p = cArray::GetAt(index);
-    if (!p || !pool_) return nullptr;
-    std::int32_t offset;
-    std::memcpy(&offset, p, 4);
-    if (offset < 0 || offset >= poolUsed_) return nullptr;
-    return pool_ + offset;
+    return texts != nullptr && AssignPool(*texts);
 }
 
 int cWTextArray::InsertAt(const void* element, int index) {
     if (index < 0) return 0;
     if (!storage_ || !element) return element ? Count() : -1;
     const char16_t* text = static_cast<const char16_t*>(element);
-    const std::size_t chars = WideLength(text) + 1;
-    if (chars > static_cast<std::size_t>((INT_MAX - poolUsed_) / 2)) return -1;
-    std::u16string copy(text, chars);
-    const int size = static_cast<int>(chars * 2);
-    if (!pool_ || poolUsed_ + static_cast<long long>(size) > poolCapacity_) {
-        if (!GrowPool(poolUsed_ + size)) return -1;
-    }
-    const std::int32_t offset = poolUsed_;
-    const int before = Count();
-    const int after = cArray::InsertAt(&offset, index);
-    if (after <= before) return -1;
-    std::memcpy(pool_ + poolUsed_, copy.data(), static_cast<std::size_t>(size));
-    poolUsed_ += size;
-    return after;
+    return InsertBytes(text, (WideLength(text) + 1) * sizeof(char16_t), index);
 }
 
-void cWTextArray::RemoveAt(int index) {
-    if (index < 0 || index >= Count() || !storage_ || !pool_) return;
-    std::int32_t offset;
-    std::memcpy(&offset, Element(index), 4);
-    cArray::RemoveAt(index);
-    if (offset < 0 || offset >= poolUsed_) return;
+int cWTextArray::TextBytes(int offset) const {
     int size = 0;
     for (int p = offset; p + 1 < poolUsed_; p += 2) {
         size += 2;
         if (pool_[p] == 0 && pool_[p + 1] == 0) break;
     }
-    if (offset + size < poolUsed_) {
-        std::memmove(pool_ + offset, pool_ + offset + size, static_cast<std::size_t>(poolUsed_ - offset - size));
-        for (int i = 0; i < Count(); ++i) {
-            std::int32_t o;
-            std::memcpy(&o, Element(i), 4);
-            if (o > offset) {
-                o -= size;
-                std::memcpy(Element(i), &o, 4);
-            }
-        }
-    }
-    poolUsed_ -= size;
-}
-
-int cWTextArray::SetAt(const void* text, int index) {
-    if (index < 0) return 0;
-    RemoveAt(index);
-    return InsertAt(text, index);
+    return size;
 }
 
 // Wide texts are searched by their text, as the 8-bit ones are.

@@ -1,81 +1,89 @@
 #pragma once
 // Text arrays (8-bit and UTF-16) that keep every text once in a string pool of their
 // own, and the owning arrays of tables, arrays, multitudes and interface references.
+#include <cstddef>
 #include <string>
 
 #include "chartmaint/clib/Array.h"
 
 namespace clib {
 
-// The 8-bit text array: elements are 32-bit pool offsets (-1: no text). Searches
-// compare without regard to (ASCII) case.
-class cTextArray : public cArray {
+// What both text arrays share: elements are 32-bit offsets (-1: no text) into a pool of
+// their own that holds each text once, with its terminator.
+class cPooledTextArray : public cArray {
 public:
-    cTextArray();
-    cTextArray(const cTextArray& other);
-    ~cTextArray() override;
-    cTextArray& operator=(const cTextArray& other) {
-        Assign(other);
-        return *this;
-    }
-
-    bool Assign(const cArray& other) override;  // a copy of the pool too
+    ~cPooledTextArray() override;
     void Reset() override;
-    int FindSorted(const void* text, bool* notFound) const override;
-    int FindPrefix(const void* text, int start, int length, const cAssortment* order) const override;
-    int FindWord(const void* text, int start, int length, char stop, const cAssortment* order) const override;
-    // Returns the new count; -1 when the pool cannot hold the text (nothing is stored).
-    int InsertAt(const void* text, int index) override;
-    void RemoveAt(int index) override;
     int SetAt(const void* text, int index) override;
+    void RemoveAt(int index) override;
     const void* GetAt(int index) const override;
-    int TypeCode() const override { return 0; }
-    const char* TextAt(int index) const { return static_cast<const char*>(GetAt(index)); }
 
     int PoolCapacity() const { return poolCapacity_; }
     int PoolUsed() const { return poolUsed_; }
     int OffsetAt(int index) const;
 
 protected:
-    cArray* NewEmpty() const override { return new cTextArray; }
-    int CompareAt(int index, const void* text) const override;
-    bool EqualsAt(int index, const void* text) const override;
-
-private:
-    template <typename Match>
-    int FindMatching(int start, const cAssortment* order, Match match) const;
-    bool GrowPool(int needed);
+    cPooledTextArray();
+    // Copies the elements and the pool (offsets only make sense with their own pool);
+    // false, with nothing changed, when memory runs out.
+    bool AssignPool(const cPooledTextArray& other);
+    // Stores `size` bytes (a text and its terminator) at `index`: the new count, or -1 when
+    // the pool cannot hold them (nothing is stored).
+    int InsertBytes(const void* bytes, std::size_t size, int index);
+    // The bytes the text at `offset` takes in the pool, its terminator counted.
+    virtual int TextBytes(int offset) const = 0;
 
     char* pool_ = nullptr;
     int poolUsed_ = 0;
     int poolCapacity_ = 0;
+
+private:
+    bool GrowPool(int needed);
+};
+
+// The 8-bit text array. Searches compare without regard to (ASCII) case.
+class cTextArray : public cPooledTextArray {
+public:
+    cTextArray() = default;
+    cTextArray(const cTextArray& other) : cPooledTextArray() { Assign(other); }
+    cTextArray& operator=(const cTextArray& other) {
+        Assign(other);
+        return *this;
+    }
+
+    bool Assign(const cArray& other) override;  // a copy of the pool too
+    int FindSorted(const void* text, bool* notFound) const override;
+    int FindPrefix(const void* text, int start, int length, const cAssortment* order) const override;
+    int FindWord(const void* text, int start, int length, char stop, const cAssortment* order) const override;
+    // Returns the new count; -1 when the pool cannot hold the text (nothing is stored).
+    int InsertAt(const void* text, int index) override;
+    int TypeCode() const override { return 0; }
+    const char* TextAt(int index) const { return static_cast<const char*>(GetAt(index)); }
+
+protected:
+    cArray* NewEmpty() const override { return new cTextArray; }
+    int CompareAt(int index, const void* text) const override;
+    bool EqualsAt(int index, const void* text) const override;
+    int TextBytes(int offset) const override;
+
+private:
+    template <typename Match>
+    int FindMatching(int start, const cAssortment* order, Match match) const;
 };
 
 // The UTF-16 text array; searched by text (ASCII letters folded).
-class cWTextArray : public cArray {
+class cWTextArray : public cPooledTextArray {
 public:
-    cWTextArray();
-    ~cWTextArray() override;
     bool Assign(const cArray& other) override;
-    void Reset() override;
     int InsertAt(const void* text, int index) override;  // -1 when the pool cannot hold it
-    void RemoveAt(int index) override;
-    int SetAt(const void* text, int index) override;
-    const void* GetAt(int index) const override;
     int TypeCode() const override { return 7; }
     const char16_t* TextAt(int index) const { return static_cast<const char16_t*>(GetAt(index)); }
-    int PoolCapacity() const { return poolCapacity_; }
 
 protected:
     cArray* NewEmpty() const override { return new cWTextArray; }
     int CompareAt(int index, const void* text) const override;
     bool EqualsAt(int index, const void* text) const override;
-
-private:
-    bool GrowPool(int needed);
-    char* pool_ = nullptr;
-    int poolUsed_ = 0;
-    int poolCapacity_ = 0;
+    int TextBytes(int offset) const override;
 };
 
 // A raw buffer with a count; nothing in the system makes one, but a column may hold it.

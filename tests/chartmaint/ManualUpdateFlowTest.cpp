@@ -433,7 +433,9 @@ TEST_F(ManualUpdateFlow, DeletingTheLitBeaconWritesItAndItsLightsAndRejectBrings
     std::vector<std::string> order;
     for (const auto& c : recording->calls) {
         order.push_back(c.what);
-        if (c.what == "write") EXPECT_EQ(c.operation, kUpdateDelete);
+        if (c.what == "write") {
+            EXPECT_EQ(c.operation, kUpdateDelete);
+        }
     }
     EXPECT_EQ(order,
               (std::vector<std::string>{"write", "write", "relate", "write", "relate", "write", "relate", "commit"}));
