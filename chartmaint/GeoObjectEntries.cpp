@@ -14,6 +14,32 @@ namespace IntGeoObject {
 using namespace chartengine;
 
 namespace {
+// The interface's way to hand out a value: E_POINTER without a place to put it.
+template <typename T>
+HRESULT Answer(T* out, const T& value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+// The interface's walk over a list of children: the first one, then each next, S_FALSE at
+// the end; `cursor` is the walker's place.
+template <typename Out, typename Items>
+HRESULT FirstOf(Out** out, const Items& items, std::size_t& cursor) {
+    if (!out) return E_POINTER;
+    cursor = 0;
+    if (items.empty()) return S_FALSE;
+    *out = items[0].get();
+    return S_OK;
+}
+template <typename Out, typename Items>
+HRESULT NextOf(Out** out, const Items& items, std::size_t& cursor) {
+    if (!out) return E_POINTER;
+    if (cursor + 1 >= items.size()) return S_FALSE;
+    *out = items[++cursor].get();
+    return S_OK;
+}
+
 template <typename Write>
 std::size_t PackWith(std::uint8_t* buffer, Write write) {
     if (!buffer) {
@@ -284,16 +310,8 @@ std::size_t CAttributeEntry::CList::Unpack(const std::uint8_t* buffer, std::size
     return n;
 }
 
-HRESULT CNodeEntry::GetPosition(GeoPoint* out) {
-    if (!out) return E_POINTER;
-    *out = position;
-    return S_OK;
-}
-HRESULT CNodeEntry::GetId(Guid* out) {
-    if (!out) return E_POINTER;
-    *out = id;
-    return S_OK;
-}
+HRESULT CNodeEntry::GetPosition(GeoPoint* out) { return Answer(out, position); }
+HRESULT CNodeEntry::GetId(Guid* out) { return Answer(out, id); }
 BlobNode CNodeEntry::ToBlob() const { return BlobNode{id, position.lon, position.lat, attributes.ToBlob()}; }
 void CNodeEntry::FromBlob(const BlobNode& node) {
     id = node.id;
@@ -361,11 +379,7 @@ HRESULT CEdgeEntry::GetInteriorPoints(const GeoPoint** out) {
     *out = points.data() + 1;
     return S_OK;
 }
-HRESULT CEdgeEntry::GetId(Guid* out) {
-    if (!out) return E_POINTER;
-    *out = id;
-    return S_OK;
-}
+HRESULT CEdgeEntry::GetId(Guid* out) { return Answer(out, id); }
 BlobEdge CEdgeEntry::ToBlob() const { return BlobEdge{id, flags, bounds, points, attributes.ToBlob()}; }
 void CEdgeEntry::FromBlob(const BlobEdge& edge) {
     id = edge.id;
@@ -384,30 +398,11 @@ std::size_t CEdgeEntry::Unpack(const std::uint8_t* buffer, std::size_t size) {
     return n;
 }
 
-HRESULT CRingEntry::GetBounds(GeoRect* out) {
-    if (!out) return E_POINTER;
-    *out = bounds;
-    return S_OK;
-}
+HRESULT CRingEntry::GetBounds(GeoRect* out) { return Answer(out, bounds); }
 int CRingEntry::IsFirstEdgeBit1Clear() { return (!edges.empty() && (edges.front()->flags & 2)) ? 0 : 1; }
-HRESULT CRingEntry::GetFirstEdge(CEdge** edge) {
-    if (!edge) return E_POINTER;
-    cursor_ = 0;
-    if (edges.empty()) return S_FALSE;
-    *edge = edges[0].get();
-    return S_OK;
-}
-HRESULT CRingEntry::GetNextEdge(CEdge** edge) {
-    if (!edge) return E_POINTER;
-    if (cursor_ + 1 >= edges.size()) return S_FALSE;
-    *edge = edges[++cursor_].get();
-    return S_OK;
-}
-HRESULT CRingEntry::GetId(Guid* out) {
-    if (!out) return E_POINTER;
-    *out = id;
-    return S_OK;
-}
+HRESULT CRingEntry::GetFirstEdge(CEdge** edge) { return FirstOf(edge, edges, cursor_); }
+HRESULT CRingEntry::GetNextEdge(CEdge** edge) { return NextOf(edge, edges, cursor_); }
+HRESULT CRingEntry::GetId(Guid* out) { return Answer(out, id); }
 HRESULT CRingEntry::ComputeBounds() {
     if (edges.empty() || edges.back()->points.empty()) return S_OK;
     // Intervals are taken within each edge, never between the end of one and the next.
@@ -492,24 +487,9 @@ HRESULT CFaceEntry::GetBounds(GeoRect* out) {
     *out = rings.front()->bounds;
     return S_OK;
 }
-HRESULT CFaceEntry::GetFirstRing(CRing** ring) {
-    if (!ring) return E_POINTER;
-    cursor_ = 0;
-    if (rings.empty()) return S_FALSE;
-    *ring = rings[0].get();
-    return S_OK;
-}
-HRESULT CFaceEntry::GetNextRing(CRing** ring) {
-    if (!ring) return E_POINTER;
-    if (cursor_ + 1 >= rings.size()) return S_FALSE;
-    *ring = rings[++cursor_].get();
-    return S_OK;
-}
-HRESULT CFaceEntry::GetId(Guid* out) {
-    if (!out) return E_POINTER;
-    *out = id;
-    return S_OK;
-}
+HRESULT CFaceEntry::GetFirstRing(CRing** ring) { return FirstOf(ring, rings, cursor_); }
+HRESULT CFaceEntry::GetNextRing(CRing** ring) { return NextOf(ring, rings, cursor_); }
+HRESULT CFaceEntry::GetId(Guid* out) { return Answer(out, id); }
 BlobFace CFaceEntry::ToBlob() const {
     BlobFace f{id, {}};
     for (const auto& r : rings) f.rings.push_back(r->ToBlob());
@@ -558,34 +538,20 @@ HRESULT CMetricsEntry::GetNode(CNode** out) {
     return S_OK;
 }
 HRESULT CMetricsEntry::GetFirstFace(CFace** out) {
-    if (!out) return E_POINTER;
-    if (kind != 3) return E_NOTIMPL;
-    faceCursor_ = 0;
-    if (faces.empty()) return S_FALSE;
-    *out = faces[0].get();
-    return S_OK;
+    if (out && kind != 3) return E_NOTIMPL;
+    return FirstOf(out, faces, faceCursor_);
 }
 HRESULT CMetricsEntry::GetNextFace(CFace** out) {
-    if (!out) return E_POINTER;
-    if (kind != 3) return E_NOTIMPL;
-    if (faceCursor_ + 1 >= faces.size()) return S_FALSE;
-    *out = faces[++faceCursor_].get();
-    return S_OK;
+    if (out && kind != 3) return E_NOTIMPL;
+    return NextOf(out, faces, faceCursor_);
 }
 HRESULT CMetricsEntry::GetFirstEdge(CEdge** out) {
-    if (!out) return E_POINTER;
-    if (kind != 2) return E_NOTIMPL;
-    edgeCursor_ = 0;
-    if (edges.empty()) return S_FALSE;
-    *out = edges[0].get();
-    return S_OK;
+    if (out && kind != 2) return E_NOTIMPL;
+    return FirstOf(out, edges, edgeCursor_);
 }
 HRESULT CMetricsEntry::GetNextEdge(CEdge** out) {
-    if (!out) return E_POINTER;
-    if (kind != 2) return E_NOTIMPL;
-    if (edgeCursor_ + 1 >= edges.size()) return S_FALSE;
-    *out = edges[++edgeCursor_].get();
-    return S_OK;
+    if (out && kind != 2) return E_NOTIMPL;
+    return NextOf(out, edges, edgeCursor_);
 }
 MetricsBlob CMetricsEntry::ToBlob() const {
     MetricsBlob b;
