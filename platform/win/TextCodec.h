@@ -7,6 +7,8 @@
 namespace platform {
 
 bool IsValidUtf8(std::string_view text);
+// Appends the UTF-8 bytes of one code point (the caller gives a valid one).
+void AppendUtf8(std::string& out, char32_t cp);
 // Converts Windows-1252 bytes to UTF-8.
 std::string Windows1252ToUtf8(std::string_view text);
 // UTF-8 as it is when valid, else decoded as Windows-1252.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/win/TextCodec.h"
 #include "platform/win/Trace.h"
 
 namespace {
@@ -13,24 +14,6 @@ namespace {
 // Exponents beyond this size are no number any document writes; refusing them keeps a
 // crafted value from costing anything.
 constexpr int kMaxExponent = 400;
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // The character a reference at the start of `text` (which begins with '&') stands for,
 // and its length; nothing when it is no reference we decode.
@@ -55,7 +38,7 @@ bool DecodeReference(std::string_view text, std::string& out, std::size_t& lengt
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
     if (ec != std::errc() || end != digits.data() + digits.size()) return false;
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    AppendUtf8(out, cp);
+    platform::AppendUtf8(out, cp);
     return true;
 }
 
