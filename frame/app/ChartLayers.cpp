@@ -90,6 +90,16 @@ ChartLayerStates DisabledChartLayerItems(bool int1, int category, const ChartLay
     return disabled;
 }
 
+const char* DisabledChartLayerReason(bool int1, int category, int item) {
+    category = std::clamp(category, kCategoryBase, kCategoryOther);
+    if (item == 18 && !int1) return "Only with INT 1 symbols";
+    if (int1 && (item == 17 || (category == kCategoryOther && (item == 15 || item == 16))))
+        return "Not with INT 1 symbols";
+    if (item == chartlayer::kDangerOutlines && category == kCategoryOther)
+        return "Drawn while Isolated dangers or Wrecks is ticked";
+    return category == kCategoryBase ? "Not in the Base display" : "Not in the Standard display";
+}
+
 bool SetDisplayProperty(TMapViewDisplaySettings& s, int property, double value) {
     if (property < 0 || !std::isfinite(value)) return false;
     // Integers are stored truncated and within their range: a value from outside never
@@ -159,6 +169,8 @@ void FillMainDisplaySettings(TMapViewDisplaySettings& s, const MainDisplayInputs
     set(14, On(item(6)));
     set(74, On(!item(8)));
     set(11, On(item(10)));
+    // The chart draws a sectored light's arcs and legs itself: unticked, only its flare.
+    set(66, On(!item(13)));
     set(5, On(item(15)));
     set(21, On(!item(16)));
     set(6, On(item(17)));

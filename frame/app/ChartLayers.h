@@ -45,6 +45,9 @@ constexpr int kCategoryOther = 2;
 // category (0 base, 1 standard, 2 other). In category 2 item 3 is also disabled while
 // item 2 or item 4 is ticked. Disabling never changes what is ticked.
 ChartLayerStates DisabledChartLayerItems(bool int1, int category, const ChartLayerStates& ticked);
+// Why an item that DisabledChartLayerItems disables is greyed, for the navigator who
+// rests the pointer on it.
+const char* DisabledChartLayerReason(bool int1, int category, int item);
 
 // --- display-settings record by drawing property number --------------------------------
 // Sets the field that carries the drawing property; false (record untouched) when no

@@ -232,14 +232,16 @@ void TForm1::DisplaySettingsSupervision() {
 
 void TForm1::EnableChartLayerItems() {
     if (cklChart == nullptr) return;
-    const ChartLayerStates disabled =
-        DisabledChartLayerItems(SettingsRecord.Int1Symbols != 0, DisplayCategory, ChartLayerTicks(cklChart));
+    const bool int1 = SettingsRecord.Int1Symbols != 0;
+    const ChartLayerStates disabled = DisabledChartLayerItems(int1, DisplayCategory, ChartLayerTicks(cklChart));
     chartListFilling_ = true;
     for (int k = 0; k < kChartLayerItemCount && k < cklChart->count(); ++k) {
         QListWidgetItem* item = cklChart->item(k);
-        const Qt::ItemFlags flags = disabled[static_cast<std::size_t>(k)] ? item->flags() & ~Qt::ItemIsEnabled
-                                                                          : item->flags() | Qt::ItemIsEnabled;
+        const bool off = disabled[static_cast<std::size_t>(k)];
+        const Qt::ItemFlags flags = off ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled;
         if (flags != item->flags()) item->setFlags(flags);
+        const QString reason = off ? QString::fromUtf8(DisabledChartLayerReason(int1, DisplayCategory, k)) : QString();
+        if (item->toolTip() != reason) item->setToolTip(reason);
     }
     chartListFilling_ = false;
 }

@@ -67,6 +67,9 @@ void DrawProperties::Set(int number, double value) {
         case 62:
             dangerOutlines = value == 0.0;
             break;
+        case 66:
+            lightSectors = value == 0.0;
+            break;
         case 74:
             seabed = value == 0.0;
             break;

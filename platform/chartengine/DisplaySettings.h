@@ -42,6 +42,7 @@ struct DrawProperties {
     bool dangerOutlines = true;                         // 62: zero: outlines of obstruction and wreck areas
     bool seabed = false;                                // 74: zero: seabed natures drawn
     bool shallowIsolatedDangers = false;                // 75: non-zero: isolated dangers in shallow water too
+    bool lightSectors = true;                           // 66: zero: sectored lights with their sector arcs and legs
     double symbolScale = 1.0;                           // 23: symbol size factor, 0.5..3
     int depthUnits = 0;                                 // 34: soundings shown in 0 metres, 1 feet, 2 fathoms
     // Dates as OLE date-times (days since 1899-12-30); 0 or less: not set.

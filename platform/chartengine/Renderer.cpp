@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -35,6 +36,12 @@ constexpr double kThinTolerance = 0.5;  // pixels a stroked line may move when t
 // An object without SCAMIN is shown down to this many times its cell's compilation
 // scale; further out its symbols only cover the cell with ink.
 constexpr int kImplicitScaminFactor = 8;
+
+// Tide and tidal stream stations lie in hundreds along a coast: a station is left out
+// within this many pixels (times the symbol size) of one already drawn, and beyond the
+// scale their names are, as a chart's own objects leave the picture far below its scale.
+constexpr double kTideStationSpacing = 32.0;
+constexpr std::int64_t kTideStationNameScale = 300000;
 
 // Bands: below these the threads cost more than they save.
 constexpr int kMaxBandThreads = 8;
@@ -385,6 +392,9 @@ private:
     }
     bool Wanted(const ChartObject& o, const ObjectKeys& keys) const;
     bool BelowMinimumScale(const Dataset& ds, const ChartObject& o, const ObjectKeys& keys) const;
+    // Whether a tide station at this pixel keeps its symbol (none drawn near it yet);
+    // records it when so.
+    bool TideStationRoom(QPointF at);
     void AddLabel(const ChartObject& o, QPointF anchor, QPointF offset);
     void AddText(QPointF anchor, QPointF offset, const std::string& text, ColourToken colour, bool minor = false);
     void DrawDataBoundary(const PassDataset& d);
@@ -417,6 +427,7 @@ private:
     std::vector<std::vector<QPointF>> runs_;
     std::vector<Label> labels_;
     std::vector<std::uint8_t> soundingGrid_;
+    std::unordered_map<std::int64_t, std::vector<QPointF>> tideStations_;  // drawn, by grid cell
 };
 
 QRectF Pass::SnapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift) {
@@ -706,8 +717,10 @@ bool Pass::Wanted(const ChartObject& o, const ObjectKeys& keys) const {
 
 // Objects the cell shows only from a scale on (SCAMIN; without it, a few times the cell's
 // compilation scale) are left out at smaller scales, so that a chart seen far below its
-// own scale stays readable; land, the coastline,
-// depth areas, the safety contour and the dangers to the ship are drawn at every scale.
+// own scale stays readable; land, the coastline, depth areas and the safety contour are
+// drawn at every scale. Rocks, wrecks and obstructions keep their band like every other
+// sign: a harbour's hundreds of them seen from far out only bury the water they lie in,
+// and the look-ahead finds and hatches those ahead of the ship at any scale.
 bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o, const ObjectKeys& keys) const {
     std::int64_t minimum = keys.scamin;
     if (minimum <= 0 && ds.header.compilationScale > 0 && !ds.scaleIndependent)
@@ -725,13 +738,27 @@ bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o, const Obje
             return false;
         case DEPCNT:
             return !SafetyContour(keys);
-        case UWTROC:
-        case WRECKS:
-        case OBSTRN:
-            return !Dangerous(o, keys);
         default:
             return true;
     }
+}
+
+bool Pass::TideStationRoom(QPointF at) {
+    const double spacing = kTideStationSpacing * r_.properties.symbolScale;
+    auto cell = [spacing](double v) { return static_cast<std::int64_t>(std::floor(v / spacing)); };
+    auto key = [](std::int64_t x, std::int64_t y) { return x * 1000003 + y; };
+    const std::int64_t cx = cell(at.x()), cy = cell(at.y());
+    for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
+        for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
+            const auto it = tideStations_.find(key(x, y));
+            if (it == tideStations_.end()) continue;
+            for (const QPointF& other : it->second) {
+                const QPointF d = other - at;
+                if (d.x() * d.x() + d.y() * d.y() < spacing * spacing) return false;
+            }
+        }
+    tideStations_[key(cx, cy)].push_back(at);
+    return true;
 }
 
 void Pass::AddLabel(const ChartObject& o, QPointF anchor, QPointF offset) {
@@ -815,7 +842,8 @@ void Pass::DrawSymbol(const PassDataset& d, std::uint32_t i, double shift) {
         case LIGHTS: {
             const ColourToken c = LightColourToken(AttributeList(o, COLOUR));
             const auto s1 = AttributeDouble(o, SECTR1), s2 = AttributeDouble(o, SECTR2);
-            if (s1 && s2)
+            // Without its sectors a sectored light shows the flare of an all-round one.
+            if (s1 && s2 && r_.properties.lightSectors)
                 DrawLightSector(symbols_, at, *s1, *s2, c);  // too large for the cache
             else
                 DrawCached(symbols_, at, "F" + std::to_string(c),
@@ -1196,6 +1224,10 @@ bool Pass::Note(const PassDataset& d, std::uint32_t i, double shift, Layer layer
             if (o.classCode == SBDARE) {
                 AddText(at, QPointF(), SeabedText(o, pr.chart1Extras), CHBLK, true);
                 return false;
+            }
+            if (IsTideObjectClass(o.classCode)) {
+                if (!TideStationRoom(at)) return false;
+                if (scale_ > kTideStationNameScale) return true;
             }
             if (o.classCode == LIGHTS && pr.lightDescriptions && pr.showText)
                 AddText(at, QPointF(14 * symbols_.scale, 4), LightDescription(o), CHBLK);

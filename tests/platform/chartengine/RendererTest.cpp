@@ -228,7 +228,7 @@ TEST(RendererTest, DrawsOnBackgroundThreads) {
     EXPECT_EQ(ok.load(), 4);
 }
 
-TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutButDangersStay) {
+TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutDangersToo) {
     // The test cell is compiled at 1:50 000. Each case draws it at a view scale twice,
     // once with and once without the object named, and tells whether the object showed.
     enum Object { Buoy, Danger };
@@ -239,14 +239,17 @@ TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutButD
         bool shown;
     };
     const Case cases[] = {
-        {Buoy, 100000, std::nullopt, true},     // near the cell's scale: as always
-        {Buoy, 400000, std::nullopt, true},     // 8 times out: still drawn
-        {Buoy, 1000000, std::nullopt, false},   // far out: left out, the cell stays readable
-        {Buoy, 1000000, "1500000", true},       // its own SCAMIN holds over the cell's scale
-        {Buoy, 200000, "150000", false},        // and leaves it out sooner, as before
-        {Danger, 1000000, std::nullopt, true},  // a danger to the ship is drawn at every scale
-        {Buoy, 1000000, "none", false},         // a SCAMIN that is no number counts as absent
-        {Buoy, 300000, "0", true},              // and so does zero: the cell's scale decides
+        {Buoy, 100000, std::nullopt, true},      // near the cell's scale: as always
+        {Buoy, 400000, std::nullopt, true},      // 8 times out: still drawn
+        {Buoy, 1000000, std::nullopt, false},    // far out: left out, the cell stays readable
+        {Buoy, 1000000, "1500000", true},        // its own SCAMIN holds over the cell's scale
+        {Buoy, 200000, "150000", false},         // and leaves it out sooner, as before
+        {Danger, 400000, std::nullopt, true},    // a danger to the ship keeps the cell's band
+        {Danger, 1000000, std::nullopt, false},  // and far out leaves the water readable
+        {Danger, 1000000, "1500000", true},      // unless its own SCAMIN shows it there
+        {Danger, 200000, "150000", false},
+        {Buoy, 1000000, "none", false},  // a SCAMIN that is no number counts as absent
+        {Buoy, 300000, "0", true},       // and so does zero: the cell's scale decides
         {Buoy, 300000, "-5", true},
     };
     int n = 0;
