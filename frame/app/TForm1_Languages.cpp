@@ -20,6 +20,7 @@
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/RadarNetwork.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
@@ -158,6 +159,7 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
     ApplyAlarmBannerTexts(file);
+    SetAlarmTextFile(file.Path());
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
 
