@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class IniFile;
+}
+
 namespace langtext {
 constexpr int kOffTrackCaption = 18;        // caption of the off-track question
 constexpr int kOffTrackQuestion = 19;       // the off-track question
@@ -54,6 +58,13 @@ constexpr int kStationData = 23;             // %1: the caption, %2: the text of
 // The language file the alarm texts are read from (read now; empty path: English only).
 // The language switch sets it.
 void SetAlarmTextFile(const std::filesystem::path& file);
+// The file set last (empty: none yet, the texts were the English ones).
+std::filesystem::path AlarmTextFile();
 // Alarm text `number` in the language in use, `english` where the file has none; "%1" to
 // "%9" take `values` in order. Any thread.
 std::string AlarmText(int number, std::string_view english, std::initializer_list<std::string_view> values = {});
+// `text` worded by an "AlarmText" entry of `from` (its names and numbers taken from the
+// places of that entry), worded again by the same entry of `to`; `text` as it is when no
+// entry of `from` words it or `to` lacks that entry. The language switch rewords the
+// alarms listed before it.
+std::string RewordedAlarmText(const platform::IniFile& from, const platform::IniFile& to, const std::string& text);

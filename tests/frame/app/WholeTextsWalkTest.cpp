@@ -9,8 +9,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QToolButton>
 
 #include "BundledChartWindowTest.h"
 #include "frame/app/AppWindows.h"
@@ -114,6 +119,7 @@ TEST_P(WeatherPanelWholeTextsTest, TheTimelineAndTheForecastListShowWholeTexts) 
     info.South = 38.0;
     info.West = -77.0;
     info.East = -75.0;
+    info.Objects.push_back(WeatherSub_Object{"Temp", "Air temperature", 1.0, 1.0, 11});
     ASSERT_TRUE(SaveWeatherFileInfo(info, weather / "winfo" / (stem + ".winfo")));
 
     TForm1& f = Start();
@@ -128,10 +134,9 @@ TEST_P(WeatherPanelWholeTextsTest, TheTimelineAndTheForecastListShowWholeTexts) 
     ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtTimeline));
     ASSERT_TRUE(WeatherDlg2->FTimelineShown);
     QApplication::processEvents();
-    for (QWidget* w : std::initializer_list<QWidget*>{WeatherDlg2->lblRoute1Time, WeatherDlg2->dtpRoute1Date,
-                                                      WeatherDlg2->dtpRoute1Time, WeatherDlg2->lblRoute2Time,
-                                                      WeatherDlg2->dtpRoute2Date, WeatherDlg2->dtpRoute2Time})
-        EXPECT_TRUE(testsupport::SeenAt(w, w->rect().center()));
+    QWidget* const departures[] = {WeatherDlg2->lblRoute1Time, WeatherDlg2->dtpRoute1Date, WeatherDlg2->dtpRoute1Time,
+                                   WeatherDlg2->lblRoute2Time, WeatherDlg2->dtpRoute2Date, WeatherDlg2->dtpRoute2Time};
+    for (QWidget* w : departures) EXPECT_TRUE(testsupport::SeenAt(w, w->rect().center()));
     std::vector<std::string> findings = testsupport::TextFindings(WeatherDlg2);
     EXPECT_TRUE(findings.empty()) << "Timeline" << testsupport::Joined(findings);
 
