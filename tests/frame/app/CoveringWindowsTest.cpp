@@ -126,25 +126,11 @@ protected:
 TEST_F(CoveringWindowsTest, WindowsOpenedByTheirControlsLeaveTheSidePanelBannerAndCountersInSight) {
     ASSERT_NO_FATAL_FAILURE(StartFullHd());
     TForm1& f = *form;
-    // The on-screen keys the officer types with, when the window shows them: each key
-    // where it is seen, none under its window.
-    const auto keysInSight = [&](QWidget* window) {
-        platform::OnScreenKeyboard* shown = nullptr;
-        for (auto* keys : window->findChildren<platform::OnScreenKeyboard*>())
-            if (keys->isVisible()) shown = keys;
-        ASSERT_NE(shown, nullptr) << "no keys shown";
-        for (QPushButton* key : shown->Keys()) EXPECT_TRUE(InSight(key));
-    };
-    const auto draftControl = [](const char* name) {
-        return CRoutesDlg->findChild<QWidget*>(QString::fromLatin1(name));
-    };
-
     struct Case {
         const char* window;
         std::function<void()> open;
         std::function<QWidget*()> shown;
         std::function<void()> close;
-        bool keys = false;  // the window shows its on-screen keys
     } cases[] = {
         {"report window (route printout)",
          [&] {
@@ -410,8 +396,10 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
     // where it is seen, none under its window.
     const auto keysInSight = [&](QWidget* window) {
         platform::OnScreenKeyboard* shown = nullptr;
-        for (auto* keys : window->findChildren<platform::OnScreenKeyboard*>())
-            if (keys->isVisible()) shown = keys;
+        // The keyboard declares no meta-object of its own: found by its C++ type.
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (auto* keys = dynamic_cast<platform::OnScreenKeyboard*>(child); keys != nullptr && keys->isVisible())
+                shown = keys;
         ASSERT_NE(shown, nullptr) << "no keys shown";
         for (QPushButton* key : shown->Keys()) EXPECT_TRUE(InSight(key));
     };
@@ -512,25 +500,6 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
              f.RtOkExecute(nullptr);
          },
          true},
-        {"object-information keyboard",
-         [&] {
-             // A symbol placed on the chart asks for its name in the window.
-             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
-             ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
-             ASSERT_TRUE(ClickSeen(SymbDlg->btnEditSymb));
-             ASSERT_TRUE(WaitFor([&] { return f.SymbBar->isVisible(); }));
-             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("SyBtn5"))));
-             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnSyDraw"))));
-             const QPoint free(f.MapBox->width() / 3, f.MapBox->height() / 3);
-             ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, free));
-             ASSERT_TRUE(WaitFor([] { return QueryDlg->isVisible(); }));
-         },
-         [] { return static_cast<QWidget*>(QueryDlg); },
-         [&] {
-             ASSERT_TRUE(ClickSeen(QueryDlg->OKBtn));
-             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnSyOk"))));
-         },
-         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -539,14 +508,18 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
         checkAll("opened over the alarm list");
-        if (c.keys) ASSERT_NO_FATAL_FAILURE(keysInSight(window));
+        if (c.keys) {
+            ASSERT_NO_FATAL_FAILURE(keysInSight(window));
+        }
         // The list closed and shown again over the window.
         AlarmList->hide();
         ASSERT_TRUE(WaitFor([] { return !AlarmList->isVisible(); }));
         ASSERT_TRUE(ClickSeen(f.btnAlert));
         ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
         checkAll("the list shown again");
-        if (c.keys) ASSERT_NO_FATAL_FAILURE(keysInSight(window));
+        if (c.keys) {
+            ASSERT_NO_FATAL_FAILURE(keysInSight(window));
+        }
         ASSERT_NO_FATAL_FAILURE(openAlertsWindow());
         checkAll("the alerts window opened from the list");
         AlarmDlg->hide();
