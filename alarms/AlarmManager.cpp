@@ -63,6 +63,19 @@ void AlarmManager::SetBannerText(AlarmCode code, const std::string& text) {
     if (changed) Notify();
 }
 
+void AlarmManager::RewordTexts(const std::function<std::string(const std::string&)>& reword) {
+    if (!reword) return;
+    bool changed = false;
+    for (TAlarm& alarm : list_) {
+        if (alarm.text == WithoutLineFeeds(alarm.bannerText)) continue;
+        std::string text = reword(alarm.text);
+        if (text == alarm.text) continue;
+        alarm.text = std::move(text);
+        changed = true;
+    }
+    if (changed) Notify();
+}
+
 TAlarm* AlarmManager::Find(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {
     for (auto& alarm : list_)
         if (alarm.key == key && alarm.code == code && (!objectId || alarm.objectId == *objectId)) return &alarm;

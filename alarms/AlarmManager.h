@@ -11,6 +11,7 @@
 // results over through a DangerListHandOver and the GUI thread evaluates them.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ public:
     // notices it stands for, and the latest time, instead of a new entry, so that a flood
     // cannot fill the list and push out what the officer must see. Otherwise as RaiseAlarm.
     void RaiseCounted(std::int32_t key, AlarmCode code, std::string_view text);
+    // The language changed: every listed text a raiser worded (not the kind's own banner
+    // words, which SetBannerText rewords) becomes reword(text). Notifies on a change.
+    void RewordTexts(const std::function<std::string(const std::string&)>& reword);
     // The condition is gone: an acknowledged entry is removed, an unacknowledged one
     // stays listed inactive until acknowledged. Ignored while suspended.
     void ClearAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId = nullptr);

@@ -7,6 +7,7 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/IMarinerStore.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/NavigationMath.h"
 #include "frame/core/PlaneGeometry.h"
 #include "mariner/MarinerObjectReader.h"
@@ -116,7 +117,8 @@ bool RunMarinerDangerTest(const MarinerDangerArea& area, const IChartViewForDisp
     const bool met = CheckMarinerDangers(&area, miniView, store);
     if (alarms != nullptr) {
         if (met)
-            alarms->RaiseAlarm(kMarinerDangerAlarmKey, kMarinerDangerAlarmCode, kMarinerDangerAlarmText);
+            alarms->RaiseAlarm(kMarinerDangerAlarmKey, kMarinerDangerAlarmCode,
+                               AlarmText(alarmtext::kMarinerDanger, kMarinerDangerAlarmText));
         else
             alarms->ClearAlarm(kMarinerDangerAlarmKey, kMarinerDangerAlarmCode);
     }

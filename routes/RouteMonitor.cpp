@@ -8,6 +8,7 @@
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
@@ -192,7 +193,9 @@ void Monitor::Run() {
             if (a < count - 1) {
                 ActiveWaypoint = a + 1;
                 host_.ResetRouteSentences();
-                if (alarmAllowed) Raise(ActiveWaypoint, kNewWaypointAlarm, "New WP, Change course");
+                if (alarmAllowed)
+                    Raise(ActiveWaypoint, kNewWaypointAlarm,
+                          AlarmText(alarmtext::kNewWaypoint, "New WP, Change course").c_str());
                 m_.inTurn = true;
                 host_.RequestOverlayRedraw(13);
                 if (NextStopWaypoint < ActiveWaypoint) NextStopWaypoint = FindNextStopWaypoint();
@@ -205,7 +208,9 @@ void Monitor::Run() {
                     NextStopWaypoint = FindNextStopWaypoint();
                 } else {
                     m_.finalPassed = true;
-                    if (alarmAllowed) Raise(ActiveWaypoint, kFinalWaypointAlarm, "Final WP passed");
+                    if (alarmAllowed)
+                        Raise(ActiveWaypoint, kFinalWaypointAlarm,
+                              AlarmText(alarmtext::kFinalWaypoint, "Final WP passed").c_str());
                 }
             }
         }
@@ -290,7 +295,8 @@ void Monitor::Run() {
     // The off-track alarm, switched on above 100/98 and off below 100/102 of the lane.
     if (lane > 0 && m_.offTrackHold == 0 && ship_.dataArrived && r_.mode == 1) {
         if (!m_.offTrackOn && std::fabs(98.0 * m_.crossTrack) > lane) {
-            if (SettingsRecord.alarm_lane != 0) Raise(kOffTrackKey, alarmcode::kOffTrack, "Vessel OFF TRACK");
+            if (SettingsRecord.alarm_lane != 0)
+                Raise(kOffTrackKey, alarmcode::kOffTrack, AlarmText(alarmtext::kOffTrack, "Vessel OFF TRACK").c_str());
             m_.offTrackOn = true;
         } else if (m_.offTrackOn && std::fabs(102.0 * m_.crossTrack) < lane) {
             Clear(kOffTrackKey, alarmcode::kOffTrack);
@@ -465,8 +471,9 @@ void CheckCriticalPoint(IRouteHost& host, int slot, bool waypoint) {
     double distance = 0.0, bearing = 0.0;
     BearingDistance(distance, bearing, {w.lon, w.lat}, ship.position);
     if (!(distance < warning)) return;
-    const std::string text = waypoint ? "Critical point at WP " + std::to_string(slot + 1)
-                                      : "Critical point CP " + std::to_string(slot - 500);
+    const std::string text =
+        waypoint ? AlarmText(alarmtext::kCriticalPointAtWaypoint, "Critical point at WP %1", {std::to_string(slot + 1)})
+                 : AlarmText(alarmtext::kCriticalPoint, "Critical point CP %1", {std::to_string(slot - 500)});
     Raise(slot, kCriticalPointAlarm, text.c_str());
     host.ShowCriticalPointInfo(w.storeId, w.pointNumber + 1, slot);
     RouteMonitor.lastWarnedCriticalPoint = slot;

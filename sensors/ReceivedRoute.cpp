@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "frame/core/LanguageTexts.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
 #include "sensors/NavigationHandlers.h"
@@ -45,7 +46,8 @@ std::string Quoted(std::string_view text) {
 // A route refused for its waypoints is never dropped without a word: the navigator finds
 // it in the alarm list as an indication, once for each route and reason.
 void TellRefused(const std::string& routeName, const std::string& reason) {
-    const std::string text = "Received route " + Quoted(routeName) + " refused: " + reason;
+    const std::string text =
+        AlarmText(alarmtext::kReceivedRouteRefused, "Received route %1 refused: %2", {Quoted(routeName), reason});
     if (text == g_lastRefusal) return;
     g_lastRefusal = text;
     platform::Trace("<ReceivedRoute> " + text);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "chartdisplay/IMarinerStore.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/net/FtpServer.h"
 #include "platform/net/FtpUpload.h"
 #include "platform/net/QueryServer.h"
@@ -216,19 +217,22 @@ TMapViewDisplaySettings ServerDisplaySettings(const TMapViewDisplaySettings& def
 
 std::string FtpStartFailureText(int port, const std::string& error) {
     const std::string number = std::to_string(port);
-    std::string text = "Station link: the FTP server cannot open port " + number;
+    std::string why;
     if (error.find("in use") != std::string::npos) {
-        text += ", another program holds it";
+        why = AlarmText(alarmtext::kStationFtpPortHeld, ", another program holds it");
     } else if (error.find("denied") != std::string::npos || error.find("not permitted") != std::string::npos) {
-        text += ", this program is not allowed to open it";
+        why = AlarmText(alarmtext::kStationFtpPortDenied, ", this program is not allowed to open it");
     } else if (!error.empty()) {
-        text += " (" + error + ")";
+        why = " (" + error + ")";
     }
-    text +=
-        ". Transfers from the other station will not arrive. To mend it, set the same free ftp_port above 1023 "
-        "in StationLink.ini on both stations";
-    if (port < 1024) text += ", or allow this program to open port " + number;
-    return text + ".";
+    const std::string allow =
+        port < 1024 ? AlarmText(alarmtext::kStationFtpPortAllow, ", or allow this program to open port %1", {number})
+                    : std::string();
+    return AlarmText(alarmtext::kStationFtpPort,
+                     "Station link: the FTP server cannot open port %1%2. Transfers from the other station will not "
+                     "arrive. To mend it, set the same free ftp_port above 1023 in StationLink.ini on both "
+                     "stations%3.",
+                     {number, why, allow});
 }
 
 StationLink::StationLink(IStationLinkHost& host, IStationRouteStore* routes, QObject* parent)

@@ -20,13 +20,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "platform/libs/MessageBox.h"
 #include "platform/win/ProgramFolder.h"
 #include "setup/CalibrationTools.h"
+#include "setup/ChartSourceDrives.h"
 #include "setup/PortView.h"
 #include "setup/SetupManager.h"
 #include "setup/SetupPictures.h"
@@ -293,13 +293,11 @@ void TForm1::RebuildDatabaseList(bool keepSelection) {
 }
 
 void TForm1::TabDBDBShow() {
-    // The drive box: the mounted volumes, the home folder and a folder chooser.
+    // The drive box: the discs and removable media mounted, the home folder and a folder chooser.
     DriveSelect->clear();
     DriveSelect->addItem(kChooseFolder);
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        if (root.startsWith("/media/") || root.startsWith("/mnt/")) DriveSelect->addItem(root);
-    }
+    for (const std::string& root : ChartSourceDrives(MountedVolumesNow()))
+        DriveSelect->addItem(QString::fromStdString(root));
     DriveSelect->addItem(QDir::homePath());
     InstalledMaps->setVisible(true);
     DriveSelect->setCurrentIndex(DriveSelect->count() > 1 ? 1 : 0);

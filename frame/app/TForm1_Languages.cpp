@@ -20,6 +20,7 @@
 #include "frame/app/TfrmSplash.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/RadarNetwork.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
@@ -158,6 +159,13 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
     ApplyAlarmBannerTexts(file);
+    // What was listed before is worded anew: at the first switch of a run that is what
+    // the start listed in English.
+    const platform::IniFile before(AlarmTextFile().empty() ? platform::ProgramFolder() / "english.lng"
+                                                           : AlarmTextFile());
+    SetAlarmTextFile(file.Path());
+    if (TheAlarmManager != nullptr)
+        TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
 

@@ -44,6 +44,7 @@
 #include "frame/core/ChartListItems.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/LayerSetDefaults.h"
 #include "frame/core/MonitorColorFile.h"
 #include "frame/core/NavigationMath.h"
@@ -395,8 +396,10 @@ void TForm1::StartUp() {
             names += std::string(names.empty() ? "" : ", ") + DisplayStateRecordFileName;
         }
         // Listed, not a box: an unattended restart after a power cut must come up to the chart.
-        RaiseProgramNotice(alarmcode::kSettingsSetAside,
-                           "Corrupted setup parameters: damaged settings (" + names + ") kept aside. Defaults loaded.");
+        RaiseProgramNotice(
+            alarmcode::kSettingsSetAside,
+            AlarmText(alarmtext::kSettingsSetAside,
+                      "Corrupted setup parameters: damaged settings (%1) kept aside. Defaults loaded.", {names}));
     }
     ReadSettingsFile(settingsLoad != RecordLoad::Loaded);
     // The settings file may switch NAVTEX on: the station list is read after it.
@@ -467,7 +470,9 @@ void TForm1::LoadRuntimeLibraries() {
             // An option not installed is no fault of the officer's: said once, and the
             // start goes on with the standard and user views.
             Options.link3D = false;
-            RaiseProgramNotice(alarmcode::kStartUpNotice, "2D/3D view not installed: standard and user views only");
+            RaiseProgramNotice(
+                alarmcode::kStartUpNotice,
+                AlarmText(alarmtext::kNo3DView, "2D/3D view not installed: standard and user views only"));
         } else {
             PutInt32(Link3DRecord, 0, 800);
             PutInt32(Link3DRecord, 4, 600);
@@ -551,7 +556,8 @@ void TForm1::CreateManagers() {
         noneWanted = !wantedAt(k++, name);
     }
     if (noneWanted) {
-        RaiseProgramNotice(alarmcode::kStartUpNotice, "No chart selected: all installed charts are shown");
+        RaiseProgramNotice(alarmcode::kStartUpNotice,
+                           AlarmText(alarmtext::kNoChartSelected, "No chart selected: all installed charts are shown"));
     }
 
     bool opened = false;
@@ -598,16 +604,24 @@ void TForm1::CreateManagers() {
         item->setCheckState(wanted ? Qt::Checked : Qt::Unchecked);
         ++listed;
     }
-    auto nameRefused = [&refused] {
-        if (refused.empty()) return;
-        std::string text = "These chart databases cannot be opened and are left out:";
-        for (const std::string& r : refused) text += "\n" + r;
-        ShowMessageBox(text, "Kovire", BoxIcon::Warning);
+    // Listed, not a box: the start goes on to the chart with the databases that open. Only
+    // when none opens, and start-up stops on its fatal message, are they named in a box.
+    auto refusedText = [&refused] {
+        std::string names;
+        for (const std::string& r : refused) names += (names.empty() ? "" : ", ") + r;
+        return AlarmText(alarmtext::kChartsLeftOut, "These chart databases cannot be opened and are left out: %1",
+                         {names});
+    };
+    auto nameRefused = [&] {
+        if (!refused.empty()) RaiseProgramNotice(alarmcode::kStartUpNotice, refusedText());
+    };
+    auto stopNamingRefused = [&] {
+        if (!refused.empty()) ShowMessageBox(refusedText(), "Kovire", BoxIcon::Warning);
+        languages::ShowLanguageMessage("Kovire", 104, languages::kMessageStop);
     };
     if (listed == 0) {
         if (refused.empty()) return languages::ShowLanguageMessage("Kovire", 115, languages::kMessageStop);
-        nameRefused();
-        return languages::ShowLanguageMessage("Kovire", 104, languages::kMessageStop);
+        return stopNamingRefused();
     }
 
     QListWidgetItem* world = nullptr;
@@ -633,18 +647,16 @@ void TForm1::CreateManagers() {
             if (SUCCEEDED(chart_->Init(name))) {
                 first->setCheckState(Qt::Checked);
                 opened = true;
-                RaiseProgramNotice(alarmcode::kStartUpNotice,
-                                   "Selected charts cannot be opened: " + first->text().toStdString() + " shown");
+                RaiseProgramNotice(alarmcode::kStartUpNotice, AlarmText(alarmtext::kSelectedChartsRefused,
+                                                                        "Selected charts cannot be opened: %1 shown",
+                                                                        {first->text().toStdString()}));
                 break;
             }
             leaveOut(name, "the chart manager cannot start with it");
             delete cklDataSet->takeItem(0);
             --listed;
         }
-        if (!opened) {
-            nameRefused();
-            return languages::ShowLanguageMessage("Kovire", 104, languages::kMessageStop);
-        }
+        if (!opened) return stopNamingRefused();
     }
     nameRefused();
     // What is loaded now is stored, by place and by name.

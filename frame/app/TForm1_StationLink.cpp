@@ -18,6 +18,7 @@
 #include "frame/app/StationLinkHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
@@ -78,18 +79,21 @@ public:
         });
     }
     void ReportLoginLockout(const std::string& address, int seconds) override {
-        RaiseProgramNotice(alarmcode::kStationLoginLockout, "Station link: repeated failed logins from " + address +
-                                                                ", refused for " + std::to_string(seconds / 60) +
-                                                                " min");
+        RaiseProgramNotice(alarmcode::kStationLoginLockout,
+                           AlarmText(alarmtext::kStationLoginLockout,
+                                     "Station link: repeated failed logins from %1, refused for %2 min",
+                                     {address, std::to_string(seconds / 60)}));
     }
     void ReportShippedPassword() override {
         RaiseProgramNotice(alarmcode::kStationShippedPassword,
-                           "Station link: the FTP server takes the shipped password; set ftp_password in "
-                           "StationLink.ini on both stations");
+                           AlarmText(alarmtext::kStationShippedPassword,
+                                     "Station link: the FTP server takes the shipped password; set ftp_password in "
+                                     "StationLink.ini on both stations"));
     }
     void ReportRefusedArchive(const std::string& why) override {
         RaiseProgramNotice(alarmcode::kOutsideDataRefused,
-                           std::string(kTransferArchiveName) + " from the other station refused: " + why);
+                           AlarmText(alarmtext::kStationArchiveRefused, "%1 from the other station refused: %2",
+                                     {kTransferArchiveName, why}));
     }
     void ClearBackupCommAlarm() override {
         if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(alarmkey::Single(539), static_cast<AlarmCode>(539));

@@ -21,6 +21,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
 #include "frame/app/WeatherDownloadAreas.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/Trace.h"
 #include "weather/WeatherManager2.h"
 #include "weatherdl/WeatherDLManager.h"
@@ -163,8 +164,9 @@ void TForm1::CreateWeatherDLManager() {
     g_WeatherDLManager->ClientVersion = "4.7.0.0";
     if (FAILED(g_WeatherDLManager->Init())) {
         // Start-up goes on without weather downloads: listed, not a box that would hold it.
-        RaiseProgramNotice(alarmcode::kWeatherServiceUnavailable,
-                           "Weather Download Error: " + g_WeatherDLManager->ErrorText);
+        RaiseProgramNotice(
+            alarmcode::kWeatherServiceUnavailable,
+            AlarmText(alarmtext::kWeatherDownloads, "Weather Download Error: %1", {g_WeatherDLManager->ErrorText}));
         ConnectWeatherDownloads();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/OverlayPainter.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/NavigationMath.h"
 #include "platform/win/TextCodec.h"
 
@@ -58,7 +59,7 @@ void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* ta
         if (dangerous) {
             if (t.state < kStateAlarm) t.state = in.cpaAlarm ? kStateAlarm : kStateNoAlarm;
             if (t.state == kStatePassing) t.state = kStateNoAlarm;
-            cpaAlarmText_ = "Danger CPA: " + AlarmName(t);
+            cpaAlarmText_ = AlarmText(alarmtext::kDangerCpa, "Danger CPA: %1", {AlarmName(t)});
             if (alarms != nullptr && in.cpaAlarm) alarms->RaiseAlarm(alarmKey, alarmcode::kTargetCpa, cpaAlarmText_);
             t.cpaHold = kCpaHoldFrames;
             DrawTarget(op, ctx, table, slot, true);

@@ -30,6 +30,7 @@
 #include "frame/app/ProgramNotices.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
 #include "frame/core/TextFormat.h"
@@ -129,7 +130,8 @@ void TakeOfferedRoute() {
     const std::string name = RouteName(route.header);
     if (!ObjectStore().IsOpen() || !StoreReceivedRoute(ObjectStore(), route, ProgramCopyHost())) {
         RaiseProgramNotice(alarmcode::kOutsideDataRefused,
-                           "The other station's version of the route " + name + " could not be stored");
+                           AlarmText(alarmtext::kStationRouteNotStored,
+                                     "The other station's version of the route %1 could not be stored", {name}));
         return;
     }
     platform::Trace("<StationArrival> Received version of the monitored route " + std::to_string(route.header.id) +
@@ -203,11 +205,8 @@ DataCopyHost StationArrivalHost() {
     DataCopyHost host = ProgramCopyHost();
     host.askYesNo = [](const std::string&, const std::string&) { return false; };
     host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
-        if (error) {
-            RaiseProgramNotice(alarmcode::kOutsideDataRefused, "From the other station: " + caption + " " + text);
-        } else {
-            RaiseProgramNotice(alarmcode::kOutsideDataTaken, "From the other station: " + caption + " " + text);
-        }
+        const std::string notice = AlarmText(alarmtext::kStationData, "From the other station: %1 %2", {caption, text});
+        RaiseProgramNotice(error ? alarmcode::kOutsideDataRefused : alarmcode::kOutsideDataTaken, notice);
     };
     host.holdPrimaryReplace = [](const BackupBlock& route) { OfferReceivedPrimaryRoute(route); };
     return host;

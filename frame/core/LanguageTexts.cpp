@@ -1,6 +1,15 @@
 #include "frame/core/LanguageTexts.h"
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QRegularExpression>
+#include <QString>
+
 #include "frame/core/GlobalTables.h"
+#include "platform/win/IniFile.h"
 
 std::string LanguageTextOr(int entry, std::string_view fallback) {
     if (entry < 0 || entry >= LanguageTextCount) return std::string(fallback);
@@ -8,6 +17,102 @@ std::string LanguageTextOr(int entry, std::string_view fallback) {
     if (text.empty() || text == "!") return std::string(fallback);
     for (char& c : text) {
         if (c == '|') c = '\n';
+    }
+    return text;
+}
+
+namespace {
+
+struct AlarmTextSource {
+    std::mutex lock;
+    std::unique_ptr<platform::IniFile> file;
+    std::filesystem::path path;
+};
+
+AlarmTextSource& TheAlarmTextSource() {
+    static AlarmTextSource file;
+    return file;
+}
+
+// `text` with "%1" to "%9" replaced by `values` in order, in one pass, so that a value
+// holding "%2" is never taken for a place of its own; a place without a value stays.
+std::string WithValues(const std::string& text, const std::vector<std::string_view>& values) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const std::size_t place = next >= '1' && next <= '9' ? static_cast<std::size_t>(next - '1') : values.size();
+        if (text[i] == '%' && place < values.size()) {
+            out += values[place];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void SetAlarmTextFile(const std::filesystem::path& file) {
+    auto loaded = file.empty() ? nullptr : std::make_unique<platform::IniFile>(file);
+    AlarmTextSource& current = TheAlarmTextSource();
+    const std::lock_guard<std::mutex> hold(current.lock);
+    current.file = std::move(loaded);
+    current.path = file;
+}
+
+std::filesystem::path AlarmTextFile() {
+    AlarmTextSource& current = TheAlarmTextSource();
+    const std::lock_guard<std::mutex> hold(current.lock);
+    return current.path;
+}
+
+std::string AlarmText(int number, std::string_view english, std::initializer_list<std::string_view> values) {
+    std::string text;
+    {
+        AlarmTextSource& current = TheAlarmTextSource();
+        const std::lock_guard<std::mutex> hold(current.lock);
+        if (current.file != nullptr) text = current.file->ReadString("AlarmText", std::to_string(number), "");
+    }
+    if (text.empty()) text = std::string(english);
+    return WithValues(text, std::vector<std::string_view>(values));
+}
+
+std::string RewordedAlarmText(const platform::IniFile& from, const platform::IniFile& to, const std::string& text) {
+    // The longest wording first: a short one with places could take a longer one's text.
+    std::vector<std::string> keys = from.Keys("AlarmText");
+    const auto literal = [&](const std::string& key) {
+        const std::string wording = from.ReadString("AlarmText", key, "");
+        return wording.size() - 2 * static_cast<std::size_t>(std::count(wording.begin(), wording.end(), '%'));
+    };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const std::string& a, const std::string& b) { return literal(a) > literal(b); });
+    const QString shown = QString::fromStdString(text);
+    for (const std::string& key : keys) {
+        const std::string wording = from.ReadString("AlarmText", key, "");
+        const std::string target = to.ReadString("AlarmText", key, "");
+        if (wording.empty() || target.empty()) continue;
+        // The wording as a pattern: each place "%N" takes any text.
+        const QRegularExpression placeMark(QStringLiteral("%([1-9])"));
+        const QString source = QString::fromStdString(wording);
+        QString pattern;
+        std::vector<int> places;
+        int at = 0;
+        for (QRegularExpressionMatchIterator it = placeMark.globalMatch(source); it.hasNext();) {
+            const QRegularExpressionMatch place = it.next();
+            pattern += QRegularExpression::escape(source.mid(at, place.capturedStart() - at)) + QStringLiteral("(.*)");
+            places.push_back(place.captured(1).toInt());
+            at = place.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(source.mid(at));
+        const QRegularExpressionMatch found = QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                                                 QRegularExpression::DotMatchesEverythingOption)
+                                                  .match(shown);
+        if (!found.hasMatch()) continue;
+        std::vector<std::string> values(9);
+        for (std::size_t i = 0; i < places.size(); ++i)
+            values[static_cast<std::size_t>(places[i] - 1)] = found.captured(static_cast<int>(i) + 1).toStdString();
+        return WithValues(target, std::vector<std::string_view>(values.begin(), values.end()));
     }
     return text;
 }

@@ -1,23 +1,28 @@
 #pragma once
 // The walk over a shown window: every caption, hint and title the officer can see is a
 // word, not an internal name ("sy_draw", "OffTool", "???", a misspelling left in a file),
-// and every label, button, check box, tab and header text is whole in its rectangle in the
-// face in use (QFontMetrics::horizontalAdvance against the room the style leaves for it).
+// and every label, button, check box, date, time and number box, tab, header and table cell
+// text is whole in its rectangle in the face in use (QFontMetrics::horizontalAdvance
+// against the room the style leaves for it).
 // Widgets hidden, or without a text, are passed over. Needs Qt6::Widgets; GUI thread.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,6 +93,15 @@ inline int TextRoom(QWidget* w, QString& text) {
         const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
         return button->width() - icon - 4;
     }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        // A date, time or number box: its text in the edit field beside the arrows.
+        const auto* field = spin->findChild<QLineEdit*>();
+        if (field == nullptr || !field->isVisible()) return -1;
+        text = spin->text();
+        const QMargins margins = field->textMargins();
+        // The field's frame and its own margin of two pixels each side.
+        return field->width() - margins.left() - margins.right() - 4;
+    }
     if (auto* tool = qobject_cast<QToolButton*>(w)) {
         if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return -1;
         text = Shown(tool->text());
@@ -133,6 +147,31 @@ inline std::vector<std::string> TextFindings(QWidget* window) {
                 if (tabs->elideMode() == Qt::ElideNone && needed > tabs->tabRect(i).width())
                     found.push_back(Where(w) + ": tab \"" + tab.toStdString() + "\" needs " + std::to_string(needed) +
                                     " px, has " + std::to_string(tabs->tabRect(i).width()));
+            }
+        }
+        if (auto* table = qobject_cast<QTableView*>(w); table != nullptr && table->model() != nullptr) {
+            // Cells in sight: a text wider than its column is cut unless it wraps into the
+            // lines its row has room for.
+            const QAbstractItemModel* model = table->model();
+            const int margin = 2 * (w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1);
+            const QFontMetrics metrics(table->font());
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (table->isRowHidden(r) || table->rowViewportPosition(r) < 0) continue;
+                if (table->rowViewportPosition(r) >= table->viewport()->height()) break;
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    if (table->isColumnHidden(c) || table->columnWidth(c) <= 0) continue;
+                    const QString cell = model->index(r, c).data(Qt::DisplayRole).toString();
+                    if (cell.isEmpty()) continue;
+                    const int room = table->columnWidth(c) - margin;
+                    if (metrics.horizontalAdvance(cell) <= room) continue;
+                    if (table->wordWrap() &&
+                        metrics.boundingRect(QRect(0, 0, room, 1 << 16), Qt::TextWordWrap, cell).height() <=
+                            table->rowHeight(r))
+                        continue;
+                    found.push_back(Where(w) + ": cell \"" + cell.toStdString() + "\" needs " +
+                                    std::to_string(metrics.horizontalAdvance(cell)) + " px, has " +
+                                    std::to_string(room));
+                }
             }
         }
         if (auto* header = qobject_cast<QHeaderView*>(w)) {

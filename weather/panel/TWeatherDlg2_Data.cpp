@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -311,8 +312,6 @@ void TWeatherDlg2::FillFileList() {
          std::initializer_list<QWidget*>{WDLgrpSelected, WDLbtnDelete, WDLbtnLoad, WDLbtnSelInfo, WDLbtnDelOld})
         w->setEnabled(true);
     if (forecastLoading_) WDLbtnLoad->setEnabled(false);
-    WDLsgrFiles->setColumnWidth(0, 92);
-    WDLsgrFiles->setColumnWidth(1, 65);
     const QSignalBlocker block(WDLsgrFiles);
     WDLsgrFiles->setRowCount(static_cast<int>(files.size()));
     const double now = Now();
@@ -340,8 +339,26 @@ void TWeatherDlg2::FillFileList() {
             WDLsgrFiles->setItem(static_cast<int>(i), c, item);
         }
     }
+    // The date and the days keep their designed widths unless a date in the locale's short
+    // form, or a header, needs more in the grid's face: every start date whole.
+    const QFontMetrics cells(WDLsgrFiles->font());
+    const QFontMetrics titles(WDLsgrFiles->horizontalHeader()->font());
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, WDLsgrFiles) + 1) + 4;
+    int widths[2] = {92, 65};
+    for (int c = 0; c < 2; ++c) {
+        if (const QTableWidgetItem* title = WDLsgrFiles->horizontalHeaderItem(c))
+            widths[c] = std::max(widths[c], titles.horizontalAdvance(title->text()) + 2 * margin);
+        for (int r = 0; r < WDLsgrFiles->rowCount(); ++r)
+            if (const QTableWidgetItem* item = WDLsgrFiles->item(r, c))
+                widths[c] = std::max(widths[c], cells.horizontalAdvance(item->text()) + margin);
+    }
+    const int first = widths[0], second = widths[1];
+    WDLsgrFiles->setColumnWidth(0, first);
+    WDLsgrFiles->setColumnWidth(1, second);
     // The third column takes the rest; less a scroll bar when not all rows fit.
-    int third = WDLsgrFiles->viewport()->width() > 0 ? WDLsgrFiles->width() - 167 : 300;
+    int third = WDLsgrFiles->viewport()->width() > 0
+                    ? WDLsgrFiles->width() - first - second - 2 * WDLsgrFiles->frameWidth()
+                    : 300;
     const int rowHeight = std::max(1, WDLsgrFiles->rowHeight(0));
     const int visibleRows = (WDLsgrFiles->height() - WDLsgrFiles->horizontalHeader()->height()) / rowHeight;
     if (visibleRows < static_cast<int>(files.size())) third -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);

@@ -3,7 +3,7 @@
 // their alarm-zone codes.
 #include <QDateEdit>
 #include <QDateTime>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QTimeEdit>
 #include <cmath>
@@ -34,8 +34,16 @@ double TWeatherDlg2::Now() const {
 }
 
 void TWeatherDlg2::BuildRouteTimePanel() {
-    auto* row = new QHBoxLayout(pnlRouteTime);
-    row->setContentsMargins(0, 0, 0, 0);
+    // One route a row: the two departures with their whole dates do not fit side by side
+    // in the page's width, and two rows of the smaller face fit in the panel's height.
+    QFont small = font();
+    small.setPixelSize(14);
+    pnlRouteTime->setFont(small);
+    auto* rows = new QGridLayout(pnlRouteTime);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setHorizontalSpacing(4);
+    rows->setVerticalSpacing(1);
+    rows->setColumnStretch(3, 1);
     auto label = [this](const char* name, const char* text) {
         auto* l = new QLabel(QString::fromLatin1(text), pnlRouteTime);
         l->setObjectName(QString::fromLatin1(name));
@@ -60,9 +68,15 @@ void TWeatherDlg2::BuildRouteTimePanel() {
     lblRoute2Time = label("lblRoute2Time", "Rt.2");
     dtpRoute2Date = date("dtpRoute2Date");
     dtpRoute2Time = time("dtpRoute2Time");
-    for (QWidget* w : std::initializer_list<QWidget*>{lblRoute1Time, dtpRoute1Date, dtpRoute1Time, lblRoute2Time,
-                                                      dtpRoute2Date, dtpRoute2Time}) {
-        row->addWidget(w);
+    QWidget* const grid[2][3] = {{lblRoute1Time, dtpRoute1Date, dtpRoute1Time},
+                                 {lblRoute2Time, dtpRoute2Date, dtpRoute2Time}};
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            QWidget* w = grid[r][c];
+            // A picker is never narrowed below the room its whole date or time needs.
+            if (c > 0) w->setMinimumWidth(w->sizeHint().width());
+            rows->addWidget(w, r, c);
+        }
     }
     // User edits only: the panel fills the pickers with their signals blocked.
     connect(dtpRoute1Date, &QDateEdit::dateChanged, this, [this] { dtpRouteChange(dtpRoute1Date); });

@@ -1,7 +1,8 @@
 // Files in Charts/ that are not chart databases the workstation can open: each is left
-// out with a trace and one message box naming them all, the workstation starts with the
-// others, and the files stay as they were. Only when no database at all can be opened
-// does start-up stop with its fatal message.
+// out with a trace and one start-up notice in the alarm list naming them all (no box
+// before the first picture), the workstation starts with the others, and the files stay
+// as they were. Only when no database at all can be opened does start-up stop with its
+// fatal message, after a box naming them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,6 +54,15 @@ std::vector<std::string> BoxesWith(const BoxRecorder& boxes, const std::string& 
 }
 
 constexpr const char* kLeftOutBox = "cannot be opened and are left out";
+
+// The start-up notices listed whose text contains `part`.
+std::vector<std::string> NoticesWith(const std::string& part) {
+    std::vector<std::string> found;
+    if (TheAlarmManager == nullptr) return found;
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kStartUpNotice && a.text.find(part) != std::string::npos) found.push_back(a.text);
+    return found;
+}
 
 // In the Chesapeake Bay channel east of Annapolis, well inside the bundled cell.
 constexpr double kInCellLat = 38.9500;
@@ -125,8 +135,9 @@ TEST_F(BadChartFilesTest, TheWorkstationStartsWithTheGoodChartAndNamesTheBadFile
     ASSERT_NE(g_MapManager, nullptr);
     EXPECT_EQ(g_MapManager->GetDatabaseList(), "US4MD81M;");
 
-    // One box names the three bad files; each has its trace.
-    const std::vector<std::string> named = BoxesWith(boxes, kLeftOutBox);
+    // One notice in the alarm list names the three bad files, no box; each has its trace.
+    EXPECT_TRUE(BoxesWith(boxes, kLeftOutBox).empty()) << "a box before the first picture";
+    const std::vector<std::string> named = NoticesWith(kLeftOutBox);
     ASSERT_EQ(named.size(), 1u);
     for (const char* bad : {"Chartlist", "Empty", "Foreign"}) {
         EXPECT_NE(named.front().find(bad), std::string::npos) << bad;
@@ -211,7 +222,7 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
         std::vector<int> ticked;          // chart set flags by list place
         std::vector<std::string> calls;   // the chart core's calls, in order
         std::vector<std::string> listed;  // ticked ones marked with '+'
-        std::vector<std::string> named;   // the databases the box names
+        std::vector<std::string> named;   // the databases the notice names
         bool noneSelected;                // the alarm list says none was selected
     };
     const Case cases[] = {
@@ -255,7 +266,7 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
          {"+Bravo", "+Charlie"},
          {"Alpha"},
          true},
-        {"no bad database: no box", {"Alpha", "Bravo"}, {}, {1}, {"Init Bravo"}, {"Alpha", "+Bravo"}, {}, false},
+        {"no bad database: no notice", {"Alpha", "Bravo"}, {}, {1}, {"Init Bravo"}, {"Alpha", "+Bravo"}, {}, false},
     };
     EnsureTestApplication();
     for (const Case& c : cases) {
@@ -286,15 +297,12 @@ TEST(BadChartDatabasesTest, ADatabaseLeftOutKeepsItsPlaceAndTheOthersStart) {
             listed.push_back((item->checkState() == Qt::Checked ? "+" : "") + item->text().toStdString());
         }
         EXPECT_EQ(listed, c.listed);
-        const std::vector<std::string> boxed = BoxesWith(boxes, kLeftOutBox);
-        ASSERT_EQ(boxed.size(), c.named.empty() ? 0u : 1u);
-        for (const std::string& name : c.named) EXPECT_NE(boxed.front().find(name), std::string::npos) << name;
+        EXPECT_TRUE(BoxesWith(boxes, kLeftOutBox).empty()) << "a box before the first picture";
+        const std::vector<std::string> notices = NoticesWith(kLeftOutBox);
+        ASSERT_EQ(notices.size(), c.named.empty() ? 0u : 1u);
+        for (const std::string& name : c.named) EXPECT_NE(notices.front().find(name), std::string::npos) << name;
         EXPECT_FALSE(boxes.Saw("Check chartset selection!"));
-        bool noneSelected = false;
-        for (const TAlarm& a : TheAlarmManager->List())
-            noneSelected = noneSelected || (a.code == alarmcode::kStartUpNotice &&
-                                            a.text.find("No chart selected") != std::string::npos);
-        EXPECT_EQ(noneSelected, c.noneSelected);
+        EXPECT_EQ(!NoticesWith("No chart selected").empty(), c.noneSelected);
         form.reset();
         RestoreAppPalette();
         SetChartCoreFactory({});

@@ -28,13 +28,18 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/WindowsInSight.h"
 #include "mariner/TDlgFileEdit.h"
+#include "mariner/TQueryDlg.h"
+#include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
+#include "platform/widgets/OnScreenKeyboard.h"
+#include "routes/TCRoutesDlg.h"
 #include "routes/TWpDlg.h"
 #include "sensors/TAisDbDlg.h"
 #include "sensors/TNavtexDlg.h"
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/OffscreenScreen.h"
+#include "tests/support/VisibleClick.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
 
@@ -387,11 +392,27 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
         ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible(); }));
     };
 
+    // The on-screen keys the officer types with, when the window shows them: each key
+    // where it is seen, none under its window.
+    const auto keysInSight = [&](QWidget* window) {
+        platform::OnScreenKeyboard* shown = nullptr;
+        // The keyboard declares no meta-object of its own: found by its C++ type.
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (auto* keys = dynamic_cast<platform::OnScreenKeyboard*>(child); keys != nullptr && keys->isVisible())
+                shown = keys;
+        ASSERT_NE(shown, nullptr) << "no keys shown";
+        for (QPushButton* key : shown->Keys()) EXPECT_TRUE(InSight(key));
+    };
+    const auto draftControl = [](const char* name) {
+        return CRoutesDlg->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+
     struct Case {
         const char* window;
         std::function<void()> open;
         std::function<QWidget*()> shown;
         std::function<void()> close;
+        bool keys = false;  // the window shows its on-screen keys
     } cases[] = {
         {"weather Data page",
          [&] {
@@ -466,6 +487,19 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
              DlgFileEdit->hide();
              f.RtOkExecute(nullptr);
          }},
+        {"route-draft keyboard",
+         [&] {
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCRoutes"))));
+             ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+             ASSERT_TRUE(ClickSeen(draftControl("SpeedButtonKey")));
+         },
+         [] { return static_cast<QWidget*>(CRoutesDlg); },
+         [&] {
+             ASSERT_TRUE(ClickSeen(draftControl("ButtonCancel")));
+             f.RtOkExecute(nullptr);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -474,12 +508,18 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
         checkAll("opened over the alarm list");
+        if (c.keys) {
+            ASSERT_NO_FATAL_FAILURE(keysInSight(window));
+        }
         // The list closed and shown again over the window.
         AlarmList->hide();
         ASSERT_TRUE(WaitFor([] { return !AlarmList->isVisible(); }));
         ASSERT_TRUE(ClickSeen(f.btnAlert));
         ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
         checkAll("the list shown again");
+        if (c.keys) {
+            ASSERT_NO_FATAL_FAILURE(keysInSight(window));
+        }
         ASSERT_NO_FATAL_FAILURE(openAlertsWindow());
         checkAll("the alerts window opened from the list");
         AlarmDlg->hide();

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppRouteOperations.h"
 #include "frame/app/AppWindows.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
@@ -33,9 +35,13 @@
 #include "languages/LanguageRows.h"
 #include "languages/LanguageSwitch.h"
 #include "languages/WidgetTexts.h"
+#include "mariner/TQueryDlg.h"
+#include "platform/geodesy/Geodesy.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/widgets/ReadoutName.h"
 #include "platform/win/IniFile.h"
+#include "routes/RouteMonitor.h"
+#include "sensors/OwnShipState.h"
 #include "tests/support/WholeTexts.h"
 
 using namespace std::chrono_literals;
@@ -516,6 +522,17 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             if (!en.empty() && no != en) translated[QString::fromStdString(en).trimmed()] = section + " " + key;
         }
     ASSERT_FALSE(translated.empty());
+    // The alarm texts the program words with a name or number in them, as patterns.
+    std::vector<std::pair<QRegularExpression, std::string>> worded;
+    for (const std::string& key : english.Keys("AlarmText")) {
+        const std::string en = english.ReadString("AlarmText", key, "");
+        if (en == norsk.ReadString("AlarmText", key, en)) continue;
+        QString pattern = QRegularExpression::escape(QString::fromStdString(en));
+        pattern.replace(QRegularExpression(QStringLiteral("%[1-9]")), QStringLiteral(".*"));
+        worded.emplace_back(QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")),
+                            "AlarmText " + key);
+    }
+    ASSERT_FALSE(worded.empty());
 
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
     form->ToolButton(QStringLiteral("RouteBtn"))->click();
@@ -525,6 +542,17 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     TheAlarmManager->RaiseAlarm(1524, 524, "");
     form->UpdateAlarmBanner();
     EXPECT_FALSE(form->Notice->text().contains(QStringLiteral("CAUTION")));
+    // The monitored route's critical point reached: the route monitor words its alarm.
+    PrimaryRoute.count = 2;
+    WP_typ& point = PrimaryRoute.wp[FirstCriticalPointSlot];
+    point.lat = geodesy::LatToUnits(54.0);
+    point.lon = geodesy::LonToUnits(10.0);
+    point.cpUnit = 2;
+    point.cpValue = 5;
+    OwnShipState.position1Lat = 54.0;
+    OwnShipState.position1Lon = 10.01;
+    CheckCriticalPoint(AppRouteHost(), FirstCriticalPointSlot, false);
+    if (QueryDlg != nullptr) QueryDlg->hide();
     ASSERT_NE(AlarmList, nullptr);
     AlarmList->show();
     ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
@@ -549,9 +577,18 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
                     if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
         }
     }
+    bool criticalPointListed = false;
     for (int r = 0; r < AlarmList->Grid->rowCount(); ++r)
-        for (int c = 0; c < AlarmList->Grid->columnCount(); ++c)
-            if (QTableWidgetItem* item = AlarmList->Grid->item(r, c)) check(AlarmList->Grid, item->text());
+        for (int c = 0; c < AlarmList->Grid->columnCount(); ++c) {
+            QTableWidgetItem* item = AlarmList->Grid->item(r, c);
+            if (item == nullptr) continue;
+            check(AlarmList->Grid, item->text());
+            for (const auto& [pattern, entry] : worded)
+                if (pattern.match(item->text()).hasMatch())
+                    left.push_back("alarm list: \"" + item->text().toStdString() + "\" (" + entry + ")");
+            criticalPointListed = criticalPointListed || item->text() == QStringLiteral("Kritisk punkt CP 1");
+        }
+    EXPECT_TRUE(criticalPointListed) << "the critical point's alarm is listed in Norwegian";
     EXPECT_TRUE(left.empty()) << testsupport::Joined(left);
     AlarmList->hide();
 }

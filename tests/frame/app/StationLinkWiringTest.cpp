@@ -19,12 +19,15 @@
 #include <thread>
 
 #include "../../support/HeldTcpPort.h"
+#include "../../support/WholeTexts.h"
 #include "AppTestSupport.h"
 #include "FakeVoyageRecords.h"
 #include "TrackArchive.h"
 #include "alarms/AlarmManager.h"
+#include "alarms/TAlarmList.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "chartview/MapView.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
@@ -547,6 +550,13 @@ TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {
               std::string::npos)
         << listed;
     EXPECT_EQ(listed.find('<'), std::string::npos) << "no markup: " << listed;
+    // Shown whole in the alarm list's text column, wrapped into the lines it needs.
+    ASSERT_NE(AlarmList, nullptr);
+    AlarmList->show();
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    const std::vector<std::string> cut = testsupport::TextFindings(AlarmList);
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+    AlarmList->hide();
 }
 
 TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {

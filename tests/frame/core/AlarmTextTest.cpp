@@ -1,0 +1,93 @@
+// The alarm texts the program words: the language file's text where it has one, the
+// English given otherwise, with the names and numbers put in their places; worded anew
+// when the language changes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "frame/core/LanguageTexts.h"
+#include "platform/win/IniFile.h"
+#include "tests/support/TempProgramFolder.h"
+
+namespace {
+
+TEST(AlarmTextTest, TheLanguageFileWordsTheTextWithItsValuesInPlace) {
+    testsupport::TempProgramFolder folder("alarm-text");
+    const std::filesystem::path file = folder.Path() / "norsk.lng";
+    std::ofstream(file) << "[AlarmText]\n5=Kritisk punkt CP %1\n8=Rute %2 avvist: %1\n";
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        int number;
+        const char* english;
+        std::vector<std::string> values;
+        std::string shown;
+    } cases[] = {
+        {"no file: the English", {}, 5, "Critical point CP %1", {"3"}, "Critical point CP 3"},
+        {"the file's text", file, 5, "Critical point CP %1", {"3"}, "Kritisk punkt CP 3"},
+        {"places in another order",
+         file,
+         8,
+         "Route %1 refused: %2",
+         {"too short", "\"A\""},
+         "Rute \"A\" avvist: too short"},
+        {"an entry the file lacks: the English", file, 3, "Vessel OFF TRACK", {}, "Vessel OFF TRACK"},
+        {"a value holding a place mark stays as it is", file, 5, "", {"%2"}, "Kritisk punkt CP %2"},
+        {"a place without a value stays as written", {}, 1, "%1 and %2 and 100%", {"one"}, "one and %2 and 100%"},
+        {"a file that is missing: the English",
+         folder.Path() / "missing.lng",
+         5,
+         "Critical point CP %1",
+         {"1"},
+         "Critical point CP 1"},
+    };
+    for (const Case& c : cases) {
+        SetAlarmTextFile(c.file);
+        std::string shown;
+        switch (c.values.size()) {
+            case 0:
+                shown = AlarmText(c.number, c.english);
+                break;
+            case 1:
+                shown = AlarmText(c.number, c.english, {c.values[0]});
+                break;
+            default:
+                shown = AlarmText(c.number, c.english, {c.values[0], c.values[1]});
+                break;
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+    SetAlarmTextFile({});
+}
+
+}  // namespace
+
+namespace {
+
+// Alarms listed in one language are worded anew in the next, their names and numbers kept.
+TEST(AlarmTextTest, AListedTextIsWordedAnewInTheNextLanguage) {
+    platform::IniFile english, norsk;
+    english.LoadFromText(
+        "[AlarmText]\n5=Critical point CP %1\n8=Received route %1 refused: %2\n16=%1 from the other station "
+        "refused: %2\n23=From the other station: %1 %2\n");
+    norsk.LoadFromText(
+        "[AlarmText]\n5=Kritisk punkt CP %1\n8=Mottatt rute %1 avvist: %2\n16=%1 fra den andre stasjonen "
+        "avvist: %2\n");
+    struct Case {
+        const char* name;
+        const char* listed;
+        const char* shown;
+    } cases[] = {
+        {"a number kept", "Critical point CP 12", "Kritisk punkt CP 12"},
+        {"two values kept", "Received route \"A: B\" refused: no waypoints",
+         "Mottatt rute \"A: B\" avvist: no waypoints"},
+        {"the longer wording wins over a shorter one that also fits",
+         "backup.zip from the other station refused: damaged", "backup.zip fra den andre stasjonen avvist: damaged"},
+        {"an entry the next language lacks: as it was", "From the other station: Route stored",
+         "From the other station: Route stored"},
+        {"a text no entry words: as it was", "Danger CPA: NORDSTERN", "Danger CPA: NORDSTERN"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RewordedAlarmText(english, norsk, c.listed), c.shown) << c.name;
+}
+
+}  // namespace
