@@ -13,7 +13,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <memory>
+#include <thread>
 
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
@@ -278,16 +280,25 @@ DataCopyInputs ProgramCopyInputsOf(const MarinerDataTransfer& t) {
 }
 
 // The restores started between display ticks, one at a time, each a piece per turn of the
-// event loop: the display tick (100 ms) always finds its turn within a piece's time.
+// event loop: the display tick (100 ms) always finds its turn within a piece's time. An
+// archive not unpacked yet is unpacked on a worker of its own first, while the display
+// runs on; its restore is queued when the worker is done.
 class RestoreQueue {
 public:
     // What a piece may take: well under the display tick's period.
     static constexpr std::chrono::milliseconds kPiece{20};
 
-    void Add(const MarinerDataTransfer& t, std::function<void(bool)> finished) {
+    ~RestoreQueue() {
+        for (auto& [number, worker] : unpacks_)
+            if (worker.joinable()) worker.join();
+    }
+
+    void Add(const MarinerDataTransfer& t, std::function<void(bool)> finished, const std::string& refusal = {}) {
         Job job;
         job.name = "Restore of " + t.file.filename().string();
-        job.run = std::make_unique<BackupRestoreRun>(ObjectStore(), ProgramCopyOptions(t), ProgramCopyInputsOf(t),
+        DataCopyInputs inputs = ProgramCopyInputsOf(t);
+        inputs.unpackRefusal = refusal;
+        job.run = std::make_unique<BackupRestoreRun>(ObjectStore(), ProgramCopyOptions(t), inputs,
                                                      t.stationArrival ? StationArrivalHost() : ProgramCopyHost());
         job.progress = t.progress;
         job.finished = std::move(finished);
@@ -299,16 +310,72 @@ public:
         }
         timer_->start();
     }
+    void UnpackThenAdd(MarinerDataTransfer t, std::function<void(bool)> finished) {
+        if (!context_) context_ = std::make_unique<QObject>();
+        const int number = ++unpacksStarted_;
+        // A folder of its own: a restore still reading an earlier one's data is not disturbed.
+        const fs::path folder = Folder("Temp") / ("Unpacked" + std::to_string(number));
+        if (t.progress) t.progress(0.0);
+        const int generation = generation_;
+        QObject* context = context_.get();
+        unpacks_[number] = std::thread(
+            [this, context, number, generation, folder, t = std::move(t), finished = std::move(finished)]() mutable {
+                RestoreUnpack unpacked;
+                try {
+                    unpacked = UnpackForRestore(t.file, folder, t.depths);
+                } catch (const std::exception& e) {
+                    unpacked = RestoreUnpack{};
+                    unpacked.refusal = "Error un-zip !";
+                    unpacked.why = std::string("caught: ") + e.what();
+                }
+                QMetaObject::invokeMethod(
+                    context,
+                    [this, number, generation, folder, t = std::move(t), finished = std::move(finished),
+                     unpacked = std::move(unpacked)]() mutable {
+                        Unpacked(number, generation, folder, std::move(t), std::move(finished), unpacked);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
     void Cancel() {
         if (timer_) timer_->stop();
         // Destroying a run leaves the object it was writing out, whole.
         jobs_.clear();
+        // An unpack still running ends in its own time; its restore is not started.
+        ++generation_;
+        for (auto& [number, worker] : unpacks_) {
+            if (worker.joinable()) worker.join();
+            std::error_code ec;
+            fs::remove_all(Folder("Temp") / ("Unpacked" + std::to_string(number)), ec);
+        }
+        unpacks_.clear();
         DepthSettings.backupRunning = false;
         DataTransferBusy = false;
     }
-    bool Running() const { return !jobs_.empty(); }
+    bool Running() const { return !jobs_.empty() || !unpacks_.empty(); }
 
 private:
+    void Unpacked(int number, int generation, const fs::path& folder, MarinerDataTransfer t,
+                  std::function<void(bool)> finished, const RestoreUnpack& unpacked) {
+        if (generation != generation_) return;
+        const auto worker = unpacks_.find(number);
+        if (worker != unpacks_.end()) {
+            if (worker->second.joinable()) worker->second.join();
+            unpacks_.erase(worker);
+        }
+        if (unpacked.dataFile.empty()) platform::Trace("<RestoreQueue> Archive refused: " + unpacked.why);
+        t.unpackedData = unpacked.dataFile;
+        // The unpacked copy goes with the restore, however it ends.
+        Add(
+            t,
+            [folder, finished = std::move(finished)](bool ok) {
+                std::error_code ec;
+                fs::remove_all(folder, ec);
+                if (finished) finished(ok);
+            },
+            unpacked.dataFile.empty() ? unpacked.refusal : std::string());
+    }
+
     struct Job {
         std::string name;
         std::unique_ptr<BackupRestoreRun> run;
@@ -343,6 +410,11 @@ private:
     std::deque<Job> jobs_;
     std::unique_ptr<QTimer> timer_;
     bool inPiece_ = false;
+    // The unpacks running, by number; their results come back through `context_`.
+    std::map<int, std::thread> unpacks_;
+    std::unique_ptr<QObject> context_;
+    int unpacksStarted_ = 0;
+    int generation_ = 0;
 };
 
 RestoreQueue& Restores() {
@@ -360,7 +432,10 @@ void ProgramStartBackupRestore(const MarinerDataTransfer& t, std::function<void(
         if (finished) finished(ok);
         return;
     }
-    Restores().Add(t, std::move(finished));
+    if (t.unpackedData.empty())
+        Restores().UnpackThenAdd(t, std::move(finished));
+    else
+        Restores().Add(t, std::move(finished));
 }
 
 void CancelBackupRestores() { Restores().Cancel(); }

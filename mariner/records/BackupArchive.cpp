@@ -227,6 +227,31 @@ bool UnpackBackupData(const fs::path& archive, const fs::path& folder, std::uint
     return zip::ExtractEntry(archive, kBackupDataName, folder, maxBytes, &why, overLimit);
 }
 
+RestoreUnpack UnpackForRestore(const fs::path& archive, const fs::path& folder, bool depths) {
+    RestoreUnpack out;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // Read from a copy of ours: the original may be changed or taken away meanwhile.
+    const fs::path copy = folder / kObjectArchiveName;
+    fs::remove(copy, ec);
+    fs::copy_file(archive, copy, fs::copy_options::overwrite_existing, ec);
+    bool overLimit = false;
+    std::uint64_t limit = BackupUnpackLimit(folder);
+    if (depths) limit = std::min(limit, kMaxDepthDumpBytes);
+    const bool unpacked = !ec && UnpackBackupData(copy, folder, limit, out.why, &overLimit);
+    if (ec) out.why = "the archive cannot be copied: " + ec.message();
+    fs::remove(copy, ec);
+    if (unpacked) {
+        out.dataFile = folder / kBackupDataName;
+    } else if (overLimit) {
+        out.refusal = Printf("Error un-zip ! The data is larger than the %llu MB a restore may take here.",
+                             static_cast<unsigned long long>(limit >> 20));
+    } else {
+        out.refusal = "Error un-zip !";
+    }
+    return out;
+}
+
 BlockRead DecodeBackupBlock(const std::string& data, std::size_t& offset, BackupBlock& block) {
     if (offset >= data.size()) return BlockRead::End;
     std::size_t at = offset;
@@ -595,36 +620,23 @@ struct CopyRun {
         return true;
     }
 
-    // The archive's one entry into Temp; false (with the box) when the archive is not one
-    // of ours.
+    // The archive's one entry into Temp (unless a worker has unpacked it already); false
+    // (with the box) when the archive is not one of ours.
     bool Unpack() {
-        if (!in.unpackedData.empty()) {
+        if (!in.unpackedData.empty() && in.unpackRefusal.empty()) {
             dataFile = in.unpackedData;
             return true;
         }
-        const fs::path copy = temp / kObjectArchiveName;
-        std::error_code ec;
-        fs::remove(copy, ec);
-        fs::copy_file(in.file, copy, fs::copy_options::overwrite_existing, ec);
-        std::string why;
-        bool overLimit = false;
-        std::uint64_t limit = BackupUnpackLimit(temp);
-        if (o.depths) limit = std::min(limit, kMaxDepthDumpBytes);
-        const bool unpacked = !ec && UnpackBackupData(copy, temp, limit, why, &overLimit);
-        if (ec) why = "the archive cannot be copied: " + ec.message();
-        fs::remove(copy, ec);
-        if (unpacked) return true;
-        Trace("Archive refused: " + why);
+        std::string refusal = in.unpackRefusal;
+        if (refusal.empty()) {
+            RestoreUnpack unpacked = UnpackForRestore(in.file, temp, o.depths);
+            if (!unpacked.dataFile.empty()) return true;
+            Trace("Archive refused: " + unpacked.why);
+            refusal = std::move(unpacked.refusal);
+        }
         refused = true;
         ++r.errors;
-        if (overLimit) {
-            Show(host, "ZAVIVUV.DAT",
-                 Printf("Error un-zip ! The data is larger than the %llu MB a restore may take here.",
-                        static_cast<unsigned long long>(limit >> 20)),
-                 true);
-        } else {
-            Show(host, "ZAVIVUV.DAT", "Error un-zip !", true);
-        }
+        Show(host, "ZAVIVUV.DAT", refusal, true);
         return false;
     }
 

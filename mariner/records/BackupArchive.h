@@ -106,6 +106,9 @@ struct DataCopyInputs {
     // A restore whose data file was unpacked already (UnpackBackupData, off the GUI
     // thread): read instead of `file`, and removed afterwards.
     std::filesystem::path unpackedData;
+    // A restore whose unpack off the GUI thread failed (RestoreUnpack::refusal): the
+    // officer's text of the refusal; nothing is read.
+    std::string unpackRefusal;
     bool routeReplication = false;  // routes are replicated to the other station
     std::uint32_t primaryRouteId = 0, secondaryRouteId = 0;
     int depthsExported = 0;  // soundings the depth export wrote (report)
@@ -158,6 +161,16 @@ bool UnpackBackupData(const std::filesystem::path& archive, const std::filesyste
 // The most bytes an archive's data file may unpack to in `folder`: what its disk can take
 // while keeping room for the store, the replay and the logs.
 std::uint64_t BackupUnpackLimit(const std::filesystem::path& folder);
+
+// The archive of an object or depth restore unpacked for it, on any thread (file work
+// only): the archive copied into `folder` and its data file unpacked beside it, held to
+// the room on the disk (and a depth dump to its own limit). `dataFile` is set when it
+// worked; else `refusal` is the text the officer is shown and `why` the traced reason.
+struct RestoreUnpack {
+    std::filesystem::path dataFile;
+    std::string refusal, why;
+};
+RestoreUnpack UnpackForRestore(const std::filesystem::path& archive, const std::filesystem::path& folder, bool depths);
 
 // The whole operation; `store` must be open.
 DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& options,

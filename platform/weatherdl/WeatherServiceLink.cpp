@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@ namespace weatherdl {
 namespace fs = std::filesystem;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Sink {
     std::string* text = nullptr;  // collects the body, or
@@ -85,9 +88,11 @@ bool IsLoopbackUrl(const std::string& url) {
     return rest.rfind("127.", 0) == 0 || rest.rfind("localhost", 0) == 0 || rest.rfind("[::1]", 0) == 0;
 }
 
-// One exchange. `path` starts with "/". The body goes to the sink.
+// One exchange. `path` starts with "/". The body goes to the sink. With `until`, the
+// exchange ends by then too (WDL_E_DEADLINE), whatever its own deadline leaves.
 HRESULT Exchange(const std::string& server, const std::string& path, const LinkSettings& link, const Identity& who,
-                 const std::string* postBody, Sink& sink, Headers* headers) {
+                 const std::string* postBody, Sink& sink, Headers* headers,
+                 std::optional<Clock::time_point> until = std::nullopt) {
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return E_OUTOFMEMORY;
     CURL* c = curl.get();
@@ -111,7 +116,15 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(link.timeoutSeconds));
     const int deadlineTimeouts = sink.file != nullptr ? kFileDeadlineTimeouts : kExchangeDeadlineTimeouts;
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(link.timeoutSeconds) * deadlineTimeouts);
+    const auto own = std::chrono::milliseconds(std::int64_t{link.timeoutSeconds} * deadlineTimeouts * 1000);
+    const Clock::time_point started = Clock::now();
+    if (until && *until <= started) return WDL_E_DEADLINE;
+    // The outer deadline holds the exchange when it comes first.
+    const bool cutByUntil = until && *until - started < own;
+    const auto allowed = cutByUntil ? std::chrono::duration_cast<std::chrono::milliseconds>(*until - started) +
+                                          std::chrono::milliseconds(1)
+                                    : own;
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(allowed.count()));
     std::string proxy;
     if (link.proxyType == 1 || IsLoopbackUrl(url)) {
         curl_easy_setopt(c, CURLOPT_PROXY, "");
@@ -144,6 +157,10 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     curl_easy_setopt(c, CURLOPT_HEADERDATA, headers ? headers : &ignored);
     const CURLcode rc = curl_easy_perform(c);
     if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return WDL_E_TOO_LARGE;
+    if (rc == CURLE_OPERATION_TIMEDOUT && cutByUntil && Clock::now() >= *until) {
+        platform::Trace("<WeatherDownloadEngine> " + ForTrace(url) + ": the delivery's deadline passed");
+        return WDL_E_DEADLINE;
+    }
     if (rc != CURLE_OK) {
         // Neither the address nor the library's text carries a password.
         platform::Trace("<WeatherDownloadEngine> " + ForTrace(url) + ": " + curl_easy_strerror(rc));
@@ -202,11 +219,13 @@ HRESULT PollService(const std::string& server, const LinkSettings& link, const I
 HRESULT FetchFiles(const std::string& server, const LinkSettings& link, const Identity& who, const std::string& id,
                    const fs::path& folder) {
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    const Clock::time_point until =
+        Clock::now() + std::chrono::seconds(std::int64_t{link.timeoutSeconds} * kDeliveryDeadlineTimeouts);
     std::string names;
     Sink listing;
     listing.text = &names;
     listing.limit = kMaxReport;
-    HRESULT hr = Exchange(server, "/files?id=" + Escape(curl.get(), id), link, who, nullptr, listing, nullptr);
+    HRESULT hr = Exchange(server, "/files?id=" + Escape(curl.get(), id), link, who, nullptr, listing, nullptr, until);
     if (FAILED(hr)) return hr;
     std::vector<std::string> list;
     std::size_t at = 0;
@@ -247,7 +266,7 @@ HRESULT FetchFiles(const std::string& server, const LinkSettings& link, const Id
         sink.file = file;
         sink.limit = std::min(kMaxDeliveredFile, left);
         hr = Exchange(server, "/file?id=" + Escape(curl.get(), id) + "&name=" + Escape(curl.get(), name), link, who,
-                      nullptr, sink, nullptr);
+                      nullptr, sink, nullptr, until);
         const bool closed = std::fclose(file) == 0;
         if (SUCCEEDED(hr) && !closed) hr = E_FAIL;
         if (SUCCEEDED(hr)) fs::rename(part, folder / name, ec);

@@ -37,15 +37,19 @@ constexpr std::uint64_t kMaxReport = std::uint64_t{16} << 20;
 constexpr std::size_t kMaxDeliveredFiles = 200;
 constexpr std::uint64_t kMaxRequestBytes = std::uint64_t{2} << 30;
 // Each exchange ends after this many times the link's timeout, however slowly the
-// service keeps it alive (a report or list; a file may take longer).
+// service keeps it alive (a report or list; a file may take longer), and the delivery
+// of all files of one request after kDeliveryDeadlineTimeouts: a service that trickles
+// many files, each within its own deadline, cannot hold a request for hours.
 constexpr int kExchangeDeadlineTimeouts = 4;
 constexpr int kFileDeadlineTimeouts = 40;
+constexpr int kDeliveryDeadlineTimeouts = 60;
 
 // Results besides S_OK.
 constexpr HRESULT WDL_E_UNREACHABLE = static_cast<HRESULT>(0x800704C9u);  // cannot connect / timed out
 constexpr HRESULT WDL_E_REFUSED = static_cast<HRESULT>(0x80070057u);      // the service refused (4xx/5xx)
 constexpr HRESULT WDL_E_BAD_NAME = static_cast<HRESULT>(0x8007007Bu);     // a delivered name we do not write
 constexpr HRESULT WDL_E_TOO_LARGE = static_cast<HRESULT>(0x80070070u);    // over the size limit
+constexpr HRESULT WDL_E_DEADLINE = static_cast<HRESULT>(0x800705B4u);     // the delivery's deadline passed
 
 HRESULT SendToService(const std::string& server, const LinkSettings& link, const Identity& who, const std::string& text,
                       std::string& id, std::string& report);
@@ -53,7 +57,8 @@ HRESULT PollService(const std::string& server, const LinkSettings& link, const I
                     std::string& report, bool& complete);
 // Fetches every delivered file into `folder` (made afresh). A list of more than
 // kMaxDeliveredFiles names, or files above kMaxRequestBytes together, are refused with
-// WDL_E_TOO_LARGE; on any failure `folder` is removed.
+// WDL_E_TOO_LARGE; files still coming kDeliveryDeadlineTimeouts after the list was asked
+// for end with WDL_E_DEADLINE; on any failure `folder` is removed.
 HRESULT FetchFiles(const std::string& server, const LinkSettings& link, const Identity& who, const std::string& id,
                    const std::filesystem::path& folder);
 HRESULT CancelAtService(const std::string& server, const LinkSettings& link, const Identity& who,

@@ -9,7 +9,9 @@
 // another request), unreadable-report, failing-fetch (the files cannot be fetched),
 // dotdot-name (a delivered name with ".."), many-files (a data request's list names 5000
 // more files than it delivers), trickle (a data request's files are sent a byte every
-// 0.9 s, never stalling long enough for a low-speed limit).
+// 0.9 s, never stalling long enough for a low-speed limit), many-trickles (a data
+// request lists 200 files, the added ones of a few bytes each sent at that pace: every
+// file within its own deadline, all of them together taking half an hour).
 // A subscription delivers a global model ("GFS": pressure, temperature, wind; periods 1
 // to 7 days, steps 3, 6 and 12 hours) and the cyclone product (10). A data request
 // delivers a GRIB file of moving weather over the requested area, period and steps (a
@@ -364,6 +366,10 @@ private:
     };
 
     static constexpr int kTrickleMs = 900;
+    // The fault many-trickles: the files listed, and the bytes of each added one.
+    static constexpr std::size_t kManyTrickles = 200;
+    static constexpr std::size_t kTrickledBytes = 10;
+    static std::string TrickledName(std::size_t k) { return "trickled-" + std::to_string(k) + ".grb"; }
 
     // Sends a body a byte every kTrickleMs; the timer goes with the socket.
     static void Trickle(QTcpSocket* socket, std::string body) {
@@ -464,11 +470,19 @@ private:
             if (r.data && options_.fault == "many-files") {
                 for (int k = 0; k < 5000; ++k) a.body += "extra-" + std::to_string(k) + ".grb\n";
             }
+            if (r.data && options_.fault == "many-trickles") {
+                for (std::size_t k = r.files.size(); k < kManyTrickles; ++k) a.body += TrickledName(k) + "\n";
+            }
             return a;
         }
         if (method == "GET" && path == "/file" && percent >= 100) {
             const std::string name = QUrlQuery(url).queryItemValue("name", QUrl::FullyDecoded).toStdString();
             const auto file = r.files.find(name);
+            if (r.data && options_.fault == "many-trickles" && file == r.files.end()) {
+                a.body = std::string(kTrickledBytes, '.');
+                a.trickle = true;
+                return a;
+            }
             if (file == r.files.end() || (r.data && options_.fault == "failing-fetch")) {
                 a.status = 500;
                 return a;
@@ -616,9 +630,9 @@ int main(int argc, char** argv) {
             const char* v = next();
             if (!v) return Usage();
             options.fault = v;
-            static const std::set<std::string> kFaults = {"no-percentage", "foreign-id",  "unreadable-report",
-                                                          "failing-fetch", "dotdot-name", "many-files",
-                                                          "trickle"};
+            static const std::set<std::string> kFaults = {"no-percentage", "foreign-id",   "unreadable-report",
+                                                          "failing-fetch", "dotdot-name",  "many-files",
+                                                          "trickle",       "many-trickles"};
             if (!kFaults.count(options.fault)) return Usage();
         } else if (a == "--reply") {
             if (i + 2 >= argc) return Usage();

@@ -78,6 +78,9 @@ constexpr CodeText kMessages[] = {
     // The download's own size refusal (WDL_E_TOO_LARGE) names its limits, those of
     // platform/weatherdl/WeatherServiceLink.h, rather than a full disk.
     {0x80070070u, "The weather data is over its size limit (1 GB a file, 200 files or 2 GB a request, 16 MB a report)"},
+    // Its deadline for the files of one request (WDL_E_DEADLINE), likewise.
+    {0x800705B4u,
+     "The weather files did not all arrive within the time a request may take (60 times the Connection Timeout)"},
     {0, "The operation completed successfully"},
     {1, "Incorrect function"},
     {2, "The system cannot find the file specified"},

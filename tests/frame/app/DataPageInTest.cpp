@@ -252,11 +252,14 @@ TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
     EXPECT_TRUE(StoredAt(kObjectSymbol, h.startLat / 600000.0, h.startLon / 600000.0));
 }
 
-// A backup of 60 000 track points read in: the restore goes in pieces with the event loop
-// turning between them, the Execute button shows how far the restore is at each (several
-// captions seen) and comes back when it has ended, and every track is stored whole. How long
-// the display stands still at most is a measure of the machine as much as of the
-// program: it is recorded with the test (the watchdog's longest gap), not judged here.
+// A backup of 60 000 track points read in: the archive is unpacked off the GUI thread (the
+// click returns with nothing read yet, the button at "In 0 %"), then the restore goes in
+// pieces with the event loop turning between them, the Execute button shows how far the
+// restore is at each (several captions seen) and comes back when it has ended, and every
+// track is stored whole. How long the display stands still at most, from the click through
+// the unpack to the restore's end, is a measure of the machine as much as of the program:
+// it is recorded with the test (the watchdog's longest gap and what ran in it), not
+// judged here.
 TEST_F(DataPageInTest, ALargeBackupIsReadInWhileTheDisplayTicks) {
     const fs::path archive = folder.Path() / "Data" / "weeks.zip";
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 6, 10000));
@@ -270,9 +273,18 @@ TEST_F(DataPageInTest, ALargeBackupIsReadInWhileTheDisplayTicks) {
     QObject::connect(&watch, &QTimer::timeout, [&] { captions.insert(execute->text()); });
     watch.start();
     platform::GuiWatchdog::Instance().ResetReadings();
-    ReadInToTheEnd(archive);
+    const int before = Closings();
+    ReadIn(archive);
+    ASSERT_FALSE(HasFatalFailure());
+    // The click has returned: the unpack runs on its worker, nothing is in the store yet.
+    EXPECT_EQ(execute->text(), QStringLiteral("In 0 %"));
+    EXPECT_FALSE(execute->isEnabled());
+    EXPECT_TRUE(StoreObjectReader(ObjectStore()).HeadersOfType(kObjectTrack).empty());
+    EXPECT_TRUE(BackupRestoreRunning());
+    ASSERT_TRUE(WaitFor([&] { return Closings() > before; })) << "the copy did not end";
     watch.stop();
     RecordProperty("longest_gap_ms", static_cast<int>(platform::GuiWatchdog::Instance().LongestGapMs()));
+    RecordProperty("longest_gap_activity", platform::GuiWatchdog::Instance().LongestGapActivity());
     EXPECT_EQ(ClosingText(), "tracks:6 routes:0 symbols:0 lines:0 error:0");
     EXPECT_EQ(WholeTracks(ObjectStore(), 10000), 6);
     // Each caption was seen between two pieces of the restore, as the event loop turned.
@@ -282,6 +294,30 @@ TEST_F(DataPageInTest, ALargeBackupIsReadInWhileTheDisplayTicks) {
         << "the restore did not go in pieces with the progress shown between them";
     EXPECT_EQ(execute->text(), caption);
     EXPECT_TRUE(execute->isEnabled());
+}
+
+// An archive that is not one of ours is refused by the unpack on its worker: the box says
+// so, the copy closes, nothing is stored and the Execute button is back.
+TEST_F(DataPageInTest, AnArchiveNotOursIsRefusedWithItsBox) {
+    const fs::path archive = folder.Path() / "Data" / "other.zip";
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    static const char kText[] = "not a backup";
+    zip_source_t* source = zip_source_buffer(zip, kText, sizeof kText, 0);
+    ASSERT_GE(zip_file_add(zip, "evil.dat", source, 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    Tick(kTracks);
+    ReadInToTheEnd(archive);
+    const auto refusal =
+        std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const auto& b) { return b.caption == "ZAVIVUV.DAT"; });
+    ASSERT_NE(refusal, boxes.boxes.end());
+    EXPECT_EQ(refusal->text, "Error un-zip !");
+    EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:0 lines:0 error:1");
+    EXPECT_TRUE(StoreObjectReader(ObjectStore()).HeadersOfType(kObjectTrack).empty());
+    auto* execute = FindControl<QPushButton>(form.get(), "btnDataExecute");
+    EXPECT_TRUE(execute->isEnabled());
+    EXPECT_FALSE(BackupRestoreRunning());
 }
 
 }  // namespace

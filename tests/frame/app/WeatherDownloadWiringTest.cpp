@@ -1,25 +1,30 @@
 // The weather panel in the started workstation reaches the weather download manager:
 // with the local stand-in service on a loopback port, "Data"
 // opens the file list, "Download New" fetches the subscription from the service, its
-// models are then offered, and a cyclone forecast is downloaded, listed and loaded.
+// models are then offered, and a cyclone forecast is downloaded, listed and loaded; a
+// service that trickles its files ends the request at its deadline, said in the panel.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "FakeDisplayViews.h"
 #include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppWindows.h"
+#include "platform/weatherdl/WeatherServiceLink.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "weather/WeatherManager2.h"
 #include "weatherdl/WeatherDLManager.h"
@@ -28,9 +33,11 @@ namespace {
 
 class WeatherDownloadWiringTest : public RecordingViewsFixture {
 protected:
+    // The stand-in service's arguments besides its port.
+    virtual std::vector<std::string> ServiceArguments() const { return {"--delay", "50"}; }
+
     void SetUp() override {
-        service = std::make_unique<testsupport::WeatherServiceProcess>(WEATHER_SERVICE_PATH,
-                                                                       std::vector<std::string>{"--delay", "50"});
+        service = std::make_unique<testsupport::WeatherServiceProcess>(WEATHER_SERVICE_PATH, ServiceArguments());
         ASSERT_FALSE(service->Url().empty()) << "the weather service did not start";
         setenv("ZAVIVU_WEATHER_SERVER", service->Url().c_str(), 1);
         RecordingViewsFixture::SetUp();
@@ -148,6 +155,69 @@ TEST_F(WeatherDownloadWiringTest, RouteRatingReachesTheChartWhileThePanelShows) 
     EXPECT_TRUE(StaticLayerSources().WeatherRating(1).empty());
     WeatherDlg2->FRoute1Points.clear();
     WeatherDlg2->FRoute2Points.clear();
+}
+
+// The service lists 200 files and sends each added one a byte every 0.9 s: every file
+// keeps within its own deadline, all of them would take half an hour. The request ends
+// at the delivery's deadline (60 times the Connection Timeout, typed as 1 s here); the
+// panel says so and goes back to the file list, and nothing of the request stays.
+class TrickledDeliveryWiringTest : public WeatherDownloadWiringTest {
+protected:
+    std::vector<std::string> ServiceArguments() const override { return {"--delay", "50", "--fault", "many-trickles"}; }
+};
+
+TEST_F(TrickledDeliveryWiringTest, ARequestWhoseFilesTrickleEndsAtItsDeadlineAndThePanelSaysSo) {
+    ASSERT_NE(g_WeatherDLManager, nullptr);
+    ASSERT_TRUE(g_WeatherDLManager->Initialized) << g_WeatherDLManager->ErrorText;
+    ShownButton("WeatherBtn")->click();
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    WeatherDlg2->sbtData->click();
+    // The fault spares the subscription.
+    WeatherDlg2->WDLbtnDownload->click();
+    WeatherDlg2->WDSbtnStart->click();
+    ASSERT_TRUE(WaitFor([] {
+        return WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataReqComplete;
+    })) << WeatherDlg2->StaticTextMessage->text().toStdString();
+    WeatherDlg2->WDRCbtnReturn->click();
+    WeatherDlg2->WDLbtnDownload->click();
+
+    // The connection's time-out typed in its settings page and saved.
+    WeatherDlg2->WDSbtnConfig->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataConfig);
+    QLineEdit* timeout = WeatherDlg2->WDCledTimeout;
+    timeout->setFocus();
+    timeout->selectAll();
+    QTest::keyClick(timeout, Qt::Key_Backspace);
+    QTest::keyClicks(timeout, QStringLiteral("1"));
+    WeatherDlg2->WDCbtnSave->click();
+    ASSERT_EQ(g_WeatherDLManager->Config.Timeout, 1);
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+
+    ASSERT_EQ(WeatherDlg2->WDScmbModel->itemText(1), QStringLiteral("Cyclones"));
+    WeatherDlg2->WDScmbModel->setCurrentIndex(1);
+    WeatherDlg2->WDScmbModelClick();
+    const auto started = std::chrono::steady_clock::now();
+    WeatherDlg2->WDSbtnStart->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataReqActive);
+    const int deadline = weatherdl::kDeliveryDeadlineTimeouts * 1;
+    // The service's preparation, the deadline and room for a busy machine; far short of
+    // the half hour the files would take.
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataLoad; },
+                        deadline + 60))
+        << "the request did not end";
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(seconds, deadline - 1) << "ended before its deadline: " << g_WeatherDLManager->ErrorText;
+    EXPECT_TRUE(WeatherDlg2->StaticTextMessage->text().startsWith(
+        QStringLiteral("The weather files did not all arrive within the time a request may take")))
+        << WeatherDlg2->StaticTextMessage->text().toStdString();
+    EXPECT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
+    EXPECT_FALSE(g_WeatherDLManager->RequestPending);
+    EXPECT_TRUE(g_WeatherDLManager->DownloadedFiles.empty());
+    const std::filesystem::path incoming = g_WeatherDLManager->WeatherFolder / "DORO" / "Incoming";
+    std::error_code ec;
+    if (std::filesystem::exists(incoming, ec))
+        for (const auto& e : std::filesystem::directory_iterator(incoming, ec)) ADD_FAILURE() << "left " << e.path();
 }
 
 }  // namespace
