@@ -106,6 +106,7 @@ void ChartFrame::Resize(QSize size) {
     }
     chartBitmap_ = QImage(size, kFrameFormat);
     frameBitmap_ = QImage(size, kFrameFormat);
+    spareChartBitmap_ = QImage();
     chartBitmap_.fill(Qt::black);
     frameBitmap_.fill(Qt::black);
     clientRect = QRect(QPoint(0, 0), size);
@@ -146,23 +147,25 @@ bool ChartFrame::RenderChartPicture() {
     QImage shared;
     if (view_ != nullptr && view_->SharedPicture(shared) && shared.format() == kFrameFormat &&
         shared.size() == chartBitmap_.size()) {
-        // The view's picture itself: a full-screen copy saved on every new picture. Drawing
-        // the static layer on it detaches it first (one copy), so the view's scene is
-        // never drawn on.
-        chartBitmap_ = std::move(shared);
         if (!staticLayerNeeded_ || staticLayerNeeded_()) {
+            // The static layer goes on a copy, so the view's scene is never drawn on. The
+            // copy goes into the frame's own buffer: a fresh full-screen image for each
+            // picture has its memory handed out page by page, and that took longer than
+            // the copy itself.
+            OwnChartBuffer(shared.size());
+            CopyPixels(chartBitmap_, shared, chartBitmap_.rect());
             QPainter painter(&chartBitmap_);
             DrawChartOverlays(painter);
         } else {
+            // The view's picture itself, no copy; the own buffer is kept for later.
+            if (chartBitmap_.isDetached()) spareChartBitmap_ = std::move(chartBitmap_);
+            chartBitmap_ = std::move(shared);
             OverlayRedrawPending = false;
         }
     } else {
-        if (!chartBitmap_.isDetached()) {
-            // The view's picture taken on an earlier tick: paint into a buffer of our own
-            // rather than copy pixels that are painted over at once.
-            chartBitmap_ = QImage(frameBitmap_.size(), kFrameFormat);
-            chartBitmap_.fill(Qt::black);
-        }
+        // Painted over at once: a new buffer needs no pixels but the black of a view that
+        // paints nothing.
+        if (OwnChartBuffer(frameBitmap_.size())) chartBitmap_.fill(Qt::black);
         QPainter painter(&chartBitmap_);
         if (view_ != nullptr) view_->Paint(painter);
         DrawChartOverlays(painter);
@@ -170,6 +173,20 @@ bool ChartFrame::RenderChartPicture() {
     ChartPaintSuspended = false;
     RedrawBounds = {0, 0, chartBitmap_.width(), chartBitmap_.height()};
     wholeFrameStale_ = true;
+    return true;
+}
+
+bool ChartFrame::OwnChartBuffer(const QSize& size) {
+    const auto fits = [&](const QImage& image) {
+        return image.isDetached() && image.size() == size && image.format() == kFrameFormat;
+    };
+    if (fits(chartBitmap_)) return false;
+    if (fits(spareChartBitmap_)) {
+        chartBitmap_ = std::move(spareChartBitmap_);
+        spareChartBitmap_ = QImage();
+        return false;
+    }
+    chartBitmap_ = QImage(size, kFrameFormat);
     return true;
 }
 

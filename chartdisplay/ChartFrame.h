@@ -231,8 +231,14 @@ private:
     void DrawOwnShip(OverlayPainter& op, QPainter& painter, bool newData);
     void DrawOwnCourseVector(OverlayPainter& op, QPainter& painter);
     IntPoint Pixel(const geodesy::UnitPoint& position) const;
+    // Makes the chart bitmap a buffer of the frame's own of `size` (the last one or the
+    // spare when either fits); true when it is a new one.
+    bool OwnChartBuffer(const QSize& size);
 
     QImage chartBitmap_;
+    // The frame's own chart buffer while the chart bitmap is the view's picture itself:
+    // a new picture that needs the static layer is copied into it, not into fresh memory.
+    QImage spareChartBitmap_;
     QImage frameBitmap_;
     IChartViewForDisplay* view_ = nullptr;
     const SymbolBitmap* symbols_ = nullptr;

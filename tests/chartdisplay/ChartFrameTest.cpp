@@ -219,6 +219,16 @@ TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn) {
         ASSERT_FALSE(frame.ComposeChartFrame(true).isNull());
         EXPECT_EQ(frame.FrameBitmap().pixel(700, 500), QColor(Qt::darkCyan).rgb()) << c.name;
     }
+    // Every picture with the static layer goes into the same buffer of the frame's own,
+    // also after a picture taken as it is; the view's picture is still never drawn on.
+    const uchar* own = frame.ChartBitmap().constBits();
+    for (const bool layer : {true, false, true, true}) {
+        layerWanted = layer;
+        ASSERT_TRUE(frame.RenderChartPicture());
+        EXPECT_EQ(frame.ChartBitmap().constBits() == own, layer);
+        EXPECT_EQ(frame.ChartBitmap().pixel(5, 5), layer ? QColor(Qt::red).rgb() : QColor(Qt::darkCyan).rgb());
+    }
+    EXPECT_EQ(sharing.picture.pixel(5, 5), QColor(Qt::darkCyan).rgb());
     EXPECT_EQ(sharing.paintCalls, 0);
 
     // A picture in another format is painted, not taken.
