@@ -392,6 +392,9 @@ private:
     }
     bool Wanted(const ChartObject& o, const ObjectKeys& keys) const;
     bool BelowMinimumScale(const Dataset& ds, const ChartObject& o, const ObjectKeys& keys) const;
+    // Whether the view's scale is smaller than the object's own minimum scale (SCAMIN, or
+    // the cell's band), whatever its class.
+    bool BeyondBand(const Dataset& ds, const ObjectKeys& keys) const;
     // Whether a tide station at this pixel keeps its symbol (none drawn near it yet);
     // records it when so.
     bool TideStationRoom(QPointF at);
@@ -722,16 +725,12 @@ bool Pass::Wanted(const ChartObject& o, const ObjectKeys& keys) const {
 // sign: a harbour's hundreds of them seen from far out only bury the water they lie in,
 // and the look-ahead finds and hatches those ahead of the ship at any scale.
 bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o, const ObjectKeys& keys) const {
-    std::int64_t minimum = keys.scamin;
-    if (minimum <= 0 && ds.header.compilationScale > 0 && !ds.scaleIndependent)
-        minimum = std::int64_t{std::min(ds.header.compilationScale,
-                                        std::numeric_limits<int>::max() / kImplicitScaminFactor)} *
-                  kImplicitScaminFactor;
-    if (minimum <= 0 || scale_ <= minimum) return false;
+    if (!BeyondBand(ds, keys)) return false;
     switch (o.classCode) {
+        case SLCONS:  // a pier's or pile's sign does not outline the shore
+            return o.primitive == Primitive::Point;
         case LNDARE:
         case COALNE:
-        case SLCONS:
         case DEPARE:
         case DRGARE:
         case UNSARE:
@@ -741,6 +740,15 @@ bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o, const Obje
         default:
             return true;
     }
+}
+
+bool Pass::BeyondBand(const Dataset& ds, const ObjectKeys& keys) const {
+    std::int64_t minimum = keys.scamin;
+    if (minimum <= 0 && ds.header.compilationScale > 0 && !ds.scaleIndependent)
+        minimum = std::int64_t{std::min(ds.header.compilationScale,
+                                        std::numeric_limits<int>::max() / kImplicitScaminFactor)} *
+                  kImplicitScaminFactor;
+    return minimum > 0 && scale_ > minimum;
 }
 
 bool Pass::TideStationRoom(QPointF at) {
@@ -1206,6 +1214,8 @@ bool Pass::Note(const PassDataset& d, std::uint32_t i, double shift, Layer layer
         case Layer::Line: {
             const auto v = d.prepared->keys[i].depth;
             if (o.classCode != DEPCNT || !pr.contourLabels || !v) return true;
+            // The safety contour stays at every scale; its depths keep the band.
+            if (BeyondBand(*d.prepared->dataset, d.prepared->keys[i])) return true;
             // The depth halfway along the middle segment of the contour's first part.
             const auto [pts, n] = Geometry(d, i, 0);
             if (n < 2) return true;

@@ -30,6 +30,9 @@ namespace {
 // contours and names of the bundled cell.
 constexpr double kOffAnnapolisLat = 38.96;
 constexpr double kOffAnnapolisLon = -76.44;
+// Mid-bay east of Thomas Point, between the safety contours of both shores.
+constexpr double kMidBayLat = 38.90;
+constexpr double kMidBayLon = -76.405;
 // "Annapolis Harbor Lighted Buoy 2" (Fl R 2.5s).
 constexpr double kHarbourBuoyLat = 38.9418108;
 constexpr double kHarbourBuoyLon = -76.4261103;
@@ -220,18 +223,84 @@ TEST_F(ChartLayersWorkstationTest, AQueryOnALightedBuoyListsItsLight) {
     EXPECT_TRUE(light) << "its light is listed with it";
 }
 
-// Set aside while the harbour cell's dangers (shown at every scale as dangerous to the
-// ship under the new installation's 5 m safety contour) still cover the bay at 1:1 000 000
-// with their symbols: run it with --gtest_also_run_disabled_tests.
-TEST_F(ChartLayersWorkstationTest, DISABLED_AtOneToAMillionTheBayUnderTheShipIsWater) {
+// Every item of the layer list at a place where its objects lie, clicked where it is seen:
+// the picture the navigator sees changes and comes back when the item is ticked again. An
+// item greyed out says why where the pointer rests on it.
+TEST_F(ChartLayersWorkstationTest, EveryItemChangesThePictureWhereItsObjectsLieOrIsGreyedWithAReason) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
-    ASSERT_TRUE(ShowChartAt(kOffAnnapolisLat, kOffAnnapolisLon, 1000000));
+    enum Picture { Chart, Frame };
+    struct Row {
+        int item;
+        const char* objects;
+        double lat, lon;
+        std::uint32_t scale;
+        Picture picture = Chart;
+    };
+    const Row rows[] = {
+        {0, "names and light descriptions", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {1, "soundings", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {2, "dangers in shallow water", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {4, "a wreck deeper than the safety contour", 38.86586, -76.4364076, 22000},
+        {5, "depth contours", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {6, "buoys and beacons", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {7, "a cable area off the Severn", 38.9157, -76.4612, 22000},
+        {8, "seabed natures", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {9, "the graticule", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {10, "light descriptions", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {11, "the label of the light under the pointer", kHarbourBuoyLat, kHarbourBuoyLon, 22000, Frame},
+        {12, "flashing lights", kOffAnnapolisLat, kOffAnnapolisLon, 22000, Frame},
+        {13, "Thomas Point Shoal Light's sectors", 38.8990101, -76.4358149, 100000},
+        {15, "simplified buoy symbols", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {16, "magnetic variation", 38.4749831, -76.4083705, 50000},
+        {17, "landmarks", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {19, "the cell's coverage outline", kOffAnnapolisLat, kOffAnnapolisLon, 200000},
+        {20, "buoys laid from March to December", 38.4948, -76.2783, 22000},
+    };
+    auto picture = [&f](Picture p) {
+        f.iTimers1Timer1();
+        return (p == Chart ? f.Frame().ChartBitmap() : f.Frame().FrameBitmap()).copy();
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("item " + std::to_string(r.item) + ": " + r.objects);
+        ASSERT_TRUE(ShowChartAt(r.lat, r.lon, r.scale));
+        if (r.item == 11) {
+            // The pointer on the light.
+            IntPoint pixel;
+            ASSERT_TRUE(
+                f.Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits({r.lat, r.lon}), pixel));
+            QTest::mouseMove(f.MapBox, QPoint(pixel.x, pixel.y));
+            f.UpdateChartCursor();
+        }
+        const QImage before = picture(r.picture);
+        ClickItem(r.item);
+        const QImage toggled = picture(r.picture);
+        ClickItem(r.item);
+        const QImage back = picture(r.picture);
+        EXPECT_GT(Differences(before, toggled), 0) << "the item changed nothing";
+        EXPECT_EQ(Differences(before, back), 0) << "the picture did not come back";
+    }
+    // Greyed: Danger outlines while Isolated dangers or Wrecks shows them, and the paper
+    // chart's extras in the S-52 presentation.
+    for (int item : {3, 18}) {
+        SCOPED_TRACE("item " + std::to_string(item));
+        QListWidgetItem* it = f.cklChart->item(item);
+        EXPECT_FALSE(it->flags() & Qt::ItemIsEnabled);
+        EXPECT_FALSE(it->toolTip().isEmpty()) << "no reason given";
+    }
+}
+
+// The harbour cell far below its scale: its rocks, wrecks and obstructions keep their
+// band like its other signs, and the bay around the ship shows as water, not as a crowd
+// of danger symbols.
+TEST_F(ChartLayersWorkstationTest, AtOneToAMillionTheBayUnderTheShipIsWater) {
+    TForm1& f = StartFresh();
+    for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
+    ASSERT_TRUE(ShowChartAt(kMidBayLat, kMidBayLon, 1000000));
     const QImage picture = Applied();
     IntPoint pixel;
-    ASSERT_TRUE(f.Chart()
-                    ->DisplayView(ChartViewId::Main)
-                    ->PositionToPixel(geodesy::ToUnits({kOffAnnapolisLat, kOffAnnapolisLon}), pixel));
+    ASSERT_TRUE(
+        f.Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits({kMidBayLat, kMidBayLon}), pixel));
     const QRgb at = picture.pixel(pixel.x, pixel.y) & 0xFFFFFF;
     EXPECT_NE(at, Token(chartengine::LANDA) & 0xFFFFFF) << "land under the ship";
     EXPECT_NE(at, Token(chartengine::NODTA) & 0xFFFFFF) << "no chart under the ship";
@@ -240,6 +309,22 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_AtOneToAMillionTheBayUnderTheShipIsW
          {chartengine::DEPIT, chartengine::DEPVS, chartengine::DEPMS, chartengine::DEPMD, chartengine::DEPDW})
         water = water || at == (Token(t) & 0xFFFFFF);
     EXPECT_TRUE(water) << "the bay's depth area under the ship";
+    // The water around, a mile or so across: the bay's water, no danger symbol over it.
+    int wet = 0, rings = 0, all = 0;
+    const QRgb ring = Token(chartengine::ISDNG) & 0xFFFFFF;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint p(pixel.x + dx, pixel.y + dy);
+            if (!picture.valid(p)) continue;
+            const QRgb c = picture.pixel(p) & 0xFFFFFF;
+            ++all;
+            rings += c == ring ? 1 : 0;
+            for (chartengine::ColourToken t :
+                 {chartengine::DEPIT, chartengine::DEPVS, chartengine::DEPMS, chartengine::DEPMD, chartengine::DEPDW})
+                wet += c == (Token(t) & 0xFFFFFF) ? 1 : 0;
+        }
+    EXPECT_GE(wet, all * 9 / 10) << wet << " of " << all << " pixels around the ship are water";
+    EXPECT_EQ(rings, 0) << "danger symbols around the ship";
 }
 
 }  // namespace

@@ -149,7 +149,12 @@ protected:
     }
 
     bool Ticked(int item) const { return list->item(item)->checkState() == Qt::Checked; }
-    bool Enabled(int item) const { return (list->item(item)->flags() & Qt::ItemIsEnabled) != 0; }
+    // Whether the item is available; a greyed one says why where the pointer rests on it.
+    bool Enabled(int item) const {
+        const bool enabled = (list->item(item)->flags() & Qt::ItemIsEnabled) != 0;
+        EXPECT_EQ(list->item(item)->toolTip().isEmpty(), enabled) << "item " << item << "'s reason";
+        return enabled;
+    }
     // The navigator ticks or unticks an item.
     void Tick(int item, bool on) { list->item(item)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
     // The supervision's seconds after a list click.
@@ -256,8 +261,8 @@ TEST_F(ChartPageTest, ItemsSendTheirPropertiesAfterTwoSeconds) {
         double whenTicked;
     };
     const Case cases[] = {
-        {0, 22, 0.0},  {3, 62, 0.0}, {4, 17, 0.0}, {5, 19, 0.0},  {5, 43, 1.0}, {8, 74, 0.0},
-        {16, 21, 0.0}, {1, 9, 1.0},  {6, 14, 1.0}, {10, 11, 1.0}, {17, 6, 1.0}, {19, 40, 1.0},
+        {0, 22, 0.0}, {3, 62, 0.0}, {4, 17, 0.0},  {5, 19, 0.0}, {5, 43, 1.0},  {8, 74, 0.0},  {16, 21, 0.0},
+        {1, 9, 1.0},  {6, 14, 1.0}, {10, 11, 1.0}, {17, 6, 1.0}, {19, 40, 1.0}, {13, 66, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("item " + std::to_string(c.item) + " property " + std::to_string(c.property));
