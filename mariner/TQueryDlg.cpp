@@ -291,6 +291,11 @@ void TQueryDlg::FormResize() {
         need.setWidth(std::max(width(), leftNeed + 1 + least.width() + 9));
         need.setHeight(std::max(kWindowHeight, kMemoTop + std::max(kMemoHeight + 27, least.height()) + 9));
     }
+    // With its keys the window is never narrower than the memos and the keys side by side:
+    // made to give way to the alarm list, it moves above the list rather than being
+    // squeezed, which would only make it grow back over the list.
+    setMinimumSize(keys != nullptr ? QSize(leftNeed + 1 + keys->minimumSizeHint().width() + 9, need.height())
+                                   : QSize(0, 0));
     if (need != size()) resize(need);
     const int w = width();
     int keysLeft = w;  // the memo and the buttons end before the keys

@@ -81,6 +81,16 @@ std::vector<std::string> Placeholders(const std::string& text) {
     return found;
 }
 
+// The numbered places of an alarm text ("%1" to "%9"), sorted: another language may put
+// them in another order.
+std::vector<std::string> Places(const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1))
+        if (at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9') found.push_back(text.substr(at, 2));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 std::vector<std::string> SplitKeys(const char* keys) {
     std::vector<std::string> out;
     std::string rest = keys;
@@ -150,7 +160,10 @@ TEST(ShippedLanguageFiles, HoldTheSameKeysInTheSameOrderWithTheSamePlaceholdersA
             const Text& e = english[i];
             const Text& o = other[i];
             ASSERT_EQ(o.section + " " + o.key, e.section + " " + e.key) << "line " << i << " out of order";
-            EXPECT_EQ(Placeholders(o.value), Placeholders(e.value)) << e.section << " " << e.key;
+            if (e.section == "AlarmText")
+                EXPECT_EQ(Places(o.value), Places(e.value)) << e.section << " " << e.key;
+            else
+                EXPECT_EQ(Placeholders(o.value), Placeholders(e.value)) << e.section << " " << e.key;
             EXPECT_EQ(std::count(o.value.begin(), o.value.end(), '|'), std::count(e.value.begin(), e.value.end(), '|'))
                 << e.section << " " << e.key;
         }

@@ -500,6 +500,25 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
              f.RtOkExecute(nullptr);
          },
          true},
+        {"object-information keyboard",
+         [&] {
+             // A symbol placed on the chart asks for its name in the window.
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
+             ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+             ASSERT_TRUE(ClickSeen(SymbDlg->btnEditSymb));
+             ASSERT_TRUE(WaitFor([&] { return f.SymbBar->isVisible(); }));
+             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("SyBtn5"))));
+             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnSyDraw"))));
+             const QPoint free(f.MapBox->width() / 3, f.MapBox->height() / 3);
+             ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, free));
+             ASSERT_TRUE(WaitFor([] { return QueryDlg->isVisible(); }));
+         },
+         [] { return static_cast<QWidget*>(QueryDlg); },
+         [&] {
+             ASSERT_TRUE(ClickSeen(QueryDlg->OKBtn));
+             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnSyOk"))));
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
