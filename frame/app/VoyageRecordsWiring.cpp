@@ -311,7 +311,11 @@ public:
         timer_->start();
     }
     void UnpackThenAdd(MarinerDataTransfer t, std::function<void(bool)> finished) {
-        if (!context_) context_ = std::make_unique<QObject>();
+        if (!context_) {
+            context_ = std::make_unique<QObject>();
+            // What a run stopped by force left behind.
+            RemoveUnpackFolders();
+        }
         const int number = ++unpacksStarted_;
         // A folder of its own: a restore still reading an earlier one's data is not disturbed.
         const fs::path folder = Folder("Temp") / ("Unpacked" + std::to_string(number));
@@ -343,18 +347,24 @@ public:
         jobs_.clear();
         // An unpack still running ends in its own time; its restore is not started.
         ++generation_;
-        for (auto& [number, worker] : unpacks_) {
+        for (auto& [number, worker] : unpacks_)
             if (worker.joinable()) worker.join();
-            std::error_code ec;
-            fs::remove_all(Folder("Temp") / ("Unpacked" + std::to_string(number)), ec);
-        }
         unpacks_.clear();
+        RemoveUnpackFolders();
         DepthSettings.backupRunning = false;
         DataTransferBusy = false;
     }
     bool Running() const { return !jobs_.empty() || !unpacks_.empty(); }
 
 private:
+    static void RemoveUnpackFolders() {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Folder("Temp"), ec)) {
+            std::error_code removed;
+            if (entry.path().filename().string().rfind("Unpacked", 0) == 0) fs::remove_all(entry.path(), removed);
+        }
+    }
+
     void Unpacked(int number, int generation, const fs::path& folder, MarinerDataTransfer t,
                   std::function<void(bool)> finished, const RestoreUnpack& unpacked) {
         if (generation != generation_) return;
