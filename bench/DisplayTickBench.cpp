@@ -18,6 +18,7 @@
 #include "bench/DemoViewSupport.h"
 #include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "frame/app/ChartLayers.h"
 #include "frame/app/MapViewForDisplay.h"
 
 using namespace chartengine;
@@ -40,6 +41,9 @@ public:
         const fs::path file = benchsupport::MakeDemoFolder("displaytickbench", &folder_);
         if (file.empty()) return;
         benchsupport::ConfigureDemoView(view, window_, manager_, file, OnViewEvent);
+        // The main chart's switches as the workstation sets them (the window erased
+        // before each picture among them), so that the picture takes the program's path.
+        view.SetOverlayFlags(ChartOverlayFlags(false, false, false).main);
         view.BeginUpdate();
         view.SetView(30000.0, geodesy::LonToUnits(-20.0), geodesy::LatToUnits(-40.5), 0.0, 0);
         view.EndUpdate(false);

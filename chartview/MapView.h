@@ -374,6 +374,9 @@ public:
     bool OfficialChartCentre(geodesy::UnitPoint& centre) const;
     int GetScaleLevels(std::vector<TMapViewScaleLevel>* list, bool leaveOutWorld, const geodesy::UnitPoint* position);
     bool SetUnderlayBitmap(bool on, QImage bitmap);
+    // True while the 3D viewer's picture lies under the chart (the pictures are then not
+    // filled with the background before a pass). Any thread.
+    bool UnderlayMode() const;
     // The 3D key: what the front scene was drawn for (size, centre, scale, rotation,
     // density, databases; not the colours) when its depth points were last taken for the
     // 3D viewer. IsSceneUnchanged is true while the front scene still has that key (a

@@ -6,8 +6,10 @@ QImage* Scene::Prepare(const SceneKey& k, bool* mustDraw) {
     if (mustDraw) *mustDraw = true;
     if (k.width < 4 && k.height < 4) return nullptr;
     if (k.width <= 0 || k.height <= 0) return nullptr;
-    // A picture smaller than the client area is made anew (a resize to a larger window).
-    if (!image.isNull() && (image.width() < k.width || image.height() < k.height)) image = QImage();
+    // A picture of another size than the client area is made anew: one larger than the
+    // window (after the window shrank) would have to be cut to size, a full copy, every
+    // time it is shown.
+    if (!image.isNull() && (image.width() != k.width || image.height() != k.height)) image = QImage();
     if (Matches(k)) {
         if (mustDraw) *mustDraw = false;
     } else if (image.isNull()) {

@@ -848,6 +848,11 @@ bool MapView::IsSceneUnchanged() const {
     return key3D_.has_value() && *key3D_ == Without3DColours(drawer_.front.key);
 }
 
+bool MapView::UnderlayMode() const {
+    std::lock_guard lock(sceneLock_);
+    return underlayMode_;
+}
+
 bool MapView::SetUnderlayBitmap(bool on, QImage bitmap) {
     if (on && bitmap.isNull()) return false;
     {

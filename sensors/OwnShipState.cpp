@@ -103,6 +103,17 @@ OwnShipSnapshot ReadOwnShipSnapshot() {
     return g_snapshot;
 }
 
+bool PlaceOwnShipOnPrimingFix() {
+    if (OwnShipState.position1Lat != 0.0 || OwnShipState.position1Lon != 0.0) return false;
+    if (OwnShipState.fixQuality <= 0 || (g_previousFixLon == 0.0 && g_previousFixLat == 0.0)) return false;
+    OwnShipState.position1Lon = g_previousFixLon;
+    OwnShipState.position1Lat = g_previousFixLat;
+    OwnShipState.positionSource = 1;
+    ++PrimaryPositionWrites;
+    PublishOwnShipState();
+    return true;
+}
+
 void ResetOwnShipState() {
     OwnShipState = OwnShipStateRecord{};
     ResetTimeouts();

@@ -123,3 +123,8 @@ int AcceptPositionFix(int channel, int sentenceCode, const ReceivedPosition& pos
 // Number of times position1Lon/Lat were written by a primary fix (replay and tests use
 // it to tell an accepted position from a fix that only primed the fix quality).
 extern std::uint64_t PrimaryPositionWrites;
+// Places the own ship on the last fix taken from the position source while there is no own
+// position at all (a new installation's first start): the fix that only primed the fix
+// quality. False, and nothing written, when a position exists, no fix was taken yet or the
+// fix had no quality.
+bool PlaceOwnShipOnPrimingFix();

@@ -1246,6 +1246,8 @@ private:
     void ConnectInputHooks();
     void FindLocalAddress();
     void OpenSerialPorts();
+    // Opens the active network inputs that are closed (creating them on the first call).
+    void OpenNetworkInputs();
     void StopTimers();
     void TakeOverChartPicture();
     void ShowMiniMapPicture();

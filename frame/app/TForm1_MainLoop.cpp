@@ -920,7 +920,11 @@ void TForm1::TakeNewPositionData() {
     NewPositionData = false;
     // The first fix of a source only primes its fix quality: until a position has been
     // written there is no own ship (0 N 0 E is no position), and nothing may follow it.
-    if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return;
+    // A new installation's first start has no stored position to show meanwhile: its
+    // first fix places the ship, a second later than that would be.
+    if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0 &&
+        !(zoomOnFirstPosition_ && PlaceOwnShipOnPrimingFix()))
+        return;
     // A primary fix written since the last position data: the sensors placed the ship.
     // Otherwise this is the supervision's second without a fix, and the ship goes on by
     // dead reckoning below.

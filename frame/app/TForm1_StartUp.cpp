@@ -177,6 +177,9 @@ void TForm1::RunStartupStage() {
         StartUp();
         if (FatalErrorShown) return;
         if (SettingsRecord.show_navtex != 0) LoadNavtexMessages(NavtexMessageFile(), NavtexMessages);
+        // As soon as the settings name them: what the sensors send while the charts load
+        // waits in the sockets for the first display tick instead of being lost.
+        OpenNetworkInputs();
         CreateManagers();
         if (FatalErrorShown || !chart_) return;
         chart_->BeginUpdate(ChartViewId::Main);
@@ -895,21 +898,9 @@ void TForm1::ApplyStartSettingsBody() {
     LoadSensorConfig();
     StartOutputs();
     OpenSerialPorts();
-    // The network inputs open at once; the network watchdog (every second) reopens a
-    // lost one.
-    if (!netInputs_) {
-        netInputs_ = std::make_unique<NetworkInputs>();
-        // In service mode a failing input says why; the watchdog retries every second,
-        // so one box at a time.
-        netInputs_->onSocketError = [](int input, const std::string& error) {
-            static bool shown = false;
-            if (!ServiceMode || shown) return;
-            shown = true;
-            ShowMessageBox(Literal(error), "Network input " + std::to_string(input), BoxIcon::Warning);
-            shown = false;
-        };
-    }
-    netInputs_->ConnectNetworkInputs();
+    // Opened in the first stage; one that failed there gets its second try here, and the
+    // network watchdog (every second) reopens a lost one.
+    OpenNetworkInputs();
 
     if (Options.remoteKeyboard) {
         using GetStat = int (*)();
@@ -923,6 +914,25 @@ void TForm1::ApplyStartSettingsBody() {
     if (Options.remoteKeyboard) ThreadTimer(1)->start();
     ThreadTimer(2)->start();
     platform::Trace("<TForm1::ApplyStartSettings> Settings applied, timers started");
+}
+
+void TForm1::OpenNetworkInputs() {
+    if (!netInputs_) {
+        netInputs_ = std::make_unique<NetworkInputs>();
+        // In service mode a failing input says why; the watchdog retries every second,
+        // so one box at a time.
+        netInputs_->onSocketError = [](int input, const std::string& error) {
+            static bool shown = false;
+            if (!ServiceMode || shown) return;
+            shown = true;
+            ShowMessageBox(Literal(error), "Network input " + std::to_string(input), BoxIcon::Warning);
+            shown = false;
+        };
+        netInputs_->ConnectNetworkInputs();
+        platform::Trace("<TForm1::OpenNetworkInputs> Network inputs open");
+        return;
+    }
+    netInputs_->ConnectNetworkInputs();
 }
 
 void TForm1::ApplyLookAheadSettings() {

@@ -229,6 +229,7 @@ bool Module::Parse(std::string_view bytes, std::string* error) {
             return false;
         }
         Record record;
+        record.fields.reserve(entries.size());
         for (const Entry& e : entries) {
             Field f;
             f.tag = e.tag;

@@ -138,13 +138,22 @@ std::string EncodeCellRead(const CellRead& read) {
     Writer w;
     // Room for the whole answer at once: a cell's answer runs to megabytes, and growing
     // the string would copy it again and again.
+    // Every part is counted: an estimate short by one byte copies the whole answer once more.
     std::size_t estimate = 4096;
+    for (const std::vector<std::string>* list : {&read.errors, &read.warnings, &read.updateFiles})
+        for (const std::string& text : *list) estimate += 4 + text.size();
+    estimate += read.failedUpdateFile.size() + read.updateFailure.size() + read.dataset.header.comment.size();
     for (const ChartObject& o : read.dataset.objects) {
         estimate += 64 + 8 * o.vertices.size() + 4 * (o.partStarts.size() + o.slaves.size() + o.masters.size());
         for (const Attribute& a : o.attributes) estimate += 6 + a.value.size();
     }
-    for (const Polygon& p : read.dataset.coverage)
-        for (const auto& ring : p.rings) estimate += 4 + 8 * ring.size();
+    const auto polygonBytes = [](const Polygon& p) {
+        std::size_t bytes = 4;
+        for (const auto& ring : p.rings) bytes += 4 + 8 * ring.size();
+        return bytes;
+    };
+    for (const Polygon& p : read.dataset.coverage) estimate += polygonBytes(p);
+    for (const QualityArea& q : read.dataset.quality) estimate += 4 + polygonBytes(q.area);
     w.out.reserve(estimate);
     w.out += kMagic;
     w.Put(static_cast<std::uint8_t>(read.ok));

@@ -29,7 +29,7 @@ constexpr const char* kErrorFileName = "stderr.txt";
 constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{1} << 30;
 // How often a waiting read looks at the cancel flag and the time limit.
 constexpr int kPollMilliseconds = 20;
-// How long a reader told to end (its input closed) may take before it is killed.
+// How long a reader that closed its side may take to end before it is killed.
 constexpr std::chrono::milliseconds kEndGrace{200};
 
 CellRead Failed(std::string text) {
@@ -145,10 +145,9 @@ bool S57ReaderSession::Start(std::string& why) {
 }
 
 void S57ReaderSession::Stop() {
-    if (socket_ >= 0) {
-        // A reader waiting for the next request ends on the end of its input.
-        ::shutdown(socket_, SHUT_WR);
-    }
+    // Between cells the reader holds nothing of ours (every answer is taken): it is ended
+    // at once, so that the import does not wait for GDAL's clean-up at its exit.
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
     if (pid_ > 0) Reap(pid_, kEndGrace);
     if (socket_ >= 0) ::close(socket_);
     socket_ = -1;

@@ -190,6 +190,24 @@ TEST_F(MapViewBackgroundTest, PaintWhileSizesDifferPaintsNothing) {
     EXPECT_EQ(view.FrontPicture().size(), QSize(900, 700));
 }
 
+// After the window shrank the pictures are drawn at its new size, so the front picture
+// is handed out as it is: a larger picture would be cut to size (copied) each time.
+TEST_F(MapViewBackgroundTest, AfterTheWindowShrankTheFrontPictureIsHandedOutWithoutACopy) {
+    ShowHarbour();
+    // A second pass, so that both pictures (shown and drawn into) exist at the old size.
+    view.Refresh();
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    WaitIdle();
+    Recorder::Instance().Clear();
+    window.SetClientSize(700, 500);
+    view.Refresh();
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    WaitIdle();
+    const QImage first = view.FrontPicture();
+    ASSERT_EQ(first.size(), QSize(700, 500));
+    EXPECT_EQ(view.FrontPicture().constBits(), first.constBits());
+}
+
 // A radar manager that records the order in which it is called.
 class FakeRadar : public IRadarOverlay {
 public:

@@ -60,11 +60,16 @@ protected:
 TEST_F(MainLoopTest, StartupWithTheDemoDatabaseReportsThePictureAppliesSettingsAndStartsTimers) {
     TForm1& f = MakeForm();
     ASSERT_TRUE(StartUp(f));
+    const int settings = traces.IndexOf("<TForm1::StartUp> Settings read");
+    const int inputs = traces.IndexOf("<TForm1::OpenNetworkInputs> Network inputs open");
     const int managers = traces.IndexOf("<TForm1::CreateManagers> Managers and chart views created");
     const int picture = traces.IndexOf("<TForm1::OnMainChartEvent> First chart picture");
     const int applied = traces.IndexOf("<TForm1::ApplyStartSettings> Settings applied, timers started");
     const int complete = traces.IndexOf("<TForm1::iTimers1Timer3> Start-up complete");
-    ASSERT_GE(managers, 0);
+    ASSERT_GE(settings, 0);
+    // The inputs open as soon as the settings name them, before the charts load.
+    EXPECT_LT(settings, inputs);
+    EXPECT_LT(inputs, managers);
     EXPECT_LT(managers, picture);
     EXPECT_LT(picture, applied);
     EXPECT_LT(applied, complete);
@@ -114,6 +119,36 @@ TEST_F(MainLoopTest, APictureReportedBeforeStartupCompletesIsTakenOnTheFirstTick
     f.iTimers1Timer1();
     EXPECT_FALSE(ChartPictureReady);
     EXPECT_GT(f.Frame().scaleDenominator, 0.0f);
+}
+
+// The workstation erases the main view's window before each picture; the background
+// drawing has filled the picture already, so the frame still takes the view's picture
+// itself rather than a copy composed for it. Over the 3D viewer's underlay it does not.
+TEST_F(MainLoopTest, TheMainViewHandsItsPictureToTheFrameWithoutACopy) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    auto* adapter = dynamic_cast<ChartCoreAdapter*>(f.Chart());
+    ASSERT_NE(adapter, nullptr);
+    MapView* view = adapter->View(ChartViewId::Main);
+    IChartViewForDisplay* display = adapter->DisplayView(ChartViewId::Main);
+    ASSERT_TRUE(view != nullptr && display != nullptr);
+    // The start-up applies the chart display settings (with the erase) a moment later.
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer3();
+        return view->GetParameter(viewparam::kEraseWindow) != 0;
+    }));
+    QImage shared;
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return view->FrontPictureIsCurrent() && !view->IsBackgroundBusy() && display->SharedPicture(shared);
+    }));
+    EXPECT_EQ(shared.constBits(), view->FrontPicture().constBits());
+
+    QImage underlay(view->FrontPicture().size(), QImage::Format_RGB32);
+    underlay.fill(Qt::darkGreen);
+    ASSERT_TRUE(view->SetUnderlayBitmap(true, underlay));
+    EXPECT_FALSE(display->SharedPicture(shared));
+    view->SetUnderlayBitmap(false, QImage());
 }
 
 TEST_F(MainLoopTest, ViewNoticesFromWorkersRunOnTheGuiThreadInOrder) {
@@ -269,6 +304,83 @@ TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
     // The frame draws the position the display tick worked out from the fix.
     EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(f.DrawnPosition().lon));
     EXPECT_FALSE(f.txLat->text().startsWith(QStringLiteral("---")));
+}
+
+// A fix that arrives while the charts still load (before the first picture, so before the
+// second stage) waits in the socket and is taken by the first display ticks.
+class FixWhileChartsLoadTest : public MainLoopTest {
+protected:
+    // No fix quality left from an earlier test: the program starts without one.
+    void SetUp() override {
+        MainLoopTest::SetUp();
+        ResetOwnShipState();
+    }
+    // Starts with network input 1 as the position source, sends `fix` between the first
+    // stage and the first picture, and completes the start-up.
+    TForm1& StartWithFixDuringLoad(const std::string& fix, const std::function<void(SettingsRecordData&)>& more) {
+        port_ = FreeInputPort(39400);
+        EXPECT_NE(port_, 0);
+        TForm1& f = MakeForm([&](SettingsRecordData& s) {
+            FeedFromNetworkInput1(s, port_, {{kSlotPosition1, kCodeGGA}});
+            if (more) more(s);
+        });
+        StopMessageTimers(f);
+        {
+            HeldDrawing held;
+            f.iTimers1Timer3();
+            EXPECT_FALSE(ChartReady.load());
+            Send(fix);
+        }
+        EXPECT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+        f.iTimers1Timer3();
+        f.iTimers1Timer3();
+        EXPECT_TRUE(StartupComplete && !FatalErrorShown);
+        // The fix is parsed: it primed the fix quality at least.
+        EXPECT_TRUE(WaitFor([&] {
+            f.iTimers1Timer1();
+            return OwnShipState.fixQuality > 0;
+        }));
+        return f;
+    }
+    void Send(const std::string& text) {
+        sender_.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port_));
+    }
+
+    int port_ = 0;
+    QUdpSocket sender_;
+};
+
+const std::string kFixDuringLoad = Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,");
+const std::string kNextFix = Sentence("GPGGA,120001,4030.000,S,02000.500,W,1,08,0.9,12.0,M,0.0,M,,");
+
+TEST_F(FixWhileChartsLoadTest, OnANewInstallationTheFirstFixPlacesTheShipAndTheChartShowsIt) {
+    TForm1& f = StartWithFixDuringLoad(kFixDuringLoad, {});
+    EXPECT_TRUE(OwnPositionKnown);
+    EXPECT_NEAR(OwnShipState.position1Lat, -40.5, 1e-6);
+    EXPECT_NEAR(OwnShipState.position1Lon, -(20.0 + 1.0 / 60.0), 1e-6);
+    // The views go to the ship: the next picture is the first one at the own ship.
+    EXPECT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return traces.IndexOf("First chart picture at the own ship") >= 0;
+    }));
+    EXPECT_EQ(f.Frame().ownShip.position1.lon, geodesy::LonToUnits(f.DrawnPosition().lon));
+}
+
+TEST_F(FixWhileChartsLoadTest, AStoredPositionIsMovedOnlyFromTheSecondFixOn) {
+    // The last run stored the ship a mile and a half east of the fix.
+    const double storedLon = -20.0 + 1.0 / 60.0, storedLat = -40.5;
+    TForm1& f = StartWithFixDuringLoad(kFixDuringLoad, [&](SettingsRecordData& s) {
+        s.PastTrackIndex = 3;
+        s.PastTrackRing[3].lon = geodesy::LonToUnits(storedLon);
+        s.PastTrackRing[3].lat = geodesy::LatToUnits(storedLat);
+    });
+    EXPECT_NEAR(OwnShipState.position1Lon, storedLon, 1e-6);
+    EXPECT_NEAR(OwnShipState.position1Lat, storedLat, 1e-6);
+    Send(kNextFix);
+    EXPECT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return std::fabs(OwnShipState.position1Lon - -(20.0 + 0.5 / 60.0)) < 1e-6;
+    }));
 }
 
 // The wind over the real UDP input: none before a wind sentence, "---" from the time-out
