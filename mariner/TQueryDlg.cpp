@@ -397,6 +397,14 @@ void TQueryDlg::FillStoredObject() {
     ObjData->setPlainText(MemoText(ObjectDataText()));
     const std::string text = store_ != nullptr ? store_->ReadText(h.id, TextSequence()) : std::string();
     ObjInfo->setPlainText(MemoText(text));
+
+    std::optional<TrackPointTime> label;
+    MarinerObjectPoint p{};
+    if (h.type == kObjectTrack && ReadPickedTrackPoint(p))
+        label = TrackPointTime{{EngineUnitsFromStore(p.lon), EngineUnitsFromStore(p.lat)},
+                               static_cast<int>(p.values[kTrackCourse]),
+                               static_cast<std::time_t>(p.time)};
+    host_->ShowTrackPointTime(label);
 }
 
 QString TQueryDlg::Caption() const {
@@ -538,13 +546,16 @@ std::string TQueryDlg::ObjectDataText() const {
     return out;
 }
 
+bool TQueryDlg::ReadPickedTrackPoint(MarinerObjectPoint& p) const {
+    return store_ != nullptr && PickedPoint >= 0 && PickedPoint + 1 <= 65535 &&
+           store_->ReadPoint(PickedHeader.id, static_cast<std::uint16_t>(PickedPoint + 1), p);
+}
+
 std::string TQueryDlg::TrackDataText() const {
     if (PickedPoint < 0) return {};
     std::string out = Printf(" Point: %d\r\n", PickedPoint + 1);
     MarinerObjectPoint p{};
-    if (store_ == nullptr || PickedPoint + 1 > 65535 ||
-        !store_->ReadPoint(PickedHeader.id, static_cast<std::uint16_t>(PickedPoint + 1), p))
-        return out;
+    if (!ReadPickedTrackPoint(p)) return out;
     out += DateTimeText(p.time) + "\r\n";
     out += PositionText(p.lat, p.lon) + "\r\n";
     out +=

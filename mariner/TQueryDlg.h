@@ -133,6 +133,8 @@ private:
     std::string ObjectDataText() const;
     std::string RouteDataText() const;
     std::string TrackDataText() const;
+    // The stored record of the picked track point.
+    bool ReadPickedTrackPoint(MarinerObjectPoint& p) const;
     // The route buffer that holds the picked route (null when none does).
     R_typ* RouteBuffer() const;
     // The stored point number of the picked critical point (501..549), 0 none.

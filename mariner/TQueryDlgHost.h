@@ -5,6 +5,8 @@
 // and the overlay redraw. The main window installs the real host; every default does
 // nothing, so that a test overrides only what it checks. GUI thread only.
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include <QString>
@@ -13,6 +15,14 @@
 #include "platform/geodesy/Geodesy.h"
 
 struct R_typ;
+
+// A point of a stored track the window shows: where it lies (engine units), the course
+// sailed there (0.1 degree) and its time.
+struct TrackPointTime {
+    geodesy::UnitPoint position{};
+    int course10 = 0;
+    std::time_t time = 0;
+};
 
 class IQueryDlgHost {
 public:
@@ -55,6 +65,9 @@ public:
     // again (a monitored route is activated anew).
     virtual void RouteReloaded(R_typ&) {}
     virtual void RequestOverlayRedraw() {}
+    // The chart labels the track point the window shows with its time (when the track
+    // window's "Flags" option is on); none: the label goes.
+    virtual void ShowTrackPointTime(const std::optional<TrackPointTime>&) {}
     // Unix seconds now.
     virtual std::uint32_t Now() const;
 };

@@ -42,6 +42,7 @@ std::uint16_t DepthMarkMeasure(const std::string& name) {
 
 void TQueryDlg::FormHide() {
     host_->HidePicture();
+    host_->ShowTrackPointTime(std::nullopt);
     for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) k->hide();
     StoreObjectInfo();
     if (!host_->RouteBeingDrawn()) host_->MovePointerTo(clickPixel_);

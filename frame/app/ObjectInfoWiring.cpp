@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QComboBox>
@@ -13,13 +14,16 @@
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
+#include "chartdisplay/OverlayPainter.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
+#include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
@@ -27,6 +31,9 @@
 #include "routes/RouteHost.h"
 
 namespace {
+
+// The track point the object information window shows; none while it shows another kind.
+std::optional<TrackPointTime> shownTrackPoint;
 
 bool Shown(const QWidget* w) { return w != nullptr && w->isVisible(); }
 
@@ -89,6 +96,11 @@ public:
         if (&route == &PrimaryRoute && Form1 != nullptr && Shown(Form1->WpPanel)) RouteActivationPending = true;
     }
     void RequestOverlayRedraw() override { OverlayRedrawPending = true; }
+    void ShowTrackPointTime(const std::optional<TrackPointTime>& point) override {
+        if (!point && !shownTrackPoint) return;
+        shownTrackPoint = point;
+        OverlayRedrawPending = true;
+    }
 };
 
 }  // namespace
@@ -142,6 +154,15 @@ int PickRoutePoint(const R_typ& route, const IChartViewForDisplay& view, const I
     for (int slot = 0; slot < count; ++slot)
         if (near(route.wp[slot])) return slot;
     return -1;
+}
+
+void DrawShownTrackPointTime(QPainter& painter, const OverlayContext& context) {
+    if (!shownTrackPoint || DisplayStateRecord.trackDialogSwitches[0] == 0 || context.view == nullptr) return;
+    IntPoint pixel;
+    if (!context.view->PositionToPixel(shownTrackPoint->position, pixel)) return;
+    OverlayPainter op(painter, context);
+    OverlayLabelMemory memory;
+    op.DrawTrackTimeLabel(shownTrackPoint->course10, 3, shownTrackPoint->time, pixel.x, pixel.y, memory);
 }
 
 void ShowChartObjectInspectorAt(TForm1& form, const geodesy::UnitPoint& position) {

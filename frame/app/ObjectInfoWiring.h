@@ -9,7 +9,9 @@
 #include "mariner/TQueryDlg.h"
 
 class IChartViewForDisplay;
+class QPainter;
 class TForm1;
+struct OverlayContext;
 struct R_typ;
 
 // Gives the window the program's store and the main window as host (CreateAppWindows).
@@ -27,6 +29,10 @@ void ShowCriticalPointInformation(std::uint32_t storeId, int pointNumber, int sl
 // A critical point, else a waypoint, of `route` within 10 pixels (in x and in y) of
 // `pointer` in `view`: its slot, -1 none.
 int PickRoutePoint(const R_typ& route, const IChartViewForDisplay& view, const IntPoint& pointer);
+
+// The time label of the stored track point the window shows, while the track window's
+// "Flags" option is on (the static layer draws it over the tracks).
+void DrawShownTrackPointTime(QPainter& painter, const OverlayContext& context);
 
 // The chart objects within reach of `position` in the chart object inspector, which is
 // shown (or brought forward) with the position in its caption.

@@ -36,6 +36,7 @@
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MeteogramLinks.h"
+#include "frame/app/ObjectInfoWiring.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
@@ -60,6 +61,21 @@ bool TargetTrailsPossible() {
             return true;
     }
     return false;
+}
+
+// The drawing routines' view of the chart bitmap: positions, rotation, scale step and
+// presentation of the main view.
+OverlayContext ChartBitmapContext(const IChartViewForDisplay& view, const SymbolBitmap& symbols,
+                                  const ChartFrame& frame) {
+    OverlayContext ctx;
+    ctx.view = &view;
+    ctx.symbols = &symbols;
+    ctx.clientRect = frame.clientRect;
+    ctx.chartRotation = frame.chartRotation;
+    ctx.scaleStep = frame.scaleStep;
+    ctx.presMode = SettingsRecord.Int1Symbols;
+    ctx.onChartBitmap = true;
+    return ctx;
 }
 
 // The static layer's notices, bearing lines, NAVTEX stations and north arrow follow.
@@ -188,15 +204,7 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
     // NAVTEX, marked position, north arrow.
     if (view != nullptr) {
         if (NavtexItemShown()) {
-            OverlayContext ctx;
-            ctx.view = view;
-            ctx.symbols = &symbols_;
-            ctx.clientRect = chartFrame_->clientRect;
-            ctx.chartRotation = chartFrame_->chartRotation;
-            ctx.scaleStep = chartFrame_->scaleStep;
-            ctx.presMode = SettingsRecord.Int1Symbols;
-            ctx.onChartBitmap = true;
-            OverlayPainter op(painter, ctx);
+            OverlayPainter op(painter, ChartBitmapContext(*view, symbols_, *chartFrame_));
             NavtexChartInputs navtex;
             navtex.view = view;
             navtex.clientRect = chartFrame_->clientRect;
@@ -331,6 +339,7 @@ void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay&
                 total->setText(QString::asprintf("%d tracks %.1f NM", ShownTrackCount, ShownTrackLength));
         }
     }
+    DrawShownTrackPointTime(painter, ChartBitmapContext(view, symbols_, *chartFrame_));
 }
 
 // Symbols, data folders, recorded soundings and the place-name mark.

@@ -1,5 +1,6 @@
-// The work of each new minute in the running main window: the clock in the side panel
-// and the target overlays drawn again for the trail points the minute added.
+// The work of each new minute in the running main window: the clock in the side panel,
+// the target overlays drawn again for the trail points the minute added, and the route
+// table of the monitored route worked out again from where the ship is.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -73,6 +74,40 @@ TEST_F(PerMinuteWorkTest, TheTargetOverlaysAreDrawnAgainForTheMinutesTrailPoints
         form->iTimers1Timer3();
         EXPECT_EQ(OverlayRedrawPending, c.redraw);
     }
+}
+
+TEST_F(PerMinuteWorkTest, TheMonitoredRoutesTableIsWorkedOutAgainFromTheShipEachMinute) {
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    // The arrival at the last waypoint, as the table shows it (its third row).
+    const auto arrival = [] {
+        const QTableWidgetItem* cell = WpDlg->Grid->item(2, kColEta);
+        return cell != nullptr ? cell->text() : QString();
+    };
+    MinuteTurns();
+    const QString before = arrival();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_NE(before, QStringLiteral("---"));
+
+    // The ship has sailed half the first leg: the table keeps its times until the minute
+    // turns, then counts from the ship's place.
+    ASSERT_TRUE(TakeFix(38.9375, -76.410, 45.0f, 10.0f));
+    Ticks();
+    EXPECT_EQ(arrival(), before) << "the table was worked out before the minute turned";
+    MinuteTurns();
+    const QString after = arrival();
+    EXPECT_NE(after, before) << "the minute left the arrival where it was";
+    // "dd.  hh:mm": the ship is nearer, so the arrival comes sooner the same day.
+    EXPECT_LT(after.right(5), before.right(5)) << before.toStdString() << " -> " << after.toStdString();
+
+    // With an edit of the table still to be taken (its refresh count-down running) the
+    // minute leaves the table alone.
+    ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 10.0f));
+    form->RouteTableRefreshDelay = 5;
+    MinuteTurns();
+    EXPECT_EQ(arrival(), after);
+    form->RouteTableRefreshDelay = 0;
 }
 
 }  // namespace
