@@ -104,13 +104,22 @@ void ChartFrame::Resize(QSize size) {
         frameBitmap_ = QImage();
         return;
     }
+    const QImage last = chartBitmap_;
     chartBitmap_ = QImage(size, kFrameFormat);
-    frameBitmap_ = QImage(size, kFrameFormat);
     chartBitmap_.fill(Qt::black);
-    frameBitmap_.fill(Qt::black);
+    if (!last.isNull()) {
+        // The view keeps its centre in the middle of the box: the last picture, moved by
+        // half the change, lies where the positions now are, and stays on the screen with
+        // the ship and the targets until the picture of the new size is drawn.
+        QPainter painter(&chartBitmap_);
+        painter.drawImage(QPoint(size.width() / 2 - last.width() / 2, size.height() / 2 - last.height() / 2), last);
+        provisionalPicture_ = true;
+    }
+    frameBitmap_ = chartBitmap_.copy();
     clientRect = QRect(QPoint(0, 0), size);
     itemsRect_ = QRect();
     wholeFrameStale_ = true;
+    composePending_ = true;
 }
 
 IntPoint ChartFrame::Pixel(const geodesy::UnitPoint& position) const {
@@ -157,7 +166,9 @@ bool ChartFrame::RenderChartPicture() {
             OverlayRedrawPending = false;
         }
     } else {
-        if (!chartBitmap_.isDetached()) {
+        // The last picture kept over a resize already carries a static layer: a fresh
+        // buffer, so that the layer is not drawn on it twice.
+        if (!chartBitmap_.isDetached() || provisionalPicture_) {
             // The view's picture taken on an earlier tick: paint into a buffer of our own
             // rather than copy pixels that are painted over at once.
             chartBitmap_ = QImage(frameBitmap_.size(), kFrameFormat);
@@ -167,6 +178,7 @@ bool ChartFrame::RenderChartPicture() {
         if (view_ != nullptr) view_->Paint(painter);
         DrawChartOverlays(painter);
     }
+    provisionalPicture_ = false;
     ChartPaintSuspended = false;
     RedrawBounds = {0, 0, chartBitmap_.width(), chartBitmap_.height()};
     wholeFrameStale_ = true;
@@ -186,6 +198,7 @@ QRect ChartFrame::ComposeChartFrame(bool newData) {
             // back. A new chart picture or a resize puts back the whole frame.
             const QRect restore = wholeFrameStale_ ? frameBitmap_.rect() : (itemsRect_ | ToQRect(previous));
             wholeFrameStale_ = false;
+            composePending_ = false;
             CopyPixels(frameBitmap_, chartBitmap_, restore);
             QPainter painter(&frameBitmap_);
             if (newData) {
@@ -577,6 +590,11 @@ DisplayTickResult ChartFrame::RunDisplayTick(bool ownShipMoved, const std::funct
             ++result.framesComposed;
     }
     if (OverlayRedrawPending) renderAndCompose();
+    // After a resize nothing above may have come: the items go onto the kept picture now.
+    if (composePending_) {
+        RefreshOwnShipPixel();
+        if (!ComposeChartFrame(true).isNull()) ++result.framesComposed;
+    }
     return result;
 }
 
