@@ -315,18 +315,12 @@ inline bool TakeFix(TForm1& form, double latitude, double longitude) {
     });
 }
 
-// Runs display ticks until the main window is on the screen and placed: it shows with
-// its first chart picture after the start-up's third stage, and the window system gives
-// it its final size in an event after the show, which a resize or a pixel read made before
-// would race. False after the bound.
+// Runs display ticks until the main window is on the screen: it shows with its first
+// chart picture after the start-up's third stage. False after the bound.
 inline bool WaitUntilMainWindowShown(TForm1& form) {
-    bool shownBefore = false;
     return WaitFor([&] {
         form.iTimers1Timer1();
-        // Shown on an earlier pass: the events since (the placement among them) are in.
-        const bool placed = shownBefore && MainWindowOnScreen(form);
-        shownBefore = MainWindowOnScreen(form);
-        return placed;
+        return MainWindowOnScreen(form);
     });
 }
 
