@@ -104,14 +104,23 @@ void ChartFrame::Resize(QSize size) {
         frameBitmap_ = QImage();
         return;
     }
+    const QImage last = chartBitmap_;
     chartBitmap_ = QImage(size, kFrameFormat);
-    frameBitmap_ = QImage(size, kFrameFormat);
     spareChartBitmap_ = QImage();
     chartBitmap_.fill(Qt::black);
-    frameBitmap_.fill(Qt::black);
+    if (!last.isNull()) {
+        // The view keeps its centre in the middle of the box: the last picture, moved by
+        // half the change, lies where the positions now are, and stays on the screen with
+        // the ship and the targets until the picture of the new size is drawn.
+        QPainter painter(&chartBitmap_);
+        painter.drawImage(QPoint(size.width() / 2 - last.width() / 2, size.height() / 2 - last.height() / 2), last);
+        provisionalPicture_ = true;
+    }
+    frameBitmap_ = chartBitmap_.copy();
     clientRect = QRect(QPoint(0, 0), size);
     itemsRect_ = QRect();
     wholeFrameStale_ = true;
+    composePending_ = true;
 }
 
 IntPoint ChartFrame::Pixel(const geodesy::UnitPoint& position) const {
@@ -164,12 +173,19 @@ bool ChartFrame::RenderChartPicture() {
         }
     } else {
         // Painted over at once: a new buffer needs no pixels but the black of a view that
-        // paints nothing.
-        if (OwnChartBuffer(frameBitmap_.size())) chartBitmap_.fill(Qt::black);
+        // paints nothing. The last picture kept over a resize already carries a static
+        // layer: it gets a fresh buffer, so that the layer is not drawn on it twice.
+        if (provisionalPicture_) {
+            chartBitmap_ = QImage(frameBitmap_.size(), kFrameFormat);
+            chartBitmap_.fill(Qt::black);
+        } else if (OwnChartBuffer(frameBitmap_.size())) {
+            chartBitmap_.fill(Qt::black);
+        }
         QPainter painter(&chartBitmap_);
         if (view_ != nullptr) view_->Paint(painter);
         DrawChartOverlays(painter);
     }
+    provisionalPicture_ = false;
     ChartPaintSuspended = false;
     RedrawBounds = {0, 0, chartBitmap_.width(), chartBitmap_.height()};
     wholeFrameStale_ = true;
@@ -203,6 +219,7 @@ QRect ChartFrame::ComposeChartFrame(bool newData) {
             // back. A new chart picture or a resize puts back the whole frame.
             const QRect restore = wholeFrameStale_ ? frameBitmap_.rect() : (itemsRect_ | ToQRect(previous));
             wholeFrameStale_ = false;
+            composePending_ = false;
             CopyPixels(frameBitmap_, chartBitmap_, restore);
             QPainter painter(&frameBitmap_);
             if (newData) {
@@ -594,6 +611,11 @@ DisplayTickResult ChartFrame::RunDisplayTick(bool ownShipMoved, const std::funct
             ++result.framesComposed;
     }
     if (OverlayRedrawPending) renderAndCompose();
+    // After a resize nothing above may have come: the items go onto the kept picture now.
+    if (composePending_) {
+        RefreshOwnShipPixel();
+        if (!ComposeChartFrame(true).isNull()) ++result.framesComposed;
+    }
     return result;
 }
 

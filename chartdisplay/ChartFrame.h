@@ -161,7 +161,9 @@ class ChartFrame {
 public:
     explicit ChartFrame(QSize size = QSize());
 
-    // Both bitmaps get the paint box's size; the chart picture must be taken again.
+    // Both bitmaps get the paint box's size; the chart picture must be taken again. Until
+    // it is, the last one is shown where it still lies, and the next display tick draws
+    // the items on it.
     void Resize(QSize size);
     QSize Size() const { return chartBitmap_.size(); }
     const QImage& ChartBitmap() const { return chartBitmap_; }
@@ -252,6 +254,10 @@ private:
     // last frame (new picture, resize, drawn on), so the next frame copies all of it.
     QRect itemsRect_;
     bool wholeFrameStale_ = true;
+    // The chart bitmap holds the last picture (with its static layer) moved over a resize.
+    bool provisionalPicture_ = false;
+    // A resize left the frame without its items.
+    bool composePending_ = false;
 };
 
 // The chart paint box: paints the frame bitmap's damaged part; nothing while

@@ -79,6 +79,34 @@ TEST_F(ChartFrameTest, ItemsAreDrawnIntoTheFrameNotIntoTheChartBitmap) {
     for (int x = 410; x <= 414; ++x) EXPECT_EQ(frame.FrameBitmap().pixelColor(x, 300), QColor(200, 200, 200)) << x;
 }
 
+// The window changes size (shown by the window system, a panel closed): until the view
+// has drawn the picture of the new size, the last one stays where its positions now lie
+// and the next tick draws the ship on it, however long that picture takes.
+TEST_F(ChartFrameTest, AfterAResizeTheNextTickDrawsTheItemsOnTheLastPicture) {
+    frame.RenderChartPicture();
+    frame.ComposeChartFrame(true);
+    ChartPictureReady = false;
+    ChartRepaintRequested = false;
+    OverlayRedrawPending = false;
+    frame.Resize(QSize(820, 640));
+    view.centrePixel = {410, 320};
+    const int paints = view.paintCalls;
+    const DisplayTickResult r = frame.RunDisplayTick(false);
+    EXPECT_EQ(r.picturesRendered, 0);
+    EXPECT_EQ(r.framesComposed, 1);
+    EXPECT_EQ(view.paintCalls, paints);
+    const QImage& shown = frame.FrameBitmap();
+    bool ring = false;
+    for (int x = 420; x <= 424; ++x) ring |= shown.pixelColor(x, 320) == QColor(255, 0, 0);
+    EXPECT_TRUE(ring) << "no own ship after the resize";
+    EXPECT_EQ(shown.pixelColor(15, 25), QColor(200, 200, 200)) << "the last picture is not kept";
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::black)) << "outside the last picture";
+    // The picture of the new size replaces it whole.
+    OverlayRedrawPending = true;
+    frame.RunDisplayTick(false);
+    EXPECT_EQ(frame.FrameBitmap().pixelColor(5, 5), QColor(200, 200, 200));
+}
+
 TEST_F(ChartFrameTest, TwoRedrawRequestsBeforeATickGiveOneRedraw) {
     OverlayRedrawPending = true;
     OverlayRedrawPending = true;

@@ -274,9 +274,9 @@ TEST_F(AisTargetsWiringTest, OwnStaticDataRefreshesTheOpenOwnShipWindow) {
 
 // The target window's "CPA" box: ticked, the CPA points of the target it shows are drawn
 // on the chart (colour 25); the danger CPA display is off, so nothing else draws them.
-// Set aside: on a busy machine the CPA point is not always in the frame the test reads
-// after the box is ticked (a race still to be found); run it with
-// --gtest_also_run_disabled_tests.
+// Set aside: the chart follows the ship (Auto, 10 kn) and may move between the CPA
+// point's pixel worked out here and the frames read, which then look for it where it no
+// longer is; run it with --gtest_also_run_disabled_tests.
 TEST_F(AisTargetsWiringTest, DISABLED_TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
     port = FreeInputPort(39500);
     ASSERT_NE(port, 0);

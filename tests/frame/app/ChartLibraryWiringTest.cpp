@@ -109,7 +109,10 @@ TEST_F(ChartLibraryWiringTest, SetupListOpensTheLibraryWhichCentresAndFillsTheMa
         form->iTimers1Timer1();
         return !form->AutoPressPending && !form->ScaleApplyPending;
     }));
-    // The Setup page's list opens it, on a screen-sized main window.
+    // The Setup page's list opens it, on a screen-sized main window: the navigator sees
+    // the window before using its list, and its show (maximised on the screen) would
+    // undo a size given before.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     form->resize(1920, 1080);
     QCoreApplication::processEvents();
     ASSERT_NE(form->cmbSetup, nullptr);

@@ -59,7 +59,9 @@ protected:
         display->BeginUpdate();
         display->CenterOnPosition(geodesy::ToUnits(centre));
         display->EndUpdate(false);
-        if (!WaitFor([] { return MainPictureReported.load(); })) return false;
+        // The picture of this place: one of an earlier view may be reported after the
+        // request was made.
+        if (!WaitFor([&] { return MainPictureReported.load() && display->PictureIsCurrent(); })) return false;
         form->iTimers1Timer1();
         return true;
     }
@@ -280,9 +282,7 @@ TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
 
 // "Select EP for DR" with a live GPS still sending: the picked EP holds the own ship
 // until "DR off"; the fixes move it again from then on.
-// Set aside: on a busy machine the ship is sometimes not at the EP right after the pick (a
-// race still to be found); run it with --gtest_also_run_disabled_tests.
-TEST_F(RouteDraftWindowsTest, DISABLED_DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUntilDrOff) {
+TEST_F(RouteDraftWindowsTest, DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUntilDrOff) {
     const int port = FreeInputPort(39600);
     ASSERT_NE(port, 0);
     ASSERT_TRUE(Start([&](SettingsRecordData& s) {
@@ -299,10 +299,12 @@ TEST_F(RouteDraftWindowsTest, DISABLED_DeadReckoningFromAPickedEpHoldsAgainstThe
                                  Sentence("WIMWV,045.0,R," + std::to_string(wind) + ".0,M,A");
         gps.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
         const QString shown = QString::number(wind) + QStringLiteral(".0");
+        // Also until the chart has followed the ship to it: a re-centre still waiting for
+        // a busy view would move the chart away under the clicks that follow.
         return WaitFor([&] {
             form->iTimers1Timer1();
             form->iTimers1Timer3();  // the second's work shows the wind
-            return form->txWndSpd->text() == shown;
+            return form->txWndSpd->text() == shown && !form->FollowRecentrePending;
         });
     };
     ASSERT_TRUE(fix("4030.000,S,02001.800,W"));

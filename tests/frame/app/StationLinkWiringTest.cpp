@@ -464,11 +464,9 @@ TEST_F(StationLinkWiringTest, ViewQueriesSetTheServerViewsScaleRotationAndCentre
     ASSERT_NE(display, nullptr);
     ASSERT_TRUE(WaitFor([&] { return display->IsInitialised(); }));
     // Pixels name positions of the last picture drawn: the one at the new scale and
-    // rotation is waited for before the pixel is read.
-    ASSERT_TRUE(WaitFor([&] {
-        QCoreApplication::processEvents();
-        return !server->IsBackgroundBusy();
-    }));
+    // rotation is waited for before the pixel is read (an idle drawing thread may not
+    // have woken for it yet).
+    ASSERT_TRUE(WaitFor([&] { return display->PictureIsCurrent(); }));
     geodesy::UnitPoint expected{};
     ASSERT_TRUE(display->PixelToPosition({100, 80}, expected));
     AskWhileRunning(queryPort, "$PZNQZ,3,100,80,1,25000\r\n", 0);
