@@ -113,6 +113,7 @@ TEST_F(ChartLibraryWiringTest, SetupListOpensTheLibraryWhichCentresAndFillsTheMa
     // the window before using its list, and its show (maximised on the screen) would
     // undo a size given before.
     ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    form->showNormal();  // a maximised window keeps the test screen's size
     form->resize(1920, 1080);
     QCoreApplication::processEvents();
     ASSERT_NE(form->cmbSetup, nullptr);
