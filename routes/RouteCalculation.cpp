@@ -221,8 +221,7 @@ bool RouteCalculation::RecalculateRoute(bool fill) {
     if (!fill && departureTimesUsed) {
         r = -1;
         const int k = CurrentRoute == &SecondaryRoute ? 1 : 0;
-        if (DepartureApplies(k))
-            baseTime = static_cast<double>(UtcFromLocalDateTime(departureTime[static_cast<std::size_t>(k)]));
+        baseTime = static_cast<double>(UtcFromLocalDateTime(departureTime[static_cast<std::size_t>(k)]));
     }
 
     totalDistance = 0.0f;
@@ -240,7 +239,8 @@ bool RouteCalculation::RecalculateRoute(bool fill) {
         route.wp[count].lat = cursor.lat;
     }
 
-    // The ETAs count from the ship at the active waypoint only for the monitored route;
+    // The ETAs count from the ship at the active waypoint only for the monitored route
+    // (with a departure of the weather panel, the ship sets out from where it is then);
     // any other route counts from its first waypoint.
     const bool fromShip =
         r == -1 && CurrentRoute == &PrimaryRoute && (routeMonitored ? routeMonitored() : ActiveWaypoint >= 1);
@@ -402,15 +402,8 @@ void RouteCalculation::UpdateCaption() {
 // Date-time values (days) carry rounding error of a few microseconds: their differences
 // are rounded to whole seconds here and below, never truncated, so that 12:30 stays
 // 1800 s after 12:00.
-bool RouteCalculation::DepartureApplies(int k) const {
-    if (!departureTimesUsed) return false;
-    // The monitored route is under way: its times count from the ship now.
-    const bool monitored = routeMonitored ? routeMonitored() : ActiveWaypoint >= 1;
-    return k != 0 || !monitored;
-}
-
 double RouteCalculation::DepartureOffset(int k, double nowLocal) const {
-    if (!DepartureApplies(k)) return 0.0;
+    if (!departureTimesUsed) return 0.0;
     return std::round((departureTime[static_cast<std::size_t>(k)] - nowLocal - SettingsRecord.time_zone / 144.0) *
                       kSecondsPerDay);
 }
@@ -512,7 +505,7 @@ int RouteCalculation::BuildRouteWeatherPoints(std::vector<TWRoutePoint>& points,
     if (!RecalculateRoute(false)) return 0;
 
     const std::time_t now = clock ? clock() : std::time(nullptr);
-    const double base = DepartureApplies(k - 1) ? departureTime[static_cast<std::size_t>(k - 1)] : LocalDateTime(now);
+    const double base = departureTimesUsed ? departureTime[static_cast<std::size_t>(k - 1)] : LocalDateTime(now);
     const double first = std::round((start - base) * kSecondsPerDay);
     const double last = std::round((end - base) * kSecondsPerDay);
     const double departure = route->wp[0].etaOffset;

@@ -155,9 +155,6 @@ public:
 private:
     std::string& Cell(int row, int column);
     void EnsureRows(int count);
-    // Whether route k (0 or 1) is timed from the weather panel's departure rather than
-    // from now: not for the monitored route, which the ship already sails.
-    bool DepartureApplies(int k) const;
     // Departure offset D(k) in seconds (k 0 or 1).
     double DepartureOffset(int k, double nowLocal) const;
     // Result and position of route k (0 or 1) at s seconds after now.

@@ -465,9 +465,10 @@ TEST_F(RouteTimingTest, WeatherPointsEveryQuarterHourWhileUnderWay) {
     EXPECT_EQ(points.size(), 7u);
 }
 
-TEST_F(RouteTimingTest, TheMonitoredRouteIsTimedFromTheShipNowNotFromADeparture) {
-    // Route 1 monitored at 10:00 with the ship 2.5 NM short of waypoint 1 (at 10 kn a
-    // quarter of an hour); route 2 the same route waiting for its 12:00 departure.
+TEST_F(RouteTimingTest, TheMonitoredRouteSetsOutFromTheShipAtItsDeparture) {
+    // Route 1 monitored with the ship 2.5 NM short of waypoint 1 (at 10 kn a quarter of
+    // an hour) and the weather panel's departure at 12:00; route 2 the same route, also
+    // departing at 12:00, from its first waypoint.
     MakeRoute(SecondaryRoute, {start, Along(10, 0, 0, 10)});
     monitored = true;
     ActiveWaypoint = 1;
@@ -475,20 +476,27 @@ TEST_F(RouteTimingTest, TheMonitoredRouteIsTimedFromTheShipNowNotFromADeparture)
     std::vector<TWRoutePoint> points;
     ASSERT_EQ(calc.BuildRouteWeatherPoints(points, 1, Time(10, 0), Time(14, 0)), 1);
     ASSERT_FALSE(points.empty());
-    EXPECT_NEAR(points.front().time, Time(10, 0), 1e-6) << "the ship sails it now";
-    EXPECT_NEAR(DistanceNm(start, {points.front().lon, points.front().lat}), 7.5, 0.01);
-    EXPECT_NEAR(points.back().time, Time(10, 15), 1e-6) << "and reaches its end a quarter later";
+    // The legs behind the ship are timed back from it: at 12:00 it is where it is now.
+    bool atDeparture = false;
+    for (const TWRoutePoint& p : points) {
+        if (std::abs(p.time - Time(12, 0)) > 1e-6) continue;
+        atDeparture = true;
+        EXPECT_NEAR(DistanceNm(start, {p.lon, p.lat}), 7.5, 0.01) << "the ship sets out from where it is";
+    }
+    EXPECT_TRUE(atDeparture);
+    EXPECT_NEAR(points.back().time, Time(12, 15), 1e-6) << "and reaches the end a quarter later";
     ASSERT_EQ(calc.BuildRouteWeatherPoints(points, 2, Time(10, 0), Time(14, 0)), 1);
-    EXPECT_NEAR(points.front().time, Time(12, 0), 1e-6) << "route 2 keeps its departure";
+    EXPECT_NEAR(points.front().time, Time(12, 0), 1e-6) << "route 2 leaves its first waypoint then";
 
     struct Case {
         const char* name;
         int hour, minute, route, result;
         double alongNm;
     } cases[] = {
-        {"route 1 now", 10, 0, 1, 2, 7.5},
-        {"route 1 after its end", 10, 20, 1, 3, 10.0},
-        {"route 2 before its departure", 10, 0, 2, 1, 0.0},
+        {"route 1 at its departure", 12, 0, 1, 2, 7.5},
+        {"route 1 after its end", 12, 20, 1, 3, 10.0},
+        {"route 1 before it reaches the ship's place", 11, 45, 1, 2, 5.0},
+        {"route 2 before its departure", 11, 45, 2, 1, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,7 +505,7 @@ TEST_F(RouteTimingTest, TheMonitoredRouteIsTimedFromTheShipNowNotFromADeparture)
     }
     double first = 0.0, last = 0.0;
     ASSERT_TRUE(calc.GetRouteTimeSpans(first, last));
-    EXPECT_NEAR(first, Time(9, 15), 1.5 / 86400) << "route 1 left waypoint 0 three quarters ago";
+    EXPECT_NEAR(first, Time(11, 15), 1.5 / 86400) << "route 1 left waypoint 0 three quarters before";
     EXPECT_NEAR(last, Time(13, 0), 1.5 / 86400);
 }
 

@@ -583,16 +583,20 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndSh
     ASSERT_EQ(WeatherDlg2->FGraphSource, 3) << "the Route 1 source fell back";
     Ticks();
 
-    // The series cover the route from the ship now to its end: each point lies where the
-    // ship, sailing on from where it is now at the leg speed, is at the point's time.
+    // The series cover the route from the Timeline's departure (the next full hour, which
+    // the pickers show) to its end, the ship setting out from where it is: each point lies
+    // where the ship, sailing on from there at the leg speed, is at the point's time.
     const std::vector<TWRoutePoint>& points = WeatherDlg2->FRoute1Points;
     ASSERT_FALSE(points.empty());
+    const double departure = RouteTableCalculation().departureTime[0];
     const double now = LocalDateTimeNow();
+    ASSERT_GT(departure, now);
+    ASSERT_LE(departure, now + 1.0 / 24.0) << "the departure is not the next full hour";
     const geodesy::LatLon ship{OwnShipState.position1Lat, OwnShipState.position1Lon};
     const double total = geodesy::RhumbInverse(route.front(), route.back()).distanceNm;
     const double sailedNow = geodesy::RhumbInverse(route.front(), ship).distanceNm;
-    const double arrival = now + (total - sailedNow) / kLegSpeedKn / 24.0;
-    EXPECT_LE(points.front().time, now + 900.0 / 86400.0) << "the series starts with the ship now";
+    const double arrival = departure + (total - sailedNow) / kLegSpeedKn / 24.0;
+    EXPECT_LE(points.front().time, departure + 900.0 / 86400.0) << "the series starts with the departure";
     EXPECT_GT(points.back().time, arrival - 960.0 / 86400.0) << "and ends at the route's end";
     EXPECT_LE(points.back().time, arrival + 60.0 / 86400.0);
     const auto speeds = WeatherDlg2->KVWGraph->DrawnSeries(4, 15);
@@ -604,7 +608,7 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndSh
         SCOPED_TRACE(i);
         const TWRoutePoint& p = points[i];
         const geodesy::LatLon place = geodesy::FromUnits({p.lon, p.lat});
-        const double sailed = sailedNow + (p.time - now) * 24.0 * kLegSpeedKn;
+        const double sailed = sailedNow + (p.time - departure) * 24.0 * kLegSpeedKn;
         EXPECT_NEAR(geodesy::RhumbInverse(route.front(), place).distanceNm, sailed, 0.1)
             << "the point is not where the ship is at its time";
         double t = p.time;
@@ -629,7 +633,7 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndSh
     }
     EXPECT_TRUE(red && clear) << "the route crosses the zone";
 
-    // The time cursor at the ship's time now shows the wind where the ship is.
+    // The time cursor at the series' first time shows the wind of its first point.
     WeatherDlg2->KVWGraph->SetCursorTime(points.front().time);
     double underCursor = 0.0;
     ASSERT_EQ(WeatherDlg2->KVWGraph->get_ValueUnderCursor(4, 15, &underCursor), S_OK);
