@@ -79,7 +79,7 @@ std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
 }
 
 TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
-    const int port = FreeInputPort(39200);
+    const int port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
@@ -189,7 +189,7 @@ std::string OwnStaticData(std::uint32_t mmsi, const std::string& name) {
 // and the voyage data set in the own ship's page go back to where the transponder sends
 // from, not to the GPS that shares the input.
 TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
-    port = FreeInputPort(39300);
+    port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
@@ -243,7 +243,7 @@ TEST_F(AisTargetsWiringTest, ATransponderOnTheUdpInputGetsTheVoyageData) {
 // New static data from the own transponder while the target window shows the own ship:
 // the window shows the new name at once.
 TEST_F(AisTargetsWiringTest, OwnStaticDataRefreshesTheOpenOwnShipWindow) {
-    port = FreeInputPort(39400);
+    port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
@@ -278,7 +278,7 @@ TEST_F(AisTargetsWiringTest, OwnStaticDataRefreshesTheOpenOwnShipWindow) {
 // point's pixel worked out here and the frames read, which then look for it where it no
 // longer is; run it with --gtest_also_run_disabled_tests.
 TEST_F(AisTargetsWiringTest, DISABLED_TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
-    port = FreeInputPort(39500);
+    port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotAis, 0}});

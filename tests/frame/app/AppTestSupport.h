@@ -1,6 +1,9 @@
 #pragma once
 // Shared pieces of the main-window tests: the application object, a fresh program
 // folder, captured traces and message boxes, and a scripted chart core.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <chrono>
 #include <condition_variable>
@@ -40,7 +43,6 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/SettingsRecord.h"
-#include "platform/net/UdpListener.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/OwnShipState.h"
@@ -351,17 +353,23 @@ inline bool WriteStartSettings(const std::filesystem::path& folder,
 }
 
 // A UDP port network input 1 can listen on (all addresses), free at the moment of
-// asking: the first free one of the 100 from `first`; 0 when none is. Tests give each a
-// range of their own, so that two running at once do not take the same port.
-inline int FreeInputPort(int first) {
-    platform::UdpListener probe;
-    for (int candidate = first; candidate < first + 100; ++candidate) {
-        if (probe.Listen("0.0.0.0", candidate)) {
-            probe.Close();
-            return candidate;
-        }
-    }
-    return 0;
+// asking; 0 when the system gives none. The system picks it from its ephemeral range,
+// so that tests running at once in other processes do not take the same port (a fixed
+// range probed by each test let two of them find one port free, and the datagrams of
+// one went to the other's workstation).
+inline int FreeInputPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
 }
 
 // A sensor slot and the sentence code that feeds it (SensorConfig.h's kSlot and kCode).

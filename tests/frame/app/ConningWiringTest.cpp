@@ -43,7 +43,7 @@ protected:
     // Starts the main window with network input 1 on a free UDP port feeding position 1
     // (GGA), course 1 (VTG), heading 1 (HDT) and the wind; returns the port.
     int StartWithNetworkInput() {
-        const int port = FreeInputPort(39400);
+        const int port = FreeInputPort();
         if (port == 0) return 0;
         const bool written = WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
             s.boat_length = 100;

@@ -208,6 +208,9 @@ TEST_F(KeyboardShortcutsTest, WheelStepsOnlyTheFocusedBox) {
     form->tbBoatOff->setFocus();
     const std::vector<int> before = positions();
     const int step = form->Scale.scaleStep;
+    // What the start-up's own timers asked of the view while the window was activated
+    // is not the wheel's.
+    main.Clear();
     QWheelEvent wheel(QPointF(50, 50), form->MapBox->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(form->MapBox, &wheel);

@@ -270,7 +270,7 @@ TEST_F(MainLoopTest, CtrlPrintScreenWritesAJpegNamedByTheTime) {
 TEST_F(MainLoopTest, FeedOverUdpMovesTheOwnShip) {
     TForm1& f = MakeForm();
     // Network input 1 listens on a free loopback port; position and course from it.
-    const int port = FreeInputPort(39000);
+    const int port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}});
@@ -318,7 +318,7 @@ protected:
     // Starts with network input 1 as the position source, sends `fix` between the first
     // stage and the first picture, and completes the start-up.
     TForm1& StartWithFixDuringLoad(const std::string& fix, const std::function<void(SettingsRecordData&)>& more) {
-        port_ = FreeInputPort(39400);
+        port_ = FreeInputPort();
         EXPECT_NE(port_, 0);
         TForm1& f = MakeForm([&](SettingsRecordData& s) {
             FeedFromNetworkInput1(s, port_, {{kSlotPosition1, kCodeGGA}});
@@ -386,7 +386,7 @@ TEST_F(FixWhileChartsLoadTest, AStoredPositionIsMovedOnlyFromTheSecondFixOn) {
 // The wind over the real UDP input: none before a wind sentence, "---" from the time-out
 // on, also past the next minute's work, and the wind back with the next sentence.
 TEST_F(MainLoopTest, ALostWindStaysLostUntilAWindSentenceComes) {
-    const int port = FreeInputPort(39300);
+    const int port = FreeInputPort();
     ASSERT_NE(port, 0);
     TForm1& f = MakeForm([&](SettingsRecordData& s) { FeedFromNetworkInput1(s, port, {{kSlotWind, 0}}); });
     ASSERT_TRUE(StartUp(f));

@@ -40,7 +40,7 @@ std::string TodayUtc() {
 
 TEST_F(OutputsWiringTest, ConningClientsGetTheFeedAndTheThreadEndsWithTheDevices) {
     // Network input 1 listens on a free loopback port for position, course and heading.
-    const int inputPort = FreeInputPort(39500);
+    const int inputPort = FreeInputPort();
     ASSERT_NE(inputPort, 0);
     NmeaServerPort = FreeTcpPort();
     {

@@ -334,7 +334,7 @@ TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinu
 }
 
 TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
-    const int port = FreeInputPort(39600);
+    const int port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_NO_FATAL_FAILURE(StartShown([&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotRoute, 0}});
@@ -463,7 +463,7 @@ TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheR
 }
 
 TEST_F(RouteBarOnShippedChartTest, EachMonitoringReadoutIsNamedWithItsUnitAndFits) {
-    const int port = FreeInputPort(39700);
+    const int port = FreeInputPort();
     ASSERT_NE(port, 0);
     Start([&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}});

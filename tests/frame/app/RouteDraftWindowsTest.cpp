@@ -283,7 +283,7 @@ TEST_F(RouteDraftWindowsTest, LineOfPositionFromChartClicksAndMarkEp) {
 // "Select EP for DR" with a live GPS still sending: the picked EP holds the own ship
 // until "DR off"; the fixes move it again from then on.
 TEST_F(RouteDraftWindowsTest, DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUntilDrOff) {
-    const int port = FreeInputPort(39600);
+    const int port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(Start([&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotWind, 0}});
