@@ -188,7 +188,12 @@ TEST_F(TideWindowTest, WithTheDataSetOnTheStationsAreDrawnAndAClickOnOneOpensIt)
         display->SetScale(40000, 0);
         display->EndUpdate(false);
         MapView* view = ChartWindowHost().MainView();
-        if (!WaitFor([view] { return MainPictureReported.load() && view && !view->IsBackgroundBusy(); })) return false;
+        // A pass that started before the move may report first: wait for the picture of
+        // the view as it now stands.
+        if (!WaitFor([view] {
+                return MainPictureReported.load() && view && !view->IsBackgroundBusy() && view->FrontPictureIsCurrent();
+            }))
+            return false;
         f.iTimers1Timer1();
         return display->PositionToPixel(station, pixel) && f.MapBox->rect().contains(pixel.x, pixel.y) &&
                QApplication::widgetAt(f.MapBox->mapToGlobal(QPoint(pixel.x, pixel.y))) == f.MapBox;
