@@ -15,13 +15,15 @@ namespace chartengine {
 namespace fs = std::filesystem;
 
 const std::array<WorldLevel, 3>& WorldLevels() {
-    // Bands 1 to 3 are drawn up to 1:infinity, 1:4 000 000 and 1:1 500 000 (ZoomOutLimit),
-    // and the most detailed band drawn claims the picture first: intermediate shorelines
-    // (1 km) to 1:1 500 000, low (5 km) to 1:4 000 000, crude (25 km) beyond.
+    // Band 1 is drawn at every scale, band 2 up to 1:4 000 000 (ZoomOutLimit); of the
+    // datasets drawn the most detailed claims the picture first. So the intermediate
+    // shorelines (1 km) are drawn to 1:4 000 000 and the low ones (5 km) beyond; the crude
+    // ones (25 km), always built (the route finder's land), are seen only at scales for
+    // which no finer resolution is installed.
     static constexpr std::array<WorldLevel, 3> kLevels = {{
         {'c', kWorldCellName, 1, 10000000},
-        {'l', "WORLD001", 2, 3000000},
-        {'i', "WORLD002", 3, 1000000},
+        {'l', "WORLD001", 1, 3000000},
+        {'i', "WORLD002", 2, 1000000},
     }};
     return kLevels;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The base chart "World": land (LNDARE) and coastline (COALNE) of the whole earth from
 // the GSHHG shorelines (Debian's gmt-gshhg-low, binned netCDF files), so that the chart
-// is never empty. Each resolution installed is a dataset of its own band: the crude
-// shorelines are drawn at the smallest scales only, since seen closer their 25 km
+// is never empty. Each resolution installed is a dataset of its own, drawn at the scales
+// that suit it: seen at 1:1 000 000 or even 1:10 000 000 the crude shorelines' 25 km
 // generalisation cuts wedges of water into the shores and fills parts of the bays with land.
 #include <array>
 #include <filesystem>
