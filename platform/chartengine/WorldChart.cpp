@@ -14,6 +14,26 @@ namespace chartengine {
 
 namespace fs = std::filesystem;
 
+const std::array<WorldLevel, 3>& WorldLevels() {
+    // Band 1 is drawn at every scale, band 2 up to 1:4 000 000 (ZoomOutLimit); of the
+    // datasets drawn the most detailed claims the picture first. So the intermediate
+    // shorelines (1 km) are drawn to 1:4 000 000 and the low ones (5 km) beyond; the crude
+    // ones (25 km), always built (the route finder's land), are seen only at scales for
+    // which no finer resolution is installed.
+    static constexpr std::array<WorldLevel, 3> kLevels = {{
+        {'c', kWorldCellName, 1, 10000000},
+        {'l', "WORLD001", 1, 3000000},
+        {'i', "WORLD002", 2, 1000000},
+    }};
+    return kLevels;
+}
+
+bool IsWorldCell(const std::string& cellName) {
+    for (const WorldLevel& l : WorldLevels())
+        if (cellName == l.cellName) return true;
+    return false;
+}
+
 std::optional<fs::path> FindGshhgFile(char resolution) {
     const std::string name = std::string("binned_GSHHS_") + resolution + ".nc";
     for (const char* folder :
@@ -56,6 +76,9 @@ private:
     int id_ = 0;
     bool ok_ = false;
 };
+
+// Vertices per coastline object.
+constexpr std::size_t kCoastlinePiece = 1000;
 
 struct Segment {
     int polygon = 0;
@@ -111,7 +134,7 @@ std::vector<geodesy::LatLon> ClipLon(const std::vector<geodesy::LatLon>& ring, d
 
 }  // namespace
 
-bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
+bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error, const WorldLevel& level) {
     std::string ignored;
     std::string& err = error ? *error : ignored;
     NcFile nc(file);
@@ -169,16 +192,16 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
     const std::uint16_t coalneCode = coalne ? coalne->code : 30, lndareCode = lndare ? lndare->code : 71;
 
     out = Dataset{};
-    out.header.cellName = kWorldCellName;
-    out.header.fileName = std::string(kWorldCellName) + ".000";
+    out.header.cellName = level.cellName;
+    out.header.fileName = std::string(level.cellName) + ".000";
     out.header.edition = 1;
-    out.header.intendedUsage = 1;
-    out.header.compilationScale = 10000000;
+    out.header.intendedUsage = level.scaleBand;
+    out.header.compilationScale = level.compilationScale;
     out.header.depthUnits = out.header.heightUnits = out.header.positionUnits = 1;
     out.header.horizontalDatum = 2;  // WGS 84
     out.header.comment = "Shorelines: GSHHG (" + file.filename().string() + ")";
-    out.scaleBand = 1;
-    out.guid = DatasetGuid(kWorldCellName);
+    out.scaleBand = level.scaleBand;
+    out.guid = DatasetGuid(level.cellName);
     std::uint32_t id = 1;
 
     // Chain the land/ocean segments of each shoreline polygon into one outline.
@@ -212,7 +235,15 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
                         break;
                     }
             }
-            out.objects.push_back(LineObject(id++, coalneCode, Primitive::Line, line));
+            // The coastline in pieces, so that a picture of one coast does not project the
+            // whole continent's.
+            for (std::size_t from = 0; from + 1 < line.size(); from += kCoastlinePiece) {
+                const std::size_t to = std::min(line.size(), from + kCoastlinePiece + 1);
+                out.objects.push_back(
+                    LineObject(id++, coalneCode, Primitive::Line,
+                               std::vector<geodesy::LatLon>(line.begin() + static_cast<std::ptrdiff_t>(from),
+                                                            line.begin() + static_cast<std::ptrdiff_t>(to))));
+            }
             double minLon = 1e9, maxLon = -1e9;
             for (const auto& p : line) {
                 minLon = std::min(minLon, p.lon);
@@ -249,36 +280,53 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error) {
             }
         }
     }
-    for (const ChartObject& o : out.objects) {
-        out.bounds.Include({o.bounds.west, o.bounds.south});
-        out.bounds.Include({o.bounds.east, o.bounds.north});
-    }
+    // Every resolution covers the whole earth, and its bounds say so: a finer one is then
+    // never taken for a chart that no coarser one holds, and each is drawn in its band only.
     Polygon world;
     world.rings.push_back({geodesy::ToUnits({-90, -180}), geodesy::ToUnits({-90, 179.9999999}),
                            geodesy::ToUnits({90, 179.9999999}), geodesy::ToUnits({90, -180}),
                            geodesy::ToUnits({-90, -180})});
+    for (const UnitPoint& p : world.rings.front()) out.bounds.Include(p);
     out.coverage.push_back(world);
     return !out.objects.empty();
+}
+
+bool ReadWorldShorelines(std::vector<Dataset>& out, std::string* error, const fs::path& crudeFile) {
+    std::string ignored;
+    std::string& err = error ? *error : ignored;
+    out.clear();
+    for (const WorldLevel& level : WorldLevels()) {
+        const bool crude = &level == &WorldLevels()[0];
+        std::optional<fs::path> file;
+        if (!crudeFile.empty()) {
+            if (!crude) break;
+            file = crudeFile;
+        } else {
+            file = FindGshhgFile(level.resolution);
+        }
+        if (!file) {
+            if (!crude) continue;
+            err = "GSHHG shorelines not installed (gmt-gshhg-low)";
+            return false;
+        }
+        Dataset ds;
+        if (!ReadGshhg(*file, ds, &err, level)) return false;
+        out.push_back(std::move(ds));
+    }
+    return true;
 }
 
 bool BuildWorldChart(const fs::path& databaseFile, std::string* error, const fs::path& gshhgFile) {
     std::string ignored;
     std::string& err = error ? *error : ignored;
-    fs::path source = gshhgFile;
-    if (source.empty()) {
-        auto found = FindGshhgFile('c');
-        if (!found) {
-            err = "GSHHG shorelines not installed (gmt-gshhg-low)";
-            return false;
-        }
-        source = *found;
-    }
-    Dataset world;
-    if (!ReadGshhg(source, world, &err)) return false;
+    std::vector<Dataset> world;
+    if (!ReadWorldShorelines(world, &err, gshhgFile)) return false;
     ChartStore store;
     if (!store.Open(databaseFile, true, &err, kWorldDatabaseName)) return false;
     const S57Dictionary& dict = S57Dictionary::Instance();
-    return store.WriteDataset(world, {}, &err, [&dict](std::uint16_t c) { return dict.ValueType(c); });
+    for (const Dataset& ds : world)
+        if (!store.WriteDataset(ds, {}, &err, [&dict](std::uint16_t c) { return dict.ValueType(c); })) return false;
+    return true;
 }
 
 bool EnsureWorldChart(std::string* error) {
@@ -287,7 +335,14 @@ bool EnsureWorldChart(std::string* error) {
     if (!path) return false;
     if (fs::exists(*path, ec)) {
         ChartStore store;
-        if (store.Open(*path, false, error) && store.FindDataset(kWorldCellName)) return true;
+        bool complete = store.Open(*path, false, error);
+        // A database built before a resolution was installed (or before it was read) is
+        // built again with it.
+        const auto& levels = WorldLevels();
+        for (std::size_t k = 0; complete && k < levels.size(); ++k)
+            if (k == 0 || FindGshhgFile(levels[k].resolution))
+                complete = store.FindDataset(levels[k].cellName).has_value();
+        if (complete) return true;
     }
     return BuildWorldChart(*path, error);
 }

@@ -1,30 +1,54 @@
 #pragma once
 // The base chart "World": land (LNDARE) and coastline (COALNE) of the whole earth from
-// the GSHHG shorelines (Debian's gmt-gshhg-low, binned netCDF files), stored as one
-// overview-band dataset so that the chart is never empty.
+// the GSHHG shorelines (Debian's gmt-gshhg-low, binned netCDF files), so that the chart
+// is never empty. Each resolution installed is a dataset of its own, drawn at the scales
+// that suit it: seen at 1:1 000 000 or even 1:10 000 000 the crude shorelines' 25 km
+// generalisation cuts wedges of water into the shores and fills parts of the bays with land.
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/chartengine/ChartModel.h"
 
 namespace chartengine {
 
 constexpr const char* kWorldDatabaseName = "World";
-constexpr const char* kWorldCellName = "WORLD000";
+constexpr const char* kWorldCellName = "WORLD000";  // the crude shorelines, always built
+
+// One resolution of the shorelines and the dataset it becomes.
+struct WorldLevel {
+    char resolution;       // GSHHG: 'c' crude, 'l' low, 'i' intermediate
+    const char* cellName;  // dataset name
+    int scaleBand;         // navigational purpose: the scales at which it is drawn
+    int compilationScale;
+};
+// Least detailed first; the first is required, the others are built when installed.
+const std::array<WorldLevel, 3>& WorldLevels();
+// Whether a dataset name is one of the World shorelines' datasets.
+bool IsWorldCell(const std::string& cellName);
 
 // The GSHHG binned shoreline file of a resolution ('c' crude, 'l' low, 'i' intermediate),
 // looked up in the installed gmt-gshhg folders.
 std::optional<std::filesystem::path> FindGshhgFile(char resolution = 'c');
 
-// Reads the shorelines into a dataset: COALNE lines for every shoreline of level 1
-// (land/ocean), LNDARE areas for the land polygons whose outline closes.
-bool ReadGshhg(const std::filesystem::path& file, Dataset& out, std::string* error = nullptr);
+// Reads the shorelines into a dataset of `level`: COALNE lines for every shoreline of
+// level 1 (land/ocean), LNDARE areas for the land polygons whose outline closes.
+bool ReadGshhg(const std::filesystem::path& file, Dataset& out, std::string* error = nullptr,
+               const WorldLevel& level = WorldLevels()[0]);
+// The datasets of every installed resolution, least detailed first. With crudeFile only
+// that file is read (as the crude dataset). False when the crude shorelines are missing
+// or any file cannot be read.
+bool ReadWorldShorelines(std::vector<Dataset>& out, std::string* error = nullptr,
+                         const std::filesystem::path& crudeFile = {});
 
-// Builds (or rebuilds) the World database in file from the GSHHG file (found when empty).
+// Builds (or rebuilds) the World database in file from the GSHHG files (one crude file
+// when gshhgFile is given).
 bool BuildWorldChart(const std::filesystem::path& databaseFile, std::string* error = nullptr,
                      const std::filesystem::path& gshhgFile = {});
-// Builds <charts folder>/World.db when it is missing. True when it exists afterwards.
+// Builds <charts folder>/World.db when it is missing or lacks the dataset of an
+// installed resolution. True when it exists afterwards.
 bool EnsureWorldChart(std::string* error = nullptr);
 
 }  // namespace chartengine

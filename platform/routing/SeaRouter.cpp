@@ -340,6 +340,10 @@ void SeaRouter::SetCharts(const std::vector<chartengine::ChartDatabasePtr>& data
         if (!db) continue;
         for (const chartengine::DatasetPtr& ds : db->datasets) {
             if (!ds) continue;
+            // Of the shorelines' resolutions the router takes the crude one: the finer
+            // ones draw the same coasts closer up and would only multiply its work.
+            if (chartengine::IsWorldCell(ds->header.cellName) && ds->header.cellName != chartengine::kWorldCellName)
+                continue;
             const int rank = DatasetRank(*db, *ds);
             // The base shorelines cover the whole earth: no coverage of their own needed.
             if (rank != kBaseRank)

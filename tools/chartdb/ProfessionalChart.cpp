@@ -20,23 +20,14 @@ void RemoveDatabaseFiles(const fs::path& file) {
 
 bool BuildInto(const fs::path& file, double atUtcSeconds, std::string& err, const fs::path& gshhgFile,
                const fs::path& harmonicsFile) {
-    fs::path shorelines = gshhgFile;
-    if (shorelines.empty()) {
-        auto found = chartengine::FindGshhgFile('c');
-        if (!found) {
-            err = "GSHHG shorelines not installed (gmt-gshhg-low)";
-            return false;
-        }
-        shorelines = *found;
-    }
     const fs::path tcd = harmonicsFile.empty() ? tide::TideDatabase::FindDefaultFile() : harmonicsFile;
     if (tcd.empty()) {
         err = "no tide harmonics file installed (xtide-data)";
         return false;
     }
     // Read both sources before anything is written: a missing one leaves no half database.
-    chartengine::Dataset world;
-    if (!chartengine::ReadGshhg(shorelines, world, &err)) return false;
+    std::vector<chartengine::Dataset> world;
+    if (!chartengine::ReadWorldShorelines(world, &err, gshhgFile)) return false;
     const auto harmonics = tide::TideDatabase::Open(tcd);
     if (!harmonics) {
         err = "cannot read the tide harmonics file " + tcd.string();
@@ -46,7 +37,8 @@ bool BuildInto(const fs::path& file, double atUtcSeconds, std::string& err, cons
         chartengine::ChartStore store;
         if (!store.Open(file, true, &err, kProfessionalDatabaseName)) return false;
         const chartengine::S57Dictionary& dict = chartengine::S57Dictionary::Instance();
-        if (!store.WriteDataset(world, {}, &err, [&dict](std::uint16_t c) { return dict.ValueType(c); })) return false;
+        for (const chartengine::Dataset& ds : world)
+            if (!store.WriteDataset(ds, {}, &err, [&dict](std::uint16_t c) { return dict.ValueType(c); })) return false;
     }
     return chartdata::BuildTideStationDatabase(*harmonics, file, kProfessionalDatabaseName, atUtcSeconds, &err);
 }

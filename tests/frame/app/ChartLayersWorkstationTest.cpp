@@ -17,9 +17,7 @@
 
 #include "AppTestSupport.h"
 #include "BundledChartWindowTest.h"
-#include "chartdata/windows/ChartWindowHost.h"
 #include "chartdisplay/OverlayColors.h"
-#include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "platform/chartengine/ColourTokens.h"
 #include "platform/widgets/ObjectInspector.h"
@@ -36,6 +34,9 @@ constexpr double kMidBayLon = -76.405;
 // "Annapolis Harbor Lighted Buoy 2" (Fl R 2.5s).
 constexpr double kHarbourBuoyLat = 38.9418108;
 constexpr double kHarbourBuoyLon = -76.4261103;
+// A wreck of 0.6 m in the shallows off Thomas Point, shallower than the water around it.
+constexpr double kShallowWreckLat = 38.88147;
+constexpr double kShallowWreckLon = -76.4814;
 
 class ChartLayersWorkstationTest : public BundledChartWindowTest {
 protected:
@@ -83,8 +84,11 @@ protected:
     QImage Applied() {
         MainPictureReported = false;
         for (int k = 0; k < 3; ++k) form->iTimers1Timer3();
-        MapView* view = ChartWindowHost().MainView();
-        EXPECT_TRUE(WaitFor([view] { return MainPictureReported.load() && view && !view->IsBackgroundBusy(); }));
+        // A pass that began before the settings reports its picture too: only the one
+        // drawn with them is current.
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        EXPECT_TRUE(
+            WaitFor([display] { return MainPictureReported.load() && display && display->PictureIsCurrent(); }));
         form->iTimers1Timer1();
         return form->Frame().ChartBitmap().copy();
     }
@@ -226,9 +230,8 @@ TEST_F(ChartLayersWorkstationTest, AQueryOnALightedBuoyListsItsLight) {
 // Every item of the layer list at a place where its objects lie, clicked where it is seen:
 // the picture the navigator sees changes and comes back when the item is ticked again. An
 // item greyed out says why where the pointer rests on it.
-// Set aside: in the merged tree the rows of item 2 (dangers in shallow water) and item 11
-// (the light label under the pointer) find the picture unchanged; the cause is still to be found.
-TEST_F(ChartLayersWorkstationTest, DISABLED_EveryItemChangesThePictureWhereItsObjectsLieOrIsGreyedWithAReason) {
+// Each row is centred on its objects, so that a window of any size shows them.
+TEST_F(ChartLayersWorkstationTest, EveryItemChangesThePictureWhereItsObjectsLieOrIsGreyedWithAReason) {
     TForm1& f = StartFresh();
     for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
     enum Picture { Chart, Frame };
@@ -242,7 +245,7 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_EveryItemChangesThePictureWhereItsOb
     const Row rows[] = {
         {0, "names and light descriptions", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
         {1, "soundings", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
-        {2, "dangers in shallow water", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
+        {2, "dangers in shallow water", kShallowWreckLat, kShallowWreckLon, 22000},
         {4, "a wreck deeper than the safety contour", 38.86586, -76.4364076, 22000},
         {5, "depth contours", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
         {6, "buoys and beacons", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
@@ -250,7 +253,6 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_EveryItemChangesThePictureWhereItsOb
         {8, "seabed natures", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
         {9, "the graticule", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
         {10, "light descriptions", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
-        {11, "the label of the light under the pointer", kHarbourBuoyLat, kHarbourBuoyLon, 22000, Frame},
         {12, "flashing lights", kOffAnnapolisLat, kOffAnnapolisLon, 22000, Frame},
         {13, "Thomas Point Shoal Light's sectors", 38.8990101, -76.4358149, 100000},
         {15, "simplified buoy symbols", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
@@ -258,6 +260,9 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_EveryItemChangesThePictureWhereItsOb
         {17, "landmarks", kOffAnnapolisLat, kOffAnnapolisLon, 22000},
         {19, "the cell's coverage outline", kOffAnnapolisLat, kOffAnnapolisLon, 200000},
         {20, "buoys laid from March to December", 38.4948, -76.2783, 22000},
+        // Last: the frame labels the light under the pointer once the ship's position is
+        // known, and the ship's items would change the frames of the rows after it.
+        {11, "the label of the light under the pointer", kHarbourBuoyLat, kHarbourBuoyLon, 22000, Frame},
     };
     auto picture = [&f](Picture p) {
         f.iTimers1Timer1();
@@ -267,6 +272,13 @@ TEST_F(ChartLayersWorkstationTest, DISABLED_EveryItemChangesThePictureWhereItsOb
         SCOPED_TRACE("item " + std::to_string(r.item) + ": " + r.objects);
         ASSERT_TRUE(ShowChartAt(r.lat, r.lon, r.scale));
         if (r.item == 11) {
+            // The ship a few cables south of the light, the chart left where the navigator
+            // put it.
+            QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
+            if (autoBtn != nullptr && autoBtn->isChecked())
+                QTest::mouseClick(autoBtn, Qt::LeftButton, {}, autoBtn->rect().center());
+            ASSERT_TRUE(TakeFix(r.lat - 0.005, r.lon, 0.0f, 0.0f));
+            ASSERT_TRUE(ShowChartAt(r.lat, r.lon, r.scale));
             // The pointer on the light.
             IntPoint pixel;
             ASSERT_TRUE(
