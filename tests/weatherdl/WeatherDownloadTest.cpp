@@ -236,8 +236,9 @@ TEST(WeatherDownload, ServiceFaults) {
     unsetenv("ZAVIVU_WEATHER_SERVER");
 }
 
-// A server that sends a file a byte every 0.9 s never stalls, so only the exchange's
-// overall deadline ends it: the request fails by then and leaves nothing fetched.
+// A server that sends a file a byte every 0.25 s never stalls, so only the exchange's
+// overall deadline ends it, not a stall rule misreading the slow bytes: the request
+// fails then and leaves nothing fetched.
 TEST(WeatherDownload, TrickledFileEndsAtTheExchangeDeadlineAndLeavesNothing) {
     if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
     Service service({"--delay", "20", "--fault", "trickle"});
@@ -259,6 +260,7 @@ TEST(WeatherDownload, TrickledFileEndsAtTheExchangeDeadlineAndLeavesNothing) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     EXPECT_TRUE(IsWeatherDownloadFailure(hr)) << m.ErrorText;
     // One file's deadline, and room for the polls before it and a slow machine.
+    EXPECT_GE(seconds, weatherdl::kFileDeadlineTimeouts * 1 - 1) << "ended before the deadline: " << m.ErrorText;
     EXPECT_LE(seconds, weatherdl::kFileDeadlineTimeouts * 1 + 30);
     EXPECT_TRUE(m.DownloadedFiles.empty());
     const fs::path incoming = folder.path / "Weather" / "DORO" / "Incoming";

@@ -9,7 +9,7 @@
 // another request), unreadable-report, failing-fetch (the files cannot be fetched),
 // dotdot-name (a delivered name with ".."), many-files (a data request's list names 5000
 // more files than it delivers), trickle (a data request's files are sent a byte every
-// 0.9 s, never stalling long enough for a low-speed limit), many-trickles (a data
+// 0.25 s, never stalling long enough for a low-speed limit), many-trickles (a data
 // request lists 200 files, the added ones of a few bytes each sent at that pace: every
 // file within its own deadline, all of them together taking half an hour).
 // A subscription delivers a global model ("GFS": pressure, temperature, wind; periods 1
@@ -365,10 +365,14 @@ private:
         bool trickle = false;  // the body a byte at a time
     };
 
-    static constexpr int kTrickleMs = 900;
-    // The fault many-trickles: the files listed, and the bytes of each added one.
+    // Four bytes a second: slow, yet well above the client's low-speed limit of one byte
+    // a second in every window it measures, also with a time-out of one second and a busy
+    // machine. A byte every 0.9 s was not: the client measures whole bytes per whole second,
+    // so a byte late by a tenth of a second read as a stall.
+    static constexpr int kTrickleMs = 250;
+    // The fault many-trickles: the files listed, and the bytes of each added one (9 s each).
     static constexpr std::size_t kManyTrickles = 200;
-    static constexpr std::size_t kTrickledBytes = 10;
+    static constexpr std::size_t kTrickledBytes = 36;
     static std::string TrickledName(std::size_t k) { return "trickled-" + std::to_string(k) + ".grb"; }
 
     // Sends a body a byte every kTrickleMs; the timer goes with the socket.
@@ -384,6 +388,7 @@ private:
             socket->write(left->data(), 1);
             left->erase(0, 1);
         });
+        timer->setTimerType(Qt::PreciseTimer);
         timer->start(kTrickleMs);
     }
 

@@ -157,18 +157,16 @@ TEST_F(WeatherDownloadWiringTest, RouteRatingReachesTheChartWhileThePanelShows) 
     WeatherDlg2->FRoute2Points.clear();
 }
 
-// The service lists 200 files and sends each added one a byte every 0.9 s: every file
+// The service lists 200 files and sends each added one a byte every 0.25 s: every file
 // keeps within its own deadline, all of them would take half an hour. The request ends
 // at the delivery's deadline (60 times the Connection Timeout, typed as 1 s here); the
 // panel says so and goes back to the file list, and nothing of the request stays.
-// Set aside: here the request ends after a few seconds with "connection refused" (HR
-// 0x800704c9) instead of at its deadline; the cause is still to be found.
 class TrickledDeliveryWiringTest : public WeatherDownloadWiringTest {
 protected:
     std::vector<std::string> ServiceArguments() const override { return {"--delay", "50", "--fault", "many-trickles"}; }
 };
 
-TEST_F(TrickledDeliveryWiringTest, DISABLED_ARequestWhoseFilesTrickleEndsAtItsDeadlineAndThePanelSaysSo) {
+TEST_F(TrickledDeliveryWiringTest, ARequestWhoseFilesTrickleEndsAtItsDeadlineAndThePanelSaysSo) {
     ASSERT_NE(g_WeatherDLManager, nullptr);
     ASSERT_TRUE(g_WeatherDLManager->Initialized) << g_WeatherDLManager->ErrorText;
     ShownButton("WeatherBtn")->click();
