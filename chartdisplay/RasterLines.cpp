@@ -16,8 +16,9 @@ namespace {
 // pixels can be written directly.
 QImage* DirectImage(QPainter& painter) {
     if (!painter.isActive() || painter.hasClipping() || !painter.transform().isIdentity()) return nullptr;
-    auto* image = dynamic_cast<QImage*>(painter.device());
-    if (image == nullptr) return nullptr;
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
     switch (image->format()) {
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
@@ -134,22 +135,27 @@ private:
     void WalkInside(int x, int y, int xe, int ye) {
         const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
         const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
-        PenKey key;
-        key.row = stride_ / static_cast<qsizetype>(sizeof(QRgb));
-        key.sx = sx;
-        key.sy = sy;
         const bool alongX = dx >= -dy;
-        if (brush_.empty()) {
-            for (int k = first_; k <= last_; ++k) key.pen[key.count++] = alongX ? QPoint(0, k) : QPoint(k, 0);
-        } else {
-            for (const QPoint& d : brush_) {
-                if (key.count == key.pen.size()) return Walk<false>(x, y, xe, ye);
-                key.pen[key.count++] = d;
+        // With one pen, a line's offsets depend on its direction only: the dashes of a
+        // vector, all in one direction, look them up once.
+        const int direction = (sx > 0 ? 1 : 0) | (sy > 0 ? 2 : 0) | (alongX ? 4 : 0);
+        if (direction != direction_) {
+            PenKey key;
+            key.row = stride_ / static_cast<qsizetype>(sizeof(QRgb));
+            key.sx = sx;
+            key.sy = sy;
+            if (brush_.empty()) {
+                for (int k = first_; k <= last_; ++k) key.pen[key.count++] = alongX ? QPoint(0, k) : QPoint(k, 0);
+            } else {
+                if (brush_.size() > key.pen.size()) return Walk<false>(x, y, xe, ye);
+                for (const QPoint& d : brush_) key.pen[key.count++] = d;
             }
+            offsets_ = OffsetsFor(key);
+            direction_ = direction;
         }
-        const PenOffsets& offsets = OffsetsFor(key);
+        const PenOffsets& offsets = offsets_;
         QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_) + x;
-        const qsizetype stepY = sy * key.row;
+        const qsizetype stepY = sy * (stride_ / static_cast<qsizetype>(sizeof(QRgb)));
         const qsizetype* at = offsets.at[0].data();
         std::size_t count = offsets.count[0];
         const QRgb value = value_;  // a local: the pixel writes could alias the member
@@ -234,8 +240,10 @@ private:
     qsizetype stride_;
     int w_, h_;
     QRgb value_;
-    int first_, last_;  // offsets across the line: 0..0, 0..1, -1..1 or -1..2
-    int reach_ = 0;     // pixels the line or brush reaches off the line's own pixels
+    int first_, last_;    // offsets across the line: 0..0, 0..1, -1..1 or -1..2
+    int reach_ = 0;       // pixels the line or brush reaches off the line's own pixels
+    int direction_ = -1;  // of offsets_, which are the pen's for lines in that direction
+    PenOffsets offsets_;
 };
 
 }  // namespace

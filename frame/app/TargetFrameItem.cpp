@@ -1,5 +1,7 @@
 #include "frame/app/TargetFrameItem.h"
 
+#include <cstring>
+
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/OverlayPainter.h"
 #include "frame/core/LanguageTexts.h"
@@ -28,6 +30,23 @@ constexpr std::int8_t kStatePassing = 4;  // danger over, alarms cleared after t
 constexpr std::int8_t kStateNoAlarm = 5;  // danger without alarm
 
 }  // namespace
+
+const std::string& TargetFrameItem::DangerText(int slot, const Arpa_typ& t) {
+    // A danger lasts many frames: the text is worded when the target's name or the
+    // language changes, not under the language file's lock in every frame.
+    DangerTextMemo& m = dangerTexts_[static_cast<std::size_t>(slot)];
+    const unsigned generation = AlarmTextGeneration();
+    if (!m.valid || m.generation != generation || m.key != t.key || m.kind != t.kind ||
+        std::memcmp(m.name.data(), t.name, sizeof t.name) != 0) {
+        m.text = AlarmText(alarmtext::kDangerCpa, "Danger CPA: %1", {AlarmName(t)});
+        std::memcpy(m.name.data(), t.name, sizeof t.name);
+        m.key = t.key;
+        m.kind = t.kind;
+        m.generation = generation;
+        m.valid = true;
+    }
+    return m.text;
+}
 
 void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* table, AlarmManager* alarms,
                           bool newData) {
@@ -59,7 +78,7 @@ void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* ta
         if (dangerous) {
             if (t.state < kStateAlarm) t.state = in.cpaAlarm ? kStateAlarm : kStateNoAlarm;
             if (t.state == kStatePassing) t.state = kStateNoAlarm;
-            cpaAlarmText_ = AlarmText(alarmtext::kDangerCpa, "Danger CPA: %1", {AlarmName(t)});
+            cpaAlarmText_ = DangerText(slot, t);
             if (alarms != nullptr && in.cpaAlarm) alarms->RaiseAlarm(alarmKey, alarmcode::kTargetCpa, cpaAlarmText_);
             t.cpaHold = kCpaHoldFrames;
             DrawTarget(op, ctx, table, slot, true);

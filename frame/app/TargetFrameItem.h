@@ -48,8 +48,20 @@ private:
         float tcpa = 0.0f, cpa = 0.0f;
         bool valid = false;
     };
+    // The CPA alarm's text of a slot, with what it was worded from.
+    struct DangerTextMemo {
+        std::array<char, sizeof(Arpa_typ::name)> name{};
+        std::int32_t key = 0;
+        std::int8_t kind = 0;
+        unsigned generation = 0;
+        bool valid = false;
+        std::string text;
+    };
+    const std::string& DangerText(int slot, const Arpa_typ& t);
+
     bool blinkPhase_ = false;
     std::string cpaAlarmText_;
     std::array<CpaMemo, 2000> cpaMemo_{};
     std::array<VectorEndMemo, 2000> vectorEnds_{};
+    std::array<DangerTextMemo, 2000> dangerTexts_{};
 };

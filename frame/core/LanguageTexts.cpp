@@ -1,6 +1,7 @@
 #include "frame/core/LanguageTexts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +25,7 @@ std::string LanguageTextOr(int entry, std::string_view fallback) {
 namespace {
 
 struct AlarmTextSource {
+    std::atomic<unsigned> generation{0};
     std::mutex lock;
     std::unique_ptr<platform::IniFile> file;
     std::filesystem::path path;
@@ -59,7 +61,10 @@ void SetAlarmTextFile(const std::filesystem::path& file) {
     const std::lock_guard<std::mutex> hold(current.lock);
     current.file = std::move(loaded);
     current.path = file;
+    ++current.generation;
 }
+
+unsigned AlarmTextGeneration() { return TheAlarmTextSource().generation.load(); }
 
 std::filesystem::path AlarmTextFile() {
     AlarmTextSource& current = TheAlarmTextSource();

@@ -60,6 +60,8 @@ constexpr int kStationData = 23;             // %1: the caption, %2: the text of
 void SetAlarmTextFile(const std::filesystem::path& file);
 // The file set last (empty: none yet, the texts were the English ones).
 std::filesystem::path AlarmTextFile();
+// Counts the files set: a text kept from AlarmText is worded anew when this has moved.
+unsigned AlarmTextGeneration();
 // Alarm text `number` in the language in use, `english` where the file has none; "%1" to
 // "%9" take `values` in order. Any thread.
 std::string AlarmText(int number, std::string_view english, std::initializer_list<std::string_view> values = {});

@@ -40,11 +40,11 @@ std::string UpdateFileName(const fs::path& base, int number) {
 // the updates before a failed one, finds the most updates it reads, taking a reader that
 // dies with n updates to die with more too.
 CellRead ReadInReader(S57ReaderSession& reader, const fs::path& file, const CellReadOptions& options,
-                      const std::function<bool()>& cancelled) {
+                      std::chrono::milliseconds timeLimit, const std::function<bool()>& cancelled) {
     auto readUpTo = [&](int lastUpdate) {
         CellReadOptions limited = options;
         limited.lastUpdate = lastUpdate;
-        return reader.Read(file, limited, kReaderTimeLimit, cancelled);
+        return reader.Read(file, limited, timeLimit, cancelled);
     };
     CellRead read = readUpTo(options.lastUpdate);
     const auto updates = FindUpdateFiles(file);
@@ -73,9 +73,6 @@ CellRead ReadInReader(S57ReaderSession& reader, const fs::path& file, const Cell
     return best;
 }
 
-// How many reader processes an import runs side by side at most.
-constexpr std::size_t kMaxReaders = 16;
-
 }  // namespace
 
 // One cell as a worker hands it to the import thread: read, and its object rows
@@ -90,7 +87,8 @@ char DictionaryValueType(std::uint16_t code) { return S57Dictionary::Instance().
 }  // namespace
 
 // Reads the cells of one import ahead of the import thread, on worker threads that each
-// keep one reader process: the import thread stores cell after cell in their order
+// keep one reader process (taken from, and given back to, the readers kept between
+// imports): the import thread stores cell after cell in their order
 // while the next ones are being read. Each worker reads at most one cell beyond the one
 // being stored, and one more is kept ready: a decoded cell takes tens of megabytes, and
 // storing, not reading, sets the pace of a large set.
@@ -112,8 +110,9 @@ public:
                 threads_.emplace_back([this] {
                     try {
                         std::unique_ptr<S57ReaderSession> reader;
-                        if (program_) reader = std::make_unique<S57ReaderSession>(*program_);
+                        if (program_) reader = TakeReaderSession(*program_);
                         Work(reader.get());
+                        KeepReaderSession(std::move(reader));
                     } catch (const std::exception& e) {
                         platform::Trace(std::string("<S57CatalogueManager::Import> Caught in a cell reader thread: ") +
                                         e.what());
@@ -134,6 +133,7 @@ public:
         }
         wake_.notify_all();
         for (std::thread& t : threads_) t.join();
+        KeepReaderSession(std::move(ownReader_));
     }
     CellReadAhead(const CellReadAhead&) = delete;
     CellReadAhead& operator=(const CellReadAhead&) = delete;
@@ -142,7 +142,7 @@ public:
     PreparedCell Take(std::size_t index) {
         if (threads_.empty()) {
             // No worker could be started: read here, one cell after another.
-            if (!ownReader_ && program_) ownReader_ = std::make_unique<S57ReaderSession>(*program_);
+            if (!ownReader_ && program_) ownReader_ = TakeReaderSession(*program_);
             return prepare_(index, ownReader_.get(), [this] { return cancel_.load(); });
         }
         std::unique_lock lock(mutex_);
@@ -237,7 +237,7 @@ std::vector<fs::path> FindBaseCells(const fs::path& source) {
 
 // ---------------------------------------------------------------- catalogue manager
 
-S57CatalogueManager::S57CatalogueManager() = default;
+S57CatalogueManager::S57CatalogueManager() : readerTimeLimit_(kReaderTimeLimit) {}
 // Out of line: ExchangeCatalogue is complete here only.
 S57CatalogueManager::~S57CatalogueManager() = default;
 
@@ -444,7 +444,7 @@ PreparedCell S57CatalogueManager::PrepareCell(const fs::path& file, S57ReaderSes
     } else if (reader) {
         // In the reader program: GDAL's reader crashes on some damaged files, which must
         // end that process, not this one.
-        cell.read = ReadInReader(*reader, file, options, stop);
+        cell.read = ReadInReader(*reader, file, options, readerTimeLimit_, stop);
         // An update the catalogue refused ends the updates unless the reader stopped earlier.
         if (!failure.empty() && cell.read.failedUpdateFile.empty()) {
             cell.read.failedUpdateFile = failedFile;

@@ -9,6 +9,7 @@
 // and removal of a dataset from a database's catalogue. Events are called on the thread
 // that runs Import(); Cancel() may be called from any thread or from an event handler.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -98,6 +99,8 @@ public:
     // (<database folder>/<CELL>.000, Updates/Registered/<CELL>.001 ...), so that later
     // updates can be applied over them. On by default.
     void SetKeepCellFiles(bool keep) { keepCellFiles_ = keep; }
+    // How long one cell may be read before its reader is stopped and the cell refused.
+    void SetReaderTimeLimit(std::chrono::milliseconds limit) { readerTimeLimit_ = limit; }
     // The folder of a database's kept files and logs: beside its file, named after it.
     std::filesystem::path DatabaseFolder() const { return target_.parent_path() / target_.stem(); }
 
@@ -150,6 +153,7 @@ private:
     std::atomic<bool> cancel_{false};
     bool keepUpdatesBeforeFailure_ = false;
     bool keepCellFiles_ = true;
+    std::chrono::milliseconds readerTimeLimit_;
     std::unique_ptr<ExchangeCatalogue> exchange_;  // of the running import, when it has one
     std::unique_ptr<ChartStore> catalogue_;
     std::vector<std::string> pendingRemovals_;

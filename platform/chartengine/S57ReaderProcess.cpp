@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/chartengine/S57CellFiles.h"
@@ -174,9 +178,22 @@ std::string S57ReaderSession::Ending(const std::string& name, bool& chosenExit, 
            std::to_string(exitCode) + ")" + (last.empty() ? std::string() : ": " + last);
 }
 
+void S57ReaderSession::DropIfNotIdle() {
+    if (pid_ <= 0 || socket_ < 0) return;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;  // reaped here: its pid may be another process's by now
+        Stop();
+        return;
+    }
+    pollfd p{socket_, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) Stop();
+}
+
 CellRead S57ReaderSession::Read(const fs::path& cell, const CellReadOptions& options,
                                 std::chrono::milliseconds timeLimit, const std::function<bool()>& cancelled) {
     const std::string name = NameWithUpdates(cell, options);
+    DropIfNotIdle();
     if (socket_ < 0) {
         std::string why;
         if (!Start(why)) return Failed(why + ": " + name + " is not read");
@@ -257,6 +274,121 @@ CellRead S57ReaderSession::Read(const fs::path& cell, const CellReadOptions& opt
     if (!read.ok || !read.errors.empty()) Stop();
     return read;
 }
+
+namespace {
+
+// The readers waiting between imports. A thread of its own stops those that waited too
+// long, so that an idle program does not keep GDAL's memory for good.
+class IdleReaders {
+public:
+    ~IdleReaders() {
+        std::vector<std::unique_ptr<S57ReaderSession>> ending;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            for (Idle& idle : idle_) ending.push_back(std::move(idle.session));
+            idle_.clear();
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::unique_ptr<S57ReaderSession> Take(const fs::path& program) {
+        std::lock_guard lock(mutex_);
+        // The most recently used first: its pages are the likeliest to be in memory.
+        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+            if (it->session->Program() != program) continue;
+            std::unique_ptr<S57ReaderSession> session = std::move(it->session);
+            idle_.erase(std::next(it).base());
+            return session;
+        }
+        return std::make_unique<S57ReaderSession>(program);
+    }
+
+    void Keep(std::unique_ptr<S57ReaderSession> session) {
+        if (!session || !session->Running()) return;  // destroyed here, outside the lock
+        std::unique_ptr<S57ReaderSession> surplus;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            idle_.push_back({std::move(session), std::chrono::steady_clock::now() + kIdleReaderLimit});
+            if (idle_.size() > kMaxReaders) {
+                surplus = std::move(idle_.front().session);
+                idle_.erase(idle_.begin());
+            }
+            if (!thread_.joinable()) thread_ = std::thread([this] { Expire(); });
+        }
+        wake_.notify_all();
+    }
+
+    std::vector<std::unique_ptr<S57ReaderSession>> TakeAll() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::unique_ptr<S57ReaderSession>> all;
+        for (Idle& idle : idle_) all.push_back(std::move(idle.session));
+        idle_.clear();
+        return all;
+    }
+
+    std::vector<pid_t> Pids() {
+        std::lock_guard lock(mutex_);
+        std::vector<pid_t> pids;
+        for (const Idle& idle : idle_) pids.push_back(idle.session->ReaderPid());
+        return pids;
+    }
+
+private:
+    struct Idle {
+        std::unique_ptr<S57ReaderSession> session;
+        std::chrono::steady_clock::time_point until;
+    };
+
+    void Expire() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            const auto now = std::chrono::steady_clock::now();
+            std::vector<std::unique_ptr<S57ReaderSession>> expired;
+            auto next = now + kIdleReaderLimit;
+            for (auto it = idle_.begin(); it != idle_.end();) {
+                if (it->until <= now) {
+                    expired.push_back(std::move(it->session));
+                    it = idle_.erase(it);
+                } else {
+                    next = std::min(next, it->until);
+                    ++it;
+                }
+            }
+            if (!expired.empty()) {
+                // Stopping a reader waits for its end: not while holding the others up.
+                lock.unlock();
+                expired.clear();
+                lock.lock();
+                continue;
+            }
+            wake_.wait_until(lock, next);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Idle> idle_;  // oldest first
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+IdleReaders& Kept() {
+    static IdleReaders readers;
+    return readers;
+}
+
+}  // namespace
+
+std::unique_ptr<S57ReaderSession> TakeReaderSession(const fs::path& program) { return Kept().Take(program); }
+
+void KeepReaderSession(std::unique_ptr<S57ReaderSession> session) { Kept().Keep(std::move(session)); }
+
+void StopIdleReaders() { Kept().TakeAll(); }
+
+std::vector<pid_t> IdleReaderPids() { return Kept().Pids(); }
 
 CellRead ReadS57CellInReader(const fs::path& program, const fs::path& cell, const CellReadOptions& options,
                              std::chrono::milliseconds timeLimit, const std::function<bool()>& cancelled) {

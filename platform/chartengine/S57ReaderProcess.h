@@ -11,13 +11,17 @@
 // file never shares a process with the cells after it.
 //
 // A S57ReaderSession is used by one thread at a time; sessions on different threads
-// run side by side.
+// run side by side. Between imports the sessions wait in a pool of the process
+// (TakeReaderSession, KeepReaderSession), so that the imports after the first pay no
+// reader start either.
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,9 +57,17 @@ public:
 
     // Readers started so far (tests see that one serves many cells).
     int Starts() const { return starts_; }
+    // The reader is running and took its last answer whole (it may serve another cell).
+    bool Running() const { return pid_ > 0 && socket_ >= 0; }
+    pid_t ReaderPid() const { return pid_; }
+    const std::filesystem::path& Program() const { return program_; }
 
 private:
     bool Start(std::string& why);
+    // A reader waiting for its next request has written nothing and is alive; one that
+    // died or wrote while idle is let go before a cell is sent to it, so that its end is
+    // never taken for the fault of that cell.
+    void DropIfNotIdle();
     // Ends the child: closes its input, and kills it when it does not end at once.
     void Stop();
     // The child's end once it closed its side: waits for it and describes how it ended.
@@ -71,6 +83,24 @@ private:
     std::string answer_;
     std::vector<char> chunk_;
 };
+
+// How many reader processes an import runs side by side at most.
+constexpr std::size_t kMaxReaders = 16;
+
+// How long a reader kept between imports waits for the next before it is stopped.
+constexpr std::chrono::seconds kIdleReaderLimit{60};
+
+// A session for `program` with a reader kept from an earlier import when one waits,
+// else a new one (its reader starts with its first cell).
+std::unique_ptr<S57ReaderSession> TakeReaderSession(const std::filesystem::path& program);
+// Gives a session back after an import: kept, with its reader, while that reader runs
+// (a reader that failed, crashed or was stopped has already ended and is not kept), at
+// most kIdleReaderLimit and as many as one import runs side by side.
+void KeepReaderSession(std::unique_ptr<S57ReaderSession> session);
+// Stops every kept reader (their private folders go with them).
+void StopIdleReaders();
+// The pids of the kept readers (tests).
+std::vector<pid_t> IdleReaderPids();
 
 // One cell in one reader process (tools and tests).
 CellRead ReadS57CellInReader(const std::filesystem::path& program, const std::filesystem::path& cell,

@@ -6,6 +6,7 @@
 // each answer (AnswerLengthBytes, then EncodeCellRead's bytes) to standard output before
 // taking the next. Exit code 0 when the input ends between requests, 2 for wrong arguments or a
 // damaged request, 3 when an answer cannot be written (kReaderUsageExit, kReaderWriteExit).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 int main(int argc, char** argv) {
     platform::SetTraceToStderr(true);
+    // A reader serves cell after cell: memory freed after one cell is kept for the next
+    // instead of being given back and faulted in again page by page.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     if (argc != 2 || std::string_view(argv[1]) != "--serve") return Usage();
     std::string input;
     char buffer[4096];

@@ -1,6 +1,7 @@
 #include "frame/app/TargetFrameItem.h"
 
 #include <cstring>
+#include <fstream>
 
 #include <QImage>
 #include <QPainter>
@@ -13,7 +14,9 @@
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
+#include "tests/support/TempProgramFolder.h"
 
 namespace {
 
@@ -143,6 +146,26 @@ TEST_F(TargetItemsTest, AnAisVesselWithoutItsNameYetIsAlarmedByItsMmsi) {
     const TAlarm* a = Listed(3017, alarmcode::kTargetCpa);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text, "Danger CPA: MMSI 244000017");
+}
+
+TEST_F(TargetItemsTest, TheAlarmTextFollowsTheNameAndTheLanguageWhileTheDangerLasts) {
+    testsupport::TempProgramFolder folder("target-alarm-text");
+    const std::filesystem::path norsk = folder.Path() / "norsk.lng";
+    std::ofstream(norsk) << "[AlarmText]\n6=Fare CPA: %1\n";
+    Arpa_typ& t = Meeting(17);
+    std::memset(t.name, 0, sizeof t.name);
+    in.cpaAlarm = true;
+    Frame();
+    EXPECT_EQ(item.CpaAlarmText(), "Danger CPA: MMSI 244000017");
+    std::strcpy(t.name, "NORDSTERN");  // the static data came
+    Frame();
+    EXPECT_EQ(item.CpaAlarmText(), "Danger CPA: NORDSTERN");
+    SetAlarmTextFile(norsk);
+    Frame();
+    EXPECT_EQ(item.CpaAlarmText(), "Fare CPA: NORDSTERN");
+    SetAlarmTextFile({});
+    Frame();
+    EXPECT_EQ(item.CpaAlarmText(), "Danger CPA: NORDSTERN");
 }
 
 TEST_F(TargetItemsTest, NoDangerWhenPassedFarOrOwnShipAlmostStopped) {

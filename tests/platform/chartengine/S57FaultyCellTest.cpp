@@ -6,16 +6,20 @@
 
 #include <QCryptographicHash>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "CatalogueTestWriter.h"
 #include "ChartTestSupport.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57CellFiles.h"
 #include "platform/chartengine/S57Import.h"
+#include "platform/chartengine/S57ReaderProcess.h"
 
 using namespace chartengine;
 namespace fs = std::filesystem;
@@ -71,6 +75,19 @@ std::optional<DatasetInfo> Stored(const fs::path& db, const char* cell) {
     ChartStore store;
     if (!store.Open(db, false)) return std::nullopt;
     return store.FindDataset(cell);
+}
+
+// Waits until the process's state (as /proc shows it) is `state`: a signal sent to
+// another process takes effect a moment later.
+bool ReachesState(pid_t pid, char state) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == state) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace
@@ -223,6 +240,8 @@ TEST_F(S57FaultyCellTest, AReaderCrashEndsOnlyItsCell) {
                        {"US4MD81M.002", Real("US4MD81M.002")},
                        {"US4MD81M.003", Real("US4MD81M.003")}});
     // Temporary files go to a folder of this test, to see that a reader that dies leaves none.
+    // Readers kept from earlier imports would keep their folders elsewhere: none is taken.
+    StopIdleReaders();
     const fs::path tmp = home_.Path() / "tmp";
     fs::create_directories(tmp);
     const char* oldTmp = std::getenv("TMPDIR");
@@ -231,6 +250,8 @@ TEST_F(S57FaultyCellTest, AReaderCrashEndsOnlyItsCell) {
     Events events;
     const fs::path db = home_.Path() / "set.db";
     EXPECT_EQ(Import(root, db, events), 0);
+    // The good cell's reader waits for the next import with its folder until stopped.
+    StopIdleReaders();
     if (oldTmp)
         setenv("TMPDIR", saved.c_str(), 1);
     else
@@ -242,6 +263,65 @@ TEST_F(S57FaultyCellTest, AReaderCrashEndsOnlyItsCell) {
     EXPECT_NE(events.errors["US4MD81N.000"].find("US4MD81N.001"), std::string::npos) << events.AllErrors();
     ASSERT_TRUE(Stored(db, "US4MD81M"));
     EXPECT_EQ(Stored(db, "US4MD81M")->header.update, 3);
+}
+
+TEST_F(S57FaultyCellTest, AReaderKeptBetweenImportsStillEndsOnlyItsCell) {
+    const fs::path good = home_.Path() / "good";
+    Place(good, {{"US4MD81M.000", Real("US4MD81M.000")}, {"US4MD81M.001", Real("US4MD81M.001")}});
+    const fs::path crashing = home_.Path() / "crashing";
+    Place(crashing, {{"US4MD81N.000", Real("US4MD81M.000")}, {"US4MD81N.001", Faulty() / "update-crashes-reader.001"}});
+    StopIdleReaders();
+    int n = 0;
+    auto importInto = [&](const fs::path& source, Events& events, std::chrono::milliseconds limit) {
+        S57CatalogueManager manager;
+        manager.SetEvents(&events);
+        manager.SetTargetFile(home_.Path() / ("db" + std::to_string(++n) + ".db"));
+        manager.SetReaderTimeLimit(limit);
+        EXPECT_EQ(manager.Import(source), S_OK);
+    };
+    auto importGood = [&](const char* step) {
+        SCOPED_TRACE(step);
+        Events events;
+        importInto(good, events, kReaderTimeLimit);
+        EXPECT_EQ(events.results["US4MD81M"], 0) << events.AllErrors();
+        const std::vector<pid_t> kept = IdleReaderPids();
+        EXPECT_EQ(kept.size(), 1u) << "the reader waits for the next import";
+        return kept.empty() ? pid_t{-1} : kept.front();
+    };
+
+    const pid_t first = importGood("the first import starts a reader");
+    EXPECT_EQ(importGood("the next import takes the same reader"), first);
+
+    // That reader crashes on the next import's cell: only the cell is refused, and the
+    // crashed reader is not kept.
+    Events crashed;
+    importInto(crashing, crashed, kReaderTimeLimit);
+    EXPECT_LT(crashed.results["US4MD81N"], 0);
+    EXPECT_NE(crashed.errors["US4MD81N.000"].find("crashed"), std::string::npos) << crashed.AllErrors();
+    EXPECT_TRUE(IdleReaderPids().empty());
+
+    // A kept reader that died while it waited is replaced before a cell is sent to it.
+    const pid_t died = importGood("after the crash a new reader");
+    EXPECT_NE(died, first);
+    ASSERT_GT(died, 0);
+    ::kill(died, SIGKILL);
+    ASSERT_TRUE(ReachesState(died, 'Z'));
+    const pid_t after = importGood("a reader killed while waiting is replaced, its cell still stored");
+    EXPECT_NE(after, died);
+
+    // A kept reader that no longer answers is stopped at the time limit; the cell is
+    // refused and the next import gets a fresh reader.
+    ASSERT_GT(after, 0);
+    ::kill(after, SIGSTOP);
+    ASSERT_TRUE(ReachesState(after, 'T'));
+    Events hung;
+    importInto(good, hung, std::chrono::seconds(1));
+    EXPECT_LT(hung.results["US4MD81M"], 0);
+    EXPECT_NE(hung.errors["US4MD81M.000"].find("time limit"), std::string::npos) << hung.AllErrors();
+    EXPECT_TRUE(IdleReaderPids().empty());
+    EXPECT_NE(importGood("after the hang a new reader"), after);
+    StopIdleReaders();
+    EXPECT_TRUE(IdleReaderPids().empty());
 }
 
 TEST_F(S57FaultyCellTest, CatalogueChecksumsAreCheckedBeforeReading) {
