@@ -264,13 +264,15 @@ TEST_F(ChartLayersWorkstationTest, EveryItemChangesThePictureWhereItsObjectsLieO
         // known, and the ship's items would change the frames of the rows after it.
         {11, "the label of the light under the pointer", kHarbourBuoyLat, kHarbourBuoyLon, 22000, Frame},
     };
-    auto picture = [&f](Picture p) {
+    QRect area;  // the part of the picture compared; all of it when empty
+    auto picture = [&f, &area](Picture p) {
         f.iTimers1Timer1();
-        return (p == Chart ? f.Frame().ChartBitmap() : f.Frame().FrameBitmap()).copy();
+        return (p == Chart ? f.Frame().ChartBitmap() : f.Frame().FrameBitmap()).copy(area);
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("item " + std::to_string(r.item) + ": " + r.objects);
         ASSERT_TRUE(ShowChartAt(r.lat, r.lon, r.scale));
+        area = QRect();
         if (r.item == 11) {
             // The ship a few cables south of the light, the chart left where the navigator
             // put it.
@@ -279,12 +281,17 @@ TEST_F(ChartLayersWorkstationTest, EveryItemChangesThePictureWhereItsObjectsLieO
                 QTest::mouseClick(autoBtn, Qt::LeftButton, {}, autoBtn->rect().center());
             ASSERT_TRUE(TakeFix(r.lat - 0.005, r.lon, 0.0f, 0.0f));
             ASSERT_TRUE(ShowChartAt(r.lat, r.lon, r.scale));
-            // The pointer on the light.
+            // The pointer brought onto the light from beside it (a pointer already resting
+            // there, as an earlier test may leave it, sends no move).
             IntPoint pixel;
             ASSERT_TRUE(
                 f.Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits({r.lat, r.lon}), pixel));
+            QTest::mouseMove(f.MapBox, QPoint(pixel.x - 60, pixel.y + 60));
             QTest::mouseMove(f.MapBox, QPoint(pixel.x, pixel.y));
             f.UpdateChartCursor();
+            // Where the label lies, beside the light: the lights' flashes, running with
+            // the ship's position known, stay out of the comparison.
+            area = QRect(pixel.x + 8, pixel.y - 20, 320, 45);
         }
         const QImage before = picture(r.picture);
         ClickItem(r.item);

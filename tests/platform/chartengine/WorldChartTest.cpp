@@ -149,6 +149,33 @@ TEST(WorldChartTest, AtSmallScalesTheBaysAndTheSeaAreWaterAndTheShoresLand) {
     }
 }
 
+// A World database built while only the crude shorelines were read (an older program
+// folder) gets the finer ones at the next start, keeping its name and place.
+TEST(WorldChartTest, AWorldDatabaseWithoutTheFinerShorelinesIsBuiltAgain) {
+    if (!FindGshhgFile('c') || !FindGshhgFile('l') || !FindGshhgFile('i'))
+        GTEST_SKIP() << "gmt-gshhg-low not installed";
+    charttest::TempProgramFolder home;
+    std::string error;
+    const auto path = DatabasePath(kWorldDatabaseName);
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(BuildWorldChart(*path, &error, *FindGshhgFile('c'))) << error;
+    {
+        ChartStore store;
+        ASSERT_TRUE(store.Open(*path, false));
+        ASSERT_TRUE(store.FindDataset(kWorldCellName));
+        ASSERT_FALSE(store.FindDataset(WorldLevels()[2].cellName));
+    }
+    ASSERT_TRUE(EnsureWorldChart(&error)) << error;
+    ChartStore store;
+    ASSERT_TRUE(store.Open(*path, false));
+    EXPECT_EQ(store.DatabaseName(), "World");
+    for (const WorldLevel& level : WorldLevels()) {
+        const auto info = store.FindDataset(level.cellName);
+        ASSERT_TRUE(info) << level.cellName;
+        EXPECT_EQ(info->scaleBand, level.scaleBand) << level.cellName;
+    }
+}
+
 TEST(WorldChartTest, NotAShorelineFileIsAnError) {
     charttest::TempProgramFolder home;
     Dataset ds;
