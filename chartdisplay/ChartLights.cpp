@@ -194,7 +194,14 @@ std::string LightLabelText(const ChartLight& light) {
         if (light.colour == 3) text += " G ";
         if (light.colour == 4) text += " W ";
     }
-    if (light.period < 255) {
+    if (light.periodTenths != 0xFFFF) {
+        const int tenths = light.periodTenths;
+        if (tenths % 10 == 0)
+            std::snprintf(part, sizeof part, "%ds", tenths / 10);
+        else
+            std::snprintf(part, sizeof part, "%d.%ds", tenths / 10, tenths % 10);
+        text += part;
+    } else if (light.period < 255) {
         std::snprintf(part, sizeof part, "%ds", light.period);
         text += part;
     }
@@ -230,6 +237,7 @@ std::vector<ChartLight> ToChartLights(const std::vector<TMapLightDisplay>& light
         l.mask = d.flashMask;
         l.range = d.range;
         l.period = d.period;
+        l.periodTenths = d.periodTenths;
         l.character = d.character;
         l.group = d.group;
         l.height = d.height;

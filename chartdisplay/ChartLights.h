@@ -26,20 +26,21 @@ struct TMapLightDisplay;
 
 // One light or light sector of the chart in view.
 struct ChartLight {
-    std::uint8_t observerInSector = 0;  // set by UpdateLightSectorVisibility
-    std::uint8_t lit = 0;               // drawn lit; in a selection copy: copy in use
-    std::uint8_t rhythmClass = 9;       // flash pattern 0..8; 9 or more: not animated
-    std::uint8_t colour = 0;            // 1 red, 3 green, 4 white; other values: none of these
-    std::uint8_t mask = 0;              // bits of the flash pattern of this character and group
-    std::uint8_t range = 0;             // nominal range, 0.1 NM
-    std::uint8_t period = 255;          // whole seconds, 255 none
-    std::uint8_t character = 255;       // S-57 light characteristic, 255 none
-    std::uint8_t group = 255;           // flashes in the group, 255 none
-    std::int16_t height = 0;            // height of the light, 0.1 m
-    std::int32_t sectorStart = 1800;    // bearing from the light, 0.1 degree (0..3600)
-    std::int32_t sectorEnd = 1800;      // start = end: no sector (all-round: 1800 and 1800)
-    IntPoint pixel;                     // on the main chart
-    geodesy::UnitPoint position;        // engine units; all sectors of one light share it
+    std::uint8_t observerInSector = 0;    // set by UpdateLightSectorVisibility
+    std::uint8_t lit = 0;                 // drawn lit; in a selection copy: copy in use
+    std::uint8_t rhythmClass = 9;         // flash pattern 0..8; 9 or more: not animated
+    std::uint8_t colour = 0;              // 1 red, 3 green, 4 white; other values: none of these
+    std::uint8_t mask = 0;                // bits of the flash pattern of this character and group
+    std::uint8_t range = 0;               // nominal range, 0.1 NM
+    std::uint8_t period = 255;            // whole seconds, 255 none
+    std::uint16_t periodTenths = 0xFFFF;  // the charted period in 0.1 s for the label, 0xFFFF none
+    std::uint8_t character = 255;         // S-57 light characteristic, 255 none
+    std::uint8_t group = 255;             // flashes in the group, 255 none
+    std::int16_t height = 0;              // height of the light, 0.1 m
+    std::int32_t sectorStart = 1800;      // bearing from the light, 0.1 degree (0..3600)
+    std::int32_t sectorEnd = 1800;        // start = end: no sector (all-round: 1800 and 1800)
+    IntPoint pixel;                       // on the main chart
+    geodesy::UnitPoint position;          // engine units; all sectors of one light share it
 };
 
 // The first `count` light records of the chart view as the chart display keeps them.
@@ -82,7 +83,7 @@ std::int32_t ScreenBearingTenths(const IntPoint& light, const IntPoint& observer
 // trunc(pixelsPerMile x 2.08 x (sqrt(eye) + sqrt(light))), heights in metres.
 int VisibilityRadiusPixels(double pixelsPerMile, double eyeHeightM, double lightHeightM);
 // The label of a light: its character ("Fl", "Mo(A)" ...), its group "(n)", its colour
-// " R ", " G ", " W " and its period "%ds".
+// " R ", " G ", " W " and its period as charted ("10s", "2.5s").
 std::string LightLabelText(const ChartLight& light);
 
 // A picked light: its sectors and its visibility circle are drawn.

@@ -142,6 +142,9 @@ TMapLightDisplay CodeLightDisplay(const TMapLightSector& l) {
     // Byte fields are clamped: a range of 25.6 NM or more must not wrap to a short one.
     d.range = Absent(l.range) ? 20 : static_cast<std::uint8_t>(std::clamp(std::trunc(l.range * 10.0), 0.0, 255.0));
     d.period = periodAbsent ? 255 : static_cast<std::uint8_t>(std::clamp(std::trunc(l.period), 0.0, 254.0));
+    // The whole seconds drive the flashing; the label gives the period as charted (2.5 s, not 2 s).
+    d.periodTenths =
+        periodAbsent ? 0xFFFF : static_cast<std::uint16_t>(std::clamp(std::round(l.period * 10.0), 0.0, 65534.0));
     d.character = Absent(l.character) ? 255 : static_cast<std::uint8_t>(std::clamp(l.character, 0, 254));
     d.group = Absent(l.group) ? 255 : static_cast<std::uint8_t>(std::clamp(l.group, 0, 254));
     d.height =

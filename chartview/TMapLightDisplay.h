@@ -27,12 +27,13 @@ struct TMapLightDisplay {
     std::uint8_t rhythmClass = 9;       // 0..9
     std::uint8_t colour = 0;            // colour code; 0 when absent
     std::uint8_t flashMask = 0;
-    std::uint8_t range = 20;          // tenths of a nautical mile; 20 when absent
-    std::uint8_t period = 255;        // whole seconds; 255 when absent
-    std::uint8_t character = 255;     // LITCHR; 255 when absent
-    std::uint8_t group = 255;         // SIGGRP; 255 when absent
-    std::int16_t height = 30;         // tenths of a metre; 30 when absent
-    std::int32_t sectorStart = 1800;  // tenths of a degree, as seen from the light
+    std::uint8_t range = 20;              // tenths of a nautical mile; 20 when absent
+    std::uint8_t period = 255;            // whole seconds; 255 when absent
+    std::uint16_t periodTenths = 0xFFFF;  // tenths of a second, as charted, for the label; 0xFFFF when absent
+    std::uint8_t character = 255;         // LITCHR; 255 when absent
+    std::uint8_t group = 255;             // SIGGRP; 255 when absent
+    std::int16_t height = 30;             // tenths of a metre; 30 when absent
+    std::int32_t sectorStart = 1800;      // tenths of a degree, as seen from the light
     std::int32_t sectorEnd = 1800;
     std::int32_t pixelX = 0, pixelY = 0;
     std::int32_t lon = 0, lat = 0;

@@ -45,6 +45,13 @@ TEST(ChartLightsTest, LabelsAbbreviateCharacterGroupColourAndPeriod) {
         {"nothing known", Light(255, 255, 0, 255), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(LightLabelText(c.light), c.label) << c.name;
+
+    // The label gives the period as charted, not the whole seconds the flashing uses.
+    for (const auto& [tenths, label] : {std::pair{25, "Fl R 2.5s"}, {100, "Fl R 10s"}, {5, "Fl R 0.5s"}}) {
+        ChartLight l = Light(2, 255, 1, static_cast<std::uint8_t>(tenths / 10));
+        l.periodTenths = static_cast<std::uint16_t>(tenths);
+        EXPECT_EQ(LightLabelText(l), label) << tenths;
+    }
 }
 
 TEST(ChartLightsTest, SectorsHoldTheirStartNotTheirEnd) {

@@ -372,6 +372,10 @@ TEST(LightCodingTest, TableOfCharacters) {
         EXPECT_EQ(d.rhythmClass, c.cls) << c.name;
         EXPECT_EQ(d.flashMask, c.mask) << c.name;
     }
+    // A 2.5 s light flashes by its whole seconds and keeps its charted period for the label.
+    const TMapLightDisplay halves = CodeLightDisplay(light(2, 0, 2.5));
+    EXPECT_EQ(halves.period, 2);
+    EXPECT_EQ(halves.periodTenths, 25);
     TMapLightSector sectors;
     sectors.sector1 = 270.0;
     sectors.sector2 = 90.0;
@@ -379,6 +383,7 @@ TEST(LightCodingTest, TableOfCharacters) {
     EXPECT_EQ(d.sectorStart, 900);
     EXPECT_EQ(d.sectorEnd, 2700);
     EXPECT_EQ(d.period, 255);
+    EXPECT_EQ(d.periodTenths, 0xFFFF);
     EXPECT_EQ(d.range, 20);
     EXPECT_EQ(d.height, 30);
     sectors.sector1 = 180.0;
