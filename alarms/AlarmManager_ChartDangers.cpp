@@ -5,6 +5,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "alarms/ObjectClassNames.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/Trace.h"
 
 namespace {
@@ -54,14 +55,16 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
     if (!major)
         clear(antigroundingKey, alarmcode::kAntigrounding);
     else if (antigroundingEnabled_)
-        changed = Raise(antigroundingKey, alarmcode::kAntigrounding, "Antigrounding Alarm", antigroundingAudible_,
-                        nullptr, nullptr, nullptr) ||
+        changed = Raise(antigroundingKey, alarmcode::kAntigrounding,
+                        AlarmText(alarmtext::kAntigrounding, "Antigrounding Alarm"), antigroundingAudible_, nullptr,
+                        nullptr, nullptr) ||
                   changed;
     // With antigrounding switched off a listed 257 is left as it is while dangers remain.
 
     const std::int32_t possibleKey = alarmkey::Single(alarmcode::kPossibleDanger);
     if (possible && !major)
-        changed = Raise(possibleKey, alarmcode::kPossibleDanger, "Possibly dangerous objects, see danger list",
+        changed = Raise(possibleKey, alarmcode::kPossibleDanger,
+                        AlarmText(alarmtext::kPossibleDangers, "Possibly dangerous objects, see danger list"),
                         possibleDangerAudible_, nullptr, nullptr, nullptr) ||
                   changed;
     else
@@ -74,7 +77,8 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
             std::any_of(cautions->begin(), cautions->end(), [](const TDangerObject& o) { return o.IsFailureMarker(); });
         const std::int32_t failedKey = alarmkey::Single(alarmcode::kAntigroundingNotWorking);
         if (searchFailed && antigroundingEnabled_)
-            changed = Raise(failedKey, alarmcode::kAntigroundingNotWorking, "Antigrounding check not working", true,
+            changed = Raise(failedKey, alarmcode::kAntigroundingNotWorking,
+                            AlarmText(alarmtext::kAntigroundingNotWorking, "Antigrounding check not working"), true,
                             nullptr, nullptr, nullptr) ||
                       changed;
         else

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "frame/core/LanguageTexts.h"
+
 namespace {
 
 struct ClassName {
@@ -252,6 +254,7 @@ static_assert(std::size(kClassNames) == 223);
 std::string GetObjectClassName(std::int32_t classCode) {
     const auto it = std::lower_bound(std::begin(kClassNames), std::end(kClassNames), classCode,
                                      [](const ClassName& entry, std::int32_t code) { return entry.code < code; });
-    if (it != std::end(kClassNames) && it->code == classCode) return std::string(it->name);
-    return "Unknown object";
+    if (it != std::end(kClassNames) && it->code == classCode)
+        return LanguageFileText("ObjectClass", std::to_string(classCode), it->name);
+    return LanguageFileText("ObjectClass", "0", "Unknown object");
 }

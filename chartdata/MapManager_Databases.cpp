@@ -4,6 +4,7 @@
 
 #include "chartdata/MapManager.h"
 #include "chartdata/RouteDraftHook.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Trace.h"
 
@@ -185,7 +186,7 @@ bool MapManager::CanOpenDatabase(const std::string& name, std::string* why) {
     catalog.SetPreferredDefault(RegistryDefaultDatabase());
     const int index = name.empty() ? -1 : catalog.IndexOf(name);
     if (index < 0 && !name.empty()) {
-        if (why) *why = "not installed";
+        if (why) *why = AlarmText(alarmtext::kChartNotInstalled, "not installed");
         return false;
     }
     return catalog.CanOpen(index, why);

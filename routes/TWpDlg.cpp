@@ -166,11 +166,9 @@ void TWpDlg::BuildControls() {
     gbDefault->setObjectName(QStringLiteral("gbDefault"));
     gbDefault->setTitle(QStringLiteral("Default"));
     // The strip above the table is one control high: the box has no frame, and its title
-    // (which the language file sets) stands left of the editors.
+    // (which the language file sets) stands left of the editors, in the room the strip's
+    // layout requests give it (eventFilter).
     gbDefault->setFlat(true);
-    gbDefault->setStyleSheet(
-        QStringLiteral("QGroupBox { border: 0; margin: 0; padding: 0; padding-left: 56px; }"
-                       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: left center; }"));
     auto* defaults = new QHBoxLayout(gbDefault);
     defaults->setContentsMargins(2, 0, 2, 0);
     defaults->setSpacing(1);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -170,6 +172,13 @@ bool TWpDlg::eventFilter(QObject* watched, QEvent* event) {
         // The window is never narrower than the strip above the table: squeezed, its names
         // ("Speed", "Lane", "Turn") shrank to a few pixels and its editors overlapped.
         if (const QLayout* row = static_cast<QWidget*>(watched)->layout()) setMinimumWidth(row->minimumSize().width());
+        // The defaults' title (the language switch sets it) stands left of their editors
+        // in the room it needs.
+        const QString fitted = QStringLiteral(
+                                   "QGroupBox { border: 0; margin: 0; padding: 0; padding-left: %1px; }"
+                                   "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: left center; }")
+                                   .arg(QFontMetrics(gbDefault->font()).horizontalAdvance(gbDefault->title()) + 8);
+        if (gbDefault->styleSheet() != fitted) gbDefault->setStyleSheet(fitted);
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

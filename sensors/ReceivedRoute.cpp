@@ -112,8 +112,9 @@ int HandleRTE(const FramedSentence& s, const FieldReader& f) {
         // cannot be built.
         if (!numeric || !IsWaypointNumber(number)) {
             if (g_assembly.refusal.empty())
-                g_assembly.refusal = "waypoint id " + Quoted(id) + " is not a number from 1 to " +
-                                     std::to_string(kMaxReceivedWaypointNumber);
+                g_assembly.refusal =
+                    AlarmText(alarmtext::kWaypointIdNotNumber, "waypoint id %1 is not a number from 1 to %2",
+                              {Quoted(id), std::to_string(kMaxReceivedWaypointNumber)});
             continue;
         }
         if (int(g_assembly.numbers.size()) < kMaxReceivedWaypointNumber) g_assembly.numbers.push_back(number);
@@ -140,7 +141,8 @@ bool BuildReceivedRoute() {
         if (!IsWaypointNumber(number)) break;
         const ReceivedWaypointSlot& slot = ReceivedWaypoints[number];
         if (!slot.valid) {
-            TellRefused(route.name, "waypoint " + std::to_string(number) + " was never received");
+            TellRefused(route.name, AlarmText(alarmtext::kWaypointNeverReceived, "waypoint %1 was never received",
+                                              {std::to_string(number)}));
             return false;
         }
         ReceivedRouteWaypoint wp;

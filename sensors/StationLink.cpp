@@ -575,7 +575,7 @@ void StationLink::UnpackOnWorker(const fs::path& archive) {
         try {
             ok = CheckTransferArchive(archive, why) && host->UnpackTransferArchive(archive, why);
         } catch (const std::exception& e) {
-            why = std::string("caught: ") + e.what();
+            why = AlarmText(alarmtext::kUnexpectedError, "unexpected error: %1", {e.what()});
             platform::Trace("<StationLink::UnpackOnWorker> " + why);
         }
         // The store writes belong to the GUI thread; dropped once the link is gone.

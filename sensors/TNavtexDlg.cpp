@@ -17,6 +17,7 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
@@ -42,6 +43,12 @@ QListWidget* CheckList(QWidget* parent, const char* name, std::initializer_list<
     }
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
+}
+
+// The keep button's caption in the language in use: "Keep" for a message not kept yet.
+QString KeepCaption(bool keep) {
+    return QString::fromStdString(keep ? LanguageFileText("NavtexDlg", "11", "Keep")
+                                       : LanguageFileText("NavtexDlg", "12", "Hide"));
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text) {
@@ -290,10 +297,8 @@ void TNavtexDlg::GridMouseDown(int row) {
     openIndex_ = index;
     navtexmsgtyp& m = NavtexMessages[index];
     Memo1->setPlainText(Q(m.text));
-    if (m.listFlag1 != 0) {
-        btnKeep->setText(QStringLiteral("Hide"));
-    } else {
-        btnKeep->setText(QStringLiteral("Keep"));
+    btnKeep->setText(KeepCaption(m.listFlag1 == 0));
+    if (m.listFlag1 == 0) {
         m.listFlag2 = 1;
         RebuildList();
     }
@@ -344,7 +349,7 @@ void TNavtexDlg::btnKeepClick() {
     navtexmsgtyp& m = NavtexMessages[index];
     const bool wasKept = m.listFlag1 != 0;
     m.listFlag1 = wasKept ? 0 : 1;
-    btnKeep->setText(wasKept ? QStringLiteral("Keep") : QStringLiteral("Hide"));
+    btnKeep->setText(KeepCaption(wasKept));
     RebuildList();
     openIndex_ = -1;
     if (m.coordinate2 != 0) Redraw();

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "frame/core/LanguageTexts.h"
+
 namespace {
 
 bool SafeEntryName(const std::string& name) {
@@ -30,13 +32,13 @@ bool CheckTransferArchive(const std::filesystem::path& archive, std::string& why
     if (!zip) {
         zip_error_t e;
         zip_error_init_with_code(&e, error);
-        why = std::string("not a readable zip archive: ") + zip_error_strerror(&e);
+        why = AlarmText(alarmtext::kArchiveNotZip, "not a readable zip archive: %1", {zip_error_strerror(&e)});
         zip_error_fini(&e);
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.maxEntries) {
-        why = "too many entries";
+        why = AlarmText(alarmtext::kArchiveTooManyEntries, "too many entries");
         return false;
     }
     std::uint64_t total = 0;
@@ -45,21 +47,21 @@ bool CheckTransferArchive(const std::filesystem::path& archive, std::string& why
         zip_stat_init(&st);
         if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 ||
             (st.valid & ZIP_STAT_NAME) == 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
-            why = "entry " + std::to_string(i) + " cannot be read";
+            why = AlarmText(alarmtext::kArchiveEntryUnreadable, "entry %1 cannot be read", {std::to_string(i)});
             return false;
         }
         const std::string name = st.name;
         if (!SafeEntryName(name)) {
-            why = "entry name not allowed: " + name;
+            why = AlarmText(alarmtext::kArchiveEntryName, "entry name not allowed: %1", {name});
             return false;
         }
         if (st.size > limits.maxEntryBytes) {
-            why = "entry too large: " + name;
+            why = AlarmText(alarmtext::kArchiveEntryTooLarge, "entry too large: %1", {name});
             return false;
         }
         total += st.size;
         if (total > limits.maxTotalBytes) {
-            why = "entries too large in total";
+            why = AlarmText(alarmtext::kArchiveTooLarge, "entries too large in total");
             return false;
         }
     }

@@ -57,7 +57,7 @@ HRESULT WeatherDLManager::Init() {
         const std::string systemId =
             registry.ReadString(platform::RegistryRoot::LocalMachine, kSystemIdKey, "SystemID").value_or("");
         if (systemId.empty()) {
-            ErrorText = "Kovire System ID could not be located!";
+            ErrorText = kNoSystemIdError;
             return E_FAIL;
         }
         Engine = EngineFactory ? EngineFactory(&hr) : weatherdl::CreateWeatherDownloadEngine(&hr);
@@ -90,7 +90,7 @@ HRESULT WeatherDLManager::Init() {
                 return hr;
             }
             if (!ParseConfigXml(Config, WithoutFirstCharacter(text))) {
-                ErrorText = "Could not load configuration.xml";
+                ErrorText = kNoConfigurationError;
                 Disconnect();
                 ReleaseEngine();
                 return E_FAIL;
@@ -115,10 +115,10 @@ HRESULT WeatherDLManager::Init() {
     } catch (const std::exception&) {
         Disconnect();
         ReleaseEngine();
-        ErrorText = "Exception occurred in Init.";
+        ErrorText = kInitExceptionError;
         hr = E_FAIL;
     }
-    if (hr == E_FAIL && ErrorText.empty()) ErrorText = "Unspecified error in Init.";
+    if (hr == E_FAIL && ErrorText.empty()) ErrorText = kInitUnspecifiedError;
     return hr;
 }
 

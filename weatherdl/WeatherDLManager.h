@@ -23,6 +23,13 @@
 #include "weatherdl/xml/WeatherDLConfig.h"
 #include "weatherdl/xml/WeatherRecords.h"
 
+// The failures of Init the manager words itself (the others carry the engine's text); the
+// main window words them in the language in use.
+inline constexpr char kNoSystemIdError[] = "Kovire System ID could not be located!";
+inline constexpr char kNoConfigurationError[] = "Could not load configuration.xml";
+inline constexpr char kInitExceptionError[] = "Exception occurred in Init.";
+inline constexpr char kInitUnspecifiedError[] = "Unspecified error in Init.";
+
 class WeatherDLManager : public IWeatherDownloads {
 public:
     // Receives the engine's events and hands them to the manager, checking their arguments.

@@ -1,8 +1,16 @@
 #pragma once
-// The windows that open at the main window's bottom-left corner (conning display, radar
-// correction, replay) stack upwards in the order they were opened: a later one stands on
-// the earlier ones instead of covering their controls. GUI thread only.
+// The windows that open at the main window's bottom-left corner stack upwards in the
+// order they were opened: a later one stands on the earlier ones instead of covering
+// their controls. Two stacks: the conning display, radar correction and replay; and the
+// route table, the NAVTEX messages and the weather panel, which stand at the left edge
+// of the chart above the bottom stacks. GUI thread only.
 class QWidget;
 
 // Moves `window`, just shown at the bottom-left, onto the other shown windows there.
 void StackAtBottomLeft(QWidget* window);
+
+// True for the route table, the NAVTEX window and the weather panel.
+bool StandsOnBottomWindows(const QWidget* window);
+// Moves `window` (one of those three), shown, moved or grown at the bottom, onto the
+// others of them that lie under it.
+void StackOnBottomWindows(QWidget* window);

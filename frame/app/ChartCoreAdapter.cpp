@@ -11,6 +11,7 @@
 #include "chartview/MapView.h"
 #include "chartview/MapWindow.h"
 #include "frame/app/MapViewForDisplay.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/Trace.h"
 
 namespace {
@@ -84,7 +85,7 @@ bool ChartCoreAdapter::GetDatabaseName(int index, std::string& name, std::string
 
 bool ChartCoreAdapter::CanOpenDatabase(const std::string& name, std::string& why) {
     if (g_MapManager == nullptr) {
-        why = "no chart manager";
+        why = AlarmText(alarmtext::kNoChartManager, "no chart manager");
         return false;
     }
     return g_MapManager->CanOpenDatabase(name, &why);

@@ -90,14 +90,15 @@ ChartLayerStates DisabledChartLayerItems(bool int1, int category, const ChartLay
     return disabled;
 }
 
-const char* DisabledChartLayerReason(bool int1, int category, int item) {
+ChartLayerReason DisabledChartLayerReason(bool int1, int category, int item) {
     category = std::clamp(category, kCategoryBase, kCategoryOther);
-    if (item == 18 && !int1) return "Only with INT 1 symbols";
+    if (item == 18 && !int1) return {"g1", "Only with INT 1 symbols"};
     if (int1 && (item == 17 || (category == kCategoryOther && (item == 15 || item == 16))))
-        return "Not with INT 1 symbols";
+        return {"g2", "Not with INT 1 symbols"};
     if (item == chartlayer::kDangerOutlines && category == kCategoryOther)
-        return "Drawn while Isolated dangers or Wrecks is ticked";
-    return category == kCategoryBase ? "Not in the Base display" : "Not in the Standard display";
+        return {"g3", "Drawn while Isolated dangers or Wrecks is ticked"};
+    return category == kCategoryBase ? ChartLayerReason{"g4", "Not in the Base display"}
+                                     : ChartLayerReason{"g5", "Not in the Standard display"};
 }
 
 bool SetDisplayProperty(TMapViewDisplaySettings& s, int property, double value) {

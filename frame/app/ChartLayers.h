@@ -46,8 +46,13 @@ constexpr int kCategoryOther = 2;
 // item 2 or item 4 is ticked. Disabling never changes what is ticked.
 ChartLayerStates DisabledChartLayerItems(bool int1, int category, const ChartLayerStates& ticked);
 // Why an item that DisabledChartLayerItems disables is greyed, for the navigator who
-// rests the pointer on it.
-const char* DisabledChartLayerReason(bool int1, int category, int item);
+// rests the pointer on it: the key of the text in the language file's "MenuChart"
+// section and the English text.
+struct ChartLayerReason {
+    const char* key;
+    const char* english;
+};
+ChartLayerReason DisabledChartLayerReason(bool int1, int category, int item);
 
 // --- display-settings record by drawing property number --------------------------------
 // Sets the field that carries the drawing property; false (record untouched) when no

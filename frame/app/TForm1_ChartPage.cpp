@@ -16,6 +16,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "routes/RouteCalculation.h"
 
@@ -240,7 +241,11 @@ void TForm1::EnableChartLayerItems() {
         const bool off = disabled[static_cast<std::size_t>(k)];
         const Qt::ItemFlags flags = off ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled;
         if (flags != item->flags()) item->setFlags(flags);
-        const QString reason = off ? QString::fromUtf8(DisabledChartLayerReason(int1, DisplayCategory, k)) : QString();
+        QString reason;
+        if (off) {
+            const ChartLayerReason why = DisabledChartLayerReason(int1, DisplayCategory, k);
+            reason = QString::fromStdString(LanguageFileText("MenuChart", why.key, why.english));
+        }
         if (item->toolTip() != reason) item->setToolTip(reason);
     }
     chartListFilling_ = false;

@@ -120,6 +120,7 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"DockingForm", DockingForm},
         {"FormMU", FormMU},
         {"AlarmList", AlarmList},
+        {"NavtexDlg", NavtexDlg},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;
@@ -166,6 +167,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     SetAlarmTextFile(file.Path());
     if (TheAlarmManager != nullptr)
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
+    // The greyed layer items say why in the new language.
+    EnableChartLayerItems();
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
 

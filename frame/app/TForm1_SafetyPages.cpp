@@ -169,24 +169,24 @@ void TForm1::BuildSafePage() {
     cmbSafeHazards = PageCombo(page, "cmbSafeHazards", Texts(kSafeHazardTexts), 4, 100, 240);
 
     auto metres = [](int m) { return QStringLiteral("%1 m").arg(m); };
-    PageLabel(page, QStringLiteral("Safety contour"), 8, 140, 110);
+    PageLabel(page, QStringLiteral("Safety contour"), 8, 140, 110)->setObjectName(QStringLiteral("txSafety"));
     cbSafety =
         PageCombo(page, "cbSafety",
                   TextsOf(kSafetyContourEntryCount, [&](int i) { return metres(SafetyContourAt(i)); }), 120, 138, 100);
-    PageLabel(page, QStringLiteral("Shallow contour"), 8, 164, 110);
+    PageLabel(page, QStringLiteral("Shallow contour"), 8, 164, 110)->setObjectName(QStringLiteral("txShallowCont"));
     cbShallowCont = PageCombo(
         page, "cbShallowCont",
         TextsOf(kShallowContourEntryCount, [&](int i) { return metres(ShallowContourMetresFor(i)); }), 120, 162, 100);
-    PageLabel(page, QStringLiteral("Deep contour"), 8, 188, 110);
+    PageLabel(page, QStringLiteral("Deep contour"), 8, 188, 110)->setObjectName(QStringLiteral("txDeepCont"));
     cbDeepCont = PageCombo(page, "cbDeepCont",
                            TextsOf(kDeepContourEntryCount, [&](int i) { return metres(DeepContourMetresFor(i)); }), 120,
                            186, 100);
-    PageLabel(page, QStringLiteral("Check time"), 8, 230, 110);
+    PageLabel(page, QStringLiteral("Check time"), 8, 230, 110)->setObjectName(QStringLiteral("txFwd"));
     cbFwd =
         PageCombo(page, "cbFwd",
                   TextsOf(kLookAheadTimeEntryCount, [](int i) { return LookAheadTimeText(LookAheadSecondsFor(i)); }),
                   120, 228, 100);
-    PageLabel(page, QStringLiteral("Angle"), 8, 254, 110);
+    PageLabel(page, QStringLiteral("Angle"), 8, 254, 110)->setObjectName(QStringLiteral("txSector"));
     // Every entry shows the degrees it stores.
     cbSector =
         PageCombo(page, "cbSector",
@@ -221,15 +221,15 @@ void TForm1::BuildAisPage() {
     PageLabel(page, QStringLiteral("Range"), 4, 62, 90)->setObjectName(QStringLiteral("txAisRange"));
     cmbAisRange = PageCombo(page, "cmbAisRange", Texts(kAisRangeTexts), 100, 60, 100);
     ckAisActive = PageCheck(page, "ckAisActive", QStringLiteral("All targets active"), 4, 84, 240);
-    PageLabel(page, QStringLiteral("Track"), 4, 108, 90);
+    PageLabel(page, QStringLiteral("Track"), 4, 108, 90)->setObjectName(QStringLiteral("txAisTrack"));
     cmbAisTrack = PageCombo(page, "cmbAisTrack", Texts(kAisTrackTexts), 100, 106, 100);
     ckAisClassB = PageCheck(page, "ckAisClassB", QStringLiteral("Hide class B"), 4, 130, 240);
     ckNoAisHdg = PageCheck(page, "ckNoAisHdg", QStringLiteral("Hide heading vector"), 4, 150, 240);
     // Read by the target drawing of every picture; not stored.
     ckAisRelCrs = PageCheck(page, "ckAisRelCrs", QStringLiteral("Relative vectors"), 4, 170, 240);
-    PageLabel(page, QStringLiteral("CPA time"), 8, 208, 88);
+    PageLabel(page, QStringLiteral("CPA time"), 8, 208, 88)->setObjectName(QStringLiteral("txCpaTime"));
     cbCpaTime = PageCombo(page, "cbCpaTime", Texts(kCpaTimeTexts), 100, 206, 100);
-    PageLabel(page, QStringLiteral("CPA dist."), 8, 232, 88);
+    PageLabel(page, QStringLiteral("CPA dist."), 8, 232, 88)->setObjectName(QStringLiteral("txCpaDist"));
     cbCpaDist = PageCombo(page, "cbCpaDist", Texts(kCpaDistTexts), 100, 230, 100);
     ckCpaShow = PageCheck(page, "ckCpaShow", QStringLiteral("Show danger CPA pos"), 8, 254, 236);
     ckCpaAlarm = PageCheck(page, "ckCpaAlarm", QStringLiteral("Raise CPA alarm"), 8, 274, 236);

@@ -589,13 +589,14 @@ void TForm1::CreateManagers() {
         if (wanted) {
             if (!opened) {
                 if (FAILED(chart_->Init(name))) {
-                    leaveOut(name, "the chart manager cannot start with it");
+                    leaveOut(name,
+                             AlarmText(alarmtext::kChartManagerRefuses, "the chart manager cannot start with it"));
                     continue;
                 }
                 opened = true;
             } else {
                 if (FAILED(chart_->AddBase(name))) {
-                    leaveOut(name, "cannot be added");
+                    leaveOut(name, AlarmText(alarmtext::kChartNotAdded, "cannot be added"));
                     continue;
                 }
             }
@@ -655,7 +656,7 @@ void TForm1::CreateManagers() {
                                                                         {first->text().toStdString()}));
                 break;
             }
-            leaveOut(name, "the chart manager cannot start with it");
+            leaveOut(name, AlarmText(alarmtext::kChartManagerRefuses, "the chart manager cannot start with it"));
             delete cklDataSet->takeItem(0);
             --listed;
         }

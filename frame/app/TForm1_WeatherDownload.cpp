@@ -158,15 +158,34 @@ void ClearWeatherDownloadAreas() {
     }
 }
 
+namespace {
+
+// The manager's own words for a failed start in the language in use; the engine's and the
+// system's texts stay as they came.
+std::string WeatherStartFailure(const std::string& error) {
+    struct Wording {
+        int number;
+        const char* english;
+    };
+    for (const Wording w : {Wording{alarmtext::kNoSystemId, kNoSystemIdError},
+                            Wording{alarmtext::kNoDownloadSettings, kNoConfigurationError},
+                            Wording{alarmtext::kDownloadStartFailed, kInitExceptionError},
+                            Wording{alarmtext::kDownloadStartUnknown, kInitUnspecifiedError}})
+        if (error == w.english) return AlarmText(w.number, w.english);
+    return error;
+}
+
+}  // namespace
+
 void TForm1::CreateWeatherDLManager() {
     g_WeatherDLManager = new WeatherDLManager();
     g_WeatherDLManager->ClientName = "Zavivu ECS";
     g_WeatherDLManager->ClientVersion = "4.7.0.0";
     if (FAILED(g_WeatherDLManager->Init())) {
         // Start-up goes on without weather downloads: listed, not a box that would hold it.
-        RaiseProgramNotice(
-            alarmcode::kWeatherServiceUnavailable,
-            AlarmText(alarmtext::kWeatherDownloads, "Weather Download Error: %1", {g_WeatherDLManager->ErrorText}));
+        RaiseProgramNotice(alarmcode::kWeatherServiceUnavailable,
+                           AlarmText(alarmtext::kWeatherDownloads, "Weather Download Error: %1",
+                                     {WeatherStartFailure(g_WeatherDLManager->ErrorText)}));
         ConnectWeatherDownloads();
         return;
     }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "frame/app/AppWindows.h"
+#include "frame/app/BottomLeftStack.h"
 #include "frame/app/TForm1.h"
 
 namespace {
@@ -76,9 +77,20 @@ bool WindowsInSight::IsProtectedControl(const QObject* object) const {
 
 bool WindowsInSight::KeepClear(QWidget* w) {
     if (!GivesWay(w)) return true;
+    busy_ = true;
+    // The windows at the chart's left edge stand on each other instead of over each
+    // other's controls, and one lifted beside a bar at that edge (route, symbols, lines)
+    // stands right of it; then they give way to the protected places like any window.
+    if (StandsOnBottomWindows(w)) {
+        StackOnBottomWindows(w);
+        const auto* form = static_cast<const TForm1*>(main_.data());
+        for (const QWidget* bar : {form->RouteBar, form->SymbBar, form->LineBar}) {
+            if (Shown(bar) && GlobalRect(bar).intersects(w->frameGeometry()))
+                w->move(GlobalRect(bar).right() + 1, w->frameGeometry().top());
+        }
+    }
     const std::vector<QRect> places = ProtectedPlaces();
     const QRect room = Room(main_);
-    busy_ = true;
     bool clear = false;
     // Each step clears the window of the first place it covers (the alarm windows come
     // first); moving it may bring it over another one, so a few steps are allowed.

@@ -5,7 +5,8 @@
 // A window shown, moved or grown over one of them gives way: it moves beside them (to
 // their left) or above them, or, when there is no room for it there, it shrinks to the
 // room left. An alarm window or a side control that appears or grows makes the shown
-// windows give way in turn. GUI thread only.
+// windows give way in turn. The route table, the NAVTEX window and the weather panel
+// stand on each other at the chart's left edge (BottomLeftStack.h). GUI thread only.
 #include <vector>
 
 #include <QObject>

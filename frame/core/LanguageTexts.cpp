@@ -72,18 +72,33 @@ std::filesystem::path AlarmTextFile() {
     return current.path;
 }
 
-std::string AlarmText(int number, std::string_view english, std::initializer_list<std::string_view> values) {
+std::string LanguageFileText(const char* section, const std::string& key, std::string_view english) {
     std::string text;
     {
         AlarmTextSource& current = TheAlarmTextSource();
         const std::lock_guard<std::mutex> hold(current.lock);
-        if (current.file != nullptr) text = current.file->ReadString("AlarmText", std::to_string(number), "");
+        if (current.file != nullptr) text = current.file->ReadString(section, key, "");
     }
     if (text.empty()) text = std::string(english);
-    return WithValues(text, std::vector<std::string_view>(values));
+    return text;
 }
 
-std::string RewordedAlarmText(const platform::IniFile& from, const platform::IniFile& to, const std::string& text) {
+std::string AlarmText(int number, std::string_view english, std::initializer_list<std::string_view> values) {
+    return WithValues(LanguageFileText("AlarmText", std::to_string(number), english),
+                      std::vector<std::string_view>(values));
+}
+
+namespace {
+
+// A reason inside a refusal is one level down; nothing the program words goes deeper.
+constexpr int kRewordDepth = 2;
+
+std::string Reworded(const platform::IniFile& from, const platform::IniFile& to, const std::string& text, int depth) {
+    // A chart object's class name stands alone in the list, never inside another text.
+    for (const std::string& key : depth == 0 ? from.Keys("ObjectClass") : std::vector<std::string>{}) {
+        const std::string target = to.ReadString("ObjectClass", key, "");
+        if (!target.empty() && from.ReadString("ObjectClass", key, "") == text) return target;
+    }
     // The longest wording first: a short one with places could take a longer one's text.
     std::vector<std::string> keys = from.Keys("AlarmText");
     const auto literal = [&](const std::string& key) {
@@ -115,9 +130,18 @@ std::string RewordedAlarmText(const platform::IniFile& from, const platform::Ini
                                                   .match(shown);
         if (!found.hasMatch()) continue;
         std::vector<std::string> values(9);
-        for (std::size_t i = 0; i < places.size(); ++i)
-            values[static_cast<std::size_t>(places[i] - 1)] = found.captured(static_cast<int>(i) + 1).toStdString();
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            std::string value = found.captured(static_cast<int>(i) + 1).toStdString();
+            if (depth + 1 < kRewordDepth) value = Reworded(from, to, value, depth + 1);
+            values[static_cast<std::size_t>(places[i] - 1)] = std::move(value);
+        }
         return WithValues(target, std::vector<std::string_view>(values.begin(), values.end()));
     }
     return text;
+}
+
+}  // namespace
+
+std::string RewordedAlarmText(const platform::IniFile& from, const platform::IniFile& to, const std::string& text) {
+    return Reworded(from, to, text, 0);
 }

@@ -30,29 +30,53 @@ std::string LanguageTextOr(int entry, std::string_view fallback);
 // Texts of the alarm list's entries that the program words itself (the kinds' own banner
 // words come from the "Alarms" section): section "AlarmText" of the language file in use.
 namespace alarmtext {
-constexpr int kNewWaypoint = 1;              // the next waypoint is the target
-constexpr int kFinalWaypoint = 2;            // the last waypoint is passed
-constexpr int kOffTrack = 3;                 // the ship left the route's lane
-constexpr int kCriticalPointAtWaypoint = 4;  // %1: the waypoint's number
-constexpr int kCriticalPoint = 5;            // %1: the critical point's number
-constexpr int kDangerCpa = 6;                // %1: the target's name
-constexpr int kMarinerDanger = 7;            // a mariner's danger object ahead
-constexpr int kReceivedRouteRefused = 8;     // %1: the route's name, %2: why
-constexpr int kSettingsSetAside = 9;         // %1: the files set aside
-constexpr int kNo3DView = 10;                // the 2D/3D link is not installed
-constexpr int kNoChartSelected = 11;         // none of the installed charts was ticked
-constexpr int kSelectedChartsRefused = 12;   // %1: the chart shown instead
-constexpr int kChartsLeftOut = 13;           // %1: the databases left out, each with why
-constexpr int kStationLoginLockout = 14;     // %1: the address, %2: minutes
-constexpr int kStationShippedPassword = 15;  // the station link's shipped FTP password
-constexpr int kStationArchiveRefused = 16;   // %1: the archive's name, %2: why
-constexpr int kStationFtpPort = 17;          // %1: the port, %2: why (18, 19 or the error), %3: 20 or nothing
-constexpr int kStationFtpPortHeld = 18;      // another program holds the port
-constexpr int kStationFtpPortDenied = 19;    // the program may not open the port
-constexpr int kStationFtpPortAllow = 20;     // %1: the port (below 1024)
-constexpr int kWeatherDownloads = 21;        // %1: the download manager's error
-constexpr int kStationRouteNotStored = 22;   // %1: the route's name
-constexpr int kStationData = 23;             // %1: the caption, %2: the text of a copy step
+constexpr int kNewWaypoint = 1;               // the next waypoint is the target
+constexpr int kFinalWaypoint = 2;             // the last waypoint is passed
+constexpr int kOffTrack = 3;                  // the ship left the route's lane
+constexpr int kCriticalPointAtWaypoint = 4;   // %1: the waypoint's number
+constexpr int kCriticalPoint = 5;             // %1: the critical point's number
+constexpr int kDangerCpa = 6;                 // %1: the target's name
+constexpr int kMarinerDanger = 7;             // a mariner's danger object ahead
+constexpr int kReceivedRouteRefused = 8;      // %1: the route's name, %2: why
+constexpr int kSettingsSetAside = 9;          // %1: the files set aside
+constexpr int kNo3DView = 10;                 // the 2D/3D link is not installed
+constexpr int kNoChartSelected = 11;          // none of the installed charts was ticked
+constexpr int kSelectedChartsRefused = 12;    // %1: the chart shown instead
+constexpr int kChartsLeftOut = 13;            // %1: the databases left out, each with why
+constexpr int kStationLoginLockout = 14;      // %1: the address, %2: minutes
+constexpr int kStationShippedPassword = 15;   // the station link's shipped FTP password
+constexpr int kStationArchiveRefused = 16;    // %1: the archive's name, %2: why
+constexpr int kStationFtpPort = 17;           // %1: the port, %2: why (18, 19 or the error), %3: 20 or nothing
+constexpr int kStationFtpPortHeld = 18;       // another program holds the port
+constexpr int kStationFtpPortDenied = 19;     // the program may not open the port
+constexpr int kStationFtpPortAllow = 20;      // %1: the port (below 1024)
+constexpr int kWeatherDownloads = 21;         // %1: the download manager's error
+constexpr int kStationRouteNotStored = 22;    // %1: the route's name
+constexpr int kStationData = 23;              // %1: the caption, %2: the text of a copy step
+constexpr int kAntigrounding = 43;            // a danger ahead of the ship
+constexpr int kPossibleDangers = 44;          // possibly dangerous objects ahead
+constexpr int kAntigroundingNotWorking = 45;  // a step of the danger search failed
+// The reasons the program words itself that go into the texts above: a reason that comes
+// from outside (a library's or a server's own message) stays as it came.
+constexpr int kWaypointIdNotNumber = 24;     // %1: the id as received, %2: the highest number
+constexpr int kWaypointNeverReceived = 25;   // %1: the waypoint's number
+constexpr int kArchiveNotZip = 26;           // %1: the zip library's text
+constexpr int kArchiveTooManyEntries = 27;   // the archive holds more entries than are taken
+constexpr int kArchiveEntryUnreadable = 28;  // %1: the entry's place
+constexpr int kArchiveEntryName = 29;        // %1: the entry's name
+constexpr int kArchiveEntryTooLarge = 30;    // %1: the entry's name
+constexpr int kArchiveTooLarge = 31;         // the entries together are too large
+constexpr int kArchiveMoreThan = 32;         // %1: the one data file an archive may hold
+constexpr int kArchiveNotCopied = 33;        // %1: the system's text
+constexpr int kChartManagerRefuses = 34;     // the chart manager does not start with the database
+constexpr int kChartNotAdded = 35;           // the database cannot be added to the open ones
+constexpr int kNoChartManager = 36;          // the chart manager is missing
+constexpr int kChartNotInstalled = 37;       // the database is not installed
+constexpr int kNoSystemId = 38;              // weather downloads: the system's identifier is missing
+constexpr int kNoDownloadSettings = 39;      // weather downloads: no settings file and none from the service
+constexpr int kDownloadStartFailed = 40;     // weather downloads: start-up failed with an exception
+constexpr int kDownloadStartUnknown = 41;    // weather downloads: start-up failed, no reason given
+constexpr int kUnexpectedError = 42;         // %1: the text of an exception
 }  // namespace alarmtext
 
 // The language file the alarm texts are read from (read now; empty path: English only).
@@ -65,8 +89,13 @@ unsigned AlarmTextGeneration();
 // Alarm text `number` in the language in use, `english` where the file has none; "%1" to
 // "%9" take `values` in order. Any thread.
 std::string AlarmText(int number, std::string_view english, std::initializer_list<std::string_view> values = {});
+// The text of `key` in `section` of the language file in use; `english` while none is set
+// or the file lacks the key. Any thread.
+std::string LanguageFileText(const char* section, const std::string& key, std::string_view english);
 // `text` worded by an "AlarmText" entry of `from` (its names and numbers taken from the
 // places of that entry), worded again by the same entry of `to`; `text` as it is when no
-// entry of `from` words it or `to` lacks that entry. The language switch rewords the
-// alarms listed before it.
+// entry of `from` words it or `to` lacks that entry. A value that an entry words itself
+// (a reason inside a refusal) is worded anew too, and so is a chart object's class name
+// (section "ObjectClass"). The language switch rewords the alarms
+// listed before it.
 std::string RewordedAlarmText(const platform::IniFile& from, const platform::IniFile& to, const std::string& text);

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "frame/core/Crc32.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/TextFormat.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/records/RecordTexts.h"
@@ -219,7 +220,7 @@ bool UnpackBackupData(const fs::path& archive, const fs::path& folder, std::uint
     // Only an archive holding our one data file is read: anything else in it could land
     // somewhere else or be taken for our data.
     if (entries.size() != 1 || entries[0] != kBackupDataName) {
-        if (!entries.empty()) why = std::string("it holds more than ") + kBackupDataName;
+        if (!entries.empty()) why = AlarmText(alarmtext::kArchiveMoreThan, "it holds more than %1", {kBackupDataName});
         return false;
     }
     // The entry's declared size is the archive's claim: the extraction holds it to that
@@ -239,7 +240,7 @@ RestoreUnpack UnpackForRestore(const fs::path& archive, const fs::path& folder, 
     std::uint64_t limit = BackupUnpackLimit(folder);
     if (depths) limit = std::min(limit, kMaxDepthDumpBytes);
     const bool unpacked = !ec && UnpackBackupData(copy, folder, limit, out.why, &overLimit);
-    if (ec) out.why = "the archive cannot be copied: " + ec.message();
+    if (ec) out.why = AlarmText(alarmtext::kArchiveNotCopied, "the archive cannot be copied: %1", {ec.message()});
     fs::remove(copy, ec);
     if (unpacked) {
         out.dataFile = folder / kBackupDataName;

@@ -229,6 +229,37 @@ TEST_F(CoveringWindowsTest, ALaterBottomLeftWindowStandsOnTheEarlierOne) {
     f.RadarCorrectionClick();
 }
 
+// The route table and the weather panel both open at the chart's left edge: whichever
+// opens second stands on the first, so that the controls of both stay in sight.
+TEST_F(CoveringWindowsTest, TheRouteTableAndTheWeatherPanelLeaveEachOthersControlsInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartFullHd());
+    TForm1& f = *form;
+    const auto openTable = [&] {
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+        ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+        ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    };
+    const auto openWeather = [&] {
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    };
+    for (const bool tableFirst : {true, false}) {
+        SCOPED_TRACE(tableFirst ? "route table first" : "weather panel first");
+        ASSERT_NO_FATAL_FAILURE(tableFirst ? openTable() : openWeather());
+        ASSERT_NO_FATAL_FAILURE(tableFirst ? openWeather() : openTable());
+        const QRect table = WpDlg->frameGeometry();
+        const QRect weather = WeatherDlg2->frameGeometry();
+        EXPECT_FALSE(table.intersects(weather))
+            << "table " << table.x() << "," << table.y() << " " << table.width() << "x" << table.height() << " weather "
+            << weather.x() << "," << weather.y() << " " << weather.width() << "x" << weather.height();
+        for (const char* name : {"edSpd", "ckShowLanes", "Grid"})
+            EXPECT_TRUE(Seen(WpDlg->findChild<QWidget*>(QString::fromLatin1(name))));
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+        WpDlg->hide();
+        f.RtOkExecute(nullptr);
+    }
+}
+
 // Weather -> Timeline with the alarm list open at the bottom right of the chart: the
 // Timeline ends before the list (window frames counted), also when the list grows with a
 // longer alarm text, and reaches the side panel again once the list is closed.

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,12 +37,15 @@
 #include "languages/LanguageSwitch.h"
 #include "languages/WidgetTexts.h"
 #include "mariner/TQueryDlg.h"
+#include "mariner/TTrackDlg.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/widgets/ReadoutName.h"
 #include "platform/win/IniFile.h"
 #include "routes/RouteMonitor.h"
+#include "routes/TWpDlg.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/TNavtexDlg.h"
 #include "tests/support/WholeTexts.h"
 
 using namespace std::chrono_literals;
@@ -485,6 +489,7 @@ TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     for (QWidget* check : {form->ckAlarmWp, form->ckWorldCheck, form->ckCautionAlarm, form->ckResareAlarm,
                            form->ckPossibleAlarm, form->ckAGAlarm, form->ckLaneAlarm, form->ckFlir})
         controls.push_back(check);
+    for (QWidget* level : form->LevelButtons) controls.push_back(level);
     std::vector<std::string> cut;
     for (QWidget* control : controls) {
         QString text;
@@ -497,6 +502,20 @@ TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     }
     EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
     EXPECT_NE(form->ckWorldCheck->text(), QStringLiteral("Non-ENC dangers")) << "the Norwegian caption is shown";
+    EXPECT_EQ(form->LevelButtons[1]->text(), QStringLiteral("Verden")) << "the scale bands are named in Norwegian";
+    // The route table's defaults: their title stands left of the first editor's name.
+    WpDlg->show();
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    const QLabel* speed = WpDlg->findChild<QLabel*>(QStringLiteral("txSpd"));
+    ASSERT_NE(speed, nullptr);
+    const auto titleWidth = [] {
+        return QFontMetrics(WpDlg->gbDefault->font()).horizontalAdvance(WpDlg->gbDefault->title());
+    };
+    // Once the window has laid out its strip.
+    EXPECT_TRUE(WaitFor([&] { return titleWidth() < speed->x(); }))
+        << "\"" << WpDlg->gbDefault->title().toStdString() << "\" (" << titleWidth() << " px) runs into the speed "
+        << "editor's name at " << speed->x();
+    WpDlg->hide();
 
     ASSERT_NE(AlarmList, nullptr);
     AlarmList->show();
@@ -504,6 +523,29 @@ TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     EXPECT_TRUE(testsupport::TextFindings(AlarmList).empty())
         << testsupport::Joined(testsupport::TextFindings(AlarmList));
     AlarmList->hide();
+}
+
+// A greyed chart layer item tells why in the language chosen, also when the language is
+// chosen while it is greyed.
+TEST_F(LanguagesStartedTest, GreyedLayerItemsSayWhyInTheChosenLanguage) {
+    InstallLanguageFiles();
+    SettingsRecord.Int1Symbols = 0;
+    form->rbBase->setChecked(true);
+    form->rbBaseClick();
+    const platform::IniFile norsk(folder.Path() / "norsk.lng");
+    struct Case {
+        const char* language;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"norsk", norsk.ReadString("MenuChart", "g4", "")}, Case{"english", "Not in the Base display"}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(c.language));
+        QListWidgetItem* isolatedDangers = form->cklChart->item(2);
+        ASSERT_FALSE(isolatedDangers->flags() & Qt::ItemIsEnabled) << "greyed in the Base display";
+        EXPECT_EQ(isolatedDangers->toolTip().toStdString(), c.reason);
+    }
+    EXPECT_NE(norsk.ReadString("MenuChart", "g4", "Not in the Base display"), "Not in the Base display");
 }
 
 // In Norwegian no shown text of the main window, the route bar, the alarm list or the
@@ -537,6 +579,15 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
     form->ToolButton(QStringLiteral("RouteBtn"))->click();
     ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
+    // The windows of a watch: the route table, the tracks and the NAVTEX messages.
+    form->BarButton(QStringLiteral("btnCalcRt"))->click();
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    form->ToolButton(QStringLiteral("TrackBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    // The NAVTEX button is on the bar only where NAVTEX is received: pressed as it would be.
+    form->ToolButton(QStringLiteral("NavtexBtn"))->setChecked(true);
+    form->NavtexBtnClick();
+    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
     // A caution area alarm raised after the switch: its banner and its row in the list.
     ASSERT_NE(TheAlarmManager, nullptr);
     TheAlarmManager->RaiseAlarm(1524, 524, "");
@@ -572,6 +623,8 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
             if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
             if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
+            if (auto* l = qobject_cast<QListWidget*>(w))
+                for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
             if (auto* t = qobject_cast<QTableWidget*>(w))
                 for (int c = 0; c < t->columnCount(); ++c)
                     if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());

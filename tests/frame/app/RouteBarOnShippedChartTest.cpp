@@ -116,7 +116,42 @@ std::vector<weathertest::GribField> BayWind(int steps, int columns, const std::f
     return fields;
 }
 
-class RouteBarOnShippedChartTest : public BayRouteWindowTest {};
+class RouteBarOnShippedChartTest : public BayRouteWindowTest {
+protected:
+    // The WPL and RTE sentences of route `name` over kBayRoute with waypoint ids `ids`.
+    static std::string RouteSentences(const char* name, const std::vector<std::string>& ids) {
+        std::string text;
+        for (std::size_t i = 0; i < kBayRoute.size(); ++i) text += Wpl(kBayRoute[i], ids[i]);
+        std::string rte = std::string("GPRTE,1,1,c,") + name;
+        for (const std::string& id : ids) rte += "," + id;
+        return text + Sentence(rte);
+    }
+    // Sends `text` to the route input as a device sends a route, again each second, with
+    // display ticks between, until `arrived`.
+    bool SendRoute(int port, const std::string& text, const std::function<bool()>& arrived) {
+        QUdpSocket sender;
+        const auto send = [&] {
+            sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
+        };
+        send();
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        return WaitFor([&] {
+            if (sinceSent.elapsed() > 1000) {
+                send();
+                sinceSent.restart();
+            }
+            form->iTimers1Timer1();
+            return arrived();
+        });
+    }
+    // The text of the listed refusal of route `name`; empty while there is none.
+    static std::string RefusalOf(const char* name) {
+        for (const TAlarm& a : TheAlarmManager->List())
+            if (a.code == sensoralarm::kReceivedRouteRefused && a.text.find(name) != std::string::npos) return a.text;
+        return {};
+    }
+};
 
 }  // namespace
 
@@ -340,7 +375,6 @@ TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
         FeedFromNetworkInput1(s, port, {{kSlotRoute, 0}});
     }));
     ASSERT_TRUE(ShowChartAt(38.935, -76.400, 60000));
-    QUdpSocket sender;
     struct Case {
         const char* route;
         std::vector<std::string> ids;
@@ -352,34 +386,11 @@ TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.route);
-        std::string text;
-        for (std::size_t i = 0; i < kBayRoute.size(); ++i) text += Wpl(kBayRoute[i], c.ids[i]);
-        std::string rte = std::string("GPRTE,1,1,c,") + c.route;
-        for (const std::string& id : c.ids) rte += "," + id;
-        text += Sentence(rte);
-        const auto told = [&] {
-            for (const TAlarm& a : TheAlarmManager->List()) {
-                if (a.code == sensoralarm::kReceivedRouteRefused && a.text.find(c.route) != std::string::npos)
-                    return true;
-            }
-            return false;
-        };
+        const auto told = [&] { return !RefusalOf(c.route).empty(); };
         // Sent as a device sends a route, then quiet: received (or refused at once), then
         // built five seconds after its last RTE and monitored.
-        const auto send = [&] {
-            sender.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
-        };
-        send();
-        QElapsedTimer sinceSent;
-        sinceSent.start();
-        ASSERT_TRUE(WaitFor([&] {
-            if (sinceSent.elapsed() > 1000) {
-                send();
-                sinceSent.restart();
-            }
-            form->iTimers1Timer1();
-            return BuildRouteCountdown > 0 || told();
-        })) << "the route sentences were not received";
+        ASSERT_TRUE(SendRoute(port, RouteSentences(c.route, c.ids), [&] { return BuildRouteCountdown > 0 || told(); }))
+            << "the route sentences were not received";
         ASSERT_TRUE(WaitFor([&] {
             form->iTimers1Timer1();
             form->iTimers1Timer3();
@@ -405,6 +416,30 @@ TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
                 << leg << " is not drawn";
         }
     }
+}
+
+// On a Norwegian workstation a refused route is told wholly in Norwegian, its reason too,
+// and worded wholly in English again when the officer switches to English.
+TEST_F(RouteBarOnShippedChartTest, ARefusedRouteIsToldWithItsReasonInTheChosenLanguage) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    const int port = FreeInputPort();
+    ASSERT_NE(port, 0);
+    ASSERT_NO_FATAL_FAILURE(StartShown([&](SettingsRecordData& s) {
+        s.language = 1;  // the list is sorted: english, norsk
+        FeedFromNetworkInput1(s, port, {{kSlotRoute, 0}});
+    }));
+    ASSERT_EQ(form->cmbLanguage->currentText(), QStringLiteral("norsk"));
+    ASSERT_TRUE(SendRoute(port, RouteSentences("NAVN", {"WP1", "WP2", "WP3"}), [] {
+        return !RefusalOf("NAVN").empty();
+    })) << "the route was neither received nor refused";
+    EXPECT_EQ(RefusalOf("NAVN"), "Mottatt rute \"NAVN\" avvist: veipunkt-id \"WP1\" er ikke et tall fra 1 til 499");
+
+    form->cmbLanguage->setCurrentIndex(0);
+    form->cmbLanguageChange(nullptr);
+    EXPECT_EQ(RefusalOf("NAVN"), "Received route \"NAVN\" refused: waypoint id \"WP1\" is not a number from 1 to 499");
 }
 
 TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheRouteCalculation) {

@@ -69,10 +69,11 @@ TEST(AlarmTextTest, AListedTextIsWordedAnewInTheNextLanguage) {
     platform::IniFile english, norsk;
     english.LoadFromText(
         "[AlarmText]\n5=Critical point CP %1\n8=Received route %1 refused: %2\n16=%1 from the other station "
-        "refused: %2\n23=From the other station: %1 %2\n");
+        "refused: %2\n23=From the other station: %1 %2\n25=waypoint %1 was never received\n[ObjectClass]\n"
+        "27=Caution area\n");
     norsk.LoadFromText(
         "[AlarmText]\n5=Kritisk punkt CP %1\n8=Mottatt rute %1 avvist: %2\n16=%1 fra den andre stasjonen "
-        "avvist: %2\n");
+        "avvist: %2\n25=veipunkt %1 ble aldri mottatt\n[ObjectClass]\n27=Varselsone\n");
     struct Case {
         const char* name;
         const char* listed;
@@ -86,6 +87,11 @@ TEST(AlarmTextTest, AListedTextIsWordedAnewInTheNextLanguage) {
         {"an entry the next language lacks: as it was", "From the other station: Route stored",
          "From the other station: Route stored"},
         {"a text no entry words: as it was", "Danger CPA: NORDSTERN", "Danger CPA: NORDSTERN"},
+        {"a reason the program words is worded anew inside the text",
+         "Received route \"R4\" refused: waypoint 44 "
+         "was never received",
+         "Mottatt rute \"R4\" avvist: veipunkt 44 ble aldri mottatt"},
+        {"a chart object's class name", "Caution area", "Varselsone"},
     };
     for (const Case& c : cases) EXPECT_EQ(RewordedAlarmText(english, norsk, c.listed), c.shown) << c.name;
 }
