@@ -283,6 +283,11 @@ private:
         double shift;
     };
     void Candidates(const PassDataset& d, int layer, std::vector<Candidate>& out) const;
+    // Whether object `i` is left out of `layer` as less than a pixel that says nothing.
+    bool LeftOutBelowPixel(const PassDataset& d, std::uint32_t i, Layer layer) const;
+    // Whether object `i` of `layer` lies wholly outside the pixels its dataset claimed,
+    // where nothing of it would show.
+    bool OutsideRegion(const PassDataset& d, std::uint32_t i, double shift, Layer layer) const;
     // Decides what `layer` shows, in drawing order, and gathers the texts its objects
     // bring (names, light descriptions, contour depths, seabed natures).
     void Decide(int layer, std::vector<Decided>& out);
@@ -1149,7 +1154,46 @@ void Pass::Candidates(const PassDataset& d, int layer, std::vector<Candidate>& o
     out.clear();
     for (std::uint32_t i : d.prepared->byLayer[layer]) {
         double shift;
-        if (Visible(d, i, shift) && Eligible(d, i)) out.push_back({i, shift});
+        if (Visible(d, i, shift) && Eligible(d, i) && !LeftOutBelowPixel(d, i, static_cast<Layer>(layer)) &&
+            !OutsideRegion(d, i, shift, static_cast<Layer>(layer)))
+            out.push_back({i, shift});
+    }
+}
+
+bool Pass::OutsideRegion(const PassDataset& d, std::uint32_t i, double shift, Layer layer) const {
+    if (d.wholeView || !d.overlapped || layer > Layer::Line) return false;
+    // Lines and boundaries are clipped to the region; fills outside it are painted over
+    // by the datasets that claimed those pixels, whose areas cover their coverage.
+    const QRectF& b = d.prepared->mercatorBounds[i];
+    const std::array<QPointF, 4> corners = {ToWindow(b.topLeft(), shift), ToWindow(b.topRight(), shift),
+                                            ToWindow(b.bottomLeft(), shift), ToWindow(b.bottomRight(), shift)};
+    double left = corners[0].x(), right = left, top = corners[0].y(), bottom = top;
+    for (const QPointF& c : corners) {
+        left = std::min(left, c.x()), right = std::max(right, c.x());
+        top = std::min(top, c.y()), bottom = std::max(bottom, c.y());
+    }
+    // The widest pen's half and the rounding to pixels, with room to spare.
+    const double margin = 4.0 + 4.0 * r_.properties.symbolScale;
+    const QRectF reach(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
+    return !d.region.intersects(reach.toAlignedRect());
+}
+
+bool Pass::LeftOutBelowPixel(const PassDataset& d, std::uint32_t i, Layer layer) const {
+    if ((layer != Layer::Line && layer != Layer::AreaBoundary) || !WithinPixel(d, i)) return false;
+    // A line or boundary within a pixel would be one dot of its colour, most of them
+    // noise at small scales. The dots that still say something stay: land (an islet or
+    // a rock awash), the safety contour around a small shoal, wrecks and obstructions.
+    switch (d.prepared->dataset->objects[i].classCode) {
+        case COALNE:
+        case SLCONS:
+        case LNDARE:
+        case WRECKS:
+        case OBSTRN:
+            return false;
+        case DEPCNT:
+            return !SafetyContour(d.prepared->keys[i]);
+        default:
+            return true;
     }
 }
 

@@ -191,6 +191,37 @@ TEST(RendererTest, DetailedDatasetClaimsItsCoverageFirst) {
     EXPECT_FALSE(scene.DrawnRegion(coarse->guid).intersects(scene.DrawnRegion(detailed->guid)));
 }
 
+TEST(RendererTest, ADatasetPartlyClaimedStillDrawsWhatLiesInItsOwnPart) {
+    // The coarse dataset's line runs just west of where the detailed one begins (0.05 E),
+    // a few pixels inside the coarse one's own part; its deep water lies wholly in the
+    // detailed one's part, which shows the detailed one's own areas.
+    constexpr double kLineLon = 0.049;
+    for (const double rotation : {0.0, 30.0}) {
+        SCOPED_TRACE(rotation);
+        auto coarse = std::make_shared<Dataset>(*MakeDataset("ZZ2COARS", 0.0, 0.1, 2, 500000));
+        coarse->objects.push_back(MakeObject(20, 30, Primitive::Line, {U(kLineLon, 50.0), U(kLineLon, 50.1)}));
+        DatasetPtr detailed = MakeDataset("ZZ5DETAL", 0.05, 0.1, 5, 10000);
+        Fixture f = MakeFixture(rotation, {coarse, detailed});
+        QImage image(400, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        RenderRequest r;
+        r.view = f.view;
+        ASSERT_EQ(RenderChart(painter, {f.query.get()}, r), S_OK);
+        painter.end();
+        const QRgb coast = r.colours[CSTLN] & 0xFFFFFF;
+        for (const double lat : {50.02, 50.05, 50.08}) {
+            const QPoint at = f.view.PositionToWindow(U(kLineLon, lat)).toPoint();
+            bool found = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    found = found || (image.pixel(at + QPoint(dx, dy)) & 0xFFFFFF) == coast;
+            EXPECT_TRUE(found) << "the line at " << lat;
+        }
+        // Land in the detailed dataset, deep water in the coarse one.
+        EXPECT_EQ(Probe(image, f.view, 0.058, kTestLat), r.colours[LANDA] & 0xFFFFFF);
+    }
+}
+
 TEST(RendererTest, NothingInViewAndBadViews) {
     Fixture f = MakeFixture();
     QImage image(400, 400, QImage::Format_RGB32);
