@@ -20,7 +20,7 @@ using MarinerOperations = MarinerStoreFixture;
 
 std::vector<int> Numbers(const std::vector<MarinerObjectPoint>& points) {
     std::vector<int> n;
-    for (const MarinerObjectPoint& p : points) n.push_back(p.number);
+    for (const MarinerObjectPoint& p : points) n.push_back(+p.number);
     return n;
 }
 

@@ -25,7 +25,7 @@ protected:
     }
     static std::vector<std::uint32_t> Ids(const std::vector<MarinerObjectHeader>& headers) {
         std::vector<std::uint32_t> ids;
-        for (const MarinerObjectHeader& h : headers) ids.push_back(h.id);
+        for (const MarinerObjectHeader& h : headers) ids.push_back(+h.id);
         return ids;
     }
     static DepthTileCell Cell(int column, int row, int depth10) {

@@ -20,7 +20,7 @@ protected:
         std::memset(static_cast<void*>(&route), 0, sizeof route);
         state.route = &route;
         state.clock = kClock;
-        editing.showObjectInformation = [this](const MarinerObjectHeader& h) { shown.push_back(h.id); };
+        editing.showObjectInformation = [this](const MarinerObjectHeader& h) { shown.push_back(+h.id); };
     }
 
     // The headers of a type, in id order.
@@ -46,7 +46,7 @@ protected:
     }
     std::vector<int> Latitudes(std::uint32_t id) {
         std::vector<int> out;
-        for (const MarinerObjectPoint& p : store.ReadPoints(id)) out.push_back(p.lat);
+        for (const MarinerObjectPoint& p : store.ReadPoints(id)) out.push_back(+p.lat);
         return out;
     }
     std::vector<std::string> Texts(std::uint32_t id, int upTo) {

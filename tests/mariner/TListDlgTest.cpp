@@ -71,7 +71,7 @@ protected:
         SetMarinerStore(std::move(owned));
         SetMarinerObjectReader(std::make_unique<StoreObjectReader>(store));
         window.now = [] { return 1700000000u; };
-        window.showObjectInformation = [this](const MarinerObjectHeader& h) { informed.push_back(h.id); };
+        window.showObjectInformation = [this](const MarinerObjectHeader& h) { informed.push_back(+h.id); };
         SettingsRecord.LineColour = 3;
         // A new line is being drawn.
         LineEditState = kLineDrawing;
