@@ -85,7 +85,10 @@ std::optional<std::uint32_t> SweepQueue::Peek() const {
     std::lock_guard read(readLock_);
     const std::uint32_t r = readIndex_;
     if (!buffer_ || r == writeIndex_) return std::nullopt;
-    return buffer_[r].revolution;
+    // Copied out first: the optional would bind a reference to the packed member, which
+    // is not aligned in the ring.
+    const std::uint32_t revolution = buffer_[r].revolution;
+    return revolution;
 }
 
 std::uint32_t SweepQueue::DropRevolution(std::uint32_t revolution) {

@@ -248,7 +248,9 @@ struct KeyedFile::Impl {
 
     Key Transform(const IndexDefinition& ix, const std::uint8_t* raw, std::size_t rawLength) const {
         Key padded(KeyLength(ix), 0);
-        std::memcpy(padded.data(), raw, std::min(rawLength, padded.size()));
+        // An empty key (a batch over every record) comes without bytes at all.
+        const std::size_t copied = std::min(rawLength, padded.size());
+        if (copied > 0) std::memcpy(padded.data(), raw, copied);
         Key out(padded.size(), 0);
         std::size_t at = 0;
         for (const KeySegment& seg : ix.segments) {

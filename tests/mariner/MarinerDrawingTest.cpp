@@ -178,7 +178,7 @@ TEST_F(MarinerDrawingTest, APickReachesTenPixelsInXAndYAndNotEleven) {
         const MarinerPick pick = store.PickAt(c.code, place);
         EXPECT_EQ(pick.hit, c.hit);
         if (!c.hit) continue;
-        EXPECT_EQ(pick.header.id, c.id);
+        EXPECT_EQ(pick.header.id, +c.id);
         EXPECT_EQ(pick.pointIndex, c.pointIndex);
         EXPECT_EQ(pick.legHit, c.legHit);
     }
@@ -371,8 +371,8 @@ TEST_F(MarinerDrawingTest, RouteLengthsAreWrittenAfterTheDrawing) {
         }
         ASSERT_TRUE(store.ReadHeader(id, h));
         EXPECT_NEAR(h.length, c.length, 1);
-        EXPECT_EQ(h.colour, c.colour);
-        EXPECT_EQ(h.count, legs + 1);
+        EXPECT_EQ(+h.colour, +c.colour);
+        EXPECT_EQ(+h.count, legs + 1);
         ++id;
     }
 }
@@ -418,12 +418,12 @@ TEST_F(MarinerDrawingTest, DrawingRepairsHeadersAndKeepsShortObjects) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(store.ReadHeader(c.id, h)) << "deleted by drawing";
         EXPECT_EQ(store.ReadPoints(c.id).size(), c.pixels.size());
-        EXPECT_EQ(h.count, c.countAfter);
-        EXPECT_EQ(h.length, c.lengthAfter);
+        EXPECT_EQ(+h.count, c.countAfter);
+        EXPECT_EQ(+h.length, c.lengthAfter);
     }
     ASSERT_TRUE(store.ReadHeader(10005, h));
-    EXPECT_EQ(h.startLat, LatAt(790));
-    EXPECT_EQ(h.startLon, LonAt(800));
+    EXPECT_EQ(+h.startLat, LatAt(790));
+    EXPECT_EQ(+h.startLon, LonAt(800));
     // Nothing drawn when the chart has no scale: no repairs either.
     StoreObject(kObjectTrack, 1006, 2, {{650, 300}, {650, 290}}, 0, 0);
     scene.scale = 0.0f;
@@ -432,7 +432,7 @@ TEST_F(MarinerDrawingTest, DrawingRepairsHeadersAndKeepsShortObjects) {
         store.DrawObjectsOfType(&painter, kDrawFiltered + kObjectTrack);
     }
     ASSERT_TRUE(store.ReadHeader(1006, h));
-    EXPECT_EQ(h.count, 0);
+    EXPECT_EQ(+h.count, 0);
 }
 
 TEST_F(MarinerDrawingTest, FilteredTrackPassCountsTheTracksAndTheirLength) {
@@ -471,17 +471,17 @@ TEST_F(MarinerDrawingTest, ARouteStoredWithItsPointsIsLoadedIntoTheCurrentRoute)
     PrimaryRoute.mode = kRouteReady;
     PrimaryRoute.loadPending = 1;
     store.DrawObject(nullptr, kDrawRouteAndLoad, 7);
-    EXPECT_EQ(PrimaryRoute.loadPending, 0);
-    ASSERT_EQ(PrimaryRoute.count, 3);
+    EXPECT_EQ(+PrimaryRoute.loadPending, 0);
+    ASSERT_EQ(+PrimaryRoute.count, 3);
     const int pixels[3][2] = {{300, 300}, {400, 350}, {500, 300}};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(PrimaryRoute.wp[i].screenX, pixels[i][0]) << i;
-        EXPECT_EQ(PrimaryRoute.wp[i].screenY, pixels[i][1]) << i;
-        EXPECT_EQ(PrimaryRoute.wp[i].speed, 101 + i);
-        EXPECT_EQ(PrimaryRoute.wp[i].storeId, 7u);
+        EXPECT_EQ(+PrimaryRoute.wp[i].screenX, pixels[i][0]) << i;
+        EXPECT_EQ(+PrimaryRoute.wp[i].screenY, pixels[i][1]) << i;
+        EXPECT_EQ(+PrimaryRoute.wp[i].speed, 101 + i);
+        EXPECT_EQ(+PrimaryRoute.wp[i].storeId, 7u);
     }
     EXPECT_EQ(PrimaryRoute.wp[1].text.Str(), "second waypoint");
-    EXPECT_GT(PrimaryRoute.wp[0].legDistance, 0.0f);
+    EXPECT_GT(+PrimaryRoute.wp[0].legDistance, 0.0f);
     EXPECT_TRUE(messages.empty());
 
     // A route whose great-circle legs give more than 500 waypoints is cut and says so:
@@ -503,7 +503,7 @@ TEST_F(MarinerDrawingTest, ARouteStoredWithItsPointsIsLoadedIntoTheCurrentRoute)
     PrimaryRoute.count = 0;
     PrimaryRoute.loadPending = 1;
     store.DrawObject(nullptr, kDrawRouteAndLoad, 8);
-    EXPECT_EQ(PrimaryRoute.count, MaxWaypoints);
+    EXPECT_EQ(+PrimaryRoute.count, MaxWaypoints);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages.front().find("500"), std::string::npos);
 }

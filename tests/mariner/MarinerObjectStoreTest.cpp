@@ -20,7 +20,7 @@ using MarinerOperations = MarinerStoreFixture;
 
 std::vector<int> Numbers(const std::vector<MarinerObjectPoint>& points) {
     std::vector<int> n;
-    for (const MarinerObjectPoint& p : points) n.push_back(p.number);
+    for (const MarinerObjectPoint& p : points) n.push_back(+p.number);
     return n;
 }
 
@@ -76,7 +76,7 @@ TEST_F(MarinerOperations, WritePointAddsOrRewrites) {
     EXPECT_FALSE(store.WritePoint());  // rewritten
     MarinerObjectPoint back;
     ASSERT_TRUE(store.ReadPoint(5, 1, back));
-    EXPECT_EQ(back.lat, 20);
+    EXPECT_EQ(+back.lat, 20);
     EXPECT_EQ(store.PointFile().Count(), 1u);
 }
 
@@ -110,24 +110,24 @@ TEST_F(MarinerOperations, TargetHistoryBecomesATrack) {
         }
         EXPECT_EQ(store.SaveTargetTrack(3), c.stored);
         if (!c.stored) {
-            EXPECT_EQ(t.trackCount, c.positions);
+            EXPECT_EQ(+t.trackCount, c.positions);
             EXPECT_EQ(store.IdFile().Count(), 0u);
             continue;
         }
         MarinerObjectHeader h;
         ASSERT_TRUE(store.ReadHeader(9001, h));
-        EXPECT_EQ(h.type, kObjectTrack);
-        EXPECT_EQ(h.count, 5);
-        EXPECT_EQ(h.colour, 4);
+        EXPECT_EQ(+h.type, kObjectTrack);
+        EXPECT_EQ(+h.count, 5);
+        EXPECT_EQ(+h.colour, 4);
         EXPECT_STREQ(h.name, "ARPA");
-        EXPECT_EQ(h.startLat, 32400000 + 4 * 60);  // the newest position
-        EXPECT_EQ(h.endLat, 32400000);
+        EXPECT_EQ(+h.startLat, 32400000 + 4 * 60);  // the newest position
+        EXPECT_EQ(+h.endLat, 32400000);
         const auto points = store.ReadPoints(9001);
         EXPECT_EQ(Numbers(points), (std::vector<int>{1, 2, 3, 4, 5}));
-        EXPECT_EQ(points[4].values[kTrackSpeed], 104);
-        EXPECT_EQ(points[4].time, 1004u);
+        EXPECT_EQ(+points[4].values[kTrackSpeed], 104);
+        EXPECT_EQ(+points[4].time, 1004u);
         // The target keeps its newest position only.
-        EXPECT_EQ(t.trackCount, 1);
+        EXPECT_EQ(+t.trackCount, 1);
         EXPECT_EQ(StoreUnitsFromEngine(t.trackPos[0].lat), 32400000 + 4 * 60);
     }
     TargetTable[3].key = -1;
@@ -170,15 +170,15 @@ TEST_F(MarinerOperations, RecentTrackRingIsStoredOldestFirst) {
         EXPECT_EQ(shown, 1);
         MarinerObjectHeader h;
         ASSERT_TRUE(store.ReadHeader(id, h));
-        EXPECT_EQ(h.count, c.count);
-        EXPECT_EQ(h.startLat, StoreUnitsFromDegrees(50.0 + c.newest / 1000.0));
-        EXPECT_EQ(h.endLat, StoreUnitsFromDegrees(50.0 + c.oldest / 1000.0));
-        EXPECT_EQ(PickedHeader.id, id);
+        EXPECT_EQ(+h.count, +c.count);
+        EXPECT_EQ(+h.startLat, StoreUnitsFromDegrees(50.0 + c.newest / 1000.0));
+        EXPECT_EQ(+h.endLat, StoreUnitsFromDegrees(50.0 + c.oldest / 1000.0));
+        EXPECT_EQ(+PickedHeader.id, id);
         const auto points = store.ReadPoints(id);
-        ASSERT_EQ(points.size(), c.count);
-        EXPECT_EQ(points.front().time, 1000u + c.oldest);
-        EXPECT_EQ(points.back().time, 1000u + c.newest);
-        EXPECT_EQ(points.back().values[kTrackDepth], c.newest);
+        ASSERT_EQ(points.size(), +c.count);
+        EXPECT_EQ(+points.front().time, 1000u + c.oldest);
+        EXPECT_EQ(+points.back().time, 1000u + c.newest);
+        EXPECT_EQ(+points.back().values[kTrackDepth], c.newest);
         // The ring is empty afterwards.
         EXPECT_EQ(SettingsRecord.PastTrackIndex, 0);
         EXPECT_EQ(DisplayStateRecord.pastTrackLat[c.oldest], 0.0);
@@ -206,10 +206,10 @@ TEST_F(MarinerOperations, OwnTrackIsCompletedAndSurvivesAReopen) {
     SettingsRecord.RecordingTrackId = 0;
     MarinerObjectHeader h;
     ASSERT_TRUE(store.ReadHeader(id, h));
-    EXPECT_EQ(h.count, 11);
-    EXPECT_EQ(h.colour, 3);
+    EXPECT_EQ(+h.count, 11);
+    EXPECT_EQ(+h.colour, 3);
     EXPECT_NEAR(h.length, 10, 1);  // 1 NM in 0.1 NM
-    EXPECT_EQ(h.endLat, StoreUnitsFromDegrees(54.0 + 10 / 600.0));
+    EXPECT_EQ(+h.endLat, StoreUnitsFromDegrees(54.0 + 10 / 600.0));
 
     // The store is closed and opened again, as after a restart: the track is there.
     store.CloseStore();
@@ -217,7 +217,7 @@ TEST_F(MarinerOperations, OwnTrackIsCompletedAndSurvivesAReopen) {
     ASSERT_TRUE(again.OpenStore(Folders()));
     EXPECT_EQ(again.ReadPoints(id).size(), 11u);
     ASSERT_TRUE(again.ReadHeader(id, h));
-    EXPECT_EQ(h.count, 11);
+    EXPECT_EQ(+h.count, 11);
 }
 
 TEST_F(MarinerOperations, DeleteLeavesNoRowsOfTheObject) {
@@ -266,7 +266,7 @@ TEST_F(MarinerOperations, RenumberingKeepsCriticalPointsAndMovesTextsWhole) {
     EXPECT_EQ(store.RenumberPoints(7), 1);
     const auto points = store.ReadPoints(7);
     EXPECT_EQ(Numbers(points), (std::vector<int>{1, 2, 3, 501}));
-    EXPECT_EQ(points[2].lat, 5);  // the point that was 5
+    EXPECT_EQ(+points[2].lat, 5);  // the point that was 5
     EXPECT_EQ(store.ReadText(7, 3), longText);
     EXPECT_EQ(store.ReadText(7, 5), "");
     EXPECT_EQ(store.ReadText(7, 501), "critical");

@@ -163,8 +163,8 @@ TEST_F(MarinerFiles, KeysRefuseASecondObjectAtOnePlaceOrWithOneId) {
     for (const Case& c : cases) EXPECT_EQ(store.AddHeader(c.header), c.expected) << c.name;
     MarinerObjectHeader first;
     ASSERT_TRUE(store.ReadHeader(20001, first));
-    EXPECT_EQ(first.type, kObjectSymbol);
-    EXPECT_EQ(first.startLat, 100);
+    EXPECT_EQ(+first.type, kObjectSymbol);
+    EXPECT_EQ(+first.startLat, 100);
 }
 
 TEST_F(MarinerFiles, TextsComeBackWholeWithTheirOwnLength) {

@@ -25,7 +25,7 @@ protected:
     }
     static std::vector<std::uint32_t> Ids(const std::vector<MarinerObjectHeader>& headers) {
         std::vector<std::uint32_t> ids;
-        for (const MarinerObjectHeader& h : headers) ids.push_back(h.id);
+        for (const MarinerObjectHeader& h : headers) ids.push_back(+h.id);
         return ids;
     }
     static DepthTileCell Cell(int column, int row, int depth10) {
@@ -66,8 +66,8 @@ TEST_F(MarinerStoreAccessTest, HeadersComeByTypeInIdOrderAndPointsInNumberOrder)
     const std::vector<MarinerObjectPoint> points = reader.PointsOf(1001);
     ASSERT_EQ(points.size(), 3u);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_EQ(points[i].number, i + 1);
-        EXPECT_EQ(points[i].lon, static_cast<std::int32_t>((i + 1) * 200));
+        EXPECT_EQ(+points[i].number, i + 1);
+        EXPECT_EQ(+points[i].lon, static_cast<std::int32_t>((i + 1) * 200));
     }
     EXPECT_TRUE(reader.PointsOf(9999).empty());
 
@@ -154,7 +154,7 @@ TEST_F(MarinerStoreAccessTest, TheRecordingSwapsItsTileThroughSeadpt) {
 TEST_F(MarinerStoreAccessTest, AStoredTrackBecomesAStoredRoute) {
     // An L of 200 points at 54 N: 100 east, then 100 north, 0.001 degree apart.
     MarinerObjectHeader track = Header(kObjectTrack, store.AllocateObjectId(kObjectTrack), 54 * 600000, 10 * 600000);
-    ASSERT_NE(track.id, 0u);
+    ASSERT_NE(+track.id, 0u);
     ASSERT_EQ(store.AddHeader(track), IMarinerStore::AddResult::Added);
     std::int32_t lat = track.startLat, lon = track.startLon;
     for (std::uint16_t n = 1; n <= 200; ++n) {
@@ -175,17 +175,17 @@ TEST_F(MarinerStoreAccessTest, AStoredTrackBecomesAStoredRoute) {
 
     MarinerObjectHeader route{};
     ASSERT_TRUE(store.ReadHeader(result.routeId, route));
-    EXPECT_EQ(route.type, kObjectRoute);
-    EXPECT_EQ(route.colour, kRouteFromTrackColour);
-    EXPECT_EQ(route.startLat, trackPoints.front().lat);
-    EXPECT_EQ(route.startLon, trackPoints.front().lon);
+    EXPECT_EQ(+route.type, kObjectRoute);
+    EXPECT_EQ(+route.colour, kRouteFromTrackColour);
+    EXPECT_EQ(+route.startLat, +trackPoints.front().lat);
+    EXPECT_EQ(+route.startLon, +trackPoints.front().lon);
     const std::vector<MarinerObjectPoint> routePoints = reader.PointsOf(result.routeId);
     ASSERT_EQ(routePoints.size(), 3u);
     // The corner may be moved sideways, within the tolerance (0.1 NM, 1000 units of latitude).
     EXPECT_NEAR(routePoints[1].lat, trackPoints[99].lat, 1000);
     EXPECT_NEAR(routePoints[1].lon, trackPoints[99].lon, 1700);
-    EXPECT_EQ(routePoints[2].lat, trackPoints[199].lat);
-    EXPECT_EQ(routePoints[2].lon, trackPoints[199].lon);
+    EXPECT_EQ(+routePoints[2].lat, +trackPoints[199].lat);
+    EXPECT_EQ(+routePoints[2].lon, +trackPoints[199].lon);
     EXPECT_EQ(Ids(reader.HeadersOfType(kObjectRoute)), (std::vector<std::uint32_t>{result.routeId}));
     // The track stays.
     EXPECT_EQ(reader.PointsOf(track.id).size(), 200u);

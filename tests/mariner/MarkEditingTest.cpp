@@ -20,7 +20,7 @@ protected:
         std::memset(static_cast<void*>(&route), 0, sizeof route);
         state.route = &route;
         state.clock = kClock;
-        editing.showObjectInformation = [this](const MarinerObjectHeader& h) { shown.push_back(h.id); };
+        editing.showObjectInformation = [this](const MarinerObjectHeader& h) { shown.push_back(+h.id); };
     }
 
     // The headers of a type, in id order.
@@ -46,7 +46,7 @@ protected:
     }
     std::vector<int> Latitudes(std::uint32_t id) {
         std::vector<int> out;
-        for (const MarinerObjectPoint& p : store.ReadPoints(id)) out.push_back(p.lat);
+        for (const MarinerObjectPoint& p : store.ReadPoints(id)) out.push_back(+p.lat);
         return out;
     }
     std::vector<std::string> Texts(std::uint32_t id, int upTo) {
@@ -91,11 +91,11 @@ TEST_F(MarkEditingTest, MarkKindsStoreTheirSymbolNameAndColour) {
         state.ownDepthM = c.depth;
         ASSERT_TRUE(editing.AddSymbolMark(Engine(60000 * ++i, 1000), c.kind, 5));
         const MarinerObjectHeader h = HeadersOf(kObjectSymbol).back();
-        EXPECT_EQ(h.count, c.code);
+        EXPECT_EQ(+h.count, c.code);
         EXPECT_STREQ(h.name, c.storedName);
-        EXPECT_EQ(h.colour, c.colour);
-        EXPECT_EQ(h.length, static_cast<int>(c.depth * 10.0)) << "the measure is the depth in 0.1 m, truncated";
-        EXPECT_EQ(h.time, kClock);
+        EXPECT_EQ(+h.colour, +c.colour);
+        EXPECT_EQ(+h.length, static_cast<int>(c.depth * 10.0)) << "the measure is the depth in 0.1 m, truncated";
+        EXPECT_EQ(+h.time, kClock);
         EXPECT_EQ(!shown.empty(), c.window);
     }
 }
@@ -106,10 +106,10 @@ TEST_F(MarkEditingTest, AMarkOnAStoredSymbolMovesEastAndIsNeverLost) {
     ASSERT_TRUE(editing.AddSymbolMark(at, kMarkManOverboard, 2));
     const auto symbols = HeadersOf(kObjectSymbol);
     ASSERT_EQ(symbols.size(), 2u);
-    EXPECT_EQ(symbols[0].count, 42) << "the first mark is kept where it was";
-    EXPECT_EQ(symbols[1].count, 10);
-    EXPECT_EQ(symbols[1].startLon, symbols[0].startLon + 1);
-    EXPECT_EQ(symbols[1].startLat, symbols[0].startLat);
+    EXPECT_EQ(+symbols[0].count, 42) << "the first mark is kept where it was";
+    EXPECT_EQ(+symbols[1].count, 10);
+    EXPECT_EQ(+symbols[1].startLon, symbols[0].startLon + 1);
+    EXPECT_EQ(+symbols[1].startLat, +symbols[0].startLat);
 
     // The moving east gives up after 100 tries, with nothing stored and a false result.
     const EnginePosition crowded = Engine(-500000, 1200000);
@@ -163,20 +163,20 @@ TEST_F(MarkEditingTest, FirstPointsCreateTheObjectWithItsColourAndDefaults) {
         const std::uint32_t id = c.type == kObjectRoute ? route.id : state.lineId;
         MarinerObjectHeader h{};
         ASSERT_TRUE(store.ReadHeader(id, h));
-        EXPECT_EQ(h.type, c.type);
-        EXPECT_EQ(h.colour, c.colour);
+        EXPECT_EQ(+h.type, +c.type);
+        EXPECT_EQ(+h.colour, +c.colour);
         EXPECT_STREQ(h.name, c.storedName);
         const auto points = store.ReadPoints(id);
         ASSERT_EQ(points.size(), 2u);
-        EXPECT_EQ(points[0].lat, 60000 * i);
+        EXPECT_EQ(+points[0].lat, 60000 * i);
         const bool area = c.lineEditState == 2 && c.typeChoice == 1;
-        EXPECT_EQ(points[0].values[kLineClosedValue], area ? kLineClosedMark : (c.type == kObjectRoute ? 100 : 0));
+        EXPECT_EQ(+points[0].values[kLineClosedValue], area ? kLineClosedMark : (c.type == kObjectRoute ? 100 : 0));
         if (c.type == kObjectRoute) {
-            EXPECT_EQ(points[0].values[3], 20);
-            EXPECT_EQ(points[0].values[7], 10);
-            EXPECT_EQ(points[0].values[1], 112) << "safety, plus 100 without the world check";
-            EXPECT_EQ(points[1].values[0], c.kind == kEditKindRouteDraft ? 35 : 0);
-            EXPECT_EQ(route.count, 2);
+            EXPECT_EQ(+points[0].values[3], 20);
+            EXPECT_EQ(+points[0].values[7], 10);
+            EXPECT_EQ(+points[0].values[1], 112) << "safety, plus 100 without the world check";
+            EXPECT_EQ(+points[1].values[0], c.kind == kEditKindRouteDraft ? 35 : 0);
+            EXPECT_EQ(+route.count, 2);
             EXPECT_EQ(shown.size(), c.kind == kEditKindRouteDraft ? 0u : 1u) << "a new route asks for its name";
         }
     }
@@ -198,7 +198,7 @@ TEST_F(MarkEditingTest, ASingleTryAtATakenStartFailsWhereAnOrdinaryOneMovesEast)
     MarinerObjectHeader a{}, b{};
     ASSERT_TRUE(store.ReadHeader(first, a));
     ASSERT_TRUE(store.ReadHeader(state.lineId, b));
-    EXPECT_EQ(b.startLon, a.startLon + 1);
+    EXPECT_EQ(+b.startLon, a.startLon + 1);
 }
 
 TEST_F(MarkEditingTest, InsertingAfterPointThreeRenumbersFromTheTopAndKeepsTexts) {
@@ -302,7 +302,7 @@ TEST_F(MarkEditingTest, ARouteOfFiveHundredWaypointsTakesNoMorePoints) {
     route.id = 2100;
     route.count = MaxWaypoints;
     EXPECT_FALSE(editing.InsertDeletePoint(10, true, false, {}));
-    EXPECT_EQ(route.count, MaxWaypoints);
+    EXPECT_EQ(+route.count, MaxWaypoints);
     MarinerObjectPoint p{};
     EXPECT_FALSE(store.ReadPoint(2100, 11, p));
 
@@ -310,14 +310,14 @@ TEST_F(MarkEditingTest, ARouteOfFiveHundredWaypointsTakesNoMorePoints) {
     state.drawingPointCounter = MaxWaypoints + 1;
     EXPECT_TRUE(editing.AddEditPoint(Engine(600, 600), kObjectRoute, false));
     EXPECT_FALSE(store.ReadPoint(2100, MaxWaypoints + 1, p));
-    EXPECT_EQ(route.count, MaxWaypoints);
+    EXPECT_EQ(+route.count, MaxWaypoints);
 
     // The temporary route lives in memory only: extending it writes nothing to the store.
     route.id = kTemporaryRouteId;
     route.count = 2;
     state.drawingPointCounter = 3;
     EXPECT_TRUE(editing.AddEditPoint(Engine(900, 900), kObjectRoute, false));
-    EXPECT_EQ(route.count, 3);
+    EXPECT_EQ(+route.count, 3);
     EXPECT_FALSE(store.ReadPoint(kTemporaryRouteId, 3, p));
 }
 
@@ -339,14 +339,14 @@ TEST_F(MarkEditingTest, SplittingATrackAtItsThirdPointStartsANewTrackThere) {
     const MarinerObjectHeader& added = tracks[1].id == id ? tracks[0] : tracks[1];
     EXPECT_EQ(Latitudes(added.id), (std::vector<int>{300, 400, 500, 600}));
     EXPECT_EQ(store.ReadPoints(added.id).front().number, 1);
-    EXPECT_EQ(added.startLat, 300);
-    EXPECT_EQ(added.time, 1600000000u) << "the new track keeps the old one's time";
-    EXPECT_EQ(added.colour, 3);
+    EXPECT_EQ(+added.startLat, 300);
+    EXPECT_EQ(+added.time, 1600000000u) << "the new track keeps the old one's time";
+    EXPECT_EQ(+added.colour, 3);
     EXPECT_STREQ(added.name, "Morning");
     MarinerObjectHeader old{};
     ASSERT_TRUE(store.ReadHeader(id, old));
-    EXPECT_EQ(old.endLat, 300);
-    EXPECT_EQ(old.count, 0) << "the next drawing pass counts again";
+    EXPECT_EQ(+old.endLat, 300);
+    EXPECT_EQ(+old.count, 0) << "the next drawing pass counts again";
 
     EXPECT_FALSE(editing.SplitTrackAtPoint(id, 7)) << "no such point";
     EXPECT_FALSE(editing.SplitTrackAtPoint(99999, 0)) << "no such track";
@@ -355,7 +355,7 @@ TEST_F(MarkEditingTest, SplittingATrackAtItsThirdPointStartsANewTrackThere) {
     state.trackColour = 5;
     ASSERT_TRUE(editing.SetPickedObjectStyle(id));
     ASSERT_TRUE(store.ReadHeader(id, old));
-    EXPECT_EQ(old.colour, 5);
+    EXPECT_EQ(+old.colour, 5);
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ TEST_F(StoredRoutesTest, GreatCircleLegsAreDividedIntoPiecesOfAtMost300Nm) {
         const int pieces = c.waypoints - 1;
         for (int i = 1; i < pieces; ++i) {
             const WP_typ& wp = route->wp[i];
-            EXPECT_EQ(wp.legType, kLegGreatCirclePiece);
-            EXPECT_EQ(wp.speed, 123);
+            EXPECT_EQ(+wp.legType, kLegGreatCirclePiece);
+            EXPECT_EQ(+wp.speed, 123);
             const geodesy::Inverse fromStart = geodesy::GreatCircleInverse(a, Position(wp));
             EXPECT_NEAR(fromStart.distanceNm, c.legNm * i / pieces, 0.01);
             EXPECT_NEAR(geodesy::GreatCircleInverse(Position(wp), b).distanceNm, c.legNm * (pieces - i) / pieces, 0.01);
@@ -259,7 +259,7 @@ TEST(CurrentRouteDrawing, LabelsEtaBoxAndWarningMarks) {
     }
     EXPECT_EQ(route->wp[0].cpAcknowledged, 1) << "waypoints behind the ship are warned";
     EXPECT_EQ(route->wp[3].cpAcknowledged, 0);
-    EXPECT_EQ(passed.cpAcknowledged, 1);
+    EXPECT_EQ(+passed.cpAcknowledged, 1);
     EXPECT_GT(count(QPoint(175, 250), 6, green), 0) << "symbol 25 at the passed critical point";
 
     // Labels: "W n" above right of a waypoint; the next stop has the "ETA" box to the left

@@ -111,9 +111,9 @@ TEST_F(TDbObjTest, OkWithNothingChosenGivesTheRouteBack) {
         Open(2);
         ASSERT_EQ(window.lbListObj->count(), 0) << c.name;
         window.OK->click();
-        EXPECT_EQ(PrimaryRoute.id, c.before) << c.name;
-        EXPECT_EQ(PrimaryRoute.mode, c.mode) << c.name;
-        EXPECT_EQ(PrimaryRoute.loadPending, 0) << c.name;
+        EXPECT_EQ(+PrimaryRoute.id, c.before) << c.name;
+        EXPECT_EQ(+PrimaryRoute.mode, c.mode) << c.name;
+        EXPECT_EQ(+PrimaryRoute.loadPending, 0) << c.name;
         EXPECT_FALSE(EditingActive) << c.name;
         EXPECT_EQ(ObjectSelectMode, kSelectNone) << c.name;
         EXPECT_FALSE(window.isVisible()) << c.name;
@@ -147,12 +147,12 @@ TEST_F(TDbObjTest, RetourLoadsTheRouteReversedAndOkForward) {
         ASSERT_GE(row, 0) << c.name;
         window.lbListObj->setCurrentIndex(row);
         (c.retour ? window.Retour : window.OK)->click();
-        EXPECT_EQ(PrimaryRoute.id, 3u) << c.name;
+        EXPECT_EQ(+PrimaryRoute.id, 3u) << c.name;
         EXPECT_STREQ(PrimaryRoute.name, c.expectedName) << c.name;
         EXPECT_STREQ(PrimaryRoute.secondName, c.expectedSecond) << c.name;
-        EXPECT_EQ(PrimaryRoute.secondNameShown, c.waypointsBefore > 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(+PrimaryRoute.secondNameShown, c.waypointsBefore > 0 ? 1 : 0) << c.name;
         EXPECT_EQ(RouteForward, !c.retour) << c.name;
-        EXPECT_EQ(PrimaryRoute.loadPending, 1) << c.name << ": the drawing loads it";
+        EXPECT_EQ(+PrimaryRoute.loadPending, 1) << c.name << ": the drawing loads it";
         EXPECT_TRUE(RouteActivationPending) << c.name;
     }
 }
@@ -166,13 +166,13 @@ TEST_F(TDbObjTest, AnUnnamedObjectIsChosenByTheIdAfterTheHash) {
     ASSERT_GE(unnamed, 0);
     window.lbListObj->setCurrentIndex(unnamed);
     window.OK->click();
-    EXPECT_EQ(PrimaryRoute.id, 123456789u);
+    EXPECT_EQ(+PrimaryRoute.id, 123456789u);
     EXPECT_STREQ(PrimaryRoute.name, "id: 123456789");
 
     Open(2);
     window.lbListObj->setCurrentIndex(Row(QStringLiteral("Leg #99")));
     window.OK->click();
-    EXPECT_EQ(PrimaryRoute.id, 12u);
+    EXPECT_EQ(+PrimaryRoute.id, 12u);
 }
 
 TEST_F(TDbObjTest, TracksAreHighlightedAndLinesBecomeTheImportantLine) {
@@ -200,8 +200,8 @@ TEST_F(TDbObjTest, TracksAreHighlightedAndLinesBecomeTheImportantLine) {
     // A track list closed without a choice leaves the current route alone.
     Open(1);
     window.OK->click();
-    EXPECT_EQ(PrimaryRoute.id, 44u);
-    EXPECT_EQ(PrimaryRoute.mode, kRouteReady);
+    EXPECT_EQ(+PrimaryRoute.id, 44u);
+    EXPECT_EQ(+PrimaryRoute.mode, kRouteReady);
     EXPECT_EQ(released, 0) << "the route buttons are the route selection's";
 }
 

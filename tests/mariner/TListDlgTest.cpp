@@ -71,7 +71,7 @@ protected:
         SetMarinerStore(std::move(owned));
         SetMarinerObjectReader(std::make_unique<StoreObjectReader>(store));
         window.now = [] { return 1700000000u; };
-        window.showObjectInformation = [this](const MarinerObjectHeader& h) { informed.push_back(h.id); };
+        window.showObjectInformation = [this](const MarinerObjectHeader& h) { informed.push_back(+h.id); };
         SettingsRecord.LineColour = 3;
         // A new line is being drawn.
         LineEditState = kLineDrawing;
@@ -151,14 +151,14 @@ TEST_F(TListDlgTest, TheFirstTypedPointCreatesTheLineAndKeepsItsHemispheres) {
     EXPECT_EQ(informed, std::vector<std::uint32_t>{10001u}) << "the information window names it";
     MarinerObjectHeader h{};
     ASSERT_TRUE(store.ReadHeader(10001, h));
-    EXPECT_EQ(h.type, kObjectLine);
-    EXPECT_EQ(h.colour, 3);
-    EXPECT_EQ(h.startLat, -(33 * 600000 + 525000));
-    EXPECT_EQ(h.startLon, -(70 * 600000 + 152500));
+    EXPECT_EQ(+h.type, kObjectLine);
+    EXPECT_EQ(+h.colour, 3);
+    EXPECT_EQ(+h.startLat, -(33 * 600000 + 525000));
+    EXPECT_EQ(+h.startLon, -(70 * 600000 + 152500));
     MarinerObjectPoint p{};
     ASSERT_TRUE(store.ReadPoint(10001, 1, p));
-    EXPECT_EQ(p.lat, h.startLat);
-    EXPECT_EQ(p.lon, h.startLon);
+    EXPECT_EQ(+p.lat, +h.startLat);
+    EXPECT_EQ(+p.lon, +h.startLon);
     EXPECT_EQ(EditPointCount, 1);
 
     // The grid shows it back with its letters and leaves a row for the next point.
@@ -189,8 +189,8 @@ TEST_F(TListDlgTest, DownAfterTypingStoresTheCellFirst) {
     Type(0, 2, QStringLiteral("01030000E"), Qt::Key_Down);
     MarinerObjectPoint p{};
     ASSERT_TRUE(store.ReadPoint(EditedLineId, 1, p));
-    EXPECT_EQ(p.lat, 35700000);
-    EXPECT_EQ(p.lon, 6300000);
+    EXPECT_EQ(+p.lat, 35700000);
+    EXPECT_EQ(+p.lon, 6300000);
     EXPECT_FALSE(window.Typed()) << "the store step starts the next cell afresh";
 }
 
@@ -215,8 +215,8 @@ TEST_F(TListDlgTest, EditingARowRewritesThatPointOfTheEditedLine) {
     Type(1, 1, QStringLiteral("5930000N"));
     MarinerObjectPoint p{};
     ASSERT_TRUE(store.ReadPoint(10007, 2, p));
-    EXPECT_EQ(p.lat, 35700000);
-    EXPECT_EQ(p.values[8], 9999) << "the point keeps its other values";
+    EXPECT_EQ(+p.lat, 35700000);
+    EXPECT_EQ(+p.values[8], 9999) << "the point keeps its other values";
     EXPECT_EQ(chartStore->adds, 0) << "no new object";
     EXPECT_EQ(EditPointCount, 0) << "nothing was added";
 }

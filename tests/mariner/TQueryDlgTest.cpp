@@ -181,8 +181,8 @@ protected:
         PrimaryRoute.mode = kRouteReady;
         PrimaryRoute.loadPending = 1;
         store.DrawObject(nullptr, kDrawRouteAndLoad, 7);
-        ASSERT_EQ(PrimaryRoute.count, 3);
-        ASSERT_EQ(PrimaryRoute.extraCount, criticalPoint ? 1 : 0);
+        ASSERT_EQ(+PrimaryRoute.count, 3);
+        ASSERT_EQ(+PrimaryRoute.extraCount, criticalPoint ? 1 : 0);
     }
 
     LinearView view;
@@ -216,10 +216,10 @@ TEST_F(TQueryDlgTest, ANameIsStoredAndADepthMarkNameMakesASymbolADepthMark) {
         EXPECT_FALSE(dlg->isVisible()) << c.what;
         const MarinerObjectHeader after = Read(id);
         EXPECT_STREQ(after.name, c.text) << c.what;
-        EXPECT_EQ(after.colour, c.wantColour) << c.what;
-        EXPECT_EQ(after.count, c.wantCount) << c.what;
-        EXPECT_EQ(after.length, c.wantLength) << c.what;
-        EXPECT_EQ(after.time, kNow + 60) << c.what;
+        EXPECT_EQ(+after.colour, c.wantColour) << c.what;
+        EXPECT_EQ(+after.count, c.wantCount) << c.what;
+        EXPECT_EQ(+after.length, c.wantLength) << c.what;
+        EXPECT_EQ(+after.time, kNow + 60) << c.what;
     }
     // A name longer than the field keeps its first 29 characters.
     const MarinerObjectHeader h = Add(kObjectSymbol, 200, 1, 12);
@@ -273,9 +273,9 @@ TEST_F(TQueryDlgTest, TheTimeOfPositionLinesAndTheRateOfCurrentsAreStored) {
     dlg->dtTime->setTime(shown.addSecs(3600));
     dlg->OKBtn->click();
     const MarinerObjectHeader after = Read(401);
-    EXPECT_EQ(after.count, 23);
+    EXPECT_EQ(+after.count, 23);
     // The same day, an hour later (the seconds of the old time stay).
-    EXPECT_EQ(after.time, kNow + 3600);
+    EXPECT_EQ(+after.time, kNow + 3600);
 
     const MarinerObjectHeader line = Add(kObjectPositionLine, 402, 1, 0, 450);
     Show(line);
@@ -349,8 +349,8 @@ TEST_F(TQueryDlgTest, WarningsBeforeWaypointsAndCriticalPoints) {
     dlg->OKBtn->click();
     MarinerObjectPoint cp{};
     ASSERT_TRUE(store.ReadPoint(7, 501, cp));
-    EXPECT_EQ(cp.values[kRouteDefaultLane], 1);
-    EXPECT_EQ(cp.values[kRouteDefaultSpeed], 25);
+    EXPECT_EQ(+cp.values[kRouteDefaultLane], 1);
+    EXPECT_EQ(+cp.values[kRouteDefaultSpeed], 25);
 
     // Switched off, the critical point goes with its text and the route is loaded again.
     Show(Read(7), cpSlot, true, 2, &PrimaryRoute);
@@ -359,8 +359,8 @@ TEST_F(TQueryDlgTest, WarningsBeforeWaypointsAndCriticalPoints) {
     dlg->OKBtn->click();
     EXPECT_FALSE(store.ReadPoint(7, 501, cp));
     EXPECT_EQ(store.ReadText(7, 501), "");
-    EXPECT_EQ(PrimaryRoute.extraCount, 0);
-    EXPECT_EQ(PrimaryRoute.count, 3);
+    EXPECT_EQ(+PrimaryRoute.extraCount, 0);
+    EXPECT_EQ(+PrimaryRoute.count, 3);
     EXPECT_EQ(host->reloads, 1);
 
     // Waypoint 3: a warning of 5 NM.
@@ -373,9 +373,9 @@ TEST_F(TQueryDlgTest, WarningsBeforeWaypointsAndCriticalPoints) {
     dlg->OKBtn->click();
     MarinerObjectPoint wp3{};
     ASSERT_TRUE(store.ReadPoint(7, 3, wp3));
-    EXPECT_EQ(wp3.values[kRouteDefaultLane], 2);
-    EXPECT_EQ(wp3.values[kRouteDefaultSpeed], 5);
-    EXPECT_EQ(PrimaryRoute.wp[2].cpUnit, 2);
+    EXPECT_EQ(+wp3.values[kRouteDefaultLane], 2);
+    EXPECT_EQ(+wp3.values[kRouteDefaultSpeed], 5);
+    EXPECT_EQ(+PrimaryRoute.wp[2].cpUnit, 2);
 
     // The first waypoint's record holds the route's defaults: no warning there.
     Show(Read(7), 0, true, 1, &PrimaryRoute);
@@ -383,8 +383,8 @@ TEST_F(TQueryDlgTest, WarningsBeforeWaypointsAndCriticalPoints) {
     dlg->OKBtn->click();
     MarinerObjectPoint wp1{};
     ASSERT_TRUE(store.ReadPoint(7, 1, wp1));
-    EXPECT_EQ(wp1.values[kRouteDefaultLane], 12);
-    EXPECT_EQ(wp1.values[kRouteDefaultSpeed], 105);
+    EXPECT_EQ(+wp1.values[kRouteDefaultLane], 12);
+    EXPECT_EQ(+wp1.values[kRouteDefaultSpeed], 105);
 
     // A joined route takes no warnings.
     PrimaryRoute.secondNameShown = 1;
@@ -411,13 +411,13 @@ TEST_F(TQueryDlgTest, AWarningOnALegAddsACriticalPointBeforeTheLegsEnd) {
     dlg->seMinutes->setValue(12);
     dlg->OKBtn->click();
     ASSERT_TRUE(store.ReadPoint(7, 501, cp));
-    EXPECT_EQ(cp.values[kRouteCheckValue], 1);   // before waypoint 2 (index 1)
+    EXPECT_EQ(+cp.values[kRouteCheckValue], 1);  // before waypoint 2 (index 1)
     EXPECT_NEAR(cp.values[kRouteLane], 200, 2);  // 2 NM in 0.01 NM
-    EXPECT_EQ(cp.values[kRouteDefaultLane], 1);
-    EXPECT_EQ(cp.values[kRouteDefaultSpeed], 12);
+    EXPECT_EQ(+cp.values[kRouteDefaultLane], 1);
+    EXPECT_EQ(+cp.values[kRouteDefaultSpeed], 12);
     EXPECT_EQ(dlg->ShownWaypoint, 501);
     // Loaded again, the route has the critical point on the leg.
-    ASSERT_EQ(PrimaryRoute.extraCount, 1);
+    ASSERT_EQ(+PrimaryRoute.extraCount, 1);
     EXPECT_NEAR(geodesy::UnitsToDegrees(PrimaryRoute.wp[FirstCriticalPointSlot].lat), 10.1 - 2.0 / 60.0, 2e-4);
 }
 

@@ -137,7 +137,7 @@ TEST_F(TTrackDlgTest, SaveAllStoresLongHistoriesAndFreesEverySlot) {
         int occupied = 0;
         for (int slot = 0; slot < OwnAisSlot; ++slot) occupied += TargetTable[slot].key != -1 ? 1 : 0;
         EXPECT_EQ(occupied, 0);
-        EXPECT_EQ(TargetTable[OwnAisSlot].key, 7);
+        EXPECT_EQ(+TargetTable[OwnAisSlot].key, 7);
         EXPECT_FALSE(dlg().isVisible());
     }
 }
@@ -399,7 +399,7 @@ TEST_F(TTrackDlgTest, ChartButtonsArmOneModeEachAndHide) {
         if (c.selectMode == kSelectNone) {
             EXPECT_EQ(ObjectDeleteMode, c.deleteMode);
             EXPECT_EQ(TrackCutMode, c.cut);
-            EXPECT_EQ(TrackColourMode, c.colour);
+            EXPECT_EQ(TrackColourMode, +c.colour);
         } else {
             EXPECT_EQ(ObjectSelectMode, c.selectMode);
             EXPECT_EQ(StoreSelectKind, c.selectMode);

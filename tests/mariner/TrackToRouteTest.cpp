@@ -34,7 +34,7 @@ double EastDegrees(double nm, double lat) { return nm / (60.0 * std::cos(geodesy
 
 std::vector<std::pair<double, double>> RoutePositions(FakeMarinerObjects& store, std::uint32_t id) {
     std::vector<std::pair<double, double>> out;
-    for (const MarinerObjectPoint& p : store.points[id]) out.emplace_back(p.lat / 600000.0, p.lon / 600000.0);
+    for (const MarinerObjectPoint& p : store.points[id]) out.emplace_back(+p.lat / 600000.0, p.lon / 600000.0);
     return out;
 }
 
@@ -159,7 +159,7 @@ TEST(TrackToRouteTest, EveryTrackPointLiesWithinTheToleranceOnTheEllipsoid) {
         for (int i = 0; i < 600; ++i) {
             const double north = i * 0.01 + 0.03 * std::sin(i * 0.7);
             const double east = i * 0.004 + 0.4 * std::sin(i * 0.05) + 0.02 * std::cos(i * 1.3);
-            positions.emplace_back(place.lat + north / 60.0, 7.0 + EastDegrees(east, place.lat));
+            positions.emplace_back(+place.lat + north / 60.0, 7.0 + EastDegrees(east, place.lat));
         }
         const Track track = MakeTrack(positions);
         FakeMarinerObjects store;

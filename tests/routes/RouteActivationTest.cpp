@@ -80,7 +80,7 @@ TEST(RouteActivation, NextStopClampsTheIndexAndKeepsTheRoute) {
         if (c.stopAt >= 0) PrimaryRoute.wp[c.stopAt].stopTime = 30;
         ActiveWaypoint = c.active;
         EXPECT_EQ(FindNextStopWaypoint(), c.expected) << "active " << c.active;
-        EXPECT_EQ(PrimaryRoute.count, MaxWaypoints) << "the 500th waypoint stays";
+        EXPECT_EQ(+PrimaryRoute.count, MaxWaypoints) << "the 500th waypoint stays";
         EXPECT_GE(ActiveWaypoint, 0);
         EXPECT_LE(ActiveWaypoint, MaxWaypoints - 1);
     }
@@ -95,14 +95,14 @@ TEST(RouteActivation, QuestionIsAskedWithoutBlockingAndDecidesLater) {
         ActivateRoute(host);
         ASSERT_EQ(host.asked, std::vector<RouteQuestion>{RouteQuestion::Activate});
         EXPECT_FALSE(host.panel) << "nothing is monitored before the answer";
-        EXPECT_EQ(PrimaryRoute.mode, 1);
+        EXPECT_EQ(+PrimaryRoute.mode, 1);
         // A second request while the question is open stacks no second box.
         ActivateRoute(host);
         EXPECT_EQ(host.asked.size(), 1u);
         host.Answer(yes);
         EXPECT_EQ(host.panel, yes);
         EXPECT_EQ(ActiveWaypoint, yes ? 1 : 0);
-        EXPECT_EQ(PrimaryRoute.mode, 1) << "the route stays loaded";
+        EXPECT_EQ(+PrimaryRoute.mode, 1) << "the route stays loaded";
     }
     // A temporary route is activated without a question.
     MakeRoute(kRoute, TemporaryRouteId);
@@ -147,8 +147,8 @@ TEST(RouteActivation, SecondaryRouteBecomesCompleteAndThePrimaryKeepsItsMode) {
     CurrentRoute = &SecondaryRoute;
     FakeHost host;
     ActivateRoute(host);
-    EXPECT_EQ(PrimaryRoute.mode, 3) << "the primary route is still being edited";
-    EXPECT_EQ(SecondaryRoute.mode, 1);
+    EXPECT_EQ(+PrimaryRoute.mode, 3) << "the primary route is still being edited";
+    EXPECT_EQ(+SecondaryRoute.mode, 1);
     EXPECT_FALSE(host.panel);
     CurrentRoute = &PrimaryRoute;
 }
@@ -160,8 +160,8 @@ TEST(RouteActivation, ReleaseForEditClearsTheOffTrackAlarm) {
     FakeHost host;
     host.panel = true;
     EXPECT_TRUE(DeactivateRouteForEdit(host));
-    EXPECT_EQ(PrimaryRoute.id, 0u);
-    EXPECT_EQ(PrimaryRoute.mode, 0);
+    EXPECT_EQ(+PrimaryRoute.id, 0u);
+    EXPECT_EQ(+PrimaryRoute.mode, 0);
     EXPECT_EQ(NextStopWaypoint, -1);
     EXPECT_FALSE(world.Active(1261, 261));
 }

@@ -148,7 +148,7 @@ TEST_F(RouteCalculationTest, RateOfTurnIsStoredInTenthsAndShownRounded) {
         PrimaryRoute.wp[1].speed = c.speed;
         PrimaryRoute.wp[1].turnRadius = c.radius;
         ASSERT_TRUE(calc.RecalculateRoute(true));
-        EXPECT_EQ(PrimaryRoute.wp[1].rateOfTurn, c.stored);
+        EXPECT_EQ(+PrimaryRoute.wp[1].rateOfTurn, c.stored);
         EXPECT_EQ(Cell(2, kColRateOfTurn), c.shown);
         EXPECT_EQ(Cell(1, kColRateOfTurn), "---") << "no turn at the start";
     }
@@ -180,12 +180,12 @@ TEST_F(RouteCalculationTest, GreatCircleLegsAgreeWithGeographicLib) {
         EXPECT_NEAR(PrimaryRoute.wp[0].legDistance, s12 / kNm, 1e-3);
         EXPECT_NEAR(PrimaryRoute.wp[0].legCourse, azi1, 1e-4);
         if (c.shorterThanRhumb) {
-            EXPECT_LT(PrimaryRoute.wp[0].legDistance, rhumbS / kNm - 50.0);
+            EXPECT_LT(+PrimaryRoute.wp[0].legDistance, rhumbS / kNm - 50.0);
             EXPECT_GT(std::fabs(PrimaryRoute.wp[0].legCourse - rhumbAzi), 10.0) << "the initial course, not the rhumb";
         } else {
             EXPECT_NEAR(PrimaryRoute.wp[0].legDistance, rhumbS / kNm, 1e-3);
         }
-        EXPECT_EQ(PrimaryRoute.wp[0].legType, 1);
+        EXPECT_EQ(+PrimaryRoute.wp[0].legType, 1);
         EXPECT_EQ(calc.Rows()[1].code, 2) << "great circle in a complete route";
 
         // A waypoint moved while editing measures its leg the same way.
@@ -239,7 +239,7 @@ TEST_F(RouteCalculationTest, EtasIncludeStopsZoneAndTheMonitorsDistanceToGo) {
         EXPECT_EQ(Cell(1, kColEta), c.row1);
         if (c.row3 != nullptr) {
             EXPECT_EQ(Cell(3, kColEta), c.row3);
-            EXPECT_EQ(PrimaryRoute.wp[2].etaOffset, 1800);
+            EXPECT_EQ(+PrimaryRoute.wp[2].etaOffset, 1800);
         }
     }
 }
@@ -299,7 +299,7 @@ TEST_F(RouteCalculationTest, RowsCaptionAndWhatIsNotRecalculated) {
         PrimaryRoute.wp[0].legDistance = 99.0f;
         const std::string before = calc.Caption();
         EXPECT_FALSE(calc.RecalculateRoute(true));
-        EXPECT_EQ(PrimaryRoute.wp[0].legDistance, 99.0f);
+        EXPECT_EQ(+PrimaryRoute.wp[0].legDistance, 99.0f);
         EXPECT_EQ(calc.Caption(), before) << "the table keeps its contents";
         calc.fillingFromEdit = false;
     }

@@ -85,8 +85,8 @@ TEST(RouteMonitor, StartQuestionComesTwoTicksAfterActivationOnlyFarOff) {
             EXPECT_TRUE(RouteRestartPending);
             EXPECT_FALSE(RouteActivationPending);
             EXPECT_FALSE(m.host.panel);
-            EXPECT_EQ(PrimaryRoute.mode, 1);
-            EXPECT_EQ(PrimaryRoute.id, TemporaryRouteId);
+            EXPECT_EQ(+PrimaryRoute.mode, 1);
+            EXPECT_EQ(+PrimaryRoute.id, TemporaryRouteId);
         }
         if (asked && ok) {
             // OK: the next activation shows the panel again.

@@ -79,7 +79,7 @@ TEST_F(AisDecoding, PositionReportFillsTheTargetTable) {
     ASSERT_GE(slot, 0);
     const Arpa_typ& t = TargetTable[slot];
     EXPECT_EQ(+t.kind, kTargetAisVessel);
-    EXPECT_EQ(t.status, 'T');
+    EXPECT_EQ(+t.status, 'T');
     EXPECT_NEAR(geodesy::UnitsToDegrees(t.pos.lat), 38.99, 1e-6);
     EXPECT_NEAR(geodesy::UnitsToDegrees(t.pos.lon), -76.40, 1e-6);
     EXPECT_FLOAT_EQ(t.sog, 10.0f);
@@ -118,7 +118,7 @@ TEST_F(AisDecoding, SpeedCourseAndStatusValues) {
         EXPECT_FLOAT_EQ(TargetTable[slot].cog, c.cog) << c.name;
         EXPECT_STREQ(TargetTable[slot].name, c.targetName) << c.name;
         if (c.type == 18) {
-            EXPECT_EQ(TargetTable[slot].ais.navStatus, 9) << c.name;
+            EXPECT_EQ(+TargetTable[slot].ais.navStatus, 9) << c.name;
             EXPECT_EQ(+TargetTable[slot].ais.rot, -128) << c.name;
         }
     }
@@ -211,7 +211,7 @@ TEST_F(AisDecoding, StaticDataNeedAPositionFirst) {
     EXPECT_STREQ(TargetTable[slot].name, "EVER GIVEN");
     EXPECT_STREQ(TargetTable[slot].ais.stat.destination, "HAMBURG");
     EXPECT_EQ(+TargetTable[slot].ais.stat.draught, 88);
-    EXPECT_EQ(TargetTable[slot].ais.stat.dte, 1);
+    EXPECT_EQ(+TargetTable[slot].ais.stat.dte, 1);
 }
 
 TEST_F(AisDecoding, StaticDataOf420BitsOrMoreAreTaken) {
@@ -240,7 +240,7 @@ TEST_F(AisDecoding, StaticDataOf420BitsOrMoreAreTaken) {
         EXPECT_EQ(AisShortPayloads, shortBefore + (c.taken ? 0 : 1));
         EXPECT_STREQ(TargetTable[slot].name, c.taken ? "EVER DIADEM" : "");
         EXPECT_STREQ(TargetTable[slot].ais.stat.destination, c.taken ? "HAMBURG" : "");
-        EXPECT_EQ(TargetTable[slot].ais.stat.dte, c.dte);
+        EXPECT_EQ(+TargetTable[slot].ais.stat.dte, c.dte);
     }
 }
 
@@ -282,8 +282,8 @@ TEST_F(AisDecoding, ClassBStaticParts) {
     FeedVdm(b.first, b.second);
     EXPECT_STREQ(TargetTable[slot].ais.stat.destination, "ACME123 AiS class B");
     EXPECT_STREQ(TargetTable[slot].ais.stat.callSign, "DK1234");
-    EXPECT_EQ(TargetTable[slot].ais.stat.shipType, 37);
-    EXPECT_EQ(TargetTable[slot].ais.stat.dimStarboard, 3);
+    EXPECT_EQ(+TargetTable[slot].ais.stat.shipType, 37);
+    EXPECT_EQ(+TargetTable[slot].ais.stat.dimStarboard, 3);
     EXPECT_EQ(+TargetTable[slot].ais.stat.draught, 255);
     EXPECT_STREQ(TargetTable[slot].name, "SEA DOG");
 }

@@ -160,9 +160,9 @@ TEST_F(BearingSurveyHandlersTest, StreamerTargetsNeedAFlowingPosition) {
     const int slot = FindTargetSlot(kTargetStreamer, 9007);
     ASSERT_GE(slot, 0);
     const Arpa_typ& t = TargetTable[slot];
-    EXPECT_EQ(t.kind, kTargetStreamer);
-    EXPECT_EQ(t.pos.lat, geodesy::LatToUnits(59.31f));
-    EXPECT_EQ(t.pos.lon, geodesy::LonToUnits(18.12f));
+    EXPECT_EQ(+t.kind, kTargetStreamer);
+    EXPECT_EQ(+t.pos.lat, geodesy::LatToUnits(59.31f));
+    EXPECT_EQ(+t.pos.lon, geodesy::LonToUnits(18.12f));
     EXPECT_FLOAT_EQ(t.cog, 45.0f);
     EXPECT_FLOAT_EQ(t.sog, 4.5f);
     EXPECT_STREQ(t.name, "TAIL_BUOY");

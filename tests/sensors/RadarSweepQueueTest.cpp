@@ -34,7 +34,7 @@ TEST(SweepQueueTest, AFullRingGrowsToTwiceItsSizeAndKeepsItsRecordsInOrder) {
     SweepRecord out;
     for (std::uint16_t i = 0; i < 4096; ++i) {
         ASSERT_TRUE(queue.Pop(&out));
-        ASSERT_EQ(out.angle, i);
+        ASSERT_EQ(+out.angle, i);
     }
     EXPECT_FALSE(queue.Pop(&out));
 }
@@ -79,7 +79,7 @@ TEST(SweepQueueTest, PushAndPopOnTwoThreadsLoseNothing) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (next < kCount && std::chrono::steady_clock::now() < until) {
         if (queue.Pop(&out)) {
-            ASSERT_EQ(out.revolution, static_cast<std::uint32_t>(next));
+            ASSERT_EQ(+out.revolution, static_cast<std::uint32_t>(next));
             ++next;
         }
     }
@@ -129,8 +129,8 @@ TEST_F(RadarSweepsTest, Angle8193IsIgnoredAnd8192GoesToSlot0) {
     Feed(manager, 4);
     Feed(manager, 5);  // second lower angle: revolution 1 begins
     Feed(manager, 8192, {88});
-    EXPECT_EQ(manager.StoreSlot(0).revolution, 1u);
-    EXPECT_EQ(manager.StoreSlot(0).angle, 8192);
+    EXPECT_EQ(+manager.StoreSlot(0).revolution, 1u);
+    EXPECT_EQ(+manager.StoreSlot(0).angle, 8192);
     EXPECT_EQ(manager.StoreSlot(0).samples[0], 88);
 }
 
@@ -193,7 +193,7 @@ TEST_F(RadarSweepsTest, AGapOf31StepsRequeuesSkippedSlotsFadedByTheirAgeAndPasse
     const std::vector<SweepRecord> faded = FadedWithEchoes(manager, 140);
     ASSERT_EQ(faded.size(), 2u);
     for (const SweepRecord& f : faded) {
-        EXPECT_EQ(f.revolution, 3u);
+        EXPECT_EQ(+f.revolution, 3u);
         EXPECT_EQ(f.samples[0], 100 - 40);  // two revolutions old: 2 x 2 x 10
     }
     // Six revolutions later (360) they are passed over.
@@ -219,7 +219,7 @@ TEST_F(RadarSweepsTest, AfterAngle8191AGapWalksTheSlotsFromSlot0) {
     Feed(manager, 8192);
     const std::vector<SweepRecord> faded = FadedWithEchoes(manager, 8192);
     ASSERT_EQ(faded.size(), 1u);
-    EXPECT_EQ(faded[0].angle, 2);
+    EXPECT_EQ(+faded[0].angle, 2);
     EXPECT_EQ(faded[0].samples[0], 50 - 10);
 }
 

@@ -79,25 +79,25 @@ TEST_F(TargetTableTest, TtmThatChangesNothing) {
     ASSERT_GE(slot, 0);
     EXPECT_STREQ(TargetTable[slot].name, "ALPHA");
     EXPECT_EQ(Feed(Ttm(42, 2.0f, 90.0f, 'L'), 1), kParseTargets);
-    EXPECT_EQ(TargetTable[slot].age, 61);
-    EXPECT_EQ(TargetTable[slot].status, 'T');
+    EXPECT_EQ(+TargetTable[slot].age, 61);
+    EXPECT_EQ(+TargetTable[slot].status, 'T');
     // 'Q' counts as tracking; the reference flag makes it a reference target.
     Feed(Ttm(43, 2.0f, 90.0f, 'Q', "", 'R'), 1);
-    EXPECT_EQ(TargetTable[SlotOf(1043)].status, 'R');
+    EXPECT_EQ(+TargetTable[SlotOf(1043)].status, 'R');
 }
 
 TEST_F(TargetTableTest, RadarTargetPlacedFromTheReferencePoint) {
     const EnginePosition own = OwnShipEnginePosition();
     Feed(Ttm(1, 0.0f, 123.0f, 'T'), 1);
     const Arpa_typ& atZero = TargetTable[SlotOf(1001)];
-    EXPECT_EQ(atZero.pos.lon, own.lon);
-    EXPECT_EQ(atZero.pos.lat, own.lat);
+    EXPECT_EQ(+atZero.pos.lon, own.lon);
+    EXPECT_EQ(+atZero.pos.lat, own.lat);
 
     SettingsRecord.conning_radar = 0;
     TargetLinks.radarAntennaKnown = true;
     TargetLinks.radarAntenna = EnginePosition{own.lon + 1000, own.lat};
     Feed(Ttm(2, 0.0f, 0.0f, 'T'), 1);
-    EXPECT_EQ(TargetTable[SlotOf(1002)].pos.lon, own.lon + 1000);
+    EXPECT_EQ(+TargetTable[SlotOf(1002)].pos.lon, own.lon + 1000);
 
     Feed(Ttm(3, 2.0f, 90.0f, 'T'), 1);
     const Arpa_typ& east = TargetTable[SlotOf(1003)];
@@ -142,12 +142,12 @@ TEST_F(TargetTableTest, ReturningVesselRegainsItsSlotAndHistory) {
     ASSERT_GE(slot, 0);
     int minute = -1;
     AddTargetHistoryPoints(1000, 10, minute);
-    ASSERT_EQ(TargetTable[slot].trackCount, 1);
+    ASSERT_EQ(+TargetTable[slot].trackCount, 1);
     // Freed by ageing, received again before the slot was reused.
     TargetTable[slot].key = -1;
     FeedPosition(r);
     EXPECT_EQ(SlotOf(366800001), slot);
-    EXPECT_EQ(TargetTable[slot].trackCount, 1);
+    EXPECT_EQ(+TargetTable[slot].trackCount, 1);
 
     // Once the slot is reused, the vessel gets a new one.
     TargetTable[slot].key = -1;
@@ -159,7 +159,7 @@ TEST_F(TargetTableTest, ReturningVesselRegainsItsSlotAndHistory) {
     const int again = SlotOf(366800001);
     EXPECT_GE(again, 0);
     EXPECT_NE(again, slot);
-    EXPECT_EQ(TargetTable[again].trackCount, 0);
+    EXPECT_EQ(+TargetTable[again].trackCount, 0);
 }
 
 TEST_F(TargetTableTest, IndexFollowsSlotsClearedElsewhere) {
@@ -201,7 +201,7 @@ TEST_F(TargetTableTest, HistoryPointsOncePerMinuteRule) {
     for (const Step& s : steps) {
         TargetDataArrived = s.dataArrived;
         AddTargetHistoryPoints(5000 + s.minute, s.minute, lastMinute);
-        EXPECT_EQ(t.trackCount, s.trackCount) << s.name;
+        EXPECT_EQ(+t.trackCount, s.trackCount) << s.name;
     }
     EXPECT_EQ(t.trackTime[2], 5001);
     // A full track keeps 119 points, the newest at 118.
@@ -211,7 +211,7 @@ TEST_F(TargetTableTest, HistoryPointsOncePerMinuteRule) {
         TargetDataArrived = true;
         AddTargetHistoryPoints(10000 + i, i % 2 == 0 ? 20 : 22, lastMinute);
     }
-    EXPECT_EQ(t.trackCount, 119);
+    EXPECT_EQ(+t.trackCount, 119);
     EXPECT_EQ(t.trackTime[118], 10199);
     EXPECT_EQ(t.trackTime[0], 10199 - 118);
     EXPECT_EQ(t.trackSog[118], 199);
@@ -272,8 +272,8 @@ TEST_F(TargetTableTest, UpdateRevivesLostStates) {
         t.state = c.before;
         t.age = 50;
         PutRadar(1001);
-        EXPECT_EQ(t.state, c.after) << int(c.before);
-        EXPECT_EQ(t.age, 0);
+        EXPECT_EQ(+t.state, c.after) << int(c.before);
+        EXPECT_EQ(+t.age, 0);
     }
 }
 
@@ -295,7 +295,7 @@ TEST_F(TargetTableTest, OwnVdoFeedsPositionOneAndSlot2000) {
     EXPECT_DOUBLE_EQ(OwnShipState.position1Lat, 38.5);
     EXPECT_EQ(OwnShipState.positionTalker, 10);
     EXPECT_FLOAT_EQ(OwnShipState.heading1, 123.0f);
-    EXPECT_EQ(TargetTable[kOwnAisSlot].ais.mmsi, kOwnMmsi);
+    EXPECT_EQ(+TargetTable[kOwnAisSlot].ais.mmsi, kOwnMmsi);
     EXPECT_EQ(AisTransponderPort, 0);
     EXPECT_EQ(SlotOf(kOwnMmsi), -1);
     // The outputs read the fix as text: the RMC carries the transponder's position and a
