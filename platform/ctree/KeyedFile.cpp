@@ -248,7 +248,8 @@ struct KeyedFile::Impl {
 
     Key Transform(const IndexDefinition& ix, const std::uint8_t* raw, std::size_t rawLength) const {
         Key padded(KeyLength(ix), 0);
-        std::memcpy(padded.data(), raw, std::min(rawLength, padded.size()));
+        // An empty key (the start of an index) may come without any bytes at all.
+        std::copy_n(raw, std::min(rawLength, padded.size()), padded.begin());
         Key out(padded.size(), 0);
         std::size_t at = 0;
         for (const KeySegment& seg : ix.segments) {
