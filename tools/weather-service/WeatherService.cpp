@@ -370,10 +370,9 @@ private:
         bool trickle = false;  // the body a byte at a time
     };
 
-    // Four bytes a second: slow, yet well above the client's low-speed limit of one byte
-    // a second in every window it measures, also with a time-out of one second and a busy
-    // machine. A byte every 0.9 s was not: the client measures whole bytes per whole second,
-    // so a byte late by a tenth of a second read as a stall.
+    // Four bytes a second: slow, yet never a pause near the shortest time-out a client can
+    // be given (one second), even when a busy machine delays a byte. A byte every 0.9 s
+    // left a tenth of a second, and a late byte read as a stall.
     static constexpr int kTrickleMs = 250;
     // The fault many-trickles: the files listed, and the bytes of each added one (9 s each).
     static constexpr std::size_t kManyTrickles = 200;
