@@ -203,15 +203,25 @@ std::vector<MarinerObjectPoint> MarinerObjectStore::ReadPoints(std::uint32_t id)
     std::vector<std::uint8_t> buffer(kBatchBufferBytes);
     ctree::BatchCounts counts;
     constexpr std::size_t kEntry = 4 + sizeof(MarinerObjectPoint);
+    std::size_t foreign = 0;
     for (int rc = point_.BatchStart(kPointIndex, PointKey(id, 0), 4, buffer.data(), buffer.size(), counts);
          rc == ctree::kOk; rc = point_.BatchNext(buffer.data(), buffer.size(), counts)) {
         for (int i = 0; i < counts.returned; ++i) {
             MarinerObjectPoint p;
             std::memcpy(&p, buffer.data() + static_cast<std::size_t>(i) * kEntry + 4, sizeof p);
+            // A damaged file can file another object's point under this object's key: it
+            // is not shown as part of this object.
+            if (p.id != id) {
+                ++foreign;
+                continue;
+            }
             points.push_back(p);
         }
     }
     point_.BatchEnd();
+    if (foreign != 0)
+        platform::Trace("<TDbObj> " + std::to_string(foreign) + " points filed under object " + std::to_string(id) +
+                        " belong to another object and are left out");
     return points;
 }
 
@@ -402,12 +412,23 @@ bool MarinerObjectStore::SaveTargetTrack(int slot) {
 }
 
 void MarinerObjectStore::DeleteRecordsOf(std::uint32_t id) {
+    // A damaged file whose records cannot be deleted led the walk back to the same record
+    // for ever: it ends at the first failed delete, and after as many records as one
+    // object's numbers allow.
+    constexpr int kMostRecords = 65536;
+    int left = kMostRecords;
     for (int rc = point_.FirstAtOrAfter(kPointIndex, PointKey(id, 0), &PointBuffer, sizeof PointBuffer);
-         rc == ctree::kOk && PointBuffer.id == id; rc = point_.Next(kPointIndex, &PointBuffer, sizeof PointBuffer))
-        point_.DeleteCurrent();
+         rc == ctree::kOk && PointBuffer.id == id && left-- > 0;
+         rc = point_.Next(kPointIndex, &PointBuffer, sizeof PointBuffer)) {
+        if (point_.DeleteCurrent() != ctree::kOk) break;
+    }
+    left = kMostRecords;
     for (int rc = info_.FirstAtOrAfter(kInfoRecordIndex, InfoKey(id, 0), &InfoBuffer, kInfoHeaderBytes);
-         rc == ctree::kOk && InfoBuffer.owner == id; rc = info_.Next(kInfoRecordIndex, &InfoBuffer, kInfoHeaderBytes))
+         rc == ctree::kOk && InfoBuffer.owner == id && left-- > 0;
+         rc = info_.Next(kInfoRecordIndex, &InfoBuffer, kInfoHeaderBytes)) {
         StoreResult = static_cast<std::int16_t>(info_.DeleteCurrent());
+        if (StoreResult != ctree::kOk) break;
+    }
 }
 
 void MarinerObjectStore::DeleteObject(int type, std::uint32_t id) {

@@ -129,9 +129,11 @@ std::string FixedSix(double value) {
     return std::string(buffer, r.ptr);
 }
 
-// The identifier is read back as one blank-free word: keep it one.
+// The identifier is read back as one blank-free word of at most four bytes, copied as it
+// stands into the slot: write the slot's own bytes, never a longer converted form that
+// would shift the fields after it.
 std::string IdentifierForFile(const char (&id)[5]) {
-    std::string text = platform::ReadSlot(id, sizeof(id));
+    std::string text(id, strnlen(id, sizeof(id) - 1));
     for (char& c : text) {
         if (static_cast<unsigned char>(c) <= ' ') c = '_';
     }

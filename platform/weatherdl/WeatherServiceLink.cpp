@@ -43,6 +43,29 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Ends a transfer in which no byte has moved for the link's timeout. libcurl's own
+// low-speed check measures whole bytes per whole second in coarse samples: with a timeout
+// of a second it ended transfers that were still receiving a byte every quarter second.
+struct StallWatch {
+    std::chrono::milliseconds limit{0};
+    Clock::time_point lastMoved = Clock::now();
+    curl_off_t moved = 0;
+    bool stalled = false;
+};
+
+int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* watch = static_cast<StallWatch*>(user);
+    const Clock::time_point now = Clock::now();
+    if (received + sent != watch->moved) {
+        watch->moved = received + sent;
+        watch->lastMoved = now;
+        return 0;
+    }
+    if (now - watch->lastMoved < watch->limit) return 0;
+    watch->stalled = true;
+    return 1;  // stops the transfer
+}
+
 struct Headers {
     std::string id;
     bool complete = false;
@@ -113,8 +136,11 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(link.timeoutSeconds));
     // A transfer that stalls for the timeout ends, and so does one that a trickle keeps
     // alive past its deadline.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(link.timeoutSeconds));
+    StallWatch watch;
+    watch.limit = std::chrono::seconds(link.timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     const int deadlineTimeouts = sink.file != nullptr ? kFileDeadlineTimeouts : kExchangeDeadlineTimeouts;
     const auto own = std::chrono::milliseconds(std::int64_t{link.timeoutSeconds} * deadlineTimeouts * 1000);
     const Clock::time_point started = Clock::now();
@@ -155,11 +181,17 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     Headers ignored;
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, headers ? headers : &ignored);
+    watch.lastMoved = Clock::now();
     const CURLcode rc = curl_easy_perform(c);
     if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return WDL_E_TOO_LARGE;
     if (rc == CURLE_OPERATION_TIMEDOUT && cutByUntil && Clock::now() >= *until) {
         platform::Trace("<WeatherDownloadEngine> " + ForTrace(url) + ": the delivery's deadline passed");
         return WDL_E_DEADLINE;
+    }
+    if (rc == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
+        platform::Trace("<WeatherDownloadEngine> " + ForTrace(url) + ": nothing moved for " +
+                        std::to_string(link.timeoutSeconds) + " s");
+        return WDL_E_UNREACHABLE;
     }
     if (rc != CURLE_OK) {
         // Neither the address nor the library's text carries a password.

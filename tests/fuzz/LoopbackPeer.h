@@ -57,16 +57,25 @@ private:
     int port_ = 0;
 };
 
-// A client connected to 127.0.0.1:port; -1 when the connection is refused.
+// A client connected to 127.0.0.1:port; -1 when the connection is refused. A driver that
+// closes first makes thousands of connections a second, each leaving its local port
+// waiting out the close: when no port to the server is free (EADDRNOTAVAIL), the
+// connection is tried again for up to a few seconds.
 inline int ConnectLoopback(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in a = Loopback(port);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0) ::close(fd);
-        return -1;
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+            MakeNonBlocking(fd);
+            return fd;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EADDRNOTAVAIL) return -1;
+        ::usleep(1000);
     }
-    MakeNonBlocking(fd);
-    return fd;
+    return -1;
 }
 
 // Sends what the socket takes now from data[sent..size); after the last byte the sending

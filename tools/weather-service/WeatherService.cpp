@@ -16,7 +16,9 @@
 // to 7 days, steps 3, 6 and 12 hours) and the cyclone product (10). A data request
 // delivers a GRIB file of moving weather over the requested area, period and steps (a
 // low crossing the area; see MakeGrib), and a cyclone file with a track near the area,
-// named from the request's send time and model. The documents are UTF-16LE files, as
+// named from the request's send time and model. A data request's files are made on a
+// worker thread, so that the service answers at once meanwhile (a report asked for
+// while they are made stays below 100 percent). The documents are UTF-16LE files, as
 // the real service's are. A data request from an identity that never subscribed gets a
 // report with Error. Requests are kept by id while the service runs.
 // --reply REQUEST DIR answers an e-mailed request file: the reply files "*.jwp" of the
@@ -40,8 +42,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,8 +76,9 @@ struct Stored {
     WeatherRequest request;  // data requests
     std::chrono::steady_clock::time_point started;
     bool cancelled = false;
-    bool refused = false;                      // never subscribed
-    std::map<std::string, std::string> files;  // delivered name -> bytes, made once at 100 %
+    bool refused = false;                                           // never subscribed
+    std::map<std::string, std::string> files;                       // delivered name -> bytes, made once at 100 %
+    std::shared_future<std::map<std::string, std::string>> making;  // a data request's files
 };
 
 // A document as the real service's files are: UTF-16LE after the mark FF FE, as its
@@ -365,10 +370,9 @@ private:
         bool trickle = false;  // the body a byte at a time
     };
 
-    // Four bytes a second: slow, yet well above the client's low-speed limit of one byte
-    // a second in every window it measures, also with a time-out of one second and a busy
-    // machine. A byte every 0.9 s was not: the client measures whole bytes per whole second,
-    // so a byte late by a tenth of a second read as a stall.
+    // Four bytes a second: slow, yet never a pause near the shortest time-out a client can
+    // be given (one second), even when a busy machine delays a byte. A byte every 0.9 s
+    // left a tenth of a second, and a late byte read as a stall.
     static constexpr int kTrickleMs = 250;
     // The fault many-trickles: the files listed, and the bytes of each added one (9 s each).
     static constexpr std::size_t kManyTrickles = 200;
@@ -463,13 +467,13 @@ private:
         if (method == "GET" && path == "/report") {
             a.body = Report(id, r, percent);
             if (percent >= 100 || r.refused) {
-                MakeFiles(r);
+                TakeFiles(r);
                 a.headers.push_back({"X-Complete", "1"});
             }
             return a;
         }
         if (method == "GET" && path == "/files" && (percent >= 100 || r.refused)) {
-            MakeFiles(r);
+            TakeFiles(r);
             for (const auto& [name, bytes] : r.files) a.body += name + "\n";
             if (r.data && options_.fault == "dotdot-name") a.body += "../escape.prognosis.grb\n";
             if (r.data && options_.fault == "many-files") {
@@ -527,6 +531,16 @@ private:
             subscribed_.insert(systemId);
             id = "subscription-" + std::to_string(++counter_);
         }
+        if (r.data && !r.refused) {
+            r.making = std::async(std::launch::async, [r]() mutable {
+                           // One at a time: the GRIB library's handles are not shared
+                           // between threads here.
+                           static std::mutex making;
+                           std::lock_guard lock(making);
+                           MakeFiles(r);
+                           return r.files;
+                       }).share();
+        }
         requests_[id] = r;
         a.headers.push_back({"X-Request-Id", id});
         a.body = Report(id, requests_[id], 0);
@@ -538,7 +552,10 @@ private:
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - r.started).count();
         const long steps = options_.delayMs > 0 ? elapsed / options_.delayMs : 5;
-        return static_cast<int>(std::min<long>(100, steps * 20));
+        const int percent = static_cast<int>(std::min<long>(100, steps * 20));
+        if (r.making.valid() && r.making.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return std::min(percent, 80);
+        return percent;
     }
 
     std::string Report(const std::string& id, const Stored& r, int percent) {
@@ -572,7 +589,15 @@ private:
         return text;
     }
 
-    void MakeFiles(Stored& r) {
+    // The files of a request that is complete: those made on the worker thread, or made now.
+    static void TakeFiles(Stored& r) {
+        if (r.making.valid() && r.files.empty())
+            r.files = r.making.get();
+        else
+            MakeFiles(r);
+    }
+
+    static void MakeFiles(Stored& r) {
         if (!r.files.empty() || r.refused) return;
         const std::string subscription = Utf16LeFile(SubscriptionDocument());
         const std::string tag = Stamp(r.data ? r.request.SendTime : 0);

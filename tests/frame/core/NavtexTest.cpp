@@ -282,4 +282,23 @@ TEST_F(NavtexTest, IdentifierWithBlanksStaysOneWord) {
     EXPECT_EQ(loaded[198].number, 1);
 }
 
+// An identifier read with a byte outside ASCII (Windows-1252 "É") is written back as the
+// same four bytes: a longer converted form shifted the header's fields and the message
+// was lost at the next start.
+TEST_F(NavtexTest, IdentifierOutsideAsciiKeepsItsMessageAcrossASave) {
+    const std::string file =
+        "## 1 0 .5\xC9"
+        "0 45000.5 0 0 2 0 0 5\r\r\nhello## 2 0 AA02 45001.5 0 0 2 0 0 3\r\r\nbye";
+    ASSERT_TRUE(LoadNavtexMessages(WriteFile("Navtex.txt", file), ring_));
+    ASSERT_EQ(ring_[199].text, "hello");
+    int position = 199;
+    const auto path = folder_ / "again.txt";
+    ASSERT_TRUE(SaveNavtexMessages(path, ring_, position));
+    std::vector<navtexmsgtyp> loaded(kNavtexMessageCount);
+    ASSERT_TRUE(LoadNavtexMessages(path, loaded));
+    EXPECT_EQ(loaded[199].text, "hello");
+    EXPECT_EQ(std::string(loaded[199].id), std::string(ring_[199].id));
+    EXPECT_EQ(loaded[198].text, "bye");
+}
+
 }  // namespace

@@ -1,7 +1,15 @@
-// The names of delivered files that the download engine writes into our folders.
+// The names of delivered files that the download engine writes into our folders, and an
+// exchange with a service that stops talking.
 #include "platform/weatherdl/WeatherServiceLink.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
 
 TEST(WeatherServiceLink, DeliveredNames) {
     struct Case {
@@ -23,4 +31,33 @@ TEST(WeatherServiceLink, DeliveredNames) {
         {"absolute", "/etc/passwd", false},
     };
     for (const auto& c : cases) EXPECT_EQ(weatherdl::IsSafeDeliveredName(c.file), c.safe) << c.name;
+}
+
+// A service that takes the connection and then says nothing: the exchange ends once
+// nothing has moved for the Connection Timeout, long before its own deadline of four
+// timeouts.
+TEST(WeatherServiceLink, AServiceThatSaysNothingEndsTheExchangeAfterTheTimeout) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // connections complete, and nobody ever answers
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const std::string server = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+    weatherdl::LinkSettings link;
+    link.timeoutSeconds = 2;
+    const weatherdl::Identity who{"{SYSTEM}", "test", "1"};
+    std::string report;
+    bool complete = true;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(weatherdl::PollService(server, link, who, "id", report, complete), weatherdl::WDL_E_UNREACHABLE);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_FALSE(complete);
+    EXPECT_GE(seconds, link.timeoutSeconds - 0.1);
+    EXPECT_LT(seconds, link.timeoutSeconds * weatherdl::kExchangeDeadlineTimeouts - 1.0) << "ended by its deadline";
+    ::close(listener);
 }
