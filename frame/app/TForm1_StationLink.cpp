@@ -273,9 +273,13 @@ bool TForm1::RemoteViewHoldsMainPicture() const {
 }
 
 void TForm1::ServeRemoteChartView() {
-    if (!stationLink_ || stationLink_->RemoteViewSeconds() < 1) return;
+    if (!stationLink_ || stationLink_->RemoteViewSeconds() < 1 || !chart_) return;
+    // A picture whose pass ended as the request changed the view (its size, scale or
+    // colours) is not the answer: the picture drawn for the request reports itself.
+    const IChartViewForDisplay* server = chart_->DisplayView(ChartViewId::Server);
+    if (server != nullptr && !server->PictureIsCurrent()) return;
     QImage picture;
-    if (!chart_ || !chart_->ViewPicture(ChartViewId::Server, picture)) return;
+    if (!chart_->ViewPicture(ChartViewId::Server, picture)) return;
     serverBitmap_ = picture;
     if (DayMode != stationLink_->RemoteViewScheme()) chart_->SetColourScheme(ChartViewId::Server, DayMode);
     std::string jpeg;

@@ -274,10 +274,10 @@ TEST_F(AisTargetsWiringTest, OwnStaticDataRefreshesTheOpenOwnShipWindow) {
 
 // The target window's "CPA" box: ticked, the CPA points of the target it shows are drawn
 // on the chart (colour 25); the danger CPA display is off, so nothing else draws them.
-// Set aside: the chart follows the ship (Auto, 10 kn) and may move between the CPA
-// point's pixel worked out here and the frames read, which then look for it where it no
-// longer is; run it with --gtest_also_run_disabled_tests.
-TEST_F(AisTargetsWiringTest, DISABLED_TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
+// The chart follows the ship (Auto, 10 kn), so a new picture may come with any tick: the
+// CPA point's pixel is worked out for each frame read, with the conversions of the
+// picture that frame shows.
+TEST_F(AisTargetsWiringTest, TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
     port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
@@ -306,18 +306,18 @@ TEST_F(AisTargetsWiringTest, DISABLED_TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
     const PixelPoint at = TargetTable[slot].pixel;
     ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y)));
     ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == slot; }));
-    // The own ship's CPA point: along its course (east) at its speed (10 kn) for the time
-    // to CPA, the other way when that time is past.
-    const float tcpa = TargetTable[slot].tcpa;
-    const geodesy::LatLon ownCpa = geodesy::RhumbDirect({OwnShipState.position1Lat, OwnShipState.position1Lon},
-                                                        tcpa >= 0.0f ? 90.0 : 270.0, std::fabs(10.0 * tcpa / 60.0));
-    int cx = 0, cy = 0;
-    ASSERT_TRUE(f.Chart()->ViewPositionToPixel(ChartViewId::Main, geodesy::ToUnits(ownCpa), cx, cy));
     const QRgb cpa = OverlayColour(25).rgb() & 0xFFFFFF;
-    // Pixels of the CPA colour within the circle's redraw square there.
+    // After a display tick: the pixels of the CPA colour within the circle's redraw square
+    // around the own ship's CPA point, which lies along its course (east) at its speed
+    // (10 kn) for the time to CPA, the other way when that time is past.
     const auto cpaPixels = [&] {
         f.iTimers1Timer1();
         const QImage frame = f.Frame().FrameBitmap().convertToFormat(QImage::Format_RGB32);
+        const float tcpa = TargetTable[slot].tcpa;
+        const geodesy::LatLon ownCpa = geodesy::RhumbDirect({OwnShipState.position1Lat, OwnShipState.position1Lon},
+                                                            tcpa >= 0.0f ? 90.0 : 270.0, std::fabs(10.0 * tcpa / 60.0));
+        int cx = 0, cy = 0;
+        EXPECT_TRUE(f.Chart()->ViewPositionToPixel(ChartViewId::Main, geodesy::ToUnits(ownCpa), cx, cy));
         int n = 0;
         for (int y = cy - 7; y <= cy + 7; ++y)
             for (int x = cx - 7; x <= cx + 7; ++x)
