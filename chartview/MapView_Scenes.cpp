@@ -66,29 +66,6 @@ QColor MapView::BackgroundColour() const {
     return QColor::fromRgb(kBackgroundColours[index]);
 }
 
-namespace {
-
-// The GUI thread's conversions become those a background picture was drawn with: the
-// picture is about to be shown, and a click on it must be taken where the navigator sees
-// it, not where a newer picture that waits for the next display tick has it.
-void ConvertAsScene(MapDrawContext& context, const Scene& scene) {
-    if (scene.image.isNull()) return;
-    if (context.projection) {
-        GeoProjection& p = context.projection->Projection();
-        TGeoProjectionInit q = p.Parameters();
-        q.centreLon = scene.key.lon;
-        q.centreLat = scene.key.lat;
-        q.scale = scene.key.scale;
-        q.densityX = scene.key.density;
-        q.densityY = scene.key.density;
-        p.SetParameters(q);
-    }
-    if (context.viewport) context.viewport->Viewport().SetRotation(scene.key.rotation);
-    context.engineScene = scene.engineScene;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------
 // Update bracket and notifications.
 
@@ -338,8 +315,19 @@ void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations)
             // picture: without the mark the next pass's picture would match the key and
             // never be swapped in.
             if (drawer_.invalidations != invalidations) drawer_.front.state |= Scene::kInvalidated;
-            // The conversions stay those of the picture on the screen until the host
-            // takes this one to show it (FrontPicture, Paint).
+            std::lock_guard state(stateLock_);
+            if (drawContext_.projection) {
+                GeoProjection& p = drawContext_.projection->Projection();
+                TGeoProjectionInit q = p.Parameters();
+                q.centreLon = drawer_.front.key.lon;
+                q.centreLat = drawer_.front.key.lat;
+                q.scale = drawer_.front.key.scale;
+                q.densityX = drawer_.front.key.density;
+                q.densityY = drawer_.front.key.density;
+                p.SetParameters(q);
+            }
+            if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(drawer_.front.key.rotation);
+            drawContext_.engineScene = drawer_.front.engineScene;
             pictureNotReported_ = true;
         }
         if (radar) radar->CaptureOverlayLayer(drawer_.front.image);
@@ -626,26 +614,13 @@ bool MapView::FrontPictureIsCurrent() const {
     return !drawer_.front.image.isNull() && drawer_.front.Matches(CurrentKey(client));
 }
 
-namespace {
-// The client-size part of a scene's picture (the picture itself when it has that size).
-QImage ClientPart(const Scene& scene) {
-    if (scene.image.isNull()) return QImage();
-    if (scene.image.width() == scene.key.width && scene.image.height() == scene.key.height) return scene.image;
-    return scene.image.copy(0, 0, scene.key.width, scene.key.height);
-}
-}  // namespace
-
-// The picture handed out is the one its taker shows: with background drawing the GUI
-// thread's conversions become its own. A synchronous view draws each picture with the
-// conversions as they stand. GUI thread only.
 QImage MapView::FrontPicture() const {
     std::lock_guard lock(drawer_.frontLock);
-    if (backgroundDrawing_) {
-        std::lock_guard state(stateLock_);
-        // The context is the GUI thread's, and this is the GUI thread.
-        ConvertAsScene(const_cast<MapDrawContext&>(drawContext_), drawer_.front);
-    }
-    return ClientPart(drawer_.front);
+    if (drawer_.front.image.isNull()) return QImage();
+    if (drawer_.front.image.width() == drawer_.front.key.width &&
+        drawer_.front.image.height() == drawer_.front.key.height)
+        return drawer_.front.image;
+    return drawer_.front.image.copy(0, 0, drawer_.front.key.width, drawer_.front.key.height);
 }
 
 std::shared_ptr<EngineSceneObject> MapView::FrontEngineScene() const {
@@ -686,10 +661,6 @@ int MapView::Paint(QPainter* painter) {
     {
         // A counted snapshot: the drawing thread swaps the scenes under this lock.
         std::lock_guard lock(drawer_.frontLock);
-        {
-            std::lock_guard state(stateLock_);
-            ConvertAsScene(drawContext_, drawer_.front);
-        }
         matches = drawer_.front.Matches(key);
         picture = drawer_.front.image;
         frontKey = drawer_.front.key;

@@ -40,7 +40,6 @@ void MapViewForDisplay::AttachPaintBox(int cursorNumber) {
     if (cursorOf_) view_.AttachPaintBox(cursorOf_(cursorNumber), nullptr);
 }
 
-// Taking the picture makes it the one shown: the view's conversions are its own from then on.
 bool MapViewForDisplay::SharedPicture(QImage& picture) const {
     // Only the background drawing's front scene can be shown as it is; a highlighted
     // dataset and the radar echoes are composed by Paint. The background drawing fills

@@ -794,10 +794,6 @@ void TForm1::TakeOverChartPicture() {
         chartFrame_->scaleDenominator = 20000000.0f;
         return;
     }
-    // Taking the newest picture makes the conversions its own: the extent and the items
-    // worked out below are of the picture this tick shows.
-    QImage shown;
-    chart_->ViewPicture(ChartViewId::Main, shown);
     ViewExtent extent;
     if (view->ScreenRectToGeo(extent)) {
         ChartExtent = extent;
