@@ -835,7 +835,8 @@ int KeyedFile::BatchNext(void* buffer, std::size_t bufferSize, BatchCounts& coun
         const auto position = static_cast<std::uint32_t>(rid);
         std::memcpy(at, &position, 4);
         std::memset(at + 4, 0, d.def.recordLength);
-        std::memcpy(at + 4, bytes, std::min(length, d.def.recordLength));
+        // A damaged file can hold an empty record: nothing to copy then, not even from null.
+        std::copy_n(bytes, bytes != nullptr ? std::min(length, d.def.recordLength) : 0, at + 4);
         b.lastKey.assign(key, key + keyLength);
         b.lastRow = rid;
         b.started = true;
