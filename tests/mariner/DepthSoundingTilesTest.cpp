@@ -13,7 +13,7 @@
 #include <QPainter>
 
 #include "FakeMarinerObjects.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/WidgetApplication.h"
 
 namespace {
 
@@ -180,7 +180,9 @@ TEST_F(DepthSoundingTilesTest, EditingASounding) {
 }
 
 TEST_F(DepthSoundingTilesTest, SpikeCheckWhileDrawing) {
-    testsupport::EnsureGuiApplication();
+    // A widget application, not a bare GUI one: the dialog tests of this program need
+    // widgets, and a program has only the application its first test makes.
+    ASSERT_TRUE(testsupport::EnsureWidgetApplication());
     std::vector<DepthTileCell> cells;
     // A 10 m patch with one 50 m spike, and a lone sounding far from everything.
     for (int c = 20; c < 30; ++c)

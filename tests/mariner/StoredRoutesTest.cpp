@@ -75,8 +75,8 @@ TEST_F(StoredRoutesTest, AChangedRouteCheckValueSetsTheCheckPending) {
         const RouteLoadResult r = LoadStoredRoute(*route, 5, points, options);
         EXPECT_EQ(r.checkPending, c.pending);
         EXPECT_EQ(route->checkPending != 0, c.pending);
-        EXPECT_EQ(route->loadPending, 0);
-        EXPECT_EQ(route->count, 3);
+        EXPECT_EQ(+route->loadPending, 0);
+        EXPECT_EQ(+route->count, 3);
     }
     EXPECT_EQ(RouteCheckValue(10, false), 110);
 }
@@ -103,7 +103,7 @@ TEST_F(StoredRoutesTest, GreatCircleLegsAreDividedIntoPiecesOfAtMost300Nm) {
         points[0].point.values[kRouteSpeed] = 123;
         options.divideGreatCircles = c.divide;
         LoadStoredRoute(*route, 5, points, options);
-        ASSERT_EQ(route->count, c.waypoints);
+        ASSERT_EQ(+route->count, c.waypoints);
         // The pieces lie on the great circle, equally spaced, with the leg's speed.
         const int pieces = c.waypoints - 1;
         for (int i = 1; i < pieces; ++i) {
@@ -128,16 +128,16 @@ TEST_F(StoredRoutesTest, RetourOfAFullRouteKeepsEveryWaypointAndMovesTheLegValue
     options.forward = false;
     const RouteLoadResult r = LoadStoredRoute(*route, 5, points, options);
     EXPECT_FALSE(r.cut);
-    ASSERT_EQ(route->count, MaxWaypoints);
+    ASSERT_EQ(+route->count, MaxWaypoints);
     for (int j = 0; j < MaxWaypoints; ++j) {
         const StoredRoutePoint& stored = points[MaxWaypoints - 1 - j];
-        EXPECT_EQ(route->wp[j].lat, EngineUnitsFromStore(stored.point.lat)) << j;
-        EXPECT_EQ(route->wp[j].lon, EngineUnitsFromStore(stored.point.lon)) << j;
+        EXPECT_EQ(+route->wp[j].lat, EngineUnitsFromStore(stored.point.lat)) << j;
+        EXPECT_EQ(+route->wp[j].lon, EngineUnitsFromStore(stored.point.lon)) << j;
     }
     // The leg from new waypoint k to k + 1 is stored leg n - 2 - k: its speed and lane.
     for (int k = 0; k + 1 < MaxWaypoints; ++k) {
-        EXPECT_EQ(route->wp[k].speed, 1000 + MaxWaypoints - 2 - k) << k;
-        EXPECT_EQ(route->wp[k].lane, 2000 + MaxWaypoints - 2 - k) << k;
+        EXPECT_EQ(+route->wp[k].speed, 1000 + MaxWaypoints - 2 - k) << k;
+        EXPECT_EQ(+route->wp[k].lane, 2000 + MaxWaypoints - 2 - k) << k;
     }
     EXPECT_EQ(route->wp[0].text.Str(), "last");
     // Legs run westwards now.
@@ -154,7 +154,7 @@ TEST_F(StoredRoutesTest, JoiningAtTheThirdWaypointReplacesTheRouteFromThere) {
         return p;
     }();
     LoadStoredRoute(*route, 4, old, options);
-    ASSERT_EQ(route->count, 5);
+    ASSERT_EQ(+route->count, 5);
 
     // The stored route starts 0.1 NM from waypoint 3 and runs east.
     const geodesy::LatLon w3 = Position(route->wp[2]);
@@ -164,11 +164,11 @@ TEST_F(StoredRoutesTest, JoiningAtTheThirdWaypointReplacesTheRouteFromThere) {
                                geodesy::RhumbDirect(geodesy::RhumbDirect(w3, 180.0, 0.1), 90.0, 10.0 * i)));
     options.joined = true;
     LoadStoredRoute(*route, 5, east, options);
-    ASSERT_EQ(route->count, 2 + 4);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(route->wp[i].storeId, 4u) << i;
+    ASSERT_EQ(+route->count, 2 + 4);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(+route->wp[i].storeId, 4u) << i;
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(route->wp[2 + i].storeId, 5u) << i;
-        EXPECT_EQ(route->wp[2 + i].lat, EngineUnitsFromStore(east[i].point.lat)) << i;
+        EXPECT_EQ(+route->wp[2 + i].storeId, 5u) << i;
+        EXPECT_EQ(+route->wp[2 + i].lat, EngineUnitsFromStore(east[i].point.lat)) << i;
     }
     // The leg from the kept part into the joined route is measured again.
     EXPECT_NEAR(route->wp[1].legDistance, 9.9, 0.01);
@@ -257,8 +257,8 @@ TEST(CurrentRouteDrawing, LabelsEtaBoxAndWarningMarks) {
         EXPECT_EQ(count(at[1] + d, 3, green), 0) << "the blinking waypoint shows no green marks";
         EXPECT_GT(count(QPoint(175, 250) + d, 3, green), 0) << "passed critical point";
     }
-    EXPECT_EQ(route->wp[0].cpAcknowledged, 1) << "waypoints behind the ship are warned";
-    EXPECT_EQ(route->wp[3].cpAcknowledged, 0);
+    EXPECT_EQ(+route->wp[0].cpAcknowledged, 1) << "waypoints behind the ship are warned";
+    EXPECT_EQ(+route->wp[3].cpAcknowledged, 0);
     EXPECT_EQ(+passed.cpAcknowledged, 1);
     EXPECT_GT(count(QPoint(175, 250), 6, green), 0) << "symbol 25 at the passed critical point";
 
