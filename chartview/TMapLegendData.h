@@ -33,5 +33,9 @@ struct TMapLegendData {
     chartengine::Guid dataset{};  // the dataset itself, which the legend makes the view's selection
 };
 
+// The longest quality text the view words itself (the centre in a zone of confidence U);
+// the legend's value column is wide enough to show it whole.
+inline constexpr const char* kLongestLegendQuality = "Map centered in zone of confidence U (data not assessed)";
+
 // OLE date of a "YYYYMMDD" text; 0 when it is no date.
 double OleDateFromText(const std::string& yyyymmdd);

@@ -46,15 +46,19 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
     setWindowTitle(QStringLiteral("Chart legend"));
     setFont(ChartWindowFont());
     // The caption column is as wide as its longest caption in the face in use (the designed
-    // width fits a narrow face only); the window grows by what that column gains.
-    int captionWidth = kCaptionWidth;
+    // width fits a narrow face only), the value column holds the longest text the program
+    // words itself (a longer text from the chart shows whole in a tooltip); the window grows
+    // by what the columns gain.
+    int captionWidth = kCaptionWidth, valueWidth = kValueWidth;
     {
         const QFontMetrics metrics(font());
         const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
         for (const char* caption : kCaptions)
             captionWidth = std::max(captionWidth, metrics.horizontalAdvance(QString::fromLatin1(caption)) + padding);
+        valueWidth =
+            std::max(valueWidth, metrics.horizontalAdvance(QString::fromLatin1(kLongestLegendQuality)) + padding);
     }
-    const int clientWidth = kClientWidth + captionWidth - kCaptionWidth;
+    const int clientWidth = kClientWidth + captionWidth - kCaptionWidth + valueWidth - kValueWidth;
     // Rows as tall as a line of the face in use needs; the window as tall as the tab bar
     // and every row, so that the last row (the safety contour) is never cut.
     const int rowHeight = std::max(kRowHeight, QFontMetrics(font()).height() + 4);
@@ -74,7 +78,7 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
     Grid->horizontalHeader()->hide();
     Grid->verticalHeader()->hide();
     Grid->setColumnWidth(0, captionWidth);
-    Grid->setColumnWidth(1, kValueWidth);
+    Grid->setColumnWidth(1, valueWidth);
     Grid->verticalHeader()->setMinimumSectionSize(1);
     for (int row = 0; row < kRowCount; ++row) Grid->setRowHeight(row, rowHeight);
     const int clientHeight = std::max(kClientHeight, tabHeight + kRowCount * rowHeight + 2 * Grid->frameWidth());
