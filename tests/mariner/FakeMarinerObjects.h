@@ -84,7 +84,7 @@ public:
         return AddResult::Added;
     }
     bool WritePoint(const MarinerObjectPoint& p) override {
-        auto& list = points[p.id];
+        auto& list = points[+p.id];
         auto it = std::find_if(list.begin(), list.end(), [&](const auto& q) { return q.number == p.number; });
         if (it != list.end())
             *it = p;

@@ -180,8 +180,8 @@ TEST_F(MarinerOperations, RecentTrackRingIsStoredOldestFirst) {
         EXPECT_EQ(+points.back().time, 1000u + c.newest);
         EXPECT_EQ(+points.back().values[kTrackDepth], c.newest);
         // The ring is empty afterwards.
-        EXPECT_EQ(SettingsRecord.PastTrackIndex, 0);
-        EXPECT_EQ(DisplayStateRecord.pastTrackLat[c.oldest], 0.0);
+        EXPECT_EQ(+SettingsRecord.PastTrackIndex, 0);
+        EXPECT_EQ(+DisplayStateRecord.pastTrackLat[c.oldest], 0.0);
         ++id;
     }
 }
@@ -192,7 +192,7 @@ TEST_F(MarinerOperations, OwnTrackIsCompletedAndSurvivesAReopen) {
     SettingsRecord.TrackColour = 3;
     const std::uint32_t id = store.StartOwnTrack();
     ASSERT_EQ(id, 1001u);
-    EXPECT_EQ(SettingsRecord.RecordingTrackId, id);
+    EXPECT_EQ(+SettingsRecord.RecordingTrackId, id);
     for (int n = 0; n <= 10; ++n) {
         // A point each 0.1 NM north.
         ASSERT_TRUE(

@@ -102,8 +102,8 @@ TEST_F(TSymbDlgTest, OneKindAlwaysStaysShown) {
     dlg().show();
     EXPECT_TRUE(Control<QCheckBox>("ckSymbols")->isChecked());
     EXPECT_TRUE(Control<QCheckBox>("ckLines")->isChecked());
-    EXPECT_EQ(SettingsRecord.symb_show, 1);
-    EXPECT_EQ(SettingsRecord.line_show, 1);
+    EXPECT_EQ(+SettingsRecord.symb_show, 1);
+    EXPECT_EQ(+SettingsRecord.line_show, 1);
 }
 
 TEST_F(TSymbDlgTest, ShowAllDisablesTheFilterAndClearsTheFilterFlag) {
@@ -116,11 +116,11 @@ TEST_F(TSymbDlgTest, ShowAllDisablesTheFilterAndClearsTheFilterFlag) {
     for (const char* name : filterControls) EXPECT_TRUE(Control<QWidget>(name)->isEnabled()) << name;
     calls.clear();
     Click("ckAll");
-    EXPECT_EQ(SettingsRecord.obj_sel_fixed, 0);
+    EXPECT_EQ(+SettingsRecord.obj_sel_fixed, 0);
     for (const char* name : filterControls) EXPECT_FALSE(Control<QWidget>(name)->isEnabled()) << name;
     EXPECT_TRUE(Called("overlay"));
     Click("ckAll");
-    EXPECT_EQ(SettingsRecord.obj_sel_fixed, 1);
+    EXPECT_EQ(+SettingsRecord.obj_sel_fixed, 1);
     for (const char* name : filterControls) EXPECT_TRUE(Control<QWidget>(name)->isEnabled()) << name;
 
     // Shown again with the filter off: "Show all" ticked, the filter disabled.
@@ -143,7 +143,7 @@ TEST_F(TSymbDlgTest, ColoursDatesAndShowTimeEditTheSettings) {
     calls.clear();
     colours->item(0)->setCheckState(Qt::Unchecked);
     colours->item(5)->setCheckState(Qt::Checked);
-    EXPECT_EQ(DisplayStateRecord.objectColourBits, 0b100010);
+    EXPECT_EQ(+DisplayStateRecord.objectColourBits, 0b100010);
     EXPECT_TRUE(Called("redraw in 3"));
     EXPECT_TRUE(Called("overlay"));
 
@@ -151,15 +151,15 @@ TEST_F(TSymbDlgTest, ColoursDatesAndShowTimeEditTheSettings) {
     Control<QDateEdit>("TimeFrom")->setDate(QDate(2024, 2, 29));
     Control<QDateEdit>("TimeTo")->setDate(QDate(2024, 3, 1));
     Control<QDateEdit>("TimeAfter")->setDate(QDate(2024, 3, 2));
-    EXPECT_EQ(SettingsRecord.obj_sel_from, DateValueFromDate(2024, 2, 29));
-    EXPECT_EQ(SettingsRecord.obj_sel_to, DateValueFromDate(2024, 3, 1));
-    EXPECT_EQ(SettingsRecord.obj_sel_after, DateValueFromDate(2024, 3, 2));
+    EXPECT_EQ(+SettingsRecord.obj_sel_from, DateValueFromDate(2024, 2, 29));
+    EXPECT_EQ(+SettingsRecord.obj_sel_to, DateValueFromDate(2024, 3, 1));
+    EXPECT_EQ(+SettingsRecord.obj_sel_after, DateValueFromDate(2024, 3, 2));
     EXPECT_TRUE(Called("redraw in 3"));
 
     Click("ckShowDate");
-    EXPECT_EQ(DisplayStateRecord.objectLabelDates, 1);
+    EXPECT_EQ(+DisplayStateRecord.objectLabelDates, 1);
     Click("ckShowDate");
-    EXPECT_EQ(DisplayStateRecord.objectLabelDates, 0);
+    EXPECT_EQ(+DisplayStateRecord.objectLabelDates, 0);
 }
 
 TEST_F(TSymbDlgTest, ImportantLineIsSelectedAndItsListWritten) {

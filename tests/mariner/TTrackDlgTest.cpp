@@ -189,7 +189,7 @@ TEST_F(TTrackDlgTest, PeriodListSetsTheTrackFilter) {
         EXPECT_EQ(list->itemText(c.index), QString::fromLatin1(c.text));
         list->setCurrentIndex(c.index == 0 ? 1 : 0);
         list->setCurrentIndex(c.index);
-        EXPECT_EQ(SettingsRecord.trackFilterLastPeriod, c.index);
+        EXPECT_EQ(+SettingsRecord.trackFilterLastPeriod, c.index);
         EXPECT_EQ(SettingsRecord.trackFilterLastOn != 0, c.selectionOn);
         for (const char* name : {"txFrom", "txTo", "txAfter", "TimeFrom", "TimeTo", "TimeAfter", "cklSelTrkColor"})
             EXPECT_EQ(Control<QWidget>(name)->isEnabled(), c.selectionOn) << name;
@@ -267,8 +267,8 @@ TEST_F(TTrackDlgTest, UnsetDatesShowNoLimitAndStaySo) {
     EXPECT_EQ(Control<QDateEdit>("TimeTo")->text(), QStringLiteral("no limit"));
     EXPECT_NE(Control<QDateEdit>("TimeAfter")->text(), QStringLiteral("no limit"));
     dlg().hide();
-    EXPECT_EQ(SettingsRecord.trk_sel_from, kNoLimitDateValue);
-    EXPECT_EQ(SettingsRecord.trk_sel_to, kNoLimitDateValue);
+    EXPECT_EQ(+SettingsRecord.trk_sel_from, kNoLimitDateValue);
+    EXPECT_EQ(+SettingsRecord.trk_sel_to, kNoLimitDateValue);
 }
 
 TEST_F(TTrackDlgTest, ShowTakesTheSettingsAndHideGivesTheStylesBack) {
@@ -305,8 +305,8 @@ TEST_F(TTrackDlgTest, ShowTakesTheSettingsAndHideGivesTheStylesBack) {
     EXPECT_EQ(Control<QLabel>("pTrackW")->palette().color(QPalette::Window), OverlayColour(5));
     EXPECT_EQ(Control<QLabel>("pBlue")->palette().color(QPalette::Window), OverlayColour(2));
     // Showing changed nothing the navigator did not choose.
-    EXPECT_EQ(SettingsRecord.trackFilterLastPeriod, 4);
-    EXPECT_EQ(SettingsRecord.trk_sel_from, DateValueFromDate(2024, 3, 1));
+    EXPECT_EQ(+SettingsRecord.trackFilterLastPeriod, 4);
+    EXPECT_EQ(+SettingsRecord.trk_sel_from, DateValueFromDate(2024, 3, 1));
     EXPECT_FALSE(Called("redraw in 3"));
 
     Control<QRadioButton>("ckTrackWide")->setChecked(true);
@@ -317,21 +317,21 @@ TEST_F(TTrackDlgTest, ShowTakesTheSettingsAndHideGivesTheStylesBack) {
     EXPECT_EQ(PastTrackMode, 3);
     EXPECT_EQ(dlg().HighlightStyle(), 2);
     // Both styles are kept for the next run.
-    EXPECT_EQ(DisplayStateRecord.pastTrackStyle, 4);
-    EXPECT_EQ(DisplayStateRecord.trackHighlightStyle, 2);
-    EXPECT_EQ(DisplayStateRecord.trackDialogSwitches[1], 1);
+    EXPECT_EQ(+DisplayStateRecord.pastTrackStyle, 4);
+    EXPECT_EQ(+DisplayStateRecord.trackHighlightStyle, 2);
+    EXPECT_EQ(+DisplayStateRecord.trackDialogSwitches[1], 1);
     EXPECT_TRUE(Called("redraw in 1"));
     dlg().show();
     Control<QRadioButton>("ckTrackOff")->setChecked(true);
     dlg().hide();
     EXPECT_EQ(PastTrackMode, 0);
-    EXPECT_EQ(DisplayStateRecord.pastTrackStyle, 1);
+    EXPECT_EQ(+DisplayStateRecord.pastTrackStyle, 1);
 
     // A period outside the list shows " selected above".
     SettingsRecord.trackFilterLastPeriod = 77;
     dlg().show();
     EXPECT_EQ(Control<QComboBox>("cbTimeLast")->currentIndex(), kTrackPeriodSelectedAbove);
-    EXPECT_EQ(SettingsRecord.trackFilterLastPeriod, kTrackPeriodSelectedAbove);
+    EXPECT_EQ(+SettingsRecord.trackFilterLastPeriod, kTrackPeriodSelectedAbove);
 }
 
 TEST_F(TTrackDlgTest, ColoursDatesAndLabelsEditTheSettings) {
@@ -344,7 +344,7 @@ TEST_F(TTrackDlgTest, ColoursDatesAndLabelsEditTheSettings) {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), panel->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel, &press);
-        EXPECT_EQ(SettingsRecord.TrackColour, colour);
+        EXPECT_EQ(+SettingsRecord.TrackColour, colour);
         EXPECT_EQ(Control<QLabel>("pTrackN")->palette().color(QPalette::Window), OverlayColour(colour));
     }
     EXPECT_TRUE(Called("overlay"));
@@ -353,26 +353,26 @@ TEST_F(TTrackDlgTest, ColoursDatesAndLabelsEditTheSettings) {
     auto* colours = Control<QListWidget>("cklSelTrkColor");
     colours->item(1)->setCheckState(Qt::Checked);
     colours->item(4)->setCheckState(Qt::Checked);
-    EXPECT_EQ(DisplayStateRecord.trackColourBits, 0b010010);
+    EXPECT_EQ(+DisplayStateRecord.trackColourBits, 0b010010);
     EXPECT_TRUE(Called("redraw in 3"));
 
     calls.clear();
     Control<QDateEdit>("TimeFrom")->setDate(QDate(2025, 1, 31));
     Control<QDateEdit>("TimeTo")->setDate(QDate(2025, 2, 1));
     Control<QDateEdit>("TimeAfter")->setDate(QDate(2025, 2, 2));
-    EXPECT_EQ(SettingsRecord.trk_sel_from, DateValueFromDate(2025, 1, 31));
-    EXPECT_EQ(SettingsRecord.trk_sel_to, DateValueFromDate(2025, 2, 1));
-    EXPECT_EQ(SettingsRecord.trk_sel_after, DateValueFromDate(2025, 2, 2));
+    EXPECT_EQ(+SettingsRecord.trk_sel_from, DateValueFromDate(2025, 1, 31));
+    EXPECT_EQ(+SettingsRecord.trk_sel_to, DateValueFromDate(2025, 2, 1));
+    EXPECT_EQ(+SettingsRecord.trk_sel_after, DateValueFromDate(2025, 2, 2));
     EXPECT_TRUE(Called("redraw in 3"));
 
     Click("ckShowName");
     Click("ckShowMark");
     Click("ckShowDate");
-    EXPECT_EQ(DisplayStateRecord.trackLabelNames, 1);
-    EXPECT_EQ(DisplayStateRecord.trackDialogSwitches[0], 1);
-    EXPECT_EQ(DisplayStateRecord.trackLabelDates, 1);
+    EXPECT_EQ(+DisplayStateRecord.trackLabelNames, 1);
+    EXPECT_EQ(+DisplayStateRecord.trackDialogSwitches[0], 1);
+    EXPECT_EQ(+DisplayStateRecord.trackLabelDates, 1);
     Click("ckShowDate");
-    EXPECT_EQ(DisplayStateRecord.trackLabelDates, 0);
+    EXPECT_EQ(+DisplayStateRecord.trackLabelDates, 0);
 }
 
 TEST_F(TTrackDlgTest, ChartButtonsArmOneModeEachAndHide) {
@@ -422,7 +422,7 @@ TEST_F(TTrackDlgTest, SaveAsksForTheRingAndDeleteEmptiesIt) {
     Click("btnSave");
     EXPECT_TRUE(PastTrackRestartPending);
     EXPECT_TRUE(trackButton);
-    EXPECT_EQ(SettingsRecord.PastTrackIndex, 300) << "the display tick stores the ring";
+    EXPECT_EQ(+SettingsRecord.PastTrackIndex, 300) << "the display tick stores the ring";
 
     for (bool downBefore : {true, false}) {
         SCOPED_TRACE(downBefore ? "button was down" : "button was up");
@@ -431,8 +431,8 @@ TEST_F(TTrackDlgTest, SaveAsksForTheRingAndDeleteEmptiesIt) {
         dlg().show();
         Click("btnDelete");
         EXPECT_EQ(trackButton, !downBefore);
-        EXPECT_EQ(SettingsRecord.PastTrackIndex, 0);
-        EXPECT_EQ(SettingsRecord.recordedTrackLength, 0);
+        EXPECT_EQ(+SettingsRecord.PastTrackIndex, 0);
+        EXPECT_EQ(+SettingsRecord.recordedTrackLength, 0);
         int left = 0;
         for (double lat : DisplayStateRecord.pastTrackLat) left += lat != 0.0 ? 1 : 0;
         EXPECT_EQ(left, 0);
@@ -444,10 +444,10 @@ TEST_F(TTrackDlgTest, TrackToRouteOptionAndItsDeviation) {
     SettingsRecord.trackToRouteSetting = 499;
     dlg().show();
     Click("ckTrack2Route");
-    EXPECT_EQ(SettingsRecord.trackToRouteOn, 1);
+    EXPECT_EQ(+SettingsRecord.trackToRouteOn, 1);
     EXPECT_TRUE(Called("language"));
     Click("ckTrack2Route");
-    EXPECT_EQ(SettingsRecord.trackToRouteOn, 0);
+    EXPECT_EQ(+SettingsRecord.trackToRouteOn, 0);
 
     auto* up = dlg().findChild<QWidget*>(QStringLiteral("udTrackConv"))->findChild<QToolButton*>(QStringLiteral("up"));
     auto* down =
@@ -455,14 +455,14 @@ TEST_F(TTrackDlgTest, TrackToRouteOptionAndItsDeviation) {
     ASSERT_NE(up, nullptr);
     ASSERT_NE(down, nullptr);
     up->click();
-    EXPECT_EQ(SettingsRecord.trackToRouteSetting, 500);
+    EXPECT_EQ(+SettingsRecord.trackToRouteSetting, 500);
     EXPECT_EQ(Control<QLineEdit>("edTrackConv")->text(), QStringLiteral(" 5.00 Nm"));
     up->click();  // past the largest deviation: refused
-    EXPECT_EQ(SettingsRecord.trackToRouteSetting, 500);
+    EXPECT_EQ(+SettingsRecord.trackToRouteSetting, 500);
     EXPECT_FALSE(dlg().udTrackConvChangingEx(0));
     EXPECT_TRUE(dlg().udTrackConvChangingEx(1));
     down->click();
-    EXPECT_EQ(SettingsRecord.trackToRouteSetting, 1);
+    EXPECT_EQ(+SettingsRecord.trackToRouteSetting, 1);
     EXPECT_EQ(Control<QLineEdit>("edTrackConv")->text(), QStringLiteral(" 0.01 Nm"));
 }
 
