@@ -1,7 +1,9 @@
 #include "sensors/NavigationHandlers.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/win/Trace.h"
 #include "sensors/AutopilotReports.h"
 #include "sensors/DepthRecording.h"
 #include "sensors/NmeaParser.h"
@@ -58,6 +60,50 @@ float TurnIfBackward(float heading) {
     return heading;
 }
 
+// A position slot whose chosen sentence has not come on its input since the start takes
+// another standard position sentence that brings fixes there: a receiver that sends GGA
+// where GNS was chosen (or the other way round) still places the ship. It is taken at its
+// third good fix, so that the chosen sentence, if it comes at all, comes first in the
+// receiver's cycle. Never once the chosen sentence has come (a receiver that falls silent
+// must raise its alarm, not hand over to another sentence), never when the other position
+// slot reads the same input (two receivers on one line), and never for an AIS position.
+constexpr int kFixesBeforeTaking = 3;
+bool g_positionSettled[2] = {false, false};
+int g_fixesOfSentence[2][4] = {};
+
+bool IsFixSentence(int code) { return code == kFixGNS || code == kFixGGA || code == kFixGLL || code == kFixRMC; }
+
+// True when a `code` sentence on `channel` feeds position slot `slot`, or may be taken by it.
+bool PositionSource(int slot, int channel, int code) {
+    bool& settled = g_positionSettled[slot - kSlotPosition1];
+    if (FeedsSlot(slot, channel, code)) {
+        settled = true;
+        return true;
+    }
+    const int other = slot == kSlotPosition1 ? kSlotPosition2 : kSlotPosition1;
+    return !settled && IsSlotChannel(slot, channel) && !IsSlotChannel(other, channel) &&
+           IsFixSentence(SensorSlot[slot].code) && IsFixSentence(code);
+}
+
+// A fix (good unless `goodFix` says otherwise) of a sentence that PositionSource named:
+// true when the slot reads it now. A slot that only may take it counts the fix, and at the
+// third takes the sentence for this run (the settings keep the officer's choice) and says
+// so in the trace.
+bool TakesPositionSentence(bool source, int slot, int channel, int code, bool goodFix = true) {
+    if (!source) return false;
+    if (FeedsSlot(slot, channel, code)) return true;
+    if (!goodFix) return false;
+    const int index = slot - kSlotPosition1;
+    if (++g_fixesOfSentence[index][code] < kFixesBeforeTaking) return false;
+    static constexpr const char* kNames[] = {"GNS", "GGA", "GLL", "RMC"};
+    platform::Trace(std::string("<Sensors> Position ") + (index == 0 ? "1" : "2") + " takes " + kNames[code] +
+                    " from input " + std::to_string(SensorSlot[slot].port) + ": the chosen " +
+                    kNames[SensorSlot[slot].code] + " has not come there");
+    SensorSlot[slot].code = static_cast<std::uint8_t>(code);
+    g_positionSettled[index] = true;
+    return true;
+}
+
 // Reloads the alive counters of the position slots this sentence feeds.
 void ReloadPositionCounters(bool source1, bool source2) {
     if (source1) ReloadSensorCounter(kCounterPosition1);
@@ -67,8 +113,8 @@ void ReloadPositionCounters(bool source1, bool source2) {
 // GGA and GNS share their handling; `gns` selects the differences.
 int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
     const int code = gns ? kFixGNS : kFixGGA;
-    const bool source1 = FeedsSlot(kSlotPosition1, s.channel, code);
-    const bool source2 = FeedsSlot(kSlotPosition2, s.channel, code);
+    const bool source1 = PositionSource(kSlotPosition1, s.channel, code);
+    const bool source2 = PositionSource(kSlotPosition2, s.channel, code);
     if (!source1 && !source2) return 0;
     if (SensorFrame.drActive) ReloadPositionCounters(source1, source2);
     ParsedPosition p = ReadPosition(f, 2);
@@ -82,6 +128,11 @@ int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
     int qualityValue = 0;
     if (!gns && (!ParseIntField(quality, qualityValue) || qualityValue < 1 || qualityValue > 5)) return 0;
     if (source1 && !quality.empty() && quality.front() == '0' && SensorTimeouts[kCounterPosition2] >= 0) return 0;
+    // A GNS without a fix is no reason to take it in place of the chosen sentence.
+    const bool goodFix = !(gns && !quality.empty() && quality.front() == 'N');
+    if (!TakesPositionSentence(source1, kSlotPosition1, s.channel, code, goodFix) &&
+        !TakesPositionSentence(source2, kSlotPosition2, s.channel, code, goodFix))
+        return 0;
 
     const int r = AcceptPositionFix(s.channel, code, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
     if (r < 0) return 0;
@@ -112,6 +163,8 @@ int HandleFix(const FramedSentence& s, const FieldReader& f, bool gns) {
 
 void ResetNavigationHandlers() {
     g_datumLatch[0] = g_datumLatch[1] = true;
+    g_positionSettled[0] = g_positionSettled[1] = false;
+    std::memset(g_fixesOfSentence, 0, sizeof g_fixesOfSentence);
     g_transverseSeen = false;
 }
 
@@ -119,8 +172,8 @@ int HandleGGA(const FramedSentence& s, const FieldReader& f) { return HandleFix(
 int HandleGNS(const FramedSentence& s, const FieldReader& f) { return HandleFix(s, f, true); }
 
 int HandleGLL(const FramedSentence& s, const FieldReader& f) {
-    const bool source1 = FeedsSlot(kSlotPosition1, s.channel, kFixGLL);
-    const bool source2 = FeedsSlot(kSlotPosition2, s.channel, kFixGLL);
+    const bool source1 = PositionSource(kSlotPosition1, s.channel, kFixGLL);
+    const bool source2 = PositionSource(kSlotPosition2, s.channel, kFixGLL);
     if (!source1 && !source2) return 0;
     if (SensorFrame.drActive) ReloadPositionCounters(source1, source2);
     ParsedPosition p = ReadPosition(f, 1);
@@ -132,6 +185,9 @@ int HandleGLL(const FramedSentence& s, const FieldReader& f) {
     if (!p.lettersValid || !p.timeValid) return 0;
     if (p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f) return 0;
     if (mode != 'A' && mode != 'D') return 0;
+    if (!TakesPositionSentence(source1, kSlotPosition1, s.channel, kFixGLL) &&
+        !TakesPositionSentence(source2, kSlotPosition2, s.channel, kFixGLL))
+        return 0;
     const int r = AcceptPositionFix(s.channel, kFixGLL, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
     if (r < 0) return 0;
     OwnShipState.positionTalker = std::int16_t(s.talker);
@@ -143,11 +199,11 @@ int HandleGLL(const FramedSentence& s, const FieldReader& f) {
 }
 
 int HandleRMC(const FramedSentence& s, const FieldReader& f) {
-    const bool position1 = FeedsSlot(kSlotPosition1, s.channel, kFixRMC);
-    const bool position2 = !position1 && FeedsSlot(kSlotPosition2, s.channel, kFixRMC);
+    const bool offered1 = PositionSource(kSlotPosition1, s.channel, kFixRMC);
+    const bool offered2 = !offered1 && PositionSource(kSlotPosition2, s.channel, kFixRMC);
     const bool course1 = FeedsSlot(kSlotCourse1, s.channel, kCodeCourseRMC);
     const bool course2 = !course1 && FeedsSlot(kSlotCourse2, s.channel, kCodeCourseRMC);
-    if (!position1 && !position2 && !course1 && !course2) return 0;
+    if (!offered1 && !offered2 && !course1 && !course2) return 0;
 
     ParsedPosition p = ReadPosition(f, 3);
     ReadTime(f, 1, p);
@@ -160,10 +216,17 @@ int HandleRMC(const FramedSentence& s, const FieldReader& f) {
     const bool hasDate = f.Date(9, day, month, year);
 
     if (status == 'V') return 0;
+    // A sentence only offered to a position slot is its source from the fix that takes it
+    // (TakesPositionSentence); until then its course counts as it would without it.
+    const bool valid = p.lettersValid && p.timeValid && p.position.latMinutes != 0.0f && p.position.lonMinutes != 0.0f;
+    const bool position1 = valid ? TakesPositionSentence(offered1, kSlotPosition1, s.channel, kFixRMC)
+                                 : FeedsSlot(kSlotPosition1, s.channel, kFixRMC);
+    const bool position2 = !position1 && (valid ? TakesPositionSentence(offered2, kSlotPosition2, s.channel, kFixRMC)
+                                                : FeedsSlot(kSlotPosition2, s.channel, kFixRMC));
     int result = 0;
     if (position1 || position2) {
         if (SensorFrame.drActive) ReloadSensorCounter(position1 ? kCounterPosition1 : kCounterPosition2);
-        if (!p.lettersValid || !p.timeValid || p.position.latMinutes == 0.0f || p.position.lonMinutes == 0.0f) return 0;
+        if (!valid) return 0;
         const int r =
             AcceptPositionFix(s.channel, kFixRMC, p.position, p.FixTime(), p.hour, p.minute, p.WholeSeconds());
         if (r < 0) return 0;

@@ -325,10 +325,19 @@ void SetLayerSetDefaults(SettingsRecordData& record) {
     record.PresentationBits = static_cast<std::uint8_t>(kFirstUserSet | (record.PresentationBits & kInt1Bit));
 }
 
+namespace {
+// Sentence codes of a new installation by sensor slot (slots 0 to 6 and 12; the others are
+// fed by port only): the sentences nearly every device of its kind sends (positions GGA,
+// course and speed RMC, heading HDT, water speed VHW, depth DBT), so that the installer
+// names only the ports.
+constexpr std::uint8_t kNewInstallationSentences[13] = {1, 1, 11, 11, 20, 20, 40, 0, 0, 0, 0, 0, 31};
+}  // namespace
+
 void SetNewInstallationDefaults(SettingsRecordData& s) {
     s.boat_length = 100;
     s.boat_width = 25;
     s.boat_transducer = 0;
+    std::memcpy(s.sensor_id, kNewInstallationSentences, sizeof kNewInstallationSentences);
     SetLayerSetDefaults(s);
     s.shallow_cont = kNewInstallationShallowContour;
     s.safety = kNewInstallationSafetyMetres;

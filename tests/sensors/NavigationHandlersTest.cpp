@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "SensorTestSupport.h"
 
 namespace {
@@ -38,6 +41,51 @@ TEST_F(NavigationHandlersTest, GgaQuality) {
         }
         EXPECT_NEAR(OwnShipState.position1Lat, c.taken ? 48.125 : 48.1173, 1e-4);
     }
+}
+
+// A receiver that does not send the chosen position sentence still places the ship: its
+// own standard sentence is taken at its third good fix, unless the chosen one came first,
+// the other position slot reads the same input, or the choice is the AIS position.
+TEST_F(NavigationHandlersTest, APositionSlotTakesTheSentenceItsReceiverSends) {
+    const std::string gga = Gga();
+    const std::string rmc = Nmea("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+    const std::string gns = Nmea("$GNGNS,123519,4807.038,N,01131.000,E,AA,14,0.9,545.4,46.9,,,V");
+    const std::string gnsWithoutFix = Nmea("$GNGNS,123519,4807.038,N,01131.000,E,NN,00,,,,,,V");
+    struct Case {
+        const char* name;
+        int chosen;
+        int position2Port;  // 0: no second position input
+        std::vector<std::string> cycle;
+        int read;  // the sentence code the slot reads afterwards
+        bool placed;
+    };
+    const Case cases[] = {
+        {"GNS chosen, the receiver sends GGA", kFixGNS, 0, {gga}, kFixGGA, true},
+        {"GGA chosen, the receiver sends GNS and RMC", kFixGGA, 0, {gns, rmc}, kFixGNS, true},
+        {"GGA chosen, RMC comes first in each cycle", kFixGGA, 0, {rmc, gga}, kFixGGA, true},
+        {"GGA chosen, GNS without a fix", kFixGGA, 0, {gnsWithoutFix}, kFixGGA, false},
+        {"the other position input is the same line", kFixGNS, 1, {gga}, kFixGNS, false},
+        {"the AIS position chosen", kCodePositionVDO, 0, {gga, rmc}, kCodePositionVDO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Slot(kSlotPosition1, 1, c.chosen);
+        if (c.position2Port != 0) Slot(kSlotPosition2, c.position2Port, kFixRMC);
+        for (int n = 0; n < 5; ++n)
+            for (const std::string& sentence : c.cycle) Feed(sentence);
+        EXPECT_EQ(SensorSlot[kSlotPosition1].code, c.read);
+        EXPECT_EQ(PrimaryPositionWrites > 0, c.placed);
+        if (c.placed) EXPECT_NEAR(OwnShipState.position1Lat, 48.1173, 1e-4);
+    }
+
+    // A receiver heard with the chosen sentence keeps it: when it falls silent, another
+    // sentence on its line does not stand in for it.
+    SetUp();
+    Slot(kSlotPosition1, 1, kFixGGA);
+    Feed(gga);
+    for (int n = 0; n < 5; ++n) Feed(rmc);
+    EXPECT_EQ(SensorSlot[kSlotPosition1].code, kFixGGA);
 }
 
 TEST_F(NavigationHandlersTest, GllNeedsItsModeField) {

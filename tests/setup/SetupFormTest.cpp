@@ -52,13 +52,16 @@ protected:
     testsupport::TempProgramFolder folder{"setup-form"};
 };
 
-TEST_F(SetupFormTest, EmptyFolderShowsTheZeroRecordAndCloseWritesBothFiles) {
+TEST_F(SetupFormTest, EmptyFolderShowsTheNewInstallationAndCloseWritesBothFiles) {
     {
         TForm1 form(SetupManager::CreateDefault());
         form.show();
         EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
-        EXPECT_EQ(Find<QComboBox>(form, "cbPos1")->currentText(), "GNS");
-        EXPECT_EQ(Find<QComboBox>(form, "cbCog1")->currentIndex(), -1);
+        // The sentences that most devices send, so that naming a row's port is enough.
+        EXPECT_EQ(Find<QComboBox>(form, "cbPos1")->currentText(), "GGA");
+        EXPECT_EQ(Find<QComboBox>(form, "cbCog1")->currentText(), "RMC");
+        EXPECT_EQ(Find<QComboBox>(form, "cbHdt1")->currentText(), "HDT");
+        EXPECT_EQ(Find<QComboBox>(form, "cbDpt")->currentText(), "DBT");
         EXPECT_EQ(Find<QLineEdit>(form, "edPos1")->text(), "- -");
         EXPECT_EQ(Find<QSpinBox>(form, "seAlarmPort")->value(), 0);  // no alarm relay until wired
         EXPECT_EQ(form.udScreen->WholeValue(), 20);                  // a stored 0 is the usual 20 inch

@@ -58,6 +58,13 @@ inline const std::vector<NewInstallationValue>& NewInstallationValues() {
         {"boat_width", [=](S s) { return number(s.boat_width); }, "25"},
         // No draught is made up: the installer gives it.
         {"draught", [=](S s) { return number(s.draught); }, "0"},
+        // The sentences most devices send: a port named for a row is read at once.
+        {"Position 1 sentence (GGA)", [=](S s) { return number(int{s.sensor_id[0]}); }, "1"},
+        {"Position 2 sentence (GGA)", [=](S s) { return number(int{s.sensor_id[1]}); }, "1"},
+        {"COG/SOG 1 sentence (RMC)", [=](S s) { return number(int{s.sensor_id[2]}); }, "11"},
+        {"Heading 1 sentence (HDT)", [=](S s) { return number(int{s.sensor_id[4]}); }, "20"},
+        {"Water speed sentence (VHW)", [=](S s) { return number(int{s.sensor_id[6]}); }, "40"},
+        {"Depth sentence (DBT)", [=](S s) { return number(int{s.sensor_id[12]}); }, "31"},
     };
     return values;
 }
