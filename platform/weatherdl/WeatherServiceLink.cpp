@@ -111,6 +111,31 @@ bool IsLoopbackUrl(const std::string& url) {
     return rest.rfind("127.", 0) == 0 || rest.rfind("localhost", 0) == 0 || rest.rfind("[::1]", 0) == 0;
 }
 
+// What the officer is told of a failed connection, by the library's reason.
+HRESULT ConnectionFailure(CURLcode rc) {
+    switch (rc) {
+        case CURLE_COULDNT_CONNECT:
+            return WDL_E_CONNECTION_REFUSED;
+        case CURLE_OPERATION_TIMEDOUT:
+            return WDL_E_TIMED_OUT;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return WDL_E_HOST_NOT_FOUND;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return WDL_E_CONNECTION_CLOSED;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+            return WDL_E_SECURE_CHANNEL;
+        default:
+            return WDL_E_UNREACHABLE;
+    }
+}
+
 // One exchange. `path` starts with "/". The body goes to the sink. With `until`, the
 // exchange ends by then too (WDL_E_DEADLINE), whatever its own deadline leaves.
 HRESULT Exchange(const std::string& server, const std::string& path, const LinkSettings& link, const Identity& who,
@@ -191,12 +216,12 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     if (rc == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
         platform::Trace("<WeatherDownloadEngine> " + ForTrace(url) + ": nothing moved for " +
                         std::to_string(link.timeoutSeconds) + " s");
-        return WDL_E_UNREACHABLE;
+        return WDL_E_TIMED_OUT;
     }
     if (rc != CURLE_OK) {
         // Neither the address nor the library's text carries a password.
         platform::Trace("<WeatherDownloadEngine> " + ForTrace(url) + ": " + curl_easy_strerror(rc));
-        return WDL_E_UNREACHABLE;
+        return ConnectionFailure(rc);
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

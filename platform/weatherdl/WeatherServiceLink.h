@@ -44,12 +44,18 @@ constexpr int kExchangeDeadlineTimeouts = 4;
 constexpr int kFileDeadlineTimeouts = 40;
 constexpr int kDeliveryDeadlineTimeouts = 60;
 
-// Results besides S_OK.
-constexpr HRESULT WDL_E_UNREACHABLE = static_cast<HRESULT>(0x800704C9u);  // cannot connect / timed out
-constexpr HRESULT WDL_E_REFUSED = static_cast<HRESULT>(0x80070057u);      // the service refused (4xx/5xx)
-constexpr HRESULT WDL_E_BAD_NAME = static_cast<HRESULT>(0x8007007Bu);     // a delivered name we do not write
-constexpr HRESULT WDL_E_TOO_LARGE = static_cast<HRESULT>(0x80070070u);    // over the size limit
-constexpr HRESULT WDL_E_DEADLINE = static_cast<HRESULT>(0x800705B4u);     // the delivery's deadline passed
+// Results besides S_OK. The connection failures keep the system's codes for them, so
+// that each has its own sentence (FormatComError) and the code still tells the engineer.
+constexpr HRESULT WDL_E_CONNECTION_REFUSED = static_cast<HRESULT>(0x800704C9u);  // nobody listens there
+constexpr HRESULT WDL_E_TIMED_OUT = static_cast<HRESULT>(0x8007274Cu);           // no answer within the timeout
+constexpr HRESULT WDL_E_HOST_NOT_FOUND = static_cast<HRESULT>(0x80072AF9u);      // the server's name is unknown
+constexpr HRESULT WDL_E_CONNECTION_CLOSED = static_cast<HRESULT>(0x80072746u);   // the server hung up mid-way
+constexpr HRESULT WDL_E_SECURE_CHANNEL = static_cast<HRESULT>(0x80072F8Fu);      // TLS or its certificate failed
+constexpr HRESULT WDL_E_UNREACHABLE = static_cast<HRESULT>(0x800704CFu);         // any other network failure
+constexpr HRESULT WDL_E_REFUSED = static_cast<HRESULT>(0x80070057u);             // the service refused (4xx/5xx)
+constexpr HRESULT WDL_E_BAD_NAME = static_cast<HRESULT>(0x8007007Bu);            // a delivered name we do not write
+constexpr HRESULT WDL_E_TOO_LARGE = static_cast<HRESULT>(0x80070070u);           // over the size limit
+constexpr HRESULT WDL_E_DEADLINE = static_cast<HRESULT>(0x800705B4u);            // the delivery's deadline passed
 
 HRESULT SendToService(const std::string& server, const LinkSettings& link, const Identity& who, const std::string& text,
                       std::string& id, std::string& report);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ResultCodes.h"
 #include "platform/win/TextCodec.h"
@@ -81,6 +82,14 @@ constexpr CodeText kMessages[] = {
     // Its deadline for the files of one request (WDL_E_DEADLINE), likewise.
     {0x800705B4u,
      "The weather files did not all arrive within the time a request may take (60 times the Connection Timeout)"},
+    // The connections the weather download makes (platform/weatherdl/WeatherServiceLink.h),
+    // each said as the officer can act on it.
+    {0x800704C9u, "The weather service refused the connection: it does not run at that address and port"},
+    {0x8007274Cu, "The weather service did not answer within the Connection Timeout"},
+    {0x80072AF9u, "The weather service's host name was not found: check the network and its name server"},
+    {0x80072746u, "The weather service closed the connection before its answer was complete"},
+    {0x80072F8Fu, "The secure connection to the weather service failed: its certificate was not accepted"},
+    {0x800704CFu, "The weather service cannot be reached over the network"},
     {0, "The operation completed successfully"},
     {1, "Incorrect function"},
     {2, "The system cannot find the file specified"},
@@ -188,10 +197,13 @@ void DeleteSubscriptionFiles(const fs::path& folder) {
 
 std::string FormatComError(std::int32_t code) {
     const auto value = static_cast<std::uint32_t>(code);
-    const char* message = MessageOf(value);
     char hr[32];
     std::snprintf(hr, sizeof hr, "%#08x", value);
-    return std::string(message ? message : "Unidentified error") + " (HR=" + hr + ")";
+    const char* message = MessageOf(value);
+    // The language in use words the code where its file has a sentence for it; the code
+    // itself stays in brackets for the service engineer.
+    const std::string text = LanguageFileText("ComError", hr, message ? message : "Unidentified error");
+    return text + " (HR=" + hr + ")";
 }
 
 std::optional<double> OleDateToDateTime(double oleDate) {

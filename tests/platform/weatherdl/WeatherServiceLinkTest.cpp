@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 TEST(WeatherServiceLink, DeliveredNames) {
     struct Case {
@@ -54,10 +55,47 @@ TEST(WeatherServiceLink, AServiceThatSaysNothingEndsTheExchangeAfterTheTimeout) 
     std::string report;
     bool complete = true;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(weatherdl::PollService(server, link, who, "id", report, complete), weatherdl::WDL_E_UNREACHABLE);
+    EXPECT_EQ(weatherdl::PollService(server, link, who, "id", report, complete), weatherdl::WDL_E_TIMED_OUT);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_FALSE(complete);
     EXPECT_GE(seconds, link.timeoutSeconds - 0.1);
     EXPECT_LT(seconds, link.timeoutSeconds * weatherdl::kExchangeDeadlineTimeouts - 1.0) << "ended by its deadline";
+    ::close(listener);
+}
+
+// A closed port and a service that hangs up at once are told apart, each by its own code.
+TEST(WeatherServiceLink, ARefusedAndAClosedConnectionHaveTheirOwnResults) {
+    const auto listenOnLoopback = [](int& fd) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return std::string();
+        return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    };
+    weatherdl::LinkSettings link;
+    link.timeoutSeconds = 5;
+    const weatherdl::Identity who{"{SYSTEM}", "test", "1"};
+    std::string report;
+    bool complete = false;
+
+    int closedPort = -1;
+    const std::string refused = listenOnLoopback(closedPort);
+    ASSERT_FALSE(refused.empty());
+    ::close(closedPort);  // nobody listens there any more
+    EXPECT_EQ(weatherdl::PollService(refused, link, who, "id", report, complete), weatherdl::WDL_E_CONNECTION_REFUSED);
+
+    int listener = -1;
+    const std::string hangsUp = listenOnLoopback(listener);
+    ASSERT_FALSE(hangsUp.empty());
+    std::thread service([listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        if (peer >= 0) ::close(peer);
+    });
+    EXPECT_EQ(weatherdl::PollService(hangsUp, link, who, "id", report, complete), weatherdl::WDL_E_CONNECTION_CLOSED);
+    service.join();
     ::close(listener);
 }
