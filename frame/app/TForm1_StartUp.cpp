@@ -57,6 +57,7 @@
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/LanguageFileRefresh.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "routes/RouteState.h"
@@ -316,6 +317,8 @@ void TForm1::StartUp() {
     platform::Trace("<TForm1::StartUp> Starting");
     const fs::path folder = platform::ProgramFolder();
     platform::SeedProgramFolder();
+    // An updated program brings its language texts into a folder an older one made.
+    platform::RefreshLanguageFiles();
     if (FatalErrorShown) return;
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
