@@ -2,6 +2,8 @@
 // notify connection served by the display tick (its servers by a thread of their own),
 // its watchdogs by the 1 s timer, and the host that
 // answers the other station's queries and restores what it sends.
+#include <string>
+
 #include <QLabel>
 #include <QPixmap>
 
@@ -37,6 +39,23 @@ namespace fs = std::filesystem;
 IStationRouteStore* StationRouteStore = nullptr;
 
 namespace {
+
+// The notice that the station link takes the shipped password is said at start until the
+// officer acknowledges it once: a notice at every start would teach the officer to pass
+// notices by. The acknowledgement is kept in StationLink.ini; later starts only trace it.
+// From its listing to its acknowledgement the notice is followed here. GUI thread.
+enum class PasswordNotice { None, Raised, Listed };
+PasswordNotice g_passwordNotice = PasswordNotice::None;
+std::string g_passwordNoticeText;
+constexpr char kPasswordAcknowledgedKey[] = "shipped_password_acknowledged";
+
+fs::path StationLinkFile() { return platform::ProgramFolder() / "StationLink.ini"; }
+
+bool PasswordNoticeWaiting() {
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kStartUpNotice && a.text == g_passwordNoticeText && !a.acknowledged) return true;
+    return false;
+}
 
 // Names the received archive whose restore has begun and not ended.
 fs::path ReceivedRestoreMark() { return platform::ProgramFolder() / "Data" / "TransferData.restoring"; }
@@ -85,10 +104,15 @@ public:
                                      {address, std::to_string(seconds / 60)}));
     }
     void ReportShippedPassword() override {
-        RaiseProgramNotice(alarmcode::kStationShippedPassword,
-                           AlarmText(alarmtext::kStationShippedPassword,
-                                     "Station link: the FTP server takes the shipped password; set ftp_password in "
-                                     "StationLink.ini on both stations"));
+        if (platform::IniFile(StationLinkFile()).ReadInteger("StationLink", kPasswordAcknowledgedKey, 0) == 1) {
+            platform::Trace("<StationLink> The shipped-password notice was acknowledged at an earlier start");
+            return;
+        }
+        g_passwordNoticeText = AlarmText(alarmtext::kStationShippedPassword,
+                                         "Station link: the FTP server takes the shipped password; set ftp_password "
+                                         "in StationLink.ini on both stations");
+        RaiseProgramNotice(alarmcode::kStartUpNotice, g_passwordNoticeText);
+        g_passwordNotice = PasswordNotice::Raised;
     }
     void ReportRefusedArchive(const std::string& why) override {
         RaiseProgramNotice(alarmcode::kOutsideDataRefused,
@@ -237,6 +261,7 @@ void TForm1::StartStationLink() {
         OtherStationAddress(SettingsRecord.otherStationAddress, sizeof SettingsRecord.otherStationAddress, zavivu);
     const fs::path folder = platform::ProgramFolder();
     const StationLinkSettings settings = LoadStationLinkSettings(folder / "StationLink.ini", other);
+    g_passwordNotice = PasswordNotice::None;
     stationLink_->Start(settings, folder, ReplicationActive);
     // A restore of a received archive that did not end is redone: what it stored whole
     // is found present, what it was writing when it stopped goes in now.
@@ -266,6 +291,24 @@ bool TForm1::StartStationTransfer() {
 
 void TForm1::StationLinkTick() {
     if (stationLink_) stationLink_->Poll();
+    // The shipped-password notice, once seen listed and then no longer waiting, was
+    // acknowledged by the officer.
+    if (g_passwordNotice == PasswordNotice::None || TheAlarmManager == nullptr) return;
+    const bool waiting = PasswordNoticeWaiting();
+    if (g_passwordNotice == PasswordNotice::Raised) {
+        if (waiting) g_passwordNotice = PasswordNotice::Listed;
+        return;
+    }
+    if (waiting) return;
+    g_passwordNotice = PasswordNotice::None;
+    platform::IniFile ini(StationLinkFile());
+    ini.WriteInteger("StationLink", kPasswordAcknowledgedKey, 1);
+    const bool saved = ini.Save();
+    // The file holds the password: readable by this user only.
+    std::error_code ec;
+    fs::permissions(StationLinkFile(), fs::perms::owner_read | fs::perms::owner_write, ec);
+    platform::Trace(saved ? "<TForm1::StationLinkTick> The shipped-password notice was acknowledged: not listed again"
+                          : "<TForm1::StationLinkTick> " + StationLinkFile().string() + " cannot be written");
 }
 
 bool TForm1::RemoteViewHoldsMainPicture() const {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "../../support/HeldTcpPort.h"
+#include "../../support/VisibleClick.h"
 #include "../../support/WholeTexts.h"
 #include "AppTestSupport.h"
 #include "FakeVoyageRecords.h"
@@ -47,6 +48,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The alarm list's entry saying that the shipped FTP password is in use, if listed.
+const TAlarm* ShippedPasswordNotice() {
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kStartUpNotice && a.text.find("shipped password") != std::string::npos) return &a;
+    return nullptr;
+}
 
 class StationLinkWiringTest : public ::testing::Test {
 protected:
@@ -557,6 +565,34 @@ TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {
     AlarmList->hide();
 }
 
+// The shipped FTP password is said while the link that uses it is on, as a caution the
+// officer acknowledges once with a click on the banner; later starts do not list it
+// again.
+TEST_F(StationLinkWiringTest, TheShippedPasswordIsSaidUntilTheOfficerAcknowledgesIt) {
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    const TAlarm* notice = ShippedPasswordNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->acknowledged);
+    EXPECT_FALSE(notice->audible) << "a notice, not an alarm";
+    EXPECT_NE(notice->text.find("set ftp_password in StationLink.ini"), std::string::npos) << notice->text;
+    // The officer clicks the banner until the start's cautions are acknowledged.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    for (int clicks = 0; clicks < 5 && ShippedPasswordNotice() != nullptr; ++clicks) {
+        form->iTimers1Timer1();
+        ASSERT_TRUE(testsupport::ClickVisible(form->Notice));
+    }
+    EXPECT_EQ(ShippedPasswordNotice(), nullptr) << "acknowledged, it leaves the list";
+    form->iTimers1Timer1();
+    form.reset();
+    ResetAppGlobals();
+
+    ASSERT_TRUE(Start());
+    ASSERT_NE(form->StationLinkObject(), nullptr);
+    EXPECT_TRUE(form->StationLinkObject()->FtpListening());
+    EXPECT_EQ(ShippedPasswordNotice(), nullptr) << "acknowledged at an earlier start";
+}
+
 TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {
     WriteOtherStation("");
     ASSERT_TRUE(Start());
@@ -565,6 +601,8 @@ TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {
     EXPECT_FALSE(link->FtpListening());
     EXPECT_FALSE(link->QueryListening());
     EXPECT_FALSE(form->StartStationTransfer());
+    // Nothing uses the shipped password, so nothing is said of it.
+    EXPECT_EQ(ShippedPasswordNotice(), nullptr);
 }
 
 }  // namespace
