@@ -76,7 +76,9 @@ TEST_F(NavigationHandlersTest, APositionSlotTakesTheSentenceItsReceiverSends) {
             for (const std::string& sentence : c.cycle) Feed(sentence);
         EXPECT_EQ(SensorSlot[kSlotPosition1].code, c.read);
         EXPECT_EQ(PrimaryPositionWrites > 0, c.placed);
-        if (c.placed) EXPECT_NEAR(OwnShipState.position1Lat, 48.1173, 1e-4);
+        if (c.placed) {
+            EXPECT_NEAR(OwnShipState.position1Lat, 48.1173, 1e-4);
+        }
     }
 
     // A receiver heard with the chosen sentence keeps it: when it falls silent, another

@@ -152,29 +152,27 @@ protected:
         EXPECT_EQ(ChartSetNames, std::vector<std::string>{"NOAA"});
 
         // The ports as the installer sets them on the setup program's pages: network
-        // input 1 on UDP for position (GGA), course (RMC) and heading (HDT); this test
-        // is the other station, so that the station link answers its screen query.
+        // input 1 on UDP for position, course and heading, each row's sentence left as
+        // the setup program offered it; this test is the other station, so that the
+        // station link answers its screen query.
         platform::IniFile ini(folder_.Path() / "Zavivu.ini");
         ini.WriteInteger("NmeaPort", "port_active_13", 1);
         ini.WriteString("NmeaPort", "tcp_adr_1", "0.0.0.0");
         ini.WriteInteger("NmeaPort", "tcp_port_1", feedPort_);
-        const std::pair<int, int> sensors[] = {{1, 1}, {3, 11}, {5, 20}};
-        for (const auto& [slot, id] : sensors) {
-            ini.WriteInteger("NmeaPort", "sensor_port_" + std::to_string(slot), 13);
-            ini.WriteInteger("NmeaPort", "sensor_id_" + std::to_string(slot), id);
-        }
+        for (const int slot : {1, 3, 5}) ini.WriteInteger("NmeaPort", "sensor_port_" + std::to_string(slot), 13);
         ini.WriteString("StationLink", "other_station", "127.0.0.1");
         ASSERT_TRUE(ini.Save());
         std::ofstream(folder_.Path() / "StationLink.ini")
             << "[StationLink]\nftp_port=" << ftpPort_ << "\nquery_port=" << queryPort_ << "\n";
     }
 
+    // A multi-constellation receiver: its fix comes as GNS (no GGA), with RMC and a gyro.
     void Feed() {
         char where[64];
         std::snprintf(where, sizeof where, "%02d%06.3f,N,%03d%06.3f,W", 38, (kShipLat - 38) * 60.0, 76,
                       (-kShipLon - 76) * 60.0);
-        const std::string text = Sentence("GPGGA,120000," + std::string(where) + ",1,08,0.9,12.0,M,0.0,M,,") +
-                                 Sentence("GPRMC,120000,A," + std::string(where) + ",2.0,90.0,121226,,,A") +
+        const std::string text = Sentence("GNGNS,120000," + std::string(where) + ",AA,14,0.9,12.0,0.0,,,V") +
+                                 Sentence("GNRMC,120000,A," + std::string(where) + ",2.0,90.0,121226,,,A") +
                                  Sentence("HEHDT,90.0,T");
         feed_.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, feedPort_);
     }
@@ -253,6 +251,10 @@ TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithout
 
     ASSERT_TRUE(Terminate(workstation_, traces_)) << traces_.toStdString();
     EXPECT_FALSE(traces_.contains("<MessageBox>")) << traces_.toStdString();
+    // The receiver's first position sentence placed the ship, though it was not the one
+    // the setup program offered.
+    EXPECT_TRUE(traces_.contains("First chart picture at the own ship")) << traces_.toStdString();
+    EXPECT_TRUE(traces_.contains("<Sensors> Position 1 takes")) << traces_.toStdString();
     // The draught is listed as not given; the chart was selected by the installation; no
     // bare library name is shown.
     EXPECT_TRUE(traces_.contains(

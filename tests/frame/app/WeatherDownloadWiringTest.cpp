@@ -220,4 +220,46 @@ TEST_F(TrickledDeliveryWiringTest, ARequestWhoseFilesTrickleEndsAtItsDeadlineAnd
         for (const auto& e : std::filesystem::directory_iterator(incoming, ec)) ADD_FAILURE() << "left " << e.path();
 }
 
+// A service that has gone away (nothing listens on its port any more): the panel says
+// in a sentence of the language in use that the connection was refused, with the code in
+// brackets for the service engineer.
+TEST_F(WeatherDownloadWiringTest, ARefusedConnectionIsSaidInTheLanguageInUse) {
+    ASSERT_NE(g_WeatherDLManager, nullptr);
+    ASSERT_TRUE(g_WeatherDLManager->Initialized) << g_WeatherDLManager->ErrorText;
+    ShownButton("WeatherBtn")->click();
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    service.reset();
+
+    struct Case {
+        const char* language;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"english", "The weather service refused the connection: it does not run at that address and port"},
+        {"norsk", "V\u00e6rtjenesten avviste tilkoblingen: den kj\u00f8rer ikke p\u00e5 den adressen og porten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
+        ASSERT_GE(entry, 0) << "the shipped language files are in the program folder";
+        form->cmbLanguage->setCurrentIndex(entry);
+        emit form->cmbLanguage->activated(entry);
+
+        if (!WeatherDlg2->sbtData->isChecked()) WeatherDlg2->sbtData->click();
+        if (WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataLoad)
+            WeatherDlg2->WDLbtnDownload->click();
+        ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+        WeatherDlg2->WDSbtnStart->click();
+        const QString expected = QString::fromUtf8(c.sentence) + QStringLiteral(" (HR=0x800704c9)");
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2->StaticTextMessage->text().contains(QStringLiteral("(HR=")); }))
+            << WeatherDlg2->StaticTextMessage->text().toStdString();
+        EXPECT_EQ(WeatherDlg2->StaticTextMessage->text(), expected);
+        EXPECT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
+        ASSERT_TRUE(WaitFor([] { return !g_WeatherDLManager->RequestPending; }));
+        // The officer has read it.
+        WeatherDlg2->btnMessageOk->click();
+        WeatherDlg2->StaticTextMessage->clear();
+    }
+}
+
 }  // namespace
