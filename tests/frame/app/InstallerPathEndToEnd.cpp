@@ -237,6 +237,11 @@ protected:
 TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithoutABox) {
     ASSERT_NO_FATAL_FAILURE(Install());
     ASSERT_TRUE(StartWorkstation()) << traces_.toStdString();
+    // The receiver's position sentence places the ship, though it is not the one the
+    // setup program offered.
+    ASSERT_TRUE(WaitForTrace(workstation_, traces_, "First chart picture at the own ship", [this] { Feed(); }))
+        << traces_.toStdString();
+    EXPECT_TRUE(traces_.contains("<Sensors> Position 1 takes GNS")) << traces_.toStdString();
 
     // Lights and soundings of the standard display around the ship the chart follows.
     const chartengine::ColourTable& day = chartengine::PaletteColours(chartengine::DayBright);
@@ -251,10 +256,6 @@ TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithout
 
     ASSERT_TRUE(Terminate(workstation_, traces_)) << traces_.toStdString();
     EXPECT_FALSE(traces_.contains("<MessageBox>")) << traces_.toStdString();
-    // The receiver's first position sentence placed the ship, though it was not the one
-    // the setup program offered.
-    EXPECT_TRUE(traces_.contains("First chart picture at the own ship")) << traces_.toStdString();
-    EXPECT_TRUE(traces_.contains("<Sensors> Position 1 takes")) << traces_.toStdString();
     // The draught is listed as not given; the chart was selected by the installation; no
     // bare library name is shown.
     EXPECT_TRUE(traces_.contains(
