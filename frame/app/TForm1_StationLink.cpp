@@ -47,14 +47,20 @@ namespace {
 enum class PasswordNotice { None, Raised, Listed };
 PasswordNotice g_passwordNotice = PasswordNotice::None;
 std::string g_passwordNoticeText;
+std::int32_t g_passwordNoticeSequence = 0;  // its entry, once listed (a language switch rewords it)
 constexpr char kPasswordAcknowledgedKey[] = "shipped_password_acknowledged";
 
 fs::path StationLinkFile() { return platform::ProgramFolder() / "StationLink.ini"; }
 
-bool PasswordNoticeWaiting() {
-    for (const TAlarm& a : TheAlarmManager->List())
-        if (a.code == alarmcode::kStartUpNotice && a.text == g_passwordNoticeText && !a.acknowledged) return true;
-    return false;
+// The notice's entry while it waits for the officer; null once it is acknowledged.
+const TAlarm* WaitingPasswordNotice() {
+    for (const TAlarm& a : TheAlarmManager->List()) {
+        const bool ours = a.code == alarmcode::kStartUpNotice &&
+                          (g_passwordNotice == PasswordNotice::Listed ? a.sequence == g_passwordNoticeSequence
+                                                                      : a.text == g_passwordNoticeText);
+        if (ours && !a.acknowledged) return &a;
+    }
+    return nullptr;
 }
 
 // Names the received archive whose restore has begun and not ended.
@@ -294,12 +300,15 @@ void TForm1::StationLinkTick() {
     // The shipped-password notice, once seen listed and then no longer waiting, was
     // acknowledged by the officer.
     if (g_passwordNotice == PasswordNotice::None || TheAlarmManager == nullptr) return;
-    const bool waiting = PasswordNoticeWaiting();
+    const TAlarm* waiting = WaitingPasswordNotice();
     if (g_passwordNotice == PasswordNotice::Raised) {
-        if (waiting) g_passwordNotice = PasswordNotice::Listed;
+        if (waiting != nullptr) {
+            g_passwordNoticeSequence = waiting->sequence;
+            g_passwordNotice = PasswordNotice::Listed;
+        }
         return;
     }
-    if (waiting) return;
+    if (waiting != nullptr) return;
     g_passwordNotice = PasswordNotice::None;
     platform::IniFile ini(StationLinkFile());
     ini.WriteInteger("StationLink", kPasswordAcknowledgedKey, 1);

@@ -41,6 +41,7 @@
 #include "platform/chartengine/DemoChart.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/GuiWatchdog.h"
+#include "platform/win/IniFile.h"
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
@@ -49,10 +50,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The alarm list's entry saying that the shipped FTP password is in use, if listed.
+// The alarm list's entry saying that the shipped FTP password is in use (in either
+// language: both name the key to set), if listed.
 const TAlarm* ShippedPasswordNotice() {
     for (const TAlarm& a : TheAlarmManager->List())
-        if (a.code == alarmcode::kStartUpNotice && a.text.find("shipped password") != std::string::npos) return &a;
+        if (a.code == alarmcode::kStartUpNotice && a.text.find("ftp_password") != std::string::npos) return &a;
     return nullptr;
 }
 
@@ -576,8 +578,19 @@ TEST_F(StationLinkWiringTest, TheShippedPasswordIsSaidUntilTheOfficerAcknowledge
     EXPECT_FALSE(notice->acknowledged);
     EXPECT_FALSE(notice->audible) << "a notice, not an alarm";
     EXPECT_NE(notice->text.find("set ftp_password in StationLink.ini"), std::string::npos) << notice->text;
-    // The officer clicks the banner until the start's cautions are acknowledged.
+    // Another language words the notice anew; it still waits for the officer.
     ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    const int norsk = form->cmbLanguage->findText(QStringLiteral("norsk"));
+    ASSERT_GE(norsk, 0);
+    form->cmbLanguage->setCurrentIndex(norsk);
+    emit form->cmbLanguage->activated(norsk);
+    form->iTimers1Timer1();
+    ASSERT_NE(ShippedPasswordNotice(), nullptr);
+    EXPECT_NE(ShippedPasswordNotice()->text.find("passordet"), std::string::npos) << ShippedPasswordNotice()->text;
+    EXPECT_EQ(platform::IniFile(folder.Path() / "StationLink.ini")
+                  .ReadInteger("StationLink", "shipped_password_acknowledged", 0),
+              0);
+    // The officer clicks the banner until the start's cautions are acknowledged.
     for (int clicks = 0; clicks < 5 && ShippedPasswordNotice() != nullptr; ++clicks) {
         form->iTimers1Timer1();
         ASSERT_TRUE(testsupport::ClickVisible(form->Notice));
