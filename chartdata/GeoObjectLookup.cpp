@@ -8,16 +8,20 @@ chartengine::Guid ObjectReference(const chartengine::Dataset& dataset, const cha
 
 chartengine::DatasetPtr FindDatasetPtr(const chartengine::ChartDatabasePtr& database, const chartengine::Guid& guid) {
     if (!database) return nullptr;
-    for (const chartengine::DatasetPtr& d : database->datasets)
-        if (d && d->guid == guid) return d;
-    return nullptr;
+    const std::vector<chartengine::DatasetPtr> found = database->DatasetsWith({guid});
+    return found.empty() ? nullptr : found.front();
 }
 
 TMapGeoObject FindGeoObject(const chartengine::ChartDatabasePtr& database, const chartengine::Guid& reference) {
     if (!database) return {};
     // The reference carries the cell code: only that dataset needs a scan.
     const std::string cell = chartengine::CellCodeFromGuid(reference);
-    for (const chartengine::DatasetPtr& d : database->datasets) {
+    std::vector<chartengine::DatasetPtr> datasets = database->datasets;
+    if (database->deferred)
+        for (const chartengine::DatasetPtr& listed : database->deferred->Listed())
+            if (listed->header.cellName == cell)
+                if (chartengine::DatasetPtr d = database->deferred->Read(listed->guid)) datasets.push_back(d);
+    for (const chartengine::DatasetPtr& d : datasets) {
         if (!d || d->header.cellName != cell) continue;
         for (const chartengine::ChartObject& o : d->objects)
             if (ObjectReference(*d, o) == reference) return {d, &o};

@@ -8,6 +8,7 @@
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Dictionary.h"
 #include "platform/chartengine/SpatialIndex.h"
+#include "platform/chartengine/WorldChart.h"
 
 namespace chartengine {
 
@@ -40,10 +41,41 @@ using GuidEntry = std::pair<Guid, std::size_t>;
 bool GuidBelow(const GuidEntry& entry, const Guid& guid) { return entry.first < guid; }
 }  // namespace
 
+DeferredDatasets::DeferredDatasets(std::vector<DatasetPtr> listed, Reader read)
+    : listed_(std::move(listed)), read_(std::move(read)), copies_(listed_.size()) {
+    for (std::size_t i = 0; i < listed_.size(); ++i) byGuid_.emplace_back(listed_[i]->guid, i);
+    std::sort(byGuid_.begin(), byGuid_.end());
+}
+
+bool DeferredDatasets::IsListed(const DatasetPtr& d) const {
+    if (!d) return false;
+    const auto it = std::lower_bound(byGuid_.begin(), byGuid_.end(), d->guid, GuidBelow);
+    return it != byGuid_.end() && it->first == d->guid && listed_[it->second] == d;
+}
+
+DatasetPtr DeferredDatasets::Read(const Guid& guid) const {
+    const auto it = std::lower_bound(byGuid_.begin(), byGuid_.end(), guid, GuidBelow);
+    if (it == byGuid_.end() || it->first != guid) return nullptr;
+    std::lock_guard lock(mutex_);
+    DatasetPtr& copy = copies_[it->second];
+    if (!copy && read_) copy = read_(guid);
+    return copy;
+}
+
+std::vector<DatasetPtr> DeferredDatasets::ReadMeeting(const GeoRect& cover) const {
+    std::vector<DatasetPtr> out;
+    for (const DatasetPtr& d : listed_)
+        if (RectsIntersect(d->bounds, cover))
+            if (DatasetPtr read = Read(d->guid)) out.push_back(std::move(read));
+    return out;
+}
+
 const Dataset* ChartDatabaseView::FindDataset(const Guid& datasetGuid) const {
     const auto built = indexes.For(datasets);
     const auto it = std::lower_bound(built->byGuid.begin(), built->byGuid.end(), datasetGuid, GuidBelow);
-    return it != built->byGuid.end() && it->first == datasetGuid ? datasets[it->second].get() : nullptr;
+    if (it != built->byGuid.end() && it->first == datasetGuid) return datasets[it->second].get();
+    // The deferred copy lives as long as the view.
+    return deferred ? deferred->Read(datasetGuid).get() : nullptr;
 }
 
 std::vector<DatasetPtr> ChartDatabaseView::DatasetsMeeting(const GeoRect& cover) const {
@@ -57,20 +89,57 @@ std::vector<DatasetPtr> ChartDatabaseView::DatasetsMeeting(const GeoRect& cover)
 std::vector<DatasetPtr> ChartDatabaseView::DatasetsWith(const std::vector<Guid>& guids) const {
     std::vector<DatasetPtr> out;
     const auto built = indexes.For(datasets);
-    for (const Guid& g : guids)
-        for (auto it = std::lower_bound(built->byGuid.begin(), built->byGuid.end(), g, GuidBelow);
-             it != built->byGuid.end() && it->first == g; ++it)
-            out.push_back(datasets[it->second]);
+    for (const Guid& g : guids) {
+        auto it = std::lower_bound(built->byGuid.begin(), built->byGuid.end(), g, GuidBelow);
+        if ((it == built->byGuid.end() || it->first != g) && deferred) {
+            if (DatasetPtr d = deferred->Read(g)) out.push_back(std::move(d));
+            continue;
+        }
+        for (; it != built->byGuid.end() && it->first == g; ++it) out.push_back(datasets[it->second]);
+    }
     return out;
 }
+
+namespace {
+// A deferred dataset as listed: what choosing it for a query needs, no objects.
+DatasetPtr ListedDataset(const DatasetInfo& info, const std::string& databaseName) {
+    auto d = std::make_shared<Dataset>();
+    d->guid = info.guid;
+    d->databaseName = databaseName;
+    d->header = info.header;
+    d->scaleBand = info.scaleBand;
+    d->bounds = info.bounds;
+    d->supplementarySet = SupplementarySetOf(info.header);
+    return d;
+}
+}  // namespace
 
 ChartDatabasePtr LoadDatabaseView(const ChartStore& store) {
     if (!store.IsOpen()) return nullptr;
     auto view = std::make_shared<ChartDatabaseView>();
     view->guid = store.DatabaseGuid();
     view->name = store.DatabaseName();
-    for (const DatasetInfo& info : store.Datasets())
+    std::vector<DatasetInfo> deferred;
+    for (const DatasetInfo& info : store.Datasets()) {
+        if (IsWorldTile(info.header.cellName)) {
+            deferred.push_back(info);
+            continue;
+        }
         if (DatasetPtr d = store.LoadDataset(info.guid)) view->datasets.push_back(std::move(d));
+    }
+    if (!deferred.empty()) {
+        // Its own connection: the view may outlive the caller's store.
+        auto reader = std::make_shared<ChartStore>();
+        if (reader->Open(store.File(), false)) {
+            std::vector<DatasetPtr> listed;
+            for (const DatasetInfo& info : deferred) listed.push_back(ListedDataset(info, view->name));
+            view->deferred = std::make_shared<const DeferredDatasets>(
+                std::move(listed), [reader](const Guid& g) { return reader->LoadDataset(g); });
+        } else {
+            for (const DatasetInfo& info : deferred)
+                if (DatasetPtr d = store.LoadDataset(info.guid)) view->datasets.push_back(std::move(d));
+        }
+    }
     for (const SupplementaryDataSet& set : store.Supplementary())
         if (!set.on) view->supplementaryOff.push_back(set.number);
     return view;
@@ -126,10 +195,16 @@ bool RectContains(const GeoRect& r, const UnitPoint& p) {
     return p.lon >= r.west || p.lon <= r.east;
 }
 
+namespace {
+// Whether `outer` holds `inner` whole (neither crossing the 180th meridian).
+bool Contains(const GeoRect& outer, const GeoRect& inner) {
+    return outer.south <= inner.south && outer.north >= inner.north && outer.west <= inner.west &&
+           outer.east >= inner.east && outer.west <= outer.east && inner.west <= inner.east;
+}
+
 // A chart too detailed for the scale still beats no chart: of the datasets left out
 // for the scale, those of the least detailed band stay where no dataset already
 // selected covers them, as long as the scale is within a few times their limit.
-namespace {
 void KeepWhereNothingCoarser(const std::vector<DatasetPtr>& zoomedOut, std::uint32_t display,
                              std::vector<DatasetPtr>& selected) {
     constexpr std::uint32_t kKeepFactor = 4;
@@ -141,19 +216,36 @@ void KeepWhereNothingCoarser(const std::vector<DatasetPtr>& zoomedOut, std::uint
         if (coarsest == 0 || band < coarsest) coarsest = band;
     }
     if (coarsest == 0) return;
-    auto contains = [](const GeoRect& outer, const GeoRect& inner) {
-        return outer.south <= inner.south && outer.north >= inner.north && outer.west <= inner.west &&
-               outer.east >= inner.east && outer.west <= outer.east && inner.west <= inner.east;
-    };
     std::vector<DatasetPtr> kept;
     for (const DatasetPtr& d : zoomedOut) {
         if (DatasetBandCode(*d) != coarsest) continue;
         bool covered = false;
         for (const DatasetPtr& s : selected)
-            if (!s->scaleIndependent && contains(s->bounds, d->bounds)) covered = true;
+            if (!s->scaleIndependent && Contains(s->bounds, d->bounds)) covered = true;
         if (!covered) kept.push_back(d);
     }
     selected.insert(selected.end(), kept.begin(), kept.end());
+}
+
+// The chosen deferred datasets read, except those whose place a more detailed chosen
+// dataset fills whole: a coarser tile under a finer one of the same place would be
+// read and prepared only to be hidden.
+void ReadDeferred(const DeferredDatasets& deferred, std::vector<DatasetPtr>& selected) {
+    std::vector<DatasetPtr> kept;
+    for (const DatasetPtr& d : selected) {
+        if (!deferred.IsListed(d)) {
+            kept.push_back(d);
+            continue;
+        }
+        const std::uint32_t band = DatasetBandCode(*d);
+        const bool hidden = std::any_of(selected.begin(), selected.end(), [&](const DatasetPtr& s) {
+            return DatasetBandCode(*s) > band && !s->scaleIndependent && s->supplementarySet == 0 &&
+                   Contains(s->bounds, d->bounds);
+        });
+        if (hidden) continue;
+        if (DatasetPtr read = deferred.Read(d->guid)) kept.push_back(std::move(read));
+    }
+    selected = std::move(kept);
 }
 }  // namespace
 
@@ -170,6 +262,11 @@ HRESULT ChartQuery::Execute() {
         candidates = database_->DatasetsMeeting(cover_);
     else
         candidates = database_->datasets;
+    // Deferred datasets take part as listed; only those chosen are read, below.
+    const DeferredDatasets* deferred = selection_.empty() ? database_->deferred.get() : nullptr;
+    if (deferred)
+        for (const DatasetPtr& d : deferred->Listed())
+            if (!coverSet_ || RectsIntersect(d->bounds, cover_)) candidates.push_back(d);
     std::vector<DatasetPtr> zoomedOut;  // in the area, but too detailed for the scale
     for (const DatasetPtr& d : candidates) {
         if (!d) continue;
@@ -189,6 +286,7 @@ HRESULT ChartQuery::Execute() {
         selected_.push_back(d);
     }
     KeepWhereNothingCoarser(zoomedOut, display_, selected_);
+    if (deferred) ReadDeferred(*deferred, selected_);
     if (selection_.empty()) {
         // Most detailed first: it claims its part of the picture before coarser data.
         std::stable_sort(selected_.begin(), selected_.end(), [](const DatasetPtr& a, const DatasetPtr& b) {

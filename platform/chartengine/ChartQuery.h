@@ -49,6 +49,32 @@ private:
     mutable std::shared_ptr<const Built> built_;
 };
 
+// Datasets a view lists without reading them: the World shorelines' finer tiles, hundreds
+// of them, of which a picture needs the few in view at its scale. Each is read on first
+// use (through the store's shared cache) and kept from then on. Safe from several threads.
+class DeferredDatasets {
+public:
+    using Reader = std::function<DatasetPtr(const Guid&)>;
+    // `listed`: each dataset's header, band and bounds, without objects.
+    DeferredDatasets(std::vector<DatasetPtr> listed, Reader read);
+
+    const std::vector<DatasetPtr>& Listed() const { return listed_; }
+    // Whether `d` is one of the listed, unread copies.
+    bool IsListed(const DatasetPtr& d) const;
+    // The read dataset with this GUID; none when no listed dataset has it or it cannot
+    // be read. A dataset is read once however many threads ask.
+    DatasetPtr Read(const Guid& guid) const;
+    // The read datasets of those listed that meet `cover`.
+    std::vector<DatasetPtr> ReadMeeting(const GeoRect& cover) const;
+
+private:
+    std::vector<DatasetPtr> listed_;
+    std::vector<std::pair<Guid, std::size_t>> byGuid_;  // sorted
+    Reader read_;
+    mutable std::mutex mutex_;
+    mutable std::vector<DatasetPtr> copies_;  // by the index in `listed_`
+};
+
 // The datasets of one chart database as drawing and searching see them. The chart
 // store fills it; queries and passes hold it shared, so a database that is dropped
 // while a pass runs stays alive until the pass ends. `datasets` is not changed once
@@ -59,6 +85,9 @@ struct ChartDatabaseView {
     std::vector<DatasetPtr> datasets;
     std::vector<LevelDescription> bands;  // empty: the built-in table applies
     std::vector<int> supplementaryOff;    // supplementary data sets switched off
+    // Datasets read only when a query needs them (none: every dataset is in `datasets`).
+    // Queries, danger searches and the look-ups by GUID below see them; `datasets` does not.
+    std::shared_ptr<const DeferredDatasets> deferred;
 
     // Whether a dataset is drawn and searched: chart data always, a supplementary
     // dataset while its data set is on.
@@ -68,16 +97,19 @@ struct ChartDatabaseView {
     // The datasets whose bounds meet `cover` (RectsIntersect), in the order of `datasets`.
     std::vector<DatasetPtr> DatasetsMeeting(const GeoRect& cover) const;
     // The datasets with these GUIDs, in the order given (a GUID held by several
-    // datasets gives each of them, in the order of `datasets`).
+    // datasets gives each of them, in the order of `datasets`), deferred ones read.
     std::vector<DatasetPtr> DatasetsWith(const std::vector<Guid>& guids) const;
+    // How many datasets the database holds, deferred ones counted.
+    std::size_t DatasetCount() const { return datasets.size() + (deferred ? deferred->Listed().size() : 0); }
 
     DatasetIndexes indexes;
 };
 using ChartDatabasePtr = std::shared_ptr<const ChartDatabaseView>;
 
 class ChartStore;
-// The drawing view of an open chart store: every dataset loaded (through the
-// store's shared cache). None when the store is not open.
+// The drawing view of an open chart store: every dataset loaded (through the store's
+// shared cache) but the World shorelines' tiles, which are deferred and read through a
+// connection of the view's own to the same file. None when the store is not open.
 ChartDatabasePtr LoadDatabaseView(const ChartStore& store);
 
 // The answer of a query filter for one object.

@@ -93,30 +93,33 @@ HRESULT DangerQuery::Search(std::vector<DangerHit>& hits) const {
         }
         return false;
     };
-    for (const DatasetPtr& d : database_->datasets) {
-        if (!d || !RectsIntersect(d->bounds, box)) continue;
-        const PreparedDatasetPtr p = Prepare(d);
-        for (std::uint32_t i : d->ObjectsIn(box)) {
-            if (i >= d->objects.size()) continue;
-            const ChartObject& o = d->objects[i];
-            if (o.vertices.empty() || o.primitive == Primitive::None) continue;
-            if (filter_) {
-                const FilterAnswer a = filter_->Filter(*d, o);
-                if (a == FilterAnswer::Stop) return E_ABORT;
-                if (a == FilterAnswer::Skip) continue;
+    const std::vector<DatasetPtr> deferred =
+        database_->deferred ? database_->deferred->ReadMeeting(box) : std::vector<DatasetPtr>{};
+    for (const std::vector<DatasetPtr>* list : {&database_->datasets, &deferred})
+        for (const DatasetPtr& d : *list) {
+            if (!d || !RectsIntersect(d->bounds, box)) continue;
+            const PreparedDatasetPtr p = Prepare(d);
+            for (std::uint32_t i : d->ObjectsIn(box)) {
+                if (i >= d->objects.size()) continue;
+                const ChartObject& o = d->objects[i];
+                if (o.vertices.empty() || o.primitive == Primitive::None) continue;
+                if (filter_) {
+                    const FilterAnswer a = filter_->Filter(*d, o);
+                    if (a == FilterAnswer::Stop) return E_ABORT;
+                    if (a == FilterAnswer::Skip) continue;
+                }
+                bool hit = false;
+                const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
+                bool inside = false;
+                for (std::size_t k = 0; k < parts && !hit; ++k) {
+                    const auto [pts, n] = p->Part(i, k);
+                    hit = crossesArea(pts, n, o.primitive == Primitive::Area);
+                    // The search area lying wholly inside an area object.
+                    if (o.primitive == Primitive::Area && PointInRing(pts, n, poly[0])) inside = !inside;
+                }
+                if (hit || inside) hits.push_back({database_->guid, d, &o});
             }
-            bool hit = false;
-            const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
-            bool inside = false;
-            for (std::size_t k = 0; k < parts && !hit; ++k) {
-                const auto [pts, n] = p->Part(i, k);
-                hit = crossesArea(pts, n, o.primitive == Primitive::Area);
-                // The search area lying wholly inside an area object.
-                if (o.primitive == Primitive::Area && PointInRing(pts, n, poly[0])) inside = !inside;
-            }
-            if (hit || inside) hits.push_back({database_->guid, d, &o});
         }
-    }
     return S_OK;
 }
 

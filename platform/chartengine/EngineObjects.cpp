@@ -228,7 +228,7 @@ HRESULT GeoDatabase::OpenFile(const std::filesystem::path& file, std::string* er
     // The installed name is the file's stem, as the enumerator lists it; the name
     // stored inside may differ for a copied file.
     const std::string name = file.stem().string();
-    auto info = std::make_shared<GeoDatabaseInfo>(name, store->DatabaseGuid(), static_cast<int>(view->datasets.size()));
+    auto info = std::make_shared<GeoDatabaseInfo>(name, store->DatabaseGuid(), static_cast<int>(view->DatasetCount()));
     std::lock_guard lock(shared_->mutex);
     shared_->store = std::move(store);
     shared_->view = std::move(view);
@@ -248,7 +248,7 @@ HRESULT GeoDatabase::Reload() {
     if (!view) return E_FAIL;
     std::lock_guard lock(shared_->mutex);
     shared_->info = std::make_shared<GeoDatabaseInfo>(shared_->info ? shared_->info->Name() : view->name, view->guid,
-                                                      static_cast<int>(view->datasets.size()));
+                                                      static_cast<int>(view->DatasetCount()));
     shared_->view = std::move(view);
     return S_OK;
 }

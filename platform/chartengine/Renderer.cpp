@@ -21,8 +21,11 @@
 
 #include "platform/chartengine/ObjectDates.h"
 #include "platform/chartengine/Presentation.h"
+#include "platform/chartengine/S57CellRead.h"
+#include "platform/chartengine/ScaleBands.h"
 #include "platform/chartengine/Simplify.h"
 #include "platform/chartengine/Symbols.h"
+#include "platform/chartengine/WorldChart.h"
 #include "platform/win/Trace.h"
 
 namespace chartengine {
@@ -33,10 +36,6 @@ namespace {
 
 constexpr double kSymbolMargin = 24.0;  // pixels around the picture searched for symbols
 constexpr double kThinTolerance = 0.5;  // pixels a stroked line may move when thinned
-// An object without SCAMIN is shown down to this many times its cell's compilation
-// scale; further out its symbols only cover the cell with ink.
-constexpr int kImplicitScaminFactor = 8;
-
 // Tide and tidal stream stations lie in hundreds along a coast: a station is left out
 // within this many pixels (times the symbol size) of one already drawn, and beyond the
 // scale their names are, as a chart's own objects leave the picture far below its scale.
@@ -723,12 +722,13 @@ bool Pass::Wanted(const ChartObject& o, const ObjectKeys& keys) const {
     }
 }
 
-// Objects the cell shows only from a scale on (SCAMIN; without it, a few times the cell's
-// compilation scale) are left out at smaller scales, so that a chart seen far below its
-// own scale stays readable; land, the coastline, depth areas and the safety contour are
-// drawn at every scale. Rocks, wrecks and obstructions keep their band like every other
-// sign: a harbour's hundreds of them seen from far out only bury the water they lie in,
-// and the look-ahead finds and hatches those ahead of the ship at any scale.
+// Objects the cell shows only from a scale on (SCAMIN; without it, to the end of the
+// display range of the next less detailed charts) are left out at smaller scales, so that
+// a chart seen far below its own scale stays readable; land, the coastline, depth areas
+// and the safety contour are drawn at every scale. Rocks, wrecks and obstructions keep
+// their band like every other sign: a harbour's hundreds of them seen from far out only
+// bury the water they lie in, and the look-ahead finds and hatches those ahead of the
+// ship at any scale.
 bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o, const ObjectKeys& keys) const {
     if (!BeyondBand(ds, keys)) return false;
     switch (o.classCode) {
@@ -749,10 +749,8 @@ bool Pass::BelowMinimumScale(const Dataset& ds, const ChartObject& o, const Obje
 
 bool Pass::BeyondBand(const Dataset& ds, const ObjectKeys& keys) const {
     std::int64_t minimum = keys.scamin;
-    if (minimum <= 0 && ds.header.compilationScale > 0 && !ds.scaleIndependent)
-        minimum = std::int64_t{std::min(ds.header.compilationScale,
-                                        std::numeric_limits<int>::max() / kImplicitScaminFactor)} *
-                  kImplicitScaminFactor;
+    if (minimum <= 0 && !ds.scaleIndependent)
+        minimum = ImpliedMinimumScale(ScaleBandOf(static_cast<int>(DatasetBandCode(ds)), ds.header.compilationScale));
     return minimum > 0 && scale_ > minimum;
 }
 
@@ -1238,8 +1236,9 @@ void Pass::Decide(int layer, std::vector<Decided>& out) {
             if (Note(d, c.object, c.shift, kind)) out.push_back({index, c.object, c.shift, Decided::Object});
         }
         if (kind == Layer::Symbol && !stopped_) DecideUpdateMarks(d, index, out);
+        // The World shorelines' tiles are no charts of their own: their edges are no boundary.
         if (kind == Layer::Line && r_.properties.dataBoundaries && !d.prepared->dataset->scaleIndependent &&
-            d.prepared->dataset->supplementarySet == 0)
+            d.prepared->dataset->supplementarySet == 0 && !IsWorldTile(d.prepared->dataset->header.cellName))
             out.push_back({index, 0, 0.0, Decided::DataBoundary});
     }
 }

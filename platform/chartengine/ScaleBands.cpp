@@ -68,4 +68,21 @@ std::uint32_t ZoomOutLimit(int navigationalPurpose) {
     }
 }
 
+std::uint32_t ImpliedMinimumScale(int navigationalPurpose) {
+    // The display ranges' far ends are those by which a cell without a purpose is given
+    // one from its compilation scale (ScaleBandOf).
+    switch (navigationalPurpose) {
+        case 3:
+            return 1500000;
+        case 4:
+            return 350000;
+        case 5:
+            return 90000;
+        case 6:
+            return 22000;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace chartengine

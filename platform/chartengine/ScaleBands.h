@@ -44,6 +44,14 @@ std::uint32_t ScaleBandLimit(const std::vector<LevelDescription>& bands, int lev
 // purposes are drawn at every scale.
 std::uint32_t ZoomOutLimit(int navigationalPurpose);
 
+// The least detailed display scale (largest denominator) at which an object without a
+// minimum scale of its own (no SCAMIN) is still drawn, for a dataset of a navigational
+// purpose (1 overview .. 6 berthing): the far end of the display range of the next less
+// detailed purpose, whose charts show that water from there on (an approach chart's
+// objects to 1:350 000, a harbour chart's to 1:90 000). 0: at every scale (overview and
+// general charts, unknown purposes).
+std::uint32_t ImpliedMinimumScale(int navigationalPurpose);
+
 // The band code a dataset belongs to: its navigational purpose 1..6, 0 when unknown.
 inline std::uint32_t DatasetBandCode(const Dataset& d) {
     return d.scaleBand >= 1 && d.scaleBand <= 6 ? static_cast<std::uint32_t>(d.scaleBand) : 0u;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 
@@ -18,21 +20,42 @@ const std::array<WorldLevel, 3>& WorldLevels() {
     // Band 1 is drawn at every scale, band 2 up to 1:4 000 000 (ZoomOutLimit); of the
     // datasets drawn the most detailed claims the picture first. So the intermediate
     // shorelines (1 km) are drawn to 1:4 000 000 and the low ones (5 km) beyond; the crude
-    // ones (25 km), always built (the route finder's land), are seen only at scales for
-    // which no finer resolution is installed.
+    // ones (25 km), always built and whole (the route finder's land), are seen only at
+    // scales for which no finer resolution is installed. The finer ones come in tiles of
+    // 10 degrees: a picture reads, prepares and draws the few in view, never a continent.
     static constexpr std::array<WorldLevel, 3> kLevels = {{
-        {'c', kWorldCellName, 1, 10000000},
-        {'l', "WORLD001", 1, 3000000},
-        {'i', "WORLD002", 2, 1000000},
+        {'c', kWorldCellName, 1, 10000000, 0},
+        {'l', "WL", 1, 3000000, 10},
+        {'i', "WI", 2, 1000000, 10},
     }};
     return kLevels;
 }
 
-bool IsWorldCell(const std::string& cellName) {
-    for (const WorldLevel& l : WorldLevels())
-        if (cellName == l.cellName) return true;
+namespace {
+// The names under which the finer resolutions were stored whole before they had tiles.
+constexpr std::array<const char*, 2> kWholeFinerCells = {"WORLD001", "WORLD002"};
+
+std::string TileName(const WorldLevel& level, int row, int column) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02d%02d", row, column);
+    return std::string(level.cellName) + digits;
+}
+}  // namespace
+
+bool IsWorldTile(const std::string& cellName) {
+    for (const WorldLevel& l : WorldLevels()) {
+        const std::string prefix = l.cellName;
+        if (l.tileDegrees <= 0 || cellName.size() != prefix.size() + 4 || cellName.compare(0, prefix.size(), prefix))
+            continue;
+        const std::string digits = cellName.substr(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const int row = std::stoi(digits.substr(0, 2)), column = std::stoi(digits.substr(2));
+        if (row < 180 / l.tileDegrees && column < 360 / l.tileDegrees) return true;
+    }
     return false;
 }
+
+bool IsWorldCell(const std::string& cellName) { return cellName == kWorldCellName || IsWorldTile(cellName); }
 
 std::optional<fs::path> FindGshhgFile(char resolution) {
     const std::string name = std::string("binned_GSHHS_") + resolution + ".nc";
@@ -108,19 +131,23 @@ ChartObject LineObject(std::uint32_t id, std::uint16_t cls, Primitive prim, cons
     return o;
 }
 
-// Sutherland-Hodgman clipping of a closed ring to lo <= lon <= hi. Returns a closed
-// ring, empty when nothing is inside.
-std::vector<geodesy::LatLon> ClipLon(const std::vector<geodesy::LatLon>& ring, double lo, double hi) {
-    auto clip = [](const std::vector<geodesy::LatLon>& in, double edge, bool keepBelow) {
+// Sutherland-Hodgman clipping of a closed ring to lo <= lon <= hi (or lat, with
+// `latitude`). Returns a closed ring, empty when nothing is inside.
+std::vector<geodesy::LatLon> ClipRing(const std::vector<geodesy::LatLon>& ring, double lo, double hi,
+                                      bool latitude = false) {
+    auto value = [latitude](const geodesy::LatLon& p) { return latitude ? p.lat : p.lon; };
+    auto clip = [&](const std::vector<geodesy::LatLon>& in, double edge, bool keepBelow) {
         std::vector<geodesy::LatLon> out;
-        auto inside = [&](const geodesy::LatLon& p) { return keepBelow ? p.lon <= edge : p.lon >= edge; };
+        auto inside = [&](const geodesy::LatLon& p) { return keepBelow ? value(p) <= edge : value(p) >= edge; };
         for (std::size_t i = 0; i + 1 < in.size(); ++i) {
             const auto& a = in[i];
             const auto& b = in[i + 1];
             if (inside(a)) out.push_back(a);
             if (inside(a) != inside(b)) {
-                const double t = (edge - a.lon) / (b.lon - a.lon);
-                out.push_back({a.lat + t * (b.lat - a.lat), edge});
+                const double t = (edge - value(a)) / (value(b) - value(a));
+                geodesy::LatLon cut{a.lat + t * (b.lat - a.lat), a.lon + t * (b.lon - a.lon)};
+                (latitude ? cut.lat : cut.lon) = edge;
+                out.push_back(cut);
             }
         }
         if (!out.empty()) out.push_back(out.front());
@@ -130,6 +157,25 @@ std::vector<geodesy::LatLon> ClipLon(const std::vector<geodesy::LatLon>& ring, d
     if (r.size() < 4) return {};
     r = clip(r, lo, false);
     return r.size() < 4 ? std::vector<geodesy::LatLon>{} : r;
+}
+
+// An area object of a closed ring; its longitudes kept off the 180th meridian's far side,
+// which engine units cannot hold.
+ChartObject AreaObject(std::uint32_t id, std::uint16_t cls, std::vector<geodesy::LatLon> ring) {
+    for (auto& p : ring) p.lon = std::clamp(p.lon, -180.0, 179.9999999);
+    ChartObject area = LineObject(id, cls, Primitive::Area, ring);
+    const UnitPoint first = area.vertices.front();
+    if (area.vertices.back().lon != first.lon || area.vertices.back().lat != first.lat) area.vertices.push_back(first);
+    return area;
+}
+
+// A polygon of the rectangle from (south, west) to (north, east), degrees.
+Polygon RectPolygon(double south, double west, double north, double east) {
+    Polygon p;
+    p.rings.push_back({geodesy::ToUnits({south, west}), geodesy::ToUnits({south, east}),
+                       geodesy::ToUnits({north, east}), geodesy::ToUnits({north, west}),
+                       geodesy::ToUnits({south, west})});
+    return p;
 }
 
 }  // namespace
@@ -269,26 +315,95 @@ bool ReadGshhg(const fs::path& file, Dataset& out, std::string* error, const Wor
             for (auto& p : ring) p.lon -= shift;
             for (int window = 0; window < 2; ++window) {
                 const double lo = -180.0 + 360.0 * window, hi = lo + 360.0;
-                auto clipped = ClipLon(ring, lo, hi);
+                auto clipped = ClipRing(ring, lo, hi);
                 if (clipped.size() < 4) continue;
-                for (auto& p : clipped) p.lon = std::clamp(p.lon - 360.0 * window, -180.0, 179.9999999);
-                ChartObject land = LineObject(id++, lndareCode, Primitive::Area, clipped);
-                const UnitPoint first = land.vertices.front();
-                if (land.vertices.back().lon != first.lon || land.vertices.back().lat != first.lat)
-                    land.vertices.push_back(first);
-                out.objects.push_back(std::move(land));
+                for (auto& p : clipped) p.lon -= 360.0 * window;
+                out.objects.push_back(AreaObject(id++, lndareCode, std::move(clipped)));
             }
         }
     }
     // Every resolution covers the whole earth, and its bounds say so: a finer one is then
     // never taken for a chart that no coarser one holds, and each is drawn in its band only.
-    Polygon world;
-    world.rings.push_back({geodesy::ToUnits({-90, -180}), geodesy::ToUnits({-90, 179.9999999}),
-                           geodesy::ToUnits({90, 179.9999999}), geodesy::ToUnits({90, -180}),
-                           geodesy::ToUnits({-90, -180})});
+    const Polygon world = RectPolygon(-90, -180, 90, 179.9999999);
     for (const UnitPoint& p : world.rings.front()) out.bounds.Include(p);
     out.coverage.push_back(world);
     return !out.objects.empty();
+}
+
+std::vector<Dataset> CutIntoTiles(const Dataset& whole, const WorldLevel& level) {
+    const int size = level.tileDegrees > 0 ? level.tileDegrees : 360;
+    const int rows = (180 + size - 1) / size, columns = (360 + size - 1) / size;
+    std::vector<std::vector<ChartObject>> tiles(static_cast<std::size_t>(rows * columns));
+    auto rowOf = [&](double lat) { return std::clamp(static_cast<int>(std::floor((lat + 90.0) / size)), 0, rows - 1); };
+    auto columnOf = [&](double lon) {
+        return std::clamp(static_cast<int>(std::floor((lon + 180.0) / size)), 0, columns - 1);
+    };
+    auto tileOf = [&](const geodesy::LatLon& p) { return rowOf(p.lat) * columns + columnOf(p.lon); };
+    auto add = [&](int tile, ChartObject o) {
+        auto& list = tiles[static_cast<std::size_t>(tile)];
+        o.id = o.recordId = o.featureId = static_cast<std::uint32_t>(list.size() + 1);
+        list.push_back(std::move(o));
+    };
+    for (const ChartObject& o : whole.objects) {
+        if (o.vertices.size() < 2) continue;
+        std::vector<geodesy::LatLon> pts;
+        pts.reserve(o.vertices.size());
+        for (const UnitPoint& v : o.vertices) pts.push_back(geodesy::FromUnits(v));
+        if (o.primitive == Primitive::Line) {
+            // Runs within one tile; the segment that leaves a tile belongs to both tiles,
+            // so that neither shows a gap at the edge (but not one across the 180th meridian).
+            const std::size_t n = pts.size();
+            std::size_t start = 0;
+            int tile = tileOf(pts[0]);
+            for (std::size_t k = 1; k <= n; ++k) {
+                if (k < n && tileOf(pts[k]) == tile) continue;
+                const bool wraps = k < n && std::fabs(pts[k].lon - pts[k - 1].lon) > 180.0;
+                const std::size_t end = k < n && !wraps ? k : k - 1;
+                if (end > start)
+                    add(tile,
+                        LineObject(0, o.classCode, Primitive::Line,
+                                   std::vector<geodesy::LatLon>(pts.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                pts.begin() + static_cast<std::ptrdiff_t>(end + 1))));
+                if (k == n) break;
+                start = wraps ? k : k - 1;
+                tile = tileOf(pts[k]);
+            }
+        } else if (o.primitive == Primitive::Area) {
+            double south = 90, north = -90, west = 180, east = -180;
+            for (const auto& p : pts) {
+                south = std::min(south, p.lat), north = std::max(north, p.lat);
+                west = std::min(west, p.lon), east = std::max(east, p.lon);
+            }
+            for (int c = columnOf(west); c <= columnOf(east); ++c) {
+                const auto strip = ClipRing(pts, -180.0 + c * size, -180.0 + (c + 1) * size);
+                if (strip.size() < 4) continue;
+                for (int r = rowOf(south); r <= rowOf(north); ++r) {
+                    auto piece = ClipRing(strip, -90.0 + r * size, -90.0 + (r + 1) * size, true);
+                    if (piece.size() >= 4) add(r * columns + c, AreaObject(0, o.classCode, std::move(piece)));
+                }
+            }
+        }
+    }
+    std::vector<Dataset> out;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            auto& objects = tiles[static_cast<std::size_t>(r * columns + c)];
+            if (objects.empty()) continue;
+            Dataset tile;
+            tile.header = whole.header;
+            tile.header.cellName = TileName(level, r, c);
+            tile.header.fileName = tile.header.cellName + ".000";
+            tile.scaleBand = whole.scaleBand;
+            tile.guid = DatasetGuid(tile.header.cellName);
+            const double south = -90.0 + r * size, west = -180.0 + c * size;
+            const Polygon rect =
+                RectPolygon(south, west, std::min(90.0, south + size), std::min(179.9999999, west + size));
+            for (const UnitPoint& p : rect.rings.front()) tile.bounds.Include(p);
+            tile.coverage.push_back(rect);
+            tile.objects = std::move(objects);
+            out.push_back(std::move(tile));
+        }
+    return out;
 }
 
 bool ReadWorldShorelines(std::vector<Dataset>& out, std::string* error, const fs::path& crudeFile) {
@@ -311,7 +426,12 @@ bool ReadWorldShorelines(std::vector<Dataset>& out, std::string* error, const fs
         }
         Dataset ds;
         if (!ReadGshhg(*file, ds, &err, level)) return false;
-        out.push_back(std::move(ds));
+        if (level.tileDegrees <= 0) {
+            out.push_back(std::move(ds));
+            continue;
+        }
+        std::vector<Dataset> tiles = CutIntoTiles(ds, level);
+        std::move(tiles.begin(), tiles.end(), std::back_inserter(out));
     }
     return true;
 }
@@ -324,8 +444,23 @@ bool BuildWorldChart(const fs::path& databaseFile, std::string* error, const fs:
     ChartStore store;
     if (!store.Open(databaseFile, true, &err, kWorldDatabaseName)) return false;
     const S57Dictionary& dict = S57Dictionary::Instance();
-    for (const Dataset& ds : world)
+    std::vector<std::string> written;
+    for (const Dataset& ds : world) {
         if (!store.WriteDataset(ds, {}, &err, [&dict](std::uint16_t c) { return dict.ValueType(c); })) return false;
+        written.push_back(ds.header.cellName);
+    }
+    // Shorelines of an earlier build that this one does not hold (a resolution stored
+    // whole, a tile now empty) would be drawn under the new ones.
+    std::sort(written.begin(), written.end());
+    for (const DatasetInfo& info : store.Datasets()) {
+        const std::string& name = info.header.cellName;
+        const bool shoreline = IsWorldCell(name) || std::find(kWholeFinerCells.begin(), kWholeFinerCells.end(), name) !=
+                                                        kWholeFinerCells.end();
+        if (shoreline && !std::binary_search(written.begin(), written.end(), name) && !store.RemoveDataset(name)) {
+            err = "cannot remove the earlier shorelines " + name;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -335,13 +470,20 @@ bool EnsureWorldChart(std::string* error) {
     if (!path) return false;
     if (fs::exists(*path, ec)) {
         ChartStore store;
-        bool complete = store.Open(*path, false, error);
-        // A database built before a resolution was installed (or before it was read) is
-        // built again with it.
-        const auto& levels = WorldLevels();
-        for (std::size_t k = 0; complete && k < levels.size(); ++k)
-            if (k == 0 || FindGshhgFile(levels[k].resolution))
-                complete = store.FindDataset(levels[k].cellName).has_value();
+        bool complete = store.Open(*path, false, error) && store.FindDataset(kWorldCellName).has_value();
+        // A database built before a resolution was installed (or before it was read), or
+        // holding a finer one whole, is built again.
+        std::vector<std::string> names;
+        if (complete)
+            for (const DatasetInfo& info : store.Datasets()) names.push_back(info.header.cellName);
+        for (const char* whole : kWholeFinerCells)
+            complete = complete && std::find(names.begin(), names.end(), whole) == names.end();
+        for (const WorldLevel& level : WorldLevels()) {
+            if (level.tileDegrees <= 0 || !complete || !FindGshhgFile(level.resolution)) continue;
+            complete = std::any_of(names.begin(), names.end(), [&level](const std::string& name) {
+                return IsWorldTile(name) && name.rfind(level.cellName, 0) == 0;
+            });
+        }
         if (complete) return true;
     }
     return BuildWorldChart(*path, error);

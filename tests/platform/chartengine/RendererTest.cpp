@@ -260,34 +260,41 @@ TEST(RendererTest, DrawsOnBackgroundThreads) {
 }
 
 TEST(RendererTest, FarBelowItsCellsScaleAnObjectWithoutMinimumScaleIsLeftOutDangersToo) {
-    // The test cell is compiled at 1:50 000. Each case draws it at a view scale twice,
-    // once with and once without the object named, and tells whether the object showed.
+    // The test cell is an approach chart (band 4) compiled at 1:50 000; an object without
+    // a minimum scale of its own is drawn to the end of the coastal charts' range,
+    // 1:350 000 (a harbour chart's to the approach charts' end, 1:90 000). Each case draws
+    // the cell at a view scale twice, once with and once without the object named, and
+    // tells whether the object showed.
     enum Object { Buoy, Danger };
     struct Case {
         Object object;
         std::uint32_t scale;
         std::optional<std::string> scamin;  // the object's SCAMIN, if any
         bool shown;
+        int band = 4;
     };
     const Case cases[] = {
-        {Buoy, 100000, std::nullopt, true},      // near the cell's scale: as always
-        {Buoy, 400000, std::nullopt, true},      // 8 times out: still drawn
-        {Buoy, 1000000, std::nullopt, false},    // far out: left out, the cell stays readable
-        {Buoy, 1000000, "1500000", true},        // its own SCAMIN holds over the cell's scale
-        {Buoy, 200000, "150000", false},         // and leaves it out sooner, as before
-        {Danger, 400000, std::nullopt, true},    // a danger to the ship keeps the cell's band
-        {Danger, 1000000, std::nullopt, false},  // and far out leaves the water readable
-        {Danger, 1000000, "1500000", true},      // unless its own SCAMIN shows it there
+        {Buoy, 100000, std::nullopt, true},     // near the cell's scale: as always
+        {Buoy, 300000, std::nullopt, true},     // within the coastal range: still drawn
+        {Buoy, 400000, std::nullopt, false},    // beyond it: left out, the cell stays readable
+        {Buoy, 1000000, std::nullopt, false},   // far out: left out
+        {Buoy, 1000000, "1500000", true},       // its own SCAMIN holds over the cell's purpose
+        {Buoy, 200000, "150000", false},        // and leaves it out sooner, as before
+        {Danger, 300000, std::nullopt, true},   // a danger to the ship keeps the cell's band
+        {Danger, 400000, std::nullopt, false},  // and beyond it leaves the water readable
+        {Danger, 1000000, "1500000", true},     // unless its own SCAMIN shows it there
         {Danger, 200000, "150000", false},
         {Buoy, 1000000, "none", false},  // a SCAMIN that is no number counts as absent
-        {Buoy, 300000, "0", true},       // and so does zero: the cell's scale decides
+        {Buoy, 300000, "0", true},       // and so does zero: the cell's purpose decides
         {Buoy, 300000, "-5", true},
+        {Buoy, 80000, std::nullopt, true, 5},      // a harbour chart's objects within the approach range
+        {Danger, 120000, std::nullopt, false, 5},  // and beyond it
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::uint32_t id = c.object == Buoy ? 5 : 6;
         auto draw = [&](bool withObject) {
-            auto ds = std::make_shared<Dataset>(*MakeDataset("ZZ4SCAM" + std::to_string(n++)));
+            auto ds = std::make_shared<Dataset>(*MakeDataset("ZZ4SCAM" + std::to_string(n++), 0.0, 0.1, c.band));
             auto& objects = ds->objects;
             for (auto it = objects.begin(); it != objects.end(); ++it) {
                 if (it->id != id) continue;
