@@ -550,7 +550,9 @@ TEST_F(LanguagesStartedTest, GreyedLayerItemsSayWhyInTheChosenLanguage) {
 
 // In Norwegian no shown text of the main window, the route bar, the alarm list or the
 // open windows is still the English text of a language-file entry whose Norwegian text
-// differs: every such text is read from the file.
+// differs: every such text is read from the file. A text the program words with a name
+// or number in it (an alarm, the tracks' totals, a weather message) is matched as a
+// pattern, and a message of several lines line by line.
 TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     InstallLanguageFiles();
     const platform::IniFile english(folder.Path() / "english.lng");
@@ -564,16 +566,20 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             if (!en.empty() && no != en) translated[QString::fromStdString(en).trimmed()] = section + " " + key;
         }
     ASSERT_FALSE(translated.empty());
-    // The alarm texts the program words with a name or number in them, as patterns.
+    // The texts the program words with a name or number in them, as patterns.
     std::vector<std::pair<QRegularExpression, std::string>> worded;
-    for (const std::string& key : english.Keys("AlarmText")) {
-        const std::string en = english.ReadString("AlarmText", key, "");
-        if (en == norsk.ReadString("AlarmText", key, en)) continue;
-        QString pattern = QRegularExpression::escape(QString::fromStdString(en));
-        pattern.replace(QRegularExpression(QStringLiteral("%[1-9]")), QStringLiteral(".*"));
-        worded.emplace_back(QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")),
-                            "AlarmText " + key);
-    }
+    const QRegularExpression place(QStringLiteral("%[1-9]"));
+    for (const std::string& section : english.Sections())
+        for (const std::string& key : english.Keys(section)) {
+            const QString en = QString::fromStdString(english.ReadString(section, key, "")).trimmed();
+            if (!en.contains(place) || en == QString::fromStdString(norsk.ReadString(section, key, ""))) continue;
+            // The words between the places as they stand, each place any text.
+            QStringList pieces = en.split(place);
+            for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
+            worded.emplace_back(
+                QRegularExpression(QStringLiteral("^") + pieces.join(QStringLiteral(".*")) + QStringLiteral("$")),
+                section + " " + key);
+        }
     ASSERT_FALSE(worded.empty());
 
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
@@ -588,6 +594,10 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     form->ToolButton(QStringLiteral("NavtexBtn"))->setChecked(true);
     form->NavtexBtnClick();
     ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+    // The weather panel, which says that it has no forecast to show.
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
     // A caution area alarm raised after the switch: its banner and its row in the list.
     ASSERT_NE(TheAlarmManager, nullptr);
     TheAlarmManager->RaiseAlarm(1524, 524, "");
@@ -609,11 +619,21 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
 
     std::vector<std::string> left;
-    const auto check = [&](const QWidget* w, QString text) {
-        text = text.remove(QLatin1Char('&')).trimmed();
+    const auto checkOne = [&](const QWidget* w, const QString& text) {
         const auto it = translated.find(text);
         if (it != translated.end())
             left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
+        for (const auto& [pattern, entry] : worded)
+            if (pattern.match(text).hasMatch())
+                left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
+    };
+    const auto check = [&](const QWidget* w, QString text) {
+        text = text.remove(QLatin1Char('&')).trimmed();
+        if (text.isEmpty()) return;
+        checkOne(w, text);
+        if (!text.contains(QLatin1Char('\n'))) return;
+        checkOne(w, QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) checkOne(w, line.trimmed());
     };
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
@@ -636,9 +656,6 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             QTableWidgetItem* item = AlarmList->Grid->item(r, c);
             if (item == nullptr) continue;
             check(AlarmList->Grid, item->text());
-            for (const auto& [pattern, entry] : worded)
-                if (pattern.match(item->text()).hasMatch())
-                    left.push_back("alarm list: \"" + item->text().toStdString() + "\" (" + entry + ")");
             criticalPointListed = criticalPointListed || item->text() == QStringLiteral("Kritisk punkt CP 1");
         }
     EXPECT_TRUE(criticalPointListed) << "the critical point's alarm is listed in Norwegian";
