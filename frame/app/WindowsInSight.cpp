@@ -30,28 +30,36 @@ bool StandsFree(const QWidget* w) {
 
 }  // namespace
 
-std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& taken, QPoint wanted) {
-    // The best place touches the room's edges or the edge of a taken rectangle, or is the
+std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& kept,
+                                const std::vector<QRect>& others, QPoint wanted) {
+    // The best place touches the room's edges or the edge of a rectangle, or is the
     // wanted one itself: only those corners are tried.
     std::vector<int> xs{wanted.x(), room.left(), room.right() - size.width() + 1};
     std::vector<int> ys{wanted.y(), room.top(), room.bottom() - size.height() + 1};
-    for (const QRect& t : taken) {
-        xs.push_back(t.right() + 1);
-        xs.push_back(t.left() - size.width());
-        ys.push_back(t.bottom() + 1);
-        ys.push_back(t.top() - size.height());
-    }
+    for (const std::vector<QRect>* rects : {&kept, &others})
+        for (const QRect& t : *rects) {
+            xs.push_back(t.right() + 1);
+            xs.push_back(t.left() - size.width());
+            ys.push_back(t.bottom() + 1);
+            ys.push_back(t.top() - size.height());
+        }
     std::optional<QPoint> best;
-    long long bestDistance = 0;
+    long long bestCovered = 0, bestDistance = 0;
     for (const int x : xs)
         for (const int y : ys) {
             const QRect frame(QPoint(x, y), size);
             if (!room.contains(frame)) continue;
-            if (std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(frame); })) continue;
+            if (std::any_of(kept.begin(), kept.end(), [&](const QRect& t) { return t.intersects(frame); })) continue;
+            long long covered = 0;
+            for (const QRect& o : others) {
+                const QRect common = o.intersected(frame);
+                covered += static_cast<long long>(common.width()) * common.height();
+            }
             const long long dx = x - wanted.x(), dy = y - wanted.y();
             const long long distance = dx * dx + dy * dy;
-            if (!best || distance < bestDistance) {
+            if (!best || covered < bestCovered || (covered == bestCovered && distance < bestDistance)) {
                 best = QPoint(x, y);
+                bestCovered = covered;
                 bestDistance = distance;
             }
         }
@@ -112,7 +120,7 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
     const auto* form = static_cast<const TForm1*>(main_.data());
     if (form == nullptr || !Shown(form->MapPanel)) return;
     const QRect frame = w->frameGeometry();
-    std::vector<QRect> taken = ProtectedPlaces();
+    std::vector<QRect> others;
     bool covers = false;
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other == w || other == main_ || !GivesWay(other)) continue;
@@ -120,12 +128,14 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
         bool owned = false;
         for (QWidget* p = other->parentWidget(); p != nullptr && !owned; p = p->parentWidget()) owned = p == w;
         if (owned) continue;
-        taken.push_back(other->frameGeometry());
+        others.push_back(other->frameGeometry());
         covers = covers || other->frameGeometry().intersects(frame);
     }
     if (!covers) return;
+    // Where the chart is crowded, it lies over as little of the others as it can.
     const QRect chart(form->MapPanel->mapToGlobal(QPoint(0, 0)), form->MapPanel->size());
-    if (const std::optional<QPoint> place = FreePlace(frame.size(), chart, taken, frame.topLeft())) w->move(*place);
+    if (const std::optional<QPoint> place = FreePlace(frame.size(), chart, ProtectedPlaces(), others, frame.topLeft()))
+        w->move(*place);
 }
 
 bool WindowsInSight::KeepClear(QWidget* w) {
@@ -174,6 +184,13 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         if (next.size() != frame.size()) w->resize(next.size() - margins);
         if (next.topLeft() != frame.topLeft()) w->move(next.topLeft());
         if (w->frameGeometry() == frame) break;  // the window keeps its place
+    }
+    // Lifted above an alarm window, a window of the left-edge stack may now lie over the
+    // others of it: it stands on them instead, which only takes it further up.
+    if (clear && StandsOnBottomWindows(w)) {
+        StackOnBottomWindows(w);
+        const QRect frame = w->frameGeometry();
+        clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
     }
     busy_ = false;
     return clear;

@@ -19,10 +19,12 @@
 
 class QWidget;
 
-// The top-left corner nearest to `wanted` at which a frame of `size` lies inside `room`
-// and clear of every rectangle of `taken` (all in screen pixels); none when no such place
-// exists.
-std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& taken, QPoint wanted);
+// The top-left corner at which a frame of `size` lies inside `room`, clear of every
+// rectangle of `kept` and over as little of `others` as the room allows, the nearest to
+// `wanted` among equals (all in screen pixels); none when no place inside the room keeps
+// clear of `kept`.
+std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& kept,
+                                const std::vector<QRect>& others, QPoint wanted);
 
 class WindowsInSight : public QObject {
 public:

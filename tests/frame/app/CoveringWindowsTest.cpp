@@ -712,6 +712,38 @@ TEST_P(CoveringTableTest, TheTracksWindowLeavesTheRouteTableAndTheWeatherPanelIn
     f.RtOkExecute(nullptr);
 }
 
+// With the alarm list open, the route table gives way above it; the NAVTEX window opened
+// then stands on the table, never over its rows.
+TEST_P(CoveringTableTest, TheNavtexWindowOverTheAlarmListStandsOnTheRouteTable) {
+    ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) { s.show_navtex = 1; }));
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+
+    const QRect navtex = NavtexDlg->frameGeometry();
+    for (QWidget* other : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(AlarmList)}) {
+        const QRect o = other->frameGeometry();
+        EXPECT_FALSE(navtex.intersects(o)) << "NAVTEX " << navtex.x() << "," << navtex.y() << " " << navtex.width()
+                                           << "x" << navtex.height() << " over " << other->objectName().toStdString()
+                                           << " " << o.x() << "," << o.y() << " " << o.width() << "x" << o.height();
+    }
+    EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
+    EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+    AlarmList->hide();
+}
+
 // The route table's defaults each show their unit after the value, whole and in sight.
 TEST_P(CoveringTableTest, TheRouteTableDefaultsShowTheirUnits) {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -834,32 +866,47 @@ TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWith
 
 }  // namespace
 
-// Where a window that opens in the chart's middle goes when it would cover another one.
-TEST(FreePlace, NearestCornerInsideTheRoomThatCoversNothing) {
+// Where a window that opens in the chart's middle goes when it would cover another one:
+// never over a kept place (the side panel, an alarm window), over no other window where
+// the room allows, else over as little of them as it can.
+TEST(FreePlace, NearestCornerInsideTheRoomThatCoversTheLeast) {
     const QRect room(0, 0, 1000, 800);
     const QSize size(400, 300);
     const struct Case {
         const char* name;
         QRect room;
-        std::vector<QRect> taken;
+        std::vector<QRect> kept;
+        std::vector<QRect> others;
         QPoint wanted;
         std::optional<QPoint> place;
     } cases[] = {
-        {"nothing taken: where wanted", room, {}, {300, 250}, QPoint(300, 250)},
-        {"a window below: just above it", room, {QRect(0, 500, 1000, 300)}, {300, 250}, QPoint(300, 200)},
-        {"a window at the left: just right of it", room, {QRect(0, 0, 500, 800)}, {300, 250}, QPoint(500, 250)},
-        {"wanted beyond the room: pulled inside", room, {}, {800, 700}, QPoint(600, 500)},
+        {"nothing there: where wanted", room, {}, {}, {300, 250}, QPoint(300, 250)},
+        {"a window below: just above it", room, {}, {QRect(0, 500, 1000, 300)}, {300, 250}, QPoint(300, 200)},
+        {"a window at the left: just right of it", room, {}, {QRect(0, 0, 500, 800)}, {300, 250}, QPoint(500, 250)},
+        {"wanted beyond the room: pulled inside", room, {}, {}, {800, 700}, QPoint(600, 500)},
         {"two windows: the gap between them",
          room,
+         {},
          {QRect(0, 0, 1000, 200), QRect(0, 600, 1000, 200)},
          {300, 400},
          QPoint(300, 300)},
-        {"no gap large enough", room, {QRect(0, 0, 1000, 300), QRect(0, 400, 1000, 400)}, {300, 250}, std::nullopt},
-        {"the room smaller than the window", QRect(0, 0, 300, 200), {}, {0, 0}, std::nullopt},
+        {"no gap: over the least of the others",
+         room,
+         {},
+         {QRect(0, 0, 1000, 100), QRect(0, 350, 1000, 450)},
+         {300, 250},
+         QPoint(300, 100)},
+        {"kept places: never over them",
+         room,
+         {QRect(0, 0, 1000, 300), QRect(0, 400, 1000, 400)},
+         {},
+         {300, 250},
+         std::nullopt},
+        {"the room smaller than the window", QRect(0, 0, 300, 200), {}, {}, {0, 0}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QPoint> place = FreePlace(size, c.room, c.taken, c.wanted);
+        const std::optional<QPoint> place = FreePlace(size, c.room, c.kept, c.others, c.wanted);
         ASSERT_EQ(place.has_value(), c.place.has_value());
         if (place) {
             EXPECT_EQ(*place, *c.place) << place->x() << "," << place->y();

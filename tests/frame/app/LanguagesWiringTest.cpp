@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -643,6 +644,7 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
             if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
             if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
+            if (auto* d = qobject_cast<QAbstractSpinBox*>(w)) check(w, d->text());
             if (auto* l = qobject_cast<QListWidget*>(w))
                 for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
             if (auto* t = qobject_cast<QTableWidget*>(w))
