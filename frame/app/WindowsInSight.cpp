@@ -23,9 +23,10 @@ QRect Room(const QWidget* main) {
     return QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
 }
 
-// The windows that open in the chart's middle and have no place of their own.
+// The windows that open over the chart with no place of their own among the others.
 bool StandsFree(const QWidget* w) {
-    return w != nullptr && (w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg));
+    return w != nullptr && (w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg) ||
+                            w == static_cast<const QWidget*>(Legend));
 }
 
 }  // namespace

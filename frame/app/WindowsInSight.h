@@ -7,8 +7,8 @@
 // room left. An alarm window or a side control that appears or grows makes the shown
 // windows give way in turn. The route table, the NAVTEX window and the weather panel
 // stand on each other at the chart's left edge (BottomLeftStack.h); the windows that open
-// in the chart's middle (the tracks, the symbols) stand where they cover no other window
-// when the chart has room for them. GUI thread only.
+// over the chart with no place of their own (the tracks, the symbols, the legend) stand
+// where they cover no other window when the chart has room for them. GUI thread only.
 #include <optional>
 #include <vector>
 

@@ -667,9 +667,9 @@ TEST_P(CoveringTableTest, TheToolBarKeepsEveryControlWhenAButtonAppears) {
     }
 }
 
-// Track with the route table and the weather panel open: the tracks window opens in the
-// chart where it covers neither, and the controls of all three stay in sight.
-TEST_P(CoveringTableTest, TheTracksWindowLeavesTheRouteTableAndTheWeatherPanelInSight) {
+// With the route table and the weather panel open, the tracks window and the legend open
+// in the chart where they cover neither, and the controls of all three stay in sight.
+TEST_P(CoveringTableTest, WindowsOverTheChartLeaveTheRouteTableAndTheWeatherPanelInSight) {
     ASSERT_NO_FATAL_FAILURE(Start());
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
@@ -679,34 +679,56 @@ TEST_P(CoveringTableTest, TheTracksWindowLeavesTheRouteTableAndTheWeatherPanelIn
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
-    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
-    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
 
-    const QRect tracks = TrackDlg->frameGeometry();
-    for (QWidget* other : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2)}) {
-        const QRect o = other->frameGeometry();
-        EXPECT_FALSE(tracks.intersects(o)) << "tracks " << tracks.x() << "," << tracks.y() << " " << tracks.width()
-                                           << "x" << tracks.height() << " over " << other->objectName().toStdString()
-                                           << " " << o.x() << "," << o.y() << " " << o.width() << "x" << o.height();
-    }
-    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(tracks)) << "the tracks window leaves the chart";
-    // Every control the three windows show.
-    for (QWidget* window :
-         {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2), static_cast<QWidget*>(TrackDlg)}) {
-        SCOPED_TRACE(window->objectName().toStdString());
-        for (QWidget* control : window->findChildren<QWidget*>()) {
-            // Qt's own parts (a spin box's editor) are seen as their control.
-            if (!control->isVisible() || control->window() != window ||
-                control->objectName().startsWith(QStringLiteral("qt_")))
-                continue;
-            if (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QLineEdit*>(control) != nullptr ||
-                qobject_cast<QComboBox*>(control) != nullptr)
-                EXPECT_TRUE(InSight(control));
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        std::function<QWidget*()> shown;
+        std::function<void()> close;
+    } cases[] = {
+        {"tracks window", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn")))); },
+         [] { return static_cast<QWidget*>(TrackDlg); }, [] { ASSERT_TRUE(ClickSeen(TrackDlg->btnHide)); }},
+        {"legend",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+             ASSERT_TRUE(ClickSeen(f.btnLegend));
+         },
+         [] { return static_cast<QWidget*>(Legend); },
+         [&] {
+             Legend->hide();
+             ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        QWidget* opened = c.shown();
+        ASSERT_TRUE(WaitFor([&] { return opened->isVisible(); }));
+        const QRect frame = opened->frameGeometry();
+        for (QWidget* other : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2)}) {
+            const QRect o = other->frameGeometry();
+            EXPECT_FALSE(frame.intersects(o)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                              << frame.height() << " over " << other->objectName().toStdString() << " "
+                                              << o.x() << "," << o.y() << " " << o.width() << "x" << o.height();
         }
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the window leaves the chart";
+        // Every control the three windows show.
+        for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2), opened}) {
+            SCOPED_TRACE(window->objectName().toStdString());
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                // Qt's own parts (a spin box's editor) are seen as their control.
+                if (!control->isVisible() || control->window() != window ||
+                    control->objectName().startsWith(QStringLiteral("qt_")))
+                    continue;
+                if (qobject_cast<QAbstractButton*>(control) != nullptr ||
+                    qobject_cast<QLineEdit*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
+                    EXPECT_TRUE(InSight(control));
+            }
+        }
+        EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
+        ASSERT_NO_FATAL_FAILURE(c.close());
+        ASSERT_TRUE(WaitFor([&] { return !opened->isVisible(); }));
     }
-    EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
-
-    ASSERT_TRUE(ClickSeen(TrackDlg->btnHide));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
     WpDlg->hide();
     f.RtOkExecute(nullptr);
