@@ -766,6 +766,22 @@ TEST_P(CoveringTableTest, TheNavtexWindowOverTheAlarmListStandsOnTheRouteTable) 
     AlarmList->hide();
 }
 
+// The symbol picker (Symbols on the tool bar) opens under the tool bar, beside the bars
+// at the left edge: the tool bar's buttons stay in sight.
+TEST_P(CoveringTableTest, TheSymbolPickerLeavesTheToolBarInSight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbSelBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return f.SymbSelection->isVisible(); }));
+    EXPECT_GE(f.SymbSelection->mapToGlobal(QPoint(0, 0)).y(),
+              f.ToolBar1->mapToGlobal(QPoint(0, f.ToolBar1->height())).y());
+    for (const char* name : {"AutoBtn", "ZoomInBtn", "ZoomOutBtn", "QueryBtn"})
+        EXPECT_TRUE(InSight(f.ToolButton(QString::fromLatin1(name))));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbSelBtn"))));
+}
+
 // The route table's defaults each show their unit after the value, whole and in sight.
 TEST_P(CoveringTableTest, TheRouteTableDefaultsShowTheirUnits) {
     ASSERT_NO_FATAL_FAILURE(Start());
