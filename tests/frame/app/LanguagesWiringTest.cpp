@@ -652,6 +652,11 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
                     if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
         }
     }
+    // The AIS page's lists, whichever page the side panel shows.
+    const auto aisLists = form->ToolDlg->widget(TForm1::kPageAis)->findChildren<QComboBox*>();
+    ASSERT_TRUE(aisLists.contains(form->findChild<QComboBox*>(QStringLiteral("cmbAisLost"))));
+    for (QComboBox* list : aisLists)
+        for (int i = 0; i < list->count(); ++i) check(list, list->itemText(i));
     bool criticalPointListed = false;
     for (int r = 0; r < AlarmList->Grid->rowCount(); ++r)
         for (int c = 0; c < AlarmList->Grid->columnCount(); ++c) {
