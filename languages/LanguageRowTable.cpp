@@ -142,6 +142,8 @@ constexpr LanguageRow kRows[] = {
     {"MenuAis", "14", TextDefault::Current, "Form1", "ckCpaAlarm", RowTarget::Caption, -1},
     {"MenuAis", "15", TextDefault::Current, "Form1", "ckCpaShow", RowTarget::Caption, -1},
     {"MenuAis", "h15", TextDefault::Current, "Form1", "ckCpaShow", RowTarget::Hint, -1},
+    {"MenuAis", "18", TextDefault::Current, "Form1", "cmbAisLost", RowTarget::Item, 0},
+    {"MenuAis", "19", TextDefault::Current, "Form1", "cmbAisRange", RowTarget::Item, 7},
     {"MenuSafety", "1", TextDefault::Current, "Form1", "TabSafety", RowTarget::Caption, -1},
     {"MenuSafety", "2", TextDefault::Current, "Form1", "gbContours", RowTarget::Caption, -1},
     {"MenuSafety", "h3", TextDefault::Current, "Form1", "cbSafety", RowTarget::Hint, -1},

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frame/core/LanguageTexts.h"
+
 namespace {
 
 const QDate kDateEpoch(1899, 12, 30);
@@ -122,9 +124,23 @@ DateSelection MakeDateSelection(QGroupBox* box) {
 
 double DateValueOf(const QDate& date) { return date.isValid() ? static_cast<double>(kDateEpoch.daysTo(date)) : 0.0; }
 
+namespace {
+
+QString NoLimitText() { return QString::fromStdString(LanguageFileText("SymbolDlg", "16", kNoLimitText)); }
+
+}  // namespace
+
 void ShowNoLimitDate(QDateEdit* picker) {
     picker->setMinimumDate(kDateEpoch.addDays(static_cast<qint64>(kNoLimitDateValue)));
-    picker->setSpecialValueText(QString::fromLatin1(kNoLimitText));
+    picker->setSpecialValueText(NoLimitText());
+}
+
+void WordNoLimitDates(QWidget* window) {
+    if (window == nullptr) return;
+    const QDate noLimit = kDateEpoch.addDays(static_cast<qint64>(kNoLimitDateValue));
+    for (QDateEdit* picker : window->findChildren<QDateEdit*>())
+        if (picker->minimumDate() == noLimit && !picker->specialValueText().isEmpty())
+            picker->setSpecialValueText(NoLimitText());
 }
 
 QDate DateOfValue(double value) {

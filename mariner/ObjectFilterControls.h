@@ -54,6 +54,8 @@ double DateValueOf(const QDate& date);
 constexpr double kNoLimitDateValue = 29221.0;
 constexpr const char* kNoLimitText = "no limit";
 void ShowNoLimitDate(QDateEdit* picker);
+// Words the "no limit" of every such picker inside `window` in the language in use.
+void WordNoLimitDates(QWidget* window);
 QDate DateOfValue(double value);
 
 // Two arrow buttons ("up", "down") in a widget named `name`; each click runs `step`

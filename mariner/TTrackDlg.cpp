@@ -31,6 +31,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/ObjectFilterControls.h"
+#include "mariner/TrackTotals.h"
 
 const char* const kTrackPeriodTexts[kTrackPeriodCount] = {" today.",         " 1 day",   " 2 days",  " 3 days",
                                                           " 1 week",         " 2 weeks", " 1 month", " 3 months",
@@ -57,7 +58,7 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
     auto* root = new QGridLayout(this);
 
     // Current track: style, colour, Save and Delete of the ring.
-    gbKeel = new QGroupBox(QStringLiteral("CurrentTrack"), this);
+    gbKeel = new QGroupBox(QStringLiteral("Current track"), this);
     gbKeel->setObjectName(QStringLiteral("gbKeel"));
     {
         auto* grid = new QGridLayout(gbKeel);
@@ -202,8 +203,10 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
         grid->addWidget(udTrackConv, 0, 2);
         grid->addWidget(txBoatConv, 1, 0, 1, 3);
     }
-    root->addWidget(gbTrackConv, 2, 1);
-
+    // Show and Hide under it, beside the taller left column: the window stays low
+    // enough to open above the weather panel and the route table on a 1024-line screen.
+    auto* right = new QVBoxLayout;
+    right->addWidget(gbTrackConv);
     auto* buttons = new QHBoxLayout;
     btnShow = MakeButton(this, "btnShow", QStringLiteral("Show"));
     btnHide = MakeButton(this, "btnHide", QStringLiteral("Hide"));
@@ -211,7 +214,8 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
     buttons->addStretch();
     buttons->addWidget(btnShow);
     buttons->addWidget(btnHide);
-    root->addLayout(buttons, 3, 0, 1, 2);
+    right->addLayout(buttons);
+    root->addLayout(right, 2, 1);
 
     connect(btnShow, &QPushButton::clicked, this, [this] { btnShowClick(); });
     connect(btnHide, &QPushButton::clicked, this, [this] { btnHideClick(); });
@@ -464,9 +468,7 @@ void TTrackDlg::FormShow() {
 
 int TTrackDlg::HighlightStyle() { return std::clamp<int>(DisplayStateRecord.trackHighlightStyle, 1, 3); }
 
-void TTrackDlg::ShowTotals() {
-    pnTotal->setText(QString::asprintf("%d tracks %.1f NM", ShownTrackCount, ShownTrackLength));
-}
+void TTrackDlg::ShowTotals() { pnTotal->setText(TrackTotalsText(ShownTrackCount, ShownTrackLength)); }
 
 void TTrackDlg::FormHide() {
     if (ckTrackOff->isChecked()) PastTrackMode = 0;

@@ -172,9 +172,10 @@ void TWpDlg::BuildControls() {
     auto* defaults = new QHBoxLayout(gbDefault);
     defaults->setContentsMargins(2, 0, 2, 0);
     defaults->setSpacing(1);
+    // Each value with its unit after it, as the side panel's readouts show theirs.
     auto makeEditor = [&](const char* labelName, const char* labelText, const char* editName, const char* upDownName,
-                          const char* text, int minimum, int maximum, QLineEdit*& edit, UpDownBox*& upDown,
-                          QWidget* owner, QHBoxLayout* into) {
+                          const char* text, const char* unit, int minimum, int maximum, QLineEdit*& edit,
+                          UpDownBox*& upDown, QWidget* owner, QHBoxLayout* into) {
         if (labelName != nullptr) {
             auto* label = new QLabel(QString::fromLatin1(labelText), owner);
             label->setObjectName(QString::fromLatin1(labelName));
@@ -188,11 +189,15 @@ void TWpDlg::BuildControls() {
         upDown->setObjectName(QString::fromLatin1(upDownName));
         into->addWidget(edit);
         into->addWidget(upDown);
+        auto* unitLabel = new QLabel(QString::fromLatin1(unit), owner);
+        unitLabel->setObjectName(QString::fromLatin1(editName) + QStringLiteral("Unit"));
+        unitLabel->setTextFormat(Qt::PlainText);
+        into->addWidget(unitLabel);
         into->addSpacing(4);
     };
-    makeEditor("txSpd", "Speed", "edSpd", "udSpd", "23.5", 1, 500, edSpd, udSpd, gbDefault, defaults);
-    makeEditor("txLane", "Lane", "edIdx", "udIdx", "0.15", 1, 32767, edIdx, udIdx, gbDefault, defaults);
-    makeEditor("txTurn", "Turn", "edTurn", "udTurn", "0.85", 1, 32767, edTurn, udTurn, gbDefault, defaults);
+    makeEditor("txSpd", "Speed", "edSpd", "udSpd", "23.5", "kn", 1, 500, edSpd, udSpd, gbDefault, defaults);
+    makeEditor("txLane", "Lane", "edIdx", "udIdx", "0.15", "NM", 1, 32767, edIdx, udIdx, gbDefault, defaults);
+    makeEditor("txTurn", "Turn", "edTurn", "udTurn", "0.85", "NM", 1, 32767, edTurn, udTurn, gbDefault, defaults);
     row->addWidget(gbDefault);
     txZone = new QLabel(QStringLiteral("Zone"), strip);
     txZone->setObjectName(QStringLiteral("txZone"));
@@ -200,7 +205,7 @@ void TWpDlg::BuildControls() {
     row->addWidget(txZone);
     auto* zoneRow = new QHBoxLayout;
     zoneRow->setSpacing(1);
-    makeEditor(nullptr, nullptr, "edEta", "udEta", " +0", -12, 12, edEta, udEta, strip, zoneRow);
+    makeEditor(nullptr, nullptr, "edEta", "udEta", " +0", "h", -12, 12, edEta, udEta, strip, zoneRow);
     row->addLayout(zoneRow);
 
     ckEditWp = new QCheckBox(QStringLiteral(" Edit wayp."), strip);

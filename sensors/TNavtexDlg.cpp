@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kFilterWidth = 84;
 constexpr int kWindowHeight = 190;
+constexpr int kMessageColumnMinimum = 160;  // pixels of a message's first words
+constexpr int kScrollBarRoom = 26;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -110,7 +112,14 @@ TNavtexDlg::TNavtexDlg(QWidget* parent) : QDialog(parent, Qt::Tool) {
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setWordWrap(false);
     const int widths[] = {40, 50, 90, 110, 80, 45};
-    for (int c = 0; c < 6; ++c) Grid->setColumnWidth(c, widths[c]);
+    int columns = 0;
+    for (int c = 0; c < 6; ++c) {
+        Grid->setColumnWidth(c, widths[c]);
+        columns += widths[c];
+    }
+    // Never narrowed below its columns and a readable start of each message: a window
+    // giving way to the alarm list stands above it rather than hiding the list's columns.
+    setMinimumWidth(kFilterWidth + columns + kMessageColumnMinimum + kScrollBarRoom);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -161,7 +170,7 @@ void TNavtexDlg::LayOut() {
     // The message column takes what the others leave, less room for the scroll bar.
     int others = 0;
     for (int c = 0; c < kColMessage; ++c) others += Grid->columnWidth(c);
-    Grid->setColumnWidth(kColMessage, std::max(60, Grid->width() - others - 26));
+    Grid->setColumnWidth(kColMessage, std::max(60, Grid->width() - others - kScrollBarRoom));
     // The open message covers the message column, 29 pixels short of the right edge.
     const int memoLeft = kFilterWidth + std::min(others, std::max(0, width() - kFilterWidth - 200));
     const int memoRight = width() - 29;

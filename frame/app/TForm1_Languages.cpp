@@ -26,6 +26,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "languages/LanguageMessages.h"
 #include "languages/LanguageSwitch.h"
+#include "mariner/ObjectFilterControls.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -169,6 +170,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The greyed layer items say why in the new language.
     EnableChartLayerItems();
+    // The date pickers' "no limit" of the tracks, symbols and data pages.
+    for (QWidget* window :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(TrackDlg), static_cast<QWidget*>(SymbDlg)})
+        WordNoLimitDates(window);
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
 

@@ -45,6 +45,7 @@
 #include "frame/core/R_typ.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
+#include "mariner/TrackTotals.h"
 #include "platform/win/Trace.h"
 #include "routes/TPositionDlg.h"
 
@@ -336,7 +337,7 @@ void TForm1::DrawStoredObjectsAndRoutes(QPainter& painter, IChartViewForDisplay&
         store.DrawObjectsOfType(&painter, kDrawFiltered + kObjectTrack);
         if (TrackDlg != nullptr && TrackDlg->isVisible()) {
             if (auto* total = TrackDlg->findChild<QLabel*>(QStringLiteral("pnTotal")))
-                total->setText(QString::asprintf("%d tracks %.1f NM", ShownTrackCount, ShownTrackLength));
+                total->setText(TrackTotalsText(ShownTrackCount, ShownTrackLength));
         }
     }
     DrawShownTrackPointTime(painter, ChartBitmapContext(view, symbols_, *chartFrame_));

@@ -390,6 +390,12 @@ void TForm1::SyChange() {
         SetDown(ToolButton(QStringLiteral("SymbSelBtn")), false);
         return;
     }
+    // Beside the bars at the left edge and under the tool bar as it stands now: placed at
+    // start-up, before the bar was shown, it lay over the bar's buttons.
+    if (QWidget* parent = SymbSelection->parentWidget(); parent != nullptr && ToolBar1->isVisible()) {
+        const QPoint underBar = parent->mapFromGlobal(ToolBar1->mapToGlobal(QPoint(0, ToolBar1->height())));
+        SymbSelection->move(SymbBar->width(), std::max(SymbSelection->y(), underBar.y()));
+    }
     SymbSelection->show();
     SymbSelection->raise();
     SetDown(ToolButton(QStringLiteral("SymbSelBtn")), true);

@@ -23,7 +23,49 @@ QRect Room(const QWidget* main) {
     return QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
 }
 
+// The windows that open over the chart with no place of their own among the others.
+bool StandsFree(const QWidget* w) {
+    return w != nullptr && (w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg) ||
+                            w == static_cast<const QWidget*>(Legend));
+}
+
 }  // namespace
+
+std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& kept,
+                                const std::vector<QRect>& others, QPoint wanted) {
+    // The best place touches the room's edges or the edge of a rectangle, or is the
+    // wanted one itself: only those corners are tried.
+    std::vector<int> xs{wanted.x(), room.left(), room.right() - size.width() + 1};
+    std::vector<int> ys{wanted.y(), room.top(), room.bottom() - size.height() + 1};
+    for (const std::vector<QRect>* rects : {&kept, &others})
+        for (const QRect& t : *rects) {
+            xs.push_back(t.right() + 1);
+            xs.push_back(t.left() - size.width());
+            ys.push_back(t.bottom() + 1);
+            ys.push_back(t.top() - size.height());
+        }
+    std::optional<QPoint> best;
+    long long bestCovered = 0, bestDistance = 0;
+    for (const int x : xs)
+        for (const int y : ys) {
+            const QRect frame(QPoint(x, y), size);
+            if (!room.contains(frame)) continue;
+            if (std::any_of(kept.begin(), kept.end(), [&](const QRect& t) { return t.intersects(frame); })) continue;
+            long long covered = 0;
+            for (const QRect& o : others) {
+                const QRect common = o.intersected(frame);
+                covered += static_cast<long long>(common.width()) * common.height();
+            }
+            const long long dx = x - wanted.x(), dy = y - wanted.y();
+            const long long distance = dx * dx + dy * dy;
+            if (!best || covered < bestCovered || (covered == bestCovered && distance < bestDistance)) {
+                best = QPoint(x, y);
+                bestCovered = covered;
+                bestDistance = distance;
+            }
+        }
+    return best;
+}
 
 WindowsInSight::WindowsInSight(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
     qApp->installEventFilter(this);
@@ -75,9 +117,32 @@ bool WindowsInSight::IsProtectedControl(const QObject* object) const {
     return object == form || object == form->MainPanel || object == form->Notice || object == form->WpPanel;
 }
 
+void WindowsInSight::StandClearOfOthers(QWidget* w) {
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    if (form == nullptr || !Shown(form->MapPanel)) return;
+    const QRect frame = w->frameGeometry();
+    std::vector<QRect> others;
+    bool covers = false;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == w || other == main_ || !GivesWay(other)) continue;
+        // A window it owns lies over it by design.
+        bool owned = false;
+        for (QWidget* p = other->parentWidget(); p != nullptr && !owned; p = p->parentWidget()) owned = p == w;
+        if (owned) continue;
+        others.push_back(other->frameGeometry());
+        covers = covers || other->frameGeometry().intersects(frame);
+    }
+    if (!covers) return;
+    // Where the chart is crowded, it lies over as little of the others as it can.
+    const QRect chart(form->MapPanel->mapToGlobal(QPoint(0, 0)), form->MapPanel->size());
+    if (const std::optional<QPoint> place = FreePlace(frame.size(), chart, ProtectedPlaces(), others, frame.topLeft()))
+        w->move(*place);
+}
+
 bool WindowsInSight::KeepClear(QWidget* w) {
     if (!GivesWay(w)) return true;
     busy_ = true;
+    if (StandsFree(w)) StandClearOfOthers(w);
     // The windows at the chart's left edge stand on each other instead of over each
     // other's controls, and one lifted beside a bar at that edge (route, symbols, lines)
     // stands right of it; then they give way to the protected places like any window.
@@ -120,6 +185,13 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         if (next.size() != frame.size()) w->resize(next.size() - margins);
         if (next.topLeft() != frame.topLeft()) w->move(next.topLeft());
         if (w->frameGeometry() == frame) break;  // the window keeps its place
+    }
+    // Lifted above an alarm window, a window of the left-edge stack may now lie over the
+    // others of it: it stands on them instead, which only takes it further up.
+    if (clear && StandsOnBottomWindows(w)) {
+        StackOnBottomWindows(w);
+        const QRect frame = w->frameGeometry();
+        clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
     }
     busy_ = false;
     return clear;

@@ -6,14 +6,25 @@
 // their left) or above them, or, when there is no room for it there, it shrinks to the
 // room left. An alarm window or a side control that appears or grows makes the shown
 // windows give way in turn. The route table, the NAVTEX window and the weather panel
-// stand on each other at the chart's left edge (BottomLeftStack.h). GUI thread only.
+// stand on each other at the chart's left edge (BottomLeftStack.h); the windows that open
+// over the chart with no place of their own (the tracks, the symbols, the legend) stand
+// where they cover no other window when the chart has room for them. GUI thread only.
+#include <optional>
 #include <vector>
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 
 class QWidget;
+
+// The top-left corner at which a frame of `size` lies inside `room`, clear of every
+// rectangle of `kept` and over as little of `others` as the room allows, the nearest to
+// `wanted` among equals (all in screen pixels); none when no place inside the room keeps
+// clear of `kept`.
+std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& kept,
+                                const std::vector<QRect>& others, QPoint wanted);
 
 class WindowsInSight : public QObject {
 public:
@@ -38,6 +49,8 @@ protected:
 
 private:
     bool GivesWay(const QWidget* window) const;
+    // Moves a window that opens in the chart's middle off the other shown windows.
+    void StandClearOfOthers(QWidget* window);
     bool IsProtectedControl(const QObject* object) const;
 
     QPointer<QWidget> main_;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "frame/core/GlobalTables.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/win/IniFile.h"
 
 std::string LanguageTextOr(int entry, std::string_view fallback) {
@@ -34,23 +35,6 @@ struct AlarmTextSource {
 AlarmTextSource& TheAlarmTextSource() {
     static AlarmTextSource file;
     return file;
-}
-
-// `text` with "%1" to "%9" replaced by `values` in order, in one pass, so that a value
-// holding "%2" is never taken for a place of its own; a place without a value stays.
-std::string WithValues(const std::string& text, const std::vector<std::string_view>& values) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        const std::size_t place = next >= '1' && next <= '9' ? static_cast<std::size_t>(next - '1') : values.size();
-        if (text[i] == '%' && place < values.size()) {
-            out += values[place];
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -84,8 +68,7 @@ std::string LanguageFileText(const char* section, const std::string& key, std::s
 }
 
 std::string AlarmText(int number, std::string_view english, std::initializer_list<std::string_view> values) {
-    return WithValues(LanguageFileText("AlarmText", std::to_string(number), english),
-                      std::vector<std::string_view>(values));
+    return TextWithValues(LanguageFileText("AlarmText", std::to_string(number), english), values);
 }
 
 namespace {
@@ -135,7 +118,7 @@ std::string Reworded(const platform::IniFile& from, const platform::IniFile& to,
             if (depth + 1 < kRewordDepth) value = Reworded(from, to, value, depth + 1);
             values[static_cast<std::size_t>(places[i] - 1)] = std::move(value);
         }
-        return WithValues(target, std::vector<std::string_view>(values.begin(), values.end()));
+        return TextWithValues(target, std::vector<std::string_view>(values.begin(), values.end()));
     }
     return text;
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include "languages/LanguageRows.h"
@@ -160,7 +161,8 @@ TEST(ShippedLanguageFiles, HoldTheSameKeysInTheSameOrderWithTheSamePlaceholdersA
             const Text& e = english[i];
             const Text& o = other[i];
             ASSERT_EQ(o.section + " " + o.key, e.section + " " + e.key) << "line " << i << " out of order";
-            if (e.section == "AlarmText")
+            // A text the program fills by numbered places may put them elsewhere in a sentence.
+            if (e.section == "AlarmText" || !Places(e.value).empty())
                 EXPECT_EQ(Places(o.value), Places(e.value)) << e.section << " " << e.key;
             else
                 EXPECT_EQ(Placeholders(o.value), Placeholders(e.value)) << e.section << " " << e.key;
@@ -212,6 +214,18 @@ TEST(ShippedLanguageFiles, TheNorwegianFileIsATranslation) {
     for (std::size_t i = 0; i < englishTexts.size(); ++i) same += englishTexts[i].value == norskTexts[i].value;
     // Names, units, numbers and a few words read alike in both languages; most do not.
     EXPECT_LT(same * 10, englishTexts.size()) << same << " texts are the English ones";
+}
+
+// A text of the file is shown to the officer: never a program's internal name such as
+// "CurrentTrack" (words run together, each with a capital).
+TEST(ShippedLanguageFiles, HoldNoInternalNames) {
+    const QRegularExpression internalName(QStringLiteral("^[A-Z][a-z]+([A-Z][a-z0-9]+)+$"));
+    for (const char* name : kShippedFiles) {
+        SCOPED_TRACE(name);
+        for (const Text& t : TextsInOrder(Bytes(Shipped(name))))
+            EXPECT_FALSE(internalName.match(QString::fromStdString(t.value).trimmed()).hasMatch())
+                << t.section << " " << t.key << "=" << t.value;
+    }
 }
 
 // The weather panel's custom page names its four lists apart in every language: a

@@ -24,6 +24,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "weather/panel/TWeatherDlg2_DataText.h"
+
+using weatherdata::PanelText;
+
 namespace {
 
 // A button of the crowded options bar: the bar may narrow it down to its caption and a
@@ -383,7 +387,7 @@ void TWeatherDlg2::ShowStatus() {
 
     WeatherManager2* m = g_WeatherManager;
     if (m == nullptr || !m->IsInitialized()) {
-        ShowProgressMessage("ERROR\n\nWeather components are not initalized");
+        ShowProgressMessage(PanelText("m7", "ERROR||Weather components are not initalized"));
         return;
     }
     if (host_ == nullptr || !host_->DownloadManagerReady()) sbtData->setEnabled(false);
@@ -403,14 +407,15 @@ void TWeatherDlg2::ShowStatus() {
         const bool setsUnchanged = m->GetAlarmCondition().TakeSetsUnchangedFlag();
         if (noCyclones || !setsUnchanged || !gribError.empty() || !cycloneError.empty()) {
             std::string message;
-            if (noCyclones) message += "No cyclones in effect at last download.\n";
+            if (noCyclones) message += PanelText("m1", "No cyclones in effect at last download.") + "\n";
             if (!setsUnchanged) {
-                message +=
-                    "Current weather data lacks parameters set in active alarm conditions. Review alarm "
-                    "settings.\n";
+                message += PanelText("m2",
+                                     "Current weather data lacks parameters set in active alarm conditions. Review "
+                                     "alarm settings.") +
+                           "\n";
             }
-            if (!gribError.empty()) message += "Weather Data Error: " + gribError + "\n";
-            if (!cycloneError.empty()) message += "Cyclone Data Error: " + cycloneError + "\n";
+            if (!gribError.empty()) message += PanelText("m3", "Weather Data Error: %1", {gribError}) + "\n";
+            if (!cycloneError.empty()) message += PanelText("m4", "Cyclone Data Error: %1", {cycloneError}) + "\n";
             ShowMessage(message);
         }
         m->ClearErrors();
@@ -423,15 +428,15 @@ void TWeatherDlg2::ShowStatus() {
     }
     std::string message;
     if (gribError.empty() && cycloneError.empty()) {
-        message = "No current weather forecasts are available.\n\n";
-        if (noCyclones) message += "No cyclones in effect at last download.\n";
+        message = PanelText("m5", "No current weather forecasts are available.") + "\n\n";
+        if (noCyclones) message += PanelText("m1", "No cyclones in effect at last download.") + "\n";
     } else {
-        message = "No weather data has been loaded.\n\n";
-        if (!gribError.empty()) message += "Weather Data error: " + gribError + "\n";
+        message = PanelText("m6", "No weather data has been loaded.") + "\n\n";
+        if (!gribError.empty()) message += PanelText("m3a", "Weather Data error: %1", {gribError}) + "\n";
         if (!cycloneError.empty()) {
-            message += "Cyclone Data error: " + cycloneError + "\n";
+            message += PanelText("m4a", "Cyclone Data error: %1", {cycloneError}) + "\n";
         } else if (noCyclones) {
-            message += "No cyclones in effect at last download.\n";
+            message += PanelText("m1", "No cyclones in effect at last download.") + "\n";
         }
     }
     ShowMessage(message);

@@ -31,7 +31,9 @@
 #include <filesystem>
 
 #include "chartdisplay/OverlayColors.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
 #include "weather/panel/TWeatherDlg2.h"
@@ -87,8 +89,27 @@ std::string PeriodLine(const WeatherFileInfo& f) {
     // Dated by the send time when the start is not given, as the file list does; the
     // start itself would read as 29 December 1899.
     const double start = StartOf(f);
-    return Printf("%s  to  %s   (Resolution: %d %s)", ShortDate(start).c_str(), ShortDate(start + f.Period).c_str(),
-                  f.TimeStep, f.TimeStep == 1 ? "hour" : "hours");
+    return PanelText("m55", "%1  to  %2   (Resolution: %3)",
+                     {ShortDate(start), ShortDate(start + f.Period), HoursText(f.TimeStep)});
+}
+
+std::string PanelText(const char* key, std::string_view english, std::initializer_list<std::string_view> values) {
+    std::string text = LanguageFileText("WeatherDlg", key, english);
+    // Bars first: a value (a path, a server's reason) keeps its own.
+    std::replace(text.begin(), text.end(), '|', '\n');
+    return TextWithValues(text, values);
+}
+
+QString PanelQText(const char* key, std::string_view english, std::initializer_list<std::string_view> values) {
+    return QString::fromStdString(PanelText(key, english, values));
+}
+
+std::string DaysText(int days) {
+    return days == 1 ? PanelText("m50", "1 day") : PanelText("m51", "%1 days", {std::to_string(days)});
+}
+
+std::string HoursText(int hours) {
+    return hours == 1 ? PanelText("m52", "1 hour") : PanelText("m53", "%1 hours", {std::to_string(hours)});
 }
 
 bool ConfirmDefault(QWidget* parent, const std::string& text, const std::string& caption) {
@@ -386,7 +407,7 @@ bool TWeatherDlg2::LoadForecastFile(const std::string& path) {
     if (extension == ".GRB") {
         HideDataPage();
         sbtData->setChecked(false);
-        ShowProgressMessage("\n\n\nLoading weather data file...");
+        ShowProgressMessage("\n\n\n" + PanelText("m8", "Loading weather data file..."));
         // One load at a time: the load buttons wait for this one.
         forecastLoading_ = true;
         SetLoadButtonsEnabled(false);
@@ -449,15 +470,16 @@ void TWeatherDlg2::WDLbtnImportClick() {
     }
     HideDataPage();
     sbtData->setChecked(false);
-    if (!LoadForecastFile(file)) ShowMessage("The specified file did not have a .grb or .xml extention.");
+    if (!LoadForecastFile(file))
+        ShowMessage(PanelText("m9", "The specified file did not have a .grb or .xml extention."));
 }
 
 void TWeatherDlg2::WDLbtnDeleteClick() {
     if (!WeatherReady() || !DownloadsReady()) return;
     const int row = WDLsgrFiles->currentRow();
     if (row < 0 || row >= static_cast<int>(downloads_->Forecasts().size())) return;
-    const std::string text = "Are you sure you want to delete the selected weather forecast?";
-    const std::string caption = "Delete weather file?";
+    const std::string text = PanelText("m10", "Are you sure you want to delete the selected weather forecast?");
+    const std::string caption = PanelText("m11", "Delete weather file?");
     if (!(confirm_ ? confirm_(text, caption) : ConfirmDefault(this, text, caption))) return;
     const HRESULT hr = downloads_->DeleteWeatherFile(static_cast<std::uint32_t>(row));
     if (IsWeatherDownloadFailure(hr)) {
@@ -469,18 +491,19 @@ void TWeatherDlg2::WDLbtnDeleteClick() {
 
 void TWeatherDlg2::WDLbtnDelOldClick() {
     if (!WeatherReady() || !DownloadsReady()) return;
-    const std::string text =
-        "This action will delete all weather forecasts older than 14 days!\nAre you sure you want to do this?";
-    if (!(confirm_ ? confirm_(text, "WARNING") : ConfirmDefault(this, text, "WARNING"))) return;
+    const std::string text = PanelText(
+        "m12", "This action will delete all weather forecasts older than 14 days!|Are you sure you want to do this?");
+    const std::string caption = PanelText("m13", "WARNING");
+    if (!(confirm_ ? confirm_(text, caption) : ConfirmDefault(this, text, caption))) return;
     std::int32_t count = 0;
     const HRESULT hr = downloads_->DeleteOldWeatherFiles(14.0, count);
     if (IsWeatherDownloadFailure(hr)) {
         ShowMessage(downloads_->LastError());
     } else if (count > 0) {
         FillFileList();
-        ShowMessage(Printf("%d weather forecasts were deleted.", count));
+        ShowMessage(PanelText("m14", "%1 weather forecasts were deleted.", {std::to_string(count)}));
     } else {
-        ShowMessage("No weather forecasts were deleted.");
+        ShowMessage(PanelText("m15", "No weather forecasts were deleted."));
     }
 }
 
@@ -502,7 +525,7 @@ void TWeatherDlg2::ShowForecastDetails(bool current) {
         const auto& files = downloads_->Forecasts();
         int main = -1, cyclone = -1;
         if (current) {
-            WDDgrpDetails->setTitle(QStringLiteral("Currently Displayed Forecast Details"));
+            WDDgrpDetails->setTitle(PanelQText("m16", "Currently Displayed Forecast Details"));
             const std::string grib = g_WeatherManager != nullptr ? g_WeatherManager->GribFileName() : "";
             const std::string cyc = g_WeatherManager != nullptr ? g_WeatherManager->CycloneFileName() : "";
             for (std::size_t i = 0; i < files.size() && (main < 0 || cyclone < 0); ++i) {
@@ -510,15 +533,15 @@ void TWeatherDlg2::ShowForecastDetails(bool current) {
                 if (cyclone < 0 && !cyc.empty() && files[i].FileName == cyc) cyclone = static_cast<int>(i);
             }
         } else {
-            WDDgrpDetails->setTitle(QStringLiteral("Details for Selected Forecast"));
+            WDDgrpDetails->setTitle(PanelQText("m17", "Details for Selected Forecast"));
             main = WDLsgrFiles->currentRow();
         }
         for (QLabel* l : {WDDlblModelCaption, WDDlblModel, WDDlblDescCaption, WDDlblDesc, WDDlblPeriodCaption,
                           WDDlblPeriod, WDDlblCyclonesCaption, WDDlblCyclones, WDDlblParamsCaption, WDDlblAreaCaption,
                           WDDlblNorth, WDDlblSouth, WDDlblWest, WDDlblEast})
             l->hide();
-        WDDlblParams->setText(current ? QStringLiteral("No forecast is currently displayed.")
-                                      : QStringLiteral("No forecast file was selected."));
+        WDDlblParams->setText(current ? PanelQText("m18", "No forecast is currently displayed.")
+                                      : PanelQText("m19", "No forecast file was selected."));
         WDDlblParams->show();
         if (main < 0 || main >= static_cast<int>(files.size())) return;
         if (cyclone >= 0) {

@@ -305,40 +305,41 @@ void TWeatherDlg2::ShowRequestActive(bool newRequest) {
         WDAprbProgress->SetPosition(newRequest ? 0
                                     : sub      ? downloads_->SubscriptionRequestState().Percentage
                                                : downloads_->DataRequestState().Percentage);
-        const char* kind = sub ? "Subscription" : "Weather forecast";
+        const std::string kind = sub ? PanelText("m29", "Subscription") : PanelText("m30", "Weather forecast");
         const bool mail = downloads_->Configuration().ProtocolType == 5;
         const std::string address = downloads_->DataCentreMailAddress();
         if (mail) {
             WDAlblCaption->setText(
-                QString::fromStdString(Printf(newRequest ? "%s request genererated, waiting for response file(s)..."
-                                                         : "%s request in progress, waiting for response file(s)...",
-                                              kind)));
+                newRequest ? PanelQText("m31", "%1 request genererated, waiting for response file(s)...", {kind})
+                           : PanelQText("m32", "%1 request in progress, waiting for response file(s)...", {kind}));
             WDAbtnLoadContinue->setText(QStringLiteral("Load Reply Files"));
             WDAbtnLoadContinue->setEnabled(true);
-            WDAlblInstructions->setText(QString::fromStdString(
-                std::string(newRequest ? "Send the request file by email to  '"
-                                       : "Send the previously generated request file by email to  '") +
-                address +
-                "'.  Complete the download process by importing the reply files received using the 'Load Reply "
-                "Files' button."));
+            WDAlblInstructions->setText(
+                newRequest ? PanelQText("m33",
+                                        "Send the request file by email to  '%1'.  Complete the download process by "
+                                        "importing the reply files received using the 'Load Reply Files' button.",
+                                        {address})
+                           : PanelQText("m34",
+                                        "Send the previously generated request file by email to  '%1'.  Complete the "
+                                        "download process by importing the reply files received using the 'Load "
+                                        "Reply Files' button.",
+                                        {address}));
             WDAlblInstructions->show();
             if (newRequest) {
                 const std::string path = FRequestFolder + FRequestFileName;
                 std::error_code ec;
                 if (!FRequestFileName.empty() && fs::is_regular_file(path, ec)) {
-                    WDAlblReqFileInfo->setText(QString::fromStdString(Printf(
-                        "Request file '%s' was saved to '%s'.", FRequestFileName.c_str(), FRequestFolder.c_str())));
+                    WDAlblReqFileInfo->setText(
+                        PanelQText("m35", "Request file '%1' was saved to '%2'.", {FRequestFileName, FRequestFolder}));
                     WDAlblReqFileInfo->show();
                 }
             }
         } else if (newRequest) {
-            WDAlblCaption->setText(
-                QString::fromStdString(Printf("%s request sent to server, waiting for response...", kind)));
+            WDAlblCaption->setText(PanelQText("m36", "%1 request sent to server, waiting for response...", {kind}));
             WDAbtnLoadContinue->setText(QStringLiteral("Continue Download"));
             WDAbtnLoadContinue->setEnabled(false);
         } else {
-            WDAlblCaption->setText(
-                QString::fromStdString(Printf("%s request is pending, continue or cancel download...", kind)));
+            WDAlblCaption->setText(PanelQText("m37", "%1 request is pending, continue or cancel download...", {kind}));
             WDAbtnLoadContinue->setText(QStringLiteral("Continue Download"));
             WDAbtnLoadContinue->setEnabled(true);
         }
@@ -378,8 +379,8 @@ void TWeatherDlg2::ShowProgressState(const WeatherSubRequest* sub, const Weather
     WDAprbProgress->SetPosition(percent);
     if (state == 2) {
         WDAlblCaption->setText(downloads_->Configuration().ProtocolType == 5
-                                   ? QStringLiteral("Response file(s) loaded, wating for more...")
-                                   : QStringLiteral("Response received from server, downloading..."));
+                                   ? PanelQText("m38", "Response file(s) loaded, wating for more...")
+                                   : PanelQText("m39", "Response received from server, downloading..."));
     }
 }
 
@@ -495,20 +496,20 @@ void TWeatherDlg2::WDLRbtnSelectClick() {
 
 void TWeatherDlg2::ShowDownloadComplete() {
     if (!DownloadsReady()) return;
-    WDRClblFilesCaption->setText(
-        QStringLiteral("The following weather forecasts have been successfully downloaded. Press 'Load and Return' "
-                       "to load these forecasts and  return."));
+    WDRClblFilesCaption->setText(PanelQText("m40",
+                                            "The following weather forecasts have been successfully downloaded. "
+                                            "Press 'Load and Return' to load these forecasts and  return."));
     const auto& files = downloads_->Downloaded();
     auto line = [](const WeatherFileInfo& f) {
-        return QString::fromStdString(Printf("%s  (Start Date %s, %d %s)", f.Name.c_str(),
-                                             ShortDate(StartOf(f)).c_str(), f.Period, f.Period == 1 ? "day" : "days"));
+        return PanelQText("m43", "%1  (Start Date %2, %3)", {f.Name, ShortDate(StartOf(f)), DaysText(f.Period)});
     };
     if (files.empty()) {
         WeatherSub fresh;
         const bool read = LoadSubscriptionFile(fresh, downloads_->Folder() / "Subscription" / "Subscription.xml");
         WDRClblFilesCaption->setText(
-            read ? QStringLiteral("The subscription data was successfully downloaded.")
-                 : QStringLiteral("The subscription data was successfully downloaded, but import of the data failed!"));
+            read ? PanelQText("m41", "The subscription data was successfully downloaded.")
+                 : PanelQText("m42",
+                              "The subscription data was successfully downloaded, but import of the data failed!"));
         for (QWidget* w : std::initializer_list<QWidget*>{WDRClblFile1, WDRClblFile2, WDRCbtnLoadReturn}) w->hide();
         return;
     }

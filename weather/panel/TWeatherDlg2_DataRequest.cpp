@@ -447,7 +447,8 @@ void TWeatherDlg2::UpdateSizeEstimate() {
         const double scale = areaHost_ != nullptr ? areaHost_->ChartScale() : 0.0;
         if (scale > 0.0 && scale < kMinDownloadScale) {
             SetSizeLabelError(true);
-            WDSlblEstimatedSize->setText(QStringLiteral("Zoom out to a minimum of 1:500 000 to download weather data"));
+            WDSlblEstimatedSize->setText(
+                PanelQText("m26", "Zoom out to a minimum of 1:500 000 to download weather data"));
             WDSlblEstimatedSize->show();
             return;
         }
@@ -482,7 +483,7 @@ void TWeatherDlg2::UpdateSizeEstimate() {
 
 void TWeatherDlg2::WDSbtnStartClick() {
     if (downloads_ == nullptr) {
-        ShowMessage("Weather download components not initialized!");
+        ShowMessage(PanelText("m20", "Weather download components not initialized!"));
         return;
     }
     try {
@@ -493,11 +494,11 @@ void TWeatherDlg2::WDSbtnStartClick() {
         const bool mail = downloads_->Configuration().ProtocolType == 5;
         if (model != kSubscriptionItem && (WDScmbModel->currentIndex() < 0 || WDScmbPeriod->currentIndex() < 0 ||
                                            WDScmbTimeStep->currentIndex() < 0)) {
-            ShowMessage("Invalid values selected for model, period or timestep!");
+            ShowMessage(PanelText("m21", "Invalid values selected for model, period or timestep!"));
             return;
         }
         if (model != kSubscriptionItem && model != kCycloneProduct && IsEmpty(FDownloadRect)) {
-            ShowMessage("No area is selected for download!");
+            ShowMessage(PanelText("m22", "No area is selected for download!"));
             return;
         }
         auto started = [this](HRESULT hr) {
@@ -523,7 +524,7 @@ void TWeatherDlg2::WDSbtnStartClick() {
         }
         const WeatherSub_Product* p = downloads_->Subscription().FindProduct(model);
         if (p == nullptr) {
-            ShowMessage("The selected model was not found!");
+            ShowMessage(PanelText("m23", "The selected model was not found!"));
             return;
         }
         WeatherRequest request;
@@ -549,7 +550,7 @@ void TWeatherDlg2::WDSbtnStartClick() {
                 product.Parameters.push_back(WDSclbParams->item(i)->data(Qt::UserRole).toInt());
         }
         if (product.Parameters.empty()) {
-            ShowMessage("No parameters were selected!");
+            ShowMessage(PanelText("m24", "No parameters were selected!"));
             return;
         }
         request.Products.push_back(product);
@@ -571,7 +572,7 @@ void TWeatherDlg2::WDSbtnStartClick() {
         std::error_code ec;
         fs::create_directories(downloads_->Folder() / "DORO", ec);
         if (!SaveRequestFile(saved, downloads_->Folder() / "DORO" / "PrevRequest.xml")) {
-            ShowMessage("Could not save selections to file!");
+            ShowMessage(PanelText("m25", "Could not save selections to file!"));
             return;
         }
         SetMapAreaSelection(false);
@@ -658,16 +659,16 @@ void TWeatherDlg2::ShowSubscription() {
         QStringList lines;
         const WeatherSub* sub = downloads_ != nullptr ? &downloads_->Subscription() : nullptr;
         if (sub == nullptr || !sub->Loaded) {
-            lines << QStringLiteral("No subscription data has been loaded.");
+            lines << PanelQText("m45", "No subscription data has been loaded.");
         } else {
             const double now = Now();
             for (const std::int32_t id : sub->ProductOrder) {
                 const WeatherSub_Product* p = sub->FindProduct(id);
                 if (p == nullptr) continue;
                 lines << QString::fromStdString(p->Name) << QString::fromStdString(p->Description);
-                lines << QString::fromStdString(
-                    Printf(p->ValidUntil >= now ? "Valid until %s" : "Expired %s", LongDate(p->ValidUntil).c_str()));
-                lines << QString::fromStdString(Printf("Subscription limited to %.0f sq. degrees", p->AreaLimit));
+                lines << (p->ValidUntil >= now ? PanelQText("m46", "Valid until %1", {LongDate(p->ValidUntil)})
+                                               : PanelQText("m47", "Expired %1", {LongDate(p->ValidUntil)}));
+                lines << PanelQText("m48", "Subscription limited to %1 sq. degrees", {Printf("%.0f", p->AreaLimit)});
                 if (p->CoverageGuid == kWorldwideGuid) {
                     lines << QStringLiteral("Area: Worldwide");
                 } else {
@@ -681,10 +682,9 @@ void TWeatherDlg2::ShowSubscription() {
                 const int period = p->Periods.empty() ? 0 : *std::max_element(p->Periods.begin(), p->Periods.end());
                 int step = p->TimeSteps.empty() ? 0 : *std::min_element(p->TimeSteps.begin(), p->TimeSteps.end());
                 step = std::min(step, 24);
-                lines << QString::fromStdString(Printf("Forecast period up to %d %s with %d %s resolution", period,
-                                                       period == 1 ? "day" : "days", step,
-                                                       step == 1 ? "hour" : "hours"));
-                lines << QStringLiteral("Available Parameters:");
+                lines << PanelQText("m49", "Forecast period up to %1 with %2 resolution",
+                                    {DaysText(period), HoursText(step)});
+                lines << PanelQText("m54", "Available Parameters:");
                 for (const auto& [oid, o] : p->Objects)
                     lines << QString::fromStdString(Printf("    - %s  (%s)", o.Name.c_str(), o.Description.c_str()));
                 lines << QString();
@@ -736,13 +736,13 @@ void TWeatherDlg2::UseScreenArea(const WeatherUnitRect& screen) {
                             !WDSpnlArea->isHidden() && areaHost_ != nullptr && !areaHost_->AreaSelecting();
         if (active) {
             WeatherUnitRect cut;
-            const char* failure = nullptr;
+            QString failure;
             if (!Intersect(FSelectingOnMap ? FDownloadRect : FScreenRect, FModelCoverRect, cut)) {
-                failure = "The Model has no data here!!";
+                failure = PanelQText("m27", "The Model has no data here!!");
             } else if (cut.north <= cut.south) {
-                failure = "Could not use Screen Area!";
+                failure = PanelQText("m28", "Could not use Screen Area!");
             }
-            if (failure == nullptr) {
+            if (failure.isEmpty()) {
                 FDownloadRect = cut;
                 double w = Deg(cut.east) - Deg(cut.west);
                 if (w < 0.0) w += 360.0;
@@ -827,7 +827,7 @@ void TWeatherDlg2::UseScreenArea(const WeatherUnitRect& screen) {
                     }
                 }
             } else {
-                WDSlblAreaDegrees->setText(QString::fromLatin1(failure));
+                WDSlblAreaDegrees->setText(failure);
                 QPalette p = WDSlblAreaDegrees->palette();
                 p.setColor(QPalette::WindowText, OverlayColour(11));
                 WDSlblAreaDegrees->setPalette(p);

@@ -2,7 +2,9 @@
 // Texts and small helpers shared by the weather panel's Data pages.
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "weatherdl/xml/WeatherRecords.h"
 
@@ -26,6 +28,14 @@ std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 double StartOf(const WeatherFileInfo& f);
 // "<start>  to  <end>   (Resolution: <n> hour(s))" of a forecast.
 std::string PeriodLine(const WeatherFileInfo& f);
+// What the panel says itself, in the language in use: entry `key` of the language file's
+// weather section, `english` where the file lacks it; "|" is a line break and "%1" to
+// "%9" take `values` (file names, the service's own reasons) as they stand.
+std::string PanelText(const char* key, std::string_view english, std::initializer_list<std::string_view> values = {});
+QString PanelQText(const char* key, std::string_view english, std::initializer_list<std::string_view> values = {});
+// "1 day", "3 days"; "1 hour", "6 hours", in the language in use.
+std::string DaysText(int days);
+std::string HoursText(int hours);
 // Yes or No in a message box of the application (plain text).
 bool ConfirmDefault(QWidget* parent, const std::string& text, const std::string& caption);
 

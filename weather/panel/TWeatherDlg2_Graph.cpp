@@ -23,6 +23,7 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "weather/panel/TWeatherDlg2.h"
+#include "weather/panel/TWeatherDlg2_DataText.h"
 
 namespace {
 
@@ -412,7 +413,8 @@ void TWeatherDlg2::SaveGraphImage() {
     KVWGraph->SetExactDrawing(false);
     if (shot.isNull() || !shot.save(file, "JPG")) {
         platform::Trace("<TWeatherDlg2::SaveGraphImage> Cannot write " + file.toStdString());
-        ShowMessage("The weather graph image could not be saved:\n" + file.toStdString());
+        ShowMessage(
+            weatherdata::PanelText("m62", "The weather graph image could not be saved:|%1", {file.toStdString()}));
         return;
     }
     lastGraphImage_ = file;

@@ -18,6 +18,7 @@
 
 #include "platform/widgets/WeatherGraph.h"
 #include "weather/panel/TWeatherDlg2.h"
+#include "weather/panel/TWeatherDlg2_DataText.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void TWeatherDlg2::FillParamGrid() {
         sgParams->setColumnWidth(1, 0);
         sgParams->setColumnWidth(2, 88);
         SetCellCheckBox(sgParams, 0, 0, false, false);
-        CellItem(sgParams, 0, 0)->setText(QStringLiteral("No Data!"));
+        CellItem(sgParams, 0, 0)->setText(weatherdata::PanelQText("m61", "No Data!"));
         CellItem(sgParams, 1, 0)->setText(QString());
         CellItem(sgParams, 2, 0)->setText(QString());
         return;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "weather/panel/TWeatherDlg2.h"
+#include "weather/panel/TWeatherDlg2_DataText.h"
 
 namespace {
 
@@ -130,9 +131,9 @@ void TWeatherDlg2::UpdateRouteTimes(bool recalculateRoute) {
             r.date->setDate(DateOf(departure));
             r.time->setTime(TimeOf(departure));
             *r.lastTime = 1.0 + (departure - std::floor(departure));
-            if (r.route == 1) lblRoute2Time->setText(QStringLiteral("Rt.2"));
+            if (r.route == 1) lblRoute2Time->setText(weatherdata::PanelQText("16", "Rt.2"));
         } else if (r.route == 1 && !FRoute2Points.empty()) {
-            lblRoute2Time->setText(QStringLiteral("Depart Rt.2"));
+            lblRoute2Time->setText(weatherdata::PanelQText("m63", "Depart Rt.2"));
         }
         for (QWidget* w : std::initializer_list<QWidget*>{r.label, r.date, r.time}) w->setVisible(present);
     }

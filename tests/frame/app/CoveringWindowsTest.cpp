@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -443,7 +446,8 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
         std::function<void()> open;
         std::function<QWidget*()> shown;
         std::function<void()> close;
-        bool keys = false;  // the window shows its on-screen keys
+        bool keys = false;                      // the window shows its on-screen keys
+        std::function<void()> whole = nullptr;  // what the window itself must show whole
     } cases[] = {
         {"weather Data page",
          [&] {
@@ -486,7 +490,25 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
          }},
         {"NAVTEX", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn")))); },
          [] { return static_cast<QWidget*>(NavtexDlg); },
-         [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn")))); }},
+         [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn")))); }, false,
+         [] {
+             // Every column of the list in view, the messages with room for their first words.
+             auto* grid = NavtexDlg->findChild<QTableWidget*>(QStringLiteral("Grid"));
+             ASSERT_NE(grid, nullptr);
+             QHeaderView* header = grid->horizontalHeader();
+             for (int c = TNavtexDlg::kColId; c <= TNavtexDlg::kColMessage; ++c) {
+                 const int right = header->sectionViewportPosition(c) + header->sectionSize(c);
+                 EXPECT_LE(right, header->viewport()->width() + 1)
+                     << grid->horizontalHeaderItem(c)->text().toStdString() << " is out of view";
+             }
+             EXPECT_GE(header->sectionSize(TNavtexDlg::kColMessage), 150);
+         }},
+        {"tracks window",
+         [&] {
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
+             ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+         },
+         [] { return static_cast<QWidget*>(TrackDlg); }, [] { ASSERT_TRUE(ClickSeen(TrackDlg->btnHide)); }},
         {"simulated-target window",
          [&] {
              ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
@@ -561,6 +583,9 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
         if (c.keys) {
             ASSERT_NO_FATAL_FAILURE(keysInSight(window));
         }
+        if (c.whole) {
+            ASSERT_NO_FATAL_FAILURE(c.whole());
+        }
         // The list closed and shown again over the window.
         AlarmList->hide();
         ASSERT_TRUE(WaitFor([] { return !AlarmList->isVisible(); }));
@@ -569,6 +594,9 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
         checkAll("the list shown again");
         if (c.keys) {
             ASSERT_NO_FATAL_FAILURE(keysInSight(window));
+        }
+        if (c.whole) {
+            ASSERT_NO_FATAL_FAILURE(c.whole());
         }
         ASSERT_NO_FATAL_FAILURE(openAlertsWindow());
         checkAll("the alerts window opened from the list");
@@ -637,6 +665,150 @@ TEST_P(CoveringTableTest, TheToolBarKeepsEveryControlWhenAButtonAppears) {
         allSeen(name);
         collect();
     }
+}
+
+// With the route table and the weather panel open, the tracks window and the legend open
+// in the chart where they cover neither, and the controls of all three stay in sight.
+TEST_P(CoveringTableTest, WindowsOverTheChartLeaveTheRouteTableAndTheWeatherPanelInSight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        std::function<QWidget*()> shown;
+        std::function<void()> close;
+    } cases[] = {
+        {"tracks window", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn")))); },
+         [] { return static_cast<QWidget*>(TrackDlg); }, [] { ASSERT_TRUE(ClickSeen(TrackDlg->btnHide)); }},
+        {"legend",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+             ASSERT_TRUE(ClickSeen(f.btnLegend));
+         },
+         [] { return static_cast<QWidget*>(Legend); },
+         [&] {
+             Legend->hide();
+             ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        QWidget* opened = c.shown();
+        ASSERT_TRUE(WaitFor([&] { return opened->isVisible(); }));
+        const QRect frame = opened->frameGeometry();
+        for (QWidget* other : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2)}) {
+            const QRect o = other->frameGeometry();
+            EXPECT_FALSE(frame.intersects(o)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                              << frame.height() << " over " << other->objectName().toStdString() << " "
+                                              << o.x() << "," << o.y() << " " << o.width() << "x" << o.height();
+        }
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the window leaves the chart";
+        // Every control the three windows show.
+        for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2), opened}) {
+            SCOPED_TRACE(window->objectName().toStdString());
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                // Qt's own parts (a spin box's editor) are seen as their control.
+                if (!control->isVisible() || control->window() != window ||
+                    control->objectName().startsWith(QStringLiteral("qt_")))
+                    continue;
+                if (qobject_cast<QAbstractButton*>(control) != nullptr ||
+                    qobject_cast<QLineEdit*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
+                    EXPECT_TRUE(InSight(control));
+            }
+        }
+        EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
+        ASSERT_NO_FATAL_FAILURE(c.close());
+        ASSERT_TRUE(WaitFor([&] { return !opened->isVisible(); }));
+    }
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+}
+
+// With the alarm list open, the route table gives way above it; the NAVTEX window opened
+// then stands on the table, never over its rows.
+TEST_P(CoveringTableTest, TheNavtexWindowOverTheAlarmListStandsOnTheRouteTable) {
+    ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) { s.show_navtex = 1; }));
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+
+    const QRect navtex = NavtexDlg->frameGeometry();
+    for (QWidget* other : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(AlarmList)}) {
+        const QRect o = other->frameGeometry();
+        EXPECT_FALSE(navtex.intersects(o)) << "NAVTEX " << navtex.x() << "," << navtex.y() << " " << navtex.width()
+                                           << "x" << navtex.height() << " over " << other->objectName().toStdString()
+                                           << " " << o.x() << "," << o.y() << " " << o.width() << "x" << o.height();
+    }
+    EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
+    EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+    AlarmList->hide();
+}
+
+// The symbol picker (Symbols on the tool bar) opens under the tool bar, beside the bars
+// at the left edge: the tool bar's buttons stay in sight.
+TEST_P(CoveringTableTest, TheSymbolPickerLeavesTheToolBarInSight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbSelBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return f.SymbSelection->isVisible(); }));
+    EXPECT_GE(f.SymbSelection->mapToGlobal(QPoint(0, 0)).y(),
+              f.ToolBar1->mapToGlobal(QPoint(0, f.ToolBar1->height())).y());
+    for (const char* name : {"AutoBtn", "ZoomInBtn", "ZoomOutBtn", "QueryBtn"})
+        EXPECT_TRUE(InSight(f.ToolButton(QString::fromLatin1(name))));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbSelBtn"))));
+}
+
+// The route table's defaults each show their unit after the value, whole and in sight.
+TEST_P(CoveringTableTest, TheRouteTableDefaultsShowTheirUnits) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    const struct {
+        const char* editor;
+        const char* unit;
+    } cases[] = {{"edSpd", "kn"}, {"edIdx", "NM"}, {"edTurn", "NM"}, {"edEta", "h"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor);
+        auto* editor = WpDlg->findChild<QWidget*>(QString::fromLatin1(c.editor));
+        auto* unit = WpDlg->findChild<QLabel*>(QString::fromLatin1(c.editor) + QStringLiteral("Unit"));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(unit, nullptr) << "no unit";
+        EXPECT_EQ(unit->text(), QString::fromLatin1(c.unit));
+        EXPECT_TRUE(InSight(unit));
+        EXPECT_GT(unit->mapToGlobal(QPoint(0, 0)).x(), editor->mapToGlobal(QPoint(editor->width(), 0)).x())
+            << "the unit stands after the value";
+        EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->text()), unit->contentsRect().width()) << "cut";
+    }
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
 }
 
 // Hide ticked: the chart takes the screen's top and nothing of the tool bar lies over it
@@ -731,3 +903,51 @@ TEST_F(CoveringWindowsTest, AWindowMovedOverTheSidePanelIsBackInTheChartAreaWith
 }
 
 }  // namespace
+
+// Where a window that opens in the chart's middle goes when it would cover another one:
+// never over a kept place (the side panel, an alarm window), over no other window where
+// the room allows, else over as little of them as it can.
+TEST(FreePlace, NearestCornerInsideTheRoomThatCoversTheLeast) {
+    const QRect room(0, 0, 1000, 800);
+    const QSize size(400, 300);
+    const struct Case {
+        const char* name;
+        QRect room;
+        std::vector<QRect> kept;
+        std::vector<QRect> others;
+        QPoint wanted;
+        std::optional<QPoint> place;
+    } cases[] = {
+        {"nothing there: where wanted", room, {}, {}, {300, 250}, QPoint(300, 250)},
+        {"a window below: just above it", room, {}, {QRect(0, 500, 1000, 300)}, {300, 250}, QPoint(300, 200)},
+        {"a window at the left: just right of it", room, {}, {QRect(0, 0, 500, 800)}, {300, 250}, QPoint(500, 250)},
+        {"wanted beyond the room: pulled inside", room, {}, {}, {800, 700}, QPoint(600, 500)},
+        {"two windows: the gap between them",
+         room,
+         {},
+         {QRect(0, 0, 1000, 200), QRect(0, 600, 1000, 200)},
+         {300, 400},
+         QPoint(300, 300)},
+        {"no gap: over the least of the others",
+         room,
+         {},
+         {QRect(0, 0, 1000, 100), QRect(0, 350, 1000, 450)},
+         {300, 250},
+         QPoint(300, 100)},
+        {"kept places: never over them",
+         room,
+         {QRect(0, 0, 1000, 300), QRect(0, 400, 1000, 400)},
+         {},
+         {300, 250},
+         std::nullopt},
+        {"the room smaller than the window", QRect(0, 0, 300, 200), {}, {}, {0, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QPoint> place = FreePlace(size, c.room, c.kept, c.others, c.wanted);
+        ASSERT_EQ(place.has_value(), c.place.has_value());
+        if (place) {
+            EXPECT_EQ(*place, *c.place) << place->x() << "," << place->y();
+        }
+    }
+}

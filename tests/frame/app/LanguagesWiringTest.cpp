@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -550,7 +551,9 @@ TEST_F(LanguagesStartedTest, GreyedLayerItemsSayWhyInTheChosenLanguage) {
 
 // In Norwegian no shown text of the main window, the route bar, the alarm list or the
 // open windows is still the English text of a language-file entry whose Norwegian text
-// differs: every such text is read from the file.
+// differs: every such text is read from the file. A text the program words with a name
+// or number in it (an alarm, the tracks' totals, a weather message) is matched as a
+// pattern, and a message of several lines line by line.
 TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     InstallLanguageFiles();
     const platform::IniFile english(folder.Path() / "english.lng");
@@ -564,16 +567,20 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             if (!en.empty() && no != en) translated[QString::fromStdString(en).trimmed()] = section + " " + key;
         }
     ASSERT_FALSE(translated.empty());
-    // The alarm texts the program words with a name or number in them, as patterns.
+    // The texts the program words with a name or number in them, as patterns.
     std::vector<std::pair<QRegularExpression, std::string>> worded;
-    for (const std::string& key : english.Keys("AlarmText")) {
-        const std::string en = english.ReadString("AlarmText", key, "");
-        if (en == norsk.ReadString("AlarmText", key, en)) continue;
-        QString pattern = QRegularExpression::escape(QString::fromStdString(en));
-        pattern.replace(QRegularExpression(QStringLiteral("%[1-9]")), QStringLiteral(".*"));
-        worded.emplace_back(QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")),
-                            "AlarmText " + key);
-    }
+    const QRegularExpression place(QStringLiteral("%[1-9]"));
+    for (const std::string& section : english.Sections())
+        for (const std::string& key : english.Keys(section)) {
+            const QString en = QString::fromStdString(english.ReadString(section, key, "")).trimmed();
+            if (!en.contains(place) || en == QString::fromStdString(norsk.ReadString(section, key, ""))) continue;
+            // The words between the places as they stand, each place any text.
+            QStringList pieces = en.split(place);
+            for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
+            worded.emplace_back(
+                QRegularExpression(QStringLiteral("^") + pieces.join(QStringLiteral(".*")) + QStringLiteral("$")),
+                section + " " + key);
+        }
     ASSERT_FALSE(worded.empty());
 
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
@@ -588,6 +595,10 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     form->ToolButton(QStringLiteral("NavtexBtn"))->setChecked(true);
     form->NavtexBtnClick();
     ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+    // The weather panel, which says that it has no forecast to show.
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
     // A caution area alarm raised after the switch: its banner and its row in the list.
     ASSERT_NE(TheAlarmManager, nullptr);
     TheAlarmManager->RaiseAlarm(1524, 524, "");
@@ -609,11 +620,21 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
 
     std::vector<std::string> left;
-    const auto check = [&](const QWidget* w, QString text) {
-        text = text.remove(QLatin1Char('&')).trimmed();
+    const auto checkOne = [&](const QWidget* w, const QString& text) {
         const auto it = translated.find(text);
         if (it != translated.end())
             left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
+        for (const auto& [pattern, entry] : worded)
+            if (pattern.match(text).hasMatch())
+                left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
+    };
+    const auto check = [&](const QWidget* w, QString text) {
+        text = text.remove(QLatin1Char('&')).trimmed();
+        if (text.isEmpty()) return;
+        checkOne(w, text);
+        if (!text.contains(QLatin1Char('\n'))) return;
+        checkOne(w, QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) checkOne(w, line.trimmed());
     };
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
@@ -623,6 +644,7 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
             if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
             if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
+            if (auto* d = qobject_cast<QAbstractSpinBox*>(w)) check(w, d->text());
             if (auto* l = qobject_cast<QListWidget*>(w))
                 for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
             if (auto* t = qobject_cast<QTableWidget*>(w))
@@ -630,15 +652,17 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
                     if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
         }
     }
+    // The AIS page's lists, whichever page the side panel shows.
+    const auto aisLists = form->ToolDlg->widget(TForm1::kPageAis)->findChildren<QComboBox*>();
+    ASSERT_TRUE(aisLists.contains(form->findChild<QComboBox*>(QStringLiteral("cmbAisLost"))));
+    for (QComboBox* list : aisLists)
+        for (int i = 0; i < list->count(); ++i) check(list, list->itemText(i));
     bool criticalPointListed = false;
     for (int r = 0; r < AlarmList->Grid->rowCount(); ++r)
         for (int c = 0; c < AlarmList->Grid->columnCount(); ++c) {
             QTableWidgetItem* item = AlarmList->Grid->item(r, c);
             if (item == nullptr) continue;
             check(AlarmList->Grid, item->text());
-            for (const auto& [pattern, entry] : worded)
-                if (pattern.match(item->text()).hasMatch())
-                    left.push_back("alarm list: \"" + item->text().toStdString() + "\" (" + entry + ")");
             criticalPointListed = criticalPointListed || item->text() == QStringLiteral("Kritisk punkt CP 1");
         }
     EXPECT_TRUE(criticalPointListed) << "the critical point's alarm is listed in Norwegian";
