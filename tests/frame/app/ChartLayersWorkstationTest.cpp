@@ -348,4 +348,45 @@ TEST_F(ChartLayersWorkstationTest, AtOneToAMillionTheBayUnderTheShipIsWater) {
     EXPECT_EQ(rings, 0) << "danger symbols around the ship";
 }
 
+// The harbour cell's wrecks, obstructions and rocks that carry no minimum scale of their
+// own are drawn to the end of the next less detailed charts' range (1:350 000 for this
+// approach cell): at 1:300 000 the dangers stand out, at 1:500 000 the navigator sees the
+// bay, not a carpet of danger signs.
+TEST_F(ChartLayersWorkstationTest, BeyondTheCoastalRangeTheHarbourCellsDangersLeaveTheBay) {
+    TForm1& f = StartFresh();
+    for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
+    struct Case {
+        std::uint32_t scale;
+        bool dangersShown;
+    };
+    const Case cases[] = {{300000, true}, {500000, false}};
+    ASSERT_TRUE(ShowChartAt(kMidBayLat, kMidBayLon, cases[0].scale));
+    Applied();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("1:" + std::to_string(c.scale));
+        ASSERT_TRUE(ShowChartAt(kMidBayLat, kMidBayLon, c.scale));
+        const QImage picture = f.Frame().ChartBitmap().copy();
+        // The bay around the centre: the centre itself, where the ship and the cursor may be
+        // drawn, and the frame's scales and labels further out stay out of the count.
+        const QRect centre(picture.width() / 2 - 40, picture.height() / 2 - 40, 80, 80);
+        const QRect bay(picture.width() / 2 - 150, picture.height() / 2 - 150, 300, 300);
+        const QRgb magenta = Token(chartengine::ISDNG) & 0xFFFFFF;
+        int isolated = 0, water = 0;
+        for (int y = bay.top(); y <= bay.bottom(); ++y)
+            for (int x = bay.left(); x <= bay.right(); ++x) {
+                if (centre.contains(x, y) || !picture.valid(x, y)) continue;
+                const QRgb px = picture.pixel(x, y) & 0xFFFFFF;
+                isolated += px == magenta ? 1 : 0;
+                for (chartengine::ColourToken t : {chartengine::DEPIT, chartengine::DEPVS, chartengine::DEPMS,
+                                                   chartengine::DEPMD, chartengine::DEPDW})
+                    water += px == (Token(t) & 0xFFFFFF) ? 1 : 0;
+            }
+        ASSERT_GT(water, 5000) << "the bay in view";
+        if (c.dangersShown)
+            EXPECT_GT(isolated, 50) << "the isolated dangers of the shallows";
+        else
+            EXPECT_EQ(isolated, 0) << "isolated danger signs over the bay";
+    }
+}
+
 }  // namespace
