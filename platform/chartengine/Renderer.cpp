@@ -543,8 +543,26 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
         if (clipRect_.contains(at)) p_.drawPoint(at);
         return;
     }
+    // A band strokes a solid line only near its rows (bevel joins reach half the
+    // width); a dashed one whole, as its dashes count from its start.
+    const double reach = pen.widthF() / 2 + 2.0;
+    const double top = rows_.top() - reach, bottom = rows_.top() + rows_.height() + reach;
+    const bool nearRows = banded_ && pen.style() == Qt::SolidLine && pen.joinStyle() == Qt::BevelJoin;
+    auto near = [&](std::vector<QPointF>& line) {
+        if (nearRows) KeepNearRows(line, top, bottom);
+    };
     for (std::size_t k = 0; k < parts; ++k) {
         if (Geometry(d, i, k).second == 0) continue;
+        // The shared part of a line comes thinned (Snap): a band copies only what it strokes.
+        QRectF made;
+        const std::vector<QPointF>* shared =
+            layer_ == Layer::Line && snapped_ ? snapped_->Find(item_, k, made) : nullptr;
+        if (shared && shared->size() >= 2 && nearRows && clipRect_.contains(made)) {
+            buffer_.resize(shared->size());
+            buffer_.resize(KeepNearRows(shared->data(), shared->size(), top, bottom, buffer_.data()));
+            p_.drawPolyline(buffer_.data(), static_cast<int>(buffer_.size()));
+            continue;
+        }
         const QRectF wb = SnapPart(d, i, k, shift);
         if (buffer_.size() < 2) {
             // The whole part lies on one pixel: still a dot (as above).
@@ -554,14 +572,7 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
         if (rings && buffer_.size() >= 3 && buffer_.front() != buffer_.back()) buffer_.push_back(buffer_.front());
         // Lines need not meet anything exactly: straighten the pixel staircases, which
         // the stroker otherwise draws as a separate segment per pixel.
-        ThinPolyline(buffer_, kThinTolerance);
-        // A band strokes a solid line only near its rows (bevel joins reach half the
-        // width); a dashed one whole, as its dashes count from its start.
-        const double reach = pen.widthF() / 2 + 2.0;
-        const bool nearRows = banded_ && pen.style() == Qt::SolidLine && pen.joinStyle() == Qt::BevelJoin;
-        auto near = [&](std::vector<QPointF>& line) {
-            if (nearRows) KeepNearRows(line, rows_.top() - reach, rows_.top() + rows_.height() + reach);
-        };
+        if (!shared) ThinPolyline(buffer_, kThinTolerance);
         if (clipRect_.contains(wb)) {
             near(buffer_);
             p_.drawPolyline(buffer_.data(), static_cast<int>(buffer_.size()));
@@ -1410,6 +1421,8 @@ void Pass::Snap(Layer layer, const std::vector<Decided>& items, std::size_t from
             if (out.used == out.parts.size()) out.parts.emplace_back();
             std::vector<QPointF>& part = out.parts[out.used++];
             QRectF bounds = SnapToPixels(view_, pts, n, item.shift, part);
+            // Thinned once for all bands (StrokeObject).
+            if (layer == Layer::Line && part.size() >= 2) ThinPolyline(part, kThinTolerance);
             if (layer == Layer::AreaFill && FillAlone(d.prepared->dataset->objects[item.object]) &&
                 !clipRect_.contains(bounds)) {
                 // Cut here once rather than in every band (as MapPart would).
