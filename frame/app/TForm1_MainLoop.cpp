@@ -82,9 +82,9 @@ platform::SoundOutputFactory TForm1::AlarmSoundFactory;
 
 namespace {
 
-// The scale panel, level buttons, legend and notice of the picture taken over in the
-// last display tick: brought up to date one tick later, so that their chart queries do
-// not lengthen the tick that shows the new picture.
+// The level buttons, legend and notice of the picture taken over in the last display
+// tick: brought up to date one tick later, so that their chart queries do not lengthen
+// the tick that shows the new picture.
 bool ScaleAnswersPending = false;
 
 std::string Fixed(const char* format, double value) {
@@ -831,6 +831,9 @@ void TForm1::TakeOverChartPicture() {
     // The 3D views get the depths of the new picture when its scene changed.
     Link3DNewPicture(!chart_->IsSceneUnchanged(ChartViewId::Main));
     if (PaletteRefreshPending) ApplyPaletteNow();
+    // The scale readout goes with the picture; the rest of the scale answers follow.
+    // While the pointer rests on the scale panel it keeps showing the level's scale.
+    UpdateScalePanel(FScalePanelHover);
     ScaleAnswersPending = true;
 }
 
@@ -1391,8 +1394,6 @@ void TForm1::ShowWindReadout() {
 }
 
 void TForm1::TakeOverScaleAnswers() {
-    // While the pointer rests on the scale panel it keeps showing the level's scale.
-    UpdateScalePanel(FScalePanelHover);
     // The legend window's list follows the datasets of the new picture; a failed request
     // empties it rather than keep datasets no longer in view.
     if (Legend != nullptr) {
