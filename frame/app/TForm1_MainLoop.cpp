@@ -82,6 +82,11 @@ platform::SoundOutputFactory TForm1::AlarmSoundFactory;
 
 namespace {
 
+// The level buttons, legend and notice of the picture taken over in the last display
+// tick: brought up to date one tick later, so that their chart queries do not lengthen
+// the tick that shows the new picture.
+bool ScaleAnswersPending = false;
+
 std::string Fixed(const char* format, double value) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
@@ -674,6 +679,7 @@ void TForm1::iTimers1Timer1() {
         ForceRecentre = false;
         FollowRecentrePending = false;
     }
+    const bool scaleAnswersDue = ScaleAnswersPending;
     chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
     ShowMainWindowWhenReady();
     RadarTick(radarPicture, overlayRedrawn);
@@ -682,6 +688,13 @@ void TForm1::iTimers1Timer1() {
     if (MiniMapPictureReady && StartupComplete) {
         ShowMiniMapPicture();
         MiniMapPictureReady = false;
+    }
+    double scaleMs = 0.0;
+    if (scaleAnswersDue) {
+        const auto scaleStart = std::chrono::steady_clock::now();
+        ScaleAnswersPending = false;
+        TakeOverScaleAnswers();
+        scaleMs = since(scaleStart);
     }
     if (ServerPictureReported && StartupComplete) {
         ServeRemoteChartView();
@@ -705,7 +718,7 @@ void TForm1::iTimers1Timer1() {
         autoBtn->setChecked(true);
         AutoExecute();
     }
-    const double miniMs = since(stepStart);
+    const double miniMs = since(stepStart) - scaleMs;
 
     stepStart = std::chrono::steady_clock::now();
     ShowGnssStatus();
@@ -744,10 +757,11 @@ void TForm1::iTimers1Timer1() {
         // the trace.
         if (++DisplayTicksOver10Ms <= 20) {
             char text[192];
-            std::snprintf(text, sizeof text,
-                          "<TForm1::iTimers1Timer1> Slow tick %.1f ms: chart picture %.1f, mini map %.1f, inputs %.1f, "
-                          "own ship %.1f",
-                          ms, pictureMs, miniMs, inputMs, ownShipMs);
+            std::snprintf(
+                text, sizeof text,
+                "<TForm1::iTimers1Timer1> Slow tick %.1f ms: chart picture %.1f, scale answers %.1f, mini map "
+                "%.1f, inputs %.1f, own ship %.1f",
+                ms, pictureMs, scaleMs, miniMs, inputMs, ownShipMs);
             platform::Trace(text);
         }
     }
@@ -817,7 +831,10 @@ void TForm1::TakeOverChartPicture() {
     // The 3D views get the depths of the new picture when its scene changed.
     Link3DNewPicture(!chart_->IsSceneUnchanged(ChartViewId::Main));
     if (PaletteRefreshPending) ApplyPaletteNow();
-    TakeOverScaleAnswers();
+    // The scale readout goes with the picture; the rest of the scale answers follow.
+    // While the pointer rests on the scale panel it keeps showing the level's scale.
+    UpdateScalePanel(FScalePanelHover);
+    ScaleAnswersPending = true;
 }
 
 void TForm1::PutPlaceNameLimit() {
@@ -1377,8 +1394,6 @@ void TForm1::ShowWindReadout() {
 }
 
 void TForm1::TakeOverScaleAnswers() {
-    // While the pointer rests on the scale panel it keeps showing the level's scale.
-    UpdateScalePanel(FScalePanelHover);
     // The legend window's list follows the datasets of the new picture; a failed request
     // empties it rather than keep datasets no longer in view.
     if (Legend != nullptr) {

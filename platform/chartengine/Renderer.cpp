@@ -56,20 +56,28 @@ constexpr std::size_t kStopCheckInterval = 64;
 // or all below `bottom` (window y), keeping each run's first and last. The edges that
 // reach the rows between are kept as they were, so a fill, or a solid line whose
 // width and joins stay within the margin the caller left, puts the same pixels there.
-void KeepNearRows(std::vector<QPointF>& points, double top, double bottom) {
-    const std::size_t n = points.size();
-    if (n < 3) return;
+// Writes the points kept into `out`, which may be `points` itself; returns their count.
+std::size_t KeepNearRows(const QPointF* points, std::size_t n, double top, double bottom, QPointF* out) {
+    if (n < 3) {
+        std::copy(points, points + n, out);
+        return n;
+    }
     auto side = [top, bottom](const QPointF& p) { return p.y() < top ? -1 : p.y() > bottom ? 1 : 0; };
+    out[0] = points[0];
     std::size_t kept = 1;
     int previous = side(points[0]), current = side(points[1]);
     for (std::size_t k = 1; k + 1 < n; ++k) {
         const int next = side(points[k + 1]);
-        if (current == 0 || current != previous || current != next) points[kept++] = points[k];
+        if (current == 0 || current != previous || current != next) out[kept++] = points[k];
         previous = current;
         current = next;
     }
-    points[kept++] = points[n - 1];
-    points.resize(kept);
+    out[kept++] = points[n - 1];
+    return kept;
+}
+
+void KeepNearRows(std::vector<QPointF>& points, double top, double bottom) {
+    points.resize(KeepNearRows(points.data(), points.size(), top, bottom, points.data()));
 }
 
 // What a pass decided to paint in one layer, in drawing order: the bands paint these
@@ -97,16 +105,15 @@ struct SnappedLayer {
     std::size_t chunkSize = 1;
     std::vector<Chunk> chunks;
 
-    // Part `part` of decided object `item` into `out`; false when it was not made.
-    bool Find(std::size_t item, std::size_t part, std::vector<QPointF>& out, QRectF& bounds) const {
+    // Part `part` of decided object `item` and its bounds; none when it was not made.
+    const std::vector<QPointF>* Find(std::size_t item, std::size_t part, QRectF& bounds) const {
         const Chunk& c = chunks[item / chunkSize];
         const std::size_t local = item % chunkSize;
-        if (local + 1 >= c.firstPart.size()) return false;
+        if (local + 1 >= c.firstPart.size()) return nullptr;
         const std::size_t k = c.firstPart[local] + part;
-        if (k >= c.firstPart[local + 1]) return false;
-        out.assign(c.parts[k].begin(), c.parts[k].end());
+        if (k >= c.firstPart[local + 1]) return nullptr;
         bounds = c.bounds[k];
-        return true;
+        return &c.parts[k];
     }
 };
 
@@ -181,6 +188,9 @@ struct PassDataset {
     QRegion region;            // window pixels this dataset claimed
     bool wholeView = false;    // region is the whole drawing rectangle: no clip needed
     bool overlapped = false;   // an earlier dataset claimed part of this one's coverage
+    // Mercator metres around the region (view space, before an object's wrap shift):
+    // the fills of an overlapped dataset are cut to it. Empty: not cut.
+    QRectF fillCut;
 };
 
 struct Label {
@@ -239,7 +249,8 @@ public:
     bool Paint(int layer, const std::vector<Decided>& items, const SnappedLayer* snapped = nullptr);
     // Makes the parts of decided objects [from, to) in window pixels. Reads only
     // what the pass decided: safe on any thread once the layer is decided.
-    void Snap(const std::vector<Decided>& items, std::size_t from, std::size_t to, SnappedLayer::Chunk& out) const;
+    void Snap(Layer layer, const std::vector<Decided>& items, std::size_t from, std::size_t to,
+              SnappedLayer::Chunk& out) const;
     const QRect& Rect() const { return rect_; }
 
 private:
@@ -325,6 +336,25 @@ private:
     // Part `part` of object `i` as drawn at this scale (Mercator metres).
     static std::pair<const QPointF*, std::size_t> Geometry(const PassDataset& d, std::uint32_t i, std::size_t part) {
         return d.coarse ? d.coarse->Part(i, part) : d.prepared->Part(i, part);
+    }
+    // Part `part` of object `i` for painting in `layer`: a fill of an overlapped dataset
+    // cut to the rectangle around the pixels it claimed (into `scratch`), so that the
+    // larger part, which the datasets claiming those pixels paint over, is neither
+    // projected nor rasterised.
+    std::pair<const QPointF*, std::size_t> PaintGeometry(const PassDataset& d, std::uint32_t i, std::size_t part,
+                                                         double shift, Layer layer,
+                                                         std::vector<QPointF>& scratch) const {
+        const auto whole = Geometry(d, i, part);
+        if (layer != Layer::AreaFill || d.fillCut.isEmpty() || !FillAlone(d.prepared->dataset->objects[i]))
+            return whole;
+        const QRectF cut = d.fillCut.translated(-shift, 0.0);
+        if (cut.contains(d.prepared->mercatorBounds[i])) return whole;
+        scratch = ClipRingToRect(whole.first, whole.second, cut);
+        return {scratch.data(), scratch.size()};
+    }
+    // Whether an area's fill is painted without an outline (an outline would follow the cut).
+    static bool FillAlone(const ChartObject& o) {
+        return o.classCode == DEPARE || o.classCode == LNDARE || o.classCode == BUAARE;
     }
     // Whether all of object `i` spans less than a pixel across and down the window, by
     // its stored bounds: its vertices round to at most two by two pixels.
@@ -431,6 +461,8 @@ private:
     std::vector<QPointF> buffer_;
     const SnappedLayer* snapped_ = nullptr;  // the parts of the layer being painted, when shared
     std::size_t item_ = 0;                   // the decided object being painted
+    Layer layer_ = Layer::None;              // the layer being painted
+    std::vector<QPointF> cut_;               // a fill's part cut to its dataset's region
     std::vector<std::vector<QPointF>> runs_;
     std::vector<Label> labels_;
     std::vector<std::uint8_t> soundingGrid_;
@@ -439,17 +471,29 @@ private:
 
 QRectF Pass::SnapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift) {
     QRectF bounds;
-    if (snapped_ && snapped_->Find(item_, part, buffer_, bounds)) return bounds;
-    const auto [pts, n] = Geometry(d, i, part);
+    if (const std::vector<QPointF>* made = snapped_ ? snapped_->Find(item_, part, bounds) : nullptr) {
+        buffer_.assign(made->begin(), made->end());
+        return bounds;
+    }
+    const auto [pts, n] = PaintGeometry(d, i, part, shift, layer_, cut_);
     return SnapToPixels(view_, pts, n, shift, buffer_);
 }
 
 const std::vector<QPointF>& Pass::MapPart(const PassDataset& d, std::uint32_t i, std::size_t part, double shift,
                                           bool ring) {
+    const double top = rows_.top() - 1.0, bottom = rows_.top() + rows_.height() + 1.0;
+    QRectF made;
+    if (const std::vector<QPointF>* shared = snapped_ ? snapped_->Find(item_, part, made) : nullptr;
+        shared && banded_ && (!ring || clipRect_.contains(made))) {
+        // Only the vertices near the band's rows are copied out of the shared part.
+        buffer_.resize(shared->size());
+        buffer_.resize(KeepNearRows(shared->data(), shared->size(), top, bottom, buffer_.data()));
+        return buffer_;
+    }
     const QRectF wb = SnapPart(d, i, part, shift);
     if (ring && !clipRect_.contains(wb)) buffer_ = ClipRingToRect(buffer_.data(), buffer_.size(), clipRect_);
     // A band's rasteriser need not walk the rest of the ring (fills sample pixel centres).
-    if (banded_) KeepNearRows(buffer_, rows_.top() - 1.0, rows_.top() + rows_.height() + 1.0);
+    if (banded_) KeepNearRows(buffer_, top, bottom);
     return buffer_;
 }
 
@@ -498,8 +542,26 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
         if (clipRect_.contains(at)) p_.drawPoint(at);
         return;
     }
+    // A band strokes a solid line only near its rows (bevel joins reach half the
+    // width); a dashed one whole, as its dashes count from its start.
+    const double reach = pen.widthF() / 2 + 2.0;
+    const double top = rows_.top() - reach, bottom = rows_.top() + rows_.height() + reach;
+    const bool nearRows = banded_ && pen.style() == Qt::SolidLine && pen.joinStyle() == Qt::BevelJoin;
+    auto near = [&](std::vector<QPointF>& line) {
+        if (nearRows) KeepNearRows(line, top, bottom);
+    };
     for (std::size_t k = 0; k < parts; ++k) {
         if (Geometry(d, i, k).second == 0) continue;
+        // The shared part of a line comes thinned (Snap): a band copies only what it strokes.
+        QRectF made;
+        const std::vector<QPointF>* shared =
+            layer_ == Layer::Line && snapped_ ? snapped_->Find(item_, k, made) : nullptr;
+        if (shared && shared->size() >= 2 && nearRows && clipRect_.contains(made)) {
+            buffer_.resize(shared->size());
+            buffer_.resize(KeepNearRows(shared->data(), shared->size(), top, bottom, buffer_.data()));
+            p_.drawPolyline(buffer_.data(), static_cast<int>(buffer_.size()));
+            continue;
+        }
         const QRectF wb = SnapPart(d, i, k, shift);
         if (buffer_.size() < 2) {
             // The whole part lies on one pixel: still a dot (as above).
@@ -509,14 +571,7 @@ void Pass::StrokeObject(const PassDataset& d, std::uint32_t i, double shift, con
         if (rings && buffer_.size() >= 3 && buffer_.front() != buffer_.back()) buffer_.push_back(buffer_.front());
         // Lines need not meet anything exactly: straighten the pixel staircases, which
         // the stroker otherwise draws as a separate segment per pixel.
-        ThinPolyline(buffer_, kThinTolerance);
-        // A band strokes a solid line only near its rows (bevel joins reach half the
-        // width); a dashed one whole, as its dashes count from its start.
-        const double reach = pen.widthF() / 2 + 2.0;
-        const bool nearRows = banded_ && pen.style() == Qt::SolidLine && pen.joinStyle() == Qt::BevelJoin;
-        auto near = [&](std::vector<QPointF>& line) {
-            if (nearRows) KeepNearRows(line, rows_.top() - reach, rows_.top() + rows_.height() + reach);
-        };
+        if (!shared) ThinPolyline(buffer_, kThinTolerance);
         if (clipRect_.contains(wb)) {
             near(buffer_);
             p_.drawPolyline(buffer_.data(), static_cast<int>(buffer_.size()));
@@ -1070,7 +1125,7 @@ public:
             snapped_.chunks.resize((items.size() + snapped_.chunkSize - 1) / snapped_.chunkSize);
             const bool ok = team_.Share(static_cast<int>(snapped_.chunks.size()), failed, [&](int c) {
                 const std::size_t from = static_cast<std::size_t>(c) * snapped_.chunkSize;
-                main.Snap(items, from, std::min(items.size(), from + snapped_.chunkSize),
+                main.Snap(static_cast<Layer>(layer), items, from, std::min(items.size(), from + snapped_.chunkSize),
                           snapped_.chunks[static_cast<std::size_t>(c)]);
                 return true;
             });
@@ -1295,6 +1350,7 @@ bool Pass::Note(const PassDataset& d, std::uint32_t i, double shift, Layer layer
 bool Pass::Paint(int layer, const std::vector<Decided>& items, const SnappedLayer* snapped) {
     snapped_ = snapped;
     const Layer kind = static_cast<Layer>(layer);
+    layer_ = kind;
     // Smoothing only for symbols and text: areas and long lines cost several times
     // more with it and gain little.
     p_.setRenderHint(QPainter::Antialiasing, kind >= Layer::Symbol);
@@ -1345,7 +1401,9 @@ bool Pass::Paint(int layer, const std::vector<Decided>& items, const SnappedLaye
     return true;
 }
 
-void Pass::Snap(const std::vector<Decided>& items, std::size_t from, std::size_t to, SnappedLayer::Chunk& out) const {
+void Pass::Snap(Layer layer, const std::vector<Decided>& items, std::size_t from, std::size_t to,
+                SnappedLayer::Chunk& out) const {
+    thread_local std::vector<QPointF> cut;
     out.used = 0;
     out.bounds.clear();
     out.firstPart.clear();
@@ -1358,9 +1416,19 @@ void Pass::Snap(const std::vector<Decided>& items, std::size_t from, std::size_t
         if (WithinPixel(d, item.object)) continue;
         const std::size_t parts = std::max<std::size_t>(1, d.prepared->dataset->objects[item.object].PartCount());
         for (std::size_t p = 0; p < parts; ++p) {
-            const auto [pts, n] = Geometry(d, item.object, p);
+            const auto [pts, n] = PaintGeometry(d, item.object, p, item.shift, layer, cut);
             if (out.used == out.parts.size()) out.parts.emplace_back();
-            out.bounds.push_back(SnapToPixels(view_, pts, n, item.shift, out.parts[out.used++]));
+            std::vector<QPointF>& part = out.parts[out.used++];
+            QRectF bounds = SnapToPixels(view_, pts, n, item.shift, part);
+            // Thinned once for all bands (StrokeObject).
+            if (layer == Layer::Line && part.size() >= 2) ThinPolyline(part, kThinTolerance);
+            if (layer == Layer::AreaFill && FillAlone(d.prepared->dataset->objects[item.object]) &&
+                !clipRect_.contains(bounds)) {
+                // Cut here once rather than in every band (as MapPart would).
+                part = ClipRingToRect(part.data(), part.size(), clipRect_);
+                bounds = part.empty() ? QRectF() : clipRect_;
+            }
+            out.bounds.push_back(bounds);
         }
     }
     out.firstPart.push_back(static_cast<std::uint32_t>(out.used));
@@ -1419,6 +1487,13 @@ HRESULT Pass::Run(const std::vector<const ChartQuery*>& queries) {
         pd.overlapped = pd.region != inView;
         if (!overCharts) claimed = claimed.united(pd.region);
         pd.wholeView = pd.region == whole;
+        if (pd.overlapped && !pd.wholeView) {
+            // A pixel's margin beyond the region for the rounding; the cut's own edges
+            // then lie where other datasets paint.
+            constexpr double kCutMargin = 4.0;
+            pd.fillCut = MercatorAround(
+                QRectF(pd.region.boundingRect()).adjusted(-kCutMargin, -kCutMargin, kCutMargin, kCutMargin));
+        }
         charted.insert(charted.end(), pd.prepared->chartedDepths.begin(), pd.prepared->chartedDepths.end());
         datasets_.push_back(std::move(pd));
     }

@@ -222,6 +222,50 @@ TEST(RendererTest, ADatasetPartlyClaimedStillDrawsWhatLiesInItsOwnPart) {
     }
 }
 
+TEST(RendererTest, AnAreaReachingUnderAnotherDatasetFillsAllOfItsOwnPart) {
+    // A coarse dataset's one depth area spans the whole of it; a detailed dataset of
+    // land claims its western part. Every pixel of the part left to the coarse one is
+    // its depth colour, however the picture is turned or shared among threads, and the
+    // detailed part is land throughout.
+    for (const double rotation : {0.0, 30.0})
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "rotation " << rotation << ", threads " << threads);
+            auto coarse = std::make_shared<Dataset>(*MakeDataset("ZZ2COARS", 0.0, 0.1, 2, 500000));
+            coarse->objects = {MakeObject(1, 42, Primitive::Area, Box(0.0, 50.0, 0.1, 50.1), {{87, "20"}, {88, "50"}})};
+            auto detailed = std::make_shared<Dataset>(*MakeDataset("ZZ5DETAL", 0.0, 0.06, 5, 10000));
+            detailed->objects = {MakeObject(1, 71, Primitive::Area, Box(0.0, 50.0, 0.06, 50.1))};
+            Fixture f = MakeFixture(rotation, {coarse, detailed});
+            QImage image(400, 400, QImage::Format_RGB32);
+            QPainter painter(&image);
+            RenderRequest r;
+            r.view = f.view;
+            r.threads = threads;
+            EngineScene scene;
+            r.scene = &scene;
+            ASSERT_EQ(RenderChart(painter, {f.query.get()}, r), S_OK);
+            painter.end();
+            const QRgb deep = Probe(image, f.view, 0.09, 50.05);
+            EXPECT_NE(deep, r.colours[NODTA] & 0xFFFFFF);
+            EXPECT_NE(deep, r.colours[LANDA] & 0xFFFFFF);
+            // Pixels two or more inside each region: the regions' edges are rounded.
+            auto wrongPixels = [&image](const QRegion& region, QRgb expected) {
+                int wrong = 0;
+                for (const QRect& rect : region)
+                    for (int y = rect.top(); y <= rect.bottom(); ++y)
+                        for (int x = rect.left(); x <= rect.right(); ++x) {
+                            const QRect around(x - 2, y - 2, 5, 5);
+                            if (region.intersected(around) != QRegion(around)) continue;
+                            if ((image.pixel(x, y) & 0xFFFFFF) != expected) ++wrong;
+                        }
+                return wrong;
+            };
+            const QRegion coarsePart = scene.DrawnRegion(coarse->guid);
+            ASSERT_FALSE(coarsePart.isEmpty());
+            EXPECT_EQ(wrongPixels(coarsePart, deep), 0);
+            EXPECT_EQ(wrongPixels(scene.DrawnRegion(detailed->guid), r.colours[LANDA] & 0xFFFFFF), 0);
+        }
+}
+
 TEST(RendererTest, NothingInViewAndBadViews) {
     Fixture f = MakeFixture();
     QImage image(400, 400, QImage::Format_RGB32);
