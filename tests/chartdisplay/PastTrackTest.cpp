@@ -118,7 +118,7 @@ TEST_F(PastTrackTest, NoPositionYetTakesNoPointAndLeavesTheSavedRing) {
     PastTrackFix none = At(300, 300);
     none.position = {};
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(Step(none).pointTaken);
-    EXPECT_EQ(SettingsRecord.PastTrackIndex, 5);
+    EXPECT_EQ(+SettingsRecord.PastTrackIndex, 5);
 }
 
 TEST_F(PastTrackTest, PixelsMovedBeforeTheNextPointFollowTheCourseChange) {
@@ -145,7 +145,7 @@ TEST_F(PastTrackTest, PixelsMovedBeforeTheNextPointFollowTheCourseChange) {
             if (Step(fix).pointTaken) taken = moved;
         }
         EXPECT_EQ(taken, c.takenAt) << c.name;
-        EXPECT_EQ(SettingsRecord.PastTrackIndex, 2) << c.name;
+        EXPECT_EQ(+SettingsRecord.PastTrackIndex, 2) << c.name;
     }
 }
 
@@ -155,14 +155,14 @@ TEST_F(PastTrackTest, RingWrapsFrom719To0AndIsDrawnOldestToNewest) {
     Step(At(100, 100));  // slot 718
     Step(At(200, 100));  // slot 719
     Step(At(200, 200));  // slot 0
-    EXPECT_EQ(SettingsRecord.PastTrackIndex, 1);
+    EXPECT_EQ(+SettingsRecord.PastTrackIndex, 1);
     // A slot of latitude 0.0 is free and skipped; the others run from the write index on.
     EXPECT_EQ(PastTrackSlotsInTimeOrder(), (std::vector<int>{718, 719, 0}));
     EXPECT_NEAR(DisplayStateRecord.pastTrackLat[719], 50.0 + 200 * 1000 * 90.0 / 1073741824.0, 1e-6);
-    EXPECT_EQ(DisplayStateRecord.pastTrackDepth10[0], 123);
-    EXPECT_EQ(DisplayStateRecord.pastTrackWaterTemp100[0], 850);
-    EXPECT_EQ(SettingsRecord.PastTrackRing[0].cog10, 900);
-    EXPECT_EQ(SettingsRecord.PastTrackRing[0].sog10, 100);
+    EXPECT_EQ(+DisplayStateRecord.pastTrackDepth10[0], 123);
+    EXPECT_EQ(+DisplayStateRecord.pastTrackWaterTemp100[0], 850);
+    EXPECT_EQ(+SettingsRecord.PastTrackRing[0].cog10, 900);
+    EXPECT_EQ(+SettingsRecord.PastTrackRing[0].sog10, 100);
 
     QImage picture(800, 600, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
@@ -191,30 +191,30 @@ TEST_F(PastTrackTest, FirstPointOfARecordingIsTakenAtOnceAndOnlyItGoesToTheRing)
     std::vector<MarinerObjectPoint> stored;
     SetMarinerStore(std::make_unique<RecordingStore>(stored, true));
     Step(At(300, 300));
-    ASSERT_EQ(SettingsRecord.PastTrackIndex, 1);
+    ASSERT_EQ(+SettingsRecord.PastTrackIndex, 1);
 
     SettingsRecord.RecordingTrackId = 77;
     const PastTrackStepResult first = Step(At(301, 300));
     EXPECT_TRUE(first.pointTaken);
     EXPECT_TRUE(first.slotWritten);
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].id, 77u);
-    EXPECT_EQ(stored[0].number, 0);
-    EXPECT_EQ(stored[0].values[0], 100);  // SOG x 10
-    EXPECT_EQ(stored[0].values[1], 900);  // COG x 10
-    EXPECT_EQ(stored[0].values[2], 850);  // water temperature x 100
-    EXPECT_EQ(stored[0].values[3], 123);  // depth x 10, twice
-    EXPECT_EQ(stored[0].values[4], 123);
-    EXPECT_EQ(SettingsRecord.RecordingTrackPoints, 1);
+    EXPECT_EQ(+stored[0].id, 77u);
+    EXPECT_EQ(+stored[0].number, 0);
+    EXPECT_EQ(+stored[0].values[0], 100);  // SOG x 10
+    EXPECT_EQ(+stored[0].values[1], 900);  // COG x 10
+    EXPECT_EQ(+stored[0].values[2], 850);  // water temperature x 100
+    EXPECT_EQ(+stored[0].values[3], 123);  // depth x 10, twice
+    EXPECT_EQ(+stored[0].values[4], 123);
+    EXPECT_EQ(+SettingsRecord.RecordingTrackPoints, 1);
 
     EXPECT_FALSE(Step(At(302, 300)).pointTaken) << "the next point waits for the straight-course threshold";
     const PastTrackStepResult later = Step(At(381, 300));
     EXPECT_TRUE(later.pointTaken);
     EXPECT_TRUE(later.pointRecorded);
     EXPECT_FALSE(later.slotWritten) << "while recording the ring keeps only the first point";
-    EXPECT_EQ(SettingsRecord.PastTrackIndex, 2);
+    EXPECT_EQ(+SettingsRecord.PastTrackIndex, 2);
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[1].number, 1);
+    EXPECT_EQ(+stored[1].number, 1);
     EXPECT_EQ(track.refusedPoints, 0);
 }
 
@@ -227,7 +227,7 @@ TEST_F(PastTrackTest, PointsTheStoreRefusesAreCountedAndTheStepGoesOn) {
     Step(At(390, 300));
     EXPECT_EQ(stored.size(), 2u);
     EXPECT_EQ(track.refusedPoints, 2);
-    EXPECT_EQ(SettingsRecord.RecordingTrackPoints, 2);
+    EXPECT_EQ(+SettingsRecord.RecordingTrackPoints, 2);
     EXPECT_EQ(track.lastPixel.x, 390);
 }
 
@@ -304,7 +304,7 @@ TEST_F(PastTrackTest, NewSegmentGoesIntoFrameAndChartBitmapOnceTheRingHasPoints)
 TEST_F(PastTrackTest, RestartThatCannotBeStoredIsDroppedAndTheRingKept) {
     Step(At(300, 300));
     Step(At(390, 300));
-    ASSERT_EQ(SettingsRecord.PastTrackIndex, 2);
+    ASSERT_EQ(+SettingsRecord.PastTrackIndex, 2);
     PastTrackRestartPending = true;
     int saves = 0;
     track.saveRecentTrack = [&saves] {
@@ -314,7 +314,7 @@ TEST_F(PastTrackTest, RestartThatCannotBeStoredIsDroppedAndTheRingKept) {
     EXPECT_TRUE(Step(At(391, 300)).pointTaken) << "a pending restart takes a point at once";
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(PastTrackRestartPending);
-    EXPECT_EQ(SettingsRecord.PastTrackIndex, 3);
+    EXPECT_EQ(+SettingsRecord.PastTrackIndex, 3);
     EXPECT_FALSE(Step(At(392, 300)).pointTaken);
 
     // An emptied ring ends the request and asks for a redraw.

@@ -263,8 +263,8 @@ TEST(RoutePixelsTest, PixelsOfEveryWaypointAndTheSumOfItsLegs) {
         route->wp[i].legDistance = 1.5f * static_cast<float>(i + 1);
     }
     EXPECT_FLOAT_EQ(RefreshRoutePixels(*route, view), 1.5f + 3.0f);  // the last leg goes nowhere
-    EXPECT_EQ(route->wp[1].screenX, 300);
-    EXPECT_EQ(route->wp[2].screenY, 300);
+    EXPECT_EQ(+route->wp[1].screenX, 300);
+    EXPECT_EQ(+route->wp[2].screenY, 300);
     route->count = 0;
     EXPECT_FLOAT_EQ(RefreshRoutePixels(*route, view), 0.0f);
 }

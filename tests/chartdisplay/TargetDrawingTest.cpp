@@ -543,7 +543,7 @@ TEST_F(TargetTrailsTest, LineCallsStopAtTheLimitAndNeverJoinTheOldestPoint) {
             EXPECT_EQ(lines[0].points, expected);
             EXPECT_EQ(lines[0].width, 2);
         }
-        EXPECT_EQ(Table[11].trackPixel[0].x, 100) << "pixels refreshed from the positions";
+        EXPECT_EQ(+Table[11].trackPixel[0].x, 100) << "pixels refreshed from the positions";
         EXPECT_EQ(Table[11].trackShown, 1);
     }
 }

@@ -119,18 +119,18 @@ TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
         return slot >= 0;
     }));
     const Arpa_typ& t = TargetTable[slot];
-    EXPECT_EQ(t.key, static_cast<std::int32_t>(mmsi));
+    EXPECT_EQ(+t.key, static_cast<std::int32_t>(mmsi));
     EXPECT_EQ(t.kind, kTargetAisVessel);
     EXPECT_NEAR(t.distance, 0.673, 0.005);
     int x = 0, y = 0;
     ASSERT_TRUE(f.Chart()->ViewPositionToPixel(ChartViewId::Main, geodesy::UnitPoint{t.pos.lon, t.pos.lat}, x, y));
-    EXPECT_EQ(t.pixel.x, x);
-    EXPECT_EQ(t.pixel.y, y);
+    EXPECT_EQ(+t.pixel.x, x);
+    EXPECT_EQ(+t.pixel.y, y);
 
     InputRequests.positionReceived = true;
     f.iTimers1Timer3();  // the 1 s supervision
-    EXPECT_EQ(t.trackCount, 1);
-    EXPECT_EQ(t.trackPos[0].lat, t.pos.lat);
+    EXPECT_EQ(+t.trackCount, 1);
+    EXPECT_EQ(+t.trackPos[0].lat, +t.pos.lat);
     EXPECT_FALSE(InputRequests.positionReceived);
 }
 

@@ -90,7 +90,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
         ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
         ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
-        ASSERT_EQ(PrimaryRoute.count, 3);
+        ASSERT_EQ(+PrimaryRoute.count, 3);
         ASSERT_TRUE(WaitFor([&] {
             form->iTimers1Timer1();
             return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();

@@ -127,7 +127,7 @@ TEST_F(ChartMouseTest, EdgeZonePansWhateverToolIsActiveAndDoesNothingElse) {
         EXPECT_EQ(form->Scale.scaleStep, 10) << c.name;
         EXPECT_EQ(ObjectDeleteMode, deleteMode) << c.name << ": the tool stays armed";
         EXPECT_EQ(TrackCutMode, cut) << c.name;
-        EXPECT_EQ(PrimaryRoute.count, 0) << c.name;
+        EXPECT_EQ(+PrimaryRoute.count, 0) << c.name;
         EXPECT_FALSE(autoBtn->isChecked()) << c.name << ": the chart no longer follows the ship";
         EXPECT_TRUE(form->FChartMovedByHand) << c.name;
     }
@@ -235,21 +235,21 @@ TEST_F(ChartMouseTest, AnArmedClickOnAMonitoredWaypointRestartsTheRouteFromTheSh
     ClickByHand(third.screenX + 3, third.screenY - 3);
     EXPECT_FALSE(Zoomed()) << "a pick ends the click";
     EXPECT_FALSE(RouteRestartPending) << "one restart per arming";
-    ASSERT_EQ(PrimaryRoute.count, 3);
+    ASSERT_EQ(+PrimaryRoute.count, 3);
     const geodesy::UnitPoint own{geodesy::LonToUnits(form->DrawnPosition().lon),
                                  geodesy::LatToUnits(form->DrawnPosition().lat)};
-    EXPECT_EQ(PrimaryRoute.wp[0].lon, own.lon);
-    EXPECT_EQ(PrimaryRoute.wp[0].lat, own.lat);
-    EXPECT_EQ(PrimaryRoute.wp[0].screenX, OwnShipPixel.x);
-    EXPECT_EQ(PrimaryRoute.wp[0].screenY, OwnShipPixel.y);
+    EXPECT_EQ(+PrimaryRoute.wp[0].lon, own.lon);
+    EXPECT_EQ(+PrimaryRoute.wp[0].lat, own.lat);
+    EXPECT_EQ(+PrimaryRoute.wp[0].screenX, OwnShipPixel.x);
+    EXPECT_EQ(+PrimaryRoute.wp[0].screenY, OwnShipPixel.y);
     double distanceNm = 0.0, bearingDeg = 0.0;
     BearingDistance(distanceNm, bearingDeg, geodesy::UnitPoint{third.lon, third.lat}, own);
     EXPECT_FLOAT_EQ(PrimaryRoute.wp[0].legDistance, static_cast<float>(distanceNm));
     EXPECT_FLOAT_EQ(PrimaryRoute.wp[0].legCourse, static_cast<float>(bearingDeg));
-    EXPECT_EQ(PrimaryRoute.wp[1].lon, third.lon);
-    EXPECT_EQ(PrimaryRoute.wp[1].speed, third.speed);
-    EXPECT_EQ(PrimaryRoute.wp[2].lon, fourth.lon);
-    EXPECT_EQ(PrimaryRoute.wp[3].lon, 0) << "the slot after the last waypoint is free";
+    EXPECT_EQ(+PrimaryRoute.wp[1].lon, +third.lon);
+    EXPECT_EQ(+PrimaryRoute.wp[1].speed, +third.speed);
+    EXPECT_EQ(+PrimaryRoute.wp[2].lon, +fourth.lon);
+    EXPECT_EQ(+PrimaryRoute.wp[3].lon, 0) << "the slot after the last waypoint is free";
     EXPECT_EQ(EtaTargetWaypoint, 2) << "the last waypoint";
     EXPECT_TRUE(RouteChanged);
     ASSERT_NE(WpDlg, nullptr);
@@ -263,7 +263,7 @@ TEST_F(ChartMouseTest, AnArmedClickOnAMonitoredWaypointRestartsTheRouteFromTheSh
     // Not armed, the same click only chooses the waypoint for the ETA readout.
     const int count = PrimaryRoute.count;
     ClickByHand(PrimaryRoute.wp[1].screenX, PrimaryRoute.wp[1].screenY);
-    EXPECT_EQ(PrimaryRoute.count, count);
+    EXPECT_EQ(+PrimaryRoute.count, count);
     EXPECT_EQ(EtaTargetWaypoint, 1);
     PrimaryRoute.mode = 0;
 }

@@ -243,7 +243,7 @@ TEST_F(ControlKeyboardWiringTest, ToolPagesTakeAnArmedDeleteBackToIn) {
     ASSERT_NE(tools, nullptr);
     tools->setChecked(true);
     form->ToolsExecute();
-    EXPECT_EQ(SettingsRecord.DataCopyMode, 1);
+    EXPECT_EQ(+SettingsRecord.DataCopyMode, 1);
     EXPECT_TRUE(form->rbDataIn->isChecked());
     tools->setChecked(false);
     form->ToolsExecute();

@@ -247,7 +247,7 @@ TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
     // The store as the first read left it: the one symbol, not a second copy of it.
     const std::vector<MarinerObjectHeader> second = StoreObjectReader(ObjectStore()).HeadersOfType(kObjectSymbol);
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0].id, first[0].id);
+    EXPECT_EQ(+second[0].id, +first[0].id);
     EXPECT_EQ(HeaderName(second[0]), "buoy");
     EXPECT_TRUE(StoredAt(kObjectSymbol, h.startLat / 600000.0, h.startLon / 600000.0));
 }

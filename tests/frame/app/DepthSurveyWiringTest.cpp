@@ -127,8 +127,8 @@ TEST_F(DepthSurveyWiringTest, SimulatorDepthsAreRecordedAndSurveyLinesReachTheSt
         f.iTimers1Timer1();
         return !editPoints.empty();
     }));
-    EXPECT_EQ(editPoints.front().lat, geodesy::LatToUnits(59.5));
-    EXPECT_EQ(editPoints.front().lon, geodesy::LonToUnits(18.25));
+    EXPECT_EQ(+editPoints.front().lat, geodesy::LatToUnits(59.5));
+    EXPECT_EQ(+editPoints.front().lon, geodesy::LonToUnits(18.25));
 }
 
 // A profile block of the multibeam sonar: `beams` ranges of `range` from -60 degrees in

@@ -159,7 +159,7 @@ TEST_F(EditingClicksTest, RouteSelectReversedBySimulatedClickAndRepairsPointNumb
 
         Click(300, 200, c.button, c.byHand ? form->MapBox : nullptr);
 
-        EXPECT_EQ(PrimaryRoute.id, 7u);
+        EXPECT_EQ(+PrimaryRoute.id, 7u);
         EXPECT_EQ(Name(PrimaryRoute.name, sizeof PrimaryRoute.name), c.name);
         EXPECT_EQ(Name(PrimaryRoute.secondName, sizeof PrimaryRoute.secondName), c.secondName);
         EXPECT_EQ(RouteForward, c.forward);
@@ -218,12 +218,12 @@ TEST_F(EditingClicksTest, DrawingTakesOnePointForClicksUnderFivePixelsApart) {
         Click(200 + c.dx, 150 + c.dy);
         EXPECT_EQ(EditPointCount, c.points);
         if (c.route) {
-            EXPECT_EQ(PrimaryRoute.count, c.points);
-            EXPECT_EQ(PrimaryRoute.wp[0].lon, At(200, 150).lon);
-            EXPECT_EQ(PrimaryRoute.wp[c.points - 1].screenX, 200 + (c.points == 2 ? c.dx : 0));
+            EXPECT_EQ(+PrimaryRoute.count, c.points);
+            EXPECT_EQ(+PrimaryRoute.wp[0].lon, At(200, 150).lon);
+            EXPECT_EQ(+PrimaryRoute.wp[c.points - 1].screenX, 200 + (c.points == 2 ? c.dx : 0));
         } else {
             EXPECT_EQ(store->PointsOf(40).size(), static_cast<std::size_t>(c.points));
-            EXPECT_EQ(FirstLinePoint.lon, At(200, 150).lon);
+            EXPECT_EQ(+FirstLinePoint.lon, At(200, 150).lon);
         }
     }
 }
@@ -250,13 +250,13 @@ TEST_F(EditingClicksTest, TheFiveHundredthClickEndsALineAndAFullRouteEndsWithAMe
     for (int i = 0; i < 498; ++i) AddWaypoint(10 + i % 50, 10 + i / 50);
     EditPointCount = 498;
     Click(300, 250);
-    EXPECT_EQ(PrimaryRoute.count, 499);
-    EXPECT_EQ(PrimaryRoute.mode, kRouteDrawing);
+    EXPECT_EQ(+PrimaryRoute.count, 499);
+    EXPECT_EQ(+PrimaryRoute.mode, kRouteDrawing);
     EXPECT_TRUE(boxes.boxes.empty());
     Click(340, 250);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "A route takes at most 500 waypoints. The route is complete.");
-    EXPECT_NE(PrimaryRoute.mode, kRouteDrawing);
+    EXPECT_NE(+PrimaryRoute.mode, kRouteDrawing);
     EXPECT_FALSE(EditingActive);
 }
 
@@ -295,14 +295,14 @@ TEST_F(EditingClicksTest, HeldWaypointIsStoredAtTheClickWithItsCheckByte) {
 
         EXPECT_EQ(MovingPointIndex, -1);
         MarinerObjectPoint p = store->points[{9, c.number}];
-        EXPECT_EQ(p.lat, StoreUnitsFromEngine(At(320, 240).lat));
-        EXPECT_EQ(p.lon, StoreUnitsFromEngine(At(320, 240).lon));
-        EXPECT_EQ(p.values[4], c.bits);
-        EXPECT_EQ(PrimaryRoute.wp[c.held - 1].screenX, 320);
-        EXPECT_EQ(PrimaryRoute.wp[c.held - 1].lon, At(320, 240).lon);
+        EXPECT_EQ(+p.lat, StoreUnitsFromEngine(At(320, 240).lat));
+        EXPECT_EQ(+p.lon, StoreUnitsFromEngine(At(320, 240).lon));
+        EXPECT_EQ(+p.values[4], c.bits);
+        EXPECT_EQ(+PrimaryRoute.wp[c.held - 1].screenX, 320);
+        EXPECT_EQ(+PrimaryRoute.wp[c.held - 1].lon, At(320, 240).lon);
         if (c.forward) {
             // The stored point before it takes the check byte of the waypoint before it.
-            EXPECT_EQ(store->points[(std::pair<std::uint32_t, std::uint16_t>{9, 1})].values[4], 0x11);
+            EXPECT_EQ(+store->points[(std::pair<std::uint32_t, std::uint16_t>{9, 1})].values[4], 0x11);
         }
     }
 }
@@ -337,13 +337,13 @@ TEST_F(EditingClicksTest, ClickOnTheEditedRouteHoldsItsPointOrInsertsOneOnALeg) 
         Click(200, 102);
         EXPECT_EQ(store->picks.back(), kPickSelect + kObjectRoute);
         EXPECT_EQ(store->places.back().editedId, 9u);
-        EXPECT_EQ(PrimaryRoute.count, c.count);
+        EXPECT_EQ(+PrimaryRoute.count, c.count);
         EXPECT_EQ(MovingPointIndex, c.held);
         EXPECT_EQ(SelectedWaypoint, c.selected);
         // The held waypoint is under the pointer.
-        EXPECT_EQ(PrimaryRoute.wp[c.held - 1].screenX, 200);
+        EXPECT_EQ(+PrimaryRoute.wp[c.held - 1].screenX, 200);
         if (c.legHit) {
-            EXPECT_EQ(PrimaryRoute.wp[2].screenX, 300);
+            EXPECT_EQ(+PrimaryRoute.wp[2].screenX, 300);
         }
         EXPECT_FALSE(ObjectHit);
         EXPECT_EQ(PickedPointIndex, -1);
@@ -363,12 +363,12 @@ TEST_F(EditingClicksTest, RightClickDeletesEveryWaypointInReachButNotOnABearingR
         MovingPointIndex = -1;
         Click(100, 100, Qt::RightButton, form->MapBox);
         if (id == TemporaryRouteId) {
-            EXPECT_EQ(PrimaryRoute.count, 3);
+            EXPECT_EQ(+PrimaryRoute.count, 3);
             continue;
         }
-        EXPECT_EQ(PrimaryRoute.count, 1);
+        EXPECT_EQ(+PrimaryRoute.count, 1);
         EXPECT_EQ(EditPointCount, 1);
-        EXPECT_EQ(PrimaryRoute.wp[0].screenX, 300);
+        EXPECT_EQ(+PrimaryRoute.wp[0].screenX, 300);
         EXPECT_EQ(MovingPointIndex, -1);
     }
 }
@@ -401,22 +401,22 @@ TEST_F(EditingClicksTest, BearingRightClickMakesARouteOfTwoOrThreeWaypoints) {
         Click(200, 150);
         ASSERT_TRUE(form->FBearingOriginSet);
         Click(c.end.x, c.end.y, Qt::RightButton, form->MapBox);
-        EXPECT_EQ(PrimaryRoute.count, c.count);
+        EXPECT_EQ(+PrimaryRoute.count, c.count);
         if (c.count == 0) {
-            EXPECT_NE(PrimaryRoute.id, TemporaryRouteId);
+            EXPECT_NE(+PrimaryRoute.id, TemporaryRouteId);
             EXPECT_TRUE(bearing->isChecked());
             continue;
         }
-        EXPECT_EQ(PrimaryRoute.id, TemporaryRouteId);
+        EXPECT_EQ(+PrimaryRoute.id, TemporaryRouteId);
         EXPECT_TRUE(RouteForward);
         EXPECT_TRUE(RouteChanged);
         EXPECT_FALSE(bearing->isChecked());
-        EXPECT_EQ(PrimaryRoute.wp[0].screenX, OwnShipPixel.x);
-        EXPECT_EQ(PrimaryRoute.wp[1].lon, At(200, 150).lon);
-        EXPECT_GT(PrimaryRoute.wp[0].legDistance, 0.0f);
+        EXPECT_EQ(+PrimaryRoute.wp[0].screenX, OwnShipPixel.x);
+        EXPECT_EQ(+PrimaryRoute.wp[1].lon, At(200, 150).lon);
+        EXPECT_GT(+PrimaryRoute.wp[0].legDistance, 0.0f);
         if (c.count == 3) {
-            EXPECT_EQ(PrimaryRoute.wp[2].lat, At(c.end.x, c.end.y).lat);
-            EXPECT_GT(PrimaryRoute.wp[1].legDistance, 0.0f);
+            EXPECT_EQ(+PrimaryRoute.wp[2].lat, At(c.end.x, c.end.y).lat);
+            EXPECT_GT(+PrimaryRoute.wp[1].legDistance, 0.0f);
         }
         EXPECT_FALSE(form->FBearingEndFixed);
     }
@@ -433,10 +433,10 @@ TEST_F(EditingClicksTest, MiddleClickKeepsTheBearingLineNewestFirst) {
     Click(200, 150);
     form->Frame().items.secondPos = At(250, 180);
     Click(250, 180, Qt::MiddleButton, form->MapBox);
-    EXPECT_EQ(BearingLines[0].origin.lon, At(200, 150).lon);
-    EXPECT_EQ(BearingLines[0].end.lat, At(250, 180).lat);
-    EXPECT_EQ(BearingLines[1].origin.lon, 1);
-    EXPECT_EQ(BearingLines[2].end.lat, 8);
+    EXPECT_EQ(+BearingLines[0].origin.lon, At(200, 150).lon);
+    EXPECT_EQ(+BearingLines[0].end.lat, At(250, 180).lat);
+    EXPECT_EQ(+BearingLines[1].origin.lon, 1);
+    EXPECT_EQ(+BearingLines[2].end.lat, 8);
     for (auto& line : BearingLines) line = BearingLine{};
 }
 
@@ -504,11 +504,11 @@ TEST_F(EditingClicksTest, SymbolMoveHoldsThePickedSymbolAndStoresItAtTheNextClic
             continue;
         }
         const MarinerObjectHeader moved = store->headers[55];
-        EXPECT_EQ(moved.startLat, StoreUnitsFromEngine(At(260, 190).lat));
-        EXPECT_EQ(moved.startLon, StoreUnitsFromEngine(At(260, 190).lon));
-        EXPECT_EQ(moved.colour, 4);
-        EXPECT_EQ(moved.count, 51);
-        EXPECT_GT(moved.time, 0u);
+        EXPECT_EQ(+moved.startLat, StoreUnitsFromEngine(At(260, 190).lat));
+        EXPECT_EQ(+moved.startLon, StoreUnitsFromEngine(At(260, 190).lon));
+        EXPECT_EQ(+moved.colour, 4);
+        EXPECT_EQ(+moved.count, 51);
+        EXPECT_GT(+moved.time, 0u);
     }
 }
 
@@ -528,10 +528,10 @@ TEST_F(EditingClicksTest, TwoClickShapeIsStoredFromTheSecondClickFiveOrMorePixel
     ASSERT_EQ(store->headers.size(), 1u);
     const MarinerObjectHeader shape = store->headers.begin()->second;
     EXPECT_TRUE(store->Called("AllocateObjectId 3"));
-    EXPECT_EQ(shape.type, 6);
-    EXPECT_EQ(shape.startLat, StoreUnitsFromEngine(At(200, 150).lat));
-    EXPECT_EQ(shape.endLat, StoreUnitsFromEngine(At(200, 210).lat));
-    EXPECT_EQ(shape.colour, 3);
+    EXPECT_EQ(+shape.type, 6);
+    EXPECT_EQ(+shape.startLat, StoreUnitsFromEngine(At(200, 150).lat));
+    EXPECT_EQ(+shape.endLat, StoreUnitsFromEngine(At(200, 210).lat));
+    EXPECT_EQ(+shape.colour, 3);
     // 60 000 engine units north: 60000 * 90 / 2^30 degrees, in tenths of a mile.
     EXPECT_NEAR(shape.length, 60000.0 * 90.0 / 1073741824.0 * 600.0, 1.0);
 }
@@ -636,7 +636,7 @@ TEST_F(EditingFrameItemsTest, PickedObjectLabelOnlyTestsTheStoreAndGrowsTheFrame
     EXPECT_EQ(store->picks.back(), kPickSelect + kObjectRoute);
     EXPECT_TRUE(store->places.back().hoverOnly);
     EXPECT_FALSE(ObjectHit);
-    EXPECT_EQ(PrimaryRoute.id, 0u) << "the label loads nothing";
+    EXPECT_EQ(+PrimaryRoute.id, 0u) << "the label loads nothing";
 
     // Without new data the store is not asked; with nothing hit no label is drawn.
     store->picks.clear();
@@ -760,7 +760,7 @@ TEST_F(EditingFrameItemsTest, TheEditedLineFollowsItsHeldPointUntilItIsStored) {
     EXPECT_EQ(MovingPointIndex, -1);
     MarinerObjectPoint stored{};
     ASSERT_TRUE(store->ReadPoint(kLine, 2, stored));
-    EXPECT_EQ(stored.lat, StoreUnitsFromEngine(At(300, 250).lat));
+    EXPECT_EQ(+stored.lat, StoreUnitsFromEngine(At(300, 250).lat));
     frame = Compose(300, 250, false);
     EXPECT_FALSE(lineAt(frame, 200, 175));
 }

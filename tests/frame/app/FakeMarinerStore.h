@@ -20,18 +20,20 @@ public:
         return true;
     }
     bool RewriteHeader(const MarinerObjectHeader& header) override {
-        calls.push_back("RewriteHeader " + std::to_string(header.id));
-        if (headers.count(header.id) == 0) return false;
-        headers[header.id] = header;
+        const std::uint32_t id = header.id;  // the map binds its key: not to a packed member
+        calls.push_back("RewriteHeader " + std::to_string(id));
+        if (headers.count(id) == 0) return false;
+        headers[id] = header;
         return true;
     }
     AddResult AddHeader(const MarinerObjectHeader& header) override {
-        calls.push_back("AddHeader " + std::to_string(header.id));
+        const std::uint32_t id = header.id;
+        calls.push_back("AddHeader " + std::to_string(id));
         if (refuseAdds > 0) {
             --refuseAdds;
             return AddResult::KeyExists;
         }
-        headers[header.id] = header;
+        headers[id] = header;
         return AddResult::Added;
     }
     bool ReadPoint(std::uint32_t id, std::uint16_t number, MarinerObjectPoint& point) override {

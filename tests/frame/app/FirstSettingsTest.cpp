@@ -62,7 +62,7 @@ TEST_F(FirstSettingsTest, ANewInstallationStartsSafeAndListsTheMissingDraught) {
     EXPECT_EQ(LookAheadHalfAngleFor(SettingsRecord.safe_sector), 5);
     // The alarm volume at the top of the slider.
     EXPECT_EQ(f.tbAlarmVolume->value(), f.tbAlarmVolume->maximum());
-    EXPECT_EQ(SettingsRecord.AlarmVolume, SettingsRecord.MaxValue);
+    EXPECT_EQ(+SettingsRecord.AlarmVolume, +SettingsRecord.MaxValue);
 
     // No draught is made up: it is listed as not set until one is typed.
     EXPECT_EQ(f.edDraught->text(), QStringLiteral("not set"));

@@ -126,7 +126,7 @@ TEST_F(KeyboardShortcutsTest, EventMarkKeysNeedOneKnotButF6ClosesAtAnySpeed) {
     Press(vk::kF1 + 5);
     EXPECT_FALSE(form->EventMarkToggle);
     ASSERT_EQ(store->headers.size(), 1u);
-    EXPECT_EQ(store->headers.begin()->second.count, 118);
+    EXPECT_EQ(+store->headers.begin()->second.count, 118);
     // The symbol chosen on the bar is back after the mark.
     EXPECT_NE(SettingsRecord.SymbolNumber, 118);
 }

@@ -87,7 +87,7 @@ TEST_F(LanguagesWiringTest, WithoutLanguageFilesTheListIsEmptyAndTheListsShowBan
     SettingsRecord.language = 3;
     form->FillLanguageList();
     EXPECT_EQ(form->cmbLanguage->count(), 0);
-    EXPECT_EQ(SettingsRecord.language, -1);
+    EXPECT_EQ(+SettingsRecord.language, -1);
     ASSERT_GE(form->cmbSetup->count(), 5);
     for (int i = 0; i < form->cmbSetup->count(); ++i) EXPECT_EQ(form->cmbSetup->itemText(i), "!");
     EXPECT_EQ(form->cmbAux->itemText(4), "Export DB Status");
@@ -101,7 +101,7 @@ TEST_F(LanguagesWiringTest, AStoredIndexPastTheListReadsTheFirstFile) {
     SettingsRecord.wp_eta_curr = 0;
     form->FillLanguageList();
     EXPECT_EQ(form->cmbLanguage->currentText(), "alpha");
-    EXPECT_EQ(SettingsRecord.language, 0);
+    EXPECT_EQ(+SettingsRecord.language, 0);
     EXPECT_EQ(form->cmbSetup->itemText(0), "Alpha setup");
     auto* speed = form->findChild<QToolButton*>("btnWpSpd");
     ASSERT_NE(speed, nullptr);
@@ -111,7 +111,7 @@ TEST_F(LanguagesWiringTest, AStoredIndexPastTheListReadsTheFirstFile) {
 
     form->cmbLanguage->setCurrentIndex(1);
     form->cmbLanguageChange(form->cmbLanguage);
-    EXPECT_EQ(SettingsRecord.language, 1);
+    EXPECT_EQ(+SettingsRecord.language, 1);
     EXPECT_EQ(form->cmbSetup->itemText(0), "Beta setup");
     EXPECT_EQ(speed->text(), "!") << "the new file lacks the ETA texts";
 }
@@ -262,7 +262,7 @@ protected:
         QTest::keyClick(list, Qt::Key_Return);
         ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
         ASSERT_EQ(box->currentText(), QString::fromLatin1(name));
-        ASSERT_EQ(SettingsRecord.language, index) << "the choice by key was not taken";
+        ASSERT_EQ(+SettingsRecord.language, index) << "the choice by key was not taken";
     }
 
     QObject* Target(const LanguageRow& row) const {
@@ -355,7 +355,7 @@ protected:
         form->cmbLanguage->setCurrentIndex(index);
         form->cmbLanguageChange(form->cmbLanguage);
         EXPECT_TRUE(shows.shown.empty()) << "a window was shown: " << shows.shown.front();
-        EXPECT_EQ(SettingsRecord.language, index);
+        EXPECT_EQ(+SettingsRecord.language, index);
 
         for (const auto& [id, value] : expected) {
             const LanguageRow& row = *rowOf[id];
@@ -402,9 +402,9 @@ protected:
         ASSERT_EQ(form->cbLogHr->count(), 24);
         EXPECT_EQ(form->cbLogHr->itemText(23), "23:00");
         EXPECT_EQ(form->cbLogHr->currentIndex(), 0);
-        EXPECT_EQ(form->cmb3Ddata->currentIndex(), DisplayStateRecord.Clip3DSource);
-        EXPECT_EQ(form->cmb3DPal->currentIndex(), DisplayStateRecord.Palette3D);
-        EXPECT_EQ(form->cmb3DCont->currentIndex(), DisplayStateRecord.ContourColour3D);
+        EXPECT_EQ(form->cmb3Ddata->currentIndex(), +DisplayStateRecord.Clip3DSource);
+        EXPECT_EQ(form->cmb3DPal->currentIndex(), +DisplayStateRecord.Palette3D);
+        EXPECT_EQ(form->cmb3DCont->currentIndex(), +DisplayStateRecord.ContourColour3D);
 
         // The keyboard help: keys 2 to 14, the ten tool-button hints, an empty line, 15 to 30.
         auto* help = form->findChild<QListWidget*>(QStringLiteral("F1Text"));

@@ -215,8 +215,8 @@ TEST_F(LogPageTest, EnteringReplayStopsTheTrackRecording) {
     EXPECT_TRUE(records->Called("CloseOwnTrack"));
     const auto points = store->PointsOf(77);
     ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(points[0].lat, 35700000);
-    EXPECT_EQ(points[0].values[0], 123);
+    EXPECT_EQ(+points[0].lat, 35700000);
+    EXPECT_EQ(+points[0].values[0], 123);
     EXPECT_FALSE(Find<QToolButton>("btnTrack")->isChecked());
     EXPECT_EQ(FolderButtonsEnabled(), std::vector<bool>(6, true));
 

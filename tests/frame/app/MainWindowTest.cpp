@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, ExitToDesktopSavesTheFourFilesOnce) {
     f.ExitExecute(nullptr);
     SettingsRecordData stored{};
     std::ifstream(folder.Path() / "dta4.res", std::ios::binary).read(reinterpret_cast<char*>(&stored), sizeof stored);
-    EXPECT_EQ(stored.mmsi, 211000000);
+    EXPECT_EQ(+stored.mmsi, 211000000);
 }
 
 TEST_F(MainWindowTest, AFailedWriteAtExitKeepsTheOldFileAndWritesTheOthers) {

@@ -153,7 +153,7 @@ TEST_F(MarinerDangerWiringTest, ARedLineInTheProgramsStoreRaisesTheAlarmInItsDat
         }
         ASSERT_TRUE(ObjectStore().WritePoint(point));
     }
-    ASSERT_NE(line.id, 0u);
+    ASSERT_NE(+line.id, 0u);
     ASSERT_EQ(ObjectStore().AddHeader(line), IMarinerStore::AddResult::Added);
 
     ASSERT_TRUE(WaitFor([&] {

@@ -92,7 +92,7 @@ TEST_F(MarinerStoreAccessWiringTest, TheTileInMemoryGoesToSeadptAndTheGridWalkEx
     std::vector<DepthTileCell> cells;
     ASSERT_TRUE(file.Read(KeyOf(tile), cells));
     ASSERT_EQ(cells.size(), 1u);
-    EXPECT_EQ(cells[0].depth10, 555);
+    EXPECT_EQ(+cells[0].depth10, 555);
     DepthTileDirty = false;
 
     // The export walk over an area round the sounding writes it to the exchange file.

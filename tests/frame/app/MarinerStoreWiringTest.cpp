@@ -81,7 +81,7 @@ TEST_F(MarinerStoreWiringTest, TrackButtonRecordsAndTheTrackIsThereAfterARestart
     }
     OwnShipState.position1Lat = 54.01;
     ClickControl(form.get(), "btnTrack");  // stop: the last point and the header
-    EXPECT_EQ(SettingsRecord.RecordingTrackId, 0u);
+    EXPECT_EQ(+SettingsRecord.RecordingTrackId, 0u);
 
     // The target window's Save stores a target's history.
     Arpa_typ& t = TargetTable[12];
@@ -90,7 +90,7 @@ TEST_F(MarinerStoreWiringTest, TrackButtonRecordsAndTheTrackIsThereAfterARestart
     t.trackCount = 6;
     ASSERT_TRUE(TargetWindowHooks.saveTargetTrack);
     TargetWindowHooks.saveTargetTrack(12);
-    EXPECT_EQ(t.trackCount, 1);
+    EXPECT_EQ(+t.trackCount, 1);
     t.key = -1;
 
     form.reset();  // shutdown closes the store
@@ -99,10 +99,10 @@ TEST_F(MarinerStoreWiringTest, TrackButtonRecordsAndTheTrackIsThereAfterARestart
     ASSERT_TRUE(Start());
     MarinerObjectHeader h;
     ASSERT_TRUE(MarinerStore().ReadHeader(id, h));
-    EXPECT_EQ(h.count, 6);  // five points and the last one at the stop
+    EXPECT_EQ(+h.count, 6);  // five points and the last one at the stop
     EXPECT_EQ(ObjectStore().ReadPoints(id).size(), 6u);
     ASSERT_TRUE(MarinerStore().ReadHeader(9001, h));
-    EXPECT_EQ(h.count, 6);
+    EXPECT_EQ(+h.count, 6);
     for (const auto& b : boxes.boxes) EXPECT_NE(b.caption.rfind("cTree", 0), 0u) << b.caption << ": " << b.text;
 }
 

@@ -98,15 +98,15 @@ TEST_F(MarksWiringTest, ManOverboardAndEventMarksFromTheMainWindowAreStored) {
     auto symbols = HeadersOf(kObjectSymbol);
     ASSERT_EQ(symbols.size(), 2u);
     for (const MarinerObjectHeader& h : symbols) {
-        EXPECT_EQ(h.count, 10);
+        EXPECT_EQ(+h.count, 10);
         EXPECT_STREQ(h.name, "M.O.B.");
-        EXPECT_EQ(h.colour, 1);
-        EXPECT_EQ(h.length, 123);
+        EXPECT_EQ(+h.colour, 1);
+        EXPECT_EQ(+h.length, 123);
     }
     // Under way the mark lies where the ship is drawn: a few metres on along its course.
     EXPECT_NEAR(symbols[0].startLat, StoreUnitsFromDegrees(54.5), 30);
     EXPECT_NEAR(symbols[0].startLon, StoreUnitsFromDegrees(10.25), 1);
-    EXPECT_EQ(symbols[1].startLon, symbols[0].startLon + 1);
+    EXPECT_EQ(+symbols[1].startLon, symbols[0].startLon + 1);
     EXPECT_FALSE(QueryDlg != nullptr && QueryDlg->isVisible()) << "a man-overboard mark asks for no name";
 
     // The event mark from elsewhere (no sender) stores the symbol bar's symbol.
@@ -118,8 +118,8 @@ TEST_F(MarksWiringTest, ManOverboardAndEventMarksFromTheMainWindowAreStored) {
     form->EventMarkExecute(nullptr);
     symbols = HeadersOf(kObjectSymbol);
     ASSERT_EQ(symbols.size(), 3u);
-    EXPECT_EQ(symbols.back().count, 77);
-    EXPECT_EQ(symbols.back().colour, 4);
+    EXPECT_EQ(+symbols.back().count, 77);
+    EXPECT_EQ(+symbols.back().colour, 4);
 }
 
 TEST_F(MarksWiringTest, AReceivedSurveyLineIsStoredOnceAsATwoPointLine) {
@@ -130,8 +130,8 @@ TEST_F(MarksWiringTest, AReceivedSurveyLineIsStoredOnceAsATwoPointLine) {
     ASSERT_EQ(lines.size(), 1u);
     const auto points = ObjectStore().ReadPoints(lines[0].id);
     ASSERT_EQ(points.size(), 2u);
-    EXPECT_EQ(points[0].number, 1);
-    EXPECT_EQ(points[1].number, 2);
+    EXPECT_EQ(+points[0].number, 1);
+    EXPECT_EQ(+points[1].number, 2);
     EXPECT_NEAR(points[1].lat, StoreUnitsFromDegrees(59.6), 2);
 
     // The same line again: its start is taken, so it is not stored a second time.

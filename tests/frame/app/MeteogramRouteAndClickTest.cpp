@@ -163,15 +163,15 @@ TEST_F(MeteogramRouteAndClickTest, ChartClickMovesTheMapCenterPoint) {
         geodesy::UnitPoint clicked;
         main.PixelToPosition({c.x, c.y}, clicked);
         if (c.moves) {
-            EXPECT_EQ(WeatherPoint.lon, clicked.lon);
-            EXPECT_EQ(WeatherPoint.lat, clicked.lat);
+            EXPECT_EQ(+WeatherPoint.lon, clicked.lon);
+            EXPECT_EQ(+WeatherPoint.lat, clicked.lat);
             EXPECT_EQ(WeatherDlg2->FMeteogramPoint.lon, clicked.lon);
             EXPECT_EQ(WeatherDlg2->FMeteogramPoint.lat, clicked.lat);
             EXPECT_NEAR(DrawnTemperature(), TemperatureAt(c.x, c.y), 1e-6) << "the graph is of the clicked place";
             EXPECT_TRUE(OverlayRedrawPending) << "the chart's cross moves";
         } else {
-            EXPECT_EQ(WeatherPoint.lon, pointBefore.lon);
-            EXPECT_EQ(WeatherPoint.lat, pointBefore.lat);
+            EXPECT_EQ(+WeatherPoint.lon, +pointBefore.lon);
+            EXPECT_EQ(+WeatherPoint.lat, +pointBefore.lat);
             EXPECT_EQ(DrawnTemperature(), graphBefore);
         }
     }
@@ -182,8 +182,8 @@ TEST_F(MeteogramRouteAndClickTest, ChartClickMovesTheMapCenterPoint) {
     ChooseSource(0);
     const EnginePosition kept = WeatherPoint;
     Click(400, 400);
-    EXPECT_EQ(WeatherPoint.lon, kept.lon);
-    EXPECT_EQ(WeatherPoint.lat, kept.lat);
+    EXPECT_EQ(+WeatherPoint.lon, +kept.lon);
+    EXPECT_EQ(+WeatherPoint.lat, +kept.lat);
 }
 
 TEST_F(MeteogramRouteAndClickTest, RouteCommandsRebuildTheRouteGraphOrFallBack) {

@@ -94,7 +94,7 @@ TEST_F(NavtexWindowsTest, NavtexListFiltersOpensKeepsAndCentres) {
     auto* types = FindControl<QListWidget>(NavtexDlg, "cklSelType");
     types->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(types->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(SettingsRecord.navtexTypeBits, 1);
+    EXPECT_EQ(+SettingsRecord.navtexTypeBits, 1);
     types->item(1)->setCheckState(Qt::Checked);  // Met.
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(Cell(grid, 0, TNavtexDlg::kColCode), "HB02") << "newest first";
@@ -103,7 +103,7 @@ TEST_F(NavtexWindowsTest, NavtexListFiltersOpensKeepsAndCentres) {
     frequencies->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(frequencies->item(1)->checkState(), Qt::Checked) << "518 checked again";
     frequencies->item(2)->setCheckState(Qt::Checked);
-    EXPECT_EQ(SettingsRecord.navtexTransmitterBits, 6);
+    EXPECT_EQ(+SettingsRecord.navtexTransmitterBits, 6);
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(Cell(grid, 0, TNavtexDlg::kColFreq), "4209");
     EXPECT_EQ(Cell(grid, 0, TNavtexDlg::kColStation), "");
@@ -242,8 +242,8 @@ TEST_F(NavtexWindowsTest, SensorStatusShowsSlotsAndRefreshesEverySecond) {
     both->click();
     EXPECT_EQ(SettingsRecord.ship_pos2_show, 1);
     EXPECT_TRUE(form->Frame().items.showBothPositions);
-    EXPECT_EQ(SettingsRecord.PastTrackIndex, 0);
-    EXPECT_EQ(SettingsRecord.PastTrackRing[5].lat, 0);
+    EXPECT_EQ(+SettingsRecord.PastTrackIndex, 0);
+    EXPECT_EQ(+SettingsRecord.PastTrackRing[5].lat, 0);
 
     // Keys other than Escape go to the main window; Escape hides and the button goes up.
     std::vector<int> passed;

@@ -100,7 +100,7 @@ TEST_F(ObjectWindowsWiringTest, RouteSelectListsTheStoredRoutesAndLoadsTheChoice
     Choose("Fjord");
     DbObj->Retour->click();
     EXPECT_FALSE(DbObj->isVisible());
-    EXPECT_EQ(PrimaryRoute.id, fjord);
+    EXPECT_EQ(+PrimaryRoute.id, fjord);
     EXPECT_STREQ(PrimaryRoute.name, "Fjord(<--)");
     EXPECT_FALSE(RouteForward);
     EXPECT_FALSE(form->BarButton(QStringLiteral("btnPickRt"))->isChecked());
@@ -139,8 +139,8 @@ TEST_F(ObjectWindowsWiringTest, LineBarListOpensThePositionListWhereATypedPointS
     ASSERT_NE(EditedLineId, 0u);
     MarinerObjectPoint p{};
     ASSERT_TRUE(ObjectStore().ReadPoint(EditedLineId, 1, p));
-    EXPECT_EQ(p.lat, 35700000);
-    EXPECT_EQ(p.lon, 6300000);
+    EXPECT_EQ(+p.lat, 35700000);
+    EXPECT_EQ(+p.lon, 6300000);
     EXPECT_EQ(EditPointCount, 1);
 
     // The line bar's OK closes the list.
@@ -169,7 +169,7 @@ TEST_F(ObjectWindowsWiringTest, ARestoreAsksReplaceThroughItsWindow) {
         int asked = 0;
         DlgCopy->injectedAnswer = [&](const MarinerObjectHeader& stored, const MarinerObjectHeader&) {
             ++asked;
-            EXPECT_EQ(stored.time, 1700000100u);
+            EXPECT_EQ(+stored.time, 1700000100u);
             return std::optional<ReplaceAnswer>(ReplaceAnswer::Yes);
         };
         MarinerDataTransfer in;
@@ -183,7 +183,7 @@ TEST_F(ObjectWindowsWiringTest, ARestoreAsksReplaceThroughItsWindow) {
         ASSERT_EQ(ObjectStore().IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(kObjectSymbol, h.startLat, h.startLon),
                                                    &found, sizeof found),
                   ctree::kOk);
-        EXPECT_EQ(found.time, 1700000000u) << "replaced by the archive's";
+        EXPECT_EQ(+found.time, 1700000000u) << "replaced by the archive's";
         ObjectStore().DeleteObject(kObjectSymbol, found.id);
     }
 }

@@ -68,7 +68,7 @@ TEST_F(OrderedExitTest, ExitClosesTheRecordedTrackAndSendsTheRouteClearedSentenc
     ASSERT_GE(points, 2u);
     MarinerObjectHeader before{};
     ASSERT_TRUE(MarinerStore().ReadHeader(track, before));
-    EXPECT_EQ(before.count, 0) << "an open track has no count yet";
+    EXPECT_EQ(+before.count, 0) << "an open track has no count yet";
 
     // Whatever the broadcast carried before the exit is not what is looked for.
     QCoreApplication::processEvents();
@@ -78,16 +78,16 @@ TEST_F(OrderedExitTest, ExitClosesTheRecordedTrackAndSendsTheRouteClearedSentenc
 
     MarinerObjectHeader closed{};
     ASSERT_TRUE(MarinerStore().ReadHeader(track, closed));
-    EXPECT_EQ(closed.count, points);
-    EXPECT_GT(closed.length, 0);
-    EXPECT_EQ(closed.endLat, StoreUnitsFromDegrees(fixes[2].lat));
-    EXPECT_EQ(closed.endLon, StoreUnitsFromDegrees(fixes[2].lon));
-    EXPECT_EQ(PrimaryRoute.id, 0u) << "the monitored route is deactivated";
+    EXPECT_EQ(+closed.count, points);
+    EXPECT_GT(+closed.length, 0);
+    EXPECT_EQ(+closed.endLat, StoreUnitsFromDegrees(fixes[2].lat));
+    EXPECT_EQ(+closed.endLon, StoreUnitsFromDegrees(fixes[2].lon));
+    EXPECT_EQ(+PrimaryRoute.id, 0u) << "the monitored route is deactivated";
     EXPECT_FALSE(form->WpPanel->isVisible());
     // The settings saved at the exit record into no closed track at the next start.
     SettingsRecordData saved{};
     std::ifstream(folder.Path() / "dta4.res", std::ios::binary).read(reinterpret_cast<char*>(&saved), sizeof saved);
-    EXPECT_EQ(saved.RecordingTrackId, 0u);
+    EXPECT_EQ(+saved.RecordingTrackId, 0u);
 
     std::string received;
     EXPECT_TRUE(WaitFor(

@@ -242,12 +242,12 @@ TEST_F(PositionEntryWindowTest, ThreeOksWhileDrawingAddAWaypointAndFinishTheRout
     ASSERT_NE(draw, nullptr);
     draw->setEnabled(true);
     draw->click();
-    ASSERT_EQ(PrimaryRoute.mode, kRouteDrawing);
+    ASSERT_EQ(+PrimaryRoute.mode, kRouteDrawing);
     // The first waypoint by a click on the chart.
     form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, 100, 100);
     form->UpdateChartCursor();
     form->MapBoxMouseDown(form->MapBox, Qt::LeftButton, Qt::NoModifier, 100, 100);
-    ASSERT_EQ(PrimaryRoute.count, 1);
+    ASSERT_EQ(+PrimaryRoute.count, 1);
 
     Open(0.0, 0.0);
     Type("edLatDeg", " 00");
@@ -267,15 +267,15 @@ TEST_F(PositionEntryWindowTest, ThreeOksWhileDrawingAddAWaypointAndFinishTheRout
 
     Ok();
     EXPECT_EQ(window->OkState, 3);
-    ASSERT_EQ(PrimaryRoute.count, 2);
+    ASSERT_EQ(+PrimaryRoute.count, 2);
     // The click lands on the typed position's pixel (1000 engine units).
     EXPECT_NEAR(PrimaryRoute.wp[1].lat, EnteredPosition.lat, 1000);
     EXPECT_NEAR(PrimaryRoute.wp[1].lon, EnteredPosition.lon, 1000);
 
     Ok();
     EXPECT_EQ(window->OkState, 0);
-    EXPECT_EQ(PrimaryRoute.mode, kRouteReady);
-    EXPECT_NE(PrimaryRoute.id, 0u);
+    EXPECT_EQ(+PrimaryRoute.mode, kRouteReady);
+    EXPECT_NE(+PrimaryRoute.id, 0u);
     EXPECT_FALSE(EditingActive);
 }
 

@@ -80,7 +80,7 @@ TEST_F(RadarWiringTest, StartUpMakesTheManagerAndLoadsTheCorrectionWindowAndSwit
     ASSERT_NE(g_RadarManager, nullptr);
     EXPECT_EQ(g_RadarOverlay, g_RadarManager);
     ASSERT_NE(form->RadarControl, nullptr);
-    EXPECT_EQ(SettingsRecord.radar_transp, 10);
+    EXPECT_EQ(+SettingsRecord.radar_transp, 10);
     ASSERT_NE(RadarDlg, nullptr);
     EXPECT_EQ(RadarDlg->tbHead->value(), 15);
     EXPECT_EQ(RadarDlg->txHead->text().toStdString(), " 1.5 °");

@@ -53,7 +53,7 @@ protected:
     // the mariner store.
     void MonitorBayRoute() {
         ASSERT_NO_FATAL_FAILURE(BayRouteWindowTest::MonitorBayRoute());
-        ASSERT_NE(PrimaryRoute.id, 0u);
+        ASSERT_NE(+PrimaryRoute.id, 0u);
     }
 
     // The other station's version of the monitored route: the stored one with its last
@@ -141,8 +141,8 @@ TEST_F(ReceivedRouteOfferTest, TheOtherStationsVersionIsOfferedAndTakenOrLeftByI
     ASSERT_TRUE(WaitFor([&] { return Notice() == nullptr; }));
     WaitFor([&] { return DisplayTickCount > 0 && Monitored(); }, 1000);
     EXPECT_EQ(StoredLastLat(), ours);
-    EXPECT_EQ(PrimaryRoute.id, id);
-    EXPECT_EQ(PrimaryRoute.wp[2].lat, oursInMemory);
+    EXPECT_EQ(+PrimaryRoute.id, id);
+    EXPECT_EQ(+PrimaryRoute.wp[2].lat, oursInMemory);
     EXPECT_TRUE(Monitored());
 
     // Two versions while the notice is up: the newer replaces the one offered, in the one
@@ -171,11 +171,11 @@ TEST_F(ReceivedRouteOfferTest, TheOtherStationsVersionIsOfferedAndTakenOrLeftByI
     EXPECT_EQ(StoredLastLat(), ours + 2400) << "the newer version is stored";
     MarinerObjectHeader header{};
     ASSERT_TRUE(ObjectStore().ReadHeader(id, header));
-    EXPECT_EQ(header.colour, kRouteColourInStep);
+    EXPECT_EQ(+header.colour, kRouteColourInStep);
     ASSERT_TRUE(WaitFor([&] { return PrimaryRoute.loadPending == 0 && PrimaryRoute.wp[2].lat != oursInMemory; }))
         << "the monitored route was not read again";
-    EXPECT_EQ(PrimaryRoute.id, id);
-    EXPECT_EQ(PrimaryRoute.count, 3);
+    EXPECT_EQ(+PrimaryRoute.id, id);
+    EXPECT_EQ(+PrimaryRoute.count, 3);
     EXPECT_TRUE(WaitFor([&] { return Monitored(); })) << "the received route is not monitored";
     EXPECT_TRUE(traced("taken"));
     for (const auto& b : boxes.boxes)

@@ -223,8 +223,8 @@ TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndC
         form->iTimers1Timer3();
         return !form->CheckPanel->isVisible();
     })) << "the check panel stays";
-    EXPECT_GT(PrimaryRoute.checkTimer, -1);
-    EXPECT_LT(PrimaryRoute.checkTimer, 59) << "hidden by the results, not the time-out";
+    EXPECT_GT(+PrimaryRoute.checkTimer, -1);
+    EXPECT_LT(+PrimaryRoute.checkTimer, 59) << "hidden by the results, not the time-out";
     QToolButton* danger = Bar("btnRtDng");
     EXPECT_EQ(form->RouteDangerImage, 4);
     EXPECT_FALSE(danger->icon().isNull());
@@ -254,7 +254,7 @@ TEST_F(RouteBarOnShippedChartTest, ARouteJustDrawnReadsRightInTheTableAndTheSele
         ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(p)));
         form->iTimers1Timer1();
     }
-    ASSERT_EQ(SecondaryRoute.count, 3);
+    ASSERT_EQ(+SecondaryRoute.count, 3);
     ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
     ASSERT_TRUE(WpDlg->isVisible());
     const auto cell = [](int row, int column) {
@@ -282,7 +282,7 @@ TEST_F(RouteBarOnShippedChartTest, ARouteJustDrawnReadsRightInTheTableAndTheSele
     EXPECT_NE(boxes.boxes.back().text.find("Type knots from 0.1 to 6553.5 (0 for the route's speed)."),
               std::string::npos)
         << boxes.boxes.back().text;
-    EXPECT_NE(SecondaryRoute.wp[0].speed, 65535) << "nothing of the refused entry is kept";
+    EXPECT_NE(+SecondaryRoute.wp[0].speed, 65535) << "nothing of the refused entry is kept";
 
     ASSERT_TRUE(ClickVisible(Bar("btnRtOk")));
     form->iTimers1Timer1();
@@ -326,7 +326,7 @@ TEST_F(RouteBarOnShippedChartTest, ASpeedTypedIntoTheTableIsExportedAndSentAMinu
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    ASSERT_EQ(PrimaryRoute.wp[1].speed, 70);
+    ASSERT_EQ(+PrimaryRoute.wp[1].speed, 70);
 
     const std::filesystem::path list = folder.Path() / "Data" / "PrimaryRoute.lst";
     // The activation's own export and transfer are over first.
@@ -397,7 +397,7 @@ TEST_F(RouteBarOnShippedChartTest, ReceivedRoutesAreDrawnOrRefusedWithAWord) {
             return c.taken ? PrimaryRoute.id == TemporaryRouteId && form->WpPanel->isVisible() : told();
         })) << "neither taken nor told";
         if (!c.taken) {
-            EXPECT_EQ(PrimaryRoute.id, 0u);
+            EXPECT_EQ(+PrimaryRoute.id, 0u);
             for (const MessageBoxRequest& box : boxes.boxes)
                 EXPECT_EQ(box.text.find(c.route), std::string::npos) << "told by a message box: " << box.text;
             continue;
@@ -454,7 +454,7 @@ TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheR
     ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
     ASSERT_TRUE(ClickVisible(Bar("btnR2")));
     ASSERT_NO_FATAL_FAILURE(DrawByClicks({{38.900, -76.550}, {38.900, -76.100}}));
-    ASSERT_EQ(SecondaryRoute.count, 2);
+    ASSERT_EQ(+SecondaryRoute.count, 2);
     // The waypoints where the clicks put them.
     const geodesy::LatLon from = geodesy::FromUnits({SecondaryRoute.wp[0].lon, SecondaryRoute.wp[0].lat});
     const geodesy::LatLon to = geodesy::FromUnits({SecondaryRoute.wp[1].lon, SecondaryRoute.wp[1].lat});
@@ -575,7 +575,7 @@ TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesWeatherFollowsItsTimesAndSh
     ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
     ASSERT_TRUE(ClickVisible(Bar("btnR1")));
     ASSERT_NO_FATAL_FAILURE(DrawByClicks(route));
-    ASSERT_EQ(PrimaryRoute.count, 3);
+    ASSERT_EQ(+PrimaryRoute.count, 3);
     ASSERT_TRUE(WaitFor([&] {
         form->iTimers1Timer1();
         return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();

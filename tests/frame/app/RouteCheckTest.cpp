@@ -122,7 +122,7 @@ protected:
 
 TEST_F(RouteCheckTest, ARouteWithoutWaypointsIsNotChecked) {
     CheckRoute(PrimaryRoute);
-    EXPECT_EQ(PrimaryRoute.checkTimer, 0);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, 0);
     EXPECT_EQ(core->starts, 0);
     EXPECT_TRUE(form->CheckPanel == nullptr || !form->CheckPanel->isVisible());
 }
@@ -132,19 +132,19 @@ TEST_F(RouteCheckTest, CheckQueuesEveryCorridorAndCornerAndShowsThePanel) {
     CheckRoute(PrimaryRoute);
     EXPECT_TRUE(PanelShows("Checking route 1"));
     EXPECT_EQ(form->CheckPanel->textFormat(), Qt::PlainText);
-    EXPECT_EQ(PrimaryRoute.checkTimer, 60);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, 60);
     EXPECT_EQ(core->starts, 1);
     // Corridors of legs 0..2 and the corners at waypoints 1 and 2, with their turn
     // points computed for the check.
     std::vector<std::pair<int, int>> queued;
     for (const TRouteCheckLeg& leg : core->legs) {
-        queued.emplace_back(leg.value, leg.flag);
-        EXPECT_GE(leg.count, 4);
-        EXPECT_LE(leg.count, 7);
+        queued.emplace_back(+leg.value, leg.flag);
+        EXPECT_GE(+leg.count, 4);
+        EXPECT_LE(+leg.count, 7);
     }
     const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 1}, {1, 0}, {2, 1}, {2, 0}};
     EXPECT_EQ(queued, expected);
-    EXPECT_NE(PrimaryRoute.wp[1].turnStartLon, 0);
+    EXPECT_NE(+PrimaryRoute.wp[1].turnStartLon, 0);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(PrimaryRoute.wp[i].checkBits & (kCheckNotChecked | kCheckCornerNotChecked), 0);
 }
@@ -158,27 +158,27 @@ TEST_F(RouteCheckTest, TheOtherRoutesCheckWaitsUntilTheShownCheckEnds) {
 
     // Checking the primary route while the secondary's check runs only marks it pending.
     CheckRoute(PrimaryRoute);
-    EXPECT_EQ(PrimaryRoute.checkTimer, -1);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, -1);
     EXPECT_EQ(core->starts, 1);
     EXPECT_TRUE(PanelShows("Checking route 2"));
 
     // The 1 s tick counts the shown check down; at its end the pending check starts.
     for (int s = 0; s < 59; ++s) form->iTimers1Timer3();
-    EXPECT_EQ(SecondaryRoute.checkTimer, 1);
-    EXPECT_EQ(PrimaryRoute.checkTimer, -1);
+    EXPECT_EQ(+SecondaryRoute.checkTimer, 1);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, -1);
     EXPECT_EQ(core->starts, 1);
     CurrentRoute = &SecondaryRoute;  // the route shown in the route table stays current
     form->iTimers1Timer3();
     EXPECT_EQ(CurrentRoute, &SecondaryRoute);
     CurrentRoute = &PrimaryRoute;
-    EXPECT_EQ(SecondaryRoute.checkTimer, 0);
-    EXPECT_EQ(PrimaryRoute.checkTimer, 60);
+    EXPECT_EQ(+SecondaryRoute.checkTimer, 0);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, 60);
     EXPECT_EQ(core->starts, 2);
     EXPECT_TRUE(PanelShows("Checking route 1"));
 
     // With nothing pending the panel goes away when the countdown ends.
     for (int s = 0; s < 60; ++s) form->iTimers1Timer3();
-    EXPECT_EQ(PrimaryRoute.checkTimer, 0);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, 0);
     EXPECT_FALSE(form->CheckPanel->isVisible());
     EXPECT_EQ(core->starts, 2);
 }
@@ -206,7 +206,7 @@ TEST_F(RouteCheckTest, TheStoredRouteDrawingReachesTheWindowsPainters) {
     // Through the chart display's hook, as the store's route drawing calls it.
     RouteLegDrawing().DrawRouteLeg(nullptr, 1, true, true);
     ASSERT_EQ(core->legs.size(), 2u);
-    EXPECT_EQ(core->legs[0].value, 1);
+    EXPECT_EQ(+core->legs[0].value, 1);
     EXPECT_FALSE(RouteLegDrawing().DrawGreatCircleLeg(nullptr, 0, 2)) << "a short leg is drawn straight";
     // An ocean leg of about 800 NM goes along the great circle, while the window exists.
     SetRoute(PrimaryRoute, {{38.95, -76.40}, {45.0, -60.0}});

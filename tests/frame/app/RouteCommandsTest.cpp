@@ -153,8 +153,8 @@ TEST_F(RouteCommandsTest, ClosingWithRoute2StoredDropsItAndKeepsTheBar) {
     SecondaryRoute.mode = kRouteReady;
     SecondaryRoute.loadPending = 1;
     Click("RouteBtn");
-    EXPECT_EQ(SecondaryRoute.id, 0u);
-    EXPECT_EQ(SecondaryRoute.mode, kRouteEmpty);
+    EXPECT_EQ(+SecondaryRoute.id, 0u);
+    EXPECT_EQ(+SecondaryRoute.mode, kRouteEmpty);
     EXPECT_EQ(SecondaryRoute.loadPending, 0);
     EXPECT_EQ(CurrentRoute, &PrimaryRoute);
     EXPECT_TRUE(form->RouteBar->isVisible());
@@ -185,7 +185,7 @@ TEST_F(RouteCommandsTest, ClosingWithAMonitoredRouteAsksBeforeDroppingIt) {
         EXPECT_EQ(boxes.boxes[0].text, "The monitored route will be dropped. Continue?");
         EXPECT_EQ(form->RouteBar->isVisible(), c.barOpen);
         EXPECT_EQ(form->WpPanel->isVisible(), c.barOpen);
-        EXPECT_EQ(PrimaryRoute.id, c.barOpen ? 12u : 0u);
+        EXPECT_EQ(+PrimaryRoute.id, c.barOpen ? 12u : 0u);
         EXPECT_EQ(form->ToolButton(QStringLiteral("RouteBtn"))->isChecked(), c.barOpen);
     }
 }
@@ -235,11 +235,11 @@ TEST_F(RouteCommandsTest, EditDropsTheInsertedStartPoint) {
         PrimaryRoute.startPointInserted = 1;
         Click("btnChangeRt");
         EXPECT_EQ(PrimaryRoute.startPointInserted, 0);
-        EXPECT_EQ(PrimaryRoute.count, c.count - 1);
-        EXPECT_EQ(PrimaryRoute.wp[0].lon, 100001);
-        EXPECT_EQ(PrimaryRoute.wp[c.count - 2].lon, 100000 + c.count - 1);
+        EXPECT_EQ(+PrimaryRoute.count, c.count - 1);
+        EXPECT_EQ(+PrimaryRoute.wp[0].lon, 100001);
+        EXPECT_EQ(+PrimaryRoute.wp[c.count - 2].lon, 100000 + c.count - 1);
         EXPECT_EQ(PrimaryRoute.wp[c.count - 2].text.Str(), "wp 1/" + std::to_string(c.count - 1));
-        EXPECT_EQ(PrimaryRoute.mode, kRouteEditing);
+        EXPECT_EQ(+PrimaryRoute.mode, kRouteEditing);
         EXPECT_EQ(EditPointCount, c.count - 1);
         EXPECT_TRUE(EditingActive);
         EXPECT_TRUE(store->calls.empty());
@@ -248,7 +248,7 @@ TEST_F(RouteCommandsTest, EditDropsTheInsertedStartPoint) {
     FillRoute(PrimaryRoute, 4);
     Click("btnChangeRt");
     EXPECT_TRUE(store->Called("DrawObject 502 4"));
-    EXPECT_EQ(PrimaryRoute.count, 0);
+    EXPECT_EQ(+PrimaryRoute.count, 0);
     EXPECT_EQ(PrimaryRoute.loadPending, 1);
     EXPECT_EQ(EditPointCount, 14);
 }
@@ -263,7 +263,7 @@ TEST_F(RouteCommandsTest, OkAfterDrawingKeepsARouteOfTwoPointsOrMore) {
         SCOPED_TRACE(c.name);
         store->calls.clear();
         Click("btnDrawRt");
-        ASSERT_EQ(PrimaryRoute.mode, kRouteDrawing);
+        ASSERT_EQ(+PrimaryRoute.mode, kRouteDrawing);
         ASSERT_TRUE(EditingActive);
         // The chart input stores the waypoints as they are placed.
         PrimaryRoute.id = 30;
@@ -272,14 +272,14 @@ TEST_F(RouteCommandsTest, OkAfterDrawingKeepsARouteOfTwoPointsOrMore) {
             MarinerObjectPoint p{};
             p.id = 30;
             p.number = static_cast<std::uint16_t>(i + 1);
-            store->points[{30, p.number}] = p;
+            store->points[{30, +p.number}] = p;
         }
         PrimaryRoute.count = c.storedPoints;
         EditPointCount = c.storedPoints;
         Click("btnRtOk");
         EXPECT_EQ(store->Called("DeleteObject 2 30"), !c.kept);
-        EXPECT_EQ(PrimaryRoute.id, c.kept ? 30u : 0u);
-        EXPECT_EQ(PrimaryRoute.mode, c.kept ? kRouteReady : kRouteEmpty);
+        EXPECT_EQ(+PrimaryRoute.id, c.kept ? 30u : 0u);
+        EXPECT_EQ(+PrimaryRoute.mode, c.kept ? kRouteReady : kRouteEmpty);
         EXPECT_EQ(store->Called("DrawObject 502 30"), c.kept);
         EXPECT_EQ(RouteActivationPending, c.kept);
         EXPECT_EQ(form->RouteTableRefreshDelay, c.kept ? 1 : 0);
@@ -287,7 +287,7 @@ TEST_F(RouteCommandsTest, OkAfterDrawingKeepsARouteOfTwoPointsOrMore) {
             // The stored points carry the waypoints' check bits.
             for (int n = 1; n <= c.storedPoints; ++n) {
                 const auto key = std::make_pair(std::uint32_t{30}, static_cast<std::uint16_t>(n));
-                EXPECT_EQ(store->points[key].values[4], n);
+                EXPECT_EQ(+store->points[key].values[4], n);
             }
         }
         EXPECT_FALSE(EditingActive);
@@ -304,8 +304,8 @@ TEST_F(RouteCommandsTest, EditOfARouteOutsideTheStoreFinishesWithoutIt) {
     Click("btnChangeRt");
     Click("btnRtOk");
     EXPECT_TRUE(store->calls.empty());
-    EXPECT_EQ(PrimaryRoute.mode, kRouteReady);
-    EXPECT_EQ(PrimaryRoute.id, TemporaryRouteId);
+    EXPECT_EQ(+PrimaryRoute.mode, kRouteReady);
+    EXPECT_EQ(+PrimaryRoute.id, TemporaryRouteId);
     EXPECT_TRUE(RouteActivationPending);
 
     // A stored route: its header takes the count, and "in step" becomes "changed".
@@ -319,11 +319,11 @@ TEST_F(RouteCommandsTest, EditOfARouteOutsideTheStoreFinishesWithoutIt) {
     Click("btnChangeRt");
     PrimaryRoute.count = 6;
     Click("btnRtOk");
-    EXPECT_EQ(store->headers[8].count, 6);
-    EXPECT_EQ(store->headers[8].length, 0);
-    EXPECT_EQ(store->headers[8].colour, kRouteColourChanged);
+    EXPECT_EQ(+store->headers[8].count, 6);
+    EXPECT_EQ(+store->headers[8].length, 0);
+    EXPECT_EQ(+store->headers[8].colour, kRouteColourChanged);
     // The edited route is checked against the chart.
-    EXPECT_EQ(PrimaryRoute.checkTimer, 60);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, 60);
 }
 
 TEST_F(RouteCommandsTest, CopyRetriesAnExistingKeyABoundedNumberOfTimes) {
@@ -337,15 +337,15 @@ TEST_F(RouteCommandsTest, CopyRetriesAnExistingKeyABoundedNumberOfTimes) {
     }
     ASSERT_EQ(store->headers.size(), 1u);
     const MarinerObjectHeader& h = store->headers.begin()->second;
-    EXPECT_EQ(h.type, kObjectRoute);
-    EXPECT_EQ(h.startLon, 3);  // moved one unit per refused add
-    EXPECT_EQ(h.colour, kRouteColourOrdinary);
-    EXPECT_EQ(PrimaryRoute.id, h.id);
+    EXPECT_EQ(+h.type, kObjectRoute);
+    EXPECT_EQ(+h.startLon, 3);  // moved one unit per refused add
+    EXPECT_EQ(+h.colour, kRouteColourOrdinary);
+    EXPECT_EQ(+PrimaryRoute.id, +h.id);
     const auto points = store->PointsOf(h.id);
     ASSERT_EQ(points.size(), 4u);
-    EXPECT_EQ(points[0].values[3], PrimaryRoute.defaultTurnRadius);
-    EXPECT_EQ(points[0].values[8], PrimaryRoute.defaultSpeed);
-    EXPECT_EQ(points[2].values[5], PrimaryRoute.wp[2].speed);
+    EXPECT_EQ(+points[0].values[3], +PrimaryRoute.defaultTurnRadius);
+    EXPECT_EQ(+points[0].values[8], +PrimaryRoute.defaultSpeed);
+    EXPECT_EQ(+points[2].values[5], +PrimaryRoute.wp[2].speed);
     EXPECT_EQ(Count("ShowObjectInfo"), 1);
 
     // A store that always answers "key exists" is given up with a warning.
@@ -357,7 +357,7 @@ TEST_F(RouteCommandsTest, CopyRetriesAnExistingKeyABoundedNumberOfTimes) {
     Click("btnCopyRt");
     EXPECT_TRUE(store->headers.empty());
     EXPECT_TRUE(store->points.empty());
-    EXPECT_EQ(PrimaryRoute.id, before);
+    EXPECT_EQ(+PrimaryRoute.id, before);
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Warning);
     EXPECT_FALSE(form->BarButton(QStringLiteral("btnCopyRt"))->isChecked());
@@ -371,7 +371,7 @@ TEST_F(RouteCommandsTest, DeleteAsksWithTheRouteNameAsCaption) {
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].caption, "route 6");
         EXPECT_EQ(store->Called("DeleteObject 2 6"), answer == BoxAnswer::Yes);
-        EXPECT_EQ(PrimaryRoute.id, answer == BoxAnswer::Yes ? 0u : 6u);
+        EXPECT_EQ(+PrimaryRoute.id, answer == BoxAnswer::Yes ? 0u : 6u);
         EXPECT_FALSE(EditingActive);
     }
     // Without a route the store's list opens to pick the route to delete.

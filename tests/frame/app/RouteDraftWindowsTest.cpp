@@ -135,8 +135,8 @@ TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
     EXPECT_FALSE(CRoutesDlg->isVisible());
     EXPECT_FALSE(draft->isChecked());
     ASSERT_NE(CurrentRoute, nullptr);
-    EXPECT_GE(CurrentRoute->count, 2);
-    EXPECT_NE(CurrentRoute->id, 0u);
+    EXPECT_GE(+CurrentRoute->count, 2);
+    EXPECT_NE(+CurrentRoute->id, 0u);
     EXPECT_STREQ(CurrentRoute->name, "Vezevo North R-Vezevo South R");
     EXPECT_TRUE(boxes.Saw("The generated route draft should be reviewed before use!"));
     EXPECT_TRUE(RoutesManager->Legs().empty()) << "hiding the window empties the preview";
@@ -153,8 +153,8 @@ TEST_F(RouteDraftWindowsTest, SearchPatternFromTheSarButton) {
     FindControl<QPushButton>(SarDlg, "btnRoute")->click();
     EXPECT_FALSE(SarDlg->isVisible());
     ASSERT_NE(CurrentRoute, nullptr);
-    EXPECT_EQ(CurrentRoute->count, 9);
-    EXPECT_NE(CurrentRoute->id, 0u);
+    EXPECT_EQ(+CurrentRoute->count, 9);
+    EXPECT_NE(+CurrentRoute->id, 0u);
 
     // QRS: quadrant 1 at the chart centre, drawn while ticked.
     sar->click();

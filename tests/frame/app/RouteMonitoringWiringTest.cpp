@@ -54,8 +54,8 @@ TEST_F(RouteMonitoringWiringTest, ReceivedRouteIsConfirmedActivatedAndMonitored)
     ASSERT_TRUE(BuildReceivedRoute());
     // The question opens after the tick that asked; the recorder answers Yes.
     ASSERT_TRUE(WaitFor([] { return RouteActivationPending; }));
-    EXPECT_EQ(PrimaryRoute.id, TemporaryRouteId);
-    EXPECT_EQ(PrimaryRoute.count, 4);
+    EXPECT_EQ(+PrimaryRoute.id, TemporaryRouteId);
+    EXPECT_EQ(+PrimaryRoute.count, 4);
 
     // The own ship on the first leg.
     OwnShipState.position1Lat = 59.41;

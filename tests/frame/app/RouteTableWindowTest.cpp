@@ -235,7 +235,7 @@ TEST_F(RouteTableWindowTest, TypedValuesGoIntoTheRouteAndTheStore) {
     ShowTable();
     // 30 degrees per minute at 12 kn: a radius of 0.38 NM.
     Enter(2, kColRateOfTurn, QStringLiteral("30"));
-    EXPECT_EQ(PrimaryRoute.wp[1].turnRadius, 38);
+    EXPECT_EQ(+PrimaryRoute.wp[1].turnRadius, 38);
     EXPECT_EQ(StoredPoint(2).values[kRouteTurnRadius], 38);
     struct Case {
         const char* what;
@@ -260,9 +260,9 @@ TEST_F(RouteTableWindowTest, TypedValuesGoIntoTheRouteAndTheStore) {
         EXPECT_EQ(got, c.value);
     }
     const MarinerObjectPoint p = StoredPoint(2);
-    EXPECT_EQ(p.values[kRouteSpeed], 125);
-    EXPECT_EQ(p.values[kRouteLane], 25);
-    EXPECT_EQ(p.values[kRouteStopTime], 30);
+    EXPECT_EQ(+p.values[kRouteSpeed], 125);
+    EXPECT_EQ(+p.values[kRouteLane], 25);
+    EXPECT_EQ(+p.values[kRouteStopTime], 30);
     Enter(3, kColText, QStringLiteral("<b>Anchor</b>"));
     EXPECT_EQ(ObjectStore().ReadText(routeId, 3), "<b>Anchor</b>");
     EXPECT_EQ(Cell(3, kColText)->text(), QStringLiteral("<b>Anchor</b>"));
@@ -297,10 +297,10 @@ TEST_F(RouteTableWindowTest, CellsThatDoNotParseAreRefusedAloud) {
         EXPECT_EQ(boxes.boxes[0].caption, "Value not taken");
         EXPECT_NE(boxes.boxes[0].text.find(c.named), std::string::npos) << boxes.boxes[0].text;
         const WP_typ& after = PrimaryRoute.wp[1];
-        EXPECT_EQ(after.speed, before.speed);
-        EXPECT_EQ(after.lane, before.lane);
-        EXPECT_EQ(after.stopTime, before.stopTime);
-        EXPECT_EQ(after.lat, before.lat);
+        EXPECT_EQ(+after.speed, +before.speed);
+        EXPECT_EQ(+after.lane, +before.lane);
+        EXPECT_EQ(+after.stopTime, +before.stopTime);
+        EXPECT_EQ(+after.lat, +before.lat);
         EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, requiredArrival);
     }
     EXPECT_EQ(StoredPoint(2).values[kRouteSpeed], 120);
@@ -339,13 +339,13 @@ TEST_F(RouteTableWindowTest, InsertStoresTheMidLegPointAndRenumbersTheStore) {
     table->Grid->setCurrentCell(3, kColLatitude);
     SendKey(table->Grid, Qt::Key_Insert);
     Settle();
-    EXPECT_EQ(PrimaryRoute.count, 6);
+    EXPECT_EQ(+PrimaryRoute.count, 6);
     const MarinerObjectPoint mid = StoredPoint(4);
     ASSERT_TRUE(stored);
     EXPECT_NEAR(mid.lat / 600000.0, 38.25, 1e-5);
     EXPECT_NEAR(mid.lon / 600000.0, -76.25, 1e-5);
-    EXPECT_EQ(StoredPoint(5).lat, oldFour.lat);
-    EXPECT_EQ(StoredPoint(6).lat, oldFive.lat);
+    EXPECT_EQ(+StoredPoint(5).lat, +oldFour.lat);
+    EXPECT_EQ(+StoredPoint(6).lat, +oldFive.lat);
     EXPECT_EQ(ObjectStore().ReadText(routeId, 5), "WP4");
     EXPECT_EQ(ObjectStore().ReadText(routeId, 6), "WP5");
     EXPECT_NEAR(geodesy::UnitsToDegrees(PrimaryRoute.wp[3].lat), 38.25, 1e-5);
@@ -363,14 +363,14 @@ TEST_F(RouteTableWindowTest, DeleteBeforeTheEtaTargetKeepsTheTarget) {
     table->Grid->setCurrentCell(1, kColLatitude);
     SendKey(table->Grid, Qt::Key_Delete);
     Settle();
-    EXPECT_EQ(PrimaryRoute.count, 4);
+    EXPECT_EQ(+PrimaryRoute.count, 4);
     EXPECT_FALSE([&] {
         MarinerObjectPoint p{};
         return ObjectStore().ReadPoint(routeId, 5, p);
     }());
     EXPECT_EQ(NextStopWaypoint, 2);
     EXPECT_EQ(SelectedWaypoint, 2);
-    EXPECT_EQ(PrimaryRoute.wp[NextStopWaypoint].lat, targetLat);
+    EXPECT_EQ(+PrimaryRoute.wp[NextStopWaypoint].lat, targetLat);
     EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, 3);
     EXPECT_EQ(Cell(3, kColEta)->text(), QStringLiteral("21.  14:00"));
 }

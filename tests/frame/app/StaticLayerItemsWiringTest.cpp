@@ -159,11 +159,11 @@ TEST_F(StoreDrawingTest, ObjectsAndRoutesInTheLayersOrder) {
     };
     EXPECT_EQ(DrawCalls(), expected);
     EXPECT_FLOAT_EQ(RouteLength, 4.0f);
-    EXPECT_EQ(PrimaryRoute.wp[2].screenX, 500);
+    EXPECT_EQ(+PrimaryRoute.wp[2].screenX, 500);
     // The pending check was started on the primary route (its countdown runs), which is
     // current no more.
-    EXPECT_EQ(PrimaryRoute.checkTimer, 60);
-    EXPECT_EQ(SecondaryRoute.checkTimer, 0);
+    EXPECT_EQ(+PrimaryRoute.checkTimer, 60);
+    EXPECT_EQ(+SecondaryRoute.checkTimer, 0);
     EXPECT_EQ(PrimaryRoute.checkPending, 0);
     EXPECT_EQ(CurrentRoute, &PrimaryRoute);
 

@@ -81,7 +81,7 @@ TEST_F(StoredObjectsDrawingTest, ARecordedTrackIsDrawnAgainAfterARestart) {
     OwnShipState.position1Lat = end.lat;
     OwnShipState.position1Lon = end.lon;
     ClickControl(form.get(), "btnTrack");
-    ASSERT_EQ(SettingsRecord.RecordingTrackId, 0u);
+    ASSERT_EQ(+SettingsRecord.RecordingTrackId, 0u);
     MarinerObjectHeader h{};
     ASSERT_TRUE(MarinerStore().ReadHeader(id, h));
     const QColor trackColour = OverlayColour(h.colour == 3 ? 25 : h.colour);
@@ -159,8 +159,8 @@ TEST_F(StoredObjectsDrawingTest, TheStaticLayerLoadsTheChosenStoredRoute) {
         f.iTimers1Timer1();
         return route.loadPending == 0;
     })) << "the static layer did not load the route";
-    ASSERT_EQ(route.count, 3);
-    EXPECT_EQ(route.wp[2].speed, 80);
+    ASSERT_EQ(+route.count, 3);
+    EXPECT_EQ(+route.wp[2].speed, 80);
     EXPECT_NEAR(route.wp[0].legDistance + route.wp[1].legDistance, 0.6, 0.01);
 }
 

@@ -99,9 +99,9 @@ TEST_F(SymbolCommandsTest, LiOkFinishesDrawnLines) {
         const auto stored = store->PointsOf(kLine);
         ASSERT_EQ(stored.size(), c.storedPoints);
         if (c.storedPoints == 5) {
-            EXPECT_EQ(stored.back().number, 5);
-            EXPECT_EQ(stored.back().lat, stored.front().lat);
-            EXPECT_EQ(stored.back().lon, stored.front().lon);
+            EXPECT_EQ(+stored.back().number, 5);
+            EXPECT_EQ(+stored.back().lat, +stored.front().lat);
+            EXPECT_EQ(+stored.back().lon, +stored.front().lon);
         }
         // With a tool armed, OK only disarms: the bar stays.
         EXPECT_FALSE(EditingActive);
@@ -130,9 +130,9 @@ TEST_F(SymbolCommandsTest, LiOkAfterEditRewritesTheLineHeader) {
     EXPECT_EQ(ObjectSelectMode, kSelectLine);
     EditedLineId = 7;
     Click("btnLiOk");
-    EXPECT_EQ(store->headers[7].colour, 3);
-    EXPECT_EQ(store->headers[7].length, 0);
-    EXPECT_NE(store->headers[7].time, 0u);
+    EXPECT_EQ(+store->headers[7].colour, 3);
+    EXPECT_EQ(+store->headers[7].length, 0);
+    EXPECT_NE(+store->headers[7].time, 0u);
     EXPECT_EQ(ObjectSelectMode, kSelectNone);
 
     // A header that cannot be read is not rewritten; the rest of the finish runs.
@@ -270,11 +270,11 @@ TEST_F(SymbolCommandsTest, EventMarkNeedsAValidOwnPosition) {
         }
         ASSERT_EQ(store->headers.size(), 1u);
         const MarinerObjectHeader& h = store->headers.begin()->second;
-        EXPECT_EQ(h.type, kObjectSymbol);
-        EXPECT_EQ(h.count, c.storedSymbol);
-        EXPECT_EQ(h.colour, 3);
+        EXPECT_EQ(+h.type, kObjectSymbol);
+        EXPECT_EQ(+h.count, c.storedSymbol);
+        EXPECT_EQ(+h.colour, 3);
         if (c.symbolNumber == 116) {
-            EXPECT_EQ(h.startLon, StoreUnitsFromEngine(6000000));
+            EXPECT_EQ(+h.startLon, StoreUnitsFromEngine(6000000));
         }
         EXPECT_TRUE(form->ToolButton(QStringLiteral("SymbolBtn"))->isChecked());
     }

@@ -203,7 +203,7 @@ TEST_F(TargetItemsTest, EachFrameTakesTheTargetsAndOwnShipsNewValues) {
     EXPECT_NEAR(t.cpa, 0.0f, 0.01f);
     t.cog = 90.0f;  // the target turns away east
     Frame();
-    EXPECT_GT(t.cpa, 1.0f);
+    EXPECT_GT(+t.cpa, 1.0f);
     t.cog = 180.0f;
     in.draw.ownPosition = {3 * kUnitsPerNm, 0};  // the own ship is 3 NM further east
     Frame();
@@ -211,7 +211,7 @@ TEST_F(TargetItemsTest, EachFrameTakesTheTargetsAndOwnShipsNewValues) {
     in.draw.ownPosition = {0, 0};
     in.draw.ownCog = 90.0f;  // and now it steers east
     Frame();
-    EXPECT_GT(t.cpa, 1.0f);
+    EXPECT_GT(+t.cpa, 1.0f);
 }
 
 TEST_F(TargetItemsTest, SlowingToOneKnotClearsTheAlarms29FramesAfterTheFirstSlowFrame) {

@@ -194,7 +194,7 @@ TEST_F(TargetWindowsTest, ClosingOnTargetToBeRemovedFreesItAndClearsItsAlarms) {
         ASSERT_TRUE(window->isVisible());
         window->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(t.key, c.freed ? -1 : 244000003);
+        EXPECT_EQ(+t.key, c.freed ? -1 : 244000003);
         EXPECT_EQ(t.state, 0);
         EXPECT_EQ(cleared, c.alarms);
     }
@@ -206,7 +206,7 @@ TEST_F(TargetWindowsTest, ClosingOnTargetToBeRemovedFreesItAndClearsItsAlarms) {
     PutVessel(14, 244000006).status = 'X';
     SelectedTargetSlot = -1;
     window->btnOK->click();
-    EXPECT_EQ(shown.key, 244000006);
+    EXPECT_EQ(+shown.key, 244000006);
     EXPECT_TRUE(cleared.empty());
 }
 
@@ -252,7 +252,7 @@ TEST_F(TargetWindowsTest, VoyageDataSentence) {
     }
     EXPECT_STREQ(SettingsRecord.aisDestinations[0], " ");
     EXPECT_STREQ(SettingsRecord.aisDestinations[1], "KIEL");
-    EXPECT_EQ(SettingsRecord.ais_persons, 8191);
+    EXPECT_EQ(+SettingsRecord.ais_persons, 8191);
 }
 
 TEST_F(TargetWindowsTest, ShipTypeCodesBothWays) {
@@ -301,19 +301,19 @@ TEST_F(TargetWindowsTest, SimulatedTargetMovesEachSecondAndDeleteFreesIt) {
     sim->OKBtn->click();
     EXPECT_FALSE(sim->isVisible());
     const Arpa_typ& t = TargetTable[0];
-    EXPECT_EQ(t.key, SimulatedTargetKey(0));
+    EXPECT_EQ(+t.key, SimulatedTargetKey(0));
     EXPECT_EQ(t.kind, kTargetSimulatedKind);
     EXPECT_STREQ(t.name, "SIM. TARGET");
-    EXPECT_EQ(t.ais.mmsi, 0);
-    EXPECT_EQ(t.trackTime[120], now - 5400);
+    EXPECT_EQ(+t.ais.mmsi, 0);
+    EXPECT_EQ(+t.trackTime[120], now - 5400);
     EXPECT_EQ(FindTargetSlot(kTargetSimulatedKind, SimulatedTargetKey(0)), 0);
     EXPECT_EQ(FindTargetSlot(kTargetAisVessel, 244000005), -1);
-    EXPECT_GT(t.pos.lon, t.trackPos[120].lon);  // 18 NM east already
+    EXPECT_GT(+t.pos.lon, +t.trackPos[120].lon);  // 18 NM east already
 
     std::int32_t lon = t.pos.lon;
     for (int second = 1; second <= 3; ++second) {
         MoveSimulatedTargets(now + second);
-        EXPECT_GT(t.pos.lon, lon) << second;
+        EXPECT_GT(+t.pos.lon, lon) << second;
         lon = t.pos.lon;
     }
 
@@ -326,7 +326,7 @@ TEST_F(TargetWindowsTest, SimulatedTargetMovesEachSecondAndDeleteFreesIt) {
     EXPECT_EQ(sim->edMin->text(), QStringLiteral("30"));
     ASSERT_EQ(sim->CancelBtn->text(), QStringLiteral("Delete"));
     sim->CancelBtn->click();
-    EXPECT_EQ(t.key, -1);
+    EXPECT_EQ(+t.key, -1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(sim->isVisible());
 }
@@ -380,7 +380,7 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
     EXPECT_EQ(SelectedTargetSlot, 21);
     EXPECT_EQ(f.SelectedTargetId, 244000006);
     ArpaDlg->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_EQ(t.key, -1);
+    EXPECT_EQ(+t.key, -1);
     for (const TAlarm& a : TheAlarmManager->List()) {
         EXPECT_FALSE(a.key == 3021 && a.active) << a.code;
     }
@@ -396,8 +396,8 @@ TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
     ASSERT_EQ(slot, 0);
     std::int32_t lon = 0, lat = 0;
     ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon, lat));
-    EXPECT_EQ(TargetTable[0].trackPos[120].lon, lon);
-    EXPECT_EQ(TargetTable[0].trackPos[120].lat, lat);
+    EXPECT_EQ(+TargetTable[0].trackPos[120].lon, lon);
+    EXPECT_EQ(+TargetTable[0].trackPos[120].lat, lat);
 }
 
 // The officer's way to a simulated target: "Track", "Simulated", course and speed typed,
@@ -447,7 +447,7 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
         f.iTimers1Timer3();
         return std::abs(t.pixel.x - centre.x()) <= 3 && std::abs(t.pixel.y - centre.y()) <= 3;
     })) << "drawn at "
-        << t.pixel.x << ", " << t.pixel.y << ", the centre is " << centre.x() << ", " << centre.y();
+        << +t.pixel.x << ", " << +t.pixel.y << ", the centre is " << centre.x() << ", " << centre.y();
 
     // A click on it opens the target window and the simulated target's window with "Delete".
     ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(t.pixel.x, t.pixel.y)));
@@ -460,7 +460,7 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
     // Its CPA alarm stands in the alarm list; deleting the target ends it.
     TheAlarmManager->RaiseAlarm(3000 + slot, 259, "Danger CPA: SIM. TARGET");
     clickSeen(sim->CancelBtn);
-    EXPECT_EQ(TargetTable[slot].key, -1);
+    EXPECT_EQ(+TargetTable[slot].key, -1);
     for (const TAlarm& a : TheAlarmManager->List()) EXPECT_FALSE(a.key == 3000 + slot && a.active) << a.code;
 }
 
@@ -584,7 +584,7 @@ TEST_F(TargetWindowsWiringTest, LostTargetShowsItsData) {
     ASSERT_TRUE(ArpaDlg->isVisible());
     EXPECT_EQ(ArpaDlg->ShownSlot(), 32);
     EXPECT_EQ(SelectedTargetSlot, 32);
-    EXPECT_EQ(TargetTable[32].key, 244000032) << "kept while its data is shown";
+    EXPECT_EQ(+TargetTable[32].key, 244000032) << "kept while its data is shown";
     EXPECT_TRUE(lostAlarmOpen(3032)) << "the alarm is the navigator's to acknowledge";
 
     // Another target lost while the window is in use leaves it on the first.
@@ -596,7 +596,7 @@ TEST_F(TargetWindowsWiringTest, LostTargetShowsItsData) {
     TargetTable[32].status = 'X';
     TargetTable[32].distance = 9.0f;
     f.AgeTargets();
-    EXPECT_EQ(TargetTable[32].key, -1);
+    EXPECT_EQ(+TargetTable[32].key, -1);
     EXPECT_FALSE(ArpaDlg->isVisible());
 }
 

@@ -107,14 +107,14 @@ TEST_F(TrackSymbolWindowsTest, TrackToRouteSwitchesThePickHintAndTheSwitchLeaves
     TrackDlg->show();
     auto* periods = In<QComboBox>(TrackDlg, "cbTimeLast");
     periods->setCurrentIndex(4);
-    EXPECT_EQ(SettingsRecord.trackFilterLastPeriod, 4);
+    EXPECT_EQ(+SettingsRecord.trackFilterLastPeriod, 4);
     // Were the switch to run the list's handler, this would be overwritten.
     SettingsRecord.trackFilterLastPeriod = 6;
 
     In<QCheckBox>(TrackDlg, "ckTrack2Route")->click();
     EXPECT_EQ(SettingsRecord.trackToRouteOn, 1);
     EXPECT_EQ(pickRoute->toolTip(), "Pick a route or a track");
-    EXPECT_EQ(SettingsRecord.trackFilterLastPeriod, 6);
+    EXPECT_EQ(+SettingsRecord.trackFilterLastPeriod, 6);
     EXPECT_EQ(periods->currentIndex(), 4);
     EXPECT_EQ(periods->itemText(4), "1 uke");
     EXPECT_EQ(periods->itemText(1), "!");
@@ -215,12 +215,12 @@ TEST_F(TrackSymbolWindowsTest, DialogsKeysOfBothWindowsAreReadBack) {
 
     SettingsRecord = SettingsRecordData{};
     ReadSettingsFile(platform::IniFile(folder.Path() / "Zavivu.ini"));
-    EXPECT_EQ(SettingsRecord.trk_sel_from, DateValueFromDate(2024, 5, 6));
-    EXPECT_EQ(SettingsRecord.trk_sel_to, DateValueFromDate(2024, 5, 7));
-    EXPECT_EQ(SettingsRecord.trk_sel_after, DateValueFromDate(2024, 5, 8));
-    EXPECT_EQ(SettingsRecord.obj_sel_from, DateValueFromDate(2023, 1, 2));
-    EXPECT_EQ(SettingsRecord.obj_sel_to, DateValueFromDate(2023, 1, 3));
-    EXPECT_EQ(SettingsRecord.obj_sel_after, DateValueFromDate(2023, 1, 4));
+    EXPECT_EQ(+SettingsRecord.trk_sel_from, DateValueFromDate(2024, 5, 6));
+    EXPECT_EQ(+SettingsRecord.trk_sel_to, DateValueFromDate(2024, 5, 7));
+    EXPECT_EQ(+SettingsRecord.trk_sel_after, DateValueFromDate(2024, 5, 8));
+    EXPECT_EQ(+SettingsRecord.obj_sel_from, DateValueFromDate(2023, 1, 2));
+    EXPECT_EQ(+SettingsRecord.obj_sel_to, DateValueFromDate(2023, 1, 3));
+    EXPECT_EQ(+SettingsRecord.obj_sel_after, DateValueFromDate(2023, 1, 4));
     EXPECT_EQ(SettingsRecord.obj_sel_fixed, 1);
     EXPECT_EQ(SettingsRecord.symb_show, 0);
     EXPECT_EQ(SettingsRecord.line_show, 1);
@@ -301,7 +301,7 @@ TEST_F(TrackSymbolWindowsTest, RecolourModeGivesTheClickedTrackTheCurrentTrackCo
     In<QPushButton>(TrackDlg, "btnColor")->click();
     ASSERT_TRUE(TrackColourMode);
     form->TrackCutOrColourClick(TForm1::ChartClick{});
-    EXPECT_EQ(store->headers[77].colour, 5);
+    EXPECT_EQ(+store->headers[77].colour, 5);
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST_F(VoyageRecordsWiringTest, ReplayChartStateFlags) {
         const ReplayChartState chart = ReplayChartStateOf(*form);
         EXPECT_EQ(chart.flags, c.flags);
         if (c.offsetShown) {
-            EXPECT_EQ(chart.offset.lat, geodesy::LatToUnits(0.01));
-            EXPECT_EQ(chart.offset.lon, geodesy::LonToUnits(-0.02));
+            EXPECT_EQ(+chart.offset.lat, geodesy::LatToUnits(0.01));
+            EXPECT_EQ(+chart.offset.lon, geodesy::LonToUnits(-0.02));
         }
     }
 

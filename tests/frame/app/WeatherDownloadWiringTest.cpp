@@ -141,8 +141,8 @@ TEST_F(WeatherDownloadWiringTest, RouteRatingReachesTheChartWhileThePanelShows) 
     ASSERT_TRUE(WeatherDlg2->isVisible());
     const std::vector<RatedRoutePoint> route1 = StaticLayerSources().WeatherRating(1);
     ASSERT_EQ(route1.size(), 3u);
-    EXPECT_EQ(route1[0].position.lon, 100);
-    EXPECT_EQ(route1[0].position.lat, 200);
+    EXPECT_EQ(+route1[0].position.lon, 100);
+    EXPECT_EQ(+route1[0].position.lat, 200);
     EXPECT_EQ(route1[0].rating, 2);
     EXPECT_EQ(route1[1].rating, 0);
     EXPECT_EQ(route1[2].rating, 3);

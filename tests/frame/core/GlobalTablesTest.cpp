@@ -24,5 +24,5 @@ TEST(GlobalTables, WaypointTextIsOwnedAndCopiedWithTheSlot) {
     EXPECT_EQ(b.text.Str(), "Light vessel");
     b.Clear();
     EXPECT_TRUE(b.text.Empty());
-    EXPECT_EQ(b.lon, 0);
+    EXPECT_EQ(+b.lon, 0);
 }

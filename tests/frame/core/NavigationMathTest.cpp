@@ -253,8 +253,8 @@ TEST_F(WaypointTurnTest, CalcWaypointTurnOnTheCurrentRoute) {
         route->wp[i].legCourse = courses[i];
     }
     CalcWaypointTurn(0, {});
-    EXPECT_EQ(route->wp[0].turnEndLon, points[0].lon);
-    EXPECT_EQ(route->wp[0].turnEndLat, points[0].lat);
+    EXPECT_EQ(+route->wp[0].turnEndLon, points[0].lon);
+    EXPECT_EQ(+route->wp[0].turnEndLat, points[0].lat);
 
     EXPECT_TRUE(CalcWaypointTurn(1, {}));
     EXPECT_EQ(route->wp[1].invalidTurn, 0);
@@ -269,8 +269,8 @@ TEST_F(WaypointTurnTest, CalcWaypointTurnOnTheCurrentRoute) {
 
     const UnitPoint edit = At(1, 2);
     CalcWaypointTurn(3, edit);
-    EXPECT_EQ(route->wp[3].turnStartLon, edit.lon) << "the point being placed";
-    EXPECT_EQ(route->wp[3].turnStartLat, edit.lat);
+    EXPECT_EQ(+route->wp[3].turnStartLon, edit.lon) << "the point being placed";
+    EXPECT_EQ(+route->wp[3].turnStartLat, edit.lat);
 
     CalcWaypointTurn(-1, {});  // nothing happens
     CurrentRoute = savedRoute;

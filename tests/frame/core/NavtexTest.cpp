@@ -115,14 +115,14 @@ TEST_F(NavtexTest, StationLinesFillTheirColumns) {
     ASSERT_TRUE(ReadStations(file));
 
     const NavtexStation& niton = stations_[0];
-    EXPECT_EQ(niton.number, 7);
+    EXPECT_EQ(+niton.number, 7);
     EXPECT_STREQ(niton.name, "Niton");
     EXPECT_STREQ(niton.text2, "English Channel");
     EXPECT_NEAR(geodesy::UnitsToDegrees(niton.lat), 50 + 35 / 60.0, 1e-6);
     EXPECT_NEAR(geodesy::UnitsToDegrees(niton.lon), -(1 + 18 / 60.0), 1e-6);
     EXPECT_EQ(niton.idLetter1, 'S');
     EXPECT_EQ(niton.idLetter2, 'K');
-    EXPECT_EQ(niton.rangeNm, 270);
+    EXPECT_EQ(+niton.rangeNm, 270);
     EXPECT_EQ(niton.selected, 0);
 
     const NavtexStation& capeTown = stations_[1];
@@ -130,9 +130,9 @@ TEST_F(NavtexTest, StationLinesFillTheirColumns) {
     EXPECT_NEAR(geodesy::UnitsToDegrees(capeTown.lon), 18.5, 1e-6);
     EXPECT_EQ(capeTown.selected, 1) << "selection from the settings record";
 
-    EXPECT_EQ(stations_[2].number, 0) << "a short line leaves its station empty";
+    EXPECT_EQ(+stations_[2].number, 0) << "a short line leaves its station empty";
     EXPECT_STREQ(stations_[2].name, "");
-    EXPECT_EQ(stations_[3].number, 3) << "the line number after the heading is the index";
+    EXPECT_EQ(+stations_[3].number, 3) << "the line number after the heading is the index";
     EXPECT_EQ(stations_[3].idLetter1, '-');
 }
 

@@ -42,7 +42,7 @@ TEST_F(SettingsFileTest, ExactDraughtsAgreeWithTheWholeMetres) {
     SetDraughtMaxDm(SettingsRecord, 41);
     SetDraughtDm(SettingsRecord, 41);
     SetDraughtMinDm(SettingsRecord, 20);
-    EXPECT_EQ(SettingsRecord.draught_max, 5);
+    EXPECT_EQ(+SettingsRecord.draught_max, 5);
     platform::IniFile ini;
     WriteSettingsFile(ini);
     EXPECT_EQ(ini.ReadInteger("Setup", "draught_max", -1), 5);

@@ -125,7 +125,7 @@ TEST_F(KeyedFileTest, UniqueKeyRefusesASecondRecordAndLeavesTheFirst) {
     Station read;
     ASSERT_EQ(f.ReadByKey(kNumberIndex, NumberKey(300), &read, sizeof read), ctree::kOk);
     EXPECT_STREQ(read.name, "Bremen");
-    EXPECT_EQ(read.value, 5);
+    EXPECT_EQ(+read.value, 5);
 
     // A rewrite onto another record's unique key is refused too.
     ASSERT_EQ(f.ReadByKey(kNumberIndex, NumberKey(100), &read, sizeof read), ctree::kOk);
@@ -176,17 +176,17 @@ TEST_F(KeyedFileTest, WalksAnIndexBothWaysThroughDuplicates) {
     Station s;
     std::vector<std::int32_t> forwards;
     for (int rc = f.First(kNameIndex, &s, sizeof s); rc == ctree::kOk; rc = f.Next(kNameIndex, &s, sizeof s))
-        forwards.push_back(s.number);
+        forwards.push_back(+s.number);
     EXPECT_EQ(forwards, (std::vector<std::int32_t>{100, 200, 300, 400, -50}));
     std::vector<std::int32_t> backwards;
     for (int rc = f.Last(kNameIndex, &s, sizeof s); rc == ctree::kOk; rc = f.Previous(kNameIndex, &s, sizeof s))
-        backwards.push_back(s.number);
+        backwards.push_back(+s.number);
     EXPECT_EQ(backwards, (std::vector<std::int32_t>{-50, 400, 300, 200, 100}));
 
     // Next in another index goes on from the current record's place in that index.
     ASSERT_EQ(f.ReadByKey(kNumberIndex, NumberKey(300), &s, sizeof s), ctree::kOk);
     ASSERT_EQ(f.Next(kValueIndex, &s, sizeof s), ctree::kOk);
-    EXPECT_EQ(s.number, 200);  // value 5, added after 300
+    EXPECT_EQ(+s.number, 200);  // value 5, added after 300
 }
 
 // The message list walks backwards from the newest key and deletes what is too old on the
@@ -262,7 +262,7 @@ TEST_F(KeyedFileTest, RebuildAndCreateNeverLoseWhatIsThere) {
     ASSERT_EQ(f.Rebuild(def), ctree::kOk);
     Station s;
     ASSERT_EQ(f.First(kValueIndex, &s, sizeof s), ctree::kOk);
-    EXPECT_EQ(s.number, 2);
+    EXPECT_EQ(+s.number, 2);
     f.Close();
     EXPECT_EQ(f.Open(def), ctree::kOk);
     f.Close();

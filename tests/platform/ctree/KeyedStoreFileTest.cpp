@@ -98,7 +98,7 @@ protected:
         Point p;
         for (int rc = points_.FirstAtOrAfter(kPointIndex, PointKey(id, -32768), &p, sizeof p); rc == 0 && p.id == id;
              rc = points_.Next(kPointIndex, &p, sizeof p))
-            numbers.push_back(p.number);
+            numbers.push_back(+p.number);
         return numbers;
     }
 
@@ -165,7 +165,7 @@ TEST_F(KeyedStoreFileTest, HeaderRewriteInsideAPointBatchKeepsEachCurrentRecord)
         for (int i = 0; i < counts.returned; ++i) {
             Point p;
             std::memcpy(&p, buffer.data() + static_cast<std::size_t>(i) * kEntry + 4, sizeof p);
-            EXPECT_EQ(p.id, 7);
+            EXPECT_EQ(+p.id, 7);
         }
         if (!rewritten) {
             h.start = 99;
@@ -180,14 +180,14 @@ TEST_F(KeyedStoreFileTest, HeaderRewriteInsideAPointBatchKeepsEachCurrentRecord)
 
     Header back;
     ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(7), &back, sizeof back), ctree::kOk);
-    EXPECT_EQ(back.start, 99);
+    EXPECT_EQ(+back.start, 99);
     ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(8), &back, sizeof back), ctree::kOk);
-    EXPECT_EQ(back.start, 8);
+    EXPECT_EQ(+back.start, 8);
     // The point file's current record is still (8, 2): the walk goes on to (8, 3).
     Point next;
     ASSERT_EQ(points_.Next(kPointIndex, &next, sizeof next), ctree::kOk);
-    EXPECT_EQ(next.id, 8);
-    EXPECT_EQ(next.number, 3);
+    EXPECT_EQ(+next.id, 8);
+    EXPECT_EQ(+next.number, 3);
 }
 
 TEST_F(KeyedStoreFileTest, WalksThatRewriteOrDeleteVisitEveryRecordOnce) {
@@ -213,7 +213,7 @@ TEST_F(KeyedStoreFileTest, WalksThatRewriteOrDeleteVisitEveryRecordOnce) {
         Point p;
         for (int rc = points_.FirstAtOrAfter(kPointIndex, PointKey(id, -32768), &p, sizeof p); rc == 0 && p.id == id;
              rc = points_.Next(kPointIndex, &p, sizeof p)) {
-            visited.push_back(p.number);
+            visited.push_back(+p.number);
             if (c.shift == 0) {
                 ASSERT_EQ(points_.DeleteCurrent(), ctree::kOk);
             } else {

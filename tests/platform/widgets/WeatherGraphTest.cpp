@@ -18,19 +18,11 @@
 #include "platform/weatherengine/WeatherDatabase.h"
 #include "platform/widgets/WeatherGraph.h"
 #include "tests/platform/weatherengine/MeteogramFixture.h"
+#include "tests/support/WidgetApplication.h"
 
 using namespace weatherengine;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "weather_graph_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the widgets and Qt's own statics may outlive the tests.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 struct Key {
     std::int32_t cls, attribute;
@@ -41,7 +33,6 @@ constexpr Key kSeries[17] = {{1, 5},   {3, 11}, {4, 15}, {4, 14}, {5, 15},  {5, 
 class WeatherGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
         ASSERT_TRUE(weathertest::WriteMeteogramForecast(dir / "f.grb2"));
         ASSERT_EQ(db.SetProperty(kPropForecastFile, (dir / "f.grb2").string()), S_OK);
         point = std::make_shared<TimeSeriesProvider_FixedPoint>();
@@ -60,7 +51,9 @@ protected:
         return image;
     }
 
-    QApplication& app = App();  // before the widgets
+    // The program's one application, shared with the other widget tests: a second one
+    // would orphan the first.
+    const bool widgets = testsupport::EnsureWidgetApplication();  // before the widgets
     weathertest::TempDir dir;
     WeatherDatabase db;
     std::shared_ptr<TimeSeriesProvider_FixedPoint> point;
