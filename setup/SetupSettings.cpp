@@ -233,6 +233,7 @@ void ReadSetupKeys(const platform::IniFile& ini) {
     });
     ReadShipDraughts(ini, SettingsRecord);
     ChartSetNames = SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetNamesKey, ""));
+    ChartSetSeen = ReadChartSetSeen(ini);
 }
 
 void WriteSetupKeys(platform::IniFile& ini) {
@@ -242,6 +243,7 @@ void WriteSetupKeys(platform::IniFile& ini) {
     });
     WriteShipDraughts(ini, SettingsRecord);
     ini.WriteString(kChartSetNamesSection, kChartSetNamesKey, JoinChartSetNames(ChartSetNames));
+    WriteChartSetSeen(ini, ChartSetSeen);
 }
 
 std::vector<std::string> InstalledChartSelection(const std::vector<std::string>& installed) {
@@ -252,7 +254,7 @@ std::vector<std::string> InstalledChartSelection(const std::vector<std::string>&
     if (std::any_of(ChartSetNames.begin(), ChartSetNames.end(), isInstalled)) {
         for (const std::string& name : ChartSetNames)
             if (isInstalled(name)) selection.push_back(name);
-        return selection;
+        return WithNewBaseCharts(std::move(selection), installed, ChartSetSeen);
     }
     int place = 0;
     for (const std::string& name : installed) {
@@ -261,7 +263,7 @@ std::vector<std::string> InstalledChartSelection(const std::vector<std::string>&
         if (k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0)
             selection.push_back(name);
     }
-    if (!selection.empty()) return selection;
+    if (!selection.empty()) return WithNewBaseCharts(std::move(selection), installed, ChartSetSeen);
     const bool professional = isInstalled("Professional+");
     for (const std::string& name : installed) {
         if (IsInternalChartDatabase(name) || (professional && name == "World")) continue;
@@ -272,6 +274,7 @@ std::vector<std::string> InstalledChartSelection(const std::vector<std::string>&
 
 void StoreChartSelection(const std::vector<std::string>& installed, const std::vector<std::string>& selection) {
     ChartSetNames = selection;
+    ChartSetSeen = AddSeenChartSets(ChartSetSeen, installed);
     std::memset(SettingsRecord.chartset, 0, sizeof SettingsRecord.chartset);
     int place = 0;
     for (const std::string& name : installed) {

@@ -95,6 +95,9 @@ private:
     void rbUDPClick();
     void btnTestIpClick();
     void CloseTestSocket();
+    // The export address box turns red when an address is given but this machine has no
+    // network to send to it; empty, no export is wanted and nothing is wrong.
+    void ShowExportAddressState();
     void ckSaveClick(bool checked);
     void SentenceChanged(int sentenceRow, int index);
     void seRadiusMinChange(int value);
@@ -222,6 +225,7 @@ private:
     std::unique_ptr<QTcpSocket> tcpSocket_;
     std::unique_ptr<QUdpSocket> udpSocket_;
     bool ipLightOn_ = false;
+    bool noNetwork_ = false;
     std::array<std::string, 15> sentenceHeaders_;
     QPoint savedPosition_;
     bool positionSaved_ = false;

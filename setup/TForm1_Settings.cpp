@@ -128,6 +128,7 @@ void TForm1::ConnectShipData() {
     connect(edExportIp, &QLineEdit::textEdited, this, [this] {
         CloseTestSocket();
         StoreIpInput();
+        ShowExportAddressState();
     });
     connect(btnTrackErase, &QPushButton::clicked, this, &TForm1::btnTrackEraseClick);
     connect(btnSaveDefaults, &QPushButton::clicked, this, &TForm1::btnSaveDefaultsClick);
@@ -226,6 +227,7 @@ void TForm1::LoadControls() {
     rbMonitorAlarm->setAutoExclusive(true);
     rbKbdAlarm->setAutoExclusive(true);
     edExportIp->setText(QString::fromStdString(RecordText(r.otherStationAddress, sizeof r.otherStationAddress)));
+    ShowExportAddressState();
     ckSave->setChecked(false);
 
     // Track control: each box shows the stored value, a value outside its range stored
@@ -289,6 +291,11 @@ void TForm1::StoreControls() {
     if (manager_) StoreChartSelection(InstalledDatabaseNames(), chartSelection_);
 }
 
+void TForm1::ShowExportAddressState() {
+    const bool red = noNetwork_ && !edExportIp->text().trimmed().isEmpty();
+    edExportIp->setStyleSheet(red ? "background:#ff0000" : "");
+}
+
 void TForm1::FormShow() {
     LoadSetupSettings();
     chartSelection_ = InstalledChartSelection(InstalledDatabaseNames());
@@ -298,10 +305,9 @@ void TForm1::FormShow() {
     ShowCalibrationStatus();
     LoadControls();
     SelectRow(0);
-    bool noNetwork = false;
-    const std::string addresses = CaptionAddressText(LocalHostAddresses(), &noNetwork);
+    const std::string addresses = CaptionAddressText(LocalHostAddresses(), &noNetwork_);
     setWindowTitle(QString::fromUtf8(kSetupCaption) + QString::fromStdString(addresses));
-    if (noNetwork) edExportIp->setStyleSheet("background:#ff0000");
+    ShowExportAddressState();
     monitor_.SetRefreshCountdown(2);
     if (manager_ && !manager_->chartEngineFolder.empty()) {
         std::error_code ec;

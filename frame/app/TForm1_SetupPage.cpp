@@ -380,6 +380,7 @@ void TForm1::StoreChartSetSelection() {
         }
     }
     ChartSetNames = std::move(loaded);
+    ChartSetSeen = AddSeenChartSets(ChartSetSeen, listed);
 }
 
 void TForm1::ChartSetsChanged() {

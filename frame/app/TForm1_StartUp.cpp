@@ -548,18 +548,30 @@ void TForm1::CreateManagers() {
     const bool byName = std::any_of(ChartSetNames.begin(), ChartSetNames.end(), [&](const std::string& n) {
         return std::find(installedNames.begin(), installedNames.end(), n) != installedNames.end();
     });
+    std::vector<std::string> wantedNames;
+    if (byName) {
+        wantedNames = ChartSetNames;
+    } else {
+        for (int i = 0, k = 0; i < installed; ++i) {
+            std::string name, caption;
+            if (!chart_->GetDatabaseName(i, name, caption) || IsInternalChartDatabase(name)) continue;
+            if (const int at = k++;
+                at < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[at])
+                wantedNames.push_back(name);
+        }
+    }
+    wantedNames = WithNewBaseCharts(std::move(wantedNames), installedNames, ChartSetSeen);
 
     // A folder where none of the installed databases is ticked (an installation whose
     // charts were imported after its settings were made) shows them all and says so.
-    const auto wantedAt = [&](int k, const std::string& name) {
-        return byName ? std::find(ChartSetNames.begin(), ChartSetNames.end(), name) != ChartSetNames.end()
-                      : k < static_cast<int>(sizeof SettingsRecord.chartset) && SettingsRecord.chartset[k] != 0;
+    const auto wantedAt = [&](const std::string& name) {
+        return std::find(wantedNames.begin(), wantedNames.end(), name) != wantedNames.end();
     };
     bool noneWanted = true;
-    for (int i = 0, k = 0; i < installed && noneWanted; ++i) {
+    for (int i = 0; i < installed && noneWanted; ++i) {
         std::string name, caption;
         if (!chart_->GetDatabaseName(i, name, caption) || IsInternalChartDatabase(name)) continue;
-        noneWanted = !wantedAt(k++, name);
+        noneWanted = !wantedAt(name);
     }
     if (noneWanted) {
         RaiseProgramNotice(alarmcode::kStartUpNotice,
@@ -588,7 +600,7 @@ void TForm1::CreateManagers() {
             continue;
         }
         SplashProgress(caption.c_str());
-        const bool wanted = noneWanted || wantedAt(k, name);
+        const bool wanted = noneWanted || wantedAt(name);
         if (wanted) {
             if (!opened) {
                 if (FAILED(chart_->Init(name))) {

@@ -24,6 +24,7 @@
 std::uint8_t StandardOptionSet[LayerFlagCount] = {};
 bool MonitorAlarm = true;
 std::vector<std::string> ChartSetNames;
+std::optional<std::vector<std::string>> ChartSetSeen;
 bool ServiceMode = false;
 std::string PlaceNameProgram;
 std::vector<std::string> PlaceNameArguments;
@@ -393,6 +394,39 @@ std::vector<std::string> SplitChartSetNames(std::string_view text) {
     return names;
 }
 
+std::vector<std::string> WithNewBaseCharts(std::vector<std::string> selection,
+                                           const std::vector<std::string>& installed,
+                                           const std::optional<std::vector<std::string>>& seen) {
+    if (selection.empty() || !seen) return selection;
+    const auto has = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // Professional+ holds World's shorelines: the two are never loaded together.
+    for (const char* base : {"Professional+", "World"}) {
+        if (!has(installed, base) || has(*seen, base) || has(selection, base)) continue;
+        if (std::string(base) == "World" && has(selection, "Professional+")) continue;
+        selection.emplace_back(base);
+    }
+    return selection;
+}
+
+std::vector<std::string> AddSeenChartSets(const std::optional<std::vector<std::string>>& seen,
+                                          const std::vector<std::string>& listed) {
+    std::vector<std::string> names = seen.value_or(std::vector<std::string>{});
+    for (const std::string& name : listed)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    return names;
+}
+
+std::optional<std::vector<std::string>> ReadChartSetSeen(const platform::IniFile& ini) {
+    if (!ini.ValueExists(kChartSetNamesSection, kChartSetSeenKey)) return std::nullopt;
+    return SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetSeenKey, ""));
+}
+
+void WriteChartSetSeen(platform::IniFile& ini, const std::optional<std::vector<std::string>>& seen) {
+    if (seen) ini.WriteString(kChartSetNamesSection, kChartSetSeenKey, JoinChartSetNames(*seen));
+}
+
 std::filesystem::path SettingsFilePath() { return RecordFilePath(SettingsFileName); }
 
 std::string FormatSettingsDateTime(double days) {
@@ -466,6 +500,7 @@ void ReadSettingsFile(const platform::IniFile& ini) {
     MonitorAlarm = MonitorAlarmByte != 0;
     ReadShipDraughts(ini, SettingsRecord);
     ChartSetNames = SplitChartSetNames(ini.ReadString(kChartSetNamesSection, kChartSetNamesKey, ""));
+    ChartSetSeen = ReadChartSetSeen(ini);
     ServiceMode = ini.ReadInteger("Setup", "service_mode", 0) != 0;
     PlaceNameProgram = ini.ReadString("Setup", "place_name_program", "");
     PlaceNameArguments = SplitChartSetNames(ini.ReadString("Setup", "place_name_args", ""));
@@ -504,6 +539,7 @@ void WriteSettingsFile(platform::IniFile& ini) {
     }
     WriteShipDraughts(ini, SettingsRecord);
     ini.WriteString(kChartSetNamesSection, kChartSetNamesKey, JoinChartSetNames(ChartSetNames));
+    WriteChartSetSeen(ini, ChartSetSeen);
 }
 
 SaveSettingsResult SaveSettings(bool restoreSystemColours, const SettingsSaveContext& context) {

@@ -39,6 +39,24 @@ extern bool MonitorAlarm;
 extern std::vector<std::string> ChartSetNames;
 constexpr const char* kChartSetNamesSection = "MenuSetup";
 constexpr const char* kChartSetNamesKey = "chartset_names";
+// The chart databases that were installed when the selection was last stored (key
+// chartset_seen of MenuSetup, joined like ChartSetNames); nullopt while the key is missing
+// (settings stored before it was kept): then every installed database counts as seen.
+extern std::optional<std::vector<std::string>> ChartSetSeen;
+constexpr const char* kChartSetSeenKey = "chartset_seen";
+// `selection` with the base charts ("Professional+", else "World") of `installed` that are
+// not in `seen`: a base chart installed after the selection was made was never offered to
+// the navigator, and without it the sea outside the cells stays blank. One that was seen
+// and left unticked stays off. An empty selection is left empty (nothing selected means
+// all installed databases are shown).
+std::vector<std::string> WithNewBaseCharts(std::vector<std::string> selection,
+                                           const std::vector<std::string>& installed,
+                                           const std::optional<std::vector<std::string>>& seen);
+std::optional<std::vector<std::string>> ReadChartSetSeen(const platform::IniFile& ini);
+void WriteChartSetSeen(platform::IniFile& ini, const std::optional<std::vector<std::string>>& seen);
+// `seen` (none: empty) with the names of `listed` it lacks, for the chartset_seen key.
+std::vector<std::string> AddSeenChartSets(const std::optional<std::vector<std::string>>& seen,
+                                          const std::vector<std::string>& listed);
 // Keyboard: service mode and the place-name program
 // Service functions are allowed: only where the configuration says so (key service_mode
 // of Setup, read only; default off).

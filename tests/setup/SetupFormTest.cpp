@@ -437,6 +437,27 @@ TEST_F(SetupFormTest, NetworkInputTestWithAPeer) {
 
 // The walk over setup's pages: each page brought to the front by its tab, its captions,
 // hints and titles words, and every text whole in its rectangle in the face in use.
+// The second station's address is optional: an empty box is never marked; a typed one is
+// marked red exactly while the caption says this machine has no network to reach it.
+TEST_F(SetupFormTest, ExportAddressIsMarkedOnlyWhenGivenWithoutANetwork) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const bool noNetwork = form.windowTitle().contains(QStringLiteral("No network connection!"));
+    auto* box = Find<QLineEdit>(form, "edExportIp");
+    const auto red = [box] { return box->styleSheet().contains(QStringLiteral("#ff0000")); };
+    form.PageControl1->setCurrentWidget(form.TabSheet2);
+    ASSERT_TRUE(box->text().isEmpty());
+    EXPECT_FALSE(red()) << "an empty optional box";
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(red(), noNetwork);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_FALSE(red()) << "emptied again";
+    form.close();
+}
+
 TEST_F(SetupFormTest, EveryPageShowsWordsAndWholeTexts) {
     TForm1 form(SetupManager::CreateDefault());
     form.show();

@@ -84,6 +84,33 @@ TEST(SetupSettingsTest, ChartSelectionOfTheInstalledDatabases) {
     }
 }
 
+// A base chart installed after the setup program stored its selection (the workstation's
+// World chart is built on its first start) joins the selection; one the installer saw
+// listed and left unticked does not.
+TEST(SetupSettingsTest, BaseChartInstalledAfterTheSelectionJoinsIt) {
+    testsupport::TempProgramFolder folder("setup-settings");
+    LoadSetupSettings();
+    StoreChartSelection({"NOAA"}, {"NOAA"});
+    ASSERT_TRUE(SaveSetupSettings("").failed.empty());
+    LoadSetupSettings();
+    EXPECT_EQ(InstalledChartSelection({"NOAA", "World"}), (std::vector<std::string>{"NOAA", "World"}));
+    EXPECT_EQ(InstalledChartSelection({"NOAA", "Professional+", "World"}),
+              (std::vector<std::string>{"NOAA", "Professional+"}));
+
+    // Listed with World and stored with World unticked: it stays off.
+    StoreChartSelection({"NOAA", "World"}, {"NOAA"});
+    ASSERT_TRUE(SaveSetupSettings("").failed.empty());
+    LoadSetupSettings();
+    EXPECT_EQ(InstalledChartSelection({"NOAA", "World"}), std::vector<std::string>{"NOAA"});
+
+    // Settings stored before the seen list was kept: the names stand as they are.
+    platform::IniFile ini(folder.Path() / "Zavivu.ini");
+    ini.DeleteKey("MenuSetup", "chartset_seen");
+    ASSERT_TRUE(ini.Save());
+    LoadSetupSettings();
+    EXPECT_EQ(InstalledChartSelection({"NOAA", "Professional+"}), std::vector<std::string>{"NOAA"});
+}
+
 // The file wins over the record, and both carry the file's value afterwards.
 TEST(SetupSettingsTest, SettingsFileOverridesTheRecord) {
     static_assert(offsetof(SettingsRecordData, boat_length) == 12480);

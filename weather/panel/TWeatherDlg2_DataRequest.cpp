@@ -444,8 +444,9 @@ void TWeatherDlg2::UpdateSizeEstimate() {
             WDSlblEstimatedSize->show();
             return;
         }
+        // The cyclone product covers the whole cyclone belt: no area, so no zoom rule.
         const double scale = areaHost_ != nullptr ? areaHost_->ChartScale() : 0.0;
-        if (scale > 0.0 && scale < kMinDownloadScale) {
+        if (model != kCycloneProduct && scale > 0.0 && scale < kMinDownloadScale) {
             SetSizeLabelError(true);
             WDSlblEstimatedSize->setText(
                 PanelQText("m26", "Zoom out to a minimum of 1:500 000 to download weather data"));

@@ -236,6 +236,17 @@ protected:
 
 TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithoutABox) {
     ASSERT_NO_FATAL_FAILURE(Install());
+    // The World chart comes after the setup program ran (it is built on the machine):
+    // the workstation lays it under the cell all the same.
+    QProcess world;
+    world.setProcessEnvironment(Environment());
+    world.start(QStringLiteral(CHARTDB_PATH), {"world"});
+    ASSERT_TRUE(world.waitForFinished(kProgramBoundMs));
+    const bool worldBuilt = world.exitCode() == 0;
+    if (!worldBuilt) {
+        const std::string why = world.readAllStandardError().toStdString();
+        ASSERT_NE(why.find("not installed"), std::string::npos) << why;
+    }
     ASSERT_TRUE(StartWorkstation()) << traces_.toStdString();
     // The receiver's position sentence places the ship, though it is not the one the
     // setup program offered.
@@ -266,7 +277,8 @@ TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithout
 
     // What the workstation saved is still the new installation, on its chart.
     testsupport::ExpectNewInstallation(testsupport::SavedInstallation(folder_.Path()), "workstation");
-    EXPECT_EQ(ChartSetNames, std::vector<std::string>{"NOAA"});
+    EXPECT_EQ(ChartSetNames,
+              worldBuilt ? (std::vector<std::string>{"NOAA", "World"}) : std::vector<std::string>{"NOAA"});
 }
 
 TEST_F(InstallerPathTest, AStationLinkPortHeldByAnotherProgramIsListedAndTheStartGoesOn) {

@@ -48,6 +48,7 @@
 #include "sensors/OwnShipState.h"
 #include "sensors/TNavtexDlg.h"
 #include "tests/support/WholeTexts.h"
+#include "weather/panel/TWeatherDlg2.h"
 
 using namespace std::chrono_literals;
 
@@ -584,6 +585,12 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ASSERT_FALSE(worded.empty());
 
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    // The weather panel's Data page, opened from the tool bar.
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(WeatherDlg2->sbtData->isEnabled());
+    WeatherDlg2->sbtData->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabDataLoad->isVisible(); }));
     form->ToolButton(QStringLiteral("RouteBtn"))->click();
     ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
     // The windows of a watch: the route table, the tracks and the NAVTEX messages.
@@ -657,6 +664,12 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ASSERT_TRUE(aisLists.contains(form->findChild<QComboBox*>(QStringLiteral("cmbAisLost"))));
     for (QComboBox* list : aisLists)
         for (int i = 0; i < list->count(); ++i) check(list, list->itemText(i));
+    // The forecast list's header and the buttons for a chosen file show once a file is
+    // listed: their texts are checked as they will read.
+    for (int c = 0; c < WeatherDlg2->WDLsgrFiles->columnCount(); ++c)
+        check(WeatherDlg2->WDLsgrFiles, WeatherDlg2->WDLsgrFiles->horizontalHeaderItem(c)->text());
+    for (const QAbstractButton* b : WeatherDlg2->TabDataLoad->findChildren<QAbstractButton*>()) check(b, b->text());
+    check(WeatherDlg2->WDLgrpSelected, WeatherDlg2->WDLgrpSelected->title());
     bool criticalPointListed = false;
     for (int r = 0; r < AlarmList->Grid->rowCount(); ++r)
         for (int c = 0; c < AlarmList->Grid->columnCount(); ++c) {

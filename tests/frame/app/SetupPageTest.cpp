@@ -2,6 +2,7 @@
 // panel, the partner route program and the chart sets stored by name.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -460,6 +461,51 @@ TEST_F(SetupPageTest, StoredChartSetNamesWinOverMovedPlaces) {
         EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_1", ""), beta ? "0" : "1");
         EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_3", ""), beta ? "1" : "0");
         EXPECT_NE(ini.ReadString("MenuSetup", "chartset_names", "").find(c.loaded), std::string::npos);
+        form.reset();
+        fs::remove(folder.Path() / "Zavivu.ini");
+    }
+}
+
+// A base chart installed after the selection was stored (the setup program ran before the
+// World chart was built) was never offered, so it is loaded under the cells; one that was
+// listed and left unticked stays off, and settings without the list of seen ones keep
+// their names as they stand.
+TEST_F(SetupPageTest, BaseChartInstalledAfterTheSelectionIsLoadedUnlessLeftOff) {
+    const struct {
+        const char* name;
+        std::vector<std::string> installed;
+        const char* seenLine;  // the chartset_seen line, or none
+        std::vector<std::string> loaded;
+    } cases[] = {
+        {"World built after the setup program ran", {"NOAA", "World"}, "chartset_seen=NOAA\n", {"NOAA", "World"}},
+        {"World listed and left unticked", {"NOAA", "World"}, "chartset_seen=NOAA|World\n", {"NOAA"}},
+        {"settings from before the seen list", {"NOAA", "World"}, "", {"NOAA"}},
+        {"both base charts new: Professional+ in place of World",
+         {"NOAA", "Professional+", "World"},
+         "chartset_seen=NOAA\n",
+         {"NOAA", "Professional+"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 211000000;
+        Start(c.installed, {}, std::string("[MenuSetup]\nchartset_names=NOAA\n") + c.seenLine);
+        for (const std::string& name : c.installed) {
+            const bool wanted = std::find(c.loaded.begin(), c.loaded.end(), name) != c.loaded.end();
+            EXPECT_EQ(ChartSet(name.c_str())->checkState(), wanted ? Qt::Checked : Qt::Unchecked) << name;
+        }
+        EXPECT_FALSE(boxes.Saw("Check chartset selection!"));
+
+        // Stored: what is loaded, and every listed database as seen, so that an untick
+        // made now is kept at the next start.
+        platform::IniFile ini;
+        WriteSettingsFile(ini);
+        EXPECT_EQ(SplitChartSetNames(ini.ReadString("MenuSetup", "chartset_names", "")), c.loaded);
+        const std::vector<std::string> seen = SplitChartSetNames(ini.ReadString("MenuSetup", "chartset_seen", ""));
+        for (const std::string& name : c.installed)
+            EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
         form.reset();
         fs::remove(folder.Path() / "Zavivu.ini");
     }

@@ -210,6 +210,10 @@ TEST_F(WeatherPanelData, ZoomRuleAndSizeEstimate) {
     area.scale = 250000;
     ChooseModel(10);
     EXPECT_TRUE(panel->WDSbtnStart->isEnabled()) << "the cyclone product starts at any scale";
+    const QLabel* said = panel->WDSlblEstimatedSize;
+    EXPECT_FALSE(said->isVisibleTo(panel.get()) && said->text().startsWith(QStringLiteral("Zoom out")))
+        << "a zoom rule the cyclone product does not have";
+    EXPECT_NE(said->palette().color(QPalette::WindowText), QColor(Qt::red));
     area.scale = 1000000;
     panel->UpdateSizeEstimate();
     EXPECT_DOUBLE_EQ(panel->FDownloadArea, 57600.0);
