@@ -129,6 +129,8 @@ void TForm1::BuildLogPage() {
     dtLogDate->setObjectName(QStringLiteral("dtLogDate"));
     dtLogDate->setGeometry(4, 16, 120, 22);
     dtLogDate->setCalendarPopup(true);
+    // Numbers only: the month's name would follow the system's language, not the chosen one.
+    dtLogDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     cbLogHr = new QComboBox(gbLogData);
     cbLogHr->setObjectName(QStringLiteral("cbLogHr"));
     cbLogHr->setGeometry(128, 16, 60, 22);

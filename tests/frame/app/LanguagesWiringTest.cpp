@@ -602,9 +602,8 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     form->ToolButton(QStringLiteral("NavtexBtn"))->setChecked(true);
     form->NavtexBtnClick();
     ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
-    // The weather panel, which says that it has no forecast to show.
-    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
-    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    // The weather panel, opened above on its Data page, says that it has no forecast to show.
+    ASSERT_TRUE(WeatherDlg2->isVisible());
     ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
     // A caution area alarm raised after the switch: its banner and its row in the list.
     ASSERT_NE(TheAlarmManager, nullptr);
