@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <poll.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -47,21 +48,41 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // low-speed check measures whole bytes per whole second in coarse samples: with a timeout
 // of a second it ended transfers that were still receiving a byte every quarter second.
 struct StallWatch {
+    CURL* curl = nullptr;
     std::chrono::milliseconds limit{0};
     Clock::time_point lastMoved = Clock::now();
     curl_off_t moved = 0;
     bool stalled = false;
+    // The outer deadline, kept on this program's clock: libcurl's own timer runs on another
+    // clock that may drift from it by milliseconds a minute.
+    std::optional<Clock::time_point> until;
+    bool deadlinePassed = false;
 };
 
 int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto* watch = static_cast<StallWatch*>(user);
     const Clock::time_point now = Clock::now();
+    if (watch->until && now >= *watch->until) {
+        watch->deadlinePassed = true;
+        return 1;  // stops the transfer
+    }
     if (received + sent != watch->moved) {
         watch->moved = received + sent;
         watch->lastMoved = now;
         return 0;
     }
     if (now - watch->lastMoved < watch->limit) return 0;
+    // Bytes waiting unread mean the peer spoke and this thread was late to look (a busy
+    // machine): that is no stall of the service's.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (watch->curl && curl_easy_getinfo(watch->curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+        socket != CURL_SOCKET_BAD) {
+        pollfd waiting{socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0) {
+            watch->lastMoved = now;
+            return 0;
+        }
+    }
     watch->stalled = true;
     return 1;  // stops the transfer
 }
@@ -162,6 +183,7 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     // A transfer that stalls for the timeout ends, and so does one that a trickle keeps
     // alive past its deadline.
     StallWatch watch;
+    watch.curl = c;
     watch.limit = std::chrono::seconds(link.timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
@@ -172,8 +194,11 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     if (until && *until <= started) return WDL_E_DEADLINE;
     // The outer deadline holds the exchange when it comes first.
     const bool cutByUntil = until && *until - started < own;
+    // The outer deadline is watched with the stalls; libcurl's timer stands a second behind
+    // it in case no progress call comes.
+    if (cutByUntil) watch.until = until;
     const auto allowed = cutByUntil ? std::chrono::duration_cast<std::chrono::milliseconds>(*until - started) +
-                                          std::chrono::milliseconds(1)
+                                          std::chrono::seconds(1)
                                     : own;
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(allowed.count()));
     std::string proxy;
@@ -209,7 +234,8 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     watch.lastMoved = Clock::now();
     const CURLcode rc = curl_easy_perform(c);
     if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return WDL_E_TOO_LARGE;
-    if (rc == CURLE_OPERATION_TIMEDOUT && cutByUntil && Clock::now() >= *until) {
+    if ((rc == CURLE_ABORTED_BY_CALLBACK && watch.deadlinePassed) ||
+        (rc == CURLE_OPERATION_TIMEDOUT && cutByUntil && Clock::now() >= *until)) {
         platform::Trace("<WeatherDownloadEngine> " + ForTrace(url) + ": the delivery's deadline passed");
         return WDL_E_DEADLINE;
     }
