@@ -162,6 +162,14 @@ protected:
         form->iTimers1Timer1();
         return ok;
     }
+    // Waits until the main view's picture is the one of its present centre and scale (at
+    // once when the view did not move) and lets a display tick take it.
+    bool CurrentPicture() {
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        const bool ok = display != nullptr && WaitFor([display] { return display->PictureIsCurrent(); });
+        form->iTimers1Timer1();
+        return ok;
+    }
     ChartCoreAdapter& Core() { return *dynamic_cast<ChartCoreAdapter*>(form->Chart()); }
     QToolButton* AutoBtn() { return form->ToolButton(QStringLiteral("AutoBtn")); }
 

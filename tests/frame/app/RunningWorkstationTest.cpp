@@ -72,7 +72,7 @@ TEST_F(RunningWorkstationTest, TheChartFollowsTheShipAtItsChartsScale) {
     for (int i = 0; i < 8; ++i) {
         ship = geodesy::RhumbDirect(ship, 90.0, width / 8.0);
         ASSERT_TRUE(Fix(ship.lat, ship.lon));
-        NextPicture();
+        ASSERT_TRUE(CurrentPicture());
     }
     std::int32_t lon1 = 0, lat1 = 0;
     ASSERT_TRUE(f.Chart()->ViewCentre(ChartViewId::Main, lon1, lat1));
