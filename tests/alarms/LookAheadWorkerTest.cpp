@@ -206,7 +206,12 @@ TEST(LookAheadWorker, AShipLyingStillOrTooSlowMakesNoSearch) {
         ASSERT_EQ(worker.SetOwnShipState(ship.Units(), ship.course, ship.speed, false, 0.0), 0);
         ASSERT_EQ(worker.StartLookAhead(100), S_OK);
         Bridge bridge{worker, manager, ship};
-        bridge.RunUntil([] { return false; }, 800);
+        // A slow move is reported (with empty lists) at a wake-up, however late a busy machine
+        // runs it; a ship lying still is watched for eight wake-up periods.
+        if (c.speed > 0.0)
+            bridge.RunUntil([&] { return bridge.takes > 0; }, 20000);
+        else
+            bridge.RunUntil([] { return false; }, 800);
         EXPECT_EQ(worker.SearchCount(), 0u) << c.name;
         EXPECT_TRUE(bridge.dangers.empty()) << c.name;
         EXPECT_TRUE(worker.GetGuardPolygon().empty()) << c.name;

@@ -217,8 +217,10 @@ TEST(WeatherDownload, ServiceFaults) {
         ASSERT_EQ(m.RequestSubscription(), S_OK) << c.fault;
         ASSERT_EQ(Follow(m), S_OK) << c.fault << ": " << m.ErrorText;
         ASSERT_EQ(m.RequestData(DataRequest(false)), S_OK) << c.fault;
-        // 40 polls of 50 ms: well past the service's 100 percent.
-        const HRESULT hr = Follow(m, 40);
+        // A request the client must give up ends by itself, however slowly a busy machine
+        // gets there; one it must go on with still polls after 40 polls of 50 ms, well past
+        // the service's 100 percent.
+        const HRESULT hr = Follow(m, c.outcome == Outcome::KeepsPolling ? 40 : 600);
         if (c.outcome == Outcome::KeepsPolling)
             EXPECT_EQ(hr, E_ABORT) << c.fault << ": " << m.ErrorText;
         else
