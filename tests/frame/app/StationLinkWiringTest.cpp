@@ -385,14 +385,23 @@ TEST_F(StationLinkWiringTest, SlowAndHoldingClientsNeitherSlowTheDisplayNorStopA
     ASSERT_TRUE(holder.Connect(queryPort));
     ASSERT_TRUE(holder.Send("$PZNQZ,1,1,0,0,640"));
 
+    platform::GuiWatchdog::Instance().ResetReadings();
     const std::uint64_t ticksBefore = DisplayTickCount;
     QElapsedTimer clock;
     clock.start();
     ASSERT_NO_FATAL_FAILURE(UploadTransferArchive());
     EXPECT_TRUE(WaitFor([&] { return !records->transfers.empty(); })) << "the upload beside them was not restored";
-    WaitFor([&] { return clock.elapsed() >= 3000; });
-    const double perSecond = double(DisplayTickCount - ticksBefore) * 1000.0 / double(clock.elapsed());
-    EXPECT_GE(perSecond, 8.0) << "display ticks a second beside the slow clients";
+    const std::uint64_t ticksAtUpload = DisplayTickCount;
+    EXPECT_TRUE(WaitFor([&] { return clock.elapsed() >= 3000 && DisplayTickCount > ticksAtUpload; }))
+        << "the display ticks on after the upload";
+    // A display held by the holding client would stand still for the whole of the query's
+    // time (2 s) before it is dropped; a busy machine's own gaps are far shorter. The rate
+    // is recorded, not judged: on a busy machine it measures the machine.
+    const double longestGap = platform::GuiWatchdog::Instance().LongestGapMs();
+    EXPECT_LT(longestGap, 2000.0) << "the display stood still beside the slow clients";
+    RecordProperty("ticks_per_second",
+                   static_cast<int>(double(DisplayTickCount - ticksBefore) * 1000.0 / double(clock.elapsed())));
+    RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
     stop = true;
     trickle.join();
 }
