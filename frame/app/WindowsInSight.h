@@ -26,6 +26,11 @@ class QWidget;
 std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& kept,
                                 const std::vector<QRect>& others, QPoint wanted);
 
+// The largest rectangle inside `room` that lies clear of every rectangle of `kept` and
+// `others` and is at least `least` in size; none when the room has no such place.
+std::optional<QRect> FreeRoom(QSize least, const QRect& room, const std::vector<QRect>& kept,
+                              const std::vector<QRect>& others);
+
 class WindowsInSight : public QObject {
 public:
     // Watches every window of the application; `mainWindow` is the one whose side panel,
