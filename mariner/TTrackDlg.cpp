@@ -452,11 +452,12 @@ QSize TTrackDlg::WholeSize() const {
 }
 
 void TTrackDlg::showEvent(QShowEvent* event) {
-    // Whole again (the language may have changed its texts since): the window gives way
-    // to the others once it has its size.
-    if (!event->spontaneous()) resize(WholeSize());
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    FormShow();
+    // Whole again, with the texts just set (a language switch may have changed them
+    // since): the window gives way to the others once it has its size.
+    resize(WholeSize());
 }
 
 void TTrackDlg::hideEvent(QHideEvent* event) {

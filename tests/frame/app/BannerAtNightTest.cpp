@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include "BundledChartWindowTest.h"
 #include "alarms/AlarmCode.h"
@@ -151,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Shown, BannerAtNightTest,
 // they nor the editors' fields glare.
 TEST_F(WindowsAtNightTest, TheRouteTableDefaultsTakeEachScheme) {
     TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
     ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(testsupport::ClickVisible(window.BarButton(QStringLiteral("btnCalcRt"))));
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
@@ -185,8 +188,10 @@ TEST_F(WindowsAtNightTest, TheRouteTableDefaultsTakeEachScheme) {
         }
         for (const char* editor : {"edSpd", "edIdx", "edTurn"}) {
             const BannerLook look = Look(part(named(editor)), flare);
+            // The field, not the caret of the editor that has the focus.
             if (scheme == 2) {
-                EXPECT_LE(look.brightest, 0.10) << editor << " field " << look.field.name().toStdString();
+                EXPECT_LE(RelativeLuminance(look.field), 0.10)
+                    << editor << " field " << look.field.name().toStdString();
             }
             EXPECT_GE(look.wordContrast, least) << editor << " field " << look.field.name().toStdString();
         }

@@ -373,8 +373,9 @@ void ControlsInSight(QWidget* window) {
             control->objectName().startsWith(QStringLiteral("qt_")))
             continue;
         if (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QLineEdit*>(control) != nullptr ||
-            qobject_cast<QComboBox*>(control) != nullptr)
+            qobject_cast<QComboBox*>(control) != nullptr) {
             EXPECT_TRUE(InSight(control));
+        }
     }
 }
 
