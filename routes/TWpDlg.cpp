@@ -51,7 +51,7 @@ constexpr int kRowsAlwaysShown = 3;
 // of no title, so that it makes no title row above the editors.
 class InlineTitleBox : public QGroupBox {
 public:
-    using QGroupBox::QGroupBox;
+    explicit InlineTitleBox(QWidget* parent) : QGroupBox(parent) { setContentsMargins({}); }
 
 protected:
     void initStyleOption(QStyleOptionGroupBox* option) const override {
@@ -59,10 +59,12 @@ protected:
         option->text.clear();
         option->subControls = QStyle::SC_None;
     }
-    // No title row and no frame: the editors have the box's whole height.
-    void changeEvent(QEvent* event) override {
-        QGroupBox::changeEvent(event);
+    // No title row and no frame: the editors have the box's whole height, whatever
+    // margins the style would keep for them.
+    bool event(QEvent* event) override {
+        const bool handled = QGroupBox::event(event);
         if (event->type() == QEvent::ContentsRectChange && contentsMargins() != QMargins()) setContentsMargins({});
+        return handled;
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);

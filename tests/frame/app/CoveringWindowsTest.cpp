@@ -920,6 +920,7 @@ TEST_P(CoveringTableTest, TheRouteTableDefaultsShowTheirUnits) {
         EXPECT_GT(unit->mapToGlobal(QPoint(0, 0)).x(), editor->mapToGlobal(QPoint(editor->width(), 0)).x())
             << "the unit stands after the value";
         EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->text()), unit->contentsRect().width()) << "cut";
+        EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << "the editor is squeezed";
     }
     WpDlg->hide();
     f.RtOkExecute(nullptr);
