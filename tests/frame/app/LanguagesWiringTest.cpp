@@ -511,6 +511,25 @@ TEST_F(LanguagesStartedTest, TheTracksWindowNamesEachControlWithItsOwnEntry) {
     }
 }
 
+// The weather panel open on its status (no forecast loaded) when the language is chosen:
+// the status reads in the new language at once, and back in English again.
+TEST_F(LanguagesStartedTest, TheShownWeatherStatusFollowsTheLanguage) {
+    InstallLanguageFiles();
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        const QString shown = WeatherDlg2->StaticTextMessage->text();
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString(file.ReadString("WeatherDlg", "m5", "?"))) ||
+                    shown.startsWith(QString::fromStdString(file.ReadString("WeatherDlg", "m6", "?"))))
+            << shown.toStdString();
+    }
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+}
+
 TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     InstallLanguageFiles();
     form->SetScreenSize(1920, 1080);
