@@ -7,8 +7,10 @@
 // room left. An alarm window or a side control that appears or grows makes the shown
 // windows give way in turn. The route table, the NAVTEX window and the weather panel
 // stand on each other at the chart's left edge (BottomLeftStack.h); the windows that open
-// over the chart with no place of their own (the tracks, the symbols, the legend) stand
-// where they cover no other window when the chart has room for them. GUI thread only.
+// over the chart with no place of their own (the tracks, the symbols, the legend, the route
+// table's keys) stand where they cover no other window when the chart has room for them,
+// and one whose controls scroll (the tracks) takes the largest free room when the chart
+// has none for its whole size. GUI thread only.
 #include <optional>
 #include <vector>
 

@@ -1066,3 +1066,37 @@ TEST(FreePlace, NearestCornerInsideTheRoomThatCoversTheLeast) {
         }
     }
 }
+
+// The room a window whose controls scroll takes where the chart has no place for its
+// whole size: the largest free rectangle, never one smaller than the window may be.
+TEST(FreeRoom, LargestRectangleClearOfEveryWindow) {
+    const QRect room(0, 0, 1000, 800);
+    const struct Case {
+        const char* name;
+        std::vector<QRect> kept;
+        std::vector<QRect> others;
+        QSize least;
+        std::optional<QRect> free;
+    } cases[] = {
+        {"nothing there: the whole room", {}, {}, {200, 100}, room},
+        {"a window at the top: the room below it", {}, {QRect(0, 0, 1000, 300)}, {200, 100}, QRect(0, 300, 1000, 500)},
+        {"a stack at the left and a list below: the corner left",
+         {QRect(400, 600, 600, 200)},
+         {QRect(0, 0, 400, 800), QRect(400, 0, 600, 250)},
+         {200, 100},
+         QRect(400, 250, 600, 350)},
+        {"only a gap smaller than the window may be: none",
+         {},
+         {QRect(0, 0, 1000, 350), QRect(0, 420, 1000, 380)},
+         {200, 100},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> free = FreeRoom(c.least, room, c.kept, c.others);
+        ASSERT_EQ(free.has_value(), c.free.has_value());
+        if (free) {
+            EXPECT_EQ(*free, *c.free) << free->x() << "," << free->y() << " " << free->width() << "x" << free->height();
+        }
+    }
+}
