@@ -44,8 +44,6 @@ constexpr AlarmCode kOutsideDataTaken = 556;
 // installed, no chart selected, a port held by another program): listed, and the start
 // goes on.
 constexpr AlarmCode kStartUpNotice = 557;
-// Indication: the station link's FTP server takes the shipped password.
-constexpr AlarmCode kStationShippedPassword = kClassIndication | 7;
 // Indication: the chart shows all time-limited objects, whatever their dates.
 constexpr AlarmCode kTimeLimitedShown = kClassIndication | 1;
 // Indication: no draught is given yet, so nothing can be checked against it.

@@ -67,7 +67,6 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
         {alarmcode::kStationLoginLockout, "Station login", false, 15, " Station link\n logins refused"},
         {alarmcode::kOutsideDataTaken, "Data received", false, 15, " Data received from\n the other station"},
         {alarmcode::kStartUpNotice, "Start-up", false, 15, " Start-up notice"},
-        {alarmcode::kStationShippedPassword, "Station password", true, 15, " Station link uses\n the shipped password"},
         // Shown instead of dropping alarms when the list holds 100 entries.
         {alarmcode::kAlarmListFull, "Alarm list full", true, 15, " Alarm list full\n acknowledge alarms"},
     };

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -55,7 +56,18 @@ QRadioButton* Radio(QWidget* parent, const char* name, const QString& text) {
 TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TTrackDlg"));
     setWindowTitle(QStringLiteral("Past Tracks"));
-    auto* root = new QGridLayout(this);
+    // Where the chart is crowded the window is given less than its whole size: its
+    // controls then scroll instead of lying over another window.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scTrack"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    auto* controls = new QWidget(scroll_);
+    controls->setObjectName(QStringLiteral("pnTrack"));
+    auto* root = new QGridLayout(controls);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
 
     // Current track: style, colour, Save and Delete of the ring.
     gbKeel = new QGroupBox(QStringLiteral("Current track"), this);
@@ -80,6 +92,8 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
         grid->addWidget(pTrackW, 2, 1);
         grid->addWidget(pTrackX, 3, 1);
         auto* colours = new QHBoxLayout;
+        txColours = MakeLabel(gbKeel, "txColours", QStringLiteral("Colours"));
+        colours->addWidget(txColours);
         static const char* const names[kTrackColourCount] = {"pRed",    "pBlue",    "pGreen",
                                                              "pYellow", "pMagenta", "pBlack"};
         for (int i = 0; i < kTrackColourCount; ++i) {
@@ -197,11 +211,14 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
         udTrackConv = MakeUpDown(gbTrackConv, "udTrackConv", [this](int step) {
             udTrackConvChangingEx(SettingsRecord.trackToRouteSetting + step);
         });
+        txMaxDev = MakeLabel(gbTrackConv, "txMaxDev", QStringLiteral("Max. deviation"));
+        txMaxDev->setBuddy(edTrackConv);
         txBoatConv = MakeLabel(gbTrackConv, "txBoatConv", QStringLiteral("Pick a track in the route selection"));
         grid->addWidget(ckTrack2Route, 0, 0);
-        grid->addWidget(edTrackConv, 0, 1);
-        grid->addWidget(udTrackConv, 0, 2);
-        grid->addWidget(txBoatConv, 1, 0, 1, 3);
+        grid->addWidget(txMaxDev, 0, 1);
+        grid->addWidget(edTrackConv, 0, 2);
+        grid->addWidget(udTrackConv, 0, 3);
+        grid->addWidget(txBoatConv, 1, 0, 1, 4);
     }
     // Show and Hide under it, beside the taller left column: the window stays low
     // enough to open above the weather panel and the route table on a 1024-line screen.
@@ -216,6 +233,9 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
     buttons->addWidget(btnHide);
     right->addLayout(buttons);
     root->addLayout(right, 2, 1);
+    scroll_->setWidget(controls);
+    setMinimumSize(240, 160);
+    resize(WholeSize());
 
     connect(btnShow, &QPushButton::clicked, this, [this] { btnShowClick(); });
     connect(btnHide, &QPushButton::clicked, this, [this] { btnHideClick(); });
@@ -426,9 +446,18 @@ void TTrackDlg::UpdateColours(bool panels) {
     if (SettingsRecord.RecordingTrackId != 0 && hooks.recordingColour) hooks.recordingColour(colour);
 }
 
+QSize TTrackDlg::WholeSize() const {
+    const QWidget* controls = scroll_->widget();
+    return controls != nullptr ? controls->sizeHint().expandedTo(controls->minimumSizeHint()) : size();
+}
+
 void TTrackDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    FormShow();
+    // Whole again, with the texts just set (a language switch may have changed them
+    // since): the window gives way to the others once it has its size.
+    resize(WholeSize());
 }
 
 void TTrackDlg::hideEvent(QHideEvent* event) {

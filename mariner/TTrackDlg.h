@@ -50,6 +50,8 @@ struct TrackDlgHooks {
     std::function<void(int slot)> freeTargetSlot;
 };
 
+class QScrollArea;
+
 class TTrackDlg : public QDialog {
 public:
     explicit TTrackDlg(QWidget* parent = nullptr);
@@ -100,6 +102,7 @@ public:
     QLabel* pTrackW = nullptr;
     QLabel* pTrackX = nullptr;
     QLabel* colourPanels[6] = {};  // pRed, pBlue, pGreen, pYellow, pMagenta, pBlack
+    QLabel* txColours = nullptr;   // names the six colour panels
     QPushButton* btnSave = nullptr;
     QPushButton* btnDelete = nullptr;
     QGroupBox* gbArpa = nullptr;
@@ -132,6 +135,7 @@ public:
     QPushButton* btnColor = nullptr;
     QGroupBox* gbTrackConv = nullptr;
     QCheckBox* ckTrack2Route = nullptr;
+    QLabel* txMaxDev = nullptr;  // names the deviation editor
     QLineEdit* edTrackConv = nullptr;
     QWidget* udTrackConv = nullptr;  // up-down: children "up" and "down"
     QLabel* txBoatConv = nullptr;
@@ -152,6 +156,9 @@ private:
     void EnableSelection();
     void ShowTotals();
     void ShowDeviation();
+    // The size that shows every control whole, without scrolling.
+    QSize WholeSize() const;
 
+    QScrollArea* scroll_ = nullptr;
     bool filling_ = false;  // FormShow sets the controls: their handlers stay quiet
 };

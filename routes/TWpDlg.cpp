@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -43,6 +44,35 @@ const char* const kHeaders[kRouteTableColumns] = {"wp",   "GC",   "Lat.", "Lon."
 constexpr int kStripHeight = 25;  // the controls above the table
 constexpr int kDefaultHeight = 230;
 constexpr int kRowsAlwaysShown = 3;
+
+// The defaults' box is one control high: its title (which the language file sets) stands
+// left of its editors, in the room the window gives it as the layout's left margin, and is
+// drawn as the labels beside it are, in the palette of the scheme in use. The style is told
+// of no title, so that it makes no title row above the editors.
+class InlineTitleBox : public QGroupBox {
+public:
+    explicit InlineTitleBox(QWidget* parent) : QGroupBox(parent) { setContentsMargins({}); }
+
+protected:
+    void initStyleOption(QStyleOptionGroupBox* option) const override {
+        QGroupBox::initStyleOption(option);
+        option->text.clear();
+        option->subControls = QStyle::SC_None;
+    }
+    // No title row and no frame: the editors have the box's whole height, whatever
+    // margins the style would keep for them.
+    bool event(QEvent* event) override {
+        const bool handled = QGroupBox::event(event);
+        if (event->type() == QEvent::ContentsRectChange && contentsMargins() != QMargins()) setContentsMargins({});
+        return handled;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const int room = layout() != nullptr ? layout()->contentsMargins().left() : width();
+        style()->drawItemText(&painter, QRect(0, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, palette(),
+                              isEnabled(), title(), QPalette::WindowText);
+    }
+};
 
 IWpDlgHost& NullHost() {
     static IWpDlgHost host;
@@ -162,12 +192,10 @@ void TWpDlg::BuildControls() {
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(4);
 
-    gbDefault = new QGroupBox(strip);
+    gbDefault = new InlineTitleBox(strip);
     gbDefault->setObjectName(QStringLiteral("gbDefault"));
     gbDefault->setTitle(QStringLiteral("Default"));
-    // The strip above the table is one control high: the box has no frame, and its title
-    // (which the language file sets) stands left of the editors, in the room the strip's
-    // layout requests give it (eventFilter).
+    // No frame; the title's room is set on the strip's layout requests (eventFilter).
     gbDefault->setFlat(true);
     auto* defaults = new QHBoxLayout(gbDefault);
     defaults->setContentsMargins(2, 0, 2, 0);

@@ -173,12 +173,15 @@ bool TWpDlg::eventFilter(QObject* watched, QEvent* event) {
         // ("Speed", "Lane", "Turn") shrank to a few pixels and its editors overlapped.
         if (const QLayout* row = static_cast<QWidget*>(watched)->layout()) setMinimumWidth(row->minimumSize().width());
         // The defaults' title (the language switch sets it) stands left of their editors
-        // in the room it needs.
-        const QString fitted = QStringLiteral(
-                                   "QGroupBox { border: 0; margin: 0; padding: 0; padding-left: %1px; }"
-                                   "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: left center; }")
-                                   .arg(QFontMetrics(gbDefault->font()).horizontalAdvance(gbDefault->title()) + 8);
-        if (gbDefault->styleSheet() != fitted) gbDefault->setStyleSheet(fitted);
+        // in the room it needs. A style sheet would pin the day colours on the editors and
+        // their names, whatever palette the scheme sets later.
+        if (QLayout* defaults = gbDefault->layout()) {
+            const int room = QFontMetrics(gbDefault->font()).horizontalAdvance(gbDefault->title()) + 8;
+            if (defaults->contentsMargins().left() != room) {
+                defaults->setContentsMargins(room, 0, 2, 0);
+                gbDefault->update();
+            }
+        }
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -5,8 +5,10 @@
 
 #include <QComboBox>
 #include <QHostAddress>
+#include <QLabel>
 #include <QNetworkInterface>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -32,6 +34,9 @@
 #include "platform/win/Trace.h"
 
 namespace {
+
+// The weather panel's status texts when it has no forecast to show (section "WeatherDlg").
+constexpr const char* kWeatherStatusKeys[] = {"m5", "m6"};
 
 // The installer's description of sensor slot `slot`, at most 20 characters.
 std::string SensorDescription(int slot) {
@@ -166,6 +171,17 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     const platform::IniFile before(AlarmTextFile().empty() ? platform::ProgramFolder() / "english.lng"
                                                            : AlarmTextFile());
     SetAlarmTextFile(file.Path());
+    // The weather panel's status, when it is what the panel shows, is worded anew.
+    if (WeatherDlg2 != nullptr && WeatherDlg2->isVisible() &&
+        WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage) {
+        const QString shown = WeatherDlg2->StaticTextMessage->text();
+        const bool status =
+            std::any_of(std::begin(kWeatherStatusKeys), std::end(kWeatherStatusKeys), [&](const char* key) {
+                const std::string text = before.ReadString("WeatherDlg", key, "");
+                return !text.empty() && shown.startsWith(QString::fromStdString(text));
+            });
+        if (status) WeatherDlg2->ShowStatus();
+    }
     if (TheAlarmManager != nullptr)
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The greyed layer items say why in the new language.

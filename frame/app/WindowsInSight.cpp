@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "frame/app/AppWindows.h"
 #include "frame/app/BottomLeftStack.h"
 #include "frame/app/TForm1.h"
+#include "platform/widgets/OnScreenKeyboard.h"
 
 namespace {
 
@@ -23,10 +25,16 @@ QRect Room(const QWidget* main) {
     return QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
 }
 
-// The windows that open over the chart with no place of their own among the others.
+// The windows that open over the chart with no place of their own among the others. The
+// route table's keys stand above its right end, where the window stacked on the table
+// may lie.
 bool StandsFree(const QWidget* w) {
-    return w != nullptr && (w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg) ||
-                            w == static_cast<const QWidget*>(Legend));
+    if (w == nullptr) return false;
+    if (WpDlg != nullptr &&
+        (w == static_cast<const QWidget*>(WpDlg->iKeyBoard1) || w == static_cast<const QWidget*>(WpDlg->iKeyBoard2)))
+        return true;
+    return w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg) ||
+           w == static_cast<const QWidget*>(Legend);
 }
 
 }  // namespace
@@ -63,6 +71,40 @@ std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector
                 bestCovered = covered;
                 bestDistance = distance;
             }
+        }
+    return best;
+}
+
+std::optional<QRect> FreeRoom(QSize least, const QRect& room, const std::vector<QRect>& kept,
+                              const std::vector<QRect>& others) {
+    // A largest free rectangle has each of its sides on the room's edge or on an edge of
+    // a rectangle: only those are tried.
+    std::vector<QRect> blocks = kept;
+    blocks.insert(blocks.end(), others.begin(), others.end());
+    std::vector<int> lefts{room.left()}, rights{room.right()}, tops{room.top()}, bottoms{room.bottom()};
+    for (const QRect& b : blocks) {
+        lefts.push_back(b.right() + 1);
+        rights.push_back(b.left() - 1);
+        tops.push_back(b.bottom() + 1);
+        bottoms.push_back(b.top() - 1);
+    }
+    std::optional<QRect> best;
+    long long bestArea = 0;
+    for (const int l : lefts)
+        for (const int r : rights) {
+            if (r - l + 1 < least.width()) continue;
+            for (const int t : tops)
+                for (const int b : bottoms) {
+                    if (b - t + 1 < least.height()) continue;
+                    const QRect free(QPoint(l, t), QPoint(r, b));
+                    if (!room.contains(free)) continue;
+                    const long long area = static_cast<long long>(free.width()) * free.height();
+                    if (best && area <= bestArea) continue;
+                    if (std::any_of(blocks.begin(), blocks.end(), [&](const QRect& k) { return k.intersects(free); }))
+                        continue;
+                    best = free;
+                    bestArea = area;
+                }
         }
     return best;
 }
@@ -133,10 +175,31 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
         covers = covers || other->frameGeometry().intersects(frame);
     }
     if (!covers) return;
-    // Where the chart is crowded, it lies over as little of the others as it can.
     const QRect chart(form->MapPanel->mapToGlobal(QPoint(0, 0)), form->MapPanel->size());
-    if (const std::optional<QPoint> place = FreePlace(frame.size(), chart, ProtectedPlaces(), others, frame.topLeft()))
-        w->move(*place);
+    const std::vector<QRect> kept = ProtectedPlaces();
+    const std::optional<QPoint> place = FreePlace(frame.size(), chart, kept, others, frame.topLeft());
+    const auto coversOthers = [&](const QRect& r) {
+        return std::any_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); });
+    };
+    // Where the chart is too crowded for its whole size, a window that can be smaller
+    // (its controls scroll) takes the largest free room; else it lies over as little of
+    // the others as it can.
+    if (!place || coversOthers(QRect(*place, frame.size()))) {
+        const QSize margins = frame.size() - w->size();
+        const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()) + margins;
+        const bool scrolls = w->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+        if (scrolls && (least.width() < frame.width() || least.height() < frame.height())) {
+            if (const std::optional<QRect> room = FreeRoom(least, chart, kept, others)) {
+                const QSize size = frame.size().boundedTo(room->size());
+                const QPoint at(std::clamp(frame.left(), room->left(), room->right() - size.width() + 1),
+                                std::clamp(frame.top(), room->top(), room->bottom() - size.height() + 1));
+                if (size != frame.size()) w->resize(size - margins);
+                w->move(at);
+                return;
+            }
+        }
+    }
+    if (place) w->move(*place);
 }
 
 bool WindowsInSight::KeepClear(QWidget* w) {

@@ -7,8 +7,10 @@
 // room left. An alarm window or a side control that appears or grows makes the shown
 // windows give way in turn. The route table, the NAVTEX window and the weather panel
 // stand on each other at the chart's left edge (BottomLeftStack.h); the windows that open
-// over the chart with no place of their own (the tracks, the symbols, the legend) stand
-// where they cover no other window when the chart has room for them. GUI thread only.
+// over the chart with no place of their own (the tracks, the symbols, the legend, the route
+// table's keys) stand where they cover no other window when the chart has room for them,
+// and one whose controls scroll (the tracks) takes the largest free room when the chart
+// has none for its whole size. GUI thread only.
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,11 @@ class QWidget;
 // clear of `kept`.
 std::optional<QPoint> FreePlace(QSize size, const QRect& room, const std::vector<QRect>& kept,
                                 const std::vector<QRect>& others, QPoint wanted);
+
+// The largest rectangle inside `room` that lies clear of every rectangle of `kept` and
+// `others` and is at least `least` in size; none when the room has no such place.
+std::optional<QRect> FreeRoom(QSize least, const QRect& room, const std::vector<QRect>& kept,
+                              const std::vector<QRect>& others);
 
 class WindowsInSight : public QObject {
 public:

@@ -1,6 +1,7 @@
 // The alarm banner at the bottom of the side panel follows Day, Dusk and Night at once,
 // whatever it shows: at night nothing of it glares on a dark bridge and its words read in
-// both phases of its blink. Measured from the banner's own pixels, as the officer sees it.
+// both phases of its blink. So do the route table's defaults above its rows. Measured from
+// the pixels of the window as shown, as the officer sees them.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include "BundledChartWindowTest.h"
 #include "alarms/AlarmCode.h"
@@ -19,6 +22,8 @@
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/ProgramNotices.h"
 #include "frame/core/AlarmState.h"
+#include "routes/TWpDlg.h"
+#include "tests/support/VisibleClick.h"
 
 namespace {
 
@@ -59,7 +64,7 @@ struct BannerCase {
     bool notice;     // raised as a program notice, else as an alarm
 };
 
-class BannerAtNightTest : public BundledChartWindowTest, public ::testing::WithParamInterface<BannerCase> {
+class WindowsAtNightTest : public BundledChartWindowTest {
 protected:
     // Chooses Night on the Day/Night box by keys, as the officer does, or a brighter
     // scheme with the "brighter" key; the display ticks take the scheme.
@@ -79,6 +84,8 @@ protected:
         QCoreApplication::processEvents();
     }
 };
+
+class BannerAtNightTest : public WindowsAtNightTest, public ::testing::WithParamInterface<BannerCase> {};
 
 // A notice (a warning of the program) and an alarm shown while Night is chosen, and the
 // idle banner: at night every pixel at most a tenth of full light, the words 3:1 on the
@@ -140,3 +147,55 @@ INSTANTIATE_TEST_SUITE_P(Shown, BannerAtNightTest,
                          ::testing::Values(BannerCase{"ProgramNotice", alarmcode::kWeatherServiceUnavailable, true},
                                            BannerCase{"Alarm", 263, false}, BannerCase{"Idle", 0, false}),
                          [](const ::testing::TestParamInfo<BannerCase>& info) { return std::string(info.param.name); });
+
+// The route table opened from the route bar, then Night, Dusk and Day chosen: the names,
+// units and title of its defaults read on their field in each scheme, and at night neither
+// they nor the editors' fields glare.
+TEST_F(WindowsAtNightTest, TheRouteTableDefaultsTakeEachScheme) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(testsupport::ClickVisible(window.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    const auto named = [](const char* name) { return WpDlg->findChild<QWidget*>(QString::fromLatin1(name)); };
+    QWidget* const speedName = named("txSpd");
+    ASSERT_NE(speedName, nullptr);
+    for (const int scheme : {2, 1, 0}) {
+        SCOPED_TRACE(scheme == 2 ? "night" : scheme == 1 ? "dusk" : "day");
+        ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, scheme));
+        const QImage shown = WpDlg->grab().toImage();
+        const auto part = [&](const QWidget* w, int width = -1) {
+            return shown.copy(QRect(w->mapTo(WpDlg, QPoint(0, 0)), QSize(width < 0 ? w->width() : width, w->height())));
+        };
+        const double flare = scheme == 0 ? 0.05 : 0.005;
+        const double least = scheme == 0 ? 4.5 : 3.0;
+        struct Text {
+            const char* name;
+            QImage look;
+        };
+        // The title stands left of the speed's name.
+        const Text texts[] = {{"title", part(WpDlg->gbDefault, speedName->mapTo(WpDlg->gbDefault, QPoint(0, 0)).x())},
+                              {"txSpd", part(speedName)},
+                              {"txLane", part(named("txLane"))},
+                              {"txTurn", part(named("txTurn"))},
+                              {"edSpdUnit", part(named("edSpdUnit"))}};
+        for (const Text& t : texts) {
+            const BannerLook look = Look(t.look, flare);
+            EXPECT_GE(look.wordContrast, least) << t.name << " on " << look.field.name().toStdString();
+            if (scheme == 2) {
+                EXPECT_LE(look.brightest, 0.10) << t.name;
+            }
+        }
+        for (const char* editor : {"edSpd", "edIdx", "edTurn"}) {
+            const BannerLook look = Look(part(named(editor)), flare);
+            // The field, not the caret of the editor that has the focus.
+            if (scheme == 2) {
+                EXPECT_LE(RelativeLuminance(look.field), 0.10)
+                    << editor << " field " << look.field.name().toStdString();
+            }
+            EXPECT_GE(look.wordContrast, least) << editor << " field " << look.field.name().toStdString();
+        }
+    }
+    WpDlg->hide();
+    window.RtOkExecute(nullptr);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -358,6 +360,34 @@ namespace {
         if (owner) continue;
         if (top->frameGeometry().contains(centre))
             return ::testing::AssertionFailure() << name << " is covered by window " << top->objectName().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every button, editor and list box the window shows lies in sight.
+void ControlsInSight(QWidget* window) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        // Qt's own parts (a spin box's editor) are seen as their control.
+        if (!control->isVisible() || control->window() != window ||
+            control->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        if (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QLineEdit*>(control) != nullptr ||
+            qobject_cast<QComboBox*>(control) != nullptr) {
+            EXPECT_TRUE(InSight(control));
+        }
+    }
+}
+
+::testing::AssertionResult Clear(const QWidget* window, const std::vector<QWidget*>& others) {
+    const QRect frame = window->frameGeometry();
+    for (const QWidget* other : others) {
+        const QRect o = other->frameGeometry();
+        if (other->isVisible() && frame.intersects(o))
+            return ::testing::AssertionFailure()
+                   << window->objectName().toStdString() << " " << frame.x() << "," << frame.y() << " " << frame.width()
+                   << "x" << frame.height() << " over " << other->objectName().toStdString() << " " << o.x() << ","
+                   << o.y() << " " << o.width() << "x" << o.height();
     }
     return ::testing::AssertionSuccess();
 }
@@ -713,18 +743,8 @@ TEST_P(CoveringTableTest, WindowsOverTheChartLeaveTheRouteTableAndTheWeatherPane
         }
         EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the window leaves the chart";
         // Every control the three windows show.
-        for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2), opened}) {
-            SCOPED_TRACE(window->objectName().toStdString());
-            for (QWidget* control : window->findChildren<QWidget*>()) {
-                // Qt's own parts (a spin box's editor) are seen as their control.
-                if (!control->isVisible() || control->window() != window ||
-                    control->objectName().startsWith(QStringLiteral("qt_")))
-                    continue;
-                if (qobject_cast<QAbstractButton*>(control) != nullptr ||
-                    qobject_cast<QLineEdit*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
-                    EXPECT_TRUE(InSight(control));
-            }
-        }
+        for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2), opened})
+            ControlsInSight(window);
         EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
         ASSERT_NO_FATAL_FAILURE(c.close());
         ASSERT_TRUE(WaitFor([&] { return !opened->isVisible(); }));
@@ -732,6 +752,100 @@ TEST_P(CoveringTableTest, WindowsOverTheChartLeaveTheRouteTableAndTheWeatherPane
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
     WpDlg->hide();
     f.RtOkExecute(nullptr);
+}
+
+// The route table's keys, shown with the weather panel stacked on the table, stand in the
+// chart where they cover neither window's controls, also when a language switch brings the
+// other language's keys.
+TEST_P(CoveringTableTest, TheRouteTableKeysLeaveTheWeatherPanelInSight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    f.FillLanguageList();
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(WpDlg->btnKbd));
+    for (const char* language : {"", "norsk", "english"}) {
+        SCOPED_TRACE(*language != 0 ? language : "as opened");
+        if (*language != 0) {
+            const int entry = f.cmbLanguage->findText(QString::fromLatin1(language));
+            ASSERT_GE(entry, 0);
+            f.cmbLanguage->setCurrentIndex(entry);
+            f.cmbLanguageChange(f.cmbLanguage);
+        }
+        platform::OnScreenKeyboard* keys = nullptr;
+        for (platform::OnScreenKeyboard* k : {WpDlg->iKeyBoard1, WpDlg->iKeyBoard2})
+            if (k->isVisible()) keys = k;
+        ASSERT_NE(keys, nullptr) << "no keys shown";
+        EXPECT_TRUE(Clear(keys, {WpDlg, WeatherDlg2}));
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(keys->frameGeometry())) << "the keys leave the chart";
+        for (QPushButton* key : keys->Keys()) EXPECT_TRUE(InSight(key));
+        for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(WeatherDlg2)})
+            ControlsInSight(window);
+    }
+    ASSERT_TRUE(ClickSeen(WpDlg->btnX));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+}
+
+// With the alarm list, the route table, the NAVTEX window and the weather panel open the
+// chart has no room for the whole tracks window: it takes the room left, its controls
+// scroll, and it covers none of the others' controls. Shown again with the chart free, it
+// is whole.
+TEST_P(CoveringTableTest, TheTracksWindowInACrowdedChartCoversNoOtherWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) { s.show_navtex = 1; }));
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+
+    const std::vector<QWidget*> others = {WpDlg, NavtexDlg, WeatherDlg2, AlarmList};
+    EXPECT_TRUE(Clear(TrackDlg, others));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(TrackDlg->frameGeometry())) << "the window leaves the chart";
+    for (QWidget* window : others) ControlsInSight(window);
+    EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
+    // Its own controls are reached by scrolling to them.
+    auto* scroll = TrackDlg->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (QWidget* control : {static_cast<QWidget*>(TrackDlg->btnSelect), static_cast<QWidget*>(TrackDlg->btnHide)}) {
+        scroll->ensureWidgetVisible(control);
+        EXPECT_TRUE(InSight(control));
+    }
+    ASSERT_TRUE(ClickSeen(TrackDlg->btnHide));
+    ASSERT_TRUE(WaitFor([] { return !TrackDlg->isVisible(); }));
+
+    // The chart free again: the window shows every control without scrolling.
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+    AlarmList->hide();
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    ControlsInSight(TrackDlg);
+    ASSERT_TRUE(ClickSeen(TrackDlg->btnHide));
 }
 
 // With the alarm list open, the route table gives way above it; the NAVTEX window opened
@@ -806,6 +920,7 @@ TEST_P(CoveringTableTest, TheRouteTableDefaultsShowTheirUnits) {
         EXPECT_GT(unit->mapToGlobal(QPoint(0, 0)).x(), editor->mapToGlobal(QPoint(editor->width(), 0)).x())
             << "the unit stands after the value";
         EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->text()), unit->contentsRect().width()) << "cut";
+        EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << "the editor is squeezed";
     }
     WpDlg->hide();
     f.RtOkExecute(nullptr);
@@ -948,6 +1063,40 @@ TEST(FreePlace, NearestCornerInsideTheRoomThatCoversTheLeast) {
         ASSERT_EQ(place.has_value(), c.place.has_value());
         if (place) {
             EXPECT_EQ(*place, *c.place) << place->x() << "," << place->y();
+        }
+    }
+}
+
+// The room a window whose controls scroll takes where the chart has no place for its
+// whole size: the largest free rectangle, never one smaller than the window may be.
+TEST(FreeRoom, LargestRectangleClearOfEveryWindow) {
+    const QRect room(0, 0, 1000, 800);
+    const struct Case {
+        const char* name;
+        std::vector<QRect> kept;
+        std::vector<QRect> others;
+        QSize least;
+        std::optional<QRect> free;
+    } cases[] = {
+        {"nothing there: the whole room", {}, {}, {200, 100}, room},
+        {"a window at the top: the room below it", {}, {QRect(0, 0, 1000, 300)}, {200, 100}, QRect(0, 300, 1000, 500)},
+        {"a stack at the left and a list below: the corner left",
+         {QRect(400, 600, 600, 200)},
+         {QRect(0, 0, 400, 800), QRect(400, 0, 600, 250)},
+         {200, 100},
+         QRect(400, 250, 600, 350)},
+        {"only a gap smaller than the window may be: none",
+         {},
+         {QRect(0, 0, 1000, 350), QRect(0, 420, 1000, 380)},
+         {200, 100},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> free = FreeRoom(c.least, room, c.kept, c.others);
+        ASSERT_EQ(free.has_value(), c.free.has_value());
+        if (free) {
+            EXPECT_EQ(*free, *c.free) << free->x() << "," << free->y() << " " << free->width() << "x" << free->height();
         }
     }
 }

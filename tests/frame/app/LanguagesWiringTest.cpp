@@ -476,6 +476,60 @@ TEST_F(LanguagesStartedTest, NorskGivesTheOpenRouteWindowsNorwegianKeys) {
 // Chosen with the keyboard in the language box, Norwegian's longer words stay whole: the
 // readout names and their values, the Safety page's check boxes (fitted afresh, not only
 // when the page was built) and the alarm list's headers.
+// The tracks window opened in each language names each control with its own entry: the
+// deviation's name beside its editor, the colours' beside their panels, and the track
+// pick's and the highlight's words each on its own label.
+TEST_F(LanguagesStartedTest, TheTracksWindowNamesEachControlWithItsOwnEntry) {
+    InstallLanguageFiles();
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        form->ToolButton(QStringLiteral("TrackBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+        const struct {
+            QLabel* label;
+            const char* key;
+            QWidget* named;  // the control it stands left of, on its line
+        } cases[] = {{TrackDlg->txMaxDev, "29", TrackDlg->edTrackConv},
+                     {TrackDlg->txColours, "30", TrackDlg->findChild<QWidget*>(QStringLiteral("pRed"))},
+                     {TrackDlg->txBoatConv, "40", nullptr},
+                     {TrackDlg->txSelect, "41", TrackDlg->btnSelect}};
+        for (const auto& c : cases) {
+            ASSERT_NE(c.label, nullptr) << c.key;
+            const QString entry = QString::fromStdString(file.ReadString("TrackDlg", c.key, ""));
+            ASSERT_FALSE(entry.isEmpty()) << c.key;
+            EXPECT_EQ(c.label->text(), entry) << c.key;
+            EXPECT_TRUE(c.label->isVisible()) << c.key;
+            if (c.named == nullptr) continue;
+            const QRect label(c.label->mapTo(TrackDlg, QPoint(0, 0)), c.label->size());
+            const QRect named(c.named->mapTo(TrackDlg, QPoint(0, 0)), c.named->size());
+            EXPECT_LE(label.right(), named.left()) << c.key;
+            EXPECT_LE(std::abs(label.center().y() - named.center().y()), named.height()) << c.key;
+        }
+        TrackDlg->btnHide->click();
+    }
+}
+
+// The weather panel open on its status (no forecast loaded) when the language is chosen:
+// the status reads in the new language at once, and back in English again.
+TEST_F(LanguagesStartedTest, TheShownWeatherStatusFollowsTheLanguage) {
+    InstallLanguageFiles();
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        const QString shown = WeatherDlg2->StaticTextMessage->text();
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString(file.ReadString("WeatherDlg", "m5", "?"))) ||
+                    shown.startsWith(QString::fromStdString(file.ReadString("WeatherDlg", "m6", "?"))))
+            << shown.toStdString();
+    }
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+}
+
 TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     InstallLanguageFiles();
     form->SetScreenSize(1920, 1080);
