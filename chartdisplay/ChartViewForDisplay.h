@@ -64,7 +64,8 @@ public:
     // whose device has the paint box's size.
     virtual void Paint(QPainter& painter) = 0;
     // The current picture itself, shared (no pixels copied), when it can be shown as it
-    // is; false when it must be painted (the view composes something over it).
+    // is; false when it must be painted (the view composes something over it). The
+    // picture taken or painted is the one shown: the conversions above are its own.
     virtual bool SharedPicture(QImage& /*picture*/) const { return false; }
     // Whether the current picture shows the view as it stands now (false while a change
     // of place, scale or colours waits for its drawing).

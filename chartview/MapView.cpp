@@ -450,10 +450,14 @@ HRESULT MapView::SetParameter(std::int8_t number, std::int32_t value) {
         case kBackgroundDrawing:
             store();
             backgroundDrawing_ = value != 0;
-            if (value)
+            if (value) {
                 StartBackgroundDrawing();
-            else
+            } else {
                 StopBackgroundDrawing();
+                // The conversions were those of the last picture shown; the pictures
+                // painted from now on are drawn with the view's own.
+                UpdateProjection(true);
+            }
             return S_OK;
         case kLookAheadDistance:
             lookAhead_.distanceValue = value;

@@ -86,7 +86,8 @@ public:
     // --- view state and conversions ----------------------------------------------
     // A copy of what a drawing pass or a search works from, taken under the scene lock
     // and the view-state lock at once (any thread; the searches of
-    // chartview/MapViewSearches.h run over it).
+    // chartview/MapViewSearches.h run over it). Its front record and its canvas are of
+    // one picture, the front one.
     MapViewState TakeState() const;
     // Scale 0.0: the compilation scale at the centre; the largest double: the scale of
     // the best scale level at the centre. Clamped to [1, 500 000 000]. Returns 0.
@@ -108,6 +109,11 @@ public:
     // Limits the view's own projection parameters (latitude limit, scale limits,
     // the world clamp).
     void ClampView(chartengine::TGeoProjectionInit& t);
+    // The conversions between window pixels and positions are those of the picture
+    // shown: with background drawing the one last handed out to be shown (FrontPicture,
+    // Paint), so that a click and an item drawn over the picture agree with it while a
+    // newer picture waits for the display tick. The readers of the front picture's record
+    // (GetDatasetAt, the searches over TakeState) convert with that picture's own.
     // Pixel (client coordinates; x or y of -1: the mouse position) to position.
     bool PixelToPosition(int x, int y, geodesy::UnitPoint* position) const;
     bool PositionToPixel(geodesy::UnitPoint position, QPoint* pixel) const;
@@ -311,8 +317,9 @@ public:
     // painter or window, else 0. Never calls the chart engine in background mode.
     int Paint(QPainter* painter);
     // A counted copy of the front picture (the client-size part), taken under the
-    // front-scene lock; null when there is none.
-    QImage FrontPicture() const;
+    // front-scene lock; null when there is none. Its taker shows it: with background
+    // drawing the view's conversions become the picture's own.
+    QImage FrontPicture();
     // Whether the front picture is of the view as it stands (centre, scale, rotation, size,
     // palette, charts); false while a change waits for its pass.
     bool FrontPictureIsCurrent() const;
@@ -408,6 +415,16 @@ private:
     SceneKey CurrentKey(QSize client, chartengine::TGeoProjectionInit* parameters = nullptr,
                         double* rotation = nullptr) const;
     chartengine::TGeoProjectionInit StateSnapshot(double* rotation) const;
+    // With background drawing, the picture of this scene is the one shown from now on:
+    // the GUI conversions become those it was drawn with. The caller holds the
+    // front-scene lock.
+    void ShowSceneLocked(const Scene& scene);
+    // The canvas of the conversions shown; the caller holds the view-state lock.
+    MapViewCanvas ShownCanvasLocked() const;
+    // The front picture's record and the canvas of the conversion it was drawn with,
+    // taken together (any thread); the conversions shown while there is no background
+    // picture.
+    MapViewCanvas FrontCanvas(std::shared_ptr<chartengine::EngineSceneObject>* record) const;
     void StoreState(const chartengine::TGeoProjectionInit& t);
     void SyncCanvasProjection();
     // SearchObjects without its exception border, over one state taken at its start.

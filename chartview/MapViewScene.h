@@ -4,6 +4,7 @@
 // drawing thread draws into) and the base-layer scene (the cached background fill).
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QRect>
@@ -27,6 +28,13 @@ struct SceneKey {
     bool operator==(const SceneKey&) const = default;
 };
 
+// The projection parameters and rotation a background pass drew a picture with; the
+// picture's pixels are the client area of its key.
+struct SceneConversion {
+    chartengine::TGeoProjectionInit parameters{};
+    double rotation = 0.0;  // degrees
+};
+
 struct Scene {
     static constexpr std::uint32_t kEmpty = 0;
     static constexpr std::uint32_t kFront = 1;
@@ -38,6 +46,10 @@ struct Scene {
     std::uint32_t state = kEmpty;
     std::shared_ptr<chartengine::EngineSceneObject> engineScene;
     QRect drawn;  // logical rectangle drawn by the last pass
+    // Kept with the picture, so that whoever reads the picture or its record converts
+    // with the positions it shows; none for a picture drawn on the GUI thread, which
+    // draws with the view's own conversions.
+    std::optional<SceneConversion> conversion;
 
     // Makes the scene ready for a picture of this key. Null when the client area is
     // below 4 x 4 pixels or the picture cannot be made. mustDraw is false when the

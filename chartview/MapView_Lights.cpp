@@ -178,8 +178,9 @@ std::optional<FoundLights> FindLightsIn(const MapViewState& viewState, float are
     if (areaFactor != 1.0f && state.canvas.VisibleGeoRect(&testArea)) testing = true;
 
     if (areaFactor != 1.0f && state.ownShipKnown) {
-        // Stretch the window diagonal that points across the ship's side of the view.
-        const UnitPoint centre{state.projection.centreLon, state.projection.centreLat};
+        // Stretch the window diagonal that points across the ship's side of the picture
+        // searched (the view may already stand elsewhere).
+        const UnitPoint centre{state.canvas.parameters.centreLon, state.canvas.parameters.centreLat};
         const double bearing =
             geodesy::GreatCircleInverse(geodesy::FromUnits(centre), geodesy::FromUnits(state.ownShip)).courseDeg;
         const bool rising = (bearing >= 0 && bearing < 90) || (bearing >= 180 && bearing < 270);

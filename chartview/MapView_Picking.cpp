@@ -204,7 +204,10 @@ bool MapView::ShowDatasetExtent(const Dataset* dataset, bool move) {
     if (!dataset) return true;
     const std::uint32_t s = mapview::RecordOf(*dataset).compilationScale;
     int q = -1;
-    if (const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene()) {
+    // Whether the dataset is in view is asked of the picture that drew it.
+    std::shared_ptr<EngineSceneObject> scene;
+    const MapViewCanvas canvas = FrontCanvas(&scene);
+    if (scene) {
         std::string prefix = dataset->header.cellName.substr(0, 8);
         std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return std::tolower(c); });
         bool extraScale = prefix == "extrascl";
@@ -225,7 +228,7 @@ bool MapView::ShowDatasetExtent(const Dataset* dataset, bool move) {
     }
     if (!move) return false;
     geodesy::GeoRect visible;
-    if (q == 1 && VisibleGeoRect(&visible) && RectsIntersect(visible, dataset->bounds)) return true;
+    if (q == 1 && canvas.VisibleGeoRect(&visible) && RectsIntersect(visible, dataset->bounds)) return true;
     if (dataset->bounds.IsEmpty()) return true;
     const UnitPoint centre = VisibleCentre(ExtentCentre(dataset->bounds));
     BeginUpdate();

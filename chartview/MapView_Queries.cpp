@@ -254,10 +254,12 @@ void MapView::ReleaseQueries(TMapViewQueries& list, bool keep) {
 
 HRESULT MapView::GetDatasetAt(UnitPoint position, ChartDatabasePtr* database, Guid* dataset) const {
     if (!database || !dataset) return E_INVALIDARG;
-    const std::shared_ptr<EngineSceneObject> scene = FrontEngineScene();
+    // The record's pixels are those of its own picture, which may be newer than the one shown.
+    std::shared_ptr<EngineSceneObject> scene;
+    const MapViewCanvas canvas = FrontCanvas(&scene);
     if (!scene) return E_NOINTERFACE;
     QPoint pixel;
-    if (!PositionToPixel(position, &pixel)) return E_NOINTERFACE;
+    if (!canvas.PositionToPixel(position, &pixel)) return E_NOINTERFACE;
     const std::optional<EngineScene::DrawnDataset> drawn = scene->Scene().DrawnAt(pixel);
     if (!drawn) return E_NOINTERFACE;
     for (const TMapViewDatabase& entry : Databases()) {

@@ -248,6 +248,7 @@ void MapView::BK_Body() {
             bool mustDraw = true;
             QImage* picture = drawer_.back.Prepare(key, &mustDraw);
             if (picture) {
+                drawer_.back.conversion = SceneConversion{context.projection->Projection().Parameters(), rotation};
                 const QRect logical = ClientCentreRect(QRect(QPoint(0, 0), client), nullptr);
                 bool underlay = false;
                 {
@@ -315,19 +316,8 @@ void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations)
             // picture: without the mark the next pass's picture would match the key and
             // never be swapped in.
             if (drawer_.invalidations != invalidations) drawer_.front.state |= Scene::kInvalidated;
-            std::lock_guard state(stateLock_);
-            if (drawContext_.projection) {
-                GeoProjection& p = drawContext_.projection->Projection();
-                TGeoProjectionInit q = p.Parameters();
-                q.centreLon = drawer_.front.key.lon;
-                q.centreLat = drawer_.front.key.lat;
-                q.scale = drawer_.front.key.scale;
-                q.densityX = drawer_.front.key.density;
-                q.densityY = drawer_.front.key.density;
-                p.SetParameters(q);
-            }
-            if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(drawer_.front.key.rotation);
-            drawContext_.engineScene = drawer_.front.engineScene;
+            // The conversions shown stay those of the picture on the screen until the host
+            // takes this one to show it.
             pictureNotReported_ = true;
         }
         if (radar) radar->CaptureOverlayLayer(drawer_.front.image);
@@ -357,10 +347,48 @@ DrawProperties PassProperties(const MapViewState& state, bool mixedScales) {
 
 MapViewState MapView::TakeState() const {
     // The front-scene lock is taken and left before the others.
-    std::shared_ptr<EngineSceneObject> front = FrontEngineScene();
+    std::shared_ptr<EngineSceneObject> front;
+    const MapViewCanvas canvas = FrontCanvas(&front);
     MapViewState s = TakePassState();
     s.frontScene = std::move(front);
+    s.canvas = canvas;
     return s;
+}
+
+MapViewCanvas MapView::ShownCanvasLocked() const {
+    MapViewCanvas c;
+    c.projected = drawContext_.projection != nullptr;
+    if (drawContext_.projection) c.parameters = drawContext_.projection->Projection().Parameters();
+    c.rotation = drawContext_.viewport ? drawContext_.viewport->Viewport().Rotation() : 0.0;
+    c.rotatable = drawContext_.viewport != nullptr;
+    c.windowed = window_ != nullptr;
+    if (window_) {
+        c.client = window_->ClientSize();
+        c.covered = window_->CoverMargins();
+    }
+    return c;
+}
+
+MapViewCanvas MapView::FrontCanvas(std::shared_ptr<EngineSceneObject>* record) const {
+    std::lock_guard front(drawer_.frontLock);
+    if (record) *record = drawer_.front.engineScene;
+    std::lock_guard state(stateLock_);
+    MapViewCanvas c = ShownCanvasLocked();
+    const std::optional<SceneConversion>& drawnWith = drawer_.front.conversion;
+    if (backgroundDrawing_ && drawnWith && !drawer_.front.image.isNull()) {
+        c.parameters = drawnWith->parameters;
+        c.rotation = drawnWith->rotation;
+        c.client = QSize(drawer_.front.key.width, drawer_.front.key.height);
+    }
+    return c;
+}
+
+void MapView::ShowSceneLocked(const Scene& scene) {
+    if (!backgroundDrawing_ || !scene.conversion || scene.image.isNull()) return;
+    std::lock_guard state(stateLock_);
+    if (drawContext_.projection) drawContext_.projection->Projection().SetParameters(scene.conversion->parameters);
+    if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(scene.conversion->rotation);
+    drawContext_.engineScene = scene.engineScene;
 }
 
 MapViewState MapView::TakePassState() const {
@@ -402,15 +430,7 @@ MapViewState MapView::TakePassState() const {
     s.paletteIndex = paletteIndex_;
     s.colours = ColourTableLocked();
     s.secondScale = secondScale_;
-    s.canvas.projected = drawContext_.projection != nullptr;
-    if (drawContext_.projection) s.canvas.parameters = drawContext_.projection->Projection().Parameters();
-    s.canvas.rotation = drawContext_.viewport ? drawContext_.viewport->Viewport().Rotation() : 0.0;
-    s.canvas.rotatable = drawContext_.viewport != nullptr;
-    s.canvas.windowed = window_ != nullptr;
-    if (window_) {
-        s.canvas.client = window_->ClientSize();
-        s.canvas.covered = window_->CoverMargins();
-    }
+    s.canvas = ShownCanvasLocked();
     return s;
 }
 
@@ -589,6 +609,7 @@ void MapView::RenderSynchronous(QPainter* target) {
                     fill.fillRect(image->rect(), BackgroundColour());
                 }
                 drawContext_.engineScene = drawer_.front.engineScene;
+                drawer_.front.conversion.reset();
                 BackgroundDraw(*image, ClientCentreRect(QRect(QPoint(0, 0), client), nullptr), drawContext_,
                                drawer_.front, &traces);
                 drawer_.front.state &= ~Scene::kInvalidated;
@@ -614,9 +635,10 @@ bool MapView::FrontPictureIsCurrent() const {
     return !drawer_.front.image.isNull() && drawer_.front.Matches(CurrentKey(client));
 }
 
-QImage MapView::FrontPicture() const {
+QImage MapView::FrontPicture() {
     std::lock_guard lock(drawer_.frontLock);
     if (drawer_.front.image.isNull()) return QImage();
+    ShowSceneLocked(drawer_.front);
     if (drawer_.front.image.width() == drawer_.front.key.width &&
         drawer_.front.image.height() == drawer_.front.key.height)
         return drawer_.front.image;
@@ -665,6 +687,8 @@ int MapView::Paint(QPainter* painter) {
         picture = drawer_.front.image;
         frontKey = drawer_.front.key;
         engineScene = drawer_.front.engineScene;
+        // Blitted below: the highlights over it and the clicks on it take its positions.
+        if (frontKey.width == client.width() && frontKey.height == client.height()) ShowSceneLocked(drawer_.front);
     }
     if (!drawer_.busy && !matches && drawer_.wake) drawer_.wake->Set();
     if (!picture.isNull() && frontKey.width == client.width() && frontKey.height == client.height())

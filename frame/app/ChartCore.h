@@ -152,7 +152,8 @@ public:
     virtual double ViewScale(ChartViewId) { return 0.0; }
     // The view as the chart display uses it; none when there is no real view.
     virtual IChartViewForDisplay* DisplayView(ChartViewId) { return nullptr; }
-    // A copy of the view's current picture; false when it has none.
+    // A copy of the view's current picture, which the caller shows: the view's
+    // conversions become the picture's own. False when it has none.
     virtual bool ViewPicture(ChartViewId, QImage&) { return false; }
     // The own ship as the view's look-ahead and distance readouts know it (engine units).
     virtual void SetOwnShip(ChartViewId, bool /*known*/, std::int32_t /*lon*/, std::int32_t /*lat*/) {}

@@ -281,6 +281,7 @@ IChartViewForDisplay* ChartCoreAdapter::DisplayView(ChartViewId id) { return Of(
 bool ChartCoreAdapter::ViewPicture(ChartViewId id, QImage& picture) {
     MapView* v = View(id);
     if (v == nullptr) return false;
+    // The caller shows the picture: the view's conversions are this picture's from now on.
     picture = v->FrontPicture();
     return !picture.isNull();
 }

@@ -808,6 +808,10 @@ void TForm1::TakeOverChartPicture() {
         chartFrame_->scaleDenominator = 20000000.0f;
         return;
     }
+    // This tick shows the newest picture: the view's conversions become its own, so the
+    // extent and the items worked out below are of the picture the navigator will see.
+    QImage shown;
+    chart_->ViewPicture(ChartViewId::Main, shown);
     ViewExtent extent;
     if (view->ScreenRectToGeo(extent)) {
         ChartExtent = extent;

@@ -3,8 +3,10 @@
 // more pass; a picture of a stale view is never reported; a stop ends a long pass.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -206,6 +208,56 @@ TEST_F(MapViewBackgroundTest, AfterTheWindowShrankTheFrontPictureIsHandedOutWith
     const QImage first = view.FrontPicture();
     ASSERT_EQ(first.size(), QSize(700, 500));
     EXPECT_EQ(view.FrontPicture().constBits(), first.constBits());
+}
+
+// A new picture is shown only when it is taken (by the display tick through FrontPicture,
+// or painted): until then a click is converted on the picture the navigator sees, while
+// the readers of the newest picture's record convert with that picture's own positions.
+TEST_F(MapViewBackgroundTest, ConversionsChangeWhenANewPictureIsTakenRecordReadersUseTheirOwn) {
+    const geodesy::UnitPoint harbour = Deg(-19.98, -40.50);
+    const geodesy::UnitPoint north = Deg(-19.98, -40.40);
+    const QPoint centre(400, 300);
+    const std::vector<std::pair<const char*, std::function<void()>>> takers = {
+        {"FrontPicture", [&] { ASSERT_FALSE(view.FrontPicture().isNull()); }},
+        {"Paint", [&] {
+             QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
+             QPainter painter(&target);
+             view.Paint(&painter);
+         }}};
+    for (const auto& [name, take] : takers) {
+        SCOPED_TRACE(name);
+        const auto drawAt = [&](geodesy::UnitPoint at) {
+            Recorder::Instance().Clear();
+            view.SetView(20000.0, at.lon, at.lat, 0.0, 0);
+            ASSERT_TRUE(Recorder::Instance().WaitFor(viewevent::kPicture, 1));
+            WaitIdle();
+        };
+        drawAt(north);
+        take();
+        QPoint shown;
+        ASSERT_TRUE(view.PositionToPixel(harbour, &shown));
+        ASSERT_FALSE(window.ClientRect().contains(shown)) << "the harbour lies off the picture shown";
+        drawAt(harbour);
+
+        QPoint pixel;
+        ASSERT_TRUE(view.PositionToPixel(harbour, &pixel));
+        EXPECT_EQ(pixel, shown) << "converted with a picture not shown yet";
+        geodesy::UnitPoint clicked;
+        ASSERT_TRUE(view.PixelToPosition(centre.x(), centre.y(), &clicked));
+        EXPECT_NEAR(geodesy::UnitsToDegrees(clicked.lat), -40.40, 0.0005);
+
+        ChartDatabasePtr database;
+        Guid dataset{};
+        EXPECT_EQ(view.GetDatasetAt(harbour, &database, &dataset), S_OK);
+        EXPECT_EQ(dataset, DatasetGuid("ZZ5DEMO1"));
+        QPoint inRecord;
+        ASSERT_TRUE(view.TakeState().canvas.PositionToPixel(harbour, &inRecord));
+        EXPECT_EQ(inRecord, centre);
+
+        take();
+        ASSERT_TRUE(view.PositionToPixel(harbour, &pixel));
+        EXPECT_EQ(pixel, centre);
+    }
 }
 
 // A radar manager that records the order in which it is called.

@@ -275,11 +275,9 @@ TEST_F(AisTargetsWiringTest, OwnStaticDataRefreshesTheOpenOwnShipWindow) {
 // The target window's "CPA" box: ticked, the CPA points of the target it shows are drawn
 // on the chart (colour 25); the danger CPA display is off, so nothing else draws them.
 // The chart follows the ship (Auto, 10 kn), so a new picture may come with any tick: the
-// CPA point's pixel is worked out for each frame read. Set aside: the view's conversions
-// still change when the drawing thread finishes a picture, before a tick shows it, so a
-// picture finished between the tick and the conversion moves the pixel off the frame;
-// run it with --gtest_also_run_disabled_tests.
-TEST_F(AisTargetsWiringTest, DISABLED_TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
+// CPA point's pixel is worked out for each frame read, with the conversions of the
+// picture that frame shows.
+TEST_F(AisTargetsWiringTest, TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
     port = FreeInputPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {

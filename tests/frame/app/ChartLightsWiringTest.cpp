@@ -72,7 +72,9 @@ protected:
             result = ToChartLights(raw, count);
             const std::function<QCursor(int)> noCursor = [](int) { return QCursor(); };
             MapViewForDisplay display(view, noCursor);
-            // Pixels of positions, taken while the view exists.
+            // Pixels of positions, taken while the view exists, on the picture the lights
+            // were found in: the host shows it, as the display tick does.
+            EXPECT_FALSE(view.FrontPicture().isNull());
             for (const geodesy::LatLon& p : probes) {
                 IntPoint pixel;
                 display.PositionToPixel(geodesy::ToUnits(p), pixel);

@@ -34,6 +34,7 @@
 #include "routes/LopTab.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorConfig.h"
+#include "tests/support/VisibleClick.h"
 
 namespace {
 
@@ -141,6 +142,37 @@ TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
     EXPECT_TRUE(boxes.Saw("The generated route draft should be reviewed before use!"));
     EXPECT_TRUE(RoutesManager->Legs().empty()) << "hiding the window empties the preview";
     EXPECT_FALSE(StaticLayerSources().RouteDrafts().has_value());
+}
+
+// A new picture is drawn and reported while the navigator still sees the last one (the
+// display tick is held): a click before the tick that shows the new picture is taken on
+// the picture on the screen.
+TEST_F(RouteDraftWindowsTest, AClickBeforeTheTickShowingANewPictureIsTakenOnThePictureSeen) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ShowRoads());
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    form->BarButton(QStringLiteral("btnCRoutes"))->click();
+    ASSERT_TRUE(CRoutesDlg->isVisible());
+    const geodesy::LatLon seen{-40.53, -20.09};
+    const IntPoint at = PixelOf(seen.lat, seen.lon);
+
+    IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+    MainPictureReported = false;
+    display->BeginUpdate();
+    display->CenterOnPosition(geodesy::ToUnits({-40.57, -20.15}));
+    display->EndUpdate(false);
+    ASSERT_TRUE(WaitFor([&] { return MainPictureReported.load() && display->PictureIsCurrent(); }));
+
+    InDraft<QToolButton>("SpeedButtonToPosSet")->click();
+    ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, QPoint(at.x, at.y)));
+    const geodesy::UnitPoint taken = CRoutesDlg->SpecifiedPosition();
+    EXPECT_NEAR(geodesy::UnitsToDegrees(taken.lat), seen.lat, 0.002);
+    EXPECT_NEAR(geodesy::UnitsToDegrees(taken.lon), seen.lon, 0.002);
+
+    // Shown by the tick, the new picture has the place elsewhere.
+    form->iTimers1Timer1();
+    const IntPoint moved = PixelOf(seen.lat, seen.lon);
+    EXPECT_GT(std::abs(moved.x - at.x) + std::abs(moved.y - at.y), 50);
 }
 
 TEST_F(RouteDraftWindowsTest, SearchPatternFromTheSarButton) {
