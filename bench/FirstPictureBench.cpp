@@ -132,6 +132,24 @@ int FreeUdpPort() {
     return port;
 }
 
+// The CPU time (user + system, all threads) a running process has used so far, from
+// /proc; NaN when it cannot be read. On a busy machine the start's wall-clock time says
+// little, its CPU time much more.
+double CpuMs(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (f == nullptr) return NAN;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    // The fields after the command name (in parentheses, which may hold spaces): state is
+    // the 3rd field, utime and stime the 14th and 15th.
+    const char* p = std::strrchr(text, ')');
+    if (n == 0 || p == nullptr) return NAN;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return NAN;
+    return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // The number before " ms after start" in a trace line; NaN when there is none.
 double MsAfterStart(const std::string& line) {
     const std::size_t end = line.find(" ms after start");
@@ -145,6 +163,7 @@ struct StartResult {
     double ownShipMs = NAN;   // the first picture since the views were put on the own ship
     double shownMs = NAN;     // the first picture on the screen
     double wallMs = NAN;      // spawn to the shown line, as this program saw it
+    double cpuMs = NAN;       // the program's CPU time (user + system, all threads) at the shown line
     std::string shownLine;
     std::vector<std::string> slowTicks;
     int boundaryFailures = 0;
@@ -192,6 +211,7 @@ std::optional<StartResult> OneStart(const fs::path& source, const fs::path& buil
                     if (!shown && line.find("First chart picture shown (") != std::string::npos) {
                         shown = true;
                         result->shownMs = MsAfterStart(line);
+                        result->cpuMs = CpuMs(program->pid);
                         result->wallMs = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
                         result->shownLine = line;
                         soakEnd = Clock::now() + std::chrono::seconds(soakSeconds);
@@ -270,8 +290,8 @@ int main(int argc, char** argv) {
     // a restart on the folder it left (the own ship's position stored).
     struct Series {
         const char* name;
-        std::vector<double> computed, ownShip, shown, wall;
-    } series[2] = {{"first start", {}, {}, {}, {}}, {"restart", {}, {}, {}, {}}};
+        std::vector<double> computed, ownShip, shown, wall, cpu;
+    } series[2] = {{"first start", {}, {}, {}, {}, {}}, {"restart", {}, {}, {}, {}, {}}};
     for (int run = 1; run <= runs; ++run) {
         const TempHome home;
         const int port = FreeUdpPort();
@@ -283,20 +303,21 @@ int main(int argc, char** argv) {
             }
             std::printf(
                 "run %d, %s: first picture computed %.0f ms, at the own ship %.0f ms, shown %.0f ms (%.0f "
-                "ms from spawn)\n  %s\n",
-                run, kind.name, r->computedMs, r->ownShipMs, r->shownMs, r->wallMs, r->shownLine.c_str());
+                "ms from spawn, %.0f ms of CPU)\n  %s\n",
+                run, kind.name, r->computedMs, r->ownShipMs, r->shownMs, r->wallMs, r->cpuMs, r->shownLine.c_str());
             kind.computed.push_back(r->computedMs);
             kind.ownShip.push_back(r->ownShipMs);
             kind.shown.push_back(r->shownMs);
             kind.wall.push_back(r->wallMs);
+            kind.cpu.push_back(r->cpuMs);
         }
     }
     for (const Series& kind : series)
         std::printf(
             "median of the %s: first picture computed %.0f ms, at the own ship %.0f ms (goal %.0f), shown "
-            "%.0f ms (goal %.0f), from spawn %.0f ms\n",
+            "%.0f ms (goal %.0f), from spawn %.0f ms, CPU to the shown picture %.0f ms\n",
             kind.name, Median(kind.computed), Median(kind.ownShip), kComputedGoalMs, Median(kind.shown), kShownGoalMs,
-            Median(kind.wall));
+            Median(kind.wall), Median(kind.cpu));
     if (soakSeconds > 0) {
         const TempHome home;
         const std::optional<StartResult> r = OneStart(source, build, home.path, FreeUdpPort(), soakSeconds, aisTargets);

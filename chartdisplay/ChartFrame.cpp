@@ -153,9 +153,23 @@ void ChartFrame::DrawChartOverlays(QPainter& painter) {
 
 bool ChartFrame::RenderChartPicture() {
     if (!StartupComplete || chartBitmap_.isNull()) return false;
-    QImage shared;
-    if (view_ != nullptr && view_->SharedPicture(shared) && shared.format() == kFrameFormat &&
-        shared.size() == chartBitmap_.size()) {
+    QImage taken, shared;
+    if (view_ != nullptr && view_->TakePicture(taken) && taken.format() == kFrameFormat &&
+        taken.size() == chartBitmap_.size() && taken.isDetached()) {
+        // A new picture, copied for the frame by the view's drawing thread: the static layer
+        // goes on it as it is, and the display tick copies no pixel. The buffer it replaces
+        // goes back to the view for a later copy.
+        QImage last = std::move(chartBitmap_);
+        chartBitmap_ = std::move(taken);
+        if (last.isDetached() && last.size() == chartBitmap_.size()) view_->ReturnPicture(std::move(last));
+        if (!staticLayerNeeded_ || staticLayerNeeded_()) {
+            QPainter painter(&chartBitmap_);
+            DrawChartOverlays(painter);
+        } else {
+            OverlayRedrawPending = false;
+        }
+    } else if (view_ != nullptr && view_->SharedPicture(shared) && shared.format() == kFrameFormat &&
+               shared.size() == chartBitmap_.size()) {
         if (!staticLayerNeeded_ || staticLayerNeeded_()) {
             // The static layer goes on a copy, so the view's scene is never drawn on. The
             // copy goes into the frame's own buffer: a fresh full-screen image for each

@@ -67,6 +67,13 @@ public:
     // is; false when it must be painted (the view composes something over it). The
     // picture taken or painted is the one shown: the conversions above are its own.
     virtual bool SharedPicture(QImage& /*picture*/) const { return false; }
+    // A new picture as a copy of the frame's own (made off the GUI thread), taken over by
+    // move, when one is waiting and the picture can be shown as it is; false otherwise
+    // (taken already: the frame copies the shared picture). A view may start making the
+    // copies only once asked.
+    virtual bool TakePicture(QImage& /*picture*/) { return false; }
+    // A buffer the frame no longer needs, for the view's next copy.
+    virtual void ReturnPicture(QImage&& /*buffer*/) {}
     // Whether the current picture shows the view as it stands now (false while a change
     // of place, scale or colours waits for its drawing).
     virtual bool PictureIsCurrent() const { return true; }

@@ -277,6 +277,14 @@ public:
     // or a view that cannot search.
     bool GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::vector<std::string>* names,
                    std::vector<geodesy::UnitPoint>* namePositions, int* nameCount, float areaFactor);
+    // With the background drawing, each picture at a scale of 1:`maxScale` or larger
+    // comes with its lights, searched on the drawing thread as GetLights searches them
+    // (`areaFactor` as there): the host takes them over with the picture instead of
+    // searching on its own thread. An area factor of 0 stops the searches.
+    void SearchLightsWithPictures(float areaFactor, std::uint32_t maxScale);
+    // The lights of the picture shown now (the front scene); none when the pass that drew
+    // it did not search them.
+    std::shared_ptr<const FoundLights> PictureLights() const;
 
     // --- overlays of a pass (MapView_Overlays.cpp); window pixels of `client` ---------
     // Both region overlays return false, drawing nothing, without a colour source, when
@@ -293,6 +301,17 @@ public:
     int GetLegendData(std::vector<TMapLegendData>* list, const geodesy::UnitPoint* position);
     bool GetLegendTexts(TMapLegendData* record, const chartengine::Dataset& dataset,
                         const geodesy::UnitPoint* position);
+
+    // --- the picture handed to the host (MapView_HostPicture.cpp) ---------------------
+    // With the background drawing and `on`, each picture comes with a copy of its own for
+    // the host, made on the drawing thread.
+    void KeepHostCopies(bool on);
+    // Takes the copy of the picture shown now (the front scene) by move; false when there
+    // is none (taken already, not asked for, or the picture was drawn on the GUI thread).
+    bool TakeHostPicture(QImage& picture);
+    // A buffer the host no longer needs (its last picture), used again for a later copy
+    // instead of a new image whose memory would come page by page.
+    void ReturnHostBuffer(QImage buffer);
 
     // --- update protocol and notifications ----------------------------------------
     int BeginUpdate() override;
@@ -442,6 +461,12 @@ private:
     std::int32_t ParameterLocked(std::int8_t number) const;
 
     void BK_Body();
+    // Drawing thread: the lights of the picture a pass just drew with `context` for
+    // `key`, when the host asked for them at that scale; else none.
+    std::shared_ptr<const FoundLights> SearchPassLights(const MapDrawContext& context, const SceneKey& key) const;
+    // Drawing thread: what the host takes over with the picture of `scene` (its lights and
+    // its copy, as asked for), prepared before the scene is swapped in.
+    void PrepareForHost(const MapDrawContext& context, Scene& scene);
     // Swaps a finished back scene in; `invalidations` is the count the pass started at.
     void CompleteBackgroundScene(QSize client, std::uint64_t invalidations);
     // The traces of a pass, kept to be sent once the front-scene lock is left.
@@ -494,6 +519,11 @@ private:
     // A pass abandoned while the symbolizations were replaced; the next symbolization
     // put into the view wakes the drawing thread again.
     std::atomic<bool> passAbandoned_{false};
+    // What SearchLightsWithPictures asked for.
+    std::atomic<float> pictureLightsArea_{0.0f};
+    std::atomic<std::uint32_t> pictureLightsMaxScale_{0};
+    std::atomic<bool> keepHostCopies_{false};
+    QImage hostSpare_;  // guarded by drawer_.frontLock: a buffer returned by the host
 
     std::vector<TMapViewSymb> symbolizations_;     // guarded by sceneLock_
     std::vector<TMapViewDatabase> databases_;      // guarded by sceneLock_

@@ -12,6 +12,8 @@
 
 #include "platform/chartengine/EngineObjects.h"
 
+struct FoundLights;
+
 // What a picture was drawn for: client size, centre, scale, rotation, pixel density,
 // palette (its generation id and index) and the number of chart databases.
 struct SceneKey {
@@ -50,6 +52,13 @@ struct Scene {
     // with the positions it shows; none for a picture drawn on the GUI thread, which
     // draws with the view's own conversions.
     std::optional<SceneConversion> conversion;
+    // The lights in and around this picture, searched by the pass that drew it; none when
+    // the pass did not search them.
+    std::shared_ptr<const FoundLights> lights;
+    // A copy of the picture made by the drawing thread for a host that draws on its own
+    // copy: the host takes it over (TakeHostPicture) instead of copying on its thread.
+    // Null once taken, or when the host did not ask for copies.
+    QImage hostCopy;
 
     // Makes the scene ready for a picture of this key. Null when the client area is
     // below 4 x 4 pixels or the picture cannot be made. mustDraw is false when the

@@ -325,3 +325,38 @@ bool MapView::GetLights(std::vector<TMapLightDisplay>* lights, int* count, std::
         return false;
     }
 }
+
+void MapView::SearchLightsWithPictures(float areaFactor, std::uint32_t maxScale) {
+    pictureLightsMaxScale_ = maxScale;
+    pictureLightsArea_ = std::isfinite(areaFactor) && areaFactor > 0.0f ? areaFactor : 0.0f;
+}
+
+std::shared_ptr<const FoundLights> MapView::PictureLights() const {
+    std::lock_guard lock(drawer_.frontLock);
+    return drawer_.front.lights;
+}
+
+std::shared_ptr<const FoundLights> MapView::SearchPassLights(const MapDrawContext& context, const SceneKey& key) const {
+    const float areaFactor = pictureLightsArea_;
+    if (areaFactor <= 0.0f || key.scale > pictureLightsMaxScale_ || !context.projection) return nullptr;
+    try {
+        // The view as this picture shows it, not as it stands now: the pass's projection,
+        // rotation and size.
+        MapViewState state = TakePassState();
+        state.canvas.projected = true;
+        state.canvas.parameters = context.projection->Projection().Parameters();
+        state.canvas.rotation = context.viewport ? context.viewport->Viewport().Rotation() : 0.0;
+        state.canvas.client = QSize(key.width, key.height);
+        state.projection.centreLon = state.canvas.parameters.centreLon;
+        state.projection.centreLat = state.canvas.parameters.centreLat;
+        std::optional<FoundLights> found = FindLightsIn(state, areaFactor);
+        // A picture whose lights cannot be searched has none, as GetLights answers.
+        return std::make_shared<const FoundLights>(found ? std::move(*found) : FoundLights{});
+    } catch (const std::exception& e) {
+        Log(std::string("<MapView->SearchPassLights> Exception: ") + e.what());
+    } catch (...) {
+        Log("<MapView->SearchPassLights> Exception");
+    }
+    // The host searches them itself.
+    return nullptr;
+}

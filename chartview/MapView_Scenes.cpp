@@ -277,7 +277,10 @@ void MapView::BK_Body() {
                 // picture is the background, else the echoes would have none to go on.
                 if (!levelFired && radarOverlay_) OnDrawLevel(*picture, 0);
                 // A picture drawn for a key that changed during the pass is never shown.
-                if (drawer_.back.Matches(CurrentKey(client))) CompleteBackgroundScene(client, invalidations);
+                if (drawer_.back.Matches(CurrentKey(client))) {
+                    PrepareForHost(context, drawer_.back);
+                    CompleteBackgroundScene(client, invalidations);
+                }
             }
             const QSize now = window_ ? window_->ClientSize() : QSize();
             const SceneKey current = CurrentKey(now);
@@ -613,6 +616,9 @@ void MapView::RenderSynchronous(QPainter* target) {
                 BackgroundDraw(*image, ClientCentreRect(QRect(QPoint(0, 0), client), nullptr), drawContext_,
                                drawer_.front, &traces);
                 drawer_.front.state &= ~Scene::kInvalidated;
+                // Searched and copied by the background drawing only.
+                drawer_.front.lights.reset();
+                drawer_.front.hostCopy = QImage();
             } else {
                 // With a bracket open nothing is drawn: the closing bracket repaints.
                 drawer_.front.state |= Scene::kInvalidated;

@@ -19,8 +19,10 @@
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ScaleSteps.h"
 #include "chartdisplay/SurveyItems.h"
 #include "chartview/MapView.h"
+#include "chartview/MapViewSearches.h"
 #include "chartview/TMapLightDisplay.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -181,14 +183,26 @@ void MainFrameItems::PrepareLights() {
 
 void MainFrameItems::RefreshLights() {
     PrepareLights();
+    auto* core = dynamic_cast<ChartCoreAdapter*>(form_.Chart());
+    MapView* main = core != nullptr ? core->View(ChartViewId::Main) : nullptr;
+    // While the layers want lights the drawing thread searches those of each picture at
+    // the scales that show them, so that taking a picture over costs the display tick no
+    // search of its own.
+    if (main != nullptr)
+        main->SearchLightsWithPictures(Lights.layers.Any() ? kLightAreaFactor : 0.0f,
+                                       ScaleSteps[static_cast<std::size_t>(kNoLightsStep - 1)]);
     if (!Lights.layers.Any() || form_.Frame().scaleStep >= kNoLightsStep) {
         // The static layer may not be drawn at all then: no stale light stays pickable.
         Lights.ClearLights();
         return;
     }
-    auto* core = dynamic_cast<ChartCoreAdapter*>(form_.Chart());
-    MapView* main = core != nullptr ? core->View(ChartViewId::Main) : nullptr;
     if (main == nullptr) return;
+    if (const std::shared_ptr<const FoundLights> found = main->PictureLights()) {
+        Lights.SetLights(ToChartLights(found->lights, static_cast<int>(found->lights.size())), found->names,
+                         found->namePositions);
+        return;
+    }
+    // A picture drawn before the layers wanted lights, or not by the drawing thread.
     std::vector<TMapLightDisplay> lights;
     std::vector<std::string> names;
     std::vector<geodesy::UnitPoint> positions;

@@ -40,7 +40,7 @@ void MapViewForDisplay::AttachPaintBox(int cursorNumber) {
     if (cursorOf_) view_.AttachPaintBox(cursorOf_(cursorNumber), nullptr);
 }
 
-bool MapViewForDisplay::SharedPicture(QImage& picture) const {
+bool MapViewForDisplay::PictureShownAsItIs() const {
     // Only the background drawing's front scene can be shown as it is; a highlighted
     // dataset and the radar echoes are composed by Paint. The background drawing fills
     // each picture with the background before a pass, so erasing the window first changes
@@ -48,7 +48,23 @@ bool MapViewForDisplay::SharedPicture(QImage& picture) const {
     // underlay takes the erase through Paint.
     if (!view_.IsInitialized() || !view_.IsBackgroundDrawing() || view_.Window() == nullptr) return false;
     if (view_.ActiveDataset() != chartengine::Guid{} || view_.RadarOverlay()) return false;
-    if (view_.GetParameter(viewparam::kEraseWindow) != 0 && view_.UnderlayMode()) return false;
+    return !(view_.GetParameter(viewparam::kEraseWindow) != 0 && view_.UnderlayMode());
+}
+
+bool MapViewForDisplay::TakePicture(QImage& picture) {
+    // The copies are made while the frame takes them: none for a picture it would paint.
+    const bool asItIs = PictureShownAsItIs();
+    view_.KeepHostCopies(asItIs);
+    QImage copy;
+    if (!asItIs || !view_.TakeHostPicture(copy) || copy.size() != view_.Window()->ClientSize()) return false;
+    picture = std::move(copy);
+    return true;
+}
+
+void MapViewForDisplay::ReturnPicture(QImage&& buffer) { view_.ReturnHostBuffer(std::move(buffer)); }
+
+bool MapViewForDisplay::SharedPicture(QImage& picture) const {
+    if (!PictureShownAsItIs()) return false;
     QImage front = view_.FrontPicture();
     if (front.isNull() || front.size() != view_.Window()->ClientSize()) return false;
     picture = std::move(front);

@@ -25,6 +25,8 @@ public:
     void EndUpdate(bool silent) override;
     void Paint(QPainter& painter) override;
     bool SharedPicture(QImage& picture) const override;
+    bool TakePicture(QImage& picture) override;
+    void ReturnPicture(QImage&& buffer) override;
     bool PictureIsCurrent() const override;
     std::vector<PaletteRgb> GetColourTable(int paletteIndex) const override;
     bool GetScaleLevels(const geodesy::UnitPoint& position, std::vector<DisplayScaleLevel>& levels) const override;
@@ -37,6 +39,8 @@ public:
     std::uint32_t ZoomToDatasetScale() override;
 
 private:
+    // Whether the picture can be shown as it is (see SharedPicture).
+    bool PictureShownAsItIs() const;
     MapView& view_;
     const std::function<QCursor(int)>& cursorOf_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <future>
 #include <iterator>
 #include <list>
 #include <mutex>
@@ -407,25 +409,44 @@ PreparedDatasetPtr Prepare(const DatasetPtr& dataset) {
     // Entries whose dataset nobody else holds any more are dropped, so a replaced
     // dataset does not linger.
     using Entries = std::list<std::shared_ptr<PreparedDataset>>;
+    using Pending = std::shared_future<std::shared_ptr<PreparedDataset>>;
     static std::mutex mutex;
     static Entries cache;
     static std::unordered_map<const Dataset*, Entries::iterator> byDataset;
+    // Datasets being prepared: the views of one start (main chart, mini map, ...) want the
+    // same chart at once, and each preparing it for itself would multiply the start's work.
+    static std::unordered_map<const Dataset*, Pending> building;
     constexpr std::size_t kMaxEntries = 512;
     auto drop = [](Entries::iterator it) {
         byDataset.erase((*it)->dataset.get());
         return cache.erase(it);
     };
+    std::promise<std::shared_ptr<PreparedDataset>> promise;
+    Pending other;
     {
         std::lock_guard lock(mutex);
         if (const auto found = byDataset.find(dataset.get()); found != byDataset.end()) {
             cache.splice(cache.begin(), cache, found->second);
             return cache.front();
         }
+        if (const auto b = building.find(dataset.get()); b != building.end())
+            other = b->second;
+        else
+            building.emplace(dataset.get(), promise.get_future().share());
     }
-    auto built = Build(dataset);  // outside the lock: other threads keep drawing
+    if (other.valid()) return other.get();  // the other thread's result, or what it threw
+    std::shared_ptr<PreparedDataset> built;
+    try {
+        built = Build(dataset);  // outside the lock: other threads keep drawing
+    } catch (...) {
+        std::lock_guard lock(mutex);
+        building.erase(dataset.get());
+        promise.set_exception(std::current_exception());
+        throw;
+    }
     std::lock_guard lock(mutex);
-    if (const auto found = byDataset.find(dataset.get()); found != byDataset.end())
-        return *found->second;  // another thread was quicker
+    building.erase(dataset.get());
+    promise.set_value(built);
     for (auto it = cache.begin(); it != cache.end();) {
         if ((*it)->dataset.use_count() == 1)
             it = drop(it);  // only the cache holds it

@@ -267,6 +267,62 @@ TEST_F(ChartFrameTest, SharedPictureIsTakenWithoutCopyAndNeverDrawnOn) {
     EXPECT_EQ(frame.ChartBitmap().format(), kFrameFormat);
 }
 
+// A new picture the view copied for the frame off the display tick is taken over as it
+// is: the static layer goes on that copy, the buffer it replaces goes back to the view for
+// its next copy, and the view's own picture is never drawn on. A repaint without a new
+// picture copies the shared picture into the buffer the frame now owns.
+TEST_F(ChartFrameTest, APictureCopiedForTheFrameIsTakenOverAndItsBufferKept) {
+    struct CopyingView : FakeChartView {
+        QImage picture, copy, returned;
+        bool SharedPicture(QImage& out) const override {
+            out = picture;
+            return true;
+        }
+        bool TakePicture(QImage& out) override {
+            if (copy.isNull()) return false;
+            out = std::move(copy);
+            copy = QImage();
+            return true;
+        }
+        void ReturnPicture(QImage&& buffer) override { returned = std::move(buffer); }
+    } copying;
+    const auto newPicture = [&](QColor colour) {
+        copying.picture = QImage(800, 600, kFrameFormat);
+        copying.picture.fill(colour);
+        copying.copy = copying.picture.copy();
+        return copying.copy.constBits();
+    };
+    frame.SetMainView(&copying);
+    frame.SetStaticLayer([](QPainter& p) { p.fillRect(QRect(0, 0, 10, 10), Qt::red); }, [] { return true; });
+    const uchar* ownBefore = frame.ChartBitmap().constBits();
+
+    const uchar* copied = newPicture(Qt::darkCyan);
+    ASSERT_TRUE(frame.RenderChartPicture());
+    EXPECT_EQ(frame.ChartBitmap().constBits(), copied);
+    EXPECT_EQ(frame.ChartBitmap().pixel(5, 5), QColor(Qt::red).rgb());
+    EXPECT_EQ(copying.picture.pixel(5, 5), QColor(Qt::darkCyan).rgb()) << "the view's picture was drawn on";
+    EXPECT_EQ(copying.returned.constBits(), ownBefore);
+    ASSERT_FALSE(frame.ComposeChartFrame(true).isNull());
+    EXPECT_EQ(frame.FrameBitmap().pixel(700, 500), QColor(Qt::darkCyan).rgb());
+
+    // The view changed its picture without a copy for the frame (a repaint): the shared
+    // picture goes into the frame's buffer, with the static layer drawn once.
+    copying.picture.fill(Qt::darkYellow);
+    ASSERT_TRUE(frame.RenderChartPicture());
+    EXPECT_EQ(frame.ChartBitmap().constBits(), copied);
+    EXPECT_EQ(frame.ChartBitmap().pixel(700, 500), QColor(Qt::darkYellow).rgb());
+    EXPECT_EQ(frame.ChartBitmap().pixel(5, 5), QColor(Qt::red).rgb());
+
+    // The next copy replaces it, and the buffer before goes back.
+    const uchar* next = newPicture(Qt::darkBlue);
+    ASSERT_TRUE(frame.RenderChartPicture());
+    EXPECT_EQ(frame.ChartBitmap().constBits(), next);
+    EXPECT_EQ(copying.returned.constBits(), copied);
+    ASSERT_FALSE(frame.ComposeChartFrame(true).isNull());
+    EXPECT_EQ(frame.FrameBitmap().pixel(700, 500), QColor(Qt::darkBlue).rgb());
+    EXPECT_EQ(copying.paintCalls, 0);
+}
+
 // A frame after new own-ship data puts the chart back only where the last frame drew its
 // items; everything that changes the chart bitmap makes the next frame put back all of it.
 TEST_F(ChartFrameTest, FramePutsBackTheLastItemsAndTheWholeChartAfterTheChartChanged) {

@@ -14,6 +14,8 @@
 
 #include "MapViewTestSupport.h"
 #include "chartview/IRadarOverlay.h"
+#include "chartview/MapViewSearches.h"
+#include "chartview/TMapLightDisplay.h"
 #include "platform/win/Trace.h"
 
 using namespace viewtest;
@@ -258,6 +260,71 @@ TEST_F(MapViewBackgroundTest, ConversionsChangeWhenANewPictureIsTakenRecordReade
         ASSERT_TRUE(view.PositionToPixel(harbour, &pixel));
         EXPECT_EQ(pixel, centre);
     }
+}
+
+// Each picture brings what the host takes over with it, made on the drawing thread: the
+// lights the host's own search finds in that picture, and a copy of its pixels the host
+// may draw on, taken once; the buffer the host gives back carries a later copy.
+TEST_F(MapViewBackgroundTest, EachPictureBringsItsLightsAndACopyForTheHost) {
+    view.SetSymbolProperty(10, 2);  // display category Other, as the full display sets it
+    view.SearchLightsWithPictures(2.0f, 300000);
+    view.KeepHostCopies(true);
+    const geodesy::UnitPoint beacon = Deg(-20.0, -40.5);
+    view.SetView(20000.0, beacon.lon, beacon.lat, 0.0, 0);
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    WaitIdle();
+
+    const std::shared_ptr<const FoundLights> found = view.PictureLights();
+    ASSERT_TRUE(found);
+    std::vector<TMapLightDisplay> lights;
+    std::vector<std::string> names;
+    std::vector<geodesy::UnitPoint> positions;
+    int count = 0, nameCount = 0;
+    ASSERT_TRUE(view.GetLights(&lights, &count, &names, &positions, &nameCount, 2.0f));
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(found->lights.size(), lights.size());
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        EXPECT_EQ(found->lights[i].pixelX, lights[i].pixelX) << i;
+        EXPECT_EQ(found->lights[i].pixelY, lights[i].pixelY) << i;
+        EXPECT_EQ(found->lights[i].sectorStart, lights[i].sectorStart) << i;
+    }
+    EXPECT_EQ(found->names, names);
+    ASSERT_EQ(found->namePositions.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        EXPECT_EQ(found->namePositions[i].lon, positions[i].lon) << i;
+        EXPECT_EQ(found->namePositions[i].lat, positions[i].lat) << i;
+    }
+
+    QImage copy;
+    ASSERT_TRUE(view.TakeHostPicture(copy));
+    const QImage front = view.FrontPicture();
+    EXPECT_TRUE(copy.isDetached());
+    EXPECT_NE(copy.constBits(), front.constBits());
+    EXPECT_TRUE(copy == front);
+    QImage again;
+    EXPECT_FALSE(view.TakeHostPicture(again));
+
+    const uchar* buffer = copy.constBits();
+    view.ReturnHostBuffer(std::move(copy));
+    Recorder::Instance().Clear();
+    view.SetView(20000.0, beacon.lon + 2000, beacon.lat, 0.0, 0);
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    WaitIdle();
+    QImage next;
+    ASSERT_TRUE(view.TakeHostPicture(next));
+    EXPECT_EQ(next.constBits(), buffer);
+    EXPECT_TRUE(next == view.FrontPicture());
+
+    // Beyond the scale the host asked lights for, and without copies asked for, a
+    // picture brings neither.
+    view.SearchLightsWithPictures(2.0f, 10000);
+    view.KeepHostCopies(false);
+    Recorder::Instance().Clear();
+    view.Refresh();
+    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    WaitIdle();
+    EXPECT_FALSE(view.PictureLights());
+    EXPECT_FALSE(view.TakeHostPicture(next));
 }
 
 // A radar manager that records the order in which it is called.

@@ -151,6 +151,40 @@ TEST_F(MainLoopTest, TheMainViewHandsItsPictureToTheFrameWithoutACopy) {
     view->SetUnderlayBitmap(false, QImage());
 }
 
+// Once the display tick has taken a picture, the main view's drawing thread copies each
+// new picture for the frame: the tick takes that copy over as its chart bitmap (the view's
+// own picture stays untouched) instead of copying the picture itself.
+TEST_F(MainLoopTest, TheDisplayTickTakesOverTheCopyTheDrawingThreadMadeForIt) {
+    TForm1& f = MakeForm();
+    ASSERT_TRUE(StartUp(f));
+    auto* adapter = dynamic_cast<ChartCoreAdapter*>(f.Chart());
+    ASSERT_NE(adapter, nullptr);
+    MapView* view = adapter->View(ChartViewId::Main);
+    ASSERT_NE(view, nullptr);
+    // Ticks until the view is idle with every picture it reported taken over (a take-over
+    // may ask for another picture).
+    const auto newPictureTakenOver = [&] {
+        MainPictureReported = false;
+        view->Refresh();
+        return WaitFor([] { return MainPictureReported.load(); }) && WaitFor([&] {
+                   f.iTimers1Timer1();
+                   return !view->IsBackgroundBusy() && !MainPictureReported && !ChartPictureReady;
+               });
+    };
+    ASSERT_TRUE(newPictureTakenOver());
+    ASSERT_TRUE(newPictureTakenOver());
+    QImage left;
+    EXPECT_FALSE(view->TakeHostPicture(left)) << "the tick took the copy over";
+    EXPECT_NE(f.Frame().ChartBitmap().constBits(), view->FrontPicture().constBits());
+
+    // A picture the tick has not seen yet still holds its copy.
+    MainPictureReported = false;
+    view->Refresh();
+    ASSERT_TRUE(WaitFor([] { return MainPictureReported.load(); }));
+    ASSERT_TRUE(view->TakeHostPicture(left));
+    EXPECT_TRUE(left == view->FrontPicture());
+}
+
 TEST_F(MainLoopTest, ViewNoticesFromWorkersRunOnTheGuiThreadInOrder) {
     TForm1& f = MakeForm();
     ASSERT_TRUE(StartUp(f));
