@@ -288,9 +288,12 @@ int FindTargetSlot(int kind, std::int32_t key) {
 
 void NoteTargetSlotTaken(int slot) {
     if (slot < 0 || slot >= kTargetSlotCount) return;
-    const Arpa_typ& t = TargetTable[slot];
-    if (t.key != -1) g_keySlots[t.key] = slot;
-    if (t.ais.mmsi != 0) g_mmsiSlots[t.ais.mmsi] = slot;
+    // The table's records are packed: the keys are read by value, since the maps bind
+    // their keys to references.
+    const std::int32_t key = TargetTable[slot].key;
+    const std::int32_t mmsi = TargetTable[slot].ais.mmsi;
+    if (key != -1) g_keySlots[key] = slot;
+    if (mmsi != 0) g_mmsiSlots[mmsi] = slot;
 }
 
 void ClearTargetTable() {

@@ -205,7 +205,9 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
     // NAVTEX, marked position, north arrow.
     if (view != nullptr) {
         if (NavtexItemShown()) {
-            OverlayPainter op(painter, ChartBitmapContext(*view, symbols_, *chartFrame_));
+            // The painter keeps a reference to its context: it must outlive the painter.
+            const OverlayContext context = ChartBitmapContext(*view, symbols_, *chartFrame_);
+            OverlayPainter op(painter, context);
             NavtexChartInputs navtex;
             navtex.view = view;
             navtex.clientRect = chartFrame_->clientRect;

@@ -64,7 +64,7 @@ protected:
         RecordingViewsFixtureOf<TableTestView>::SetUp();
         StopMessageTimers(*form);
         ResetChartToolState();
-        std::memset(static_cast<void*>(&PrimaryRoute), 0, sizeof PrimaryRoute);
+        PrimaryRoute = R_typ{};  // frees the waypoint texts the test typed
         CurrentRoute = &PrimaryRoute;
         NextStopWaypoint = -1;
         RouteCalculation& calc = RouteTableCalculation();
@@ -77,7 +77,7 @@ protected:
     void TearDown() override {
         if (table != nullptr) table->hide();
         RouteTableCalculation().requiredArrivalWaypoint = -1;
-        std::memset(static_cast<void*>(&PrimaryRoute), 0, sizeof PrimaryRoute);
+        PrimaryRoute = R_typ{};  // frees the waypoint texts the test typed
         ResetChartToolState();
         SettingsRecord.wp_t_eta = 0;
         RecordingViewsFixtureOf<TableTestView>::TearDown();
