@@ -221,11 +221,17 @@ TEST_F(MapViewBackgroundTest, ConversionsChangeWhenANewPictureIsTakenRecordReade
     const QPoint centre(400, 300);
     const std::vector<std::pair<const char*, std::function<void()>>> takers = {
         {"FrontPicture", [&] { ASSERT_FALSE(view.FrontPicture().isNull()); }},
-        {"Paint", [&] {
+        {"Paint",
+         [&] {
              QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
              QPainter painter(&target);
              view.Paint(&painter);
+         }},
+        {"TakeHostPicture", [&] {
+             QImage copy;
+             ASSERT_TRUE(view.TakeHostPicture(copy));
          }}};
+    view.KeepHostCopies(true);
     for (const auto& [name, take] : takers) {
         SCOPED_TRACE(name);
         const auto drawAt = [&](geodesy::UnitPoint at) {
