@@ -74,11 +74,12 @@ TEST_F(ChartCatalogueViewTest, EveryChangeReachesTheShownPictureUnderLoad) {
     const std::int32_t lat = box.south + (box.north - box.south) / 2;
     bool fits = false;
     for (double scale : {20000.0, 50000.0, 100000.0, 200000.0, 500000.0, 1000000.0}) {
-        // Pixels are those of the shown picture: its pass ends first.
         Recorder::Instance().Clear();
         view.SetView(scale, lon, lat, 0.0, 0);
         ASSERT_TRUE(Recorder::Instance().WaitFor(viewevent::kPicture, 1, 30000));
         WaitBackgroundIdle(view);
+        // Taken to be shown, as the display does: the conversions are then this picture's.
+        ASSERT_FALSE(view.FrontPicture().isNull());
         QPoint a, b;
         if (view.PositionToPixel({static_cast<std::int32_t>(box.west), box.north}, &a) &&
             view.PositionToPixel({static_cast<std::int32_t>(box.east), box.south}, &b) &&
