@@ -197,9 +197,9 @@ HRESULT Exchange(const std::string& server, const std::string& path, const LinkS
     // The outer deadline is watched with the stalls; libcurl's timer stands a second behind
     // it in case no progress call comes.
     if (cutByUntil) watch.until = until;
-    const auto allowed = cutByUntil ? std::chrono::duration_cast<std::chrono::milliseconds>(*until - started) +
-                                          std::chrono::seconds(1)
-                                    : own;
+    const auto allowed =
+        cutByUntil ? std::chrono::duration_cast<std::chrono::milliseconds>(*until - started) + std::chrono::seconds(1)
+                   : own;
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(allowed.count()));
     std::string proxy;
     if (link.proxyType == 1 || IsLoopbackUrl(url)) {
