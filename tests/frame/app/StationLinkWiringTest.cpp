@@ -482,10 +482,11 @@ TEST_F(StationLinkWiringTest, ViewQueriesSetTheServerViewsScaleRotationAndCentre
     IChartViewForDisplay* display = chart->DisplayView(ChartViewId::Server);
     ASSERT_NE(display, nullptr);
     ASSERT_TRUE(WaitFor([&] { return display->IsInitialised(); }));
-    // Pixels name positions of the last picture drawn: the one at the new scale and
-    // rotation is waited for before the pixel is read (an idle drawing thread may not
-    // have woken for it yet).
+    // The other station's pixels are those of the picture it was sent: the one at the new
+    // scale and rotation is waited for (an idle drawing thread may not have woken for it
+    // yet) and taken here as the answer takes it, whichever comes first.
     ASSERT_TRUE(WaitFor([&] { return display->PictureIsCurrent(); }));
+    ASSERT_FALSE(server->FrontPicture().isNull());
     geodesy::UnitPoint expected{};
     ASSERT_TRUE(display->PixelToPosition({100, 80}, expected));
     AskWhileRunning(queryPort, "$PZNQZ,3,100,80,1,25000\r\n", 0);
