@@ -324,6 +324,9 @@ void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations)
             pictureNotReported_ = true;
         }
         if (radar) radar->CaptureOverlayLayer(drawer_.front.image);
+        // With the radar overlay on, its draw thread composes the echoes into this picture
+        // with the view's conversions and shows it: they are this picture's from now on.
+        if (radar && radar->IsOverlayActive()) ShowSceneLocked(drawer_.front);
         report = callback_ && !(radar && radar->IsOverlayActive());
         // Cleared under the lock: the radar draw thread must not report this picture too.
         if (report) pictureNotReported_ = false;
