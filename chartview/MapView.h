@@ -302,7 +302,7 @@ public:
     bool GetLegendTexts(TMapLegendData* record, const chartengine::Dataset& dataset,
                         const geodesy::UnitPoint* position);
 
-    // --- the picture handed to the host (MapView_HostPicture.cpp) ---------------------
+    // The picture handed to the host: a copy made on the drawing thread, taken by move.
     // With the background drawing and `on`, each picture comes with a copy of its own for
     // the host, made on the drawing thread.
     void KeepHostCopies(bool on);

@@ -395,6 +395,24 @@ void ControlsInSight(QWidget* window) {
 class CoveringTableTest : public CoveringWindowsTest, public ::testing::WithParamInterface<QSize> {
 protected:
     QSize ScreenSize() const override { return GetParam(); }
+
+    // The watch the crowded-chart cases start from, each opened by its control: the
+    // alarm list with a lost position, the route table and the NAVTEX window.
+    void OpenAlarmListRouteTableAndNavtex() {
+        ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) { s.show_navtex = 1; }));
+        TForm1& f = *form;
+        ASSERT_TRUE(WaitUntilMainWindowShown(f));
+        ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+        ASSERT_NE(TheAlarmManager, nullptr);
+        TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+        ASSERT_TRUE(ClickSeen(f.btnAlert));
+        ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+        ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+        ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+        ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+    }
 };
 
 }  // namespace
@@ -802,19 +820,8 @@ TEST_P(CoveringTableTest, TheRouteTableKeysLeaveTheWeatherPanelInSight) {
 // scroll, and it covers none of the others' controls. Shown again with the chart free, it
 // is whole.
 TEST_P(CoveringTableTest, TheTracksWindowInACrowdedChartCoversNoOtherWindow) {
-    ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) { s.show_navtex = 1; }));
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListRouteTableAndNavtex());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-    ASSERT_TRUE(ClickSeen(f.btnAlert));
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
-    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
-    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
-    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
-    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
-    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
@@ -851,19 +858,8 @@ TEST_P(CoveringTableTest, TheTracksWindowInACrowdedChartCoversNoOtherWindow) {
 // With the alarm list open, the route table gives way above it; the NAVTEX window opened
 // then stands on the table, never over its rows.
 TEST_P(CoveringTableTest, TheNavtexWindowOverTheAlarmListStandsOnTheRouteTable) {
-    ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) { s.show_navtex = 1; }));
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListRouteTableAndNavtex());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-    ASSERT_TRUE(ClickSeen(f.btnAlert));
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
-    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
-    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
-    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
-    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
-    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
 
     const QRect navtex = NavtexDlg->frameGeometry();
     for (QWidget* other : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(AlarmList)}) {

@@ -126,6 +126,18 @@ protected:
         return f;
     }
 
+    // Before each row of a table: the window and settings file of the row before gone, the
+    // globals and the settings record as a new start finds them.
+    void FreshRow() {
+        form.reset();
+        std::error_code ec;
+        fs::remove(folder.Path() / "Zavivu.ini", ec);
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 211000000;
+    }
+
     QListWidgetItem* ChartSet(const char* text) {
         const auto found = form->cklDataSet->findItems(QString::fromUtf8(text), Qt::MatchExactly);
         EXPECT_EQ(found.size(), 1) << text;
@@ -440,10 +452,7 @@ TEST_F(SetupPageTest, StoredChartSetNamesWinOverMovedPlaces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 211000000;
+        FreshRow();
         Start({"Alpha", "World", "Beta"}, {},
               std::string("[MenuSetup]\nchartset_1=1\nchartset_names=") + c.names + "\n");
         EXPECT_EQ(ChartSet(c.loaded)->checkState(), Qt::Checked);
@@ -461,8 +470,6 @@ TEST_F(SetupPageTest, StoredChartSetNamesWinOverMovedPlaces) {
         EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_1", ""), beta ? "0" : "1");
         EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_3", ""), beta ? "1" : "0");
         EXPECT_NE(ini.ReadString("MenuSetup", "chartset_names", "").find(c.loaded), std::string::npos);
-        form.reset();
-        fs::remove(folder.Path() / "Zavivu.ini");
     }
 }
 
@@ -487,10 +494,7 @@ TEST_F(SetupPageTest, BaseChartInstalledAfterTheSelectionIsLoadedUnlessLeftOff) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetAppGlobals();
-        ResetDisplayGlobals();
-        SettingsRecord = SettingsRecordData{};
-        SettingsRecord.mmsi = 211000000;
+        FreshRow();
         Start(c.installed, {}, std::string("[MenuSetup]\nchartset_names=NOAA\n") + c.seenLine);
         for (const std::string& name : c.installed) {
             const bool wanted = std::find(c.loaded.begin(), c.loaded.end(), name) != c.loaded.end();
@@ -506,8 +510,6 @@ TEST_F(SetupPageTest, BaseChartInstalledAfterTheSelectionIsLoadedUnlessLeftOff) 
         const std::vector<std::string> seen = SplitChartSetNames(ini.ReadString("MenuSetup", "chartset_seen", ""));
         for (const std::string& name : c.installed)
             EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
-        form.reset();
-        fs::remove(folder.Path() / "Zavivu.ini");
     }
 }
 
