@@ -45,6 +45,9 @@ constexpr double kComputedGoalMs = 800.0;
 constexpr double kShownGoalMs = 1500.0;
 // A start that shows nothing within this is reported as failed.
 constexpr int kStartBoundMs = 30000;
+// The soak's steady state: the start's own work (the first picture taken over, the targets'
+// first reports drawn) is over this long after the first picture was shown.
+constexpr double kSteadyAfterSeconds = 10.0;
 
 struct Child {
     pid_t pid = -1;
@@ -189,6 +192,7 @@ std::optional<StartResult> OneStart(const fs::path& source, const fs::path& buil
             std::string pending;
             bool shown = false;
             Clock::time_point soakEnd{};
+            Clock::time_point shownAt{};
             for (;;) {
                 const Clock::time_point now = Clock::now();
                 if (!shown && now - spawned > std::chrono::milliseconds(kStartBoundMs)) break;
@@ -206,7 +210,15 @@ std::optional<StartResult> OneStart(const fs::path& source, const fs::path& buil
                         result->computedMs = MsAfterStart(line);
                     if (line.find("First chart picture at the own ship") != std::string::npos)
                         result->ownShipMs = MsAfterStart(line);
-                    if (line.find("Slow tick") != std::string::npos) result->slowTicks.push_back(line);
+                    if (line.find("Slow tick") != std::string::npos) {
+                        // Stamped with the seconds since the first picture was shown (negative:
+                        // before it), so that the start can be told from the steady state.
+                        const double after =
+                            shown ? std::chrono::duration<double>(Clock::now() - shownAt).count() : -1.0;
+                        char stamp[48];
+                        std::snprintf(stamp, sizeof stamp, " [%+.1f s]", after);
+                        result->slowTicks.push_back(line + stamp);
+                    }
                     if (line.find("Boundary Drawing FAILED") != std::string::npos) ++result->boundaryFailures;
                     if (!shown && line.find("First chart picture shown (") != std::string::npos) {
                         shown = true;
@@ -214,7 +226,8 @@ std::optional<StartResult> OneStart(const fs::path& source, const fs::path& buil
                         result->cpuMs = CpuMs(program->pid);
                         result->wallMs = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
                         result->shownLine = line;
-                        soakEnd = Clock::now() + std::chrono::seconds(soakSeconds);
+                        shownAt = Clock::now();
+                        soakEnd = shownAt + std::chrono::seconds(soakSeconds);
                     }
                 }
             }
@@ -250,12 +263,16 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// The longest of the "Slow tick N ms" lines.
-double LongestTick(const std::vector<std::string>& lines) {
+// The longest of the "Slow tick N ms" lines stamped at least `fromSeconds` after the first
+// picture was shown.
+double LongestTick(const std::vector<std::string>& lines, double fromSeconds) {
     double longest = 0.0;
     for (const std::string& line : lines) {
         const std::size_t at = line.find("Slow tick ");
-        if (at != std::string::npos) longest = std::max(longest, std::atof(line.c_str() + at + 10));
+        const std::size_t stamp = line.rfind(" [");
+        if (at == std::string::npos || stamp == std::string::npos) continue;
+        if (std::atof(line.c_str() + stamp + 2) < fromSeconds) continue;
+        longest = std::max(longest, std::atof(line.c_str() + at + 10));
     }
     return longest;
 }
@@ -326,9 +343,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf(
-            "soak of %d s with %d AIS targets: %zu slow tick line(s), longest %.1f ms (goal under 10 ms), "
-            "%d \"Boundary Drawing FAILED\" line(s)\n",
-            soakSeconds, aisTargets, r->slowTicks.size(), LongestTick(r->slowTicks), r->boundaryFailures);
+            "soak of %d s with %d AIS targets: %zu slow tick line(s), longest %.1f ms, in the steady state "
+            "(from %.0f s after the first picture) %.1f ms (goal under 10 ms), %d \"Boundary Drawing FAILED\" "
+            "line(s)\n",
+            soakSeconds, aisTargets, r->slowTicks.size(), LongestTick(r->slowTicks, -1e9), kSteadyAfterSeconds,
+            LongestTick(r->slowTicks, kSteadyAfterSeconds), r->boundaryFailures);
         for (const std::string& line : r->slowTicks) std::printf("  %s\n", line.c_str());
     }
     return 0;
