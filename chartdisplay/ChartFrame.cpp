@@ -151,11 +151,35 @@ void ChartFrame::DrawChartOverlays(QPainter& painter) {
     if (staticLayer_) staticLayer_(painter);
 }
 
+bool ChartFrame::TakeFromView(QImage& picture, bool& own) const {
+    picture = QImage();
+    own = false;
+    if (view_ == nullptr || chartBitmap_.isNull()) return false;
+    const auto fits = [this](const QImage& image) {
+        return image.format() == kFrameFormat && image.size() == chartBitmap_.size();
+    };
+    QImage copy;
+    if (view_->TakePicture(copy) && fits(copy) && copy.isDetached()) {
+        picture = std::move(copy);
+        own = true;
+        return true;
+    }
+    QImage shared;
+    if (view_->SharedPicture(shared) && fits(shared)) picture = std::move(shared);
+    return !picture.isNull();
+}
+
+bool ChartFrame::TakeChartPicture() { return TakeFromView(taken_, ownTaken_); }
+
 bool ChartFrame::RenderChartPicture() {
+    QImage picture = std::move(taken_);
+    taken_ = QImage();
     if (!StartupComplete || chartBitmap_.isNull()) return false;
+    bool own = ownTaken_;
+    if (picture.isNull() || picture.size() != chartBitmap_.size()) TakeFromView(picture, own);
     QImage taken, shared;
-    if (view_ != nullptr && view_->TakePicture(taken) && taken.format() == kFrameFormat &&
-        taken.size() == chartBitmap_.size() && taken.isDetached()) {
+    (own ? taken : shared) = std::move(picture);
+    if (!taken.isNull()) {
         // A new picture, copied for the frame by the view's drawing thread: the static layer
         // goes on it as it is, and the display tick copies no pixel. The buffer it replaces
         // goes back to the view for a later copy.
@@ -168,8 +192,7 @@ bool ChartFrame::RenderChartPicture() {
         } else {
             OverlayRedrawPending = false;
         }
-    } else if (view_ != nullptr && view_->SharedPicture(shared) && shared.format() == kFrameFormat &&
-               shared.size() == chartBitmap_.size()) {
+    } else if (!shared.isNull()) {
         if (!staticLayerNeeded_ || staticLayerNeeded_()) {
             // The static layer goes on a copy, so the view's scene is never drawn on. The
             // copy goes into the frame's own buffer: a fresh full-screen image for each
@@ -602,7 +625,10 @@ DisplayTickResult ChartFrame::RunDisplayTick(bool ownShipMoved, const std::funct
     }
     if (ChartRepaintRequested && StartupComplete) {
         ChartRepaintRequested = false;
-        renderAndCompose();
+        // A picture taken over in this tick was rendered with the static layer as it
+        // stands: a second render would only take a newer picture under the values worked
+        // out for this one.
+        if (result.picturesRendered == 0) renderAndCompose();
     }
     if (ownShipMoved) {
         RefreshOwnShipPixel();

@@ -178,7 +178,10 @@ public:
     QImage& FrameBitmapForDrawing() { return frameBitmap_; }
 
     // Connections made by the frame at start-up (tests connect fakes).
-    void SetMainView(IChartViewForDisplay* view) { view_ = view; }
+    void SetMainView(IChartViewForDisplay* view) {
+        if (view != view_) taken_ = QImage();
+        view_ = view;
+    }
     IChartViewForDisplay* MainView() const { return view_; }
     void SetSymbolBitmap(const SymbolBitmap* symbols) { symbols_ = symbols; }
     // The static overlay layer, drawn on the chart bitmap after each chart picture.
@@ -194,9 +197,15 @@ public:
     // The frame lock shared with the chart views' teardown; may be null.
     void SetFrameLock(std::recursive_mutex* lock) { frameLock_ = lock; }
 
-    // Takes the main view's picture into the chart bitmap (shared with the view when it
-    // can be shown as it is, else painted) and draws the static layer; false (nothing
-    // done) before start-up has completed.
+    // Takes the main view's newest picture for the next RenderChartPicture (the copy made
+    // for the frame, else the view's shared picture), so that the view's conversions are
+    // this picture's while the take-over works out the extent, scale and lights: a newer
+    // picture finished meanwhile waits for the next take-over. False when there is none
+    // to take (the picture is painted then).
+    bool TakeChartPicture();
+    // Takes the main view's picture into the chart bitmap (the one TakeChartPicture took,
+    // else shared with the view when it can be shown as it is, else painted) and draws the
+    // static layer; false (nothing done) before start-up has completed.
     bool RenderChartPicture();
     // The static layer (clears OverlayRedrawPending first).
     void DrawChartOverlays(QPainter& painter);
@@ -236,12 +245,19 @@ private:
     // Makes the chart bitmap a buffer of the frame's own of `size` (the last one or the
     // spare when either fits); true when it is a new one.
     bool OwnChartBuffer(const QSize& size);
+    // The view's newest picture of the chart bitmap's size and format: its copy for the
+    // frame (`own`), else its shared picture; false when it has none to give.
+    bool TakeFromView(QImage& picture, bool& own) const;
 
     QImage chartBitmap_;
     // The frame's own chart buffer while the chart bitmap is the view's picture itself:
     // a new picture that needs the static layer is copied into it, not into fresh memory.
     QImage spareChartBitmap_;
     QImage frameBitmap_;
+    // The picture TakeChartPicture took, until RenderChartPicture shows it; `ownTaken_`:
+    // a copy for the frame alone (else the view's shared picture).
+    QImage taken_;
+    bool ownTaken_ = false;
     IChartViewForDisplay* view_ = nullptr;
     const SymbolBitmap* symbols_ = nullptr;
     std::function<void(QPainter&)> staticLayer_;

@@ -282,8 +282,9 @@ public:
     // (`areaFactor` as there): the host takes them over with the picture instead of
     // searching on its own thread. An area factor of 0 stops the searches.
     void SearchLightsWithPictures(float areaFactor, std::uint32_t maxScale);
-    // The lights of the picture shown now (the front scene); none when the pass that drew
-    // it did not search them.
+    // The lights of the picture shown now (the one whose conversions the view answers
+    // with); none when the pass that drew it did not search them. A newer picture's lights
+    // come with that picture, when it is taken to be shown.
     std::shared_ptr<const FoundLights> PictureLights() const;
 
     // --- overlays of a pass (MapView_Overlays.cpp); window pixels of `client` ---------
@@ -523,7 +524,8 @@ private:
     std::atomic<float> pictureLightsArea_{0.0f};
     std::atomic<std::uint32_t> pictureLightsMaxScale_{0};
     std::atomic<bool> keepHostCopies_{false};
-    QImage hostSpare_;  // guarded by drawer_.frontLock: a buffer returned by the host
+    QImage hostSpare_;                                // guarded by drawer_.frontLock: a buffer returned by the host
+    std::shared_ptr<const FoundLights> shownLights_;  // guarded by drawer_.frontLock
 
     std::vector<TMapViewSymb> symbolizations_;     // guarded by sceneLock_
     std::vector<TMapViewDatabase> databases_;      // guarded by sceneLock_

@@ -333,7 +333,7 @@ void MapView::SearchLightsWithPictures(float areaFactor, std::uint32_t maxScale)
 
 std::shared_ptr<const FoundLights> MapView::PictureLights() const {
     std::lock_guard lock(drawer_.frontLock);
-    return drawer_.front.lights;
+    return shownLights_;
 }
 
 std::shared_ptr<const FoundLights> MapView::SearchPassLights(const MapDrawContext& context, const SceneKey& key) const {

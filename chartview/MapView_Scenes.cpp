@@ -391,6 +391,7 @@ MapViewCanvas MapView::FrontCanvas(std::shared_ptr<EngineSceneObject>* record) c
 
 void MapView::ShowSceneLocked(const Scene& scene) {
     if (!backgroundDrawing_ || !scene.conversion || scene.image.isNull()) return;
+    shownLights_ = scene.lights;
     std::lock_guard state(stateLock_);
     if (drawContext_.projection) drawContext_.projection->Projection().SetParameters(scene.conversion->parameters);
     if (drawContext_.viewport) drawContext_.viewport->Viewport().SetRotation(scene.conversion->rotation);
@@ -621,6 +622,7 @@ void MapView::RenderSynchronous(QPainter* target) {
                 drawer_.front.state &= ~Scene::kInvalidated;
                 // Searched and copied by the background drawing only.
                 drawer_.front.lights.reset();
+                shownLights_.reset();
                 drawer_.front.hostCopy = QImage();
             } else {
                 // With a bracket open nothing is drawn: the closing bracket repaints.

@@ -808,10 +808,14 @@ void TForm1::TakeOverChartPicture() {
         chartFrame_->scaleDenominator = 20000000.0f;
         return;
     }
-    // This tick shows the newest picture: the view's conversions become its own, so the
-    // extent and the items worked out below are of the picture the navigator will see.
-    QImage shown;
-    chart_->ViewPicture(ChartViewId::Main, shown);
+    // This tick shows the newest picture: the frame takes it now, and the view's
+    // conversions and lights become its own, so the extent and the items worked out below
+    // are of the picture the navigator will see (a picture finished meanwhile waits for the
+    // next tick). A picture the view paints itself is made the shown one here.
+    if (!chartFrame_->TakeChartPicture()) {
+        QImage shown;
+        chart_->ViewPicture(ChartViewId::Main, shown);
+    }
     ViewExtent extent;
     if (view->ScreenRectToGeo(extent)) {
         ChartExtent = extent;

@@ -323,6 +323,57 @@ TEST_F(ChartFrameTest, APictureCopiedForTheFrameIsTakenOverAndItsBufferKept) {
     EXPECT_EQ(copying.paintCalls, 0);
 }
 
+// The take-over works out the extent, scale and lights from the view's conversions, which
+// follow the picture taken. A newer picture the drawing thread finishes while the take-over
+// works is not shown under values worked out for the one before: the tick shows the picture
+// it took, and the next take-over the newer one.
+TEST_F(ChartFrameTest, ATickShowsThePictureItsTakeOverWorkedWith) {
+    struct DrawingView : FakeChartView {
+        int finished = 0;  // the newest picture of the drawing thread
+        int shown = 0;     // the picture the conversions are of
+        bool copyWaiting = false;
+        static QColor Colour(int n) { return n == 1 ? Qt::darkCyan : Qt::darkBlue; }
+        QImage Picture() const {
+            QImage image(800, 600, kFrameFormat);
+            image.fill(Colour(finished));
+            return image;
+        }
+        void Finish() {
+            ++finished;
+            copyWaiting = true;
+        }
+        bool TakePicture(QImage& out) override {
+            if (!copyWaiting) return false;
+            copyWaiting = false;
+            shown = finished;
+            out = Picture();
+            return true;
+        }
+        bool SharedPicture(QImage& out) const override {
+            out = Picture();
+            return true;
+        }
+    } drawing;
+    frame.SetMainView(&drawing);
+    drawing.Finish();
+    int workedWith = 0;
+    const auto takeOver = [&] {
+        frame.TakeChartPicture();
+        workedWith = drawing.shown;
+        if (drawing.finished == 1) drawing.Finish();  // the next picture is done meanwhile
+    };
+    ChartPictureReady = true;
+    ASSERT_EQ(frame.RunDisplayTick(false, takeOver).picturesRendered, 1);
+    EXPECT_EQ(workedWith, 1);
+    EXPECT_EQ(QColor(frame.ChartBitmap().pixel(700, 500)), DrawingView::Colour(1))
+        << "the tick showed a newer picture than the one its extent and lights are of";
+
+    ChartPictureReady = true;  // the newer picture's notice
+    ASSERT_EQ(frame.RunDisplayTick(false, takeOver).picturesRendered, 1);
+    EXPECT_EQ(workedWith, 2);
+    EXPECT_EQ(QColor(frame.ChartBitmap().pixel(700, 500)), DrawingView::Colour(2));
+}
+
 // A frame after new own-ship data puts the chart back only where the last frame drew its
 // items; everything that changes the chart bitmap makes the next frame put back all of it.
 TEST_F(ChartFrameTest, FramePutsBackTheLastItemsAndTheWholeChartAfterTheChartChanged) {

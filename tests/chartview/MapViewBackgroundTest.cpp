@@ -280,6 +280,8 @@ TEST_F(MapViewBackgroundTest, EachPictureBringsItsLightsAndACopyForTheHost) {
     ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
     WaitIdle();
 
+    EXPECT_FALSE(view.PictureLights()) << "lights of a picture not yet shown";
+    view.FrontPicture();
     const std::shared_ptr<const FoundLights> found = view.PictureLights();
     ASSERT_TRUE(found);
     std::vector<TMapLightDisplay> lights;
@@ -329,8 +331,9 @@ TEST_F(MapViewBackgroundTest, EachPictureBringsItsLightsAndACopyForTheHost) {
     view.Refresh();
     ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
     WaitIdle();
-    EXPECT_FALSE(view.PictureLights());
     EXPECT_FALSE(view.TakeHostPicture(next));
+    view.FrontPicture();
+    EXPECT_FALSE(view.PictureLights());
 }
 
 // A radar manager that records the order in which it is called.

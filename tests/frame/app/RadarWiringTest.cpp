@@ -27,6 +27,7 @@
 #include "sensors/RadarManager3.h"
 #include "tests/sensors/RadarSimProcess.h"
 #include "tests/sensors/RadarTestSupport.h"
+#include "tests/support/MachineWideLock.h"
 
 namespace {
 
@@ -158,6 +159,9 @@ TEST_F(RadarWiringTest, ALostRadarIsSaidAndItsEchoesGoWhileTheLinkStays) {
 // the radar's address and port 4567. radarsim killed: no echoes within 20 s and "No
 // radar picture" said, "Overlay" kept down; radarsim started again: echoes and caption back.
 TEST_F(RadarWiringTest, RadarsimInLibraryModeLostAndBack) {
+    // The port is the program's own: another test suite on this machine waits its turn.
+    const testsupport::MachineWideLock port("radar-port-4567");
+    ASSERT_TRUE(port.Held());
     RadarSimProcess radarsim;
     std::string error;
     if (!radarsim.Start({"--port", "4567"}, error)) GTEST_SKIP() << "radarsim on port 4567: " << error;
