@@ -2,6 +2,7 @@
 // What a chart view needs of the radar manager, which lives in a higher subsystem and
 // installs itself in g_RadarOverlay while it exists. Lock order: the radar drawing
 // lock is always taken before a view's front-scene lock or scene lock.
+#include <atomic>
 #include <mutex>
 
 #include <QImage>
@@ -29,5 +30,6 @@ public:
     virtual void DrawEchoes(QImage& front) = 0;
 };
 
-// The radar manager of the program; none while no radar overlay exists.
-extern IRadarOverlay* g_RadarOverlay;
+// The radar manager of the program; none while no radar overlay exists. The views'
+// drawing threads read it: each use reads it once.
+extern std::atomic<IRadarOverlay*> g_RadarOverlay;

@@ -15,7 +15,7 @@
 
 using namespace chartengine;
 
-IRadarOverlay* g_RadarOverlay = nullptr;
+std::atomic<IRadarOverlay*> g_RadarOverlay{nullptr};
 
 namespace {
 std::mutex g_catalogueFactoryLock;
@@ -703,19 +703,19 @@ void TraceToHost(const MapViewState& state, const std::string& text, std::int32_
 
 void MapView::SetRadarOverlay(std::int32_t on) {
     radarOverlay_ = on;
-    if (on && g_RadarOverlay) g_RadarOverlay->UpdateColours(*this);
+    if (IRadarOverlay* radar = g_RadarOverlay.load(); on && radar) radar->UpdateColours(*this);
 }
 
 int MapView::OnDrawLevel(const QImage& picture, int /*level*/) {
-    if (radarOverlay_ && g_RadarOverlay) g_RadarOverlay->CaptureChartBackground(picture);
+    if (IRadarOverlay* radar = g_RadarOverlay.load(); radarOverlay_ && radar) radar->CaptureChartBackground(picture);
     return 0;
 }
 
 bool MapView::UpdateRadarOverlay() {
     if (!initialized_ || drawer_.stopping) return false;
-    if (radarOverlay_ && g_RadarOverlay) {
+    if (IRadarOverlay* radar = g_RadarOverlay.load(); radarOverlay_ && radar) {
         std::lock_guard lock(drawer_.frontLock);
-        if (!drawer_.front.image.isNull()) g_RadarOverlay->DrawEchoes(drawer_.front.image);
+        if (!drawer_.front.image.isNull()) radar->DrawEchoes(drawer_.front.image);
     }
     return pictureNotReported_.exchange(false);
 }

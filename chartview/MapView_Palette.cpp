@@ -27,7 +27,7 @@ bool MapView::SetColourScheme(int scheme) {
     const int index = kPaletteOfScheme[std::clamp(scheme, 0, 2)];
     BeginUpdate();
     const HRESULT hr = manager_->SetPalette(index, true);
-    if (radarOverlay_ && g_RadarOverlay) g_RadarOverlay->UpdateColours(*this);
+    if (IRadarOverlay* radar = g_RadarOverlay.load(); radarOverlay_ && radar) radar->UpdateColours(*this);
     EndUpdate(false);
     return hr == S_OK;
 }

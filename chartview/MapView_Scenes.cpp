@@ -91,8 +91,9 @@ int MapView::EndUpdate(bool silent) {
         }
         wakeAtClose_ = false;
     }
-    if (radarOverlay_ && g_RadarOverlay && g_RadarOverlay->IsCanvasHandedOut()) {
-        g_RadarOverlay->SetChartRepaintPending();
+    IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay.load() : nullptr;
+    if (radar && radar->IsCanvasHandedOut()) {
+        radar->SetChartRepaintPending();
         return 0;
     }
     if (backgroundDrawing_) {
@@ -309,7 +310,7 @@ void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations)
     {
         // Radar drawing lock first, then the front-scene lock: the radar draw thread and
         // Paint take them in this order, so the opposite order here could deadlock.
-        IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay : nullptr;
+        IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay.load() : nullptr;
         std::unique_lock<std::recursive_mutex> radarLock;
         if (radar) radarLock = std::unique_lock(radar->DrawingLock());
         std::lock_guard lock(drawer_.frontLock);
@@ -683,7 +684,7 @@ int MapView::Paint(QPainter* painter) {
     }
     // The radar drawing lock is held around the copy, so that echoes drawn into the
     // front scene are never copied half-drawn; it comes before the view's locks.
-    IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay : nullptr;
+    IRadarOverlay* radar = radarOverlay_ ? g_RadarOverlay.load() : nullptr;
     std::unique_lock<std::recursive_mutex> radarLock;
     if (radar) radarLock = std::unique_lock(radar->DrawingLock());
     const SceneKey key = CurrentKey(client);

@@ -1491,7 +1491,8 @@ public:
     // Creates the radar manager (after the chart views), connects the correction window
     // and loads its controls and the radar switches from the settings.
     void CreateRadarManager();
-    // Stops and deletes the radar manager (before the chart views go).
+    // Stops and deletes the radar manager. At the end the window stops it before the chart
+    // views go (its threads draw into the main view) and deletes it after them.
     void DeleteRadarManager();
     // The display tick's share: the radar layer on the lent canvas, the antenna
     // position, the correction window's read-outs. `newPicture`: a chart picture was

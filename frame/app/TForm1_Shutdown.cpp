@@ -42,6 +42,7 @@
 #include "sensors/MonitorOutput.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/RadarManager3.h"
 #include "sensors/SerialInput.h"
 
 namespace {
@@ -216,8 +217,12 @@ TForm1::~TForm1() {
         delete frmSplash;
         frmSplash = nullptr;
     }
-    // Before the chart views go: its threads draw into the main view.
-    DeleteRadarManager();
+    // Before the chart views go: its threads draw into the main view. The manager itself
+    // goes after them, since a pass of the main view may still be in one of its hooks.
+    if (g_RadarManager != nullptr) {
+        g_RadarManager->Stop();
+        if (g_RadarOverlay == g_RadarManager) g_RadarOverlay = nullptr;
+    }
     DeleteWeatherDLManager();
     // Before the chart views go: the manager holds the main view.
     DeleteWeatherManager();
@@ -240,6 +245,7 @@ TForm1::~TForm1() {
         chart_->DeleteManager();
         chart_.reset();
     }
+    DeleteRadarManager();
     if (TheAlarmManager != nullptr) {
         TheAlarmManager->Reset();
         delete TheAlarmManager;

@@ -72,18 +72,22 @@ TEST_F(OwnTrackAndMiniMapTest, SailingLeavesARingTheTripReadoutAndTheShipInTheMi
     ASSERT_NE(trackBtn, nullptr);
     trackBtn->setCheckable(true);
     trackBtn->setChecked(true);
-    OverlayRedrawPending = true;
-    f.iTimers1Timer1();
     IChartViewForDisplay* main = f.Chart()->DisplayView(ChartViewId::Main);
     ASSERT_NE(main, nullptr);
     const int newest = (SettingsRecord.PastTrackIndex + 719) % 720;
     const int before = (newest + 719) % 720;
     IntPoint a, b;
-    main->PositionToPixel({SettingsRecord.PastTrackRing[before].lon, SettingsRecord.PastTrackRing[before].lat}, a);
-    main->PositionToPixel({SettingsRecord.PastTrackRing[newest].lon, SettingsRecord.PastTrackRing[newest].lat}, b);
-    EXPECT_TRUE(HasColourNear(f.Frame().ChartBitmap(), (a.x + b.x) / 2, (a.y + b.y) / 2, 2,
-                              OverlayColour(SettingsRecord.TrackColour)))
-        << "ring between (" << a.x << "," << a.y << ") and (" << b.x << "," << b.y << ")";
+    // The view follows the ship: a picture it finished last is taken over by the tick after
+    // its notice, with the extent the ring is drawn in.
+    EXPECT_TRUE(WaitFor([&] {
+        OverlayRedrawPending = true;
+        f.iTimers1Timer1();
+        main->PositionToPixel({SettingsRecord.PastTrackRing[before].lon, SettingsRecord.PastTrackRing[before].lat}, a);
+        main->PositionToPixel({SettingsRecord.PastTrackRing[newest].lon, SettingsRecord.PastTrackRing[newest].lat}, b);
+        return HasColourNear(f.Frame().ChartBitmap(), (a.x + b.x) / 2, (a.y + b.y) / 2, 2,
+                             OverlayColour(SettingsRecord.TrackColour));
+    })) << "ring between ("
+        << a.x << "," << a.y << ") and (" << b.x << "," << b.y << ")";
 
     // The own ship's rings in the mini map's picture.
     auto* mini = qobject_cast<QLabel*>(f.MiniBox);

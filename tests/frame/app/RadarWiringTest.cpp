@@ -79,7 +79,7 @@ protected:
 TEST_F(RadarWiringTest, StartUpMakesTheManagerAndLoadsTheCorrectionWindowAndSwitches) {
     ASSERT_TRUE(Start());
     ASSERT_NE(g_RadarManager, nullptr);
-    EXPECT_EQ(g_RadarOverlay, g_RadarManager);
+    EXPECT_EQ(g_RadarOverlay.load(), g_RadarManager);
     ASSERT_NE(form->RadarControl, nullptr);
     EXPECT_EQ(+SettingsRecord.radar_transp, 10);
     ASSERT_NE(RadarDlg, nullptr);

@@ -173,7 +173,7 @@ TEST_F(TideWindowTest, WithTheDataSetOnTheStationsAreDrawnAndAClickOnOneOpensIt)
     const TMapTidePort* nearest = nullptr;
     double best = 0;
     for (const TMapTidePort& port : g_MapManager->TidePorts()) {
-        const double d = std::hypot(double(port.position.lon - place.lon), double(port.position.lat - place.lat));
+        const double d = std::hypot(double(port.position.lon) - place.lon, double(port.position.lat) - place.lat);
         if (nearest == nullptr || d < best) nearest = &port, best = d;
     }
     ASSERT_NE(nearest, nullptr);
