@@ -3,13 +3,15 @@
 //   ImportCell         - our import: GDAL read, decoding and the store transaction
 //   LoadFromStore      - loading the stored dataset into memory for drawing, with its index
 // Goals: LoadFromStore at least 10x faster than GdalReadCell; ImportCell at most 2x it
-// (its counter "x GDAL" is the ratio to GDAL's read measured in the same run).
+// (its counter "x GDAL" is the ratio to GDAL's read measured in the same run; "CPU ms" is
+// an import's CPU time in this process and its reader process together).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "bench/CellCopies.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Import.h"
+#include "platform/chartengine/S57ReaderProcess.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 
@@ -28,6 +31,14 @@ namespace {
 fs::path CellFolder() {
     const char* env = std::getenv("ZAVIVU_SHARED_DATA");
     return fs::path(env ? env : ZAVIVU_SHARED_DATA_DEFAULT) / "enc" / "US4MD81M";
+}
+
+// CPU time (user + system) so far of this process and of the reader processes kept
+// between imports, by pid: the imports' CPU is the growth over a run.
+std::map<pid_t, double> ImportProcessesCpuMs() {
+    std::map<pid_t, double> ms{{getpid(), BenchProcessCpuMs(getpid())}};
+    for (pid_t pid : IdleReaderPids()) ms[pid] = BenchProcessCpuMs(pid);
+    return ms;
 }
 
 // The benchmark's own temporary folder, removed at exit (only when it was made here).
@@ -69,6 +80,7 @@ void ImportCell(benchmark::State& state) {
     }
     const fs::path db = TempFolder() / "import.db";
     double seconds = 0.0;  // wall time of the imports
+    const std::map<pid_t, double> cpuBefore = ImportProcessesCpuMs();
     for (auto _ : state) {
         state.PauseTiming();
         for (const char* ext : {"", "-wal", "-shm"}) fs::remove(db.string() + ext);
@@ -79,10 +91,16 @@ void ImportCell(benchmark::State& state) {
         if (manager.Import(cell) != S_OK) state.SkipWithError("import failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    // A reader started during the run counts from its start.
+    double cpuMs = 0.0;
+    for (const auto& [pid, ms] : ImportProcessesCpuMs()) {
+        const auto before = cpuBefore.find(pid);
+        cpuMs += ms - (before == cpuBefore.end() ? 0.0 : before->second);
+    }
+    const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["CPU ms"] = cpuMs / iterations;
     // The peer in the same run: GDAL's own read of the cell.
-    state.counters["x GDAL"] = seconds /
-                               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) /
-                               benchsupport::GdalReadSeconds(cell);
+    state.counters["x GDAL"] = seconds / iterations / benchsupport::GdalReadSeconds(cell);
 }
 
 void LoadFromStore(benchmark::State& state) {

@@ -135,24 +135,6 @@ int FreeUdpPort() {
     return port;
 }
 
-// The CPU time (user + system, all threads) a running process has used so far, from
-// /proc; NaN when it cannot be read. On a busy machine the start's wall-clock time says
-// little, its CPU time much more.
-double CpuMs(pid_t pid) {
-    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (f == nullptr) return NAN;
-    char text[1024] = {};
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    // The fields after the command name (in parentheses, which may hold spaces): state is
-    // the 3rd field, utime and stime the 14th and 15th.
-    const char* p = std::strrchr(text, ')');
-    if (n == 0 || p == nullptr) return NAN;
-    unsigned long utime = 0, stime = 0;
-    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return NAN;
-    return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // The number before " ms after start" in a trace line; NaN when there is none.
 double MsAfterStart(const std::string& line) {
     const std::size_t end = line.find(" ms after start");
@@ -223,7 +205,7 @@ std::optional<StartResult> OneStart(const fs::path& source, const fs::path& buil
                     if (!shown && line.find("First chart picture shown (") != std::string::npos) {
                         shown = true;
                         result->shownMs = MsAfterStart(line);
-                        result->cpuMs = CpuMs(program->pid);
+                        result->cpuMs = BenchProcessCpuMs(program->pid);
                         result->wallMs = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
                         result->shownLine = line;
                         shownAt = Clock::now();

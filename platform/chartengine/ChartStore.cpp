@@ -15,6 +15,7 @@
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -68,7 +69,23 @@ fs::path ImportingPath(const fs::path& database) {
     return database.string() + std::string(kImportingMark) + std::to_string(::getpid());
 }
 
+namespace {
+// Puts a file's (or a folder's) content and size on the disk; errno set when it fails.
+bool SyncPath(const fs::path& path, bool folder) {
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
+}  // namespace
+
 bool PublishImportingFile(const fs::path& working, const fs::path& database) {
+    // A working file is written without syncs (ChartStore::OpenWorking): its content is
+    // on the disk before any name points to it as a database.
+    if (!SyncPath(working, false)) return false;
     // link() never replaces: a database made meanwhile under that name is kept.
     if (::link(working.c_str(), database.c_str()) != 0) return false;
     std::error_code ec;
@@ -77,6 +94,13 @@ bool PublishImportingFile(const fs::path& working, const fs::path& database) {
     if (fs::exists(log, ec)) fs::rename(log, database.string() + "-wal", ec);
     fs::remove(working, ec);
     fs::remove(working.string() + "-shm", ec);
+    // The new name itself survives a crash: a file left under the working name alone
+    // would be taken for an abandoned import and removed.
+    fs::path folder = database.parent_path();
+    if (folder.empty()) folder = ".";
+    if (!SyncPath(folder, true))
+        platform::Trace("<PublishImportingFile> cannot sync the folder of " + database.filename().string() + ": " +
+                        std::error_code(errno, std::generic_category()).message());
     return true;
 }
 
@@ -112,19 +136,42 @@ void RemoveAbandonedImports(const fs::path& folder) {
 
 namespace {
 
+// Appends to a caller's string, so that a buffer can serve row after row.
 class Writer {
 public:
+    explicit Writer(std::string& out) : out(out) {}
     void U8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
     void U16(std::uint16_t v) {
-        U8(v & 0xFF);
-        U8(v >> 8);
+        const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        out.append(b, 2);
     }
     void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
+        const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+        out.append(b, 4);
     }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
     void Bytes(std::string_view s) { out.append(s); }
-    std::string out;
+    // 32-bit numbers and (lon, lat) points lie in memory as in the blobs on a
+    // little-endian host: a cell's millions of them go in as blocks.
+    void U32s(const std::vector<std::uint32_t>& values) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!values.empty()) out.append(reinterpret_cast<const char*>(values.data()), 4 * values.size());
+        } else {
+            for (std::uint32_t v : values) U32(v);
+        }
+    }
+    void Points(const std::vector<UnitPoint>& points) {
+        if constexpr (std::endian::native == std::endian::little && sizeof(UnitPoint) == 8) {
+            if (!points.empty()) out.append(reinterpret_cast<const char*>(points.data()), 8 * points.size());
+        } else {
+            for (const UnitPoint& p : points) {
+                I32(p.lon);
+                I32(p.lat);
+            }
+        }
+    }
+    std::string& out;
 };
 
 class Reader {
@@ -179,10 +226,7 @@ void PutRings(Writer& w, const std::vector<std::vector<UnitPoint>>& rings) {
     w.U32(static_cast<std::uint32_t>(rings.size()));
     for (const auto& ring : rings) {
         w.U32(static_cast<std::uint32_t>(ring.size()));
-        for (const UnitPoint& p : ring) {
-            w.I32(p.lon);
-            w.I32(p.lat);
-        }
+        w.Points(ring);
     }
 }
 
@@ -203,20 +247,22 @@ bool GetRings(Reader& r, std::vector<std::vector<UnitPoint>>& rings) {
 }
 
 std::string EncodePolygons(const std::vector<Polygon>& polygons) {
-    Writer w;
+    std::string out;
+    Writer w(out);
     w.U32(static_cast<std::uint32_t>(polygons.size()));
     for (const Polygon& p : polygons) PutRings(w, p.rings);
-    return w.out;
+    return out;
 }
 
 std::string EncodeQuality(const std::vector<QualityArea>& areas) {
-    Writer w;
+    std::string out;
+    Writer w(out);
     w.U32(static_cast<std::uint32_t>(areas.size()));
     for (const QualityArea& q : areas) {
         w.I32(q.catzoc);
         PutRings(w, q.area.rings);
     }
-    return w.out;
+    return out;
 }
 
 bool DecodePolygons(const void* data, std::size_t size, std::vector<Polygon>& out) {
@@ -242,17 +288,15 @@ bool DecodeQuality(const void* data, std::size_t size, std::vector<QualityArea>&
 }
 
 // Geometry: part count, part starts, vertex count, vertices as (lon, lat) pairs.
-std::string EncodeGeometry(const ChartObject& o) {
-    Writer w;
-    w.out.reserve(8 + 4 * o.partStarts.size() + 8 * o.vertices.size());
+// The encoders below replace `out`'s content and keep its room.
+void EncodeGeometry(const ChartObject& o, std::string& out) {
+    out.clear();
+    out.reserve(8 + 4 * o.partStarts.size() + 8 * o.vertices.size());
+    Writer w(out);
     w.U32(static_cast<std::uint32_t>(o.partStarts.size()));
-    for (std::uint32_t s : o.partStarts) w.U32(s);
+    w.U32s(o.partStarts);
     w.U32(static_cast<std::uint32_t>(o.vertices.size()));
-    for (const UnitPoint& p : o.vertices) {
-        w.I32(p.lon);
-        w.I32(p.lat);
-    }
-    return w.out;
+    w.Points(o.vertices);
 }
 
 bool DecodeGeometry(const void* data, std::size_t size, ChartObject& o) {
@@ -281,8 +325,12 @@ bool DecodeGeometry(const void* data, std::size_t size, ChartObject& o) {
     return r.Ok();
 }
 
-std::string EncodeAttributes(const ChartObject& o, const std::function<char(std::uint16_t)>& typeOf) {
-    Writer w;
+void EncodeAttributes(const ChartObject& o, const std::function<char(std::uint16_t)>& typeOf, std::string& out) {
+    std::size_t bytes = 2;
+    for (const Attribute& a : o.attributes) bytes += 5 + std::min<std::size_t>(a.value.size(), 0xFFFF);
+    out.clear();
+    out.reserve(bytes);
+    Writer w(out);
     w.U16(static_cast<std::uint16_t>(o.attributes.size()));
     for (const Attribute& a : o.attributes) {
         const std::size_t len = std::min<std::size_t>(a.value.size(), 0xFFFF);
@@ -291,7 +339,6 @@ std::string EncodeAttributes(const ChartObject& o, const std::function<char(std:
         w.U16(static_cast<std::uint16_t>(len));
         w.Bytes(std::string_view(a.value).substr(0, len));
     }
-    return w.out;
 }
 
 // The drawing model keeps code and value only.
@@ -325,10 +372,15 @@ bool DecodeAttributes(const void* data, std::size_t size, std::vector<StoredAttr
     return r.Ok();
 }
 
-std::string EncodeIds(const std::vector<std::uint32_t>& ids) {
-    Writer w;
-    for (auto id : ids) w.U32(id);
-    return w.out;
+void EncodeIds(const std::vector<std::uint32_t>& ids, std::string& out) {
+    out.clear();
+    Writer(out).U32s(ids);
+}
+
+void EncodeRow(const ChartObject& o, const std::function<char(std::uint16_t)>& typeOf, EncodedObjects::Row& row) {
+    EncodeAttributes(o, typeOf, row.attributes);
+    EncodeGeometry(o, row.geometry);
+    EncodeIds(o.slaves, row.slaves);
 }
 
 // ---------------------------------------------------------------- statements
@@ -777,6 +829,15 @@ bool ChartStore::CheckFile(const fs::path& file, std::string* error) {
 }
 
 bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std::string_view databaseName) {
+    return OpenFile(file, create, false, error, databaseName);
+}
+
+bool ChartStore::OpenWorking(const fs::path& file, std::string* error, std::string_view databaseName) {
+    return OpenFile(file, true, true, error, databaseName);
+}
+
+bool ChartStore::OpenFile(const fs::path& file, bool create, bool working, std::string* error,
+                          std::string_view databaseName) {
     std::lock_guard lock(mutex_);
     Close();
     std::string ignored;
@@ -815,11 +876,13 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     }
     sqlite3_busy_timeout(db_, 5000);
     file_ = file;
+    working_ = working;
     auto fail = [&](const std::string& why) {
         err = why;
         sqlite3_close(db_);
         db_ = nullptr;
         file_.clear();
+        working_ = false;
         return false;
     };
     // Pages of 16 KiB for new stores: a cell's thousands of object rows and index entries
@@ -827,10 +890,12 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     // file gets its header; existing stores keep theirs.
     if (fresh && !Exec(("PRAGMA page_size=" + std::to_string(kNewPageSize)).c_str(), &err))
         return fail("not a chart database: " + err);
-    const std::string settings =
-        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; "
-        "PRAGMA cache_size=-" +
-        std::to_string(kCacheKiB);
+    // A working file needs neither a log nor syncs: until it is published nothing relies
+    // on it, and a rollback (a cancelled or failed dataset) works from the memory journal.
+    const std::string settings = std::string(working ? "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; "
+                                                     : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; ") +
+                                 "PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; PRAGMA cache_size=-" +
+                                 std::to_string(kCacheKiB);
     if (!Exec(settings.c_str(), &err)) return fail("not a chart database: " + err);
 
     int version = 0;
@@ -871,6 +936,29 @@ bool ChartStore::Open(const fs::path& file, bool create, std::string* error, std
     return true;
 }
 
+bool ChartStore::Publish(const fs::path& database, std::string* error, std::string_view databaseName) {
+    std::lock_guard lock(mutex_);
+    std::string ignored;
+    std::string& err = error ? *error : ignored;
+    if (!db_ || !working_) {
+        err = "no working file is open";
+        return false;
+    }
+    // Switched to the log here, without syncs, so that the published file needs no
+    // synced switch of its own when it is opened again.
+    if (!Exec("PRAGMA journal_mode=WAL", &err)) {
+        Close();
+        return false;
+    }
+    const fs::path working = file_;
+    Close();
+    if (!PublishImportingFile(working, database)) {
+        err = std::error_code(errno, std::generic_category()).message();
+        return false;
+    }
+    return Open(database, true, error, databaseName);
+}
+
 void ChartStore::SetBulkWriting(bool bulk, std::int64_t logBytes) {
     std::lock_guard lock(mutex_);
     if (!db_) return;
@@ -879,7 +967,8 @@ void ChartStore::SetBulkWriting(bool bulk, std::int64_t logBytes) {
     // writing thread. The hook goes first: the thread it calls must outlive it.
     sqlite3_wal_hook(db_, nullptr, nullptr);
     checkpoint_.reset();
-    if (bulk) {
+    // A working file has no log to copy back.
+    if (bulk && !working_) {
         Statement s(db_, "PRAGMA page_size");
         const std::int64_t pageSize = s.Step() == SQLITE_ROW ? s.Int(0) : 4096;
         const auto pages = static_cast<int>(
@@ -894,7 +983,7 @@ void ChartStore::SetBulkWriting(bool bulk, std::int64_t logBytes) {
             checkpoint_.reset();
             Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
         }
-    } else {
+    } else if (!working_) {
         Exec("PRAGMA wal_autocheckpoint=1000");
     }
     Exec(("PRAGMA cache_size=-" + std::to_string(bulk ? kBulkCacheKiB : kCacheKiB)).c_str());
@@ -909,6 +998,7 @@ void ChartStore::Close() {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     file_.clear();
+    working_ = false;
 }
 
 bool ChartStore::IsOpen() const {
@@ -1039,20 +1129,18 @@ bool RemoveObjectRows(sqlite3* db, std::int64_t datasetId) {
 
 EncodedObjects ChartStore::EncodeObjects(const Dataset& ds, const std::function<char(std::uint16_t)>& typeOf) {
     EncodedObjects out;
-    out.rows.reserve(ds.objects.size());
-    for (const ChartObject& o : ds.objects)
-        out.rows.push_back({EncodeAttributes(o, typeOf), EncodeGeometry(o), EncodeIds(o.slaves)});
+    out.rows.resize(ds.objects.size());
+    for (std::size_t i = 0; i < ds.objects.size(); ++i) EncodeRow(ds.objects[i], typeOf, out.rows[i]);
     return out;
 }
 
 bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& cancelled, std::string* error,
                               const std::function<char(std::uint16_t)>& typeOf, const EncodedObjects* encoded) {
-    // Encoded before the lock is taken: other callers of this store need not wait for it.
-    EncodedObjects own;
-    if (!encoded || encoded->rows.size() != ds.objects.size()) {
-        own = EncodeObjects(ds, typeOf);
-        encoded = &own;
-    }
+    // Without rows made beforehand each row is encoded as it is inserted, into one
+    // buffer: a cell's rows together run to megabytes, memory that would be mapped and
+    // faulted in for every dataset.
+    if (encoded && encoded->rows.size() != ds.objects.size()) encoded = nullptr;
+    EncodedObjects::Row scratch;
     std::lock_guard lock(mutex_);
     std::string ignored;
     std::string& err = error ? *error : ignored;
@@ -1158,7 +1246,11 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
     for (std::size_t i = 0; i < ds.objects.size(); ++i) {
         if (cancelled && (i % 256) == 255 && cancelled()) return rollback("cancelled");
         const ChartObject& o = ds.objects[i];
-        const EncodedObjects::Row& row = encoded->rows[i];
+        const EncodedObjects::Row* row = &scratch;
+        if (encoded)
+            row = &encoded->rows[i];
+        else
+            EncodeRow(o, typeOf, scratch);
         obj.Bind(1, datasetId)
             .Bind(2, std::int64_t{o.id})
             .Bind(3, std::int64_t{o.recordId})
@@ -1171,8 +1263,9 @@ bool ChartStore::WriteDataset(const Dataset& ds, const std::function<bool()>& ca
             obj.BindNull(9);
         else
             obj.Bind(9, o.depth);
-        // The rows outlive the statement's step: SQLite need not copy them.
-        obj.BindBlobStatic(10, row.attributes).BindBlobStatic(11, row.geometry).BindBlobStatic(12, row.slaves);
+        // A row outlives the statement's step (Run resets it before the scratch row is
+        // encoded again): SQLite need not copy it.
+        obj.BindBlobStatic(10, row->attributes).BindBlobStatic(11, row->geometry).BindBlobStatic(12, row->slaves);
         if (!obj.Run()) return rollback("");
         const auto rowId = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
         if (i == 0) firstRow = rowId;

@@ -38,8 +38,8 @@ std::optional<std::filesystem::path> DatabasePath(std::string_view name);
 // ("<name>.db.importing-<pid>") and takes its name once it holds a dataset, so that an
 // import killed before that leaves nothing listed.
 std::filesystem::path ImportingPath(const std::filesystem::path& database);
-// Gives a working file its final name: false (working file kept) when the final name
-// exists or the file system refuses.
+// Gives a closed working file its final name once its content is on the disk: false
+// (working file kept) when the final name exists or the file system refuses.
 bool PublishImportingFile(const std::filesystem::path& working, const std::filesystem::path& database);
 // Removes the working files (and their SQLite side files) that a folder holds from
 // imports whose process has ended.
@@ -98,6 +98,18 @@ public:
     // schema or an older one is refused before anything is written to it.
     bool Open(const std::filesystem::path& file, bool create, std::string* error = nullptr,
               std::string_view databaseName = {});
+    // Opens, as Open with create does, the working file of a new database (ImportingPath).
+    // It is written without syncs and with its rollback journal in memory: a crash leaves
+    // it under its working name, never listed and removed as abandoned, and
+    // PublishImportingFile puts it on the disk before it takes its final name. Open the
+    // published file again with Open.
+    bool OpenWorking(const std::filesystem::path& file, std::string* error = nullptr,
+                     std::string_view databaseName = {});
+    // Gives the working file opened with OpenWorking its final name (PublishImportingFile)
+    // and opens it there as Open does. False with the reason: the store is closed then,
+    // and the working file kept when it could not take the name.
+    bool Publish(const std::filesystem::path& database, std::string* error = nullptr,
+                 std::string_view databaseName = {});
     void Close();
     bool IsOpen() const;
     const std::filesystem::path& File() const { return file_; }
@@ -121,8 +133,8 @@ public:
     // cell. `cancelled` is polled between objects; a cancel or any failure rolls back
     // and leaves the store as it was. Attribute value types come from `typeOf`
     // (attribute code -> S-57 type letter), '?' when not given. A dataset holding an
-    // object id twice is refused. `encoded`, when given, holds EncodeObjects' rows of this dataset (made with the same
-    // `typeOf`); otherwise the rows are encoded here.
+    // object id twice is refused. `encoded`, when given, holds EncodeObjects' rows of this
+    // dataset (made with the same `typeOf`); otherwise each row is encoded as it is inserted.
     bool WriteDataset(const Dataset& dataset, const std::function<bool()>& cancelled = {}, std::string* error = nullptr,
                       const std::function<char(std::uint16_t)>& typeOf = {}, const EncodedObjects* encoded = nullptr);
     // The object rows of a dataset as WriteDataset stores them. Any thread; no store needed.
@@ -176,6 +188,8 @@ public:
     std::uint32_t LastAddedFeatureId(std::string_view datasetName) const;
 
 private:
+    bool OpenFile(const std::filesystem::path& file, bool create, bool working, std::string* error,
+                  std::string_view databaseName);
     bool Migrate(int fromVersion, std::string* error);
     DatasetPtr LoadLocked(const Guid& guid) const;
     bool Exec(const char* sql, std::string* error = nullptr) const;
@@ -183,6 +197,7 @@ private:
     mutable std::recursive_mutex mutex_;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
+    bool working_ = false;                              // opened with OpenWorking
     std::unique_ptr<BackgroundCheckpoint> checkpoint_;  // during bulk writing
 };
 

@@ -318,13 +318,11 @@ bool S57CatalogueManager::CheckListedFiles(ImportEvents& ev) {
 }
 
 bool S57CatalogueManager::PublishNewDatabase(ChartStore& store, std::string* error) {
-    store.Close();
-    if (!PublishImportingFile(working_, target_)) {
-        if (error) *error = std::error_code(errno, std::generic_category()).message();
-        return false;
-    }
-    working_.clear();
-    if (!store.Open(target_, true, error, targetName_)) return false;
+    const bool published = store.Publish(target_, error, targetName_);
+    // Once the file has its name it is the database, also when it cannot be opened again.
+    std::error_code ec;
+    if (published || !fs::exists(working_, ec)) working_.clear();
+    if (!published) return false;
     if (bulkWriting_) store.SetBulkWriting(true);
     return true;
 }
@@ -374,7 +372,9 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
     // A new database is built under a working name until its first dataset is in.
     working_ = fs::exists(target_, ec) ? fs::path() : ImportingPath(target_);
     bulkWriting_ = false;
-    if (!store.Open(working_.empty() ? target_ : working_, true, &error, targetName_)) {
+    const bool opened = working_.empty() ? store.Open(target_, true, &error, targetName_)
+                                         : store.OpenWorking(working_, &error, targetName_);
+    if (!opened) {
         ev.OnMessage("Cannot open the chart database: " + error);
         DropWorkingFile(store, working_);
         return E_FAIL;
@@ -406,10 +406,15 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
         // is the slow part and the store takes cell after cell on this thread.
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t workers = std::min({cells.size(), cores, kMaxReaders});
+        // With several cells the store sets the pace, so the workers encode the rows
+        // beside it; a single cell's rows are encoded as they are stored, without
+        // holding them all in memory once more.
+        const bool encodeRows = cells.size() > 1;
         CellReadAhead ahead(
             cells.size(), workers, S57ReaderProgram(),
-            [this, &cells](std::size_t index, S57ReaderSession* reader, const std::function<bool()>& stopRead) {
-                return PrepareCell(cells[index], reader, stopRead);
+            [this, &cells, encodeRows](std::size_t index, S57ReaderSession* reader,
+                                       const std::function<bool()>& stopRead) {
+                return PrepareCell(cells[index], reader, stopRead, encodeRows);
             },
             cancel_);
         bulkWriting_ = cells.size() > 1;
@@ -434,7 +439,7 @@ HRESULT S57CatalogueManager::Import(const fs::path& source) {
 }
 
 PreparedCell S57CatalogueManager::PrepareCell(const fs::path& file, S57ReaderSession* reader,
-                                              const std::function<bool()>& stop) const {
+                                              const std::function<bool()>& stop, bool encodeRows) const {
     PreparedCell cell;
     CellReadOptions options;
     options.keepUpdatesBeforeFailure = keepUpdatesBeforeFailure_;
@@ -454,7 +459,7 @@ PreparedCell S57CatalogueManager::PrepareCell(const fs::path& file, S57ReaderSes
         cell.read.errors.push_back("the S-57 reader program (s57reader) is not installed: " + file.filename().string() +
                                    " is not read");
     }
-    if (cell.read.ok && cell.read.errors.empty() && !stop())
+    if (encodeRows && cell.read.ok && cell.read.errors.empty() && !stop())
         cell.rows = ChartStore::EncodeObjects(cell.read.dataset, DictionaryValueType);
     return cell;
 }

@@ -122,9 +122,9 @@ public:
 
 private:
     // Reads one cell for the import (on a worker thread: reads only what does not change
-    // during the import).
+    // during the import); with encodeRows its object rows are encoded here as well.
     PreparedCell PrepareCell(const std::filesystem::path& file, S57ReaderSession* reader,
-                             const std::function<bool()>& stop) const;
+                             const std::function<bool()>& stop, bool encodeRows) const;
     std::int32_t ImportCell(ChartStore& store, const std::filesystem::path& file, bool& stop, CellReadAhead& ahead,
                             std::size_t index);
     // Checks a cell's files against the exchange-set catalogue: false with the reason

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sqlite3.h>
@@ -276,6 +277,59 @@ TEST_F(ChartStoreTest, BulkWritingCopiesTheLogBesideTheWriterAndLosesNothing) {
         EXPECT_EQ(loaded->objects.size(), demo.objects.size()) << name(i);
     }
     EXPECT_EQ(StoredObjects(store), (kDatasets + 1) * demo.objects.size());
+}
+
+// A new database is written under its working name without a journal on the disk: a
+// failed dataset still rolls back, and the file takes its name only with its datasets
+// and as a store of the usual kind (its log on), never over a database made meanwhile.
+TEST_F(ChartStoreTest, WorkingFileRollsBackAndTakesItsNameWhole) {
+    const fs::path db = File("new.db"), working = ImportingPath(db);
+    const Dataset demo = MakeDemoDataset();
+    Dataset second = demo;
+    second.header.cellName = "ZZ5DEMO2";
+    second.guid = DatasetGuid(second.header.cellName);
+    ChartStore store;
+    std::string error;
+    ASSERT_TRUE(store.OpenWorking(working, &error, "New")) << error;
+    ASSERT_TRUE(store.WriteDataset(demo, {}, &error)) << error;
+    // Cancelled after its last row, before the commit.
+    EXPECT_FALSE(store.WriteDataset(
+        second, [] { return true; }, &error));
+    EXPECT_EQ(store.Datasets().size(), 1u);
+    EXPECT_EQ(StoredObjects(store), demo.objects.size());
+    EXPECT_FALSE(fs::exists(db));
+
+    // A database made under the name meanwhile is kept; the working file too.
+    std::ofstream(File("taken.db")) << "another's file";
+    EXPECT_FALSE(store.Publish(File("taken.db"), &error));
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_TRUE(fs::exists(working));
+    std::ifstream taken(File("taken.db"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "another's file");
+
+    ASSERT_TRUE(store.OpenWorking(working, &error, "New")) << error;
+    ASSERT_TRUE(store.WriteDataset(second, {}, &error)) << error;
+    ASSERT_TRUE(store.Publish(db, &error, "New")) << error;
+    EXPECT_EQ(store.File(), db);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(working.string() + suffix)) << suffix;
+    EXPECT_FALSE(store.Publish(File("again.db"), &error)) << "only a working file is published";
+    ChartStore::PurgeCache();
+    ChartStore reopened;
+    ASSERT_TRUE(reopened.Open(db, false, &error)) << error;
+    EXPECT_EQ(reopened.DatabaseName(), "New");
+    EXPECT_EQ(reopened.Datasets().size(), 2u);
+    EXPECT_EQ(reopened.LoadDataset(second.guid)->objects.size(), second.objects.size());
+    reopened.Close();
+    store.Close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(raw);
 }
 
 TEST_F(ChartStoreTest, RemoveDatasetTakesObjectsAndIndexEntries) {
