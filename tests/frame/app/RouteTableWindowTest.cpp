@@ -435,10 +435,11 @@ TEST_F(RouteTableWindowTest, KeyboardOnlyOnScreensAtLeast1200PixelsWide) {
         EXPECT_EQ(table->btnKbd->isVisible(), c.shown);
         if (c.shown) {
             // Where the officer sees it: the widget at a key's centre is that key.
+            // The keys take their place once the windows beside them stand: waited for.
             platform::OnScreenKeyboard* keys = table->iKeyBoard1->isVisible() ? table->iKeyBoard1 : table->iKeyBoard2;
-            Settle();
             QPushButton* key = keys->Keys().at(keys->Keys().size() / 2);
-            EXPECT_EQ(QApplication::widgetAt(key->mapToGlobal(key->rect().center())), key);
+            EXPECT_TRUE(WaitFor([&] { return QApplication::widgetAt(key->mapToGlobal(key->rect().center())) == key; }))
+                << "another widget lies over the key, or none";
         }
         table->btnXClick();
         table->hide();
