@@ -357,6 +357,11 @@ void TWpDlg::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
+void TWpDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (keysOverRows_) PlaceKeys();
+}
+
 void TWpDlg::FormShow() {
     SelectedColumn = ckEditWp->isChecked() ? kColLatitude : kColEta;
     int fixed = 0;
@@ -603,6 +608,7 @@ void TWpDlg::btnKbdClick() {
     platform::OnScreenKeyboard* shown = layout == platform::KeyboardLayout::Norwegian ? iKeyBoard2 : iKeyBoard1;
     platform::OnScreenKeyboard* other = shown == iKeyBoard1 ? iKeyBoard2 : iKeyBoard1;
     other->hide();
+    KeysBesideRows();
     QWidget* target = editorOpen_ ? Grid->findChild<QLineEdit*>(QStringLiteral("GridEditor")) : nullptr;
     shown->ShowFor(target != nullptr ? target : Grid);
     btnX->show();
@@ -613,6 +619,45 @@ void TWpDlg::btnXClick() {
     iKeyBoard1->hide();
     iKeyBoard2->hide();
     btnX->hide();
+    KeysBesideRows();
+}
+
+void TWpDlg::KeysOverRows() {
+    const platform::OnScreenKeyboard* keys = iKeyBoard1->isVisible() ? iKeyBoard1 : iKeyBoard2;
+    if (!keys->isVisible()) return;
+    keysOverRows_ = true;
+    const int row = std::clamp(Grid->currentRow(), 0, std::max(0, Grid->rowCount() - 1));
+    const int rowHeight = Grid->rowCount() > 0 ? Grid->rowHeight(row) : Grid->verticalHeader()->defaultSectionSize();
+    const int needed = kStripHeight + 2 * Grid->frameWidth() + Grid->horizontalHeader()->height() + rowHeight +
+                       keys->frameGeometry().height();
+    if (height() < needed) {
+        if (heightBeforeKeys_ == 0) heightBeforeKeys_ = height();
+        const QRect now = geometry();
+        setGeometry(now.x(), now.bottom() + 1 - needed, now.width(), needed);
+    }
+    if (Grid->rowCount() > 0) Grid->scrollTo(Grid->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+    PlaceKeys();
+}
+
+void TWpDlg::KeysBesideRows() {
+    keysOverRows_ = false;
+    if (heightBeforeKeys_ == 0) return;
+    const QRect now = geometry();
+    const int before = heightBeforeKeys_;
+    heightBeforeKeys_ = 0;
+    setGeometry(now.x(), now.bottom() + 1 - before, now.width(), before);
+}
+
+void TWpDlg::PlaceKeys() {
+    // Above the right end of the table, or over its lowest rows there.
+    for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
+        const QSize frame = k->frameGeometry().size();
+        // Wider than the table, the keys start at its left end instead.
+        const QPoint at = keysOverRows_ ? mapToGlobal(QPoint(std::max(frame.width(), width()), height())) -
+                                              QPoint(frame.width(), frame.height())
+                                        : mapToGlobal(QPoint(width() - k->width(), -k->height()));
+        k->move(at);
+    }
 }
 
 void TWpDlg::FormResize() {
@@ -624,11 +669,7 @@ void TWpDlg::FormResize() {
         btnXClick();
         return;
     }
-    // The keys stand above the right end of the table.
-    for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
-        const QPoint at = mapToGlobal(QPoint(width() - k->width(), -k->height()));
-        k->move(at);
-    }
+    PlaceKeys();
 }
 
 void TWpDlg::ckEditWpClick() { SelectCell(SelectedRow, ckEditWp->isChecked() ? kColLatitude : 1); }

@@ -112,6 +112,12 @@ public:
     void btnKbdClick();
     void btnXClick();
     void FormResize();
+    // Where the chart has no free room for the shown keys, they stand over the table's own
+    // rows below the one being edited: the table grows upwards (its bottom stays) until its
+    // strip, its column captions and that row lie above the keys. Closing the keys gives
+    // the table its height back.
+    void KeysOverRows();
+    bool KeysOverRowsShown() const { return keysOverRows_; }
     void ckEditWpClick();
     void ckEditWpMouseUp();
     void ckShowInfoClick();
@@ -123,6 +129,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,6 +152,8 @@ private:
     void CentreOnWaypoint(int w);
     void SelectCell(int row, int column);
     void PaintRow(int row);
+    void PlaceKeys();
+    void KeysBesideRows();
     IWpDlgHost& Host() const;
     RouteCalculation& Calc() const;
 
@@ -154,6 +163,8 @@ private:
     CellDelegate* delegate_ = nullptr;
     bool filling_ = false;
     bool editorOpen_ = false;
+    bool keysOverRows_ = false;
+    int heightBeforeKeys_ = 0;           // the table's height before the keys made it grow; 0: not grown
     bool enterPressed_ = false;          // the open editor was left with Enter
     std::pair<int, int> pressedCell_{};  // row and column of the last left press
 };

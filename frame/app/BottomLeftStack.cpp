@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "frame/app/AppWindows.h"
 
 namespace {
 
-void StackOn(QWidget* window, std::initializer_list<QWidget*> stack) {
+template <typename Stack>
+void StackOn(QWidget* window, const Stack& stack) {
     if (window == nullptr || !window->isVisible()) return;
     const QRect placed = window->frameGeometry();
     int top = placed.bottom() + 1;
@@ -25,11 +28,18 @@ void StackOn(QWidget* window, std::initializer_list<QWidget*> stack) {
     if (y < placed.top() && y >= 0) window->move(placed.left(), y);
 }
 
+// The route table, the NAVTEX window and the weather panel as they were shown, the
+// earliest first.
+std::vector<QPointer<QWidget>>& ShownOrder() {
+    static std::vector<QPointer<QWidget>> order;
+    return order;
+}
+
 }  // namespace
 
 void StackAtBottomLeft(QWidget* window) {
-    StackOn(window,
-            {static_cast<QWidget*>(DockingForm), static_cast<QWidget*>(RadarDlg), static_cast<QWidget*>(ReplayDlg)});
+    StackOn(window, std::initializer_list<QWidget*>{static_cast<QWidget*>(DockingForm), static_cast<QWidget*>(RadarDlg),
+                                                    static_cast<QWidget*>(ReplayDlg)});
 }
 
 bool StandsOnBottomWindows(const QWidget* window) {
@@ -40,6 +50,16 @@ bool StandsOnBottomWindows(const QWidget* window) {
 
 void StackOnBottomWindows(QWidget* window) {
     if (!StandsOnBottomWindows(window)) return;
-    StackOn(window,
-            {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(NavtexDlg), static_cast<QWidget*>(WeatherDlg2)});
+    std::vector<QPointer<QWidget>>& order = ShownOrder();
+    order.erase(std::remove_if(order.begin(), order.end(),
+                               [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); }),
+                order.end());
+    if (window->isVisible() && std::find(order.begin(), order.end(), window) == order.end()) order.emplace_back(window);
+    // Each stands on those shown before it: one that moves or grows (a language's longer
+    // texts, the route table's keys) lifts the later ones instead of climbing over them.
+    std::vector<QWidget*> earlier;
+    for (const QPointer<QWidget>& w : order) {
+        StackOn(w.data(), earlier);
+        earlier.push_back(w.data());
+    }
 }

@@ -3,7 +3,8 @@
 // order they were opened: a later one stands on the earlier ones instead of covering
 // their controls. Two stacks: the conning display, radar correction and replay; and the
 // route table, the NAVTEX messages and the weather panel, which stand at the left edge
-// of the chart above the bottom stacks. GUI thread only.
+// of the chart above the bottom stacks; each of these stands on those shown before it.
+// GUI thread only.
 class QWidget;
 
 // Moves `window`, just shown at the bottom-left, onto the other shown windows there.
@@ -11,6 +12,6 @@ void StackAtBottomLeft(QWidget* window);
 
 // True for the route table, the NAVTEX window and the weather panel.
 bool StandsOnBottomWindows(const QWidget* window);
-// Moves `window` (one of those three), shown, moved or grown at the bottom, onto the
-// others of them that lie under it.
+// Stacks those three again after `window` (one of them) was shown, moved or grown: each
+// is lifted onto the ones shown before it that lie under it.
 void StackOnBottomWindows(QWidget* window);

@@ -35,6 +35,7 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/widgets/ReadoutName.h"
+#include "platform/widgets/TextCursorColour.h"
 #include "platform/win/Trace.h"
 #include "sensors/MonitorOutput.h"
 #include "sensors/NetworkInput.h"
@@ -142,6 +143,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     ConnectChartLibrary();
     // No window of the program covers the alarm windows, the side panel or the banner.
     new WindowsInSight(this);
+    // A text cursor Qt draws by inverting would glare white on the night palette.
+    new platform::TextCursorColour(this);
     platform::Trace("<TForm1::TForm1> Main window created");
 }
 

@@ -25,14 +25,17 @@ QRect Room(const QWidget* main) {
     return QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
 }
 
+bool TableKeys(const QWidget* w) {
+    return w != nullptr && WpDlg != nullptr &&
+           (w == static_cast<const QWidget*>(WpDlg->iKeyBoard1) || w == static_cast<const QWidget*>(WpDlg->iKeyBoard2));
+}
+
 // The windows that open over the chart with no place of their own among the others. The
 // route table's keys stand above its right end, where the window stacked on the table
 // may lie.
 bool StandsFree(const QWidget* w) {
     if (w == nullptr) return false;
-    if (WpDlg != nullptr &&
-        (w == static_cast<const QWidget*>(WpDlg->iKeyBoard1) || w == static_cast<const QWidget*>(WpDlg->iKeyBoard2)))
-        return true;
+    if (TableKeys(w)) return true;
     return w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg) ||
            w == static_cast<const QWidget*>(Legend);
 }
@@ -117,6 +120,16 @@ WindowsInSight::~WindowsInSight() {
     if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
+std::vector<QRect> WindowsInSight::LeftBars() const {
+    std::vector<QRect> bars;
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    if (!Shown(form)) return bars;
+    for (const QWidget* bar : {form->RouteBar, form->SymbBar, form->LineBar}) {
+        if (Shown(bar)) bars.push_back(GlobalRect(bar));
+    }
+    return bars;
+}
+
 std::vector<QWidget*> WindowsInSight::AlarmWindows() {
     return {static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(AlarmDlg)};
 }
@@ -165,8 +178,11 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
     const QRect frame = w->frameGeometry();
     std::vector<QRect> others;
     bool covers = false;
+    // Keys standing over their table's own rows lie there by design.
+    const bool overOwnRows = TableKeys(w) && WpDlg->KeysOverRowsShown();
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other == w || other == main_ || !GivesWay(other)) continue;
+        if (overOwnRows && other == static_cast<QWidget*>(WpDlg)) continue;
         // A window it owns lies over it by design.
         bool owned = false;
         for (QWidget* p = other->parentWidget(); p != nullptr && !owned; p = p->parentWidget()) owned = p == w;
@@ -176,7 +192,8 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
     }
     if (!covers) return;
     const QRect chart(form->MapPanel->mapToGlobal(QPoint(0, 0)), form->MapPanel->size());
-    const std::vector<QRect> kept = ProtectedPlaces();
+    std::vector<QRect> kept = ProtectedPlaces();
+    for (const QRect& bar : LeftBars()) kept.push_back(bar);
     const std::optional<QPoint> place = FreePlace(frame.size(), chart, kept, others, frame.topLeft());
     const auto coversOthers = [&](const QRect& r) {
         return std::any_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); });
@@ -185,6 +202,13 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
     // (its controls scroll) takes the largest free room; else it lies over as little of
     // the others as it can.
     if (!place || coversOthers(QRect(*place, frame.size()))) {
+        // The route table's keys rather cover the table's rows below the one typed into
+        // than another window's controls; the windows stacked on the table give way to it.
+        if (TableKeys(w)) {
+            WpDlg->KeysOverRows();
+            StackOnBottomWindows(WpDlg);
+            return;
+        }
         const QSize margins = frame.size() - w->size();
         const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()) + margins;
         const bool scrolls = w->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
@@ -206,37 +230,59 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     if (!GivesWay(w)) return true;
     busy_ = true;
     if (StandsFree(w)) StandClearOfOthers(w);
+    const std::vector<QRect> bars = LeftBars();
     // The windows at the chart's left edge stand on each other instead of over each
     // other's controls, and one lifted beside a bar at that edge (route, symbols, lines)
     // stands right of it; then they give way to the protected places like any window.
     if (StandsOnBottomWindows(w)) {
         StackOnBottomWindows(w);
-        const auto* form = static_cast<const TForm1*>(main_.data());
-        for (const QWidget* bar : {form->RouteBar, form->SymbBar, form->LineBar}) {
-            if (Shown(bar) && GlobalRect(bar).intersects(w->frameGeometry()))
-                w->move(GlobalRect(bar).right() + 1, w->frameGeometry().top());
+        for (QWidget* stacked :
+             {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(NavtexDlg), static_cast<QWidget*>(WeatherDlg2)}) {
+            if (!Shown(stacked)) continue;
+            for (const QRect& bar : bars) {
+                if (bar.intersects(stacked->frameGeometry()))
+                    stacked->move(bar.right() + 1, stacked->frameGeometry().top());
+            }
         }
     }
     const std::vector<QRect> places = ProtectedPlaces();
     const QRect room = Room(main_);
     bool clear = false;
     // Each step clears the window of the first place it covers (the alarm windows come
-    // first); moving it may bring it over another one, so a few steps are allowed.
+    // first, the bars at the chart's left edge last); moving it may bring it over another
+    // one, so a few steps are allowed.
     for (int step = 0; step < 6 && !clear; ++step) {
         const QRect frame = w->frameGeometry();
-        const auto covered =
-            std::find_if(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
-        if (covered == places.end()) {
+        const auto over = [&](const QRect& p) { return p.intersects(frame); };
+        const auto covered = std::find_if(places.begin(), places.end(), over);
+        const auto bar = std::find_if(bars.begin(), bars.end(), over);
+        if (covered == places.end() && bar == bars.end()) {
             clear = true;
             break;
         }
-        const int right = covered->left() - 1;
-        const int top = covered->top() - 1;
         const QSize margins = frame.size() - w->size();
         QRect next = frame;
-        if (frame.width() <= right - room.left() + 1) {
+        // Beside the bars at the rows the window lies at: the room's left edge for it.
+        int left = room.left();
+        for (const QRect& b : bars) {
+            if (b.top() <= frame.bottom() && b.bottom() >= frame.top()) left = std::max(left, b.right() + 1);
+        }
+        if (covered == places.end()) {
+            // Only a bar: right of it, as narrow as the room there when it must be.
+            next.moveLeft(left);
+            if (next.right() > room.right() && w->minimumWidth() <= room.right() - left + 1 - margins.width())
+                next.setRight(room.right());
+            if (next.size() != frame.size()) w->resize(next.size() - margins);
+            if (next.topLeft() != frame.topLeft()) w->move(next.topLeft());
+            if (w->frameGeometry() == frame) break;
+            continue;
+        }
+        const int right = covered->left() - 1;
+        const int top = covered->top() - 1;
+        if (frame.width() <= right - left + 1) {
             next.moveRight(right);  // beside them, at the same height
-        } else if (right > frame.left() && w->minimumWidth() <= right - frame.left() + 1 - margins.width()) {
+        } else if (right > left && w->minimumWidth() <= right - left + 1 - margins.width()) {
+            next.setLeft(std::max(left, frame.left()));
             next.setRight(right);  // as wide as the room left of them
         } else if (top >= room.top() && frame.height() <= top - room.top() + 1) {
             next.moveBottom(top);  // above them
@@ -255,6 +301,13 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         StackOnBottomWindows(w);
         const QRect frame = w->frameGeometry();
         clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
+    }
+    // The route table's keys, shown before a window of the stack came or moved under them,
+    // find their place again.
+    if (StandsOnBottomWindows(w) && WpDlg != nullptr) {
+        for (QWidget* keys : {static_cast<QWidget*>(WpDlg->iKeyBoard1), static_cast<QWidget*>(WpDlg->iKeyBoard2)}) {
+            if (Shown(keys)) StandClearOfOthers(keys);
+        }
     }
     busy_ = false;
     return clear;

@@ -48,6 +48,9 @@ public:
     // The places no window may cover (screen pixels): the shown alarm windows' frames,
     // the side panel, the banner and the monitoring box.
     std::vector<QRect> ProtectedPlaces() const;
+    // The bars at the chart's left edge (route, symbols, lines) while shown: a window gives
+    // way to their right.
+    std::vector<QRect> LeftBars() const;
     // The alarm windows that stay above all others.
     static std::vector<QWidget*> AlarmWindows();
 

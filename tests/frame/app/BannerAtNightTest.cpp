@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -196,6 +197,46 @@ TEST_F(WindowsAtNightTest, TheRouteTableDefaultsTakeEachScheme) {
             EXPECT_GE(look.wordContrast, least) << editor << " field " << look.field.name().toStdString();
         }
     }
+    WpDlg->hide();
+    window.RtOkExecute(nullptr);
+}
+
+// At night the text cursor of the route table's speed editor, clicked into as the officer
+// does, is a bar of the night text colour after the value: nothing of the editor glares.
+TEST_F(WindowsAtNightTest, AFocusedEditorsCursorTakesTheNightTextColour) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(testsupport::ClickVisible(window.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, 2));
+    QWidget* speed = WpDlg->findChild<QWidget*>(QStringLiteral("edSpd"));
+    ASSERT_NE(speed, nullptr);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(speed);
+    if (editor == nullptr) editor = speed->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    WpDlg->activateWindow();
+    ASSERT_TRUE(testsupport::ClickVisible(editor));
+    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
+    QTest::keyClick(editor, Qt::Key_End);
+
+    const QColor text = editor->palette().color(QPalette::Active, QPalette::Text);
+    ASSERT_LE(RelativeLuminance(text), 0.10) << "the night text colour itself glares";
+    const QImage shown = editor->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const BannerLook look = Look(shown, 0.005);
+    EXPECT_LE(look.brightest, 0.10) << "field " << look.field.name().toStdString();
+    // The cursor: a column right of the value's last letter whose pixels are the text
+    // colour for at least half the letters' height.
+    const int valueEnd = editor->contentsRect().left() + editor->fontMetrics().horizontalAdvance(editor->text());
+    int longest = 0;
+    for (int x = valueEnd; x < shown.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            run = (shown.pixel(x, y) & 0xFFFFFFu) == (text.rgb() & 0xFFFFFFu) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    EXPECT_GE(longest, editor->fontMetrics().height() / 2) << "no cursor in the text colour after the value";
     WpDlg->hide();
     window.RtOkExecute(nullptr);
 }

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -853,6 +854,110 @@ TEST_P(CoveringTableTest, TheTracksWindowInACrowdedChartCoversNoOtherWindow) {
     ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
     ControlsInSight(TrackDlg);
     ASSERT_TRUE(ClickSeen(TrackDlg->btnHide));
+}
+
+// The route table's keys shown with the alarm list, the NAVTEX window, the weather panel
+// and the tracks window open: they cover none of those windows' controls or lists, and
+// of the table itself at most the rows below the one being edited, never its strip.
+TEST_P(CoveringTableTest, TheRouteTableKeysInACrowdedChartCoverOnlyTheTablesOtherRows) {
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListRouteTableAndNavtex());
+    TForm1& f = *form;
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    if (!WpDlg->btnKbd->isVisible()) GTEST_SKIP() << "no keys on this screen";
+    const int tableHeight = WpDlg->height();
+    ASSERT_TRUE(ClickSeen(WpDlg->btnKbd));
+    platform::OnScreenKeyboard* keys = nullptr;
+    for (platform::OnScreenKeyboard* k : {WpDlg->iKeyBoard1, WpDlg->iKeyBoard2})
+        if (k->isVisible()) keys = k;
+    ASSERT_NE(keys, nullptr) << "no keys shown";
+    QApplication::processEvents();
+
+    const std::vector<QWidget*> others = {NavtexDlg, WeatherDlg2, TrackDlg, AlarmList};
+    EXPECT_TRUE(Clear(keys, others));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(keys->frameGeometry())) << "the keys leave the chart";
+    for (QPushButton* key : keys->Keys()) EXPECT_TRUE(InSight(key));
+    for (QWidget* window : {static_cast<QWidget*>(NavtexDlg), static_cast<QWidget*>(WeatherDlg2)})
+        ControlsInSight(window);
+    EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    EXPECT_TRUE(InSight(NavtexDlg->findChild<QTableWidget*>(QStringLiteral("Grid"))->viewport()));
+    // The table's own strip and the row typed into stay in sight.
+    auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(keys->frameGeometry().intersects(GlobalRect(strip))) << "the keys cover the table's strip";
+    const int row = std::max(0, WpDlg->Grid->currentRow());
+    const QRect edited = WpDlg->Grid->visualRect(WpDlg->Grid->model()->index(row, 1));
+    const QRect editedOnScreen(WpDlg->Grid->viewport()->mapToGlobal(edited.topLeft()), edited.size());
+    EXPECT_FALSE(keys->frameGeometry().intersects(editedOnScreen)) << "the keys cover the row typed into";
+    QWidget* atEdited = QApplication::widgetAt(editedOnScreen.center());
+    EXPECT_TRUE(atEdited == WpDlg->Grid->viewport() || WpDlg->Grid->viewport()->isAncestorOf(atEdited))
+        << "the row typed into is covered by "
+        << (atEdited != nullptr ? atEdited->objectName().toStdString() : "nothing");
+    ASSERT_TRUE(ClickSeen(WpDlg->btnX));
+    EXPECT_EQ(WpDlg->height(), tableHeight) << "the keys closed, the table has its height back";
+    auto* scroll = TrackDlg->findChild<QScrollArea*>();
+    if (scroll != nullptr) scroll->ensureWidgetVisible(TrackDlg->btnHide);
+    ASSERT_TRUE(ClickSeen(TrackDlg->btnHide));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+    AlarmList->hide();
+}
+
+// The route bar's buttons stay in sight with the alarm list, the route table, the NAVTEX
+// window and the weather panel open, and after a language switch (which shows the
+// table's keys and gives every window the other language's texts) the windows at the
+// chart's left edge still leave each other's controls in sight.
+TEST_P(CoveringTableTest, TheRouteBarAndTheStackedWindowsStayInSightAcrossALanguageSwitch) {
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListRouteTableAndNavtex());
+    TForm1& f = *form;
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    f.FillLanguageList();
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    const std::vector<QWidget*> stacked = {WpDlg, NavtexDlg, WeatherDlg2};
+    for (const char* language : {"", "norsk", "english"}) {
+        SCOPED_TRACE(*language != 0 ? language : "as opened");
+        if (*language != 0) {
+            const int entry = f.cmbLanguage->findText(QString::fromLatin1(language));
+            ASSERT_GE(entry, 0);
+            f.cmbLanguage->setCurrentIndex(entry);
+            f.cmbLanguageChange(f.cmbLanguage);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(f.RouteBar->isVisible());
+        for (QAbstractButton* button : f.RouteBar->findChildren<QAbstractButton*>())
+            if (button->isVisible()) {
+                EXPECT_TRUE(InSight(button));
+            }
+        for (QWidget* window : stacked) {
+            std::vector<QWidget*> rest;
+            for (QWidget* other : stacked)
+                if (other != window) rest.push_back(other);
+            EXPECT_TRUE(Clear(window, rest));
+        }
+        ControlsInSight(NavtexDlg);
+        ControlsInSight(WeatherDlg2);
+        EXPECT_TRUE(InSight(WpDlg->gbDefault));
+        // The keys the switch shows cover no other window.
+        for (QWidget* keys : {static_cast<QWidget*>(WpDlg->iKeyBoard1), static_cast<QWidget*>(WpDlg->iKeyBoard2)})
+            if (keys->isVisible()) {
+                EXPECT_TRUE(Clear(keys, {NavtexDlg, WeatherDlg2, AlarmList}));
+            }
+        EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    }
+    if (WpDlg->btnX->isVisible()) ASSERT_TRUE(ClickSeen(WpDlg->btnX));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+    AlarmList->hide();
 }
 
 // With the alarm list open, the route table gives way above it; the NAVTEX window opened
