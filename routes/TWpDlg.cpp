@@ -609,6 +609,9 @@ void TWpDlg::btnKbdClick() {
     platform::OnScreenKeyboard* other = shown == iKeyBoard1 ? iKeyBoard2 : iKeyBoard1;
     other->hide();
     KeysBesideRows();
+    // The keys are judged where they are shown: at their own place above the table, not
+    // where they stood when last closed.
+    PlaceKeys();
     QWidget* target = editorOpen_ ? Grid->findChild<QLineEdit*>(QStringLiteral("GridEditor")) : nullptr;
     shown->ShowFor(target != nullptr ? target : Grid);
     btnX->show();
@@ -649,13 +652,14 @@ void TWpDlg::KeysBesideRows() {
 }
 
 void TWpDlg::PlaceKeys() {
-    // Above the right end of the table, or over its lowest rows there.
+    // Above the right end of the table, frame on frame, or over its lowest rows there.
+    const QRect table = frameGeometry();
     for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
         const QSize frame = k->frameGeometry().size();
         // Wider than the table, the keys start at its left end instead.
         const QPoint at = keysOverRows_ ? mapToGlobal(QPoint(std::max(frame.width(), width()), height())) -
                                               QPoint(frame.width(), frame.height())
-                                        : mapToGlobal(QPoint(width() - k->width(), -k->height()));
+                                        : QPoint(table.right() + 1 - frame.width(), table.top() - frame.height());
         k->move(at);
     }
 }

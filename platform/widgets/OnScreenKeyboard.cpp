@@ -202,6 +202,9 @@ OnScreenKeyboard::OnScreenKeyboard(QWidget* parent, KeyboardLayout layout)
         BuildPlain();
     else
         BuildFull(layout);
+    // Its size is known before it is first shown, so that it can be placed beside the
+    // window it types into rather than by a size it will not have.
+    adjustSize();
 }
 
 void OnScreenKeyboard::BuildPlain() {

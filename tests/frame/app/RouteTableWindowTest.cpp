@@ -30,6 +30,8 @@
 #include "routes/RouteCalculation.h"
 #include "routes/RouteState.h"
 #include "routes/TWpDlg.h"
+#include "tests/support/OffscreenScreen.h"
+#include "tests/support/VisibleClick.h"
 
 namespace {
 
@@ -433,17 +435,64 @@ TEST_F(RouteTableWindowTest, KeyboardOnlyOnScreensAtLeast1200PixelsWide) {
         EXPECT_EQ(table->iKeyBoard1->isVisible() || table->iKeyBoard2->isVisible(), c.shown);
         EXPECT_EQ(table->btnX->isVisible(), c.shown);
         EXPECT_EQ(table->btnKbd->isVisible(), c.shown);
-        if (c.shown) {
-            // Where the officer sees it: the widget at a key's centre is that key.
-            // The keys take their place once the windows beside them stand: waited for.
-            platform::OnScreenKeyboard* keys = table->iKeyBoard1->isVisible() ? table->iKeyBoard1 : table->iKeyBoard2;
-            QPushButton* key = keys->Keys().at(keys->Keys().size() / 2);
-            EXPECT_TRUE(WaitFor([&] { return QApplication::widgetAt(key->mapToGlobal(key->rect().center())) == key; }))
-                << "another widget lies over the key, or none";
-        }
         table->btnXClick();
         table->hide();
     }
 }
+
+// On a screen of the workstation's own size, where the officer sees them: the keys lie
+// where they are drawn, and the table's strip stays clear of them.
+class RouteTableKeysOnScreenTest : public RouteTableWindowTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override {
+        if (!testsupport::UseOffscreenScreen(GetParam()))
+            GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
+        RouteTableWindowTest::SetUp();
+    }
+};
+
+TEST_P(RouteTableKeysOnScreenTest, TheKeysAreWhereTheyAreDrawnAndLeaveTheStripClear) {
+    StoreRoute({{38.0, -76.0}, {38.1, -76.1}});
+    form->SetScreenSize(GetParam().width(), GetParam().height());
+    ShowTable();
+    ASSERT_TRUE(testsupport::ClickVisible(table->btnKbd));
+    platform::OnScreenKeyboard* keys = table->iKeyBoard1->isVisible() ? table->iKeyBoard1 : table->iKeyBoard2;
+    ASSERT_TRUE(keys->isVisible());
+    for (QPushButton* key : {keys->Keys().front(), keys->Keys().at(keys->Keys().size() / 2), keys->Keys().back()}) {
+        EXPECT_TRUE(WaitFor([&] { return QApplication::widgetAt(key->mapToGlobal(key->rect().center())) == key; }))
+            << "another widget lies over the key " << key->text().toStdString() << ", or none";
+    }
+    for (QWidget* control : {static_cast<QWidget*>(table->btnX), static_cast<QWidget*>(table->ckEditWp)})
+        EXPECT_TRUE(testsupport::SeenAt(control, control->rect().center()));
+    table->btnXClick();
+}
+
+// Keys closed while over the table's rows, or moved by a placement not yet delivered, stand
+// where they were until placed again: shown, they are judged at their own place above the
+// table, so they open there and the table keeps its height.
+TEST_P(RouteTableKeysOnScreenTest, TheKeysOpenAboveTheTableWhereverTheyStoodBefore) {
+    StoreRoute({{38.0, -76.0}, {38.1, -76.1}});
+    form->SetScreenSize(GetParam().width(), GetParam().height());
+    ShowTable();
+    const QRect table0 = table->frameGeometry();
+    for (platform::OnScreenKeyboard* k : {table->iKeyBoard1, table->iKeyBoard2})
+        k->move(table0.topLeft() + QPoint(20, 40));
+    ASSERT_TRUE(testsupport::ClickVisible(table->btnKbd));
+    Settle();
+    platform::OnScreenKeyboard* keys = table->iKeyBoard1->isVisible() ? table->iKeyBoard1 : table->iKeyBoard2;
+    ASSERT_TRUE(keys->isVisible());
+    EXPECT_FALSE(table->KeysOverRowsShown());
+    // The strip's close button may widen the table; it never grows upwards under the keys.
+    EXPECT_EQ(table->frameGeometry().top(), table0.top());
+    EXPECT_EQ(table->frameGeometry().height(), table0.height());
+    EXPECT_FALSE(keys->frameGeometry().intersects(table->frameGeometry()));
+    EXPECT_EQ(keys->frameGeometry().bottom() + 1, table0.top());
+    table->btnXClick();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RouteTableKeysOnScreenTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 }  // namespace
