@@ -17,7 +17,8 @@
 //   (installed:10 is the store with only the cells meeting the 1:50 000 view: the
 //   peer that shows whether a query grows with the cells installed)
 // Goals: Picture50k with 2000 installed at most 1.2 x the same view with one installed
-// (counters "x one cell" and "x in-view cells only": the peers drawn in the same run);
+// (counters "x one cell" and "x in-view cells only": the peers drawn in the same run;
+// "picture with chart %": how much of the picture the cells drawn cover);
 // Picture1M under 50 ms; the catalogue and view queries do not grow with the cells
 // installed.
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <chrono>
@@ -249,6 +251,13 @@ void Picture(benchmark::State& state, std::uint32_t scale, int installed) {
     }
     state.counters["datasets drawn"] = static_cast<double>(drawn);
     state.counters["installed"] = static_cast<double>(db->datasets.size());
+    // The share of the picture with chart data drawn: a view at the edge of the one cell
+    // installed is partly empty, the same view among its neighbours is full.
+    QRegion covered;
+    for (const EngineScene::DrawnDataset& d : scene.AllDrawn()) covered += d.region;
+    double pixels = 0.0;
+    for (const QRect& rect : covered) pixels += static_cast<double>(rect.width()) * rect.height();
+    state.counters["picture with chart %"] = 100.0 * pixels / (static_cast<double>(kWidth) * kHeight);
 }
 
 void Picture50k(benchmark::State& state) {
