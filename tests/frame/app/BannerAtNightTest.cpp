@@ -8,11 +8,14 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -239,4 +242,38 @@ TEST_F(WindowsAtNightTest, AFocusedEditorsCursorTakesTheNightTextColour) {
     EXPECT_GE(longest, editor->fontMetrics().height() / 2) << "no cursor in the text colour after the value";
     WpDlg->hide();
     window.RtOkExecute(nullptr);
+}
+
+// The buttons of the route bar, opened from the tool bar, and of the side panel, some of
+// them disabled, in Night, Dusk and Day: a disabled button's word is clearly dimmer
+// than an enabled one's and still reads on its face. Measured from the buttons as shown.
+TEST_F(WindowsAtNightTest, DisabledButtonsReadDimmerThanEnabledOnesInEachScheme) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return window.RouteBar->isVisible(); }));
+    QAbstractButton *enabled = nullptr, *disabled = nullptr;
+    QList<QAbstractButton*> buttons = window.RouteBar->findChildren<QAbstractButton*>();
+    buttons += window.MainPanel->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) {
+        if (!button->isVisible() || button->text().trimmed().size() < 3 || !button->icon().isNull() ||
+            qobject_cast<QCheckBox*>(button) != nullptr || qobject_cast<QRadioButton*>(button) != nullptr)
+            continue;
+        QAbstractButton*& pick = button->isEnabled() ? enabled : disabled;
+        if (pick == nullptr) pick = button;
+    }
+    ASSERT_NE(enabled, nullptr) << "no enabled button";
+    ASSERT_NE(disabled, nullptr) << "no disabled button";
+    SCOPED_TRACE(enabled->text().toStdString() + " and " + disabled->text().toStdString());
+    for (const int scheme : {2, 1, 0}) {
+        SCOPED_TRACE(scheme == 2 ? "night" : scheme == 1 ? "dusk" : "day");
+        ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, scheme));
+        const double flare = scheme == 0 ? 0.05 : 0.005;
+        const BannerLook on = Look(enabled->grab().toImage(), flare);
+        const BannerLook off = Look(disabled->grab().toImage(), flare);
+        EXPECT_GE(off.wordContrast, 2.0) << "the disabled word does not read on " << off.field.name().toStdString();
+        EXPECT_GE(on.wordContrast / off.wordContrast, 2.0)
+            << "enabled " << on.wordContrast << " : disabled " << off.wordContrast;
+    }
+    ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
 }
