@@ -680,11 +680,14 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ASSERT_NE(AlarmList, nullptr);
     AlarmList->show();
     ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
-    // The chart legend, with the datasets the display tick finds.
-    ASSERT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        return !Legend->LegendData().empty();
-    }));
+    // The chart legend, with a dataset as the view words it (in English).
+    TMapLegendData dataset;
+    dataset.datasetName = "US4MD81M.000";
+    dataset.official = false;
+    dataset.depthUnits = "Fathoms and feet";
+    dataset.heightUnits = "Metres";
+    dataset.quality = "Vessel in zone of confidence A1";
+    Legend->LegendData() = {dataset};
     ClickControl(form.get(), "btnLegend");
     ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
 
