@@ -9,13 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -244,35 +242,35 @@ TEST_F(WindowsAtNightTest, AFocusedEditorsCursorTakesTheNightTextColour) {
     window.RtOkExecute(nullptr);
 }
 
-// The buttons of the route bar, opened from the tool bar, and of the side panel, some of
-// them disabled, in Night, Dusk and Day: a disabled button's word is clearly dimmer
-// than an enabled one's and still reads on its face. Measured from the buttons as shown.
+// A button of the route bar, opened from the tool bar, seen enabled and then disabled on
+// the same face in Night, Dusk and Day: the disabled word is clearly dimmer than the
+// enabled one and still reads on the face. Measured from the button as shown.
 TEST_F(WindowsAtNightTest, DisabledButtonsReadDimmerThanEnabledOnesInEachScheme) {
     TForm1& window = Start();
     ASSERT_TRUE(WaitUntilMainWindowShown(window));
     ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(WaitFor([&] { return window.RouteBar->isVisible(); }));
-    QAbstractButton *enabled = nullptr, *disabled = nullptr;
-    QList<QAbstractButton*> buttons = window.RouteBar->findChildren<QAbstractButton*>();
-    buttons += window.MainPanel->findChildren<QAbstractButton*>();
-    for (QAbstractButton* button : buttons) {
-        if (!button->isVisible() || button->text().trimmed().size() < 3 || !button->icon().isNull() ||
-            qobject_cast<QCheckBox*>(button) != nullptr || qobject_cast<QRadioButton*>(button) != nullptr)
-            continue;
-        QAbstractButton*& pick = button->isEnabled() ? enabled : disabled;
-        if (pick == nullptr) pick = button;
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* b : window.RouteBar->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->isEnabled() && b->text().trimmed().size() >= 3 && b->icon().isNull() &&
+            !b->isChecked()) {
+            button = b;
+            break;
+        }
     }
-    ASSERT_NE(enabled, nullptr) << "no enabled button";
-    ASSERT_NE(disabled, nullptr) << "no disabled button";
-    SCOPED_TRACE(enabled->text().toStdString() + " and " + disabled->text().toStdString());
+    ASSERT_NE(button, nullptr) << "no enabled button with a word on the route bar";
+    SCOPED_TRACE(button->text().toStdString());
     for (const int scheme : {2, 1, 0}) {
         SCOPED_TRACE(scheme == 2 ? "night" : scheme == 1 ? "dusk" : "day");
         ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, scheme));
         const double flare = scheme == 0 ? 0.05 : 0.005;
-        const BannerLook on = Look(enabled->grab().toImage(), flare);
-        const BannerLook off = Look(disabled->grab().toImage(), flare);
-        EXPECT_GE(off.wordContrast, 2.0) << "the disabled word does not read on " << off.field.name().toStdString();
-        EXPECT_GE(on.wordContrast / off.wordContrast, 2.0)
+        const BannerLook on = Look(button->grab().toImage(), flare);
+        button->setEnabled(false);
+        const BannerLook off = Look(button->grab().toImage(), flare);
+        button->setEnabled(true);
+        ASSERT_EQ(on.field, off.field) << "the face changed with the state";
+        EXPECT_GE(off.wordContrast, 2.5) << "the disabled word does not read on " << off.field.name().toStdString();
+        EXPECT_GE(on.wordContrast / off.wordContrast, 2.5)
             << "enabled " << on.wordContrast << " : disabled " << off.wordContrast;
     }
     ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
