@@ -1096,7 +1096,10 @@ TEST_P(CoveringTableTest, TheRouteTableStripIsWholeBesideTheAlarmList) {
         for (std::size_t i = 0; i < controls.size(); ++i) {
             QWidget* w = controls[i];
             const std::string name = w->objectName().toStdString();
-            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << " squeezed";
+            // Names and switches show their whole words; the editors have their own width.
+            const int needed =
+                qobject_cast<QLineEdit*>(w) != nullptr ? w->minimumSizeHint().width() : w->sizeHint().width();
+            EXPECT_GE(w->width(), needed) << name << " squeezed";
             EXPECT_LE(w->mapTo(WpDlg, QPoint(w->width(), 0)).x(), WpDlg->width()) << name << " cut at the edge";
             if (i + 1 < controls.size())
                 EXPECT_LE(w->mapToGlobal(QPoint(w->width(), 0)).x(), controls[i + 1]->mapToGlobal(QPoint(0, 0)).x())
