@@ -354,11 +354,17 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         const QRect frame = w->frameGeometry();
         clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
     }
-    // The route table's keys, shown before a window of the stack came or moved under them,
-    // find their place again.
-    if (StandsOnBottomWindows(w) && WpDlg != nullptr) {
-        for (QWidget* keys : {static_cast<QWidget*>(WpDlg->iKeyBoard1), static_cast<QWidget*>(WpDlg->iKeyBoard2)}) {
-            if (Shown(keys)) StandClearOfOthers(keys);
+    // The windows standing free over the chart (the route table's keys, the tracks, the
+    // symbols, the legend), shown before a window of the stack came or moved under them
+    // (lifted by a growing alarm list), find their place again.
+    if (StandsOnBottomWindows(w)) {
+        std::vector<QWidget*> free = {TrackDlg, SymbDlg, Legend};
+        if (WpDlg != nullptr) {
+            free.push_back(WpDlg->iKeyBoard1);
+            free.push_back(WpDlg->iKeyBoard2);
+        }
+        for (QWidget* standing : free) {
+            if (Shown(standing) && standing != w) StandClearOfOthers(standing);
         }
     }
     busy_ = false;

@@ -1022,21 +1022,35 @@ TEST_P(CoveringTableTest, TheSymbolsWindowAndTheLegendLeaveTheRouteTableStripInS
 
     auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
     ASSERT_NE(strip, nullptr);
-    const QRect stripPlace(strip->mapToGlobal(QPoint(0, 0)), strip->size());
-    for (QWidget* opened : {static_cast<QWidget*>(SymbDlg), static_cast<QWidget*>(Legend)}) {
-        EXPECT_FALSE(opened->frameGeometry().intersects(stripPlace)) << opened->objectName().toStdString();
-        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(opened->frameGeometry()))
-            << opened->objectName().toStdString() << " leaves the chart";
+    const auto allInSight = [&] {
+        const QRect stripPlace(strip->mapToGlobal(QPoint(0, 0)), strip->size());
+        for (QWidget* opened : {static_cast<QWidget*>(SymbDlg), static_cast<QWidget*>(Legend)}) {
+            EXPECT_FALSE(opened->frameGeometry().intersects(stripPlace)) << opened->objectName().toStdString();
+            EXPECT_TRUE(GlobalRect(f.MapPanel).contains(opened->frameGeometry()))
+                << opened->objectName().toStdString() << " leaves the chart";
+        }
+        for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(SymbDlg),
+                                static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(Legend)})
+            ControlsInSight(window);
+        // Every row of the legend is reached, scrolled to where the window is short.
+        for (int row = 0; row < Legend->Grid->rowCount(); ++row) {
+            QTableWidgetItem* value = Legend->Grid->item(row, 1);
+            Legend->Grid->scrollToItem(value);
+            const QRect cell = Legend->Grid->visualItemRect(value);
+            EXPECT_TRUE(Legend->Grid->viewport()->rect().contains(cell)) << "row " << row << " not reached";
+        }
+    };
+    {
+        SCOPED_TRACE("as opened");
+        allInSight();
     }
-    for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(SymbDlg),
-                            static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(Legend)})
-        ControlsInSight(window);
-    // Every row of the legend is reached, scrolled to where the window is short.
-    for (int row = 0; row < Legend->Grid->rowCount(); ++row) {
-        QTableWidgetItem* value = Legend->Grid->item(row, 1);
-        Legend->Grid->scrollToItem(value);
-        const QRect cell = Legend->Grid->visualItemRect(value);
-        EXPECT_TRUE(Legend->Grid->viewport()->rect().contains(cell)) << "row " << row << " not reached";
+    // More alarms: the list grows upwards and lifts the route table under the others.
+    for (int n = 0; n < 3; ++n) TheAlarmManager->RaiseAlarm(6600 + n, alarmcode::kStartUpNotice, "Notice");
+    AlarmList->RefreshGrid();
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("the alarm list grown");
+        allInSight();
     }
 
     Legend->hide();
