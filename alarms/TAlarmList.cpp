@@ -94,7 +94,9 @@ void TAlarmList::RefreshGrid() {
     if (current >= rows) Grid->setCurrentCell(rows - 2, column);
     for (int r = 0; r < static_cast<int>(alarms_.size()); ++r) {
         const TAlarm& a = alarms_[static_cast<std::size_t>(r)];
-        const QString status = a.active ? activeText_ : a.isEvent ? newText_ : QString();
+        // A condition that is over stays listed until acknowledged: it says so, rather than
+        // showing an empty status beside the active ones.
+        const QString status = a.active ? activeText_ : a.isEvent ? newText_ : rectifiedText_;
         const QString texts[] = {TimeOfDayText(a.time), QString::fromStdString(a.text), status};
         for (int c = 0; c < 3; ++c) {
             QTableWidgetItem* item = Grid->item(r, c);
@@ -168,12 +170,14 @@ void TAlarmList::GridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
 
 int TAlarmList::FitColumns() {
     // The time column takes the widest time of day in the locale's long form, the status
-    // column its longer word; the alarm type the rest of the designed width.
+    // column its longest word; the alarm type the rest of the designed width.
     const QFontMetrics cells(Grid->font());
     const int timeWidth =
         std::max(69, cells.horizontalAdvance(QLocale().toString(QTime(23, 59, 59), QLocale::LongFormat)) + 12);
     const int statusWidth =
-        std::max(91, std::max(cells.horizontalAdvance(activeText_), cells.horizontalAdvance(newText_)) + 12);
+        std::max(91, std::max({cells.horizontalAdvance(activeText_), cells.horizontalAdvance(newText_),
+                               cells.horizontalAdvance(rectifiedText_)}) +
+                         12);
     const int typeWidth = std::max(150, 296 - (timeWidth - 69) - (statusWidth - 91));
     // Up to two thirds of the chart; the alarm type gives up the difference beyond that.
     const int chartWidth = AlarmWindowHost().ChartPanelWidth();

@@ -21,6 +21,7 @@ class TAlarmList : public QDialog {
     // The status words of the language in use; the language switch sets them by name.
     Q_PROPERTY(QString ActiveText MEMBER activeText_)
     Q_PROPERTY(QString NewText MEMBER newText_)
+    Q_PROPERTY(QString RectifiedText MEMBER rectifiedText_)
 
 public:
     explicit TAlarmList(QWidget* parent = nullptr);
@@ -55,4 +56,6 @@ private:
     std::vector<TAlarm> alarms_;
     QString activeText_ = QStringLiteral("Active");
     QString newText_ = QStringLiteral("New");
+    // A condition that is over but not yet acknowledged (the ship left a restricted area).
+    QString rectifiedText_ = QStringLiteral("Rectified");
 };

@@ -416,6 +416,7 @@ constexpr LanguageRow kRows[] = {
     {"AlarmList", "3", TextDefault::Current, "AlarmList", "Grid", RowTarget::Column, 2},
     {"AlarmList", "4", TextDefault::Current, "AlarmList", "ActiveText", RowTarget::Field, -1},
     {"AlarmList", "5", TextDefault::Current, "AlarmList", "NewText", RowTarget::Field, -1},
+    {"AlarmList", "6", TextDefault::Current, "AlarmList", "RectifiedText", RowTarget::Field, -1},
     {"MenuSetup", "3", TextDefault::Current, "Form1", "txTimeZone", RowTarget::Caption, -1},
     {"MenuSetup", "9", TextDefault::Current, "Form1", "btnNmeaData", RowTarget::Caption, -1},
     {"MenuSetup", "10", TextDefault::Current, "Form1", "btnPosOffset", RowTarget::Caption, -1},

@@ -927,17 +927,14 @@ void TCRoutesDlg::FillStopsGrid() {
     const int scroll = stops_.size() < 6 ? 0 : grid->verticalScrollBar()->sizeHint().width();
     grid->setColumnWidth(1, std::max(10, grid->width() - scroll - 29));
     stopMarks_.clear();
-    const int rows = std::max<int>(1, static_cast<int>(stops_.size()));
+    // No spare row while there is no stop: its number cell would show as an empty box.
+    const int rows = static_cast<int>(stops_.size());
     grid->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
-        int mark = -1;
-        QString number, name;
-        if (r < static_cast<int>(stops_.size())) {
-            const TCRoutesStop& s = stops_[static_cast<std::size_t>(r)];
-            mark = DepthMark(s.maxDepth, DraughtMetres(), DraughtCounts());
-            number = QString::number(r + 1);
-            name = QString::fromStdString(s.displayName);
-        }
+        const TCRoutesStop& s = stops_[static_cast<std::size_t>(r)];
+        const int mark = DepthMark(s.maxDepth, DraughtMetres(), DraughtCounts());
+        const QString number = QString::number(r + 1);
+        const QString name = QString::fromStdString(s.displayName);
         stopMarks_.push_back(mark);
         for (int c = 0; c < 2; ++c) {
             auto* item = new QTableWidgetItem(c == 0 ? number : name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QDate>
 #include <QFont>
@@ -11,6 +12,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -21,6 +24,8 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
+#include "frame/core/LanguageTexts.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/chartengine/ChartModel.h"
 #include "platform/widgets/FramedCellDelegate.h"
 
@@ -30,6 +35,8 @@ constexpr int kClientWidth = 360, kClientHeight = 506;
 constexpr int kCaptionWidth = 123, kValueWidth = 233, kRowHeight = 24, kTabHeight = 22;
 // Rows 17 and 18 (the safety values) keep their text when the list is empty.
 constexpr int kLastClearedRow = 16;
+// The fewest rows the window shows where the chart is crowded; the others scroll.
+constexpr int kLeastRows = 3;
 
 const char* const kCaptions[TLegend::kRowCount] = {
     "Zavivu ECS software", "Dataset",        "Producer",         "Quality",        "Rating",
@@ -39,29 +46,31 @@ const char* const kCaptions[TLegend::kRowCount] = {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// Text `key` of section "Legend" of the language file in use; `english` without one.
+QString LegendText(const std::string& key, const char* english) { return Q(LanguageFileText("Legend", key, english)); }
+QString LegendText(const std::string& key, const char* english, const std::string& value) {
+    return Q(TextWithValues(LanguageFileText("Legend", key, english), {value}));
+}
+
+// The unit names the chart engine and the view word, with their keys.
+struct WordedText {
+    const char* english;
+    const char* key;
+};
+constexpr WordedText kUnits[] = {
+    {"Metres", "24"}, {"Feet", "25"}, {"Fathoms", "26"}, {"Fathoms and feet", "27"}, {"Fathoms and fractions", "28"}};
+// The view's quality texts: a zone of confidence at the ship, at the view's centre or
+// elsewhere in view; "%1" is the zone's name.
+constexpr WordedText kZones[] = {{"Vessel in zone of confidence ", "29"},
+                                 {"Map centered in zone of confidence ", "30"},
+                                 {"zone of confidence ", "31"}};
+constexpr const char* kNotAssessed = "(data not assessed)";
+
 }  // namespace
 
 TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TLegend"));
-    setWindowTitle(QStringLiteral("Chart legend"));
     setFont(ChartWindowFont());
-    // The caption column is as wide as its longest caption in the face in use (the designed
-    // width fits a narrow face only), the value column holds the longest text the program
-    // words itself (a longer text from the chart shows whole in a tooltip); the window grows
-    // by what the columns gain.
-    int captionWidth = kCaptionWidth, valueWidth = kValueWidth;
-    {
-        const QFontMetrics metrics(font());
-        const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
-        for (const char* caption : kCaptions)
-            captionWidth = std::max(captionWidth, metrics.horizontalAdvance(QString::fromLatin1(caption)) + padding);
-        valueWidth =
-            std::max(valueWidth, metrics.horizontalAdvance(QString::fromLatin1(kLongestLegendQuality)) + padding);
-    }
-    const int clientWidth = kClientWidth + captionWidth - kCaptionWidth + valueWidth - kValueWidth;
-    // Rows as tall as a line of the face in use needs; the window as tall as the tab bar
-    // and every row, so that the last row (the safety contour) is never cut.
-    const int rowHeight = std::max(kRowHeight, QFontMetrics(font()).height() + 4);
 
     tcDataSet = new QTabBar(this);
     tcDataSet->setObjectName(QStringLiteral("tcDataSet"));
@@ -69,24 +78,16 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
     tcDataSet->setUsesScrollButtons(true);
     // Keys go to the window (key preview): the controls never take the focus.
     tcDataSet->setFocusPolicy(Qt::NoFocus);
-    const int tabHeight = std::max(kTabHeight, tcDataSet->sizeHint().height());
-    tcDataSet->setGeometry(0, 0, clientWidth, tabHeight);
     connect(tcDataSet, &QTabBar::currentChanged, this, [this](int index) { tcDataSetChange(index); });
 
     Grid = new QTableWidget(kRowCount, 2, this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->horizontalHeader()->hide();
     Grid->verticalHeader()->hide();
-    Grid->setColumnWidth(0, captionWidth);
-    Grid->setColumnWidth(1, valueWidth);
     Grid->verticalHeader()->setMinimumSectionSize(1);
-    for (int row = 0; row < kRowCount; ++row) Grid->setRowHeight(row, rowHeight);
-    const int clientHeight = std::max(kClientHeight, tabHeight + kRowCount * rowHeight + 2 * Grid->frameWidth());
-    Grid->setGeometry(0, tabHeight, clientWidth, clientHeight - tabHeight);
-    setFixedSize(clientWidth, clientHeight);
     Grid->setShowGrid(true);
     Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setFocusPolicy(Qt::NoFocus);
     Grid->setWordWrap(false);
@@ -95,9 +96,79 @@ TLegend::TLegend(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
     Grid->viewport()->setMouseTracking(true);
     Grid->viewport()->installEventFilter(this);
     for (int row = 0; row < kRowCount; ++row) {
-        Grid->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(kCaptions[row])));
+        Grid->setItem(row, 0, new QTableWidgetItem());
         Grid->setItem(row, 1, new QTableWidgetItem());
     }
+    WordTexts();
+}
+
+void TLegend::WordTexts() {
+    for (int row = 0; row < kRowCount; ++row)
+        Grid->item(row, 0)->setText(LegendText(std::to_string(row + 1), kCaptions[row]));
+    WordTitle();
+    // The values shown, with the words the window gives them in the new language.
+    if (tabCount_ > 0) FillValues(tcDataSet->currentIndex());
+    FitColumns();
+}
+
+void TLegend::WordTitle() {
+    QString title = LegendText("t", "Chart legend");
+    if (isVisible())
+        title += QStringLiteral(",  ") + LegendText("t2", "preslib. ver.") + QLatin1Char(' ') + Q(presentationVersion_);
+    setWindowTitle(title);
+}
+
+void TLegend::FitColumns() {
+    // The caption column is as wide as its longest caption in the face in use (the designed
+    // width fits a narrow English face only), the value column holds the longest text the
+    // program words itself (a longer text from the chart shows whole in a tooltip); the
+    // window grows by what the columns gain, its right edge staying where it is.
+    int captionWidth = kCaptionWidth, valueWidth = kValueWidth;
+    const QFontMetrics metrics(font());
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+    for (int row = 0; row < kRowCount; ++row)
+        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(Grid->item(row, 0)->text()) + padding);
+    for (const QString& text : {QualityText(kLongestLegendQuality), RatingText(false)})
+        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(text) + padding);
+    const int clientWidth = kClientWidth + captionWidth - kCaptionWidth + valueWidth - kValueWidth;
+    // Rows as tall as a line of the face in use needs; the window as tall as the tab bar
+    // and every row, so that the last row (the safety contour) is never cut. Where the
+    // chart has no room for that, the window may be shorter and its rows scroll.
+    const int rowHeight = std::max(kRowHeight, metrics.height() + 4);
+    tabHeight_ = std::max(kTabHeight, tcDataSet->sizeHint().height());
+    captionWidth_ = captionWidth;
+    tcDataSet->setGeometry(0, 0, clientWidth, tabHeight_);
+    Grid->setColumnWidth(0, captionWidth);
+    Grid->setColumnWidth(1, valueWidth);
+    for (int row = 0; row < kRowCount; ++row) Grid->setRowHeight(row, rowHeight);
+    const int frames = 2 * Grid->frameWidth();
+    const int clientHeight = std::max(kClientHeight, tabHeight_ + kRowCount * rowHeight + frames);
+    wholeSize_ = QSize(clientWidth, clientHeight);
+    setMinimumSize(clientWidth, tabHeight_ + kLeastRows * rowHeight + frames);
+    setMaximumSize(wholeSize_);
+    ShowWhole();
+}
+
+void TLegend::ShowWhole() {
+    if (size() != wholeSize_) {
+        const int right = x() + width();
+        resize(wholeSize_);
+        if (isVisible()) move(right - width(), y());
+    }
+    // A hidden window gets its resize event only when shown: the grid is laid out now.
+    LayOutGrid();
+}
+
+void TLegend::LayOutGrid() {
+    Grid->setGeometry(0, tabHeight_, width(), std::max(0, height() - tabHeight_));
+    // The value column ends at the scroll bar while the rows scroll.
+    const int scrollBar = height() < wholeSize_.height() ? Grid->verticalScrollBar()->sizeHint().width() : 0;
+    Grid->setColumnWidth(1, std::max(1, Grid->width() - 2 * Grid->frameWidth() - captionWidth_ - scrollBar));
+}
+
+void TLegend::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayOutGrid();
 }
 
 QString TLegend::TabText(const std::string& datasetName) {
@@ -115,7 +186,31 @@ QString TLegend::MagneticVariationText(double degrees) {
 
 QString TLegend::DecimalText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
-QString TLegend::SafetyContourText(double metres) { return metres < 0 ? QStringLiteral("none") : DecimalText(metres); }
+QString TLegend::SafetyContourText(double metres) {
+    return metres < 0 ? LegendText("22", "none") : DecimalText(metres);
+}
+
+QString TLegend::RatingText(bool official) {
+    return official ? LegendText("20", "Official") : LegendText("21", "Non - Official");
+}
+
+QString TLegend::UnitText(const std::string& units) {
+    for (const WordedText& unit : kUnits)
+        if (units == unit.english) return LegendText(unit.key, unit.english);
+    return Q(units);
+}
+
+QString TLegend::QualityText(const std::string& quality) {
+    for (const WordedText& zone : kZones) {
+        if (!quality.starts_with(zone.english)) continue;
+        std::string name = quality.substr(std::strlen(zone.english));
+        if (const std::size_t at = name.find(kNotAssessed); at != std::string::npos)
+            name.replace(at, std::strlen(kNotAssessed),
+                         "(" + LanguageFileText("Legend", "32", "data not assessed") + ")");
+        return LegendText(zone.key, (std::string(zone.english) + "%1").c_str(), name);
+    }
+    return Q(quality);
+}
 
 QString TLegend::DateText(double oleDate) {
     if (!std::isfinite(oleDate) || oleDate == 0.0 || std::fabs(oleDate) > 3.0e6) return {};
@@ -147,20 +242,31 @@ void TLegend::FillDatasetTabs() {
 }
 
 void TLegend::ShowDatasetProperties(int index) {
+    const TMapLegendData* shown = FillValues(index);
+    if (shown == nullptr) return;
+    IChartWindowHost& host = ChartWindowHost();
+    if (tabCount_ < 2)
+        host.SetViewSelection(std::string());
+    else
+        host.SetViewSelection(chartengine::GuidToString(shown->dataset));
+    host.RequestOverlayRedraw();
+}
+
+const TMapLegendData* TLegend::FillValues(int index) {
     if (legendData_.empty()) {
         for (int row = 0; row <= kLastClearedRow; ++row) SetValue(row, QString());
-        return;
+        return nullptr;
     }
-    if (index < 0 || static_cast<std::size_t>(index) >= legendData_.size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= legendData_.size()) return nullptr;
     const TMapLegendData& e = legendData_[static_cast<std::size_t>(index)];
-    const QString values[kRowCount] = {QStringLiteral("ver. 3.7.1.5"),
+    const QString values[kRowCount] = {LegendText("23", "ver.") + QStringLiteral(" 3.7.1.5"),
                                        Q(e.datasetName),
                                        Q(e.producer),
-                                       Q(e.quality),
-                                       e.official ? QStringLiteral("Official") : QStringLiteral("Non - Official"),
+                                       QualityText(e.quality),
+                                       RatingText(e.official),
                                        QStringLiteral("1:") + QString::number(e.compilationScale),
-                                       Q(e.depthUnits),
-                                       Q(e.heightUnits),
+                                       UnitText(e.depthUnits),
+                                       UnitText(e.heightUnits),
                                        Q(e.soundingDatum),
                                        MagneticVariationText(e.magneticVariation),
                                        Q(e.projection),
@@ -173,13 +279,7 @@ void TLegend::ShowDatasetProperties(int index) {
                                        DecimalText(e.safetyDepth),
                                        SafetyContourText(e.safetyContour)};
     for (int row = 0; row < kRowCount; ++row) SetValue(row, values[row]);
-
-    IChartWindowHost& host = ChartWindowHost();
-    if (tabCount_ < 2)
-        host.SetViewSelection(std::string());
-    else
-        host.SetViewSelection(chartengine::GuidToString(e.dataset));
-    host.RequestOverlayRedraw();
+    return &e;
 }
 
 void TLegend::tcDataSetChange(int index) { ShowDatasetProperties(index); }
@@ -202,13 +302,16 @@ void TLegend::FormShow() {
     IChartWindowHost& host = ChartWindowHost();
     const QRect main = host.MainWindowRect();
     if (!main.isEmpty()) move(main.left() + host.ChartPanelWidth() - width(), main.top() + main.height() - height());
-    std::string version;
-    if (MapManager* manager = host.Manager()) manager->get_PresentationVersion(&version, true);
-    setWindowTitle(QStringLiteral("Chart legend,  preslib. ver. ") + Q(version));
+    presentationVersion_.clear();
+    if (MapManager* manager = host.Manager()) manager->get_PresentationVersion(&presentationVersion_, true);
+    WordTitle();
     FillDatasetTabs();
 }
 
 void TLegend::FormHide() {
+    // Whole again for the next showing: a crowded chart may have made it shorter. Done here
+    // rather than on showing, where the window system would take the two sizes in turns.
+    ShowWhole();
     IChartWindowHost& host = ChartWindowHost();
     host.ReleaseButton("btnLegend");
     host.SetViewSelection(std::string());

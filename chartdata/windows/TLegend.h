@@ -5,7 +5,9 @@
 //
 // The window owns the list of legend data; the main window's display tick refills it
 // from the main view and calls FillDatasetTabs while the window is visible. GUI thread
-// only. Every text from the charts is shown as plain text.
+// only. Every text from the charts is shown as plain text; the texts the window words
+// itself (title, row captions, ratings, units, zones of confidence) come from section
+// "Legend" of the language file in use.
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
     // One tab per legend entry; opens on the entry drawn at the position (the last such
     // entry), else on the first.
     void FillDatasetTabs();
+    // Words the title, the row captions and the values shown anew from the language file
+    // in use, and fits the columns to the longer texts; the language switch calls it.
+    void WordTexts();
     // Fills the value column from entry `index` and makes its dataset the view's
     // selection (none with fewer than two tabs). An empty list empties the values of
     // rows 0 to 16 and does nothing else; an index outside the list does nothing.
@@ -45,6 +50,11 @@ public:
     static QString MagneticVariationText(double degrees);
     static QString DecimalText(double value);
     static QString SafetyContourText(double metres);
+    // The rating, a unit name or a quality text the view words in English, in the language
+    // in use; a text from the chart itself stays as it is.
+    static QString RatingText(bool official);
+    static QString UnitText(const std::string& units);
+    static QString QualityText(const std::string& quality);
     // An OLE date (days since 1899-12-30) in the system's short date format; empty for
     // 0 (no date given) or a value that is no date.
     static QString DateText(double oleDate);
@@ -59,6 +69,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -68,7 +79,16 @@ private:
     void FormKeyDown(QKeyEvent* event);
     void tcDataSetChange(int index);
     void SetValue(int row, const QString& text);
+    // Fills the value column from entry `index`; the entry shown, or none.
+    const TMapLegendData* FillValues(int index);
+    void FitColumns();
+    void ShowWhole();
+    void LayOutGrid();
+    void WordTitle();
 
     std::vector<TMapLegendData> legendData_;
     int tabCount_ = 0;
+    std::string presentationVersion_;
+    QSize wholeSize_;
+    int tabHeight_ = 0, captionWidth_ = 0;
 };

@@ -61,6 +61,8 @@ int CurrentScheme() { return std::clamp<int>(DayMode, 0, 2); }
 // background, disabled text between the two, and at night nothing brighter than a tenth
 // of full light. A pair that fails keeps its hue and moves its lightness.
 constexpr double kFlare = 0.005;
+// By day the screen reflects more of the bridge's light.
+constexpr double kDayFlare = 0.05;
 constexpr double kDarkContrast = 3.0;
 constexpr double kNightCeiling = 0.10;
 // Eight-bit channels round: text aims a little beyond the contrast it needs.
@@ -95,10 +97,16 @@ void MakeReadableInTheDark(SystemColours& colours, bool night) {
     At(colours, SystemColour::ButtonText) = text;
     At(colours, SystemColour::HighlightText) =
         readableOn(At(colours, SystemColour::HighlightText), {SystemColour::Highlight});
-    // Disabled text half way between the face and the enabled text.
-    const double face = RelativeLuminance(At(colours, SystemColour::ButtonFace));
+}
+
+// Disabled text as far from the enabled text as from the face, as the eye sees it (the
+// same contrast to both): clearly dimmer than enabled text and still read. Half way in
+// luminance instead lies so near the text in the dark that the two are hardly told apart.
+void DimDisabledText(SystemColours& colours, double flare) {
+    const double face = RelativeLuminance(At(colours, SystemColour::ButtonFace)) + flare;
+    const double text = RelativeLuminance(At(colours, SystemColour::ButtonText)) + flare;
     At(colours, SystemColour::GreyText) =
-        WithLuminance(At(colours, SystemColour::GreyText), (face + RelativeLuminance(text)) / 2.0);
+        WithLuminance(At(colours, SystemColour::GreyText), std::sqrt(face * text) - flare);
 }
 
 // The brightest field on which text at the night ceiling still reads 3:1.
@@ -139,6 +147,7 @@ SystemColours SchemeSystemColours(int scheme, bool int1Symbols, double dimming) 
         }
     }
     if (scheme != 0) MakeReadableInTheDark(colours, scheme == 2);
+    DimDisabledText(colours, scheme == 0 ? kDayFlare : kFlare);
     return colours;
 }
 

@@ -182,6 +182,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
             });
         if (status) WeatherDlg2->ShowStatus();
     }
+    // The chart legend words its captions, title and values from the new file.
+    if (Legend != nullptr) Legend->WordTexts();
     if (TheAlarmManager != nullptr)
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The greyed layer items say why in the new language.

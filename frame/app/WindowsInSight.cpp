@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include <map>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QWidget>
 
 #include "frame/app/AppWindows.h"
@@ -38,6 +45,37 @@ bool StandsFree(const QWidget* w) {
     if (TableKeys(w)) return true;
     return w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg) ||
            w == static_cast<const QWidget*>(Legend);
+}
+
+// The places of a window's controls (buttons, editors, lists to choose from, tab bars):
+// one rectangle per group of controls that share a parent, in screen pixels. Its lists and
+// tables of rows are not among them.
+std::vector<QRect> ControlPlaces(const QWidget* window) {
+    std::map<const QWidget*, QRect> groups;
+    for (const QWidget* c : window->findChildren<QWidget*>()) {
+        if (!c->isVisible() || c->window() != window || c->objectName().startsWith(QStringLiteral("qt_"))) continue;
+        if (qobject_cast<const QAbstractButton*>(c) == nullptr && qobject_cast<const QLineEdit*>(c) == nullptr &&
+            qobject_cast<const QComboBox*>(c) == nullptr && qobject_cast<const QAbstractSpinBox*>(c) == nullptr &&
+            qobject_cast<const QTabBar*>(c) == nullptr)
+            continue;
+        // A control inside another (a spin box's buttons) is part of that one.
+        bool inner = false;
+        for (const QWidget* p = c->parentWidget(); p != nullptr && p != window && !inner; p = p->parentWidget())
+            inner = qobject_cast<const QAbstractSpinBox*>(p) != nullptr || qobject_cast<const QComboBox*>(p) != nullptr;
+        if (inner) continue;
+        QRect& group = groups[c->parentWidget()];
+        group = group.united(GlobalRect(c));
+    }
+    std::vector<QRect> places;
+    for (const auto& [parent, rect] : groups) places.push_back(rect);
+    return places;
+}
+
+// A window whose rows scroll when it is shorter than its whole size: it may take the room
+// left in a crowded chart.
+bool ScrollsWhenSmaller(const QWidget* w) {
+    return w == static_cast<const QWidget*>(Legend) ||
+           w->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 }  // namespace
@@ -176,7 +214,7 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
     const auto* form = static_cast<const TForm1*>(main_.data());
     if (form == nullptr || !Shown(form->MapPanel)) return;
     const QRect frame = w->frameGeometry();
-    std::vector<QRect> others;
+    std::vector<QRect> others, controls;
     bool covers = false;
     // Keys standing over their table's own rows lie there by design.
     const bool overOwnRows = TableKeys(w) && WpDlg->KeysOverRowsShown();
@@ -188,19 +226,25 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
         for (QWidget* p = other->parentWidget(); p != nullptr && !owned; p = p->parentWidget()) owned = p == w;
         if (owned) continue;
         others.push_back(other->frameGeometry());
+        const std::vector<QRect> places = ControlPlaces(other);
+        controls.insert(controls.end(), places.begin(), places.end());
         covers = covers || other->frameGeometry().intersects(frame);
     }
-    if (!covers) return;
-    const QRect chart(form->MapPanel->mapToGlobal(QPoint(0, 0)), form->MapPanel->size());
     std::vector<QRect> kept = ProtectedPlaces();
     for (const QRect& bar : LeftBars()) kept.push_back(bar);
+    // Over a protected place it must move too: lifted off it by the rules for every window
+    // alone, it could land on the others' controls.
+    covers = covers || std::any_of(kept.begin(), kept.end(), [&](const QRect& k) { return k.intersects(frame); });
+    if (!covers) return;
+    const QRect chart(form->MapPanel->mapToGlobal(QPoint(0, 0)), form->MapPanel->size());
     const std::optional<QPoint> place = FreePlace(frame.size(), chart, kept, others, frame.topLeft());
     const auto coversOthers = [&](const QRect& r) {
         return std::any_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); });
     };
     // Where the chart is too crowded for its whole size, a window that can be smaller
-    // (its controls scroll) takes the largest free room; else it lies over as little of
-    // the others as it can.
+    // (its rows or controls scroll) takes the largest free room; else it lies over the
+    // others' rows but not their controls, or, with no such place, over as little of the
+    // others as it can.
     if (!place || coversOthers(QRect(*place, frame.size()))) {
         // The route table's keys rather cover the table's rows below the one typed into
         // than another window's controls; the windows stacked on the table give way to it.
@@ -211,8 +255,7 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
         }
         const QSize margins = frame.size() - w->size();
         const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()) + margins;
-        const bool scrolls = w->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
-        if (scrolls && (least.width() < frame.width() || least.height() < frame.height())) {
+        if (ScrollsWhenSmaller(w) && (least.width() < frame.width() || least.height() < frame.height())) {
             if (const std::optional<QRect> room = FreeRoom(least, chart, kept, others)) {
                 const QSize size = frame.size().boundedTo(room->size());
                 const QPoint at(std::clamp(frame.left(), room->left(), room->right() - size.width() + 1),
@@ -221,6 +264,15 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
                 w->move(at);
                 return;
             }
+        }
+        // No room clear of the others: it may lie over their rows, never over their
+        // controls (a table's strip of buttons and editors).
+        std::vector<QRect> keptWithControls = kept;
+        keptWithControls.insert(keptWithControls.end(), controls.begin(), controls.end());
+        if (const std::optional<QPoint> clearOfControls =
+                FreePlace(frame.size(), chart, keptWithControls, others, frame.topLeft())) {
+            w->move(*clearOfControls);
+            return;
         }
     }
     if (place) w->move(*place);
@@ -302,11 +354,17 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         const QRect frame = w->frameGeometry();
         clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
     }
-    // The route table's keys, shown before a window of the stack came or moved under them,
-    // find their place again.
-    if (StandsOnBottomWindows(w) && WpDlg != nullptr) {
-        for (QWidget* keys : {static_cast<QWidget*>(WpDlg->iKeyBoard1), static_cast<QWidget*>(WpDlg->iKeyBoard2)}) {
-            if (Shown(keys)) StandClearOfOthers(keys);
+    // The windows standing free over the chart (the route table's keys, the tracks, the
+    // symbols, the legend), shown before a window of the stack came or moved under them
+    // (lifted by a growing alarm list), find their place again.
+    if (StandsOnBottomWindows(w)) {
+        std::vector<QWidget*> free = {TrackDlg, SymbDlg, Legend};
+        if (WpDlg != nullptr) {
+            free.push_back(WpDlg->iKeyBoard1);
+            free.push_back(WpDlg->iKeyBoard2);
+        }
+        for (QWidget* standing : free) {
+            if (Shown(standing) && standing != w) StandClearOfOthers(standing);
         }
     }
     busy_ = false;

@@ -8,9 +8,10 @@
 // windows give way in turn. The route table, the NAVTEX window and the weather panel
 // stand on each other at the chart's left edge (BottomLeftStack.h); the windows that open
 // over the chart with no place of their own (the tracks, the symbols, the legend, the route
-// table's keys) stand where they cover no other window when the chart has room for them,
-// and one whose controls scroll (the tracks) takes the largest free room when the chart
-// has none for its whole size. GUI thread only.
+// table's keys) stand where they cover no other window when the chart has room for them;
+// one whose rows or controls scroll (the tracks, the legend) takes the largest free room
+// when the chart has none for its whole size, and the others lie over no other window's
+// controls where the chart has such a place. GUI thread only.
 #include <optional>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include "AlarmWindowTestSupport.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmDlg.h"
+#include "alarms/TDangerObject.h"
 #include "chartdisplay/OverlayColors.h"
 
 namespace {
@@ -91,9 +92,40 @@ TEST_F(TAlarmListTest, NewestFirstWithTimeTextAndStatus) {
     EXPECT_EQ(list.AlarmOfRow(3)->key, 1);
     EXPECT_EQ(list.Grid->item(RowOf(1), 2)->text(), "Active");
     EXPECT_EQ(list.Grid->item(RowOf(2), 2)->text(), "New");
-    EXPECT_EQ(list.Grid->item(RowOf(3), 2)->text(), "");
+    EXPECT_EQ(list.Grid->item(RowOf(3), 2)->text(), "Rectified") << "a condition over but not acknowledged";
     EXPECT_FALSE(list.Grid->item(0, 0)->text().isEmpty());
     EXPECT_EQ(installed.host->inspectorHeight, 212);
+    list.hide();
+}
+
+// A restricted area ahead, then no longer ahead while the caution area still is: the
+// area's alarm stays listed until acknowledged and says that its condition is over.
+TEST_F(TAlarmListTest, ARestrictedAreaLeftBehindShowsItsConditionIsOver) {
+    const auto found = [](std::int32_t classCode, std::uint8_t id) {
+        TDangerObject object;
+        object.classCode = classCode;
+        object.key[0] = id;
+        object.databaseName = "US4MD81M";
+        return object;
+    };
+    constexpr std::int32_t kRestrictedArea = 112, kCautionArea = 27;
+    const DangerList none;
+    const DangerList both{found(kRestrictedArea, 1), found(kCautionArea, 2)};
+    manager.EvaluateChartDangers(&none, &both, false);
+    list.show();
+    ASSERT_EQ(list.RowCount(), 3);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(list.Grid->item(r, 2)->text(), "Active") << list.Grid->item(r, 1)->text().toStdString();
+
+    const DangerList cautionOnly{found(kCautionArea, 2)};
+    manager.EvaluateChartDangers(&none, &cautionOnly, false);
+    list.RefreshGrid();
+    ASSERT_EQ(list.RowCount(), 3);
+    for (int r = 0; r < 2; ++r) {
+        const QString type = list.Grid->item(r, 1)->text();
+        EXPECT_EQ(list.Grid->item(r, 2)->text(), type == "Restricted area" ? "Rectified" : "Active")
+            << type.toStdString();
+    }
     list.hide();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -239,4 +240,38 @@ TEST_F(WindowsAtNightTest, AFocusedEditorsCursorTakesTheNightTextColour) {
     EXPECT_GE(longest, editor->fontMetrics().height() / 2) << "no cursor in the text colour after the value";
     WpDlg->hide();
     window.RtOkExecute(nullptr);
+}
+
+// A button of the route bar, opened from the tool bar, seen enabled and then disabled on
+// the same face in Night, Dusk and Day: the disabled word is clearly dimmer than the
+// enabled one and still reads on the face. Measured from the button as shown.
+TEST_F(WindowsAtNightTest, DisabledButtonsReadDimmerThanEnabledOnesInEachScheme) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return window.RouteBar->isVisible(); }));
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* b : window.RouteBar->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->isEnabled() && b->text().trimmed().size() >= 3 && b->icon().isNull() &&
+            !b->isChecked()) {
+            button = b;
+            break;
+        }
+    }
+    ASSERT_NE(button, nullptr) << "no enabled button with a word on the route bar";
+    SCOPED_TRACE(button->text().toStdString());
+    for (const int scheme : {2, 1, 0}) {
+        SCOPED_TRACE(scheme == 2 ? "night" : scheme == 1 ? "dusk" : "day");
+        ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, scheme));
+        const double flare = scheme == 0 ? 0.05 : 0.005;
+        const BannerLook on = Look(button->grab().toImage(), flare);
+        button->setEnabled(false);
+        const BannerLook off = Look(button->grab().toImage(), flare);
+        button->setEnabled(true);
+        ASSERT_EQ(on.field, off.field) << "the face changed with the state";
+        EXPECT_GE(off.wordContrast, 2.5) << "the disabled word does not read on " << off.field.name().toStdString();
+        EXPECT_GE(on.wordContrast / off.wordContrast, 2.5)
+            << "enabled " << on.wordContrast << " : disabled " << off.wordContrast;
+    }
+    ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
 }

@@ -31,6 +31,7 @@
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
+#include "chartdata/windows/TLegend.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/WindowsInSight.h"
 #include "mariner/TDlgFileEdit.h"
@@ -995,6 +996,136 @@ TEST_P(CoveringTableTest, TheSymbolPickerLeavesTheToolBarInSight) {
     for (const char* name : {"AutoBtn", "ZoomInBtn", "ZoomOutBtn", "QueryBtn"})
         EXPECT_TRUE(InSight(f.ToolButton(QString::fromLatin1(name))));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbSelBtn"))));
+}
+
+// With the alarm list and the route table open, the symbols window and then the legend,
+// each opened by its control: neither lies over the route table's strip or any other
+// window's controls. The legend, where the chart has no room for its whole height, is
+// shorter and its rows scroll: each of them is reached.
+TEST_P(CoveringTableTest, TheSymbolsWindowAndTheLegendLeaveTheRouteTableStripInSight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
+    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+    ASSERT_TRUE(ClickSeen(f.btnLegend));
+    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+
+    auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
+    ASSERT_NE(strip, nullptr);
+    const auto allInSight = [&] {
+        const QRect stripPlace(strip->mapToGlobal(QPoint(0, 0)), strip->size());
+        for (QWidget* opened : {static_cast<QWidget*>(SymbDlg), static_cast<QWidget*>(Legend)}) {
+            EXPECT_FALSE(opened->frameGeometry().intersects(stripPlace)) << opened->objectName().toStdString();
+            EXPECT_TRUE(GlobalRect(f.MapPanel).contains(opened->frameGeometry()))
+                << opened->objectName().toStdString() << " leaves the chart";
+        }
+        for (QWidget* window : {static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(SymbDlg),
+                                static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(Legend)})
+            ControlsInSight(window);
+        // Every row of the legend is reached, scrolled to where the window is short.
+        for (int row = 0; row < Legend->Grid->rowCount(); ++row) {
+            QTableWidgetItem* value = Legend->Grid->item(row, 1);
+            Legend->Grid->scrollToItem(value);
+            const QRect cell = Legend->Grid->visualItemRect(value);
+            EXPECT_TRUE(Legend->Grid->viewport()->rect().contains(cell)) << "row " << row << " not reached";
+        }
+    };
+    {
+        SCOPED_TRACE("as opened");
+        allInSight();
+    }
+    // More alarms: the list grows upwards and lifts the route table under the others.
+    for (int n = 0; n < 3; ++n) TheAlarmManager->RaiseAlarm(6600 + n, alarmcode::kStartUpNotice, "Notice");
+    AlarmList->RefreshGrid();
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("the alarm list grown");
+        allInSight();
+    }
+
+    Legend->hide();
+    ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+    SymbDlg->hide();
+    WpDlg->hide();
+    f.RtOkExecute(nullptr);
+    AlarmList->hide();
+}
+
+// The alarm list open with alarms of short and long texts, so that it leaves the chart more
+// or less room at its left, then the route table opened from the route bar: wherever the
+// table stands, its strip of defaults and switches is whole (every control as wide as it
+// needs, none over the next) and in sight.
+TEST_P(CoveringTableTest, TheRouteTableStripIsWholeBesideTheAlarmList) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    const struct Case {
+        const char* name;
+        int words;  // of the alarm's text
+    } cases[] = {{"short text", 2}, {"medium text", 9}, {"long text", 14}, {"longer text", 20}};
+    int key = 6500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "Position 1 lost";
+        for (int n = 0; n < c.words; ++n) text += " word";
+        TheAlarmManager->RaiseAlarm(key++, alarmcode::kStartUpNotice, text);
+        if (!AlarmList->isVisible()) {
+            ASSERT_TRUE(ClickSeen(f.btnAlert));
+        }
+        ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+        AlarmList->RefreshGrid();
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+        ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+        ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+        QCoreApplication::processEvents();
+        auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
+        ASSERT_NE(strip, nullptr);
+        SCOPED_TRACE("table " + std::to_string(WpDlg->width()) + " wide, alarm list at " +
+                     std::to_string(AlarmList->frameGeometry().left()));
+        EXPECT_FALSE(WpDlg->frameGeometry().intersects(AlarmList->frameGeometry()));
+        std::vector<QWidget*> controls;
+        for (QWidget* w : strip->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->objectName().startsWith(QStringLiteral("qt_")) || w->parentWidget() == nullptr)
+                continue;
+            if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr ||
+                qobject_cast<QLineEdit*>(w) != nullptr)
+                controls.push_back(w);
+        }
+        ASSERT_GE(controls.size(), 10u);
+        std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
+            return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
+        });
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            QWidget* w = controls[i];
+            const std::string name = w->objectName().toStdString();
+            // Names and switches show their whole words; the editors have their own width.
+            const int needed =
+                qobject_cast<QLineEdit*>(w) != nullptr ? w->minimumSizeHint().width() : w->sizeHint().width();
+            EXPECT_GE(w->width(), needed) << name << " squeezed";
+            EXPECT_LE(w->mapTo(WpDlg, QPoint(w->width(), 0)).x(), WpDlg->width()) << name << " cut at the edge";
+            if (i + 1 < controls.size())
+                EXPECT_LE(w->mapToGlobal(QPoint(w->width(), 0)).x(), controls[i + 1]->mapToGlobal(QPoint(0, 0)).x())
+                    << name << " over " << controls[i + 1]->objectName().toStdString();
+            if (qobject_cast<QLabel*>(w) == nullptr) {
+                EXPECT_TRUE(InSight(w)) << name;
+            }
+        }
+        WpDlg->hide();
+        f.RtOkExecute(nullptr);
+    }
+    AlarmList->hide();
 }
 
 // The route table's defaults each show their unit after the value, whole and in sight.

@@ -27,9 +27,11 @@
 #include "DemoChartWindowTest.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
+#include "chartview/MapView.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppRouteOperations.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ChartCoreAdapter.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsFile.h"
@@ -678,6 +680,16 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ASSERT_NE(AlarmList, nullptr);
     AlarmList->show();
     ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    // The chart legend, with a dataset as the view words it (in English).
+    TMapLegendData dataset;
+    dataset.datasetName = "US4MD81M.000";
+    dataset.official = false;
+    dataset.depthUnits = "Fathoms and feet";
+    dataset.heightUnits = "Metres";
+    dataset.quality = "Vessel in zone of confidence A1";
+    Legend->LegendData() = {dataset};
+    ClickControl(form.get(), "btnLegend");
+    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
 
     std::vector<std::string> left;
     const auto checkOne = [&](const QWidget* w, const QString& text) {
@@ -731,9 +743,68 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
             check(AlarmList->Grid, item->text());
             criticalPointListed = criticalPointListed || item->text() == QStringLiteral("Kritisk punkt CP 1");
         }
+    for (int r = 0; r < Legend->Grid->rowCount(); ++r)
+        for (int c = 0; c < Legend->Grid->columnCount(); ++c)
+            if (QTableWidgetItem* item = Legend->Grid->item(r, c)) check(Legend->Grid, item->text());
     EXPECT_TRUE(criticalPointListed) << "the critical point's alarm is listed in Norwegian";
     EXPECT_TRUE(left.empty()) << testsupport::Joined(left);
     AlarmList->hide();
+    Legend->hide();
+}
+
+// The chart legend, filled by the display tick and opened by its button on the Chart page,
+// then Norwegian and English chosen while it is open: its title, every row caption and the
+// values it words itself (the rating, the units, the zone of confidence) are those of the
+// language chosen, and the columns hold the longer words whole.
+TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
+    InstallLanguageFiles();
+    ASSERT_NE(Legend, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    // A dataset as the view reports it (the display tick's own filling is tested with the
+    // tick): the words the view gives it are English.
+    TMapLegendData dataset;
+    dataset.datasetName = "US4MD81M.000";
+    dataset.official = true;
+    dataset.depthUnits = "Metres";
+    dataset.heightUnits = "Feet";
+    dataset.quality = kLongestLegendQuality;
+    dataset.safetyContour = -1.0;
+    Legend->LegendData() = {dataset};
+    ClickControl(form.get(), "btnLegend");
+    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+    ASSERT_GT(Legend->TabCount(), 0);
+    const auto value = [](int row) { return Legend->Grid->item(row, 1)->text(); };
+    for (const char* language : {"norsk", "english", "norsk"}) {
+        SCOPED_TRACE(language);
+        if (form->cmbLanguage->currentText() != QString::fromLatin1(language))
+            ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const auto text = [&](const char* key) {
+            const std::string t = file.ReadString("Legend", key, "");
+            EXPECT_FALSE(t.empty()) << "no text for Legend " << key;
+            return QString::fromStdString(t);
+        };
+        EXPECT_TRUE(Legend->windowTitle().startsWith(text("t") + QStringLiteral(",  ") + text("t2")))
+            << Legend->windowTitle().toStdString();
+        const QFontMetrics metrics(Legend->Grid->font());
+        for (int row = 0; row < TLegend::kRowCount; ++row) {
+            const QString caption = Legend->Grid->item(row, 0)->text();
+            EXPECT_EQ(caption, text(std::to_string(row + 1).c_str())) << "row " << row;
+            EXPECT_LE(metrics.horizontalAdvance(caption), Legend->Grid->columnWidth(0)) << "cut: row " << row;
+        }
+        EXPECT_EQ(value(4), text("20"));
+        EXPECT_TRUE(value(0).startsWith(text("23") + QLatin1Char(' '))) << value(0).toStdString();
+        EXPECT_EQ(value(3), text("30").replace(QStringLiteral("%1"), QStringLiteral("U (") + text("32") + ")"));
+        EXPECT_EQ(value(6), text("24"));
+        EXPECT_EQ(value(7), text("25"));
+        EXPECT_EQ(value(18), text("22"));
+        // The longest quality the view words fits the value column.
+        const QString longest = TLegend::QualityText(kLongestLegendQuality);
+        EXPECT_TRUE(longest.contains(text("32"))) << longest.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(longest), Legend->Grid->columnWidth(1));
+    }
+    ClickControl(form.get(), "btnLegend");
+    EXPECT_FALSE(Legend->isVisible());
 }
 
 // The position entry window's OK walks its three captions in the language in use, the

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -142,6 +144,40 @@ TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
     EXPECT_TRUE(boxes.Saw("The generated route draft should be reviewed before use!"));
     EXPECT_TRUE(RoutesManager->Legs().empty()) << "hiding the window empties the preview";
     EXPECT_FALSE(StaticLayerSources().RouteDrafts().has_value());
+}
+
+// The stop list as the draft window shows it, opened by its button: empty, it is a plain
+// field with no box of a number cell in it; a stop added shows its number and name; the
+// stop deleted again leaves the plain field.
+TEST_F(RouteDraftWindowsTest, TheEmptyStopListShowsNoBox) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ShowRoads());
+    QToolButton* draft = form->BarButton(QStringLiteral("btnCRoutes"));
+    ASSERT_NE(draft, nullptr);
+    draft->click();
+    ASSERT_TRUE(CRoutesDlg->isVisible());
+    auto* stops = InDraft<QTableWidget>("StringGridStops");
+    const auto colours = [&] {
+        const QImage shown = stops->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::set<QRgb> seen;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) seen.insert(shown.pixel(x, y));
+        return seen.size();
+    };
+    EXPECT_EQ(stops->rowCount(), 0);
+    EXPECT_EQ(colours(), 1u) << "the empty list shows more than its field";
+
+    AddPort("Vezevo North Roads");
+    ASSERT_EQ(stops->rowCount(), 1);
+    EXPECT_EQ(stops->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_GT(colours(), 1u);
+    stops->setCurrentCell(0, 1);
+    ASSERT_TRUE(InDraft<QPushButton>("ButtonSelDel")->isEnabled());
+    InDraft<QPushButton>("ButtonSelDel")->click();
+    EXPECT_TRUE(CRoutesDlg->Stops().empty());
+    EXPECT_EQ(colours(), 1u) << "the deleted stop left a box behind";
+    EXPECT_FALSE(InDraft<QPushButton>("ButtonSelDel")->isEnabled());
+    draft->click();
 }
 
 // A new picture is drawn and reported while the navigator still sees the last one (the
