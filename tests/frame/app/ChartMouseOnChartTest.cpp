@@ -4,6 +4,8 @@
 // where the click itself is.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QTest>
 #include <QToolButton>
 
@@ -130,13 +132,21 @@ TEST_F(ChartMouseOnChartTest, AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOf
         form->iTimers1Timer1();
         return form->Scale.scaleStep == step - 1;
     }));
-    // The zoomed picture drawn and taken by the display.
-    ASSERT_TRUE(WaitFor([&] { return MainPictureReported.load(); }));
-    form->iTimers1Timer1();
+    // The zoomed picture drawn and taken by the display: a picture asked for before the
+    // click may still be reported first, so the ticks go on until the one of the clicked
+    // place is shown.
     IntPoint now;
-    ASSERT_TRUE(display->PositionToPixel(place, now));
-    EXPECT_NEAR(now.x, visibleCentre.x, 2);
-    EXPECT_NEAR(now.y, visibleCentre.y, 2);
+    const auto centred = [&] {
+        return display->PositionToPixel(place, now) && std::abs(now.x - visibleCentre.x) <= 2 &&
+               std::abs(now.y - visibleCentre.y) <= 2;
+    };
+    WaitFor([&] {
+        form->iTimers1Timer1();
+        return MainPictureReported.load() && centred();
+    });
+    EXPECT_TRUE(centred()) << "the clicked place is shown at (" << now.x << ", " << now.y << "), not at ("
+                           << visibleCentre.x << ", " << visibleCentre.y << ")";
+    EXPECT_EQ(form->Scale.scaleStep, step - 1);
 }
 
 TEST_F(ChartMouseOnChartTest, AQueryClickRightAfterComingInOverTheTopEdgeQueries) {
