@@ -640,7 +640,56 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
         }
     ASSERT_FALSE(worded.empty());
 
+    std::vector<std::string> left;
+    const auto checkOne = [&](const QWidget* w, const QString& text) {
+        const auto it = translated.find(text);
+        if (it != translated.end())
+            left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
+        for (const auto& [pattern, entry] : worded)
+            if (pattern.match(text).hasMatch())
+                left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
+    };
+    const auto check = [&](const QWidget* w, QString text) {
+        text = text.remove(QLatin1Char('&')).trimmed();
+        if (text.isEmpty()) return;
+        checkOne(w, text);
+        if (!text.contains(QLatin1Char('\n'))) return;
+        checkOne(w, QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) checkOne(w, line.trimmed());
+    };
+    // Every shown window's title, captions, list entries, editors and column headers.
+    const auto checkShown = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            check(top, top->windowTitle());
+            for (QWidget* w : top->findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
+                if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
+                if (auto* g = qobject_cast<QGroupBox*>(w)) check(w, g->title());
+                if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
+                if (auto* d = qobject_cast<QAbstractSpinBox*>(w)) check(w, d->text());
+                if (auto* l = qobject_cast<QListWidget*>(w))
+                    for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
+                if (auto* t = qobject_cast<QTableWidget*>(w))
+                    for (int c = 0; c < t->columnCount(); ++c)
+                        if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
+            }
+        }
+    };
+
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    // The symbols window and the line bar it opens, then the symbols window again over it.
+    form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+    checkShown();
+    SymbDlg->btnEditLine->click();
+    ASSERT_TRUE(WaitFor([&] { return form->LineBar->isVisible(); }));
+    form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+    checkShown();
+    SymbDlg->btnHide->click();
+    ASSERT_FALSE(form->LineBar->isVisible());
     // The weather panel's Data page, opened from the tool bar.
     form->ToolButton(QStringLiteral("WeatherBtn"))->click();
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
@@ -652,6 +701,9 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     // The windows of a watch: the route table, the tracks and the NAVTEX messages.
     form->BarButton(QStringLiteral("btnCalcRt"))->click();
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    // The route draft, opened from the route bar: its position choice and country list.
+    form->BarButton(QStringLiteral("btnCRoutes"))->click();
+    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
     form->ToolButton(QStringLiteral("TrackBtn"))->click();
     ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
     // The NAVTEX button is on the bar only where NAVTEX is received: pressed as it would be.
@@ -691,39 +743,7 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ClickControl(form.get(), "btnLegend");
     ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
 
-    std::vector<std::string> left;
-    const auto checkOne = [&](const QWidget* w, const QString& text) {
-        const auto it = translated.find(text);
-        if (it != translated.end())
-            left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
-        for (const auto& [pattern, entry] : worded)
-            if (pattern.match(text).hasMatch())
-                left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
-    };
-    const auto check = [&](const QWidget* w, QString text) {
-        text = text.remove(QLatin1Char('&')).trimmed();
-        if (text.isEmpty()) return;
-        checkOne(w, text);
-        if (!text.contains(QLatin1Char('\n'))) return;
-        checkOne(w, QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')));
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) checkOne(w, line.trimmed());
-    };
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        check(top, top->windowTitle());
-        for (QWidget* w : top->findChildren<QWidget*>()) {
-            if (!w->isVisible()) continue;
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
-            if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
-            if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
-            if (auto* d = qobject_cast<QAbstractSpinBox*>(w)) check(w, d->text());
-            if (auto* l = qobject_cast<QListWidget*>(w))
-                for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
-            if (auto* t = qobject_cast<QTableWidget*>(w))
-                for (int c = 0; c < t->columnCount(); ++c)
-                    if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
-        }
-    }
+    checkShown();
     // The AIS page's lists, whichever page the side panel shows.
     const auto aisLists = form->ToolDlg->widget(TForm1::kPageAis)->findChildren<QComboBox*>();
     ASSERT_TRUE(aisLists.contains(form->findChild<QComboBox*>(QStringLiteral("cmbAisLost"))));
@@ -769,6 +789,8 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
     dataset.heightUnits = "Feet";
     dataset.quality = kLongestLegendQuality;
     dataset.safetyContour = -1.0;
+    dataset.editionDate = 45366.0;
+    dataset.updateDate = 45400.0;
     Legend->LegendData() = {dataset};
     ClickControl(form.get(), "btnLegend");
     ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
@@ -798,6 +820,9 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
         EXPECT_EQ(value(6), text("24"));
         EXPECT_EQ(value(7), text("25"));
         EXPECT_EQ(value(18), text("22"));
+        // The dates in numbers in either language, whatever the system's locale.
+        EXPECT_EQ(value(13), QStringLiteral("15.03.2024"));
+        EXPECT_EQ(value(14), QStringLiteral("18.04.2024"));
         // The longest quality the view words fits the value column.
         const QString longest = TLegend::QualityText(kLongestLegendQuality);
         EXPECT_TRUE(longest.contains(text("32"))) << longest.toStdString();
