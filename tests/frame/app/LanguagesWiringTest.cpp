@@ -615,14 +615,21 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     InstallLanguageFiles();
     const platform::IniFile english(folder.Path() / "english.lng");
     const platform::IniFile norsk(folder.Path() / "norsk.lng");
-    // English text -> the entries that give it, for those whose Norwegian text differs.
+    // English text -> the entries that give it, for those whose Norwegian text differs; a
+    // text that another entry keeps in Norwegian (an abbreviation such as "LOP") is both.
     std::map<QString, std::string> translated;
+    std::set<QString> kept;
     for (const std::string& section : english.Sections())
         for (const std::string& key : english.Keys(section)) {
             const std::string en = english.ReadString(section, key, "");
             const std::string no = norsk.ReadString(section, key, en);
-            if (!en.empty() && no != en) translated[QString::fromStdString(en).trimmed()] = section + " " + key;
+            if (en.empty()) continue;
+            if (no != en)
+                translated[QString::fromStdString(en).trimmed()] = section + " " + key;
+            else
+                kept.insert(QString::fromStdString(en).trimmed());
         }
+    for (const QString& text : kept) translated.erase(text);
     ASSERT_FALSE(translated.empty());
     // The texts the program words with a name or number in them, as patterns.
     std::vector<std::pair<QRegularExpression, std::string>> worded;
@@ -685,6 +692,18 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     checkShown();
     SymbDlg->btnEditLine->click();
     ASSERT_TRUE(WaitFor([&] { return form->LineBar->isVisible(); }));
+    // The line bar's narrow buttons hold their Norwegian captions whole.
+    std::vector<std::string> cut;
+    for (QToolButton* b : form->LineBar->findChildren<QToolButton*>()) {
+        QString text;
+        const int room = testsupport::TextRoom(b, text);
+        if (!b->isVisible() || room < 0 || text.trimmed().isEmpty()) continue;
+        const int needed = testsupport::WidestLine(QFontMetrics(b->font()), text);
+        if (needed > room)
+            cut.push_back(testsupport::Where(b) + ": \"" + text.toStdString() + "\" needs " + std::to_string(needed) +
+                          " px, has " + std::to_string(room));
+    }
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
     form->ToolButton(QStringLiteral("SymbolBtn"))->click();
     ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
     checkShown();
