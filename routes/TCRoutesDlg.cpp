@@ -195,7 +195,7 @@ void TCRoutesDlg::BuildControls() {
     nameRow->addWidget(EditRouteName);
     left->addLayout(nameRow);
 
-    auto* group = Named(new QGroupBox(QStringLiteral(" New Stop "), top), "GroupBoxNewStop");
+    auto* group = Named(new QGroupBox(QStringLiteral("New Stop"), top), "GroupBoxNewStop");
     auto* g = new QGridLayout(group);
     RadioButtonToCurrent =
         Named(new QRadioButton(QStringLiteral("Present Vessel Position"), group), "RadioButtonToCurrent");
@@ -428,7 +428,7 @@ void TCRoutesDlg::showEvent(QShowEvent* event) {
     lastCountryIndex_ = -1;
     typedLength_ = 0;
     lastPortIndex_ = -1;
-    RadioButtonToSpecified->setText(QStringLiteral("Specified Position"));
+    RadioButtonToSpecified->setText(specifiedWord_);
     RadioButtonToPort->setChecked(true);
     for (QToolButton* b : {SpeedButtonToPortInfo, SpeedButtonToPosSet, SpeedButtonMore, SpeedButtonKey})
         b->setChecked(false);
@@ -442,7 +442,7 @@ void TCRoutesDlg::showEvent(QShowEvent* event) {
     std::vector<std::string> countries;
     ComboBoxToCountry->clear();
     if (RoutesManager->GetCountries(&countries) == S_OK) {
-        ComboBoxToCountry->addItem(QStringLiteral("ALL"));
+        ComboBoxToCountry->addItem(allCountriesWord_);
         for (const std::string& c : countries) ComboBoxToCountry->addItem(QString::fromStdString(c));
     }
     typedText_.clear();
@@ -700,9 +700,8 @@ void TCRoutesDlg::SetButtonToggled(bool down) {
         for (QWidget* w : pickLocked) w->setEnabled(false);
         return;
     }
-    RadioButtonToSpecified->setText(specified_.lon == 0 && specified_.lat == 0
-                                        ? QStringLiteral("Specified Position")
-                                        : QString::fromStdString(PositionText(specified_)));
+    RadioButtonToSpecified->setText(
+        specified_.lon == 0 && specified_.lat == 0 ? specifiedWord_ : QString::fromStdString(PositionText(specified_)));
     for (QWidget* w : pickLocked) w->setEnabled(true);
     UpdateButtons();
 }
@@ -817,6 +816,15 @@ void TCRoutesDlg::SpeedButtonKeyClick() {
     iKeyBoard1->setVisible(!norwegian);
     // The keys shown decide how tall the bottom page must be.
     if (SpeedButtonKey->isChecked() && PageControl->currentWidget() == TabSheetKey) SetPageHeight(true);
+}
+
+void TCRoutesDlg::SetWords(const QString& specifiedPosition, const QString& allCountries) {
+    // The choice keeps a position it shows; the list's first entry is every country.
+    if (RadioButtonToSpecified->text() == specifiedWord_) RadioButtonToSpecified->setText(specifiedPosition);
+    if (ComboBoxToCountry->count() > 0 && ComboBoxToCountry->itemText(0) == allCountriesWord_)
+        ComboBoxToCountry->setItemText(0, allCountries);
+    specifiedWord_ = specifiedPosition;
+    allCountriesWord_ = allCountries;
 }
 
 void TCRoutesDlg::AddToggled(bool down) {

@@ -68,6 +68,9 @@ public:
     void AddRestrictionLine(const geodesy::UnitPoint& start, const geodesy::UnitPoint& end);
     // The language switch runs it again while the window is visible.
     void SpeedButtonKeyClick();
+    // The language switch's words for the specified-position choice while it holds no
+    // position and for the country list's first entry (every country).
+    void SetWords(const QString& specifiedPosition, const QString& allCountries);
 
     // The chart click asks these.
     bool SetDown() const;
@@ -135,6 +138,8 @@ private:
     void PassageClicked(int row);
 
     RouteDraftWindowHost* host_ = nullptr;
+    QString specifiedWord_ = QStringLiteral("Specified Position");
+    QString allCountriesWord_ = QStringLiteral("ALL");
     std::vector<TCRoutesPort> ports_;
     std::vector<TCRoutesPassage> passages_;
     std::vector<TCRoutesStop> stops_;

@@ -215,7 +215,9 @@ QString TLegend::QualityText(const std::string& quality) {
 QString TLegend::DateText(double oleDate) {
     if (!std::isfinite(oleDate) || oleDate == 0.0 || std::fabs(oleDate) > 3.0e6) return {};
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(oleDate)));
-    return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : QString();
+    // In numbers, as the program's date pickers show dates: the system's locale would name
+    // the month in its own language whatever language the program speaks.
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
 void TLegend::SetValue(int row, const QString& text) {

@@ -55,8 +55,8 @@ public:
     static QString RatingText(bool official);
     static QString UnitText(const std::string& units);
     static QString QualityText(const std::string& quality);
-    // An OLE date (days since 1899-12-30) in the system's short date format; empty for
-    // 0 (no date given) or a value that is no date.
+    // An OLE date (days since 1899-12-30) as "dd.MM.yyyy", whatever the system's locale;
+    // empty for 0 (no date given) or a value that is no date.
     static QString DateText(double oleDate);
 
     // The grid's hint for a point of its viewport: the cell text when it lies in the

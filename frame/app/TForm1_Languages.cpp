@@ -199,6 +199,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     // language; the table shows its keys even when they were closed.
     if (WpDlg != nullptr && WpDlg->isVisible()) WpDlg->btnKbdClick();
     if (CRoutesDlg != nullptr && CRoutesDlg->isVisible()) CRoutesDlg->SpeedButtonKeyClick();
+    // The route draft words a cleared position choice and its list of every country anew.
+    if (CRoutesDlg != nullptr)
+        CRoutesDlg->SetWords(QString::fromStdString(file.ReadString("CRoutesDlg", "5", "Specified Position")),
+                             QString::fromStdString(file.ReadString("CRoutesDlg", "26", "ALL")));
 
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));

@@ -47,6 +47,19 @@ bool StandsFree(const QWidget* w) {
            w == static_cast<const QWidget*>(Legend);
 }
 
+// The windows with a place of their own at the chart's edge: the left-edge stack and
+// those the main window puts at the chart's top left, beside the bars (the route draft,
+// the position entry, the target simulation, the search pattern, the object selection).
+bool HasPlaceAtChartEdge(const QWidget* w) {
+    if (w == nullptr) return false;
+    if (StandsOnBottomWindows(w)) return true;
+    for (const QWidget* besideBars : {static_cast<const QWidget*>(CRoutesDlg), static_cast<const QWidget*>(PositionDlg),
+                                      static_cast<const QWidget*>(ArpaDlg), static_cast<const QWidget*>(SarDlg),
+                                      static_cast<const QWidget*>(DbObj)})
+        if (w == besideBars) return true;
+    return false;
+}
+
 // The places of a window's controls (buttons, editors, lists to choose from, tab bars):
 // one rectangle per group of controls that share a parent, in screen pixels. Its lists and
 // tables of rows are not among them.
@@ -355,9 +368,10 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
     }
     // The windows standing free over the chart (the route table's keys, the tracks, the
-    // symbols, the legend), shown before a window of the stack came or moved under them
-    // (lifted by a growing alarm list), find their place again.
-    if (StandsOnBottomWindows(w)) {
+    // symbols, the legend), shown before a window with a place at the chart's edge came,
+    // moved or grew under them (the route draft opened, the route table lifted by a growing
+    // alarm list), find their place again: else that window would cover their controls.
+    if (HasPlaceAtChartEdge(w)) {
         std::vector<QWidget*> free = {TrackDlg, SymbDlg, Legend};
         if (WpDlg != nullptr) {
             free.push_back(WpDlg->iKeyBoard1);

@@ -93,7 +93,14 @@ TEST(TLegendTexts, NumbersAndDates) {
     EXPECT_EQ(TLegend::DecimalText(30.0), "30");
     EXPECT_EQ(TLegend::DecimalText(-1.0), "-1");
 
-    EXPECT_EQ(TLegend::DateText(45366.0), QLocale::system().toString(QDate(2024, 3, 15), QLocale::ShortFormat));
+    // In numbers whatever the system's locale, as the date pickers show dates.
+    const QLocale system = QLocale::system();
+    for (const char* locale : {"C", "en_US", "nb_NO", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(TLegend::DateText(45366.0), QStringLiteral("15.03.2024")) << locale;
+        EXPECT_EQ(TLegend::DateText(45366.75), QStringLiteral("15.03.2024")) << locale << ": the day, not the hour";
+    }
+    QLocale::setDefault(system);
     EXPECT_TRUE(TLegend::DateText(0.0).isEmpty()) << "no date given";
     EXPECT_TRUE(TLegend::DateText(1e300).isEmpty()) << "no date at all";
 }
@@ -130,8 +137,8 @@ TEST_F(TLegendTest, RowsShowTheChosenDatasetAndItBecomesTheSelection) {
     EXPECT_EQ(legend.tcDataSet->tabText(2), "AB.CDEFG");
     EXPECT_EQ(legend.tcDataSet->currentIndex(), 1) << "opens on the dataset at the position";
 
-    const QString date1 = QLocale::system().toString(QDate(2024, 3, 15), QLocale::ShortFormat);
-    const QString date2 = QLocale::system().toString(QDate(2024, 3, 16), QLocale::ShortFormat);
+    const QString date1 = QStringLiteral("15.03.2024");
+    const QString date2 = QStringLiteral("16.03.2024");
     const QString rows[TLegend::kRowCount][2] = {
         {"Zavivu ECS software", "ver. 3.7.1.5"},
         {"Dataset", "US5MA22M.000"},
@@ -294,9 +301,9 @@ std::string ExpectedInputName(int attribute, const std::string& value) {
     return {};
 }
 
+// The header's date "yyyyMMdd" as the legend shows it: "dd.MM.yyyy".
 QString DateOf(const std::string& yyyymmdd) {
-    return QLocale::system().toString(QDate::fromString(QString::fromStdString(yyyymmdd), "yyyyMMdd"),
-                                      QLocale::ShortFormat);
+    return QDate::fromString(QString::fromStdString(yyyymmdd), "yyyyMMdd").toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 std::int32_t NoEvents(int, std::int32_t, std::int32_t, std::int32_t, std::string) { return 0; }

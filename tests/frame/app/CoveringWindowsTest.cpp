@@ -1061,6 +1061,52 @@ TEST_P(CoveringTableTest, TheSymbolsWindowAndTheLegendLeaveTheRouteTableStripInS
     AlarmList->hide();
 }
 
+// The symbols window and the legend open, then Route -> Draft, which opens at the chart's
+// top left beside the route bar, and its keys, which make it taller: the symbols window and
+// the legend give way, so that none of the three windows covers another one's controls.
+TEST_P(CoveringTableTest, TheRouteDraftLeavesTheSymbolsWindowAndTheLegendInSight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
+    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+    ASSERT_TRUE(ClickSeen(f.btnLegend));
+    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+    // Both stand high in the chart, where the draft and its keys will come.
+    SymbDlg->move(GlobalRect(f.MapPanel).topLeft() + QPoint(200, 40));
+    Legend->move(GlobalRect(f.MapPanel).topLeft() + QPoint(120, 120));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCRoutes"))));
+    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+    const auto allInSight = [&] {
+        for (QWidget* window : {static_cast<QWidget*>(SymbDlg), static_cast<QWidget*>(Legend)})
+            EXPECT_TRUE(GlobalRect(f.MapPanel).contains(window->frameGeometry()))
+                << window->objectName().toStdString() << " leaves the chart";
+        for (QWidget* window :
+             {static_cast<QWidget*>(CRoutesDlg), static_cast<QWidget*>(SymbDlg), static_cast<QWidget*>(Legend)})
+            ControlsInSight(window);
+    };
+    {
+        SCOPED_TRACE("draft opened");
+        allInSight();
+    }
+    auto* keys = CRoutesDlg->findChild<QWidget*>(QStringLiteral("SpeedButtonKey"));
+    ASSERT_TRUE(ClickSeen(keys));
+    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->height() > TCRoutesDlg::kTopHeight; }));
+    {
+        SCOPED_TRACE("draft with its keys");
+        allInSight();
+    }
+
+    ASSERT_TRUE(ClickSeen(CRoutesDlg->findChild<QWidget*>(QStringLiteral("ButtonCancel"))));
+    f.RtOkExecute(nullptr);
+    Legend->hide();
+    ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+    SymbDlg->hide();
+}
+
 // The alarm list open with alarms of short and long texts, so that it leaves the chart more
 // or less room at its left, then the route table opened from the route bar: wherever the
 // table stands, its strip of defaults and switches is whole (every control as wide as it

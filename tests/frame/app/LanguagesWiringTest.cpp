@@ -615,14 +615,21 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     InstallLanguageFiles();
     const platform::IniFile english(folder.Path() / "english.lng");
     const platform::IniFile norsk(folder.Path() / "norsk.lng");
-    // English text -> the entries that give it, for those whose Norwegian text differs.
+    // English text -> the entries that give it, for those whose Norwegian text differs; a
+    // text that another entry keeps in Norwegian (an abbreviation such as "LOP") is both.
     std::map<QString, std::string> translated;
+    std::set<QString> kept;
     for (const std::string& section : english.Sections())
         for (const std::string& key : english.Keys(section)) {
             const std::string en = english.ReadString(section, key, "");
             const std::string no = norsk.ReadString(section, key, en);
-            if (!en.empty() && no != en) translated[QString::fromStdString(en).trimmed()] = section + " " + key;
+            if (en.empty()) continue;
+            if (no != en)
+                translated[QString::fromStdString(en).trimmed()] = section + " " + key;
+            else
+                kept.insert(QString::fromStdString(en).trimmed());
         }
+    for (const QString& text : kept) translated.erase(text);
     ASSERT_FALSE(translated.empty());
     // The texts the program words with a name or number in them, as patterns.
     std::vector<std::pair<QRegularExpression, std::string>> worded;
@@ -640,7 +647,68 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
         }
     ASSERT_FALSE(worded.empty());
 
+    std::vector<std::string> left;
+    const auto checkOne = [&](const QWidget* w, const QString& text) {
+        const auto it = translated.find(text);
+        if (it != translated.end())
+            left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
+        for (const auto& [pattern, entry] : worded)
+            if (pattern.match(text).hasMatch())
+                left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
+    };
+    const auto check = [&](const QWidget* w, QString text) {
+        text = text.remove(QLatin1Char('&')).trimmed();
+        if (text.isEmpty()) return;
+        checkOne(w, text);
+        if (!text.contains(QLatin1Char('\n'))) return;
+        checkOne(w, QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) checkOne(w, line.trimmed());
+    };
+    // Every shown window's title, captions, list entries, editors and column headers.
+    const auto checkShown = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            check(top, top->windowTitle());
+            for (QWidget* w : top->findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
+                if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
+                if (auto* g = qobject_cast<QGroupBox*>(w)) check(w, g->title());
+                if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
+                if (auto* d = qobject_cast<QAbstractSpinBox*>(w)) check(w, d->text());
+                if (auto* l = qobject_cast<QListWidget*>(w))
+                    for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
+                if (auto* t = qobject_cast<QTableWidget*>(w))
+                    for (int c = 0; c < t->columnCount(); ++c)
+                        if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
+            }
+        }
+    };
+
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    // The symbols window and the line bar it opens, then the symbols window again over it.
+    form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+    checkShown();
+    SymbDlg->btnEditLine->click();
+    ASSERT_TRUE(WaitFor([&] { return form->LineBar->isVisible(); }));
+    // The line bar's narrow buttons hold their Norwegian captions whole.
+    std::vector<std::string> cut;
+    for (QToolButton* b : form->LineBar->findChildren<QToolButton*>()) {
+        QString text;
+        const int room = testsupport::TextRoom(b, text);
+        if (!b->isVisible() || room < 0 || text.trimmed().isEmpty()) continue;
+        const int needed = testsupport::WidestLine(QFontMetrics(b->font()), text);
+        if (needed > room)
+            cut.push_back(testsupport::Where(b) + ": \"" + text.toStdString() + "\" needs " + std::to_string(needed) +
+                          " px, has " + std::to_string(room));
+    }
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+    form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+    checkShown();
+    SymbDlg->btnHide->click();
+    ASSERT_FALSE(form->LineBar->isVisible());
     // The weather panel's Data page, opened from the tool bar.
     form->ToolButton(QStringLiteral("WeatherBtn"))->click();
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
@@ -652,6 +720,9 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     // The windows of a watch: the route table, the tracks and the NAVTEX messages.
     form->BarButton(QStringLiteral("btnCalcRt"))->click();
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    // The route draft, opened from the route bar: its position choice and country list.
+    form->BarButton(QStringLiteral("btnCRoutes"))->click();
+    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
     form->ToolButton(QStringLiteral("TrackBtn"))->click();
     ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
     // The NAVTEX button is on the bar only where NAVTEX is received: pressed as it would be.
@@ -691,39 +762,7 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     ClickControl(form.get(), "btnLegend");
     ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
 
-    std::vector<std::string> left;
-    const auto checkOne = [&](const QWidget* w, const QString& text) {
-        const auto it = translated.find(text);
-        if (it != translated.end())
-            left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
-        for (const auto& [pattern, entry] : worded)
-            if (pattern.match(text).hasMatch())
-                left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
-    };
-    const auto check = [&](const QWidget* w, QString text) {
-        text = text.remove(QLatin1Char('&')).trimmed();
-        if (text.isEmpty()) return;
-        checkOne(w, text);
-        if (!text.contains(QLatin1Char('\n'))) return;
-        checkOne(w, QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')));
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) checkOne(w, line.trimmed());
-    };
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        check(top, top->windowTitle());
-        for (QWidget* w : top->findChildren<QWidget*>()) {
-            if (!w->isVisible()) continue;
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
-            if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
-            if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
-            if (auto* d = qobject_cast<QAbstractSpinBox*>(w)) check(w, d->text());
-            if (auto* l = qobject_cast<QListWidget*>(w))
-                for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
-            if (auto* t = qobject_cast<QTableWidget*>(w))
-                for (int c = 0; c < t->columnCount(); ++c)
-                    if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
-        }
-    }
+    checkShown();
     // The AIS page's lists, whichever page the side panel shows.
     const auto aisLists = form->ToolDlg->widget(TForm1::kPageAis)->findChildren<QComboBox*>();
     ASSERT_TRUE(aisLists.contains(form->findChild<QComboBox*>(QStringLiteral("cmbAisLost"))));
@@ -769,6 +808,8 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
     dataset.heightUnits = "Feet";
     dataset.quality = kLongestLegendQuality;
     dataset.safetyContour = -1.0;
+    dataset.editionDate = 45366.0;
+    dataset.updateDate = 45400.0;
     Legend->LegendData() = {dataset};
     ClickControl(form.get(), "btnLegend");
     ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
@@ -798,6 +839,9 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
         EXPECT_EQ(value(6), text("24"));
         EXPECT_EQ(value(7), text("25"));
         EXPECT_EQ(value(18), text("22"));
+        // The dates in numbers in either language, whatever the system's locale.
+        EXPECT_EQ(value(13), QStringLiteral("15.03.2024"));
+        EXPECT_EQ(value(14), QStringLiteral("18.04.2024"));
         // The longest quality the view words fits the value column.
         const QString longest = TLegend::QualityText(kLongestLegendQuality);
         EXPECT_TRUE(longest.contains(text("32"))) << longest.toStdString();
