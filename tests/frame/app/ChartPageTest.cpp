@@ -501,13 +501,19 @@ TEST_F(ChartPageTest, SafeHazardsTickTheDangerItemsWhileADangerLasts) {
         SettingsRecord.auto_safe_haz = static_cast<std::uint8_t>(c.mode);
         Tick(2, false);
         Tick(3, false);
+        // The clicks' own redraw done first.
+        RunSeconds(3);
         DisplaySettingsChanged = false;
+        sent.clear();
         TheAlarmManager->RaiseAlarm(alarmkey::Single(danger), danger, "");
         QCoreApplication::processEvents();
         form->UpdateAlarmBanner();
         EXPECT_EQ(Ticked(2), c.tickedWhileDanger);
         EXPECT_EQ(Ticked(3), c.tickedWhileDanger);
-        EXPECT_TRUE(DisplaySettingsChanged);
+        // The danger's settings reach the chart at the next second's tick, which on a busy
+        // machine may already have come during the events above.
+        RunSeconds(1);
+        EXPECT_FALSE(sent[ChartViewId::Main].settings.empty()) << "the chart was not given the danger's settings";
         EXPECT_EQ(+SettingsRecord.LayerSets[1].flags[2], 0) << "the automation does not change the user set";
         TheAlarmManager->ClearAlarm(alarmkey::Single(danger), danger);
         TheAlarmManager->AcknowledgeAlarm(alarmkey::Single(danger), danger);
