@@ -415,6 +415,16 @@ protected:
         ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("NavtexBtn"))));
         ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
     }
+    // The symbols window (Symbol on the tool bar) and the chart legend ("?" on the Chart
+    // page), each opened by its control.
+    void OpenSymbolsWindowAndLegend() {
+        TForm1& f = *form;
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
+        ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+        ASSERT_TRUE(ClickSeen(f.btnLegend));
+        ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+    }
 };
 
 }  // namespace
@@ -1014,11 +1024,7 @@ TEST_P(CoveringTableTest, TheSymbolsWindowAndTheLegendLeaveTheRouteTableStripInS
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
-    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
-    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
-    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
-    ASSERT_TRUE(ClickSeen(f.btnLegend));
-    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenSymbolsWindowAndLegend());
 
     auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
     ASSERT_NE(strip, nullptr);
@@ -1069,11 +1075,7 @@ TEST_P(CoveringTableTest, TheRouteDraftLeavesTheSymbolsWindowAndTheLegendInSight
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
-    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
-    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
-    ASSERT_TRUE(ClickSeen(f.btnLegend));
-    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenSymbolsWindowAndLegend());
     // Both stand high in the chart, where the draft and its keys will come.
     SymbDlg->move(GlobalRect(f.MapPanel).topLeft() + QPoint(200, 40));
     Legend->move(GlobalRect(f.MapPanel).topLeft() + QPoint(120, 120));

@@ -68,6 +68,14 @@ protected:
         form->iTimers1Timer1();
         return true;
     }
+    // Route on the tool bar, then Draft on the route bar, each clicked where it is seen.
+    QToolButton* OpenDraft() {
+        QToolButton* draft = form->BarButton(QStringLiteral("btnCRoutes"));
+        if (draft == nullptr) return nullptr;
+        if (!draft->isVisible()) EXPECT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("RouteBtn"))));
+        EXPECT_TRUE(testsupport::ClickVisible(draft));
+        return draft;
+    }
     template <typename W>
     W* InDraft(const char* name) {
         return FindControl<W>(CRoutesDlg, name);
@@ -96,9 +104,8 @@ protected:
 TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ShowRoads());
-    QToolButton* draft = form->BarButton(QStringLiteral("btnCRoutes"));
+    QToolButton* draft = OpenDraft();
     ASSERT_NE(draft, nullptr);
-    draft->click();
     ASSERT_TRUE(CRoutesDlg->isVisible());
     EXPECT_TRUE(draft->isChecked());
 
@@ -152,9 +159,8 @@ TEST_F(RouteDraftWindowsTest, DraftFromTheToolButtonToTheStoredRoute) {
 TEST_F(RouteDraftWindowsTest, TheEmptyStopListShowsNoBox) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ShowRoads());
-    QToolButton* draft = form->BarButton(QStringLiteral("btnCRoutes"));
+    QToolButton* draft = OpenDraft();
     ASSERT_NE(draft, nullptr);
-    draft->click();
     ASSERT_TRUE(CRoutesDlg->isVisible());
     auto* stops = InDraft<QTableWidget>("StringGridStops");
     const auto colours = [&] {
