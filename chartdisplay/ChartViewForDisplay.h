@@ -49,6 +49,9 @@ public:
 
     // Current scale denominator, 0 when not ready.
     virtual float GetScale() const = 0;
+    // Scale denominator of the picture on the screen: pixels convert with its positions
+    // until the next picture is taken, whatever scale was asked for since.
+    virtual float ShownScale() const { return GetScale(); }
     // Sets the scale (denominator clamped by the view to 1..500 000 000); `second` is a
     // second scale or 0. False when the view refused it.
     virtual bool SetScale(std::uint32_t denominator, std::uint32_t second) = 0;

@@ -98,6 +98,7 @@ public:
     bool CenterOnPixel(int x, int y);
     bool SetScale(double scale, std::uint32_t secondScale);
     double GetScale() const;
+    double ShownScale() const;
     bool SetRotation(double degrees);
     int ApplyInitialValues(const TMapViewInitialValues* values) override;
     void ApplyInitialView(const TMapViewInitialValues& values);

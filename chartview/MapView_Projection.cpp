@@ -118,6 +118,13 @@ double MapView::GetScale() const {
     return scaleDouble_;
 }
 
+double MapView::ShownScale() const {
+    if (!Ready()) return 0.0;
+    std::lock_guard lock(stateLock_);
+    if (!drawContext_.projection) return scaleDouble_;
+    return drawContext_.projection->Projection().Parameters().scale;
+}
+
 bool MapView::SetRotation(double r) {
     if (!Ready() || r < -360.0 || r >= 360.0) return false;
     SetView(scaleDouble_, centreLon, centreLat, r, secondScale_);

@@ -18,6 +18,7 @@ public:
     bool PositionToPixel(const geodesy::UnitPoint& position, IntPoint& pixel) const override;
     bool PixelToPosition(const IntPoint& pixel, geodesy::UnitPoint& position) const override;
     float GetScale() const override;
+    float ShownScale() const override;
     bool SetScale(std::uint32_t denominator, std::uint32_t second) override;
     void SetRotation(float degrees) override;
     bool CenterOnPixel(const IntPoint& pixel) override;

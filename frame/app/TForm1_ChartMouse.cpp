@@ -369,10 +369,11 @@ void TForm1::ZoomAtClick(const ChartClick& click, int stepChange) {
     IChartViewForDisplay* main = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (main == nullptr) return;
     // The chart is drawn in the background: pixels keep naming the positions of the
-    // picture on the screen until the new one is drawn. The scale changes around the
-    // view's centre; the centre then goes to the place that lies the visible centre's
-    // shift (in pixels of the new scale) right of the clicked one.
-    const double before = main->GetScale();
+    // picture on the screen until the new one is taken, and that picture may still be
+    // one of an earlier scale. The scale changes around the view's centre; the centre
+    // then goes to the place that lies the visible centre's shift (in pixels of the new
+    // scale) right of the clicked one, counted in pixels of the picture on the screen.
+    const double before = main->ShownScale();
     main->BeginUpdate();
     Scale.scaleStep += stepChange;
     ApplyChartScale(false);

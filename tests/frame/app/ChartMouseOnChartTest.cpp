@@ -65,11 +65,15 @@ protected:
         display->BeginUpdate();
         display->CenterOnPosition(at);
         display->EndUpdate(false);
+        // Pixels convert with the picture on the screen: a picture of the start-up view may
+        // be taken first, so the ticks go on until the one centred off Annapolis is shown.
         return WaitFor(
             [&] {
                 form->iTimers1Timer1();
                 std::vector<std::uint8_t> picked;
-                return display->PositionToPixel(at, pixel) && form->MapBox->rect().contains(pixel.x, pixel.y) &&
+                const QPoint middle = form->MapBox->rect().center();
+                return display->PictureIsCurrent() && display->PositionToPixel(at, pixel) &&
+                       std::abs(pixel.x - middle.x()) <= 2 && std::abs(pixel.y - middle.y()) <= 2 &&
                        view->PickObjects(at, 10, &picked);
             },
             30000);
@@ -114,39 +118,55 @@ TEST_F(ChartMouseOnChartTest, QueryClickFillsTheInspectorAndTheRightButtonEndsIt
 
 TEST_F(ChartMouseOnChartTest, AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOfWhatIsSeen) {
     ASSERT_TRUE(WaitUntilMainWindowShown(*form));
-    IntPoint centre;
-    ASSERT_TRUE(CentreOffAnnapolis(centre));
-    ASSERT_TRUE(form->MainPanel->isVisible());
-    const int visibleWidth = form->MainPanel->x() - form->MapPanel->x();
-    ASSERT_LT(visibleWidth, form->MapBox->width()) << "the side panel lies over the chart box";
-    const IntPoint visibleCentre{visibleWidth / 2, form->MapBox->height() / 2};
-
-    IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
-    const QPoint click(visibleWidth / 3, form->MapBox->height() / 3);
-    geodesy::UnitPoint place;
-    ASSERT_TRUE(display->PixelToPosition({click.x(), click.y()}, place));
-    const int step = form->Scale.scaleStep;
-    MainPictureReported = false;
-    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, form->MapBox->mapTo(form.get(), click));
-    ASSERT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        return form->Scale.scaleStep == step - 1;
-    }));
-    // The zoomed picture drawn and taken by the display: a picture asked for before the
-    // click may still be reported first, so the ticks go on until the one of the clicked
-    // place is shown.
-    IntPoint now;
-    const auto centred = [&] {
-        return display->PositionToPixel(place, now) && std::abs(now.x - visibleCentre.x) <= 2 &&
-               std::abs(now.y - visibleCentre.y) <= 2;
+    // The officer clicks on the picture on the screen, which may still be one of the scale
+    // before a change that is being drawn.
+    const struct {
+        const char* picture;
+        int stepsAskedSince;
+    } cases[] = {
+        {"the view's own scale", 0},
+        {"a scale asked for since and not yet drawn", 1},
     };
-    WaitFor([&] {
-        form->iTimers1Timer1();
-        return MainPictureReported.load() && centred();
-    });
-    EXPECT_TRUE(centred()) << "the clicked place is shown at (" << now.x << ", " << now.y << "), not at ("
-                           << visibleCentre.x << ", " << visibleCentre.y << ")";
-    EXPECT_EQ(form->Scale.scaleStep, step - 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        IntPoint centre;
+        ASSERT_TRUE(CentreOffAnnapolis(centre));
+        ASSERT_TRUE(form->MainPanel->isVisible());
+        const int visibleWidth = form->MainPanel->x() - form->MapPanel->x();
+        ASSERT_LT(visibleWidth, form->MapBox->width()) << "the side panel lies over the chart box";
+        const IntPoint visibleCentre{visibleWidth / 2, form->MapBox->height() / 2};
+
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        const QPoint click(visibleWidth / 3, form->MapBox->height() / 3);
+        geodesy::UnitPoint place;
+        ASSERT_TRUE(display->PixelToPosition({click.x(), click.y()}, place));
+        if (c.stepsAskedSince != 0) {
+            form->Scale.scaleStep += c.stepsAskedSince;
+            form->ApplyChartScale(false);
+        }
+        const int step = form->Scale.scaleStep;
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          form->MapBox->mapTo(form.get(), click));
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return form->Scale.scaleStep == step - 1;
+        }));
+        // The zoomed picture drawn and taken by the display: a picture asked for before the
+        // click may still be drawn first, so the ticks go on until the one of the clicked
+        // place is the view's picture.
+        IntPoint now;
+        const auto centred = [&] {
+            return display->PositionToPixel(place, now) && std::abs(now.x - visibleCentre.x) <= 2 &&
+                   std::abs(now.y - visibleCentre.y) <= 2;
+        };
+        WaitFor([&] {
+            form->iTimers1Timer1();
+            return display->PictureIsCurrent() && centred();
+        });
+        EXPECT_TRUE(centred()) << "the clicked place is shown at (" << now.x << ", " << now.y << "), not at ("
+                               << visibleCentre.x << ", " << visibleCentre.y << ")";
+        EXPECT_EQ(form->Scale.scaleStep, step - 1);
+    }
 }
 
 TEST_F(ChartMouseOnChartTest, AQueryClickRightAfterComingInOverTheTopEdgeQueries) {
