@@ -226,7 +226,19 @@ TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndC
     EXPECT_GT(+PrimaryRoute.checkTimer, -1);
     EXPECT_LT(+PrimaryRoute.checkTimer, 59) << "hidden by the results, not the time-out";
     QToolButton* danger = Bar("btnRtDng");
-    EXPECT_EQ(form->RouteDangerImage, 4);
+    // Where the route was drawn and what the check traced, should it list nothing.
+    const auto drawn = [&] {
+        std::ostringstream s;
+        s << "route:";
+        for (int i = 0; i < PrimaryRoute.count; ++i)
+            s << " (" << geodesy::UnitsToDegrees(PrimaryRoute.wp[i].lat) << ", "
+              << geodesy::UnitsToDegrees(PrimaryRoute.wp[i].lon) << ")";
+        for (const std::string& line : traces.Lines())
+            if (line.find("RouteCheck") != std::string::npos || line.find("danger") != std::string::npos)
+                s << "\n" << line;
+        return s.str();
+    };
+    EXPECT_EQ(form->RouteDangerImage, 4) << drawn();
     EXPECT_FALSE(danger->icon().isNull());
     EXPECT_TRUE(danger->toolTip().contains(QStringLiteral("dangers found"))) << danger->toolTip().toStdString();
     EXPECT_NE(PrimaryRoute.wp[0].checkBits & kCheckDanger, 0) << "the leg's corridor in the danger colour";
