@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frame/core/DateTexts.h"
 #include "frame/core/LanguageTexts.h"
 
 namespace {
@@ -113,7 +114,7 @@ DateSelection MakeDateSelection(QGroupBox* box) {
         auto* picker = new QDateEdit(QDate::currentDate(), box);
         picker->setObjectName(QString::fromLatin1(names[i]));
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+        picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
         ShowNoLimitDate(picker);
         *pickers[i] = picker;
         d.grid->addWidget(labels[i], i, 0);

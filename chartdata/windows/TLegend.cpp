@@ -24,6 +24,7 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
+#include "frame/core/DateTexts.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/TextPlaces.h"
 #include "platform/chartengine/ChartModel.h"
@@ -215,9 +216,7 @@ QString TLegend::QualityText(const std::string& quality) {
 QString TLegend::DateText(double oleDate) {
     if (!std::isfinite(oleDate) || oleDate == 0.0 || std::fabs(oleDate) > 3.0e6) return {};
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(oleDate)));
-    // In numbers, as the program's date pickers show dates: the system's locale would name
-    // the month in its own language whatever language the program speaks.
-    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    return ::DateText(date);
 }
 
 void TLegend::SetValue(int row, const QString& text) {
