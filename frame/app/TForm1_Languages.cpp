@@ -216,6 +216,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The greyed layer items say why in the new language.
     EnableChartLayerItems();
+    // The draught's and the satellite readout's words.
+    WordDraught();
+    gnssStatusWord_ = -1;
+    ShowGnssStatus();
     // The date pickers' "no limit" of the tracks, symbols and data pages.
     for (QWidget* window :
          {static_cast<QWidget*>(this), static_cast<QWidget*>(TrackDlg), static_cast<QWidget*>(SymbDlg)})
