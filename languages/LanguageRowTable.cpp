@@ -793,12 +793,15 @@ constexpr LanguageRow kRows[] = {
     {"NavtexDlg", "9", TextDefault::Current, "NavtexDlg", "Grid", RowTarget::Column, 6},
     {"NavtexDlg", "10", TextDefault::Current, "NavtexDlg", "btnPrint", RowTarget::Caption, -1},
     {"NavtexDlg", "13", TextDefault::Current, "NavtexDlg", "btnChart", RowTarget::Caption, -1},
+    {"FileEdit", "1", TextDefault::Current, "DlgFileEdit", "CancelBtn", RowTarget::Caption, -1},
+    {"FileEdit", "2", TextDefault::Current, "DlgFileEdit", "OKBtn", RowTarget::Caption, -1},
+    {"FileEdit", "3", TextDefault::Current, "DlgFileEdit", "PrintBtn", RowTarget::Caption, -1},
 };
 
 constexpr const char* kWindows[] = {"Form1",       "ArpaDlg",  "DbObj",    "OffDlg",    "PositionDlg", "QueryDlg",
                                     "SimDlg",      "SymbDlg",  "TrackDlg", "TideWin",   "SarDlg",      "WpDlg",
                                     "ReplayDlg",   "AisDbDlg", "MarCalc",  "SetupPort", "WeatherDlg2", "CRoutesDlg",
-                                    "DockingForm", "FormMU",   "NavtexDlg"};
+                                    "DockingForm", "FormMU",   "NavtexDlg", "DlgFileEdit"};
 
 }  // namespace
 

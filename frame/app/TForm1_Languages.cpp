@@ -153,6 +153,7 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"FormMU", FormMU},
         {"AlarmList", AlarmList},
         {"NavtexDlg", NavtexDlg},
+        {"DlgFileEdit", DlgFileEdit},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;
