@@ -213,6 +213,14 @@ QString TLegend::QualityText(const std::string& quality) {
     return Q(quality);
 }
 
+QString TLegend::VerticalDatumText(int code, const std::string& name) {
+    return code > 0 ? LegendText("vd" + std::to_string(code), name.c_str()) : Q(name);
+}
+
+QString TLegend::HorizontalDatumText(int code, const std::string& name) {
+    return code > 0 ? LegendText("hd" + std::to_string(code), name.c_str()) : Q(name);
+}
+
 QString TLegend::DateText(double oleDate) {
     if (!std::isfinite(oleDate) || oleDate == 0.0 || std::fabs(oleDate) > 3.0e6) return {};
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(oleDate)));
@@ -268,11 +276,11 @@ const TMapLegendData* TLegend::FillValues(int index) {
                                        QStringLiteral("1:") + QString::number(e.compilationScale),
                                        UnitText(e.depthUnits),
                                        UnitText(e.heightUnits),
-                                       Q(e.soundingDatum),
+                                       VerticalDatumText(e.soundingDatumCode, e.soundingDatum),
                                        MagneticVariationText(e.magneticVariation),
                                        Q(e.projection),
-                                       Q(e.verticalDatum),
-                                       Q(e.horizontalDatum),
+                                       VerticalDatumText(e.verticalDatumCode, e.verticalDatum),
+                                       HorizontalDatumText(e.horizontalDatumCode, e.horizontalDatum),
                                        DateText(e.editionDate),
                                        DateText(e.updateDate),
                                        QString::number(e.editionNumber),
