@@ -49,6 +49,7 @@ constexpr LanguageRow kRows[] = {
     {"Nmea", "13", TextDefault::Current, "Form1", "txAlert", RowTarget::Caption, -1},
     {"Nmea", "14", TextDefault::Current, "Form1", "btnAlert", RowTarget::Caption, -1},
     {"Nmea", "h14", TextDefault::Current, "Form1", "btnAlert", RowTarget::Hint, -1},
+    {"Nmea", "h15", TextDefault::Current, "Form1", "btnAutopilot", RowTarget::Hint, -1},
     {"ToolBar", "h1", TextDefault::Current, "Form1", "OffToolBtn", RowTarget::Hint, -1},
     {"ToolBar", "h2", TextDefault::Current, "Form1", "Daylight", RowTarget::Hint, -1},
     {"ToolBar", "2a", TextDefault::Current, "Form1", "Daylight", RowTarget::Item, 0},
@@ -251,6 +252,7 @@ constexpr LanguageRow kRows[] = {
     {"MenuSetup", "7", TextDefault::Current, "Form1", "txDraught", RowTarget::Caption, -1},
     {"MenuSetup", "h7", TextDefault::Current, "Form1", "txDraught", RowTarget::Hint, -1},
     {"MenuSetup", "h7", TextDefault::Current, "Form1", "edDraught", RowTarget::Hint, -1},
+    {"MenuSetup", "2g", TextDefault::Current, "Form1", "btnRadarDlg", RowTarget::Hint, -1},
     {"MenuSetup", "h7", TextDefault::Current, "Form1", "udDraught", RowTarget::Hint, -1},
     {"MenuSetup", "h3", TextDefault::Current, "Form1", "edTimeZone", RowTarget::Hint, -1},
     {"MenuSetup", "h3", TextDefault::Current, "Form1", "udTimeZone", RowTarget::Hint, -1},
@@ -411,6 +413,7 @@ constexpr LanguageRow kRows[] = {
     {"BtnHint", "33", TextDefault::Current, "Form1", "SyBtn17", RowTarget::Hint, -1},
     {"BtnHint", "34", TextDefault::Current, "Form1", "SymbSelBtn", RowTarget::Hint, -1},
     {"BtnHint", "34", TextDefault::Current, "Form1", "SymbSelection", RowTarget::Hint, -1},
+    {"BtnHint", "35", TextDefault::Current, "Form1", "RouteBar", RowTarget::Hint, -1},
     // The line bar's captions are its line types' hints.
     {"BtnHint", "4", TextDefault::Current, "Form1", "btnLine", RowTarget::Caption, -1},
     {"BtnHint", "5", TextDefault::Current, "Form1", "btnPoly", RowTarget::Caption, -1},
@@ -472,6 +475,8 @@ constexpr LanguageRow kRows[] = {
     {"ArpaDlg", "9", TextDefault::Current, "ArpaDlg", "btnOK", RowTarget::Caption, -1},
     {"ArpaDlg", "h9", TextDefault::Current, "ArpaDlg", "btnOK", RowTarget::Hint, -1},
     {"ArpaDlg", "10", TextDefault::Current, "ArpaDlg", "btnOwn", RowTarget::Caption, -1},
+    {"ArpaDlg", "h10", TextDefault::Current, "ArpaDlg", "btnSet", RowTarget::Hint, -1},
+    {"ArpaDlg", "2", TextDefault::Current, "AisDbDlg", "edName", RowTarget::Hint, -1},
     {"ListDlg", "1", TextDefault::Current, "DbObj", nullptr, RowTarget::Caption, -1},
     {"ListDlg", "2", TextDefault::Current, "DbObj", "Retour", RowTarget::Caption, -1},
     {"OffDlg", "1", TextDefault::Current, "OffDlg", "ExitBtn", RowTarget::Hint, -1},
@@ -494,6 +499,8 @@ constexpr LanguageRow kRows[] = {
     {"SimDlg", "4", TextDefault::Current, "SimDlg", "txSpeed", RowTarget::Caption, -1},
     {"SimDlg", "5", TextDefault::Current, "SimDlg", "txAge", RowTarget::Caption, -1},
     {"SimDlg", "6", TextDefault::Current, "SimDlg", "CancelBtn", RowTarget::Caption, -1},
+    {"SimDlg", "h5", TextDefault::Current, "SimDlg", "txAge", RowTarget::Hint, -1},
+    {"SimDlg", "h7", TextDefault::Current, "SimDlg", nullptr, RowTarget::Hint, -1},
     {"SymbolDlg", "1", TextDefault::Current, "SymbDlg", nullptr, RowTarget::Caption, -1},
     {"SymbolDlg", "2", TextDefault::Current, "SymbDlg", "gbSelection", RowTarget::Caption, -1},
     {"SymbolDlg", "h2", TextDefault::Current, "SymbDlg", "gbSelection", RowTarget::Hint, -1},
@@ -699,6 +706,11 @@ constexpr LanguageRow kRows[] = {
     {"WeatherDlg", "40i", TextDefault::Current, "WeatherDlg2", "WDLbtnDelOld", RowTarget::Caption, -1},
     {"WeatherDlg", "40j", TextDefault::Current, "WeatherDlg2", "WDLbtnImport", RowTarget::Caption, -1},
     {"WeatherDlg", "40k", TextDefault::Current, "WeatherDlg2", "WDLlblNoFiles", RowTarget::Caption, -1},
+    {"WeatherDlg", "h41", TextDefault::Current, "WeatherDlg2", "WbtnTimeStepPrevDay", RowTarget::Hint, -1},
+    {"WeatherDlg", "h42", TextDefault::Current, "WeatherDlg2", "WbtnTimeStepPrev", RowTarget::Hint, -1},
+    {"WeatherDlg", "h43", TextDefault::Current, "WeatherDlg2", "WbtnTimeStepNext", RowTarget::Hint, -1},
+    {"WeatherDlg", "h44", TextDefault::Current, "WeatherDlg2", "WbtnTimeStepNextDay", RowTarget::Hint, -1},
+    {"WeatherDlg", "h45", TextDefault::Current, "WeatherDlg2", "sbtFullGraph", RowTarget::Hint, -1},
     {"CRoutesDlg", "1", TextDefault::Bang, "CRoutesDlg", nullptr, RowTarget::Caption, -1},
     {"CRoutesDlg", "4", TextDefault::Bang, "CRoutesDlg", "RadioButtonToCurrent", RowTarget::Caption, -1},
     {"CRoutesDlg", "5", TextDefault::Bang, "CRoutesDlg", "RadioButtonToSpecified", RowTarget::Caption, -1},
@@ -796,12 +808,15 @@ constexpr LanguageRow kRows[] = {
     {"FileEdit", "1", TextDefault::Current, "DlgFileEdit", "CancelBtn", RowTarget::Caption, -1},
     {"FileEdit", "2", TextDefault::Current, "DlgFileEdit", "OKBtn", RowTarget::Caption, -1},
     {"FileEdit", "3", TextDefault::Current, "DlgFileEdit", "PrintBtn", RowTarget::Caption, -1},
+    {"Autopilot", "h1", TextDefault::Current, "APForm", "iLedPort", RowTarget::Hint, -1},
+    {"Autopilot", "h2", TextDefault::Current, "APForm", "iLedStbd", RowTarget::Hint, -1},
+    {"Autopilot", "h3", TextDefault::Current, "APForm", "btnClose", RowTarget::Hint, -1},
 };
 
-constexpr const char* kWindows[] = {"Form1",       "ArpaDlg",  "DbObj",    "OffDlg",    "PositionDlg", "QueryDlg",
-                                    "SimDlg",      "SymbDlg",  "TrackDlg", "TideWin",   "SarDlg",      "WpDlg",
-                                    "ReplayDlg",   "AisDbDlg", "MarCalc",  "SetupPort", "WeatherDlg2", "CRoutesDlg",
-                                    "DockingForm", "FormMU",   "NavtexDlg", "DlgFileEdit"};
+constexpr const char* kWindows[] = {"Form1",       "ArpaDlg",  "DbObj",     "OffDlg",      "PositionDlg", "QueryDlg",
+                                    "SimDlg",      "SymbDlg",  "TrackDlg",  "TideWin",     "SarDlg",      "WpDlg",
+                                    "ReplayDlg",   "AisDbDlg", "MarCalc",   "SetupPort",   "WeatherDlg2", "CRoutesDlg",
+                                    "DockingForm", "FormMU",   "NavtexDlg", "DlgFileEdit", "APForm"};
 
 }  // namespace
 

@@ -154,6 +154,7 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"AlarmList", AlarmList},
         {"NavtexDlg", NavtexDlg},
         {"DlgFileEdit", DlgFileEdit},
+        {"APForm", APForm},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;

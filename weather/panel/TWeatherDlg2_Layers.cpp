@@ -157,7 +157,7 @@ void TWeatherDlg2::BuildTimeControls(QWidget* parent) {
     WbtnTimeNow = new QPushButton(QStringLiteral("Now"), parent);
     WbtnTimeNow->setObjectName(QStringLiteral("WbtnTimeNow"));
     WbtnTimeStepNext = TimeButton(parent, "WbtnTimeStepNext", "Forward 3 Hours", ArrowIcon(true, false));
-    WbtnTimeStepNextDay = TimeButton(parent, "WbtnTimeStepNextDay", "Forwards 1 Day", ArrowIcon(true, true));
+    WbtnTimeStepNextDay = TimeButton(parent, "WbtnTimeStepNextDay", "Forward 1 Day", ArrowIcon(true, true));
     for (QWidget* w : std::initializer_list<QWidget*>{WbtnTimeStepPrevDay, WbtnTimeStepPrev, WdtpDate, WdtpTime,
                                                       WbtnTimeNow, WbtnTimeStepNext, WbtnTimeStepNextDay}) {
         row->addWidget(w);
