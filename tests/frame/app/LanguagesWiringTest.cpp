@@ -46,6 +46,7 @@
 #include "languages/LanguageRows.h"
 #include "languages/LanguageSwitch.h"
 #include "languages/WidgetTexts.h"
+#include "mariner/ObjectFilterControls.h"
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TQueryDlg.h"
 #include "mariner/TSymbDlg.h"
@@ -729,12 +730,14 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     };
 
     // A station without a draught and without a position fix yet, its symbols chosen from a
-    // date on: the side panel says that neither is there, the pickers show the date.
+    // date on, with no end: the side panel says that neither is there, the pickers show the
+    // date and "no limit".
     form->SetScreenSize(1920, 1080);
     ASSERT_EQ(+SettingsRecord.draught, 0);
     ASSERT_FALSE(PositionReceived);
     SettingsRecord.obj_sel_fixed = 1;
     SettingsRecord.obj_sel_from = DateValueFromDate(2026, 3, 15);
+    SettingsRecord.obj_sel_to = kNoLimitDateValue;
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
 
     // A control of the route draft by its name.
@@ -768,6 +771,10 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
              ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
              ASSERT_TRUE(SymbDlg->TimeFrom->isEnabled());
              EXPECT_EQ(SymbDlg->TimeFrom->text(), QStringLiteral("15.03.2026"));
+             // A date and the longer "no limit" of the other pickers are whole.
+             EXPECT_EQ(SymbDlg->TimeTo->text(), QString::fromStdString(norsk.ReadString("SymbolDlg", "16", "")));
+             const std::vector<std::string> cut = testsupport::TextFindings(SymbDlg);
+             EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
          }},
         {"the line bar the symbols window opens",
          [&] {
