@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -764,6 +765,14 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
              ASSERT_TRUE(WaitFor([&] { return form->ToolDlg->currentIndex() == TForm1::kPageSetup; }));
              ASSERT_TRUE(form->txSats->isVisible());
              ASSERT_TRUE(form->edDraught->isVisible());
+             // The draught's placeholder is whole in its editor (the frame and the editor's
+             // own two pixels each side).
+             const QLineEdit* draught = form->edDraught;
+             const QMargins margins = draught->textMargins();
+             const int room = draught->width() - 2 * draught->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) -
+                              margins.left() - margins.right() - 4;
+             EXPECT_LE(QFontMetrics(draught->font()).horizontalAdvance(draught->text()), room)
+                 << draught->text().toStdString();
          }},
         {"the symbols window, its pickers from a date",
          [&] {
