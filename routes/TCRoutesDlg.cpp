@@ -817,8 +817,11 @@ void TCRoutesDlg::KeyToggled(bool down) {
 void TCRoutesDlg::SpeedButtonKeyClick() {
     // The keys are ours: the system's keyboard layout stays as the navigator set it.
     const bool norwegian = host_ != nullptr && host_->LanguageName() == "norsk";
-    iKeyBoard2->setVisible(norwegian);
-    iKeyBoard1->setVisible(!norwegian);
+    platform::OnScreenKeyboard* shown = norwegian ? iKeyBoard2 : iKeyBoard1;
+    // The other keys hidden first: while both were shown the page took the height of both,
+    // and the keys stood spread over it.
+    (shown == iKeyBoard1 ? iKeyBoard2 : iKeyBoard1)->hide();
+    shown->show();
     // The keys shown decide how tall the bottom page must be.
     if (SpeedButtonKey->isChecked() && PageControl->currentWidget() == TabSheetKey) SetPageHeight(true);
 }

@@ -490,6 +490,30 @@ TEST_F(LanguagesStartedTest, NorskGivesTheOpenRouteWindowsNorwegianKeys) {
     CRoutesDlg->hide();
 }
 
+// The route draft's keys open while the language changes: the window is as tall as with
+// the new keys opened afresh, the keys not spread over the room of both key sets.
+TEST_F(LanguagesStartedTest, TheDraftsOpenKeysTakeTheirOwnHeightAtASwitch) {
+    InstallLanguageFiles();
+    form->SetScreenSize(1920, 1080);
+    form->ToolButton(QStringLiteral("RouteBtn"))->click();
+    ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
+    form->BarButton(QStringLiteral("btnCRoutes"))->click();
+    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+    auto* keys = CRoutesDlg->findChild<QToolButton*>(QStringLiteral("SpeedButtonKey"));
+    ASSERT_NE(keys, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(keys));
+    ASSERT_TRUE(keys->isChecked());
+    for (const char* language : {"english", "norsk", "english"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        const int switched = CRoutesDlg->height();
+        ASSERT_TRUE(testsupport::ClickVisible(keys));
+        ASSERT_TRUE(testsupport::ClickVisible(keys));
+        EXPECT_EQ(switched, CRoutesDlg->height());
+    }
+    CRoutesDlg->hide();
+}
+
 // Chosen with the keyboard in the language box, Norwegian's longer words stay whole: the
 // readout names and their values, the Safety page's check boxes (fitted afresh, not only
 // when the page was built) and the alarm list's headers.
