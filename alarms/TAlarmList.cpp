@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QTableWidget>
 
@@ -17,18 +16,19 @@
 #include "alarms/GridColumnsFit.h"
 #include "alarms/TAlarmDlg.h"
 #include "chartdisplay/OverlayColors.h"
+#include "frame/core/DateTexts.h"
 
 namespace {
 
 constexpr int kShortHeight = 212;
 constexpr int kRowHeight = 24;
 
-// A listed alarm's time (local days since 30 December 1899) as the locale's long time.
+// A listed alarm's time (local days since 30 December 1899) as "HH:mm:ss".
 QString TimeOfDayText(double days) {
     if (!std::isfinite(days)) return {};
     const double fraction = days - std::floor(days);
     const int ms = std::clamp(static_cast<int>(std::lround(fraction * 86400000.0)), 0, 86399999);
-    return QLocale().toString(QTime::fromMSecsSinceStartOfDay(ms), QLocale::LongFormat);
+    return TimeText(QTime::fromMSecsSinceStartOfDay(ms));
 }
 
 GridCellColours AlarmColours(const TAlarm& alarm) {
@@ -169,11 +169,10 @@ void TAlarmList::GridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
 }
 
 int TAlarmList::FitColumns() {
-    // The time column takes the widest time of day in the locale's long form, the status
+    // The time column takes the widest time of day, the status
     // column its longest word; the alarm type the rest of the designed width.
     const QFontMetrics cells(Grid->font());
-    const int timeWidth =
-        std::max(69, cells.horizontalAdvance(QLocale().toString(QTime(23, 59, 59), QLocale::LongFormat)) + 12);
+    const int timeWidth = std::max(69, cells.horizontalAdvance(TimeText(QTime(23, 59, 59))) + 12);
     const int statusWidth =
         std::max(91, std::max({cells.horizontalAdvance(activeText_), cells.horizontalAdvance(newText_),
                                cells.horizontalAdvance(rectifiedText_)}) +

@@ -2,7 +2,6 @@
 #include "chartmaint/ManualUpdateManager.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -15,6 +14,7 @@
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/MUPictures.h"
+#include "frame/core/DateTexts.h"
 #include "platform/chartengine/S57Agencies.h"
 #include "platform/win/Trace.h"
 
@@ -40,7 +40,7 @@ QString FromUtf8(const std::string& s) { return QString::fromStdString(s); }
 QString DateText(double variantDate) {
     if (variantDate <= 0 || variantDate >= DBL_MAX) return {};
     const qint64 ms = static_cast<qint64>((variantDate - 25569.0) * 86400000.0 + 0.5);
-    return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), QLocale::ShortFormat);
+    return DateTimeText(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
 }
 
 QString UpdateNodeText(std::uint32_t flags, const QString& dateText, const QString& user) {
@@ -423,7 +423,7 @@ void ManualUpdateManager::ShowNodeInfo() {
         };
         auto date = [](const std::string& yyyymmdd) {
             const QDate d = QDate::fromString(FromUtf8(yyyymmdd), QStringLiteral("yyyyMMdd"));
-            return d.isValid() ? QLocale::system().toString(d, QLocale::ShortFormat) : QString();
+            return ::DateText(d);
         };
         line("DataSet filename : " + FromUtf8(h.fileName));
         line("Source identification code : " + FromUtf8(h.cellName));

@@ -57,7 +57,7 @@ QString UpdateNodeText(std::uint32_t flags, const QString& dateText, const QStri
 // The image of an update record's node: the last kind set (added, modified, moved,
 // deleted in that order), 0 for none.
 int UpdateNodeImage(std::uint32_t flags);
-// A VT_DATE value as the history shows it (local time); empty for none.
+// A VT_DATE value as the history shows it (local time, "dd.MM.yyyy HH:mm"); empty for none.
 QString DateText(double variantDate);
 
 // The label of an update metadata code (45001 .. 45006) in the information memo.

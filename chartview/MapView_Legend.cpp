@@ -110,6 +110,9 @@ std::optional<TMapLegendData> LegendTextsIn(const MapViewState& state, const Cha
     record.soundingDatum = values.soundingDatum;
     record.verticalDatum = values.verticalDatum;
     record.horizontalDatum = values.horizontalDatum;
+    record.soundingDatumCode = values.soundingDatumCode;
+    record.verticalDatumCode = values.verticalDatumCode;
+    record.horizontalDatumCode = values.horizontalDatumCode;
     record.editionDate = OleDateFromText(values.editionDate);
     record.updateDate = OleDateFromText(values.updateDate);
     record.editionNumber = values.editionNumber;

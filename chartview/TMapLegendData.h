@@ -19,6 +19,11 @@ struct TMapLegendData {
     std::string projection;
     std::string verticalDatum;
     std::string horizontalDatum;
+    // The datums' codes (vertical datums for sounding and vertical, horizontal datums); 0
+    // when not given. The legend words the datums by them in the language in use.
+    std::int32_t soundingDatumCode = 0;
+    std::int32_t verticalDatumCode = 0;
+    std::int32_t horizontalDatumCode = 0;
     double editionDate = 0.0;  // OLE date (days since 1899-12-30); 0 when unknown
     std::int32_t editionNumber = 0;
     double updateDate = 0.0;  // OLE date; 0 when unknown

@@ -39,7 +39,9 @@ public:
         const auto rows = LanguageRowTable();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Apply(rows[i]);
-            if (rows[i].target == RowTarget::Hint && std::string_view(rows[i].control) == "Arpa2Btn")
+            // A window's own hint names no control.
+            if (rows[i].target == RowTarget::Hint && rows[i].control != nullptr &&
+                std::string_view(rows[i].control) == "Arpa2Btn")
                 InstallerArpaHints();
             const bool sectionEnds = i + 1 == rows.size() || !SameBlock(rows[i], rows[i + 1]);
             if (sectionEnds) AfterSection(rows[i].section);

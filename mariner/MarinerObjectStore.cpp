@@ -1,7 +1,6 @@
 #include "mariner/MarinerObjectStore.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "chartdisplay/DisplayGlobals.h"
+#include "frame/core/DateTexts.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
@@ -467,9 +467,7 @@ bool MarinerObjectStore::PrintLineObject(const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::trunc);
     if (!out) return false;
     const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    out << (locale.toString(now.date(), QLocale::LongFormat) + "  " + locale.toString(now.time(), QLocale::ShortFormat))
-               .toStdString();
+    out << (DateText(now.date()) + "  " + ShortTimeText(now.time())).toStdString();
     out << "\n\nWP    Lat.          Lon.\n";
     // The position text without the blank after the degree sign and the one before the
     // hemisphere letter (found by content: the degree sign is two bytes in UTF-8).

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frame/core/DateTexts.h"
 #include "frame/core/LanguageTexts.h"
 
 namespace {
@@ -100,6 +101,22 @@ void SetColourMask(QListWidget* list, std::uint32_t mask) {
         list->item(i)->setCheckState((mask & (1u << i)) != 0 ? Qt::Checked : Qt::Unchecked);
 }
 
+namespace {
+
+// Set on the pickers of a date selection, which its layout sizes.
+constexpr const char* kFitsNoLimit = "fitsNoLimit";
+
+// A laid-out picker wide enough for "no limit" in the language in use as well as for a
+// date. The picker's own hint leaves its text no room to spare beside the calendar
+// button, which cuts the words' first letter: one digit more.
+void FitNoLimit(QDateEdit* picker) {
+    if (!picker->property(kFitsNoLimit).toBool()) return;
+    picker->setMinimumWidth(picker->sizeHint().width() +
+                            QFontMetrics(picker->font()).horizontalAdvance(QLatin1Char('0')));
+}
+
+}  // namespace
+
 DateSelection MakeDateSelection(QGroupBox* box) {
     DateSelection d;
     d.grid = new QGridLayout(box);
@@ -113,7 +130,8 @@ DateSelection MakeDateSelection(QGroupBox* box) {
         auto* picker = new QDateEdit(QDate::currentDate(), box);
         picker->setObjectName(QString::fromLatin1(names[i]));
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+        picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
+        picker->setProperty(kFitsNoLimit, true);
         ShowNoLimitDate(picker);
         *pickers[i] = picker;
         d.grid->addWidget(labels[i], i, 0);
@@ -133,14 +151,17 @@ QString NoLimitText() { return QString::fromStdString(LanguageFileText("SymbolDl
 void ShowNoLimitDate(QDateEdit* picker) {
     picker->setMinimumDate(kDateEpoch.addDays(static_cast<qint64>(kNoLimitDateValue)));
     picker->setSpecialValueText(NoLimitText());
+    FitNoLimit(picker);
 }
 
 void WordNoLimitDates(QWidget* window) {
     if (window == nullptr) return;
     const QDate noLimit = kDateEpoch.addDays(static_cast<qint64>(kNoLimitDateValue));
     for (QDateEdit* picker : window->findChildren<QDateEdit*>())
-        if (picker->minimumDate() == noLimit && !picker->specialValueText().isEmpty())
+        if (picker->minimumDate() == noLimit && !picker->specialValueText().isEmpty()) {
             picker->setSpecialValueText(NoLimitText());
+            FitNoLimit(picker);
+        }
 }
 
 QDate DateOfValue(double value) {

@@ -92,7 +92,7 @@ void TDlgFileEdit::resizeEvent(QResizeEvent* event) { QDialog::resizeEvent(event
 
 void TDlgFileEdit::OKBtnClick() {
     const QString chosen =
-        askSaveName ? askSaveName(reportPath) : QFileDialog::getSaveFileName(this, QStringLiteral("Save"), reportPath);
+        askSaveName ? askSaveName(reportPath) : QFileDialog::getSaveFileName(this, OKBtn->text(), reportPath);
     if (!chosen.isEmpty()) reportPath = chosen;
     // Cancelled too: the memo goes back to the report file.
     QSaveFile out(reportPath);

@@ -25,12 +25,16 @@
 #include <QValidator>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/libs/MessageBox.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/win/Trace.h"
@@ -286,19 +290,19 @@ void TCRoutesDlg::BuildControls() {
     outer->addWidget(PageControl);
     TabSheetInfo = Named(new QWidget(PageControl), "TabSheetInfo");
     auto* info = new QGridLayout(TabSheetInfo);
-    GroupDetails = PlainLabel(QStringLiteral("Details for"), TabSheetInfo, "GroupDetails");
+    GroupDetails = PlainLabel(DetailsTitle(std::string()), TabSheetInfo, "GroupDetails");
     info->addWidget(GroupDetails, 0, 0, 1, 4);
-    const auto valueRow = [&](int row, const char* caption, const char* name) {
-        info->addWidget(PlainLabel(QString::fromLatin1(caption), TabSheetInfo), row, 0);
+    const auto valueRow = [&](int row, const char* caption, const char* captionName, const char* name) {
+        info->addWidget(PlainLabel(QString::fromLatin1(caption), TabSheetInfo, captionName), row, 0);
         QLabel* value = PlainLabel(QString(), TabSheetInfo, name);
         info->addWidget(value, row, 1);
         return value;
     };
-    LabelCountryValue = valueRow(1, "Country:", "LabelCountryValue");
-    LabelDepthValue = valueRow(2, "Max Depth:", "LabelDepthValue");
-    LabelSizeValue = valueRow(3, "Port Size:", "LabelSizeValue");
-    LabelWebValue = valueRow(4, "Web:", "LabelWebValue");
-    LabelMailValue = valueRow(5, "Email:", "LabelMailValue");
+    LabelCountryValue = valueRow(1, "Country:", "LabelCountry", "LabelCountryValue");
+    LabelDepthValue = valueRow(2, "Max Depth:", "LabelDepth", "LabelDepthValue");
+    LabelSizeValue = valueRow(3, "Port Size:", "LabelSize", "LabelSizeValue");
+    LabelWebValue = valueRow(4, "Web:", "LabelWeb", "LabelWebValue");
+    LabelMailValue = valueRow(5, "Email:", "LabelMail", "LabelMailValue");
     const char* facilities[] = {"Fixed Cranes",        "Mobile Cranes", "Floating Cranes",
                                 "Pilotage Compulsory", "Assist Tugs",   "Oil Terminal"};
     for (int i = 0; i < 6; ++i) {
@@ -725,37 +729,38 @@ void TCRoutesDlg::ShowPortDetails(const std::string& name) {
     if (RoutesManager == nullptr || name.empty()) return;
     TCRoutesPortDetails d;
     if (RoutesManager->GetPortDetails(name, &d) < 0) return;
-    GroupDetails->setText(QStringLiteral("Details for %1").arg(QString::fromStdString(name)));
+    shownPort_ = name;
+    shownPortSize_ = d.size;
     LabelCountryValue->setText(QString::fromStdString(d.country));
     portPosition_ = {d.lon, d.lat};
     LabelDepthValue->setText(d.maxDepth != 0.0 ? QString::asprintf("%.1f m.", d.maxDepth) : QString());
-    QString size;
-    switch (d.size) {
-        case 0:
-            size = QStringLiteral("Unknown");
-            break;
-        case 1:
-            size = QStringLiteral("Very Small");
-            break;
-        case 2:
-            size = QStringLiteral("Small");
-            break;
-        case 4:
-            size = QStringLiteral("Medium");
-            break;
-        case 8:
-            size = QStringLiteral("Large");
-            break;
-        default:
-            break;
-    }
-    LabelSizeValue->setText(size);
+    WordPortDetails();
     LabelWebValue->setText(QString::fromStdString(d.web));
     LabelMailValue->setText(QString::fromStdString(d.mail));
     const bool flags[] = {d.fixedCranes,        d.mobileCranes, d.floatingCranes,
                           d.pilotageCompulsory, d.assistTugs,   d.oilTerminal};
     for (std::size_t i = 0; i < facilityLabels_.size(); ++i) facilityLabels_[i]->setVisible(flags[i]);
     SetPageHeight(true);
+}
+
+QString TCRoutesDlg::DetailsTitle(const std::string& port) {
+    return QString::fromStdString(TextWithValues(LanguageFileText("CRoutesDlg", "28", "Details for %1"), {port}))
+        .trimmed();
+}
+
+QString TCRoutesDlg::PortSizeText(int sizeClass) {
+    // The size classes of the port list, with their words' keys.
+    static constexpr std::pair<int, const char*> kSizes[] = {{0, "41"}, {1, "42"}, {2, "43"}, {4, "44"}, {8, "45"}};
+    static constexpr const char* kEnglish[] = {"Unknown", "Very Small", "Small", "Medium", "Large"};
+    for (std::size_t i = 0; i < std::size(kSizes); ++i)
+        if (kSizes[i].first == sizeClass)
+            return QString::fromStdString(LanguageFileText("CRoutesDlg", kSizes[i].second, kEnglish[i]));
+    return QString();
+}
+
+void TCRoutesDlg::WordPortDetails() {
+    GroupDetails->setText(DetailsTitle(shownPort_));
+    LabelSizeValue->setText(shownPort_.empty() ? QString() : PortSizeText(shownPortSize_));
 }
 
 void TCRoutesDlg::PortInfoToggled(bool down) {
@@ -812,8 +817,11 @@ void TCRoutesDlg::KeyToggled(bool down) {
 void TCRoutesDlg::SpeedButtonKeyClick() {
     // The keys are ours: the system's keyboard layout stays as the navigator set it.
     const bool norwegian = host_ != nullptr && host_->LanguageName() == "norsk";
-    iKeyBoard2->setVisible(norwegian);
-    iKeyBoard1->setVisible(!norwegian);
+    platform::OnScreenKeyboard* shown = norwegian ? iKeyBoard2 : iKeyBoard1;
+    // The other keys hidden first: while both were shown the page took the height of both,
+    // and the keys stood spread over it.
+    (shown == iKeyBoard1 ? iKeyBoard2 : iKeyBoard1)->hide();
+    shown->show();
     // The keys shown decide how tall the bottom page must be.
     if (SpeedButtonKey->isChecked() && PageControl->currentWidget() == TabSheetKey) SetPageHeight(true);
 }
@@ -825,6 +833,8 @@ void TCRoutesDlg::SetWords(const QString& specifiedPosition, const QString& allC
         ComboBoxToCountry->setItemText(0, allCountries);
     specifiedWord_ = specifiedPosition;
     allCountriesWord_ = allCountries;
+    // The port shown on the Info page keeps its title and size, in the new words.
+    WordPortDetails();
 }
 
 void TCRoutesDlg::AddToggled(bool down) {

@@ -69,8 +69,14 @@ public:
     // The language switch runs it again while the window is visible.
     void SpeedButtonKeyClick();
     // The language switch's words for the specified-position choice while it holds no
-    // position and for the country list's first entry (every country).
+    // position and for the country list's first entry (every country); the Info page's
+    // port title and size are worded anew from the language file in use.
     void SetWords(const QString& specifiedPosition, const QString& allCountries);
+    // The Info page's title for `port` ("Details for <port>"; the bare words for none) and
+    // the word of a port size class (0, 1, 2, 4, 8; empty for another), in the language in
+    // use.
+    static QString DetailsTitle(const std::string& port);
+    static QString PortSizeText(int sizeClass);
 
     // The chart click asks these.
     bool SetDown() const;
@@ -128,6 +134,7 @@ private:
     // Releases the others of the More, Keyboard, Add and stop Info group.
     void ReleaseGroupExcept(QToolButton* keep);
     void ShowPortDetails(const std::string& name);
+    void WordPortDetails();
     void ClearPassageOutline();
     void FillPortItems();
     int SelectedStopRow() const;
@@ -140,6 +147,8 @@ private:
     RouteDraftWindowHost* host_ = nullptr;
     QString specifiedWord_ = QStringLiteral("Specified Position");
     QString allCountriesWord_ = QStringLiteral("ALL");
+    std::string shownPort_;  // the port on the Info page; empty before the first
+    int shownPortSize_ = -1;
     std::vector<TCRoutesPort> ports_;
     std::vector<TCRoutesPassage> passages_;
     std::vector<TCRoutesStop> stops_;

@@ -9,12 +9,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QValidator>
 
+#include "frame/core/DateTexts.h"
 #include "sensors/AisFiles.h"
 
 AisDataWindowLinks AisDataWindowHooks;
@@ -64,9 +64,7 @@ std::int32_t FieldNumber(const QLineEdit* e) {
 }  // namespace
 
 QString StoredTimeCaption(const QDateTime& time) {
-    const QLocale locale;
-    return locale.toString(time.date(), QLocale::LongFormat) + QStringLiteral("  ") +
-           locale.toString(time.time(), QLocale::ShortFormat);
+    return DateText(time.date()) + QStringLiteral("  ") + ShortTimeText(time.time());
 }
 
 TAisDbDlg::TAisDbDlg(QWidget* parent)

@@ -37,8 +37,8 @@ struct AisDataWindowLinks {
 };
 extern AisDataWindowLinks AisDataWindowHooks;
 
-// The caption of a stored station's time: the long date, two blanks, the short time, in
-// the local formats.
+// The caption of a stored station's time: "dd.MM.yyyy  HH:mm", whatever the system's
+// locale.
 QString StoredTimeCaption(const QDateTime& time);
 
 class TAisDbDlg : public QDialog {

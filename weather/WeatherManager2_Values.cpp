@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include <QDateTime>
-#include <QLocale>
 
+#include "frame/core/DateTexts.h"
 #include "platform/weatherengine/RouteAnalyzer.h"
 #include "weather/WeatherManager2.h"
 
@@ -363,11 +363,11 @@ HRESULT WeatherManager2::GetValuesAt(const geodesy::UnitPoint* position, std::ve
                                                                  : "Observed ";
                 const QDateTime when = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
                                            .addMSecs(static_cast<qint64>(std::llround(cyclone.date * 86400000.0)));
-                const QLocale locale;
-                d += std::string(prefix) + "Date: " + locale.toString(when.date(), QLocale::ShortFormat).toStdString() +
-                     "\n";
-                d += std::string(prefix) + "Time: " + locale.toString(when.time(), QLocale::LongFormat).toStdString() +
-                     "\n";
+                // In numbers, as the windows show dates: the system's locale would word them.
+                d += std::string(prefix) +
+                     "Date: " + when.date().toString(QString::fromLatin1(kDateFormat)).toStdString() + "\n";
+                d += std::string(prefix) +
+                     "Time: " + when.time().toString(QString::fromLatin1(kTimeFormat)).toStdString() + "\n";
                 lines += 2;
             }
             if (!cyclone.wmo.empty()) {

@@ -24,6 +24,7 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
+#include "frame/core/DateTexts.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/TextPlaces.h"
 #include "platform/chartengine/ChartModel.h"
@@ -212,12 +213,18 @@ QString TLegend::QualityText(const std::string& quality) {
     return Q(quality);
 }
 
+QString TLegend::VerticalDatumText(int code, const std::string& name) {
+    return code > 0 ? LegendText("vd" + std::to_string(code), name.c_str()) : Q(name);
+}
+
+QString TLegend::HorizontalDatumText(int code, const std::string& name) {
+    return code > 0 ? LegendText("hd" + std::to_string(code), name.c_str()) : Q(name);
+}
+
 QString TLegend::DateText(double oleDate) {
     if (!std::isfinite(oleDate) || oleDate == 0.0 || std::fabs(oleDate) > 3.0e6) return {};
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(oleDate)));
-    // In numbers, as the program's date pickers show dates: the system's locale would name
-    // the month in its own language whatever language the program speaks.
-    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    return ::DateText(date);
 }
 
 void TLegend::SetValue(int row, const QString& text) {
@@ -269,11 +276,11 @@ const TMapLegendData* TLegend::FillValues(int index) {
                                        QStringLiteral("1:") + QString::number(e.compilationScale),
                                        UnitText(e.depthUnits),
                                        UnitText(e.heightUnits),
-                                       Q(e.soundingDatum),
+                                       VerticalDatumText(e.soundingDatumCode, e.soundingDatum),
                                        MagneticVariationText(e.magneticVariation),
                                        Q(e.projection),
-                                       Q(e.verticalDatum),
-                                       Q(e.horizontalDatum),
+                                       VerticalDatumText(e.verticalDatumCode, e.verticalDatum),
+                                       HorizontalDatumText(e.horizontalDatumCode, e.horizontalDatum),
                                        DateText(e.editionDate),
                                        DateText(e.updateDate),
                                        QString::number(e.editionNumber),

@@ -55,6 +55,11 @@ public:
     static QString RatingText(bool official);
     static QString UnitText(const std::string& units);
     static QString QualityText(const std::string& quality);
+    // A vertical datum (also the sounding datum) or a horizontal datum by its code, in the
+    // language in use: the file's word for the code where it has one, else `name` as the
+    // chart data names it.
+    static QString VerticalDatumText(int code, const std::string& name);
+    static QString HorizontalDatumText(int code, const std::string& name);
     // An OLE date (days since 1899-12-30) as "dd.MM.yyyy", whatever the system's locale;
     // empty for 0 (no date given) or a value that is no date.
     static QString DateText(double oleDate);

@@ -23,6 +23,7 @@
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartview/MapView.h"
+#include "frame/core/DateTexts.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/ChartQuery.h"
@@ -105,7 +106,7 @@ QPushButton* MakeButton(QWidget* page, const char* name, const QString& text, in
 QDateEdit* MakePicker(QWidget* page, const char* name, int x, int y, int w, int h) {
     auto* picker = new QDateEdit(page);
     picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(QStringLiteral("dd.MMM.yyyy"));
+    picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
     picker->setCalendarPopup(true);
     picker->setGeometry(x, y, w, h);
     return picker;

@@ -654,6 +654,8 @@ public:
     bool udDraughtChangingEx(int position);
     // A draught typed into edDraught: taken, or refused with a message.
     void edDraughtTyped();
+    // Shows the draught set (or that none is) in the language in use.
+    void WordDraught();
     // Lists "Ship's draught not set" while no draught is given.
     void ShowDraughtNotSet();
     bool udTimeZoneChangingEx(int value);

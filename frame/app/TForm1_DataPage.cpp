@@ -28,6 +28,7 @@
 
 #include "frame/app/PageControls.h"
 #include "frame/app/VoyageRecords.h"
+#include "frame/core/DateTexts.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
@@ -151,6 +152,7 @@ void TForm1::BuildDataPage() {
     dtCopyFrom->setObjectName(QStringLiteral("dtCopyFrom"));
     dtCopyFrom->setGeometry(4, 70, 126, 20);
     dtCopyFrom->setCalendarPopup(true);
+    dtCopyFrom->setDisplayFormat(QString::fromLatin1(kDateFormat));
     ShowNoLimitDate(dtCopyFrom);
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ckDataArea, rbDataAll, rbDataShown}) {
         connect(b, &QAbstractButton::clicked, this, [this] { rbDataAllClick(); });

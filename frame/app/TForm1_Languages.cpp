@@ -2,10 +2,14 @@
 // messages' use of the frame (splash, timers, ordered exit).
 #include <algorithm>
 #include <cstring>
+#include <map>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLocale>
 #include <QNetworkInterface>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -29,6 +33,7 @@
 #include "languages/LanguageMessages.h"
 #include "languages/LanguageSwitch.h"
 #include "mariner/ObjectFilterControls.h"
+#include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -37,6 +42,27 @@ namespace {
 
 // The weather panel's status texts when it has no forecast to show (section "WeatherDlg").
 constexpr const char* kWeatherStatusKeys[] = {"m5", "m6"};
+
+// The on-screen keyboards' named keys, each the key of its caption in section "Keyboard".
+constexpr const char* kNamedKeys[] = {"Tab",   "Lock", "Shift", "Ctrl", "Del", "Space", "Bksp",
+                                      "Enter", "Lft",  "Up",    "Dn",   "Rgt", "Back"};
+
+// The named keys' captions and the keyboards' title ("t") of `file`, English where it has none.
+std::map<QString, QString> KeyCaptions(const platform::IniFile& file) {
+    std::map<QString, QString> captions;
+    for (const char* name : kNamedKeys)
+        captions[QString::fromLatin1(name)] = QString::fromStdString(file.ReadString("Keyboard", name, name));
+    captions[QStringLiteral("Keyboard")] = QString::fromStdString(file.ReadString("Keyboard", "t", "Keyboard"));
+    return captions;
+}
+
+// Every date picker's calendar names its months and days in the locale the language file
+// names (section "Calendar"), not in the system's; the pickers themselves show numbers.
+void SetCalendarLocale(const platform::IniFile& file) {
+    const QLocale calendar(QString::fromStdString(file.ReadString("Calendar", "locale", "en_GB")));
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* picker = qobject_cast<QDateEdit*>(w)) picker->setLocale(calendar);
+}
 
 // The installer's description of sensor slot `slot`, at most 20 characters.
 std::string SensorDescription(int slot) {
@@ -127,6 +153,8 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"FormMU", FormMU},
         {"AlarmList", AlarmList},
         {"NavtexDlg", NavtexDlg},
+        {"DlgFileEdit", DlgFileEdit},
+        {"APForm", APForm},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;
@@ -164,6 +192,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     state.stored3DContour = DisplayStateRecord.ContourColour3D;
     state.ownIpText = OwnIpText;
     languages::ApplyLanguageFile(file, LanguageWindowsNow(), state);
+    platform::SetNamedKeyCaptions(KeyCaptions(file));
+    SetCalendarLocale(file);
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
     ApplyAlarmBannerTexts(file);
     // What was listed before is worded anew: at the first switch of a run that is what
@@ -188,6 +218,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The greyed layer items say why in the new language.
     EnableChartLayerItems();
+    // The draught's and the satellite readout's words.
+    WordDraught();
+    gnssStatusWord_ = -1;
+    ShowGnssStatus();
     // The date pickers' "no limit" of the tracks, symbols and data pages.
     for (QWidget* window :
          {static_cast<QWidget*>(this), static_cast<QWidget*>(TrackDlg), static_cast<QWidget*>(SymbDlg)})

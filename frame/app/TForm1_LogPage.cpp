@@ -34,6 +34,7 @@
 
 #include "frame/app/PageControls.h"
 #include "frame/app/VoyageRecords.h"
+#include "frame/core/DateTexts.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
@@ -129,8 +130,7 @@ void TForm1::BuildLogPage() {
     dtLogDate->setObjectName(QStringLiteral("dtLogDate"));
     dtLogDate->setGeometry(4, 16, 120, 22);
     dtLogDate->setCalendarPopup(true);
-    // Numbers only: the month's name would follow the system's language, not the chosen one.
-    dtLogDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtLogDate->setDisplayFormat(QString::fromLatin1(kDateFormat));
     cbLogHr = new QComboBox(gbLogData);
     cbLogHr->setObjectName(QStringLiteral("cbLogHr"));
     cbLogHr->setGeometry(128, 16, 60, 22);

@@ -57,8 +57,10 @@
 #include "frame/core/AlarmState.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/sound/AlarmSoundPlayer.h"
 #include "platform/sound/AlsaSoundOutput.h"
@@ -94,6 +96,12 @@ std::string Fixed(const char* format, double value) {
 }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The satellite readout's word `key` of section "Nmea" in the language in use; "%1" takes
+// `value`.
+QString GnssText(const char* key, const char* english, const std::string& value = {}) {
+    return Q(TextWithValues(LanguageFileText("Nmea", key, english), {value}));
+}
 
 const char* CogReferenceText(char letter) {
     switch (letter) {
@@ -909,14 +917,14 @@ void TForm1::ShowGnssStatus() {
     if (word == gnssStatusWord_) return;
     gnssStatusWord_ = word;
     if (!PositionReceived || quality == 0) {
-        txSats->setText(PositionReceived ? QStringLiteral("error") : QStringLiteral("missing"));
+        txSats->setText(PositionReceived ? GnssText("g2", "error") : GnssText("g1", "missing"));
         UpdateOwnShipStatusWord(0x800, 0);
     } else if (SensorTimeouts[kCounterPosition1] < 0) {
         txSats->setText(QStringLiteral("sens2"));
         UpdateOwnShipStatusWord(0x400, 0x800);
         if (position1Active_) position1Active_ = false;
     } else {
-        txSats->setText(satellites > 0 ? QString::number(satellites) + QStringLiteral(" sats") : QStringLiteral("OK"));
+        txSats->setText(satellites > 0 ? GnssText("g3", "%1 sats", std::to_string(satellites)) : QStringLiteral("OK"));
         UpdateOwnShipStatusWord(0, 0xC00);
         if (!position1Active_) position1Active_ = true;
     }

@@ -38,6 +38,7 @@
 
 #include "frame/app/PageControls.h"
 #include "frame/app/TUpDown.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
@@ -130,7 +131,7 @@ NumberField DraughtField() {
 }
 
 QString DraughtText(int decimetres) {
-    if (decimetres <= 0) return QStringLiteral("not set");
+    if (decimetres <= 0) return QString::fromStdString(LanguageFileText("MenuSetup", "7a", "not set"));
     return QStringLiteral("%1 m").arg(DraughtMetres(decimetres), 0, 'f', 1);
 }
 
@@ -431,6 +432,10 @@ void TForm1::ShowDraughtNotSet() {
     } else {
         TheAlarmManager->ClearAlarm(alarmkey::Single(code), code);
     }
+}
+
+void TForm1::WordDraught() {
+    edDraught->setText(DraughtText(SettingsRecord.draught > 0 ? ShipDraughtsDm.draughtDm : 0));
 }
 
 void TForm1::edDraughtTyped() {

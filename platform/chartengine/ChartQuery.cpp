@@ -455,6 +455,9 @@ LegendValues LegendFor(const Dataset& dataset) {
     v.soundingDatum = ValueName(kVerdat, h.soundingDatum);
     v.verticalDatum = ValueName(kVerdat, h.verticalDatum);
     v.horizontalDatum = ValueName(kHordat, h.horizontalDatum);
+    v.soundingDatumCode = h.soundingDatum;
+    v.verticalDatumCode = h.verticalDatum;
+    v.horizontalDatumCode = h.horizontalDatum;
     v.editionDate = h.issueDate;
     v.editionNumber = h.edition;
     v.updateDate = h.updateDate;

@@ -253,11 +253,14 @@ struct LegendValues {
     std::string producer;
     int producingAgency = 0;  // the agency code of the dataset header; 0 unknown
     int compilationScale = 0;
-    std::string depthUnits;   // "Metres", "Fathoms and feet", "Feet", "Fathoms and fractions"
-    std::string heightUnits;  // "Metres", "Feet"
-    std::string soundingDatum;
+    std::string depthUnits;     // "Metres", "Fathoms and feet", "Feet", "Fathoms and fractions"
+    std::string heightUnits;    // "Metres", "Feet"
+    std::string soundingDatum;  // the S-57 dictionary's name of the datum; empty when not given
     std::string verticalDatum;
     std::string horizontalDatum;
+    int soundingDatumCode = 0;  // the datum codes of the dataset header (VERDAT, HORDAT); 0 not given
+    int verticalDatumCode = 0;
+    int horizontalDatumCode = 0;
     std::string editionDate;  // YYYYMMDD
     int editionNumber = 0;
     std::string updateDate;

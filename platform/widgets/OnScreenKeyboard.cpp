@@ -173,6 +173,22 @@ bool IsLetter(const QString& plain, const QString& shifted) {
     return plain.size() == 1 && plain[0].isLetter() && shifted == plain.toUpper();
 }
 
+// The named keys' captions in the language in use, and the panels that show them.
+std::map<QString, QString>& NamedKeyCaptions() {
+    static std::map<QString, QString> captions;
+    return captions;
+}
+std::vector<OnScreenKeyboard*>& LivePanels() {
+    static std::vector<OnScreenKeyboard*> panels;
+    return panels;
+}
+
+QString CaptionOf(const QString& name) {
+    const auto& captions = NamedKeyCaptions();
+    const auto it = captions.find(name);
+    return it == captions.end() || it->second.isEmpty() ? name : it->second;
+}
+
 }  // namespace
 
 QString KeyboardLayoutCode(KeyboardLayout layout) {
@@ -191,10 +207,14 @@ KeyboardLayout KeyboardLayoutForLanguage(const QString& languageEntry) {
     return languageEntry == QStringLiteral("norsk") ? KeyboardLayout::Norwegian : KeyboardLayout::UkEnglish;
 }
 
+void SetNamedKeyCaptions(const std::map<QString, QString>& captions) {
+    NamedKeyCaptions() = captions;
+    for (OnScreenKeyboard* panel : LivePanels()) panel->WordNamedKeys();
+}
+
 OnScreenKeyboard::OnScreenKeyboard(QWidget* parent, KeyboardLayout layout)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus), layout_(layout) {
     setObjectName(QStringLiteral("OnScreenKeyboard"));
-    setWindowTitle(QStringLiteral("Keyboard"));
     // Showing the panel must leave the focus (and the caret) in the field being typed in.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -202,9 +222,24 @@ OnScreenKeyboard::OnScreenKeyboard(QWidget* parent, KeyboardLayout layout)
         BuildPlain();
     else
         BuildFull(layout);
+    LivePanels().push_back(this);
+    WordNamedKeys();
     // Its size is known before it is first shown, so that it can be placed beside the
     // window it types into rather than by a size it will not have.
     adjustSize();
+}
+
+OnScreenKeyboard::~OnScreenKeyboard() { std::erase(LivePanels(), this); }
+
+void OnScreenKeyboard::WordNamedKeys() {
+    setWindowTitle(CaptionOf(QStringLiteral("Keyboard")));
+    for (auto& [button, name] : named_) {
+        button->setText(CaptionOf(name));
+        button->setMinimumWidth(KeyWidth(*button));
+    }
+    // A panel of its own takes the size its keys need now; one inside a window is laid
+    // out by that window.
+    if (isWindow()) adjustSize();
 }
 
 void OnScreenKeyboard::BuildPlain() {
@@ -223,8 +258,11 @@ void OnScreenKeyboard::BuildPlain() {
     auto* last = new QHBoxLayout;
     last->setSpacing(2);
     QPushButton* space = AddKey(QStringLiteral("Space"), Qt::Key_Space, QStringLiteral(" "), QStringLiteral(" "));
+    QPushButton* back = AddKey(QStringLiteral("Back"), Qt::Key_Backspace, QString(), QString());
+    named_.emplace_back(space, QStringLiteral("Space"));
+    named_.emplace_back(back, QStringLiteral("Back"));
     last->addWidget(space, 4);
-    last->addWidget(AddKey(QStringLiteral("Back"), Qt::Key_Backspace, QString(), QString()), 1);
+    last->addWidget(back, 1);
     root->addLayout(last);
 }
 
@@ -247,6 +285,7 @@ void OnScreenKeyboard::BuildFull(KeyboardLayout layout) {
             } else if (k.special != 0) {
                 const QString text = QString::fromUtf16(k.text);
                 b = AddKey(plain, k.special, text, text);
+                named_.emplace_back(b, plain);
             } else {
                 const QString shifted = QString::fromUtf16(k.shifted);
                 // The caps show what the key types: capitals for letters, both signs else.
@@ -296,6 +335,7 @@ QPushButton* OnScreenKeyboard::AddModifier(const QString& caption, bool OnScreen
     });
     keys_.push_back(b);
     modifiers_.emplace_back(b, flag);
+    named_.emplace_back(b, caption);
     return b;
 }
 

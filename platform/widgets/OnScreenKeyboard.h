@@ -10,6 +10,8 @@
 // The characters come from the panel's own key table: choosing a layout never touches the
 // keyboard layout of the system or of the real keyboard. GUI thread only.
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
@@ -32,6 +34,13 @@ QString KeyboardLayoutCode(KeyboardLayout layout);
 // Norwegian key caps, anything else the UK English ones.
 KeyboardLayout KeyboardLayoutForLanguage(const QString& languageEntry);
 
+// The captions of the named keys in the language in use, by the key's English name ("Tab",
+// "Lock", "Shift", "Ctrl", "Del", "Space", "Bksp", "Enter", "Lft", "Up", "Dn", "Rgt" and the
+// plain panel's "Back"), and the panels' title by "Keyboard". A name not given shows its
+// English caption. Every panel takes them at once, a panel built later when it is built;
+// each key widens to hold its caption whole. The keys' object names stay the English ones.
+void SetNamedKeyCaptions(const std::map<QString, QString>& captions);
+
 // The smallest screen width (pixels) on which a window shows its on-screen keyboard:
 // on a narrower screen the keys would cover the chart.
 constexpr int kOnScreenKeyboardMinScreenWidth = 1200;
@@ -40,6 +49,7 @@ inline bool OnScreenKeyboardFitsScreen(int screenWidth) { return screenWidth >= 
 class OnScreenKeyboard : public QWidget {
 public:
     explicit OnScreenKeyboard(QWidget* parent = nullptr, KeyboardLayout layout = KeyboardLayout::Plain);
+    ~OnScreenKeyboard() override;
 
     KeyboardLayout Layout() const { return layout_; }
 
@@ -64,7 +74,7 @@ public:
     // type none); not for Shift, Lock and Ctrl.
     std::function<void(const QString& text)> onKeyTyped;
 
-    // The key buttons, for tests: object name "key_" + the key's caption ("key_A",
+    // The key buttons, for tests: object name "key_" + the key's English caption ("key_A",
     // "key_Space", "key_Back" on the plain panel; "key_Bksp", "key_Shift", "key_Ø" ... on
     // the full ones).
     const std::vector<QPushButton*>& Keys() const { return keys_; }
@@ -75,11 +85,15 @@ private:
     QPushButton* AddKey(const QString& caption, int key, const QString& text, const QString& shifted);
     QPushButton* AddModifier(const QString& caption, bool OnScreenKeyboard::*flag);
     void RefreshModifierButtons();
+    // Shows the captions SetNamedKeyCaptions gave last on the named keys and the title.
+    void WordNamedKeys();
+    friend void SetNamedKeyCaptions(const std::map<QString, QString>& captions);
 
     KeyboardLayout layout_;
     QPointer<QWidget> target_;
     std::vector<QPushButton*> keys_;
     std::vector<std::pair<QPushButton*, bool OnScreenKeyboard::*>> modifiers_;
+    std::vector<std::pair<QPushButton*, QString>> named_;  // each named key with its English name
     bool shift_ = false;
     bool lock_ = false;
     bool ctrl_ = false;

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +30,7 @@
 #include <filesystem>
 
 #include "chartdisplay/OverlayColors.h"
+#include "frame/core/DateTexts.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/TextFormat.h"
 #include "frame/core/TextPlaces.h"
@@ -58,9 +58,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 QDate DateOf(double days) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days))); }
 
-std::string ShortDate(double days) { return QLocale().toString(DateOf(days), QLocale::ShortFormat).toStdString(); }
-
-std::string LongDate(double days) { return QLocale().toString(DateOf(days), QLocale::LongFormat).toStdString(); }
+std::string ShortDate(double days) { return DateText(DateOf(days)).toStdString(); }
 
 std::string CoordinateText(std::int32_t units, bool longitude) {
     // The position text counts 1/600000 degree.

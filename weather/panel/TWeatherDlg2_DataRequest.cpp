@@ -667,8 +667,8 @@ void TWeatherDlg2::ShowSubscription() {
                 const WeatherSub_Product* p = sub->FindProduct(id);
                 if (p == nullptr) continue;
                 lines << QString::fromStdString(p->Name) << QString::fromStdString(p->Description);
-                lines << (p->ValidUntil >= now ? PanelQText("m46", "Valid until %1", {LongDate(p->ValidUntil)})
-                                               : PanelQText("m47", "Expired %1", {LongDate(p->ValidUntil)}));
+                lines << (p->ValidUntil >= now ? PanelQText("m46", "Valid until %1", {ShortDate(p->ValidUntil)})
+                                               : PanelQText("m47", "Expired %1", {ShortDate(p->ValidUntil)}));
                 lines << PanelQText("m48", "Subscription limited to %1 sq. degrees", {Printf("%.0f", p->AreaLimit)});
                 if (p->CoverageGuid == kWorldwideGuid) {
                     lines << QStringLiteral("Area: Worldwide");

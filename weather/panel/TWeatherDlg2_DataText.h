@@ -17,9 +17,8 @@ namespace weatherdata {
 // A label that shows its text as it stands (file and model names may hold "<").
 QLabel* PlainLabel(QWidget* parent, const char* name, const QString& text);
 QPushButton* Button(QWidget* parent, const char* name, const char* caption);
-// Dates (days since 30 December 1899) in the system's short and long formats.
+// A date (days since 30 December 1899) as "dd.MM.yyyy", whatever the system's locale.
 std::string ShortDate(double days);
-std::string LongDate(double days);
 // A latitude or longitude in engine units as position text.
 std::string CoordinateText(std::int32_t units, bool longitude);
 std::string UpperExtension(const std::string& path);

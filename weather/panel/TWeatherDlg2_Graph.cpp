@@ -152,13 +152,14 @@ void TWeatherDlg2::ConfigureGraph() {
         {13, std::uint32_t{3}},
         {14, std::uint32_t{3}},
         {16, std::uint32_t{0xFF808080u}},
-        {21, std::string("%a %d/%m")},
+        // Dates in numbers as everywhere: a day's name would be English in any language.
+        {21, std::string("%d.%m")},
         {15, std::uint32_t{1}},
         {19, buttonFace},
         {24, std::uint32_t{4}},
         {25, std::uint32_t{2}},
         {26, std::uint32_t{3}},
-        {28, std::string("%d/%m %H:%M")},
+        {28, std::string("%d.%m %H:%M")},
         {27, false},
         {29, false},
     };

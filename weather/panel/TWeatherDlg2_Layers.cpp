@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -23,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "frame/core/DateTexts.h"
 #include "platform/win/ProgramFolder.h"
 #include "weather/panel/TWeatherDlg2.h"
 
@@ -36,12 +36,7 @@ QDateTime DateTimeFromOle(double days) {
     return QDateTime(kOleEpoch.addDays(static_cast<qint64>(whole)), QTime(0, 0)).addMSecs(ms);
 }
 
-QString FormatStartEnd(double days) {
-    const QDateTime t = DateTimeFromOle(days);
-    const QLocale locale = QLocale::system();
-    return QStringLiteral("%1 %2").arg(locale.toString(t.date(), QLocale::ShortFormat),
-                                       locale.toString(t.time(), QLocale::ShortFormat));
-}
+QString FormatStartEnd(double days) { return DateTimeText(DateTimeFromOle(days)); }
 
 // An arrow drawn in place of the symbol font's glyphs: one or two heads to the left or right.
 QIcon ArrowIcon(bool right, bool doubled) {
@@ -153,15 +148,16 @@ void TWeatherDlg2::BuildTimeControls(QWidget* parent) {
     WdtpDate = new QDateEdit(parent);
     WdtpDate->setObjectName(QStringLiteral("WdtpDate"));
     WdtpDate->setCalendarPopup(true);
+    WdtpDate->setDisplayFormat(QString::fromLatin1(kDateFormat));
     WdtpDate->setMinimumDate(kOleEpoch);
     WdtpTime = new QTimeEdit(parent);
     WdtpTime->setObjectName(QStringLiteral("WdtpTime"));
-    WdtpTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    WdtpTime->setDisplayFormat(QString::fromLatin1(kShortTimeFormat));
     ShowNoPickerTime();
     WbtnTimeNow = new QPushButton(QStringLiteral("Now"), parent);
     WbtnTimeNow->setObjectName(QStringLiteral("WbtnTimeNow"));
     WbtnTimeStepNext = TimeButton(parent, "WbtnTimeStepNext", "Forward 3 Hours", ArrowIcon(true, false));
-    WbtnTimeStepNextDay = TimeButton(parent, "WbtnTimeStepNextDay", "Forwards 1 Day", ArrowIcon(true, true));
+    WbtnTimeStepNextDay = TimeButton(parent, "WbtnTimeStepNextDay", "Forward 1 Day", ArrowIcon(true, true));
     for (QWidget* w : std::initializer_list<QWidget*>{WbtnTimeStepPrevDay, WbtnTimeStepPrev, WdtpDate, WdtpTime,
                                                       WbtnTimeNow, WbtnTimeStepNext, WbtnTimeStepNextDay}) {
         row->addWidget(w);

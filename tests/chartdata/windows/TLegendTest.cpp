@@ -1,8 +1,10 @@
 // The chart legend window: tab names, the value texts of its rows, the view selection
 // it hands to the main view, its keys and placement, the grid hint, and the legend of
-// the shipped chart compared with what GDAL reads from the cell.
+// the shipped chart compared with what GDAL reads from the cell, its datums also in
+// Norwegian.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -27,8 +29,10 @@
 #include "chartdata/windows/TLegend.h"
 #include "chartview/MapView.h"
 #include "chartview/MapWindow.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/ChartModel.h"
 #include "platform/chartengine/S57Dictionary.h"
+#include "platform/win/IniFile.h"
 #include "tests/support/BundledChartFolder.h"
 
 namespace {
@@ -381,6 +385,27 @@ TEST_F(TLegendShippedChartTest, ShowsTheHeaderOfTheCellInView) {
         EXPECT_EQ(Value(legend, 12).toStdString(), ExpectedInputName(kHordat, dsid.at("DSPM_HDAT")));
         EXPECT_EQ(Value(legend, 6), "Metres");  // DSPM_DUNI 1
         EXPECT_EQ(Value(legend, 0), "ver. 3.7.1.5");
+
+        // In Norwegian the datums read as the language file words their codes; a datum the
+        // file does not word (WGS 84) keeps its name.
+        const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng";
+        const platform::IniFile words(norsk);
+        SetAlarmTextFile(norsk);
+        legend.WordTexts();
+        const struct {
+            int row;
+            std::string key;
+        } datums[] = {{8, "vd" + dsid.at("DSPM_SDAT")}, {11, "vd" + dsid.at("DSPM_VDAT")}};
+        for (const auto& d : datums) {
+            const std::string word = words.ReadString("Legend", d.key, "");
+            ASSERT_FALSE(word.empty()) << d.key;
+            EXPECT_EQ(Value(legend, d.row).toStdString(), word) << d.key;
+        }
+        EXPECT_EQ(dsid.at("DSPM_HDAT"), "2");
+        EXPECT_EQ(Value(legend, 12), "WGS 84");
+        SetAlarmTextFile({});
+        legend.WordTexts();
+        EXPECT_EQ(Value(legend, 8).toStdString(), sounding);
         legend.hide();
 
         host->view = nullptr;

@@ -200,13 +200,16 @@ TEST_F(AisDataWindowTest, ButtonShowsWhenTheStationWasStored) {
     EXPECT_LE(window->ShownTime(), after);
     const QString caption = window->btnShow->text();
     EXPECT_TRUE(caption == StoredTimeCaption(before) || caption == StoredTimeCaption(after)) << caption.toStdString();
-    // The long date and the short time, two blanks between them.
-    const QLocale locale;
-    EXPECT_TRUE(caption.startsWith(locale.toString(before.date(), QLocale::LongFormat) + QStringLiteral("  ")) ||
-                caption.startsWith(locale.toString(after.date(), QLocale::LongFormat) + QStringLiteral("  ")));
+    // The date and the time in numbers, two blanks between them.
+    EXPECT_TRUE(caption.startsWith(before.date().toString(QStringLiteral("dd.MM.yyyy  "))) ||
+                caption.startsWith(after.date().toString(QStringLiteral("dd.MM.yyyy  "))))
+        << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(before.time().toString(QStringLiteral("  HH:mm"))) ||
+                caption.endsWith(after.time().toString(QStringLiteral("  HH:mm"))))
+        << caption.toStdString();
     // Three hours back from after 03:00 is still today.
     if (QTime::currentTime().hour() >= 3) {
-        EXPECT_TRUE(caption.startsWith(locale.toString(QDate::currentDate(), QLocale::LongFormat)));
+        EXPECT_TRUE(caption.startsWith(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     }
 }
 

@@ -12,15 +12,21 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -32,24 +38,33 @@
 #include "frame/app/AppRouteOperations.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/MainLoop.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/TextFormat.h"
 #include "languages/LanguageRows.h"
 #include "languages/LanguageSwitch.h"
 #include "languages/WidgetTexts.h"
+#include "mariner/ObjectFilterControls.h"
+#include "mariner/TDlgFileEdit.h"
 #include "mariner/TQueryDlg.h"
+#include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/widgets/ReadoutName.h"
 #include "platform/win/IniFile.h"
 #include "routes/RouteMonitor.h"
+#include "routes/TCRoutesDlg.h"
 #include "routes/TWpDlg.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/TNavtexDlg.h"
+#include "tests/platform/weatherengine/GribFixtures.h"
+#include "tests/support/VisibleClick.h"
 #include "tests/support/WholeTexts.h"
+#include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
 
 using namespace std::chrono_literals;
@@ -475,6 +490,30 @@ TEST_F(LanguagesStartedTest, NorskGivesTheOpenRouteWindowsNorwegianKeys) {
     CRoutesDlg->hide();
 }
 
+// The route draft's keys open while the language changes: the window is as tall as with
+// the new keys opened afresh, the keys not spread over the room of both key sets.
+TEST_F(LanguagesStartedTest, TheDraftsOpenKeysTakeTheirOwnHeightAtASwitch) {
+    InstallLanguageFiles();
+    form->SetScreenSize(1920, 1080);
+    form->ToolButton(QStringLiteral("RouteBtn"))->click();
+    ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
+    form->BarButton(QStringLiteral("btnCRoutes"))->click();
+    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+    auto* keys = CRoutesDlg->findChild<QToolButton*>(QStringLiteral("SpeedButtonKey"));
+    ASSERT_NE(keys, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(keys));
+    ASSERT_TRUE(keys->isChecked());
+    for (const char* language : {"english", "norsk", "english"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        const int switched = CRoutesDlg->height();
+        ASSERT_TRUE(testsupport::ClickVisible(keys));
+        ASSERT_TRUE(testsupport::ClickVisible(keys));
+        EXPECT_EQ(switched, CRoutesDlg->height());
+    }
+    CRoutesDlg->hide();
+}
+
 // Chosen with the keyboard in the language box, Norwegian's longer words stay whole: the
 // readout names and their values, the Safety page's check boxes (fitted afresh, not only
 // when the page was built) and the alarm list's headers.
@@ -606,11 +645,12 @@ TEST_F(LanguagesStartedTest, GreyedLayerItemsSayWhyInTheChosenLanguage) {
     EXPECT_NE(norsk.ReadString("MenuChart", "g4", "Not in the Base display"), "Not in the Base display");
 }
 
-// In Norwegian no shown text of the main window, the route bar, the alarm list or the
-// open windows is still the English text of a language-file entry whose Norwegian text
-// differs: every such text is read from the file. A text the program words with a name
-// or number in it (an alarm, the tracks' totals, a weather message) is matched as a
-// pattern, and a message of several lines line by line.
+// In Norwegian no shown text or hint of the main window, the route bar, the alarm list or
+// the open windows is still the English text of a language-file entry whose Norwegian
+// text differs: every such text is read from the file. A text the program words with a
+// name or number in it (an alarm, the tracks' totals, a weather message) is matched as a
+// pattern, and a message of several lines line by line. No date or time is worded by a
+// locale (month or day names, AM/PM): dates read in numbers in every language.
 TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     InstallLanguageFiles();
     const platform::IniFile english(folder.Path() / "english.lng");
@@ -647,37 +687,66 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
         }
     ASSERT_FALSE(worded.empty());
 
-    std::vector<std::string> left;
+    // Dates worded by a locale: the month and day names of the C locale (English) and of
+    // the system's, whole words as written. The program shows dates in numbers.
+    QStringList dateWords;
+    std::vector<QLocale> locales{QLocale::c()};
+    if (QLocale::system().language() != QLocale::NorwegianBokmal) locales.push_back(QLocale::system());
+    for (const QLocale& locale : locales)
+        for (const QLocale::FormatType format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+            for (int m = 1; m <= 12; ++m)
+                dateWords << locale.monthName(m, format) << locale.standaloneMonthName(m, format);
+            for (int d = 1; d <= 7; ++d) dateWords << locale.dayName(d, format);
+        }
+    dateWords.removeAll(QString());
+    dateWords.removeDuplicates();
+    for (QString& word : dateWords) word = QRegularExpression::escape(word);
+    const QRegularExpression localeDate(QStringLiteral("(^|[^\\w])(") + dateWords.join(QLatin1Char('|')) +
+                                        QStringLiteral(")($|[^\\w])"));
+
+    std::set<std::string> left;
     const auto checkOne = [&](const QWidget* w, const QString& text) {
         const auto it = translated.find(text);
         if (it != translated.end())
-            left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
+            left.insert(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
         for (const auto& [pattern, entry] : worded)
             if (pattern.match(text).hasMatch())
-                left.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
+                left.insert(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + entry + ")");
     };
     const auto check = [&](const QWidget* w, QString text) {
+        // A rich-text hint as it reads.
+        if (Qt::mightBeRichText(text)) text = QTextDocumentFragment::fromHtml(text).toPlainText();
         text = text.remove(QLatin1Char('&')).trimmed();
         if (text.isEmpty()) return;
+        if (localeDate.match(text).hasMatch())
+            left.insert(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (a date in a locale's words)");
         checkOne(w, text);
         if (!text.contains(QLatin1Char('\n'))) return;
         checkOne(w, QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')));
         for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) checkOne(w, line.trimmed());
     };
-    // Every shown window's title, captions, list entries, editors and column headers.
+    // Every shown window's title, captions, list entries, editors and column headers, and
+    // the hints of all its controls (a hidden one's shows once it is shown, and the main
+    // window's holds those of the panels and windows it owns).
     const auto checkShown = [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible()) continue;
             check(top, top->windowTitle());
+            check(top, top->toolTip());
             for (QWidget* w : top->findChildren<QWidget*>()) {
+                check(w, w->toolTip());
                 if (!w->isVisible()) continue;
                 if (auto* b = qobject_cast<QAbstractButton*>(w)) check(w, b->text());
                 if (auto* l = qobject_cast<QLabel*>(w)) check(w, l->text());
                 if (auto* g = qobject_cast<QGroupBox*>(w)) check(w, g->title());
                 if (auto* c = qobject_cast<QComboBox*>(w)) check(w, c->currentText());
                 if (auto* d = qobject_cast<QAbstractSpinBox*>(w)) check(w, d->text());
+                if (auto* e = qobject_cast<QLineEdit*>(w)) check(w, e->text());
                 if (auto* l = qobject_cast<QListWidget*>(w))
-                    for (int i = 0; i < l->count(); ++i) check(w, l->item(i)->text());
+                    for (int i = 0; i < l->count(); ++i) {
+                        check(w, l->item(i)->text());
+                        check(w, l->item(i)->toolTip());
+                    }
                 if (auto* t = qobject_cast<QTableWidget*>(w))
                     for (int c = 0; c < t->columnCount(); ++c)
                         if (t->horizontalHeaderItem(c) != nullptr) check(w, t->horizontalHeaderItem(c)->text());
@@ -685,84 +754,194 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
         }
     };
 
+    // A station without a draught and without a position fix yet, its symbols chosen from a
+    // date on, with no end: the side panel says that neither is there, the pickers show the
+    // date and "no limit".
+    form->SetScreenSize(1920, 1080);
+    ASSERT_EQ(+SettingsRecord.draught, 0);
+    ASSERT_FALSE(PositionReceived);
+    SettingsRecord.obj_sel_fixed = 1;
+    SettingsRecord.obj_sel_from = DateValueFromDate(2026, 3, 15);
+    SettingsRecord.obj_sel_to = kNoLimitDateValue;
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
-    // The symbols window and the line bar it opens, then the symbols window again over it.
-    form->ToolButton(QStringLiteral("SymbolBtn"))->click();
-    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
-    checkShown();
-    SymbDlg->btnEditLine->click();
-    ASSERT_TRUE(WaitFor([&] { return form->LineBar->isVisible(); }));
-    // The line bar's narrow buttons hold their Norwegian captions whole.
-    std::vector<std::string> cut;
-    for (QToolButton* b : form->LineBar->findChildren<QToolButton*>()) {
-        QString text;
-        const int room = testsupport::TextRoom(b, text);
-        if (!b->isVisible() || room < 0 || text.trimmed().isEmpty()) continue;
-        const int needed = testsupport::WidestLine(QFontMetrics(b->font()), text);
-        if (needed > room)
-            cut.push_back(testsupport::Where(b) + ": \"" + text.toStdString() + "\" needs " + std::to_string(needed) +
-                          " px, has " + std::to_string(room));
-    }
-    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
-    form->ToolButton(QStringLiteral("SymbolBtn"))->click();
-    ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
-    checkShown();
-    SymbDlg->btnHide->click();
-    ASSERT_FALSE(form->LineBar->isVisible());
-    // The weather panel's Data page, opened from the tool bar.
-    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
-    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
-    ASSERT_TRUE(WeatherDlg2->sbtData->isEnabled());
-    WeatherDlg2->sbtData->click();
-    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabDataLoad->isVisible(); }));
-    form->ToolButton(QStringLiteral("RouteBtn"))->click();
-    ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
-    // The windows of a watch: the route table, the tracks and the NAVTEX messages.
-    form->BarButton(QStringLiteral("btnCalcRt"))->click();
-    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
-    // The route draft, opened from the route bar: its position choice and country list.
-    form->BarButton(QStringLiteral("btnCRoutes"))->click();
-    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
-    form->ToolButton(QStringLiteral("TrackBtn"))->click();
-    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
-    // The NAVTEX button is on the bar only where NAVTEX is received: pressed as it would be.
-    form->ToolButton(QStringLiteral("NavtexBtn"))->setChecked(true);
-    form->NavtexBtnClick();
-    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
-    // The weather panel, opened above on its Data page, says that it has no forecast to show.
-    ASSERT_TRUE(WeatherDlg2->isVisible());
-    ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
-    // A caution area alarm raised after the switch: its banner and its row in the list.
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1524, 524, "");
-    form->UpdateAlarmBanner();
-    EXPECT_FALSE(form->Notice->text().contains(QStringLiteral("CAUTION")));
-    // The monitored route's critical point reached: the route monitor words its alarm.
-    PrimaryRoute.count = 2;
-    WP_typ& point = PrimaryRoute.wp[FirstCriticalPointSlot];
-    point.lat = geodesy::LatToUnits(54.0);
-    point.lon = geodesy::LonToUnits(10.0);
-    point.cpUnit = 2;
-    point.cpValue = 5;
-    OwnShipState.position1Lat = 54.0;
-    OwnShipState.position1Lon = 10.01;
-    CheckCriticalPoint(AppRouteHost(), FirstCriticalPointSlot, false);
-    if (QueryDlg != nullptr) QueryDlg->hide();
-    ASSERT_NE(AlarmList, nullptr);
-    AlarmList->show();
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
-    // The chart legend, with a dataset as the view words it (in English).
-    TMapLegendData dataset;
-    dataset.datasetName = "US4MD81M.000";
-    dataset.official = false;
-    dataset.depthUnits = "Fathoms and feet";
-    dataset.heightUnits = "Metres";
-    dataset.quality = "Vessel in zone of confidence A1";
-    Legend->LegendData() = {dataset};
-    ClickControl(form.get(), "btnLegend");
-    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
 
-    checkShown();
+    // A control of the route draft by its name.
+    const auto draft = [](const char* name) {
+        QWidget* w = CRoutesDlg->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    };
+    // The windows of a watch, each opened as the officer opens it and walked once it is
+    // open: a later one may cover or close an earlier one.
+    const struct Step {
+        const char* what;
+        std::function<void()> open;
+    } steps[] = {
+        {"the side panel's own-ship block and Setup page",
+         [&] {
+             // The Setup page's tab clicked where the side panel shows it (with the tool
+             // pages opened by the Tools button where the bar shows one).
+             if (!form->ToolDlg->isVisible()) form->ToolButton(QStringLiteral("ToolBtn"))->click();
+             ASSERT_TRUE(WaitFor([&] { return form->ToolDlg->isVisible(); }));
+             QTabBar* tabs = form->ToolDlg->tabBar();
+             ASSERT_TRUE(tabs->isVisible());
+             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(TForm1::kPageSetup).center());
+             ASSERT_TRUE(WaitFor([&] { return form->ToolDlg->currentIndex() == TForm1::kPageSetup; }));
+             ASSERT_TRUE(form->txSats->isVisible());
+             ASSERT_TRUE(form->edDraught->isVisible());
+             // The draught's placeholder is whole in its editor (the frame and the editor's
+             // own two pixels each side).
+             const QLineEdit* draught = form->edDraught;
+             const QMargins margins = draught->textMargins();
+             const int room = draught->width() - 2 * draught->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) -
+                              margins.left() - margins.right() - 4;
+             EXPECT_LE(QFontMetrics(draught->font()).horizontalAdvance(draught->text()), room)
+                 << draught->text().toStdString();
+         }},
+        {"the symbols window, its pickers from a date",
+         [&] {
+             form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+             ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+             ASSERT_TRUE(SymbDlg->TimeFrom->isEnabled());
+             EXPECT_EQ(SymbDlg->TimeFrom->text(), QStringLiteral("15.03.2026"));
+             // A date and the longer "no limit" of the other pickers are whole.
+             EXPECT_EQ(SymbDlg->TimeTo->text(), QString::fromStdString(norsk.ReadString("SymbolDlg", "16", "")));
+             const std::vector<std::string> cut = testsupport::TextFindings(SymbDlg);
+             EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+         }},
+        {"the line bar the symbols window opens",
+         [&] {
+             SymbDlg->btnEditLine->click();
+             ASSERT_TRUE(WaitFor([&] { return form->LineBar->isVisible(); }));
+             // The line bar's narrow buttons hold their Norwegian captions whole.
+             std::vector<std::string> cut;
+             for (QToolButton* b : form->LineBar->findChildren<QToolButton*>()) {
+                 QString text;
+                 const int room = testsupport::TextRoom(b, text);
+                 if (!b->isVisible() || room < 0 || text.trimmed().isEmpty()) continue;
+                 const int needed = testsupport::WidestLine(QFontMetrics(b->font()), text);
+                 if (needed > room)
+                     cut.push_back(testsupport::Where(b) + ": \"" + text.toStdString() + "\" needs " +
+                                   std::to_string(needed) + " px, has " + std::to_string(room));
+             }
+             EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+         }},
+        {"the symbols window again, over the line bar",
+         [&] {
+             form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+             ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+         }},
+        {"the weather panel's Data page, with no forecast to show",
+         [&] {
+             SymbDlg->btnHide->click();
+             ASSERT_FALSE(form->LineBar->isVisible());
+             form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+             ASSERT_TRUE(WeatherDlg2->sbtData->isEnabled());
+             WeatherDlg2->sbtData->click();
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabDataLoad->isVisible(); }));
+             ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
+         }},
+        {"the route table with its keys",
+         [&] {
+             form->ToolButton(QStringLiteral("RouteBtn"))->click();
+             ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
+             form->BarButton(QStringLiteral("btnCalcRt"))->click();
+             ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+             if (!WpDlg->iKeyBoard2->isVisible()) WpDlg->btnKbd->click();
+             ASSERT_TRUE(WaitFor([] { return WpDlg->iKeyBoard2->isVisible(); }));
+         }},
+        {"the route's printout",
+         [&] {
+             form->BarButton(QStringLiteral("btnPrintRt"))->click();
+             ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); }));
+         }},
+        {"the route draft with a port's details",
+         [&] {
+             DlgFileEdit->hide();
+             form->BarButton(QStringLiteral("btnCRoutes"))->click();
+             ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+             ASSERT_TRUE(WaitFor([] { return RoutesManager != nullptr && RoutesManager->Initialised(); }));
+             auto* port = CRoutesDlg->findChild<QComboBox*>(QStringLiteral("ComboBoxToPort"));
+             ASSERT_NE(port, nullptr);
+             port->setFocus();
+             QTest::keyClicks(port, QStringLiteral("VEZ"));
+             const int harbour = port->findText(QStringLiteral("Vezevo Harbour"));
+             ASSERT_GE(harbour, 0);
+             port->setCurrentIndex(harbour);
+             CRoutesDlg->ComboBoxToPortSelect();
+             ASSERT_TRUE(testsupport::ClickVisible(draft("SpeedButtonToPortInfo")));
+             ASSERT_TRUE(WaitFor([&] { return draft("TabSheetInfo")->isVisible(); }));
+             // The words it shows only while it works, and the harbour's facilities, as
+             // they will read.
+             for (const QLabel* l : CRoutesDlg->findChildren<QLabel*>()) check(l, l->text());
+             for (const QAbstractButton* b : CRoutesDlg->findChildren<QAbstractButton*>()) check(b, b->text());
+         }},
+        {"the route draft's keys",
+         [&] {
+             ASSERT_TRUE(testsupport::ClickVisible(draft("SpeedButtonKey")));
+             ASSERT_TRUE(WaitFor([&] { return draft("iKeyBoard2")->isVisible(); }));
+         }},
+        {"the tracks and the NAVTEX messages",
+         [&] {
+             form->ToolButton(QStringLiteral("TrackBtn"))->click();
+             ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+             // The NAVTEX button is on the bar only where NAVTEX is received: pressed as it
+             // would be.
+             form->ToolButton(QStringLiteral("NavtexBtn"))->setChecked(true);
+             form->NavtexBtnClick();
+             ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+         }},
+        {"a caution area alarm and a critical point's in the alarm list, and the legend",
+         [&] {
+             // The weather panel, opened above on its Data page, still says that it has no
+             // forecast to show.
+             ASSERT_TRUE(WeatherDlg2->isVisible());
+             ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
+             // Raised after the switch: its banner and its row in the list.
+             ASSERT_NE(TheAlarmManager, nullptr);
+             TheAlarmManager->RaiseAlarm(1524, 524, "");
+             form->UpdateAlarmBanner();
+             EXPECT_FALSE(form->Notice->text().contains(QStringLiteral("CAUTION")));
+             // The monitored route's critical point reached: the route monitor words its alarm.
+             PrimaryRoute.count = 2;
+             WP_typ& point = PrimaryRoute.wp[FirstCriticalPointSlot];
+             point.lat = geodesy::LatToUnits(54.0);
+             point.lon = geodesy::LonToUnits(10.0);
+             point.cpUnit = 2;
+             point.cpValue = 5;
+             OwnShipState.position1Lat = 54.0;
+             OwnShipState.position1Lon = 10.01;
+             CheckCriticalPoint(AppRouteHost(), FirstCriticalPointSlot, false);
+             if (QueryDlg != nullptr) QueryDlg->hide();
+             ASSERT_NE(AlarmList, nullptr);
+             AlarmList->show();
+             ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+             // The chart legend, with a dataset as the view words it (in English).
+             TMapLegendData dataset;
+             dataset.datasetName = "US4MD81M.000";
+             dataset.official = false;
+             dataset.depthUnits = "Fathoms and feet";
+             dataset.heightUnits = "Metres";
+             dataset.quality = "Vessel in zone of confidence A1";
+             dataset.soundingDatum = "Mean lower low water";
+             dataset.soundingDatumCode = 12;
+             dataset.verticalDatum = "Mean high water";
+             dataset.verticalDatumCode = 16;
+             dataset.horizontalDatum = "European 1950";
+             dataset.horizontalDatumCode = 3;
+             dataset.editionDate = 45366.0;
+             Legend->LegendData() = {dataset};
+             ClickControl(form.get(), "btnLegend");
+             ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NO_FATAL_FAILURE(step.open());
+        checkShown();
+    }
+
     // The AIS page's lists, whichever page the side panel shows.
     const auto aisLists = form->ToolDlg->widget(TForm1::kPageAis)->findChildren<QComboBox*>();
     ASSERT_TRUE(aisLists.contains(form->findChild<QComboBox*>(QStringLiteral("cmbAisLost"))));
@@ -775,20 +954,48 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     for (const QAbstractButton* b : WeatherDlg2->TabDataLoad->findChildren<QAbstractButton*>()) check(b, b->text());
     check(WeatherDlg2->WDLgrpSelected, WeatherDlg2->WDLgrpSelected->title());
     bool criticalPointListed = false;
-    for (int r = 0; r < AlarmList->Grid->rowCount(); ++r)
+    const QRegularExpression timeOfDay(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    for (int r = 0; r < AlarmList->Grid->rowCount(); ++r) {
         for (int c = 0; c < AlarmList->Grid->columnCount(); ++c) {
             QTableWidgetItem* item = AlarmList->Grid->item(r, c);
             if (item == nullptr) continue;
             check(AlarmList->Grid, item->text());
             criticalPointListed = criticalPointListed || item->text() == QStringLiteral("Kritisk punkt CP 1");
         }
+        // The time of each alarm in numbers, without the locale's AM/PM or time zone.
+        if (QTableWidgetItem* time = AlarmList->Grid->item(r, 0); time != nullptr && !time->text().isEmpty())
+            EXPECT_TRUE(timeOfDay.match(time->text()).hasMatch()) << "row " << r << ": " << time->text().toStdString();
+    }
     for (int r = 0; r < Legend->Grid->rowCount(); ++r)
         for (int c = 0; c < Legend->Grid->columnCount(); ++c)
             if (QTableWidgetItem* item = Legend->Grid->item(r, c)) check(Legend->Grid, item->text());
     EXPECT_TRUE(criticalPointListed) << "the critical point's alarm is listed in Norwegian";
-    EXPECT_TRUE(left.empty()) << testsupport::Joined(left);
     AlarmList->hide();
     Legend->hide();
+
+    // The weather panel again with a forecast loaded: the forecast's first and last times
+    // and the time picker.
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));
+    std::vector<weathertest::GribField> fields;
+    for (const long date : {20260315L, 20260316L}) {
+        weathertest::GribField t;
+        t.date = date;
+        t.values = {280, 281, 282, 283, 284, 285, 286, 287, 288};
+        fields.push_back(t);
+    }
+    const std::filesystem::path grib = folder.Path() / "walk.grib2";
+    ASSERT_TRUE(weathertest::WriteGrib(grib, fields));
+    ASSERT_NE(g_WeatherManager, nullptr);
+    ASSERT_EQ(g_WeatherManager->LoadGribFile(grib.string()), S_OK);
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible() && WeatherDlg2->WlblStartTime->isVisible(); }));
+    ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->WlblStartTime->text().isEmpty(); }));
+    EXPECT_EQ(WeatherDlg2->WlblStartTime->text(), QStringLiteral("15.03.2026 00:00"));
+    checkShown();
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+
+    EXPECT_TRUE(left.empty()) << testsupport::Joined(std::vector<std::string>(left.begin(), left.end()));
 }
 
 // The chart legend, filled by the display tick and opened by its button on the Chart page,
@@ -849,6 +1056,29 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
     }
     ClickControl(form.get(), "btnLegend");
     EXPECT_FALSE(Legend->isVisible());
+}
+
+// The date pickers of the symbols window, the Log page and the weather panel show their
+// dates in numbers in either language, and their calendars name the months in the
+// language chosen, as the language file gives the calendar's locale.
+TEST_F(LanguagesStartedTest, DatePickerCalendarsFollowTheLanguage) {
+    InstallLanguageFiles();
+    ASSERT_NE(WeatherDlg2, nullptr);
+    const struct {
+        const char* language;
+        const char* january;
+    } cases[] = {{"norsk", "januar"}, {"english", "January"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(c.language));
+        for (QDateEdit* picker : {SymbDlg->TimeFrom, form->dtLogDate, WeatherDlg2->WdtpDate}) {
+            ASSERT_NE(picker, nullptr);
+            EXPECT_EQ(picker->displayFormat(), QStringLiteral("dd.MM.yyyy")) << picker->objectName().toStdString();
+            ASSERT_NE(picker->calendarWidget(), nullptr);
+            EXPECT_EQ(picker->calendarWidget()->locale().standaloneMonthName(1), QString::fromUtf8(c.january))
+                << picker->objectName().toStdString();
+        }
+    }
 }
 
 // The position entry window's OK walks its three captions in the language in use, the

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "tests/support/WholeTexts.h"
 #include "tests/support/WidgetApplication.h"
 
 namespace {
@@ -179,4 +180,49 @@ TEST(OnScreenKeyboardTest, EveryKeyShowsItsCaption) {
         shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
         EXPECT_EQ(shown, key->objectName().mid(4)) << key->objectName().toStdString();
     }
+}
+
+// The named keys take the captions of the language in use, on the panels shown already and
+// on those built later, each key wide enough to show its caption whole; the keys keep
+// their English object names and still type; with no captions given they read English.
+TEST(OnScreenKeyboardTest, NamedKeysTakeTheLanguagesCaptions) {
+    testsupport::EnsureWidgetApplication();
+    QLineEdit field;
+    PressLog log;
+    field.installEventFilter(&log);
+    platform::OnScreenKeyboard before(nullptr, platform::KeyboardLayout::Norwegian);
+    before.ShowFor(&field);
+    platform::SetNamedKeyCaptions({{QStringLiteral("Bksp"), QStringLiteral("Tilbake")},
+                                   {QStringLiteral("Lft"), QStringLiteral("Venstre")},
+                                   {QStringLiteral("Space"), QStringLiteral("Mellomrom")},
+                                   {QStringLiteral("Keyboard"), QStringLiteral("Tastatur")}});
+    platform::OnScreenKeyboard after;
+    after.show();
+    Settle();
+    const struct {
+        platform::OnScreenKeyboard* panel;
+        const char* key;
+        const char* caption;
+    } cases[] = {
+        {&before, "Bksp", "Tilbake"}, {&before, "Lft", "Venstre"},    {&before, "Space", "Mellomrom"},
+        {&before, "Shift", "Shift"},  {&after, "Space", "Mellomrom"}, {&after, "Back", "Back"},
+    };
+    for (const auto& c : cases) {
+        QPushButton* key = KeyButton(*c.panel, c.key);
+        ASSERT_NE(key, nullptr) << c.key;
+        EXPECT_EQ(key->text(), QString::fromUtf8(c.caption)) << c.key;
+    }
+    EXPECT_EQ(before.windowTitle(), QStringLiteral("Tastatur"));
+    EXPECT_EQ(after.windowTitle(), QStringLiteral("Tastatur"));
+    for (QWidget* panel : {static_cast<QWidget*>(&before), static_cast<QWidget*>(&after)}) {
+        const std::vector<std::string> cut = testsupport::TextFindings(panel);
+        EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+    }
+    KeyButton(before, "Bksp")->click();
+    Settle();
+    EXPECT_EQ(log.keys, std::vector<int>{Qt::Key_Backspace});
+
+    platform::SetNamedKeyCaptions({});
+    EXPECT_EQ(KeyButton(before, "Bksp")->text(), QStringLiteral("Bksp"));
+    EXPECT_EQ(before.windowTitle(), QStringLiteral("Keyboard"));
 }

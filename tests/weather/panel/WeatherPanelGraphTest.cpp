@@ -62,7 +62,7 @@ TEST_F(WeatherPanelGraph, SecondOpeningRepeatsNoConfiguration) {
     EXPECT_EQ(panel->size() + QSize(panel->frameGeometry().width() - panel->width(), 0), QSize(1280, 308));
     EXPECT_EQ(GraphNumber(0), 3u);
     EXPECT_EQ(GraphNumber(16), 0xFF808080u);
-    EXPECT_EQ(std::get<std::string>(panel->KVWGraph->GraphProperty(21)), "%a %d/%m");
+    EXPECT_EQ(std::get<std::string>(panel->KVWGraph->GraphProperty(21)), "%d.%m");
     const std::pair<int, int> configured[] = {{1, 5}, {4, 14}, {15, 38}, {8, 28}};
     for (const auto& [cls, attribute] : configured)
         EXPECT_TRUE(panel->KVWGraph->TimeSeriesEnabled(cls, attribute)) << cls << "," << attribute;
