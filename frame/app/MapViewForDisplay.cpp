@@ -22,9 +22,7 @@ bool MapViewForDisplay::PixelToPosition(const IntPoint& pixel, geodesy::UnitPoin
 
 float MapViewForDisplay::GetScale() const { return IsInitialised() ? static_cast<float>(view_.GetScale()) : 0.0f; }
 
-float MapViewForDisplay::ShownScale() const {
-    return IsInitialised() ? static_cast<float>(view_.ShownScale()) : 0.0f;
-}
+float MapViewForDisplay::ShownScale() const { return IsInitialised() ? static_cast<float>(view_.ShownScale()) : 0.0f; }
 
 bool MapViewForDisplay::SetScale(std::uint32_t denominator, std::uint32_t second) {
     return view_.SetScale(static_cast<double>(denominator), second);

@@ -145,8 +145,7 @@ TEST_F(ChartMouseOnChartTest, AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOf
             form->ApplyChartScale(false);
         }
         const int step = form->Scale.scaleStep;
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          form->MapBox->mapTo(form.get(), click));
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, form->MapBox->mapTo(form.get(), click));
         ASSERT_TRUE(WaitFor([&] {
             form->iTimers1Timer1();
             return form->Scale.scaleStep == step - 1;
