@@ -2,6 +2,8 @@
 // the real chart core, the own ship moved tick by tick. What is checked is what the
 // navigator sees: the trip readout, the ring over the chart picture while the track
 // button is down, and the own ship drawn into the mini map's picture.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -48,8 +50,24 @@ TEST_F(OwnTrackAndMiniMapTest, SailingLeavesARingTheTripReadoutAndTheShipInTheMi
     for (int n = 1; n <= 2; ++n) f.ThreadTimer(n)->stop();
     f.AutoPressPending = false;
 
-    // East along the demo harbour's approach at 6 kn until the ring holds three points.
+    // The ship is not followed here: the view is centred on its start, so that the ring
+    // lies in the picture however many ticks the start-up took.
     geodesy::LatLon ship{-40.530, -20.080};
+    IChartViewForDisplay* main = f.Chart()->DisplayView(ChartViewId::Main);
+    ASSERT_NE(main, nullptr);
+    const geodesy::UnitPoint start = geodesy::ToUnits(ship);
+    main->BeginUpdate();
+    main->CenterOnPosition(start);
+    main->EndUpdate(false);
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        IntPoint pixel;
+        const QPoint middle = f.MapBox->rect().center();
+        return main->PictureIsCurrent() && main->PositionToPixel(start, pixel) && std::abs(pixel.x - middle.x()) <= 2 &&
+               std::abs(pixel.y - middle.y()) <= 2;
+    })) << "the view is not centred on the ship's start";
+
+    // East along the demo harbour's approach at 6 kn until the ring holds three points.
     const int startIndex = SettingsRecord.PastTrackIndex;
     ASSERT_TRUE(WaitFor([&] {
         ship.lon += 0.0005;
@@ -72,13 +90,11 @@ TEST_F(OwnTrackAndMiniMapTest, SailingLeavesARingTheTripReadoutAndTheShipInTheMi
     ASSERT_NE(trackBtn, nullptr);
     trackBtn->setCheckable(true);
     trackBtn->setChecked(true);
-    IChartViewForDisplay* main = f.Chart()->DisplayView(ChartViewId::Main);
-    ASSERT_NE(main, nullptr);
     const int newest = (SettingsRecord.PastTrackIndex + 719) % 720;
     const int before = (newest + 719) % 720;
     IntPoint a, b;
-    // The view follows the ship: a picture it finished last is taken over by the tick after
-    // its notice, with the extent the ring is drawn in.
+    // A picture the view finished last is taken over by the tick after its notice, with the
+    // extent the ring is drawn in.
     EXPECT_TRUE(WaitFor([&] {
         OverlayRedrawPending = true;
         f.iTimers1Timer1();
