@@ -60,9 +60,9 @@ int RouteCheckWorker::StartRouteCheck() {
     return created;
 }
 
-void RouteCheckWorker::CopyRouteCheckResults(DangerList* dangers, DangerList* cautions) {
-    if (!dangers || !cautions || !view_.IsInitialized()) return;
-    core_->results.Take(*dangers, *cautions);
+bool RouteCheckWorker::CopyRouteCheckResults(DangerList* dangers, DangerList* cautions) {
+    if (!dangers || !cautions || !view_.IsInitialized()) return false;
+    return core_->results.Take(*dangers, *cautions);
 }
 
 void RouteCheckWorker::CheckLeg(IDangerSearch* engine, const std::vector<SearchDatabase>& databases, double shipHeight,
@@ -154,6 +154,9 @@ void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const
         }
         const std::vector<SearchDatabase> databases = SearchDatabasesOf(*core->view, core->skipNonEnc);
 
+        // The batch is handed over whole: results taken between two of its legs would
+        // stand for the whole check, and the rest would replace them at the next take.
+        DangerList batchDangers, batchCautions;
         for (const TRouteCheckLeg& leg : batch) {
             if (!control->running) return;
             const double now = LocalDateTimeNow();
@@ -162,8 +165,12 @@ void RouteCheckWorker::Run(const std::shared_ptr<CThreadControl>& control, const
             // Checked with settings the chart filter did not take: not a valid check.
             if (settingsFailed && (cautions.empty() || !cautions.back().IsFailureMarker()))
                 cautions.push_back(TDangerObject::FailureMarker(now, leg.value, leg.flag == 1, "search failed"));
-            core->results.Append(std::move(dangers), std::move(cautions));
+            batchDangers.insert(batchDangers.end(), std::make_move_iterator(dangers.begin()),
+                                std::make_move_iterator(dangers.end()));
+            batchCautions.insert(batchCautions.end(), std::make_move_iterator(cautions.begin()),
+                                 std::make_move_iterator(cautions.end()));
         }
+        core->results.Append(std::move(batchDangers), std::move(batchCautions));
         if (engine) engine->EndPass();
         ++core->batches;
         if (const ManagerCallback callback = core->view->Callback()) {

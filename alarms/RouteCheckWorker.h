@@ -2,8 +2,8 @@
 // The route check of one chart view (the main chart view): the route painter queues
 // one TRouteCheckLeg per leg corridor and per turning area, then starts the check; a
 // worker thread (the view's route-check CThreadData) searches the view's chart
-// databases inside each queued polygon and appends the dangers and cautions found,
-// each with its leg index, to the results. The host is told with callback code 5
+// databases inside each queued polygon and, once the batch is done, appends the dangers
+// and cautions found, each with its leg index, to the results. The host is told with callback code 5
 // (dangers, cautions waiting) after each batch, on the worker thread; the alerts window
 // takes the results on the GUI thread (CopyRouteCheckResults).
 //
@@ -45,9 +45,11 @@ public:
     // Starts the worker unless it runs, then wakes it. 1 when a thread was created,
     // else 0.
     int StartRouteCheck();
-    // Moves the accumulated results into the two lists (emptied first); the view's
-    // results start empty. Nothing for a null list.
-    void CopyRouteCheckResults(DangerList* dangers, DangerList* cautions);
+    // Moves the accumulated results (whole batches) into the two lists (emptied first);
+    // the view's results start empty. True when a batch ended since the last copy, also
+    // one that found nothing; false (lists empty) when nothing is new. Nothing for a null
+    // list.
+    bool CopyRouteCheckResults(DangerList* dangers, DangerList* cautions);
 
     bool IsRunning() const;
     // Batches finished so far.

@@ -120,10 +120,12 @@ public:
     virtual bool AddRouteCheckLeg(ChartViewId, const TRouteCheckLeg&) { return false; }
     // Starts the worker unless it runs, then wakes it; the view reports code 5 per batch.
     virtual void StartRouteCheck(ChartViewId) {}
-    // Moves the accumulated results into the lists (emptied first).
-    virtual void CopyRouteCheckResults(ChartViewId, DangerList& dangers, DangerList& cautions) {
+    // Moves the accumulated results into the lists (emptied first); true when a check
+    // ended since the last copy (its results may be empty lists), false when nothing is new.
+    virtual bool CopyRouteCheckResults(ChartViewId, DangerList& dangers, DangerList& cautions) {
         dangers.clear();
         cautions.clear();
+        return false;
     }
     // Centre of a view (engine units); false when the view has none.
     virtual bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) = 0;

@@ -251,10 +251,11 @@ void ChartCoreAdapter::StartRouteCheck(ChartViewId id) {
     if (RouteCheckWorker* r = RouteCheck(id)) r->StartRouteCheck();
 }
 
-void ChartCoreAdapter::CopyRouteCheckResults(ChartViewId id, DangerList& dangers, DangerList& cautions) {
+bool ChartCoreAdapter::CopyRouteCheckResults(ChartViewId id, DangerList& dangers, DangerList& cautions) {
     dangers.clear();
     cautions.clear();
-    if (RouteCheckWorker* r = RouteCheck(id)) r->CopyRouteCheckResults(&dangers, &cautions);
+    RouteCheckWorker* r = RouteCheck(id);
+    return r != nullptr && r->CopyRouteCheckResults(&dangers, &cautions);
 }
 
 bool ChartCoreAdapter::ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) {

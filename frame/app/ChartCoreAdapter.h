@@ -63,7 +63,7 @@ public:
     void ClearRouteCheckLegs(ChartViewId id) override;
     bool AddRouteCheckLeg(ChartViewId id, const TRouteCheckLeg& leg) override;
     void StartRouteCheck(ChartViewId id) override;
-    void CopyRouteCheckResults(ChartViewId id, DangerList& dangers, DangerList& cautions) override;
+    bool CopyRouteCheckResults(ChartViewId id, DangerList& dangers, DangerList& cautions) override;
     bool ViewCentre(ChartViewId id, std::int32_t& lon, std::int32_t& lat) override;
     void CentreOn(ChartViewId id, std::int32_t lon, std::int32_t lat) override;
     void ResizeView(ChartViewId id, int width, int height) override;

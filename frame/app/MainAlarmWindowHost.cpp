@@ -111,8 +111,7 @@ void MainAlarmWindowHost::CentreOn(std::int32_t lon, std::int32_t lat) {
 
 void MainAlarmWindowHost::CopyRouteCheckResults(DangerList& dangers, DangerList& cautions) {
     // The main window keeps its copy too: its route painter and tests read it.
-    if (ChartCore* chart = form_.Chart())
-        chart->CopyRouteCheckResults(ChartViewId::Main, form_.RouteCheckDangers, form_.RouteCheckCautions);
+    form_.TakeNewRouteCheckResults();
     dangers = form_.RouteCheckDangers;
     cautions = form_.RouteCheckCautions;
 }

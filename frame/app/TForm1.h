@@ -265,6 +265,9 @@ public:
     // the main view reported them).
     DangerList LookAheadDangers, LookAheadCautions;
     DangerList RouteCheckDangers, RouteCheckCautions;
+    // Takes the route check's results when a check has ended since the last take; else
+    // the lists keep what the last check found.
+    void TakeNewRouteCheckResults();
     // Checks a route against the chart: replaces the main chart view's queued legs by
     // these (leg corridors and turning areas) and starts its route-check worker.
     void StartRouteCheck(const std::vector<TRouteCheckLeg>& legs);

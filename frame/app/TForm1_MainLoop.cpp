@@ -391,7 +391,16 @@ void TForm1::StartRouteCheck(const std::vector<TRouteCheckLeg>& legs) {
 void TForm1::TakeRouteCheckResults() {
     if (!RouteCheckResultsPending) return;
     RouteCheckResultsPending = false;
-    if (chart_) chart_->CopyRouteCheckResults(ChartViewId::Main, RouteCheckDangers, RouteCheckCautions);
+    TakeNewRouteCheckResults();
+}
+
+void TForm1::TakeNewRouteCheckResults() {
+    // The alerts window may have taken them before this notice: what the last check found
+    // stays until a newer check has ended.
+    DangerList dangers, cautions;
+    if (!chart_ || !chart_->CopyRouteCheckResults(ChartViewId::Main, dangers, cautions)) return;
+    RouteCheckDangers = std::move(dangers);
+    RouteCheckCautions = std::move(cautions);
 }
 
 // ---------------------------------------------------------------------------------------

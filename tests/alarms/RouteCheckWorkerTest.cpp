@@ -2,6 +2,9 @@
 // results taken as the alerts window does.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,47 @@ bool WaitForBatches(const RouteCheckWorker& worker, std::uint64_t batches) {
     }
     return true;
 }
+
+// The chart engine's search, held at the start of one leg until released: the GUI thread
+// can then take the results while a check is half done.
+class HeldSearch : public IDangerSearch {
+public:
+    explicit HeldSearch(int heldLeg) : engine_(CreateChartEngineDangerSearch()), heldLeg_(heldLeg) {}
+    HRESULT SetFilterSettings(const DangerFilterSettings& s) override { return engine_->SetFilterSettings(s); }
+    HRESULT SetSearchArea(const std::vector<geodesy::UnitPoint>& polygon) override {
+        std::unique_lock lock(mutex_);
+        if (legs_++ == heldLeg_) {
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        return engine_->SetSearchArea(polygon);
+    }
+    void SetReferencePosition(const geodesy::UnitPoint& p) override { engine_->SetReferencePosition(p); }
+    HRESULT Search(const chartengine::ChartDatabasePtr& database, std::vector<chartengine::DangerHit>& hits) override {
+        return engine_->Search(database, hits);
+    }
+    void EndPass() override { engine_->EndPass(); }
+
+    bool WaitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::unique_ptr<IDangerSearch> engine_;
+    const int heldLeg_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int legs_ = 0;
+    bool held_ = false;
+    bool released_ = false;
+};
 
 }  // namespace
 
@@ -115,6 +159,38 @@ TEST(RouteCheckWorker, TwoChecksBeforeTheResultsAreTakenGiveBothInOrder) {
     EXPECT_EQ(dangers.back().legIndex, 7);
     EXPECT_TRUE(std::is_sorted(dangers.begin(), dangers.end(),
                                [](const TDangerObject& a, const TDangerObject& b) { return a.legIndex < b.legIndex; }));
+}
+
+// Results are taken on a notice that may come late: a check half done is not taken as
+// the whole, and a take with nothing new says so.
+TEST(RouteCheckWorker, ATakeDuringACheckGetsNoneOfItsLegs) {
+    DemoView demo;
+    ASSERT_TRUE(demo.Ok());
+    HeldSearch* held = nullptr;
+    RouteCheckWorker worker(demo.view, [&held] {
+        auto search = std::make_unique<HeldSearch>(1);
+        held = search.get();
+        return std::unique_ptr<IDangerSearch>(std::move(search));
+    });
+    const TRouteCheckLeg shoal = ShoalLeg(0), open = OpenWaterLeg(1);
+    worker.AddRouteCheckLeg(&shoal);
+    worker.AddRouteCheckLeg(&open);
+    worker.StartRouteCheck();
+    // The shoal leg is checked, the open-water leg not yet.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held == nullptr && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(held->WaitUntilHeld());
+    DangerList dangers, cautions;
+    EXPECT_FALSE(worker.CopyRouteCheckResults(&dangers, &cautions));
+    EXPECT_TRUE(dangers.empty()) << "the shoal leg's dangers were taken before its check ended";
+
+    held->Release();
+    ASSERT_TRUE(WaitForBatches(worker, 1));
+    EXPECT_TRUE(worker.CopyRouteCheckResults(&dangers, &cautions));
+    EXPECT_FALSE(OfLeg(dangers, 0).empty()) << "the shoal leg's dangers are not with the check's results";
+    EXPECT_FALSE(worker.CopyRouteCheckResults(&dangers, &cautions));
 }
 
 // A leg that could not be checked is reported as failed, never as clear.

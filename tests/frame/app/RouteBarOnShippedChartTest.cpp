@@ -3,6 +3,7 @@
 // chart by the real check thread, edited in the real route table and exported.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -495,6 +496,17 @@ TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheR
     // With departure times set (the Timeline's), the chart's date window is the routes'
     // time span as the route calculation gives it.
     RouteCalculation& calc = RouteTableCalculation();
+    // The route calculation outlives the test: the departures go back as they were, or the
+    // next test's Timeline would start from them.
+    struct KeptDepartures {
+        RouteCalculation& calc;
+        const bool used = calc.departureTimesUsed;
+        const std::array<double, 2> times = calc.departureTime;
+        ~KeptDepartures() {
+            calc.departureTimesUsed = used;
+            calc.departureTime = times;
+        }
+    } kept{calc};
     calc.departureTimesUsed = true;
     calc.departureTime = {shown, shown + 1.0};
     // The chart's date window is the routes' time span, departures and all.
@@ -506,7 +518,6 @@ TEST_F(RouteBarOnShippedChartTest, TheTimeMarkAndTheChartsDateWindowComeFromTheR
     ASSERT_TRUE(windowStart && windowEnd);
     EXPECT_NEAR(*windowStart, first, 1.0 / 86400.0);
     EXPECT_NEAR(*windowEnd, last, 1.0 / 86400.0);
-    calc.departureTimesUsed = false;
 }
 
 TEST_F(RouteBarOnShippedChartTest, EachMonitoringReadoutIsNamedWithItsUnitAndFits) {

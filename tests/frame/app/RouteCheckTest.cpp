@@ -285,6 +285,15 @@ TEST_F(RouteCheckShippedChartTest, TheSimulatorsRouteIsCheckedOverRealDepths) {
             EXPECT_FALSE(o.IsFailureMarker()) << "leg " << o.legIndex;
         }
     }
+
+    // A notice whose results went with an earlier take (two checks ended before the tick)
+    // leaves what the last check found.
+    const std::size_t found = form->RouteCheckDangers.size() + form->RouteCheckCautions.size();
+    form->HandleChartEvent(static_cast<int>(ChartViewId::Main), viewevent::kRouteCheckDone, 0, 0);
+    form->iTimers1Timer3();
+    EXPECT_FALSE(RouteCheckResultsPending);
+    EXPECT_EQ(form->RouteCheckDangers.size() + form->RouteCheckCautions.size(), found)
+        << "a late notice wiped the route check's results";
 }
 
 }  // namespace
