@@ -6,24 +6,11 @@
 #include <exception>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QThread>
 
+#include "platform/win/ThreadPriority.h"
 #include "platform/win/Trace.h"
-
-namespace {
-
-// Lowest priority for the calling thread only (Linux keeps a nice value per thread).
-void LowerCurrentThreadPriority() {
-    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);
-}
-
-}  // namespace
 
 CThreadData::CThreadData() : control_(std::make_shared<CThreadControl>()) {}
 
@@ -42,7 +29,7 @@ bool CThreadData::Start(Routine routine) {
     std::shared_ptr<CThreadControl> control = control_;
     try {
         thread_ = std::thread([control, routine = std::move(routine)] {
-            LowerCurrentThreadPriority();
+            platform::LowerCurrentThreadPriority();
             // The worker's border: nothing it throws leaves its thread.
             try {
                 routine(control);

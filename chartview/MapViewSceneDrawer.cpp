@@ -2,9 +2,7 @@
 
 #include <exception>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "platform/win/ThreadPriority.h"
 
 MapViewSceneDrawer::~MapViewSceneDrawer() {
     if (!thread_.joinable()) return;
@@ -23,8 +21,7 @@ bool MapViewSceneDrawer::Start(std::function<void()> body, std::string* error) {
     running = true;
     try {
         thread_ = std::thread([this, body = std::move(body)] {
-            const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-            setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);  // lowest priority, this thread only
+            platform::LowerCurrentThreadPriority();
             do {
                 restart = false;
                 body();

@@ -4,11 +4,8 @@
 #include <exception>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "chartview/MapView.h"
+#include "platform/win/ThreadPriority.h"
 #include "platform/win/Trace.h"
 #include "sensors/RadarManager3.h"
 
@@ -45,8 +42,7 @@ bool RadarDrawThread::Stop(int boundMs) {
 }
 
 void RadarDrawThread::Execute() {
-    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);  // lowest priority, this thread only
+    platform::LowerCurrentThreadPriority();
     platform::Event& wake = manager_.RedrawWake();
     while (view_ != nullptr && !stop_) {
         // A lost radar sends no more wakes: the time-out of its last picture is checked at

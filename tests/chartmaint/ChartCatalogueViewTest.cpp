@@ -3,6 +3,9 @@
 // being drawn and while other threads keep the machine busy.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -61,9 +64,35 @@ protected:
     GatedView view;
 };
 
+// The cores the process may run on (fewer than the machine's under taskset).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
 }  // namespace
 
 TEST_F(ChartCatalogueViewTest, EveryChangeReachesTheShownPictureUnderLoad) {
+    // Busy threads of normal priority on every core this test may use, from the first
+    // picture on: the view draws on its background thread all the same.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> burners;
+    for (int i = 0; i < std::max(2, UsableCores()); ++i)
+        burners.emplace_back([&] {
+            volatile std::uint64_t x = 0;
+            while (!stop) x = x * 6364136223846793005ull + 1;
+        });
+    struct StopBurners {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& burners;
+        ~StopBurners() {
+            stop = true;
+            for (std::thread& t : burners) t.join();
+        }
+    } stopBurners{stop, burners};
+
     const std::shared_ptr<chartmaint::CXChartCatalogue> overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     overlay->LoadByBand(engine.database, 0xFF, -1);
@@ -92,13 +121,6 @@ TEST_F(ChartCatalogueViewTest, EveryChangeReachesTheShownPictureUnderLoad) {
     Change(*overlay, true);
     ASSERT_TRUE(WaitShown(box, true)) << Shown(box);
 
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> burners;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-        burners.emplace_back([&] {
-            volatile std::uint64_t x = 0;
-            while (!stop) x = x * 6364136223846793005ull + 1;
-        });
     int missed = 0;
     for (int round = 0; round < 40 && missed == 0; ++round) {
         const bool on = round % 2 == 1;
@@ -119,7 +141,5 @@ TEST_F(ChartCatalogueViewTest, EveryChangeReachesTheShownPictureUnderLoad) {
         view.entered.Reset();
         view.release.Reset();
     }
-    stop = true;
-    for (std::thread& t : burners) t.join();
     EXPECT_EQ(missed, 0) << "change " << missed << " never reached the shown picture; outline points " << Shown(box);
 }

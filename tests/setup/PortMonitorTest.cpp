@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +37,13 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (Ready()) fd_ = ::open(peer_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        // socat links an end before it makes it raw: a busy machine let a line written in
+        // between go out with its newline as CR LF. The test's end is made raw here.
+        termios raw{};
+        if (fd_ >= 0 && tcgetattr(fd_, &raw) == 0) {
+            cfmakeraw(&raw);
+            tcsetattr(fd_, TCSANOW, &raw);
+        }
     }
     ~PtyPair() {
         if (fd_ >= 0) ::close(fd_);
