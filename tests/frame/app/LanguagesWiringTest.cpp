@@ -50,6 +50,7 @@
 #include "mariner/ObjectFilterControls.h"
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TQueryDlg.h"
+#include "mariner/TReplayDlg.h"
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "platform/geodesy/Geodesy.h"
@@ -58,6 +59,7 @@
 #include "platform/win/IniFile.h"
 #include "routes/RouteMonitor.h"
 #include "routes/TCRoutesDlg.h"
+#include "routes/TMarCalc.h"
 #include "routes/TWpDlg.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/TNavtexDlg.h"
@@ -1058,12 +1060,23 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
     EXPECT_FALSE(Legend->isVisible());
 }
 
-// The date pickers of the symbols window, the Log page and the weather panel show their
-// dates in numbers in either language, and their calendars name the months in the
-// language chosen, as the language file gives the calendar's locale.
+// The date pickers of the symbols window, the Log page, the weather panel, the replay
+// window and the calculator show their dates in numbers in either language, and their
+// calendars name the months in the language chosen, as the language file gives the
+// calendar's locale. The weather panel's calendar, opened by a click on its picker's
+// arrow, shows every weekday's header whole (Norwegian's "man." is wider than "Mon").
 TEST_F(LanguagesStartedTest, DatePickerCalendarsFollowTheLanguage) {
     InstallLanguageFiles();
     ASSERT_NE(WeatherDlg2, nullptr);
+    // A forecast of two days loaded: the weather panel's time picker takes a date.
+    std::vector<weathertest::GribField> fields(2);
+    fields[0].date = 20260315L;
+    fields[1].date = 20260316L;
+    for (weathertest::GribField& field : fields) field.values = {280, 281, 282, 283, 284, 285, 286, 287, 288};
+    const std::filesystem::path grib = folder.Path() / "calendar.grib2";
+    ASSERT_TRUE(weathertest::WriteGrib(grib, fields));
+    ASSERT_NE(g_WeatherManager, nullptr);
+    ASSERT_EQ(g_WeatherManager->LoadGribFile(grib.string()), S_OK);
     const struct {
         const char* language;
         const char* january;
@@ -1071,13 +1084,28 @@ TEST_F(LanguagesStartedTest, DatePickerCalendarsFollowTheLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         ASSERT_NO_FATAL_FAILURE(ChooseLanguage(c.language));
-        for (QDateEdit* picker : {SymbDlg->TimeFrom, form->dtLogDate, WeatherDlg2->WdtpDate}) {
+        for (QDateEdit* picker : {SymbDlg->TimeFrom, form->dtLogDate, WeatherDlg2->WdtpDate, ReplayDlg->dtpDate,
+                                  MarCalc->findChild<QDateEdit*>(QStringLiteral("dtFromD")),
+                                  MarCalc->findChild<QDateEdit*>(QStringLiteral("dtToD"))}) {
             ASSERT_NE(picker, nullptr);
             EXPECT_EQ(picker->displayFormat(), QStringLiteral("dd.MM.yyyy")) << picker->objectName().toStdString();
+            if (picker->parentWidget()->window() == MarCalc) continue;  // the calculator's open no calendar
             ASSERT_NE(picker->calendarWidget(), nullptr);
             EXPECT_EQ(picker->calendarWidget()->locale().standaloneMonthName(1), QString::fromUtf8(c.january))
                 << picker->objectName().toStdString();
         }
+
+        form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WdtpDate->isVisible() && WeatherDlg2->WdtpDate->isEnabled(); }));
+        QDateEdit* picker = WeatherDlg2->WdtpDate;
+        QCalendarWidget* calendar = picker->calendarWidget();
+        ASSERT_TRUE(testsupport::ClickVisibleAt(picker, QPoint(picker->width() - 5, picker->height() / 2)));
+        ASSERT_TRUE(WaitFor([&] { return calendar->isVisible(); })) << "the arrow opens the calendar";
+        const std::vector<std::string> cut = testsupport::TextFindings(calendar->window());
+        EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+        calendar->window()->hide();
+        form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));
     }
 }
 
