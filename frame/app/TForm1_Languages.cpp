@@ -217,6 +217,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
             });
         if (status) WeatherDlg2->ShowStatus();
     }
+    // The weather download's request pages word what their state shows anew.
+    if (WeatherDlg2 != nullptr) WeatherDlg2->WordRequestPages();
     // The chart legend words its captions, title and values from the new file.
     if (Legend != nullptr) Legend->WordTexts();
     if (TheAlarmManager != nullptr)
