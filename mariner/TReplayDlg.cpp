@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTimeEdit>
 
+#include "frame/core/DateTexts.h"
 #include "frame/core/GlobalTables.h"
 #include "sensors/TargetUpdate.h"
 
@@ -17,11 +18,11 @@ TReplayDlg::TReplayDlg(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setWindowTitle(QStringLiteral("Replay"));
     dtpDate = new QDateEdit(QDate::currentDate(), this);
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
-    dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtpDate->setDisplayFormat(QString::fromLatin1(kDateFormat));
     dtpDate->setCalendarPopup(true);
     dtpTime = new QTimeEdit(QTime(0, 0), this);
     dtpTime->setObjectName(QStringLiteral("dtpTime"));
-    dtpTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    dtpTime->setDisplayFormat(QString::fromLatin1(kTimeFormat));
     btnStart = new QPushButton(QStringLiteral("Show positions"), this);
     btnStart->setObjectName(QStringLiteral("btnStart"));
     btnSpd = new QPushButton(QStringLiteral("Start"), this);

@@ -1,9 +1,12 @@
 #include "routes/RouteDraftCreate.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 
+#include "frame/core/LanguageTexts.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/libs/MessageBox.h"
 #include "platform/win/Trace.h"
 #include "routes/IRouteDraftStore.h"
@@ -40,6 +43,13 @@ int DraftPointLane(int deviationMetres, bool useDeviation) {
     return lane > 32767.0 ? 32767 : static_cast<int>(lane);
 }
 
+std::string DraftWindowText(const char* key, std::string_view english, std::initializer_list<std::string_view> values) {
+    std::string text = LanguageFileText("CRoutesDlg", key, english);
+    // Bars first: a value (a path) keeps its own.
+    std::replace(text.begin(), text.end(), '|', '\n');
+    return TextWithValues(text, values);
+}
+
 RouteDraftResult CreateRouteDraft(CRoutesManager* manager, const RouteDraftRequest& request, IRouteDraftStore& store) {
     const std::vector<TCRoutesStop>& stops = request.stops;
     if (manager == nullptr || !manager->Initialised() || stops.empty()) return RouteDraftResult::NotStarted;
@@ -48,29 +58,31 @@ RouteDraftResult CreateRouteDraft(CRoutesManager* manager, const RouteDraftReque
     manager->SetDraught(request.draughtMetres);
     manager->ApplyOptions();
     if (manager->IgnoreDraft())
-        ShowMessageBox(
-            "The option 'Ignore Vessel Draught' is selected.\nThe generated route draft will not take vessel "
-            "draught into account,\nand should be reviewed carefully before use!",
-            "K-Routes WARNING", BoxIcon::Warning);
+        ShowMessageBox(DraftWindowText("m1",
+                                       "The option 'Ignore vessel draught' is selected.|The generated route draft will "
+                                       "not take the vessel's draught into account,|and should be reviewed carefully "
+                                       "before use!"),
+                       DraftWindowText("m2", "K-Routes WARNING"), BoxIcon::Warning);
     const std::string defaultName = DefaultDraftName(stops, request.ownShip);
 
     std::vector<TCRoutesWaypoint> waypoints;
     const HRESULT hr = manager->GenerateRouteWaypoints(&stops, &waypoints, &request.ownShip);
     if (hr != S_OK) {
+        // The officer reads what failed in words; the code is for the trace.
+        char code[32];
+        std::snprintf(code, sizeof code, "%#x", static_cast<unsigned>(hr));
+        platform::Trace(std::string("<CreateRouteDraft> No route draft between the stops (") + code + ")");
         std::string text;
         if (hr == OLE_E_BLANK) {
-            text = "The K-Routes system has not been initiated properly.";
+            text = DraftWindowText("m3", "The K-Routes system has not been initiated properly.");
         } else if (hr == E_INVALIDARG) {
-            text = "One or more of the supplied arguments were invalid.";
+            text = DraftWindowText("m4", "The stops lie at one position: add a stop at another position.");
         } else {
-            char code[32];
-            std::snprintf(code, sizeof code, "%#x", static_cast<unsigned>(hr));
-            text = std::string(
-                       "K-Routes could not create a route between the specified stops.\nTry again with option "
-                       "'Ignore Vessel Draught' active. (HR=") +
-                   code + ")";
+            text = DraftWindowText("m5",
+                                   "K-Routes could not create a route between the specified stops.|Try again with "
+                                   "the option 'Ignore vessel draught' active.");
         }
-        ShowMessageBox(text, "K-Routes Error", BoxIcon::Error);
+        ShowMessageBox(text, DraftWindowText("m6", "K-Routes Error"), BoxIcon::Error);
         return RouteDraftResult::Failed;
     }
 
@@ -81,14 +93,16 @@ RouteDraftResult CreateRouteDraft(CRoutesManager* manager, const RouteDraftReque
     }
     std::string name = request.routeName.empty() ? defaultName : request.routeName;
     if (name.size() > kDraftNameLength) name.resize(kDraftNameLength);
-    ShowMessageBox("The generated route draft should be reviewed before use!", "IMPORTANT", BoxIcon::Information);
+    ShowMessageBox(DraftWindowText("m7", "The generated route draft should be reviewed before use!"),
+                   DraftWindowText("m8", "IMPORTANT"), BoxIcon::Information);
     store.SetRouteHeader(request.defaultSpeed, request.defaultLane, request.defaultTurnRadius, name);
 
     int counter = 0;
     for (const TCRoutesWaypoint& wp : waypoints) {
         if (counter == kMaxDraftWaypoints) {
-            ShowMessageBox("Too may waypoints generated! Only first 499 waypoints are used.", "K-Routes error",
-                           BoxIcon::Error);
+            ShowMessageBox(DraftWindowText("m9", "Too many waypoints generated! Only the first %1 waypoints are used.",
+                                           {std::to_string(kMaxDraftWaypoints)}),
+                           DraftWindowText("m6", "K-Routes Error"), BoxIcon::Error);
             break;
         }
         ++counter;

@@ -3,7 +3,9 @@
 // and writes it as a new current route, point by point, exactly as if the navigator had
 // drawn it (through IRouteDraftStore). The draft is then an ordinary stored route for the
 // navigator to check. Message boxes go through ShowMessageBox. GUI thread only.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "routes/CRoutesManager.h"
@@ -41,5 +43,11 @@ std::string DefaultDraftName(const std::vector<TCRoutesStop>& stops, const geode
 // The lane of a draft point (0.01 NM) from the engine's lane deviation (metres): rounded
 // to the nearest (halves to even), at least 1; 0 without deviations.
 int DraftPointLane(int deviationMetres, bool useDeviation);
+
+// A text of the route-draft window's messages in the language in use: entry `key` of the
+// language file's "CRoutesDlg" section, `english` where the file lacks it; "|" is a line
+// break and "%1" to "%9" take `values` (a number, a path) as they stand.
+std::string DraftWindowText(const char* key, std::string_view english,
+                            std::initializer_list<std::string_view> values = {});
 
 RouteDraftResult CreateRouteDraft(CRoutesManager* manager, const RouteDraftRequest& request, IRouteDraftStore& store);

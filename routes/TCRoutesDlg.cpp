@@ -1005,8 +1005,9 @@ namespace {
 // The option or passage is in force, but it will not outlive the program.
 void TellWhenNotSaved(const CRoutesManager& manager) {
     if (!manager.SaveFailed()) return;
-    ShowMessageBox("The routing options could not be saved to " + CRoutesManager::IniPath().string() + ".",
-                   "K-Routes Error", BoxIcon::Error);
+    ShowMessageBox(
+        DraftWindowText("m10", "The routing options could not be saved to %1.", {CRoutesManager::IniPath().string()}),
+        DraftWindowText("m6", "K-Routes Error"), BoxIcon::Error);
 }
 }  // namespace
 

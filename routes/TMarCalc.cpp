@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "frame/core/DateTexts.h"
 #include "frame/core/TextFormat.h"
 #include "platform/geodesy/Datums.h"
 #include "routes/LopTab.h"
@@ -123,8 +124,8 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     dtFromT = Named(new QTimeEdit(time), "dtFromT");
     dtToD = Named(new QDateEdit(time), "dtToD");
     dtToT = Named(new QTimeEdit(time), "dtToT");
-    for (QDateEdit* d : {dtFromD, dtToD}) d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    for (QTimeEdit* t : {dtFromT, dtToT}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    for (QDateEdit* d : {dtFromD, dtToD}) d->setDisplayFormat(QString::fromLatin1(kDateFormat));
+    for (QTimeEdit* t : {dtFromT, dtToT}) t->setDisplayFormat(QString::fromLatin1(kTimeFormat));
     edSpeed = Named(new QLineEdit(QStringLiteral("10.0"), time), "edSpeed");
     edDistTime = Named(new QLineEdit(time), "edDistTime");
     edDistTime->setReadOnly(true);

@@ -5,12 +5,20 @@
 #include <QDateTime>
 
 #include "frame/core/DateTexts.h"
+#include "frame/core/LanguageTexts.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/weatherengine/RouteAnalyzer.h"
 #include "weather/WeatherManager2.h"
 
 using namespace weatherengine;
 
 namespace {
+
+// A line of a cyclone's details in the language in use: entry `key` of the language
+// file's weather section with `value` (a name, a date, a speed with its unit) in its place.
+std::string CycloneLine(const char* key, std::string_view english, const std::string& value) {
+    return TextWithValues(LanguageFileText("WeatherDlg", key, english), {value});
+}
 
 // Quantities asked for each kind, in order.
 std::vector<std::int32_t> KindQuantities(std::int32_t kind, bool withCyclone) {
@@ -348,48 +356,63 @@ HRESULT WeatherManager2::GetValuesAt(const geodesy::UnitPoint* position, std::ve
             }
             int lines = 0;
             std::string& d = c.detailText;
-            const char* category = cyclone.category == 2   ? "Tropical Storm "
-                                   : cyclone.category == 3 ? "Hurricane "
-                                   : cyclone.category == 4 ? "Typhoon "
-                                   : cyclone.category == 5 ? "Tropical Cyclone "
-                                                           : "Tropical Depression ";
-            if (cyclone.category != 9999) d += category;
-            d += cyclone.name + "\n";
+            // The category with the storm's name, as each language orders them.
+            if (cyclone.category == 9999) {
+                d += cyclone.name;
+            } else {
+                static constexpr std::pair<const char*, const char*> kCategories[] = {{"c1", "Tropical Depression %1"},
+                                                                                      {"c2", "Tropical Storm %1"},
+                                                                                      {"c3", "Hurricane %1"},
+                                                                                      {"c4", "Typhoon %1"},
+                                                                                      {"c5", "Tropical Cyclone %1"}};
+                const int category = cyclone.category >= 2 && cyclone.category <= 5 ? cyclone.category - 1 : 0;
+                d += CycloneLine(kCategories[category].first, kCategories[category].second, cyclone.name);
+            }
+            d += "\n";
             ++lines;
             if (cyclone.date != 9999.0) {
-                const char* prefix = cyclone.observation == 9999 ? ""
-                                     : cyclone.observation == 2  ? "Forecasted "
-                                     : cyclone.observation == 4  ? "Interpolated "
-                                                                 : "Observed ";
-                const QDateTime when = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
-                                           .addMSecs(static_cast<qint64>(std::llround(cyclone.date * 86400000.0)));
+                // The date's and the time's lines of an observed, forecast, interpolated or
+                // unqualified position.
+                static constexpr std::pair<const char*, const char*> kWhen[][2] = {
+                    {{"c12", "Date: %1"}, {"c13", "Time: %1"}},
+                    {{"c6", "Observed Date: %1"}, {"c7", "Observed Time: %1"}},
+                    {{"c8", "Forecasted Date: %1"}, {"c9", "Forecasted Time: %1"}},
+                    {{"c10", "Interpolated Date: %1"}, {"c11", "Interpolated Time: %1"}}};
+                const auto& when = kWhen[cyclone.observation == 9999 ? 0
+                                         : cyclone.observation == 2  ? 2
+                                         : cyclone.observation == 4  ? 3
+                                                                     : 1];
+                const QDateTime at = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                                         .addMSecs(static_cast<qint64>(std::llround(cyclone.date * 86400000.0)));
                 // In numbers, as the windows show dates: the system's locale would word them.
-                d += std::string(prefix) +
-                     "Date: " + when.date().toString(QString::fromLatin1(kDateFormat)).toStdString() + "\n";
-                d += std::string(prefix) +
-                     "Time: " + when.time().toString(QString::fromLatin1(kTimeFormat)).toStdString() + "\n";
+                d += CycloneLine(when[0].first, when[0].second,
+                                 at.date().toString(QString::fromLatin1(kDateFormat)).toStdString()) +
+                     "\n";
+                d += CycloneLine(when[1].first, when[1].second,
+                                 at.time().toString(QString::fromLatin1(kTimeFormat)).toStdString()) +
+                     "\n";
                 lines += 2;
             }
             if (!cyclone.wmo.empty()) {
-                d += "WMO Header: " + cyclone.wmo + "\n";
+                d += CycloneLine("c14", "WMO Header: %1", cyclone.wmo) + "\n";
                 ++lines;
             }
             if (cyclone.course != 9999.0) {
-                d += Format("Course: %3.0f\xC2\xB0", cyclone.course) + "\n";
+                d += CycloneLine("c15", "Course: %1", Format("%3.0f\xC2\xB0", cyclone.course)) + "\n";
                 ++lines;
             }
-            auto speed = [&](const char* label, double v, bool newline) {
+            auto speed = [&](const char* key, const char* label, double v, bool newline) {
                 if (v == 9999.0) return;
-                std::string text = c.unit == 128  ? Format((std::string(label) + "%3.1f m/s").c_str(), v)
-                                   : c.unit == 64 ? Format((std::string(label) + "%3.1f mph").c_str(), v * 2.23694)
-                                                  : Format((std::string(label) + "%3.1f kn").c_str(), v * kMsToKnots);
-                d += text;
+                const std::string value = c.unit == 128  ? Format("%3.1f m/s", v)
+                                          : c.unit == 64 ? Format("%3.1f mph", v * 2.23694)
+                                                         : Format("%3.1f kn", v * kMsToKnots);
+                d += CycloneLine(key, label, value);
                 if (newline) d += "\n";
                 ++lines;
             };
-            speed("Speed: ", cyclone.speed, true);
-            speed("Max Wind Speed: ", cyclone.wind, true);
-            speed("Max Gust Speed: ", cyclone.gust, false);
+            speed("c16", "Speed: %1", cyclone.speed, true);
+            speed("c17", "Max Wind Speed: %1", cyclone.wind, true);
+            speed("c18", "Max Gust Speed: %1", cyclone.gust, false);
             c.value = lines;
             list->push_back(std::move(c));
         }

@@ -33,6 +33,7 @@
 #include "languages/LanguageMessages.h"
 #include "languages/LanguageSwitch.h"
 #include "mariner/ObjectFilterControls.h"
+#include "platform/widgets/CalendarColumns.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
@@ -57,11 +58,15 @@ std::map<QString, QString> KeyCaptions(const platform::IniFile& file) {
 }
 
 // Every date picker's calendar names its months and days in the locale the language file
-// names (section "Calendar"), not in the system's; the pickers themselves show numbers.
+// names (section "Calendar"), not in the system's, and is wide enough for that locale's
+// weekday names; the pickers themselves show numbers.
 void SetCalendarLocale(const platform::IniFile& file) {
     const QLocale calendar(QString::fromStdString(file.ReadString("Calendar", "locale", "en_GB")));
     for (QWidget* w : QApplication::allWidgets())
-        if (auto* picker = qobject_cast<QDateEdit*>(w)) picker->setLocale(calendar);
+        if (auto* picker = qobject_cast<QDateEdit*>(w)) {
+            picker->setLocale(calendar);
+            FitCalendarColumns(picker->calendarWidget());
+        }
 }
 
 // The installer's description of sensor slot `slot`, at most 20 characters.
@@ -212,6 +217,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
             });
         if (status) WeatherDlg2->ShowStatus();
     }
+    // The weather download's request pages word what their state shows anew.
+    if (WeatherDlg2 != nullptr) WeatherDlg2->WordRequestPages();
     // The chart legend words its captions, title and values from the new file.
     if (Legend != nullptr) Legend->WordTexts();
     if (TheAlarmManager != nullptr)

@@ -169,7 +169,7 @@ TEST_F(RouteDraftCreateTest, AtMost499Waypoints) {
         ASSERT_EQ(CreateRouteDraft(&manager_, Request({Port("Q", 59.2, 10.1)}), store), RouteDraftResult::Created);
         EXPECT_EQ(store.points.size(), c.points);
         EXPECT_EQ(store.tableRows.size(), c.points);
-        EXPECT_EQ(Boxed("K-Routes error"), c.message);
+        EXPECT_EQ(Boxed("K-Routes Error"), c.message);
         EXPECT_TRUE(Boxed("IMPORTANT"));
         EXPECT_EQ(store.calls.back(), "finish");
     }
@@ -188,7 +188,8 @@ TEST_F(RouteDraftCreateTest, WarningsFailuresAndRefusals) {
     }
     manager_.SetIgnoreDraft(false);
 
-    // The engine finds no way: the message with its result, the route untouched.
+    // The engine finds no way: the message says so in words (its result goes to the
+    // trace), the route untouched.
     boxes_.clear();
     engine_->failRoutes = true;
     {
@@ -197,8 +198,9 @@ TEST_F(RouteDraftCreateTest, WarningsFailuresAndRefusals) {
                   RouteDraftResult::Failed);
         EXPECT_TRUE(store.calls.empty());
         ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_NE(boxes_[0].find("K-Routes Error:"), std::string::npos);
-        EXPECT_NE(boxes_[0].find("(HR=0x80004005)"), std::string::npos) << boxes_[0];
+        EXPECT_EQ(boxes_[0],
+                  "K-Routes Error: K-Routes could not create a route between the specified stops.\nTry again with the "
+                  "option 'Ignore vessel draught' active.");
     }
     engine_->failRoutes = false;
 

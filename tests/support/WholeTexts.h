@@ -151,7 +151,7 @@ inline std::vector<std::string> TextFindings(QWidget* window) {
         }
         if (auto* table = qobject_cast<QTableView*>(w); table != nullptr && table->model() != nullptr) {
             // Cells in sight: a text wider than its column is cut unless it wraps into the
-            // lines its row has room for.
+            // lines its row has room for; a single word wider than the column does not wrap.
             const QAbstractItemModel* model = table->model();
             const int margin = 2 * (w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1);
             const QFontMetrics metrics(table->font());
@@ -164,9 +164,8 @@ inline std::vector<std::string> TextFindings(QWidget* window) {
                     if (cell.isEmpty()) continue;
                     const int room = table->columnWidth(c) - margin;
                     if (metrics.horizontalAdvance(cell) <= room) continue;
-                    if (table->wordWrap() &&
-                        metrics.boundingRect(QRect(0, 0, room, 1 << 16), Qt::TextWordWrap, cell).height() <=
-                            table->rowHeight(r))
+                    const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 1 << 16), Qt::TextWordWrap, cell);
+                    if (table->wordWrap() && wrapped.width() <= room && wrapped.height() <= table->rowHeight(r))
                         continue;
                     found.push_back(Where(w) + ": cell \"" + cell.toStdString() + "\" needs " +
                                     std::to_string(metrics.horizontalAdvance(cell)) + " px, has " +

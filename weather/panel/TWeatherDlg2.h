@@ -392,6 +392,9 @@ public:
     void ShowSubscription();
     void WDSbtnConfigClick();
     void WDSbtnBackClick();
+    // The language switch: the words the request pages set as their state changes
+    // (area, map button, start button, periods, size) are worded anew for their state.
+    void WordRequestPages();
     // Connection settings and request progress.
     void FillConfigPage();
     void WDCbtnSaveClick();

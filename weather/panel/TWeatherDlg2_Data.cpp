@@ -110,6 +110,20 @@ std::string HoursText(int hours) {
     return hours == 1 ? PanelText("m52", "1 hour") : PanelText("m53", "%1 hours", {std::to_string(hours)});
 }
 
+std::string BoundText(Bound bound, std::int32_t units) {
+    switch (bound) {
+        case Bound::North:
+            return PanelText("d56", "North: %1", {CoordinateText(units, false)});
+        case Bound::South:
+            return PanelText("d57", "South: %1", {CoordinateText(units, false)});
+        case Bound::East:
+            return PanelText("d58", "East: %1", {CoordinateText(units, true)});
+        case Bound::West:
+            return PanelText("d59", "West: %1", {CoordinateText(units, true)});
+    }
+    return {};
+}
+
 bool ConfirmDefault(QWidget* parent, const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
@@ -543,7 +557,7 @@ void TWeatherDlg2::ShowForecastDetails(bool current) {
         WDDlblParams->show();
         if (main < 0 || main >= static_cast<int>(files.size())) return;
         if (cyclone >= 0) {
-            WDDlblCyclones->setText(QString::fromStdString(PeriodLine(files[cyclone]) + "      (Global)"));
+            WDDlblCyclones->setText(PanelQText("d60", "%1      (Global)", {PeriodLine(files[cyclone])}));
             WDDlblCyclonesCaption->show();
             WDDlblCyclones->show();
         }
@@ -554,10 +568,10 @@ void TWeatherDlg2::ShowForecastDetails(bool current) {
         std::string params;
         for (const WeatherSub_Object& o : f.Objects) params += (params.empty() ? "" : ", ") + o.Name;
         WDDlblParams->setText(QString::fromStdString(params));
-        WDDlblNorth->setText(QString::fromStdString("North: " + CoordinateText(geodesy::LatToUnits(f.North), false)));
-        WDDlblSouth->setText(QString::fromStdString("South: " + CoordinateText(geodesy::LatToUnits(f.South), false)));
-        WDDlblWest->setText(QString::fromStdString("West: " + CoordinateText(geodesy::LonToUnits(f.West), true)));
-        WDDlblEast->setText(QString::fromStdString("East: " + CoordinateText(geodesy::LonToUnits(f.East), true)));
+        WDDlblNorth->setText(QString::fromStdString(BoundText(Bound::North, geodesy::LatToUnits(f.North))));
+        WDDlblSouth->setText(QString::fromStdString(BoundText(Bound::South, geodesy::LatToUnits(f.South))));
+        WDDlblWest->setText(QString::fromStdString(BoundText(Bound::West, geodesy::LonToUnits(f.West))));
+        WDDlblEast->setText(QString::fromStdString(BoundText(Bound::East, geodesy::LonToUnits(f.East))));
         for (QLabel* l :
              {WDDlblModelCaption, WDDlblModel, WDDlblDescCaption, WDDlblDesc, WDDlblPeriodCaption, WDDlblPeriod,
               WDDlblParamsCaption, WDDlblAreaCaption, WDDlblNorth, WDDlblSouth, WDDlblWest, WDDlblEast})

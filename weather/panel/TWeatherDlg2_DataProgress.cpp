@@ -76,14 +76,14 @@ void TWeatherDlg2::BuildProgressPages() {
     WDCpnlCommon = new QWidget(panels);
     WDCpnlCommon->setObjectName(QStringLiteral("WDCpnlCommon"));
     auto* common = new QVBoxLayout(WDCpnlCommon);
-    common->addWidget(PlainLabel(WDCpnlCommon, nullptr, "Communication Type"));
+    common->addWidget(PlainLabel(WDCpnlCommon, "WDClblProtocol", "Communication Type"));
     WDCrgpProtocol = RadioGroup(WDCpnlCommon, common, "WDCrgpProtocol", {"Internet", "E-Mail"});
-    common->addWidget(PlainLabel(WDCpnlCommon, nullptr, "Connect To Server"));
+    common->addWidget(PlainLabel(WDCpnlCommon, "WDClblHost", "Connect To Server"));
     WDCrgpHost = RadioGroup(WDCpnlCommon, common, "WDCrgpHost", {"Europe", "Americas", "Asia"});
-    common->addWidget(PlainLabel(WDCpnlCommon, nullptr, "Connection Timeout  (s)"));
+    common->addWidget(PlainLabel(WDCpnlCommon, "WDClblTimeout", "Connection Timeout  (s)"));
     WDCledTimeout = Edit(WDCpnlCommon, "WDCledTimeout");
     common->addWidget(WDCledTimeout);
-    common->addWidget(PlainLabel(WDCpnlCommon, nullptr, "Max Attachment Size (kb)"));
+    common->addWidget(PlainLabel(WDCpnlCommon, "WDClblAttSize", "Max Attachment Size (kb)"));
     WDCledAttSize = Edit(WDCpnlCommon, "WDCledAttSize");
     common->addWidget(WDCledAttSize);
     common->addStretch();
@@ -91,15 +91,15 @@ void TWeatherDlg2::BuildProgressPages() {
     WDCpnlHTTP = new QWidget(panels);
     WDCpnlHTTP->setObjectName(QStringLiteral("WDCpnlHTTP"));
     auto* http = new QVBoxLayout(WDCpnlHTTP);
-    http->addWidget(PlainLabel(WDCpnlHTTP, nullptr, "HTTP Proxy Server"));
+    http->addWidget(PlainLabel(WDCpnlHTTP, "WDClblProxyType", "HTTP Proxy Server"));
     WDCrgpProxyType = RadioGroup(WDCpnlHTTP, http, "WDCrgpProxyType", {"Auto", "Direct", "Manual"});
     WDCpnlHTTPManual = new QWidget(WDCpnlHTTP);
     WDCpnlHTTPManual->setObjectName(QStringLiteral("WDCpnlHTTPManual"));
     auto* manual = new QGridLayout(WDCpnlHTTPManual);
-    manual->addWidget(PlainLabel(WDCpnlHTTPManual, nullptr, "Proxy Server"), 0, 0);
+    manual->addWidget(PlainLabel(WDCpnlHTTPManual, "WDClblProxyServer", "Proxy Server"), 0, 0);
     WDCledProxyServer = Edit(WDCpnlHTTPManual, "WDCledProxyServer");
     manual->addWidget(WDCledProxyServer, 0, 1);
-    manual->addWidget(PlainLabel(WDCpnlHTTPManual, nullptr, "Proxy Port"), 1, 0);
+    manual->addWidget(PlainLabel(WDCpnlHTTPManual, "WDClblProxyPort", "Proxy Port"), 1, 0);
     WDCledProxyPort = Edit(WDCpnlHTTPManual, "WDCledProxyPort");
     manual->addWidget(WDCledProxyPort, 1, 1);
     WDCchbProxyManual = new QCheckBox(QStringLiteral("Manual Login"), WDCpnlHTTPManual);
@@ -108,10 +108,10 @@ void TWeatherDlg2::BuildProgressPages() {
     WDCpnlHTTPManualBasic = new QWidget(WDCpnlHTTPManual);
     WDCpnlHTTPManualBasic->setObjectName(QStringLiteral("WDCpnlHTTPManualBasic"));
     auto* basic = new QGridLayout(WDCpnlHTTPManualBasic);
-    basic->addWidget(PlainLabel(WDCpnlHTTPManualBasic, nullptr, "Proxy User"), 0, 0);
+    basic->addWidget(PlainLabel(WDCpnlHTTPManualBasic, "WDClblProxyUser", "Proxy User"), 0, 0);
     WDCledProxyUser = Edit(WDCpnlHTTPManualBasic, "WDCledProxyUser");
     basic->addWidget(WDCledProxyUser, 0, 1);
-    basic->addWidget(PlainLabel(WDCpnlHTTPManualBasic, nullptr, "Password"), 1, 0);
+    basic->addWidget(PlainLabel(WDCpnlHTTPManualBasic, "WDClblProxyPassword", "Password"), 1, 0);
     WDCledProxyPassword = Edit(WDCpnlHTTPManualBasic, "WDCledProxyPassword");
     WDCledProxyPassword->setEchoMode(QLineEdit::Password);
     basic->addWidget(WDCledProxyPassword, 1, 1);
@@ -158,7 +158,8 @@ void TWeatherDlg2::BuildProgressPages() {
     active->addWidget(WDAlblInstructions);
     active->addStretch();
     auto* activeButtons = new QHBoxLayout;
-    WDAbtnLoadContinue = Button(TabDataReqActive, "WDAbtnLoadContinue", "Continue Download");
+    WDAbtnLoadContinue = Button(TabDataReqActive, "WDAbtnLoadContinue", "");
+    WDAbtnLoadContinue->setText(PanelQText("d34", "Continue Download"));
     WDAbtnCancel = Button(TabDataReqActive, "WDAbtnCancel", "Cancel Download");
     activeButtons->addStretch();
     activeButtons->addWidget(WDAbtnLoadContinue);
@@ -169,7 +170,7 @@ void TWeatherDlg2::BuildProgressPages() {
 
     // Reply files.
     auto* replies = new QVBoxLayout(TabDataLoadResponse);
-    replies->addWidget(PlainLabel(TabDataLoadResponse, nullptr, "Select one or more Response Files"));
+    replies->addWidget(PlainLabel(TabDataLoadResponse, "WDLRlblTitle", "Select one or more Response Files"));
     auto* pick = new QHBoxLayout;
     WDLRaxdDirectory = new QTreeView(TabDataLoadResponse);
     WDLRaxdDirectory->setObjectName(QStringLiteral("WDLRaxdDirectory"));
@@ -192,7 +193,7 @@ void TWeatherDlg2::BuildProgressPages() {
 
     // Completion.
     auto* complete = new QVBoxLayout(TabDataReqComplete);
-    complete->addWidget(PlainLabel(TabDataReqComplete, nullptr, "Download Complete"));
+    complete->addWidget(PlainLabel(TabDataReqComplete, "WDRClblTitle", "Download Complete"));
     WDRClblFilesCaption = PlainLabel(TabDataReqComplete, "WDRClblFilesCaption", "");
     WDRClblFilesCaption->setWordWrap(true);
     WDRClblFile1 = PlainLabel(TabDataReqComplete, "WDRClblFile1", "");
@@ -312,7 +313,7 @@ void TWeatherDlg2::ShowRequestActive(bool newRequest) {
             WDAlblCaption->setText(
                 newRequest ? PanelQText("m31", "%1 request genererated, waiting for response file(s)...", {kind})
                            : PanelQText("m32", "%1 request in progress, waiting for response file(s)...", {kind}));
-            WDAbtnLoadContinue->setText(QStringLiteral("Load Reply Files"));
+            WDAbtnLoadContinue->setText(PanelQText("d35", "Load Reply Files"));
             WDAbtnLoadContinue->setEnabled(true);
             WDAlblInstructions->setText(
                 newRequest ? PanelQText("m33",
@@ -336,11 +337,11 @@ void TWeatherDlg2::ShowRequestActive(bool newRequest) {
             }
         } else if (newRequest) {
             WDAlblCaption->setText(PanelQText("m36", "%1 request sent to server, waiting for response...", {kind}));
-            WDAbtnLoadContinue->setText(QStringLiteral("Continue Download"));
+            WDAbtnLoadContinue->setText(PanelQText("d34", "Continue Download"));
             WDAbtnLoadContinue->setEnabled(false);
         } else {
             WDAlblCaption->setText(PanelQText("m37", "%1 request is pending, continue or cancel download...", {kind}));
-            WDAbtnLoadContinue->setText(QStringLiteral("Continue Download"));
+            WDAbtnLoadContinue->setText(PanelQText("d34", "Continue Download"));
             WDAbtnLoadContinue->setEnabled(true);
         }
     } catch (const std::exception& e) {

@@ -33,9 +33,22 @@ namespace {
 constexpr std::int32_t kSubscriptionItem = -99;
 constexpr std::int32_t kCycloneProduct = 10;
 constexpr double kMinDownloadScale = 500000.0;
-const char* const kSubscriptionText = "Download weather subscription data";
-const char* const kSubscriptionSize = "Estimated Size: 27 kb";
+// The size of a subscription's download (kb).
+constexpr int kSubscriptionKb = 27;
 const char* const kWorldwideGuid = "{00000000-0000-0000-0000-000000000001}";
+
+QString SubscriptionText() { return PanelQText("d52", "Download weather subscription data"); }
+
+QString SizeText(double kb) { return PanelQText("d53", "Estimated Size: %1 kb", {Printf("%.0f", kb)}); }
+
+QString AreaCaption(bool onMap) { return onMap ? PanelQText("d47", "Area") : PanelQText("d46", "Area (Screen)"); }
+
+QString MapButtonText() { return PanelQText("d48", "Select on Map"); }
+
+// The e-mail transport saves a request file to send; the others download at once.
+QString StartText(bool mail) {
+    return mail ? PanelQText("d8", "Save Request File") : PanelQText("d51", "Start Download");
+}
 
 bool IsEmpty(const WeatherUnitRect& r) { return r.west == 0 && r.south == 0 && r.east == 0 && r.north == 0; }
 
@@ -112,13 +125,14 @@ void TWeatherDlg2::BuildRequestPages() {
     WDSpnlArea->setObjectName(QStringLiteral("WDSpnlArea"));
     auto* area = new QGridLayout(WDSpnlArea);
     area->setContentsMargins(0, 0, 0, 0);
-    WDSlblAreaCaption = PlainLabel(WDSpnlArea, "WDSlblAreaCaption", "Area (Screen)");
+    WDSlblAreaCaption = PlainLabel(WDSpnlArea, "WDSlblAreaCaption", AreaCaption(false));
     WDSlblAreaDegrees = PlainLabel(WDSpnlArea, "WDSlblAreaDegrees", "");
     WDSlblCovNorth = PlainLabel(WDSpnlArea, "WDSlblCovNorth", "");
     WDSlblCovSouth = PlainLabel(WDSpnlArea, "WDSlblCovSouth", "");
     WDSlblCovWest = PlainLabel(WDSpnlArea, "WDSlblCovWest", "");
     WDSlblCovEast = PlainLabel(WDSpnlArea, "WDSlblCovEast", "");
-    WDSbtnMapCoverage = Button(WDSpnlArea, "WDSbtnMapCoverage", "Select on Map");
+    WDSbtnMapCoverage = Button(WDSpnlArea, "WDSbtnMapCoverage", "");
+    WDSbtnMapCoverage->setText(MapButtonText());
     WDSlblAreaDegrees->setWordWrap(true);
     area->addWidget(WDSlblAreaCaption, 0, 0, 1, 2);
     area->addWidget(WDSlblAreaDegrees, 1, 0, 1, 2);
@@ -130,7 +144,8 @@ void TWeatherDlg2::BuildRequestPages() {
     area->setRowStretch(6, 1);
     WDSbtnShowSub = Button(TabDataSetupReq, "WDSbtnShowSub", "Show Subscription");
     WDSbtnConfig = Button(TabDataSetupReq, "WDSbtnConfig", "Configure Connection");
-    WDSbtnStart = Button(TabDataSetupReq, "WDSbtnStart", "Start Download");
+    WDSbtnStart = Button(TabDataSetupReq, "WDSbtnStart", "");
+    WDSbtnStart->setText(StartText(false));
     WDSbtnBack = Button(TabDataSetupReq, "WDSbtnBack", "Back");
     WDSlblEstimatedSize->setWordWrap(true);
     auto* choices = new QVBoxLayout;
@@ -175,9 +190,9 @@ void TWeatherDlg2::BuildRequestPages() {
 
     // Save-request page (e-mail): the folder for the request file.
     auto* save = new QVBoxLayout(TabDataSaveReq);
-    save->addWidget(PlainLabel(TabDataSaveReq, nullptr, "Save Request File"));
+    save->addWidget(PlainLabel(TabDataSaveReq, "WDSVlblTitle", "Save Request File"));
     save->addWidget(
-        PlainLabel(TabDataSaveReq, nullptr, "Specify the directory where the request file should be saved."));
+        PlainLabel(TabDataSaveReq, "WDSVlblHint", "Specify the directory where the request file should be saved."));
     WDSVaxdDirectory = new QTreeView(TabDataSaveReq);
     WDSVaxdDirectory->setObjectName(QStringLiteral("WDSVaxdDirectory"));
     save->addWidget(WDSVaxdDirectory, 1);
@@ -193,7 +208,7 @@ void TWeatherDlg2::BuildRequestPages() {
 
     // Subscription page.
     auto* sub = new QVBoxLayout(TabDataSubscription);
-    sub->addWidget(PlainLabel(TabDataSubscription, nullptr, "Subscription Details"));
+    sub->addWidget(PlainLabel(TabDataSubscription, "WDSSlblTitle", "Subscription Details"));
     WDSSmemSub = new QPlainTextEdit(TabDataSubscription);
     WDSSmemSub->setObjectName(QStringLiteral("WDSSmemSub"));
     WDSSmemSub->setReadOnly(true);
@@ -229,23 +244,22 @@ void TWeatherDlg2::FillRequestPage() {
             WDSclbParams->clear();
         }
         WDSlblModelDesc->clear();
-        WDSlblAreaCaption->setText(QStringLiteral("Area (Screen)"));
-        WDSbtnMapCoverage->setText(QStringLiteral("Select on Map"));
         FSelectingOnMap = false;
+        WDSlblAreaCaption->setText(AreaCaption(false));
+        WDSbtnMapCoverage->setText(MapButtonText());
         WDSchbCyclones->setChecked(false);
         for (QWidget* w :
              std::initializer_list<QWidget*>{WDSlblEstimatedSize, WDSlblParams, WDSclbParams, WDSlblPeriod,
                                              WDScmbPeriod, WDSlblTimeStep, WDScmbTimeStep, WDSpnlArea, WDSchbCyclones})
             w->hide();
-        WDSbtnStart->setText(downloads_->Configuration().ProtocolType == 5 ? QStringLiteral("Save Request File")
-                                                                           : QStringLiteral("Start Download"));
+        WDSbtnStart->setText(StartText(downloads_->Configuration().ProtocolType == 5));
         const WeatherSub& sub = downloads_->Subscription();
         if (!sub.Loaded) {
             WDSbtnShowSub->setEnabled(false);
-            WDScmbModel->addItem(QStringLiteral("Subscription"), kSubscriptionItem);
+            WDScmbModel->addItem(PanelQText("m29", "Subscription"), kSubscriptionItem);
             WDScmbModel->setCurrentIndex(0);
-            WDSlblModelDesc->setText(QString::fromLatin1(kSubscriptionText));
-            WDSlblEstimatedSize->setText(QString::fromLatin1(kSubscriptionSize));
+            WDSlblModelDesc->setText(SubscriptionText());
+            WDSlblEstimatedSize->setText(SizeText(kSubscriptionKb));
             WDSlblEstimatedSize->show();
             WDSbtnStart->setEnabled(true);
             return;
@@ -256,7 +270,7 @@ void TWeatherDlg2::FillRequestPage() {
             const WeatherSub_Product* p = sub.FindProduct(id);
             if (p != nullptr && p->ValidUntil >= now) WDScmbModel->addItem(QString::fromStdString(p->Name), p->Id);
         }
-        WDScmbModel->addItem(QStringLiteral("Subscription"), kSubscriptionItem);
+        WDScmbModel->addItem(PanelQText("m29", "Subscription"), kSubscriptionItem);
         WDScmbModel->setCurrentIndex(-1);
         WeatherRequest previous;
         bool cyclones = false;
@@ -338,9 +352,9 @@ void TWeatherDlg2::WDScmbModelClick() {
         for (QWidget* w : std::initializer_list<QWidget*>{WDSpnlArea, WDSlblParams, WDSclbParams, WDSlblPeriod,
                                                           WDScmbPeriod, WDSlblTimeStep, WDScmbTimeStep, WDSchbCyclones})
             w->hide();
-        WDSlblModelDesc->setText(QString::fromLatin1(kSubscriptionText));
+        WDSlblModelDesc->setText(SubscriptionText());
         SetSizeLabelError(false);
-        WDSlblEstimatedSize->setText(QString::fromLatin1(kSubscriptionSize));
+        WDSlblEstimatedSize->setText(SizeText(kSubscriptionKb));
         WDSlblEstimatedSize->show();
         HideChartAreas();
         WDSbtnStart->setEnabled(true);
@@ -377,10 +391,8 @@ void TWeatherDlg2::WDScmbModelClick() {
         areaHost_->ShowWeatherModelArea(true);
         if (host_ != nullptr) host_->RequestOverlayRedraw();
     }
-    for (const std::int32_t d : p->Periods)
-        WDScmbPeriod->addItem(d == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(d), d);
-    for (const std::int32_t h : p->TimeSteps)
-        WDScmbTimeStep->addItem(h == 1 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(h), h);
+    for (const std::int32_t d : p->Periods) WDScmbPeriod->addItem(QString::fromStdString(DaysText(d)), d);
+    for (const std::int32_t h : p->TimeSteps) WDScmbTimeStep->addItem(QString::fromStdString(HoursText(h)), h);
     {
         const QSignalBlocker block(WDSclbParams);
         for (const auto& [id, object] : p->Objects) {
@@ -439,8 +451,8 @@ void TWeatherDlg2::UpdateSizeEstimate() {
         SetSizeLabelError(false);
         const std::int32_t model = SelectedModel();
         if (model == kSubscriptionItem) {
-            WDSlblModelDesc->setText(QString::fromLatin1(kSubscriptionText));
-            WDSlblEstimatedSize->setText(QString::fromLatin1(kSubscriptionSize));
+            WDSlblModelDesc->setText(SubscriptionText());
+            WDSlblEstimatedSize->setText(SizeText(kSubscriptionKb));
             WDSlblEstimatedSize->show();
             return;
         }
@@ -472,7 +484,7 @@ void TWeatherDlg2::UpdateSizeEstimate() {
         size /= 1024.0;
         if (WDSchbCyclones->isChecked() && !WDSchbCyclones->isHidden()) size += 56.0;
         if (size != 0.0) {
-            WDSlblEstimatedSize->setText(QString::fromStdString(Printf("Estimated Size: %.0f kb", size)));
+            WDSlblEstimatedSize->setText(SizeText(size));
             WDSlblEstimatedSize->show();
         } else {
             WDSlblEstimatedSize->hide();
@@ -671,13 +683,13 @@ void TWeatherDlg2::ShowSubscription() {
                                                : PanelQText("m47", "Expired %1", {ShortDate(p->ValidUntil)}));
                 lines << PanelQText("m48", "Subscription limited to %1 sq. degrees", {Printf("%.0f", p->AreaLimit)});
                 if (p->CoverageGuid == kWorldwideGuid) {
-                    lines << QStringLiteral("Area: Worldwide");
+                    lines << PanelQText("d55", "Area: Worldwide");
                 } else {
-                    std::string a = "Area:";
-                    if (p->North != 80.0) a += " North: " + CoordinateText(geodesy::LatToUnits(p->North), false);
-                    if (p->South != -80.0) a += " South: " + CoordinateText(geodesy::LatToUnits(p->South), false);
-                    if (p->East != 180.0) a += " East: " + CoordinateText(geodesy::LonToUnits(p->East), true);
-                    if (p->West != -180.0) a += " West: " + CoordinateText(geodesy::LonToUnits(p->West), true);
+                    std::string a = PanelText("d45", "Area:");
+                    if (p->North != 80.0) a += " " + BoundText(Bound::North, geodesy::LatToUnits(p->North));
+                    if (p->South != -80.0) a += " " + BoundText(Bound::South, geodesy::LatToUnits(p->South));
+                    if (p->East != 180.0) a += " " + BoundText(Bound::East, geodesy::LonToUnits(p->East));
+                    if (p->West != -180.0) a += " " + BoundText(Bound::West, geodesy::LonToUnits(p->West));
                     lines << QString::fromStdString(a);
                 }
                 const int period = p->Periods.empty() ? 0 : *std::max_element(p->Periods.begin(), p->Periods.end());
@@ -727,7 +739,8 @@ void TWeatherDlg2::SetAreaBounds(const WeatherUnitRect& r) {
     p.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
     WDSlblAreaDegrees->setPalette(p);
     FDownloadArea = RectAreaSqDeg(r);
-    WDSlblAreaDegrees->setText(QString::fromStdString(Printf("%.0f sq.deg (Max %.0f)", FDownloadArea, FModelMaxArea)));
+    WDSlblAreaDegrees->setText(
+        PanelQText("d54", "%1 sq.deg (Max %2)", {Printf("%.0f", FDownloadArea), Printf("%.0f", FModelMaxArea)}));
 }
 
 void TWeatherDlg2::UseScreenArea(const WeatherUnitRect& screen) {
@@ -854,17 +867,17 @@ void TWeatherDlg2::SetDownloadArea(const WeatherUnitRect& rect) {
 void TWeatherDlg2::WDSbtnMapCoverageClick() {
     if (areaHost_ == nullptr) return;
     if (FSelectingOnMap) {
-        WDSbtnMapCoverage->setText(QStringLiteral("Select on Map"));
-        WDSlblAreaCaption->setText(QStringLiteral("Area (Screen)"));
         FSelectingOnMap = false;
+        WDSbtnMapCoverage->setText(MapButtonText());
+        WDSlblAreaCaption->setText(AreaCaption(false));
         WeatherUnitRect screen = FScreenRect;
         areaHost_->VisibleChartRect(screen);
         UseScreenArea(screen);
         return;
     }
     FSelectingOnMap = true;
-    WDSlblAreaCaption->setText(QStringLiteral("Area"));
-    WDSbtnMapCoverage->setText(QStringLiteral("Selecting..."));
+    WDSlblAreaCaption->setText(AreaCaption(true));
+    WDSbtnMapCoverage->setText(PanelQText("d49", "Selecting..."));
     TabDataSetupReq->setEnabled(false);
     areaHost_->ShowWeatherArea(false);
     areaHost_->StartAreaSelection(FModelMaxArea);
@@ -875,14 +888,14 @@ void TWeatherDlg2::SetMapAreaSelection(bool finished) {
     TabDataSetupReq->setEnabled(true);
     if (areaHost_ == nullptr) return;
     if (finished) {
-        WDSbtnMapCoverage->setText(QStringLiteral("Select Screen"));
+        WDSbtnMapCoverage->setText(PanelQText("d50", "Select Screen"));
         ShowWeatherArea(FDownloadRect);
     } else {
         // Pages that are left end a selection only while one runs.
         if (!areaHost_->AreaSelecting()) return;
         FSelectingOnMap = false;
-        WDSlblAreaCaption->setText(QStringLiteral("Area (Screen)"));
-        WDSbtnMapCoverage->setText(QStringLiteral("Select on Map"));
+        WDSlblAreaCaption->setText(AreaCaption(false));
+        WDSbtnMapCoverage->setText(MapButtonText());
         areaHost_->EndAreaSelection();
         WeatherUnitRect screen = FScreenRect;
         areaHost_->VisibleChartRect(screen);
@@ -890,4 +903,31 @@ void TWeatherDlg2::SetMapAreaSelection(bool finished) {
         areaHost_->ShowWeatherArea(true);
     }
     if (host_ != nullptr) host_->RequestOverlayRedraw();
+}
+
+void TWeatherDlg2::WordRequestPages() {
+    // The words the pages set as their state changes, for the state they are in.
+    WDSlblAreaCaption->setText(AreaCaption(FSelectingOnMap));
+    if (!FSelectingOnMap)
+        WDSbtnMapCoverage->setText(MapButtonText());
+    else if (areaHost_ != nullptr && areaHost_->AreaSelecting())
+        WDSbtnMapCoverage->setText(PanelQText("d49", "Selecting..."));
+    else
+        WDSbtnMapCoverage->setText(PanelQText("d50", "Select Screen"));
+    WDSbtnStart->setText(StartText(downloads_ != nullptr && downloads_->Configuration().ProtocolType == 5));
+    if (const int item = WDScmbModel->findData(kSubscriptionItem); item >= 0)
+        WDScmbModel->setItemText(item, PanelQText("m29", "Subscription"));
+    for (int i = 0; i < WDScmbPeriod->count(); ++i)
+        WDScmbPeriod->setItemText(i, QString::fromStdString(DaysText(WDScmbPeriod->itemData(i).toInt())));
+    for (int i = 0; i < WDScmbTimeStep->count(); ++i)
+        WDScmbTimeStep->setItemText(i, QString::fromStdString(HoursText(WDScmbTimeStep->itemData(i).toInt())));
+    if (SelectedModel() == kSubscriptionItem) {
+        WDSlblModelDesc->setText(SubscriptionText());
+        WDSlblEstimatedSize->setText(SizeText(kSubscriptionKb));
+    }
+    if (!IsEmpty(FDownloadRect) && !WDSlblCovNorth->isHidden())
+        WDSlblAreaDegrees->setText(
+            PanelQText("d54", "%1 sq.deg (Max %2)", {Printf("%.0f", FDownloadArea), Printf("%.0f", FModelMaxArea)}));
+    UpdateSizeEstimate();
+    if (PageControlData->currentWidget() == TabDataSubscription) ShowSubscription();
 }

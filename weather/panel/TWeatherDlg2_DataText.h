@@ -35,6 +35,10 @@ QString PanelQText(const char* key, std::string_view english, std::initializer_l
 // "1 day", "3 days"; "1 hour", "6 hours", in the language in use.
 std::string DaysText(int days);
 std::string HoursText(int hours);
+// A side of an area with its latitude or longitude (engine units), "North: 40° 30.000' S"
+// and the like, in the language in use.
+enum class Bound { North, South, East, West };
+std::string BoundText(Bound bound, std::int32_t units);
 // Yes or No in a message box of the application (plain text).
 bool ConfirmDefault(QWidget* parent, const std::string& text, const std::string& caption);
 

@@ -1,6 +1,7 @@
 // The language list and switch of the main window over the workstation's own windows;
 // in the started workstation: every row's target present, the whole switch to another
 // language and back, and the on-screen keys of the open route windows.
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -44,12 +46,14 @@
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "languages/LanguageRows.h"
 #include "languages/LanguageSwitch.h"
 #include "languages/WidgetTexts.h"
 #include "mariner/ObjectFilterControls.h"
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TQueryDlg.h"
+#include "mariner/TReplayDlg.h"
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "platform/geodesy/Geodesy.h"
@@ -58,14 +62,18 @@
 #include "platform/win/IniFile.h"
 #include "routes/RouteMonitor.h"
 #include "routes/TCRoutesDlg.h"
+#include "routes/TMarCalc.h"
 #include "routes/TWpDlg.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/TNavtexDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/VisibleClick.h"
+#include "tests/support/WeatherServiceProcess.h"
 #include "tests/support/WholeTexts.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
+#include "weather/panel/WeatherReadout.h"
+#include "weatherdl/WeatherDLManager.h"
 
 using namespace std::chrono_literals;
 
@@ -645,13 +653,37 @@ TEST_F(LanguagesStartedTest, GreyedLayerItemsSayWhyInTheChosenLanguage) {
     EXPECT_NE(norsk.ReadString("MenuChart", "g4", "Not in the Base display"), "Not in the Base display");
 }
 
+// The walk below on a station that downloads from the stand-in weather service.
+class LanguagesWalkTest : public LanguagesStartedTest {
+protected:
+    void SetUp() override {
+        service = std::make_unique<testsupport::WeatherServiceProcess>(WEATHER_SERVICE_PATH,
+                                                                       std::vector<std::string>{"--delay", "50"});
+        ASSERT_FALSE(service->Url().empty()) << "the weather service did not start";
+        setenv("ZAVIVU_WEATHER_SERVER", service->Url().c_str(), 1);
+        LanguagesStartedTest::SetUp();
+    }
+    void TearDown() override {
+        LanguagesStartedTest::TearDown();
+        unsetenv("ZAVIVU_WEATHER_SERVER");
+        service.reset();
+    }
+
+    std::unique_ptr<testsupport::WeatherServiceProcess> service;
+};
+
 // In Norwegian no shown text or hint of the main window, the route bar, the alarm list or
 // the open windows is still the English text of a language-file entry whose Norwegian
 // text differs: every such text is read from the file. A text the program words with a
 // name or number in it (an alarm, the tracks' totals, a weather message) is matched as a
 // pattern, and a message of several lines line by line. No date or time is worded by a
 // locale (month or day names, AM/PM): dates read in numbers in every language.
-TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
+// Where a window of the walk is said to speak Norwegian throughout (the weather download's
+// pages, a storm's details on the chart), every text of words there is worded by an entry
+// of the Norwegian file or is a name the data gives; and every message box the walk
+// brings up is worded by the Norwegian file, with no error code in it: an English text
+// that the file has no entry for is caught too.
+TEST_F(LanguagesWalkTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     InstallLanguageFiles();
     const platform::IniFile english(folder.Path() / "english.lng");
     const platform::IniFile norsk(folder.Path() / "norsk.lng");
@@ -704,8 +736,70 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     const QRegularExpression localeDate(QStringLiteral("(^|[^\\w])(") + dateWords.join(QLatin1Char('|')) +
                                         QStringLiteral(")($|[^\\w])"));
 
+    // Every text of the Norwegian file, its places any text and its line bars line breaks:
+    // what the program words in Norwegian reads as one of them.
+    std::vector<QRegularExpression> norskTexts;
+    for (const std::string& section : norsk.Sections())
+        for (const std::string& key : norsk.Keys(section)) {
+            const QString no =
+                QString::fromStdString(norsk.ReadString(section, key, "")).replace(QLatin1Char('|'), QLatin1Char('\n'));
+            if (no.trimmed().isEmpty()) continue;
+            QStringList pieces = no.trimmed().split(place);
+            for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
+            norskTexts.emplace_back(QStringLiteral("^") + pieces.join(QStringLiteral(".*")) + QStringLiteral("$"),
+                                    QRegularExpression::DotMatchesEverythingOption);
+        }
+    const auto fromNorsk = [&](const QString& text) {
+        return std::any_of(norskTexts.begin(), norskTexts.end(),
+                           [&](const QRegularExpression& pattern) { return pattern.match(text).hasMatch(); });
+    };
+
     std::set<std::string> left;
+    // A text of words (two letters or more) must be worded by the Norwegian file, whole or
+    // line by line, unless it is one of `names` (what the data gives: a model, a storm).
+    const QRegularExpression words(QStringLiteral("\\p{L}{2,}"));
+    const auto checkNorwegian = [&](const std::string& where, QString text, const QStringList& names) {
+        text = text.remove(QLatin1Char('&')).trimmed();
+        const auto worded = [&](const QString& t) { return !t.contains(words) || names.contains(t) || fromNorsk(t); };
+        if (worded(text)) return;
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() > 1 &&
+            std::all_of(lines.begin(), lines.end(), [&](const QString& line) { return worded(line.trimmed()); }))
+            return;
+        left.insert(where + ": \"" + text.toStdString() + "\" (no entry of the Norwegian file words it)");
+    };
+    // Every shown caption, title and list entry of `part`.
+    const auto checkPart = [&](QWidget* part, const QStringList& names) {
+        for (QWidget* w : part->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const std::string where = testsupport::Where(w);
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) checkNorwegian(where, b->text(), names);
+            if (auto* l = qobject_cast<QLabel*>(w)) checkNorwegian(where, l->text(), names);
+            if (auto* g = qobject_cast<QGroupBox*>(w)) checkNorwegian(where, g->title(), names);
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                for (int i = 0; i < c->count(); ++i) checkNorwegian(where, c->itemText(i), names);
+            if (auto* l = qobject_cast<QListWidget*>(w))
+                for (int i = 0; i < l->count(); ++i) checkNorwegian(where, l->item(i)->text(), names);
+        }
+    };
+    // The message boxes shown since the last look: worded in Norwegian, without a code.
+    std::size_t boxesSeen = 0;
+    const QRegularExpression errorCode(QStringLiteral("HR=|0x[0-9A-Fa-f]+"));
+    const auto checkBoxes = [&](const char* step) {
+        for (; boxesSeen < boxes.boxes.size(); ++boxesSeen) {
+            const MessageBoxRequest& box = boxes.boxes[boxesSeen];
+            const std::string where = std::string("a message box of ") + step;
+            checkNorwegian(where, QString::fromStdString(box.caption), {});
+            checkNorwegian(where, QString::fromStdString(box.text), {});
+            if (errorCode.match(QString::fromStdString(box.text)).hasMatch())
+                left.insert(where + ": \"" + box.text + "\" (an error code for the officer)");
+        }
+    };
+    // What the data gives, as it gives it: the weather service's names of its models and
+    // parameters ("Pressure") are not the panel's words.
+    std::set<QString> outsideNames;
     const auto checkOne = [&](const QWidget* w, const QString& text) {
+        if (outsideNames.count(text) != 0) return;
         const auto it = translated.find(text);
         if (it != translated.end())
             left.insert(testsupport::Where(w) + ": \"" + text.toStdString() + "\" (" + it->second + ")");
@@ -764,6 +858,7 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     SettingsRecord.obj_sel_from = DateValueFromDate(2026, 3, 15);
     SettingsRecord.obj_sel_to = kNoLimitDateValue;
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    boxesSeen = boxes.boxes.size();
 
     // A control of the route draft by its name.
     const auto draft = [](const char* name) {
@@ -776,6 +871,9 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     const struct Step {
         const char* what;
         std::function<void()> open;
+        // The part that speaks Norwegian throughout, and the names its data gives.
+        std::function<QWidget*()> norwegianPart = {};
+        std::function<QStringList()> names = {};
     } steps[] = {
         {"the side panel's own-ship block and Setup page",
          [&] {
@@ -882,6 +980,51 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
              ASSERT_TRUE(testsupport::ClickVisible(draft("SpeedButtonKey")));
              ASSERT_TRUE(WaitFor([&] { return draft("iKeyBoard2")->isVisible(); }));
          }},
+        {"the route draft's messages: no leg across the oceans, then the roads with the draught ignored",
+         [&] {
+             auto* port = qobject_cast<QComboBox*>(draft("ComboBoxToPort"));
+             ASSERT_NE(port, nullptr);
+             // A port added as the officer types it: the last name deleted key by key from
+             // its end, three letters typed, the port chosen from the list.
+             const auto addPort = [&](const char* typed, const char* name) {
+                 port->setFocus();
+                 port->lineEdit()->end(false);
+                 for (int n = 0; n < 40 && !port->currentText().isEmpty(); ++n)
+                     QTest::keyClick(port, Qt::Key_Backspace);
+                 ASSERT_TRUE(port->currentText().isEmpty()) << port->currentText().toStdString();
+                 QTest::keyClicks(port, QString::fromLatin1(typed));
+                 const int index = port->findText(QString::fromLatin1(name));
+                 ASSERT_GE(index, 0) << name;
+                 port->setCurrentIndex(index);
+                 CRoutesDlg->ComboBoxToPortSelect();
+                 ASSERT_TRUE(testsupport::ClickVisible(draft("ButtonAddWP")));
+             };
+             // The harbour chosen above, then a port on the other side of the world: no
+             // leg reaches that far.
+             ASSERT_TRUE(testsupport::ClickVisible(draft("ButtonAddWP")));
+             ASSERT_NO_FATAL_FAILURE(addPort("SAI", "Saint Michaels"));
+             ASSERT_EQ(CRoutesDlg->Stops().size(), 2u);
+             std::size_t shown = boxes.boxes.size();
+             ASSERT_TRUE(testsupport::ClickVisible(draft("ButtonGenerate")));
+             ASSERT_TRUE(WaitFor([] { return !CRoutesDlg->isVisible(); })) << "no draft closes the window";
+             ASSERT_EQ(boxes.boxes.size(), shown + 1) << "the failure is told";
+             EXPECT_EQ(boxes.boxes.back().icon, BoxIcon::Error);
+             // Opened again: the two roads as stops and the draught ignored.
+             form->BarButton(QStringLiteral("btnCRoutes"))->click();
+             ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+             for (const char* roads : {"Vezevo North Roads", "Vezevo South Roads"})
+                 ASSERT_NO_FATAL_FAILURE(addPort("VEZ", roads));
+             ASSERT_EQ(CRoutesDlg->Stops().size(), 2u);
+             auto* more = qobject_cast<QToolButton*>(draft("SpeedButtonMore"));
+             if (!more->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(more));
+             auto* ignore = qobject_cast<QCheckBox*>(draft("CheckBoxIgnoreDraft"));
+             ASSERT_NE(ignore, nullptr);
+             if (!ignore->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ignore));
+             shown = boxes.boxes.size();
+             ASSERT_TRUE(testsupport::ClickVisible(draft("ButtonGenerate")));
+             ASSERT_TRUE(WaitFor([] { return !CRoutesDlg->isVisible(); })) << "the draft made closes the window";
+             EXPECT_GE(boxes.boxes.size(), shown + 2) << "the draught's warning and the note to review the draft";
+         }},
         {"the tracks and the NAVTEX messages",
          [&] {
              form->ToolButton(QStringLiteral("TrackBtn"))->click();
@@ -935,11 +1078,100 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
              ClickControl(form.get(), "btnLegend");
              ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
          }},
+        {"the weather download of the service's subscription, complete",
+         [&] {
+             if (!WeatherDlg2->isVisible()) form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+             if (!WeatherDlg2->sbtData->isChecked()) WeatherDlg2->sbtData->click();
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WDLbtnDownload->isVisible(); }));
+             WeatherDlg2->WDLbtnDownload->click();
+             ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+             // Without a subscription the request page offers the subscription alone.
+             ASSERT_EQ(WeatherDlg2->WDScmbModel->count(), 1);
+             checkPart(WeatherDlg2->TabDataSetupReq, {});
+             WeatherDlg2->WDSbtnStart->click();
+             ASSERT_TRUE(WaitFor([] {
+                 return WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataReqComplete;
+             })) << WeatherDlg2->StaticTextMessage->text().toStdString();
+         },
+         [] { return WeatherDlg2->TabDataReqComplete; }},
+        {"the weather download's request page with the service's models",
+         [&] {
+             WeatherDlg2->WDRCbtnReturn->click();
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WDLbtnDownload->isVisible(); }));
+             WeatherDlg2->WDLbtnDownload->click();
+             ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+             // The first model with its parameters, periods, resolutions and area.
+             ASSERT_GE(WeatherDlg2->WDScmbModel->count(), 3);
+             for (const QWidget* shown :
+                  {static_cast<QWidget*>(WeatherDlg2->WDSclbParams), static_cast<QWidget*>(WeatherDlg2->WDScmbPeriod),
+                   static_cast<QWidget*>(WeatherDlg2->WDSpnlArea), static_cast<QWidget*>(WeatherDlg2->WDSchbCyclones)})
+                 EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+         },
+         [] { return WeatherDlg2->TabDataSetupReq; },
+         [] {
+             // The service's own names and descriptions of its models and parameters.
+             QStringList names;
+             const WeatherSub& subscription = g_WeatherDLManager->Subscription();
+             for (const std::int32_t id : subscription.ProductOrder)
+                 if (const WeatherSub_Product* product = subscription.FindProduct(id)) {
+                     names << QString::fromStdString(product->Name) << QString::fromStdString(product->Description);
+                     for (const auto& [parameter, object] : product->Objects)
+                         names << QString::fromStdString(object.Name) << QString::fromStdString(object.Description);
+                 }
+             return names;
+         }},
+        {"a tropical storm's details at the pointer on the chart",
+         [&] {
+             // The pointer in the middle of the chart, and a storm there, observed and
+             // forecast over the days of the forecast loaded below.
+             const QPoint middle = form->MapBox->rect().center();
+             QTest::mouseMove(form->MapBox, middle);
+             form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, middle.x(), middle.y());
+             ASSERT_EQ(CursorPixel.x, middle.x());
+             const geodesy::UnitPoint eye = form->Frame().items.cursorPos;
+             const auto point = [&](int observation, const char* time, double north) {
+                 return QStringLiteral(
+                            "<point observation=\"%1\" time=\"%2\" lat=\"%3\" lon=\"%4\" course=\"280\" "
+                            "speed=\"8\" wind=\"45\" gust=\"55\"/>")
+                     .arg(observation)
+                     .arg(QString::fromLatin1(time))
+                     .arg(geodesy::UnitsToDegrees(eye.lat) + north, 0, 'f', 5)
+                     .arg(geodesy::UnitsToDegrees(eye.lon), 0, 'f', 5)
+                     .toStdString();
+             };
+             const std::filesystem::path storm = folder.Path() / "walk.cyclones.xml";
+             std::ofstream(storm) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cyclones>\n"
+                                  << "<cyclone name=\"ALPHA\" wmoHeader=\"WTNT31 KNHC\" category=\"2\">\n"
+                                  << point(3, "2026-03-15T00:00:00Z", 0.0) << "\n"
+                                  << point(2, "2026-03-16T00:00:00Z", 0.5) << "\n</cyclone>\n</cyclones>\n";
+             ASSERT_NE(g_WeatherManager, nullptr);
+             ASSERT_EQ(g_WeatherManager->LoadCycloneFile(storm.string()), S_OK);
+             // The panel opened again shows the storm on the chart.
+             if (WeatherDlg2->isVisible()) form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+             ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));
+             form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+             ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible() && g_WeatherManager->IsOverlayShown(); }));
+             ASSERT_GT(WeatherDlg2->FCursorInfoMode, 0) << "the pointer shows the storm";
+             // What the display tick draws at the pointer: the storm's details.
+             form->iTimers1Timer1();
+             std::vector<TWValue> values;
+             const geodesy::UnitPoint at = form->Frame().items.cursorPos;
+             ASSERT_EQ(g_WeatherManager->GetValuesAt(&at, &values), S_OK);
+             const std::string readout =
+                 WeatherReadoutText(values, WeatherDlg2->FCursorInfoMode, g_WeatherManager->HasData());
+             ASSERT_NE(readout.find("ALPHA"), std::string::npos) << "the storm's details at the pointer: " << readout;
+             checkNorwegian("the chart's weather read-out", QString::fromStdString(readout), {});
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         ASSERT_NO_FATAL_FAILURE(step.open());
+        const QStringList names = step.names ? step.names() : QStringList();
+        outsideNames.insert(names.begin(), names.end());
         checkShown();
+        if (step.norwegianPart) checkPart(step.norwegianPart(), names);
+        checkBoxes(step.what);
     }
 
     // The AIS page's lists, whichever page the side panel shows.
@@ -996,6 +1228,36 @@ TEST_F(LanguagesStartedTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
     form->ToolButton(QStringLiteral("WeatherBtn"))->click();
 
     EXPECT_TRUE(left.empty()) << testsupport::Joined(std::vector<std::string>(left.begin(), left.end()));
+}
+
+// The weather download's request page open when the language is chosen: the words its
+// state shows (the subscription offered, its description and size, the start button)
+// read in the new language at once, and back in English again.
+TEST_F(LanguagesWalkTest, TheOpenRequestPageFollowsTheLanguage) {
+    InstallLanguageFiles();
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    WeatherDlg2->sbtData->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WDLbtnDownload->isVisible(); }));
+    WeatherDlg2->WDLbtnDownload->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+    ASSERT_EQ(WeatherDlg2->WDScmbModel->count(), 1) << "no subscription yet: the subscription alone";
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const auto text = [&](const char* key) {
+            const std::string t = file.ReadString("WeatherDlg", key, "");
+            EXPECT_FALSE(t.empty()) << "no text for WeatherDlg " << key;
+            return t;
+        };
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        EXPECT_EQ(WeatherDlg2->WDScmbModel->currentText().toStdString(), text("m29"));
+        EXPECT_EQ(WeatherDlg2->WDSlblModelDesc->text().toStdString(), text("d52"));
+        EXPECT_EQ(WeatherDlg2->WDSlblEstimatedSize->text().toStdString(), TextWithValues(text("d53"), {"27"}));
+        EXPECT_EQ(WeatherDlg2->WDSbtnStart->text().toStdString(), text("d51"));
+        EXPECT_EQ(WeatherDlg2->WDSbtnBack->text().toStdString(), text("d7"));
+    }
+    form->ToolButton(QStringLiteral("WeatherBtn"))->click();
 }
 
 // The chart legend, filled by the display tick and opened by its button on the Chart page,
@@ -1058,12 +1320,23 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
     EXPECT_FALSE(Legend->isVisible());
 }
 
-// The date pickers of the symbols window, the Log page and the weather panel show their
-// dates in numbers in either language, and their calendars name the months in the
-// language chosen, as the language file gives the calendar's locale.
+// The date pickers of the symbols window, the Log page, the weather panel, the replay
+// window and the calculator show their dates in numbers in either language, and their
+// calendars name the months in the language chosen, as the language file gives the
+// calendar's locale. The weather panel's calendar, opened by a click on its picker's
+// arrow, shows every weekday's header whole (Norwegian's "man." is wider than "Mon").
 TEST_F(LanguagesStartedTest, DatePickerCalendarsFollowTheLanguage) {
     InstallLanguageFiles();
     ASSERT_NE(WeatherDlg2, nullptr);
+    // A forecast of two days loaded: the weather panel's time picker takes a date.
+    std::vector<weathertest::GribField> fields(2);
+    fields[0].date = 20260315L;
+    fields[1].date = 20260316L;
+    for (weathertest::GribField& field : fields) field.values = {280, 281, 282, 283, 284, 285, 286, 287, 288};
+    const std::filesystem::path grib = folder.Path() / "calendar.grib2";
+    ASSERT_TRUE(weathertest::WriteGrib(grib, fields));
+    ASSERT_NE(g_WeatherManager, nullptr);
+    ASSERT_EQ(g_WeatherManager->LoadGribFile(grib.string()), S_OK);
     const struct {
         const char* language;
         const char* january;
@@ -1071,13 +1344,28 @@ TEST_F(LanguagesStartedTest, DatePickerCalendarsFollowTheLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         ASSERT_NO_FATAL_FAILURE(ChooseLanguage(c.language));
-        for (QDateEdit* picker : {SymbDlg->TimeFrom, form->dtLogDate, WeatherDlg2->WdtpDate}) {
+        for (QDateEdit* picker : {SymbDlg->TimeFrom, form->dtLogDate, WeatherDlg2->WdtpDate, ReplayDlg->dtpDate,
+                                  MarCalc->findChild<QDateEdit*>(QStringLiteral("dtFromD")),
+                                  MarCalc->findChild<QDateEdit*>(QStringLiteral("dtToD"))}) {
             ASSERT_NE(picker, nullptr);
             EXPECT_EQ(picker->displayFormat(), QStringLiteral("dd.MM.yyyy")) << picker->objectName().toStdString();
+            if (picker->parentWidget()->window() == MarCalc) continue;  // the calculator's open no calendar
             ASSERT_NE(picker->calendarWidget(), nullptr);
             EXPECT_EQ(picker->calendarWidget()->locale().standaloneMonthName(1), QString::fromUtf8(c.january))
                 << picker->objectName().toStdString();
         }
+
+        form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WdtpDate->isVisible() && WeatherDlg2->WdtpDate->isEnabled(); }));
+        QDateEdit* picker = WeatherDlg2->WdtpDate;
+        QCalendarWidget* calendar = picker->calendarWidget();
+        ASSERT_TRUE(testsupport::ClickVisibleAt(picker, QPoint(picker->width() - 5, picker->height() / 2)));
+        ASSERT_TRUE(WaitFor([&] { return calendar->isVisible(); })) << "the arrow opens the calendar";
+        const std::vector<std::string> cut = testsupport::TextFindings(calendar->window());
+        EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+        calendar->window()->hide();
+        form->ToolButton(QStringLiteral("WeatherBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));
     }
 }
 
