@@ -4,6 +4,6 @@ class QCalendarWidget;
 
 // Makes `calendar` at least as wide as its widest weekday header and day number need
 // with the margins the cells draw with, so that no header is cut ("m..." for "man.").
-// Qt's own size hint leaves the cells too narrow for some locales' short day names.
-// Call it again after the calendar's locale or font changes.
+// Qt's own size hint leaves the cells too narrow for some locales' short day names. The
+// calendar is fitted now and again each time it is shown.
 void FitCalendarColumns(QCalendarWidget* calendar);

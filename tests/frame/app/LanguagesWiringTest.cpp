@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -1323,8 +1324,9 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
 // The date pickers of the symbols window, the Log page, the weather panel, the replay
 // window and the calculator show their dates in numbers in either language, and their
 // calendars name the months in the language chosen, as the language file gives the
-// calendar's locale. The weather panel's calendar, opened by a click on its picker's
-// arrow, shows every weekday's header whole (Norwegian's "man." is wider than "Mon").
+// calendar's locale. The weather panel's and the Log page's calendars, opened by a click
+// on their pickers' arrows, show every weekday's header whole in their own faces
+// (Norwegian's "man." is wider than "Mon").
 TEST_F(LanguagesStartedTest, DatePickerCalendarsFollowTheLanguage) {
     InstallLanguageFiles();
     ASSERT_NE(WeatherDlg2, nullptr);
@@ -1355,17 +1357,39 @@ TEST_F(LanguagesStartedTest, DatePickerCalendarsFollowTheLanguage) {
                 << picker->objectName().toStdString();
         }
 
+        // The calendar opened by a click on the picker's arrow, every header whole. The
+        // side panel may lie beyond the test screen: its picker is clicked where it is.
+        const auto openCalendar = [](QDateEdit* picker, bool onTestScreen) {
+            QCalendarWidget* calendar = picker->calendarWidget();
+            const QPoint arrow(picker->width() - 5, picker->height() / 2);
+            if (onTestScreen)
+                ASSERT_TRUE(testsupport::ClickVisibleAt(picker, arrow));
+            else
+                QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, arrow);
+            ASSERT_TRUE(WaitFor([&] { return calendar->isVisible(); })) << "the arrow opens the calendar";
+            const std::vector<std::string> cut = testsupport::TextFindings(calendar->window());
+            EXPECT_TRUE(cut.empty()) << picker->objectName().toStdString() << testsupport::Joined(cut);
+            // Each column as wide as the cells' delegate asks, in the faces it draws with.
+            auto* days = calendar->findChild<QTableView*>();
+            ASSERT_NE(days, nullptr);
+            for (int c = 0; c < days->model()->columnCount(); ++c)
+                EXPECT_GE(days->columnWidth(c), static_cast<QAbstractItemView*>(days)->sizeHintForColumn(c))
+                    << picker->objectName().toStdString() << ": the column of \""
+                    << days->model()->index(0, c).data().toString().toStdString() << "\"";
+            calendar->window()->hide();
+        };
         form->ToolButton(QStringLiteral("WeatherBtn"))->click();
         ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WdtpDate->isVisible() && WeatherDlg2->WdtpDate->isEnabled(); }));
-        QDateEdit* picker = WeatherDlg2->WdtpDate;
-        QCalendarWidget* calendar = picker->calendarWidget();
-        ASSERT_TRUE(testsupport::ClickVisibleAt(picker, QPoint(picker->width() - 5, picker->height() / 2)));
-        ASSERT_TRUE(WaitFor([&] { return calendar->isVisible(); })) << "the arrow opens the calendar";
-        const std::vector<std::string> cut = testsupport::TextFindings(calendar->window());
-        EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
-        calendar->window()->hide();
+        ASSERT_NO_FATAL_FAILURE(openCalendar(WeatherDlg2->WdtpDate, true));
         form->ToolButton(QStringLiteral("WeatherBtn"))->click();
         ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));
+        // The Log page's picker, its tab clicked where the side panel shows it.
+        if (!form->ToolDlg->isVisible()) form->ToolButton(QStringLiteral("ToolBtn"))->click();
+        ASSERT_TRUE(WaitFor([&] { return form->ToolDlg->isVisible(); }));
+        QTabBar* tabs = form->ToolDlg->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(TForm1::kPageLog).center());
+        ASSERT_TRUE(WaitFor([&] { return form->dtLogDate->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(openCalendar(form->dtLogDate, false));
     }
 }
 
