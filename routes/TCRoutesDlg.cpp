@@ -693,8 +693,8 @@ void TCRoutesDlg::SetButtonToggled(bool down) {
         EditRouteName,  LabelRouteName,    SpeedButtonMore,   RadioButtonToCurrent, RadioButtonToPort, LabelPort,
         ComboBoxToPort, ComboBoxToCountry, SpdBtnNewRestrict, SpdBtnSelInfo,        ButtonAddWP,       StringGridStops,
         ButtonSelUp,    ButtonSelDown,     ButtonSelDel,      BtnDelRestriction};
+    WordSpecifiedChoice();
     if (down) {
-        RadioButtonToSpecified->setText(QStringLiteral("--Left click in chart--"));
         RadioButtonToSpecified->setChecked(true);
         SetPageHeight(false);
         SpeedButtonMore->setChecked(false);
@@ -704,8 +704,6 @@ void TCRoutesDlg::SetButtonToggled(bool down) {
         for (QWidget* w : pickLocked) w->setEnabled(false);
         return;
     }
-    RadioButtonToSpecified->setText(
-        specified_.lon == 0 && specified_.lat == 0 ? specifiedWord_ : QString::fromStdString(PositionText(specified_)));
     for (QWidget* w : pickLocked) w->setEnabled(true);
     UpdateButtons();
 }
@@ -756,6 +754,16 @@ QString TCRoutesDlg::PortSizeText(int sizeClass) {
         if (kSizes[i].first == sizeClass)
             return QString::fromStdString(LanguageFileText("CRoutesDlg", kSizes[i].second, kEnglish[i]));
     return QString();
+}
+
+void TCRoutesDlg::WordSpecifiedChoice() {
+    if (SpeedButtonToPosSet->isChecked())
+        RadioButtonToSpecified->setText(
+            QString::fromStdString(LanguageFileText("CRoutesDlg", "46", "--Left click in chart--")));
+    else if (specified_.lon == 0 && specified_.lat == 0)
+        RadioButtonToSpecified->setText(specifiedWord_);
+    else
+        RadioButtonToSpecified->setText(QString::fromStdString(PositionText(specified_)));
 }
 
 void TCRoutesDlg::WordPortDetails() {
@@ -827,12 +835,14 @@ void TCRoutesDlg::SpeedButtonKeyClick() {
 }
 
 void TCRoutesDlg::SetWords(const QString& specifiedPosition, const QString& allCountries) {
-    // The choice keeps a position it shows; the list's first entry is every country.
-    if (RadioButtonToSpecified->text() == specifiedWord_) RadioButtonToSpecified->setText(specifiedPosition);
+    // The list's first entry is every country.
     if (ComboBoxToCountry->count() > 0 && ComboBoxToCountry->itemText(0) == allCountriesWord_)
         ComboBoxToCountry->setItemText(0, allCountries);
     specifiedWord_ = specifiedPosition;
     allCountriesWord_ = allCountries;
+    // The switch put the bare choice's words on the choice: it keeps a position it shows
+    // and the request for a chart click while Set is down.
+    WordSpecifiedChoice();
     // The port shown on the Info page keeps its title and size, in the new words.
     WordPortDetails();
 }

@@ -69,8 +69,9 @@ public:
     // The language switch runs it again while the window is visible.
     void SpeedButtonKeyClick();
     // The language switch's words for the specified-position choice while it holds no
-    // position and for the country list's first entry (every country); the Info page's
-    // port title and size are worded anew from the language file in use.
+    // position and for the country list's first entry (every country); the choice's
+    // request for a chart click while Set is down, and the Info page's port title and
+    // size, are worded anew from the language file in use.
     void SetWords(const QString& specifiedPosition, const QString& allCountries);
     // The Info page's title for `port` ("Details for <port>"; the bare words for none) and
     // the word of a port size class (0, 1, 2, 4, 8; empty for another), in the language in
@@ -135,6 +136,9 @@ private:
     void ReleaseGroupExcept(QToolButton* keep);
     void ShowPortDetails(const std::string& name);
     void WordPortDetails();
+    // The specified-position choice's caption: the request for a chart click while Set is
+    // down, else the position taken or, with none, the choice's own words.
+    void WordSpecifiedChoice();
     void ClearPassageOutline();
     void FillPortItems();
     int SelectedStopRow() const;

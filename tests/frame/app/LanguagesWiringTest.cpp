@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabBar>
@@ -520,6 +521,43 @@ TEST_F(LanguagesStartedTest, TheDraftsOpenKeysTakeTheirOwnHeightAtASwitch) {
         ASSERT_TRUE(testsupport::ClickVisible(keys));
         EXPECT_EQ(switched, CRoutesDlg->height());
     }
+    CRoutesDlg->hide();
+}
+
+// The route draft's position choice at a switch: with Set down it asks for the chart click
+// in the language chosen, and a position taken from the chart stays shown.
+TEST_F(LanguagesStartedTest, TheDraftsPositionChoiceFollowsTheLanguage) {
+    InstallLanguageFiles();
+    form->ToolButton(QStringLiteral("RouteBtn"))->click();
+    ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
+    form->BarButton(QStringLiteral("btnCRoutes"))->click();
+    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+    auto* set = CRoutesDlg->findChild<QToolButton*>(QStringLiteral("SpeedButtonToPosSet"));
+    auto* choice = CRoutesDlg->findChild<QRadioButton*>(QStringLiteral("RadioButtonToSpecified"));
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(set));
+    ASSERT_TRUE(set->isChecked());
+    for (const char* language : {"norsk", "english", "norsk"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        EXPECT_EQ(choice->text().toStdString(), file.ReadString("CRoutesDlg", "46", "(none)"));
+    }
+    EXPECT_EQ(choice->text().toStdString(), "--Venstreklikk i kartet--");
+
+    // A click in the chart where the officer sees it: below the window, in the chart's left
+    // half (the side panel lies over its right edge).
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    const int below = form->MapBox->mapFromGlobal(CRoutesDlg->frameGeometry().bottomLeft()).y() + 40;
+    const QRect free(QPoint(40, below), QPoint(form->MapBox->width() / 2, form->MapBox->height() - 40));
+    ASSERT_TRUE(free.isValid()) << "no chart below the window";
+    ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, free.center()));
+    ASSERT_FALSE(set->isChecked());
+    const std::string position = TCRoutesDlg::PositionText(CRoutesDlg->SpecifiedPosition());
+    EXPECT_EQ(choice->text().toStdString(), position);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("english"));
+    EXPECT_EQ(choice->text().toStdString(), position) << "the switch dropped the position taken";
     CRoutesDlg->hide();
 }
 
@@ -1025,6 +1063,20 @@ TEST_F(LanguagesWalkTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
              ASSERT_TRUE(testsupport::ClickVisible(draft("ButtonGenerate")));
              ASSERT_TRUE(WaitFor([] { return !CRoutesDlg->isVisible(); })) << "the draft made closes the window";
              EXPECT_GE(boxes.boxes.size(), shown + 2) << "the draught's warning and the note to review the draft";
+         }},
+        {"the route draft waiting for a position clicked in the chart",
+         [&] {
+             form->BarButton(QStringLiteral("btnCRoutes"))->click();
+             ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+             ASSERT_TRUE(testsupport::ClickVisible(draft("SpeedButtonToPosSet")));
+             const auto* choice = qobject_cast<QRadioButton*>(draft("RadioButtonToSpecified"));
+             ASSERT_NE(choice, nullptr);
+             EXPECT_EQ(choice->text().toStdString(), norsk.ReadString("CRoutesDlg", "46", "(none)"));
+             check(choice, choice->text());
+             // Set released and the window closed, as the steps after it expect.
+             ASSERT_TRUE(testsupport::ClickVisible(draft("SpeedButtonToPosSet")));
+             ASSERT_TRUE(testsupport::ClickVisible(draft("ButtonCancel")));
+             ASSERT_TRUE(WaitFor([] { return !CRoutesDlg->isVisible(); }));
          }},
         {"the tracks and the NAVTEX messages",
          [&] {
