@@ -59,14 +59,46 @@ std::string Format(const char* fmt, double v) {
 
 constexpr double kMsToKnots = 3600.0 / 1852.0;
 
-const char* BeaufortFormat(int n) {
-    static const char* const names[13] = {
-        "%2d Bft (Calm)",          "%2d Bft (Light Air)",       "%2d Bft (Light Breeze)",
-        "%2d Bft (Gentle Breeze)", "%2d Bft (Moderate Breeze)", "%2d Bft (Fresh Breeze)",
-        "%2d Bft (Strong Breeze)", "%2d Bft (Near Gale)",       "%2d Bft (Gale)",
-        "%2d Bft (Strong Gale)",   "%2d Bft (Storm)",           "%2d Bft (Violent Storm)",
-        "%2d Bft (Hurricane)"};
-    return names[n];
+// A wind speed in Beaufort as the read-out words it: the number, two wide, and the force's
+// name (section "WeatherDlg": "wb" orders them, "w0" to "w12" name the forces).
+std::string BeaufortText(int n) {
+    static constexpr const char* kForces[13] = {
+        "Calm",      "Light Air", "Light Breeze", "Gentle Breeze", "Moderate Breeze", "Fresh Breeze", "Strong Breeze",
+        "Near Gale", "Gale",      "Strong Gale",  "Storm",         "Violent Storm",   "Hurricane"};
+    char number[16];
+    std::snprintf(number, sizeof number, "%2d", n);
+    return TextWithValues(LanguageFileText("WeatherDlg", "wb", "%1 Bft (%2)"),
+                          {number, LanguageFileText("WeatherDlg", "w" + std::to_string(n), kForces[n])});
+}
+
+// A parameter kind's name and short name in the language in use (section "WeatherDlg",
+// "p<kind>" and "s<kind>"). The short name keeps the English one's trailing blanks, which
+// set the values roughly in line.
+void ParameterWords(std::int32_t kind, std::string* name, std::string* shortName) {
+    struct Names {
+        const char* name;
+        const char* shortName;
+    };
+    static constexpr Names kNames[15] = {{"", ""},
+                                         {"Pressure", "Press   "},
+                                         {"", ""},
+                                         {"Temperature", "Temp   "},
+                                         {"Wind", "Wind    "},
+                                         {"Current", "Crnt   "},
+                                         {"Precipitation", "Precip  "},
+                                         {"Ice Consentration", "Ice     "},
+                                         {"Swell Waves", "Swell    "},
+                                         {"Wind Waves", "Wnd Wv  "},
+                                         {"Total Waves", "Waves "},
+                                         {"Dew Point", "Dew Pt "},
+                                         {"Cloud Cover", "Clouds  "},
+                                         {"Sea Surface Temp.", "Sea Tmp "},
+                                         {"Total Waterlevel", "Waterlvl"}};
+    const std::string key = std::to_string(kind);
+    const std::string_view english = kNames[kind].shortName;
+    const std::size_t word = english.find_last_not_of(' ') + 1;
+    *name = LanguageFileText("WeatherDlg", "p" + key, kNames[kind].name);
+    *shortName = LanguageFileText("WeatherDlg", "s" + key, english.substr(0, word)) + std::string(english.substr(word));
 }
 
 double Degrees(std::int32_t units) { return geodesy::UnitsToDegrees(units); }
@@ -126,28 +158,8 @@ HRESULT WeatherManager2::FormatValue(std::int32_t quantity, const WeatherValue& 
     if (quantity == 0 || !out) return E_INVALIDARG;
     const std::int32_t kind = out->kind;
     const std::int32_t u = out->unit;
-    struct Names {
-        const char* name;
-        const char* shortName;
-    };
-    static const Names names[15] = {{"", ""},
-                                    {"Pressure", "Press   "},
-                                    {"", ""},
-                                    {"Temperature", "Temp   "},
-                                    {"Wind", "Wind    "},
-                                    {"Current", "Crnt   "},
-                                    {"Precipitation", "Precip  "},
-                                    {"Ice Consentration", "Ice     "},
-                                    {"Swell Waves", "Swell    "},
-                                    {"Wind Waves", "Wnd Wv  "},
-                                    {"Total Waves", "Waves "},
-                                    {"Dew Point", "Dew Pt "},
-                                    {"Cloud Cover", "Clouds  "},
-                                    {"Sea Surface Temp.", "SeaTmp "},
-                                    {"Total Waterlevel", "Waterlvl"}};
     if (kind <= 0 || kind > 14 || kind == 2) return S_OK;
-    out->name = names[kind].name;
-    out->shortName = names[kind].shortName;
+    ParameterWords(kind, &out->name, &out->shortName);
     const double* pv = std::get_if<double>(&value);
     if (!pv) return S_OK;
     const double v = *pv;
@@ -188,12 +200,7 @@ HRESULT WeatherManager2::FormatValue(std::int32_t quantity, const WeatherValue& 
                 if (u == 64)
                     out->valueText = Format("%3.1f mph", v * 2.23694);
                 else if (u == 256) {
-                    if (v >= 0) {
-                        const int n = static_cast<int>(SpeedToBeaufort(v));
-                        char buf[64];
-                        std::snprintf(buf, sizeof buf, BeaufortFormat(n), n);
-                        out->valueText = buf;
-                    }
+                    if (v >= 0) out->valueText = BeaufortText(static_cast<int>(SpeedToBeaufort(v)));
                 } else if (u == 32)
                     out->valueText = Format("%3.1f kn", v * kMsToKnots);
                 else

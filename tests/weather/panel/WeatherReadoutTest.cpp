@@ -1,5 +1,6 @@
 // The chart's weather read-out text for each "Cursor Info" mode, from the values the
 // manager gives at a point of the GFS example forecast (or a small fixture without it).
+#include "frame/core/LanguageTexts.h"
 #include "tests/weather/panel/PanelFixture.h"
 #include "weather/panel/WeatherReadout.h"
 
@@ -35,6 +36,41 @@ TEST_F(WeatherReadout, LinesFollowTheMode) {
     EXPECT_EQ(WeatherReadoutText(values, 3, false), "") << "no data";
     const std::string detailed = WeatherReadoutText(values, 4, true);
     EXPECT_NE(detailed.find(values[0].name + ": " + values[0].detailText), std::string::npos) << detailed;
+}
+
+// The program's own words in the read-out (the parameters' captions, the wind force in
+// Beaufort) are the language file's in use, read afresh at each read-out; the values and
+// their units stay as they are.
+TEST_F(WeatherReadout, TheProgramsWordsComeFromTheLanguageFile) {
+    WriteForecast(Path("f.grb"), {"prmsl", "2t", "10u", "10v"}, {{1}, {2}});
+    ASSERT_EQ(manager->LoadGribFile(Path("f.grb")), S_OK);
+    manager->SetUnit(4, 256);  // the wind, 10 m/s east and 10 m/s north, in Beaufort: force 7
+    struct Case {
+        const char* name;
+        const char* file;  // shipped language file; none: no file set yet
+        int mode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no file yet: English", nullptr, 3,
+         "Press   : 1014.0 hPa\nTemp   : 16.9 \u00b0C\nWind    :  7 Bft (Near Gale)"},
+        {"English", "english.lng", 3, "Press   : 1014.0 hPa\nTemp   : 16.9 \u00b0C\nWind    :  7 Bft (Near Gale)"},
+        {"Norwegian", "norsk.lng", 3, "Trykk   : 1014.0 hPa\nTemp   : 16.9 \u00b0C\nVind    :  7 Bft (Stiv kuling)"},
+        {"Norwegian, detailed", "norsk.lng", 4,
+         "Trykk: 1014.0 hPa\nTemperatur: 16.9 \u00b0C\nVind:  7 Bft (Stiv kuling)  45\u00b0"},
+        {"English again, detailed", "english.lng", 4,
+         "Pressure: 1014.0 hPa\nTemperature: 16.9 \u00b0C\nWind:  7 Bft (Near Gale)  45\u00b0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAlarmTextFile(c.file != nullptr ? std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / c.file
+                                           : std::filesystem::path());
+        geodesy::UnitPoint at = geodesy::ToUnits({11.0, 1.0});
+        std::vector<TWValue> values;
+        ASSERT_EQ(manager->GetValuesAt(&at, &values), S_OK);
+        EXPECT_EQ(WeatherReadoutText(values, c.mode, true), c.text);
+    }
+    SetAlarmTextFile({});
 }
 
 TEST_F(WeatherReadout, ALoneCycloneShowsItsDescriptionInEveryMode) {
