@@ -506,15 +506,25 @@ void TCRoutesDlg::FillPortItems() {
     const QString text = ComboBoxToPort->currentText();
     QLineEdit* edit = ComboBoxToPort->lineEdit();
     const int caret = edit != nullptr ? edit->cursorPosition() : 0;
+    // The officer's own selection: the key being handled (Backspace after Ctrl+A) acts on
+    // it once the list is filled; dropped, it took away one letter instead of the text.
+    const int selected = edit != nullptr && edit->hasSelectedText() ? edit->selectionStart() : -1;
+    const int selectedLength = selected >= 0 ? static_cast<int>(edit->selectedText().size()) : 0;
     ComboBoxToPort->clear();
     for (const TCRoutesPort& p : ports_) ComboBoxToPort->addItem(QString::fromStdString(p.name));
-    // Filling the items chooses none: the text and the caret stay where the typing left
-    // them, nothing selected (a selection would be replaced by the next key).
+    // Filling the items chooses none: the text, the caret and the selection stay where the
+    // typing left them, and the box selects nothing of its own (its selection would be
+    // replaced by the next key).
     ComboBoxToPort->setCurrentIndex(-1);
     ComboBoxToPort->setEditText(text);
     if (edit != nullptr) {
         edit->deselect();
-        edit->setCursorPosition(caret);
+        if (selected < 0)
+            edit->setCursorPosition(caret);
+        else if (caret == selected)  // selected backwards: the caret at its start
+            edit->setSelection(selected + selectedLength, -selectedLength);
+        else
+            edit->setSelection(selected, selectedLength);
     }
     filling_ = false;
 }
@@ -552,24 +562,28 @@ void TCRoutesDlg::ComboBoxToCountryChange() {
     UpdateButtons();
 }
 
-void TCRoutesDlg::ComboBoxToPortKeyDown(int key, const QString& /*text*/) {
+void TCRoutesDlg::ComboBoxToPortKeyDown(int key, const QString& text) {
     QString ch;
-    if (key == Qt::Key_Space)
-        ch = QStringLiteral(" ");
-    else if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        ch = QChar(static_cast<char16_t>(key));  // capitals
-    else if (key == Qt::Key_Comma)
-        ch = QStringLiteral(",");
-    else if (key == Qt::Key_Minus)
-        ch = QStringLiteral("-");
-    else if (key == Qt::Key_Period)
-        ch = QStringLiteral(".");
+    // A key without a character (a command such as Ctrl+A) types nothing: taken as its
+    // letter it fetched the ports of a name never typed.
+    if (!text.isEmpty()) {
+        if (key == Qt::Key_Space)
+            ch = QStringLiteral(" ");
+        else if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            ch = QChar(static_cast<char16_t>(key));  // capitals
+        else if (key == Qt::Key_Comma)
+            ch = QStringLiteral(",");
+        else if (key == Qt::Key_Minus)
+            ch = QStringLiteral("-");
+        else if (key == Qt::Key_Period)
+            ch = QStringLiteral(".");
+    }
     // The text the box will hold after this key: a deletion counts too, so that deleting
     // back below three characters empties the list as typing does.
     typedText_ = ComboBoxToPort->currentText();
     if (QLineEdit* edit = ComboBoxToPort->lineEdit()) {
         const int caret = edit->cursorPosition();
-        if (edit->hasSelectedText()) {
+        if (edit->hasSelectedText() && (!ch.isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
             typedText_.remove(edit->selectionStart(), static_cast<int>(edit->selectedText().size()));
             if (!ch.isEmpty()) typedText_.insert(edit->selectionStart(), ch);
         } else if (key == Qt::Key_Backspace) {
@@ -592,8 +606,10 @@ void TCRoutesDlg::ComboBoxToPortKeyDown(int key, const QString& /*text*/) {
         if (!ports_.empty() || ComboBoxToPort->count() > 0) {
             ports_.clear();
             FillPortItems();
+            // A letter typed over a selection goes in its place, not after the first letter.
             if (length == 1 && typedLength_ > 3) {
-                if (QLineEdit* edit = ComboBoxToPort->lineEdit()) edit->setCursorPosition(1);
+                if (QLineEdit* edit = ComboBoxToPort->lineEdit(); edit != nullptr && !edit->hasSelectedText())
+                    edit->setCursorPosition(1);
             }
         }
         typedLength_ = length;
@@ -622,7 +638,9 @@ void TCRoutesDlg::ComboBoxToPortSelect() {
 bool TCRoutesDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ComboBoxToPort && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        ComboBoxToPortKeyDown(key->key(), key->text());
+        // Held with Ctrl, Alt or Meta a key is a command of the editor, not a character.
+        const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+        ComboBoxToPortKeyDown(key->key(), command ? QString() : key->text());
     }
     if (event->type() == QEvent::FocusIn) {
         // The focused box takes the on-screen keyboards' keys.

@@ -87,7 +87,8 @@ public:
 
     // Handlers (public for the main window and tests).
     void ComboBoxToCountryChange();
-    // A key pressed in the port box: its Qt key and the character it types.
+    // A key pressed in the port box: its Qt key and the character it types (empty for a
+    // command such as Ctrl+A).
     void ComboBoxToPortKeyDown(int key, const QString& text);
     void ComboBoxToPortSelect();
     void ButtonAddWPClick();

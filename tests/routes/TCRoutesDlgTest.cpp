@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "ScriptedRouteEngine.h"
@@ -128,6 +129,48 @@ TEST_F(TCRoutesDlgTest, PortTypeAheadFetchesForThreeLetters) {
     ASSERT_EQ(country->itemText(0), "ALL");
     country->setCurrentIndex(country->findText(QStringLiteral("Otherland")));
     EXPECT_EQ(PortNames(), (std::vector<std::string>{"Quay"}));
+}
+
+// Keys typed into the port box while its list shows ports: a selection made with the keys
+// is what the next key deletes or replaces, and a command (Ctrl+A) is no letter of the
+// name.
+TEST_F(TCRoutesDlgTest, TheNextKeyActsOnTheSelectionInThePortBox) {
+    using Key = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+    const Key selectAll{Qt::Key_A, Qt::ControlModifier};
+    const Key shiftLeft{Qt::Key_Left, Qt::ShiftModifier};
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::vector<Key> keys;
+        const char* text;
+        std::vector<std::string> ports;
+    };
+    const Case cases[] = {
+        {"select all, Backspace", "POR", {selectAll, {Qt::Key_Backspace, {}}}, "", {}},
+        {"select all, Delete", "PORT", {selectAll, {Qt::Key_Delete, {}}}, "", {}},
+        {"select all, a letter", "PORT", {selectAll, {Qt::Key_Q, {}}}, "Q", {}},
+        {"the last two selected backwards, Backspace",
+         "PORT",
+         {shiftLeft, shiftLeft, {Qt::Key_Backspace, {}}},
+         "PO",
+         {}},
+        {"select all, End: the list stays", "POR", {selectAll, {Qt::Key_End, {}}}, "POR", {"Porto Deep", "Portus"}},
+        {"Ctrl+A after two letters fetches no ports", "QU", {selectAll}, "QU", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg_->hide();
+        dlg_->show();
+        QComboBox* box = Find<QComboBox>("ComboBoxToPort");
+        box->lineEdit()->clear();
+        box->setFocus();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        ASSERT_EQ(box->currentText().toStdString(), c.typed);
+        for (const Key& k : c.keys) QTest::keyClick(box, k.first, k.second);
+        EXPECT_EQ(box->currentText().toStdString(), c.text);
+        EXPECT_EQ(PortNames(), c.ports);
+        EXPECT_EQ(box->count(), static_cast<int>(c.ports.size()));
+    }
 }
 
 TEST_F(TCRoutesDlgTest, ShallowPortColourAndCreateRoute) {
