@@ -157,6 +157,9 @@ TEST_F(MainLoopTest, TheMainViewHandsItsPictureToTheFrameWithoutACopy) {
 TEST_F(MainLoopTest, TheDisplayTickTakesOverTheCopyTheDrawingThreadMadeForIt) {
     TForm1& f = MakeForm();
     ASSERT_TRUE(StartUp(f));
+    // The test runs the ticks itself: the program's own tick, due inside a wait, would take
+    // the picture's report before the wait has seen it.
+    StopLoopTimers(f);
     auto* adapter = dynamic_cast<ChartCoreAdapter*>(f.Chart());
     ASSERT_NE(adapter, nullptr);
     MapView* view = adapter->View(ChartViewId::Main);
