@@ -41,12 +41,24 @@ LookAheadParameters LookAheadState::Parameters() const {
 
 void LookAheadState::Publish(std::vector<geodesy::UnitPoint> polygon, std::vector<DangerHighlight> highlights,
                              DangerList dangers, DangerList cautions) {
-    {
-        std::lock_guard lock(listLock_);
-        guardPolygon_ = std::move(polygon);
-        highlights_ = std::move(highlights);
-    }
+    // One lock for the pass: a take never pairs these lists with another pass's highlights.
+    std::lock_guard lock(listLock_);
+    guardPolygon_ = std::move(polygon);
+    highlights_ = std::move(highlights);
+    passHighlights_ = highlights_;
     lists_.Publish(std::move(dangers), std::move(cautions));
+}
+
+bool LookAheadState::TakeLists(DangerList& dangers, DangerList& cautions) {
+    std::lock_guard lock(listLock_);
+    if (!lists_.Take(dangers, cautions)) return false;
+    takenHighlights_ = passHighlights_;
+    return true;
+}
+
+std::vector<DangerHighlight> LookAheadState::TakenHighlights() const {
+    std::lock_guard lock(listLock_);
+    return takenHighlights_;
 }
 
 std::vector<geodesy::UnitPoint> LookAheadState::GuardPolygon() const {

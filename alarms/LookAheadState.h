@@ -68,15 +68,22 @@ public:
     void SetHighlights(std::vector<DangerHighlight> highlights);
     void ClearHighlights();
 
-    DangerListHandOver& Lists() { return lists_; }
+    // GUI thread: takes the lists waiting (see DangerListHandOver::Take) and keeps the
+    // highlights of the pass that found them, whatever has cleared or replaced the view's
+    // own highlights since. False when nothing was published since the last take.
+    bool TakeLists(DangerList& dangers, DangerList& cautions);
+    // The highlights of the pass whose lists were taken last.
+    std::vector<DangerHighlight> TakenHighlights() const;
 
 private:
     mutable std::mutex stateLock_;  // own ship and parameters
     LookAheadOwnShip ownShip_;
     LookAheadParameters parameters_;
 
-    mutable std::mutex listLock_;  // polygon and highlights
+    mutable std::mutex listLock_;  // polygon, highlights and a pass's lists with its highlights
     std::vector<geodesy::UnitPoint> guardPolygon_;
     std::vector<DangerHighlight> highlights_;
+    std::vector<DangerHighlight> passHighlights_;   // of the pass whose lists wait
+    std::vector<DangerHighlight> takenHighlights_;  // of the pass whose lists were taken
     DangerListHandOver lists_;
 };

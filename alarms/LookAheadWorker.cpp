@@ -74,6 +74,7 @@ void LookAheadWorker::SetGuardPolygon(const std::vector<geodesy::UnitPoint>& pol
     core_->state.SetGuardPolygon(polygon);
 }
 std::vector<DangerHighlight> LookAheadWorker::DangerObjectRefs() const { return core_->state.Highlights(); }
+std::vector<DangerHighlight> LookAheadWorker::TakenDangerObjectRefs() const { return core_->state.TakenHighlights(); }
 void LookAheadWorker::SetDangerObjectRefs(std::vector<DangerHighlight> highlights) {
     core_->state.SetHighlights(std::move(highlights));
 }
@@ -186,7 +187,7 @@ HRESULT LookAheadWorker::SetParameter(std::int8_t number, std::int32_t value) {
 }
 
 bool LookAheadWorker::TakeDangerLists(DangerList& dangers, DangerList& cautions) {
-    return core_->state.Lists().Take(dangers, cautions);
+    return core_->state.TakeLists(dangers, cautions);
 }
 
 LookAheadPass LookAheadWorker::Search(IDangerSearch& engine, const std::vector<SearchDatabase>& databases,

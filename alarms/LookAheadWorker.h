@@ -78,6 +78,10 @@ public:
     // The highlighted dangers (a copy), and their replacement by another view's.
     std::vector<DangerHighlight> DangerObjectRefs() const;
     void SetDangerObjectRefs(std::vector<DangerHighlight> highlights);
+    // The highlighted dangers of the pass whose lists were taken last: what another view
+    // draws beside the alarms those lists raised (a parameter change since empties only
+    // this view's own highlights).
+    std::vector<DangerHighlight> TakenDangerObjectRefs() const;
 
     // Draws the highlighted dangers inside the guard area: points as 20-pixel square
     // frames, lines with a 2-pixel pen, areas cross-hatched, in the danger highlight

@@ -102,8 +102,9 @@ public:
     // GUI thread, after a look-ahead notice: moves the latest result into the lists.
     // False (lists untouched) when no result was published since the last take.
     virtual bool TakeDangerLists(ChartViewId, DangerList& /*dangers*/, DangerList& /*cautions*/) { return false; }
-    // Copies the highlighted dangers and the guard polygon of one view to another (the
-    // mini map's look-ahead results drawn on the main chart).
+    // Copies the highlighted dangers of the pass whose lists were taken last, and the
+    // guard polygon, of one view to another (the mini map's look-ahead results drawn on
+    // the main chart).
     virtual void ShareDangerHighlights(ChartViewId /*from*/, ChartViewId /*to*/) {}
     // The published guard polygon of a view (engine units, closed); empty before a search.
     virtual std::vector<geodesy::UnitPoint> GuardPolygon(ChartViewId) { return {}; }

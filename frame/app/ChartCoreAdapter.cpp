@@ -215,7 +215,7 @@ void ChartCoreAdapter::ShareDangerHighlights(ChartViewId from, ChartViewId to) {
     LookAheadWorker* source = LookAhead(from);
     LookAheadWorker* target = LookAhead(to);
     if (source == nullptr || target == nullptr || source == target) return;
-    target->SetDangerObjectRefs(source->DangerObjectRefs());
+    target->SetDangerObjectRefs(source->TakenDangerObjectRefs());
     target->SetGuardPolygon(source->GetGuardPolygon());
 }
 

@@ -525,6 +525,29 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     EXPECT_TRUE(f.Frame().items.lookAheadReported);
     EXPECT_TRUE(f.Chart()->HasDangerHighlights(ChartViewId::Main)) << "the main chart got the mini map's finds";
 
+    // A change of the mini map's look-ahead settings (the minute's chart coverage check)
+    // empties its own highlights. Made between a pass and the handling of its notice, the
+    // main chart still gets the highlights of the pass whose dangers raised the alarm.
+    LookAheadWorker* mini = core->LookAhead(ChartViewId::Mini);
+    const std::uint64_t searches = mini->SearchCount();
+    ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
+    OwnShipState.position1Lat = ship.lat;
+    OwnShipState.position1Lon = ship.lon;
+    NewPositionData = true;
+    f.iTimers1Timer1();
+    // The next pass, its notice left waiting (no events handled).
+    QElapsedTimer waited;
+    waited.start();
+    while (mini->SearchCount() == searches && waited.elapsed() < kEventBoundMs) std::this_thread::sleep_for(10ms);
+    ASSERT_GT(mini->SearchCount(), searches) << "no pass after the ship moved";
+    std::this_thread::sleep_for(100ms);  // the pass publishes right after it is counted
+    f.Chart()->SetLookAheadParameters(ChartViewId::Mini, SettingsRecord.boat_height, SettingsRecord.lookAheadSeconds,
+                                      SettingsRecord.lookAheadHalfAngle, false);
+    ASSERT_TRUE(mini->DangerObjectRefs().empty()) << "the settings' change empties the mini map's highlights";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.Chart()->HasDangerHighlights(ChartViewId::Main))
+        << "the main chart lost the highlights of the pass that raised the alarm";
+
     // The chart picture carries the hatching round the wreck (inside the guard area), and
     // only while the main chart's highlighting is on.
     IntPoint wreck;
