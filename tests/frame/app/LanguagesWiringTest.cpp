@@ -276,6 +276,15 @@ protected:
         ASSERT_EQ(form->cmbLanguage->count(), 2);
     }
 
+    // The route draft opened from the tool bar: Route, then Draft on its bar (the main
+    // window of this fixture may lie beyond the test screen, so the buttons are pressed).
+    void OpenRouteDraft() {
+        form->ToolButton(QStringLiteral("RouteBtn"))->click();
+        ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
+        form->BarButton(QStringLiteral("btnCRoutes"))->click();
+        ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+    }
+
     // The language chosen as the officer does: the list opened by a click on the box, the
     // entry chosen with the arrow keys and taken with Enter.
     void ChooseLanguage(const char* name) {
@@ -505,10 +514,7 @@ TEST_F(LanguagesStartedTest, NorskGivesTheOpenRouteWindowsNorwegianKeys) {
 TEST_F(LanguagesStartedTest, TheDraftsOpenKeysTakeTheirOwnHeightAtASwitch) {
     InstallLanguageFiles();
     form->SetScreenSize(1920, 1080);
-    form->ToolButton(QStringLiteral("RouteBtn"))->click();
-    ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
-    form->BarButton(QStringLiteral("btnCRoutes"))->click();
-    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteDraft());
     auto* keys = CRoutesDlg->findChild<QToolButton*>(QStringLiteral("SpeedButtonKey"));
     ASSERT_NE(keys, nullptr);
     ASSERT_TRUE(testsupport::ClickVisible(keys));
@@ -528,10 +534,7 @@ TEST_F(LanguagesStartedTest, TheDraftsOpenKeysTakeTheirOwnHeightAtASwitch) {
 // in the language chosen, and a position taken from the chart stays shown.
 TEST_F(LanguagesStartedTest, TheDraftsPositionChoiceFollowsTheLanguage) {
     InstallLanguageFiles();
-    form->ToolButton(QStringLiteral("RouteBtn"))->click();
-    ASSERT_TRUE(WaitFor([&] { return form->RouteBar->isVisible(); }));
-    form->BarButton(QStringLiteral("btnCRoutes"))->click();
-    ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteDraft());
     auto* set = CRoutesDlg->findChild<QToolButton*>(QStringLiteral("SpeedButtonToPosSet"));
     auto* choice = CRoutesDlg->findChild<QRadioButton*>(QStringLiteral("RadioButtonToSpecified"));
     ASSERT_NE(set, nullptr);
