@@ -24,10 +24,12 @@
 #include "chartview/TMapLegendData.h"
 #include "frame/app/AppWindows.h"
 #include "platform/chartengine/ColourTokens.h"
+#include "platform/chartengine/WorldChart.h"
 
 namespace {
 
 constexpr double kChannelLat = 38.95, kChannelLon = -76.40;
+constexpr double kNorthEdgeLat = 39.05;  // the cell ends at 39.053 N
 
 bool SameRgb(QRgb a, QRgb b) { return (a & 0xFFFFFFu) == (b & 0xFFFFFFu); }
 
@@ -140,19 +142,31 @@ TEST_F(ShippedChartViewsTest, TheChartIsDrawnInTheColourTablesOfTheProgramFolder
 }
 
 TEST_F(ShippedChartViewsTest, TheLegendGivesTheCellsMagneticVariationAndItsTabHatchesTheCell) {
-    Start();
+    // The World shorelines under the cell: beyond the cell's northern edge they are a
+    // second dataset in view, and the legend marks the one whose tab is chosen.
+    std::string error;
+    ASSERT_TRUE(chartengine::BuildWorldChart(folder.Path() / "Charts" / "World.db", &error)) << error;
+    Start([](SettingsRecordData& s) { s.chartset[1] = 1; });
     ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 60000));
     TLegend* legend = ShowLegend();
     ASSERT_NE(legend, nullptr);
-    const int cell = TabOf(legend, QStringLiteral("US4MD81M"));
+    int cell = TabOf(legend, QStringLiteral("US4MD81M"));
     ASSERT_GE(cell, 0);
     ASSERT_TRUE(testsupport::ClickVisibleAt(legend->tcDataSet, legend->tcDataSet->tabRect(cell).center()));
     ASSERT_EQ(legend->tcDataSet->currentIndex(), cell);
     // The cell's magnetic variation where the view is centred: 12 degrees west.
     EXPECT_EQ(legend->Grid->item(9, 1)->text(), QStringLiteral("-12.0"));
 
+    ASSERT_TRUE(ShowChartAt(kNorthEdgeLat, kChannelLon, 60000));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return legend->tcDataSet->count() >= 2;
+    })) << "the shorelines beyond the cell are not in the legend";
+    cell = TabOf(legend, QStringLiteral("US4MD81M"));
+    ASSERT_GE(cell, 0);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(legend->tcDataSet, legend->tcDataSet->tabRect(cell).center()));
+    ASSERT_EQ(legend->tcDataSet->currentIndex(), cell);
     const TMapLegendData& entry = legend->LegendData()[static_cast<std::size_t>(cell)];
-    if (legend->tcDataSet->count() < 2) GTEST_SKIP() << "one dataset in view: the legend marks none";
     ASSERT_EQ(MainView()->ActiveDataset(), entry.dataset) << "the view was given another reference";
     const QRgb hatch = MainView()->ColourTable()[chartengine::CHRED];
     const QRegion region = MainView()->FrontEngineScene()->Scene().DrawnRegion(entry.dataset);
