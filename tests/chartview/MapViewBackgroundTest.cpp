@@ -35,8 +35,8 @@ protected:
     void ShowHarbour() {
         const geodesy::UnitPoint c = Deg(-19.98, -40.50);
         view.SetView(20000.0, c.lon, c.lat, 0.0, 0);
-        ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
-        ASSERT_TRUE(Recorder::Instance().WaitFor(2, 1));
+        // The report of this view's picture, not of a pass the fixture's set-up asked for.
+        ASSERT_GE(Recorder::Instance().WaitForViewChanged(c.lon, c.lat), 0);
         WaitIdle();
         Recorder::Instance().Clear();
     }
@@ -273,11 +273,15 @@ TEST_F(MapViewBackgroundTest, ConversionsChangeWhenANewPictureIsTakenRecordReade
 // may draw on, taken once; the buffer the host gives back carries a later copy.
 TEST_F(MapViewBackgroundTest, EachPictureBringsItsLightsAndACopyForTheHost) {
     view.SetSymbolProperty(10, 2);  // display category Other, as the full display sets it
+    // Every pass drawn before copies are asked for (the set-up's, the symbol property's)
+    // is over: a copy such a pass made and nobody took would be written again before the
+    // buffer the host gives back.
+    ShowHarbour();
     view.SearchLightsWithPictures(2.0f, 300000);
     view.KeepHostCopies(true);
     const geodesy::UnitPoint beacon = Deg(-20.0, -40.5);
     view.SetView(20000.0, beacon.lon, beacon.lat, 0.0, 0);
-    ASSERT_TRUE(Recorder::Instance().WaitFor(1, 1));
+    ASSERT_GE(Recorder::Instance().WaitForViewChanged(beacon.lon, beacon.lat), 0);
     WaitIdle();
 
     EXPECT_FALSE(view.PictureLights()) << "lights of a picture not yet shown";
