@@ -273,12 +273,12 @@ void LookAheadWorker::Run(const std::shared_ptr<CThreadControl>& control, const 
                                         parameters, now, &control->running);
             if (pass.abandoned) break;
             for (int i = 0; i < readFailures; ++i) pass.cautions.push_back(TDangerObject::FailureMarker(now));
-            ++core->searches;
             core->working = pass.failedSteps + readFailures == 0;
             if (!control->running) break;
             const std::size_t dangers = pass.dangers.size(), cautions = pass.cautions.size();
             core->state.Publish(std::move(pass.guardPolygon), std::move(pass.highlights), std::move(pass.dangers),
                                 std::move(pass.cautions));
+            ++core->searches;  // counted once its results are published
             core->Notify(dangers, cautions);
         } else if (moved) {
             // Too slow to search: nothing lies ahead within the look-ahead time.

@@ -94,7 +94,7 @@ public:
     bool IsRunning() const;
     // The engine objects exist and the last search had no failed step.
     bool IsWorking() const;
-    // Searches run so far (each over every database).
+    // Searches run so far (each over every database), counted as their results are published.
     std::uint64_t SearchCount() const;
     const LookAheadState& State() const;
 

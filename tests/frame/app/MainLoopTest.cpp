@@ -540,7 +540,6 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     waited.start();
     while (mini->SearchCount() == searches && waited.elapsed() < kEventBoundMs) std::this_thread::sleep_for(10ms);
     ASSERT_GT(mini->SearchCount(), searches) << "no pass after the ship moved";
-    std::this_thread::sleep_for(100ms);  // the pass publishes right after it is counted
     f.Chart()->SetLookAheadParameters(ChartViewId::Mini, SettingsRecord.boat_height, SettingsRecord.lookAheadSeconds,
                                       SettingsRecord.lookAheadHalfAngle, false);
     ASSERT_TRUE(mini->DangerObjectRefs().empty()) << "the settings' change empties the mini map's highlights";
