@@ -102,10 +102,14 @@ protected:
         EXPECT_TRUE(Legend != nullptr && Legend->isVisible());
         return Legend;
     }
-    int TabOf(TLegend* legend, const QString& text) {
+    // Clicks the legend's tab named `text` where it is seen; `tab` is its index.
+    void ChooseTab(TLegend* legend, const QString& text, int* tab) {
+        *tab = -1;
         for (int i = 0; i < legend->tcDataSet->count(); ++i)
-            if (legend->tcDataSet->tabText(i) == text) return i;
-        return -1;
+            if (legend->tcDataSet->tabText(i) == text) *tab = i;
+        ASSERT_GE(*tab, 0) << "no tab " << text.toStdString();
+        ASSERT_TRUE(testsupport::ClickVisibleAt(legend->tcDataSet, legend->tcDataSet->tabRect(*tab).center()));
+        ASSERT_EQ(legend->tcDataSet->currentIndex(), *tab);
     }
 };
 
@@ -150,10 +154,8 @@ TEST_F(ShippedChartViewsTest, TheLegendGivesTheCellsMagneticVariationAndItsTabHa
     ASSERT_TRUE(ShowChartAt(kChannelLat, kChannelLon, 60000));
     TLegend* legend = ShowLegend();
     ASSERT_NE(legend, nullptr);
-    int cell = TabOf(legend, QStringLiteral("US4MD81M"));
-    ASSERT_GE(cell, 0);
-    ASSERT_TRUE(testsupport::ClickVisibleAt(legend->tcDataSet, legend->tcDataSet->tabRect(cell).center()));
-    ASSERT_EQ(legend->tcDataSet->currentIndex(), cell);
+    int cell = -1;
+    ASSERT_NO_FATAL_FAILURE(ChooseTab(legend, QStringLiteral("US4MD81M"), &cell));
     // The cell's magnetic variation where the view is centred: 12 degrees west.
     EXPECT_EQ(legend->Grid->item(9, 1)->text(), QStringLiteral("-12.0"));
 
@@ -162,10 +164,7 @@ TEST_F(ShippedChartViewsTest, TheLegendGivesTheCellsMagneticVariationAndItsTabHa
         form->iTimers1Timer1();
         return legend->tcDataSet->count() >= 2;
     })) << "the shorelines beyond the cell are not in the legend";
-    cell = TabOf(legend, QStringLiteral("US4MD81M"));
-    ASSERT_GE(cell, 0);
-    ASSERT_TRUE(testsupport::ClickVisibleAt(legend->tcDataSet, legend->tcDataSet->tabRect(cell).center()));
-    ASSERT_EQ(legend->tcDataSet->currentIndex(), cell);
+    ASSERT_NO_FATAL_FAILURE(ChooseTab(legend, QStringLiteral("US4MD81M"), &cell));
     const TMapLegendData& entry = legend->LegendData()[static_cast<std::size_t>(cell)];
     ASSERT_EQ(MainView()->ActiveDataset(), entry.dataset) << "the view was given another reference";
     const QRgb hatch = MainView()->ColourTable()[chartengine::CHRED];
