@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "../../support/VisibleClick.h"
 #include "BundledChartWindowTest.h"
@@ -95,10 +96,15 @@ protected:
         form->iTimers1Timer1();
         return true;
     }
-    // The legend shown from the Chart page's button, its list filled by display ticks.
+    // The legend shown from the Chart page's button, clicked where the side panel shows
+    // it, its list filled by display ticks.
     TLegend* ShowLegend() {
         EXPECT_TRUE(WaitFor([] { return Legend != nullptr && !Legend->LegendData().empty(); }));
-        ClickControl(form.get(), "btnLegend");
+        if (!form->ToolDlg->isVisible())
+            EXPECT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
+        QTabBar* pages = form->ToolDlg->tabBar();
+        EXPECT_TRUE(testsupport::ClickVisibleAt(pages, pages->tabRect(TForm1::kPageChart).center()));
+        EXPECT_TRUE(testsupport::ClickVisible(form->btnLegend));
         EXPECT_TRUE(Legend != nullptr && Legend->isVisible());
         return Legend;
     }
