@@ -266,6 +266,10 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     ftpOptions.password = settings_.ftpPassword;
     ftpOptions.allowedClients = {settings_.otherStation};
     ftpOptions.maxUploadBytes = settings_.maxUploadBytes;
+    // Five failed logins from the station's address within five minutes shut it out for
+    // five minutes, the right password too: about 1 400 guesses a day at most.
+    ftpOptions.lockoutFailures = 5;
+    ftpOptions.lockoutSeconds = 300;
     // A poll writes at most this much of an upload (200 MB/s at a poll every 10 ms), so
     // a stop never waits long for the server thread.
     ftpOptions.readBudgetPerPoll = 2u * 1024 * 1024;

@@ -23,6 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxCommandLine = 1024;
+// A login under way for less than this keeps its place: the station logs in within a few
+// round trips, so a session still at it after this long is stalling.
+constexpr auto kLoginGrace = std::chrono::seconds(2);
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -48,7 +51,7 @@ int ListenOn(const std::string& dotted, int port, std::string& error) {
     }
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
         error = "listen on " + dotted + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
@@ -91,7 +94,8 @@ struct FtpServer::Impl {
         bool closing = false;  // close once `out` is sent
         bool dead = false;
         std::string user;
-        bool userGiven = false;
+        bool userGiven = false;  // USER taken, its PASS awaited
+        Clock::time_point userAt{};
         bool loggedIn = false;
         int failures = 0;
         int pasvFd = -1;
@@ -103,9 +107,6 @@ struct FtpServer::Impl {
         std::string tempPath, finalPath;
         std::uint64_t bytes = 0;
         std::uint64_t limit = 0;  // bytes this upload may take
-        // A failed login's reply, held back until `replyAt`; nothing is read meanwhile.
-        std::string heldReply;
-        Clock::time_point replyAt{};
         Clock::time_point lastActivity = Clock::now();
         Clock::time_point connected = Clock::now();
     };
@@ -155,17 +156,15 @@ struct FtpServer::Impl {
         CloseFd(s.fd);
     }
 
-    // `key` is the address and the user name tried.
-    bool LockedOut(const std::string& key) const {
-        const auto found = failures.find(key);
+    bool LockedOut(const std::string& address) const {
+        const auto found = failures.find(address);
         return found != failures.end() && Clock::now() < found->second.lockedUntil;
     }
 
     // Counts a failed login of `address`; true when it locks the address out now.
-    bool CountFailure(const std::string& key) {
+    bool CountFailure(const std::string& address) {
         const auto now = Clock::now();
         const auto window = std::chrono::seconds(options.lockoutSeconds);
-        // Every user name tried makes an entry: those over are forgotten before they pile up.
         if (failures.size() > 256) {
             for (auto it = failures.begin(); it != failures.end();) {
                 const bool over = now >= it->second.lockedUntil &&
@@ -173,7 +172,7 @@ struct FtpServer::Impl {
                 it = over ? failures.erase(it) : std::next(it);
             }
         }
-        Failures& f = failures[key];
+        Failures& f = failures[address];
         f.times.erase(
             std::remove_if(f.times.begin(), f.times.end(), [&](Clock::time_point t) { return now - t > window; }),
             f.times.end());
@@ -184,7 +183,59 @@ struct FtpServer::Impl {
         return true;
     }
 
-    void AcceptClients() {
+    // Marks a session whose client has gone (closed or reset, not yet read) dead.
+    static void NoticeGone(Session& s) {
+        char c;
+        const ssize_t n = ::recv(s.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) s.dead = true;
+    }
+
+    // How readily a session gives its place to a newcomer: 0 first (gone, or failed a
+    // login), then 1 (slow to log in, or silent for a while), then 2 (just connected and
+    // silent); -1 never (logged in, or in the middle of its login).
+    static int PlaceRank(const Session& s, Clock::time_point now) {
+        if (s.dead) return 0;
+        if (s.loggedIn) return -1;
+        if (s.failures > 0) return 0;
+        if (s.userGiven) return now - s.userAt >= kLoginGrace ? 1 : -1;
+        return now - s.connected >= kLoginGrace ? 1 : 2;
+    }
+
+    // Places one address may hold: when several addresses may connect, none holds them all.
+    int PlacesPerAddress() const {
+        return options.allowedClients.size() > 1 ? std::max(1, options.maxClients - 1) : options.maxClients;
+    }
+    int PlacesHeld(const std::string& address) const {
+        return static_cast<int>(
+            std::count_if(sessions.begin(), sessions.end(), [&](const Session& o) { return o.address == address; }));
+    }
+    bool NoPlaceFor(const std::string& peer) const {
+        return PlacesHeld(peer) >= PlacesPerAddress() || static_cast<int>(sessions.size()) >= options.maxClients;
+    }
+
+    // The session whose place a newcomer from `peer` takes; sessions.end() when none gives
+    // way. An address that holds all the places it may have gives way from its own.
+    std::vector<Session>::iterator PlaceFor(const std::string& peer, Clock::time_point now) {
+        const bool ownOnly = PlacesHeld(peer) >= PlacesPerAddress();
+        auto chosen = sessions.end();
+        int chosenRank = -1;
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (ownOnly && it->address != peer) continue;
+            if (!it->loggedIn && !it->dead) NoticeGone(*it);
+            const int rank = PlaceRank(*it, now);
+            if (rank < 0) continue;
+            // Sessions are in arrival order: of equal ranks the oldest goes, but of those just
+            // connected the newest, so that a burst of connections cannot push out one that
+            // came a moment earlier and is about to log in.
+            if (chosen == sessions.end() || rank < chosenRank || (rank == 2 && chosenRank == 2)) {
+                chosen = it;
+                chosenRank = rank;
+            }
+        }
+        return chosen;
+    }
+
+    void AcceptClients(Clock::time_point now) {
         std::string peer;
         int fd;
         while (listener >= 0 && (fd = AcceptOne(listener, peer)) >= 0) {
@@ -193,19 +244,23 @@ struct FtpServer::Impl {
                 ::close(fd);
                 continue;
             }
-            if (static_cast<int>(sessions.size()) >= options.maxClients) {
-                // Connections that never log in must not keep the station out: the oldest
-                // of them gives its place to the newcomer.
-                const auto idle = std::find_if(sessions.begin(), sessions.end(),
-                                               [](const Session& o) { return !o.loggedIn && !o.dead; });
-                if (idle != sessions.end()) {
-                    Trace("session of " + idle->address + " closed before its login: its place went to " + peer);
-                    EndSession(*idle);
-                    sessions.erase(idle);
+            if (LockedOut(peer)) {
+                static const char locked[] = "421 Too many failed logins, try later\r\n";
+                (void)!::send(fd, locked, sizeof locked - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                ::close(fd);
+                continue;
+            }
+            if (NoPlaceFor(peer)) {
+                const auto place = PlaceFor(peer, now);
+                if (place != sessions.end()) {
+                    if (!place->dead)
+                        Trace("session of " + place->address + " closed before its login: its place went to " + peer);
+                    EndSession(*place);
+                    sessions.erase(place);
                     if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
                 }
             }
-            if (static_cast<int>(sessions.size()) >= options.maxClients) {
+            if (NoPlaceFor(peer)) {
                 static const char busy[] = "421 Too many clients\r\n";
                 (void)!::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 ::close(fd);
@@ -214,12 +269,14 @@ struct FtpServer::Impl {
             Session s;
             s.fd = fd;
             s.address = peer;
+            s.connected = s.lastActivity = now;
             sockaddr_in local{};
             socklen_t length = sizeof local;
             if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) s.localAddress = AddressText(local);
             const int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             Reply(s, "220 Ready");
+            SendReplies(s);
             sessions.push_back(std::move(s));
             if (owner.onClientConnect) owner.onClientConnect();
         }
@@ -307,6 +364,7 @@ struct FtpServer::Impl {
         if (verb == "USER") {
             s.user = argument;
             s.userGiven = true;
+            s.userAt = Clock::now();
             s.loggedIn = false;
             Reply(s, "331 Password required");
         } else if (verb == "PASS") {
@@ -318,27 +376,30 @@ struct FtpServer::Impl {
             // Both comparisons always run: the reply time tells nothing about which was wrong.
             const bool userOk = ConstantTimeEquals(s.user, options.user);
             const bool passwordOk = ConstantTimeEquals(argument, options.password);
-            // Locked out is the address with the user name it guessed at; the station's own
-            // correct login ends it, so that guesses from its address cannot keep it out.
-            const std::string lockKey = s.address + '\n' + s.user;
+            // A locked-out address is refused whatever it sends, the right password too, so
+            // that guessing on through the lockout learns nothing.
+            if (LockedOut(s.address)) {
+                Trace("login refused from " + s.address + ": locked out");
+                Reply(s, "421 Too many failed logins, try later");
+                s.closing = true;
+                return;
+            }
             if (userOk && passwordOk && !options.user.empty()) {
-                failures.erase(lockKey);
                 s.loggedIn = true;
                 Reply(s, "230 Logged in");
                 return;
             }
             Trace("login refused from " + s.address);
-            // Answered late, so that guesses come slowly; nothing is read meanwhile.
-            s.replyAt = Clock::now() + std::chrono::milliseconds(options.loginFailureDelayMs);
-            if (LockedOut(lockKey)) {
-                s.heldReply += "421 Too many failed logins, try later\r\n";
-                s.closing = true;
-                return;
-            }
-            s.heldReply += "530 Login incorrect\r\n";
+            Reply(s, "530 Login incorrect");
             if (++s.failures >= options.maxLoginFailures) s.closing = true;
-            if (CountFailure(lockKey)) {
+            if (CountFailure(s.address)) {
                 Trace("address " + s.address + " locked out after repeated failed logins");
+                // Its other sessions still logging in end too; logged-in ones proved the password.
+                for (Session& other : sessions) {
+                    if (other.address != s.address || other.loggedIn || other.closing) continue;
+                    Reply(other, "421 Too many failed logins, try later");
+                    other.closing = true;
+                }
                 s.closing = true;
                 if (owner.onLockout) owner.onLockout(s.address, options.lockoutSeconds);
             }
@@ -397,7 +458,7 @@ struct FtpServer::Impl {
             return;
         }
         std::size_t end;
-        while (!s.closing && s.heldReply.empty() && (end = s.in.find('\n')) != std::string::npos) {
+        while (!s.closing && (end = s.in.find('\n')) != std::string::npos) {
             std::string line = s.in.substr(0, end);
             s.in.erase(0, end + 1);
             if (line.size() > kMaxCommandLine) {
@@ -509,18 +570,15 @@ struct FtpServer::Impl {
     }
 
     void Poll() {
-        AcceptClients();
-        std::size_t budget = options.readBudgetPerPoll;
         const auto now = Clock::now();
+        // The sessions are served first, so that what they sent (a login begun, a close)
+        // counts when newcomers are given places.
+        std::size_t budget = options.readBudgetPerPoll;
         for (Session& s : sessions) {
             AcceptData(s);
             ReadData(s, budget);
-            if (!s.heldReply.empty() && now >= s.replyAt) {
-                s.out += s.heldReply;
-                s.heldReply.clear();
-            }
-            if (!s.closing && s.heldReply.empty()) ReadCommands(s);
-            if (!s.dead && s.heldReply.empty()) SendReplies(s);
+            if (!s.closing) ReadCommands(s);
+            if (!s.dead) SendReplies(s);
             if (!s.dead && !s.loggedIn && now - s.connected > std::chrono::seconds(options.loginSeconds)) {
                 Trace("session of " + s.address + " did not log in in time: closed");
                 s.dead = true;
@@ -536,6 +594,7 @@ struct FtpServer::Impl {
             sessions.erase(sessions.begin() + static_cast<std::ptrdiff_t>(i));
             if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
         }
+        AcceptClients(now);
     }
 
     void Close() {

@@ -13,10 +13,16 @@
 // (onBuildFilePath); a name holding a path separator, "..", a leading dot or a control
 // character never reaches it.
 //
-// Password guessing is slowed and stopped: each failed login is answered only after a
-// delay (the session reads nothing meanwhile), and an address with repeated failures is
-// refused for a while (onLockout). The owner may cap the room uploads take
-// (onUploadRoom): an upload beyond it is refused or removed with 552.
+// Password guessing is stopped: after a few failed logins from one address every login
+// from it is refused for a while, the right password included (onLockout). Right and
+// wrong passwords are answered alike and at once, so the answer time tells nothing. The
+// owner may cap the room uploads take (onUploadRoom): an upload beyond it is refused or
+// removed with 552.
+//
+// Places: a newcomer beyond maxClients takes the place of a session that is not logging
+// in (one that failed a login, has been slow to log in, or has said nothing), never of a
+// logged-in one or of one in the middle of its login. When more than one address is
+// allowed, no address holds every place.
 //
 // Non-blocking and polled: the owner calls Poll() from its timer or its own thread. Not
 // thread-safe: after Listen() every call, and every callback, on the thread that polls.
@@ -41,11 +47,9 @@ public:
         int idleSeconds = 120;     // a session silent this long is closed
         int loginSeconds = 20;     // a session not logged in this long after it connected is closed
         int maxLoginFailures = 3;  // wrong passwords before the session is closed
-        // A failed login is answered after this delay.
-        int loginFailureDelayMs = 2000;
-        // Failed logins from one address with one user name within `lockoutSeconds` that lock
-        // out that name from that address for as long; a correct login ends the lockout.
-        int lockoutFailures = 6;
+        // Failed logins from one address within `lockoutSeconds` after which every login
+        // from that address is refused for as long.
+        int lockoutFailures = 5;
         int lockoutSeconds = 300;
         // Bytes read from data connections per Poll, so one poll never holds up its thread long.
         std::size_t readBudgetPerPoll = 8u * 1024 * 1024;

@@ -35,7 +35,6 @@ platform::FtpServer& Server() {
         o.allowedClients = {"127.0.0.1"};
         o.maxClients = 2;
         o.maxUploadBytes = 1 << 20;
-        o.loginFailureDelayMs = 0;
         o.lockoutFailures = 1 << 30;
         auto s = std::make_unique<platform::FtpServer>(o);
         const fs::path uploads = fuzz::ScratchFolder() / "uploads";

@@ -320,9 +320,11 @@ TEST_F(StationLinkTest, StorOfAPathIsRefused) {
     EXPECT_EQ(replies.find("229 "), std::string::npos) << replies;
 }
 
-// Password guessing: every failed login is answered late, and after six failures from
-// one address it is refused for minutes, the right password too; the host is told.
-TEST_F(StationLinkTest, FailedLoginsAreDelayedAndTheAddressLockedOut) {
+// Password guessing: right and wrong passwords are answered alike and at once, so a
+// guesser that gives up early learns nothing from the time; after five failures from the
+// station's address every login from it is refused for minutes, the right password too,
+// and the host is told. Guesses from any other address are never heard and shut nobody out.
+TEST_F(StationLinkTest, RepeatedFailedLoginsShutTheAddressOutWhateverThePassword) {
     int lockouts = 0;
     struct LockoutHost : FakeHost {
         int* count = nullptr;
@@ -335,11 +337,12 @@ TEST_F(StationLinkTest, FailedLoginsAreDelayedAndTheAddressLockedOut) {
     lockHost.count = &lockouts;
     StationLink guarded(lockHost, &routes);
     ASSERT_TRUE(guarded.Start(settings, work.path, false));
-    const auto ask = [&](const std::string& commands) {
+    // The guesser waits at most `wait` for the server to close or answer.
+    const auto ask = [&](const std::string& commands, std::chrono::milliseconds wait, const char* from = "127.0.0.1") {
         std::string answer;
         std::atomic<bool> done{false};
         std::thread client([&] {
-            answer = AskLoopback(guarded.FtpPort(), commands, 30s);
+            answer = AskLoopback(guarded.FtpPort(), commands, wait, from);
             done = true;
         });
         while (!done) {
@@ -353,28 +356,28 @@ TEST_F(StationLinkTest, FailedLoginsAreDelayedAndTheAddressLockedOut) {
     const std::string guess = std::string("USER ") + kStationFtpUser + "\r\nPASS guess\r\n";
     const std::string good = std::string("USER ") + kStationFtpUser + "\r\nPASS " + kStationFtpPassword + "\r\n";
 
-    const auto started = std::chrono::steady_clock::now();
-    std::string replies = ask(guess + guess + guess);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 6s) << "three failures, each answered after 2 s";
-    EXPECT_EQ(std::count(replies.begin(), replies.end(), '\n'), 7) << replies;  // greeting, 331 and 530 three times
+    // Guesses from elsewhere are not heard at all.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ask(guess + guess + guess, 5s, "127.0.0.2"), "");
+    std::string replies = ask(good + "QUIT\r\n", 5s);
+    EXPECT_NE(replies.find("230 "), std::string::npos) << "guesses from another address shut nobody out: " << replies;
+
+    // A guesser that gives up after a second has every answer: none is held back.
+    for (int i = 0; i < 4; ++i) {
+        replies = ask(guess, 1s);
+        EXPECT_NE(replies.find("530 "), std::string::npos) << "guess " << i + 1 << ": " << replies;
+    }
     EXPECT_EQ(lockouts, 0);
-
-    replies = ask(guess + guess + guess);
+    replies = ask(guess, 5s);
     EXPECT_NE(replies.find("530 "), std::string::npos) << replies;
-    EXPECT_EQ(lockouts, 1) << "the sixth failure locks the address out";
+    EXPECT_EQ(lockouts, 1) << "the fifth failure locks the address out";
 
-    replies = ask(guess);
-    EXPECT_NE(replies.find("421 "), std::string::npos) << "locked out: " << replies;
-    const std::string otherName = "USER someone\r\nPASS guess\r\n";
-    replies = ask(otherName);
-    EXPECT_NE(replies.find("530 "), std::string::npos) << "another user name is not locked out: " << replies;
-
-    // The station's own correct login ends its lockout: guesses from its address cannot
-    // keep it out.
-    replies = ask(good + "QUIT\r\n");
-    EXPECT_NE(replies.find("230 "), std::string::npos) << replies;
-    replies = ask(guess);
-    EXPECT_NE(replies.find("530 "), std::string::npos) << "the lockout is over: " << replies;
+    // Locked out: the right password is answered as a wrong one is, and neither gets in.
+    const std::string refusedGuess = ask(guess, 5s);
+    const std::string refusedRight = ask(good + "QUIT\r\n", 5s);
+    EXPECT_NE(refusedGuess.find("421 "), std::string::npos) << refusedGuess;
+    EXPECT_EQ(refusedRight, refusedGuess) << "the answer tells the right password from a wrong one";
+    EXPECT_EQ(refusedRight.find("230 "), std::string::npos) << refusedRight;
+    EXPECT_EQ(lockouts, 1) << "refused logins do not count again";
 }
 
 // Connections that only connect (and would send NOOP now and then) hold no place the
@@ -408,6 +411,81 @@ TEST_F(StationLinkTest, ConnectionsWithoutALoginDoNotKeepTheStationOut) {
     EXPECT_NE(answer.find("230 "), std::string::npos) << answer;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the station waited for its place";
     for (int fd : squatters) ::close(fd);
+}
+
+// Connects from `from` to the FTP port; -1 when the connection could not be made. Closed
+// with a reset, so that loops of them do not use up the local ports.
+int ConnectFtp(int port, const char* from) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    const sockaddr_in to = LoopbackAddress(port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The station's uploads get in while other connections come and go as fast as they can
+// or crawl through their logins, from the station's own address and from another: a
+// session that is logging in keeps its place, and one that never logs in gives it.
+TEST_F(StationLinkTest, TheStationsUploadsGetInBesideConnectionsThatHoldPlaces) {
+    ASSERT_TRUE(Start());
+    const fs::path note = work.path / "Note.txt";
+    std::ofstream(note) << "route exported";
+    const int port = link.FtpPort();
+    struct Case {
+        const char* name;
+        std::function<void(const std::atomic<bool>& stop)> loop;  // run on two threads
+    };
+    const auto connectAndClose = [port](const std::atomic<bool>& stop) {
+        for (int i = 0; !stop; ++i) {
+            const int fd = ConnectFtp(port, i % 2 == 0 ? "127.0.0.1" : "127.0.0.2");
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    // Each connection spells its user name a letter every 200 ms, then gives up.
+    const auto slowLogin = [port](const std::atomic<bool>& stop) {
+        const std::string user = "USER someone\r\n";
+        while (!stop) {
+            const int fd = ConnectFtp(port, "127.0.0.1");
+            for (std::size_t i = 0; fd >= 0 && i < user.size() && !stop; ++i) {
+                if (::send(fd, &user[i], 1, MSG_NOSIGNAL) != 1) break;
+                std::this_thread::sleep_for(200ms);
+            }
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    const std::vector<Case> cases = {{"connect-and-close loops", connectAndClose}, {"slow logins", slowLogin}};
+    for (const Case& c : cases) {
+        std::atomic<bool> stop{false};
+        std::thread first([&] { c.loop(stop); });
+        std::thread second([&] { c.loop(stop); });
+        std::this_thread::sleep_for(300ms);  // the places are taken
+        int stored = 0;
+        std::string lastFailure;
+        for (int i = 0; i < 30; ++i) {
+            const RunResult r = Curl({"-T", note.string(), "--user", Credentials(), Url()});
+            if (r.exitCode == 0 && r.output.find("< 226") != std::string::npos) {
+                ++stored;
+            } else {
+                lastFailure = r.output;
+            }
+        }
+        stop = true;
+        first.join();
+        second.join();
+        EXPECT_GE(stored, 27) << c.name << ": " << stored << " of 30 uploads got in; the last failure:\n"
+                              << lastFailure;
+    }
+    EXPECT_TRUE(fs::exists(work.path / "Data" / "ReceivedNote.txt"));
 }
 
 // Other uploads than the archive share a cap: beyond it an upload is refused (552) and
