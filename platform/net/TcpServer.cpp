@@ -1,13 +1,14 @@
 #include "platform/net/TcpServer.h"
 
 #include <linux/sockios.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/net/NetAddress.h"
@@ -15,6 +16,14 @@
 namespace platform {
 
 namespace {
+
+// Bytes read (and discarded) from one client per poll.
+constexpr std::size_t kReadPerPoll = 4 * 1024;
+// Newcomers that may wait for a place; more are refused at once.
+constexpr std::size_t kMaxWaiting = 8;
+// A client that has taken nothing of the feed waiting for it this long gives its place to a
+// newcomer: well beyond any round trip of a client that reads.
+constexpr auto kGivesPlaceAfter = std::chrono::seconds(2);
 
 // Sends the whole text without waiting; false when the socket could not take all of it.
 bool SendWhole(int fd, std::string_view text) {
@@ -56,6 +65,8 @@ bool TcpServer::Listen(const std::string& ipv4, int port) {
 void TcpServer::Close() {
     for (const Client& c : clients_) ::close(c.fd);
     clients_.clear();
+    for (const Waiting& w : waiting_) ::close(w.fd);
+    waiting_.clear();
     if (listener_ >= 0) ::close(listener_);
     listener_ = -1;
 }
@@ -81,39 +92,66 @@ void TcpServer::AcceptWaiting() {
             ::close(fd);  // not one of the configured clients: no word to it
             continue;
         }
-        if (static_cast<int>(clients_.size()) >= options_.maxClients) {
-            // A client that does not take the feed gives its place to the newcomer, the
-            // longest stalled first: otherwise clients that never read and reconnect just
-            // before the stall rule drops them keep every other client out.
-            const auto stalled =
-                std::min_element(clients_.begin(), clients_.end(), [](const Client& a, const Client& b) {
-                    if (a.backlogged != b.backlogged) return a.backlogged;
-                    return a.backlogSince < b.backlogSince;
-                });
-            if (stalled != clients_.end() && stalled->backlogged)
-                DropClient(static_cast<std::size_t>(stalled - clients_.begin()),
-                           "does not take the feed; its place went to a new client");
-        }
-        if (static_cast<int>(clients_.size()) >= options_.maxClients) {
+        if (waiting_.size() >= kMaxWaiting) {
             if (!options_.refusalBanner.empty()) SendWhole(fd, options_.refusalBanner + "\r\n");
             ::close(fd);
             continue;
         }
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (options_.clientSendBuffer > 0) {
-            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &options_.clientSendBuffer, sizeof options_.clientSendBuffer);
+        waiting_.push_back(Waiting{fd, address, Clock::now()});
+    }
+}
+
+void TcpServer::Admit(int fd, const std::string& address) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (options_.clientSendBuffer > 0) {
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &options_.clientSendBuffer, sizeof options_.clientSendBuffer);
+    }
+    if (!options_.banner.empty() && !SendWhole(fd, options_.banner + "\r\n")) {
+        ::close(fd);
+        return;
+    }
+    Client client;
+    client.fd = fd;
+    client.address = address;
+    client.windowStart = Clock::now();
+    clients_.push_back(client);
+    if (onClientConnect) onClientConnect(ClientCount());
+}
+
+void TcpServer::AdmitWaiting(Clock::time_point now) {
+    // Newcomers that gave up while waiting are forgotten.
+    for (std::size_t i = waiting_.size(); i-- > 0;) {
+        char probe;
+        const ssize_t n = ::recv(waiting_[i].fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            ::close(waiting_[i].fd);
+            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        if (!options_.banner.empty() && !SendWhole(fd, options_.banner + "\r\n")) {
-            ::close(fd);
+    }
+    while (!waiting_.empty()) {
+        if (static_cast<int>(clients_.size()) >= options_.maxClients) {
+            // A client that does not take the feed gives its place, the longest stalled first.
+            const auto stalled =
+                std::min_element(clients_.begin(), clients_.end(), [](const Client& a, const Client& b) {
+                    if (a.notTaking != b.notTaking) return a.notTaking;
+                    return a.notTakingSince < b.notTakingSince;
+                });
+            if (stalled == clients_.end() || !stalled->notTaking || now - stalled->notTakingSince < kGivesPlaceAfter)
+                break;
+            DropClient(static_cast<std::size_t>(stalled - clients_.begin()),
+                       "does not take the feed; its place went to a new client");
             continue;
         }
-        Client client;
-        client.fd = fd;
-        client.address = address;
-        client.windowStart = Clock::now();
-        clients_.push_back(client);
-        if (onClientConnect) onClientConnect(ClientCount());
+        const Waiting next = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        Admit(next.fd, next.address);
+    }
+    // Those that waited as long as a stalled client is kept get the refusal.
+    while (!waiting_.empty() && now - waiting_.front().since >= std::chrono::seconds(options_.stalledSeconds)) {
+        if (!options_.refusalBanner.empty()) SendWhole(waiting_.front().fd, options_.refusalBanner + "\r\n");
+        ::close(waiting_.front().fd);
+        waiting_.erase(waiting_.begin());
     }
 }
 
@@ -130,7 +168,7 @@ std::string TcpServer::ReadClient(Client& c, Clock::time_point now) {
         c.receivedInWindow = 0;
     }
     char discard[1024];
-    std::size_t left = options_.readPerPoll;
+    std::size_t left = kReadPerPoll;
     while (left > 0) {
         const ssize_t n = ::recv(c.fd, discard, std::min(sizeof discard, left), MSG_DONTWAIT);
         if (n > 0) {
@@ -147,19 +185,29 @@ std::string TcpServer::ReadClient(Client& c, Clock::time_point now) {
     return {};
 }
 
-std::string TcpServer::CheckBacklog(Client& c, Clock::time_point now) const {
+std::string TcpServer::CheckTaking(Client& c, Clock::time_point now) const {
     int queued = 0;
     if (::ioctl(c.fd, SIOCOUTQ, &queued) != 0) return {};
-    if (queued <= options_.stalledBacklogBytes) {
-        c.backlogged = false;
+    // Whether the client acknowledged anything since the last look. Without the count (an
+    // old kernel) waiting bytes alone tell.
+    bool progressed = false;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+        length >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked) {
+        progressed = info.tcpi_bytes_acked != c.acked;
+        c.acked = info.tcpi_bytes_acked;
+    }
+    if (queued <= 0 || progressed) {
+        c.notTaking = false;
         return {};
     }
-    if (!c.backlogged) {
-        c.backlogged = true;
-        c.backlogSince = now;
+    if (!c.notTaking) {
+        c.notTaking = true;
+        c.notTakingSince = now;
         return {};
     }
-    if (now - c.backlogSince >= std::chrono::seconds(options_.stalledSeconds))
+    if (now - c.notTakingSince >= std::chrono::seconds(options_.stalledSeconds))
         return "does not take the feed (" + std::to_string(queued) + " bytes unsent)";
     return {};
 }
@@ -169,9 +217,10 @@ void TcpServer::Poll() {
     const Clock::time_point now = Clock::now();
     for (std::size_t i = clients_.size(); i-- > 0;) {
         std::string why = ReadClient(clients_[i], now);
-        if (why.empty()) why = CheckBacklog(clients_[i], now);
+        if (why.empty()) why = CheckTaking(clients_[i], now);
         if (!why.empty()) DropClient(i, why);
     }
+    AdmitWaiting(now);
 }
 
 int TcpServer::SendToAll(std::string_view text) {

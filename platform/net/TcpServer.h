@@ -10,9 +10,14 @@
 //
 // Clients are listeners (repeaters send nothing): a poll reads at most a few KB from
 // each, so a flooding client never makes a poll long, and a client that sends more than
-// a listener would is dropped. A client that takes the feed too slowly to keep up (its
-// unsent backlog stays above a few seconds of feed) is dropped after a while, so that
-// clients that never read cannot hold the places of those that would.
+// a listener would is dropped. A client that has not taken the feed for a while (data
+// waits for it and none of it is acknowledged) is dropped, and gives its place to a
+// newcomer first.
+//
+// A newcomer beyond the limit waits, unanswered, in arrival order for a place to free
+// (at most `stalledSeconds`) and gets the refusal text only then: a client that leaves
+// and reconnects queues behind those that were already waiting, so clients that never
+// read and reconnect before the stall rule drops them cannot keep a new reader out.
 //
 // Not thread-safe: the owner serialises every call (the NMEA server is used under the
 // global output lock by the GUI thread and the output thread).
@@ -20,6 +25,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,14 +44,11 @@ public:
         int clientSendBuffer = 64 * 1024;
         // Dotted IPv4 addresses allowed to connect; empty allows any.
         std::vector<std::string> allowedClients;
-        // Bytes read (and discarded) from one client per Poll.
-        std::size_t readPerPoll = 4 * 1024;
         // A client that sends more than this within `receiveWindowSeconds` is dropped.
         std::size_t maxReceivedPerWindow = 16 * 1024;
         int receiveWindowSeconds = 10;
-        // A client whose unsent backlog (bytes queued but not acknowledged) stays above
-        // `stalledBacklogBytes` for `stalledSeconds` is dropped.
-        int stalledBacklogBytes = 2048;
+        // A client that takes none of the feed waiting for it for this long is dropped;
+        // a newcomer beyond maxClients waits as long for a place.
         int stalledSeconds = 15;
     };
 
@@ -65,9 +68,10 @@ public:
     void Close();
     bool IsListening() const { return listener_ >= 0; }
 
-    // Accepts waiting clients (banner, refusal, allowed addresses), reads and discards
-    // up to `readPerPoll` bytes of what each client sent, and drops clients that went
-    // away, send too much or have not taken the feed for too long. Never blocks.
+    // Accepts waiting clients (banner, allowed addresses, the queue of newcomers beyond the
+    // limit and their refusal), reads and discards a few KB of what each client sent, and
+    // drops clients that went away, send too much or have not taken the feed for too long.
+    // Never blocks.
     void Poll();
     // Sends `text` to every client; a client that cannot take all of it at once is closed.
     // Returns the number of clients that took the text.
@@ -90,19 +94,32 @@ private:
         std::string address;
         Clock::time_point windowStart{};
         std::size_t receivedInWindow = 0;
-        bool backlogged = false;
-        Clock::time_point backlogSince{};
+        // Not taking the feed: bytes wait for the client and its acknowledged count stands
+        // still, since `notTakingSince`.
+        bool notTaking = false;
+        Clock::time_point notTakingSince{};
+        std::uint64_t acked = 0;  // bytes the client acknowledged, at the last look
+    };
+    // A newcomer beyond the limit, waiting for a place.
+    struct Waiting {
+        int fd = -1;
+        std::string address;
+        Clock::time_point since{};
     };
     Options options_;
     int listener_ = -1;
     std::vector<Client> clients_;
+    std::vector<Waiting> waiting_;  // in arrival order
     std::string lastError_;
 
     void AcceptWaiting();
+    // Gives free places to the longest waiting newcomers; refuses those that waited too long.
+    void AdmitWaiting(Clock::time_point now);
+    void Admit(int fd, const std::string& address);
     void DropClient(std::size_t index, const std::string& reason);
     // Why client `c` is to be dropped; "" when it is kept.
     std::string ReadClient(Client& c, Clock::time_point now);
-    std::string CheckBacklog(Client& c, Clock::time_point now) const;
+    std::string CheckTaking(Client& c, Clock::time_point now) const;
     bool Allowed(const std::string& address) const;
 };
 

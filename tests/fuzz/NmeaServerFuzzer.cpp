@@ -32,8 +32,6 @@ platform::TcpServer& Server() {
     static platform::TcpServer* server = [] {
         platform::TcpServer::Options options;
         options.banner = "$PZNQ,feed*00";
-        // Small reads, so that an input takes several polls as a steady sender's would.
-        options.readPerPoll = 512;
         auto* s = new platform::TcpServer(options);
         s->onClientConnect = [](int clients) { Connected = clients; };
         s->onClientDisconnect = [](int clients, const std::string&) { Connected = clients; };

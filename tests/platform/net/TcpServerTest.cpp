@@ -26,10 +26,10 @@ platform::TcpServer::Options FeedOptions() {
     return o;
 }
 
-// Polls the server until `done` holds or 10 s pass.
+// Polls the server until `done` holds or `bound` passes.
 template <typename Done>
-bool PollUntil(platform::TcpServer& server, Done done) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+bool PollUntil(platform::TcpServer& server, Done done, Clock::duration bound = std::chrono::seconds(10)) {
+    const auto deadline = Clock::now() + bound;
     while (Clock::now() < deadline) {
         server.Poll();
         if (done()) return true;
@@ -53,8 +53,10 @@ TEST(TcpServerTest, GreetsTwoClientsRefusesTheThirdAndFeedsBoth) {
     EXPECT_EQ(a.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
     EXPECT_EQ(b.ReadUntil("\r\n"), "Welcome to TcpSrv\r\n");
 
+    // A third waits for a place; none frees, and after the stall time it is refused.
     ASSERT_TRUE(c.Connect(port));
-    ASSERT_TRUE(PollUntil(server, [&] { return c.WaitClosed(10); }));
+    ASSERT_TRUE(PollUntil(
+        server, [&] { return c.WaitClosed(10); }, std::chrono::seconds(40)));
     EXPECT_EQ(c.Received(), "Sorry, too many clients\r\n");
     EXPECT_EQ(server.ClientCount(), 2);
     EXPECT_EQ(connects, 2);
@@ -209,8 +211,8 @@ TEST(TcpServerTest, ClientsThatNeverReadAreDroppedWhileTheFeedRuns) {
 }
 
 // Two clients that never read hold both places; they would be dropped only after the stall
-// time, and squatters that reconnect just before it would hold the places for ever. A
-// client that reads gets the place of the longest stalled one within a few seconds.
+// time. A newcomer waits, and gets the place of the longest stalled one within a few
+// seconds, well before its wait would end in a refusal.
 TEST(TcpServerTest, ANewClientTakesThePlaceOfOneThatDoesNotTakeTheFeed) {
     platform::TcpServer server(FeedOptions());
     const int port = FreeTcpPort();
@@ -219,28 +221,86 @@ TEST(TcpServerTest, ANewClientTakesThePlaceOfOneThatDoesNotTakeTheFeed) {
     ASSERT_TRUE(a.Connect(port, 1024));
     ASSERT_TRUE(b.Connect(port, 1024));
     ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+    std::string reason;
+    server.onClientDisconnect = [&](int, const std::string& why) { reason = why; };
 
     const std::string sentences =
         "$GPRMC,120000.00,A,5400.000,N,01000.000,E,12.3,090.0,141226,,,A*00\r\n"
         "$HEHDT,090.0,T*2D\r\n$VDVBW,12.3,,A,,,V*00\r\n";
+    TcpClientProbe c;
+    ASSERT_TRUE(c.Connect(port));
     const auto started = Clock::now();
-    bool admitted = false;
-    int refusals = 0;
-    while (!admitted && Clock::now() - started < std::chrono::seconds(14)) {
+    while (c.Received().find("\r\n") == std::string::npos && Clock::now() - started < std::chrono::seconds(30)) {
         server.SendToAll(sentences);
-        TcpClientProbe c;
-        ASSERT_TRUE(c.Connect(port));
         server.Poll();
-        const std::string& first = c.ReadUntil("\r\n", 1000);
-        admitted = first == "Welcome to TcpSrv\r\n";
-        if (!admitted) {
-            EXPECT_EQ(first, "Sorry, too many clients\r\n");
-            ++refusals;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        c.ReadUntil("\r\n", 100);
     }
-    EXPECT_TRUE(admitted) << "a reading client waited " << refusals << " rounds, longer than the stall time";
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(c.Received().substr(0, c.Received().find("\r\n") + 2), "Welcome to TcpSrv\r\n");
+    EXPECT_EQ(reason, "does not take the feed; its place went to a new client");
+}
+
+// Clients with the usual socket buffers that never read and reconnect every few seconds,
+// under a feed of about 140 bytes a second: their kernels take the feed for minutes, so
+// nothing on the wire tells them from readers. A newcomer waits in line and gets the
+// place one of them gives up to reconnect; each reconnection queues behind it. Several
+// readers in a row get in, and each keeps its place and its feed while the squatters go on.
+TEST(TcpServerTest, ReadersGetInBesideSquattersThatReconnect) {
+    platform::TcpServer server(FeedOptions());
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    const std::string sentence =
+        "$GPRMC,120000.00,A,5400.000,N,01000.000,E,12.3,090.0,141226,,,A*00\r\n$HEHDT,090.0,T*2D\r\n"
+        "$VDVBW,12.3,,A,,,V*00\r\n";
+    struct Squatter {
+        TcpClientProbe socket;
+        Clock::time_point since;
+    };
+    Squatter squatters[2];
+    const auto start = Clock::now();
+    ASSERT_TRUE(squatters[0].socket.Connect(port));
+    squatters[0].since = start;
+    ASSERT_TRUE(squatters[1].socket.Connect(port));
+    squatters[1].since = start - std::chrono::milliseconds(1500);  // reconnects half a period later
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+
+    int reconnects = 0;
+    Clock::time_point lastFeed{};
+    const auto step = [&] {
+        const auto now = Clock::now();
+        if (now - lastFeed >= std::chrono::seconds(1)) {
+            server.SendToAll(sentence);
+            lastFeed = now;
+        }
+        server.Poll();
+        for (Squatter& s : squatters) {
+            if (now - s.since < std::chrono::seconds(3)) continue;
+            ASSERT_TRUE(s.socket.Connect(port));  // closes its old connection first
+            s.since = now;
+            ++reconnects;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    for (int k = 1; k <= 3; ++k) {
+        TcpClientProbe reader;
+        ASSERT_TRUE(reader.Connect(port));
+        const auto asked = Clock::now();
+        while (reader.Received().find("\r\n") == std::string::npos && Clock::now() - asked < std::chrono::seconds(30)) {
+            step();
+            if (reader.WaitClosed(10)) break;
+        }
+        const std::string first = reader.Received().substr(0, reader.Received().find("\r\n") + 2);
+        EXPECT_EQ(first, "Welcome to TcpSrv\r\n") << "reader " << k;
+        if (first != "Welcome to TcpSrv\r\n") continue;
+        // It keeps its place and its feed while the squatters reconnect four times more.
+        reader.Forget();
+        const int before = reconnects;
+        while (reconnects < before + 4) {
+            step();
+            if (reader.WaitClosed(10)) break;
+        }
+        EXPECT_NE(reader.Received().find("$HEHDT"), std::string::npos) << "reader " << k;
+        EXPECT_FALSE(reader.WaitClosed(10)) << "reader " << k << " lost its place";
+    }
 }
 
 TEST(TcpServerTest, ListenRefusesBadAddressesAndBusyPorts) {
