@@ -22,8 +22,10 @@
 #include <QTimeEdit>
 
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "mariner/MarinerObjectStore.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/win/TextCodec.h"
@@ -487,15 +489,20 @@ std::string TQueryDlg::ObjectDataText() const {
     const bool criticalPoint = h.type == kObjectRoute && PointHit && PickedPoint >= FirstCriticalPointSlot;
     if ((h.type == kObjectTrack || h.type == kObjectRoute || h.type == kObjectLine) && !criticalPoint) {
         const R_typ* buffer = RouteBuffer();
+        // Worded by the language in use: %1 the length in nautical miles, %2 the points.
+        const auto lengthLine = [](const std::string& nm, int points) {
+            return " " + TextWithValues(LanguageFileText("QueryDlg", "7", "Length: %1 Nm.  %2 points"),
+                                        {nm, std::to_string(points)});
+        };
         if (h.type == kObjectRoute && buffer != nullptr && buffer->secondNameShown != 0)
-            out += Printf(" Length: %.1f Nm.  %d points", RouteLength, buffer->count);
+            out += lengthLine(Printf("%.1f", RouteLength), buffer->count);
         else if (h.type == kObjectTrack && h.id != 0 && h.id == SettingsRecord.RecordingTrackId)
-            out += Printf(" Length: %.1f Nm.  %d points", SettingsRecord.recordedTrackLength / 10.0,
-                          SettingsRecord.RecordingTrackPoints);
+            out += lengthLine(Printf("%.1f", SettingsRecord.recordedTrackLength / 10.0),
+                              SettingsRecord.RecordingTrackPoints);
         else if (h.type == kObjectRoute && h.colour == kRouteLongColour)
-            out += Printf(" Length: %d Nm.  %d points", h.length, h.count);
+            out += lengthLine(Printf("%d", h.length), h.count);
         else
-            out += Printf(" Length: %.1f Nm.  %d points", h.length / 10.0, h.count);
+            out += lengthLine(Printf("%.1f", h.length / 10.0), h.count);
         out += "\r\n";
     }
     const std::string position = PositionText(h.startLat, h.startLon);

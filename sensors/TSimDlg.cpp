@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "chartdisplay/OverlayColors.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TargetUpdate.h"
 
@@ -33,6 +35,12 @@ QSpinBox* UpDown(const QString& name, int min, int max, bool wrap, QWidget* pare
     s->setWrapping(wrap);
     s->setFixedWidth(18);
     return s;
+}
+
+// The window words its state anew at each show, in the language in use: the switch's
+// captions of the two controls would otherwise be overwritten in English.
+QString Word(const char* key, std::string_view english) {
+    return QString::fromStdString(LanguageFileText("SimDlg", key, english));
 }
 
 QLineEdit* Edit(const QString& name, QWidget* parent) {
@@ -183,15 +191,15 @@ void TSimDlg::FormShow() {
         speed_ = t.sog;
         udHour->setValue(std::min(95, elapsed / 3600));
         udMin->setValue((elapsed % 3600) / 60);
-        txTop->setText(QStringLiteral("From start"));
-        CancelBtn->setText(QStringLiteral("Delete"));
+        txTop->setText(Word("7", "From start"));
+        CancelBtn->setText(Word("8", "Delete"));
     } else {
         udCourse->setValue(0);
         speed_ = 0.0;
         udHour->setValue(0);
         udMin->setValue(0);
-        txTop->setText(QStringLiteral("From chart centre"));
-        CancelBtn->setText(QStringLiteral("Cancel"));
+        txTop->setText(Word("2", "From chart centre:"));
+        CancelBtn->setText(Word("6", "Cancel"));
     }
     edCourse->setText(QString::number(udCourse->value()));
     edHour->setText(QString::number(udHour->value()));

@@ -168,14 +168,20 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
 void TForm1::ApplyAlarmBannerTexts(const platform::IniFile& file) {
     if (TheAlarmManager == nullptr) return;
     for (const TAlarmBoxMsg& kind : AlarmKindTable()) {
-        // "|" begins the next line; each line is set in by one blank, as the table's own.
+        // "|" begins the next line; a line is set in by one blank where the table's own
+        // line is, so that a text the table starts at the margin is listed as it stands.
         const std::string text = file.ReadString("Alarms", "b" + std::to_string(kind.code), "");
         if (text.empty()) {
             TheAlarmManager->SetBannerText(kind.code, kind.bannerText);
             continue;
         }
-        std::string banner = " ";
-        for (const char c : text) banner += c == '|' ? std::string("\n ") : std::string(1, c);
+        const std::string& own = kind.bannerText;
+        const std::string firstIndent = !own.empty() && own.front() == ' ' ? " " : "";
+        const std::size_t ownBreak = own.find('\n');
+        const std::string nextIndent =
+            ownBreak == std::string::npos ? firstIndent : (own.compare(ownBreak + 1, 1, " ") == 0 ? " " : "");
+        std::string banner = firstIndent;
+        for (const char c : text) banner += c == '|' ? "\n" + nextIndent : std::string(1, c);
         TheAlarmManager->SetBannerText(kind.code, banner);
     }
 }

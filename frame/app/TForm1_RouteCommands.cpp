@@ -34,6 +34,8 @@
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "languages/LanguageSwitch.h"
+#include "mariner/MarinerDrawing.h"  // route length as the store list measures it
+#include "mariner/MarinerRecords.h"
 #include "platform/win/ProgramFolder.h"  // voyage records
 #include "platform/win/Trace.h"
 
@@ -399,24 +401,12 @@ void TForm1::RtCopyExecute() {
     } else {
         header.colour = kRouteColourOrdinary;
     }
-    IMarinerStore::AddResult added = IMarinerStore::AddResult::Failed;
-    if (header.id != 0) {
-        // An existing key moves the header's longitude one unit on; a store that keeps
-        // refusing is given up instead of asked forever.
-        for (int attempt = 0; attempt < kMaxRouteCopyAttempts; ++attempt) {
-            added = store.AddHeader(header);
-            if (added != IMarinerStore::AddResult::KeyExists) break;
-            ++header.startLon;
-        }
-    }
-    if (added != IMarinerStore::AddResult::Added) {
-        platform::Trace("<TForm1::RtCopyExecute> The route could not be stored (id " + std::to_string(header.id) + ")");
-        ShowMessageBox("The route could not be stored.", "Warning !", BoxIcon::Warning);
-        ReleaseButton("btnCopyRt");
-        return;
-    }
+    // The points first: the header carries their number and length, which the name
+    // window shows as soon as it opens (the drawing's repair of them comes later).
     const std::uint32_t now = NowSeconds();
     const int count = std::clamp(std::int32_t{route.count}, 0, MaxWaypoints);
+    std::vector<MarinerObjectPoint> points;
+    points.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const WP_typ& wp = route.wp[i];
         MarinerObjectPoint point{};
@@ -433,8 +423,36 @@ void TForm1::RtCopyExecute() {
         point.values[6] = wp.legType;
         point.values[7] = static_cast<std::uint16_t>(i == 0 ? route.defaultLane : wp.cpUnit);
         point.values[8] = static_cast<std::uint16_t>(i == 0 ? route.defaultSpeed : wp.cpValue);
+        points.push_back(point);
+    }
+    header.count = static_cast<std::uint16_t>(count);
+    const double lengthNm = MeasuredLengthNm(points, kObjectRoute);
+    if (lengthNm > kLongRouteNm && header.colour == kRouteColourOrdinary) {
+        header.length = ClampedMeasure(lengthNm, 1.0);
+        header.colour = kLongRouteColour;
+    } else {
+        header.length = ClampedMeasure(lengthNm, 10.0);
+    }
+    IMarinerStore::AddResult added = IMarinerStore::AddResult::Failed;
+    if (header.id != 0) {
+        // An existing key moves the header's longitude one unit on; a store that keeps
+        // refusing is given up instead of asked forever.
+        for (int attempt = 0; attempt < kMaxRouteCopyAttempts; ++attempt) {
+            added = store.AddHeader(header);
+            if (added != IMarinerStore::AddResult::KeyExists) break;
+            ++header.startLon;
+        }
+    }
+    if (added != IMarinerStore::AddResult::Added) {
+        platform::Trace("<TForm1::RtCopyExecute> The route could not be stored (id " + std::to_string(header.id) + ")");
+        ShowMessageBox("The route could not be stored.", "Warning !", BoxIcon::Warning);
+        ReleaseButton("btnCopyRt");
+        return;
+    }
+    for (MarinerObjectPoint& point : points) {
+        point.id = header.id;
         if (!store.WritePoint(point)) {
-            platform::Trace("<TForm1::RtCopyExecute> Point " + std::to_string(i + 1) + " was not written");
+            platform::Trace("<TForm1::RtCopyExecute> Point " + std::to_string(point.number) + " was not written");
         }
     }
     RouteOperations().ShowObjectInfo(header);

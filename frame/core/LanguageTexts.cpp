@@ -100,9 +100,11 @@ std::string Reworded(const platform::IniFile& from, const platform::IniFile& to,
         const QString source = QString::fromStdString(wording);
         QString pattern;
         std::vector<int> places;
+        std::vector<bool> joined;  // the place follows the one before it with no text between
         int at = 0;
         for (QRegularExpressionMatchIterator it = placeMark.globalMatch(source); it.hasNext();) {
             const QRegularExpressionMatch place = it.next();
+            joined.push_back(!places.empty() && place.capturedStart() == at);
             pattern += QRegularExpression::escape(source.mid(at, place.capturedStart() - at)) + QStringLiteral("(.*)");
             places.push_back(place.captured(1).toInt());
             at = place.capturedEnd();
@@ -112,10 +114,28 @@ std::string Reworded(const platform::IniFile& from, const platform::IniFile& to,
                                                                  QRegularExpression::DotMatchesEverythingOption)
                                                   .match(shown);
         if (!found.hasMatch()) continue;
+        std::vector<std::string> captured;
+        for (std::size_t i = 0; i < places.size(); ++i)
+            captured.push_back(found.captured(static_cast<int>(i) + 1).toStdString());
+        const bool deeper = depth + 1 < kRewordDepth;
+        // Two places side by side ("port %1%2") leave the whole to the first: the second
+        // takes the longest tail that is a wording of its own (", another program holds
+        // it"), so that a reason behind a number is worded anew too.
+        for (std::size_t i = 1; deeper && i < places.size(); ++i) {
+            if (!joined[i]) continue;
+            const std::string whole = captured[i - 1] + captured[i];
+            for (std::size_t split = 0; split < whole.size(); ++split) {
+                const std::string tail = whole.substr(split);
+                if (Reworded(from, to, tail, depth + 1) == tail) continue;
+                captured[i - 1] = whole.substr(0, split);
+                captured[i] = tail;
+                break;
+            }
+        }
         std::vector<std::string> values(9);
         for (std::size_t i = 0; i < places.size(); ++i) {
-            std::string value = found.captured(static_cast<int>(i) + 1).toStdString();
-            if (depth + 1 < kRewordDepth) value = Reworded(from, to, value, depth + 1);
+            std::string value = captured[i];
+            if (deeper) value = Reworded(from, to, value, depth + 1);
             values[static_cast<std::size_t>(places[i] - 1)] = std::move(value);
         }
         return TextWithValues(target, std::vector<std::string_view>(values.begin(), values.end()));

@@ -346,6 +346,13 @@ void SetNewInstallationDefaults(SettingsRecordData& s) {
     s.cpa_dist = kNewInstallationCpaDistance;
     s.cpa_time = kNewInstallationCpaTime;
     s.ais_alarm_cpa = 1;
+    // The danger search runs from the first start: nobody has yet chosen to silence it.
+    s.alarm_ag = 1;
+    s.alarm_posdanger = 1;
+    // Vessels approaching from beyond a few miles are shown; the smallest range (3 NM)
+    // would hide them and keep the range notice listed.
+    s.ais_range = kNewInstallationAisRange;
+    s.AisRangeLimit = kNewInstallationAisRangeNm;
     s.safe_fwd = kNewInstallationLookAhead;
     s.safe_sector = kNewInstallationSector;
     s.AlarmVolume = kNewInstallationVolume;

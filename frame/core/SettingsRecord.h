@@ -280,6 +280,7 @@ std::optional<std::string> SettingsRecordFault(const void* bytes, std::size_t si
 
 // What a new installation starts with, whichever program makes it, as a careful officer
 // would set it: a ship of 100 x 25 m, CPA 1.0 NM and TCPA 10 min with the CPA alarm on,
+// the anti-grounding and possible-danger alarms on, AIS targets shown out to 20 NM,
 // a look-ahead of 6 minutes within 5 degrees either side, the alarm volume at the top of
 // its range (the workstation lowers it to the monitor file's MaxValue), the chart on
 // layer set 1 with the standard display (StandardLayerSet), and the depth contours in
@@ -293,6 +294,8 @@ constexpr std::int16_t kNewInstallationShallowContour = 2;  // entry of 2 m
 constexpr std::int16_t kNewInstallationSafetyMetres = 5;
 constexpr std::uint8_t kNewInstallationSafetyContour = 3;  // entry of 5 m
 constexpr std::int16_t kNewInstallationDeepContour = 2;    // entry of 10 m
+constexpr std::int16_t kNewInstallationAisRange = 3;       // entry of 20 NM
+constexpr std::int16_t kNewInstallationAisRangeNm = 20;
 void SetNewInstallationDefaults(SettingsRecordData& s);
 
 // Writes the whole record atomically. Returns false (old file kept) on failure.

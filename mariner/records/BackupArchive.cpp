@@ -16,6 +16,7 @@
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/TextFormat.h"
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/ObjectFilterControls.h"
 #include "mariner/records/RecordTexts.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
@@ -569,8 +570,13 @@ struct CopyRun {
             text += Printf("%s - %s\n", FormatLatLon(in.westLon, true).c_str(), FormatLatLon(in.eastLon, true).c_str());
         }
         if (!o.displaySelection) {
-            double date = in.copyFromDate;
-            text += Printf("\nAll after %s\n\n", LongDateText(DateOfDays(static_cast<int>(std::floor(date)))).c_str());
+            const double date = in.copyFromDate;
+            // The pickers' "no limit" is a date of 1980: the report says what it means.
+            if (!(date > kNoLimitDateValue))
+                text += "\nAll, with no date limit\n\n";
+            else
+                text +=
+                    Printf("\nAll after %s\n\n", LongDateText(DateOfDays(static_cast<int>(std::floor(date)))).c_str());
         }
         if (o.tracks)
             text +=

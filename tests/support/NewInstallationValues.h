@@ -50,6 +50,11 @@ inline const std::vector<NewInstallationValue>& NewInstallationValues() {
         {"port_alarm (no alarm relay)", [=](S s) { return number(int{s.port_alarm}); }, "255"},
         {"cpa_time", [=](S s) { return number(s.cpa_time); }, "6"},
         {"ais_alarm_cpa", [=](S s) { return number(s.ais_alarm_cpa); }, "1"},
+        // The danger search is on from the first start, as on a seeded folder.
+        {"alarm_ag (anti-grounding)", [=](S s) { return number(int{s.alarm_ag}); }, "1"},
+        {"alarm_posdanger (possible danger)", [=](S s) { return number(int{s.alarm_posdanger}); }, "1"},
+        // Targets out to 20 NM: the smallest range hid the vessels approaching from afar.
+        {"ais_range (20 NM)", [=](S s) { return number(s.ais_range); }, "3"},
         {"safe_fwd", [=](S s) { return number(s.safe_fwd); }, "8"},
         {"safe_sector", [=](S s) { return number(s.safe_sector); }, "2"},
         {"shipsign", [=](S s) { return number(int{s.shipsign}); }, "1"},

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -751,4 +752,61 @@ TEST(WeatherDownload, TheLayerOverTheServiceForecastKeepsItsSymbolsApart) {
     });
     EXPECT_GT(nearArrows, 10);
     EXPECT_GT(nearArrows, 400) << "arrows between the nodes (some 190 on the screen), not at the nodes only";
+}
+
+// A forecast with cyclones, as the panel asks for it: the model over the chosen area and
+// the cyclone product over the whole world. The stand-in's storm lies inside the chosen
+// area, where the chart shows the forecast, and each of its points on the globe.
+TEST(WeatherDownload, TheServiceStormLiesInTheRequestedArea) {
+    Service service({"--delay", "20"});
+    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    Folder folder;
+    WeatherDLManager m;
+    m.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    struct Case {
+        const char* name;
+        double north, south, west, east;
+    } cases[] = {
+        {"off Annapolis", 40, 37, -78, -74},
+        {"across the date line", 10, -10, 170, -170},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeatherRequest request = DataRequest(true);
+        request.Products[0].North = c.north;
+        request.Products[0].South = c.south;
+        request.Products[0].West = c.west;
+        request.Products[0].East = c.east;
+        request.Products[1].North = 80;
+        request.Products[1].South = -80;
+        request.Products[1].West = -180;
+        request.Products[1].East = 180;
+        ASSERT_EQ(m.RequestData(request), S_OK) << m.ErrorText;
+        ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+        fs::path storm;
+        for (const auto& f : m.DownloadedFiles)
+            if (f.FileName.find(".cyclones.xml") != std::string::npos) storm = f.FileName;
+        ASSERT_FALSE(storm.empty());
+        std::ifstream in(storm);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int points = 0;
+        for (std::size_t at = text.find("<point "); at != std::string::npos; at = text.find("<point ", at + 1)) {
+            double lat = 999, lon = 999;
+            const std::size_t la = text.find("lat=\"", at), lo = text.find("lon=\"", at);
+            ASSERT_TRUE(la != std::string::npos && lo != std::string::npos);
+            lat = std::stod(text.substr(la + 5));
+            lon = std::stod(text.substr(lo + 5));
+            ++points;
+            EXPECT_TRUE(lat > c.south && lat < c.north) << lat;
+            const bool acrossDateLine = c.east < c.west;
+            const bool inside = acrossDateLine ? (lon > c.west || lon < c.east) : (lon > c.west && lon < c.east);
+            EXPECT_TRUE(inside) << lon;
+        }
+        EXPECT_GE(points, 2) << text;
+    }
+    unsetenv("ZAVIVU_WEATHER_SERVER");
 }

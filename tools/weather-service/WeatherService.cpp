@@ -15,7 +15,7 @@
 // A subscription delivers a global model ("GFS": pressure, temperature, wind; periods 1
 // to 7 days, steps 3, 6 and 12 hours) and the cyclone product (10). A data request
 // delivers a GRIB file of moving weather over the requested area, period and steps (a
-// low crossing the area; see MakeGrib), and a cyclone file with a track near the area,
+// low crossing the area; see MakeGrib), and a cyclone file with a track inside the area,
 // named from the request's send time and model. A data request's files are made on a
 // worker thread, so that the service answers at once meanwhile (a report asked for
 // while they are made stays below 100 percent). The documents are UTF-16LE files, as
@@ -285,22 +285,28 @@ bool MakeGrib(const WeatherRequestProduct& p, const QDateTime& start, std::strin
     return true;
 }
 
-// A cyclone track that passes south-west of the area, a day between its points. A
-// cyclone request covers the whole world: its track is kept on the globe, the latitude
-// within the poles and the longitude wrapped into -180..180.
-std::string CycloneFile(const QDateTime& start, const WeatherRequestProduct& p) {
+// A cyclone track inside the area the request covers, a day between its points, moving
+// west-north-west across it. A cyclone product is asked for the whole world: its track is
+// placed in the model's area of the same request when there is one (the area the officer
+// chose), so that the storm lies where the chart shows the forecast.
+std::string CycloneFile(const QDateTime& start, const WeatherRequestProduct& cyclone,
+                        const WeatherRequestProduct* model) {
+    const WeatherRequestProduct& area = model != nullptr ? *model : cyclone;
     auto at = [&](int hours) { return start.addSecs(hours * 3600).toString("yyyy-MM-ddThh:mm:ssZ").toStdString(); };
     auto number = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
-    auto lat = [](double v) { return std::clamp(v, -89.0, 89.0); };
-    auto lon = [](double v) { return std::remainder(v, 360.0); };
-    const double south = std::min(p.North, p.South), west = p.West;
+    const double north = std::clamp(std::max(area.North, area.South), -80.0, 80.0);
+    const double south = std::clamp(std::min(area.North, area.South), -80.0, 80.0);
+    double width = area.East - area.West;  // an area across the date line has its east below its west
+    if (width <= 0.0) width += 360.0;
+    auto lat = [&](double part) { return south + (north - south) * part; };
+    auto lon = [&](double part) { return std::remainder(area.West + width * part, 360.0); };
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cyclones>\n"
            "  <cyclone name=\"ALPHA\" wmoHeader=\"WTNT31 KNHC\" category=\"2\">\n"
            "    <point observation=\"3\" time=\"" +
-           at(0) + "\" lat=\"" + number(lat(south - 2.0)) + "\" lon=\"" + number(lon(west - 1.0)) +
+           at(0) + "\" lat=\"" + number(lat(0.4)) + "\" lon=\"" + number(lon(0.65)) +
            "\" course=\"280\" speed=\"8\" wind=\"45\" gust=\"55\"/>\n"
            "    <point observation=\"2\" time=\"" +
-           at(24) + "\" lat=\"" + number(lat(south - 1.0)) + "\" lon=\"" + number(lon(west - 4.0)) +
+           at(24) + "\" lat=\"" + number(lat(0.5)) + "\" lon=\"" + number(lon(0.35)) +
            "\" course=\"285\" speed=\"9\" wind=\"50\" gust=\"62\"/>\n"
            "  </cyclone>\n</cyclones>\n";
 }
@@ -608,6 +614,9 @@ private:
         // The forecast starts at the last whole hour of the send time (UTC).
         QDateTime start = LocalToUtc(r.request.SendTime);
         start.setTime(QTime(start.time().hour(), 0));
+        const WeatherRequestProduct* model = nullptr;
+        for (const WeatherRequestProduct& p : r.request.Products)
+            if (p.ProductId == kModelProduct && model == nullptr) model = &p;
         for (const WeatherRequestProduct& p : r.request.Products) {
             if (p.ProductId == kModelProduct) {
                 std::string grib;
@@ -616,7 +625,7 @@ private:
                 else
                     std::fprintf(stderr, "weather-service: cannot make the GRIB file\n");
             } else if (p.ProductId == kCycloneProduct) {
-                r.files[tag + " " + kCycloneName + ".cyclones.xml"] = CycloneFile(start, p);
+                r.files[tag + " " + kCycloneName + ".cyclones.xml"] = CycloneFile(start, p, model);
             }
         }
     }

@@ -682,7 +682,10 @@ void TWeatherDlg2::ShowSubscription() {
                 lines << (p->ValidUntil >= now ? PanelQText("m46", "Valid until %1", {ShortDate(p->ValidUntil)})
                                                : PanelQText("m47", "Expired %1", {ShortDate(p->ValidUntil)}));
                 lines << PanelQText("m48", "Subscription limited to %1 sq. degrees", {Printf("%.0f", p->AreaLimit)});
-                if (p->CoverageGuid == kWorldwideGuid) {
+                // Bounds all at the world's limits are the whole world, whatever the area's
+                // identifier: "Area:" alone would name nothing.
+                const bool wholeWorld = p->North == 80.0 && p->South == -80.0 && p->East == 180.0 && p->West == -180.0;
+                if (p->CoverageGuid == kWorldwideGuid || wholeWorld) {
                     lines << PanelQText("d55", "Area: Worldwide");
                 } else {
                     std::string a = PanelText("d45", "Area:");

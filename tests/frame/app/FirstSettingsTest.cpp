@@ -58,6 +58,13 @@ TEST_F(FirstSettingsTest, ANewInstallationStartsSafeAndListsTheMissingDraught) {
     EXPECT_EQ(f.cbCpaDist->currentText().trimmed(), QStringLiteral("1.0 NM"));
     EXPECT_EQ(f.cbCpaTime->currentText().trimmed(), QStringLiteral("10 min."));
     EXPECT_TRUE(f.ckCpaAlarm->isChecked());
+    EXPECT_EQ(f.cmbAisRange->currentText().trimmed(), QStringLiteral("20 NM"));
+    // The danger search is on and heard from the first start.
+    EXPECT_TRUE(f.ckAGAlarm->isChecked());
+    EXPECT_TRUE(f.ckPossibleAlarm->isChecked());
+    EXPECT_TRUE(TheAlarmManager->AntigroundingEnabled());
+    EXPECT_TRUE(TheAlarmManager->AntigroundingAudible());
+    EXPECT_TRUE(TheAlarmManager->PossibleDangerAudible());
     EXPECT_EQ(LookAheadSecondsFor(SettingsRecord.safe_fwd), 360);
     EXPECT_EQ(LookAheadHalfAngleFor(SettingsRecord.safe_sector), 5);
     // The alarm volume at the top of the slider.

@@ -68,6 +68,7 @@
 #include "routes/TWpDlg.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/TNavtexDlg.h"
+#include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WeatherServiceProcess.h"
@@ -599,6 +600,52 @@ TEST_F(LanguagesStartedTest, TheTracksWindowNamesEachControlWithItsOwnEntry) {
             EXPECT_LE(std::abs(label.center().y() - named.center().y()), named.height()) << c.key;
         }
         TrackDlg->btnHide->click();
+    }
+}
+
+// The simulated-target window opened from the tracks window words its first line and
+// its Cancel in the language chosen, not only when the switch finds it open.
+TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {
+    InstallLanguageFiles();
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        form->ToolButton(QStringLiteral("TrackBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+        ASSERT_TRUE(TrackDlg->btnSimTarget->isVisible());
+        TrackDlg->btnSimTarget->click();
+        ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
+        EXPECT_EQ(SimDlg->txTop->text().toStdString(), file.ReadString("SimDlg", "2", "(none)"));
+        EXPECT_EQ(SimDlg->CancelBtn->text().toStdString(), file.ReadString("SimDlg", "6", "(none)"));
+        SimDlg->CancelBtn->click();
+        ASSERT_TRUE(WaitFor([] { return !SimDlg->isVisible(); }));
+    }
+}
+
+// The kinds' banner words from the language file are set in as the table's own are: a
+// text the table starts at the margin (the AIS range notice, listed at many starts) is
+// listed without a blank before it.
+TEST_F(LanguagesStartedTest, AlarmBannerWordsKeepTheTablesMargins) {
+    InstallLanguageFiles();
+    const struct {
+        AlarmCode code;
+        const char* english;
+        const char* norsk;
+    } cases[] = {
+        {1028, "Ais range is limited", "AIS-rekkevidden er begrenset"},
+        {1025, "All time limited chart\nobjects shown", "Alle tidsbegrensede\nkartobjekter vises"},
+        {1030, "No alarm raised for\n lost close targets", "Ingen alarm for\n tapte nære mål"},
+        {263, " Lost Sensor!\n Position 1", " Tapt sensor!\n Posisjon 1"},
+    };
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        for (const auto& c : cases) {
+            const TAlarmBoxMsg* kind = TheAlarmManager->Kind(c.code);
+            ASSERT_NE(kind, nullptr) << c.code;
+            EXPECT_EQ(kind->bannerText, std::string_view(language) == "norsk" ? c.norsk : c.english) << c.code;
+        }
     }
 }
 

@@ -21,6 +21,8 @@
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
+#include "mariner/TQueryDlg.h"
+#include "platform/geodesy/Geodesy.h"
 #include "sensors/OwnShipState.h"
 
 using namespace std::chrono_literals;
@@ -114,6 +116,38 @@ TEST_F(ObjectWindowsWiringTest, RouteSelectListsTheStoredRoutesAndLoadsTheChoice
     EXPECT_STREQ(PrimaryRoute.name, "Sound");
     EXPECT_TRUE(RouteForward);
     EXPECT_EQ(ObjectSelectMode, kSelectNone);
+}
+
+// Route, Copy and Yes store the route and open its name window: the window shows the
+// route's length and points at once, in the language chosen.
+TEST_F(ObjectWindowsWiringTest, ACopiedRoutesNameWindowShowsItsLengthAndPointsInTheLanguageChosen) {
+    // Five waypoints 1.05' apart along a meridian off 59 N: 4.2 NM of rhumb line.
+    PrimaryRoute.count = 5;
+    for (int i = 0; i < 5; ++i) {
+        PrimaryRoute.wp[i].lat = geodesy::LatToUnits(59.0 + i * 1.05 / 60.0);
+        PrimaryRoute.wp[i].lon = geodesy::LonToUnits(10.5);
+    }
+    const struct {
+        const char* language;
+        const char* shown;
+    } cases[] = {{"english", "Length: 4.2 Nm.  5 points"}, {"norsk", "Lengde: 4.2 nm.  5 punkter"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
+        ASSERT_GE(entry, 0);
+        form->cmbLanguage->setCurrentIndex(entry);
+        emit form->cmbLanguage->activated(entry);
+        ClickControl(form.get(), "btnCopyRt");
+        ASSERT_TRUE(QueryDlg->isVisible());
+        const QString shown = QueryDlg->ObjData->toPlainText();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown))) << shown.toStdString();
+        // The store list reads the same from the stored header.
+        MarinerObjectHeader stored{};
+        ASSERT_TRUE(MarinerStore().ReadHeader(PrimaryRoute.id, stored));
+        EXPECT_EQ(+stored.count, 5);
+        EXPECT_EQ(+stored.length, 42);
+        QueryDlg->hide();
+    }
 }
 
 TEST_F(ObjectWindowsWiringTest, LineBarListOpensThePositionListWhereATypedPointStartsALine) {

@@ -575,6 +575,19 @@ TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {
     const std::vector<std::string> cut = testsupport::TextFindings(AlarmList);
     EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
     AlarmList->hide();
+
+    // Another language words the notice anew, the reason behind the port number too.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    const int norsk = form->cmbLanguage->findText(QStringLiteral("norsk"));
+    ASSERT_GE(norsk, 0);
+    form->cmbLanguage->setCurrentIndex(norsk);
+    emit form->cmbLanguage->activated(norsk);
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kStartUpNotice) listed = a.text;
+    EXPECT_NE(listed.find("kan ikke åpne port " + std::to_string(ftpPort) + ", et annet program holder den"),
+              std::string::npos)
+        << listed;
+    EXPECT_EQ(listed.find("another program"), std::string::npos) << listed;
 }
 
 // The shipped FTP password is said while the link that uses it is on, as a caution the

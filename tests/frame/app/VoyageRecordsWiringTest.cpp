@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,11 @@ TEST_F(VoyageRecordsWiringTest, DataCopyWritesTheStoreIntoAnArchiveAndReadsItBac
     EXPECT_TRUE(fs::exists(folder.Path() / "backup.zip"));
     EXPECT_TRUE(fs::exists(folder.Path() / "backup.txt"));
     EXPECT_TRUE(boxes.Saw("tracks:0 routes:0 symbols:1 lines:0 error:0"));
+    // The Data page's date shows "no limit": the report says that everything was taken.
+    std::ifstream reportFile(folder.Path() / "backup.txt", std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(reportFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(report.find("\nAll, with no date limit\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("1980"), std::string::npos) << report;
 
     // Back into the store after the symbol went: it is there again, under a new id.
     ObjectStore().DeleteObject(kObjectSymbol, h.id);

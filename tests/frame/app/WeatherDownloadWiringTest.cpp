@@ -59,6 +59,23 @@ protected:
         return true;
     }
 
+    // The subscription fetched as the officer does on a new system: Data, Download New,
+    // Start; then Return and Download New again, which offers the service's models.
+    void Subscribe() {
+        ShownButton("WeatherBtn")->click();
+        ASSERT_TRUE(WeatherDlg2->isVisible());
+        ASSERT_TRUE(WeatherDlg2->sbtData->isEnabled());
+        WeatherDlg2->sbtData->click();
+        WeatherDlg2->WDLbtnDownload->click();
+        WeatherDlg2->WDSbtnStart->click();
+        ASSERT_TRUE(WaitFor([] {
+            return WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataReqComplete;
+        })) << WeatherDlg2->StaticTextMessage->text().toStdString();
+        WeatherDlg2->WDRCbtnReturn->click();
+        WeatherDlg2->WDLbtnDownload->click();
+        ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+    }
+
     std::unique_ptr<testsupport::WeatherServiceProcess> service;
 };
 
@@ -125,6 +142,44 @@ TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) 
     EXPECT_TRUE(StaticLayerSources().WeatherAreas().downloadAreaShown);
     WeatherDlg2->sbtLegend->click();
     EXPECT_FALSE(StaticLayerSources().WeatherAreas().downloadAreaShown);
+}
+
+// "Show Subscription" names each product's area: the service's products cover the whole
+// world, which is said in words, not left as a bare "Area:".
+TEST_F(WeatherDownloadWiringTest, TheSubscriptionNamesTheAreaOfEachProduct) {
+    ASSERT_NO_FATAL_FAILURE(Subscribe());
+    WeatherDlg2->WDSbtnShowSub->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSubscription);
+    const QStringList lines = WeatherDlg2->WDSSmemSub->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.count(QStringLiteral("Area: Worldwide")), 2) << lines.join('|').toStdString();
+    for (const QString& line : lines) EXPECT_NE(line.trimmed(), QStringLiteral("Area:"));
+}
+
+// An area dragged out on the chart (pressed at one corner, let go at the other) is taken
+// when the button is let go: the map button no longer says "Selecting..." and the
+// request page is open again, without one more click.
+TEST_F(WeatherDownloadWiringTest, AnAreaDraggedOnTheChartIsTakenWhenTheButtonIsLetGo) {
+    ASSERT_NO_FATAL_FAILURE(Subscribe());
+    ASSERT_EQ(WeatherDlg2->WDScmbModel->itemText(0), QStringLiteral("GFS"));
+    WeatherDlg2->WDScmbModel->setCurrentIndex(0);
+    WeatherDlg2->WDScmbModelClick();
+    ASSERT_TRUE(WeatherDlg2->WDSbtnMapCoverage->isVisible());
+    WeatherDlg2->WDSbtnMapCoverage->click();
+    ASSERT_EQ(WeatherDlg2->WDSbtnMapCoverage->text(), QStringLiteral("Selecting..."));
+
+    // The chart left of the side panel and below the weather panel.
+    QWidget* chart = form->MapBox;
+    const int top = chart->mapFromGlobal(WeatherDlg2->frameGeometry().bottomLeft()).y() + 20;
+    const QPoint from(60, std::max(top, 20)), to(from + QPoint(120, 80));
+    ASSERT_LT(to.y(), chart->height());
+    QTest::mouseMove(chart, from);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(chart, from + (to - from) * step / 4);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+
+    EXPECT_EQ(WeatherDlg2->WDSbtnMapCoverage->text(), QStringLiteral("Select Screen"));
+    EXPECT_TRUE(WeatherDlg2->TabDataSetupReq->isEnabled());
+    EXPECT_FALSE(WeatherDlg2->WDSlblAreaDegrees->text().isEmpty()) << "the dragged area's size";
 }
 
 // The panel's rating of the planned routes reaches the chart's static layer while the
