@@ -486,6 +486,45 @@ TEST_F(StationLinkTest, TheStationsUploadsGetInBesideConnectionsThatHoldPlaces) 
                               << lastFailure;
     }
     EXPECT_TRUE(fs::exists(work.path / "Data" / "ReceivedNote.txt"));
+
+    // A station on a slow line takes a second between its user name and its password;
+    // connect-and-close loops beside it do not cut its login.
+    std::atomic<bool> stop{false};
+    std::thread first([&] { connectAndClose(stop); });
+    std::thread second([&] { connectAndClose(stop); });
+    int loggedIn = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::string answer;
+        std::atomic<bool> done{false};
+        std::thread station([&] {
+            const int fd = ConnectFtp(port, "127.0.0.1");
+            const std::string user = std::string("USER ") + kStationFtpUser + "\r\n";
+            const std::string pass = std::string("PASS ") + kStationFtpPassword + "\r\nQUIT\r\n";
+            if (fd >= 0 && ::send(fd, user.data(), user.size(), MSG_NOSIGNAL) == ssize_t(user.size())) {
+                std::this_thread::sleep_for(1s);
+                (void)!::send(fd, pass.data(), pass.size(), MSG_NOSIGNAL);
+                char buffer[1024];
+                pollfd p{fd, POLLIN, 0};
+                while (::poll(&p, 1, 5000) > 0) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    answer.append(buffer, static_cast<std::size_t>(n));
+                }
+            }
+            if (fd >= 0) ::close(fd);
+            done = true;
+        });
+        while (!done) {
+            Serve(link);
+            std::this_thread::sleep_for(2ms);
+        }
+        station.join();
+        if (answer.find("230 ") != std::string::npos) ++loggedIn;
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(loggedIn, 5) << "slow logins cut by connections that came after them";
 }
 
 // Other uploads than the archive share a cap: beyond it an upload is refused (552) and
