@@ -120,6 +120,7 @@ private:
     double Wol() const { return SettingsRecord.wp_wol < 0 ? 0.0 : SettingsRecord.wp_wol * 0.01; }
     Geometry Step1();
     void Readouts(int n);
+    void PublishValues() const;
 
     IRouteHost& host_;
     R_typ& r_;
@@ -266,6 +267,7 @@ void Monitor::Run() {
         break;
     }
     host_.ShowReadouts(out_);
+    PublishValues();
     // Far off the track just after activation: ask whether to monitor all the same.
     const int laneHundredths = W(ActiveWaypoint - 1).lane != 0 ? W(ActiveWaypoint - 1).lane : r_.defaultLane;
     const double lane = laneHundredths;
@@ -307,6 +309,20 @@ void Monitor::Run() {
         m_.offTrackOn = false;
     }
     if (m_.startTicks > 0) --m_.startTicks;
+}
+
+// The values the conning feed and the steering sentences send, in their order: what the
+// panel shows, so that a repeater never reads other figures than the navigator.
+void Monitor::PublishValues() const {
+    float* v = OwnShipState.routeValues;
+    v[0] = SteeringCourse;
+    v[1] = m_.nextCourse;
+    v[2] = m_.distanceToGo;
+    v[3] = static_cast<float>(m_.timeToGoHours);
+    v[4] = static_cast<float>(m_.crossTrack);
+    v[5] = m_.laneNm;
+    v[6] = static_cast<float>(m_.courseDeviation);
+    v[7] = 0.0f;
 }
 
 void Monitor::Readouts(int n) {

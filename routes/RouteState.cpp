@@ -1,6 +1,10 @@
 #include "routes/RouteState.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "frame/core/GlobalTables.h"
+#include "frame/core/OwnShipState.h"
 
 int& NextStopWaypoint = EtaTargetWaypoint;
 RouteMonitorState RouteMonitor;
@@ -33,4 +37,5 @@ void ResetRouteState() {
     SteeringCourse = 0.0f;
     WheelOverReached = WheelOverCrossed = WaypointAbeamPassed = false;
     PlacedShipWithoutFix = false;
+    std::fill(std::begin(OwnShipState.routeValues), std::end(OwnShipState.routeValues), 0.0f);
 }

@@ -234,7 +234,7 @@ int HandleABK(const FramedSentence& s, const FieldReader& f) {
 
 int HandleACK(const FramedSentence& s, const FieldReader& f) {
     const int alarmPort = SettingsRecord.port_alarm;
-    if (!AlrAckMode || s.channel != alarmPort || s.channel >= kSerialChannelCount) return 0;
+    if (!AlrAckMode() || s.channel != alarmPort || s.channel >= kSerialChannelCount) return 0;
     int alarm = -1;
     if (!f.Int(1, alarm)) alarm = -1;
     if (alarm == -1) {

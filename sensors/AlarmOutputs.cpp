@@ -80,7 +80,7 @@ std::string FormatAlarmSentences(const std::vector<AlarmSentenceEntry>& newestFi
 
 void SendAlarmSentences() {
     const int port = SettingsRecord.port_alarm;
-    if (port == kNoAlarmPortIndex || OpenedAlarmPort(port) == nullptr || !AlrAckMode) return;
+    if (port == kNoAlarmPortIndex || OpenedAlarmPort(port) == nullptr || !AlrAckMode()) return;
     // The list goes out again after the period even when it could not be had this time.
     SensorTimeouts[kCounterAlarmSentences] = kAlarmSentencePeriodSeconds;
     std::vector<AlarmSentenceEntry> alarms;
@@ -91,14 +91,14 @@ void SendAlarmSentences() {
 }
 
 void SetAlarmRelay(int portIndex, bool on) {
-    if (AlrAckMode) return;
+    if (AlrAckMode()) return;
     platform::SerialPort* port = OpenedAlarmPort(portIndex);
     if (port == nullptr) return;
     port->SetBreak(on);
 }
 
 void SetAlarmPortDtr(bool on) {
-    if (AlrAckMode) return;
+    if (AlrAckMode()) return;
     const int index = SettingsRecord.port_alarm;
     if (index == kNoAlarmPortIndex) return;
     platform::SerialPort* port = OpenedAlarmPort(index);

@@ -157,7 +157,7 @@ void NetworkInputs::TakeDatagram(int k, Input& input, const std::string& data, c
             AppendNetPiece(5, data.data(), data.size());
             return;
         }
-    } else if (input.port == sonarPort) {
+    } else if (input.port == kSonarPort) {
         // Sonar blocks are binary: one waits at a time, anything else on this port is dropped.
         if (PendingSonarBlock.empty() && IsSonarBlock(k, data)) PendingSonarBlock.assign(data.begin(), data.end());
         return;

@@ -88,9 +88,6 @@ public:
     // radar network port go to channels 16 and 17.
     std::string radarPeer1 = "172.31.254.1";
     std::string radarPeer2 = "172.31.254.2";
-    // Depth recording
-    // The port whose datagrams are sonar blocks (a test listens elsewhere).
-    int sonarPort = kSonarPort;
     // Called with the input number and the error text when a socket fails; the main
     // window shows it in service mode.
     std::function<void(int input, const std::string& error)> onSocketError;

@@ -10,7 +10,6 @@
 std::array<ComPortEntry, kComPortCount> ComPorts;
 int AisTransponderPort = -1;
 int NavtexReceiverPort = -1;
-bool AlrAckMode = false;
 InputPollHooks InputHooks;
 InputPollRequests InputRequests;
 
@@ -24,8 +23,10 @@ constexpr std::uint8_t kNoAlarmPort = 255;
 
 }  // namespace
 
+bool AlrAckMode() { return SettingsRecord.remoteAcknowledge != 0; }
+
 bool IsAlarmRelayPort(int index) {
-    return SettingsRecord.port_alarm != kNoAlarmPort && SettingsRecord.port_alarm == index && !AlrAckMode;
+    return SettingsRecord.port_alarm != kNoAlarmPort && SettingsRecord.port_alarm == index && !AlrAckMode();
 }
 
 void PressRemoteButton(platform::SerialPort& port) {

@@ -30,8 +30,9 @@ extern int AisTransponderPort;
 extern int NavtexReceiverPort;
 
 // Alarms are reported and acknowledged by alarm sentences on the alarm port instead of a
-// relay (set by the setup program).
-extern bool AlrAckMode;
+// relay: the setup program's "ALR/ACK" box, which the program reads from the settings
+// record only.
+bool AlrAckMode();
 
 // Creates the port object for a COM port; termios by default, tests put an in-memory
 // port here.

@@ -26,6 +26,7 @@
 #include "routes/RouteState.h"
 #include "routes/WpPanelView.h"
 #include "sensors/AutopilotReports.h"
+#include "sensors/OwnShipState.h"
 #include "sensors/RouteOutputSnapshot.h"
 #include "sensors/TrackControlOutput.h"
 
@@ -212,7 +213,11 @@ void RouteDisplayStep() {
         RouteOperations().ActivateRoute();
     }
     const bool panelShown = Host().WpPanelShown();
-    if (panelShown) MonitorRoute(Host());
+    if (panelShown) {
+        MonitorRoute(Host());
+        // The monitor's values travel with the own ship to the output thread.
+        PublishOwnShipState();
+    }
     PublishRouteMonitorSnapshot(panelShown, AutopilotPanelShown(), AutopilotSetCourse);
 }
 

@@ -88,8 +88,13 @@ public:
         if (form_.pnDR != nullptr) form_.pnDR->hide();
         form_.ArrangeFloatingPanels();
     }
+    // The position sensor's last position: while dead reckoning runs, the own ship's
+    // position is the reckoned one, and the fixes that still arrive wait in the
+    // received-position slot.
     geodesy::UnitPoint SensorPosition() const override {
-        return geodesy::ToUnits({OwnShipState.position1Lat, OwnShipState.position1Lon});
+        double lon = 0.0, lat = 0.0;
+        if (!ConvertReceivedPosition(0, lon, lat)) return {};
+        return geodesy::ToUnits({lat, lon});
     }
     void ReleaseBearingTool() override {
         if (QToolButton* bearing = form_.ToolButton(QStringLiteral("BearingBtn"))) {

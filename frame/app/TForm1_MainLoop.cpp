@@ -516,8 +516,19 @@ void TForm1::UpdateAlarmBanner() {
     }
     if (SettingsRecord.remote_silence == 0 && !audible && a.buzzerOn) SetAlarmPortDtr(true);
     // A change of the list goes out as alarm sentences at the next 1 s tick.
-    if (AlrAckMode) SensorTimeouts[kCounterAlarmSentences] = 1;
-    a.buzzerOn = audible;
+    if (AlrAckMode()) SensorTimeouts[kCounterAlarmSentences] = 1;
+    if (audible != a.buzzerOn) {
+        a.buzzerOn = audible;
+        // The keyboard's buzzer sounds at the alarm volume; volume 0 is off.
+        if (SettingsRecord.AlarmSoundOutput == soundoutput::kKeyboard && ControlKeyboardConnected()) {
+            char command[24];
+            if (audible)
+                std::snprintf(command, sizeof command, "A02,5%d", static_cast<int>(SettingsRecord.AlarmVolume));
+            else
+                std::snprintf(command, sizeof command, "A02,60");
+            controlKeyboard_->PutString(command);
+        }
+    }
     if (danger != a.dangerActive) {
         a.dangerActive = danger;
         if (SettingsRecord.alarm_ag == 0 && !danger) AcknowledgeNextRequest = true;

@@ -55,6 +55,7 @@
 #include "frame/core/ShipDraught.h"
 #include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/serial/SerialPortMap.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/LanguageFileRefresh.h"
@@ -408,6 +409,9 @@ void TForm1::StartUp() {
                       "Corrupted setup parameters: damaged settings (%1) kept aside. Defaults loaded.", {names}));
     }
     ReadSettingsFile(settingsLoad != RecordLoad::Loaded);
+    // Which device stands for COM n (a USB adapter is no /dev/ttyS): read before any port
+    // opens, so that the sensors are read where the installer put them.
+    platform::LoadSerialPortMap(platform::IniFile(SettingsFilePath()));
     // The settings file may switch NAVTEX on: the station list is read after it.
     if (SettingsRecord.show_navtex != 0) {
         if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
@@ -974,7 +978,11 @@ void TForm1::OpenSerialPorts() {
         SplashProgress(text.c_str());
         if (n == keyboardPort) continue;  // the control-keyboard library owns that port
         if (!OpenComPort(n - 1)) {
-            ShowMessageBox("Error open port: " + std::to_string(n), "Serial COM", BoxIcon::Warning);
+            // Listed, not a box: a box here would hold the chart, the display tick and every
+            // alarm until it is answered.
+            RaiseProgramNotice(alarmcode::kStartUpNotice,
+                               AlarmText(alarmtext::kSerialPortNotOpened, "Serial COM: Error open port: %1 (%2)",
+                                         {std::to_string(n), platform::SerialDevicePath(n)}));
         }
     }
 }

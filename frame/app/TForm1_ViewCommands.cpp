@@ -196,6 +196,8 @@ void TForm1::BuildViewControls() {
 void TForm1::DaylightChange() {
     if (!FormsReady) return;
     DayMode = static_cast<std::uint8_t>(std::clamp(Daylight->currentIndex(), 0, 2));
+    // The conning feed tells its displays the time of day.
+    OwnShipState.displayMode = static_cast<std::int8_t>(DayMode);
     if (chart_) {
         if (chart_->SetColourScheme(ChartViewId::Main, DayMode)) ViewIdleSeconds = 0;
         chart_->SetColourScheme(ChartViewId::Mini, DayMode);

@@ -56,6 +56,7 @@ constexpr int kStationData = 23;              // %1: the caption, %2: the text o
 constexpr int kAntigrounding = 43;            // a danger ahead of the ship
 constexpr int kPossibleDangers = 44;          // possibly dangerous objects ahead
 constexpr int kAntigroundingNotWorking = 45;  // a step of the danger search failed
+constexpr int kSerialPortNotOpened = 46;      // %1: the COM number, %2: its device
 // The reasons the program words itself that go into the texts above: a reason that comes
 // from outside (a library's or a server's own message) stays as it came.
 constexpr int kWaypointIdNotNumber = 24;     // %1: the id as received, %2: the highest number

@@ -78,7 +78,7 @@ protected:
         SensorTest::SetUp();
         std::memcpy(&savedSettings, &SettingsRecord, sizeof SettingsRecord);
         SettingsRecord.port_alarm = kNoAlarmPortIndex;
-        AlrAckMode = false;
+        SettingsRecord.remoteAcknowledge = 0;
         DtrPulseTicks = -1;
         fakes.fill(nullptr);
         MakeSerialPort = [this](int index) {
@@ -99,7 +99,7 @@ protected:
         };
         platform::ResetSerialPortMap();
         AlarmSentenceList = AlarmListSource{};
-        AlrAckMode = false;
+        SettingsRecord.remoteAcknowledge = 0;
         DtrPulseTicks = -1;
         std::memcpy(&SettingsRecord, &savedSettings, sizeof SettingsRecord);
         SensorTest::TearDown();
@@ -283,7 +283,7 @@ TEST_F(AlarmOutputsTest, TheListGoesOutInOneWriteOnlyInTheAlrAckMode) {
     EXPECT_EQ(fakes[1]->written, "");
     EXPECT_EQ(copies, 0);
 
-    AlrAckMode = true;
+    SettingsRecord.remoteAcknowledge = 1;
     SensorTimeouts[kCounterAlarmSentences] = 0;
     SendAlarmSentences();
     EXPECT_EQ(fakes[1]->written, Nmea("$EIALR,130509,007,A,V,Position 1 lost"));
@@ -309,7 +309,7 @@ TEST_F(AlarmOutputsTest, TheListGoesOutInOneWriteOnlyInTheAlrAckMode) {
 }
 
 TEST_F(AlarmOutputsTest, AlarmSentencesNeedAnOpenedAlarmPortAndAList) {
-    AlrAckMode = true;
+    SettingsRecord.remoteAcknowledge = 1;
     listed = {Alarm(7, true, false, "x")};
     ASSERT_TRUE(OpenComPort(1));
     SendAlarmSentences();  // "port_alarm" 255
@@ -354,7 +354,7 @@ TEST_F(AlarmOutputsTest, RelayAndDtrDriveTheAlarmPortOutsideTheAlrAckMode) {
     for (int index : {255, -1, 12, 7}) SetAlarmRelay(index, true);
 
     // ALR/ACK mode: neither break nor DTR move, and the pulse does not start.
-    AlrAckMode = true;
+    SettingsRecord.remoteAcknowledge = 1;
     const int breaks = alarm.breakChanges, dtrs = alarm.dtrChanges;
     DtrPulseTicks = -1;
     SetAlarmRelay(4, true);
@@ -365,7 +365,7 @@ TEST_F(AlarmOutputsTest, RelayAndDtrDriveTheAlarmPortOutsideTheAlrAckMode) {
     EXPECT_EQ(DtrPulseTicks, -1);
 
     // No alarm port: the DTR pulse does not start either.
-    AlrAckMode = false;
+    SettingsRecord.remoteAcknowledge = 0;
     SettingsRecord.port_alarm = kNoAlarmPortIndex;
     SetAlarmPortDtr(true);
     EXPECT_EQ(DtrPulseTicks, -1);

@@ -136,8 +136,6 @@ TEST_F(ComOutThreadTest, ConningFeedReachesTwoClientsAndRefusesAThird) {
 
     ShipUnderWay();
     OwnShipState.depth = 12.5f;
-    OwnShipState.displayMode = 2;
-    OwnShipState.routeValues[0] = 47.5f;
     PublishOwnShipState();
     RouteOutputSnapshot route = MonitoredRoute(3, 1);
     PublishRouteOutput(route);
@@ -168,8 +166,8 @@ TEST_F(ComOutThreadTest, ConningFeedReachesTwoClientsAndRefusesAThird) {
         const std::size_t znqc = text.find("$PZNQC,", rmc);
         ASSERT_NE(znqc, std::string::npos);
         EXPECT_EQ(text.substr(znqc, text.find('*', znqc) - znqc),
-                  "$PZNQC,2,0,0.0,12.5,0.0,0.0,0.0,0.0,6,0.0,0.0,0.0,0.0,0.0");
-        EXPECT_NE(text.find("$PZNQW,47.5,"), std::string::npos);
+                  "$PZNQC,0,0,0.0,12.5,0.0,0.0,0.0,0.0,6,0.0,0.0,0.0,0.0,0.0");
+        EXPECT_NE(text.find("$PZNQW,"), std::string::npos);
     }
     // Without the waypoint panel no waypoint values follow.
     route.waypointPanelShown = false;

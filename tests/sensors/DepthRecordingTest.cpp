@@ -23,6 +23,7 @@
 #include "sensors/NetworkInput.h"
 #include "tests/platform/net/LoopbackPeer.h"
 #include "tests/sensors/SensorTestSupport.h"
+#include "tests/support/MachineWideLock.h"
 
 extern char** environ;
 
@@ -362,12 +363,14 @@ TEST_F(DepthRecordingTest, ThePendingBlockReachesTheDepthStoreAndIsReleased) {
 TEST_F(DepthRecordingTest, ABlockSentBySocatToTheSonarInputBecomesSoundings) {
     ASSERT_EQ(std::system("command -v socat > /dev/null"), 0) << "socat is not installed (scripts/install-deps)";
     const SettingsRecordData saved = SettingsRecord;
-    const int port = FreeUdpPort();
+    // The sonar's port is fixed: test suites running at once on this machine take turns.
+    const testsupport::MachineWideLock sonarPortTurn("sonar-port-4040");
+    ASSERT_TRUE(sonarPortTurn.Held());
+    const int port = kSonarPort;
     SettingsRecord.port_active[14] = 1;  // network input 3 takes blocks of every length
     std::snprintf(SettingsRecord.tcp_adr[2], sizeof SettingsRecord.tcp_adr[0], "0.0.0.0");
     SettingsRecord.tcp_port[2] = port;
     NetworkInputs inputs;
-    inputs.sonarPort = port;
     inputs.ConnectNetworkInputs();
     ASSERT_EQ(inputs.State(3), platform::SocketState::Listening);
 

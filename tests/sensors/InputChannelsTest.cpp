@@ -42,7 +42,7 @@ protected:
         PendingSonarBlock.clear();
         InputRequests = InputPollRequests{};
         InputHooks = InputPollHooks{};
-        AlrAckMode = false;
+        SettingsRecord.remoteAcknowledge = 0;
         fakes.fill(nullptr);
         MakeSerialPort = [this](int index) {
             auto port = std::make_unique<platform::MemorySerialPort>();
@@ -226,7 +226,7 @@ TEST_F(InputChannelsTest, AlarmPortWithAlrAckParsesSentencesAndNoAlarmPortMeansN
     int presses = 0;
     InputHooks.acknowledgeAlarm = [&](bool, bool, int) { return ++presses, true; };
     SettingsRecord.port_alarm = 4;
-    AlrAckMode = true;
+    SettingsRecord.remoteAcknowledge = 1;
     ASSERT_TRUE(OpenComPort(4));
     EXPECT_TRUE(fakes[4]->dtrOn);
     fakes[4]->Inject(Nmea("$HEHDT,77.0,T"));
@@ -236,7 +236,7 @@ TEST_F(InputChannelsTest, AlarmPortWithAlrAckParsesSentencesAndNoAlarmPortMeansN
     CloseComPorts();
 
     // "port_alarm" 255: COM1 (index 0) is an ordinary port, not the alarm port.
-    AlrAckMode = false;
+    SettingsRecord.remoteAcknowledge = 0;
     SettingsRecord.port_alarm = 255;
     Slot(kSlotHeading1, 1, kCodeHeadingHDT);
     ASSERT_TRUE(OpenComPort(0));

@@ -332,7 +332,7 @@ TEST_F(TargetTableTest, OwnVdoFeedsPositionOneAndSlot2000) {
 
 TEST_F(TargetTableTest, AlarmInterfaceSentences) {
     SettingsRecord.port_alarm = 5;
-    AlrAckMode = true;
+    SettingsRecord.remoteAcknowledge = 1;
     std::vector<int> acknowledged;
     InputHooks.acknowledgeAlarm = [&](bool, bool, int number) {
         acknowledged.push_back(number);
@@ -347,7 +347,7 @@ TEST_F(TargetTableTest, AlarmInterfaceSentences) {
     ASSERT_EQ(acknowledged.size(), 1u);
     EXPECT_EQ(acknowledged[0], 259);
     InputHooks = InputPollHooks{};
-    AlrAckMode = false;
+    SettingsRecord.remoteAcknowledge = 0;
 
     int alarmShown = -1;
     std::string alarmText;

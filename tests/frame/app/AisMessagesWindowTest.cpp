@@ -486,7 +486,8 @@ TEST_F(AisMessagesWiringTest, MessagesAlarmAndVoyageDataReachTheTransponder) {
     // whose far end the test plays.
     SocatPty pty;
     ASSERT_TRUE(pty.ok()) << pty.error();
-    ASSERT_TRUE(platform::SetSerialDevicePath(2, pty.end1()));
+    // The installer's map: COM2 is the pseudo-terminal.
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[SerialPorts]\nCOM2=" << pty.end1() << "\n";
     platform::TermiosSerialPort transponder;
     ASSERT_TRUE(transponder.Open(pty.end2(), 38400));
     SettingsRecord = SettingsRecordData{};
@@ -652,7 +653,6 @@ std::string PositionReportPayload(std::int32_t mmsi, double lat, double lon, int
 TEST_F(AisMessagesWiringTest, TheOwnTransponderOnAPtyFeedsTargetsAndOutputsAndTakesASend) {
     OwnPty pty;
     ASSERT_TRUE(pty.ok()) << "openpty failed";
-    ASSERT_TRUE(platform::SetSerialDevicePath(2, pty.name()));
     // The server's port for this test only, given back also when the test stops early.
     struct ServerPortBack {
         int port = NmeaServerPort;
@@ -660,7 +660,8 @@ TEST_F(AisMessagesWiringTest, TheOwnTransponderOnAPtyFeedsTargetsAndOutputsAndTa
     } serverPortBack;
     NmeaServerPort = FreeTcpPort();
     std::ofstream(folder.Path() / "Zavivu.ini") << "[NmeaPort]\nconning_ip=1\nconning_listen=127.0.0.1\n"
-                                                << "route_broadcast=127.0.0.1:" << FreeUdpPort() << "\n";
+                                                << "route_broadcast=127.0.0.1:" << FreeUdpPort() << "\n"
+                                                << "[SerialPorts]\nCOM2=" << pty.name() << "\n";
     SettingsRecord = SettingsRecordData{};
     SettingsRecord.mmsi = kOwnMmsi;
     SettingsRecord.chartset[0] = 1;

@@ -37,12 +37,12 @@ constexpr int kAutopilotPort = 6;
 
 class AlarmOutputsWiringTest : public ::testing::Test {
 protected:
-    // Prepares the record the start-up loads; AlrAckMode as the setup program left it.
-    void Start(bool alrAckMode, const std::function<void(SettingsRecordData&)>& more = {}) {
+    // Prepares the record the start-up loads, with the setup program's "ALR/ACK" box as
+    // `alrAckBox`.
+    void Start(bool alrAckBox, const std::function<void(SettingsRecordData&)>& more = {}) {
         EnsureTestApplication();
         ResetAppGlobals();
         ResetDisplayGlobals();
-        AlrAckMode = alrAckMode;
         MakeSerialPort = [this](int index) {
             auto port = std::make_unique<platform::MemorySerialPort>();
             ports[std::size_t(index)] = port.get();
@@ -58,6 +58,7 @@ protected:
             s.sensor_port[kSlotTrackControl] = kAutopilotPort + 1;
             s.AlarmSoundOutput = 1;  // the monitor's buzzer
             s.remote_silence = 0;
+            s.remoteAcknowledge = alrAckBox ? 1 : 0;
             if (more) more(s);
         }));
         ASSERT_TRUE(RunStartup(OpenMainWindow(form)));
@@ -76,7 +77,6 @@ protected:
         MakeSerialPort = [](int) -> std::unique_ptr<platform::SerialPort> {
             return std::make_unique<platform::TermiosSerialPort>();
         };
-        AlrAckMode = false;
         AutopilotSetCourse = -1.0f;
         ResetAppGlobals();
     }
@@ -173,9 +173,10 @@ TEST_F(AlarmOutputsWiringTest, SilencedAlarmPulsesDtrAndTheMonitorBuzzerFollowsT
     EXPECT_FALSE(AlarmState.buzzerOn);
 }
 
-// The alarm sounds on the control keyboard: the remote silence button on the alarm port
-// silences the keyboard's buzzer through its library.
-TEST_F(AlarmOutputsWiringTest, RemoteSilenceButtonSilencesTheControlKeyboardsBuzzer) {
+// The alarm sounds on the control keyboard: an audible alarm switches the keyboard's
+// buzzer on at the alarm volume, and the remote silence button on the alarm port switches
+// it off, both through the keyboard's library.
+TEST_F(AlarmOutputsWiringTest, TheControlKeyboardsBuzzerSoundsTheAlarmUntilTheRemoteSilence) {
     KeyboardLibraryCopy library(folder.Path());
     Start(false, [](SettingsRecordData& s) {
         s.sensor_port[27] = 5;  // the setup program gave the control keyboard a port
@@ -185,14 +186,23 @@ TEST_F(AlarmOutputsWiringTest, RemoteSilenceButtonSilencesTheControlKeyboardsBuz
     ASSERT_TRUE(form->ControlKeyboardConnected()) << "the library answered it is connected";
     FakeKeyboardState* keyboard = library.State();
     ASSERT_NE(keyboard, nullptr);
+    keyboard->sentCount = 0;
+    const std::string buzzerOn = "A02,5" + std::to_string(SettingsRecord.AlarmVolume);
+
     TheAlarmManager->RaiseAlarm(1264, 264, "");
     ASSERT_TRUE(AlarmState.buzzerOn);
+    EXPECT_EQ(SentToKeyboard(*keyboard), std::vector<std::string>{buzzerOn}) << "the buzzer goes on once";
+    // A further alarm while it sounds sends nothing new.
+    TheAlarmManager->RaiseAlarm(1274, 274, "");
+    EXPECT_EQ(SentToKeyboard(*keyboard).size(), 1u);
     keyboard->sentCount = 0;
 
     Port(kAlarmPort)->Inject("x");
     DisplayTicks(1);
     const std::vector<std::string> sent = SentToKeyboard(*keyboard);
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "A02,60"), 1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "A02,60") << "the buzzer is left off";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), buzzerOn), 0);
     EXPECT_FALSE(AlarmState.buzzerOn);
     EXPECT_EQ(TakeMonitorBytes(), "") << "the monitor's buzzer is not the one sounding";
 }
@@ -256,6 +266,34 @@ TEST_F(AlarmOutputsWiringTest, AlrAckModeSendsTheListWithinASecondAndLeavesTheLi
     // Neither break nor DTR moved on the alarm port.
     EXPECT_EQ(alarmPort.breakChanges, breaks);
     EXPECT_EQ(alarmPort.dtrChanges, dtrs);
+}
+
+// With the "ALR/ACK" box the alarm port carries sentences both ways: the panel's
+// heartbeat and its acknowledgements are read as sentences, never as a press of the
+// remote button.
+TEST_F(AlarmOutputsWiringTest, AlrAckModeTakesTheHeartbeatAndTheAcknowledgeFromTheAlarmPort) {
+    Start(true);
+    platform::MemorySerialPort& alarmPort = *Port(kAlarmPort);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    const auto& list = TheAlarmManager->List();
+    const auto lost = std::find_if(list.begin(), list.end(), [](const TAlarm& a) { return a.code == 263; });
+    ASSERT_NE(lost, list.end());
+    const int sequence = static_cast<int>(lost->sequence);
+    const AlarmCode code = static_cast<AlarmCode>(263);
+    const int purges = alarmPort.purgeInputCount;
+
+    alarmPort.Inject(Sentence("IIACK,"));
+    DisplayTicks(1);
+    EXPECT_EQ(SensorTimeouts[kCounterOutsideAlarmSystem], 59) << "the heartbeat tells that the panel is there";
+    EXPECT_TRUE(TheAlarmManager->HasUnacknowledged(code)) << "a heartbeat acknowledges nothing";
+    EXPECT_EQ(alarmPort.purgeInputCount, purges) << "the input is read, not dropped as a button press";
+
+    alarmPort.Inject(Sentence("IIACK," + std::to_string(sequence + 1)));
+    DisplayTicks(1);
+    EXPECT_TRUE(TheAlarmManager->HasUnacknowledged(code)) << "another alarm's number";
+    alarmPort.Inject(Sentence("IIACK," + std::to_string(sequence)));
+    DisplayTicks(1);
+    EXPECT_FALSE(TheAlarmManager->HasUnacknowledged(code)) << "the panel acknowledged it";
 }
 
 TEST_F(AlarmOutputsWiringTest, CourseToSteerGoesToTheAutopilotWhileItsPanelIsShown) {

@@ -25,6 +25,7 @@
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorConfig.h"
+#include "tests/support/MachineWideLock.h"
 #include "tools/nmeasim/NmeaSimulator.h"
 
 namespace {
@@ -153,10 +154,10 @@ std::string SonarProfile(int beams, std::uint16_t range) {
 // of the program's own store, as the single-beam depths do.
 TEST_F(DepthSurveyWiringTest, SonarProfilesReachTheProgramsDepthGrid) {
     SetDepthStore(nullptr);  // the start-up installs the program's store with the mariner store
-    QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-    const quint16 sonarPort = probe.localPort();
-    probe.close();
+    // The sonar's port is fixed: test suites running at once on this machine take turns.
+    const testsupport::MachineWideLock sonarPortTurn("sonar-port-4040");
+    ASSERT_TRUE(sonarPortTurn.Held());
+    const quint16 sonarPort = kSonarPort;
     ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
         FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}});
         s.port_active[13] = 1;  // network input 2
@@ -170,7 +171,6 @@ TEST_F(DepthSurveyWiringTest, SonarProfilesReachTheProgramsDepthGrid) {
     Options.depthRecording = true;
     DisplayStateRecord.DepthSaveMode = 3;
     DepthRecordingOn = true;
-    f.NetInputs()->sonarPort = sonarPort;
 
     const nmeasim::Simulator sim(nmeasim::DemoHarbourLoop(), 8.0);
     const double start = static_cast<double>(std::time(nullptr));

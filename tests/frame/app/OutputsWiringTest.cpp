@@ -82,12 +82,15 @@ TEST_F(OutputsWiringTest, ConningClientsGetTheFeedAndTheThreadEndsWithTheDevices
     };
     const std::string today = TodayUtc();
     int second = 0;
-    ASSERT_TRUE(WaitFor([&] {
+    const auto sensors = [&] {
         char time[16];
         std::snprintf(time, sizeof time, "1200%02d", second++ % 60);
         send(Sentence(std::string("GPGGA,") + time + ",4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,") +
              Sentence(std::string("GPRMC,") + time + ",A,4030.000,S,02001.000,W,6.0,090.0," + today + ",,,A") +
              Sentence("HEHDT,093.5,T"));
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        sensors();
         f.iTimers1Timer1();
         const std::string& text = a.ReadUntil("$PZNQC", 50);
         return text.find("$PZNQC") != std::string::npos && text.find("$EIHDT,093.5,T") != std::string::npos &&
@@ -99,6 +102,17 @@ TEST_F(OutputsWiringTest, ConningClientsGetTheFeedAndTheThreadEndsWithTheDevices
     ASSERT_NE(rmc, std::string::npos) << text;
     const std::string sentence = text.substr(rmc, text.find('*', rmc) - rmc);
     EXPECT_NE(sentence.find(",A,4030.000,S,02001.000,W,6.0,90.0," + today + ",,,A"), std::string::npos) << sentence;
+    EXPECT_NE(text.find("$PZNQC,0,"), std::string::npos) << "the day palette";
+
+    // The officer chooses the night palette: the conning displays are told with the
+    // next position.
+    f.Daylight->setCurrentIndex(2);
+    a.Forget();
+    ASSERT_TRUE(WaitFor([&] {
+        sensors();
+        f.iTimers1Timer1();
+        return a.ReadUntil("$PZNQC,2,", 50).find("$PZNQC,2,") != std::string::npos;
+    })) << a.Received();
 
     // The devices close: the thread is joined, the server gone, and no pass follows. The
     // thread runs on its own period: its first pass is waited for, and the count is taken

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -743,6 +746,22 @@ TEST_F(RouteBarOnShippedChartTest, TheNmeaServerSendsNoWaypointValuesAfterTheMon
         fix();
         return conning.ReadUntil("$PZNQW", 50).find("$PZNQW") != std::string::npos;
     })) << "the monitored route's waypoint values are not served";
+    // They are the figures the panel shows: course to steer, next course, distance to go
+    // and the cross-track distance (its side is the sentence's, the panel shows the size).
+    {
+        const auto number = [&](const char* label) { return Text(label).split(QLatin1Char(' ')).front().toDouble(); };
+        const std::string& received = conning.Received();
+        const std::size_t at = received.rfind("$PZNQW,");
+        std::vector<double> fields;
+        std::stringstream sentence(received.substr(at + 7, received.find('*', at) - at - 7));
+        for (std::string field; std::getline(sentence, field, ',');) fields.push_back(std::atof(field.c_str()));
+        ASSERT_GE(fields.size(), 8u) << received.substr(at);
+        EXPECT_NEAR(fields[0], number("txCTS"), 0.2) << received.substr(at);
+        EXPECT_NEAR(fields[1], number("txCTS2"), 0.2) << received.substr(at);
+        EXPECT_NEAR(fields[2], number("txDTGwp"), 0.02) << received.substr(at);
+        EXPECT_NEAR(std::fabs(fields[4]), number("txXTE"), 0.002) << received.substr(at);
+        EXPECT_GT(fields[2], 0.0) << "a route under way is no zeros";
+    }
 
     // Route, R1, Select, Yes: the monitored route is dropped.
     ASSERT_TRUE(ClickVisible(Bar("btnR1")));

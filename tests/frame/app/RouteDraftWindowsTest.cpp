@@ -4,6 +4,7 @@
 // static layer and the dead-reckoning log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -32,7 +33,9 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/R_typ.h"
+#include "frame/core/TextFormat.h"
 #include "routes/CRoutesManager.h"
+#include "routes/CursorReadouts.h"
 #include "routes/LopTab.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorConfig.h"
@@ -415,10 +418,28 @@ TEST_F(RouteDraftWindowsTest, DeadReckoningFromAPickedEpHoldsAgainstTheLiveFixUn
     ASSERT_TRUE(drOff->isEnabled()) << "the GPS reports";
     drOff->click();
     EXPECT_FALSE(form->pnDR->isVisible());
+    // The log's end of DR holds both: the reckoned position and the GPS's own, 4 NM apart.
+    const auto text = [](double latitude, double longitude) {
+        return FormatLatLon(PositionTextUnits(geodesy::LatToUnits(latitude)), false) + "   " +
+               FormatLatLon(PositionTextUnits(geodesy::LonToUnits(longitude)), true);
+    };
+    const std::string reckoned = text(OwnShipState.position1Lat, OwnShipState.position1Lon);
+    std::string drLine, gpsLine;
+    for (const auto& f : std::filesystem::directory_iterator(folder.Path() / "Log")) {
+        if (f.path().filename().string().rfind("DR", 0) != 0) continue;
+        std::ifstream in(f.path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("DR  ", 0) == 0) drLine = line;
+            if (line.rfind("GPS ", 0) == 0) gpsLine = line;
+        }
+    }
+    EXPECT_EQ(drLine.rfind("DR      " + reckoned + "   COG:", 0), 0u) << drLine;
     ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
     ASSERT_TRUE(fix("4030.000,S,02001.800,W"));
     EXPECT_NEAR(OwnShipState.position1Lat, -40.50, 0.001);
     EXPECT_NEAR(OwnShipState.position1Lon, -20.03, 0.001);
+    EXPECT_EQ(gpsLine, "GPS     " + text(OwnShipState.position1Lat, OwnShipState.position1Lon))
+        << "the GPS line is the fix the GPS sent during DR";
     MarCalc->hide();
 }
 
