@@ -34,8 +34,17 @@ if [ -x "$here/build/tools/weather-service/weather-service" ]; then
   for _ in $(seq 1 50); do grep -q "listening on" "$wsout" && break; sleep 0.1; done
   export ZAVIVU_WEATHER_SERVER="http://127.0.0.1:$(sed -n 's/^listening on //p' "$wsout" | head -1)"
   rm -f "$wsout"
-  "$here/build/tools/weatherdl/weatherdl" --folder "$ZAVIVU_HOME" subscribe >/dev/null ||
-    echo "run.sh: no weather subscription could be had"
+  # Bounded: with the e-mail transport saved the subscription waits for reply files that
+  # only the navigator brings (weatherdl says so and ends), and a service that stops
+  # answering must not keep the workstation from starting.
+  wdl=0
+  timeout 120 "$here/build/tools/weatherdl/weatherdl" --folder "$ZAVIVU_HOME" subscribe >/dev/null || wdl=$?
+  case "$wdl" in
+    0) ;;
+    3) echo "run.sh: the weather transport is e-mail; the subscription waits for reply files on the weather panel" ;;
+    124) echo "run.sh: the weather service gave no subscription within 120 s; the workstation starts without it" ;;
+    *) echo "run.sh: no weather subscription could be had" ;;
+  esac
 fi
 trap 'kill "$sim" $radar $weather 2>/dev/null || true' EXIT
 status=0

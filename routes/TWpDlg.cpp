@@ -420,10 +420,15 @@ void TWpDlg::LoadDefaultEditors() {
     edEta->setText(QString::asprintf(zone < 0 ? " %d" : " +%d", zone));
 }
 
+void TWpDlg::SetFilling(bool on) {
+    filling_ = on;
+    Calc().fillingFromEdit = on;
+}
+
 void TWpDlg::FillGrid() {
     const std::vector<RouteTableRow>& rows = Calc().Rows();
     const int shownRows = std::max<int>(static_cast<int>(rows.size()) - 1, 0);
-    filling_ = true;
+    SetFilling(true);
     const bool editing = editorOpen_;
     if (!editing) {
         Grid->setRowCount(shownRows);
@@ -442,7 +447,7 @@ void TWpDlg::FillGrid() {
         if (SelectedRow > shownRows && shownRows > 0) SelectedRow = shownRows;
         if (SelectedRow >= 1 && SelectedRow <= shownRows) Grid->setCurrentCell(SelectedRow - 1, SelectedColumn);
     }
-    filling_ = false;
+    SetFilling(false);
     setWindowTitle(QString::fromStdString(Calc().Caption()));
     Grid->viewport()->update();
 }
@@ -502,9 +507,9 @@ void TWpDlg::SelectCell(int row, int column) {
     SelectedColumn = column;
     if (row >= 1 && row <= Grid->rowCount()) {
         const bool was = filling_;
-        filling_ = true;
+        SetFilling(true);
         Grid->setCurrentCell(row - 1, column);
-        filling_ = was;
+        SetFilling(was);
     }
     Grid->viewport()->update();
 }

@@ -156,6 +156,9 @@ private:
     void KeysBesideRows();
     IWpDlgHost& Host() const;
     RouteCalculation& Calc() const;
+    // The grid is being filled by the window itself: its cell signals are no edits, and
+    // the route calculation recalculates nothing meanwhile.
+    void SetFilling(bool on);
 
     IWpDlgHost* host_ = nullptr;
     IRouteStoreAccess* store_ = nullptr;

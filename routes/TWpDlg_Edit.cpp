@@ -362,9 +362,9 @@ void TWpDlg::GridMouseWheel(bool up) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
     const bool was = filling_;
-    filling_ = true;
+    SetFilling(true);
     item->setText(QString::fromLatin1(text));
-    filling_ = was;
+    SetFilling(was);
     EditRow = row;
     EditColumn = column;
     EditText = item->text();

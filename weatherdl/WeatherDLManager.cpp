@@ -43,14 +43,22 @@ WeatherDLManager::WeatherDLManager() { SetDefaultConfig(Config); }
 
 WeatherDLManager::~WeatherDLManager() { Close(); }
 
+std::string WeatherDLManager::DataCentreMailAddress() const {
+    if (WeatherFolder.empty()) return {};
+    const auto settings = platform::FindCaseInsensitive(WeatherFolder.parent_path(), "Zavivu.ini");
+    if (!settings) return {};
+    std::string address = platform::IniFile(*settings).ReadString("Weather", "DataCentreMailAddress", "");
+    // A value of blanks is no address.
+    if (address.find_first_not_of(" \t") == std::string::npos) address.clear();
+    return address;
+}
+
 HRESULT WeatherDLManager::Init() {
     if (Initialized) return S_OK;
     HRESULT hr = E_FAIL;
     try {
         const fs::path program = ProgramFolderOverride.empty() ? platform::ProgramFolder() : ProgramFolderOverride;
         WeatherFolder = program / "Weather";
-        if (const auto settings = platform::FindCaseInsensitive(program, "Zavivu.ini"))
-            DataCentreMail = platform::IniFile(*settings).ReadString("Weather", "DataCentreMailAddress", "");
         const fs::path working = WeatherFolder / "DORO";
         const platform::Registry registry = RegistryFileOverride.empty() ? platform::Registry(program / "registry.ini")
                                                                          : platform::Registry(RegistryFileOverride);

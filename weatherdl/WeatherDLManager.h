@@ -75,7 +75,9 @@ public:
     bool IsInitialized() const override { return Initialized; }
     std::filesystem::path Folder() const override { return WeatherFolder; }
     const std::string& LastError() const override { return ErrorText; }
-    std::string DataCentreMailAddress() const override { return DataCentreMail; }
+    // [Weather] DataCentreMailAddress of Zavivu.ini, read when asked: an address added
+    // while the program runs counts at once. Empty when it is not set.
+    std::string DataCentreMailAddress() const override;
     WeatherDLConfig& Configuration() override { return Config; }
     const WeatherSub& Subscription() const override { return CurrentSubscription; }
     const WeatherSubRequest& SubscriptionRequestState() const override { return SubscriptionRequest; }
@@ -110,8 +112,6 @@ public:
     std::vector<WeatherFileInfo> DownloadedFiles;
     bool Initialized = false;
     std::unique_ptr<DOROControlEventsSink> EventSink;
-    // The data centre's e-mail address, read at Init from the settings file.
-    std::string DataCentreMail;
 
     // Set before Init: the program folder (default: the system's), the registry file
     // holding the system identifier (default: the program folder's), the engine maker

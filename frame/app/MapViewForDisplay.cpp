@@ -44,12 +44,13 @@ void MapViewForDisplay::AttachPaintBox(int cursorNumber) {
 
 bool MapViewForDisplay::PictureShownAsItIs() const {
     // Only the background drawing's front scene can be shown as it is; a highlighted
-    // dataset and the radar echoes are composed by Paint. The background drawing fills
+    // dataset, a selected object's ring and the radar echoes are composed by Paint. The background drawing fills
     // each picture with the background before a pass, so erasing the window first changes
     // no pixel of a picture of the window's size; only a picture over the 3D viewer's
     // underlay takes the erase through Paint.
     if (!view_.IsInitialized() || !view_.IsBackgroundDrawing() || view_.Window() == nullptr) return false;
     if (view_.ActiveDataset() != chartengine::Guid{} || view_.RadarOverlay()) return false;
+    if (view_.SelectedObject() != chartengine::Guid{}) return false;
     return !(view_.GetParameter(viewparam::kEraseWindow) != 0 && view_.UnderlayMode());
 }
 

@@ -24,6 +24,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/TrackButtonWords.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
@@ -253,6 +254,7 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
 
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
+    WordTrackButton(btnTrack);
     FitReadoutNames();
     FitSafePageCaptions();
     platform::Trace("<TForm1::cmbLanguageChange> " + (entry.empty() ? std::string("(none)") : entry));

@@ -33,6 +33,7 @@
 #include "frame/app/TForm1.h"
 
 #include "frame/app/PageControls.h"
+#include "frame/app/TrackButtonWords.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/DateTexts.h"
 #include "frame/core/DisplayStateRecord.h"
@@ -40,6 +41,7 @@
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/LanguageSwitch.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/OutputHandOver.h"
@@ -53,9 +55,9 @@ namespace {
 
 // Target slots the replay entry and exit clear.
 constexpr int kTargetSlots = 2000;
-// Texts of the track button's captions.
-constexpr int kTrackStartText = 18;
-constexpr int kTrackStopText = 19;
+// The track button's captions: keys of the language file's "AuxText" section.
+constexpr int kTrackStartAuxText = 18;
+constexpr int kTrackStopAuxText = 19;
 // Overlay colour codes of the depth-recording box by mode 1..3.
 constexpr int kDepthModeColours[] = {0, 4, 7, 1};
 constexpr int kDepthModeCount = 4;
@@ -167,7 +169,7 @@ void TForm1::BuildLogPage() {
     // the mini-map speed, the depth box in the tide button's place (the 3D link hides that).
     btnTrack = new QToolButton(MainPanel);
     btnTrack->setObjectName(QStringLiteral("btnTrack"));
-    btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStartText, "Start")));
+    WordTrackButton(btnTrack);
     btnTrack->setCheckable(true);
     btnTrack->setGeometry(196, 224, 60, 22);
     connect(btnTrack, &QToolButton::clicked, this, [this] { btnTrackClick(); });
@@ -189,7 +191,7 @@ void TForm1::ApplyLogPageStartValues() {
     dtLogDateChange();
 
     btnTrack->setChecked(false);
-    btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStartText, "Start")));
+    WordTrackButton(btnTrack);
     {
         const QSignalBlocker block(cmbDepthSave);
         const std::int32_t mode = DisplayStateRecord.DepthSaveMode;
@@ -343,9 +345,17 @@ void TForm1::StopTrackRecording() {
     QPalette palette = btnTrack->palette();
     palette.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::WindowText));
     btnTrack->setPalette(palette);
-    btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStartText, "Start")));
+    WordTrackButton(btnTrack);
     btnTrack->setChecked(false);
     ApplyDataFolderLocks();
+}
+
+void WordTrackButton(QToolButton* btnTrack) {
+    if (btnTrack == nullptr) return;
+    const bool recording = SettingsRecord.RecordingTrackId != 0;
+    // Before the first language switch the entries are empty: the built-in words stand.
+    const std::string& text = languages::AuxText(recording ? kTrackStopAuxText : kTrackStartAuxText);
+    btnTrack->setText(text.empty() ? QString::fromLatin1(recording ? "Stop" : "Start") : QString::fromStdString(text));
 }
 
 void TForm1::btnTrackClick() {
@@ -359,7 +369,7 @@ void TForm1::btnTrackClick() {
         QPalette palette = btnTrack->palette();
         palette.setColor(QPalette::ButtonText, OverlayColour(SettingsRecord.TrackColour));
         btnTrack->setPalette(palette);
-        btnTrack->setText(QString::fromStdString(LanguageTextOr(kTrackStopText, "Stop")));
+        WordTrackButton(btnTrack);
         btnTrack->setChecked(true);
         OverlayRedrawPending = true;
     } else {

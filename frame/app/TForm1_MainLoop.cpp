@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,6 +48,7 @@
 #include "frame/app/LinesOfPositionWiring.h"  // lines of position
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MessageBox.h"
 #include "frame/app/MeteogramLinks.h"
 #include "frame/app/RouteOperations.h"
 #include "frame/app/SettingsGroups.h"
@@ -78,6 +80,7 @@
 #include "sensors/SensorSupervision.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
+#include "sensors/TrackControlCheck.h"
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
 platform::SoundOutputFactory TForm1::AlarmSoundFactory;
@@ -849,7 +852,6 @@ void TForm1::TakeOverChartPicture() {
         ChartExtent = extent;
         ChartExtentWide = WidenedDrawLimit(extent);
     }
-    WeatherDownloadAreaTick();
     const int cx = (MapBox->width() + 1) / 2;
     const int cy = (MapBox->height() + 1) / 2;
     geodesy::UnitPoint left, centre;
@@ -861,6 +863,8 @@ void TForm1::TakeOverChartPicture() {
     Scale.scaleDenominator = chartFrame_->scaleDenominator;
     Scale.TakeOverPictureScale(chartFrame_->scaleDenominator);
     chartFrame_->scaleStep = Scale.scaleStep;
+    // After the scale: the download's zoom rule tests the scale of this picture.
+    WeatherDownloadAreaTick();
     PutPlaceNameLimit();
     // The lights in view of the new picture.
     static_cast<MainFrameItems&>(*frameItems_).RefreshLights();
@@ -1268,6 +1272,25 @@ void TForm1::AgeTargets() {
     }
 }
 
+namespace {
+
+// True while track steering is selected and runs: the autopilot steers along the
+// monitored route. The autopilot panel steers by heading only and no control of this
+// program hands the route to the autopilot, so it stays false.
+bool TrackSteeringRuns() { return false; }
+
+// The per-minute check of the sources track steering needs (GUI thread only).
+void CheckTrackControlSources() {
+    static TrackControlCheck check;
+    const std::optional<std::string> failing = check.Check(TrackSteeringRuns(), TrackControlSourcesFromGlobals());
+    if (!failing) return;
+    // The box comes up beside the autopilot panel, where the navigator steers.
+    if (APForm != nullptr && APForm->isVisible()) QCursor::setPos(APForm->mapToGlobal(APForm->rect().center()));
+    ShowMessageBox(*failing, "Track Control not allowed", BoxIcon::Warning);
+}
+
+}  // namespace
+
 void TForm1::PerMinuteWork() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -1295,6 +1318,7 @@ void TForm1::PerMinuteWork() {
         }
         CheckChartCoverage();
     }
+    CheckTrackControlSources();
     TimeMarker = local.tm_min;
 }
 
@@ -1485,9 +1509,9 @@ void TForm1::PlayAlarmSound() {
 
 void TForm1::SuperviseHeadingAndPosition() {
     HeadingPositionInputs in = HeadingPositionInputsFromGlobals();
-    // Track steering is selected and guarded by the track-control output, which this
-    // program does not drive yet.
-    in.trackSteeringSelected = false;
+    in.trackSteeringSelected = TrackSteeringRuns();
+    // The guards would hold the low-speed alarm back while track steering starts; none
+    // runs while track steering does not.
     in.trackGuardRunning = false;
     headingPositionSupervision_.Tick(in, SensorAlarmSink);
 }

@@ -120,7 +120,11 @@ public:
         out.east = ChartExtent.eastLon;
         out.north = ChartExtent.northLat;
     }
-    double ChartScale() const override { return form_->Scale.scaleDenominator; }
+    double ChartScale() const override {
+        IChartViewForDisplay* view = form_->Chart() ? form_->Chart()->DisplayView(ChartViewId::Main) : nullptr;
+        const float scale = view != nullptr ? view->GetScale() : 0.0f;
+        return scale > 0.0f ? scale : form_->Scale.scaleDenominator;
+    }
     bool ChartCentre(std::int32_t& lon, std::int32_t& lat) const override {
         const ViewExtent& e = ChartExtent;
         if (e.westLon == 0 && e.eastLon == 0 && e.southLat == 0 && e.northLat == 0) return false;

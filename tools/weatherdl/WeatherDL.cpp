@@ -4,7 +4,9 @@
 //   weatherdl --folder DIR continue | cancel | list | age DAYS
 // A request is polled every 500 ms, printing its percentage; the exit code is 0 on
 // success, 1 on failure (and for "continue" with nothing pending), 2 for wrong
-// arguments. A folder without a system identifier gets a new random one.
+// arguments, 3 when the folder's transport is e-mail and the request now waits for the
+// reply files the navigator brings (the request stays pending for the workstation's
+// weather panel). A folder without a system identifier gets a new random one.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +36,11 @@ bool Number(const char* text, double& out) {
     return end && end != text && *end == 0;
 }
 
-// Polls until the request ends; true when it ended well.
-bool Follow(WeatherDLManager& manager) {
+constexpr int kWaitsForReplyFiles = 3;
+
+// Polls until the request ends: 0 when it ended well, 1 when it failed, 3 when the
+// e-mail transport waits for reply files, which no polling brings.
+int Follow(WeatherDLManager& manager) {
     int last = -2;
     for (;;) {
         bool pollAgain = true;
@@ -50,7 +55,15 @@ bool Follow(WeatherDLManager& manager) {
         if (IsWeatherDownloadFailure(hr)) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
             if (!pollAgain) manager.ClearPending();
-            return false;
+            return 1;
+        }
+        const int state =
+            manager.SubscriptionRequestPending ? manager.SubscriptionRequest.State : manager.RequestState.State;
+        if (state == 1 && manager.Config.ProtocolType == 5 && percent < 90) {
+            std::fprintf(stderr,
+                         "weatherdl: the transport is e-mail: the request file is written and the request "
+                         "waits for its reply files; load them on the workstation's weather panel\n");
+            return kWaitsForReplyFiles;
         }
         if (!pollAgain) {
             const std::string error =
@@ -58,9 +71,9 @@ bool Follow(WeatherDLManager& manager) {
             manager.ClearPending();
             if (!error.empty()) {
                 std::fprintf(stderr, "weatherdl: %s\n", error.c_str());
-                return false;
+                return 1;
             }
-            return true;
+            return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -102,7 +115,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
             exitCode = 1;
         } else {
-            exitCode = Follow(manager) ? 0 : 1;
+            exitCode = Follow(manager);
         }
     } else if (command == "request" && args.size() >= 8) {
         double v[7];
@@ -128,7 +141,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
             exitCode = 1;
         } else {
-            exitCode = Follow(manager) ? 0 : 1;
+            exitCode = Follow(manager);
             for (const auto& f : manager.DownloadedFiles) std::printf("%s\n", f.FileName.c_str());
         }
     } else if (command == "continue" && args.empty()) {
@@ -140,7 +153,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
             exitCode = 1;
         } else {
-            exitCode = Follow(manager) ? 0 : 1;
+            exitCode = Follow(manager);
             for (const auto& f : manager.DownloadedFiles) std::printf("%s\n", f.FileName.c_str());
         }
     } else if (command == "cancel" && args.empty()) {

@@ -315,16 +315,27 @@ void TWeatherDlg2::ShowRequestActive(bool newRequest) {
                            : PanelQText("m32", "%1 request in progress, waiting for response file(s)...", {kind}));
             WDAbtnLoadContinue->setText(PanelQText("d35", "Load Reply Files"));
             WDAbtnLoadContinue->setEnabled(true);
-            WDAlblInstructions->setText(
-                newRequest ? PanelQText("m33",
-                                        "Send the request file by email to  '%1'.  Complete the download process by "
-                                        "importing the reply files received using the 'Load Reply Files' button.",
-                                        {address})
-                           : PanelQText("m34",
-                                        "Send the previously generated request file by email to  '%1'.  Complete the "
-                                        "download process by importing the reply files received using the 'Load "
-                                        "Reply Files' button.",
-                                        {address}));
+            // Without the address the officer learns where it is set instead of an empty ''.
+            const std::string settingsFile = (downloads_->Folder().parent_path() / "Zavivu.ini").string();
+            if (address.empty())
+                WDAlblInstructions->setText(PanelQText(
+                    "m64",
+                    "The data centre's e-mail address is not set: set DataCentreMailAddress in section [Weather] "
+                    "of %1, then send the request file by email to that address.  Complete the download process by "
+                    "importing the reply files received using the 'Load Reply Files' button.",
+                    {settingsFile}));
+            else
+                WDAlblInstructions->setText(
+                    newRequest
+                        ? PanelQText("m33",
+                                     "Send the request file by email to  '%1'.  Complete the download process by "
+                                     "importing the reply files received using the 'Load Reply Files' button.",
+                                     {address})
+                        : PanelQText("m34",
+                                     "Send the previously generated request file by email to  '%1'.  Complete the "
+                                     "download process by importing the reply files received using the 'Load "
+                                     "Reply Files' button.",
+                                     {address}));
             WDAlblInstructions->show();
             if (newRequest) {
                 const std::string path = FRequestFolder + FRequestFileName;

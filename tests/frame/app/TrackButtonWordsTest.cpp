@@ -1,0 +1,71 @@
+// The side panel's track button says what a press does, in the language in use: "Start"
+// while no track is recorded, "Stop" while one is, on the workstation fed over UDP.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "RunningWorkstation.h"
+#include "frame/core/SettingsRecord.h"
+#include "tests/support/VisibleClick.h"
+
+namespace {
+
+using namespace runningworkstation;
+
+class TrackButtonWords : public RunningWorkstationFixture {
+protected:
+    void InstallLanguageFiles() {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* file : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    // The language chosen as the officer does: the list opened by a click on the box, the
+    // entry chosen with the arrow keys and taken with Enter.
+    void ChooseLanguage(const char* name) {
+        QComboBox* box = form->cmbLanguage;
+        const int index = box->findText(QString::fromLatin1(name));
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+        const int steps = index - box->currentIndex();
+        for (int n = 0; n < std::abs(steps); ++n) QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
+        ASSERT_EQ(box->currentText(), QString::fromLatin1(name));
+    }
+    void Press() { ASSERT_TRUE(testsupport::ClickVisible(form->btnTrack)); }
+    QString Caption() const { return form->btnTrack->text(); }
+};
+
+TEST_F(TrackButtonWords, TheCaptionSaysStartOrStopInTheLanguageInUse) {
+    InstallLanguageFiles();
+    TForm1& f = Start([](SettingsRecordData& s) { s.language = 1; });  // english, norsk
+    ASSERT_EQ(f.cmbLanguage->currentText(), QStringLiteral("norsk"));
+    ASSERT_TRUE(WaitUntilShown());
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    EXPECT_EQ(Caption(), QStringLiteral("Start"));
+
+    ASSERT_NO_FATAL_FAILURE(Press());
+    ASSERT_NE(+SettingsRecord.RecordingTrackId, 0u) << "the recording started";
+    EXPECT_TRUE(f.btnTrack->isChecked());
+    EXPECT_EQ(Caption(), QStringLiteral("Stopp"));
+
+    // Switched to English while recording: the caption follows at once.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("english"));
+    EXPECT_EQ(Caption(), QStringLiteral("Stop"));
+
+    ASSERT_NO_FATAL_FAILURE(Press());
+    EXPECT_EQ(+SettingsRecord.RecordingTrackId, 0u) << "the recording stopped";
+    EXPECT_FALSE(f.btnTrack->isChecked());
+    EXPECT_EQ(Caption(), QStringLiteral("Start"));
+}
+
+}  // namespace
