@@ -1,5 +1,6 @@
 #include "chartdata/windows/TKV93Inspector.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -160,11 +161,22 @@ int TKV93Inspector::ShowPickedObjects(const MapView& view, const std::vector<std
     std::vector<widgets::InspectedObject> objects = InspectedPickedObjects(view, picked);
     const int count = static_cast<int>(objects.size());
     XObjectInspector1->SetObjects(std::move(objects));
+    FitToContents();
     return count;
+}
+
+void TKV93Inspector::FitToContents() {
+    // Never narrower than its names and values need (a window squeezed beside a wide alarm
+    // list showed "Caution a" and no values), and never wider than the chart.
+    const int frame = frameGeometry().width() - width();
+    const int chart = ChartWindowHost().ChartPanelWidth();
+    const int whole = XObjectInspector1->WholeWidth();
+    setMinimumWidth(chart > frame ? std::min(whole, chart - frame) : whole);
 }
 
 bool TKV93Inspector::SetFonts(const QFont& first, const QFont& second, const QFont& third) {
     XObjectInspector1->SetFonts(FittedFont(first), FittedFont(second), FittedFont(third));
+    FitToContents();
     return true;
 }
 
@@ -200,6 +212,8 @@ void TKV93Inspector::XObjectInspector1SelectObject(const std::string& identity) 
     if (host.ObjectPosition(identity, &latitude, &longitude, &kind))
         setWindowTitle(QString::fromStdString(InspectorCaption(latitude, longitude, kind)));
     if (!InspectorClickPending) host.SetViewSelection(identity);
+    // Another object's attributes may need more room.
+    FitToContents();
 }
 
 void TKV93Inspector::showEvent(QShowEvent* event) {

@@ -47,6 +47,10 @@ public:
     // The navigator selected an object (identity: its reference text).
     void XObjectInspector1SelectObject(const std::string& identity);
 
+    // Makes the window at least as wide as the inspector's names and values need, up to
+    // the chart's width.
+    void FitToContents();
+
     // The inspector control, aligned to the window's client area.
     widgets::ObjectInspector* XObjectInspector1 = nullptr;
 

@@ -283,6 +283,10 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     if (ckHide != nullptr && ckHide->isChecked()) {
         if (const auto shown = ToolBarAutoHide(y, ToolBar1->height(), ToolBar1->isVisible())) {
             ToolBar1->setVisible(*shown);
+            // The bar shown again brings its own Hide box: the chart's one would be a second
+            // one lying over the bar's buttons.
+            if (ckHideBar != nullptr) ckHideBar->setVisible(!*shown);
+            PlaceHideBarBox();
             ArrangeFloatingPanels();
         }
     }

@@ -8,16 +8,22 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QWidget>
 
+#include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/BottomLeftStack.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/TOffDlg.h"
+#include "frame/core/OwnShipState.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 
 namespace {
@@ -44,7 +50,19 @@ bool StandsFree(const QWidget* w) {
     if (w == nullptr) return false;
     if (TableKeys(w)) return true;
     return w == static_cast<const QWidget*>(TrackDlg) || w == static_cast<const QWidget*>(SymbDlg) ||
-           w == static_cast<const QWidget*>(Legend);
+           w == static_cast<const QWidget*>(Legend) || w == static_cast<const QWidget*>(OffDlg);
+}
+
+// The own ship's place on the chart (screen pixels) while it is in view, with room for its
+// symbol and the vectors' start: a window opened over the chart's middle, where the ship
+// stands while the chart follows it, leaves it in sight where the chart has room.
+std::optional<QRect> OwnShipPlace(const TForm1* form) {
+    if (form == nullptr || !Shown(form->MapBox)) return std::nullopt;
+    if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return std::nullopt;
+    const QPoint pixel(OwnShipPixel.x, OwnShipPixel.y);
+    if (!form->MapBox->rect().contains(pixel)) return std::nullopt;
+    constexpr int kReach = 60;
+    return QRect(form->MapBox->mapToGlobal(pixel) - QPoint(kReach, kReach), QSize(2 * kReach + 1, 2 * kReach + 1));
 }
 
 // The windows with a place of their own at the chart's edge: the left-edge stack and
@@ -83,6 +101,19 @@ std::vector<QRect> ControlPlaces(const QWidget* window) {
     for (const auto& [parent, rect] : groups) places.push_back(rect);
     return places;
 }
+
+// The wide windows at the chart's bottom that reach to its right edge: beside an alarm
+// window they are as narrow as the room left.
+bool NarrowsToRoom(const QWidget* w) {
+    for (const QWidget* wide : {static_cast<const QWidget*>(KV93Inspector), static_cast<const QWidget*>(QueryDlg),
+                                static_cast<const QWidget*>(WpDlg), static_cast<const QWidget*>(NavtexDlg),
+                                static_cast<const QWidget*>(WeatherDlg2)})
+        if (w == wide) return true;
+    return false;
+}
+
+// What a window's controls and texts need at the least (its inside, without the frame).
+QSize NeededSize(const QWidget* w) { return w->minimumSize().expandedTo(w->minimumSizeHint()); }
 
 // A window whose rows scroll when it is shorter than its whole size: it may take the room
 // left in a crowded chart.
@@ -224,6 +255,15 @@ bool WindowsInSight::IsProtectedControl(const QObject* object) const {
 }
 
 void WindowsInSight::StandClearOfOthers(QWidget* w) {
+    const QRect before = w->frameGeometry();
+    const QPoint pointer = QCursor::pos();
+    PlaceClearOfOthers(w);
+    // The pointer the window put on one of its buttons goes with it.
+    const QPoint moved = w->frameGeometry().topLeft() - before.topLeft();
+    if (!moved.isNull() && before.contains(pointer)) QCursor::setPos(pointer + moved);
+}
+
+void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
     const auto* form = static_cast<const TForm1*>(main_.data());
     if (form == nullptr || !Shown(form->MapPanel)) return;
     const QRect frame = w->frameGeometry();
@@ -245,6 +285,9 @@ void WindowsInSight::StandClearOfOthers(QWidget* w) {
     }
     std::vector<QRect> kept = ProtectedPlaces();
     for (const QRect& bar : LeftBars()) kept.push_back(bar);
+    if (!TableKeys(w)) {
+        if (const std::optional<QRect> ship = OwnShipPlace(form)) kept.push_back(*ship);
+    }
     // Over a protected place it must move too: lifted off it by the rules for every window
     // alone, it could land on the others' controls.
     covers = covers || std::any_of(kept.begin(), kept.end(), [&](const QRect& k) { return k.intersects(frame); });
@@ -312,6 +355,12 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     }
     const std::vector<QRect> places = ProtectedPlaces();
     const QRect room = Room(main_);
+    // The chart area, below the tool bar: a window lifted above an alarm window stays in it.
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    const QRect chart = form != nullptr && Shown(form->MapPanel) ? GlobalRect(form->MapPanel) : room;
+    const int chartTop = chart.top();
+    std::vector<QRect> keptAndBars = places;
+    keptAndBars.insert(keptAndBars.end(), bars.begin(), bars.end());
     bool clear = false;
     // Each step clears the window of the first place it covers (the alarm windows come
     // first, the bars at the chart's left edge last); moving it may bring it over another
@@ -344,15 +393,24 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         }
         const int right = covered->left() - 1;
         const int top = covered->top() - 1;
+        // Only the wide windows that reach the chart's right edge become narrower or
+        // shorter, and never below what their controls and texts need: any other window
+        // keeps the size its contents were given (a report squeezed to a sliver beside
+        // the alarm list cut its lines).
+        const bool narrows = NarrowsToRoom(w);
+        const QSize needed = NeededSize(w);
         if (frame.width() <= right - left + 1) {
             next.moveRight(right);  // beside them, at the same height
-        } else if (right > left && w->minimumWidth() <= right - left + 1 - margins.width()) {
+        } else if (narrows && right > left && needed.width() <= right - left + 1 - margins.width()) {
             next.setLeft(std::max(left, frame.left()));
             next.setRight(right);  // as wide as the room left of them
-        } else if (top >= room.top() && frame.height() <= top - room.top() + 1) {
+        } else if (top >= chartTop && frame.height() <= top - chartTop + 1) {
             next.moveBottom(top);  // above them
-        } else if (top > frame.top() && w->minimumHeight() <= top - frame.top() + 1 - margins.height()) {
+        } else if (narrows && top > frame.top() && needed.height() <= top - frame.top() + 1 - margins.height()) {
             next.setBottom(top);
+        } else if (const std::optional<QPoint> over =
+                       FreePlace(frame.size(), chart, keptAndBars, {}, frame.topLeft())) {
+            next.moveTopLeft(*over);  // wherever the chart has room for it whole
         } else {
             break;  // no room anywhere: left where it was put
         }
@@ -385,8 +443,45 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     return clear;
 }
 
+void WindowsInSight::StackAlarmWindows() {
+    QWidget* list = AlarmList;
+    QWidget* alerts = AlarmDlg;
+    if (!Shown(list) || !Shown(alerts)) return;
+    const QRect under = list->frameGeometry();
+    const QRect frame = alerts->frameGeometry();
+    if (!frame.intersects(under)) return;
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    const QRect chart = form != nullptr && Shown(form->MapPanel) ? GlobalRect(form->MapPanel) : Room(main_);
+    const QSize margins = frame.size() - alerts->size();
+    // On the list, right edges together; where the list leaves too little room above it,
+    // beside it at the chart's bottom, or on it with fewer rows shown.
+    QRect next = frame;
+    next.moveRight(under.right());
+    next.moveBottom(under.top() - 1);
+    if (next.top() < chart.top()) {
+        QRect beside = frame;
+        beside.moveRight(under.left() - 1);
+        beside.moveBottom(under.bottom());
+        // The header and three rows at the least.
+        const int least = alerts->height() - AlarmDlg->Grid->height() + AlarmDlg->Grid->horizontalHeader()->height() +
+                          3 * AlarmDlg->Grid->verticalHeader()->defaultSectionSize() + margins.height();
+        if (beside.left() >= chart.left()) {
+            next = beside;
+        } else if (under.top() - chart.top() >= least) {
+            next.setTop(chart.top());
+        } else {
+            return;  // a list taller than the chart: the alerts window stays where it is
+        }
+    }
+    busy_ = true;
+    if (next.size() != frame.size()) alerts->resize(next.size() - margins);
+    alerts->move(next.topLeft());
+    busy_ = false;
+}
+
 void WindowsInSight::KeepAllClear() {
     if (busy_) return;
+    StackAlarmWindows();
     for (QWidget* w : QApplication::topLevelWidgets()) KeepClear(w);
     // Above all others, whatever was shown or raised since.
     for (QWidget* w : AlarmWindows()) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the officer must see stays in sight: the alarm windows (the alarm list and the
 // anti-grounding alerts window) above every other window of the program, and no window
-// of the program over them, over the side panel, the alarm banner or the monitoring box.
+// of the program over them, over the side panel, the alarm banner or the monitoring box;
+// the alerts window stands on the alarm list when both are shown.
 // A window shown, moved or grown over one of them gives way: it moves beside them (to
 // their left) or above them, or, when there is no room for it there, it shrinks to the
 // room left. An alarm window or a side control that appears or grows makes the shown
@@ -60,9 +61,14 @@ protected:
 
 private:
     bool GivesWay(const QWidget* window) const;
-    // Moves a window that opens in the chart's middle off the other shown windows.
+    // Moves a window that opens in the chart's middle off the other shown windows and the
+    // own ship; the pointer inside it goes with it.
     void StandClearOfOthers(QWidget* window);
+    void PlaceClearOfOthers(QWidget* window);
     bool IsProtectedControl(const QObject* object) const;
+    // The anti-grounding alerts window stands on the alarm list while both are shown: the
+    // list keeps the chart's bottom right corner, and neither hides the other's rows.
+    void StackAlarmWindows();
 
     QPointer<QWidget> main_;
     bool busy_ = false;

@@ -1,11 +1,15 @@
 #include "platform/widgets/ObjectInspector.h"
 
+#include <algorithm>
 #include <utility>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -47,14 +51,17 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent) {
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(false);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(list_);
-    splitter->addWidget(table_);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 3);
+    // The list keeps the width of its names when the window grows or shrinks; the
+    // attribute table takes the change.
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->addWidget(list_);
+    splitter_->addWidget(table_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter_);
 
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0 || row == selected_) return;
@@ -79,6 +86,7 @@ void ObjectInspector::SetObjects(std::vector<InspectedObject> objects) {
     }
     list_->setCurrentRow(-1);
     ShowAttributes(-1);
+    FitPanes();
 }
 
 bool ObjectInspector::SelectObjectAt(int index) {
@@ -117,6 +125,47 @@ void ObjectInspector::SetFonts(const QFont& objects, const QFont& attributes, co
     list_->setFont(objects);
     table_->setFont(attributes);
     table_->horizontalHeader()->setFont(header);
+    FitPanes();
+}
+
+int ObjectInspector::ListWholeWidth() const {
+    const QFontMetrics metrics(list_->font());
+    int widest = 0;
+    for (int r = 0; r < list_->count(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(list_->item(r)->text()));
+    // The item's own margins, the frame and a vertical scroll bar when the rows need one.
+    return widest + 8 + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+}
+
+int ObjectInspector::TableWholeWidth() const {
+    const QHeaderView* header = table_->horizontalHeader();
+    int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+    // A cell's text with the room the style leaves round it, and a little more.
+    const int margin = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1) + 4;
+    const QFontMetrics metrics(table_->font());
+    for (int c = 0; c < table_->columnCount(); ++c) {
+        int column = header->sectionSizeHint(c);
+        for (int r = 0; r < table_->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = table_->item(r, c))
+                column = std::max(column, metrics.horizontalAdvance(item->text()) + margin);
+        }
+        width += column;
+    }
+    return width;
+}
+
+int ObjectInspector::WholeWidth() const { return ListWholeWidth() + splitter_->handleWidth() + TableWholeWidth(); }
+
+void ObjectInspector::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitPanes();
+}
+
+void ObjectInspector::FitPanes() {
+    const int total = splitter_->width() - splitter_->handleWidth();
+    if (total <= 0) return;
+    const int list = std::clamp(ListWholeWidth(), 1, std::max(1, total / 2));
+    splitter_->setSizes({list, std::max(1, total - list)});
 }
 
 }  // namespace widgets

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QListWidget;
+class QSplitter;
 class QTableWidget;
 
 namespace widgets {
@@ -56,6 +57,9 @@ public:
 
     // Fonts of the object list, the attribute table and the table's header.
     void SetFonts(const QFont& objects, const QFont& attributes, const QFont& header);
+    // The width (pixels) at which every class name of the list and every attribute name,
+    // value and code of the selected object shows whole, in the fonts in use.
+    int WholeWidth() const;
 
     // Its two views, for layouts and tests: the object list (objectName "lstObjects")
     // and the attribute table (objectName "tblAttributes"; columns attribute name,
@@ -67,13 +71,21 @@ signals:
     // The navigator (or SelectObjectAt) selected an object: its identity text.
     void SelectObject(const QString& identity);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void ShowAttributes(int index);
+    int ListWholeWidth() const;
+    int TableWholeWidth() const;
+    // The list as wide as its names (up to half the width), the table the rest.
+    void FitPanes();
 
     std::vector<InspectedObject> objects_;
     int selected_ = -1;
     QListWidget* list_ = nullptr;
     QTableWidget* table_ = nullptr;
+    QSplitter* splitter_ = nullptr;
 };
 
 }  // namespace widgets

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,10 +15,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -33,6 +36,7 @@
 #include "alarms/TAlarmList.h"
 #include "chartdata/windows/TLegend.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/TOffDlg.h"
 #include "frame/app/WindowsInSight.h"
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TQueryDlg.h"
@@ -47,6 +51,7 @@
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
+#include "tests/support/WholeTexts.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
 
@@ -1379,4 +1384,299 @@ TEST(FreeRoom, LargestRectangleClearOfEveryWindow) {
             EXPECT_EQ(*free, *c.free) << free->x() << "," << free->y() << " " << free->width() << "x" << free->height();
         }
     }
+}
+
+namespace {
+
+// A long start-up notice widens the alarm list towards the chart's left, as the watch's
+// step with the list open has it.
+void RaiseLongNotice(int key) {
+    TheAlarmManager->RaiseAlarm(key, alarmcode::kStartUpNotice,
+                                "Position 2 lost: no sentence from the second receiver for more than 30 seconds, "
+                                "dead reckoning from the last fix of the first one");
+}
+
+// The inspector's object names and the selected object's attribute names, values and
+// codes show whole, and the window lies in the chart beside, above or away from the alarm
+// windows.
+void InspectorWhole(const TForm1& f) {
+    SCOPED_TRACE("inspector " + std::to_string(KV93Inspector->frameGeometry().x()) + "," +
+                 std::to_string(KV93Inspector->frameGeometry().y()) + " " +
+                 std::to_string(KV93Inspector->frameGeometry().width()) + "x" +
+                 std::to_string(KV93Inspector->frameGeometry().height()));
+    EXPECT_TRUE(Clear(KV93Inspector, {AlarmList, AlarmDlg}));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(KV93Inspector->frameGeometry())) << "the inspector leaves the chart";
+    EXPECT_EQ(testsupport::Joined(testsupport::TextFindings(KV93Inspector)), "");
+    const QListWidget* list = KV93Inspector->XObjectInspector1->ObjectList();
+    const QFontMetrics metrics(list->font());
+    for (int r = 0; r < list->count(); ++r) {
+        const QString name = list->item(r)->text();
+        EXPECT_LE(metrics.horizontalAdvance(name), list->visualItemRect(list->item(r)).width() - 4)
+            << "\"" << name.toStdString() << "\" is cut";
+    }
+    const QTableWidget* table = KV93Inspector->XObjectInspector1->AttributeTable();
+    EXPECT_GT(table->rowCount(), 0) << "no values shown";
+    EXPECT_TRUE(InSight(table->viewport()));
+}
+
+}  // namespace
+
+// The ship heading into a caution area, which the look-ahead lists, and a long notice
+// widening the alarm list: the "Caution area" row clicked where it is seen opens the
+// chart object inspector with the room its names and values need, never squeezed beside
+// the list.
+TEST_P(CoveringTableTest, ACautionAreaPickedInAWideAlarmListOpensTheInspectorWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start([](SettingsRecordData& s) {
+        s.alarm_caution = 1;
+        s.safe_fwd = 9;  // 600 s ahead
+        s.safe_sector = 3;
+    }));
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    const auto cautionRow = [] {
+        for (int r = 0; r < AlarmList->Grid->rowCount(); ++r) {
+            if (AlarmList->AlarmOfRow(r + 1) != nullptr && AlarmList->AlarmOfRow(r + 1)->code == alarmcode::kCaution)
+                return r;
+        }
+        return -1;
+    };
+    const auto listed = [] {
+        const std::vector<TAlarm>& all = TheAlarmManager->List();
+        return std::any_of(all.begin(), all.end(), [](const TAlarm& a) { return a.code == alarmcode::kCaution; });
+    };
+    // Heading east at 10 kn for the fish trap area off the bay's eastern shore.
+    ASSERT_TRUE(TakeFix(38.930, -76.405, 90.0f, 10.0f));
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return listed();
+    })) << "the look-ahead listed no caution area";
+    RaiseLongNotice(6601);
+    if (!AlarmList->isVisible()) {
+        ASSERT_TRUE(ClickSeen(f.btnAlert));
+    }
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    AlarmList->RefreshGrid();
+    QApplication::processEvents();
+    const int row = cautionRow();
+    ASSERT_GE(row, 0);
+    QWidget* cells = AlarmList->Grid->viewport();
+    ASSERT_TRUE(InSight(cells));
+    QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier,
+                      AlarmList->Grid->visualRect(AlarmList->Grid->model()->index(row, 1)).center());
+    ASSERT_TRUE(WaitFor([] { return KV93Inspector->isVisible(); }));
+    // The display tick selects the first object, whose attributes then show.
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return KV93Inspector->XObjectInspector1->SelectedIndex() >= 0;
+    }));
+    QApplication::processEvents();
+    InspectorWhole(f);
+    EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    KV93Inspector->hide();
+    AlarmList->hide();
+}
+
+// A chart object queried with Info where the chart shows a buoy with a long name: the
+// inspector shows every name and value whole.
+TEST_P(CoveringTableTest, AQueriedBuoyShowsItsNamesWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
+    if (autoBtn->isChecked()) {
+        ASSERT_TRUE(ClickSeen(autoBtn));
+    }
+    const geodesy::LatLon buoy{38.9821758, -76.3846008};  // Chesapeake Channel Lighted Bell Buoy 92
+    ASSERT_TRUE(ShowChartAt(buoy.lat, buoy.lon, 20000));
+    IntPoint pixel{};
+    ASSERT_TRUE(f.Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits(buoy), pixel));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("QueryBtn"))));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(pixel.x, pixel.y)));
+    ASSERT_TRUE(WaitFor(
+        [] { return KV93Inspector->isVisible() && KV93Inspector->XObjectInspector1->ObjectList()->count() > 0; }));
+    const QListWidget* list = KV93Inspector->XObjectInspector1->ObjectList();
+    int named = -1;
+    for (int r = 0; r < list->count(); ++r)
+        if (list->item(r)->text().startsWith(QStringLiteral("Buoy"))) named = r;
+    ASSERT_GE(named, 0) << "no buoy picked";
+    ASSERT_TRUE(testsupport::ClickVisibleAt(list->viewport(), list->visualItemRect(list->item(named)).center()));
+    ASSERT_TRUE(WaitFor([] { return KV93Inspector->XObjectInspector1->SelectedIndex() >= 0; }));
+    QApplication::processEvents();
+    InspectorWhole(f);
+    KV93Inspector->hide();
+}
+
+// The weather panel's Data page and its Download New page opened with the alarm list
+// widened by a long notice: the page shows whole, every text and button uncut, beside
+// or above the list but never over it.
+TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    RaiseLongNotice(6602);
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtData));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabSheetData->isVisible(); })) << "no page shows";
+    const auto whole = [&](const char* page) {
+        SCOPED_TRACE(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(Clear(WeatherDlg2, {AlarmList}));
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(WeatherDlg2->frameGeometry())) << "the panel leaves the chart";
+        EXPECT_EQ(testsupport::Joined(testsupport::TextFindings(WeatherDlg2)), "");
+        ControlsInSight(WeatherDlg2);
+        EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    };
+    whole("Data");
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WDLbtnDownload));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabDataSetupReq->isVisible(); }));
+    whole("Download New");
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    AlarmList->hide();
+}
+
+// The ship followed by Auto: the tracks window, the symbols window at 1:1 000 000 and the
+// exit question, each opened by its control, leave the own ship in sight.
+TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
+    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
+    if (!autoBtn->isChecked()) {
+        ASSERT_TRUE(ClickSeen(autoBtn));
+    }
+    // The ship's symbol on the screen.
+    const auto ship = [&] {
+        f.iTimers1Timer1();
+        return QRect(f.MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
+    };
+    ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship())) << "the ship is not in view";
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        QWidget* shown;
+        std::function<void()> close;
+    } cases[] = {
+        {"tracks window", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn")))); }, TrackDlg,
+         [] { ASSERT_TRUE(ClickSeen(TrackDlg->btnHide)); }},
+        {"symbols window at 1:1 000 000",
+         [&] {
+             ASSERT_TRUE(ShowChartAt(38.930, -76.420, 1000000));
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("SymbolBtn"))));
+         },
+         SymbDlg, [] { ASSERT_TRUE(ClickSeen(SymbDlg->btnHide)); }},
+        {"exit question", [&] { ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("OffToolBtn")))); }, OffDlg,
+         [] { ASSERT_TRUE(ClickSeen(OffDlg->CancelBtn)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        ASSERT_TRUE(WaitFor([&] { return c.shown->isVisible(); }));
+        QApplication::processEvents();
+        const QRect frame = c.shown->frameGeometry();
+        const QRect at = ship();
+        EXPECT_FALSE(frame.intersects(at))
+            << "the window " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " covers the ship at " << at.center().x() << "," << at.center().y();
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the window leaves the chart";
+        ASSERT_NO_FATAL_FAILURE(c.close());
+        ASSERT_TRUE(WaitFor([&] { return !c.shown->isVisible(); }));
+    }
+}
+
+// Hide ticked on the Norwegian workstation, then the pointer where the bar's buttons had
+// been: the bar comes back with its own ticked "Skjul" box and the chart's box goes, so
+// that no second box lies over the bar's buttons; back on the chart, the bar goes and the
+// chart's box comes back.
+TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    f.FillLanguageList();
+    const int entry = f.cmbLanguage->findText(QStringLiteral("norsk"));
+    ASSERT_GE(entry, 0);
+    f.cmbLanguage->setCurrentIndex(entry);
+    f.cmbLanguageChange(f.cmbLanguage);
+    QApplication::processEvents();
+    ASSERT_EQ(f.ckHide->text(), QStringLiteral("Skjul"));
+
+    ASSERT_TRUE(ClickSeen(f.ckHide));
+    ASSERT_TRUE(
+        WaitFor([&] { return !f.ToolBar1->isVisible() && f.ckHideBar != nullptr && f.ckHideBar->isVisible(); }));
+    EXPECT_TRUE(InSight(f.ckHideBar));
+    EXPECT_EQ(f.ckHideBar->text(), QStringLiteral("Skjul"));
+
+    const auto pointerAt = [&](int y) {
+        const QPoint at(f.MapBox->width() / 2, y);
+        QTest::mouseMove(f.windowHandle(), f.MapBox->mapTo(&f, at));
+        QApplication::processEvents();
+    };
+    pointerAt(4);
+    ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); })) << "the bar does not come back";
+    EXPECT_TRUE(f.ckHide->isChecked());
+    EXPECT_FALSE(f.ckHideBar->isVisible()) << "a second Hide box over the bar";
+    EXPECT_TRUE(InSight(f.ckHide));
+    for (QToolButton* button : f.ToolBar1->findChildren<QToolButton*>()) {
+        if (button->isVisible() && f.ToolBarItemShown(button)) {
+            EXPECT_TRUE(InSight(button));
+        }
+    }
+    pointerAt(f.MapBox->height() / 2);
+    ASSERT_TRUE(WaitFor([&] { return !f.ToolBar1->isVisible(); })) << "the bar stays";
+    EXPECT_TRUE(InSight(f.ckHideBar));
+    EXPECT_TRUE(f.ckHideBar->isChecked());
+    ASSERT_TRUE(ClickSeen(f.ckHideBar));
+    ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
+}
+
+// The day's 20-minute log open at the chart's bottom right beside the alarm list, then
+// the replay window opened from the Log page: the report keeps its size, its lines' room
+// and its buttons, and lies clear of the list and the replay window.
+TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    // Today's replay record, as the recorder leaves it after the first minute.
+    std::filesystem::create_directories(folder.Path() / "Replay");
+    const QDate today = QDate::currentDate();
+    std::ofstream(folder.Path() / "Replay" /
+                  QString::asprintf("%02d%02d%02d.rpl", today.year() % 100, today.month(), today.day()).toStdString());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
+    ASSERT_TRUE(WaitFor([&] { return f.btnLogLog->isEnabled(); })) << "no report for today";
+    ASSERT_TRUE(ClickSeen(f.btnLogLog));
+    ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); }));
+    QApplication::processEvents();
+    const QSize report = DlgFileEdit->size();
+    ASSERT_TRUE(ClickSeen(f.btnReplay));
+    ASSERT_TRUE(WaitFor([] { return ReplayDlg->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(DlgFileEdit->size(), report) << "the report was squeezed to " << DlgFileEdit->width() << " px";
+    EXPECT_TRUE(Clear(DlgFileEdit, {AlarmList, ReplayDlg}));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(DlgFileEdit->frameGeometry())) << "the report leaves the chart";
+    ControlsInSight(DlgFileEdit);
+    ControlsInSight(ReplayDlg);
+    ASSERT_TRUE(ClickSeen(f.btnReplay));
+    ASSERT_TRUE(WaitFor([] { return !ReplayDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(DlgFileEdit->CancelBtn));
+    ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+    AlarmList->hide();
 }
