@@ -1,9 +1,13 @@
 #include "sensors/TargetUpdate.h"
 
+#include "sensors/TargetsBetweenReports.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "frame/core/GlobalTables.h"
@@ -28,6 +32,12 @@ namespace {
 // or cleared slot no longer matches and the key counts as unknown.
 std::unordered_map<std::int32_t, int> g_keySlots;   // radar, streamer, simulated: key
 std::unordered_map<std::int32_t, int> g_mmsiSlots;  // AIS kinds: ais.mmsi
+
+// The target clock and, per slot, its count at the slot's last position report.
+std::int64_t g_targetSeconds = 0;
+std::array<std::int64_t, kTargetSlotCount> g_positionReported{};
+
+void NotePositionReport(int slot) { g_positionReported[static_cast<std::size_t>(slot)] = g_targetSeconds; }
 
 bool IsAisKind(int kind) { return kind >= kTargetAisVessel; }
 
@@ -163,6 +173,7 @@ int TakeAisPosition(int kind, int slot) {
     std::memcpy(&t.ais, &in, offsetof(AisTargetData, stat));
     t.pos = in.aisPos;
     t.prevPos = in.aisPos;
+    NotePositionReport(slot);
     t.pixel = PixelOf(t.pos);
     t.sog = in.sogRaw >= 1023 ? 0.0f : static_cast<float>(in.sogRaw) * 0.1f;
     const float cog = static_cast<float>(in.cogRaw) * 0.1f;
@@ -213,6 +224,7 @@ int TakeRadarTarget(int slot) {
         t.bearing = static_cast<float>(inv.courseDeg);
     }
     t.prevPos = t.pos;
+    NotePositionReport(slot);
     t.sog = in.speed;
     t.cog = course;
     t.tcpa = in.tcpa;
@@ -226,6 +238,7 @@ int TakeStreamer(int slot, double latDeg, double lonDeg) {
     Arpa_typ& t = TargetTable[slot];
     t.pos = EnginePosition{geodesy::LonToUnits(lonDeg), geodesy::LatToUnits(latDeg)};
     t.prevPos = t.pos;
+    NotePositionReport(slot);
     t.pixel = PixelOf(t.pos);
     t.sog = TargetInput.speed;
     t.cog = TargetInput.course;
@@ -392,6 +405,29 @@ void RefreshTargetPixels() {
         Arpa_typ& t = TargetTable[slot];
         if (t.key != -1) t.pixel = TargetLinks.positionToPixel(t.pos);
     }
+}
+
+void CountTargetSecond() { ++g_targetSeconds; }
+
+int TargetPositionAge(int slot) {
+    if (slot < 0 || slot >= kTargetSlotCount) return std::numeric_limits<int>::max();
+    const std::int64_t age = g_targetSeconds - g_positionReported[static_cast<std::size_t>(slot)];
+    return static_cast<int>(std::clamp<std::int64_t>(age, 0, std::numeric_limits<int>::max()));
+}
+
+void MoveTargetFromReport(int slot, double seconds) {
+    if (slot < 0 || slot >= kTargetSlotCount) return;
+    Arpa_typ& t = TargetTable[slot];
+    if (t.key == -1 || t.kind == kTargetSimulatedKind) return;
+    const double distance = static_cast<double>(t.sog) * seconds / 3600.0;
+    // A speed or course from a broken report leaves the target where it was reported.
+    if (distance > 0.0 && std::isfinite(distance) && std::isfinite(t.cog)) {
+        t.pos =
+            ToEngine(geodesy::ToUnits(geodesy::RhumbDirect(geodesy::FromUnits(ToUnit(t.prevPos)), t.cog, distance)));
+    } else {
+        t.pos = t.prevPos;
+    }
+    t.pixel = PixelOf(t.pos);
 }
 
 void MoveSimulatedTargets(std::int32_t now) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frame/core/NavigationMath.h"
+
 std::atomic<bool> MainPictureReported{false};
 std::atomic<bool> MainRepaintReported{false};
 std::atomic<bool> MiniPictureReported{false};
@@ -73,6 +75,7 @@ void ResetMainLoopState() {
     DisplayTickMaxMs = 0.0;
     DisplayTickLastMs = 0.0;
     DisplayTicksOver10Ms = 0;
+    Position1Active = true;
 }
 
 LostLimits TargetLostLimits(const Arpa_typ& target) {

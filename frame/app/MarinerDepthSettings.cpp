@@ -24,6 +24,11 @@ DepthWalkSettings DepthWalkSettingsNow(bool checkRequested) {
     s.unitFactor = SettingsRecord.depthScaleMultiplier > 0 ? SettingsRecord.depthScaleMultiplier : 1.0;
     s.displaySource = d.Clip3DSource;
     s.scaleStep = Form1 != nullptr ? Form1->Scale.scaleStep : 0;
+    // The data page's selection: "All" copies every depth whatever the depths of
+    // interest; without "Limited area" an export takes the whole file.
+    const std::int32_t selection = SettingsRecord.DataSelectionBits;
+    s.allDepths = (selection & 1) != 0;
+    s.wholeFile = (selection & 4) == 0;
     return s;
 }
 

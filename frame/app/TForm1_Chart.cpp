@@ -136,6 +136,7 @@ bool TForm1::AutoFollowOwnShip(bool force) {
     in.scaleStep = chartFrame_->scaleStep;
     in.chartRotation = chartFrame_->chartRotation;
     in.dispModeEntry = DispMode->currentIndex();
+    in.radarRotationLetter = chartFrame_->radarRotationLetter;
     in.autoDown = Down(ToolButton(QStringLiteral("AutoBtn")));
     return ::AutoFollowOwnShip(*mainView, in, chartFrame_->autoFollow, force);
 }

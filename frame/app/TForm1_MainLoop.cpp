@@ -54,6 +54,7 @@
 #include "frame/app/SettingsGroups.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/TickTargets.h"
 #include "frame/app/TrackSymbolWiring.h"
 #include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/AlarmState.h"
@@ -61,6 +62,7 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/StaticLayerGlobals.h"
 #include "frame/core/TextFormat.h"
 #include "frame/core/TextPlaces.h"
 #include "platform/geodesy/Geodesy.h"
@@ -80,6 +82,7 @@
 #include "sensors/SensorSupervision.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TargetUpdate.h"
+#include "sensors/TargetsBetweenReports.h"
 #include "sensors/TrackControlCheck.h"
 
 std::function<std::vector<std::string>()> TForm1::HostAddressesHook;
@@ -593,6 +596,7 @@ bool TForm1::AcknowledgeAlarm(bool showList, bool remote, std::int32_t sequence)
         if (found && !remote && (code == kLostAisTargetAlarm || code == kLostCpaAlarm)) {
             const int slot = key - 3000;
             if (slot >= 0 && slot < 500) {
+                CloseTargetWindowOf(slot);
                 TargetTable[slot].key = -1;
                 TargetTable[slot].state = 0;
             }
@@ -621,10 +625,17 @@ void TForm1::ReleaseTargetSlot(int slot) {
                 TheAlarmManager->ClearAlarm(3000 + slot, code);
             }
         }
+        CloseTargetWindowOf(slot);
         t.key = -1;
         t.state = 0;
         OverlayRedrawPending = true;
     }
+}
+
+void CloseTargetWindowOf(int slot) {
+    // The window would go on showing a target that is gone, and its buttons would act on
+    // the next target to take the slot.
+    if (ArpaDlg != nullptr && ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot) ArpaDlg->hide();
 }
 
 std::string TForm1::SaveScreenShot() {
@@ -936,21 +947,32 @@ void TForm1::DrawMiniMap() {
 void TForm1::ShowGnssStatus() {
     const int satellites = OwnShipState.satellites;
     const int quality = OwnShipState.fixQuality;
-    int word = (satellites + quality) << (1 + (PositionReceived ? 1 : 0));
-    word <<= SensorTimeouts[kCounterPosition1] < 0 ? 3 : 2;
+    const bool timedOut = SensorTimeouts[kCounterPosition1] < 0;
+    // Every input of the texts has its own bits. Shifted together ("no data, position 1
+    // timed out" equal to "data, position 1 live"), a returning feed kept "missing" on
+    // the panel for good.
+    const int word = (std::clamp(satellites, 0, 0xFFFF) << 8) | (std::clamp(quality, 0, 0x3F) << 2) |
+                     (timedOut ? 2 : 0) | (PositionReceived ? 1 : 0);
     if (word == gnssStatusWord_) return;
     gnssStatusWord_ = word;
     if (!PositionReceived || quality == 0) {
         txSats->setText(PositionReceived ? GnssText("g2", "error") : GnssText("g1", "missing"));
         UpdateOwnShipStatusWord(0x800, 0);
-    } else if (SensorTimeouts[kCounterPosition1] < 0) {
+    } else if (timedOut) {
         txSats->setText(QStringLiteral("sens2"));
         UpdateOwnShipStatusWord(0x400, 0x800);
-        if (position1Active_) position1Active_ = false;
+        // The ship is placed from antenna 2 from now on.
+        if (Position1Active) {
+            Position1Active = false;
+            CalcSensorOffsets();
+        }
     } else {
         txSats->setText(satellites > 0 ? GnssText("g3", "%1 sats", std::to_string(satellites)) : QStringLiteral("OK"));
         UpdateOwnShipStatusWord(0, 0xC00);
-        if (!position1Active_) position1Active_ = true;
+        if (!Position1Active) {
+            Position1Active = true;
+            CalcSensorOffsets();
+        }
     }
     txGPS->setText(quality == 2 ? QStringLiteral("DGPS") : QStringLiteral("GPS"));
 }
@@ -1071,6 +1093,8 @@ void TForm1::TakeNewPositionData() {
         }
     }
 
+    MoveTargetsBetweenReports(*this);
+
     chartFrame_->RunDisplayTick(true);
     if (MiniPanel->height() >= 11) DrawMiniMap();
     // An event mark needs a ship under way.
@@ -1084,6 +1108,25 @@ void TForm1::TakeNewPositionData() {
     MeteogramFollowVessel(
         {geodesy::LonToUnits(OwnShipState.position1Lon), geodesy::LatToUnits(OwnShipState.position1Lat)});
     SignalOutputPass();
+}
+
+void MoveTargetsBetweenReports(const TForm1& form) {
+    // A replay moves its targets on with its own clock: the replayed seconds since the
+    // minute's positions were applied, while it runs and its clock runs on between steps.
+    const bool replay = form.btnReplay != nullptr && form.btnReplay->isChecked();
+    double replaySeconds = 0.0;
+    if (replay && ReplayDlg != nullptr && ReplayDlg->Running() && ReplayDlg->ckDR->isChecked())
+        replaySeconds = static_cast<double>(ReplaySecondsSinceStep()) * ReplayDlg->Factor();
+    for (int slot = 0; slot < kTargetSlotCount; ++slot) {
+        if (TargetTable[slot].key == -1) continue;
+        if (replay) {
+            MoveTargetFromReport(slot, replaySeconds);
+            continue;
+        }
+        // A target silent for longer is not moved any more.
+        const int age = TargetPositionAge(slot);
+        if (age < kTargetExtrapolationLimit) MoveTargetFromReport(slot, age);
+    }
 }
 
 void TForm1::HandOverOwnShip(const OwnShipForLookAhead& ship) {
@@ -1229,6 +1272,7 @@ void TForm1::SensorTimeoutsTick() {
 }
 
 void TForm1::AgeTargets() {
+    CountTargetSecond();
     const int lostRange = AisLostRangeNmFor(SettingsRecord.ais_lost);
     const QRect client = MapBox->rect();
     for (int slot = 0; slot < OwnAisSlot; ++slot) {
@@ -1257,9 +1301,9 @@ void TForm1::AgeTargets() {
                     TheAlarmManager->ClearAlarm(3000 + slot, code);
                 }
             }
+            CloseTargetWindowOf(slot);
             t.key = -1;
             t.state = 0;
-            if (ArpaDlg != nullptr && ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot) ArpaDlg->hide();
             OverlayRedrawPending = true;
         } else if (t.status == 'L') {
             if (t.state >= -1 && t.state <= 1)
@@ -1477,8 +1521,9 @@ void TForm1::TakeOverScaleAnswers() {
     if (hints.zoomPanelHint) ZoomPanel->setToolTip(Q(*hints.zoomPanelHint));
     const int notice =
         ChartNoticeNumber(false, SettingsRecord.Int1Symbols != 0, hints.encAbovePreset, hints.anyLevelHasData);
-    if (notice != ChartNotice) {
-        ChartNotice = notice;
+    // The static layer draws this number (the replay puts its own notice over it there).
+    if (notice != ChartNoticeMode) {
+        ChartNoticeMode = notice;
         OverlayRedrawPending = true;
     }
     // The AIS range indication: targets beyond the range limit are not shown.

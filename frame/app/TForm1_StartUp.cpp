@@ -62,6 +62,7 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "routes/RouteState.h"
+#include "sensors/DepthRecording.h"
 #include "sensors/NetworkInput.h"
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
@@ -385,6 +386,8 @@ void TForm1::StartUp() {
     if (auto ini = platform::FindCaseInsensitive(folder, SettingsFileName)) {
         if (!platform::IniFile(*ini).ReadBool("Options", "link3d", true)) Options.link3D = false;
     }
+    // The side of a depth tile (engine units).
+    DepthGrid.gridUnit = 256000;
     LoadRuntimeLibraries();
     SaveAppPalette();
 

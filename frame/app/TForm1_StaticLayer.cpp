@@ -39,6 +39,7 @@
 #include "frame/app/ObjectInfoWiring.h"
 #include "frame/app/RuntimeLibraries.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/TickTargets.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/Navtex.h"
@@ -244,7 +245,9 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
     }
     // Notices.
     if (view != nullptr) {
-        ChartNoticeMode = EffectiveChartNoticeMode(ChartNoticeMode, btnReplay != nullptr && btnReplay->isChecked());
+        // The replay's notice is shown over the chart's, never stored in its place: the
+        // chart's notice returns with the live picture.
+        const int shownMode = EffectiveChartNoticeMode(ChartNoticeMode, btnReplay != nullptr && btnReplay->isChecked());
         OverlayContext ctx;
         ctx.view = view;
         ctx.symbols = &symbols_;
@@ -258,7 +261,8 @@ void TForm1::DrawStaticLayer(QPainter& painter) {
         notice.mapPanelHeight = MapPanel != nullptr ? MapPanel->height() : client.height();
         notice.windowColour = QApplication::palette().color(QPalette::Base);
         notice.buttonFaceColour = QApplication::palette().color(QPalette::Button);
-        DrawChartNotices(op, ChartNoticeText(ChartNoticeMode, LanguageTexts), notice);
+        NoteDrawnChartNotice(ChartNoticeText(shownMode, LanguageTexts));
+        DrawChartNotices(op, DrawnChartNotice(), notice);
     }
 }
 
@@ -409,3 +413,10 @@ void TForm1::RefreshPlaceNameMarkPixel(IChartViewForDisplay& view) {
     const geodesy::UnitPoint mark{EngineUnitsFromStore(x), EngineUnitsFromStore(y)};
     view.PositionToPixel(mark, chartFrame_->items.placeNameMarkPixel);
 }
+
+namespace {
+QString drawnChartNotice;
+}  // namespace
+
+const QString& DrawnChartNotice() { return drawnChartNotice; }
+void NoteDrawnChartNotice(const QString& notice) { drawnChartNotice = notice; }

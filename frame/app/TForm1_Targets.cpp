@@ -8,6 +8,7 @@
 
 #include <QPushButton>
 #include "alarms/AlarmManager.h"
+#include "chartdisplay/ChartFrame.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AisMessageLinks.h"
 #include "frame/app/AppGlobals.h"
@@ -16,6 +17,7 @@
 #include "frame/app/MainWindowIndicators.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/TickTargets.h"
 #include "frame/core/GlobalTables.h"
 #include "platform/win/Trace.h"
 #include "sensors/AisRadarHandlers.h"
@@ -47,10 +49,7 @@ void TForm1::ConnectTargetTable() {
     // The radar's range scale or rotation changed: a radar-slaved chart follows it at the
     // next display tick.
     AisRadarHooks.radarDisplayChanged = [] {
-        if (Form1 == nullptr) return;
-        Form1->Scale.radarRangeChanged = true;
-        Form1->Scale.radarRangeNm = RadarRangeScale;
-        if (Form1->ExternalOrientation) ChartPictureReady = true;
+        if (Form1 != nullptr) TakeRadarDisplay(*Form1);
     };
     // The station file as the mariner store opened it (AisFiles): a returning vessel gets
     // its stored static data back, and each first static data message stores them.
@@ -70,6 +69,21 @@ void TForm1::ConnectTargetTable() {
     };
     // stationForReplay and startReplay belong to the replay window, which connects them.
     ConnectTargetWindows();
+}
+
+void TakeRadarDisplay(TForm1& form) {
+    ChartFrame& frame = form.Frame();
+    form.Scale.radarRangeChanged = true;
+    form.Scale.radarRangeNm = RadarRangeScale;
+    form.ScaleApplyPending = true;
+    const char letter = RadarDisplayRotation;
+    const bool turned = letter != 0 && letter != frame.radarRotationLetter;
+    if (letter != 0) frame.radarRotationLetter = letter;
+    frame.autoFollowInputs.radarCourseUpReference = CourseUpReference;
+    if (!form.ExternalOrientation) return;
+    ChartPictureReady = true;
+    // A slaved chart turns with the radar at once, not when the ship next leaves its margin.
+    if (turned) form.FollowRecentrePending = true;
 }
 
 void TForm1::TargetsSecond() {

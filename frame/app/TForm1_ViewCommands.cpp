@@ -246,6 +246,10 @@ void TForm1::DispModeChange() {
     ExternalOrientation = m > 2;
     FollowRecentrePending = m > 2;
     chartFrame_->autoFollowInputs.radarSlaved = ExternalOrientation;
+    // A radar-slaved entry takes the radar's range as the automatic scale at the next tick.
+    Scale.radarSlaved = ExternalOrientation;
+    Scale.radarRangeChanged = ExternalOrientation;
+    if (ExternalOrientation) ScaleApplyPending = true;
     const OwnShipStateRecord& own = OwnShipState;
     float rotation = 0.0f;
     if (m == 1 || m == 2) {

@@ -31,6 +31,7 @@
 #include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
 #include "frame/app/ProgramNotices.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/TickTargets.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
@@ -522,7 +523,11 @@ namespace {
 // afresh with each set of windows.
 int encMinute = -1;
 ReplayRecorder recorder;
+// Seconds since the replay last applied a minute.
+int replaySecondsSinceStep = 0;
 }  // namespace
+
+int ReplaySecondsSinceStep() { return replaySecondsSinceStep; }
 
 void VoyageRecordsSecond(TForm1& form) {
     const std::tm local = LocalNow();
@@ -536,6 +541,7 @@ void VoyageRecordsSecond(TForm1& form) {
     if (ReplayDlg != nullptr && ReplayDlg->isVisible()) ChartNoticeShown = true;
     const bool replaying = form.btnReplay != nullptr && form.btnReplay->isChecked();
     if (replaying) {
+        ++replaySecondsSinceStep;
         if (ReplayDlg != nullptr) ReplayDlg->Second();
         return;
     }
@@ -592,6 +598,7 @@ public:
 void ConnectVoyageRecordWindows(QWidget*) {
     encMinute = -1;
     recorder.Reset();
+    replaySecondsSinceStep = 0;
     // An offer belongs to the windows it was made in.
     if (Offer().notice) delete Offer().notice;
     Offer() = PrimaryRouteOffer{};
@@ -609,6 +616,7 @@ void ConnectVoyageRecordWindows(QWidget*) {
             if (Form1 != nullptr) Form1->iTimers1Timer1();
         };
         ReplayDlg->hooks.ownShipChanged = [] {
+            replaySecondsSinceStep = 0;
             NewPositionData = true;
             OverlayRedrawPending = true;
         };

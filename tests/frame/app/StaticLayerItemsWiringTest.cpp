@@ -1,5 +1,5 @@
-// The main window's static layer draws the fixed bearing lines, the north arrow in INT 1
-// presentation and the chart notices; replay forces the replay notice. It asks the
+// The main window's static layer draws the fixed bearing lines and the north arrow in INT 1
+// presentation (the chart notices: ChartNoticesTest). It asks the
 // mariner store for its objects in the layer's order, measures and checks the routes,
 // and draws other data folders without leaving the working folder.
 #include <gtest/gtest.h>
@@ -93,16 +93,6 @@ TEST_F(StaticLayerItemsWiringTest, BearingLinesAndNorthArrowAreDrawn) {
     DrawLayer();
     EXPECT_EQ(image.pixelColor(52, 40), QColor(250, 0, 0));  // northern half, above the centre
     EXPECT_EQ(image.pixelColor(52, 60), QColor(0, 200, 0));  // southern half
-}
-
-TEST_F(StaticLayerItemsWiringTest, ReplayForcesItsNotice) {
-    ChartNoticeMode = 2;
-    DrawLayer();
-    EXPECT_EQ(ChartNoticeMode, 0);
-    form->btnReplay->setCheckable(true);
-    form->btnReplay->setChecked(true);
-    DrawLayer();
-    EXPECT_EQ(ChartNoticeMode, 4);
 }
 
 class StoreDrawingTest : public StaticLayerItemsWiringTest {
