@@ -1,6 +1,8 @@
 #include "chartmaint/MUDialogs.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -89,6 +91,30 @@ std::unique_ptr<clib::cRegistry> OpenRespondentKey(const std::filesystem::path& 
     registry->SetKey(TFormMUModifiedBy::kRootKey);
     return registry;
 }
+
+// Enter in the name box takes the name as shown. Left to the box, the first Enter on a
+// selected name (the remembered one, or a completion) only took the completion, and a
+// second Enter was needed for OK.
+class EnterChoosesName : public QObject {
+public:
+    EnterChoosesName(QPushButton* ok, QObject* parent) : QObject(parent), ok_(ok) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                ok_->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton* ok_;
+};
+
 }  // namespace
 
 TFormMUModifiedBy::TFormMUModifiedBy(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool) {
@@ -118,6 +144,7 @@ TFormMUModifiedBy::TFormMUModifiedBy(QWidget* parent) : QDialog(parent, Qt::Fram
     column->addLayout(row);
     connect(m_ok, &QPushButton::clicked, this, [this] { m_okClick(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelClick(); });
+    m_list->lineEdit()->installEventFilter(new EnterChoosesName(m_ok, this));
     LoadRespondents();
 }
 

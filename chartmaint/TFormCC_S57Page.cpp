@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTextStream>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "chartmaint/MUDialogs.h"
@@ -35,13 +37,46 @@ QTreeWidgetItem* NewFolderItem(const QString& text, const QString& path) {
     return item;
 }
 
-void FillFolderItem(QTreeWidgetItem* item) {
-    if (item->childCount() != 1 || !item->child(0)->data(0, Qt::UserRole).isNull()) return;
-    delete item->takeChild(0);
+bool HasPlaceholder(const QTreeWidgetItem* item) {
+    return item->childCount() == 1 && item->child(0)->data(0, Qt::UserRole).isNull();
+}
+
+// Brings an opened folder's subfolders in line with the disc: folders made since it was
+// read come in at their place, removed ones go, the others keep their state.
+void SyncFolderItem(QTreeWidgetItem* item) {
+    if (HasPlaceholder(item)) return;
     const QDir dir(item->data(0, Qt::UserRole).toString());
     const QFileInfoList folders =
         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& folder : folders) item->addChild(NewFolderItem(folder.fileName(), folder.absoluteFilePath()));
+    QStringList paths;
+    for (const QFileInfo& folder : folders) paths << folder.absoluteFilePath();
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        if (!paths.contains(item->child(i)->data(0, Qt::UserRole).toString())) delete item->takeChild(i);
+    }
+    // Both lists are in the same order, so what is not at its place is new.
+    for (int i = 0; i < folders.size(); ++i) {
+        if (i < item->childCount() && item->child(i)->data(0, Qt::UserRole).toString() == paths[i]) continue;
+        item->insertChild(i, NewFolderItem(folders[i].fileName(), paths[i]));
+    }
+}
+
+void FillFolderItem(QTreeWidgetItem* item) {
+    if (HasPlaceholder(item)) delete item->takeChild(0);
+    SyncFolderItem(item);
+}
+
+// The folder and every opened folder below it read again, parents first (a parent's
+// read may remove a child).
+void SyncFolderBranch(QTreeWidgetItem* item) {
+    SyncFolderItem(item);
+    for (int i = 0; i < item->childCount(); ++i) SyncFolderBranch(item->child(i));
+}
+
+QTreeWidgetItem* FolderItemOf(QTreeWidget* tree, const QString& path) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toString() == path) return *it;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -133,7 +168,17 @@ void TFormCC::BuildS57Page() {
     errorReport_ = new TFormCCErrorReport(this);
     newDbName_ = new TFormCCNewDBName(this);
 
-    connect(DirAx1, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) { FillFolderItem(item); });
+    // A folder made or removed while the tree is shown (an exchange set copied from a
+    // stick) shows at once in every opened folder.
+    auto* folderWatch = new QFileSystemWatcher(this);
+    connect(DirAx1, &QTreeWidget::itemExpanded, this, [folderWatch](QTreeWidgetItem* item) {
+        FillFolderItem(item);
+        const QString path = item->data(0, Qt::UserRole).toString();
+        if (!path.isEmpty() && !folderWatch->directories().contains(path)) folderWatch->addPath(path);
+    });
+    connect(folderWatch, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        if (QTreeWidgetItem* item = FolderItemOf(DirAx1, path)) SyncFolderItem(item);
+    });
     connect(DirAx1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current) SetImportSourceFolder(current->data(0, Qt::UserRole).toString());
     });
@@ -171,6 +216,8 @@ void TFormCC::BtnCCImportS57Click() {
         }
         DirAx1->setCurrentItem(item);
         DirAx1->scrollToItem(item);
+    } else {
+        for (int i = 0; i < DirAx1->topLevelItemCount(); ++i) SyncFolderBranch(DirAx1->topLevelItem(i));
     }
     BtnCCS57Execute->setEnabled(!importSourceFolder_.isEmpty() && !ImportRunning());
     emit ImportRequested();

@@ -199,7 +199,7 @@ void TForm1::BuildNmeaPage() {
     auto* grid = new QGridLayout(TabSheet1);
     auto* rows = new QGroupBox(" Sensor input ", TabSheet1);
     auto* rowGrid = new QGridLayout(rows);
-    rowGrid->addWidget(PlainLabel("Sensor describtion", rows), 0, 3);
+    rowGrid->addWidget(PlainLabel("Sensor description", rows), 0, 3);
     int sentenceIndex = 0;
     for (int row = 0; row < 15; ++row) {
         const std::string base = kRowNames[row];
@@ -276,6 +276,15 @@ void TForm1::BuildNmeaPage() {
     pnIp->setFixedSize(14, 14);
     pnIp->setFrameShape(QFrame::Box);
     portGrid->addWidget(pnIp, 5, 1);
+    // Serial and network rows show different controls under the port selector; the hidden
+    // ones keep their room, so the selector and its arrows stay where the installer clicks.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblSpeed, cbBaud, pnlTcpUdp, edTcpIp, lblIpPort, edIpPort, btnTestIp}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    portGrid->setRowStretch(6, 1);
     grid->addWidget(portBox, 0, 1);
 
     connect(udPort, &QSpinBox::valueChanged, this, [this](int v) {

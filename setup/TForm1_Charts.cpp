@@ -293,12 +293,12 @@ void TForm1::RebuildDatabaseList(bool keepSelection) {
 }
 
 void TForm1::TabDBDBShow() {
-    // The drive box: the discs and removable media mounted, the home folder and a folder chooser.
+    // The drive box: a folder chooser and the discs and removable media mounted. The home
+    // folder is no chart disc: offered first, it was read as one on every visit.
     DriveSelect->clear();
     DriveSelect->addItem(kChooseFolder);
     for (const std::string& root : ChartSourceDrives(MountedVolumesNow()))
         DriveSelect->addItem(QString::fromStdString(root));
-    DriveSelect->addItem(QDir::homePath());
     InstalledMaps->setVisible(true);
     DriveSelect->setCurrentIndex(DriveSelect->count() > 1 ? 1 : 0);
     if (manager_) manager_->mode = 0;

@@ -42,6 +42,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppRouteOperations.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BarPictures.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/ExchangeFiles.h"
@@ -700,6 +701,12 @@ void TForm1::iTimers1Timer1() {
     if (ToolImagesRecolourPending) {
         ToolImagesRecolourPending = false;
         ApplyRecolouredToolImages(RecolourToolImages(1, {CursorPicture(0), CursorPicture(1)}));
+        // The drawing bars follow the scheme at once, not only when they are next opened.
+        for (int set : {kSymbolBarPictures, kLineBarPictures, kRouteBarPictures}) {
+            const ToolImagesRecolouring recolouring = RecolourToolImages(set);
+            ApplyRecolouredToolImages(recolouring);
+            if (recolouring) RecolourBarPictures(*this, set);
+        }
     }
     QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));
     if (ScaleApplyPending && ScaleFollowsMode && autoBtn != nullptr && autoBtn->isChecked()) ApplyChartScale(false);

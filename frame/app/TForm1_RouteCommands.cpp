@@ -22,6 +22,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BarPictures.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
@@ -48,7 +49,6 @@ constexpr int kMaxRouteCopyAttempts = 1000;
 // The stored points of a route are read back at most this far.
 constexpr int kMaxStoredRoutePoints = RouteSlotCount;
 constexpr int kCheckPendingImage = 15;
-constexpr int kSetRouteBar = 4;
 
 // The route bar's buttons in their order on the bar, with their captions.
 constexpr struct {
@@ -260,7 +260,10 @@ void TForm1::RouteExecute(QObject*) {
             query->setChecked(false);
             if (KV93Inspector != nullptr) KV93Inspector->hide();
         }
-        ApplyRecolouredToolImages(RecolourToolImages(kSetRouteBar));
+        if (const ToolImagesRecolouring recolouring = RecolourToolImages(kRouteBarPictures)) {
+            ApplyRecolouredToolImages(recolouring);
+            RecolourBarPictures(*this, kRouteBarPictures);
+        }
         ObjectDeleteMode = kDeleteNone;
         return;
     }

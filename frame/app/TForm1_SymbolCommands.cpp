@@ -18,6 +18,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BarPictures.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/RouteOperations.h"
 #include "frame/app/TForm1.h"
@@ -88,19 +89,6 @@ void SetDown(QToolButton* button, bool down) {
     if (button != nullptr) button->setChecked(down);
 }
 
-QColor ColourOfCode(int code) {
-    static const QColor colours[7] = {Qt::white,           QColor(255, 0, 0),   QColor(0, 0, 255), QColor(0, 160, 0),
-                                      QColor(230, 200, 0), QColor(255, 0, 255), QColor(0, 0, 0)};
-    return colours[std::clamp(code, 0, 6)];
-}
-
-// A colour button's picture: a square of the colour.
-QIcon ColourPicture(int code) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(ColourOfCode(code));
-    return QIcon(pixmap);
-}
-
 // The six colour buttons of a bar (codes 1..6, two a row); a click hands its code to
 // `choose`, which runs in `context`.
 template <typename Choose>
@@ -112,7 +100,7 @@ QWidget* MakeColourButtons(QWidget* bar, const char* const (&names)[6], QObject*
     for (int c = 1; c <= 6; ++c) {
         QToolButton* b = MakeBarButton(colours, names[c - 1], QString(), true);
         b->setAutoExclusive(true);
-        b->setIcon(ColourPicture(c));
+        ShowBarPicture(b, BarColourPicture(c));
         QObject::connect(b, &QToolButton::clicked, context, [choose, c] { choose(c); });
         grid->addWidget(b, (c - 1) / 2, (c - 1) % 2);
     }
@@ -157,16 +145,17 @@ void TForm1::SetBarButtonPicture(QToolButton* button, int picture) {
     button->setProperty("picture", picture);
     button->setText(symbol >= 0 ? QString::number(symbol) : QString());
     if (symbol >= 0 && symbols_.IsLoaded() && symbol < symbols_.GlyphColumns()) {
+        // On the ground colour, which the scheme darkens at night.
         QImage image(20, 20, QImage::Format_RGB32);
-        image.fill(Qt::white);
+        image.fill(BarGroundColour());
         {
             QPainter painter(&image);
             symbols_.DrawGlyph(painter, symbol, 2, 10, 10);
         }
-        button->setIcon(QIcon(QPixmap::fromImage(image)));
+        ShowBarPicture(button, image);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {
-        button->setIcon(QIcon());
+        ClearBarPicture(button);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
 }

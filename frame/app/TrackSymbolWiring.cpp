@@ -9,6 +9,7 @@
 #include "chartdisplay/PastTrack.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BarPictures.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/RouteOperations.h"
@@ -23,9 +24,6 @@
 int DelayedOverlayRedrawSeconds = 0;
 
 namespace {
-
-constexpr int kSymbolBarImages = 2;
-constexpr int kLineBarImages = 3;
 
 QToolButton* MainButton(const char* name) {
     return Form1 != nullptr ? Form1->ToolButton(QString::fromLatin1(name)) : nullptr;
@@ -101,7 +99,10 @@ void ConnectSymbDlg(TSymbDlg& w) {
             Form1->LineBar->hide();
         }
         Form1->ShowSymbolBar();
-        Form1->ApplyRecolouredToolImages(RecolourToolImages(kSymbolBarImages));
+        if (const ToolImagesRecolouring recolouring = RecolourToolImages(kSymbolBarPictures)) {
+            Form1->ApplyRecolouredToolImages(recolouring);
+            RecolourBarPictures(*Form1, kSymbolBarPictures);
+        }
     };
     h.editLines = [] {
         if (Form1 == nullptr) return;
@@ -113,7 +114,10 @@ void ConnectSymbDlg(TSymbDlg& w) {
             Form1->ReleaseButton("SymbSelBtn");
         }
         Form1->ShowLineBar();
-        Form1->ApplyRecolouredToolImages(RecolourToolImages(kLineBarImages));
+        if (const ToolImagesRecolouring recolouring = RecolourToolImages(kLineBarPictures)) {
+            Form1->ApplyRecolouredToolImages(recolouring);
+            RecolourBarPictures(*Form1, kLineBarPictures);
+        }
     };
     h.closeBars = [] {
         if (Form1 == nullptr) return;

@@ -17,16 +17,25 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
-#include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 
 namespace {
 
-// A short, file-name-safe key of the program folder and the title.
+// The computer a title is held on, as far as a second copy would clash with the first:
+// the network namespace (one set of network ports) of this process. The program folder
+// is no part of it: a copy on another program folder opens the same serial and network
+// ports as the first.
+std::string ComputerScope() {
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink("/proc/self/ns/net", ec);
+    return ec ? std::string() : link.string();
+}
+
+// A short, file-name-safe key of the computer and the title.
 QString TitleKey(const std::string& title) {
-    const std::string folder = std::filesystem::weakly_canonical(platform::ProgramFolder()).string();
     const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(folder + '\n' + title), QCryptographicHash::Sha1).toHex();
+        QCryptographicHash::hash(QByteArray::fromStdString(ComputerScope() + '\n' + title), QCryptographicHash::Sha1)
+            .toHex();
     QString readable;
     for (char c : title) readable += (std::isalnum(static_cast<unsigned char>(c)) ? QChar(c) : QChar('_'));
     return QStringLiteral("zavivu-%1-%2").arg(readable, QString::fromLatin1(digest.left(12)));

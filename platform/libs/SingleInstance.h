@@ -1,7 +1,8 @@
 #pragma once
 // How the two programs find each other by title. A running program holds its title: a
-// lock file plus a local server named after the title, both scoped to the program
-// folder (both programs work in one program folder). Another process asks whether a
+// lock file plus a local server named after the title, both in the temporary folder and
+// scoped to this computer (its network namespace) whatever program folder a copy works
+// in: two copies would open the same ports. Another process asks whether a
 // title is held: it connects to the server, and falls back to the lock file (whose
 // owner is checked alive, so a crashed program does not block the next start).
 // GUI thread only (the server needs the event loop to accept and drop connections).
@@ -36,6 +37,6 @@ private:
 // True when a live process (this one included) holds the title.
 bool IsTitleHeld(const std::string& title);
 
-// The local server name and the lock file of a title in the current program folder.
+// The local server name and the lock file of a title on this computer.
 std::string TitleServerName(const std::string& title);
 std::string TitleLockFile(const std::string& title);

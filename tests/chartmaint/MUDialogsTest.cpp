@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/clib/Registry.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/TypedKeys.h"
 #include "tests/support/WidgetApplication.h"
 
 namespace {
@@ -83,6 +86,39 @@ TEST_F(MUDialogsTest, ChosenNamesAreKeptLastAtTheEndAndAtMostTwentyOne) {
     EXPECT_EQ(names.size(), 21);
     EXPECT_FALSE(names.contains(twentieth));
     EXPECT_EQ(names.back(), QStringLiteral("Newcomer"));
+}
+
+// One Enter where the officer's keys go chooses the name shown: the remembered one
+// preselected, or one typed over it.
+TEST_F(MUDialogsTest, OneEnterChoosesTheNameShown) {
+    ASSERT_EQ(Choose("Mate Jones"), 1);
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* chosen;
+    } cases[] = {
+        {"the remembered name", "", "Mate Jones"},
+        {"a name typed over it", "Bosun", "Bosun"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ModalScript script;
+        script.Then([&c](QWidget* w) {
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_NE(keys, nullptr) << "no control takes the keys";
+            ASSERT_TRUE(w->isAncestorOf(keys));
+            testsupport::TypeKeys(keys, QString::fromUtf8(c.typed));
+            testsupport::EndEntry(keys, Qt::Key_Return);
+            if (w->isVisible()) {
+                ADD_FAILURE() << "one Enter left the window open";
+                static_cast<QDialog*>(w)->reject();
+            }
+        });
+        EXPECT_EQ(picker_->exec(), 1);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(picker_->Respondent(), QString::fromUtf8(c.chosen));
+        EXPECT_EQ(LastChosen(), QString::fromUtf8(c.chosen));
+    }
 }
 
 TEST_F(MUDialogsTest, MessageKindsShowTheirButtons) {

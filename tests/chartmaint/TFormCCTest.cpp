@@ -8,15 +8,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <condition_variable>
 #include <map>
 
 #include "chartmaint/ChartCatalogue.h"
+#include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
 using namespace chartmaint;
@@ -283,6 +288,54 @@ TEST_F(TFormCCTest, DoubleClickReleasesAutoBeforeCentring) {
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.autoReleasedBeforeShow, 1);
+}
+
+// The import page's folder tree shows the folders made after it was first read; one
+// holding an exchange set offers Start.
+TEST_F(TFormCCTest, FolderTreeShowsFoldersMadeAfterItWasFirstOpened) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Charts")));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    struct RestoreHome {
+        QByteArray value;
+        ~RestoreHome() { qputenv("HOME", value); }
+    } restore{oldHome};
+
+    Open();
+    // Whole on the screen, as the main window places it.
+    window->move(0, 0);
+    window->resize(1200, 800);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::ClickVisible(Find<QPushButton>(*window, "BtnCCImportS57")));
+    QTreeWidget* tree = Find<QTreeWidget>(*window, "DirAx1");
+    QTreeWidgetItem* folder = tree->currentItem();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->data(0, Qt::UserRole).toString(), home.path());
+    // The officer opens the home folder from the keyboard.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Right);
+    const auto names = [folder] {
+        QStringList out;
+        for (int i = 0; i < folder->childCount(); ++i) out << folder->child(i)->text(0);
+        return out;
+    };
+    ASSERT_EQ(names(), QStringList{QStringLiteral("Charts")});
+
+    // An exchange set copied in while the page is shown.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Bay/ENC_ROOT")));
+    QFile catalogue(home.filePath(QStringLiteral("Bay/ENC_ROOT/CATALOG.031")));
+    ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly));
+    catalogue.close();
+    QElapsedTimer waited;
+    waited.start();
+    while (names().size() < 2 && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(names(), (QStringList{QStringLiteral("Bay"), QStringLiteral("Charts")}));
+    tree->scrollToItem(folder->child(0));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(tree->viewport(), tree->visualItemRect(folder->child(0)).center()));
+    EXPECT_EQ(tree->currentItem(), folder->child(0));
+    EXPECT_TRUE(Find<QPushButton>(*window, "BtnCCS57Execute")->isEnabled());
 }
 
 // A group is named by whichever member carries the name; the navigator's own updates

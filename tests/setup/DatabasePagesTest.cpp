@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include "../support/ModalScript.h"
 #include "../support/TempProgramFolder.h"
 #include "../support/WidgetApplication.h"
 #include "FakeChartDbAdmin.h"
@@ -54,8 +59,30 @@ protected:
     void ReadSource(const std::string& name, std::int32_t edition) {
         fake->sourceName = name;
         fake->sourceEdition = edition;
-        form->DriveSelect->setCurrentIndex(form->DriveSelect->count() - 1);
-        emit form->DriveSelect->activated(form->DriveSelect->currentIndex());
+        // The folder is chosen in the chooser: opened there, then its accept button.
+        testsupport::ModalScript script;
+        script.Then([this](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "no folder chooser";
+            dialog->setDirectory(QString::fromStdString(folder.Path().string()));
+            QCoreApplication::processEvents();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QPushButton* choose = buttons->button(QDialogButtonBox::Open);
+            ASSERT_NE(choose, nullptr);
+            choose->click();
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the chooser stayed open";
+                dialog->reject();
+            }
+        });
+        ASSERT_EQ(form->DriveSelect->itemText(0), QString::fromUtf8("Choose folder\u2026"));
+        form->DriveSelect->setCurrentIndex(0);
+        emit form->DriveSelect->activated(0);
+        EXPECT_TRUE(script.Done());
+        ASSERT_FALSE(fake->sourcesRead.empty());
+        EXPECT_EQ(fake->sourcesRead.front(), folder.Path());
+        fake->sourcesRead.clear();
     }
     void PickInstalled(const QString& startsWith) {
         emit form->btnDBOverride->clicked();
@@ -76,6 +103,9 @@ protected:
 };
 
 TEST_F(DatabasePagesTest, ModesOfAChartSource) {
+    // Only discs, removable media and the chooser: the home folder is no chart disc.
+    for (int i = 0; i < form->DriveSelect->count(); ++i)
+        EXPECT_NE(QDir(form->DriveSelect->itemText(i)), QDir::home()) << form->DriveSelect->itemText(i).toStdString();
     EXPECT_EQ(form->InstalledMaps->text(), "Installed Databases");
     EXPECT_EQ(form->ListInstalledDBs->count(), 3);
     EXPECT_FALSE(form->ListInstalledDBs->findItems("World (1,Default)", Qt::MatchExactly).isEmpty());

@@ -22,6 +22,7 @@ public:
     std::int32_t sourceEdition = 0;
     AdminResult importResult = kAdminOk, removeResult = kAdminOk, defaultResult = kAdminOk;
     std::vector<std::string> calls;
+    std::vector<std::filesystem::path> sourcesRead;
 
     AdminResult GetCount(int* count) override {
         *count = static_cast<int>(entries.size());
@@ -45,7 +46,8 @@ public:
         if (defaultResult == kAdminOk) defaultIndex = index;
         return defaultResult;
     }
-    AdminResult ReadSource(const std::filesystem::path&, std::string* name, std::int32_t* edition) override {
+    AdminResult ReadSource(const std::filesystem::path& source, std::string* name, std::int32_t* edition) override {
+        sourcesRead.push_back(source);
         if (sourceName.empty()) return kAdminDatabaseError;
         *name = sourceName;
         *edition = sourceEdition;

@@ -18,12 +18,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
 
+#include "../support/OwnTemporaryFolder.h"
 #include "../support/TempProgramFolder.h"
+#include "../support/VisibleClick.h"
 #include "../support/WholeTexts.h"
 #include "../support/WidgetApplication.h"
 #include "frame/core/SettingsFile.h"
@@ -49,6 +53,7 @@ T* Find(QWidget& form, const char* name) {
 class SetupFormTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(testsupport::EnsureWidgetApplication()); }
+    testsupport::OwnTemporaryFolder tmp;
     testsupport::TempProgramFolder folder{"setup-form"};
 };
 
@@ -199,6 +204,46 @@ TEST_F(SetupFormTest, PortPageViewAndNetworkInput) {
     EXPECT_EQ(udPort->value(), 16);
     udPort->setValue(-3);
     EXPECT_EQ(udPort->value(), 0);
+    form.close();
+}
+
+// The port selector stays where it is while its arrows step a row from the serial ports to
+// the network inputs and back (the controls under it change): each click lands on it.
+TEST_F(SetupFormTest, PortSelectorStaysUnderThePointerBetweenSerialAndNetworkPorts) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.PageControl1->setCurrentWidget(form.TabSheet1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::ClickVisible(Find<QRadioButton>(form, "rbPos1")));
+    auto* udPort = Find<QSpinBox>(form, "udPort");
+    ASSERT_EQ(udPort->value(), 0);
+    QStyleOptionSpinBox option;
+    option.initFrom(udPort);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    option.frame = true;
+    const QPoint upAt = udPort->mapToGlobal(
+        udPort->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, udPort).center());
+    const QPoint downAt = udPort->mapToGlobal(
+        udPort->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, udPort).center());
+    struct Step {
+        const char* name;
+        QPoint at;
+        int from, to;
+    } steps[] = {{"up through the serial ports", upAt, 0, 12},
+                 {"up to the network inputs", upAt, 12, 16},
+                 {"down to the serial ports", downAt, 16, 11}};
+    for (const Step& step : steps) {
+        for (int value = step.from; value != step.to; value += (step.to > step.from ? 1 : -1)) {
+            SCOPED_TRACE(std::string(step.name) + " at port " + std::to_string(value));
+            ASSERT_TRUE(testsupport::ClickVisibleAt(udPort, udPort->mapFromGlobal(step.at)));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(udPort->value(), value + (step.to > step.from ? 1 : -1));
+        }
+    }
+    EXPECT_EQ(Find<QLineEdit>(form, "edPos1")->text(), "COM 11");
+    EXPECT_TRUE(Find<QComboBox>(form, "cbBaud")->isVisible());
     form.close();
 }
 

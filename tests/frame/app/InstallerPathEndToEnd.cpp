@@ -35,6 +35,7 @@
 #include "platform/win/IniFile.h"
 #include "tests/support/HeldTcpPort.h"
 #include "tests/support/NewInstallationValues.h"
+#include "tests/support/OwnTemporaryFolder.h"
 #include "tests/support/TempProgramFolder.h"
 
 namespace {
@@ -227,6 +228,7 @@ protected:
     }
 
     std::unique_ptr<QCoreApplication> app_;
+    testsupport::OwnTemporaryFolder tmp_;
     testsupport::TempProgramFolder folder_{"installer-path"};
     QUdpSocket feed_;
     int feedPort_ = 0, queryPort_ = 0, ftpPort_ = 0;

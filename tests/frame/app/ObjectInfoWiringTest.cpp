@@ -1,11 +1,13 @@
 // The object information window in the running main window: a warned critical point of
 // the monitored route opens it on that point, a new object from the route operations
 // opens it and its name reaches the program's store, a saved track opens it after the
-// frame that saved it, and the language switch keeps its keyboard mode.
+// frame that saved it, the language switch keeps its keyboard mode, and the File button
+// shows the object's picture.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +26,8 @@
 #include "mariner/MarinerRecords.h"
 #include "routes/RouteMonitor.h"
 #include "sensors/OwnShipState.h"
+#include "tests/support/TypedKeys.h"
+#include "tests/support/VisibleClick.h"
 
 using namespace std::chrono_literals;
 
@@ -134,6 +138,47 @@ TEST_F(ObjectInfoWiringTest, NewObjectsAndSavedTracksAreNamedInTheWindow) {
     ASSERT_TRUE(WaitFor([] { return QueryDlg->isVisible(); }));
     EXPECT_EQ(QueryDlg->windowTitle().left(10), QStringLiteral("PAST TRACK"));
     QueryDlg->OKBtn->click();
+}
+
+// The officer names the object's picture in its information and presses File: the
+// picture window shows it, sized from its proportions, captioned with the name given.
+TEST_F(ObjectInfoWiringTest, FileButtonShowsTheNamedPicture) {
+    ASSERT_TRUE(Start());
+    std::filesystem::create_directories(folder.Path() / "Info");
+    std::filesystem::create_directories(folder.Path() / "Photos");
+    QImage picture(800, 400, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder.Path() / "Info" / "pier.png").string())));
+    QImage tall(300, 600, QImage::Format_RGB32);
+    tall.fill(Qt::darkGreen);
+    const QString tallFile = QString::fromStdString((folder.Path() / "Photos" / "light.png").string());
+    ASSERT_TRUE(tall.save(tallFile));
+    struct Case {
+        const char* name;
+        QString typed;
+        QSize picture;
+        int width;  // picture width / height x 500 + 12
+    } cases[] = {
+        {"a picture of the Info folder by its name", QStringLiteral("pier.png"), {800, 400}, 1012},
+        {"a picture given with its folder", tallFile, {300, 600}, 262},
+    };
+    std::uint32_t id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MarinerObjectHeader symbol = AddHeader(kObjectSymbol, ++id, "Pier");
+        RouteOperations().ShowObjectInfo(symbol);
+        ASSERT_TRUE(QueryDlg->isVisible());
+        QueryDlg->raise();
+        QueryDlg->ObjInfo->setFocus();
+        testsupport::TypeKeys(QueryDlg->ObjInfo, QStringLiteral("<") + c.typed + QStringLiteral(">"));
+        ASSERT_TRUE(testsupport::ClickVisible(QueryDlg->FileBtn));
+        ASSERT_TRUE(WaitFor([] { return ObjPic->isVisible(); }));
+        EXPECT_EQ(ObjPic->Picture().size(), c.picture);
+        EXPECT_EQ(ObjPic->windowTitle(), c.typed);
+        EXPECT_EQ(ObjPic->frameGeometry().size(), QSize(c.width, 537));
+        ObjPic->hide();
+        QueryDlg->OKBtn->click();
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frame/app/ProgramEntry.h"
 #include "frame/app/SingleInstance.h"
 #include "platform/chartengine/DemoChart.h"
+#include "tests/support/OwnTemporaryFolder.h"
 
 TEST(ProgramEntryTest, NoSplashSwitchInAnyCaseAnywhere) {
     struct Case {
@@ -49,6 +50,7 @@ TEST(ProgramEntryTest, CommandLineJoinsTheArgumentsAfterTheProgram) {
 
 TEST(SingleInstanceTest, ATitleIsHeldByOneHolderUntilReleased) {
     EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
     EXPECT_FALSE(IsTitleHeld(kMainProgramTitle));
     TitleHold first;
@@ -103,6 +105,7 @@ std::string ReadText(const std::string& path) {
 // program takes its title; the take must never fail for them.
 TEST(SingleInstanceTest, ProbingNeverMakesATakeFail) {
     EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
     std::atomic<bool> stop{false};
     std::unique_ptr<QThread> prober(QThread::create([&stop] {
@@ -123,6 +126,7 @@ TEST(SingleInstanceTest, ProbingNeverMakesATakeFail) {
 // lock the probe calls free is one that Take can take.
 TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {
     EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
     const std::string title = "Lock file probe";
     const std::string lockFile = TitleLockFile(title);
@@ -173,8 +177,11 @@ TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {
     copy.waitForFinished(10000);
 }
 
+// A second copy is refused on the same computer whatever program folder it is given: on
+// another one it would still open the first copy's serial and network ports.
 TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
     // With no chart database the program ends at once (a fatal chart error), which would
     // release the title before it could be seen; the demo chart keeps it running.
@@ -187,20 +194,38 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     ASSERT_TRUE(WaitUntilHeld(kMainProgramTitle, first))
         << "the first copy never took its title; it " << Outcome(first);
 
-    QProcess second;
-    second.setProcessEnvironment(ProgramEnvironment(folder.Path()));
-    second.start(QStringLiteral(DUVIVE3_PATH), {});
-    ASSERT_TRUE(second.waitForFinished(120000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(first.state(), QProcess::Running);
+    const std::filesystem::path otherHome = folder.Path().parent_path() / (folder.Path().filename().string() + "-b");
+    std::filesystem::create_directories(otherHome / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(otherHome / "Charts" / "Demo.db"));
+    struct Case {
+        const char* name;
+        std::filesystem::path home;
+    } cases[] = {
+        {"on the same program folder", folder.Path()},
+        {"on another program folder", otherHome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess second;
+        second.setProcessEnvironment(ProgramEnvironment(c.home));
+        second.start(QStringLiteral(DUVIVE3_PATH), {});
+        ASSERT_TRUE(second.waitForFinished(120000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+    // The refused copy ended before creating anything in its folder.
+    EXPECT_FALSE(std::filesystem::exists(otherHome / "Log"));
 
     first.kill();
     first.waitForFinished(60000);
+    std::error_code ec;
+    std::filesystem::remove_all(otherHome, ec);
 }
 
 TEST(SingleInstanceTest, SetupRunningShowsStopSetupAndEnds) {
     EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
     TitleHold setup;
     ASSERT_TRUE(setup.Take(kSetupProgramTitle));

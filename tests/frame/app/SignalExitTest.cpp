@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
+#include "tests/support/OwnTemporaryFolder.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ protected:
 
     bool Exists(const char* name) const { return std::filesystem::exists(folder.Path() / name); }
 
+    testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
     QProcess program;
     QString errors;

@@ -122,6 +122,45 @@ TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightC
     EXPECT_EQ(QColor(icon.pixel(red)), nightRed);
 }
 
+// The drawing bars' pictures take each scheme's colours with it while the bars are closed:
+// an officer opening one at night meets no bright ground.
+TEST_F(ToolBarPicturesTest, DrawingBarPicturesFollowTheSchemeWhileClosed) {
+    TForm1& window = Start();
+    window.iTimers1Timer1();
+    struct Case {
+        const char* button;
+        QPoint at;  // a pixel of the picture
+        int code;   // the overlay colour it shows
+    } cases[] = {
+        {"SyBtn1", {0, 0}, 0},      // a symbol's ground
+        {"SymbSel7", {19, 19}, 0},  // a picture of the symbol selection
+        {"btnSyRed", {8, 8}, 1},    // the symbol bar's colours
+        {"btnSyBlack", {8, 8}, 6},  //
+        {"btnLiGreen", {8, 8}, 3},  // the line bar's colours
+        {"btnLiNinfo", {8, 8}, 4},  //
+    };
+    const auto shown = [&](const Case& c) {
+        auto* button = window.findChild<QToolButton*>(QString::fromUtf8(c.button));
+        if (button == nullptr || button->icon().isNull()) return QColor();
+        const QSize size = button->icon().availableSizes().value(0, QSize(20, 20));
+        return QColor(button->icon().pixmap(size).toImage().pixel(c.at));
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown(c), OverlayColour(c.code)) << "by day: " << c.button;
+
+    QComboBox* daylight = window.Daylight;
+    daylight->setFocus();
+    QTest::keyClick(daylight, Qt::Key_End);
+    ASSERT_EQ(daylight->currentIndex(), 2);
+    ASSERT_TRUE(WaitFor([&] {
+        window.iTimers1Timer1();
+        return ToolImageSets[1].lastScheme == 2;
+    }));
+    ASSERT_FALSE(window.SymbBar->isVisible());
+    ASSERT_FALSE(window.LineBar->isVisible());
+    for (const Case& c : cases) EXPECT_EQ(shown(c), OverlayColour(c.code)) << "at night: " << c.button;
+    EXPECT_LT(qGray(shown(cases[0]).rgb()), 64) << "a bright ground at night";
+}
+
 TEST_F(ToolBarPicturesTest, SymbolBarShowsADifferentPictureOnEachButtonInANewFolder) {
     TForm1& window = Start();
     std::set<int> pictures;
