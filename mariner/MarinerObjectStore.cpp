@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/core/DateTexts.h"
@@ -549,42 +550,97 @@ bool SamePoint(MarinerObjectPoint a, MarinerObjectPoint b) {
 
 }  // namespace
 
-MarinerObjectStore::StoredCopy MarinerObjectStore::CompareWithReceived(
-    const MarinerObjectHeader& stored, const MarinerObjectHeader& received,
-    const std::vector<MarinerObjectPoint>& receivedPoints) {
-    if (stored.type != received.type || stored.time != received.time ||
-        strnlen(stored.name, sizeof stored.name) != strnlen(received.name, sizeof received.name) ||
-        std::memcmp(stored.name, received.name, strnlen(stored.name, sizeof stored.name)) != 0)
-        return StoredCopy::Other;
-    const std::vector<MarinerObjectPoint> points = ReadPoints(stored.id);
-    if (points.size() > receivedPoints.size()) return StoredCopy::Other;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        if (!SamePoint(points[i], receivedPoints[i])) return StoredCopy::Other;
-    return points.size() == receivedPoints.size() ? StoredCopy::Same : StoredCopy::Cut;
+MarinerObjectStore::ReceivedPlacement::ReceivedPlacement(MarinerObjectStore& store, const MarinerObjectHeader& received,
+                                                         const std::vector<MarinerObjectPoint>& points)
+    : store_(store), received_(received), points_(points), startLat_(received.startLat) {}
+
+bool MarinerObjectStore::ReceivedPlacement::NextCandidate() {
+    for (; tries_ < kNudgeTries; ++tries_, ++startLat_) {
+        if (store_.id_.ReadByKey(kIdByStartIndex, TypeStartKey(received_.type, startLat_, received_.startLon), &stored_,
+                                 sizeof stored_) != ctree::kOk) {
+            place_ = ReceivedPlace::Free;
+            return false;
+        }
+        const std::size_t storedName = strnlen(stored_.name, sizeof stored_.name);
+        const bool sameKind = stored_.type == received_.type && stored_.time == received_.time &&
+                              storedName == strnlen(received_.name, sizeof received_.name) &&
+                              std::memcmp(stored_.name, received_.name, storedName) == 0;
+        if (sameKind) {
+            comparing_ = true;
+            compared_ = 0;
+            nextNumber_ = 0;
+            return true;
+        }
+    }
+    startLat_ = received_.startLat;
+    place_ = ReceivedPlace::Full;
+    return false;
+}
+
+bool MarinerObjectStore::ReceivedPlacement::Step(std::chrono::steady_clock::time_point deadline) {
+    if (done_) return true;
+    for (;;) {
+        if (!comparing_ && !NextCandidate()) {
+            done_ = true;
+            return true;
+        }
+        // The stored points in number order, from where the last piece stopped.
+        MarinerObjectPoint p{};
+        int rc = store_.point_.FirstAtOrAfter(kPointIndex, PointKey(stored_.id, nextNumber_), &p, sizeof p);
+        std::optional<StoredCopy> verdict;
+        for (int read = 0; !verdict; ++read) {
+            if (rc != ctree::kOk || p.id != stored_.id) {
+                verdict = compared_ == points_.size() ? StoredCopy::Same : StoredCopy::Cut;
+                break;
+            }
+            // The received points end inside the stored ones: the stored object holds them
+            // all, and more recorded since.
+            if (compared_ == points_.size()) {
+                verdict = StoredCopy::Same;
+                break;
+            }
+            if (!SamePoint(p, points_[compared_])) {
+                verdict = StoredCopy::Other;
+                break;
+            }
+            ++compared_;
+            if (p.number == 0xFFFF) {
+                verdict = compared_ == points_.size() ? StoredCopy::Same : StoredCopy::Cut;
+                break;
+            }
+            nextNumber_ = static_cast<std::uint16_t>(p.number + 1);
+            if ((read & 255) == 255 && std::chrono::steady_clock::now() >= deadline) return false;
+            rc = store_.point_.Next(kPointIndex, &p, sizeof p);
+        }
+        comparing_ = false;
+        switch (*verdict) {
+            case StoredCopy::Same:
+                place_ = ReceivedPlace::Present;
+                done_ = true;
+                return true;
+            case StoredCopy::Cut:
+                place_ = ReceivedPlace::CutCopy;
+                cutCopyId_ = stored_.id;
+                done_ = true;
+                return true;
+            case StoredCopy::Other:
+                ++tries_;
+                ++startLat_;
+                break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
 }
 
 MarinerObjectStore::ReceivedPlace MarinerObjectStore::PlaceReceivedObject(MarinerObjectHeader& received,
                                                                           const std::vector<MarinerObjectPoint>& points,
                                                                           std::uint32_t& cutCopyId) {
-    cutCopyId = 0;
-    const std::int32_t startLat = received.startLat;
-    for (int tries = 0; tries < kNudgeTries; ++tries, ++received.startLat) {
-        MarinerObjectHeader stored{};
-        if (id_.ReadByKey(kIdByStartIndex, TypeStartKey(received.type, received.startLat, received.startLon), &stored,
-                          sizeof stored) != ctree::kOk)
-            return ReceivedPlace::Free;
-        switch (CompareWithReceived(stored, received, points)) {
-            case StoredCopy::Same:
-                return ReceivedPlace::Present;
-            case StoredCopy::Cut:
-                cutCopyId = stored.id;
-                return ReceivedPlace::CutCopy;
-            case StoredCopy::Other:
-                break;
-        }
+    ReceivedPlacement placement(*this, received, points);
+    while (!placement.Step(std::chrono::steady_clock::time_point::max())) {
     }
-    received.startLat = startLat;
-    return ReceivedPlace::Full;
+    cutCopyId = placement.CutCopyId();
+    received.startLat = placement.StartLat();
+    return placement.Place();
 }
 
 int MarinerObjectStore::RenumberPoints(std::uint32_t id) {

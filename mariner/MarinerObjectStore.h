@@ -11,6 +11,7 @@
 // at any moment leaves the old or the new state. Failures are result codes that callers
 // test and skip; only the opening reports (fatal) through `reportFatal`. GUI thread only.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -140,11 +141,11 @@ public:
     MarinerPick PickAt(int code, const MarinerPickPlace& place) override;
     // Received objects
     // How a stored object compares with a received one of its type, start and time: the
-    // same object (name and every point alike, ids aside), a cut copy of it (a restore
-    // that was stopped: its points are the first of the received ones), or another one.
+    // same object (name and points alike, ids aside; a stored object holding more points
+    // after all the received ones holds the received copy already), a cut copy of it (a
+    // restore that was stopped: its points are the first of the received ones), or
+    // another one.
     enum class StoredCopy { Same, Cut, Other };
-    StoredCopy CompareWithReceived(const MarinerObjectHeader& stored, const MarinerObjectHeader& received,
-                                   const std::vector<MarinerObjectPoint>& receivedPoints);
     // Where a received object goes when an object of its type and time stands at its
     // start: Present (the same object stands there or beside it), CutCopy (a cut copy
     // stands there: `cutCopyId` is to be replaced by it), Free (another object stands
@@ -153,6 +154,36 @@ public:
     enum class ReceivedPlace { Free, Present, CutCopy, Full };
     ReceivedPlace PlaceReceivedObject(MarinerObjectHeader& received, const std::vector<MarinerObjectPoint>& points,
                                       std::uint32_t& cutCopyId);
+    // The same judgement a piece at a time: the stored points are read a few at a time,
+    // so that a long stored track does not hold the caller past its deadline. Store,
+    // header and points must outlive it; nothing is written.
+    class ReceivedPlacement {
+    public:
+        ReceivedPlacement(MarinerObjectStore& store, const MarinerObjectHeader& received,
+                          const std::vector<MarinerObjectPoint>& points);
+        // Works until `deadline` (a few points at least); true once the place is judged.
+        bool Step(std::chrono::steady_clock::time_point deadline);
+        ReceivedPlace Place() const { return place_; }
+        std::uint32_t CutCopyId() const { return cutCopyId_; }
+        // The received start latitude, moved north to the free place for Free.
+        std::int32_t StartLat() const { return startLat_; }
+
+    private:
+        // Starts the comparison with the object at the current start; false when the
+        // place is judged without one (Free).
+        bool NextCandidate();
+        MarinerObjectStore& store_;
+        MarinerObjectHeader received_;
+        const std::vector<MarinerObjectPoint>& points_;
+        std::int32_t startLat_;
+        int tries_ = 0;
+        bool comparing_ = false, done_ = false;
+        MarinerObjectHeader stored_{};
+        std::size_t compared_ = 0;      // stored points found alike so far
+        std::uint16_t nextNumber_ = 0;  // the next stored point number to read from
+        ReceivedPlace place_ = ReceivedPlace::Free;
+        std::uint32_t cutCopyId_ = 0;
+    };
     // Renumbers the points (and the waypoint texts that follow their points) from 1 in
     // their stored order, in one transaction; the first number rewritten, 0 when none.
     int RenumberPoints(std::uint32_t id) override;

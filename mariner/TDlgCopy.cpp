@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chartdisplay/IMarinerStore.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/TextCodec.h"
 
 namespace {
@@ -35,9 +36,9 @@ TDlgCopy::TDlgCopy(QWidget* parent)
     setWindowTitle(QStringLiteral("Replace ?"));
     setModal(true);
     Text = PlainLabel(QString(), "Text", this);
-    lblDated = PlainLabel(QStringLiteral("dated"), "lblDated", this);
+    lblDated = PlainLabel(QStringLiteral("received, dated"), "lblDated", this);
     TxtDated = PlainLabel(QString(), "TxtDated", this);
-    lblOlder = PlainLabel(QStringLiteral("with older"), "lblOlder", this);
+    lblOlder = PlainLabel(QStringLiteral("stored, dated"), "lblOlder", this);
     TxtOlder = PlainLabel(QString(), "TxtOlder", this);
     const auto button = [this](const char* caption, const char* name, int value) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -61,9 +62,9 @@ TDlgCopy::TDlgCopy(QWidget* parent)
     grid->addLayout(buttons, 2, 0, 1, 4);
 }
 
-QString TDlgCopy::Caption(const MarinerObjectHeader& incoming) {
+QString TDlgCopy::KindWord(const MarinerObjectHeader& object) {
     const char* kind = "object ";
-    switch (incoming.type) {
+    switch (object.type) {
         case kObjectTrack:
             kind = "track ";
             break;
@@ -83,7 +84,11 @@ QString TDlgCopy::Caption(const MarinerObjectHeader& incoming) {
         default:
             break;
     }
-    return QStringLiteral("Replace ") + QString::fromLatin1(kind) + QString::number(incoming.id);
+    return QString::fromLatin1(kind);
+}
+
+QString TDlgCopy::Caption(const MarinerObjectHeader& incoming) {
+    return QStringLiteral("Replace ") + KindWord(incoming) + QString::number(incoming.id);
 }
 
 QString TDlgCopy::TimeText(std::uint32_t unixTime) {
@@ -98,8 +103,24 @@ QString TDlgCopy::TimeText(std::uint32_t unixTime) {
 
 void TDlgCopy::FormShow(const MarinerObjectHeader& stored, const MarinerObjectHeader& incoming) {
     setWindowTitle(Caption(incoming));
-    Text->setText(QString::fromStdString(platform::ReadSlot(incoming.name, sizeof incoming.name)));
+    // Both objects by name and date, each called older or newer by its own date: the
+    // question is asked when the stored one is the newer, which is the one given up.
+    const auto name = [](const MarinerObjectHeader& h) {
+        return QString::fromStdString(platform::ReadSlot(h.name, sizeof h.name));
+    };
+    const auto text = [](const char* key, std::string_view english) {
+        return QString::fromStdString(LanguageFileText("CopyDlg", key, english));
+    };
+    const QString newer = text("2", "newer"), older = text("3", "older");
+    const bool incomingOlder = incoming.time < stored.time;
+    const std::string kindKey = "k" + std::to_string(stored.type);
+    Text->setText(
+        text("1", "Replace the stored %1 \"%2\" (%3) with the received \"%4\" (%5)?")
+            .arg(QString::fromStdString(LanguageFileText("CopyDlg", kindKey, KindWord(stored).trimmed().toStdString())),
+                 name(stored), incomingOlder ? newer : older, name(incoming), incomingOlder ? older : newer));
+    lblDated->setText(text("4", "received, dated"));
     TxtDated->setText(TimeText(incoming.time));
+    lblOlder->setText(text("5", "stored, dated"));
     TxtOlder->setText(TimeText(stored.time));
     answer = 0;
 }

@@ -20,10 +20,10 @@ class TDlgCopy : public QDialog {
 public:
     explicit TDlgCopy(QWidget* parent = nullptr);
 
-    QLabel* Text = nullptr;      // the incoming object's name
-    QLabel* lblDated = nullptr;  // "dated"
+    QLabel* Text = nullptr;      // the question, naming both objects
+    QLabel* lblDated = nullptr;  // "received, dated"
     QLabel* TxtDated = nullptr;  // the incoming object's time
-    QLabel* lblOlder = nullptr;  // "with older"
+    QLabel* lblOlder = nullptr;  // "stored, dated"
     QLabel* TxtOlder = nullptr;  // the stored object's time
     QPushButton* btnYes = nullptr;
     QPushButton* btnYesAll = nullptr;
@@ -45,6 +45,8 @@ public:
     // "Replace " with the kind ("track ", "route ", "line ", "symbol ", "area ", else
     // "object ") and the incoming object's id.
     static QString Caption(const MarinerObjectHeader& incoming);
+    // The kind with a trailing blank: "track ", "route ", "line ", "symbol ", "area ", "object ".
+    static QString KindWord(const MarinerObjectHeader& object);
     // "%02d/%02d-%02d %02d:%02d": day, month, two-digit year, hour, minute in local time.
     static QString TimeText(std::uint32_t unixTime);
 

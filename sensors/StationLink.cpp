@@ -29,12 +29,46 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSection[] = "StationLink";
+// The archives waiting for their restore take at most this many times the upload limit.
+constexpr std::uint64_t kWaitingArchivesCap = 4;
 // Client ids of the query server start at 1.
 constexpr std::uint64_t kEveryWaitingClient = 0;
 
 bool IsDottedIpv4(const std::string& text) {
     in_addr a{};
     return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+// "TransferData-<number>.zip": the number of a received archive; nullopt for any other name.
+std::optional<std::uint64_t> ReceivedArchiveNumber(const std::string& name) {
+    static const std::string prefix = "TransferData-";
+    static const std::string suffix = ".zip";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    return std::stoull(digits);
+}
+
+std::string ReceivedArchiveName(std::uint64_t number) {
+    char name[48];
+    std::snprintf(name, sizeof name, "TransferData-%06llu.zip", static_cast<unsigned long long>(number));
+    return name;
+}
+
+// The archives waiting in `folder`, in the order they came.
+std::vector<std::pair<std::uint64_t, fs::path>> WaitingArchives(const fs::path& folder) {
+    std::vector<std::pair<std::uint64_t, fs::path>> waiting;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (const auto number = ReceivedArchiveNumber(entry.path().filename().string()))
+            waiting.emplace_back(*number, entry.path());
+    }
+    std::sort(waiting.begin(), waiting.end());
+    return waiting;
 }
 
 std::string Trimmed(std::string text) {
@@ -247,6 +281,17 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     settings_ = settings;
     dataFolder_ = workingFolder / "Data";
     replicationActive_ = replicationActive;
+    {
+        // An upload cut off by a stop of the program left its partial file: no server is
+        // writing one now.
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(ReceivedArchivesFolder(), ec)) {
+            std::error_code removed;
+            if (entry.path().filename().string().rfind(".upload-", 0) == 0) fs::remove(entry.path(), removed);
+        }
+        const auto waiting = WaitingArchives(ReceivedArchivesFolder());
+        nextArrivalNumber_ = waiting.empty() ? 1 : waiting.back().first + 1;
+    }
     if (settings_.otherStation.size() < 7) {
         TraceText("No other station: FTP server and port " + std::to_string(settings_.queryPort) + " stay closed");
         return false;
@@ -401,7 +446,10 @@ void StationLink::Stop() {
     // The worker works on files only; its result is dropped once the link is gone.
     JoinUnpackWorker();
     unpacking_ = false;
-    nextArchive_.clear();
+    // The archives still waiting stay on disk: the next start restores them.
+    nextArchives_.clear();
+    restoring_.clear();
+    arrived_.clear();
     ++unpackGeneration_;
     StopServing();
     ++serveGeneration_;
@@ -507,8 +555,11 @@ void StationLink::FtpServer1ClientConnect() { archiveReceived = false; }
 
 std::string StationLink::FtpServer1BuildFilePath(const std::string& name) const {
     if (!platform::FtpServer::IsPlainFileName(name)) return {};
-    const bool archive = name == kTransferArchiveName;
-    return (dataFolder_ / (archive ? name : "Received" + name)).string();
+    // Each archive under a name of its own: one sent while the last is restored, or
+    // before its sender's connection ended, does not overwrite it.
+    if (name == kTransferArchiveName)
+        return (ReceivedArchivesFolder() / ReceivedArchiveName(nextArrivalNumber_++)).string();
+    return (dataFolder_ / ("Received" + name)).string();
 }
 
 void StationLink::FtpServer1ArchiveUploadBegun() {
@@ -524,7 +575,22 @@ void StationLink::FtpServer1ArchiveUploadBegun() {
 }
 
 std::uint64_t StationLink::FtpServer1UploadRoom(const std::string& name) const {
-    if (name == kTransferArchiveName) return settings_.maxUploadBytes;
+    if (name == kTransferArchiveName) {
+        // Archives waiting for their restore are kept, so their room is bounded too: a
+        // few of the largest the other station may send.
+        const std::uint64_t cap = kWaitingArchivesCap * settings_.maxUploadBytes;
+        std::uint64_t waiting = 0;
+        for (const auto& [number, archive] : WaitingArchives(ReceivedArchivesFolder())) {
+            std::error_code sizeError;
+            const std::uintmax_t size = fs::file_size(archive, sizeError);
+            if (!sizeError) waiting += size;
+        }
+        if (waiting >= cap) {
+            TraceText("Received archives waiting take " + std::to_string(waiting >> 20) + " MB: no room for another");
+            return 0;
+        }
+        return std::min(settings_.maxUploadBytes, cap - waiting);
+    }
     std::uint64_t used = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dataFolder_, ec)) {
@@ -543,24 +609,44 @@ std::uint64_t StationLink::FtpServer1UploadRoom(const std::string& name) const {
 void StationLink::FtpServer1StorSessionClosed(const std::string& path) {
     host_.ClearBackupCommAlarm();
     // Only a complete upload of the archive is restored: a cut-off one was never renamed.
-    if (fs::path(path).filename() == kTransferArchiveName) {
+    const fs::path file(path);
+    if (file.parent_path() == ReceivedArchivesFolder() && ReceivedArchiveNumber(file.filename().string())) {
         archiveReceived = true;
         transferPath = path;
+        arrived_.push_back(file);
     }
 }
 
 void StationLink::FtpServer1ClientDisconnect() {
-    if (!archiveReceived) return;
+    // Every archive received whole goes to the restore, whichever connection ends: one
+    // client connecting meanwhile does not make an earlier archive wait for a restart.
     archiveReceived = false;
-    RestoreReceivedArchive(transferPath);
+    std::vector<fs::path> arrived;
+    arrived.swap(arrived_);
+    for (const fs::path& archive : arrived) RestoreReceivedArchive(archive);
 }
 
 void StationLink::RestoreReceivedArchive(const fs::path& archive) {
+    if (archive == restoring_ || std::find(nextArchives_.begin(), nextArchives_.end(), archive) != nextArchives_.end())
+        return;
+    std::error_code ec;
+    if (!fs::is_regular_file(archive, ec)) {
+        TraceText("Received archive " + archive.string() + " is gone: restored already");
+        return;
+    }
     if (unpacking_) {
-        nextArchive_ = archive;  // the newest is taken once the worker is free
+        nextArchives_.push_back(archive);
         return;
     }
     UnpackOnWorker(archive);
+}
+
+void StationLink::RestoreWaitingArchives() {
+    for (const auto& [number, archive] : WaitingArchives(ReceivedArchivesFolder())) {
+        TraceText("Received archive " + archive.filename().string() + " was not restored: it is restored now");
+        std::erase(arrived_, archive);
+        RestoreReceivedArchive(archive);
+    }
 }
 
 void StationLink::JoinUnpackWorker() {
@@ -570,6 +656,7 @@ void StationLink::JoinUnpackWorker() {
 void StationLink::UnpackOnWorker(const fs::path& archive) {
     JoinUnpackWorker();
     unpacking_ = true;
+    restoring_ = archive;
     QPointer<StationLink> self(this);
     IStationLinkHost* host = &host_;
     const int generation = unpackGeneration_;
@@ -577,7 +664,9 @@ void StationLink::UnpackOnWorker(const fs::path& archive) {
         std::string why;
         bool ok = false;
         try {
-            ok = CheckTransferArchive(archive, why) && host->UnpackTransferArchive(archive, why);
+            TransferArchiveLimits limits;
+            limits.maxTotalBytes = std::min(limits.maxTotalBytes, host->ArchiveUnpackRoom());
+            ok = CheckTransferArchive(archive, why, limits) && host->UnpackTransferArchive(archive, why);
         } catch (const std::exception& e) {
             why = AlarmText(alarmtext::kUnexpectedError, "unexpected error: %1", {e.what()});
             platform::Trace("<StationLink::UnpackOnWorker> " + why);
@@ -613,10 +702,16 @@ void StationLink::ArchiveRestored(int generation, bool restored) {
     unpacking_ = false;
     ++archivesHandled_;
     if (!restored) TraceText("Received archive could not be restored");
+    // Its restore has ended (a refused one is listed): it is not redone.
+    const fs::path done = std::exchange(restoring_, fs::path());
+    if (done.parent_path() == ReceivedArchivesFolder()) {
+        std::error_code ec;
+        if (!fs::remove(done, ec) && ec) TraceText("Restored archive cannot be removed: " + done.string());
+    }
     host_.RequestOverlayRedraw();
-    if (!nextArchive_.empty()) {
-        const fs::path next = nextArchive_;
-        nextArchive_.clear();
+    if (!nextArchives_.empty()) {
+        const fs::path next = nextArchives_.front();
+        nextArchives_.pop_front();
         UnpackOnWorker(next);
     }
 }

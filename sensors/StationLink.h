@@ -19,8 +19,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,11 @@ inline constexpr char kStationFtpPassword[] = "5RbW$m!";
 inline constexpr int kStationQueryPort = 2006;
 // The name an uploaded transfer archive must have (exact case) to be restored.
 inline constexpr char kTransferArchiveName[] = "TransferData.zip";
+// Where received transfer archives wait, under the Data folder, each under a name of its
+// own ("TransferData-<number>.zip", numbered as they came) from the moment it is received
+// whole until its restore has ended: archives sent in a row are all kept, and a start
+// redoes every one whose restore did not end.
+inline constexpr char kReceivedArchivesFolder[] = "TransferArchives";
 
 struct StationLinkSettings {
     std::string otherStation;  // dotted IPv4 of the other station; "" none
@@ -129,6 +136,9 @@ public:
     virtual void ShowServiceWarning(const std::string& /*caption*/, const std::string& /*text*/) {}
     // A server of the link could not start: said at once, with the remedy, in any mode.
     virtual void ShowStartFailure(const std::string& /*text*/) {}
+    // On the link's worker: the bytes a received archive may unpack to in all (the room
+    // on the disk where it is unpacked); an archive declaring more is refused unread.
+    virtual std::uint64_t ArchiveUnpackRoom() { return std::numeric_limits<std::uint64_t>::max(); }
     // The server chart view.
     virtual void BeginServerUpdate() {}
     virtual void EndServerUpdate() {}
@@ -217,13 +227,19 @@ public:
     // request is done: its count-down ends and the indicator goes.
     void ServeRemoteView(const std::string& jpeg);
 
-    // True while a received archive is being checked and unpacked on the worker.
+    // True while a received archive is being checked, unpacked or restored.
     bool ArchiveBeingUnpacked() const { return unpacking_; }
     // Received archives whose check, unpack and restore have ended (refused ones too).
     std::uint64_t ArchivesHandled() const { return archivesHandled_; }
-    // Checks, unpacks and restores a received transfer archive (after the one being
-    // restored): an upload that has ended, or one whose restore was stopped before.
+    // Checks, unpacks and restores a received transfer archive after those before it, in
+    // the order given; one that waits in the received-archives folder is removed once its
+    // restore has ended.
     void RestoreReceivedArchive(const std::filesystem::path& archive);
+    // At start: what a stopped upload left in the received-archives folder is removed, and
+    // every archive waiting there is restored, in the order they came.
+    void RestoreWaitingArchives();
+    // <workingFolder>/Data/TransferArchives (after Start).
+    std::filesystem::path ReceivedArchivesFolder() const { return dataFolder_ / kReceivedArchivesFolder; }
     // The number of times the server thread has served the sockets (tests wait on it).
     std::uint64_t ServedPolls() const { return servedPolls_; }
 
@@ -283,7 +299,13 @@ private:
     int wsocket6State_ = 0;
     std::thread unpackWorker_;
     std::atomic<bool> unpacking_{false};
-    std::filesystem::path nextArchive_;  // arrived while another was unpacked
+    std::filesystem::path restoring_;                 // the archive being unpacked or restored
+    std::deque<std::filesystem::path> nextArchives_;  // waiting for it, in the order they came
+    // GUI thread: received whole, not yet handed to the restore (that waits for the end of
+    // the sender's connection).
+    std::vector<std::filesystem::path> arrived_;
+    // The number the next received archive is stored under (server thread, set by Start).
+    mutable std::atomic<std::uint64_t> nextArrivalNumber_{1};
     std::uint64_t archivesHandled_ = 0;
     int unpackGeneration_ = 0;  // a worker's result of before Stop() is dropped
 };

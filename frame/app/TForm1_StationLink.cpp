@@ -63,8 +63,9 @@ const TAlarm* WaitingPasswordNotice() {
     return nullptr;
 }
 
-// Names the received archive whose restore has begun and not ended.
-fs::path ReceivedRestoreMark() { return platform::ProgramFolder() / "Data" / "TransferData.restoring"; }
+// Named the received archive whose restore had begun and not ended, in the builds that
+// kept one received archive only: such an archive joins the waiting ones at start.
+fs::path OldReceivedRestoreMark() { return platform::ProgramFolder() / "Data" / "TransferData.restoring"; }
 
 class MainStationLinkHost : public IStationLinkHost {
 public:
@@ -92,17 +93,15 @@ public:
         transfer.tracks = transfer.routes = transfer.symbols = transfer.lines = true;
         transfer.stationArrival = true;
         transfer.unpackedData = UnpackFolder() / kBackupDataName;
-        // Marked before the first object goes in: a restore stopped half-way (the program
-        // killed, the power gone) is redone from the archive at the next start.
-        if (!platform::WriteFileAtomically(ReceivedRestoreMark(), archive.string()))
-            platform::Trace("<StationLink> The restore mark cannot be written: " + ReceivedRestoreMark().string());
+        // The archive waits in the received-archives folder until `done`: a restore stopped
+        // half-way (the program killed, the power gone) is redone at the next start.
         VoyageRecords().StartBackupRestore(transfer, [done = std::move(done)](bool restored) {
             std::error_code ec;
             fs::remove_all(UnpackFolder(), ec);
-            fs::remove(ReceivedRestoreMark(), ec);
             done(restored);
         });
     }
+    std::uint64_t ArchiveUnpackRoom() override { return BackupUnpackLimit(UnpackFolder()); }
     void ReportLoginLockout(const std::string& address, int seconds) override {
         RaiseProgramNotice(alarmcode::kStationLoginLockout,
                            AlarmText(alarmtext::kStationLoginLockout,
@@ -269,20 +268,20 @@ void TForm1::StartStationLink() {
     const StationLinkSettings settings = LoadStationLinkSettings(folder / "StationLink.ini", other);
     g_passwordNotice = PasswordNotice::None;
     stationLink_->Start(settings, folder, ReplicationActive);
-    // A restore of a received archive that did not end is redone: what it stored whole
-    // is found present, what it was writing when it stopped goes in now.
+    // What an unpack stopped by force left; no restore runs yet.
+    std::error_code ec;
+    fs::remove_all(folder / "Temp" / "Received", ec);
     std::string pending;
-    if (platform::ReadWholeFile(ReceivedRestoreMark(), pending)) {
-        const fs::path archive = fs::path(pending).lexically_normal();
-        std::error_code ec;
-        if (archive.parent_path() == (folder / "Data").lexically_normal() && fs::is_regular_file(archive, ec)) {
-            platform::Trace("<TForm1::StartStationLink> The restore of " + archive.string() +
-                            " did not end: it is redone");
-            stationLink_->RestoreReceivedArchive(archive);
-        } else {
-            fs::remove(ReceivedRestoreMark(), ec);
-        }
+    if (platform::ReadWholeFile(OldReceivedRestoreMark(), pending)) {
+        const fs::path archive = folder / "Data" / kTransferArchiveName;
+        const fs::path waiting = stationLink_->ReceivedArchivesFolder() / "TransferData-000000.zip";
+        fs::create_directories(waiting.parent_path(), ec);
+        if (fs::is_regular_file(archive, ec) && !fs::exists(waiting, ec)) fs::rename(archive, waiting, ec);
+        if (!ec) fs::remove(OldReceivedRestoreMark(), ec);
     }
+    // Archives whose restore did not end are redone, in the order they came: what a
+    // restore stored whole is found present, what it was writing when it stopped goes in.
+    stationLink_->RestoreWaitingArchives();
 }
 
 void TForm1::StopStationLink() {

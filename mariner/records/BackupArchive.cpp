@@ -129,12 +129,15 @@ bool InObjectArea(const MarinerObjectHeader& h, const DataCopyInputs& in) {
            h.startLon <= in.eastLon;
 }
 
-// The reason added to the closing text when nothing was taken: "\n2 already present, 1 refused".
+// The line added to the closing text: the stored objects replaced ("\n1 replaced"), and
+// when nothing was taken the reason ("\n2 already present, 1 refused").
 std::string NotTakenText(const DataCopyResult& r) {
-    if (r.tracks + r.routes + r.symbols + r.lines + r.depths > 0) return {};
     std::string text;
-    if (r.alreadyPresent > 0) text = Printf("%d already present", r.alreadyPresent);
-    if (r.refused > 0) text += (text.empty() ? "" : ", ") + Printf("%d refused", r.refused);
+    if (r.replaced > 0) text = Printf("%d replaced", r.replaced);
+    if (r.tracks + r.routes + r.symbols + r.lines + r.depths == 0) {
+        if (r.alreadyPresent > 0) text += (text.empty() ? "" : ", ") + Printf("%d already present", r.alreadyPresent);
+        if (r.refused > 0) text += (text.empty() ? "" : ", ") + Printf("%d refused", r.refused);
+    }
     return text.empty() ? text : "\n" + text;
 }
 
@@ -339,7 +342,9 @@ std::string WriteBackupReportLine(bool displaySelection, std::uint32_t from, std
 
 bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header, int idClass,
                          const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll,
-                         const std::vector<MarinerObjectPoint>& points) {
+                         const std::vector<MarinerObjectPoint>& points, const ReceivedJudgement* judged,
+                         bool* replaced) {
+    if (replaced != nullptr) *replaced = false;
     MarinerObjectHeader stored{};
     if (store.IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
                                  sizeof stored) == ctree::kOk) {
@@ -347,7 +352,15 @@ bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header,
             // Start and time alone do not make the same object: a cut copy left by a stopped
             // restore is completed, another object of that start is kept beside it.
             std::uint32_t cutCopy = 0;
-            switch (store.PlaceReceivedObject(header, points, cutCopy)) {
+            MarinerObjectStore::ReceivedPlace place = MarinerObjectStore::ReceivedPlace::Free;
+            if (judged != nullptr) {
+                place = judged->place;
+                cutCopy = judged->cutCopyId;
+                if (place == MarinerObjectStore::ReceivedPlace::Free) header.startLat = judged->startLat;
+            } else {
+                place = store.PlaceReceivedObject(header, points, cutCopy);
+            }
+            switch (place) {
                 case MarinerObjectStore::ReceivedPlace::Present:
                     return false;
                 case MarinerObjectStore::ReceivedPlace::Full:
@@ -370,6 +383,7 @@ bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header,
                 }
             }
             store.DeleteObject(stored.type, stored.id);
+            if (replaced != nullptr) *replaced = true;
         }
     }
     if (idClass > 0) {
@@ -427,20 +441,17 @@ struct CopyRun {
     // Why an object of the archive was not stored: the same object is stored already, a
     // newer one at its place was kept, or the store could not take it (an error: the
     // archive was not stored whole).
-    void NoteNotTaken(MarinerObjectHeader h, const std::vector<MarinerObjectPoint>& points) {
+    void NoteNotTaken(const MarinerObjectHeader& h, const std::optional<ReceivedJudgement>& judged) {
+        if (judged && judged->place == MarinerObjectStore::ReceivedPlace::Present) {
+            ++r.alreadyPresent;
+            return;
+        }
         MarinerObjectHeader stored{};
         if (store.IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(h.type, h.startLat, h.startLon), &stored,
-                                     sizeof stored) == ctree::kOk) {
-            std::uint32_t cutCopy = 0;
-            if (stored.time == h.time &&
-                store.PlaceReceivedObject(h, points, cutCopy) == MarinerObjectStore::ReceivedPlace::Present) {
-                ++r.alreadyPresent;
-                return;
-            }
-            if (stored.time > h.time) {
-                ++r.refused;
-                return;
-            }
+                                     sizeof stored) == ctree::kOk &&
+            stored.time > h.time) {
+            ++r.refused;
+            return;
         }
         Trace("Object " + std::to_string(h.id) + " could not be stored");
         ++r.errors;
@@ -675,13 +686,19 @@ struct CopyRun {
         std::uint32_t blockId = 0;
         std::size_t nextPoint = 0;
         bool summed = false, summedRoute = false;
-        bool whole = true;  // every record written so far was taken
+        bool whole = true;      // every record written so far was taken
+        bool replaced = false;  // it replaces a stored object of another time
     };
     std::optional<Pending> pending{};
+    // A block read and found fit to store, whose place beside the stored objects is being
+    // judged: comparing it with a long stored track takes several pieces.
+    struct Judging {
+        BackupBlock block;
+        std::unique_ptr<MarinerObjectStore::ReceivedPlacement> placement;  // null: nothing to judge
+    };
+    std::optional<Judging> judging{};
     bool objectsEnded = false;
 
-    // Reads the next block and stores its header (the transaction begun); false when the
-    // data has ended or the block is not stored.
     // Ends the restore at a block that is not ours, with the officer's box; always false.
     bool Refuse(const char* caption, const char* text) {
         refused = true;
@@ -691,7 +708,9 @@ struct CopyRun {
         return false;
     }
 
-    bool BeginObject(BlockFileReader& reader) {
+    // Reads the next block; true when it is to be stored (`judging` set), false when the
+    // data has ended or the block is skipped.
+    bool ReadObject(BlockFileReader& reader) {
         BackupBlock block;
         const BlockRead read = reader.Next(block);
         if (read == BlockRead::End) {
@@ -721,7 +740,6 @@ struct CopyRun {
             return false;
         }
         const std::uint32_t blockId = h.id;
-        const MarinerObjectHeader received = h;
         if (summedRoute && in.stationArrival && h.colour == kRouteColourChanged && blockId != 0 &&
             blockId == in.primaryRouteId) {
             // The monitored route is not replaced behind the navigator's back.
@@ -736,38 +754,69 @@ struct CopyRun {
                 return false;
             }
         }
+        judging = Judging{std::move(block), nullptr};
+        // A route of the other station replaces its own version by id: nothing to judge.
+        const MarinerObjectHeader& received = judging->block.header;
+        if (summedRoute && received.colour == kRouteColourChanged && in.stationArrival) return true;
+        MarinerObjectHeader stored{};
+        if (store.IdFile().ReadByKey(kIdByStartIndex, TypeStartKey(received.type, received.startLat, received.startLon),
+                                     &stored, sizeof stored) == ctree::kOk &&
+            stored.time == received.time)
+            judging->placement =
+                std::make_unique<MarinerObjectStore::ReceivedPlacement>(store, received, judging->block.points);
+        return true;
+    }
+
+    // Stores the header of the judged block (the transaction begun); false when it is not
+    // stored.
+    bool StoreObject() {
+        Judging j = std::move(*judging);
+        judging.reset();
+        std::optional<ReceivedJudgement> judged;
+        if (j.placement)
+            judged = ReceivedJudgement{j.placement->Place(), j.placement->CutCopyId(), j.placement->StartLat()};
+        const ReceivedJudgement* given = judged ? &*judged : nullptr;
+        BackupBlock& block = j.block;
+        MarinerObjectHeader& h = block.header;
+        const bool summed = IsCheckSummedBlock(h);
+        const bool summedRoute = summed && h.type == kObjectRoute;
+        const std::uint32_t blockId = h.id;
+        const MarinerObjectHeader received = h;
         if (store.IdFile().Begin() != ctree::kOk) {
             Trace("Object " + std::to_string(blockId) + " not stored: the store takes no change");
             ++r.errors;
             return false;
         }
-        bool stored = false;
+        bool stored = false, replaced = false;
         if (summedRoute) {
             if (h.colour == kRouteColourChanged && in.stationArrival) {
                 stored = StoreTransferredObject(store, h);
             } else {
                 MarinerObjectHeader copy = h;
-                stored = StoreImportedObject(store, copy, 0, in, host, yesToAll, noToAll, block.points);
+                stored =
+                    StoreImportedObject(store, copy, 0, in, host, yesToAll, noToAll, block.points, given, &replaced);
                 if (!stored) {
                     copy = block.header;
-                    stored = StoreImportedObject(store, copy, kObjectRoute, in, host, yesToAll, noToAll, block.points);
+                    stored = StoreImportedObject(store, copy, kObjectRoute, in, host, yesToAll, noToAll, block.points,
+                                                 given, &replaced);
                 }
                 if (stored) h = copy;
             }
         } else if (h.type == kObjectRoute) {
             const bool replicated = in.routeReplication && (h.id < 1000 || (h.id > 99000 && h.id < 110000));
             stored = StoreImportedObject(store, h, replicated ? kObjectRoute : kIdClassImported, in, host, yesToAll,
-                                         noToAll, block.points);
+                                         noToAll, block.points, given, &replaced);
         } else {
-            stored = StoreImportedObject(store, h, kIdClassImported, in, host, yesToAll, noToAll, block.points);
+            stored = StoreImportedObject(store, h, kIdClassImported, in, host, yesToAll, noToAll, block.points, given,
+                                         &replaced);
         }
         if (!stored) {
             // Whatever the refusal changed (a stored object deleted for it) goes back.
             store.IdFile().Rollback();
-            NoteNotTaken(received, block.points);
+            NoteNotTaken(received, judged);
             return false;
         }
-        pending = Pending{std::move(block), blockId, 0, summed, summedRoute, true};
+        pending = Pending{std::move(block), blockId, 0, summed, summedRoute, true, replaced};
         return true;
     }
 
@@ -805,6 +854,7 @@ struct CopyRun {
             return;
         }
         r.lastStoredId = h.id;
+        if (p.replaced) ++r.replaced;
         switch (h.type) {
             case kObjectTrack:
                 ++r.tracks;
@@ -837,9 +887,16 @@ struct CopyRun {
     bool RestoreObjects(BlockFileReader& reader, std::chrono::steady_clock::time_point deadline) {
         for (;;) {
             if (!pending) {
-                if (objectsEnded) return true;
-                if (!BeginObject(reader)) {
+                if (!judging) {
                     if (objectsEnded) return true;
+                    if (!ReadObject(reader)) {
+                        if (objectsEnded) return true;
+                        if (std::chrono::steady_clock::now() >= deadline) return false;
+                        continue;
+                    }
+                }
+                if (judging->placement && !judging->placement->Step(deadline)) return false;
+                if (!StoreObject()) {
                     if (std::chrono::steady_clock::now() >= deadline) return false;
                     continue;
                 }
@@ -853,6 +910,7 @@ struct CopyRun {
     // A restore stopped before its end (the program closing) leaves the object it was
     // writing out.
     void Abandon() {
+        judging.reset();
         if (!pending) return;
         pending.reset();
         store.IdFile().Rollback();
@@ -954,9 +1012,12 @@ void BackupRestoreRun::State::End() {
                                    r.lines, r.errors);
         r.closingText += NotTakenText(r);
         if (!options.deleteRun) Show(host, "Transferred", r.closingText, false);
-    } else if (inputs.stationArrival && !run.refused && r.errors > 0) {
-        // Nothing received is dropped without a word.
-        Show(host, kBackupDataName, Printf("%d object(s) of the archive not stored", r.errors), true);
+    } else if (inputs.stationArrival && !run.refused && (r.errors > 0 || r.replaced > 0)) {
+        // Nothing received is dropped, and nothing stored is replaced, without a word.
+        std::string text;
+        if (r.errors > 0) text = Printf("%d object(s) of the archive not stored", r.errors);
+        if (r.replaced > 0) text += (text.empty() ? "" : ", ") + Printf("%d stored object(s) replaced", r.replaced);
+        Show(host, kBackupDataName, text, r.errors > 0);
     }
     // A restore refused as a whole did not run; one that ran may still count errors.
     r.ok = !run.refused;

@@ -24,7 +24,7 @@
 #include "frame/core/Crc32.h"  // kCheckValueStart, the same on both stations
 #include "mariner/ReplaceAnswer.h"
 
-class MarinerObjectStore;
+#include "mariner/MarinerObjectStore.h"
 
 // Text bytes a block carries at most per text.
 constexpr std::size_t kBlockTextMax = 4800;
@@ -147,6 +147,9 @@ struct DataCopyResult {
     // Objects not taken: one of the same time is stored already, or "Replace ?" was
     // answered No for a newer stored one. Named in the closing text when nothing was taken.
     int alreadyPresent = 0, refused = 0;
+    // Stored objects replaced by a newer one of the archive (or by an older one the
+    // navigator let replace them), each counted also as taken.
+    int replaced = 0;
     std::string closingText;  // shown with caption "Transferred" unless empty
     std::string failure;      // the last error shown, "" when none
     std::uint32_t lastStoredId = 0;
@@ -201,13 +204,23 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// Where a received object of the same time as the stored one at its start goes, judged
+// before it is stored (MarinerObjectStore::ReceivedPlacement, a piece at a time).
+struct ReceivedJudgement {
+    MarinerObjectStore::ReceivedPlace place = MarinerObjectStore::ReceivedPlace::Free;
+    std::uint32_t cutCopyId = 0;
+    std::int32_t startLat = 0;  // the free place's start latitude
+};
 // Stores `header` as a new object of id class `idClass` (0 keeps its id) under the time
 // rule against an object of its type at its position; true when stored. An object of its
-// time there is judged by `points` (MarinerObjectStore::PlaceReceivedObject): the same
-// one is not stored again, a cut copy is replaced, another one is stored beside it.
+// time there is judged by `points` (MarinerObjectStore::PlaceReceivedObject), or taken
+// from `judged` when given: the same one is not stored again, a cut copy is replaced,
+// another one is stored beside it. `replaced` (when given) tells whether a stored object
+// of another time was replaced by it.
 bool StoreImportedObject(MarinerObjectStore& store, MarinerObjectHeader& header, int idClass,
                          const DataCopyInputs& inputs, DataCopyHost& host, bool& yesToAll, bool& noToAll,
-                         const std::vector<MarinerObjectPoint>& points = {});
+                         const std::vector<MarinerObjectPoint>& points = {}, const ReceivedJudgement* judged = nullptr,
+                         bool* replaced = nullptr);
 // Stores `header` as a route received from the other station (colour code 28), replacing
 // the stored one of its id.
 bool StoreTransferredObject(MarinerObjectStore& store, MarinerObjectHeader& header);

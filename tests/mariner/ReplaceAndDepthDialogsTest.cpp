@@ -68,7 +68,7 @@ protected:
     TDlgCopy dialog;
 };
 
-TEST_F(ReplaceDialogTest, TheQuestionNamesTheIncomingObjectAndBothTimes) {
+TEST_F(ReplaceDialogTest, TheQuestionNamesBothObjectsAndTheirTimes) {
     struct Case {
         std::uint16_t type;
         const char* caption;
@@ -79,13 +79,16 @@ TEST_F(ReplaceDialogTest, TheQuestionNamesTheIncomingObjectAndBothTimes) {
                           {kObjectPositionLine, "Replace object 42"}};
     for (const Case& c : cases) EXPECT_EQ(TDlgCopy::Caption(Object(c.type, 42, 0)), QString::fromLatin1(c.caption));
 
-    // 1700000000 is 14 November 2023 22:13:20 UTC.
-    dialog.FormShow(Object(kObjectRoute, 9, 1600000000), Object(kObjectRoute, 42, 1700000000, "<b>Fjord</b>"));
+    // 1700000000 is 14 November 2023 22:13:20 UTC. The question comes when the stored
+    // object is the newer: the received one is older, and is called so.
+    dialog.FormShow(Object(kObjectRoute, 9, 1700000000, "Sound"), Object(kObjectRoute, 42, 1600000000, "<b>Fjord</b>"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Replace route 42"));
-    EXPECT_EQ(dialog.Text->text(), QStringLiteral("<b>Fjord</b>"));
+    EXPECT_EQ(dialog.Text->text(),
+              QStringLiteral("Replace the stored route \"Sound\" (newer) with the received \"<b>Fjord</b>\" (older)?"));
     EXPECT_EQ(dialog.Text->textFormat(), Qt::PlainText) << "a name is never markup";
-    EXPECT_EQ(dialog.TxtDated->text(), QStringLiteral("14/11-23 22:13"));
-    EXPECT_EQ(dialog.TxtOlder->text(), QStringLiteral("13/09-20 12:26"));
+    EXPECT_EQ(dialog.lblDated->text() + " " + dialog.TxtDated->text(),
+              QStringLiteral("received, dated 13/09-20 12:26"));
+    EXPECT_EQ(dialog.lblOlder->text() + " " + dialog.TxtOlder->text(), QStringLiteral("stored, dated 14/11-23 22:13"));
     EXPECT_EQ(dialog.answer, 0);
 }
 
@@ -150,7 +153,7 @@ TEST_F(ReplaceDialogTest, AnInjectedAnswerIsGivenWithoutTheWindow) {
     };
     EXPECT_EQ(dialog.Ask(Object(kObjectLine, 1, 10), Object(kObjectLine, 10003, 5, "Reef")), ReplaceAnswer::NoToAll);
     EXPECT_EQ(dialog.answer, 4);
-    EXPECT_EQ(dialog.Text->text(), QStringLiteral("Reef")) << "the window is filled all the same";
+    EXPECT_TRUE(dialog.Text->text().contains(QStringLiteral("\"Reef\""))) << "the window is filled all the same";
     EXPECT_FALSE(dialog.isVisible());
 }
 

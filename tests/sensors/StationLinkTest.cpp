@@ -73,6 +73,13 @@ void WriteZip(const fs::path& file, const std::vector<std::string>& names) {
     ASSERT_EQ(zip_close(zip), 0);
 }
 
+// `count` entries, "zavivuv.dat" the first: archives that differ in size.
+std::vector<std::string> Entries(int count) {
+    std::vector<std::string> names{"zavivuv.dat"};
+    for (int i = 1; i < count; ++i) names.push_back("extra" + std::to_string(i) + ".dat");
+    return names;
+}
+
 // The display tick's share of the link (the notify connection) and the GUI thread's
 // event loop, which takes what the link's server thread posts.
 void Serve(StationLink& link) {
@@ -152,6 +159,17 @@ public:
     }
     void RestoreTransferArchive(const fs::path& archive, std::function<void(bool)> done) override {
         restored.push_back(archive);
+        std::error_code ec;
+        restoredSizes.push_back(fs::file_size(archive, ec));
+        if (holdRestores)
+            waiting.push_back(std::move(done));
+        else
+            done(true);
+    }
+    // Ends the first restore held.
+    void FinishOne() {
+        auto done = std::move(waiting.front());
+        waiting.erase(waiting.begin());
         done(true);
     }
     void ClearBackupCommAlarm() override { ++alarmClears; }
@@ -165,6 +183,10 @@ public:
     void CentreServerView(double lat, double lon) override { centres.emplace_back(lat, lon); }
     void SetServerColourScheme(int scheme) override { schemes.push_back(scheme); }
     std::vector<fs::path> restored;
+    std::vector<std::uintmax_t> restoredSizes;
+    // Set: restores end only when the test says so (FinishOne), as a long one does.
+    bool holdRestores = false;
+    std::vector<std::function<void(bool)>> waiting;
     int grabs = 0;
     std::vector<int> schemes;
     int alarmClears = 0;
@@ -210,6 +232,7 @@ protected:
         args.insert(args.begin(), {"curl", "-sS", "-v", "--max-time", "20", "--noproxy", "*"});
         RunResult r = RunWhilePolling(args, [this] { Serve(link); });
         Settle(link);
+        if (host.holdRestores) return r;  // the test ends the restores itself
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         while (link.ArchiveBeingUnpacked() && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -233,12 +256,82 @@ TEST_F(StationLinkTest, CurlUploadOfTheArchiveIsStoredAndRestoredOnDisconnect) {
     const RunResult r = Curl({"-T", archive.string(), "--user", Credentials(), Url()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("226"), std::string::npos);
-    const fs::path stored = work.path / "Data" / "TransferData.zip";
-    EXPECT_EQ(fs::file_size(stored), fs::file_size(archive));
     ASSERT_EQ(host.restored.size(), 1u);
-    EXPECT_EQ(host.restored[0], stored);
+    EXPECT_EQ(host.restored[0], work.path / "Data" / "TransferArchives" / "TransferData-000001.zip");
+    EXPECT_EQ(host.restoredSizes[0], fs::file_size(archive));
+    EXPECT_FALSE(fs::exists(host.restored[0])) << "removed once restored";
     EXPECT_EQ(host.alarmClears, 1);
     EXPECT_FALSE(link.archiveReceived);
+}
+
+// The other station's archives in a row, each answered "226" before the restore of the
+// one before has ended: every one is restored, in the order they came.
+TEST_F(StationLinkTest, ArchivesInARowAreAllRestoredInOrder) {
+    host.holdRestores = true;
+    ASSERT_TRUE(Start());
+    std::vector<std::uintmax_t> sizes;
+    for (int i = 0; i < 3; ++i) {
+        const fs::path archive = work.path / "TransferData.zip";
+        WriteZip(archive, Entries(i + 1));
+        sizes.push_back(fs::file_size(archive));
+        const RunResult r = Curl({"-T", archive.string(), "--user", Credentials(), Url()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("226"), std::string::npos);
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return host.waiting.size() == 1;
+    }));
+    EXPECT_EQ(host.restored.size(), 1u) << "one restore at a time";
+    while (!host.waiting.empty()) {
+        host.FinishOne();
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            Serve(link);
+            return !link.ArchiveBeingUnpacked() || !host.waiting.empty();
+        }));
+    }
+    ASSERT_EQ(host.restored.size(), 3u);
+    EXPECT_EQ(host.restoredSizes, sizes) << "in the order they came";
+    EXPECT_TRUE(fs::is_empty(work.path / "Data" / "TransferArchives")) << "each removed once restored";
+}
+
+// The program stopped while archives waited (killed after the "226", or while the one
+// before was restored): the next start restores every one, in their order, and clears the
+// partial file of an upload cut off.
+TEST_F(StationLinkTest, ArchivesWaitingAtAStopAreRestoredAtTheNextStart) {
+    host.holdRestores = true;
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 2; ++i) {
+        const fs::path archive = work.path / "TransferData.zip";
+        WriteZip(archive, Entries(i + 1));
+        ASSERT_EQ(Curl({"-T", archive.string(), "--user", Credentials(), Url()}).exitCode, 0);
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return host.waiting.size() == 1;
+    }));
+    link.Stop();  // as a kill leaves it: the first restore not ended, the second waiting
+    std::ofstream(work.path / "Data" / "TransferArchives" / ".upload-123.part") << "cut off";
+
+    host.holdRestores = false;
+    host.restored.clear();
+    host.restoredSizes.clear();
+    host.waiting.clear();
+    ASSERT_TRUE(Start());
+    link.RestoreWaitingArchives();
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return host.restored.size() == 2 && !link.ArchiveBeingUnpacked();
+    }));
+    EXPECT_LT(host.restoredSizes[0], host.restoredSizes[1]) << "in the order they came";
+    EXPECT_TRUE(fs::is_empty(work.path / "Data" / "TransferArchives"));
+
+    // A third archive after the restart is numbered after those before.
+    const fs::path archive = work.path / "TransferData.zip";
+    WriteZip(archive, {"zavivuv.dat"});
+    ASSERT_EQ(Curl({"-T", archive.string(), "--user", Credentials(), Url()}).exitCode, 0);
+    ASSERT_EQ(host.restored.size(), 3u);
+    EXPECT_EQ(host.restored[2].filename(), "TransferData-000003.zip");
 }
 
 TEST_F(StationLinkTest, OtherNamesGetThePrefixAndAreNotRestored) {
@@ -277,7 +370,7 @@ TEST_F(StationLinkTest, RefusedRequestsLeaveNothingBehind) {
     EXPECT_TRUE(host.restored.empty());
     EXPECT_FALSE(fs::exists(work.path / "x"));
     EXPECT_FALSE(fs::exists(work.path / "got"));
-    EXPECT_FALSE(fs::exists(work.path / "Data" / "TransferData.zip"));
+    EXPECT_FALSE(fs::exists(work.path / "Data" / "TransferArchives" / "TransferData-000001.zip"));
 }
 
 // Sends `request` to a port of the link from `from` on its own thread and reads until the
@@ -568,7 +661,9 @@ TEST_F(StationLinkTest, UploadOverTheLimitIsRemoved) {
     std::ofstream(file) << std::string(100000, 'x');
     const RunResult r = Curl({"-T", file.string(), "--user", Credentials(), Url()});
     EXPECT_NE(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(!fs::exists(work.path / "Data") || fs::is_empty(work.path / "Data"));
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(work.path / "Data", ec))
+        EXPECT_FALSE(e.is_regular_file()) << "left: " << e.path();
     EXPECT_TRUE(host.restored.empty());
 }
 

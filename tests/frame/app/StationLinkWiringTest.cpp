@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "../../support/HeldTcpPort.h"
@@ -37,6 +38,8 @@
 #include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/MarinerStoreAccess.h"
+#include "mariner/TDlgCopy.h"
 #include "mariner/records/BackupArchive.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/win/AtomicFile.h"
@@ -173,7 +176,7 @@ TEST_F(StationLinkWiringTest, QueriesAndUploadsAreServedByTheRunningWindow) {
     ASSERT_NO_FATAL_FAILURE(UploadTransferArchive());
     ASSERT_TRUE(WaitFor([&] { return !records->transfers.empty(); }));
     const MarinerDataTransfer& t = records->transfers.front();
-    EXPECT_EQ(t.file, folder.Path() / "Data" / "TransferData.zip");
+    EXPECT_EQ(t.file, folder.Path() / "Data" / "TransferArchives" / "TransferData-000001.zip");
     EXPECT_EQ(t.unpackedData, folder.Path() / "Temp" / "Received" / "zavivuv.dat") << "unpacked off the display tick";
     EXPECT_TRUE(t.tracks && t.routes && t.symbols && t.lines);
     EXPECT_FALSE(t.depths || t.deleteData || t.exportData);
@@ -316,13 +319,13 @@ TEST_F(StationLinkWiringTest, ALargeArchiveIsRestoredWhileTheDisplayTicks) {
     EXPECT_GT(DisplayTickCount, ticksBefore);
     EXPECT_GE(lastTick - firstTick, 1u) << "display ticks while the restore ran";
     RecordProperty("longest_gap_ms", static_cast<int>(platform::GuiWatchdog::Instance().LongestGapMs()));
-    EXPECT_FALSE(fs::exists(folder.Path() / "Data" / "TransferData.restoring")) << "the restore ended";
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "Data" / "TransferArchives")) << "the restore ended";
 }
 
-// A restore of a received archive that was stopped (the program killed: the tracks it
-// had stored whole are in, the rest out, its mark left) is redone at the next start,
-// and the same archive uploaded again after that stores nothing twice.
-TEST_F(StationLinkWiringTest, AStoppedRestoreIsRedoneAtTheNextStart) {
+// A restore of a received archive that an earlier build had begun and not ended (the
+// tracks it had stored whole are in, the rest out, its mark left) is redone at the next
+// start, and the same archive uploaded again after that stores nothing twice.
+TEST_F(StationLinkWiringTest, AStoppedRestoreOfAnEarlierBuildIsRedoneAtTheNextStart) {
     SetVoyageRecords(nullptr);
     WriteOtherStation("127.0.0.1");
     const fs::path received = folder.Path() / "Data" / "TransferData.zip";
@@ -346,19 +349,99 @@ TEST_F(StationLinkWiringTest, AStoppedRestoreIsRedoneAtTheNextStart) {
                   2);
     }
     std::ofstream(folder.Path() / "Data" / "TransferData.restoring") << received.string();
+    const fs::path again = folder.Path() / "TransferData.zip";
+    fs::copy_file(received, again);
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 5000) == 4; }))
         << "tracks: " << WholeTracks(ObjectStore(), 5000);
     ASSERT_TRUE(WaitFor([&] { return !fs::exists(folder.Path() / "Data" / "TransferData.restoring"); }));
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
 
-    const fs::path again = folder.Path() / "TransferData.zip";
-    fs::copy_file(received, again);
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
     const std::uint64_t handled = link->ArchivesHandled();
     ASSERT_NO_FATAL_FAILURE(PutByFtp(again));
     ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() > handled; }));
     EXPECT_EQ(WholeTracks(ObjectStore(), 5000), 4) << "nothing stored twice";
+}
+
+// The other station sends the same tracks again: a newer version replaces the stored one
+// and the alarm list says how many were replaced; an older version is asked about in
+// "Replace ?", which names both objects and their dates, while the display ticks on and
+// "Yes to all" answers for the rest of the archive; the same archive sent once more is
+// found present and nothing is stored twice.
+TEST_F(StationLinkWiringTest, ReceivedVersionsOfStoredTracksAreReplacedAndSaidSo) {
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(DlgCopy, nullptr);
+    const auto send = [&](std::uint32_t newer) {
+        const fs::path archive = folder.Path() / "TransferData.zip";
+        ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 4, 500, 0, newer));
+        const std::uint64_t handled = link->ArchivesHandled();
+        ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+        ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() > handled; }));
+    };
+    const auto trackTimes = [] {
+        std::set<std::uint32_t> times;
+        StoreObjectReader reader(ObjectStore());
+        for (const MarinerObjectHeader& h : reader.HeadersOfType(kObjectTrack)) times.insert(h.time);
+        return times;
+    };
+    const auto replacedNotice = [] {
+        for (const TAlarm& a : TheAlarmManager->List())
+            if (a.code == alarmcode::kOutsideDataTaken &&
+                a.text.find("4 stored object(s) replaced") != std::string::npos)
+                return true;
+        return false;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(send(0));
+    ASSERT_EQ(WholeTracks(ObjectStore(), 500), 4);
+    ASSERT_NO_FATAL_FAILURE(send(100));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 500), 4);
+    EXPECT_EQ(*trackTimes().begin(), 1700000100u) << "the newer versions replaced the stored ones";
+    EXPECT_TRUE(replacedNotice()) << "the replacement is listed";
+
+    // The older versions: the box is answered as the officer answers it, from inside its
+    // own wait, once the display has ticked on beside it.
+    int asked = 0;
+    std::uint64_t ticksAtShow = 0;
+    QString question;
+    QTimer officer;
+    officer.setInterval(20);
+    QObject::connect(&officer, &QTimer::timeout, [&] {
+        if (!DlgCopy->isVisible()) {
+            ticksAtShow = 0;
+            return;
+        }
+        if (ticksAtShow == 0) {
+            ++asked;
+            ticksAtShow = DisplayTickCount;
+            question = DlgCopy->Text->text() + " | " + DlgCopy->lblDated->text() + " " + DlgCopy->TxtDated->text() +
+                       " | " + DlgCopy->lblOlder->text() + " " + DlgCopy->TxtOlder->text();
+            return;
+        }
+        if (DisplayTickCount >= ticksAtShow + 3) {
+            EXPECT_TRUE(testsupport::ClickVisible(DlgCopy->btnYesAll));
+        }
+    });
+    officer.start();
+    ASSERT_NO_FATAL_FAILURE(send(0));
+    officer.stop();
+    EXPECT_EQ(asked, 1) << "Yes to all answers for the rest of the archive";
+    const QString stored = TDlgCopy::TimeText(1700000100), received = TDlgCopy::TimeText(1700000000);
+    EXPECT_TRUE(question.contains("stored track \"Track 0\" (newer)") &&
+                question.contains("received \"Track 0\" (older)") && question.contains("received, dated " + received) &&
+                question.contains("stored, dated " + stored))
+        << question.toStdString();
+    EXPECT_EQ(WholeTracks(ObjectStore(), 500), 4);
+    EXPECT_EQ(*trackTimes().rbegin(), 1700000003u) << "the older versions replaced the stored ones on Yes to all";
+
+    ASSERT_NO_FATAL_FAILURE(send(0));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 500), 4) << "a resent archive stores nothing twice";
 }
 
 // Clients of the other station's address that trickle or hold: an FTP session sending a

@@ -14,16 +14,19 @@
 
 namespace {
 
-// `tracks` tracks of `points` points each, named "Track 0".., packed as the backup packs them.
-inline void WriteTrackArchive(const std::filesystem::path& archive, int tracks, int points) {
+// `tracks` tracks of `points` points each, named "Track <first>".., packed as the backup
+// packs them; archives of other `first` hold other tracks, of another `newer` (seconds)
+// other versions of the same tracks.
+inline void WriteTrackArchive(const std::filesystem::path& archive, int tracks, int points, int first = 0,
+                              std::uint32_t newer = 0) {
     std::string data;
-    for (int t = 0; t < tracks; ++t) {
+    for (int t = first; t < first + tracks; ++t) {
         BackupBlock b;
         b.header.type = kObjectTrack;
         b.header.id = 500 + static_cast<std::uint32_t>(t);
         b.header.startLat = 23100000 + t * 6000;
         b.header.startLon = -45900000;
-        b.header.time = 1700000000u + static_cast<std::uint32_t>(t);
+        b.header.time = 1700000000u + static_cast<std::uint32_t>(t) + newer;
         b.header.colour = 1;
         std::strcpy(b.header.name, ("Track " + std::to_string(t)).c_str());
         for (int i = 0; i < points; ++i) {

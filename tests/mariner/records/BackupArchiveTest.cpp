@@ -386,6 +386,40 @@ TEST_F(BackupArchiveTest, LargeDataFileRestoresEveryBlockAndLeavesTempEmpty) {
     for (const auto& e : fs::directory_iterator(folder.Path() / "Temp")) ADD_FAILURE() << "left in Temp: " << e.path();
 }
 
+// An archive sent again: finding its long track present reads the stored points a few at
+// a time, so that the run gives the display its turn while it compares (with no time to
+// spare each step does the least it may), and stores nothing twice.
+TEST_F(BackupArchiveTest, APresentLongTrackIsComparedAcrossManySteps) {
+    BackupBlock b;
+    b.header = Header(kObjectTrack, 31001, 36500000, 2);
+    for (int i = 1; i <= 60000; ++i) {
+        MarinerObjectPoint p{};
+        p.number = static_cast<std::uint16_t>(i);
+        p.lat = b.header.startLat + i;
+        p.lon = b.header.startLon + i;
+        b.points.push_back(p);
+    }
+    const fs::path dat = folder.Path() / "long" / kBackupDataName;
+    fs::create_directories(dat.parent_path());
+    std::ofstream(dat, std::ios::binary) << EncodeBackupBlock(b);
+    const fs::path archive = folder.Path() / "long.zip";
+    std::string why;
+    ASSERT_TRUE(zip::PackFile(archive, dat, kBackupDataName, &why)) << why;
+    const DataCopyResult first = Restore(other, archive);
+    ASSERT_EQ(first.tracks, 1);
+
+    DataCopyOptions o;
+    o.tracks = true;
+    inputs.file = archive;
+    BackupRestoreRun run(other, o, inputs, host);
+    int steps = 1;
+    while (!run.Step(std::chrono::milliseconds(0))) ++steps;
+    EXPECT_GT(steps, 20) << "the comparison ran in one piece";
+    EXPECT_EQ(run.Result().tracks, 0);
+    EXPECT_EQ(run.Result().alreadyPresent, 1);
+    EXPECT_EQ(LastPointNumber(other, first.lastStoredId), 60000) << "the stored track is left whole";
+}
+
 TEST_F(BackupArchiveTest, TargetWithoutZipAndDeclinedOverwriteWriteNothing) {
     AddObject(store, Header(kObjectSymbol, 20001, 36100000, 1), 0);
     const fs::path plain = folder.Path() / "backup.dat";

@@ -231,6 +231,41 @@ TEST(MarinerDataAlreadyPresent, ACutTrackIsCompletedByTheWholeOne) {
     EXPECT_EQ(points, (std::vector<unsigned>{1177, 3000})) << "the cut copy replaced, the other track kept";
 }
 
+// A received copy holding only the first part of a stored track (the other station sent
+// it before the track grew) is the stored track already; a newer version of it replaces
+// the stored one, and the report says so.
+TEST(MarinerDataAlreadyPresent, TheFirstPartIsPresentAndANewerVersionReplacesSaidInTheReport) {
+    testsupport::TempProgramFolder home("marinerdata-replaced");
+    const fs::path dir = home.Path();
+    const BackupBlock whole = Block(kObjectTrack, 7, kLat, kLon, kTime, "Passage", 3000);
+    BackupBlock firstPart = whole;
+    firstPart.points.resize(1177);
+    BackupBlock newer = whole;
+    newer.header.time = kTime + 600;
+    struct Case {
+        const char* name;
+        BackupBlock block;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"the whole track", whole, "tracks:1 routes:0 symbols:0 lines:0 error:0\n"},
+        {"its first part", firstPart, "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present\n"},
+        {"a newer version", newer, "tracks:1 routes:0 symbols:0 lines:0 error:0\n1 replaced\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        const fs::path archive = WriteArchive(dir / ("received" + std::to_string(++n) + ".zip"), {c.block});
+        EXPECT_EQ(RunTool(dir, {"in", archive.string()}, out), 0) << out;
+        EXPECT_EQ(out, c.output);
+        std::vector<unsigned> points;
+        for (const Listed& o : List(dir))
+            if (o.type == kObjectTrack) points.push_back(o.points);
+        EXPECT_EQ(points, std::vector<unsigned>{3000}) << "one track, whole";
+    }
+}
+
 // marinerdata killed at random moments while it restores an archive of 60 000 track
 // points: every track in the store is whole or absent, and the next run of the same
 // archive completes the store and says nothing failed.
