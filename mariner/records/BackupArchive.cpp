@@ -824,9 +824,9 @@ struct CopyRun {
     bool WritePoints(std::chrono::steady_clock::time_point deadline) {
         Pending& p = *pending;
         const MarinerObjectHeader& h = p.block.header;
-        for (; p.nextPoint < p.block.points.size(); ++p.nextPoint) {
-            if ((p.nextPoint & 63) == 0 && p.nextPoint > 0 && std::chrono::steady_clock::now() >= deadline)
-                return false;
+        // At least one point each time: a piece that ends at its first point never moves on.
+        for (std::size_t written = 0; p.nextPoint < p.block.points.size(); ++p.nextPoint, ++written) {
+            if ((written & 63) == 0 && written > 0 && std::chrono::steady_clock::now() >= deadline) return false;
             MarinerObjectPoint point = p.block.points[p.nextPoint];
             point.id = h.id;
             p.whole = store.WritePoint(point) && p.whole;

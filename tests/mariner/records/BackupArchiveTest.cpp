@@ -390,9 +390,11 @@ TEST_F(BackupArchiveTest, LargeDataFileRestoresEveryBlockAndLeavesTempEmpty) {
 // a time, so that the run gives the display its turn while it compares (with no time to
 // spare each step does the least it may), and stores nothing twice.
 TEST_F(BackupArchiveTest, APresentLongTrackIsComparedAcrossManySteps) {
+    // Long enough for many pieces, within the point numbers the index keeps in order.
+    constexpr int kLongTrackPoints = 20000;
     BackupBlock b;
     b.header = Header(kObjectTrack, 31001, 36500000, 2);
-    for (int i = 1; i <= 60000; ++i) {
+    for (int i = 1; i <= kLongTrackPoints; ++i) {
         MarinerObjectPoint p{};
         p.number = static_cast<std::uint16_t>(i);
         p.lat = b.header.startLat + i;
@@ -417,7 +419,7 @@ TEST_F(BackupArchiveTest, APresentLongTrackIsComparedAcrossManySteps) {
     EXPECT_GT(steps, 20) << "the comparison ran in one piece";
     EXPECT_EQ(run.Result().tracks, 0);
     EXPECT_EQ(run.Result().alreadyPresent, 1);
-    EXPECT_EQ(LastPointNumber(other, first.lastStoredId), 60000) << "the stored track is left whole";
+    EXPECT_EQ(LastPointNumber(other, first.lastStoredId), kLongTrackPoints) << "the stored track is left whole";
 }
 
 TEST_F(BackupArchiveTest, TargetWithoutZipAndDeclinedOverwriteWriteNothing) {
