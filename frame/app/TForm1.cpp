@@ -696,7 +696,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Closing the window runs the ordered exit, which ends the event loop itself.
     if (!Exiting) {
         event->ignore();
-        ExitExecute(nullptr);
+        CloseRequested = true;
+        FormCloseQuery();
         return;
     }
     event->accept();

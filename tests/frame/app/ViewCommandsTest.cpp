@@ -283,9 +283,8 @@ TEST_F(ViewCommandsTest, ClickOnTheReadoutsFollowsTheShipWhenItMoves) {
 TEST_F(ViewCommandsTest, CloseQueryNeverRefuses) {
     EXPECT_TRUE(form->FormCloseQuery());
     EXPECT_FALSE(Exiting);
-    form->CloseRequested = true;
-    EXPECT_TRUE(form->FormCloseQuery());
-    EXPECT_TRUE(Exiting) << "a requested close runs the exit";
+    form->close();
+    EXPECT_TRUE(Exiting) << "closing the window runs the exit";
 }
 
 TEST_F(ViewCommandsTest, ScreenShotHotKeyWorksFromAToolWindow) {
