@@ -83,6 +83,9 @@ TEST_F(SerialPortsStartUpTest, MappedAdapterFeedsItsSensorAndAMissingDeviceIsLis
             s.sensor_port[kSlotPosition2] = 1;
             s.sensor_id[kSlotPosition2] = kCodeGGA;
             s.port_active[11] = 1;
+            // The alarm relay is on no port: on COM1 (the zero record's 0) its input would
+            // be the remote button, not sentences.
+            s.port_alarm = 255;
         }));
     TForm1& f = *form;
     EXPECT_TRUE(StartupComplete);
