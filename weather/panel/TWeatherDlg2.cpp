@@ -227,11 +227,11 @@ void TWeatherDlg2::SetPanelSize(int width, int height) {
     PlaceBottomLeft();
 }
 
-int TWeatherDlg2::WideWidth(bool besideAlarmList) const {
+int TWeatherDlg2::WideWidth() const {
     const int side = host_ != nullptr ? host_->SidePanelLeft() : -1;
     int room = side >= 0 ? side : ScreenSize().width();
     // The alarm list stays in sight beside the page.
-    const int alarmList = besideAlarmList && host_ != nullptr ? host_->AlarmListLeft() : -1;
+    const int alarmList = host_ != nullptr ? host_->AlarmListLeft() : -1;
     if (alarmList >= 0) room = std::min(room, alarmList);
     // The panel's own frame lies within the room too.
     return std::max(room - (frameGeometry().width() - width()), kCompactWidth + 1);
@@ -320,7 +320,7 @@ void TWeatherDlg2::RestoreCompactSize() {
 void TWeatherDlg2::OpenAlarmsPage() {
     LeaveOtherPages();
     PageControlClient->setCurrentWidget(TabSheetAlarms);
-    SetPanelSize(std::min(WideWidth(false), kAlarmsMaxWidth), kShortHeight);
+    SetPanelSize(std::min(WideWidth(), kAlarmsMaxWidth), kShortHeight);
     if (g_WeatherManager == nullptr) return;
     // A pending add or edit ends as if its button were released.
     if (WAsbtAddSet->isChecked()) {

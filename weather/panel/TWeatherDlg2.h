@@ -496,10 +496,8 @@ private:
     // Leaves the other right-hand pages before one opens.
     void LeaveOtherPages();
     void SetPanelSize(int width, int height);
-    // Width of the pages that reach to the side panel or the screen edge; beside the
-    // alarm list (the Timeline), up to the list instead. The other pages keep the width
-    // their controls need and stand above the list where it leaves too little room.
-    int WideWidth(bool besideAlarmList = true) const;
+    // Width of the pages that reach to the side panel or the screen edge.
+    int WideWidth() const;
     // Raises every option button but the one given.
     void RaiseOtherOptionButtons(QToolButton* keep);
     void SetEasyButtonsEnabled(bool on);

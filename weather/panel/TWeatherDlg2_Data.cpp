@@ -281,9 +281,8 @@ void TWeatherDlg2::ShowDataPage() {
     LeaveOtherPages();
     PageControlClient->setCurrentWidget(TabSheetData);
     HideChartAreas();
-    // Never wider than the room left of the side panel; the alarm list leaving too little
-    // room beside it, the page stands above it whole rather than squeezed.
-    SetPanelSize(std::min(kDataWidth, WideWidth(false)), kTallHeight);
+    // Never wider than the room left of the side panel and the alarm list.
+    SetPanelSize(std::min(kDataWidth, WideWidth()), kTallHeight);
     if (downloads_->IsRequestPending()) {
         ShowRequestActive(false);
         PageControlData->setCurrentWidget(TabDataReqActive);
