@@ -167,11 +167,11 @@ TEST_F(WeatherDownloadWiringTest, AnAreaDraggedOnTheChartIsTakenWhenTheButtonIsL
     WeatherDlg2->WDSbtnMapCoverage->click();
     ASSERT_EQ(WeatherDlg2->WDSbtnMapCoverage->text(), QStringLiteral("Selecting..."));
 
-    // The chart left of the side panel and below the weather panel.
+    // The chart left of the side panel and above the weather panel, clear of the edges.
     QWidget* chart = form->MapBox;
-    const int top = chart->mapFromGlobal(WeatherDlg2->frameGeometry().bottomLeft()).y() + 20;
-    const QPoint from(60, std::max(top, 20)), to(from + QPoint(120, 80));
-    ASSERT_LT(to.y(), chart->height());
+    const int panelTop = chart->mapFromGlobal(WeatherDlg2->mapToGlobal(QPoint(0, 0))).y();
+    const QPoint from(60, 60), to(from + QPoint(120, 80));
+    ASSERT_LT(to.y(), panelTop - 20) << "the drag would end on the weather panel";
     QTest::mouseMove(chart, from);
     QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 4; ++step) QTest::mouseMove(chart, from + (to - from) * step / 4);
