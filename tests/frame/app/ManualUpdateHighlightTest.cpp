@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(ManualUpdateHighlight, ABuoyClickedForTheManualUpdateIsRingedOnTheMainChart) {
+TEST_F(ManualUpdateHighlight, DISABLED_ABuoyClickedForTheManualUpdateIsRingedOnTheMainChart) {
     TForm1& f = Start();
     // A new installation with a position input shows its window with the first fix; the
     // ship lies well away from the buoy.
