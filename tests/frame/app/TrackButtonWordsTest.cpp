@@ -49,8 +49,9 @@ TEST_F(TrackButtonWords, TheCaptionSaysStartOrStopInTheLanguageInUse) {
     InstallLanguageFiles();
     TForm1& f = Start([](SettingsRecordData& s) { s.language = 1; });  // english, norsk
     ASSERT_EQ(f.cmbLanguage->currentText(), QStringLiteral("norsk"));
-    ASSERT_TRUE(WaitUntilShown());
+    // A new installation with a position input shows its window with the first fix.
     ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
     EXPECT_EQ(Caption(), QStringLiteral("Start"));
 
     ASSERT_NO_FATAL_FAILURE(Press());
