@@ -21,6 +21,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
 #include "mariner/MarinerRecords.h"
+#include "mariner/PointOrder.h"
 #include "mariner/StoredRoutes.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
@@ -574,6 +575,7 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
             if (type == kObjectRoute) break;
         }
         files_.point->BatchEnd();
+        PutPointsInNumberOrder(read);
         all = &read;
     }
     const std::size_t total = type == kObjectRoute ? std::min<std::size_t>(all->size(), kBatchPoints) : all->size();

@@ -17,6 +17,7 @@
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "mariner/PointOrder.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
 #include "sensors/AisFiles.h"
@@ -220,6 +221,7 @@ std::vector<MarinerObjectPoint> MarinerObjectStore::ReadPoints(std::uint32_t id)
         }
     }
     point_.BatchEnd();
+    PutPointsInNumberOrder(points);
     if (foreign != 0)
         platform::Trace("<TDbObj> " + std::to_string(foreign) + " points filed under object " + std::to_string(id) +
                         " belong to another object and are left out");
@@ -418,13 +420,16 @@ void MarinerObjectStore::DeleteRecordsOf(std::uint32_t id) {
     // object's numbers allow.
     constexpr int kMostRecords = 65536;
     int left = kMostRecords;
-    for (int rc = point_.FirstAtOrAfter(kPointIndex, PointKey(id, 0), &PointBuffer, sizeof PointBuffer);
+    // From the lowest key of the object: a walk from number 0 would leave the points
+    // numbered above 32767 behind, to turn up under the next object given this id.
+    for (int rc = point_.FirstAtOrAfter(kPointIndex, LowestPointKey(id), &PointBuffer, sizeof PointBuffer);
          rc == ctree::kOk && PointBuffer.id == id && left-- > 0;
          rc = point_.Next(kPointIndex, &PointBuffer, sizeof PointBuffer)) {
         if (point_.DeleteCurrent() != ctree::kOk) break;
     }
     left = kMostRecords;
-    for (int rc = info_.FirstAtOrAfter(kInfoRecordIndex, InfoKey(id, 0), &InfoBuffer, kInfoHeaderBytes);
+    // The texts are keyed as the points are.
+    for (int rc = info_.FirstAtOrAfter(kInfoRecordIndex, LowestPointKey(id), &InfoBuffer, kInfoHeaderBytes);
          rc == ctree::kOk && InfoBuffer.owner == id && left-- > 0;
          rc = info_.Next(kInfoRecordIndex, &InfoBuffer, kInfoHeaderBytes)) {
         StoreResult = static_cast<std::int16_t>(info_.DeleteCurrent());
@@ -586,10 +591,10 @@ bool MarinerObjectStore::ReceivedPlacement::Step(std::chrono::steady_clock::time
         }
         // The stored points in number order, from where the last piece stopped.
         MarinerObjectPoint p{};
-        int rc = store_.point_.FirstAtOrAfter(kPointIndex, PointKey(stored_.id, nextNumber_), &p, sizeof p);
+        int rc = FirstPointAtOrAfter(store_.point_, stored_.id, nextNumber_, p);
         std::optional<StoredCopy> verdict;
         for (int read = 0; !verdict; ++read) {
-            if (rc != ctree::kOk || p.id != stored_.id) {
+            if (rc != ctree::kOk) {
                 verdict = compared_ == points_.size() ? StoredCopy::Same : StoredCopy::Cut;
                 break;
             }
@@ -610,7 +615,7 @@ bool MarinerObjectStore::ReceivedPlacement::Step(std::chrono::steady_clock::time
             }
             nextNumber_ = static_cast<std::uint16_t>(p.number + 1);
             if ((read & 255) == 255 && std::chrono::steady_clock::now() >= deadline) return false;
-            rc = store_.point_.Next(kPointIndex, &p, sizeof p);
+            rc = NextPointInOrder(store_.point_, p, p);
         }
         comparing_ = false;
         switch (*verdict) {

@@ -7,6 +7,7 @@
 
 #include "frame/core/NavigationMath.h"
 #include "mariner/MarinerRecords.h"
+#include "mariner/PointOrder.h"
 #include "platform/win/Trace.h"
 
 namespace {
@@ -443,12 +444,10 @@ bool MarkEditing::SplitTrackAtPoint(std::uint32_t trackId, int pointIndex) {
         if (AddHeaderMovingEast(false, "TForm1::SplitTrackAtPoint") != ctree::kOk) return false;
 
         // Each rewrite takes the record out of the old track: the next one is again the
-        // first at or after the split point.
+        // first at or after the split point, in number order (above 32767 too).
         std::uint16_t next = 1;
         MarinerObjectPoint p{};
-        while (points.FirstAtOrAfter(kPointIndex, PointKey(trackId, static_cast<std::uint16_t>(number)), &p,
-                                     sizeof p) == ctree::kOk &&
-               p.id == trackId) {
+        while (FirstPointAtOrAfter(points, trackId, static_cast<std::uint16_t>(number), p) == ctree::kOk) {
             p.id = newId;
             p.number = next++;
             if (points.Rewrite(&p, sizeof p) != ctree::kOk) return false;

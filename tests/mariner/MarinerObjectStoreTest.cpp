@@ -247,6 +247,28 @@ TEST_F(MarinerOperations, DeleteLeavesNoRowsOfTheObject) {
     EXPECT_EQ(store.InfoFile().Count(), 1u);
 }
 
+// A track may hold up to 65535 points, while the point index orders numbers above 32767
+// below 0: the track is read in number order, and deleted whole.
+TEST_F(MarinerOperations, ATrackOfMoreThan32767PointsIsReadInOrderAndDeletedWhole) {
+    constexpr int kPoints = 40000;
+    ASSERT_EQ(store.AddHeader(Header(kObjectTrack, 1001)), IMarinerStore::AddResult::Added);
+    ASSERT_EQ(store.AddHeader(Header(kObjectTrack, 1002, 9, 9)), IMarinerStore::AddResult::Added);
+    ASSERT_EQ(store.PointFile().Begin(), ctree::kOk);
+    for (int n = 1; n <= kPoints; ++n) ASSERT_TRUE(store.WritePoint(Point(1001, static_cast<std::uint16_t>(n), n)));
+    ASSERT_TRUE(store.WritePoint(Point(1002, 1)));
+    ASSERT_EQ(store.PointFile().Commit(), ctree::kOk);
+
+    const std::vector<MarinerObjectPoint> points = store.ReadPoints(1001);
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(kPoints));
+    bool inOrder = true;
+    for (std::size_t i = 0; i < points.size(); ++i) inOrder = inOrder && points[i].number == i + 1;
+    EXPECT_TRUE(inOrder) << "first " << +points.front().number << ", last " << +points.back().number;
+
+    store.DeleteObject(kObjectTrack, 1001);
+    EXPECT_TRUE(store.ReadPoints(1001).empty());
+    EXPECT_EQ(store.PointFile().Count(), 1u) << "the points above 32767 went with the track";
+}
+
 TEST_F(MarinerOperations, HighlightedObjects) {
     for (std::uint32_t id = 1; id <= 100; ++id) store.AddToSelection(id);
     EXPECT_TRUE(store.IsSelected(100));

@@ -358,4 +358,41 @@ TEST_F(MarkEditingTest, SplittingATrackAtItsThirdPointStartsANewTrackThere) {
     EXPECT_EQ(+old.colour, 5);
 }
 
+// A track longer than 32767 points, split before and beyond that number: each part keeps
+// its own points in number order (the index orders the numbers above 32767 below 0).
+TEST_F(MarkEditingTest, SplittingATrackLongerThan32767PointsKeepsEachPartInOrder) {
+    constexpr int kPoints = 40000;
+    struct Case {
+        const char* name;
+        int splitNumber;
+    } const cases[] = {{"below 32768", 30000}, {"above 32767", 35000}};
+    std::uint32_t id = 1600;
+    for (const Case& c : cases) {
+        ++id;
+        MarinerObjectHeader h = Header(kObjectTrack, id, 100 + static_cast<std::int32_t>(id), 7);
+        ASSERT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
+        ASSERT_EQ(store.PointFile().Begin(), ctree::kOk);
+        for (int n = 1; n <= kPoints; ++n) {
+            MarinerObjectPoint p{};
+            p.id = id;
+            p.number = static_cast<std::uint16_t>(n);
+            p.lat = n;
+            ASSERT_TRUE(store.WritePoint(p));
+        }
+        ASSERT_EQ(store.PointFile().Commit(), ctree::kOk);
+
+        ASSERT_TRUE(editing.SplitTrackAtPoint(id, c.splitNumber - 1)) << c.name;
+        std::vector<int> expectedOld(static_cast<std::size_t>(c.splitNumber - 1));
+        for (std::size_t i = 0; i < expectedOld.size(); ++i) expectedOld[i] = static_cast<int>(i) + 1;
+        std::vector<int> expectedNew(static_cast<std::size_t>(kPoints - c.splitNumber + 1));
+        for (std::size_t i = 0; i < expectedNew.size(); ++i) expectedNew[i] = c.splitNumber + static_cast<int>(i);
+        EXPECT_TRUE(Latitudes(id) == expectedOld) << c.name << ": the old track holds " << Latitudes(id).size();
+        std::uint32_t added = 0;
+        for (const MarinerObjectHeader& t : HeadersOf(kObjectTrack))
+            if (+t.startLat == c.splitNumber) added = t.id;
+        ASSERT_NE(added, 0u) << c.name;
+        EXPECT_TRUE(Latitudes(added) == expectedNew) << c.name << ": the new track holds " << Latitudes(added).size();
+    }
+}
+
 }  // namespace
