@@ -57,6 +57,10 @@ constexpr int kAntigrounding = 43;            // a danger ahead of the ship
 constexpr int kPossibleDangers = 44;          // possibly dangerous objects ahead
 constexpr int kAntigroundingNotWorking = 45;  // a step of the danger search failed
 constexpr int kSerialPortNotOpened = 46;      // %1: the COM number, %2: its device
+// What a restore of the other station's archive did besides storing what it held.
+constexpr int kArchiveObjectsNotStored = 47;      // %1: objects of the archive not stored
+constexpr int kArchiveObjectsReplaced = 48;       // %1: stored objects replaced
+constexpr int kArchiveNotStoredAndReplaced = 49;  // %1: not stored, %2: replaced
 // The reasons the program words itself that go into the texts above: a reason that comes
 // from outside (a library's or a server's own message) stays as it came.
 constexpr int kWaypointIdNotNumber = 24;     // %1: the id as received, %2: the highest number

@@ -1014,9 +1014,17 @@ void BackupRestoreRun::State::End() {
         if (!options.deleteRun) Show(host, "Transferred", r.closingText, false);
     } else if (inputs.stationArrival && !run.refused && (r.errors > 0 || r.replaced > 0)) {
         // Nothing received is dropped, and nothing stored is replaced, without a word.
+        const std::string notStored = std::to_string(r.errors), replaced = std::to_string(r.replaced);
         std::string text;
-        if (r.errors > 0) text = Printf("%d object(s) of the archive not stored", r.errors);
-        if (r.replaced > 0) text += (text.empty() ? "" : ", ") + Printf("%d stored object(s) replaced", r.replaced);
+        if (r.errors > 0 && r.replaced > 0)
+            text = AlarmText(alarmtext::kArchiveNotStoredAndReplaced,
+                             "%1 object(s) of the archive not stored, %2 stored object(s) replaced",
+                             {notStored, replaced});
+        else if (r.errors > 0)
+            text =
+                AlarmText(alarmtext::kArchiveObjectsNotStored, "%1 object(s) of the archive not stored", {notStored});
+        else
+            text = AlarmText(alarmtext::kArchiveObjectsReplaced, "%1 stored object(s) replaced", {replaced});
         Show(host, kBackupDataName, text, r.errors > 0);
     }
     // A restore refused as a whole did not run; one that ran may still count errors.

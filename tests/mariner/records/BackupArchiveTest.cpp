@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/records/DepthSoundingEntry.h"
@@ -390,8 +391,9 @@ TEST_F(BackupArchiveTest, LargeDataFileRestoresEveryBlockAndLeavesTempEmpty) {
 // a time, so that the run gives the display its turn while it compares (with no time to
 // spare each step does the least it may), and stores nothing twice.
 TEST_F(BackupArchiveTest, APresentLongTrackIsComparedAcrossManySteps) {
-    // Long enough for many pieces, within the point numbers the index keeps in order.
-    constexpr int kLongTrackPoints = 20000;
+    // Long enough for many pieces, and beyond 32767 points, whose numbers the index orders
+    // below 0.
+    constexpr int kLongTrackPoints = 40000;
     BackupBlock b;
     b.header = Header(kObjectTrack, 31001, 36500000, 2);
     for (int i = 1; i <= kLongTrackPoints; ++i) {
@@ -420,6 +422,58 @@ TEST_F(BackupArchiveTest, APresentLongTrackIsComparedAcrossManySteps) {
     EXPECT_EQ(run.Result().tracks, 0);
     EXPECT_EQ(run.Result().alreadyPresent, 1);
     EXPECT_EQ(LastPointNumber(other, first.lastStoredId), kLongTrackPoints) << "the stored track is left whole";
+}
+
+// The notice of a restore of the other station's archive that replaced stored objects or
+// left some of the archive out, worded in the language in use.
+TEST_F(BackupArchiveTest, TheStationRestoreNoticeIsWordedInTheLanguageInUse) {
+    struct Case {
+        const char* name;
+        bool replaces;  // the archive holds a newer version of a stored track
+        bool bad;       // and a block of a type no restore stores
+        const char* notice;
+    } const cases[] = {
+        {"replaced", true, false, "1 lagrede objekt(er) erstattet"},
+        {"not stored", false, true, "1 objekt(er) i arkivet ble ikke lagret"},
+        {"both", true, true, "1 objekt(er) i arkivet ble ikke lagret, 1 lagrede objekt(er) erstattet"},
+    };
+    SetAlarmTextFile(fs::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng");
+    struct English {
+        ~English() { SetAlarmTextFile({}); }
+    } english;
+    std::int32_t lat = 37000000;
+    for (const Case& c : cases) {
+        lat += 6000;
+        BackupBlock track;
+        track.header = Header(kObjectTrack, 1001, lat, 1);
+        for (int i = 1; i <= 3; ++i) {
+            MarinerObjectPoint p{};
+            p.number = static_cast<std::uint16_t>(i);
+            p.lat = lat + i;
+            track.points.push_back(p);
+        }
+        std::string data = EncodeBackupBlock(track);
+        if (c.replaces) {
+            MarinerObjectHeader older = track.header;
+            older.id = 1500 + static_cast<std::uint32_t>(lat / 6000 % 100);
+            older.time -= 3600;
+            AddObject(other, older, 3);
+        }
+        if (c.bad) {
+            BackupBlock unknown;
+            unknown.header = Header(4, 4001, lat + 3000, 1);
+            data += EncodeBackupBlock(unknown);
+        }
+        const fs::path dat = folder.Path() / c.name / kBackupDataName;
+        fs::create_directories(dat.parent_path());
+        std::ofstream(dat, std::ios::binary) << data;
+        const fs::path archive = folder.Path() / (std::string(c.name) + ".zip");
+        ASSERT_TRUE(zip::PackFile(archive, dat, kBackupDataName, nullptr)) << c.name;
+        inputs.stationArrival = true;
+        boxes.clear();
+        Restore(other, archive);
+        EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBackupDataName) + "|" + c.notice}) << c.name;
+    }
 }
 
 TEST_F(BackupArchiveTest, TargetWithoutZipAndDeclinedOverwriteWriteNothing) {
