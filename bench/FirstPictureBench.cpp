@@ -33,8 +33,7 @@
 #include <vector>
 
 #include "bench/BenchMachine.h"
-
-extern char** environ;
+#include "bench/WorkstationProcess.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,91 +48,12 @@ constexpr int kStartBoundMs = 30000;
 // first reports drawn) is over this long after the first picture was shown.
 constexpr double kSteadyAfterSeconds = 10.0;
 
-struct Child {
-    pid_t pid = -1;
-    int output = -1;  // read end of the child's stderr, or -1
-};
+using benchsupport::Child;
+using benchsupport::RunToEnd;
+using benchsupport::Spawn;
+using benchsupport::Stop;
 
-// Starts `argv` with `env` added to this process's environment; with `capture` its stderr
-// comes through a pipe. The arguments never pass through a shell.
-std::optional<Child> Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool capture) {
-    std::vector<std::string> environment = env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        const bool replaced = std::any_of(env.begin(), env.end(),
-                                          [&](const std::string& mine) { return mine.rfind(name + "=", 0) == 0; });
-        if (!replaced) environment.push_back(entry);
-    }
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (capture) {
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    Child child;
-    const int rc = posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (capture) close(pipeFds[1]);
-    if (rc != 0) {
-        if (capture) close(pipeFds[0]);
-        std::fprintf(stderr, "FirstPictureBench: cannot start %s: %s\n", args[0], std::strerror(rc));
-        return std::nullopt;
-    }
-    child.output = capture ? pipeFds[0] : -1;
-    return child;
-}
-
-void Stop(Child& child) {
-    if (child.pid > 0) {
-        kill(child.pid, SIGTERM);
-        int status = 0;
-        const auto bound = Clock::now() + std::chrono::seconds(10);
-        while (waitpid(child.pid, &status, WNOHANG) == 0) {
-            if (Clock::now() > bound) {
-                kill(child.pid, SIGKILL);
-                waitpid(child.pid, &status, 0);
-                break;
-            }
-            usleep(20000);
-        }
-    }
-    if (child.output >= 0) close(child.output);
-    child = Child{};
-}
-
-bool RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::optional<Child> child = Spawn(argv, env, false);
-    if (!child) return false;
-    int status = 0;
-    waitpid(child->pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A UDP port free at the moment of asking.
-int FreeUdpPort() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(s);
-    return port;
-}
+int FreeUdpPort() { return benchsupport::FreeLoopbackPort(SOCK_DGRAM); }
 
 // The number before " ms after start" in a trace line; NaN when there is none.
 double MsAfterStart(const std::string& line) {
@@ -222,19 +142,8 @@ std::optional<StartResult> OneStart(const fs::path& source, const fs::path& buil
     return result;
 }
 
-// A new program folder, removed with the object.
-struct TempHome {
-    TempHome() {
-        char pattern[] = "/tmp/firstpicture-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path = pattern;
-    }
-    ~TempHome() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-    fs::path path;
+struct TempHome : benchsupport::TempHome {
+    TempHome() : benchsupport::TempHome("firstpicture") {}
 };
 
 double Median(std::vector<double> values) {
