@@ -69,11 +69,12 @@ TEST(AlarmTextTest, AListedTextIsWordedAnewInTheNextLanguage) {
     platform::IniFile english, norsk;
     english.LoadFromText(
         "[AlarmText]\n5=Critical point CP %1\n8=Received route %1 refused: %2\n16=%1 from the other station "
-        "refused: %2\n23=From the other station: %1 %2\n25=waypoint %1 was never received\n[ObjectClass]\n"
-        "27=Caution area\n");
+        "refused: %2\n21=Weather Download Error: %1\n23=From the other station: %1 %2\n25=waypoint %1 was never "
+        "received\n48=%1 stored object(s) replaced\n[ObjectClass]\n27=Caution area\n");
     norsk.LoadFromText(
         "[AlarmText]\n5=Kritisk punkt CP %1\n8=Mottatt rute %1 avvist: %2\n16=%1 fra den andre stasjonen "
-        "avvist: %2\n25=veipunkt %1 ble aldri mottatt\n[ObjectClass]\n27=Varselsone\n");
+        "avvist: %2\n23=Fra den andre stasjonen: %1 %2\n25=veipunkt %1 ble aldri mottatt\n48=%1 lagrede "
+        "objekt(er) erstattet\n[ObjectClass]\n27=Varselsone\n");
     struct Case {
         const char* name;
         const char* listed;
@@ -84,8 +85,13 @@ TEST(AlarmTextTest, AListedTextIsWordedAnewInTheNextLanguage) {
          "Mottatt rute \"A: B\" avvist: no waypoints"},
         {"the longer wording wins over a shorter one that also fits",
          "backup.zip from the other station refused: damaged", "backup.zip fra den andre stasjonen avvist: damaged"},
-        {"an entry the next language lacks: as it was", "From the other station: Route stored",
-         "From the other station: Route stored"},
+        {"an entry the next language lacks: as it was", "Weather Download Error: timed out",
+         "Weather Download Error: timed out"},
+        {"a text no entry words, inside another: as it was", "From the other station: Route stored",
+         "Fra den andre stasjonen: Route stored"},
+        {"a caption and a sentence the program words, with blanks in both",
+         "From the other station: zavivuv.dat 3 stored object(s) replaced",
+         "Fra den andre stasjonen: zavivuv.dat 3 lagrede objekt(er) erstattet"},
         {"a text no entry words: as it was", "Danger CPA: NORDSTERN", "Danger CPA: NORDSTERN"},
         {"a reason the program words is worded anew inside the text",
          "Received route \"R4\" refused: waypoint 44 "
