@@ -36,6 +36,7 @@
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/app/VoyageRecordsWiring.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/MarinerStoreAccess.h"
@@ -442,6 +443,35 @@ TEST_F(StationLinkWiringTest, ReceivedVersionsOfStoredTracksAreReplacedAndSaidSo
 
     ASSERT_NO_FATAL_FAILURE(send(0));
     EXPECT_EQ(WholeTracks(ObjectStore(), 500), 4) << "a resent archive stores nothing twice";
+}
+
+// On a workstation the officer has switched to Norwegian, the alarm list says in Norwegian
+// how many stored tracks the other station's newer versions replaced.
+TEST_F(StationLinkWiringTest, TheReplacementIsListedInTheLanguageChosen) {
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    // Norwegian, chosen on the Setup page.
+    const int norsk = form->cmbLanguage->findText(QStringLiteral("norsk"));
+    ASSERT_GE(norsk, 0);
+    form->cmbLanguage->setCurrentIndex(norsk);
+    emit form->cmbLanguage->activated(norsk);
+    ASSERT_TRUE(WaitFor([&] { return AlarmTextFile().filename() == "norsk.lng"; }));
+
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    for (const std::uint32_t newer : {0u, 100u}) {
+        const fs::path archive = folder.Path() / "TransferData.zip";
+        ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 2, 50, 0, newer));
+        const std::uint64_t handled = link->ArchivesHandled();
+        ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+        ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() > handled; }));
+    }
+    std::string listed;
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kOutsideDataTaken) listed = a.text;
+    EXPECT_EQ(listed, "Fra den andre stasjonen: zavivuv.dat 2 lagrede objekt(er) erstattet");
 }
 
 // Clients of the other station's address that trickle or hold: an FTP session sending a
