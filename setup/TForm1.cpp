@@ -26,6 +26,7 @@
 #include "frame/core/ShipDraught.h"
 #include "platform/libs/RuntimeLibraries.h"
 #include "setup/PortView.h"
+#include "setup/SentenceLabel.h"
 #include "setup/SetupManager.h"
 #include "setup/TWaitWin.h"
 
@@ -384,11 +385,8 @@ void TForm1::BuildNmeaPage() {
     auto* panelLayout = new QVBoxLayout(Panel13);
     panelLayout->setSpacing(0);
     for (int i = 0; i < 15; ++i) {
-        auto* label = PlainLabel("", Panel13);
+        auto* label = new SentenceLabel(Panel13);
         label->setObjectName(QString("Tx%1").arg(i + 1));
-        // A long sentence is cut at the panel's edge; the window keeps its size.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(1);
         panelLines[static_cast<std::size_t>(i)] = label;
         panelLayout->addWidget(label);
     }

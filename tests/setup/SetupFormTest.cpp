@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -477,6 +479,56 @@ TEST_F(SetupFormTest, NetworkInputTestWithAPeer) {
     emit Find<QPushButton>(form, "btnTestIp")->clicked();
     ASSERT_TRUE(TickUntil(form, [&] { return !tx14->text().isEmpty(); }));
     EXPECT_EQ(tx14->text(), "Error 10061 - Connection refused");
+    form.close();
+}
+
+// A sentence longer than the panel is wide, received on the network input under test,
+// shows whole on its panel line: broken at any character, the line as tall as the text.
+TEST_F(SetupFormTest, LongSentenceOnAMonitoredPortShowsWhole) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(
+        testsupport::ClickVisibleAt(form.PageControl1->tabBar(), form.PageControl1->tabBar()->tabRect(0).center()));
+    ASSERT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+    for (int tick = 0; tick < 3; ++tick) form.Timer1Timer();
+    ASSERT_TRUE(testsupport::ClickVisible(Find<QRadioButton>(form, "rbPos1")));
+    auto* portNumber = Find<QSpinBox>(form, "udPort");
+    portNumber->setFocus();
+    while (portNumber->value() < 13) QTest::keyClick(portNumber, Qt::Key_Up);
+    // Past the port view's delayed refresh, which shows the input's stored address.
+    for (int tick = 0; tick < 10; ++tick) form.Timer1Timer();
+    // On its indicator: the button is wider than its caption, and a click beside that misses.
+    auto* udp = Find<QRadioButton>(form, "rbUDP");
+    ASSERT_TRUE(testsupport::ClickVisibleAt(udp, QPoint(8, udp->height() / 2)));
+    ASSERT_TRUE(udp->isChecked());
+    const int port = FreeUdpPort();
+    auto* portBox = Find<QLineEdit>(form, "edIpPort");
+    ASSERT_TRUE(testsupport::ClickVisible(portBox));
+    portBox->selectAll();
+    QTest::keyClicks(portBox, QString::number(port));
+    ASSERT_TRUE(testsupport::ClickVisible(Find<QPushButton>(form, "btnTestIp")));
+    auto* tx1 = Find<QLabel>(form, "Tx1");
+    ASSERT_EQ(Find<QLabel>(form, "Tx15")->text(), "wsListening");
+
+    const std::string sentence =
+        "$GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45,15,33,121,40,"
+        "17,51,037,44,19,12,276,38,22,64,190,47*71";
+    SendUdp(port, sentence + "\r\n");
+    ASSERT_TRUE(TickUntil(form, [&] { return !tx1->text().isEmpty(); }));
+    EXPECT_EQ(tx1->text().toStdString(), sentence);
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(tx1->font());
+    const QRect room = tx1->contentsRect();
+    ASSERT_GT(metrics.horizontalAdvance(tx1->text()), room.width()) << "the sentence is short enough for one line";
+    const QRect whole =
+        metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWrapAnywhere | Qt::AlignLeft, tx1->text());
+    EXPECT_LE(whole.width(), room.width());
+    EXPECT_LE(whole.height(), room.height()) << "the panel line is shorter than its sentence";
+    // The line lies inside the panel and the window: nothing of it is cut by their edges.
+    QWidget* panel = tx1->parentWidget();
+    EXPECT_TRUE(panel->rect().contains(QRect(tx1->mapTo(panel, QPoint(0, 0)), tx1->size())));
+    EXPECT_TRUE(form.rect().contains(QRect(tx1->mapTo(&form, QPoint(0, 0)), tx1->size())));
     form.close();
 }
 
