@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -482,9 +485,10 @@ TEST_F(SetupFormTest, NetworkInputTestWithAPeer) {
     form.close();
 }
 
-// A sentence longer than the panel is wide, received on the network input under test,
-// shows whole on its panel line: broken at any character, the line as tall as the text.
-TEST_F(SetupFormTest, LongSentenceOnAMonitoredPortShowsWhole) {
+// Sentences longer than the panel is wide, received on the network input under test,
+// show whole on their panel lines: broken at any character, each line as tall as its
+// text, the lines scrolling where the panel is too short for all of them.
+TEST_F(SetupFormTest, LongSentencesOnAMonitoredPortShowWhole) {
     TForm1 form(SetupManager::CreateDefault());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -508,27 +512,47 @@ TEST_F(SetupFormTest, LongSentenceOnAMonitoredPortShowsWhole) {
     portBox->selectAll();
     QTest::keyClicks(portBox, QString::number(port));
     ASSERT_TRUE(testsupport::ClickVisible(Find<QPushButton>(form, "btnTestIp")));
-    auto* tx1 = Find<QLabel>(form, "Tx1");
     ASSERT_EQ(Find<QLabel>(form, "Tx15")->text(), "wsListening");
 
-    const std::string sentence =
-        "$GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45,15,33,121,40,"
-        "17,51,037,44,19,12,276,38,22,64,190,47*71";
-    SendUdp(port, sentence + "\r\n");
-    ASSERT_TRUE(TickUntil(form, [&] { return !tx1->text().isEmpty(); }));
-    EXPECT_EQ(tx1->text().toStdString(), sentence);
+    const auto sentence = [](const std::string& body) {
+        unsigned sum = 0;
+        for (const char c : body.substr(1)) sum ^= static_cast<unsigned char>(c);
+        char check[4];
+        std::snprintf(check, sizeof check, "*%02X", sum);
+        return body + check;
+    };
+    const std::string fields =
+        ",3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45,15,33,121,40,"
+        "17,51,037,44,19,12,276,38,22,64,190,47";
+    std::vector<std::string> sent;
+    for (const char* header : {"$GPGSV", "$GLGSV", "$GAGSV", "$GBGSV", "$GQGSV", "$GNGSV"})
+        sent.push_back(sentence(header + fields));
+    std::string bytes;
+    for (const std::string& s : sent) bytes += s + "\r\n";
+    SendUdp(port, bytes);
+    QLabel* lines[6];
+    for (int i = 0; i < 6; ++i) lines[i] = Find<QLabel>(form, ("Tx" + std::to_string(i + 1)).c_str());
+    ASSERT_TRUE(TickUntil(form, [&] { return !lines[5]->text().isEmpty(); }));
     QCoreApplication::processEvents();
-    const QFontMetrics metrics(tx1->font());
-    const QRect room = tx1->contentsRect();
-    ASSERT_GT(metrics.horizontalAdvance(tx1->text()), room.width()) << "the sentence is short enough for one line";
-    const QRect whole =
-        metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWrapAnywhere | Qt::AlignLeft, tx1->text());
-    EXPECT_LE(whole.width(), room.width());
-    EXPECT_LE(whole.height(), room.height()) << "the panel line is shorter than its sentence";
-    // The line lies inside the panel and the window: nothing of it is cut by their edges.
-    QWidget* panel = tx1->parentWidget();
-    EXPECT_TRUE(panel->rect().contains(QRect(tx1->mapTo(panel, QPoint(0, 0)), tx1->size())));
-    EXPECT_TRUE(form.rect().contains(QRect(tx1->mapTo(&form, QPoint(0, 0)), tx1->size())));
+    auto* scroll = Find<QScrollArea>(form, "scPanel13");
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(sent[static_cast<std::size_t>(i)]);
+        QLabel* line = lines[i];
+        EXPECT_EQ(line->text().toStdString(), sent[static_cast<std::size_t>(i)]);
+        const QFontMetrics metrics(line->font());
+        const QRect room = line->contentsRect();
+        ASSERT_GT(metrics.horizontalAdvance(line->text()), room.width()) << "short enough for one line";
+        const QRect whole = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                 Qt::TextWrapAnywhere | Qt::AlignLeft, line->text());
+        EXPECT_LE(whole.width(), room.width());
+        EXPECT_LE(whole.height(), room.height()) << "the panel line is shorter than its sentence";
+        // Scrolled to, the whole line is in sight in the panel.
+        scroll->ensureWidgetVisible(line, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    }
+    EXPECT_TRUE(form.rect().contains(QRect(scroll->mapTo(&form, QPoint(0, 0)), scroll->size())));
     form.close();
 }
 
