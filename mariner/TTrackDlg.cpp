@@ -220,20 +220,19 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
         grid->addWidget(udTrackConv, 0, 3);
         grid->addWidget(txBoatConv, 1, 0, 1, 4);
     }
-    // Show and Hide under it, beside the taller left column: the window stays low
-    // enough to open above the weather panel and the route table on a 1024-line screen.
-    auto* right = new QVBoxLayout;
-    right->addWidget(gbTrackConv);
+    root->addWidget(gbTrackConv, 2, 1);
+    scroll_->setWidget(controls);
+    // Show and Hide below the controls, outside their scrolling: in sight whatever part
+    // of the controls a short window shows.
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 0, 6, 6);
     btnShow = MakeButton(this, "btnShow", QStringLiteral("Show"));
     btnHide = MakeButton(this, "btnHide", QStringLiteral("Hide"));
     btnShow->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(btnShow);
     buttons->addWidget(btnHide);
-    right->addLayout(buttons);
-    root->addLayout(right, 2, 1);
-    scroll_->setWidget(controls);
+    outer->addLayout(buttons);
     setMinimumSize(240, 160);
     resize(WholeSize());
 
@@ -448,7 +447,11 @@ void TTrackDlg::UpdateColours(bool panels) {
 
 QSize TTrackDlg::WholeSize() const {
     const QWidget* controls = scroll_->widget();
-    return controls != nullptr ? controls->sizeHint().expandedTo(controls->minimumSizeHint()) : size();
+    if (controls == nullptr) return size();
+    // The controls whole, and the row of Show and Hide below them.
+    const QSize inner = controls->sizeHint().expandedTo(controls->minimumSizeHint());
+    const int below = layout() != nullptr ? layout()->sizeHint().height() - scroll_->sizeHint().height() : 0;
+    return QSize(inner.width(), inner.height() + std::max(0, below));
 }
 
 void TTrackDlg::showEvent(QShowEvent* event) {

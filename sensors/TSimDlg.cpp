@@ -72,7 +72,7 @@ TSimDlg::TSimDlg(QWidget* parent, TArpaDlg* targetWindow)
     grid->setContentsMargins(4, 4, 4, 4);
     txTop = new QLabel(this);
     txTop->setObjectName(QStringLiteral("txTop"));
-    grid->addWidget(txTop, 0, 0, 1, 4);
+    grid->addWidget(txTop, 0, 0, 1, 5);
     auto* course = new QLabel(QStringLiteral("Course"), this);
     course->setObjectName(QStringLiteral("txCourse"));
     grid->addWidget(course, 1, 0);
@@ -80,6 +80,10 @@ TSimDlg::TSimDlg(QWidget* parent, TArpaDlg* targetWindow)
     udCourse = UpDown(QStringLiteral("udCourse"), 0, 359, true, this);
     grid->addWidget(edCourse, 1, 1, 1, 2);
     grid->addWidget(udCourse, 1, 3);
+    // The units the target window shows its course and speed in.
+    auto* courseUnit = new QLabel(QStringLiteral("°"), this);
+    courseUnit->setObjectName(QStringLiteral("txCourseUnit"));
+    grid->addWidget(courseUnit, 1, 4);
     auto* speed = new QLabel(QStringLiteral("Speed"), this);
     speed->setObjectName(QStringLiteral("txSpeed"));
     grid->addWidget(speed, 2, 0);
@@ -88,10 +92,13 @@ TSimDlg::TSimDlg(QWidget* parent, TArpaDlg* targetWindow)
     udSpeed->setValue(kSpeedRest);
     grid->addWidget(edSpeed, 2, 1, 1, 2);
     grid->addWidget(udSpeed, 2, 3);
+    auto* speedUnit = new QLabel(QStringLiteral("kn"), this);
+    speedUnit->setObjectName(QStringLiteral("txSpeedUnit"));
+    grid->addWidget(speedUnit, 2, 4);
     auto* age = new QLabel(QStringLiteral("Age"), this);
     age->setObjectName(QStringLiteral("txAge"));
     age->setToolTip(QStringLiteral("Last known position"));
-    grid->addWidget(age, 3, 0, 1, 4);
+    grid->addWidget(age, 3, 0, 1, 5);
     edHour = Edit(QStringLiteral("edHour"), this);
     udHour = UpDown(QStringLiteral("udHour"), 0, 95, false, this);
     edMin = Edit(QStringLiteral("edMin"), this);
@@ -107,7 +114,7 @@ TSimDlg::TSimDlg(QWidget* parent, TArpaDlg* targetWindow)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     grid->addWidget(OKBtn, 6, 0, 1, 2);
-    grid->addWidget(CancelBtn, 6, 2, 1, 2);
+    grid->addWidget(CancelBtn, 6, 2, 1, 3);
 
     // The up-down controls write their number into the edit beside them; a number typed
     // in the edit goes back into the control.

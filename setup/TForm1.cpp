@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpSocket>
@@ -26,6 +27,7 @@
 #include "frame/core/ShipDraught.h"
 #include "platform/libs/RuntimeLibraries.h"
 #include "setup/PortView.h"
+#include "setup/SentenceLabel.h"
 #include "setup/SetupManager.h"
 #include "setup/TWaitWin.h"
 
@@ -380,19 +382,25 @@ void TForm1::BuildNmeaPage() {
 
     auto* panelBox = new QGroupBox("Received data on selected port", TabSheet1);
     auto* panel = new QVBoxLayout(panelBox);
-    auto* Panel13 = Named(new QFrame(panelBox), "Panel13");
+    // The lines of long sentences take more room than the panel has: they scroll, each
+    // line keeping the height its whole sentence needs.
+    auto* panelScroll = Named(new QScrollArea(panelBox), "scPanel13");
+    panelScroll->setFrameShape(QFrame::NoFrame);
+    panelScroll->setWidgetResizable(true);
+    panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* Panel13 = Named(new QFrame(panelScroll), "Panel13");
     auto* panelLayout = new QVBoxLayout(Panel13);
     panelLayout->setSpacing(0);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 15; ++i) {
-        auto* label = PlainLabel("", Panel13);
+        auto* label = new SentenceLabel(Panel13);
         label->setObjectName(QString("Tx%1").arg(i + 1));
-        // A long sentence is cut at the panel's edge; the window keeps its size.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(1);
         panelLines[static_cast<std::size_t>(i)] = label;
         panelLayout->addWidget(label);
     }
-    panel->addWidget(Panel13);
+    panelLayout->addStretch(1);
+    panelScroll->setWidget(Panel13);
+    panel->addWidget(panelScroll, 1);
     auto* buttons = new QHBoxLayout;
     btClear = Named(new QPushButton("Clear", panelBox), "btClear");
     ckSave = Named(new QCheckBox("Save to file", panelBox), "ckSave");

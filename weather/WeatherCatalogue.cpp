@@ -51,6 +51,25 @@ const WeatherKindInfo* FindKindInfo(WeatherParamKind kind) {
     return kind >= 1 && kind <= 17 ? &kKinds[kind - 1] : nullptr;
 }
 
+const char* ParameterEnglishName(WeatherParamKind kind) {
+    static constexpr const char* kNames[15] = {"",
+                                               "Pressure",
+                                               "",
+                                               "Temperature",
+                                               "Wind",
+                                               "Current",
+                                               "Precipitation",
+                                               "Ice Consentration",
+                                               "Swell Waves",
+                                               "Wind Waves",
+                                               "Total Waves",
+                                               "Dew Point",
+                                               "Cloud Cover",
+                                               "Sea Surface Temp.",
+                                               "Total Waterlevel"};
+    return kind >= 1 && kind <= 14 ? kNames[kind] : "";
+}
+
 cWeatherObjects::cWeatherObjects() {
     for (int k = 0; k < 17; ++k) {
         auto& r = records_[static_cast<size_t>(k)];

@@ -50,6 +50,9 @@ struct WeatherKindInfo {
 };
 // Null outside 1..17.
 const WeatherKindInfo* FindKindInfo(WeatherParamKind kind);
+// The English name a value read-out and the download pages give kind 1..14 (the language
+// file's "p<kind>" words it in another language); "" for any other kind.
+const char* ParameterEnglishName(WeatherParamKind kind);
 
 class cWeatherObjects {
 public:

@@ -75,29 +75,13 @@ std::string BeaufortText(int n) {
 // "p<kind>" and "s<kind>"). The short name keeps the English one's trailing blanks, which
 // set the values roughly in line.
 void ParameterWords(std::int32_t kind, std::string* name, std::string* shortName) {
-    struct Names {
-        const char* name;
-        const char* shortName;
-    };
-    static constexpr Names kNames[15] = {{"", ""},
-                                         {"Pressure", "Press   "},
-                                         {"", ""},
-                                         {"Temperature", "Temp   "},
-                                         {"Wind", "Wind    "},
-                                         {"Current", "Crnt   "},
-                                         {"Precipitation", "Precip  "},
-                                         {"Ice Consentration", "Ice     "},
-                                         {"Swell Waves", "Swell    "},
-                                         {"Wind Waves", "Wnd Wv  "},
-                                         {"Total Waves", "Waves "},
-                                         {"Dew Point", "Dew Pt "},
-                                         {"Cloud Cover", "Clouds  "},
-                                         {"Sea Surface Temp.", "Sea Tmp "},
-                                         {"Total Waterlevel", "Waterlvl"}};
+    static constexpr const char* kShortNames[15] = {"",        "Press   ", "",         "Temp   ",   "Wind    ",
+                                                    "Crnt   ", "Precip  ", "Ice     ", "Swell    ", "Wnd Wv  ",
+                                                    "Waves ",  "Dew Pt ",  "Clouds  ", "Sea Tmp ",  "Waterlvl"};
     const std::string key = std::to_string(kind);
-    const std::string_view english = kNames[kind].shortName;
+    const std::string_view english = kShortNames[kind];
     const std::size_t word = english.find_last_not_of(' ') + 1;
-    *name = LanguageFileText("WeatherDlg", "p" + key, kNames[kind].name);
+    *name = LanguageFileText("WeatherDlg", "p" + key, ParameterEnglishName(kind));
     *shortName = LanguageFileText("WeatherDlg", "s" + key, english.substr(0, word)) + std::string(english.substr(word));
 }
 

@@ -12,6 +12,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
+#include "frame/core/LanguageTexts.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ void TOffDlg::CancelBtnClick() { hide(); }
 void TOffDlg::OffBtnClick() {
     hide();
     PointerBelowScreenCentre();
-    if (ShowMessageBox("Do you really want to switch off Zavivu computer ?", "Zavivu ECS", BoxIcon::Question,
-                       BoxButtons::YesNo) != BoxAnswer::Yes) {
+    const std::string question = LanguageFileText("OffDlg", "q1", "Do you really want to switch off Zavivu computer ?");
+    if (ShowMessageBox(question, "Zavivu ECS", BoxIcon::Question, BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }
     ExitToDesktop = false;

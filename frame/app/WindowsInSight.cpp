@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QWidget>
@@ -120,6 +121,18 @@ QSize NeededSize(const QWidget* w) { return w->minimumSize().expandedTo(w->minim
 bool ScrollsWhenSmaller(const QWidget* w) {
     return w == static_cast<const QWidget*>(Legend) ||
            w->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+// The width (inside, without the frame) at which a window whose controls scroll shows
+// them side by side whole, with room for the rows' scroll bar: its texts' width in the
+// language in use. 0 when it has no such scroll area.
+int WholeWidth(const QWidget* w) {
+    const auto* scroll = w->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    if (scroll == nullptr || scroll->widget() == nullptr) return 0;
+    const QWidget* controls = scroll->widget();
+    const int inner = controls->sizeHint().expandedTo(controls->minimumSizeHint()).width();
+    return inner + 2 * scroll->frameWidth() + scroll->verticalScrollBar()->sizeHint().width() +
+           (w->width() - scroll->width());
 }
 
 }  // namespace
@@ -312,8 +325,13 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
         const QSize margins = frame.size() - w->size();
         const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()) + margins;
         if (ScrollsWhenSmaller(w) && (least.width() < frame.width() || least.height() < frame.height())) {
-            if (const std::optional<QRect> room = FreeRoom(least, chart, kept, others)) {
-                const QSize size = frame.size().boundedTo(room->size());
+            // As wide as its texts first, only its rows scrolling: squeezed narrower, the
+            // window cut its longer words (the Norwegian ones on a 1280-pixel screen).
+            const QSize whole(std::max(least.width(), WholeWidth(w) + margins.width()), least.height());
+            for (const QSize& need : {whole, least}) {
+                const std::optional<QRect> room = FreeRoom(need, chart, kept, others);
+                if (!room) continue;
+                const QSize size = frame.size().boundedTo(room->size()).expandedTo(QSize(need.width(), 0));
                 const QPoint at(std::clamp(frame.left(), room->left(), room->right() - size.width() + 1),
                                 std::clamp(frame.top(), room->top(), room->bottom() - size.height() + 1));
                 if (size != frame.size()) w->resize(size - margins);

@@ -4,22 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -477,6 +482,77 @@ TEST_F(SetupFormTest, NetworkInputTestWithAPeer) {
     emit Find<QPushButton>(form, "btnTestIp")->clicked();
     ASSERT_TRUE(TickUntil(form, [&] { return !tx14->text().isEmpty(); }));
     EXPECT_EQ(tx14->text(), "Error 10061 - Connection refused");
+    form.close();
+}
+
+// Sentences longer than the panel is wide, received on the network input under test,
+// show whole on their panel lines: broken at any character, each line as tall as its
+// text, the lines scrolling where the panel is too short for all of them.
+TEST_F(SetupFormTest, LongSentencesOnAMonitoredPortShowWhole) {
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(
+        testsupport::ClickVisibleAt(form.PageControl1->tabBar(), form.PageControl1->tabBar()->tabRect(0).center()));
+    ASSERT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+    for (int tick = 0; tick < 3; ++tick) form.Timer1Timer();
+    ASSERT_TRUE(testsupport::ClickVisible(Find<QRadioButton>(form, "rbPos1")));
+    auto* portNumber = Find<QSpinBox>(form, "udPort");
+    portNumber->setFocus();
+    while (portNumber->value() < 13) QTest::keyClick(portNumber, Qt::Key_Up);
+    // Past the port view's delayed refresh, which shows the input's stored address.
+    for (int tick = 0; tick < 10; ++tick) form.Timer1Timer();
+    // On its indicator: the button is wider than its caption, and a click beside that misses.
+    auto* udp = Find<QRadioButton>(form, "rbUDP");
+    ASSERT_TRUE(testsupport::ClickVisibleAt(udp, QPoint(8, udp->height() / 2)));
+    ASSERT_TRUE(udp->isChecked());
+    const int port = FreeUdpPort();
+    auto* portBox = Find<QLineEdit>(form, "edIpPort");
+    ASSERT_TRUE(testsupport::ClickVisible(portBox));
+    portBox->selectAll();
+    QTest::keyClicks(portBox, QString::number(port));
+    ASSERT_TRUE(testsupport::ClickVisible(Find<QPushButton>(form, "btnTestIp")));
+    ASSERT_EQ(Find<QLabel>(form, "Tx15")->text(), "wsListening");
+
+    const auto sentence = [](const std::string& body) {
+        unsigned sum = 0;
+        for (const char c : body.substr(1)) sum ^= static_cast<unsigned char>(c);
+        char check[4];
+        std::snprintf(check, sizeof check, "*%02X", sum);
+        return body + check;
+    };
+    const std::string fields =
+        ",3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45,15,33,121,40,"
+        "17,51,037,44,19,12,276,38,22,64,190,47";
+    std::vector<std::string> sent;
+    for (const char* header : {"$GPGSV", "$GLGSV", "$GAGSV", "$GBGSV", "$GQGSV", "$GNGSV"})
+        sent.push_back(sentence(header + fields));
+    std::string bytes;
+    for (const std::string& s : sent) bytes += s + "\r\n";
+    SendUdp(port, bytes);
+    QLabel* lines[6];
+    for (int i = 0; i < 6; ++i) lines[i] = Find<QLabel>(form, ("Tx" + std::to_string(i + 1)).c_str());
+    ASSERT_TRUE(TickUntil(form, [&] { return !lines[5]->text().isEmpty(); }));
+    QCoreApplication::processEvents();
+    auto* scroll = Find<QScrollArea>(form, "scPanel13");
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(sent[static_cast<std::size_t>(i)]);
+        QLabel* line = lines[i];
+        EXPECT_EQ(line->text().toStdString(), sent[static_cast<std::size_t>(i)]);
+        const QFontMetrics metrics(line->font());
+        const QRect room = line->contentsRect();
+        ASSERT_GT(metrics.horizontalAdvance(line->text()), room.width()) << "short enough for one line";
+        const QRect whole = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                 Qt::TextWrapAnywhere | Qt::AlignLeft, line->text());
+        EXPECT_LE(whole.width(), room.width());
+        EXPECT_LE(whole.height(), room.height()) << "the panel line is shorter than its sentence";
+        // Scrolled to, the whole line is in sight in the panel.
+        scroll->ensureWidgetVisible(line, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    }
+    EXPECT_TRUE(form.rect().contains(QRect(scroll->mapTo(&form, QPoint(0, 0)), scroll->size())));
     form.close();
 }
 

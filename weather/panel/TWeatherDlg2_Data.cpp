@@ -36,6 +36,7 @@
 #include "frame/core/TextPlaces.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
+#include "weather/WeatherCatalogue.h"
 #include "weather/panel/TWeatherDlg2.h"
 #include "weather/panel/TWeatherDlg2_DataText.h"
 
@@ -100,6 +101,31 @@ std::string PanelText(const char* key, std::string_view english, std::initialize
 
 QString PanelQText(const char* key, std::string_view english, std::initializer_list<std::string_view> values) {
     return QString::fromStdString(PanelText(key, english, values));
+}
+
+QString ParameterCaption(std::int32_t id, const std::string& name) {
+    // The service names a parameter by its kind's English word: the panel's word for the
+    // kind in the language in use. A name of the service's own stays as it came.
+    const std::string english = ParameterEnglishName(id);
+    if (english.empty() || name != english) return QString::fromStdString(name);
+    return QString::fromStdString(LanguageFileText("WeatherDlg", "p" + std::to_string(id), english));
+}
+
+QString ModelDescription(const std::string& description) {
+    struct Known {
+        const char* key;
+        const char* english;
+    };
+    static constexpr Known kKnown[] = {{"md1", "Global forecast model"}, {"md2", "Tropical cyclones"}};
+    for (const Known& k : kKnown)
+        if (description == k.english) return PanelQText(k.key, k.english);
+    return QString::fromStdString(description);
+}
+
+std::string AreaNumber(double squareDegrees) {
+    // A small area keeps its figures: a tenth of a square degree is no "0".
+    const double a = std::fabs(squareDegrees);
+    return Printf(a >= 10.0 || a == 0.0 ? "%.0f" : a >= 1.0 ? "%.1f" : "%.2f", squareDegrees);
 }
 
 std::string DaysText(int days) {

@@ -379,7 +379,7 @@ void TWeatherDlg2::WDScmbModelClick() {
         WDSbtnStart->setEnabled(false);
         return;
     }
-    WDSlblModelDesc->setText(QString::fromStdString(p->Description));
+    WDSlblModelDesc->setText(ModelDescription(p->Description));
     FModelMaxArea = p->AreaLimit;
     // A model around the whole globe spans the whole unit range.
     FModelCoverRect.west = p->West == -180.0 ? -2147483647 : geodesy::LonToUnits(p->West);
@@ -396,7 +396,7 @@ void TWeatherDlg2::WDScmbModelClick() {
     {
         const QSignalBlocker block(WDSclbParams);
         for (const auto& [id, object] : p->Objects) {
-            auto* item = new QListWidgetItem(QString::fromStdString(object.Name), WDSclbParams);
+            auto* item = new QListWidgetItem(ParameterCaption(id, object.Name), WDSclbParams);
             item->setData(Qt::UserRole, id);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             const bool selected =
@@ -678,7 +678,7 @@ void TWeatherDlg2::ShowSubscription() {
             for (const std::int32_t id : sub->ProductOrder) {
                 const WeatherSub_Product* p = sub->FindProduct(id);
                 if (p == nullptr) continue;
-                lines << QString::fromStdString(p->Name) << QString::fromStdString(p->Description);
+                lines << QString::fromStdString(p->Name) << ModelDescription(p->Description);
                 lines << (p->ValidUntil >= now ? PanelQText("m46", "Valid until %1", {ShortDate(p->ValidUntil)})
                                                : PanelQText("m47", "Expired %1", {ShortDate(p->ValidUntil)}));
                 lines << PanelQText("m48", "Subscription limited to %1 sq. degrees", {Printf("%.0f", p->AreaLimit)});
@@ -702,7 +702,8 @@ void TWeatherDlg2::ShowSubscription() {
                                     {DaysText(period), HoursText(step)});
                 lines << PanelQText("m54", "Available Parameters:");
                 for (const auto& [oid, o] : p->Objects)
-                    lines << QString::fromStdString(Printf("    - %s  (%s)", o.Name.c_str(), o.Description.c_str()));
+                    lines << QStringLiteral("    - %1  (%2)")
+                                 .arg(ParameterCaption(oid, o.Name), QString::fromStdString(o.Description));
                 lines << QString();
             }
         }
@@ -743,7 +744,7 @@ void TWeatherDlg2::SetAreaBounds(const WeatherUnitRect& r) {
     WDSlblAreaDegrees->setPalette(p);
     FDownloadArea = RectAreaSqDeg(r);
     WDSlblAreaDegrees->setText(
-        PanelQText("d54", "%1 sq.deg (Max %2)", {Printf("%.0f", FDownloadArea), Printf("%.0f", FModelMaxArea)}));
+        PanelQText("d54", "%1 sq.deg (Max %2)", {AreaNumber(FDownloadArea), AreaNumber(FModelMaxArea)}));
 }
 
 void TWeatherDlg2::UseScreenArea(const WeatherUnitRect& screen) {
@@ -930,7 +931,7 @@ void TWeatherDlg2::WordRequestPages() {
     }
     if (!IsEmpty(FDownloadRect) && !WDSlblCovNorth->isHidden())
         WDSlblAreaDegrees->setText(
-            PanelQText("d54", "%1 sq.deg (Max %2)", {Printf("%.0f", FDownloadArea), Printf("%.0f", FModelMaxArea)}));
+            PanelQText("d54", "%1 sq.deg (Max %2)", {AreaNumber(FDownloadArea), AreaNumber(FModelMaxArea)}));
     UpdateSizeEstimate();
     if (PageControlData->currentWidget() == TabDataSubscription) ShowSubscription();
 }

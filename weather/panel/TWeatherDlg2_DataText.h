@@ -32,6 +32,16 @@ std::string PeriodLine(const WeatherFileInfo& f);
 // "%9" take `values` (file names, the service's own reasons) as they stand.
 std::string PanelText(const char* key, std::string_view english, std::initializer_list<std::string_view> values = {});
 QString PanelQText(const char* key, std::string_view english, std::initializer_list<std::string_view> values = {});
+// A subscribed parameter's name as the list shows it: the panel's word for parameter
+// kind `id` in the language in use where the service calls it by that word in English,
+// else the service's own name.
+QString ParameterCaption(std::int32_t id, const std::string& name);
+// A model's description in the language in use where the language file words it (the
+// stand-in service's models), else the service's own text.
+QString ModelDescription(const std::string& description);
+// An area in square degrees as the size label shows it: whole above 10, with one or two
+// decimals below, so that a small area never reads 0.
+std::string AreaNumber(double squareDegrees);
 // "1 day", "3 days"; "1 hour", "6 hours", in the language in use.
 std::string DaysText(int days);
 std::string HoursText(int hours);

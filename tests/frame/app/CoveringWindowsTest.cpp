@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -43,6 +45,7 @@
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "platform/win/IniFile.h"
 #include "routes/TCRoutesDlg.h"
 #include "routes/TWpDlg.h"
 #include "sensors/TAisDbDlg.h"
@@ -51,6 +54,7 @@
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
+#include "tests/support/WeatherServiceProcess.h"
 #include "tests/support/WholeTexts.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
@@ -1558,6 +1562,210 @@ TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
         ASSERT_NO_FATAL_FAILURE(c.close());
         ASSERT_TRUE(WaitFor([&] { return !c.shown->isVisible(); }));
     }
+}
+
+// The Norwegian workstation with the ship followed by Auto, each window opened by its
+// control: the tracks window is as wide as its words (no text cut, no sideways scrolling)
+// and leaves the ship in sight; its "Simulert" opens the simulated target window, which
+// gives course and speed their units, and the still pressed "Spor" opens the tracks
+// window again with one click; the conning button reads as the manoeuvring display; the
+// shut-down question asks in Norwegian.
+TEST_P(CoveringTableTest, NorwegianTracksSimulatedTargetConningAndShutDownWordsAreWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    f.FillLanguageList();
+    const int entry = f.cmbLanguage->findText(QStringLiteral("norsk"));
+    ASSERT_GE(entry, 0);
+    f.cmbLanguage->setCurrentIndex(entry);
+    f.cmbLanguageChange(f.cmbLanguage);
+    QApplication::processEvents();
+    const platform::IniFile norsk(folder.Path() / "norsk.lng");
+    const auto word = [&](const char* section, const char* key) {
+        return QString::fromStdString(norsk.ReadString(section, key, "(none)"));
+    };
+
+    ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
+    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
+    if (!autoBtn->isChecked()) ASSERT_TRUE(ClickSeen(autoBtn));
+    const auto ship = [&] {
+        f.iTimers1Timer1();
+        return QRect(f.MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
+    };
+    // Followed by Auto, the chart brings the ship into view.
+    ASSERT_TRUE(WaitFor([&] { return GlobalRect(f.MapBox).contains(ship()); })) << "the ship is not in view";
+
+    QToolButton* trackBtn = f.ToolButton(QStringLiteral("TrackBtn"));
+    ASSERT_TRUE(ClickSeen(trackBtn));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(TrackDlg->btnSimTarget->text(), word("TrackDlg", "16"));
+    EXPECT_TRUE(testsupport::TextFindings(TrackDlg).empty())
+        << testsupport::Joined(testsupport::TextFindings(TrackDlg));
+    auto* scroll = TrackDlg->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GE(scroll->viewport()->width(), scroll->widget()->sizeHint().width())
+        << "the window is narrower than its words: they scroll sideways";
+    for (int i = 0; i < TrackDlg->cklSelTrkColor->count(); ++i) {
+        QListWidgetItem* item = TrackDlg->cklSelTrkColor->item(i);
+        const QRect row = TrackDlg->cklSelTrkColor->visualItemRect(item);
+        const int indicator = TrackDlg->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, TrackDlg);
+        EXPECT_LE(row.left() + indicator + TrackDlg->cklSelTrkColor->fontMetrics().horizontalAdvance(item->text()),
+                  TrackDlg->cklSelTrkColor->viewport()->width())
+            << item->text().toStdString() << " is cut";
+    }
+    const QRect frame = TrackDlg->frameGeometry();
+    EXPECT_FALSE(frame.intersects(ship())) << "the tracks window covers the ship";
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the window leaves the chart";
+
+    scroll->ensureWidgetVisible(TrackDlg->btnSimTarget);
+    ASSERT_TRUE(ClickSeen(TrackDlg->btnSimTarget));
+    ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
+    QApplication::processEvents();
+    const struct {
+        const char* label;
+        const char* caption;
+        QLineEdit* edit;
+        const char* unit;
+    } rows[] = {{"txCourse", "3", SimDlg->edCourse, "txCourseUnit"}, {"txSpeed", "4", SimDlg->edSpeed, "txSpeedUnit"}};
+    const QString units[] = {QStringLiteral("°"), QStringLiteral("kn")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(rows[i].label);
+        auto* label = SimDlg->findChild<QLabel*>(QString::fromLatin1(rows[i].label));
+        auto* unit = SimDlg->findChild<QLabel*>(QString::fromLatin1(rows[i].unit));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(label->text(), word("SimDlg", rows[i].caption));
+        EXPECT_EQ(unit->text(), units[i]);
+        EXPECT_TRUE(unit->isVisible());
+        const QRect edit(rows[i].edit->mapTo(SimDlg, QPoint(0, 0)), rows[i].edit->size());
+        const QRect at(unit->mapTo(SimDlg, QPoint(0, 0)), unit->size());
+        EXPECT_GT(at.left(), edit.right()) << "the unit stands right of its value";
+        EXPECT_LE(std::abs(at.center().y() - edit.center().y()), edit.height());
+    }
+    EXPECT_TRUE(testsupport::TextFindings(SimDlg).empty()) << testsupport::Joined(testsupport::TextFindings(SimDlg));
+    // The tracks window gave way to it; its button stays pressed (the tracks stay drawn)
+    // and brings the window back with a single click.
+    EXPECT_FALSE(TrackDlg->isVisible());
+    EXPECT_TRUE(trackBtn->isChecked());
+    ASSERT_TRUE(ClickSeen(SimDlg->CancelBtn));
+    ASSERT_TRUE(WaitFor([] { return !SimDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(trackBtn));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    EXPECT_TRUE(trackBtn->isChecked());
+    ASSERT_TRUE(ClickSeen(TrackDlg->btnHide));
+    ASSERT_TRUE(WaitFor([] { return !TrackDlg->isVisible(); }));
+    EXPECT_FALSE(trackBtn->isChecked());
+
+    QToolButton* conning = f.ToolButton(QStringLiteral("ConningBtn"));
+    ASSERT_NE(conning, nullptr);
+    EXPECT_EQ(conning->text(), QStringLiteral("Manøvr."));
+    EXPECT_EQ(conning->toolTip(), QStringLiteral("Manøvreringsvisning"));
+    for (const std::string& finding : testsupport::TextFindings(&f))
+        EXPECT_EQ(finding.find("ConningBtn"), std::string::npos) << finding;
+
+    boxes.answer_ = BoxAnswer::No;
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("OffToolBtn"))));
+    ASSERT_TRUE(WaitFor([] { return OffDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(OffDlg->OffBtn));
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().text, norsk.ReadString("OffDlg", "q1", "(none)"));
+    EXPECT_NE(boxes.boxes.back().text, "Do you really want to switch off Zavivu computer ?");
+    EXPECT_TRUE(f.isVisible()) << "No keeps the workstation running";
+}
+
+// The weather panel's Download New page of the Norwegian workstation, over a harbour
+// chart at 1:50 000, with the stand-in service's subscription received: the model's
+// description and its parameters read in Norwegian, and the small area shown has its
+// decimals instead of reading 0, each text whole in its place.
+TEST_P(CoveringTableTest, NorwegianDownloadPageWordsTheModelItsParametersAndASmallArea) {
+    testsupport::WeatherServiceProcess service(WEATHER_SERVICE_PATH, {"--delay", "50"});
+    ASSERT_FALSE(service.Url().empty()) << "the weather service did not start";
+    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("ZAVIVU_WEATHER_SERVER"); }
+    } unset;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    f.FillLanguageList();
+    f.cmbLanguage->setCurrentIndex(f.cmbLanguage->findText(QStringLiteral("norsk")));
+    f.cmbLanguageChange(f.cmbLanguage);
+    const platform::IniFile norsk(folder.Path() / "norsk.lng");
+    const auto word = [&](const char* key) {
+        return QString::fromStdString(norsk.ReadString("WeatherDlg", key, "(none)"));
+    };
+    ASSERT_TRUE(ShowChartAt(38.97, -76.45, 50000));
+
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    // With no forecast yet the panel says so first; its OK leads to the options.
+    if (WeatherDlg2->btnMessageOk->isVisible()) ASSERT_TRUE(ClickSeen(WeatherDlg2->btnMessageOk));
+    // Data once the download manager has started.
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->sbtData->isVisible() && WeatherDlg2->sbtData->isEnabled(); }))
+        << WeatherDlg2->StaticTextMessage->text().toStdString();
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtData));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WDLbtnDownload->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WDLbtnDownload));
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+    ASSERT_EQ(WeatherDlg2->WDScmbModel->count(), 1) << "no subscription yet: the subscription alone";
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WDSbtnStart));
+    ASSERT_TRUE(WaitFor([] {
+        return WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataReqComplete;
+    })) << WeatherDlg2->StaticTextMessage->text().toStdString();
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WDRCbtnReturn));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WDLbtnDownload->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WDLbtnDownload));
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+    QComboBox* models = WeatherDlg2->WDScmbModel;
+    ASSERT_GE(models->count(), 2);
+    if (models->currentIndex() != 0) {
+        // The first model chosen as the officer does: the list opened, the entry taken.
+        ASSERT_TRUE(ClickSeen(models));
+        ASSERT_TRUE(WaitFor([&] { return models->view()->isVisible(); }));
+        QTest::keyClick(models->view(), Qt::Key_Home);
+        QTest::keyClick(models->view(), Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return !models->view()->isVisible(); }));
+    }
+    ASSERT_EQ(models->currentIndex(), 0);
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WDSclbParams->isVisible(); }));
+    QApplication::processEvents();
+
+    EXPECT_EQ(WeatherDlg2->WDSlblModelDesc->text(), word("md1"));
+    QStringList parameters;
+    QListWidget* list = WeatherDlg2->WDSclbParams;
+    for (int i = 0; i < list->count(); ++i) {
+        parameters << list->item(i)->text();
+        const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+        EXPECT_LE(list->visualItemRect(list->item(i)).left() + indicator +
+                      list->fontMetrics().horizontalAdvance(list->item(i)->text()),
+                  list->viewport()->width())
+            << list->item(i)->text().toStdString() << " is cut";
+    }
+    EXPECT_EQ(parameters, QStringList({word("p1"), word("p3"), word("p4")}));
+    QLabel* area = WeatherDlg2->WDSlblAreaDegrees;
+    const QString areaText = area->text();
+    const double squareDegrees = QLocale::c().toDouble(areaText.section(QLatin1Char(' '), 0, 0));
+    EXPECT_GT(squareDegrees, 0.0) << areaText.toStdString();
+    EXPECT_LT(squareDegrees, 1.0) << areaText.toStdString();
+    EXPECT_TRUE(areaText.contains(QStringLiteral("kvadratgrader"))) << areaText.toStdString();
+    // Whole in its place, on the lines its words wrap to.
+    const QRect room = area->contentsRect();
+    const QRect whole =
+        area->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 16), Qt::TextWordWrap, areaText);
+    EXPECT_LE(whole.width(), room.width()) << areaText.toStdString() << " is cut";
+    EXPECT_LE(whole.height(), room.height()) << areaText.toStdString() << " is cut";
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
 }
 
 // Hide ticked on the Norwegian workstation, then the pointer where the bar's buttons had

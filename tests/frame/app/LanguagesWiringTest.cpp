@@ -1218,14 +1218,15 @@ TEST_F(LanguagesWalkTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
          },
          [] { return WeatherDlg2->TabDataSetupReq; },
          [] {
-             // The service's own names and descriptions of its models and parameters.
+             // The service's own names of its models (the descriptions and the parameters
+             // the service words in English read in the panel's words).
              QStringList names;
              const WeatherSub& subscription = g_WeatherDLManager->Subscription();
              for (const std::int32_t id : subscription.ProductOrder)
                  if (const WeatherSub_Product* product = subscription.FindProduct(id)) {
-                     names << QString::fromStdString(product->Name) << QString::fromStdString(product->Description);
+                     names << QString::fromStdString(product->Name);
                      for (const auto& [parameter, object] : product->Objects)
-                         names << QString::fromStdString(object.Name) << QString::fromStdString(object.Description);
+                         names << QString::fromStdString(object.Description);
                  }
              return names;
          }},
