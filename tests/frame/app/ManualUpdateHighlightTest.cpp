@@ -21,6 +21,7 @@
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
 #include "platform/chartengine/ColourTokens.h"
+#include "platform/chartengine/DemoChart.h"
 #include "platform/chartengine/EngineObjects.h"
 #include "platform/chartengine/ManualUpdates.h"
 #include "tests/support/ModalScript.h"
@@ -138,8 +139,8 @@ protected:
     }
     // Starts the workstation with the ship well away from the buoy, the chart at the buoy
     // above the Manual Update window's place.
-    QPoint StartAtTheBuoy() {
-        Start();
+    QPoint StartAtTheBuoy(const std::function<void(SettingsRecordData&)>& settings = {}) {
+        Start(settings);
         // A new installation with a position input shows its window with the first fix.
         EXPECT_TRUE(FirstFix(runningworkstation::kStartLat, runningworkstation::kStartLon));
         EXPECT_TRUE(WaitUntilShown());
@@ -179,12 +180,30 @@ TEST_F(ManualUpdateHighlight, AnUpdatedObjectHighlightedFromTheHistoryIsRingedOn
 }
 
 TEST_F(ManualUpdateHighlight, ABuoyClickedOnTheChartIsRingedAndIsWhatDeleteObjectDeletes) {
-    const QPoint at = StartAtTheBuoy();
+    // A second chart database, chosen in the window when the buoy of the first is clicked
+    // (listed after it, so that the chart the ship starts on stays the first).
+    std::string error;
+    ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / "Yard.db", &error)) << error;
+    const QPoint at = StartAtTheBuoy([](SettingsRecordData& s) { s.chartset[1] = 1; });
     ASSERT_FALSE(HasFailure());
     const int before = RingPixels(at);
 
     ASSERT_NO_FATAL_FAILURE(OpenManualUpdates());
+    QComboBox* databases = FormMU->ComboMUDatabase;
+    const int demo = databases->findText(QStringLiteral("Yard"));
+    ASSERT_GE(demo, 0) << "the window does not list the second database";
+    if (databases->currentIndex() != demo) {
+        ASSERT_TRUE(testsupport::ClickVisible(databases));
+        ASSERT_TRUE(WaitFor([&] { return databases->view()->isVisible(); }));
+        const Qt::Key key = databases->currentIndex() < demo ? Qt::Key_Down : Qt::Key_Up;
+        for (int n = std::abs(databases->currentIndex() - demo); n > 0; --n) QTest::keyClick(databases->view(), key);
+        QTest::keyClick(databases->view(), Qt::Key_Return);
+    }
+    ASSERT_EQ(databases->currentText(), QStringLiteral("Yard"));
+
     ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, at));
+    EXPECT_EQ(databases->currentText(), QString::fromLatin1(testsupport::kBundledChartName))
+        << "the buoy's database is not chosen";
     ASSERT_NE(FormMU->Manager()->HighlightedReference(), chartengine::Guid{}) << "the click picked no object";
     ASSERT_TRUE(Redrawn());
     EXPECT_GT(RingPixels(at), before + 30) << "no ring around the picked buoy on the main chart";
