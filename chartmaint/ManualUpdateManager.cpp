@@ -481,10 +481,25 @@ void ManualUpdateManager::HighlightObject(const Guid& reference) {
 }
 
 bool ManualUpdateManager::HighlightPickedObject(const Guid& dataset, std::uint32_t objectId) {
-    auto store = GetManualUpdate(DatabaseName());
-    chartengine::ChartDatabasePtr view = store ? store->View() : nullptr;
-    const chartengine::Dataset* ds = view ? view->FindDataset(dataset) : nullptr;
-    const chartengine::ChartObject* object = ds ? ds->FindObject(objectId) : nullptr;
+    // The view is kept while the dataset and the object are read: they live in it.
+    chartengine::ChartDatabasePtr view;
+    const chartengine::Dataset* ds = nullptr;
+    auto objectIn = [&](const std::string& database) -> const chartengine::ChartObject* {
+        auto store = GetManualUpdate(database);
+        view = store ? store->View() : nullptr;
+        ds = view ? view->FindDataset(dataset) : nullptr;
+        return ds ? ds->FindObject(objectId) : nullptr;
+    };
+    const chartengine::ChartObject* object = objectIn(DatabaseName());
+    // The chart shows every database at once: a pick from another one than the database
+    // chosen in the window chooses that database, or Modify and Delete would act on none.
+    QComboBox* combo = w_->ComboMUDatabase;
+    for (int i = 0; object == nullptr && i < combo->count(); ++i) {
+        if (i == combo->currentIndex() || objectIn(combo->itemText(i).toStdString()) == nullptr) continue;
+        combo->setCurrentIndex(i);
+        RefreshHistory();
+        object = objectIn(DatabaseName());
+    }
     if (!object) return false;
     HighlightObject(
         chartengine::ObjectGuid(ds->header.cellName, object->agency, object->featureId, object->subdivision));

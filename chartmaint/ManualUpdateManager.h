@@ -115,7 +115,8 @@ public:
     // shows it selected in the main view.
     void HighlightObject(const Guid& reference);
     // The same for an object picked on the chart (its dataset's reference and its id
-    // there); false when the chosen database does not hold it.
+    // there); the database holding it becomes the chosen one. False when no database of
+    // the window holds it.
     bool HighlightPickedObject(const Guid& dataset, std::uint32_t objectId);
     void RejectSelection();
     QTreeWidgetItem* FindHistoryNode(const Guid& reference) const;

@@ -245,4 +245,24 @@ TEST(LanguageFiles, TheCustomPageLabelsAreDistinct) {
     }
 }
 
+// The Safe page's switches for the caution-area alarms name them as the alarm list does
+// (the chart object's class name): an officer looking for the switch of a listed alarm
+// finds the same word.
+TEST(LanguageFiles, TheAreaAlarmSwitchesNameTheirAlarmsAsTheAlarmListDoes) {
+    const struct Case {
+        const char* alarm;
+        const char* switchKey;  // [MenuSafety]
+        const char* classKey;   // [ObjectClass]
+    } cases[] = {{"caution area", "14", "27"}, {"restricted area", "15", "112"}};
+    for (const char* name : kShippedFiles) {
+        const platform::IniFile file(Shipped(name));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.alarm);
+            const std::string listed = file.ReadString("ObjectClass", c.classKey, "");
+            ASSERT_FALSE(listed.empty());
+            EXPECT_EQ(file.ReadString("MenuSafety", c.switchKey, ""), listed);
+        }
+    }
+}
+
 }  // namespace

@@ -75,8 +75,9 @@ protected:
     void OpenRequestPage() {
         ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
         ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
-        if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage) {
             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->btnMessageOk));
+        }
         ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtData));
         ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDLbtnDownload));
         ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
@@ -118,6 +119,42 @@ TEST_F(WeatherRequestOnTheChart, TheZoomRuleFollowsTheScaleTheZoomButtonsGive) {
     ASSERT_NO_FATAL_FAILURE(ZoomToStep(12));
     EXPECT_TRUE(AsksToZoomOut());
     EXPECT_FALSE(WeatherDlg2->WDSbtnStart->isEnabled());
+}
+
+TEST_F(WeatherRequestOnTheChart, AnEmailRequestWithoutTheAddressSaysWhereItIsSet) {
+    std::filesystem::create_directories(folder.Path() / "Weather" / "Send");
+    Start();
+    // A new installation with a position input shows its window with the first fix.
+    ASSERT_TRUE(FirstFix(runningworkstation::kStartLat, runningworkstation::kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
+    ASSERT_NO_FATAL_FAILURE(ZoomToStep(13));
+    ASSERT_NO_FATAL_FAILURE(OpenRequestPage());
+    // E-mail chosen and saved on the connection page, which returns to the request page
+    // with the choices made there.
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSbtnConfig));
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataConfig);
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDCrgpProtocol->button(1)));
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDCbtnSave));
+    ASSERT_EQ(g_WeatherDLManager->Configuration().ProtocolType, 5);
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSbtnStart));
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSaveReq);
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSVbtnSelect));
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataReqActive);
+    const QString said = WeatherDlg2->WDAlblInstructions->text();
+    EXPECT_FALSE(said.contains(QStringLiteral("''"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("DataCentreMailAddress"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromStdString((folder.Path() / "Zavivu.ini").string()))) << said.toStdString();
+
+    // Set in the settings file, the address is named when the page shows the request again.
+    std::ofstream(folder.Path() / "Zavivu.ini", std::ios::app)
+        << "[Weather]\nDataCentreMailAddress=weather@example.org\n";
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtData));
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtData));
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataReqActive);
+    EXPECT_TRUE(WeatherDlg2->WDAlblInstructions->text().contains(QStringLiteral("'weather@example.org'")))
+        << WeatherDlg2->WDAlblInstructions->text().toStdString();
 }
 
 }  // namespace
