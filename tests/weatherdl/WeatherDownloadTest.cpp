@@ -30,6 +30,7 @@
 #include "platform/weatherengine/ChartWeatherView.h"
 #include "platform/weatherengine/WeatherDatabase.h"
 #include "platform/win/Registry.h"
+#include "tests/support/FreshTempFolder.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "weatherdl/WeatherDLManager.h"
 
@@ -46,22 +47,17 @@ public:
         : testsupport::WeatherServiceProcess(WEATHER_SERVICE_PATH, std::move(extra)) {}
 };
 
-class Folder {
+// The manager's program folder, with an identity of its own at the service.
+class Folder : public testsupport::FreshTempFolder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "weatherdl-XXXXXX").string();
-        path = mkdtemp(pattern.data());
+    Folder() : FreshTempFolder("weatherdl") {
         fs::create_directories(path / "Weather" / "DORO");
         fs::create_directories(path / "Weather" / "Subscription");
         platform::Registry(path / "registry.ini")
             .WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum", "SystemID",
                          "{" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "}");
     }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
+    fs::path path = Path();
     static inline int counter = 0;
 };
 
