@@ -31,6 +31,7 @@
 #include "sensors/TransferArchiveCheck.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/LoopbackConnection.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -506,25 +507,6 @@ TEST_F(StationLinkTest, ConnectionsWithoutALoginDoNotKeepTheStationOut) {
     for (int fd : squatters) ::close(fd);
 }
 
-// Connects from `from` to the FTP port; -1 when the connection could not be made. Closed
-// with a reset, so that loops of them do not use up the local ports.
-int ConnectFtp(int port, const char* from) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    const sockaddr_in to = LoopbackAddress(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The station's uploads get in while other connections come and go as fast as they can
 // or crawl through their logins, from the station's own address and from another: a
 // session that is logging in keeps its place, and one that never logs in gives it.
@@ -539,7 +521,7 @@ TEST_F(StationLinkTest, TheStationsUploadsGetInBesideConnectionsThatHoldPlaces) 
     };
     const auto connectAndClose = [port](const std::atomic<bool>& stop) {
         for (int i = 0; !stop; ++i) {
-            const int fd = ConnectFtp(port, i % 2 == 0 ? "127.0.0.1" : "127.0.0.2");
+            const int fd = testsupport::ConnectFrom(port, i % 2 == 0 ? "127.0.0.1" : "127.0.0.2");
             if (fd >= 0) ::close(fd);
             std::this_thread::sleep_for(1ms);
         }
@@ -548,7 +530,7 @@ TEST_F(StationLinkTest, TheStationsUploadsGetInBesideConnectionsThatHoldPlaces) 
     const auto slowLogin = [port](const std::atomic<bool>& stop) {
         const std::string user = "USER someone\r\n";
         while (!stop) {
-            const int fd = ConnectFtp(port, "127.0.0.1");
+            const int fd = testsupport::ConnectFrom(port, "127.0.0.1");
             for (std::size_t i = 0; fd >= 0 && i < user.size() && !stop; ++i) {
                 if (::send(fd, &user[i], 1, MSG_NOSIGNAL) != 1) break;
                 std::this_thread::sleep_for(200ms);
@@ -590,7 +572,7 @@ TEST_F(StationLinkTest, TheStationsUploadsGetInBesideConnectionsThatHoldPlaces) 
         std::string answer;
         std::atomic<bool> done{false};
         std::thread station([&] {
-            const int fd = ConnectFtp(port, "127.0.0.1");
+            const int fd = testsupport::ConnectFrom(port, "127.0.0.1");
             const std::string user = std::string("USER ") + kStationFtpUser + "\r\n";
             const std::string pass = std::string("PASS ") + kStationFtpPassword + "\r\nQUIT\r\n";
             if (fd >= 0 && ::send(fd, user.data(), user.size(), MSG_NOSIGNAL) == ssize_t(user.size())) {

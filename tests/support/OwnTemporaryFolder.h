@@ -4,47 +4,34 @@
 // The programs hold their titles in the temporary folder, once per computer: tests that
 // start them, or take their titles, side by side on one machine must not see each
 // other's. Header only.
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
-#include <stdlib.h>  // mkdtemp, setenv
+#include <stdlib.h>  // setenv
+
+#include "tests/support/FreshTempFolder.h"
 
 namespace testsupport {
 
-class OwnTemporaryFolder {
+class OwnTemporaryFolder : public FreshTempFolder {
 public:
-    OwnTemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zavivu-tmp-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror(("<OwnTemporaryFolder> mkdtemp " + pattern).c_str());
-            std::abort();
-        }
-        path_ = pattern;
+    OwnTemporaryFolder() : FreshTempFolder("zavivu-tmp") {
         if (const char* old = std::getenv("TMPDIR")) {
             hadOld_ = true;
             old_ = old;
         }
-        setenv("TMPDIR", path_.c_str(), 1);
+        setenv("TMPDIR", Path().c_str(), 1);
     }
+    // TMPDIR is restored before the folder goes.
     ~OwnTemporaryFolder() {
         if (hadOld_) {
             setenv("TMPDIR", old_.c_str(), 1);
         } else {
             unsetenv("TMPDIR");
         }
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
     }
-    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
-    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
 
 private:
-    std::filesystem::path path_;
     bool hadOld_ = false;
     std::string old_;
 };

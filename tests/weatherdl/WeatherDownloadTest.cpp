@@ -30,6 +30,7 @@
 #include "platform/weatherengine/ChartWeatherView.h"
 #include "platform/weatherengine/WeatherDatabase.h"
 #include "platform/win/Registry.h"
+#include "tests/support/FreshTempFolder.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "weatherdl/WeatherDLManager.h"
 
@@ -46,22 +47,17 @@ public:
         : testsupport::WeatherServiceProcess(WEATHER_SERVICE_PATH, std::move(extra)) {}
 };
 
-class Folder {
+// The manager's program folder, with an identity of its own at the service.
+class Folder : public testsupport::FreshTempFolder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "weatherdl-XXXXXX").string();
-        path = mkdtemp(pattern.data());
+    Folder() : FreshTempFolder("weatherdl") {
         fs::create_directories(path / "Weather" / "DORO");
         fs::create_directories(path / "Weather" / "Subscription");
         platform::Registry(path / "registry.ini")
             .WriteString(platform::RegistryRoot::LocalMachine, "SOFTWARE\\Kovire\\KV93v3\\Enum", "SystemID",
                          "{" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "}");
     }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
+    fs::path path = Path();
     static inline int counter = 0;
 };
 
@@ -80,6 +76,26 @@ HRESULT Follow(WeatherDLManager& m, int maxPolls = 600) {
     }
     return E_ABORT;
 }
+
+// A manager in a fresh folder subscribed through the service, which it finds through
+// ZAVIVU_WEATHER_SERVER while this lives. Subscribe() ends the test on a failure.
+class SubscribedClient {
+public:
+    explicit SubscribedClient(std::vector<std::string> serviceOptions) : service(std::move(serviceOptions)) {}
+    ~SubscribedClient() { unsetenv("ZAVIVU_WEATHER_SERVER"); }
+    void Subscribe() {
+        ASSERT_FALSE(service.Url().empty()) << "the service did not start";
+        setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
+        m.ProgramFolderOverride = folder.path;
+        ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+        ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+        ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    }
+
+    Service service;
+    Folder folder;
+    WeatherDLManager m;
+};
 
 WeatherRequest DataRequest(bool cyclones) {
     WeatherRequest r;
@@ -100,6 +116,26 @@ WeatherRequest DataRequest(bool cyclones) {
         r.Products.push_back(c);
     }
     return r;
+}
+
+// DataRequest with the model's area (product 0) set to north, south, west and east
+// (degrees).
+WeatherRequest AreaRequest(bool cyclones, double north, double south, double west, double east) {
+    WeatherRequest r = DataRequest(cyclones);
+    r.Products[0].North = north;
+    r.Products[0].South = south;
+    r.Products[0].West = west;
+    r.Products[0].East = east;
+    return r;
+}
+
+// The downloaded file whose name holds `kind` (".prognosis.grb", ".cyclones.xml"); empty
+// when none came.
+fs::path DownloadedFile(const WeatherDLManager& m, const std::string& kind) {
+    fs::path found;
+    for (const auto& f : m.DownloadedFiles)
+        if (f.FileName.find(kind) != std::string::npos) found = f.FileName;
+    return found;
 }
 
 std::string Output(const std::string& command) {
@@ -138,17 +174,12 @@ std::vector<std::vector<Node>> FieldMessages(const fs::path& grib, const char* s
 
 TEST(WeatherDownload, SubscriptionAndDataRequestThroughTheService) {
     if (!Ready()) GTEST_SKIP() << "python-grib-doc and libeccodes-tools are needed";
-    Service service({"--delay", "40"});
-    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
-    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
-    Folder folder;
+    SubscribedClient client({"--delay", "40"});
+    const Folder& folder = client.folder;
+    WeatherDLManager& m = client.m;
     // Old product files go before the new subscription arrives.
     std::ofstream(folder.path / "Weather" / "Subscription" / "old.products.xml") << "x";
-    WeatherDLManager m;
-    m.ProgramFolderOverride = folder.path;
-    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
-    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
-    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    ASSERT_NO_FATAL_FAILURE(client.Subscribe());
     EXPECT_TRUE(fs::exists(folder.path / "Weather" / "Subscription" / "Subscription.xml"));
     EXPECT_FALSE(fs::exists(folder.path / "Weather" / "Subscription" / "old.products.xml"));
     ASSERT_TRUE(m.CurrentSubscription.Loaded);
@@ -158,9 +189,7 @@ TEST(WeatherDownload, SubscriptionAndDataRequestThroughTheService) {
     ASSERT_EQ(m.RequestData(DataRequest(true)), S_OK) << m.ErrorText;
     EXPECT_EQ(Follow(m), S_OK) << m.ErrorText;
     ASSERT_EQ(m.DownloadedFiles.size(), 2u) << m.ErrorText;
-    fs::path grib;
-    for (const auto& f : m.DownloadedFiles)
-        if (f.FileName.find(".prognosis.grb") != std::string::npos) grib = f.FileName;
+    const fs::path grib = DownloadedFile(m, ".prognosis.grb");
     ASSERT_FALSE(grib.empty());
     const std::string stem = WeatherDLManager::ForecastStem(grib.filename().string());
     EXPECT_TRUE(fs::exists(folder.path / "Weather" / "winfo" / (stem + ".winfo")));
@@ -188,7 +217,6 @@ TEST(WeatherDownload, SubscriptionAndDataRequestThroughTheService) {
         EXPECT_NE(out.find("status 0"), std::string::npos) << e.path() << ": " << out;
     }
     EXPECT_GE(documents, 2) << "the subscription and the forecast's description at least";
-    unsetenv("ZAVIVU_WEATHER_SERVER");
 }
 
 TEST(WeatherDownload, ServiceFaults) {
@@ -565,26 +593,12 @@ TEST(WeatherDownload, ReplyFilesWithAnOversizedEntryAreRefusedAndLeaveNothing) {
 // level types of the model, and a low that crosses it with the wind round it.
 TEST(WeatherDownload, TheServiceWeatherMovesOverTheRequestedArea) {
     if (std::system("command -v grib_get_data >/dev/null 2>&1") != 0) GTEST_SKIP() << "libeccodes-tools is needed";
-    Service service({"--delay", "20"});
-    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
-    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
-    Folder folder;
-    WeatherDLManager m;
-    m.ProgramFolderOverride = folder.path;
-    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
-    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    SubscribedClient client({"--delay", "20"});
+    ASSERT_NO_FATAL_FAILURE(client.Subscribe());
+    WeatherDLManager& m = client.m;
+    ASSERT_EQ(m.RequestData(AreaRequest(false, 40, 37, -78, -74)), S_OK) << m.ErrorText;
     ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
-    WeatherRequest request = DataRequest(false);
-    request.Products[0].North = 40;
-    request.Products[0].South = 37;
-    request.Products[0].West = -78;
-    request.Products[0].East = -74;
-    ASSERT_EQ(m.RequestData(request), S_OK) << m.ErrorText;
-    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
-    unsetenv("ZAVIVU_WEATHER_SERVER");
-    fs::path grib;
-    for (const auto& f : m.DownloadedFiles)
-        if (f.FileName.find(".prognosis.grb") != std::string::npos) grib = f.FileName;
+    const fs::path grib = DownloadedFile(m, ".prognosis.grb");
     ASSERT_FALSE(grib.empty());
 
     EXPECT_EQ(Output("grib_get -p shortName,typeOfLevel,level '" + grib.string() + "' | sort -u"),
@@ -697,26 +711,12 @@ weatherengine::WeatherPlacement DrawServiceLayer(const weatherengine::WeatherSna
 TEST(WeatherDownload, TheLayerOverTheServiceForecastKeepsItsSymbolsApart) {
     using namespace weatherengine;
     GuiApp();
-    Service service({"--delay", "20"});
-    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
-    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
-    Folder folder;
-    WeatherDLManager m;
-    m.ProgramFolderOverride = folder.path;
-    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
-    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
+    SubscribedClient client({"--delay", "20"});
+    ASSERT_NO_FATAL_FAILURE(client.Subscribe());
+    WeatherDLManager& m = client.m;
+    ASSERT_EQ(m.RequestData(AreaRequest(false, 40, 37, -78, -74)), S_OK) << m.ErrorText;
     ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
-    WeatherRequest request = DataRequest(false);
-    request.Products[0].North = 40;
-    request.Products[0].South = 37;
-    request.Products[0].West = -78;
-    request.Products[0].East = -74;
-    ASSERT_EQ(m.RequestData(request), S_OK) << m.ErrorText;
-    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
-    unsetenv("ZAVIVU_WEATHER_SERVER");
-    fs::path grib;
-    for (const auto& f : m.DownloadedFiles)
-        if (f.FileName.find(".prognosis.grb") != std::string::npos) grib = f.FileName;
+    const fs::path grib = DownloadedFile(m, ".prognosis.grb");
     ASSERT_FALSE(grib.empty());
     WeatherDatabase db;
     ASSERT_EQ(db.SetProperty(kPropForecastFile, grib.string()), S_OK);
@@ -758,15 +758,9 @@ TEST(WeatherDownload, TheLayerOverTheServiceForecastKeepsItsSymbolsApart) {
 // the cyclone product over the whole world. The stand-in's storm lies inside the chosen
 // area, where the chart shows the forecast, and each of its points on the globe.
 TEST(WeatherDownload, TheServiceStormLiesInTheRequestedArea) {
-    Service service({"--delay", "20"});
-    ASSERT_FALSE(service.Url().empty()) << "the service did not start";
-    setenv("ZAVIVU_WEATHER_SERVER", service.Url().c_str(), 1);
-    Folder folder;
-    WeatherDLManager m;
-    m.ProgramFolderOverride = folder.path;
-    ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
-    ASSERT_EQ(m.RequestSubscription(), S_OK) << m.ErrorText;
-    ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
+    SubscribedClient client({"--delay", "20"});
+    ASSERT_NO_FATAL_FAILURE(client.Subscribe());
+    WeatherDLManager& m = client.m;
     struct Case {
         const char* name;
         double north, south, west, east;
@@ -776,20 +770,14 @@ TEST(WeatherDownload, TheServiceStormLiesInTheRequestedArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WeatherRequest request = DataRequest(true);
-        request.Products[0].North = c.north;
-        request.Products[0].South = c.south;
-        request.Products[0].West = c.west;
-        request.Products[0].East = c.east;
+        WeatherRequest request = AreaRequest(true, c.north, c.south, c.west, c.east);
         request.Products[1].North = 80;
         request.Products[1].South = -80;
         request.Products[1].West = -180;
         request.Products[1].East = 180;
         ASSERT_EQ(m.RequestData(request), S_OK) << m.ErrorText;
         ASSERT_EQ(Follow(m), S_OK) << m.ErrorText;
-        fs::path storm;
-        for (const auto& f : m.DownloadedFiles)
-            if (f.FileName.find(".cyclones.xml") != std::string::npos) storm = f.FileName;
+        const fs::path storm = DownloadedFile(m, ".cyclones.xml");
         ASSERT_FALSE(storm.empty());
         std::ifstream in(storm);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -808,5 +796,4 @@ TEST(WeatherDownload, TheServiceStormLiesInTheRequestedArea) {
         }
         EXPECT_GE(points, 2) << text;
     }
-    unsetenv("ZAVIVU_WEATHER_SERVER");
 }

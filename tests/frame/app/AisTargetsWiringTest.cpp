@@ -31,6 +31,7 @@
 #include "sensors/SerialInput.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TargetUpdate.h"
+#include "tests/support/AisSentences.h"
 #include "tests/support/VisibleClick.h"
 #include "tools/nmeasim/AisTraffic.h"
 
@@ -59,23 +60,10 @@ protected:
     int port = 0;
 };
 
+// A class A vessel making 5.5 kn, course and heading 45 degrees.
 std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
-    nmeasim::AisBitWriter w;
-    w.Put(1, 6);
-    w.Put(0, 2);
-    w.Put(mmsi, 30);
-    w.Put(0, 4);
-    w.Put(0x80, 8);
-    w.Put(55, 10);
-    w.Put(1, 1);
-    w.PutSigned(static_cast<std::int32_t>(std::lround(lon * 600000.0)), 28);
-    w.PutSigned(static_cast<std::int32_t>(std::lround(lat * 600000.0)), 27);
-    w.Put(450, 12);
-    w.Put(45, 9);
-    w.Put(0, 31);
-    int fill = 0;
-    const std::string payload = w.Armoured(fill);
-    return nmeasim::VdmSentences(payload, fill, 0, 'A');
+    return testsupport::PositionReportSentences(
+        {.mmsi = mmsi, .lat = lat, .lon = lon, .speedKn = 5.5, .courseDeg = 45.0, .headingDeg = 45});
 }
 
 TEST_F(AisTargetsWiringTest, VesselOnNetworkInputOneIsPlacedAndTracked) {
@@ -179,9 +167,7 @@ std::string OwnStaticData(std::uint32_t mmsi, const std::string& name) {
     w.Put(55, 8);
     w.PutText("BALTIMORE", 20);
     w.Put(0, 2);
-    int fill = 0;
-    const std::string payload = w.Armoured(fill);
-    return AsOwnReport(nmeasim::VdmSentences(payload, fill, 1, 'A'));
+    return AsOwnReport(testsupport::VdmOf(w, 1));
 }
 
 // A transponder that reaches the workstation over the UDP network input (address

@@ -70,6 +70,7 @@
 #include "sensors/TNavtexDlg.h"
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
+#include "tests/support/KeyboardChoice.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "tests/support/WholeTexts.h"
@@ -286,21 +287,21 @@ protected:
         ASSERT_TRUE(WaitFor([] { return CRoutesDlg->isVisible(); }));
     }
 
-    // The language chosen as the officer does: the list opened by a click on the box, the
-    // entry chosen with the arrow keys and taken with Enter.
+    // The language chosen with the keys in the language box, as the officer does.
     void ChooseLanguage(const char* name) {
-        QComboBox* box = form->cmbLanguage;
-        const int index = box->findText(QString::fromLatin1(name));
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
-        const int steps = index - box->currentIndex();
-        for (int n = 0; n < std::abs(steps); ++n) QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
-        ASSERT_EQ(box->currentText(), QString::fromLatin1(name));
-        ASSERT_EQ(+SettingsRecord.language, index) << "the choice by key was not taken";
+        ASSERT_TRUE(testsupport::ChooseByKeys(form->cmbLanguage, QString::fromLatin1(name)));
+        ASSERT_EQ(+SettingsRecord.language, form->cmbLanguage->currentIndex()) << "the choice by key was not taken";
+    }
+
+    // The language file of a list entry, as installed in the program folder.
+    platform::IniFile LanguageFile(const char* name) const {
+        return platform::IniFile(folder.Path() / (std::string(name) + ".lng"));
+    }
+
+    // The tracks window opened from the tool bar.
+    void OpenTracksWindow() {
+        form->ToolButton(QStringLiteral("TrackBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
     }
 
     QObject* Target(const LanguageRow& row) const {
@@ -545,7 +546,7 @@ TEST_F(LanguagesStartedTest, TheDraftsPositionChoiceFollowsTheLanguage) {
     for (const char* language : {"norsk", "english", "norsk"}) {
         SCOPED_TRACE(language);
         ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
-        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const platform::IniFile file = LanguageFile(language);
         EXPECT_EQ(choice->text().toStdString(), file.ReadString("CRoutesDlg", "46", "(none)"));
     }
     EXPECT_EQ(choice->text().toStdString(), "--Venstreklikk i kartet--");
@@ -575,10 +576,9 @@ TEST_F(LanguagesStartedTest, TheTracksWindowNamesEachControlWithItsOwnEntry) {
     InstallLanguageFiles();
     for (const char* language : {"norsk", "english"}) {
         SCOPED_TRACE(language);
-        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const platform::IniFile file = LanguageFile(language);
         ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
-        form->ToolButton(QStringLiteral("TrackBtn"))->click();
-        ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(OpenTracksWindow());
         const struct {
             QLabel* label;
             const char* key;
@@ -609,10 +609,9 @@ TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {
     InstallLanguageFiles();
     for (const char* language : {"norsk", "english"}) {
         SCOPED_TRACE(language);
-        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const platform::IniFile file = LanguageFile(language);
         ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
-        form->ToolButton(QStringLiteral("TrackBtn"))->click();
-        ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(OpenTracksWindow());
         ASSERT_TRUE(TrackDlg->btnSimTarget->isVisible());
         TrackDlg->btnSimTarget->click();
         ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
@@ -663,7 +662,7 @@ TEST_F(LanguagesStartedTest, TheShownWeatherStatusFollowsTheLanguage) {
     ASSERT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
     for (const char* language : {"norsk", "english"}) {
         SCOPED_TRACE(language);
-        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const platform::IniFile file = LanguageFile(language);
         ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
         const QString shown = WeatherDlg2->StaticTextMessage->text();
         EXPECT_TRUE(shown.startsWith(QString::fromStdString(file.ReadString("WeatherDlg", "m5", "?"))) ||
@@ -1353,7 +1352,7 @@ TEST_F(LanguagesWalkTest, TheOpenRequestPageFollowsTheLanguage) {
     ASSERT_EQ(WeatherDlg2->WDScmbModel->count(), 1) << "no subscription yet: the subscription alone";
     for (const char* language : {"norsk", "english"}) {
         SCOPED_TRACE(language);
-        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const platform::IniFile file = LanguageFile(language);
         const auto text = [&](const char* key) {
             const std::string t = file.ReadString("WeatherDlg", key, "");
             EXPECT_FALSE(t.empty()) << "no text for WeatherDlg " << key;
@@ -1397,7 +1396,7 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
         SCOPED_TRACE(language);
         if (form->cmbLanguage->currentText() != QString::fromLatin1(language))
             ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
-        const platform::IniFile file(folder.Path() / (std::string(language) + ".lng"));
+        const platform::IniFile file = LanguageFile(language);
         const auto text = [&](const char* key) {
             const std::string t = file.ReadString("Legend", key, "");
             EXPECT_FALSE(t.empty()) << "no text for Legend " << key;

@@ -19,6 +19,7 @@
 #include "mariner/MarinerObjectStore.h"
 #include "platform/chartengine/DemoChart.h"
 #include "tests/platform/net/LoopbackAddress.h"
+#include "tests/support/WorkstationProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -42,35 +43,12 @@ protected:
             << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << FreeTcpPort() << "\n";
         std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
     }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(kStartBoundMs);
-        }
-    }
 
-    bool StartProgram() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZAVIVU_HOME"), QString::fromStdString(folder.Path().string()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAVIVU_MESSAGEBOX_ANSWER"), QStringLiteral("ok"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
-        if (!program.waitForStarted(kStartBoundMs)) return false;
-        errors.clear();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kStartBoundMs) {
-            program.waitForReadyRead(200);
-            errors += QString::fromUtf8(program.readAllStandardError());
-            if (errors.contains(QStringLiteral("Listening for 127.0.0.1"))) return true;
-            if (program.state() == QProcess::NotRunning) return false;
-        }
-        return false;
-    }
+    // Started until the station link listens for the other station.
+    bool StartProgram() { return program.StartAndWaitFor(QStringLiteral("Listening for 127.0.0.1")); }
     void Kill() {
-        program.kill();  // SIGKILL
-        program.waitForFinished(kStartBoundMs);
+        program.process.kill();  // SIGKILL
+        program.process.waitForFinished(kStartBoundMs);
     }
     // The archive put by curl as the other station puts it; true once curl saw its "226".
     bool Put(const fs::path& archive) {
@@ -93,8 +71,7 @@ protected:
     }
 
     TempProgramFolder folder;
-    QProcess program;
-    QString errors;
+    testsupport::WorkstationProcess program{DUVIVE3_PATH, folder.Path(), kStartBoundMs};
     int ftpPort = 0;
 };
 
@@ -117,7 +94,7 @@ TEST_F(ReceivedArchiveKillTest, EveryArchiveAnsweredIsRestoredAfterAKill) {
     int expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(StartProgram()) << errors.toStdString();
+        ASSERT_TRUE(StartProgram()) << program.errors.toStdString();
         for (int a = 0; a < c.archives; ++a) {
             const fs::path archive = sent / ("TransferData-" + std::to_string(first) + ".zip");
             // Named as the other station names it.
@@ -133,16 +110,13 @@ TEST_F(ReceivedArchiveKillTest, EveryArchiveAnsweredIsRestoredAfterAKill) {
         Kill();
     }
     // The start after the kills redoes what waits, in the order it came.
-    ASSERT_TRUE(StartProgram()) << errors.toStdString();
+    ASSERT_TRUE(StartProgram()) << program.errors.toStdString();
     QElapsedTimer clock;
     clock.start();
-    while (ArchivesWaiting() && clock.elapsed() < kStartBoundMs) {
-        program.waitForReadyRead(200);
-        errors += QString::fromUtf8(program.readAllStandardError());
-    }
+    while (ArchivesWaiting() && clock.elapsed() < kStartBoundMs) program.ReadErrors(200);
     EXPECT_FALSE(ArchivesWaiting()) << "the restores did not end";
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(kStartBoundMs));
+    program.process.terminate();
+    ASSERT_TRUE(program.process.waitForFinished(kStartBoundMs));
     EXPECT_FALSE(fs::exists(folder.Path() / "Temp" / "Received")) << "what a killed unpack left is cleared";
 
     MarinerObjectStore store;

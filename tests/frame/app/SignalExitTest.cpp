@@ -5,13 +5,13 @@
 #include <csignal>
 #include <filesystem>
 
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include "AppTestSupport.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
 #include "tests/support/OwnTemporaryFolder.h"
+#include "tests/support/WorkstationProcess.h"
 
 namespace {
 
@@ -32,76 +32,55 @@ protected:
         SettingsRecord.chartset[0] = 1;
         ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
     }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(kExitBoundMs);
-        }
-    }
 
     // Starts the program and waits for its start-up to complete (its trace line).
     bool StartAndWaitUntilRunning() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZAVIVU_HOME"), QString::fromStdString(folder.Path().string()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAVIVU_MESSAGEBOX_ANSWER"), QStringLiteral("ok"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
-        if (!program.waitForStarted(kStartBoundMs)) return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kStartBoundMs) {
-            program.waitForReadyRead(200);
-            errors += QString::fromUtf8(program.readAllStandardError());
-            if (errors.contains(QStringLiteral("<TForm1::iTimers1Timer3> Start-up complete"))) return true;
-            if (program.state() == QProcess::NotRunning) return false;
-        }
-        return false;
+        return program.StartAndWaitFor(QStringLiteral("<TForm1::iTimers1Timer3> Start-up complete"));
     }
 
     bool WaitForEnd() {
-        const bool ended = program.waitForFinished(kExitBoundMs);
-        errors += QString::fromUtf8(program.readAllStandardError());
+        const bool ended = program.process.waitForFinished(kExitBoundMs);
+        program.errors += QString::fromUtf8(program.process.readAllStandardError());
         return ended;
     }
 
-    void Send(int signalNumber) { ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0); }
+    void Send(int signalNumber) { ASSERT_EQ(::kill(static_cast<pid_t>(program.process.processId()), signalNumber), 0); }
 
     bool Exists(const char* name) const { return std::filesystem::exists(folder.Path() / name); }
 
     testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
-    QProcess program;
-    QString errors;
+    testsupport::WorkstationProcess program{DUVIVE3_PATH, folder.Path(), kStartBoundMs};
 };
 
 TEST_F(SignalExitTest, TermWritesTheSettingsAndEndsWithCodeZero) {
-    ASSERT_TRUE(StartAndWaitUntilRunning()) << errors.toStdString();
+    ASSERT_TRUE(StartAndWaitUntilRunning()) << program.errors.toStdString();
     ASSERT_FALSE(Exists("Zavivu.ini"));
     ASSERT_FALSE(Exists("dta42.res"));
     Send(SIGTERM);
-    ASSERT_TRUE(WaitForEnd()) << "no exit after SIGTERM\n" << errors.toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("<TForm1::ExitOnSignal> Signal 15: ordered exit")));
-    EXPECT_TRUE(errors.contains(QStringLiteral("<TForm1::ExitExecute> Settings saved"))) << errors.toStdString();
+    ASSERT_TRUE(WaitForEnd()) << "no exit after SIGTERM\n" << program.errors.toStdString();
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0) << program.errors.toStdString();
+    EXPECT_TRUE(program.errors.contains(QStringLiteral("<TForm1::ExitOnSignal> Signal 15: ordered exit")));
+    EXPECT_TRUE(program.errors.contains(QStringLiteral("<TForm1::ExitExecute> Settings saved")))
+        << program.errors.toStdString();
     EXPECT_TRUE(Exists("Zavivu.ini"));
     EXPECT_TRUE(Exists("dta42.res"));
     EXPECT_TRUE(LoadSettingsRecord(folder.Path() / "dta4.res")) << "the written record loads";
 }
 
 TEST_F(SignalExitTest, SecondSignalEndsAtOnceWithItsCode) {
-    ASSERT_TRUE(StartAndWaitUntilRunning()) << errors.toStdString();
+    ASSERT_TRUE(StartAndWaitUntilRunning()) << program.errors.toStdString();
     // Both signals are pending when the program runs again, so the second one comes
     // while the first one's ordered exit (which ends with code 0) has barely begun.
     Send(SIGSTOP);
     Send(SIGINT);
     Send(SIGTERM);
     Send(SIGCONT);
-    ASSERT_TRUE(WaitForEnd()) << errors.toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    const int code = program.exitCode();
-    EXPECT_TRUE(code == 128 + SIGINT || code == 128 + SIGTERM) << code << "\n" << errors.toStdString();
+    ASSERT_TRUE(WaitForEnd()) << program.errors.toStdString();
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    const int code = program.process.exitCode();
+    EXPECT_TRUE(code == 128 + SIGINT || code == 128 + SIGTERM) << code << "\n" << program.errors.toStdString();
 }
 
 }  // namespace

@@ -12,32 +12,12 @@
 #include "platform/geodesy/Geodesy.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/TargetUpdate.h"
+#include "tests/support/AisSentences.h"
 #include "tools/nmeasim/AisTraffic.h"
 
 namespace {
 
 using namespace runningworkstation;
-
-// A class B position report (message 18) at (lat, lon) degrees, speed in knots, course in
-// degrees.
-std::string ClassBReport(std::uint32_t mmsi, double lat, double lon, double speedKn, double courseDeg) {
-    nmeasim::AisBitWriter w;
-    w.Put(18, 6);
-    w.Put(0, 2);
-    w.Put(mmsi, 30);
-    w.Put(0, 8);
-    w.Put(static_cast<std::uint32_t>(std::lround(speedKn * 10.0)), 10);
-    w.Put(1, 1);
-    w.PutSigned(static_cast<std::int32_t>(std::lround(lon * 600000.0)), 28);
-    w.PutSigned(static_cast<std::int32_t>(std::lround(lat * 600000.0)), 27);
-    w.Put(static_cast<std::uint32_t>(std::lround(courseDeg * 10.0)), 12);
-    w.Put(511, 9);
-    w.Put(0, 6);
-    w.Put(0, 29);
-    int fill = 0;
-    const std::string payload = w.Armoured(fill);
-    return nmeasim::VdmSentences(payload, fill, 0, 'A');
-}
 
 // Part A of a class B static data report (message 24): the name only.
 std::string ClassBName(std::uint32_t mmsi, const std::string& name) {
@@ -47,9 +27,7 @@ std::string ClassBName(std::uint32_t mmsi, const std::string& name) {
     w.Put(mmsi, 30);
     w.Put(0, 2);
     w.PutText(name, 20);
-    int fill = 0;
-    const std::string payload = w.Armoured(fill);
-    return nmeasim::VdmSentences(payload, fill, 0, 'A');
+    return testsupport::VdmOf(w);
 }
 
 geodesy::LatLon Degrees(const EnginePosition& p) { return geodesy::FromUnits({p.lon, p.lat}); }
@@ -68,9 +46,11 @@ protected:
         s.sensor_port[kSlotAis] = 13;  // network input 1
         s.sensor_id[kSlotAis] = 0;
     }
-    // The report sent until the vessel's slot holds it; -1 when it never did.
+    // A class B position report (message 18) at (lat, lon) degrees, speed in knots, course
+    // in degrees, sent until the vessel's slot holds it; -1 when it never did.
     int Report(std::uint32_t mmsi, double lat, double lon, double speedKn, double courseDeg) {
-        const std::string text = ClassBReport(mmsi, lat, lon, speedKn, courseDeg);
+        const std::string text = testsupport::PositionReportSentences(
+            {.classB = true, .mmsi = mmsi, .lat = lat, .lon = lon, .speedKn = speedKn, .courseDeg = courseDeg});
         const std::int32_t lonUnits = geodesy::LonToUnits(lon), latUnits = geodesy::LatToUnits(lat);
         int slot = -1;
         const bool taken = WaitFor(

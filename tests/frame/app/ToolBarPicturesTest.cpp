@@ -61,7 +61,21 @@ TEST(ToolBarMastersTest, ThirtySevenPicturesInTheSchemesSourceColoursOnly) {
     EXPECT_EQ(static_cast<int>(distinct.size()), kMainToolBarPictureCount) << "two pictures are the same";
 }
 
-class ToolBarPicturesTest : public BundledChartWindowTest {};
+class ToolBarPicturesTest : public BundledChartWindowTest {
+protected:
+    // Night, chosen as the officer does on the colour box. The scheme is taken with the
+    // chart's next picture, and the tool pictures recoloured on the tick after.
+    static void ChooseNight(TForm1& window) {
+        QComboBox* daylight = window.Daylight;
+        daylight->setFocus();
+        QTest::keyClick(daylight, Qt::Key_End);
+        ASSERT_EQ(daylight->currentIndex(), 2);
+        ASSERT_TRUE(WaitFor([&] {
+            window.iTimers1Timer1();
+            return ToolImageSets[1].lastScheme == 2;
+        }));
+    }
+};
 
 TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightColours) {
     TForm1& window = Start();
@@ -86,18 +100,8 @@ TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightC
     EXPECT_GE(window.ToolBar1->height(), window.ToolBar1->sizeHint().height());
     EXPECT_GE(window.MapPanel->y(), window.ToolBar1->height()) << "the chart lies under the bar";
 
-    // Night, chosen as the officer does on the colour box: the exit picture's red takes
-    // the night red of the tool bar.
-    QComboBox* daylight = window.Daylight;
-    daylight->setFocus();
-    QTest::keyClick(daylight, Qt::Key_End);
-    ASSERT_EQ(daylight->currentIndex(), 2);
-    // The scheme is taken with the chart's next picture, and the tool bar recoloured on the
-    // tick after.
-    ASSERT_TRUE(WaitFor([&] {
-        window.iTimers1Timer1();
-        return ToolImageSets[1].lastScheme == 2;
-    }));
+    // At night the exit picture's red takes the night red of the tool bar.
+    ASSERT_NO_FATAL_FAILURE(ChooseNight(window));
     QImage master;
     ASSERT_TRUE(master.load(QString::fromStdString((MasterFolder() / "21.png").string())));
     master = master.convertToFormat(QImage::Format_RGB32);
@@ -147,14 +151,7 @@ TEST_F(ToolBarPicturesTest, DrawingBarPicturesFollowTheSchemeWhileClosed) {
     };
     for (const Case& c : cases) EXPECT_EQ(shown(c), OverlayColour(c.code)) << "by day: " << c.button;
 
-    QComboBox* daylight = window.Daylight;
-    daylight->setFocus();
-    QTest::keyClick(daylight, Qt::Key_End);
-    ASSERT_EQ(daylight->currentIndex(), 2);
-    ASSERT_TRUE(WaitFor([&] {
-        window.iTimers1Timer1();
-        return ToolImageSets[1].lastScheme == 2;
-    }));
+    ASSERT_NO_FATAL_FAILURE(ChooseNight(window));
     ASSERT_FALSE(window.SymbBar->isVisible());
     ASSERT_FALSE(window.LineBar->isVisible());
     for (const Case& c : cases) EXPECT_EQ(shown(c), OverlayColour(c.code)) << "at night: " << c.button;

@@ -2,16 +2,13 @@
 // while no track is recorded, "Stop" while one is, on the workstation fed over UDP.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QTest>
 #include <QToolButton>
 
 #include "RunningWorkstation.h"
 #include "frame/core/SettingsRecord.h"
+#include "tests/support/KeyboardChoice.h"
 #include "tests/support/VisibleClick.h"
 
 namespace {
@@ -25,21 +22,6 @@ protected:
         for (const char* file : {"english.lng", "norsk.lng"})
             std::filesystem::copy_file(assets / file, folder.Path() / file,
                                        std::filesystem::copy_options::overwrite_existing);
-    }
-    // The language chosen as the officer does: the list opened by a click on the box, the
-    // entry chosen with the arrow keys and taken with Enter.
-    void ChooseLanguage(const char* name) {
-        QComboBox* box = form->cmbLanguage;
-        const int index = box->findText(QString::fromLatin1(name));
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
-        const int steps = index - box->currentIndex();
-        for (int n = 0; n < std::abs(steps); ++n) QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
-        ASSERT_EQ(box->currentText(), QString::fromLatin1(name));
     }
     void Press() { ASSERT_TRUE(testsupport::ClickVisible(form->btnTrack)); }
     QString Caption() const { return form->btnTrack->text(); }
@@ -60,7 +42,7 @@ TEST_F(TrackButtonWords, TheCaptionSaysStartOrStopInTheLanguageInUse) {
     EXPECT_EQ(Caption(), QStringLiteral("Stopp"));
 
     // Switched to English while recording: the caption follows at once.
-    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("english"));
+    ASSERT_TRUE(testsupport::ChooseByKeys(f.cmbLanguage, QStringLiteral("english")));
     EXPECT_EQ(Caption(), QStringLiteral("Stop"));
 
     ASSERT_NO_FATAL_FAILURE(Press());

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "LoopbackAddress.h"
+#include "tests/support/LoopbackConnection.h"
 
 namespace {
 
@@ -85,16 +86,8 @@ TEST(FtpServerDoors, ALockedOutAddressIsRefusedTheRightPasswordWhileTheOtherLogs
 // Connects from `from`, sends `commands` and keeps the connection; the first reply line
 // comes back in `greeting`. -1 when the connection could not be made.
 int Hold(int port, const char* from, const std::string& commands, std::string& greeting) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    const sockaddr_in to = LoopbackAddress(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    const int fd = testsupport::ConnectFrom(port, from);
+    if (fd < 0) return -1;
     (void)!::send(fd, commands.data(), commands.size(), MSG_NOSIGNAL);
     greeting.clear();
     char c;

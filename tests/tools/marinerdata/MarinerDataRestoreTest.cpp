@@ -122,6 +122,25 @@ constexpr std::int32_t kLat = 54 * 600000;
 constexpr std::int32_t kLon = 10 * 600000;
 constexpr std::uint32_t kTime = 1700000000;
 
+// The track the other station sends whole: 3000 points.
+BackupBlock Passage() { return Block(kObjectTrack, 7, kLat, kLon, kTime, "Passage", 3000); }
+
+// A copy of `whole` with its first `n` points only.
+BackupBlock FirstPoints(const BackupBlock& whole, std::size_t n) {
+    BackupBlock part = whole;
+    part.points.resize(n);
+    return part;
+}
+
+// The point counts of the tracks in the store, smallest first.
+std::vector<unsigned> TrackPoints(const fs::path& home) {
+    std::vector<unsigned> points;
+    for (const Listed& o : List(home))
+        if (o.type == kObjectTrack) points.push_back(o.points);
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
 TEST(MarinerDataAlreadyPresent, OnlyTheSameObjectIsAlreadyPresent) {
     testsupport::TempProgramFolder home("marinerdata-present");
     const fs::path dir = home.Path();
@@ -212,11 +231,9 @@ TEST(MarinerDataAlreadyPresent, OnlyTheSameObjectIsAlreadyPresent) {
 TEST(MarinerDataAlreadyPresent, ACutTrackIsCompletedByTheWholeOne) {
     testsupport::TempProgramFolder home("marinerdata-cut");
     const fs::path dir = home.Path();
-    const BackupBlock whole = Block(kObjectTrack, 7, kLat, kLon, kTime, "Passage", 3000);
-    BackupBlock cut = whole;
-    cut.points.resize(1177);
-    BackupBlock other = whole;
-    other.points.resize(1177);
+    const BackupBlock whole = Passage();
+    const BackupBlock cut = FirstPoints(whole, 1177);
+    BackupBlock other = FirstPoints(whole, 1177);
     other.points.back().lat += 1;  // another point at the end: another track
     std::string out;
     ASSERT_EQ(RunTool(dir, {"in", WriteArchive(dir / "cut.zip", {cut}).string()}, out), 0) << out;
@@ -224,11 +241,7 @@ TEST(MarinerDataAlreadyPresent, ACutTrackIsCompletedByTheWholeOne) {
     EXPECT_EQ(out, "tracks:1 routes:0 symbols:0 lines:0 error:0\n");
     ASSERT_EQ(RunTool(dir, {"in", WriteArchive(dir / "whole.zip", {whole}).string()}, out), 0) << out;
     EXPECT_EQ(out, "tracks:1 routes:0 symbols:0 lines:0 error:0\n");
-    std::vector<unsigned> points;
-    for (const Listed& o : List(dir))
-        if (o.type == kObjectTrack) points.push_back(o.points);
-    std::sort(points.begin(), points.end());
-    EXPECT_EQ(points, (std::vector<unsigned>{1177, 3000})) << "the cut copy replaced, the other track kept";
+    EXPECT_EQ(TrackPoints(dir), (std::vector<unsigned>{1177, 3000})) << "the cut copy replaced, the other track kept";
 }
 
 // A received copy holding only the first part of a stored track (the other station sent
@@ -237,9 +250,8 @@ TEST(MarinerDataAlreadyPresent, ACutTrackIsCompletedByTheWholeOne) {
 TEST(MarinerDataAlreadyPresent, TheFirstPartIsPresentAndANewerVersionReplacesSaidInTheReport) {
     testsupport::TempProgramFolder home("marinerdata-replaced");
     const fs::path dir = home.Path();
-    const BackupBlock whole = Block(kObjectTrack, 7, kLat, kLon, kTime, "Passage", 3000);
-    BackupBlock firstPart = whole;
-    firstPart.points.resize(1177);
+    const BackupBlock whole = Passage();
+    const BackupBlock firstPart = FirstPoints(whole, 1177);
     BackupBlock newer = whole;
     newer.header.time = kTime + 600;
     struct Case {
@@ -259,10 +271,7 @@ TEST(MarinerDataAlreadyPresent, TheFirstPartIsPresentAndANewerVersionReplacesSai
         const fs::path archive = WriteArchive(dir / ("received" + std::to_string(++n) + ".zip"), {c.block});
         EXPECT_EQ(RunTool(dir, {"in", archive.string()}, out), 0) << out;
         EXPECT_EQ(out, c.output);
-        std::vector<unsigned> points;
-        for (const Listed& o : List(dir))
-            if (o.type == kObjectTrack) points.push_back(o.points);
-        EXPECT_EQ(points, std::vector<unsigned>{3000}) << "one track, whole";
+        EXPECT_EQ(TrackPoints(dir), std::vector<unsigned>{3000}) << "one track, whole";
     }
 }
 
