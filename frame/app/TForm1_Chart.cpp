@@ -58,6 +58,7 @@ void TForm1::ApplyChartScale(bool withLevelScale) {
     if (mainView == nullptr || miniView == nullptr) return;
     Scale.autoDown = Down(ToolButton(QStringLiteral("AutoBtn")));
     Scale.presMode = SettingsRecord.Int1Symbols;
+    Scale.chartHeightPixels = MapBox != nullptr ? MapBox->height() : 0;
     if (Scale.scaleDenominator <= 0.0f)
         Scale.scaleDenominator = static_cast<float>(chart_->ViewScale(ChartViewId::Main));
     Scale.hooks.showScaleRefused = [](int number) {
