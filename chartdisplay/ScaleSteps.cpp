@@ -65,14 +65,24 @@ bool ScaleController::ApplyChartScale(IChartViewForDisplay& mainView, const ICha
     std::uint32_t a = 0;
     if (radarRangeChanged && radarSlaved && autoDown) {
         radarRangeChanged = false;
+        // The chart's height along the screen's left edge and the scale of the same picture.
+        // The geographic extent of a turned chart is the box around it, higher than the
+        // screen; and the last picture taken over may be older than the one the view
+        // converts with: either way the chart showed less or more than twice the range.
         double heightNm = 0.0;
+        float current = scaleDenominator;
+        geodesy::UnitPoint top, bottom;
         ViewExtent extent;
-        if (mainView.ScreenRectToGeo(extent)) {
+        if (chartHeightPixels > 0 && mainView.ShownScale() > 0.0f && mainView.PixelToPosition({0, 0}, top) &&
+            mainView.PixelToPosition({0, chartHeightPixels}, bottom)) {
+            heightNm = geodesy::GreatCircleInverse(geodesy::FromUnits(bottom), geodesy::FromUnits(top)).distanceNm;
+            current = mainView.ShownScale();
+        } else if (mainView.ScreenRectToGeo(extent)) {
             const geodesy::LatLon lowerLeft = geodesy::FromUnits({extent.westLon, extent.southLat});
             const geodesy::LatLon upperLeft = geodesy::FromUnits({extent.westLon, extent.northLat});
             heightNm = geodesy::GreatCircleInverse(lowerLeft, upperLeft).distanceNm;
         }
-        const RadarSlavedScale slaved = ComputeRadarSlavedScale(scaleDenominator, radarRangeNm, heightNm);
+        const RadarSlavedScale slaved = ComputeRadarSlavedScale(current, radarRangeNm, heightNm);
         scaleStep = slaved.step;
         a = slaved.denominator;
     } else {

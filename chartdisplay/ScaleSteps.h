@@ -118,6 +118,9 @@ public:
     bool overscale = false;                                     // FOverscale
     int miniMapScaleStep = 10;                                  // FMiniMapScaleStep
     std::uint32_t miniMapScale = 0;                             // FMiniMapScale
+    // Height of the main chart's paint box (pixels): the radar-slaved scale measures the
+    // chart along it. 0: measured over the view's geographic extent instead.
+    int chartHeightPixels = 0;
 
     Hooks hooks;
 

@@ -19,6 +19,7 @@
 #include "chartdisplay/DisplayPalette.h"
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/SettingsGroups.h"
@@ -36,6 +37,17 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool Down(const QToolButton* button) { return button != nullptr && button->isChecked(); }
 
+// The chart legend's datasets of the last picture as the level buttons read them: the
+// dataset drawn at the position names the level in use, so that a more detailed ENC level
+// above it can be told apart from the one already shown.
+std::vector<LegendDataset> LegendDatasetsInView() {
+    std::vector<LegendDataset> datasets;
+    if (Legend == nullptr) return datasets;
+    for (const TMapLegendData& d : Legend->LegendData())
+        datasets.push_back({d.official, d.atPosition, static_cast<int>(d.recordValue20)});
+    return datasets;
+}
+
 }  // namespace
 
 void TForm1::ApplyChartScale(bool withLevelScale) {
@@ -46,6 +58,7 @@ void TForm1::ApplyChartScale(bool withLevelScale) {
     if (mainView == nullptr || miniView == nullptr) return;
     Scale.autoDown = Down(ToolButton(QStringLiteral("AutoBtn")));
     Scale.presMode = SettingsRecord.Int1Symbols;
+    Scale.chartHeightPixels = MapBox != nullptr ? MapBox->height() : 0;
     if (Scale.scaleDenominator <= 0.0f)
         Scale.scaleDenominator = static_cast<float>(chart_->ViewScale(ChartViewId::Main));
     Scale.hooks.showScaleRefused = [](int number) {
@@ -70,7 +83,7 @@ void TForm1::UpdateScaleLevelButtons() {
         return;
     }
     Scale.autoDown = autoDown;
-    levelState_ = Scale.UpdateScaleLevelButtons(*mainView, position, {});
+    levelState_ = Scale.UpdateScaleLevelButtons(*mainView, position, LegendDatasetsInView());
     std::vector<DisplayScaleLevel> levels;
     levelRecords_.clear();
     if (mainView->GetScaleLevels(position, levels)) levelRecords_ = levels;

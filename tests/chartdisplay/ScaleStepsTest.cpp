@@ -64,6 +64,24 @@ TEST_F(ScaleControllerTest, RadarSlavedScaleShowsTwiceTheRadarRange) {
     EXPECT_EQ(ComputeRadarSlavedScale(5e7f, 96.0f, 1.0).step, 17) << "never beyond step 17";
 }
 
+// The chart measured along the paint box's left edge, at the scale of the picture the view
+// converts with: a turned chart's geographic extent (the box around it) is higher than
+// the screen, and the last picture taken over may be of another scale.
+TEST_F(ScaleControllerTest, RadarSlavedScaleIsMeasuredAlongTheScreen) {
+    // 600 pixels are 3 minutes of latitude at 50 N, the view at 1:50 000.
+    main.centre = {0, geodesy::LatToUnits(50.025)};
+    main.unitsPerPixel = geodesy::LatToUnits(0.05) / 600.0;
+    main.scale = 50000.0f;
+    // The turned chart's box: twice as high as the screen.
+    main.extent = {0, geodesy::LatToUnits(50.0), geodesy::LonToUnits(0.1), geodesy::LatToUnits(50.1)};
+    scale.chartHeightPixels = 600;
+    scale.scaleDenominator = 30000.0f;  // an older picture's
+    scale.radarRangeNm = 6.0f;
+    scale.radarRangeChanged = scale.radarSlaved = scale.autoDown = true;
+    ASSERT_TRUE(scale.ApplyChartScale(main, mini, false));
+    EXPECT_NEAR(main.lastScale, 200000.0, 700.0);
+}
+
 TEST_F(ScaleControllerTest, StepOutsideTheTableIsClampedAndNothingApplied) {
     scale.scaleStep = 19;
     EXPECT_FALSE(scale.ApplyChartScale(main, mini, false));

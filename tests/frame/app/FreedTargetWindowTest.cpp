@@ -1,0 +1,89 @@
+// A target window on the workstation as the navigator runs it: opened by a click on an AIS
+// vessel with "Ais" down, it closes when the vessel's slot is freed because the vessel
+// has fallen silent beyond the lost-target distance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <QToolButton>
+
+#include "RunningWorkstation.h"
+#include "frame/app/AppWindows.h"
+#include "frame/core/GlobalTables.h"
+#include "sensors/SensorConfig.h"
+#include "sensors/TArpaDlg.h"
+#include "sensors/TargetUpdate.h"
+#include "tests/support/VisibleClick.h"
+#include "tools/nmeasim/AisTraffic.h"
+
+namespace {
+
+using namespace runningworkstation;
+
+// A class A position report (message 1) of a vessel under way at 5.5 kn.
+std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
+    nmeasim::AisBitWriter w;
+    w.Put(1, 6);
+    w.Put(0, 2);
+    w.Put(mmsi, 30);
+    w.Put(0, 4);
+    w.Put(0x80, 8);
+    w.Put(55, 10);
+    w.Put(1, 1);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lon * 600000.0)), 28);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lat * 600000.0)), 27);
+    w.Put(450, 12);
+    w.Put(45, 9);
+    w.Put(0, 31);
+    int fill = 0;
+    const std::string payload = w.Armoured(fill);
+    return nmeasim::VdmSentences(payload, fill, 0, 'A');
+}
+
+class FreedTargetWindowTest : public RunningWorkstationFixture {
+protected:
+    // AIS on network input 1 beside the position; targets silent beyond 1 NM are removed.
+    static void WithAis(SettingsRecordData& s) {
+        s.sensor_port[kSlotAis] = 13;
+        s.sensor_id[kSlotAis] = 0;
+        s.ais_lost = 1;
+    }
+};
+
+TEST_F(FreedTargetWindowTest, AVesselAgedOutClosesItsWindow) {
+    TForm1& f = Start(WithAis);
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
+    ASSERT_TRUE(CurrentPicture());
+
+    // A vessel 1.2 NM north.
+    const std::uint32_t mmsi = 366000077;
+    int slot = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        Send(PositionReport(mmsi, kStartLat + 0.02, kStartLon));
+        f.iTimers1Timer1();
+        slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+        return slot >= 0;
+    }));
+
+    // The 10 s tick lets "Ais" be pressed while AIS comes in; the vessel is clicked where
+    // it is drawn.
+    f.iTimers1Timer4();
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    ASSERT_TRUE(ais->isEnabled());
+    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
+    ASSERT_TRUE(ais->isChecked());
+    ASSERT_TRUE(CurrentPicture());
+    const PixelPoint at = TargetTable[slot].pixel;
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y)));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot; }));
+
+    // The vessel falls silent: second by second it is lost, and removed.
+    for (int second = 0; second < 400 && TargetTable[slot].key != -1; ++second) f.iTimers1Timer3();
+    ASSERT_EQ(TargetTable[slot].key, -1) << "the vessel was never removed";
+    EXPECT_FALSE(ArpaDlg->isVisible()) << "the window still shows the freed slot";
+}
+
+}  // namespace
