@@ -1661,3 +1661,41 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
     ASSERT_TRUE(ClickSeen(f.ckHideBar));
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
 }
+
+// The day's 20-minute log open at the chart's bottom right beside the alarm list, then
+// the replay window opened from the Log page: the report keeps its size, its lines' room
+// and its buttons, and lies clear of the list and the replay window.
+TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    // Today's replay record, as the recorder leaves it after the first minute.
+    std::filesystem::create_directories(folder.Path() / "Replay");
+    const QDate today = QDate::currentDate();
+    std::ofstream(folder.Path() / "Replay" /
+                  QString::asprintf("%02d%02d%02d.rpl", today.year() % 100, today.month(), today.day()).toStdString());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
+    ASSERT_TRUE(WaitFor([&] { return f.btnLogLog->isEnabled(); })) << "no report for today";
+    ASSERT_TRUE(ClickSeen(f.btnLogLog));
+    ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); }));
+    QApplication::processEvents();
+    const QSize report = DlgFileEdit->size();
+    ASSERT_TRUE(ClickSeen(f.btnReplay));
+    ASSERT_TRUE(WaitFor([] { return ReplayDlg->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(DlgFileEdit->size(), report) << "the report was squeezed to " << DlgFileEdit->width() << " px";
+    EXPECT_TRUE(Clear(DlgFileEdit, {AlarmList, ReplayDlg}));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(DlgFileEdit->frameGeometry())) << "the report leaves the chart";
+    ControlsInSight(DlgFileEdit);
+    ControlsInSight(ReplayDlg);
+    ASSERT_TRUE(ClickSeen(f.btnReplay));
+    ASSERT_TRUE(WaitFor([] { return !ReplayDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(DlgFileEdit->CancelBtn));
+    ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+    AlarmList->hide();
+}
