@@ -251,7 +251,8 @@ void TAlarmDlg::FormShow() {
         {QStringLiteral("Alert object type"), QStringLiteral("Depth"), QStringLiteral("Chart")});
     const int mainHeight = host.MainWindowHeight();
     const int chartWidth = host.ChartPanelWidth();
-    if (mainHeight > 0 && chartWidth > 0) move(chartWidth - width(), mainHeight - height());
+    // The frame counts: its border would lie over the side panel otherwise.
+    if (mainHeight > 0 && chartWidth > 0) move(chartWidth - frameGeometry().width(), mainHeight - height());
     if (AlertsWindowMode == kPrimaryRouteMode || AlertsWindowMode == kSecondaryRouteMode) {
         setWindowTitle(Q(CaptionText(15)));
         FormLoad(false);

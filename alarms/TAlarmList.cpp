@@ -129,7 +129,8 @@ void TAlarmList::FormShow() {
     // The header keeps the texts the language switch gave it.
     RefreshGrid();
     const int chartWidth = AlarmWindowHost().ChartPanelWidth();
-    if (chartWidth > 0) move(chartWidth - width(), y());
+    // The frame counts: its border would lie over the side panel otherwise.
+    if (chartWidth > 0) move(chartWidth - frameGeometry().width(), y());
     AlarmWindowHost().SetInspectorHeight(kShortHeight);
 }
 

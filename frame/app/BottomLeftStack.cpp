@@ -40,6 +40,15 @@ std::vector<QPointer<QWidget>>& ShownOrder() {
 void StackAtBottomLeft(QWidget* window) {
     StackOn(window, std::initializer_list<QWidget*>{static_cast<QWidget*>(DockingForm), static_cast<QWidget*>(RadarDlg),
                                                     static_cast<QWidget*>(ReplayDlg)});
+    // A report open at the chart's bottom-left (beside a wide alarm list) stands on the
+    // window instead of lying under it with its buttons covered.
+    QWidget* report = DlgFileEdit;
+    if (window == nullptr || !window->isVisible() || report == nullptr || !report->isVisible()) return;
+    const QRect under = window->frameGeometry();
+    const QRect placed = report->frameGeometry();
+    if (!placed.intersects(under)) return;
+    const int y = under.top() - placed.height();
+    if (y >= 0) report->move(placed.left(), y);
 }
 
 bool StandsOnBottomWindows(const QWidget* window) {

@@ -7,7 +7,8 @@
 // GUI thread only.
 class QWidget;
 
-// Moves `window`, just shown at the bottom-left, onto the other shown windows there.
+// Moves `window`, just shown at the bottom-left, onto the other shown windows there; the
+// report window it would cover stands on it.
 void StackAtBottomLeft(QWidget* window);
 
 // True for the route table, the NAVTEX window and the weather panel.

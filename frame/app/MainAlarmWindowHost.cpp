@@ -29,7 +29,14 @@ MapView* MainAlarmWindowHost::View(bool lookAheadView) const {
     return core != nullptr ? core->View(lookAheadView ? ChartViewId::Mini : ChartViewId::Main) : nullptr;
 }
 
-int MainAlarmWindowHost::ChartPanelWidth() const { return ChartWindowHost().ChartPanelWidth(); }
+int MainAlarmWindowHost::ChartPanelWidth() const {
+    // The alarm windows stand on the screen: where the chart ends there, or a main window
+    // not at the screen's left edge puts their right edge over the side panel.
+    if (form_.MainPanel != nullptr && !form_.MainPanel->isHidden())
+        return form_.MainPanel->mapToGlobal(QPoint(0, 0)).x();
+    if (form_.MapPanel == nullptr) return 0;
+    return form_.MapPanel->mapToGlobal(QPoint(form_.MapPanel->width(), 0)).x();
+}
 
 int MainAlarmWindowHost::MainWindowHeight() const { return form_.height(); }
 

@@ -424,11 +424,13 @@ bool WindowsInSight::KeepClear(QWidget* w) {
             next.setRight(right);  // as wide as the room left of them
         } else if (top >= chartTop && frame.height() <= top - chartTop + 1) {
             next.moveBottom(top);  // above them
+            if (const std::optional<QPoint> away = AwayFromOwnShip(w, next, keptAndBars)) next.moveTopLeft(*away);
         } else if (narrows && top > frame.top() && needed.height() <= top - frame.top() + 1 - margins.height()) {
             next.setBottom(top);
         } else if (const std::optional<QPoint> over =
                        FreePlace(frame.size(), chart, keptAndBars, {}, frame.topLeft())) {
             next.moveTopLeft(*over);  // wherever the chart has room for it whole
+            if (const std::optional<QPoint> away = AwayFromOwnShip(w, next, keptAndBars)) next.moveTopLeft(*away);
         } else {
             break;  // no room anywhere: left where it was put
         }
@@ -459,6 +461,21 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     }
     busy_ = false;
     return clear;
+}
+
+std::optional<QPoint> WindowsInSight::AwayFromOwnShip(const QWidget* w, const QRect& frame,
+                                                      const std::vector<QRect>& kept) const {
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    const std::optional<QRect> ship = OwnShipPlace(form);
+    if (!ship || !ship->intersects(frame) || !Shown(form->MapPanel)) return std::nullopt;
+    std::vector<QRect> keptAndShip = kept;
+    keptAndShip.push_back(*ship);
+    std::vector<QRect> others;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != w && GivesWay(other)) others.push_back(other->frameGeometry());
+    }
+    // Over no other window where the chart has such a place, else over as little as it can.
+    return FreePlace(frame.size(), GlobalRect(form->MapPanel), keptAndShip, others, frame.topLeft());
 }
 
 void WindowsInSight::StackAlarmWindows() {

@@ -5,8 +5,9 @@
 // the alerts window stands on the alarm list when both are shown.
 // A window shown, moved or grown over one of them gives way: it moves beside them (to
 // their left) or above them, or, when there is no room for it there, it shrinks to the
-// room left. An alarm window or a side control that appears or grows makes the shown
-// windows give way in turn. The route table, the NAVTEX window and the weather panel
+// room left; one lifted over the own ship goes where the chart leaves the ship in sight,
+// where it has such a place. An alarm window or a side control that appears or grows
+// makes the shown windows give way in turn. The route table, the NAVTEX window and the weather panel
 // stand on each other at the chart's left edge (BottomLeftStack.h); the windows that open
 // over the chart with no place of their own (the tracks, the symbols, the legend, the route
 // table's keys) stand where they cover no other window when the chart has room for them;
@@ -66,6 +67,10 @@ private:
     void StandClearOfOthers(QWidget* window);
     void PlaceClearOfOthers(QWidget* window);
     bool IsProtectedControl(const QObject* object) const;
+    // Where a window put at `frame` over the own ship stands instead, clear of `kept` and
+    // the ship, in the chart; none when it leaves the ship in sight or the chart has no
+    // such place.
+    std::optional<QPoint> AwayFromOwnShip(const QWidget* w, const QRect& frame, const std::vector<QRect>& kept) const;
     // The anti-grounding alerts window stands on the alarm list while both are shown: the
     // list keeps the chart's bottom right corner, and neither hides the other's rows.
     void StackAlarmWindows();

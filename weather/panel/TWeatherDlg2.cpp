@@ -227,14 +227,30 @@ void TWeatherDlg2::SetPanelSize(int width, int height) {
     PlaceBottomLeft();
 }
 
-int TWeatherDlg2::WideWidth() const {
+int TWeatherDlg2::WideWidth(bool besideAlarmList) const {
     const int side = host_ != nullptr ? host_->SidePanelLeft() : -1;
     int room = side >= 0 ? side : ScreenSize().width();
     // The alarm list stays in sight beside the page.
-    const int alarmList = host_ != nullptr ? host_->AlarmListLeft() : -1;
+    const int alarmList = besideAlarmList && host_ != nullptr ? host_->AlarmListLeft() : -1;
     if (alarmList >= 0) room = std::min(room, alarmList);
     // The panel's own frame lies within the room too.
     return std::max(room - (frameGeometry().width() - width()), kCompactWidth + 1);
+}
+
+int TWeatherDlg2::NeededWidth(const QWidget* page) const {
+    const QMargins m = layout()->contentsMargins();
+    return PageControlLeft->minimumWidth() + std::max(0, layout()->spacing()) + page->minimumSizeHint().width() +
+           m.left() + m.right();
+}
+
+int TWeatherDlg2::PageWidth(const QWidget* page, int wanted) const {
+    const int besideList = std::min(wanted, WideWidth());
+    if (besideList >= NeededWidth(page) || besideList == std::min(wanted, WideWidth(false))) return besideList;
+    // Squeezed beside the list the page cut its texts (or showed nothing at all on a
+    // small screen): it takes its own width and stands clear of the list elsewhere on the
+    // chart, which begins at the main window's inside.
+    const int chartLeft = parentWidget() != nullptr ? std::max(0, parentWidget()->mapToGlobal(QPoint(0, 0)).x()) : 0;
+    return std::min(wanted, WideWidth(false) - chartLeft);
 }
 
 void TWeatherDlg2::FitTimelineToRoom() {
@@ -320,7 +336,7 @@ void TWeatherDlg2::RestoreCompactSize() {
 void TWeatherDlg2::OpenAlarmsPage() {
     LeaveOtherPages();
     PageControlClient->setCurrentWidget(TabSheetAlarms);
-    SetPanelSize(std::min(WideWidth(), kAlarmsMaxWidth), kShortHeight);
+    SetPanelSize(PageWidth(TabSheetAlarms, kAlarmsMaxWidth), kShortHeight);
     if (g_WeatherManager == nullptr) return;
     // A pending add or edit ends as if its button were released.
     if (WAsbtAddSet->isChecked()) {

@@ -496,8 +496,15 @@ private:
     // Leaves the other right-hand pages before one opens.
     void LeaveOtherPages();
     void SetPanelSize(int width, int height);
-    // Width of the pages that reach to the side panel or the screen edge.
-    int WideWidth() const;
+    // Width of the pages that reach to the side panel or the screen edge; beside the
+    // alarm list (the Timeline), up to the list instead.
+    int WideWidth(bool besideAlarmList = true) const;
+    // Width the panel needs for the right-hand page `page` with every text whole.
+    int NeededWidth(const QWidget* page) const;
+    // Width of a page of at most `wanted` pixels: beside the alarm list when the room there
+    // holds the page's texts, else up to the side panel, the window then standing where the
+    // chart has room for it whole.
+    int PageWidth(const QWidget* page, int wanted) const;
     // Raises every option button but the one given.
     void RaiseOtherOptionButtons(QToolButton* keep);
     void SetEasyButtonsEnabled(bool on);

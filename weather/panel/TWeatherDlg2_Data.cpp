@@ -307,8 +307,7 @@ void TWeatherDlg2::ShowDataPage() {
     LeaveOtherPages();
     PageControlClient->setCurrentWidget(TabSheetData);
     HideChartAreas();
-    // Never wider than the room left of the side panel and the alarm list.
-    SetPanelSize(std::min(kDataWidth, WideWidth()), kTallHeight);
+    SetPanelSize(PageWidth(TabSheetData, kDataWidth), kTallHeight);
     if (downloads_->IsRequestPending()) {
         ShowRequestActive(false);
         PageControlData->setCurrentWidget(TabDataReqActive);

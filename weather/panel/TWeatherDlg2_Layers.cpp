@@ -751,7 +751,7 @@ void TWeatherDlg2::OpenLegendPage() {
     cmbLegend->clear();
     LeaveOtherPages();
     PageControlClient->setCurrentWidget(TabSheetLegend);
-    SetPanelSize(std::min(kLegendWidth, WideWidth()), kShortHeight);
+    SetPanelSize(PageWidth(TabSheetLegend, kLegendWidth), kShortHeight);
     WeatherManager2* m = g_WeatherManager;
     if (m != nullptr && m->HasData() && !FParams.empty()) {
         for (const TWParam& p : FParams) {
@@ -857,7 +857,7 @@ void TWeatherDlg2::ShowLegend(WeatherParamKind kind, WeatherUnit unit) {
 void TWeatherDlg2::OpenUnitsPage() {
     PageControlClient->setCurrentWidget(TabSheetUnits);
     LeaveOtherPages();
-    SetPanelSize(std::min(kUnitsWidth, WideWidth()), kShortHeight);
+    SetPanelSize(PageWidth(TabSheetUnits, kUnitsWidth), kShortHeight);
     WeatherManager2* m = g_WeatherManager;
     QList<QWidget*> controls;
     for (QComboBox* c :

@@ -1513,6 +1513,58 @@ TEST_P(CoveringTableTest, AQueriedBuoyShowsItsNamesWhole) {
     KV93Inspector->hide();
 }
 
+// The weather panel's Data page and its Download New page opened with the alarm list
+// widened by a long notice, the chart following the ship: the page shows whole, every
+// text and button uncut, beside or above the list but never over it, and leaves the own
+// ship in sight.
+TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
+    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
+    if (!autoBtn->isChecked()) {
+        ASSERT_TRUE(ClickSeen(autoBtn));
+    }
+    const auto ship = [&] {
+        f.iTimers1Timer1();
+        return QRect(f.MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
+    };
+    ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship())) << "the ship is not in view";
+    ASSERT_NE(TheAlarmManager, nullptr);
+    RaiseLongNotice(6602);
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    // No forecast loaded yet: the panel says so first, and OK leads to its main page.
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage) {
+        ASSERT_TRUE(ClickSeen(WeatherDlg2->btnMessageOk));
+    }
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtData));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabSheetData->isVisible(); })) << "no page shows";
+    const auto whole = [&](const char* page) {
+        QApplication::processEvents();
+        const QRect frame = WeatherDlg2->frameGeometry();
+        SCOPED_TRACE(std::string(page) + ": panel " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) +
+                     " " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + ", ship at " +
+                     std::to_string(ship().center().x()) + "," + std::to_string(ship().center().y()));
+        EXPECT_TRUE(Clear(WeatherDlg2, {AlarmList}));
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(WeatherDlg2->frameGeometry())) << "the panel leaves the chart";
+        EXPECT_FALSE(WeatherDlg2->frameGeometry().intersects(ship())) << "the panel covers the own ship";
+        EXPECT_EQ(testsupport::Joined(testsupport::TextFindings(WeatherDlg2)), "");
+        ControlsInSight(WeatherDlg2);
+        EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    };
+    whole("Data");
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WDLbtnDownload));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabDataSetupReq->isVisible(); }));
+    whole("Download New");
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    AlarmList->hide();
+}
+
 // The ship followed by Auto: the tracks window, the symbols window at 1:1 000 000 and the
 // exit question, each opened by its control, leave the own ship in sight.
 TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
@@ -1816,4 +1868,42 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
     EXPECT_TRUE(f.ckHideBar->isChecked());
     ASSERT_TRUE(ClickSeen(f.ckHideBar));
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
+}
+
+// The day's 20-minute log open at the chart's bottom right beside the alarm list, then
+// the replay window opened from the Log page: the report keeps its size, its lines' room
+// and its buttons, and lies clear of the list and the replay window.
+TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    // Today's replay record, as the recorder leaves it after the first minute.
+    std::filesystem::create_directories(folder.Path() / "Replay");
+    const QDate today = QDate::currentDate();
+    std::ofstream(folder.Path() / "Replay" /
+                  QString::asprintf("%02d%02d%02d.rpl", today.year() % 100, today.month(), today.day()).toStdString());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
+    ASSERT_TRUE(WaitFor([&] { return f.btnLogLog->isEnabled(); })) << "no report for today";
+    ASSERT_TRUE(ClickSeen(f.btnLogLog));
+    ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); }));
+    QApplication::processEvents();
+    const QSize report = DlgFileEdit->size();
+    ASSERT_TRUE(ClickSeen(f.btnReplay));
+    ASSERT_TRUE(WaitFor([] { return ReplayDlg->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(DlgFileEdit->size(), report) << "the report was squeezed to " << DlgFileEdit->width() << " px";
+    EXPECT_TRUE(Clear(DlgFileEdit, {AlarmList, ReplayDlg}));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(DlgFileEdit->frameGeometry())) << "the report leaves the chart";
+    ControlsInSight(DlgFileEdit);
+    ControlsInSight(ReplayDlg);
+    ASSERT_TRUE(ClickSeen(f.btnReplay));
+    ASSERT_TRUE(WaitFor([] { return !ReplayDlg->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(DlgFileEdit->CancelBtn));
+    ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+    AlarmList->hide();
 }

@@ -3,6 +3,7 @@
 // chart by the real check thread, edited in the real route table and exported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -257,6 +258,50 @@ TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndC
             land = true;
     }
     EXPECT_TRUE(land) << "no \"Land area\" row";
+}
+
+// The alerts window opened with "Check", then the alarm list with the alarm button: the
+// list keeps the chart's bottom right corner and the alerts window stands on it, so that
+// the header and the first row of each show in every column.
+TEST_F(RouteBarOnShippedChartTest, TheAlarmListOpenedAfterCheckLeavesTheAlertsInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.960, -76.465, 40000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks({{38.950, -76.440}, {38.972, -76.484}}));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer3();
+        return !form->CheckPanel->isVisible();
+    })) << "the check panel stays";
+    ASSERT_TRUE(ClickVisible(Bar("btnRtDng")));
+    ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible(); }));
+
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickVisible(form->btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    QApplication::processEvents();
+
+    const QRect list = AlarmList->frameGeometry();
+    const QRect alerts = AlarmDlg->frameGeometry();
+    EXPECT_FALSE(list.intersects(alerts))
+        << "alerts " << alerts.x() << "," << alerts.y() << " " << alerts.width() << "x" << alerts.height() << " list "
+        << list.x() << "," << list.y() << " " << list.width() << "x" << list.height();
+    // The chart's right edge: the side panel's left edge where it stands over the chart.
+    int chartRight = form->MapPanel->mapToGlobal(QPoint(form->MapPanel->width() - 1, 0)).x();
+    if (form->MainPanel->isVisible())
+        chartRight = std::min(chartRight, form->MainPanel->mapToGlobal(QPoint(0, 0)).x() - 1);
+    EXPECT_EQ(list.right(), chartRight) << "the list left the chart's bottom right corner";
+    for (QTableWidget* grid : {AlarmList->Grid, AlarmDlg->Grid}) {
+        SCOPED_TRACE(grid->window()->objectName().toStdString());
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QRect cell = grid->visualRect(grid->model()->index(0, c));
+            EXPECT_TRUE(SeenAt(grid->viewport(), cell.center())) << "column " << c;
+            const int x = grid->horizontalHeader()->sectionViewportPosition(c) + grid->columnWidth(c) / 2;
+            EXPECT_TRUE(SeenAt(grid->horizontalHeader()->viewport(), QPoint(x, grid->horizontalHeader()->height() / 2)))
+                << "header " << c;
+        }
+    }
 }
 
 // What the officer reads of a route just drawn: the table opened while drawing shows the
