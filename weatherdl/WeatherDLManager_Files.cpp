@@ -1,6 +1,7 @@
 // The described forecast files of the weather download manager.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <exception>
 
 #include "weatherdl/WeatherDLManager.h"
@@ -16,6 +17,7 @@ constexpr const char* kCycloneMark = ".cyclones.xml";
 // A file stamped up to this long before the request was sent still counts as its own
 // (days; 5 seconds).
 constexpr double kStampTolerance = 0.00005787037;
+constexpr double kOneSecond = 1.0 / 86400.0;
 
 void RemoveAll(std::string& text, const std::string& part) {
     for (std::size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
@@ -118,14 +120,19 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             const std::string name = it->path().filename().string();
             if (!IsForecastFileName(name)) continue;
             const fs::path path = WeatherFolder / name;
-            const bool known = std::any_of(ForecastFiles.begin(), ForecastFiles.end(),
-                                           [&](const WeatherFileInfo& f) { return f.FileName == path.string(); });
-            if (known) continue;
+            const auto known = std::find_if(ForecastFiles.begin(), ForecastFiles.end(),
+                                            [&](const WeatherFileInfo& f) { return f.FileName == path.string(); });
             const std::string stem = ForecastStem(name);
             if (stem.size() < 22) continue;
             const std::string model = stem.substr(20);
             const double stamp = StemTimeStamp(stem);
             if (stamp < 0) continue;
+            if (known != ForecastFiles.end()) {
+                // Two requests sent within one second share their stamp, so the second
+                // download wrote its files over the first's: they are described anew.
+                if (std::abs(RequestState.SendTime - stamp) >= kOneSecond) continue;
+                ForecastFiles.erase(known);
+            }
             const WeatherRequestProduct* product = nullptr;
             const WeatherSub_Product* subscribed = nullptr;
             for (const auto& p : SentRequest.Products) {

@@ -346,5 +346,8 @@ void TForm1::ServeRemoteChartView() {
 void TForm1::StationLinkSecond() {
     if (!stationLink_) return;
     stationLink_->SetReplicationActive(ReplicationActive);
+    // Routes the store takes in while replication runs (list files, new routes) are marked
+    // for the other station.
+    ObjectStore().routeReplication = ReplicationActive;
     stationLink_->OneSecondTick();
 }

@@ -819,11 +819,6 @@ TEST(StationLinkSettingsFile, DefaultsWrittenPrivately) {
     EXPECT_EQ(s.ftpPort, 2121);
 }
 
-// Sends `request` to the query port from `from` and reads until the server closes (or 5 s).
-std::string Ask(int port, const std::string& request, const char* from = "127.0.0.1") {
-    return AskLoopback(port, request, 5s, from);
-}
-
 std::string AskWhilePolling(StationLink& link, const std::string& request, const char* from = "127.0.0.1") {
     return AskWhilePolling(link, link.QueryPort(), request, from);
 }
