@@ -110,6 +110,8 @@ public:
     std::string ErrorText = "Unspecified error.";
     std::vector<WeatherFileInfo> ForecastFiles;
     std::vector<WeatherFileInfo> DownloadedFiles;
+    // When this run sent the data request now pending; unset for a request a stopped run sent.
+    std::filesystem::file_time_type DataRequestedAt{};
     bool Initialized = false;
     std::unique_ptr<DOROControlEventsSink> EventSink;
 

@@ -129,8 +129,12 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             if (stamp < 0) continue;
             if (known != ForecastFiles.end()) {
                 // Two requests sent within one second share their stamp, so the second
-                // download wrote its files over the first's: they are described anew.
-                if (std::abs(RequestState.SendTime - stamp) >= kOneSecond) continue;
+                // download wrote its files over the first's: those are described anew. A
+                // file an earlier download wrote stays as it was described.
+                std::error_code written;
+                const auto writtenAt = fs::last_write_time(path, written);
+                if (written || writtenAt < DataRequestedAt || std::abs(RequestState.SendTime - stamp) >= kOneSecond)
+                    continue;
                 ForecastFiles.erase(known);
             }
             const WeatherRequestProduct* product = nullptr;

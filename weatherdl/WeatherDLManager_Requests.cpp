@@ -67,6 +67,7 @@ HRESULT WeatherDLManager::RequestData(const WeatherRequest& request) {
         RequestState.Clear();
         SubscriptionRequest.Clear();
         DownloadedFiles.clear();
+        DataRequestedAt = std::filesystem::file_time_type::clock::now();
         SentRequest = request;
         std::string text;
         if (!BuildDataRequestXml(SentRequest, text)) {
