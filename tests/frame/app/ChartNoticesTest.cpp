@@ -24,17 +24,6 @@ using namespace runningworkstation;
 
 class ChartNoticesTest : public RunningWorkstationFixture {
 protected:
-    // The Log page shown by the Tools button and its tab, clicked where they are seen.
-    void OpenLogPage() {
-        if (!form->ToolDlg->isVisible()) {
-            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
-        }
-        QTabBar* tabs = form->ToolDlg->tabBar();
-        const QPoint at = tabs->tabRect(TForm1::kPageLog).center();
-        ASSERT_TRUE(testsupport::SeenAt(tabs, at));
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, at);
-        ASSERT_EQ(form->ToolDlg->currentWidget(), form->TabLog);
-    }
     // Display ticks until the chart shows `notice` at its top.
     bool NoticeShown(const QString& notice) {
         return WaitFor(

@@ -36,17 +36,6 @@ protected:
             return ::testing::AssertionFailure() << "position 1 never timed out";
         return ::testing::AssertionSuccess();
     }
-    // The Log page shown by the Tools button and its tab, clicked where they are seen.
-    void OpenLogPage() {
-        if (!form->ToolDlg->isVisible()) {
-            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
-        }
-        QTabBar* tabs = form->ToolDlg->tabBar();
-        const QPoint at = tabs->tabRect(TForm1::kPageLog).center();
-        ASSERT_TRUE(testsupport::SeenAt(tabs, at));
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, at);
-        ASSERT_EQ(form->ToolDlg->currentWidget(), form->TabLog);
-    }
     static constexpr const char* kReceiver = "GPS | 8 sats";
 };
 

@@ -30,17 +30,6 @@ protected:
         RunningWorkstationFixture::TearDown();
         NmeaServerPort = 2000;
     }
-    // The Log page shown by the Tools button and its tab, clicked where they are seen.
-    void OpenLogPage() {
-        if (!form->ToolDlg->isVisible()) {
-            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
-        }
-        QTabBar* tabs = form->ToolDlg->tabBar();
-        const QPoint at = tabs->tabRect(TForm1::kPageLog).center();
-        ASSERT_TRUE(testsupport::SeenAt(tabs, at));
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, at);
-        ASSERT_EQ(form->ToolDlg->currentWidget(), form->TabLog);
-    }
     // A position sent on the live feed.
     void SendLive(double lat, double lon) {
         Send(Sentence("GPGGA,120000," + runningworkstation::NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,") +

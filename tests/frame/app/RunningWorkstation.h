@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -26,6 +29,7 @@
 #include "sensors/OwnShipPosition.h"
 #include "sensors/OwnShipState.h"
 #include "tests/support/BundledChartFolder.h"
+#include "tests/support/VisibleClick.h"
 
 namespace runningworkstation {
 
@@ -169,6 +173,17 @@ protected:
         const bool ok = display != nullptr && WaitFor([display] { return display->PictureIsCurrent(); });
         form->iTimers1Timer1();
         return ok;
+    }
+    // The Log page shown by the Tools button and its tab, clicked where they are seen.
+    void OpenLogPage() {
+        if (!form->ToolDlg->isVisible()) {
+            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
+        }
+        QTabBar* tabs = form->ToolDlg->tabBar();
+        const QPoint at = tabs->tabRect(TForm1::kPageLog).center();
+        ASSERT_TRUE(testsupport::SeenAt(tabs, at));
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(form->ToolDlg->currentWidget(), form->TabLog);
     }
     ChartCoreAdapter& Core() { return *dynamic_cast<ChartCoreAdapter*>(form->Chart()); }
     QToolButton* AutoBtn() { return form->ToolButton(QStringLiteral("AutoBtn")); }
