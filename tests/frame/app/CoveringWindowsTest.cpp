@@ -407,6 +407,18 @@ class CoveringTableTest : public CoveringWindowsTest, public ::testing::WithPara
 protected:
     QSize ScreenSize() const override { return GetParam(); }
 
+    // A fix off Annapolis with the chart following the ship (Auto down by its button).
+    void FollowTheShip() {
+        ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
+        QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
+        if (!autoBtn->isChecked()) ASSERT_TRUE(ClickSeen(autoBtn));
+    }
+    // The own ship's symbol on the screen, after a display tick.
+    QRect ShipOnScreen() {
+        form->iTimers1Timer1();
+        return QRect(form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
+    }
+
     // The watch the crowded-chart cases start from, each opened by its control: the
     // alarm list with a lost position, the route table and the NAVTEX window.
     void OpenAlarmListRouteTableAndNavtex() {
@@ -1522,15 +1534,8 @@ TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
-    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
-    if (!autoBtn->isChecked()) {
-        ASSERT_TRUE(ClickSeen(autoBtn));
-    }
-    const auto ship = [&] {
-        f.iTimers1Timer1();
-        return QRect(f.MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
-    };
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    const auto ship = [&] { return ShipOnScreen(); };
     ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship())) << "the ship is not in view";
     ASSERT_NE(TheAlarmManager, nullptr);
     RaiseLongNotice(6602);
@@ -1572,16 +1577,8 @@ TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
-    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
-    if (!autoBtn->isChecked()) {
-        ASSERT_TRUE(ClickSeen(autoBtn));
-    }
-    // The ship's symbol on the screen.
-    const auto ship = [&] {
-        f.iTimers1Timer1();
-        return QRect(f.MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
-    };
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    const auto ship = [&] { return ShipOnScreen(); };
     ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship())) << "the ship is not in view";
     struct Case {
         const char* window;
@@ -1642,13 +1639,8 @@ TEST_P(CoveringTableTest, NorwegianTracksSimulatedTargetConningAndShutDownWordsA
         return QString::fromStdString(norsk.ReadString(section, key, "(none)"));
     };
 
-    ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
-    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
-    if (!autoBtn->isChecked()) ASSERT_TRUE(ClickSeen(autoBtn));
-    const auto ship = [&] {
-        f.iTimers1Timer1();
-        return QRect(f.MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
-    };
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    const auto ship = [&] { return ShipOnScreen(); };
     // Followed by Auto, the chart brings the ship into view.
     ASSERT_TRUE(WaitFor([&] { return GlobalRect(f.MapBox).contains(ship()); })) << "the ship is not in view";
 
