@@ -114,6 +114,24 @@ protected:
         form->setGeometry(0, 0, 1920, 1080);
         ASSERT_TRUE(WaitFor([&] { return form->width() == 1920 && form->MainPanel->isVisible(); }));
     }
+    // The shipped English and Norwegian language files in the program folder, offered by
+    // the Setup page's language box.
+    void OfferLanguages() {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* file : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        form->FillLanguageList();
+    }
+    // The workstation switched to Norwegian by its language box.
+    void SwitchToNorwegian() {
+        OfferLanguages();
+        const int entry = form->cmbLanguage->findText(QStringLiteral("norsk"));
+        ASSERT_GE(entry, 0);
+        form->cmbLanguage->setCurrentIndex(entry);
+        form->cmbLanguageChange(form->cmbLanguage);
+        QApplication::processEvents();
+    }
     // A tab clicked where it is seen: its bar is seen at the tab's centre.
     static void ClickTab(QTabBar* tabs, int page) {
         const QPoint at = tabs->tabRect(page).center();
@@ -813,11 +831,7 @@ TEST_P(CoveringTableTest, TheRouteTableKeysLeaveTheWeatherPanelInSight) {
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* file : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing);
-    f.FillLanguageList();
+    OfferLanguages();
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
@@ -946,11 +960,7 @@ TEST_P(CoveringTableTest, TheRouteTableKeysInACrowdedChartCoverOnlyTheTablesOthe
 TEST_P(CoveringTableTest, TheRouteBarAndTheStackedWindowsStayInSightAcrossALanguageSwitch) {
     ASSERT_NO_FATAL_FAILURE(OpenAlarmListRouteTableAndNavtex());
     TForm1& f = *form;
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* file : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing);
-    f.FillLanguageList();
+    OfferLanguages();
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
     const std::vector<QWidget*> stacked = {WpDlg, NavtexDlg, WeatherDlg2};
@@ -1624,16 +1634,7 @@ TEST_P(CoveringTableTest, NorwegianTracksSimulatedTargetConningAndShutDownWordsA
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* file : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing);
-    f.FillLanguageList();
-    const int entry = f.cmbLanguage->findText(QStringLiteral("norsk"));
-    ASSERT_GE(entry, 0);
-    f.cmbLanguage->setCurrentIndex(entry);
-    f.cmbLanguageChange(f.cmbLanguage);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
     const platform::IniFile norsk(folder.Path() / "norsk.lng");
     const auto word = [&](const char* section, const char* key) {
         return QString::fromStdString(norsk.ReadString(section, key, "(none)"));
@@ -1738,13 +1739,7 @@ TEST_P(CoveringTableTest, NorwegianDownloadPageWordsTheModelItsParametersAndASma
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* file : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing);
-    f.FillLanguageList();
-    f.cmbLanguage->setCurrentIndex(f.cmbLanguage->findText(QStringLiteral("norsk")));
-    f.cmbLanguageChange(f.cmbLanguage);
+    ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
     const platform::IniFile norsk(folder.Path() / "norsk.lng");
     const auto word = [&](const char* key) {
         return QString::fromStdString(norsk.ReadString("WeatherDlg", key, "(none)"));
@@ -1821,16 +1816,7 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* file : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing);
-    f.FillLanguageList();
-    const int entry = f.cmbLanguage->findText(QStringLiteral("norsk"));
-    ASSERT_GE(entry, 0);
-    f.cmbLanguage->setCurrentIndex(entry);
-    f.cmbLanguageChange(f.cmbLanguage);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
     ASSERT_EQ(f.ckHide->text(), QStringLiteral("Skjul"));
 
     ASSERT_TRUE(ClickSeen(f.ckHide));
