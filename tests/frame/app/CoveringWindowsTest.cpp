@@ -425,6 +425,12 @@ class CoveringTableTest : public CoveringWindowsTest, public ::testing::WithPara
 protected:
     QSize ScreenSize() const override { return GetParam(); }
 
+    // The workstation shown on the screen of the case's size, its chart panel in sight.
+    void StartOnTheScreen() {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        ASSERT_TRUE(WaitFor([&] { return form->width() == GetParam().width() && form->MainPanel->isVisible(); }));
+    }
     // A fix off Annapolis with the chart following the ship (Auto down by its button).
     void FollowTheShip() {
         ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
@@ -769,10 +775,8 @@ TEST_P(CoveringTableTest, TheToolBarKeepsEveryControlWhenAButtonAppears) {
 // With the route table and the weather panel open, the tracks window and the legend open
 // in the chart where they cover neither, and the controls of all three stay in sight.
 TEST_P(CoveringTableTest, WindowsOverTheChartLeaveTheRouteTableAndTheWeatherPanelInSight) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
@@ -827,10 +831,8 @@ TEST_P(CoveringTableTest, WindowsOverTheChartLeaveTheRouteTableAndTheWeatherPane
 // chart where they cover neither window's controls, also when a language switch brings the
 // other language's keys.
 TEST_P(CoveringTableTest, TheRouteTableKeysLeaveTheWeatherPanelInSight) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     OfferLanguages();
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
@@ -1044,10 +1046,8 @@ TEST_P(CoveringTableTest, TheSymbolPickerLeavesTheToolBarInSight) {
 // window's controls. The legend, where the chart has no room for its whole height, is
 // shorter and its rows scroll: each of them is reached.
 TEST_P(CoveringTableTest, TheSymbolsWindowAndTheLegendLeaveTheRouteTableStripInSight) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_NE(TheAlarmManager, nullptr);
     TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
     ASSERT_TRUE(ClickSeen(f.btnAlert));
@@ -1102,10 +1102,8 @@ TEST_P(CoveringTableTest, TheSymbolsWindowAndTheLegendLeaveTheRouteTableStripInS
 // top left beside the route bar, and its keys, which make it taller: the symbols window and
 // the legend give way, so that none of the three windows covers another one's controls.
 TEST_P(CoveringTableTest, TheRouteDraftLeavesTheSymbolsWindowAndTheLegendInSight) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(OpenSymbolsWindowAndLegend());
     // Both stand high in the chart, where the draft and its keys will come.
     SymbDlg->move(GlobalRect(f.MapPanel).topLeft() + QPoint(200, 40));
@@ -1145,10 +1143,8 @@ TEST_P(CoveringTableTest, TheRouteDraftLeavesTheSymbolsWindowAndTheLegendInSight
 // table stands, its strip of defaults and switches is whole (every control as wide as it
 // needs, none over the next) and in sight.
 TEST_P(CoveringTableTest, TheRouteTableStripIsWholeBesideTheAlarmList) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_NE(TheAlarmManager, nullptr);
     const struct Case {
         const char* name;
@@ -1209,10 +1205,8 @@ TEST_P(CoveringTableTest, TheRouteTableStripIsWholeBesideTheAlarmList) {
 
 // The route table's defaults each show their unit after the value, whole and in sight.
 TEST_P(CoveringTableTest, TheRouteTableDefaultsShowTheirUnits) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
@@ -1507,10 +1501,8 @@ TEST_P(CoveringTableTest, ACautionAreaPickedInAWideAlarmListOpensTheInspectorWho
 // A chart object queried with Info where the chart shows a buoy with a long name: the
 // inspector shows every name and value whole.
 TEST_P(CoveringTableTest, AQueriedBuoyShowsItsNamesWhole) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
     if (autoBtn->isChecked()) {
         ASSERT_TRUE(ClickSeen(autoBtn));
@@ -1540,10 +1532,8 @@ TEST_P(CoveringTableTest, AQueriedBuoyShowsItsNamesWhole) {
 // text and button uncut, beside or above the list but never over it, and leaves the own
 // ship in sight.
 TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
     const auto ship = [&] { return ShipOnScreen(); };
     ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship())) << "the ship is not in view";
@@ -1583,10 +1573,8 @@ TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
 // The ship followed by Auto: the tracks window, the symbols window at 1:1 000 000 and the
 // exit question, each opened by its control, leave the own ship in sight.
 TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
     const auto ship = [&] { return ShipOnScreen(); };
     ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship())) << "the ship is not in view";
@@ -1630,10 +1618,8 @@ TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
 // window again with one click; the conning button reads as the manoeuvring display; the
 // shut-down question asks in Norwegian.
 TEST_P(CoveringTableTest, NorwegianTracksSimulatedTargetConningAndShutDownWordsAreWhole) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
     const platform::IniFile norsk(folder.Path() / "norsk.lng");
     const auto word = [&](const char* section, const char* key) {
@@ -1735,10 +1721,8 @@ TEST_P(CoveringTableTest, NorwegianDownloadPageWordsTheModelItsParametersAndASma
     struct Unset {
         ~Unset() { unsetenv("ZAVIVU_WEATHER_SERVER"); }
     } unset;
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
     const platform::IniFile norsk(folder.Path() / "norsk.lng");
     const auto word = [&](const char* key) {
@@ -1852,10 +1836,8 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
 // the replay window opened from the Log page: the report keeps its size, its lines' room
 // and its buttons, and lies clear of the list and the replay window.
 TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_TRUE(WaitUntilMainWindowShown(f));
-    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
     // Today's replay record, as the recorder leaves it after the first minute.
     std::filesystem::create_directories(folder.Path() / "Replay");
     const QDate today = QDate::currentDate();
