@@ -120,14 +120,14 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             const std::string name = it->path().filename().string();
             if (!IsForecastFileName(name)) continue;
             const fs::path path = WeatherFolder / name;
-            const auto known = std::find_if(ForecastFiles.begin(), ForecastFiles.end(),
-                                            [&](const WeatherFileInfo& f) { return f.FileName == path.string(); });
+            const bool known = std::any_of(ForecastFiles.begin(), ForecastFiles.end(),
+                                           [&](const WeatherFileInfo& f) { return f.FileName == path.string(); });
             const std::string stem = ForecastStem(name);
             if (stem.size() < 22) continue;
             const std::string model = stem.substr(20);
             const double stamp = StemTimeStamp(stem);
             if (stamp < 0) continue;
-            if (known != ForecastFiles.end()) {
+            if (known) {
                 // Two requests sent within one second share their stamp, so the second
                 // download wrote its files over the first's: those are described anew. A
                 // file an earlier download wrote stays as it was described.
@@ -135,7 +135,6 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
                 const auto writtenAt = fs::last_write_time(path, written);
                 if (written || writtenAt < DataRequestedAt || std::abs(RequestState.SendTime - stamp) >= kOneSecond)
                     continue;
-                ForecastFiles.erase(known);
             }
             const WeatherRequestProduct* product = nullptr;
             const WeatherSub_Product* subscribed = nullptr;
@@ -166,7 +165,12 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             std::error_code mk;
             if (!fs::is_directory(WeatherFolder / "winfo", mk)) fs::create_directory(WeatherFolder / "winfo", mk);
             if (SaveWeatherFileInfo(info, WeatherFolder / "winfo" / (stem + ".winfo"))) {
-                ForecastFiles.push_back(info);
+                const auto same = std::find_if(ForecastFiles.begin(), ForecastFiles.end(),
+                                               [&](const WeatherFileInfo& f) { return f.FileName == info.FileName; });
+                if (same != ForecastFiles.end())
+                    *same = info;
+                else
+                    ForecastFiles.push_back(info);
                 DownloadedFiles.push_back(info);
                 described = true;
             } else {
