@@ -171,6 +171,10 @@ void TForm1::ApplyPaletteNow() {
     ZoomPanel->setPalette(palette);
     // The depth-recording box shows its mode's colour of the new scheme.
     RecolourDepthSaveBox();
+    // The weather files listed take their rows' colours from the scheme: a list left in
+    // the day's bright colours would light up the bridge at night.
+    if (WeatherDlg2 != nullptr && WeatherDlg2->WDLsgrFiles != nullptr && WeatherDlg2->WDLsgrFiles->isVisible())
+        WeatherDlg2->FillFileList();
     OverlayRedrawPending = true;
 }
 

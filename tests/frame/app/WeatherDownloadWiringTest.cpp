@@ -25,6 +25,7 @@
 #include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppWindows.h"
 #include "platform/weatherdl/WeatherServiceLink.h"
+#include "tests/support/KeyboardChoice.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "weather/WeatherManager2.h"
 #include "weatherdl/WeatherDLManager.h"
@@ -140,6 +141,13 @@ TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) 
     WeatherDlg2->sbtData->click();
     ASSERT_EQ(WeatherDlg2->WDLsgrFiles->rowCount(), 1);
     EXPECT_TRUE(StaticLayerSources().WeatherAreas().downloadAreaShown);
+
+    // Night chosen while the list shows: its rows take the night's dim colours at once.
+    const int dayLightness = WeatherDlg2->WDLsgrFiles->item(0, 0)->background().color().lightness();
+    ASSERT_TRUE(testsupport::ChooseByKeys(form->Daylight, QStringLiteral("Night")));
+    form->iTimers1Timer1();
+    EXPECT_LT(WeatherDlg2->WDLsgrFiles->item(0, 0)->background().color().lightness(), dayLightness / 2);
+
     WeatherDlg2->sbtLegend->click();
     EXPECT_FALSE(StaticLayerSources().WeatherAreas().downloadAreaShown);
 }
