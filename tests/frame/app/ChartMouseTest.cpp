@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -28,6 +29,7 @@
 #include "frame/core/Navtex.h"
 #include "frame/core/StaticLayerGlobals.h"
 #include "routes/TWpDlg.h"
+#include "tests/support/VisibleClick.h"
 
 namespace {
 
@@ -410,6 +412,8 @@ TEST_F(ChartMouseTest, NavtexStationsToggleAtCoarseScalesAndKeepTheirSelection) 
 }
 
 TEST_F(ChartMouseTest, MiniMapLimitsDoNothingNotEvenRecentre) {
+    // The mini map is clicked where it is seen on the shown window.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     OwnPositionKnown = true;
     struct Case {
         const char* name;
@@ -424,10 +428,12 @@ TEST_F(ChartMouseTest, MiniMapLimitsDoNothingNotEvenRecentre) {
         {"right at 11", Qt::RightButton, 11, 12, true},
         {"middle re-centres only", Qt::MiddleButton, 2, 2, true},
     };
+    const QPoint at(20, 20);
     for (const Case& c : cases) {
         form->Scale.miniMapScaleStep = c.step;
         mini.Clear();
-        form->MiniBoxMouseDown(form->MiniBox, c.button, Qt::NoModifier, 20, 20);
+        ASSERT_TRUE(testsupport::SeenAt(form->MiniBox, at)) << c.name;
+        QTest::mouseClick(form->MiniBox, c.button, Qt::NoModifier, at);
         EXPECT_EQ(form->Scale.miniMapScaleStep, c.wantStep) << c.name;
         EXPECT_EQ(mini.centredOn.size(), c.acts ? 1u : 0u) << c.name;
         EXPECT_EQ(!mini.scales.empty(), c.acts && c.step != c.wantStep) << c.name;
