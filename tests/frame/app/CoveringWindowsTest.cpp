@@ -436,6 +436,9 @@ protected:
         ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
         QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
         if (!autoBtn->isChecked()) ASSERT_TRUE(ClickSeen(autoBtn));
+        // Followed by Auto, the chart brings the ship into view with its next picture.
+        ASSERT_TRUE(WaitFor([&] { return GlobalRect(form->MapBox).contains(ShipOnScreen()); }))
+            << "the ship is not in view";
     }
     // The own ship's symbol on the screen, after a display tick.
     QRect ShipOnScreen() {
@@ -1536,7 +1539,6 @@ TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
     TForm1& f = *form;
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
     const auto ship = [&] { return ShipOnScreen(); };
-    ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship())) << "the ship is not in view";
     ASSERT_NE(TheAlarmManager, nullptr);
     RaiseLongNotice(6602);
     ASSERT_TRUE(ClickSeen(f.btnAlert));
@@ -1628,8 +1630,6 @@ TEST_P(CoveringTableTest, NorwegianTracksSimulatedTargetConningAndShutDownWordsA
 
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
     const auto ship = [&] { return ShipOnScreen(); };
-    // Followed by Auto, the chart brings the ship into view.
-    ASSERT_TRUE(WaitFor([&] { return GlobalRect(f.MapBox).contains(ship()); })) << "the ship is not in view";
 
     QToolButton* trackBtn = f.ToolButton(QStringLiteral("TrackBtn"));
     ASSERT_TRUE(ClickSeen(trackBtn));
