@@ -80,6 +80,18 @@ bool AutoFollowOwnShip(IChartViewForDisplay& view, const AutoFollowInputs& in, A
                 state.requestedRotation = in.radarCourseUpReference;
         }
     }
+    // The view takes the target as a pixel of the picture on the screen, while the
+    // distance ahead of the ship is meant at the view's own scale: until the picture of a
+    // new scale is shown the two differ (40 px ahead at 1:80 000 measured on a picture
+    // still at 1:6 000 000 put the centre 45 NM ahead), so the offset is taken over to
+    // the shown picture's scale.
+    const float shown = view.ShownScale();
+    const float wanted = view.GetScale();
+    if (shown > 0.0f && wanted > 0.0f && shown != wanted) {
+        const double k = static_cast<double>(wanted) / shown;
+        target.x = in.ownShipPixel.x + static_cast<std::int32_t>(std::lround((target.x - in.ownShipPixel.x) * k));
+        target.y = in.ownShipPixel.y + static_cast<std::int32_t>(std::lround((target.y - in.ownShipPixel.y) * k));
+    }
     view.BeginUpdate();
     view.SetRotation(state.requestedRotation);
     if (view.CenterOnPixel(target)) state.manualMoveReset = true;

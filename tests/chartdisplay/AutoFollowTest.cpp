@@ -72,6 +72,29 @@ TEST(AutoFollow, MoveCentresAheadOfTheShip) {
     EXPECT_EQ(view.lastCentredPixel, (IntPoint{300, 180}));
 }
 
+// The view reads the target on the picture shown; while that picture is still of another
+// scale, the distance ahead is taken over to it, so that the ship stays in sight.
+TEST(AutoFollow, WhileANewScaleIsDrawnTheCentreStaysTheDistanceAheadAtTheViewsScale) {
+    struct Case {
+        const char* name;
+        float shown;
+        IntPoint centred;
+    };
+    const Case cases[] = {
+        {"picture at the view's scale", 80000.0f, {500, 380}},
+        {"picture still at 1:6 000 000", 6000000.0f, {500, 498}},
+        {"picture still at 1:40 000", 40000.0f, {500, 260}},
+    };
+    for (const Case& c : cases) {
+        FakeChartView view;
+        view.scale = 80000.0f;
+        view.shownScale = c.shown;
+        AutoFollowState state;
+        ASSERT_TRUE(AutoFollowOwnShip(view, Fast({500, 500}, 0), state, true)) << c.name;
+        EXPECT_EQ(view.lastCentredPixel, c.centred) << c.name;
+    }
+}
+
 TEST(AutoFollow, SlowModeUsesTheSensitivityBox) {
     struct Case {
         const char* name;

@@ -12,6 +12,7 @@ public:
     double unitsPerPixel = 1000.0;
     bool initialised = true;
     float scale = 50000.0f;
+    float shownScale = 0.0f;  // the picture on the screen's scale; 0: the view's own
     bool acceptScale = true;
     std::uint32_t lastScale = 0, lastSecondScale = 0;
     int setScaleCalls = 0;
@@ -36,6 +37,7 @@ public:
         return true;
     }
     float GetScale() const override { return scale; }
+    float ShownScale() const override { return shownScale > 0.0f ? shownScale : scale; }
     bool SetScale(std::uint32_t d, std::uint32_t second) override {
         ++setScaleCalls;
         lastScale = d;

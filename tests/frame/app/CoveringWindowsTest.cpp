@@ -436,9 +436,15 @@ protected:
         ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
         QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
         if (!autoBtn->isChecked()) ASSERT_TRUE(ClickSeen(autoBtn));
-        // Followed by Auto, the chart brings the ship into view with its next picture.
-        ASSERT_TRUE(WaitFor([&] { return GlobalRect(form->MapBox).contains(ShipOnScreen()); }))
-            << "the ship is not in view";
+        // Followed by Auto, the chart brings the ship into view: the follow's picture is
+        // drawn and shown before a window opens beside the ship.
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            const QRect at = ShipOnScreen();
+            return !form->FollowRecentrePending && !form->Frame().autoFollow.viewChangePending &&
+                   display->PictureIsCurrent() && !ChartPictureReady && GlobalRect(form->MapBox).contains(at);
+        })) << "the ship is not in view";
     }
     // The own ship's symbol on the screen, after a display tick.
     QRect ShipOnScreen() {
