@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <QCheckBox>
@@ -533,7 +535,12 @@ TEST_F(SetupFormTest, LongSentencesOnAMonitoredPortShowWhole) {
     QLabel* lines[6];
     for (int i = 0; i < 6; ++i) lines[i] = Find<QLabel>(form, ("Tx" + std::to_string(i + 1)).c_str());
     ASSERT_TRUE(TickUntil(form, [&] { return !lines[5]->text().isEmpty(); }));
-    QCoreApplication::processEvents();
+    // The panel's layout gives each line the height its new text asks for (posted layout
+    // requests, one level at a time).
+    QTest::qWaitFor([&] {
+        return std::all_of(std::begin(lines), std::end(lines),
+                           [](const QLabel* l) { return l->height() >= l->heightForWidth(l->width()); });
+    });
     auto* scroll = Find<QScrollArea>(form, "scPanel13");
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(sent[static_cast<std::size_t>(i)]);
