@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <random>
+#include <set>
 #include <string>
 
 // 127.0.0.1 at `port` (0: any port, for bind).
@@ -20,9 +22,30 @@ inline sockaddr_in LoopbackAddress(int port = 0) {
     return a;
 }
 
-// A port on 127.0.0.1 of the socket type (SOCK_STREAM or SOCK_DGRAM) that is free at
-// the moment of asking; -1 when the system gives none.
+// A port of the socket type (SOCK_STREAM or SOCK_DGRAM) free on every address at the
+// moment of asking; -1 when none is found. Drawn at random below the system's ephemeral
+// range: a port the system hands out may be taken by another process's outgoing
+// connection before the program under test binds it, and a drawn one is not handed out.
 inline int FreeLoopbackPort(int type) {
+    static std::mt19937 draw{std::random_device{}()};
+    static std::set<int> handedOut;  // one port per call, however close the calls
+    std::uniform_int_distribution<int> below(20000, 32767);
+    const auto freeAt = [type](int port) {
+        const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_in a = LoopbackAddress(port);
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        return bound;
+    };
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const int port = below(draw);
+        if (!handedOut.count(port) && freeAt(port)) {
+            handedOut.insert(port);
+            return port;
+        }
+    }
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in a = LoopbackAddress();
