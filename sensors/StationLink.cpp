@@ -93,6 +93,19 @@ std::string OtherStationAddress(const char* recordText, std::size_t recordSize, 
     return address;
 }
 
+std::uint32_t StationRouteIdBase(const platform::IniFile& zavivuIni, const std::string& ownAddress) {
+    constexpr std::int64_t kLowest = 50000, kHighest = 214747, kRoutesPerStation = 10000;
+    std::int64_t number = zavivuIni.ReadInteger(kSection, "station_number", 0);
+    if (number < kLowest || number > kHighest) {
+        if (number != 0)
+            platform::Trace("<StationLink> station_number " + std::to_string(number) + " is not 50000 to 214747");
+        number = kLowest;
+        in_addr address{};
+        if (inet_pton(AF_INET, Trimmed(ownAddress).c_str(), &address) == 1) number += ntohl(address.s_addr) & 0xFFFF;
+    }
+    return static_cast<std::uint32_t>(number * kRoutesPerStation);
+}
+
 StationLinkSettings LoadStationLinkSettings(const fs::path& file, const std::string& otherStation) {
     StationLinkSettings settings;
     settings.otherStation = otherStation;

@@ -70,6 +70,13 @@ struct StationLinkSettings {
 // present, else the settings record's text. "" when shorter than 7 characters or not a
 // dotted IPv4 address (traced): no other station then.
 std::string OtherStationAddress(const char* recordText, std::size_t recordSize, const platform::IniFile& zavivuIni);
+// The number above which this station numbers its routes while route replication runs,
+// so that the two linked stations never give two routes one id: the station number times
+// 10000. The number is `station_number` of section StationLink in Zavivu.ini (50000 to
+// 214747, so that every route id stays a positive 32-bit number); unset or out of that
+// range, 50000 plus the last two parts of this station's own IPv4 address, which differ
+// between two stations on one network.
+std::uint32_t StationRouteIdBase(const platform::IniFile& zavivuIni, const std::string& ownAddress);
 // Reads the FTP port, user, password and upload limit from `file` (StationLink.ini),
 // writing it with the defaults when it is missing; the file is kept at mode 0600.
 StationLinkSettings LoadStationLinkSettings(const std::filesystem::path& file, const std::string& otherStation);

@@ -267,6 +267,9 @@ void TForm1::StartStationLink() {
     const fs::path folder = platform::ProgramFolder();
     const StationLinkSettings settings = LoadStationLinkSettings(folder / "StationLink.ini", other);
     g_passwordNotice = PasswordNotice::None;
+    // Routes made while replication runs are numbered in this station's own range.
+    ObjectStore().routeIdBase = StationRouteIdBase(zavivu, LocalAddress);
+    ObjectStore().routeReplication = ReplicationActive;
     stationLink_->Start(settings, folder, ReplicationActive);
     // What an unpack stopped by force left; no restore runs yet.
     std::error_code ec;

@@ -819,6 +819,33 @@ TEST(StationLinkSettingsFile, DefaultsWrittenPrivately) {
     EXPECT_EQ(s.ftpPort, 2121);
 }
 
+// Two stations on one network number their routes apart: by the configured station
+// number, else by the last two parts of their own addresses.
+TEST(StationRouteIdBase, ConfiguredNumberElseTheStationsOwnAddress) {
+    struct Case {
+        const char* ini;
+        const char* ownAddress;
+        std::uint32_t base;
+    };
+    const Case cases[] = {
+        {"[StationLink]\nstation_number=61234\n", "10.0.3.7", 612340000u},
+        {"[StationLink]\nstation_number=214747\n", "", 2147470000u},
+        {"", "192.168.1.20", (50000u + 256u + 20u) * 10000u},
+        {"", "192.168.1.21", (50000u + 256u + 21u) * 10000u},
+        {"[StationLink]\nstation_number=49999\n", "172.16.255.255", (50000u + 65535u) * 10000u},
+        {"[StationLink]\nstation_number=214748\n", "10.0.0.1", 50001u * 10000u},
+        {"[StationLink]\nstation_number=-3\n", "", 500000000u},
+        {"", "not an address", 500000000u},
+    };
+    for (const Case& c : cases) {
+        platform::IniFile ini;
+        ini.LoadFromText(c.ini);
+        const std::uint32_t base = StationRouteIdBase(ini, c.ownAddress);
+        EXPECT_EQ(base, c.base) << c.ini << " " << c.ownAddress;
+        EXPECT_LT(base + 10000u, 0x80000000u) << "route ids stay positive 32-bit numbers";
+    }
+}
+
 std::string AskWhilePolling(StationLink& link, const std::string& request, const char* from = "127.0.0.1") {
     return AskWhilePolling(link, link.QueryPort(), request, from);
 }

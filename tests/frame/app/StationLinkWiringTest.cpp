@@ -658,6 +658,18 @@ TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
     EXPECT_EQ(colourOf(replicated), kRouteColourInStep);
 }
 
+// With route replication on, the routes this station makes are numbered above its own
+// base, the station number of Zavivu.ini times 10000, so that the other station's routes
+// never take the same ids; without replication they are numbered from 1.
+TEST_F(StationLinkWiringTest, RoutesMadeWhileReplicatingAreNumberedInTheStationsOwnRange) {
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\nstation_number=61234\n";
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
+    ASSERT_TRUE(Start());
+    MarinerObjectStore& store = ObjectStore();
+    ASSERT_TRUE(store.IsOpen());
+    EXPECT_EQ(store.AllocateObjectId(kObjectRoute), 612340001u);
+}
+
 TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {
     // Another program holds the FTP port.
     testsupport::HeldTcpPort holder(ftpPort);
