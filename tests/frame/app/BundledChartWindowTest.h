@@ -55,9 +55,8 @@ protected:
         return *form;
     }
 
-    // Centres the main view on (latitude, longitude) at 1:`scale`, waits for the new
-    // picture (a pass already drawing may report its older one first) and lets one display
-    // tick take it. False when no picture came.
+    // Centres the main view on (latitude, longitude) at 1:`scale` and takes its picture
+    // there. False when no picture came.
     bool ShowChartAt(double latitude, double longitude, std::uint32_t scale) {
         IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
         if (display == nullptr) return false;
@@ -67,6 +66,14 @@ protected:
         form->Chart()->CentreOn(ChartViewId::Main, centre.lon, centre.lat);
         display->SetScale(scale, 0);
         display->EndUpdate(false);
+        return TakeCurrentPicture();
+    }
+
+    // Waits for the main view's picture of what it shows now (a pass already drawing may
+    // report its older one first) and lets the display ticks take it. False when none came.
+    bool TakeCurrentPicture() {
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        if (display == nullptr) return false;
         if (!WaitFor([display] { return MainPictureReported.load() && display->PictureIsCurrent(); })) return false;
         // The display ticks take it into the chart bitmap, blank (opaque black) until then.
         return WaitFor([&] {

@@ -89,13 +89,6 @@ protected:
             if (SameRgb(table[t], colour)) return t;
         return std::nullopt;
     }
-    // Display ticks until the main view's next picture is in the chart bitmap.
-    bool NextPicture() {
-        MainPictureReported = false;
-        if (!WaitFor([] { return MainPictureReported.load(); })) return false;
-        form->iTimers1Timer1();
-        return true;
-    }
     // The legend shown from the Chart page's button, clicked where the side panel shows
     // it, its list filled by display ticks.
     TLegend* ShowLegend() {
@@ -145,7 +138,7 @@ TEST_F(ShippedChartViewsTest, TheChartIsDrawnInTheColourTablesOfTheProgramFolder
     form->Daylight->setFocus();
     QTest::keyClick(form->Daylight, Qt::Key_End);
     ASSERT_EQ(form->Daylight->currentIndex(), 2);
-    ASSERT_TRUE(NextPicture());
+    ASSERT_TRUE(TakeCurrentPicture());
     EXPECT_TRUE(SameRgb(ChartPixelAt(kChannelLat, kChannelLon), *night))
         << std::hex << ChartPixelAt(kChannelLat, kChannelLon) << " for " << *night;
     EXPECT_LT(qGray(ChartPixelAt(kChannelLat, kChannelLon)), 60) << "night water is dark";
