@@ -92,7 +92,12 @@ protected:
     // The legend shown from the Chart page's button, clicked where the side panel shows
     // it, its list filled by display ticks.
     TLegend* ShowLegend() {
-        EXPECT_TRUE(WaitFor([] { return Legend != nullptr && !Legend->LegendData().empty(); }));
+        // The tick after the one that takes a picture takes its scale answers, the legend's
+        // datasets among them.
+        EXPECT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return Legend != nullptr && !Legend->LegendData().empty();
+        }));
         if (!form->ToolDlg->isVisible())
             EXPECT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
         QTabBar* pages = form->ToolDlg->tabBar();
