@@ -120,14 +120,14 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             const std::string name = it->path().filename().string();
             if (!IsForecastFileName(name)) continue;
             const fs::path path = WeatherFolder / name;
-            const bool known = std::any_of(ForecastFiles.begin(), ForecastFiles.end(),
-                                           [&](const WeatherFileInfo& f) { return f.FileName == path.string(); });
+            const auto known = std::find_if(ForecastFiles.begin(), ForecastFiles.end(),
+                                            [&](const WeatherFileInfo& f) { return f.FileName == path.string(); });
             const std::string stem = ForecastStem(name);
             if (stem.size() < 22) continue;
             const std::string model = stem.substr(20);
             const double stamp = StemTimeStamp(stem);
             if (stamp < 0) continue;
-            if (known) {
+            if (known != ForecastFiles.end()) {
                 // Two requests sent within one second share their stamp, so the second
                 // download wrote its files over the first's: those are described anew. A
                 // file an earlier download wrote stays as it was described.
@@ -165,10 +165,8 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             std::error_code mk;
             if (!fs::is_directory(WeatherFolder / "winfo", mk)) fs::create_directory(WeatherFolder / "winfo", mk);
             if (SaveWeatherFileInfo(info, WeatherFolder / "winfo" / (stem + ".winfo"))) {
-                const auto same = std::find_if(ForecastFiles.begin(), ForecastFiles.end(),
-                                               [&](const WeatherFileInfo& f) { return f.FileName == info.FileName; });
-                if (same != ForecastFiles.end())
-                    *same = info;
+                if (known != ForecastFiles.end())
+                    *known = info;
                 else
                     ForecastFiles.push_back(info);
                 DownloadedFiles.push_back(info);

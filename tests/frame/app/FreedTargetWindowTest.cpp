@@ -3,7 +3,6 @@
 // has fallen silent beyond the lost-target distance.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -15,32 +14,12 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TargetUpdate.h"
+#include "tests/support/AisSentences.h"
 #include "tests/support/VisibleClick.h"
-#include "tools/nmeasim/AisTraffic.h"
 
 namespace {
 
 using namespace runningworkstation;
-
-// A class A position report (message 1) of a vessel under way at 5.5 kn.
-std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {
-    nmeasim::AisBitWriter w;
-    w.Put(1, 6);
-    w.Put(0, 2);
-    w.Put(mmsi, 30);
-    w.Put(0, 4);
-    w.Put(0x80, 8);
-    w.Put(55, 10);
-    w.Put(1, 1);
-    w.PutSigned(static_cast<std::int32_t>(std::lround(lon * 600000.0)), 28);
-    w.PutSigned(static_cast<std::int32_t>(std::lround(lat * 600000.0)), 27);
-    w.Put(450, 12);
-    w.Put(45, 9);
-    w.Put(0, 31);
-    int fill = 0;
-    const std::string payload = w.Armoured(fill);
-    return nmeasim::VdmSentences(payload, fill, 0, 'A');
-}
 
 class FreedTargetWindowTest : public RunningWorkstationFixture {
 protected:
@@ -62,7 +41,8 @@ TEST_F(FreedTargetWindowTest, AVesselAgedOutClosesItsWindow) {
     const std::uint32_t mmsi = 366000077;
     int slot = -1;
     ASSERT_TRUE(WaitFor([&] {
-        Send(PositionReport(mmsi, kStartLat + 0.02, kStartLon));
+        // A class A vessel under way at 5.5 kn.
+        Send(testsupport::PositionReportSentences({false, mmsi, kStartLat + 0.02, kStartLon, 5.5, 45.0, 45}));
         f.iTimers1Timer1();
         slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
         return slot >= 0;
