@@ -52,8 +52,12 @@ CopyResult ReadFileIntoStore(const std::filesystem::path& file, const DataCopyIn
 CopyResult CopyFileIntoStore(const std::filesystem::path& file, const DataCopyIn& options, ImportedObjectStore& store,
                              ExchangeCounts& counts, std::string* error) {
     counts = ExchangeCounts{};
-    const int failedBefore = store.failed;
+    const int failedBefore = store.failed, replacedBefore = store.replaced;
+    const int presentBefore = store.alreadyPresent, refusedBefore = store.refused;
     const CopyResult result = ReadFileIntoStore(file, options, store, counts, error);
+    counts.replaced = store.replaced - replacedBefore;
+    counts.alreadyPresent = store.alreadyPresent - presentBefore;
+    counts.refused = store.refused - refusedBefore;
     // An object the store could not take is an error of the file's copy, said and counted.
     const int failed = store.failed - failedBefore;
     if (failed > 0) {
@@ -101,8 +105,9 @@ void ImportListFileForDataCopy(MarinerObjectStore& store, const DataCopyOptions&
     r.lines += counts.lines;
     r.depths += counts.depths;
     r.errors += counts.errors;
-    r.alreadyPresent += imported.alreadyPresent;
-    r.refused += imported.refused;
+    r.alreadyPresent += counts.alreadyPresent;
+    r.refused += counts.refused;
+    r.replaced += counts.replaced;
 }
 
 CopyResult CopyStoreToFile(MarinerObjectStore& store, const std::filesystem::path& file, const ExchangeKinds& kinds,
@@ -142,6 +147,15 @@ std::string CopyClosingText(const ExchangeCounts& c, bool depths) {
         std::snprintf(text, sizeof text, "tracks:%d routes:%d symbols:%d lines:%d error:%d", c.tracks, c.routes,
                       c.symbols, c.lines, c.errors);
     std::string closing = text;
+    // As a restore says it: the stored objects replaced, and why nothing was taken.
+    std::string versions;
+    if (c.replaced > 0) versions = std::to_string(c.replaced) + " replaced";
+    if (c.tracks + c.routes + c.symbols + c.lines + c.depths == 0) {
+        if (c.alreadyPresent > 0)
+            versions += (versions.empty() ? "" : ", ") + std::to_string(c.alreadyPresent) + " already present";
+        if (c.refused > 0) versions += (versions.empty() ? "" : ", ") + std::to_string(c.refused) + " refused";
+    }
+    if (!versions.empty()) closing += "\n" + versions;
     for (const std::string& note : c.notes) closing += "\n" + note;
     return closing;
 }

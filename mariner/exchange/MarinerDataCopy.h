@@ -45,5 +45,7 @@ void ImportListFileForDataCopy(MarinerObjectStore& store, const DataCopyOptions&
                                const DataCopyHost& host, DataCopyResult& result);
 
 // The closing text of a copy: "tracks:%d routes:%d symbols:%d lines:%d error:%d", or
-// "depths:%d error:%d" for depths.
+// "depths:%d error:%d" for depths; then, as a restore's, a line "%d replaced" when stored
+// objects were replaced and, when nothing was taken, why ("%d already present",
+// "%d refused"); then the notes.
 std::string CopyClosingText(const ExchangeCounts& counts, bool depths);

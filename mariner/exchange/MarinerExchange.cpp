@@ -14,8 +14,11 @@ bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int i
     lastStored_ = 0;
     if (accept && !accept(header)) return false;
     NotStored why = NotStored::None;
-    const bool stored = TryStore(header, idClass, why, points);
+    bool replacedOne = false;
+    const bool stored = points != nullptr ? TryStoreVersion(header, idClass, *points, why, replacedOne)
+                                          : TryStore(header, idClass, why, replacedOne);
     if (!stored) Count(why);
+    if (stored && replacedOne) ++replaced;
     return stored;
 }
 
@@ -25,52 +28,22 @@ void ImportedObjectStore::Count(NotStored why) {
     if (why == NotStored::Failed) ++failed;
 }
 
-bool ImportedObjectStore::TryStore(MarinerObjectHeader& header, int idClass, NotStored& why,
-                                   const std::vector<MarinerObjectPoint>* points) {
-    lastStored_ = 0;
-    ctree::KeyedFile& ids = store_.IdFile();
-    MarinerObjectHeader stored{};
-    bool placed = false;  // a free start found beside objects of its time
-    if (ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
-                      sizeof stored) == ctree::kOk &&
-        stored.time == header.time) {
-        if (points == nullptr) {
-            why = NotStored::Present;
-            return false;
-        }
-        // Start and time alone do not make the same object: two routes leaving one
-        // harbour, or the parts of a round trip, are all kept.
-        std::uint32_t cutCopy = 0;
-        switch (store_.PlaceReceivedObject(header, *points, cutCopy)) {
-            case MarinerObjectStore::ReceivedPlace::Present:
-                why = NotStored::Present;
-                return false;
-            case MarinerObjectStore::ReceivedPlace::Full:
-                why = NotStored::Failed;
-                return false;
-            case MarinerObjectStore::ReceivedPlace::CutCopy:
-                store_.DeleteObject(header.type, cutCopy);
-                break;
-            case MarinerObjectStore::ReceivedPlace::Free:
-                break;
-        }
-        placed = true;
+bool ImportedObjectStore::MayReplace(const MarinerObjectHeader& stored, const MarinerObjectHeader& header,
+                                     NotStored& why) {
+    if (stored.time <= header.time) return true;
+    why = NotStored::Refused;
+    if (noToAll_) return false;
+    if (!yesToAll_) {
+        const ReplaceAnswer answer = askReplace ? askReplace(stored, header) : ReplaceAnswer::NoToAll;
+        if (answer == ReplaceAnswer::NoToAll) noToAll_ = true;
+        if (answer == ReplaceAnswer::YesToAll) yesToAll_ = true;
+        if (answer == ReplaceAnswer::No || answer == ReplaceAnswer::NoToAll) return false;
     }
-    if (!placed && ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
-                                 sizeof stored) == ctree::kOk) {
-        if (stored.time > header.time) {
-            why = NotStored::Refused;
-            if (noToAll_) return false;
-            if (!yesToAll_) {
-                const ReplaceAnswer answer = askReplace ? askReplace(stored, header) : ReplaceAnswer::NoToAll;
-                if (answer == ReplaceAnswer::NoToAll) noToAll_ = true;
-                if (answer == ReplaceAnswer::YesToAll) yesToAll_ = true;
-                if (answer == ReplaceAnswer::No || answer == ReplaceAnswer::NoToAll) return false;
-            }
-        }
-        why = NotStored::None;
-        store_.DeleteObject(stored.type, stored.id);
-    }
+    why = NotStored::None;
+    return true;
+}
+
+bool ImportedObjectStore::AddImported(MarinerObjectHeader& header, int idClass, NotStored& why) {
     if (idClass > 0) {
         header.id = store_.AllocateObjectId(idClass);
         if (header.id == 0) {
@@ -90,15 +63,120 @@ bool ImportedObjectStore::TryStore(MarinerObjectHeader& header, int idClass, Not
     return true;
 }
 
+bool ImportedObjectStore::TryStore(MarinerObjectHeader& header, int idClass, NotStored& why, bool& replacedOne) {
+    lastStored_ = 0;
+    replacedOne = false;
+    ctree::KeyedFile& ids = store_.IdFile();
+    MarinerObjectHeader stored{};
+    if (ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat, header.startLon), &stored,
+                      sizeof stored) == ctree::kOk) {
+        // A list file gives its points after the header: start and time make the object.
+        if (stored.time == header.time) {
+            why = NotStored::Present;
+            return false;
+        }
+        if (!MayReplace(stored, header, why)) return false;
+        store_.DeleteObject(stored.type, stored.id);
+        replacedOne = true;
+    }
+    return AddImported(header, idClass, why);
+}
+
+namespace {
+
+bool SameName(const MarinerObjectHeader& a, const MarinerObjectHeader& b) {
+    const std::size_t n = strnlen(a.name, sizeof a.name);
+    return n == strnlen(b.name, sizeof b.name) && std::memcmp(a.name, b.name, n) == 0;
+}
+
+bool SamePosition(const MarinerObjectPoint& a, const MarinerObjectPoint& b) { return a.lat == b.lat && a.lon == b.lon; }
+
+bool SamePointAndValues(MarinerObjectPoint a, MarinerObjectPoint b) {
+    a.id = b.id = 0;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether the shorter of two point lists is the beginning of the longer one.
+template <typename Alike>
+bool OneBeginsTheOther(const std::vector<MarinerObjectPoint>& a, const std::vector<MarinerObjectPoint>& b,
+                       Alike alike) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (!alike(a[i], b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool ImportedObjectStore::TryStoreVersion(MarinerObjectHeader& header, int idClass,
+                                          const std::vector<MarinerObjectPoint>& points, NotStored& why,
+                                          bool& replacedOne) {
+    lastStored_ = 0;
+    replacedOne = false;
+    ctree::KeyedFile& ids = store_.IdFile();
+    // The stored version of this object, if any: at its start or, when another object met
+    // it there, moved north beside it (as every object that meets another at its start).
+    // A name makes the object: two routes leaving one harbour under their own names are two
+    // routes, whatever their days; a route of the same name from the same start is another
+    // version of it. Unnamed objects are the same only when one's points begin the other's.
+    MarinerObjectHeader stored{};
+    std::vector<MarinerObjectPoint> storedPoints;
+    bool found = false, free = false;
+    std::int32_t freeLat = header.startLat;  // the first free start met on the way north
+    for (int k = 0; k < kStartNudgeTries && !found; ++k) {
+        if (ids.ReadByKey(kIdByStartIndex, TypeStartKey(header.type, header.startLat + k, header.startLon), &stored,
+                          sizeof stored) != ctree::kOk) {
+            free = true;
+            freeLat = header.startLat + k;
+            break;
+        }
+        const bool named = stored.name[0] != 0 || header.name[0] != 0;
+        if (named && !SameName(stored, header)) continue;
+        storedPoints = store_.ReadPoints(stored.id);
+        found = named || OneBeginsTheOther(storedPoints, points, SamePosition);
+    }
+    if (found) {
+        const bool samePoints =
+            storedPoints.size() == points.size() && OneBeginsTheOther(storedPoints, points, SamePointAndValues);
+        // The stored one of the same time holding all the received points and more (a track
+        // recorded on since it was written) holds the received copy already.
+        const bool holdsIt = stored.time == header.time && storedPoints.size() > points.size() &&
+                             OneBeginsTheOther(storedPoints, points, SamePointAndValues);
+        if (samePoints || holdsIt) {
+            why = NotStored::Present;
+            return false;
+        }
+        if (!MayReplace(stored, header, why)) return false;
+        store_.DeleteObject(stored.type, stored.id);
+        replacedOne = true;
+        // The new version takes the place of the old one.
+        header.startLat = stored.startLat;
+    } else if (free) {
+        // Another object at its start: stored beside it, as every object that meets one.
+        header.startLat = freeLat;
+    } else {
+        why = NotStored::Failed;
+        return false;
+    }
+    return AddImported(header, idClass, why);
+}
+
 bool ImportedObjectStore::StoreMovingAside(MarinerObjectHeader& header, int idClass, int retries) {
     lastStored_ = 0;
     if (accept && !accept(header)) return false;
     // Only the first refusal counts: the others are at places the object was moved to.
     NotStored why = NotStored::None, first = NotStored::None;
-    if (TryStore(header, idClass, first)) return true;
+    bool replacedOne = false;
+    if (TryStore(header, idClass, first, replacedOne)) {
+        if (replacedOne) ++replaced;
+        return true;
+    }
     for (int i = 0; i < retries; ++i) {
         ++header.startLat;
-        if (TryStore(header, idClass, why)) return true;
+        if (TryStore(header, idClass, why, replacedOne)) {
+            if (replacedOne) ++replaced;
+            return true;
+        }
     }
     Count(first);
     return false;
@@ -193,6 +271,8 @@ bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int
     // copy that a later import would take for it.
     ctree::KeyedFile& file = s.IdFile();
     if (file.Begin() != ctree::kOk) return false;
+    // A stored version counts as replaced only once the new one is in.
+    const int replacedBefore = store.replaced;
     bool whole = store.StoreImportedObject(h, idClass, &object.points);
     if (whole) {
         for (MarinerObjectPoint& p : object.points) {
@@ -207,9 +287,11 @@ bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int
     }
     if (!whole) {
         file.Rollback();
+        store.replaced = replacedBefore;
         return false;
     }
     if (file.Commit() == ctree::kOk) return true;
+    store.replaced = replacedBefore;
     ++store.failed;
     return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What every exchange of mariner objects with a file shares: the kinds of objects a copy
 // takes, the counts it reports, and the store side of an import (StoreImportedObject:
-// an object whose place is taken by an object of the same type is kept, replaced or
-// refused by the time rule and the navigator's "Replace ?" answer). GUI thread only.
+// the stored version of an imported object is kept, replaced or refused by the time rule
+// and the navigator's "Replace ?" answer; other objects at its start stay). GUI thread
+// only.
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -34,6 +35,12 @@ struct ExchangeCounts {
     int lines = 0;
     int depths = 0;
     int errors = 0;
+    // Stored objects replaced by their imported version; imported objects not stored
+    // because the same one is stored already, or because the stored version is newer and
+    // "Replace ?" was answered No.
+    int replaced = 0;
+    int alreadyPresent = 0;
+    int refused = 0;
     // What was cut or refused, one line each ("route X: 600 waypoints in 2 parts"),
     // said after the counts in the closing text.
     std::vector<std::string> notes;
@@ -69,12 +76,19 @@ public:
     // Objects not stored: the same one is stored already, "Replace ?" was answered No for
     // a newer stored one, or the store could not take it (no free start, a store error).
     int alreadyPresent = 0, refused = 0, failed = 0;
+    // Stored objects that an imported version replaced.
+    int replaced = 0;
 
     // StoreImportedObject: stores `header` as a new object (id class above 0: a new id
     // of that class; 0: it keeps its own id). True when added; `header` then holds what
-    // was stored. With `points`, an object of its start and time is judged by name and
-    // points (MarinerObjectStore::PlaceReceivedObject); without them (a list file gives
-    // its points after the header) it is taken as the same object.
+    // was stored. With `points` (the exchange formats), the stored version of the object
+    // is the one of its type at its start, or moved north beside it, of the same name (an
+    // unnamed one: whose points begin the other's): the same points (or, of the same
+    // time, more points after them) are stored already; else the newer version replaces
+    // the older one ("Replace ?" asked when the stored one is newer). An object of another
+    // name at the start stays and the imported one is stored beside it. Without points (a
+    // list file gives its points after the header) the object at its start is its stored
+    // version, the same one when of the same time.
     bool StoreImportedObject(MarinerObjectHeader& header, int idClass,
                              const std::vector<MarinerObjectPoint>* points = nullptr);
     // The same, raising the start latitude by one unit after each refusal, at most
@@ -91,9 +105,15 @@ public:
 
 private:
     enum class NotStored { None, Present, Refused, Failed };
-    bool TryStore(MarinerObjectHeader& header, int idClass, NotStored& why,
-                  const std::vector<MarinerObjectPoint>* points = nullptr);
+    bool TryStore(MarinerObjectHeader& header, int idClass, NotStored& why, bool& replacedOne);
+    bool TryStoreVersion(MarinerObjectHeader& header, int idClass, const std::vector<MarinerObjectPoint>& points,
+                         NotStored& why, bool& replacedOne);
+    // The time rule and "Replace ?": true when `stored` may give way to `header`.
+    bool MayReplace(const MarinerObjectHeader& stored, const MarinerObjectHeader& header, NotStored& why);
+    bool AddImported(MarinerObjectHeader& header, int idClass, NotStored& why);
     void Count(NotStored why);
+    // How far north of its start the stored version of an object is looked for.
+    static constexpr int kStartNudgeTries = 100;
 
     MarinerObjectStore& store_;
     std::uint32_t lastStored_ = 0;

@@ -15,6 +15,7 @@
 #include "frame/core/Crc32.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/ObjectFilterControls.h"
 #include "mariner/records/RecordTexts.h"
@@ -139,6 +140,17 @@ std::string NotTakenText(const DataCopyResult& r) {
         if (r.refused > 0) text += (text.empty() ? "" : ", ") + Printf("%d refused", r.refused);
     }
     return text.empty() ? text : "\n" + text;
+}
+
+// A copy text of the language in use ([CopyDlg] of the language file).
+std::string CopyText(const std::string& key, std::string_view english, std::initializer_list<std::string_view> values) {
+    return TextWithValues(LanguageFileText("CopyDlg", key, english), values);
+}
+
+// "1 route", "2 routes": `key` names the singular, `key` + "s" the plural.
+std::string CountedText(int n, const std::string& key, std::string_view one, std::string_view many) {
+    const std::string number = std::to_string(n);
+    return n == 1 ? CopyText(key, one, {number}) : CopyText(key + "s", many, {number});
 }
 
 void Show(DataCopyHost& host, const std::string& caption, const std::string& text, bool error) {
@@ -1011,7 +1023,7 @@ void BackupRestoreRun::State::End() {
             r.closingText = Printf("tracks:%d routes:%d symbols:%d lines:%d error:%d", r.tracks, r.routes, r.symbols,
                                    r.lines, r.errors);
         r.closingText += NotTakenText(r);
-        if (!options.deleteRun) Show(host, "Transferred", r.closingText, false);
+        if (!options.deleteRun) Show(host, "Transferred", DataCopySentence(r, options.depths, options.write), false);
     } else if (inputs.stationArrival && !run.refused && (r.errors > 0 || r.replaced > 0)) {
         // Nothing received is dropped, and nothing stored is replaced, without a word.
         const std::string notStored = std::to_string(r.errors), replaced = std::to_string(r.replaced);
@@ -1094,4 +1106,39 @@ DataCopyResult CopyBackupArchive(MarinerObjectStore& store, const fs::path& arch
     DataCopyResult result = BackupRestoreMarinerData(store, options, inputs, host);
     result.failure = failure;
     return result;
+}
+
+std::string DataCopySentence(const DataCopyResult& r, bool depths, bool written) {
+    std::vector<std::string> taken;
+    if (depths) {
+        if (r.depths > 0) taken.push_back(CountedText(r.depths, "nd", "%1 depth sounding", "%1 depth soundings"));
+    } else {
+        if (r.tracks > 0) taken.push_back(CountedText(r.tracks, "n1", "%1 track", "%1 tracks"));
+        if (r.routes > 0) taken.push_back(CountedText(r.routes, "n2", "%1 route", "%1 routes"));
+        if (r.symbols > 0) taken.push_back(CountedText(r.symbols, "n5", "%1 symbol", "%1 symbols"));
+        if (r.lines > 0) taken.push_back(CountedText(r.lines, "n3", "%1 line or area", "%1 lines or areas"));
+    }
+    std::string list;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (i > 0) list += i + 1 == taken.size() ? " " + CopyText("and", "and", {}) + " " : ", ";
+        list += taken[i];
+    }
+    std::string text;
+    if (written)
+        text = taken.empty() ? CopyText("w0", "Nothing was written.", {}) : CopyText("w1", "Wrote %1.", {list});
+    else
+        text = taken.empty() ? CopyText("r0", "Nothing was read.", {}) : CopyText("r1", "Read %1.", {list});
+    if (r.replaced > 0)
+        text += " " + CountedText(r.replaced, "r2", "%1 stored object was replaced by its version read now.",
+                                  "%1 stored objects were replaced by their versions read now.");
+    if (r.alreadyPresent > 0)
+        text += " " +
+                CountedText(r.alreadyPresent, "r3", "%1 object was stored already.", "%1 objects were stored already.");
+    if (r.refused > 0)
+        text += " " + CountedText(r.refused, "r4", "%1 object was not stored: the stored version is newer.",
+                                  "%1 objects were not stored: the stored versions are newer.");
+    if (r.errors > 0)
+        text += " " + CountedText(r.errors, "r5", "%1 item of the file could not be read or stored.",
+                                  "%1 items of the file could not be read or stored.");
+    return text;
 }

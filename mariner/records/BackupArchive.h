@@ -150,8 +150,12 @@ struct DataCopyResult {
     // Stored objects replaced by a newer one of the archive (or by an older one the
     // navigator let replace them), each counted also as taken.
     int replaced = 0;
-    std::string closingText;  // shown with caption "Transferred" unless empty
-    std::string failure;      // the last error shown, "" when none
+    // The counts of a copy that ran, for scripts ("tracks:%d routes:%d symbols:%d lines:%d
+    // error:%d", then "%d replaced" and why nothing was taken); the officer's box
+    // ("Transferred") says them in a sentence (DataCopySentence). Empty for a transfer and
+    // an archive of the other station.
+    std::string closingText;
+    std::string failure;  // the last error shown, "" when none
     std::uint32_t lastStoredId = 0;
 };
 
@@ -174,6 +178,11 @@ struct RestoreUnpack {
     std::string refusal, why;
 };
 RestoreUnpack UnpackForRestore(const std::filesystem::path& archive, const std::filesystem::path& folder, bool depths);
+
+// What a copy read in (or, `written`, wrote out), as the officer reads it in the closing
+// box, in the language in use: "Read 2 routes and 1 symbol. 1 stored object was replaced
+// by its version read now." (depth soundings only with `depths`).
+std::string DataCopySentence(const DataCopyResult& result, bool depths, bool written);
 
 // The whole operation; `store` must be open.
 DataCopyResult BackupRestoreMarinerData(MarinerObjectStore& store, const DataCopyOptions& options,

@@ -503,6 +503,63 @@ TEST(WeatherDownload, EmailRequestsCompleteWithTheirReplyFilesSplitAtTheAttachme
     for (const auto& f : m.DownloadedFiles) EXPECT_TRUE(fs::exists(f.FileName)) << f.FileName;
 }
 
+// With e-mail saved as the transport (through the configuration writer of the panel's
+// "Save Config"), `weatherdl subscribe` ends at once with the exit code run.sh takes for
+// "waits for reply files", saying where the request file is and whom to send it to (or
+// where that address is set); the subscription stays pending, and the reply files complete
+// it in the workstation's manager afterwards. No weather service runs: e-mail needs none.
+TEST(WeatherDownload, SubscribeByEmailEndsAtOnceSayingWhereTheRequestFileIsAndWhomToSendItTo) {
+    struct Case {
+        const char* name;
+        const char* address;  // [Weather] DataCentreMailAddress; none when empty
+        const char* says;
+    };
+    const Case cases[] = {
+        {"address set", "weather@datacentre.example", "send it by e-mail to 'weather@datacentre.example'"},
+        {"address not set", "", "set DataCentreMailAddress in section [Weather] of "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        {
+            WeatherDLManager m;
+            m.ProgramFolderOverride = folder.path;
+            ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+            UseMail(m, 1000);
+        }
+        if (*c.address != 0)
+            std::ofstream(folder.path / "Zavivu.ini") << "[Weather]\nDataCentreMailAddress=" << c.address << "\n";
+        // Bounded by run.sh's own limit: a weatherdl that polls on fails here instead of hanging.
+        const std::string tool = std::string("unset ZAVIVU_WEATHER_SERVER; timeout 120 '") + WEATHERDL_TOOL_PATH +
+                                 "' --folder '" + folder.path.string() + "' ";
+        const fs::path said = folder.path / "said.txt";
+        const int rc = std::system((tool + "subscribe >/dev/null 2>'" + said.string() + "'").c_str());
+        std::ifstream in(said);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(WIFEXITED(rc)) << text;
+        EXPECT_EQ(WEXITSTATUS(rc), 3) << text;
+        const fs::path requestFile = folder.path / "Weather" / "Send" / "Request.xml";
+        EXPECT_TRUE(fs::exists(requestFile));
+        EXPECT_NE(text.find("the subscription request file is " + requestFile.string()), std::string::npos) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        if (*c.address == 0) {
+            EXPECT_NE(text.find((folder.path / "Zavivu.ini").string()), std::string::npos) << text;
+        }
+        EXPECT_NE(Output(tool + "list").find("request is pending"), std::string::npos);
+
+        // The weather panel's side: the subscription is pending and its reply files end it.
+        WeatherDLManager m;
+        m.ProgramFolderOverride = folder.path;
+        ASSERT_EQ(m.Init(), S_OK) << m.ErrorText;
+        EXPECT_TRUE(m.SubscriptionRequestPending);
+        const std::vector<fs::path> replies = ReplyTo(requestFile, folder.path / "mail");
+        ASSERT_FALSE(replies.empty());
+        for (const fs::path& reply : replies) EXPECT_EQ(m.ContinueRequest(reply), S_OK) << m.ErrorText;
+        EXPECT_FALSE(m.RequestPending);
+        EXPECT_TRUE(m.CurrentSubscription.Loaded);
+    }
+}
+
 TEST(WeatherDownload, ReplyFilesWithEntriesOutsideTheirFolderAreRefused) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is needed";
     Folder folder;

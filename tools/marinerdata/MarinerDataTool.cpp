@@ -15,7 +15,11 @@
 //                                             (".rtz": the newest route of the choice)
 //     K: a comma-separated choice of tracks, routes, symbols, lines, depths; by default
 //     every kind but depths. --since: objects dated on or after that local day.
-//     Both print "tracks:%d routes:%d symbols:%d lines:%d error:%d".
+//     Both print "tracks:%d routes:%d symbols:%d lines:%d error:%d"; "in" then prints
+//     "%d replaced" when stored objects gave way to their versions read now and, when
+//     nothing was taken, why ("%d already present", "%d refused"). A GPX or RTZ object
+//     replaces the stored one of its type, start and name; one of another name that
+//     starts there is stored beside it.
 // Exit status 0 when the whole file was stored or written as it stands; 1 (the reason on
 // stderr) when the store cannot be opened, a check fails, or a file was refused or stored
 // only in part; 2 on a wrong command line.

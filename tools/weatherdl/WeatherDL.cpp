@@ -4,9 +4,11 @@
 //   weatherdl --folder DIR continue | cancel | list | age DAYS
 // A request is polled every 500 ms, printing its percentage; the exit code is 0 on
 // success, 1 on failure (and for "continue" with nothing pending), 2 for wrong
-// arguments, 3 when the folder's transport is e-mail and the request now waits for the
-// reply files the navigator brings (the request stays pending for the workstation's
-// weather panel). A folder without a system identifier gets a new random one.
+// arguments, 3 when the folder's transport is e-mail: the request file is written and
+// the request waits for the reply files the navigator brings, which no polling here
+// brings, so weatherdl ends at once saying where the file is and whom to send it to (the
+// request stays pending for the workstation's weather panel). A folder without a system
+// identifier gets a new random one.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/win/Registry.h"
+#include "weather/IWeatherDownloads.h"
 #include "weatherdl/WeatherDLManager.h"
 #include "weatherdl/xml/WeatherDocumentFiles.h"
 
@@ -38,9 +41,51 @@ bool Number(const char* text, double& out) {
 
 constexpr int kWaitsForReplyFiles = 3;
 
+// Takes the manager's note of the e-mail request file that the workstation's weather
+// panel would show; the file goes to the weather folder's Send folder.
+class RequestFileNote : public IWeatherDownloadPanel {
+public:
+    std::string RequestFileName() const override { return name_; }
+    std::string RequestFolder() const override { return {}; }
+    void SetRequestFile(const std::string& name, const std::string& folder) override {
+        name_ = name;
+        folder_ = folder;
+    }
+    bool RequestFileLabelWanted() const override { return false; }
+    void ShowRequestFileLabel(const std::string&) override {}
+    fs::path Path() const { return name_.empty() ? fs::path() : fs::path(folder_) / name_; }
+
+private:
+    std::string name_, folder_;
+};
+
+bool ByMail(const WeatherDLManager& manager) { return manager.Config.ProtocolType == 5; }
+
+// The e-mail transport's answer: the request file, whom to send it to, and where the reply
+// files go. Returns the exit code of a request that waits for reply files.
+int MailAnswer(const WeatherDLManager& manager, const RequestFileNote& note) {
+    const bool subscription = manager.SubscriptionRequestPending;
+    std::string file = note.Path().string();
+    if (file.empty())
+        file = "the one written when the request was made (by default in " + (manager.WeatherFolder / "Send").string() +
+               ")";
+    const std::string address = manager.DataCentreMailAddress();
+    const std::string sendTo =
+        address.empty() ? "the data centre's e-mail address, which is not set: set DataCentreMailAddress in section "
+                          "[Weather] of " +
+                              (manager.WeatherFolder.parent_path() / "Zavivu.ini").string()
+                        : "'" + address + "'";
+    std::fprintf(stderr,
+                 "weatherdl: the transport is e-mail: the %s request file is %s\n"
+                 "weatherdl: send it by e-mail to %s, then load the reply files with 'Load Reply Files' on the "
+                 "workstation's weather panel (Weather, Data); the request stays pending until then\n",
+                 subscription ? "subscription" : "weather forecast", file.c_str(), sendTo.c_str());
+    return kWaitsForReplyFiles;
+}
+
 // Polls until the request ends: 0 when it ended well, 1 when it failed, 3 when the
 // e-mail transport waits for reply files, which no polling brings.
-int Follow(WeatherDLManager& manager) {
+int Follow(WeatherDLManager& manager, const RequestFileNote& note) {
     int last = -2;
     for (;;) {
         bool pollAgain = true;
@@ -57,14 +102,9 @@ int Follow(WeatherDLManager& manager) {
             if (!pollAgain) manager.ClearPending();
             return 1;
         }
-        const int state =
-            manager.SubscriptionRequestPending ? manager.SubscriptionRequest.State : manager.RequestState.State;
-        if (state == 1 && manager.Config.ProtocolType == 5 && percent < 90) {
-            std::fprintf(stderr,
-                         "weatherdl: the transport is e-mail: the request file is written and the request "
-                         "waits for its reply files; load them on the workstation's weather panel\n");
-            return kWaitsForReplyFiles;
-        }
+        // By e-mail nothing changes until the navigator loads reply files on the weather
+        // panel: the engine reports no state at all for a request file just written.
+        if (pollAgain && ByMail(manager)) return MailAnswer(manager, note);
         if (!pollAgain) {
             const std::string error =
                 manager.SubscriptionRequestPending ? manager.SubscriptionRequest.Error : manager.RequestState.Error;
@@ -99,7 +139,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    RequestFileNote note;
     WeatherDLManager manager;
+    manager.Panel = &note;
     manager.ProgramFolderOverride = folder;
     manager.ClientName = "Zavivu ECS";
     manager.ClientVersion = "4.7.0.0";
@@ -115,7 +157,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
             exitCode = 1;
         } else {
-            exitCode = Follow(manager);
+            exitCode = Follow(manager, note);
         }
     } else if (command == "request" && args.size() >= 8) {
         double v[7];
@@ -141,7 +183,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
             exitCode = 1;
         } else {
-            exitCode = Follow(manager);
+            exitCode = Follow(manager, note);
             for (const auto& f : manager.DownloadedFiles) std::printf("%s\n", f.FileName.c_str());
         }
     } else if (command == "continue" && args.empty()) {
@@ -153,7 +195,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());
             exitCode = 1;
         } else {
-            exitCode = Follow(manager);
+            exitCode = Follow(manager, note);
             for (const auto& f : manager.DownloadedFiles) std::printf("%s\n", f.FileName.c_str());
         }
     } else if (command == "cancel" && args.empty()) {

@@ -1,11 +1,13 @@
 // The Data page's In as the officer uses it, in the workstation started on the shipped
 // chart with its own voyage records and store: the kinds ticked in the list, In and
 // Execute pressed where they are seen, the file name typed into the file dialog. A list
-// file's route, track and symbol reach the store; a backup read a second time says why
-// nothing was taken.
+// file's route, track and symbol reach the store; a newer version of a stored route
+// replaces it; the closing box says in a sentence what was read, replaced or left, and a
+// backup read a second time says why nothing was taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -207,7 +209,7 @@ TEST_F(DataPageInTest, AListFileBringsItsRouteTrackAndSymbol) {
     for (const int row : {kRoutes, kTracks, kSymbols}) Tick(row);
     ReadIn(list);
 
-    EXPECT_EQ(ClosingText(), "tracks:1 routes:1 symbols:1 lines:0 error:0");
+    EXPECT_EQ(ClosingText(), "Read 1 track, 1 route and 1 symbol.");
     StoreObjectReader reader(ObjectStore());
     const std::vector<MarinerObjectHeader> routes = reader.HeadersOfType(kObjectRoute);
     ASSERT_EQ(routes.size(), 1u);
@@ -218,6 +220,33 @@ TEST_F(DataPageInTest, AListFileBringsItsRouteTrackAndSymbol) {
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(reader.PointsOf(tracks[0].id).size(), 2u);
     EXPECT_TRUE(StoredAt(kObjectSymbol, 38.0 + 33.0 / 60.0, -(76.0 + 33.0 / 60.0)));
+}
+
+// A list file read again after its route was changed: the route's newer version replaces
+// the stored one, and the closing box says so in a sentence.
+TEST_F(DataPageInTest, ANewerVersionOfAStoredRouteReplacesItAndTheBoxSaysSo) {
+    const fs::path list = folder.Path() / "Data" / "passage.lst";
+    const auto Write = [&](const char* secondWaypoint, int day) {
+        std::ofstream(list) << "$PZNQR,0,0,Passage east\n"
+                               "$PZNQP,8,3830.000,N,07630.000,W,20,30,120\n"
+                               "$PZNQP,9,3830.000,N,07630.000,W,20,0,0,0,L,N,0\n"
+                            << secondWaypoint;
+        fs::last_write_time(list, fs::file_time_type::clock::now() - std::chrono::hours(24 * (10 - day)));
+    };
+    Write("$PZNQP,9,3835.000,N,07625.000,W,20,0,0,0,L,N,0\n", 1);
+    Tick(kRoutes);
+    ReadIn(list);
+    EXPECT_EQ(ClosingText(), "Read 1 route.");
+    Write("$PZNQP,9,3836.000,N,07624.000,W,20,0,0,0,L,N,0\n", 2);
+    ReadIn(list);
+    EXPECT_EQ(ClosingText(), "Read 1 route. 1 stored object was replaced by its version read now.");
+    StoreObjectReader reader(ObjectStore());
+    const std::vector<MarinerObjectHeader> routes = reader.HeadersOfType(kObjectRoute);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(HeaderName(routes[0]), "Passage east");
+    const std::vector<MarinerObjectPoint> waypoints = reader.PointsOf(routes[0].id);
+    ASSERT_EQ(waypoints.size(), 2u);
+    EXPECT_EQ(waypoints[1].lat, 38 * 600000 + 36 * 10000) << "the second waypoint of the newer version";
 }
 
 TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
@@ -239,11 +268,11 @@ TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {
 
     Tick(kSymbols);
     ReadInToTheEnd(out.file);
-    EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:1 lines:0 error:0");
+    EXPECT_EQ(ClosingText(), "Read 1 symbol.");
     const std::vector<MarinerObjectHeader> first = StoreObjectReader(ObjectStore()).HeadersOfType(kObjectSymbol);
     ASSERT_EQ(first.size(), 1u);
     ReadInToTheEnd(out.file);
-    EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present");
+    EXPECT_EQ(ClosingText(), "Nothing was read. 1 object was stored already.");
     // The store as the first read left it: the one symbol, not a second copy of it.
     const std::vector<MarinerObjectHeader> second = StoreObjectReader(ObjectStore()).HeadersOfType(kObjectSymbol);
     ASSERT_EQ(second.size(), 1u);
@@ -285,7 +314,7 @@ TEST_F(DataPageInTest, ALargeBackupIsReadInWhileTheDisplayTicks) {
     watch.stop();
     RecordProperty("longest_gap_ms", static_cast<int>(platform::GuiWatchdog::Instance().LongestGapMs()));
     RecordProperty("longest_gap_activity", platform::GuiWatchdog::Instance().LongestGapActivity());
-    EXPECT_EQ(ClosingText(), "tracks:6 routes:0 symbols:0 lines:0 error:0");
+    EXPECT_EQ(ClosingText(), "Read 6 tracks.");
     EXPECT_EQ(WholeTracks(ObjectStore(), 10000), 6);
     // Each caption was seen between two pieces of the restore, as the event loop turned.
     EXPECT_GE(std::count_if(captions.begin(), captions.end(),
@@ -313,7 +342,7 @@ TEST_F(DataPageInTest, AnArchiveNotOursIsRefusedWithItsBox) {
         std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const auto& b) { return b.caption == "ZAVIVUV.DAT"; });
     ASSERT_NE(refusal, boxes.boxes.end());
     EXPECT_EQ(refusal->text, "Error un-zip !");
-    EXPECT_EQ(ClosingText(), "tracks:0 routes:0 symbols:0 lines:0 error:1");
+    EXPECT_EQ(ClosingText(), "Nothing was read. 1 item of the file could not be read or stored.");
     EXPECT_TRUE(StoreObjectReader(ObjectStore()).HeadersOfType(kObjectTrack).empty());
     auto* execute = FindControl<QPushButton>(form.get(), "btnDataExecute");
     EXPECT_TRUE(execute->isEnabled());

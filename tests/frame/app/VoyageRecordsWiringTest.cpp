@@ -92,7 +92,7 @@ TEST_F(VoyageRecordsWiringTest, DataCopyWritesTheStoreIntoAnArchiveAndReadsItBac
     ASSERT_TRUE(VoyageRecords().BackupRestoreMarinerData(out));
     EXPECT_TRUE(fs::exists(folder.Path() / "backup.zip"));
     EXPECT_TRUE(fs::exists(folder.Path() / "backup.txt"));
-    EXPECT_TRUE(boxes.Saw("tracks:0 routes:0 symbols:1 lines:0 error:0"));
+    EXPECT_TRUE(boxes.Saw("Wrote 1 symbol."));
     // The Data page's date shows "no limit": the report says that everything was taken.
     std::ifstream reportFile(folder.Path() / "backup.txt", std::ios::binary);
     const std::string report((std::istreambuf_iterator<char>(reportFile)), std::istreambuf_iterator<char>());

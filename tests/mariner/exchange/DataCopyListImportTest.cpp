@@ -93,11 +93,11 @@ TEST_F(DataCopyListImportTest, KindsDateAndAreaChooseWhatIsTaken) {
 TEST_F(DataCopyListImportTest, NothingTakenSaysWhy) {
     list = WriteFile("passage.lst", kList);
     EXPECT_EQ(Copy(AllObjects(), {}, ReplaceAnswer::No).symbols, 1);
-    EXPECT_EQ(closing, "tracks:1 routes:1 symbols:1 lines:0 error:0");
+    EXPECT_EQ(closing, "Read 1 track, 1 route and 1 symbol.");
 
     // The same file again: everything is there with its time.
     Copy(AllObjects(), {}, ReplaceAnswer::No);
-    EXPECT_EQ(closing, "tracks:0 routes:0 symbols:0 lines:0 error:0\n3 already present");
+    EXPECT_EQ(closing, "Nothing was read. 3 objects were stored already.");
 
     // A newer symbol at the symbol's place, kept when "Replace ?" is answered No.
     std::vector<MarinerObjectHeader> symbols = Headers(kObjectSymbol);
@@ -109,7 +109,7 @@ TEST_F(DataCopyListImportTest, NothingTakenSaysWhy) {
     DataCopyOptions onlySymbols;
     onlySymbols.symbols = true;
     Copy(onlySymbols, {}, ReplaceAnswer::No);
-    EXPECT_EQ(closing, "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 refused");
+    EXPECT_EQ(closing, "Nothing was read. 1 object was not stored: the stored version is newer.");
     Copy(onlySymbols, {}, ReplaceAnswer::Yes);
-    EXPECT_EQ(closing, "tracks:0 routes:0 symbols:1 lines:0 error:0");
+    EXPECT_EQ(closing, "Read 1 symbol. 1 stored object was replaced by its version read now.");
 }
