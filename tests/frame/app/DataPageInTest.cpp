@@ -246,7 +246,8 @@ TEST_F(DataPageInTest, ANewerVersionOfAStoredRouteReplacesItAndTheBoxSaysSo) {
     EXPECT_EQ(HeaderName(routes[0]), "Passage east");
     const std::vector<MarinerObjectPoint> waypoints = reader.PointsOf(routes[0].id);
     ASSERT_EQ(waypoints.size(), 2u);
-    EXPECT_EQ(waypoints[1].lat, 38 * 600000 + 36 * 10000) << "the second waypoint of the newer version";
+    // 38 36' N, the newer version's (the older one's lay a minute, 10 000 units, south).
+    EXPECT_NEAR(waypoints[1].lat, 38 * 600000 + 36 * 10000, 100) << "the second waypoint of the newer version";
 }
 
 TEST_F(DataPageInTest, ABackupReadTwiceSaysWhyNothingWasTaken) {

@@ -175,7 +175,7 @@ TEST(MarinerDataAlreadyPresent, OnlyTheSameObjectIsAlreadyPresent) {
          {"North", "South"}},
         {"the same file again stores nothing twice",
          dir / "harbour.gpx",
-         "tracks:0 routes:0 symbols:0 lines:0 error:0\n",
+         "tracks:0 routes:0 symbols:0 lines:0 error:0\n2 already present\n",
          0,
          kObjectRoute,
          {"North", "South"}},
