@@ -539,3 +539,50 @@ TEST(BackupReportLine, DatesAndColours) {
 }
 
 }  // namespace
+
+// The closing box of a copy says what was read, replaced and left in a sentence of the
+// language in use, the shipped Norwegian file's included, never as a line of counts.
+TEST(DataCopySentence, SaysWhatWasReadReplacedAndLeftInTheLanguageInUse) {
+    struct Case {
+        const char* language;  // the shipped file; "" for the program's English
+        DataCopyResult r;
+        bool depths, written;
+        const char* sentence;
+    };
+    DataCopyResult routesAndSymbol;
+    routesAndSymbol.routes = 2;
+    routesAndSymbol.symbols = 1;
+    routesAndSymbol.replaced = 1;
+    DataCopyResult nothing;
+    nothing.alreadyPresent = 3;
+    nothing.refused = 1;
+    nothing.errors = 2;
+    DataCopyResult everything;
+    everything.tracks = 1;
+    everything.routes = 1;
+    everything.symbols = 2;
+    everything.lines = 3;
+    DataCopyResult soundings;
+    soundings.depths = 1;
+    const Case cases[] = {
+        {"", routesAndSymbol, false, false,
+         "Read 2 routes and 1 symbol. 1 stored object was replaced by its version read now."},
+        {"", nothing, false, false,
+         "Nothing was read. 3 objects were stored already. 1 object was not stored: the stored version is newer. 2 "
+         "items of the file could not be read or stored."},
+        {"", everything, false, true, "Wrote 1 track, 1 route, 2 symbols and 3 lines or areas."},
+        {"", soundings, true, false, "Read 1 depth sounding."},
+        {"norsk.lng", routesAndSymbol, false, false,
+         "Leste inn 2 ruter og 1 symbol. 1 lagret objekt ble erstattet av versjonen som ble lest inn nå."},
+        {"norsk.lng", nothing, false, false,
+         "Ingenting ble lest inn. 3 objekter var lagret fra før. 1 objekt ble ikke lagret: den lagrede versjonen er "
+         "nyere. 2 elementer i filen kunne ikke leses eller lagres."},
+        {"english.lng", everything, false, true, "Wrote 1 track, 1 route, 2 symbols and 3 lines or areas."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.sentence);
+        SetAlarmTextFile(*c.language != 0 ? fs::path(ZAVIVU_SOURCE_ASSETS) / c.language : fs::path());
+        EXPECT_EQ(DataCopySentence(c.r, c.depths, c.written), c.sentence);
+    }
+    SetAlarmTextFile({});
+}
