@@ -28,12 +28,12 @@ constexpr std::size_t kBatchBufferBytes = 21000;  // 500 entries of 4 + 38 bytes
 // Tries of "raise the start by one unit while the key exists" before giving up.
 constexpr int kNudgeTries = 100;
 
-std::uint32_t FirstCandidate(int idClass, std::uint32_t routeIdBase, bool routeReplication) {
+std::uint32_t FirstCandidate(int idClass, const std::function<std::uint32_t()>& routeIdBase, bool routeReplication) {
     switch (idClass) {
         case kObjectTrack:
             return 1001;
         case kObjectRoute:
-            return routeReplication ? routeIdBase + 1 : 1;
+            return routeReplication ? (routeIdBase ? routeIdBase() : 0u) + 1 : 1;
         case kObjectLine:
             return 10001;
         case kIdClassTargetTrack:

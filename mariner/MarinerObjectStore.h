@@ -52,8 +52,11 @@ public:
     std::function<std::uint32_t()> now;
     // The random step 0..99 of id class 9; unset: a generator of our own.
     std::function<int()> randomStep;
-    // Route ids start above this base while route replication to the other station is on.
-    std::uint32_t routeIdBase = 0;
+    // Route ids start above the base this gives while route replication to the other
+    // station is on. Asked each time a route is numbered, so that the owner takes what
+    // the base rests on (the station's own address) when the first route is numbered,
+    // not at start; unset: 0.
+    std::function<std::uint32_t()> routeIdBase;
     bool routeReplication = false;
 
     // TDbObj::OpenStore: opens (else rebuilds, else creates) the id, point, info, seadpt

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -93,17 +94,46 @@ std::string OtherStationAddress(const char* recordText, std::size_t recordSize, 
     return address;
 }
 
-std::uint32_t StationRouteIdBase(const platform::IniFile& zavivuIni, const std::string& ownAddress) {
-    constexpr std::int64_t kLowest = 50000, kHighest = 214747, kRoutesPerStation = 10000;
-    std::int64_t number = zavivuIni.ReadInteger(kSection, "station_number", 0);
-    if (number < kLowest || number > kHighest) {
-        if (number != 0)
-            platform::Trace("<StationLink> station_number " + std::to_string(number) + " is not 50000 to 214747");
-        number = kLowest;
-        in_addr address{};
-        if (inet_pton(AF_INET, Trimmed(ownAddress).c_str(), &address) == 1) number += ntohl(address.s_addr) & 0xFFFF;
+namespace {
+constexpr std::int64_t kLowestStation = 50000, kHighestStation = 214747, kRoutesPerStation = 10000;
+}  // namespace
+
+std::optional<std::int64_t> ConfiguredStationNumber(const platform::IniFile& zavivuIni) {
+    if (!zavivuIni.ValueExists(kSection, "station_number")) return std::nullopt;
+    const std::string text = Trimmed(zavivuIni.ReadString(kSection, "station_number", ""));
+    if (text.empty()) return std::nullopt;
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < kLowestStation ||
+        number > kHighestStation) {
+        platform::Trace("<StationLink> station_number \"" + text + "\" in [" + kSection +
+                        "] of Zavivu.ini refused: not a whole number from 50000 to 214747; routes are numbered "
+                        "from this station's own address");
+        return std::nullopt;
     }
+    return number;
+}
+
+std::optional<std::uint32_t> StationRouteIdBase(std::optional<std::int64_t> stationNumber,
+                                                const std::string& ownAddress) {
+    if (stationNumber) return static_cast<std::uint32_t>(*stationNumber * kRoutesPerStation);
+    in_addr address{};
+    if (inet_pton(AF_INET, Trimmed(ownAddress).c_str(), &address) != 1) return std::nullopt;
+    const std::int64_t number = kLowestStation + (ntohl(address.s_addr) & 0xFFFF);
     return static_cast<std::uint32_t>(number * kRoutesPerStation);
+}
+
+std::uint32_t StationRouteNumbering::Base() {
+    if (base_) return *base_;
+    base_ = StationRouteIdBase(stationNumber_, ownAddress_ ? ownAddress_() : std::string());
+    if (base_) return *base_;
+    constexpr auto kWithoutAddress = static_cast<std::uint32_t>(kLowestStation * kRoutesPerStation);
+    if (!toldNoAddress_) {
+        toldNoAddress_ = true;
+        platform::Trace("<StationLink> No own IPv4 address yet: routes are numbered from " +
+                        std::to_string(kWithoutAddress + 1) + " until there is one");
+    }
+    return kWithoutAddress;
 }
 
 StationLinkSettings LoadStationLinkSettings(const fs::path& file, const std::string& otherStation) {

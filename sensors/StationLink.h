@@ -70,13 +70,36 @@ struct StationLinkSettings {
 // present, else the settings record's text. "" when shorter than 7 characters or not a
 // dotted IPv4 address (traced): no other station then.
 std::string OtherStationAddress(const char* recordText, std::size_t recordSize, const platform::IniFile& zavivuIni);
+// `station_number` of section StationLink in Zavivu.ini: a whole number from 50000 to
+// 214747 (so that every route id stays a positive 32-bit number). nullopt when unset, or
+// when the value is refused (not a number, or out of that range), which is traced with
+// the key and the value.
+std::optional<std::int64_t> ConfiguredStationNumber(const platform::IniFile& zavivuIni);
 // The number above which this station numbers its routes while route replication runs,
 // so that the two linked stations never give two routes one id: the station number times
-// 10000. The number is `station_number` of section StationLink in Zavivu.ini (50000 to
-// 214747, so that every route id stays a positive 32-bit number); unset or out of that
-// range, 50000 plus the last two parts of this station's own IPv4 address, which differ
-// between two stations on one network.
-std::uint32_t StationRouteIdBase(const platform::IniFile& zavivuIni, const std::string& ownAddress);
+// 10000. Without a configured number, 50000 plus the last two parts of this station's own
+// IPv4 address, which differ between two stations on one network; nullopt when there is
+// neither (the network is not up yet).
+std::optional<std::uint32_t> StationRouteIdBase(std::optional<std::int64_t> stationNumber,
+                                                const std::string& ownAddress);
+
+// This station's route id base, taken when the first route is numbered rather than at
+// start: a station that starts before its network is up has no address yet. Once known
+// it is kept; until then each route is numbered from 50000 times 10000 and the address
+// is asked again at the next one.
+class StationRouteNumbering {
+public:
+    // `ownAddress` gives the station's dotted IPv4 address ("" while it has none).
+    StationRouteNumbering(std::optional<std::int64_t> stationNumber, std::function<std::string()> ownAddress)
+        : stationNumber_(stationNumber), ownAddress_(std::move(ownAddress)) {}
+    std::uint32_t Base();
+
+private:
+    std::optional<std::int64_t> stationNumber_;
+    std::function<std::string()> ownAddress_;
+    std::optional<std::uint32_t> base_;
+    bool toldNoAddress_ = false;
+};
 // Reads the FTP port, user, password and upload limit from `file` (StationLink.ini),
 // writing it with the defaults when it is missing; the file is kept at mode 0600.
 StationLinkSettings LoadStationLinkSettings(const std::filesystem::path& file, const std::string& otherStation);

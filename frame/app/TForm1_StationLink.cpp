@@ -2,10 +2,12 @@
 // notify connection served by the display tick (its servers by a thread of their own),
 // its watchdogs by the 1 s timer, and the host that
 // answers the other station's queries and restores what it sends.
+#include <memory>
 #include <string>
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/ChartViewForDisplay.h"
@@ -267,8 +269,16 @@ void TForm1::StartStationLink() {
     const fs::path folder = platform::ProgramFolder();
     const StationLinkSettings settings = LoadStationLinkSettings(folder / "StationLink.ini", other);
     g_passwordNotice = PasswordNotice::None;
-    // Routes made while replication runs are numbered in this station's own range.
-    ObjectStore().routeIdBase = StationRouteIdBase(zavivu, LocalAddress);
+    // Routes made while replication runs are numbered in this station's own range. Its
+    // address is looked up when the first route is numbered: the network may come up
+    // after the start.
+    auto numbering =
+        std::make_shared<StationRouteNumbering>(ConfiguredStationNumber(zavivu), [form = QPointer<TForm1>(this)] {
+            if (form == nullptr) return std::string();
+            form->FindLocalAddress();
+            return form->LocalAddress;
+        });
+    ObjectStore().routeIdBase = [numbering] { return numbering->Base(); };
     ObjectStore().routeReplication = ReplicationActive;
     stationLink_->Start(settings, folder, ReplicationActive);
     // What an unpack stopped by force left; no restore runs yet.

@@ -13,9 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <random>
+
+#include "platform/net/RefusalTrace.h"
 
 namespace platform {
 
@@ -23,9 +26,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxCommandLine = 1024;
-// A login under way for less than this keeps its place: the station logs in within a few
-// round trips, so a session still at it after this long is stalling.
+// A session logging in keeps its place for this long after it connected: the station logs
+// in within a few round trips, so a session still at it after this long is stalling.
+// Never more than a tenth of the login limit.
 constexpr auto kLoginGrace = std::chrono::seconds(2);
+// Newcomers that may wait for a place; more are refused at once.
+constexpr std::size_t kMaxWaiting = 8;
+// Connections taken from the listener per poll: a host that reconnects as fast as it is
+// refused never keeps a poll long.
+constexpr int kAcceptsPerPoll = 64;
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -95,7 +104,6 @@ struct FtpServer::Impl {
         bool dead = false;
         std::string user;
         bool userGiven = false;  // USER taken, its PASS awaited
-        Clock::time_point userAt{};
         bool loggedIn = false;
         int failures = 0;
         int pasvFd = -1;
@@ -111,6 +119,13 @@ struct FtpServer::Impl {
         Clock::time_point connected = Clock::now();
     };
 
+    // A newcomer beyond the places, waiting unanswered for one.
+    struct Waiting {
+        int fd = -1;
+        std::string address;
+        Clock::time_point since{};
+    };
+
     // Failed logins of one address: their times within the lockout window.
     struct Failures {
         std::vector<Clock::time_point> times;
@@ -121,8 +136,10 @@ struct FtpServer::Impl {
     Options options;
     int listener = -1;
     std::vector<Session> sessions;
+    std::deque<Waiting> waiting;  // in arrival order
     std::map<std::string, Failures> failures;
     std::string lastError;
+    RefusalTrace refusals{[this](const std::string& text) { Trace(text); }};
 
     explicit Impl(FtpServer& o) : owner(o) {}
 
@@ -190,15 +207,21 @@ struct FtpServer::Impl {
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) s.dead = true;
     }
 
+    Clock::duration LoginGrace() const {
+        return std::min<Clock::duration>(kLoginGrace,
+                                         std::chrono::milliseconds(100) * std::max(options.loginSeconds, 1));
+    }
+
     // How readily a session gives its place to a newcomer: 0 first (gone, or failed a
-    // login), then 1 (slow to log in, or silent for a while), then 2 (just connected and
-    // silent); -1 never (logged in, or in the middle of its login).
-    static int PlaceRank(const Session& s, Clock::time_point now) {
+    // login), then 1 (slow to log in, or silent); -1 never (logged in, or just connected:
+    // its login has had no time yet). The time counts from the connection: a login begun
+    // again does not renew it. Newcomers that find no place wait in line, so a session
+    // just given its place is not pushed out by the one it took it from coming back.
+    int PlaceRank(const Session& s, Clock::time_point now) const {
         if (s.dead) return 0;
         if (s.loggedIn) return -1;
         if (s.failures > 0) return 0;
-        if (s.userGiven) return now - s.userAt >= kLoginGrace ? 1 : -1;
-        return now - s.connected >= kLoginGrace ? 1 : 2;
+        return now - s.connected < LoginGrace() ? -1 : 1;
     }
 
     // Places one address may hold: when several addresses may connect, none holds them all.
@@ -224,10 +247,8 @@ struct FtpServer::Impl {
             if (!it->loggedIn && !it->dead) NoticeGone(*it);
             const int rank = PlaceRank(*it, now);
             if (rank < 0) continue;
-            // Sessions are in arrival order: of equal ranks the oldest goes, but of those just
-            // connected the newest, so that a burst of connections cannot push out one that
-            // came a moment earlier and is about to log in.
-            if (chosen == sessions.end() || rank < chosenRank || (rank == 2 && chosenRank == 2)) {
+            // Sessions are in arrival order: of equal ranks the oldest goes.
+            if (chosen == sessions.end() || rank < chosenRank) {
                 chosen = it;
                 chosenRank = rank;
             }
@@ -235,50 +256,102 @@ struct FtpServer::Impl {
         return chosen;
     }
 
+    // Makes a place for a newcomer from `peer`: a free one, or that of a session that
+    // gives way. False when none is to be had now.
+    bool MakePlaceFor(const std::string& peer, Clock::time_point now) {
+        if (!NoPlaceFor(peer)) return true;
+        const auto place = PlaceFor(peer, now);
+        if (place == sessions.end()) return false;
+        if (!place->dead) Trace("session of " + place->address + " closed before its login: its place went to " + peer);
+        EndSession(*place);
+        sessions.erase(place);
+        if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
+        return !NoPlaceFor(peer);
+    }
+
+    // An address that holds every place it may have, none of them giving way, is refused
+    // at once: it is not kept out by others.
+    bool HoldsItsShare(const std::string& peer) const {
+        return options.allowedClients.size() > 1 && PlacesHeld(peer) >= PlacesPerAddress();
+    }
+
+    static void Refuse(int fd, const char* reply) {
+        (void)!::send(fd, reply, std::strlen(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(fd);
+    }
+
+    void Admit(int fd, const std::string& peer, Clock::time_point now) {
+        Session s;
+        s.fd = fd;
+        s.address = peer;
+        s.connected = s.lastActivity = now;
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) s.localAddress = AddressText(local);
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        Reply(s, "220 Ready");
+        SendReplies(s);
+        sessions.push_back(std::move(s));
+        if (owner.onClientConnect) owner.onClientConnect();
+    }
+
+    // The newcomers waiting get places in the order they came, as places free or
+    // sessions give way; a session begun stalling its login cannot keep them out by
+    // coming back at once, for it queues behind them.
+    void AdmitWaiting(Clock::time_point now) {
+        for (std::size_t i = waiting.size(); i-- > 0;) {
+            char c;
+            const ssize_t n = ::recv(waiting[i].fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ::close(waiting[i].fd);
+                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        while (!waiting.empty()) {
+            const Waiting next = waiting.front();
+            if (LockedOut(next.address)) {
+                Refuse(next.fd, "421 Too many failed logins, try later\r\n");
+            } else if (MakePlaceFor(next.address, now)) {
+                Admit(next.fd, next.address, now);
+            } else if (HoldsItsShare(next.address)) {
+                Refuse(next.fd, "421 Too many clients\r\n");
+            } else {
+                break;
+            }
+            waiting.pop_front();
+        }
+        // One that waited as long as a login may take is refused.
+        while (!waiting.empty() && now - waiting.front().since >= std::chrono::seconds(options.loginSeconds)) {
+            Refuse(waiting.front().fd, "421 Too many clients\r\n");
+            waiting.pop_front();
+        }
+    }
+
     void AcceptClients(Clock::time_point now) {
         std::string peer;
         int fd;
-        while (listener >= 0 && (fd = AcceptOne(listener, peer)) >= 0) {
+        for (int accepted = 0; accepted < kAcceptsPerPoll && listener >= 0 && (fd = AcceptOne(listener, peer)) >= 0;
+             ++accepted) {
             if (!Allowed(peer)) {
-                Trace("client " + peer + " refused: not the configured station");
+                refusals.Refused(peer, "not the configured station", now);
                 ::close(fd);
                 continue;
             }
             if (LockedOut(peer)) {
-                static const char locked[] = "421 Too many failed logins, try later\r\n";
-                (void)!::send(fd, locked, sizeof locked - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                ::close(fd);
+                Refuse(fd, "421 Too many failed logins, try later\r\n");
                 continue;
             }
-            if (NoPlaceFor(peer)) {
-                const auto place = PlaceFor(peer, now);
-                if (place != sessions.end()) {
-                    if (!place->dead)
-                        Trace("session of " + place->address + " closed before its login: its place went to " + peer);
-                    EndSession(*place);
-                    sessions.erase(place);
-                    if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
-                }
-            }
-            if (NoPlaceFor(peer)) {
-                static const char busy[] = "421 Too many clients\r\n";
-                (void)!::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                ::close(fd);
+            // Those already waiting go first.
+            if (waiting.empty() && MakePlaceFor(peer, now)) {
+                Admit(fd, peer, now);
                 continue;
             }
-            Session s;
-            s.fd = fd;
-            s.address = peer;
-            s.connected = s.lastActivity = now;
-            sockaddr_in local{};
-            socklen_t length = sizeof local;
-            if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) s.localAddress = AddressText(local);
-            const int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            Reply(s, "220 Ready");
-            SendReplies(s);
-            sessions.push_back(std::move(s));
-            if (owner.onClientConnect) owner.onClientConnect();
+            if ((waiting.empty() && HoldsItsShare(peer)) || waiting.size() >= kMaxWaiting) {
+                Refuse(fd, "421 Too many clients\r\n");
+                continue;
+            }
+            waiting.push_back(Waiting{fd, peer, now});
         }
     }
 
@@ -362,9 +435,18 @@ struct FtpServer::Impl {
         for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
         if (verb == "USER") {
+            if (s.userGiven) {
+                // A login begun again before its password: the one begun failed. The
+                // session gives its place first, and is closed as a guesser is.
+                Trace("login from " + s.address + " begun again without its password");
+                if (++s.failures >= options.maxLoginFailures) {
+                    Reply(s, "530 Login incorrect");
+                    s.closing = true;
+                    return;
+                }
+            }
             s.user = argument;
             s.userGiven = true;
-            s.userAt = Clock::now();
             s.loggedIn = false;
             Reply(s, "331 Password required");
         } else if (verb == "PASS") {
@@ -595,11 +677,16 @@ struct FtpServer::Impl {
             if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
         }
         AcceptClients(now);
+        AdmitWaiting(now);
+        refusals.Poll(now);
     }
 
     void Close() {
         for (Session& s : sessions) EndSession(s);
         sessions.clear();
+        for (Waiting& w : waiting) ::close(w.fd);
+        waiting.clear();
+        refusals.Flush();
         CloseFd(listener);
     }
 };

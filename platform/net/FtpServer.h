@@ -5,7 +5,8 @@
 // command (RETR, LIST, CWD, MKD, RMD, DELE ...) is refused, so nothing can be read,
 // listed or removed through it. Control and passive data connections are accepted only
 // from the allowed addresses; the data connection of a session only from that session's
-// own address. There is no anonymous login and the password is compared in constant time.
+// own address. Refused addresses are traced at most once a minute each, with their count. There is no anonymous login
+// and the password is compared in constant time.
 //
 // An upload is written under a temporary name beside its target and renamed when the
 // sender closes the data connection; an upload above the size limit, or one cut off by
@@ -20,9 +21,13 @@
 // removed with 552.
 //
 // Places: a newcomer beyond maxClients takes the place of a session that is not logging
-// in (one that failed a login, has been slow to log in, or has said nothing), never of a
-// logged-in one or of one in the middle of its login. When more than one address is
-// allowed, no address holds every place.
+// in (one that failed a login, begun its login again, has been slow to log in, or has
+// said nothing), never of a logged-in one or of one that connected a moment ago (a tenth
+// of loginSeconds, 2 s at most, counted from the connection however often it sends
+// USER). A newcomer that finds no such place waits, unanswered, in arrival order for one
+// (at most loginSeconds), so that sessions which stall their logins and come back at
+// once queue behind it. When more than one address is allowed, no address holds every
+// place.
 //
 // Non-blocking and polled: the owner calls Poll() from its timer or its own thread. Not
 // thread-safe: after Listen() every call, and every callback, on the thread that polls.

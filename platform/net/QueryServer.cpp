@@ -55,12 +55,15 @@ int QueryServer::Port() const {
 void QueryServer::Close() {
     for (Client& c : clients_) ::close(c.fd);
     clients_.clear();
+    refusals_.Flush();
     if (listener_ >= 0) ::close(listener_);
     listener_ = -1;
 }
 
 void QueryServer::Accept() {
-    while (listener_ >= 0) {
+    // A host that reconnects as fast as it is refused never keeps a poll long.
+    constexpr int kAcceptsPerPoll = 64;
+    for (int accepted = 0; listener_ >= 0 && accepted < kAcceptsPerPoll; ++accepted) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -73,7 +76,7 @@ void QueryServer::Accept() {
         const std::string address = text;
         if (std::find(options_.allowedClients.begin(), options_.allowedClients.end(), address) ==
             options_.allowedClients.end()) {
-            Trace("client " + address + " refused: not the configured station");
+            refusals_.Refused(address, "not the configured station");
             ::close(fd);
             continue;
         }
@@ -180,6 +183,7 @@ void QueryServer::Send(Client& c) {
 void QueryServer::Poll() {
     Accept();
     const auto now = std::chrono::steady_clock::now();
+    refusals_.Poll(now);
     for (Client& c : clients_) {
         if (!c.answering) Read(c);
         if (!c.dead && c.answering) Send(c);

@@ -6,7 +6,8 @@
 // goes to onRequest; when it returns an answer, the answer is sent (buffered, without
 // blocking) and the connection is closed once it is out. An answer made elsewhere later
 // (on another thread) is handed in with Answer(). Clients from addresses that are not
-// allowed are closed at once, without a word.
+// allowed are closed at once, without a word (traced at most once a minute per address,
+// with their count).
 //
 // Non-blocking and polled: the owner calls Poll() from its timer or thread. Not
 // thread-safe: every call from the thread that polls.
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/net/RefusalTrace.h"
 
 namespace platform {
 
@@ -82,6 +85,7 @@ private:
     std::vector<Client> clients_;
     std::uint64_t nextClientId_ = 1;
     std::string lastError_;
+    RefusalTrace refusals_{[this](const std::string& text) { Trace(text); }};
 };
 
 }  // namespace platform

@@ -21,6 +21,12 @@ namespace {
 constexpr std::size_t kReadPerPoll = 4 * 1024;
 // Newcomers that may wait for a place; more are refused at once.
 constexpr std::size_t kMaxWaiting = 8;
+// Connections the system holds for us between polls: well above what one host's handful
+// of connections can fill, so that another host's connection is not dropped meanwhile.
+constexpr int kListenBacklog = 64;
+// Connections taken from the listener per poll: a host that reconnects as fast as it is
+// refused never keeps a poll (and the output lock it runs under) for long.
+constexpr int kAcceptsPerPoll = 64;
 // A client that has taken nothing of the feed waiting for it this long gives its place to a
 // newcomer: well beyond any round trip of a client that reads.
 constexpr auto kGivesPlaceAfter = std::chrono::seconds(2);
@@ -53,7 +59,7 @@ bool TcpServer::Listen(const std::string& ipv4, int port) {
     const int one = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0) {
+        ::listen(listener_, kListenBacklog) != 0) {
         lastError_ = std::string("listen on ") + ipv4 + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(listener_);
         listener_ = -1;
@@ -78,7 +84,7 @@ bool TcpServer::Allowed(const std::string& address) const {
 }
 
 void TcpServer::AcceptWaiting() {
-    while (listener_ >= 0) {
+    for (int accepted = 0; listener_ >= 0 && accepted < kAcceptsPerPoll; ++accepted) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -91,6 +97,19 @@ void TcpServer::AcceptWaiting() {
         if (!Allowed(address)) {
             ::close(fd);  // not one of the configured clients: no word to it
             continue;
+        }
+        // One place in the line per address: a newcomer takes the place of the one of its
+        // address already waiting, which is refused, so that a host that connects again
+        // and again never fills the line and goes to its end each time. Those the free
+        // places take at once do not wait.
+        const std::size_t freePlaces =
+            static_cast<std::size_t>(std::max(0, options_.maxClients - static_cast<int>(clients_.size())));
+        const auto same = std::find_if(waiting_.begin(), waiting_.end(),
+                                       [&address](const Waiting& w) { return w.address == address; });
+        if (same != waiting_.end() && waiting_.size() >= freePlaces) {
+            if (!options_.refusalBanner.empty()) SendWhole(same->fd, options_.refusalBanner + "\r\n");
+            ::close(same->fd);
+            waiting_.erase(same);
         }
         if (waiting_.size() >= kMaxWaiting) {
             if (!options_.refusalBanner.empty()) SendWhole(fd, options_.refusalBanner + "\r\n");
@@ -128,6 +147,26 @@ void TcpServer::AdmitWaiting(Clock::time_point now) {
             ::close(waiting_[i].fd);
             waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
         }
+    }
+    // No host holds every place while a reader of another host waits: the newest client
+    // of the host holding the most places gives way to the first such reader in line.
+    for (std::size_t i = 0; i < waiting_.size() && static_cast<int>(clients_.size()) >= options_.maxClients; ++i) {
+        if (PlacesHeld(waiting_[i].address) > 0) continue;
+        std::size_t most = clients_.size();
+        int mostHeld = 1;
+        for (std::size_t c = clients_.size(); c-- > 0;) {
+            const int held = PlacesHeld(clients_[c].address);
+            if (held > mostHeld) {
+                most = c;
+                mostHeld = held;
+            }
+        }
+        if (most == clients_.size()) break;
+        DropClient(most, "its host holds every place; the place went to a client of another host");
+        const Waiting next = waiting_[i];
+        waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+        Admit(next.fd, next.address);
+        break;
     }
     while (!waiting_.empty()) {
         if (static_cast<int>(clients_.size()) >= options_.maxClients) {
@@ -213,13 +252,15 @@ std::string TcpServer::CheckTaking(Client& c, Clock::time_point now) const {
 }
 
 void TcpServer::Poll() {
-    AcceptWaiting();
     const Clock::time_point now = Clock::now();
     for (std::size_t i = clients_.size(); i-- > 0;) {
         std::string why = ReadClient(clients_[i], now);
         if (why.empty()) why = CheckTaking(clients_[i], now);
         if (!why.empty()) DropClient(i, why);
     }
+    // A place a client left goes to one that was waiting before the client came back.
+    AdmitWaiting(now);
+    AcceptWaiting();
     AdmitWaiting(now);
 }
 
@@ -233,6 +274,11 @@ int TcpServer::SendToAll(std::string_view text) {
         }
     }
     return took;
+}
+
+int TcpServer::PlacesHeld(const std::string& address) const {
+    return static_cast<int>(
+        std::count_if(clients_.begin(), clients_.end(), [&address](const Client& c) { return c.address == address; }));
 }
 
 std::vector<std::string> TcpServer::ClientAddresses() const {

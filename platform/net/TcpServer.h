@@ -17,7 +17,11 @@
 // A newcomer beyond the limit waits, unanswered, in arrival order for a place to free
 // (at most `stalledSeconds`) and gets the refusal text only then: a client that leaves
 // and reconnects queues behind those that were already waiting, so clients that never
-// read and reconnect before the stall rule drops them cannot keep a new reader out.
+// read and reconnect before the stall rule drops them cannot keep a new reader out. An
+// address waits in one place of the line at most (its newest newcomer waits, at the end
+// of the line, and the one before is refused), and no address keeps every place while a newcomer of another one waits:
+// the newest client of the address holding the most places gives way to it. So one host, however many connections it
+// opens, never keeps the readers of other hosts off the feed.
 //
 // Not thread-safe: the owner serialises every call (the NMEA server is used under the
 // global output lock by the GUI thread and the output thread).
@@ -121,6 +125,7 @@ private:
     std::string ReadClient(Client& c, Clock::time_point now);
     std::string CheckTaking(Client& c, Clock::time_point now) const;
     bool Allowed(const std::string& address) const;
+    int PlacesHeld(const std::string& address) const;
 };
 
 }  // namespace platform

@@ -50,7 +50,7 @@ TEST_F(MarinerOperations, FirstIdsOfAnEmptyStoreAndTheIdsSkipped) {
 
     // 65535 is the temporary route's id: never given.
     store.routeReplication = true;
-    store.routeIdBase = 65533;
+    store.routeIdBase = [] { return 65533u; };
     ASSERT_EQ(store.AllocateObjectId(kObjectRoute), 65534u);
     ASSERT_EQ(store.AddHeader(Header(kObjectRoute, 65534)), IMarinerStore::AddResult::Added);
     EXPECT_EQ(store.AllocateObjectId(kObjectRoute), 65536u);

@@ -6,16 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "tests/platform/net/LoopbackPeer.h"
 #include "tests/platform/net/TcpClientProbe.h"
 #include "tests/sensors/ChildProcess.h"
 #include "tests/sensors/OutputTestSupport.h"
+#include "tests/support/LoopbackConnection.h"
 
 namespace {
 
@@ -229,6 +234,87 @@ TEST_F(ComOutThreadTest, AClientThatNeverReadsIsDroppedAndNeverDelaysAPass) {
         SignalComOut();
         return reading.ReadUntil("$PZNQC", 20).find("$PZNQC") != std::string::npos;
     }));
+}
+
+// One connection of a host that wants the feed's places: it takes the first line it is
+// answered; with a place (the banner) it either holds it without reading a byte or leaves
+// at once; refused, or dropped, it comes back at once.
+void FillTheLine(int port, bool holdPlaces, const std::atomic<bool>& stop) {
+    while (!stop) {
+        const int fd = testsupport::ConnectFrom(port, "127.0.0.5");
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        std::string first;
+        char c;
+        while (!stop && first.find('\n') == std::string::npos) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            if (::recv(fd, &c, 1, 0) != 1) break;
+            first += c;
+        }
+        if (holdPlaces && first.rfind(kNmeaServerBanner, 0) == 0) {
+            // Held until the server drops it; what the feed sends stays unread.
+            pollfd p{fd, POLLRDHUP, 0};
+            while (!stop && ::poll(&p, 1, 20) == 0) p.revents = 0;
+        }
+        ::close(fd);
+    }
+}
+
+// Ten connections of one host that wait in the line of newcomers and come back at once
+// keep no reader of another host off the feed: a host waits in one place of the line, and
+// one that holds both places gives one to the other host's reader. With and without the
+// list of admitted addresses.
+TEST_F(ComOutThreadTest, AReaderOfAnotherHostGetsInBesideTenConnectionsThatFillTheLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> admitted;  // conning_clients
+        bool holdPlaces;
+    };
+    const Case cases[] = {
+        {"any address, places held unread", {}, true},
+        {"both hosts listed, places left at once", {"127.0.0.5", "127.0.0.6"}, false},
+    };
+    const std::string sentence = "$EIHDT,90.0,T*00\r\n";
+    for (const Case& c : cases) {
+        NmeaServerPort = FreeTcpPort();
+        ASSERT_TRUE(OpenNmeaServer(true, "127.0.0.1", c.admitted)) << c.name;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        // The display tick's share: the feed and the server's poll.
+        threads.emplace_back([&] {
+            while (!stop) {
+                SendToNmeaClients(sentence);
+                for (int i = 0; i < 40 && !stop; ++i) {
+                    PollNmeaServer();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+        });
+        for (int i = 0; i < 10; ++i) threads.emplace_back([&] { FillTheLine(NmeaServerPort, c.holdPlaces, stop); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the places and the line are taken
+        for (int k = 1; k <= 5; ++k) {
+            const int fd = testsupport::ConnectFrom(NmeaServerPort, "127.0.0.6");
+            EXPECT_GE(fd, 0) << c.name << ": reader " << k << ": " << std::strerror(errno);
+            if (fd < 0) continue;
+            std::string first;
+            const auto asked = Clock::now();
+            char ch;
+            pollfd p{fd, POLLIN, 0};
+            while (first.find('\n') == std::string::npos && Clock::now() - asked < std::chrono::seconds(20)) {
+                if (::poll(&p, 1, 20) <= 0) continue;
+                if (::recv(fd, &ch, 1, 0) != 1) break;
+                first += ch;
+            }
+            ::close(fd);
+            EXPECT_EQ(first, std::string(kNmeaServerBanner) + "\r\n") << c.name << ": reader " << k;
+        }
+        stop = true;
+        for (std::thread& t : threads) t.join();
+        CloseNetworkOutputs();
+    }
 }
 
 // The six $PAESW of a monitored route reach a UDP receiver (socat) on 127.0.0.1.

@@ -22,11 +22,14 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/net/FtpServer.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Trace.h"
 #include "sensors/ScreenJpeg.h"
 #include "sensors/TransferArchiveCheck.h"
 #include "tests/platform/net/LoopbackAddress.h"
@@ -507,6 +510,61 @@ TEST_F(StationLinkTest, ConnectionsWithoutALoginDoNotKeepTheStationOut) {
     for (int fd : squatters) ::close(fd);
 }
 
+// A host that is not the other station connects in a loop to the FTP port and to the
+// query port: each port traces its first refusal, then the count of those that followed
+// (at the end of each minute, or when the link stops), not a line per connection.
+TEST_F(StationLinkTest, AConnectFloodWritesAFewTraceLines) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    platform::SetTraceSink([&](std::string_view line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (line.find("127.0.0.5") != std::string_view::npos) lines.emplace_back(line);
+    });
+    ASSERT_TRUE(Start());
+    std::atomic<bool> stop{false};
+    std::atomic<int> connections{0};
+    std::vector<std::thread> flood;
+    for (const int port : {link.FtpPort(), link.QueryPort()}) {
+        for (int i = 0; i < 2; ++i) {
+            flood.emplace_back([&, port] {
+                while (!stop) {
+                    const int fd = testsupport::ConnectFrom(port, "127.0.0.5");
+                    if (fd >= 0) {
+                        ++connections;
+                        ::close(fd);
+                    }
+                }
+            });
+        }
+    }
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+        Serve(link);
+        std::this_thread::sleep_for(2ms);
+    }
+    stop = true;
+    for (std::thread& t : flood) t.join();
+    Settle(link);
+    link.Stop();
+    platform::SetTraceSink({});
+
+    std::string all;
+    long long counted = 0;
+    int countLines = 0;
+    for (const std::string& line : lines) {
+        all += line + "\n";
+        const std::size_t at = line.find("refused ");
+        if (at == std::string::npos || line.find(" connections from 127.0.0.5 in the last ") == std::string::npos)
+            continue;
+        ++countLines;
+        counted += std::stoll(line.substr(at + 8));
+    }
+    ASSERT_GT(connections.load(), 40) << "the flood did not run";
+    EXPECT_LE(lines.size(), 4u) << connections.load() << " connections:\n" << all;
+    EXPECT_EQ(countLines, 2) << all;
+    EXPECT_GE(counted, 20) << "the refusals are counted\n" << all;
+}
+
 // The station's uploads get in while other connections come and go as fast as they can
 // or crawl through their logins, from the station's own address and from another: a
 // session that is logging in keeps its place, and one that never logs in gives it.
@@ -820,30 +878,78 @@ TEST(StationLinkSettingsFile, DefaultsWrittenPrivately) {
 }
 
 // Two stations on one network number their routes apart: by the configured station
-// number, else by the last two parts of their own addresses.
+// number, else by the last two parts of their own addresses. A value of station_number
+// that is refused is traced with the key and the value, and the address rule takes over.
 TEST(StationRouteIdBase, ConfiguredNumberElseTheStationsOwnAddress) {
     struct Case {
         const char* ini;
         const char* ownAddress;
-        std::uint32_t base;
+        std::uint32_t base;  // 0: none yet (no address)
+        const char* traced;  // the refused value named in the trace; "" nothing traced
     };
     const Case cases[] = {
-        {"[StationLink]\nstation_number=61234\n", "10.0.3.7", 612340000u},
-        {"[StationLink]\nstation_number=214747\n", "", 2147470000u},
-        {"", "192.168.1.20", (50000u + 256u + 20u) * 10000u},
-        {"", "192.168.1.21", (50000u + 256u + 21u) * 10000u},
-        {"[StationLink]\nstation_number=49999\n", "172.16.255.255", (50000u + 65535u) * 10000u},
-        {"[StationLink]\nstation_number=214748\n", "10.0.0.1", 50001u * 10000u},
-        {"[StationLink]\nstation_number=-3\n", "", 500000000u},
-        {"", "not an address", 500000000u},
+        {"[StationLink]\nstation_number=61234\n", "10.0.3.7", 612340000u, ""},
+        {"[StationLink]\nstation_number= 214747 \n", "", 2147470000u, ""},
+        {"[StationLink]\nstation_number=50000\n", "", 500000000u, ""},
+        {"", "192.168.1.20", (50000u + 256u + 20u) * 10000u, ""},
+        {"", "192.168.1.21", (50000u + 256u + 21u) * 10000u, ""},
+        {"[StationLink]\nstation_number=\n", "192.168.1.21", (50000u + 256u + 21u) * 10000u, ""},
+        {"[StationLink]\nstation_number=abc\n", "192.168.1.20", (50000u + 256u + 20u) * 10000u, "\"abc\""},
+        {"[StationLink]\nstation_number=0\n", "192.168.1.20", (50000u + 256u + 20u) * 10000u, "\"0\""},
+        {"[StationLink]\nstation_number=49999\n", "172.16.255.255", (50000u + 65535u) * 10000u, "\"49999\""},
+        {"[StationLink]\nstation_number=214748\n", "10.0.0.1", 50001u * 10000u, "\"214748\""},
+        {"[StationLink]\nstation_number=99999999999999999999\n", "10.0.0.1", 50001u * 10000u,
+         "\"99999999999999999999\""},
+        {"[StationLink]\nstation_number=61234x\n", "10.0.0.1", 50001u * 10000u, "\"61234x\""},
+        {"[StationLink]\nstation_number=-3\n", "", 0u, "\"-3\""},
+        {"", "not an address", 0u, ""},
     };
     for (const Case& c : cases) {
+        std::vector<std::string> traces;
+        platform::SetTraceSink([&](std::string_view line) { traces.emplace_back(line); });
         platform::IniFile ini;
         ini.LoadFromText(c.ini);
-        const std::uint32_t base = StationRouteIdBase(ini, c.ownAddress);
-        EXPECT_EQ(base, c.base) << c.ini << " " << c.ownAddress;
-        EXPECT_LT(base + 10000u, 0x80000000u) << "route ids stay positive 32-bit numbers";
+        const std::optional<std::int64_t> number = ConfiguredStationNumber(ini);
+        platform::SetTraceSink({});
+        const std::optional<std::uint32_t> base = StationRouteIdBase(number, c.ownAddress);
+        EXPECT_EQ(base.value_or(0u), c.base) << c.ini << " " << c.ownAddress;
+        if (base) {
+            EXPECT_LT(*base + 10000u, 0x80000000u) << "route ids stay positive 32-bit numbers";
+        }
+        if (*c.traced == 0) {
+            EXPECT_TRUE(traces.empty()) << c.ini << (traces.empty() ? "" : traces.front());
+            continue;
+        }
+        ASSERT_EQ(traces.size(), 1u) << c.ini;
+        EXPECT_NE(traces[0].find(std::string("station_number ") + c.traced), std::string::npos) << traces[0];
     }
+}
+
+// The base is taken when the first route is numbered, not at start: a station whose
+// network came up after its start numbers from its address, and keeps that base. Until
+// it has an address, each route is numbered from 500000000 and the address asked again.
+TEST(StationRouteIdBase, TakenWhenTheFirstRouteIsNumbered) {
+    std::string address;  // the network is down at start
+    int asked = 0;
+    StationRouteNumbering numbering(std::nullopt, [&] {
+        ++asked;
+        return address;
+    });
+    EXPECT_EQ(asked, 0) << "nothing is looked up at start";
+    EXPECT_EQ(numbering.Base(), 500000000u);
+    EXPECT_EQ(numbering.Base(), 500000000u);
+    EXPECT_EQ(asked, 2) << "without an address it is asked again at the next route";
+    address = "192.168.1.20";
+    EXPECT_EQ(numbering.Base(), (50000u + 256u + 20u) * 10000u);
+    address = "10.0.0.9";
+    EXPECT_EQ(numbering.Base(), (50000u + 256u + 20u) * 10000u) << "the base is kept once known";
+    EXPECT_EQ(asked, 3);
+
+    StationRouteNumbering configured(61234, [&] {
+        ++asked;
+        return address;
+    });
+    EXPECT_EQ(configured.Base(), 612340000u);
 }
 
 std::string AskWhilePolling(StationLink& link, const std::string& request, const char* from = "127.0.0.1") {

@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "../../support/HeldTcpPort.h"
 #include "../../support/VisibleClick.h"
@@ -46,6 +48,7 @@
 #include "platform/win/AtomicFile.h"
 #include "platform/win/GuiWatchdog.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Trace.h"
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
@@ -668,6 +671,27 @@ TEST_F(StationLinkWiringTest, RoutesMadeWhileReplicatingAreNumberedInTheStations
     MarinerObjectStore& store = ObjectStore();
     ASSERT_TRUE(store.IsOpen());
     EXPECT_EQ(store.AllocateObjectId(kObjectRoute), 612340001u);
+}
+
+// A station number that is not one is traced at start, naming the key and the value; the
+// routes are then numbered from the station's own address, looked up when the first is.
+TEST_F(StationLinkWiringTest, ARefusedStationNumberIsTracedAndTheAddressRuleNumbersTheRoutes) {
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\nstation_number=abc\n";
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
+    std::vector<std::string> traces;
+    platform::SetTraceSink([&](std::string_view line) {
+        if (line.find("station_number") != std::string_view::npos) traces.emplace_back(line);
+    });
+    const bool started = Start();
+    platform::SetTraceSink({});
+    ASSERT_TRUE(started);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(traces[0].find("station_number \"abc\""), std::string::npos) << traces[0];
+    MarinerObjectStore& store = ObjectStore();
+    ASSERT_TRUE(store.IsOpen());
+    const std::uint32_t id = store.AllocateObjectId(kObjectRoute);
+    EXPECT_GT(id, 50000u * 10000u);
+    EXPECT_LE(id, (50000u + 65535u) * 10000u + 1u) << "numbered from the address rule";
 }
 
 TEST_F(StationLinkWiringTest, AnFtpPortTakenIsShownAtStartWithTheRemedy) {

@@ -1,19 +1,27 @@
-// The FTP server's doors when more than one address may connect: the lockout of one
-// address leaves the other its way in, and no address takes every place. Real clients on
-// loopback addresses, the server polled on its own thread as the station link polls it.
+// The FTP server's doors: when more than one address may connect, the lockout of one
+// address leaves the other its way in and no address takes every place; sessions that
+// stall their logins do not keep the station's uploads out. Real clients on loopback
+// addresses (the project's FTP client for the uploads), the server polled on its own
+// thread as the station link polls it.
 #include "platform/net/FtpServer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "LoopbackAddress.h"
+#include "platform/net/FtpUpload.h"
 #include "tests/support/LoopbackConnection.h"
 
 namespace {
@@ -23,7 +31,11 @@ using namespace std::chrono_literals;
 // The server polled every 2 ms on a thread of its own while the test's clients talk to it.
 class PolledServer {
 public:
-    explicit PolledServer(platform::FtpServer::Options options) : server_(std::move(options)) {
+    // Uploads are stored under `folder` when one is given.
+    explicit PolledServer(platform::FtpServer::Options options, const std::filesystem::path& folder = {})
+        : server_(std::move(options)) {
+        if (!folder.empty())
+            server_.onBuildFilePath = [folder](const std::string& name) { return (folder / name).string(); };
         server_.onLockout = [this](const std::string& address, int) {
             std::lock_guard<std::mutex> lock(mutex_);
             lockedOut_ = address;
@@ -111,6 +123,100 @@ TEST(FtpServerDoors, OneAddressCannotTakeEveryPlace) {
     EXPECT_NE(station.find("230 "), std::string::npos) << station;
     ::close(a);
     ::close(b);
+}
+
+// Holds one session that asks for the password again and again: it sends USER every
+// 1.5 s and never a password, and when the server closes it, it connects again at once.
+void RepeatUser(int port, const std::atomic<bool>& stop) {
+    while (!stop) {
+        const int fd = testsupport::ConnectFrom(port, "127.0.0.1");
+        if (fd < 0) continue;
+        bool open = true;
+        auto nextUser = std::chrono::steady_clock::now();
+        while (open && !stop) {
+            if (std::chrono::steady_clock::now() >= nextUser) {
+                static const char user[] = "USER someone\r\n";
+                open = ::send(fd, user, sizeof user - 1, MSG_NOSIGNAL) == ssize_t(sizeof user - 1);
+                nextUser += 1500ms;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (open && ::poll(&p, 1, 20) > 0) {
+                char buffer[512];
+                open = ::recv(fd, buffer, sizeof buffer, 0) > 0;  // a reply, or the close
+            }
+        }
+        ::close(fd);
+    }
+}
+
+// Uploads `file` with the project's FTP client; true when the server stored it (226).
+bool Upload(int port, const std::string& file, const std::string& name, std::string& failure) {
+    platform::FtpUpload upload;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false, stored = false;
+    std::string text;
+    platform::FtpUpload::Request request;
+    request.host = "127.0.0.1";
+    request.port = port;
+    request.user = "station";
+    request.password = "secret";
+    request.localFile = file;
+    request.remoteName = name;
+    const bool started = upload.Start(request, [&](const platform::FtpUpload::Event& e) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (e.kind == platform::FtpUpload::Event::Kind::Reply) {
+            text += e.text + "\n";
+            if (e.code == 226) stored = true;
+            return;
+        }
+        if (e.error) text += "error: " + e.text + "\n";
+        done = true;
+        ended.notify_all();
+    });
+    if (!started) return false;
+    std::unique_lock<std::mutex> lock(mutex);
+    ended.wait_for(lock, 30s, [&] { return done; });
+    if (!done || !stored) failure = text;
+    return done && stored;
+}
+
+// Two sessions that send USER every 1.5 s and never a password, coming back at once when
+// closed, beside the station's uploads one after another: a login begun again keeps no
+// place beyond the first moments after its connection, and an upload that finds both
+// places held waits for one instead of being turned away. The login limit is scaled down
+// (5 s) so that the run stays short; the other limits follow it.
+TEST(FtpServerDoors, UploadsGetInBesideSessionsThatRepeatTheirUserName) {
+    char pattern[] = "/tmp/ftpdoors-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path note = folder / "note.txt";
+    std::ofstream(note) << "route exported";
+    platform::FtpServer::Options options;
+    options.user = "station";
+    options.password = "secret";
+    options.allowedClients = {"127.0.0.1"};
+    options.loginSeconds = 5;
+    int stored = 0;
+    std::string lastFailure;
+    {
+        PolledServer server(options, folder / "in");
+        ASSERT_TRUE(server.Listening());
+        std::atomic<bool> stop{false};
+        std::thread first([&] { RepeatUser(server.Port(), stop); });
+        std::thread second([&] { RepeatUser(server.Port(), stop); });
+        std::this_thread::sleep_for(300ms);  // both places are taken
+        for (int i = 0; i < 30; ++i) {
+            if (Upload(server.Port(), note.string(), "note" + std::to_string(i) + ".txt", lastFailure)) ++stored;
+        }
+        stop = true;
+        first.join();
+        second.join();
+    }
+    EXPECT_GE(stored, 27) << stored << " of 30 uploads got in; the last failure:\n" << lastFailure;
+    EXPECT_TRUE(std::filesystem::exists(folder / "in" / "note29.txt"));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
