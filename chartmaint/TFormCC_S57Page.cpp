@@ -2,8 +2,10 @@
 // progress memo with its log views, and the error report and new-name windows laid over
 // the right-hand pages. The import itself runs on the importer's worker.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -13,12 +15,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextStream>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/TFormCC.h"
@@ -79,6 +83,27 @@ QTreeWidgetItem* FolderItemOf(QTreeWidget* tree, const QString& path) {
     return nullptr;
 }
 
+// Runs `change` on the tree's folders without moving the rows the officer looks at: the
+// row under the pointer (else the top row) stays where it was seen, so that a folder
+// made or removed above it elsewhere never slides another row under a click.
+void KeepRowsInPlace(QTreeWidget* tree, const std::function<void()>& change) {
+    QWidget* viewport = tree->viewport();
+    const QPoint pointer = QCursor::pos();
+    QTreeWidgetItem* anchor = nullptr;
+    if (tree->isVisible() && QApplication::widgetAt(pointer) == viewport)
+        anchor = tree->itemAt(viewport->mapFromGlobal(pointer));
+    if (anchor == nullptr) anchor = tree->itemAt(QPoint(0, 0));
+    const QString anchorPath = anchor != nullptr ? anchor->data(0, Qt::UserRole).toString() : QString();
+    const int seenAt = anchor != nullptr ? tree->visualItemRect(anchor).top() : 0;
+    change();
+    if (anchorPath.isEmpty()) return;
+    // The anchor may itself be gone with the change.
+    QTreeWidgetItem* kept = FolderItemOf(tree, anchorPath);
+    if (kept == nullptr) return;
+    const int moved = tree->visualItemRect(kept).top() - seenAt;
+    if (moved != 0) tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->value() + moved);
+}
+
 }  // namespace
 
 void TFormCC::SetHost(IChartLibraryHost* host) {
@@ -116,6 +141,8 @@ void TFormCC::BuildS57Page() {
     DirAx1 = new QTreeWidget(TabCCS57);
     DirAx1->setObjectName(QStringLiteral("DirAx1"));
     DirAx1->setHeaderHidden(true);
+    // Whole-pixel scrolling lets a folder change elsewhere leave the seen rows exactly in place.
+    DirAx1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     left->addWidget(DirAx1, 1);
     layout->addLayout(left, 1);
 
@@ -177,7 +204,8 @@ void TFormCC::BuildS57Page() {
         if (!path.isEmpty() && !folderWatch->directories().contains(path)) folderWatch->addPath(path);
     });
     connect(folderWatch, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        if (QTreeWidgetItem* item = FolderItemOf(DirAx1, path)) SyncFolderItem(item);
+        QTreeWidgetItem* item = FolderItemOf(DirAx1, path);
+        if (item != nullptr) KeepRowsInPlace(DirAx1, [item] { SyncFolderItem(item); });
     });
     connect(DirAx1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current) SetImportSourceFolder(current->data(0, Qt::UserRole).toString());

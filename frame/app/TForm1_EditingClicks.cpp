@@ -633,8 +633,11 @@ bool TForm1::BearingToolRightClick(const ChartClick& click) {
     }
     if (FBearingOriginSet) {
         if (CurrentRoute == nullptr) return true;
-        if (CurrentRoute == &PrimaryRoute && !RouteOperations().DeactivateRouteForEdit()) return true;
+        // The navigator decides about the current route first: the guard gives up the
+        // primary route at once, so that a "No" after it would leave the route dropped
+        // from the chart while its waypoints still fill the table.
         if (!AskRouteQuestion(4, LanguageTextOr(langtext::kRouteCaption, "Route"))) return true;
+        if (CurrentRoute == &PrimaryRoute && !RouteOperations().DeactivateRouteForEdit()) return true;
         FBearingEndFixed = false;
         items.bearingEndFixed = false;
         R_typ& route = *CurrentRoute;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -290,32 +291,46 @@ TEST_F(TFormCCTest, DoubleClickReleasesAutoBeforeCentring) {
     EXPECT_EQ(host.autoReleasedBeforeShow, 1);
 }
 
+namespace {
+
+// A home folder of the test's own, in force while it lives.
+struct TemporaryHome {
+    TemporaryHome() : previous(qgetenv("HOME")) { qputenv("HOME", dir.path().toUtf8()); }
+    ~TemporaryHome() { qputenv("HOME", previous); }
+    QString path() const { return dir.path(); }
+    QString filePath(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    QByteArray previous;
+};
+
+// The import page shown whole on the screen, as the main window places it, with the
+// home folder opened from the keyboard; the home folder's row, else null.
+QTreeWidgetItem* OpenImportPageAtHome(TFormCC& window, const QString& home) {
+    window.move(0, 0);
+    window.resize(1200, 800);
+    QCoreApplication::processEvents();
+    if (!testsupport::ClickVisible(Find<QPushButton>(window, "BtnCCImportS57"))) return nullptr;
+    QTreeWidget* tree = Find<QTreeWidget>(window, "DirAx1");
+    QTreeWidgetItem* folder = tree->currentItem();
+    if (folder == nullptr || folder->data(0, Qt::UserRole).toString() != home) return nullptr;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Right);
+    return folder;
+}
+
+}  // namespace
+
 // The import page's folder tree shows the folders made after it was first read; one
 // holding an exchange set offers Start.
 TEST_F(TFormCCTest, FolderTreeShowsFoldersMadeAfterItWasFirstOpened) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
+    TemporaryHome home;
+    ASSERT_TRUE(home.dir.isValid());
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Charts")));
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
-    struct RestoreHome {
-        QByteArray value;
-        ~RestoreHome() { qputenv("HOME", value); }
-    } restore{oldHome};
 
     Open();
-    // Whole on the screen, as the main window places it.
-    window->move(0, 0);
-    window->resize(1200, 800);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(testsupport::ClickVisible(Find<QPushButton>(*window, "BtnCCImportS57")));
     QTreeWidget* tree = Find<QTreeWidget>(*window, "DirAx1");
-    QTreeWidgetItem* folder = tree->currentItem();
+    QTreeWidgetItem* folder = OpenImportPageAtHome(*window, home.path());
     ASSERT_NE(folder, nullptr);
-    ASSERT_EQ(folder->data(0, Qt::UserRole).toString(), home.path());
-    // The officer opens the home folder from the keyboard.
-    tree->setFocus();
-    QTest::keyClick(tree, Qt::Key_Right);
     const auto names = [folder] {
         QStringList out;
         for (int i = 0; i < folder->childCount(); ++i) out << folder->child(i)->text(0);
@@ -332,10 +347,46 @@ TEST_F(TFormCCTest, FolderTreeShowsFoldersMadeAfterItWasFirstOpened) {
     waited.start();
     while (names().size() < 2 && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(names(), (QStringList{QStringLiteral("Bay"), QStringLiteral("Charts")}));
-    tree->scrollToItem(folder->child(0));
-    ASSERT_TRUE(testsupport::ClickVisibleAt(tree->viewport(), tree->visualItemRect(folder->child(0)).center()));
+    // Other programs' folders may come and go above it while the pointer travels.
+    ASSERT_TRUE(testsupport::ClickVisibleAtRest(tree->viewport(), [tree, folder] {
+        tree->scrollToItem(folder->child(0));
+        return tree->visualItemRect(folder->child(0)).center();
+    }));
     EXPECT_EQ(tree->currentItem(), folder->child(0));
     EXPECT_TRUE(Find<QPushButton>(*window, "BtnCCS57Execute")->isEnabled());
+}
+
+// A folder made above the row the pointer rests on (a stick copied in, another program's
+// folder) leaves that row under the pointer: the click goes to the folder aimed at.
+TEST_F(TFormCCTest, FolderMadeAboveThePointerLeavesItsRowUnderIt) {
+    TemporaryHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    // More folders than the tree shows at once.
+    for (int i = 1; i <= 60; ++i)
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Chart %1").arg(i, 2, 10, QLatin1Char('0'))));
+
+    Open();
+    QTreeWidget* tree = Find<QTreeWidget>(*window, "DirAx1");
+    QTreeWidgetItem* folder = OpenImportPageAtHome(*window, home.path());
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->childCount(), 60);
+    QTreeWidgetItem* aimed = folder->child(29);
+    ASSERT_EQ(aimed->text(0), QStringLiteral("Chart 30"));
+    tree->scrollToItem(aimed, QAbstractItemView::PositionAtCenter);
+    const QPoint at = tree->visualItemRect(aimed).center();
+    ASSERT_GT(tree->verticalScrollBar()->maximum(), 0) << "the rows must be able to scroll";
+    ASSERT_TRUE(testsupport::SeenAt(tree->viewport(), at));
+    QTest::mouseMove(tree->viewport(), at);
+
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Bay")));
+    QElapsedTimer waited;
+    waited.start();
+    while (folder->child(0)->text(0) != QStringLiteral("Bay") && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(folder->child(0)->text(0), QStringLiteral("Bay"));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(tree->viewport(), at));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "Chart 30");
 }
 
 // A group is named by whichever member carries the name; the navigator's own updates

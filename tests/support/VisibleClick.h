@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,27 @@ inline ::testing::AssertionResult ClickVisibleAt(QWidget* area, const QPoint& at
     QTest::mouseMove(area, at);
     QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
     return ::testing::AssertionSuccess();
+}
+
+// Clicks `area` at the pixel `aim` gives (its own coordinates) once the spot has come to
+// rest under the pointer: the pointer goes there, and while a row or control moved on
+// meanwhile (events run while the pointer travels) it goes to the new spot. The press
+// follows the last look at once, as the navigator's hand follows the eye.
+inline ::testing::AssertionResult ClickVisibleAtRest(QWidget* area, const std::function<QPoint()>& aim) {
+    if (area == nullptr) return ::testing::AssertionFailure() << "no control";
+    for (int moves = 0; moves < 50; ++moves) {
+        const QPoint at = aim();
+        if (!area->rect().contains(at))
+            return ::testing::AssertionFailure()
+                   << "(" << at.x() << ", " << at.y() << ") lies outside " << WidgetName(area).toStdString();
+        QTest::mouseMove(area, at);
+        if (aim() != at) continue;
+        ::testing::AssertionResult seen = SeenAt(area, at);
+        if (!seen) return seen;
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the spot in " << WidgetName(area).toStdString() << " never came to rest";
 }
 
 }  // namespace testsupport

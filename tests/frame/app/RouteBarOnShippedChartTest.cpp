@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -28,9 +29,11 @@
 #include "alarms/TAlarmDlg.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/RouteLegs.h"
+#include "chartmaint/MUFormMU.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ChartLayers.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/GlobalTables.h"
 #include "mariner/TDbObj.h"
@@ -831,4 +834,144 @@ TEST_F(RouteBarOnShippedChartTest, TheNmeaServerSendsNoWaypointValuesAfterTheMon
     })) << "the conning feed stopped with the route";
     EXPECT_EQ(countFrom(mark, "$PZNQW"), 0) << conning.Received().substr(mark);
     EXPECT_GE(countFrom(mark, "$EIRMC"), 3);
+}
+
+// A stored route of six waypoints taken back reversed with Select and Retour while the
+// ship is off it: "No" to the off-track question, a click on one of its waypoints, a
+// bearing line ended on the chart and "No" to beginning a new route with it; then the
+// language switch, Night and Dusk, the weather panel and the Manual Update window's Add.
+// The route the table lists is still drawn on the chart at each scale.
+TEST_F(RouteBarOnShippedChartTest, ARouteTakenBackReversedStaysDrawnThroughTheWatchsWindows) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    // The ship a mile south of the route: each activation asks the off-track question.
+    ASSERT_TRUE(TakeFix(38.915, -76.400, 45.0f, 10.0f));
+    ASSERT_TRUE(ShowChartAt(38.935, -76.395, 60000));
+    int offTrackAsked = 0;
+    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.boxes.push_back(r);
+        if (r.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+        if (r.caption == "Off track") {
+            ++offTrackAsked;
+            return BoxAnswer::No;
+        }
+        return r.text == "Discard the current route and begin a new one?" ? BoxAnswer::No : BoxAnswer::Yes;
+    });
+
+    // Six waypoints along the bay's legs, drawn and stored.
+    const std::vector<geodesy::LatLon> six = {{38.930, -76.420},     {38.935, -76.41333}, {38.940, -76.40667},
+                                              {38.945, -76.400},     {38.945, -76.3875},  {38.945, -76.375}};
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR1")));
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks(six));
+    const std::uint32_t stored = PrimaryRoute.id;
+    ASSERT_NE(stored, 0u);
+    ASSERT_EQ(+PrimaryRoute.count, 6);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return offTrackAsked == 1;
+    })) << "the drawn route was not activated";
+
+    // Route, Select, the route, Retour.
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnPickRt")));
+    form->iTimers1Timer1();
+    ASSERT_TRUE(DbObj->isVisible());
+    const int row = DbObj->lbListObj->findData(QVariant::fromValue<quint32>(stored), Qt::UserRole);
+    ASSERT_GE(row, 0) << "the stored route is not listed";
+    DbObj->lbListObj->setCurrentIndex(row);
+    ASSERT_TRUE(ClickVisible(DbObj->Retour));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return offTrackAsked == 2;
+    })) << "the reversed route was not activated";
+    ASSERT_EQ(+PrimaryRoute.id, stored);
+    ASSERT_EQ(+PrimaryRoute.count, 6);
+    EXPECT_FALSE(form->WpPanel->isVisible()) << "\"No\" leaves the route loaded, not monitored";
+
+    // A click on the chart, on the reversed route's second waypoint (the fourth drawn).
+    ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(six[4])));
+    Ticks();
+    QCoreApplication::processEvents();
+    const int count = PrimaryRoute.count;
+    ASSERT_GE(count, 2);
+    // A bearing line drawn on the chart and ended with the right button: "No" to making a
+    // new route of it keeps the current one.
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("BearingBtn"))));
+    ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf({38.938, -76.405})));
+    ASSERT_TRUE(form->FBearingOriginSet);
+    const QPoint end = PixelOf({38.940, -76.392});
+    ASSERT_TRUE(SeenAt(form->MapBox, end));
+    const std::size_t asked = boxes.boxes.size();
+    QTest::mouseMove(form->MapBox, end);
+    QTest::mouseClick(form->MapBox, Qt::RightButton, Qt::NoModifier, end);
+    ASSERT_GT(boxes.boxes.size(), asked) << "the bearing line's route was not asked for";
+    EXPECT_EQ(boxes.boxes.back().text, "Discard the current route and begin a new one?");
+    EXPECT_EQ(+PrimaryRoute.id, stored) << "the current route is kept";
+    EXPECT_EQ(+PrimaryRoute.mode, 1) << "the current route is kept";
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("BearingBtn"))));
+    Ticks();
+
+    ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+    // The language switch there and back.
+    for (const char* language : {"norsk", "english"}) {
+        const int entry = form->cmbLanguage->findText(QString::fromLatin1(language));
+        ASSERT_GE(entry, 0) << language;
+        form->cmbLanguage->setCurrentIndex(entry);
+        emit form->cmbLanguage->activated(entry);
+        Ticks();
+    }
+    // Night, Dusk, then Day, chosen on the Day/Night box by keys.
+    for (const int scheme : {2, 1, 0}) {
+        QComboBox* daylight = form->Daylight;
+        daylight->setFocus();
+        if (scheme == 2)
+            QTest::keyClick(daylight, Qt::Key_End);
+        else
+            QTest::keyClick(daylight, '>');
+        ASSERT_EQ(daylight->currentIndex(), scheme);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return DayMode == scheme && !form->PaletteRefreshPending;
+        }));
+    }
+    // The weather panel opened and closed.
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WeatherDlg2->isVisible());
+    Ticks();
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    Ticks();
+    // The Manual Update window's Add, then the window closed.
+    form->cmbSetup->setCurrentIndex(2);
+    form->cmbSetupChange();
+    ASSERT_TRUE(FormMU->isVisible());
+    ASSERT_TRUE(ClickVisible(FormMU->BtnMUAddNew));
+    Ticks();
+    FormMU->close();
+    Ticks();
+
+    // The route the table lists is the one on the chart, drawn in the route colour along
+    // each of its legs, at each scale.
+    ASSERT_EQ(+PrimaryRoute.count, count);
+    EXPECT_EQ(+PrimaryRoute.id, stored) << "the route in the buffer lost its stored id";
+    EXPECT_EQ(WpDlg->Grid->rowCount(), count);
+    const QColor colour = OverlayColour(27);
+    for (const std::uint32_t scale : {60000u, 30000u, 120000u}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(ShowChartAt(38.938, -76.398, scale));
+        for (int leg = 0; leg + 1 < count; ++leg) {
+            const geodesy::LatLon a = geodesy::FromUnits({PrimaryRoute.wp[leg].lon, PrimaryRoute.wp[leg].lat});
+            const geodesy::LatLon b =
+                geodesy::FromUnits({PrimaryRoute.wp[leg + 1].lon, PrimaryRoute.wp[leg + 1].lat});
+            const QPoint middle = PixelOf({(a.lat + b.lat) / 2, (a.lon + b.lon) / 2});
+            EXPECT_TRUE(WaitFor([&] {
+                OverlayRedrawPending = true;
+                form->iTimers1Timer1();
+                return CountColourNear(form->Frame().ChartBitmap(), middle, 4, colour) > 0;
+            })) << "leg "
+                << leg << " is not drawn";
+        }
+    }
+    WpDlg->hide();
 }
