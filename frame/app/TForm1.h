@@ -1456,6 +1456,8 @@ public:
     // constructor (which also connects SendMonitorCommand to the monitor port) and again
     // with the input hooks at start-up.
     void ConnectAlarmOutputs();
+    // True when the alarm list would go out as other sentences than it last did.
+    bool AlarmSentencesDue() const;
     // The 1 s tick's track steering: while the autopilot panel is shown and a course to
     // steer is set, the heading-steering sentence goes to the autopilot.
     void TrackSteeringSecond();
