@@ -224,8 +224,6 @@ public:
     ScaleController Scale;
     // The scale level whose button is down (0 Global .. 7 Plan).
     int PresetIndex = 0;
-    // Number of the notice drawn over the chart (0 none, 3 better chart, 5 no chart data).
-    int ChartNotice = 0;
     bool AutoPressPending = false;   // the next display tick presses Auto
     bool ScaleApplyPending = false;  // the automatic scale must be applied again
     bool ScaleFollowsMode = true;    // the display mode lets the automatic scale follow the ship
