@@ -208,9 +208,11 @@ void AlarmManager::ClearAlarm(std::int32_t key, AlarmCode code, const ObjectKey*
     if (suspended_) return;
     TAlarm* alarm = Find(key, code, objectId);
     if (!alarm) return;
-    Clear(list_.begin() + (alarm - list_.data()));
-    UpdateListFull();
-    Notify();
+    // A sensor clears its alarm at every report: a cleared entry waiting for its
+    // acknowledge stays as it is, and nothing is told.
+    bool changed = Clear(list_.begin() + (alarm - list_.data()));
+    changed = UpdateListFull() || changed;
+    if (changed) Notify();
 }
 
 void AlarmManager::AcknowledgeAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId) {

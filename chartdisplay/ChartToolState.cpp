@@ -12,7 +12,7 @@ bool TrackCutMode = false;
 bool TrackColourMode = false;
 int EditPointCount = 0;
 EnginePosition FirstLinePoint{};
-EnginePosition MarkedCursorPosition{};
+std::optional<EnginePosition> MarkedCursorPosition;
 
 int StoreSelectKind = 0;
 std::uint32_t RestoreRouteId = 0;
@@ -54,7 +54,7 @@ void ResetChartToolState() {
     TrackColourMode = false;
     EditPointCount = 0;
     FirstLinePoint = EnginePosition{};
-    MarkedCursorPosition = EnginePosition{};
+    MarkedCursorPosition.reset();
     StoreSelectKind = 0;
     RestoreRouteId = 0;
     RouteBarIdleCountdown = 0;

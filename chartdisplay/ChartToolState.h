@@ -3,6 +3,7 @@
 // the main window arm the tools; the chart input acts on a click according to them and
 // the overlay painters draw what is being edited. GUI thread only.
 #include <cstdint>
+#include <optional>
 
 #include "frame/core/Arpa_typ.h"
 
@@ -78,9 +79,10 @@ extern std::uint8_t RouteOriginFlag;
 // The cursor panel was shown when a route tool swapped it for the compact one.
 extern bool CursorPanelSwapped;
 
-// Position of the chart cursor that the chart input marked (engine units); a symbol with
-// number 116 is placed there.
-extern EnginePosition MarkedCursorPosition;
+// Position of the chart cursor that the chart input marked (engine units); the event mark
+// of symbol number 116 is placed there. None while no cursor position is marked: no
+// control of the chart marks one yet.
+extern std::optional<EnginePosition> MarkedCursorPosition;
 
 // Chart mouse
 // Line tool kind: 0 line, 1 polygon, 2 circle, 3 rectangle, 4 bearing line.

@@ -527,8 +527,9 @@ void PublishRouteMonitorSnapshot(bool waypointPanelShown, bool autopilotPanelSho
     if (CurrentRoute != nullptr) s.current = OutputRoute(*CurrentRoute);
     s.activeWaypoint = ActiveWaypoint;
     s.turning = RouteMonitor.inTurn;
-    // The sentences count a ship to starboard of the track as positive.
-    s.crossTrackNm = -RouteMonitor.crossTrack;
+    // Handed over with the monitor's sign: a ship to port of the track must steer right,
+    // and RMB and APB send "R" for 0 or more.
+    s.crossTrackNm = RouteMonitor.crossTrack;
     s.bearingToWaypoint = SteeringCourse;
     s.distanceToWaypoint = RouteMonitor.distanceToGo;
     double remaining = RouteMonitor.distanceToGo;

@@ -15,6 +15,10 @@ AlarmListSource AlarmSentenceList;
 
 namespace {
 
+// The text last written to the alarm port: a list that still reads the same waits for
+// the periodic repeat.
+std::string g_lastSentText;
+
 // The alarm port when it is configured and open (relay and sentences alike), else null.
 platform::SerialPort* OpenedAlarmPort(int portIndex) {
     if (portIndex < 0 || portIndex >= kComPortCount) return nullptr;
@@ -87,7 +91,12 @@ void SendAlarmSentences() {
     if (!AlarmSentenceList.copyAlarms || !AlarmSentenceList.copyAlarms(alarms)) return;
     // The whole list in one write, however many alarms it holds: a receiver takes the
     // list as one, and a cut list would read as alarms gone.
-    WriteComPort(port, FormatAlarmSentences(alarms));
+    g_lastSentText = FormatAlarmSentences(alarms);
+    WriteComPort(port, g_lastSentText);
+}
+
+bool AlarmSentencesChanged(const std::vector<AlarmSentenceEntry>& newestFirst) {
+    return FormatAlarmSentences(newestFirst) != g_lastSentText;
 }
 
 void SetAlarmRelay(int portIndex, bool on) {

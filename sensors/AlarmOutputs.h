@@ -56,6 +56,10 @@ std::string FormatAlarmSentences(const std::vector<AlarmSentenceEntry>& newestFi
 // In the ALR/ACK mode with an opened alarm port: sends the alarm list in one write and
 // sets alive counter 20 to 55 seconds. Otherwise does nothing.
 void SendAlarmSentences();
+// True when `newestFirst` would send other sentences than the list last sent. A list that
+// reads as sent waits for the repeat: at 4800 baud a list of twenty alarms sent every
+// second would hold up the sentence of the next new alarm.
+bool AlarmSentencesChanged(const std::vector<AlarmSentenceEntry>& newestFirst);
 
 // The relay contact on port index `portIndex` (0..11; callers pass "port_alarm"): on
 // sets a line break, off clears it. Does nothing for an index outside 0..11 (255 is

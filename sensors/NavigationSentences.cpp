@@ -123,6 +123,7 @@ std::string LongitudeField(std::int32_t units, bool zeroIsNorth) {
     return AngleField(units, zeroIsNorth, "%03d%06.3f,%c", 'E', 'W');
 }
 
+// The letter is the direction to steer: "R" for a ship on the track or to port of it.
 std::string CrossTrackText(const RouteOutputSnapshot& route) {
     if (route.activeWaypoint <= 0) return "0.000,R";
     return Format("%5.3f,%s", std::fabs(route.crossTrackNm), route.crossTrackNm >= 0.0 ? "R" : "L");

@@ -41,7 +41,7 @@ struct RouteOutputSnapshot {
     RouteOutputRoute current;  // the route shown and edited
     int activeWaypoint = 0;    // n: the waypoint the ship heads for
     bool turning = false;
-    double crossTrackNm = 0.0;        // signed: 0 or more to the right of the track
+    double crossTrackNm = 0.0;        // NM, positive when the ship is to port of the track (steer right)
     double bearingToWaypoint = 0.0;   // degrees true
     double distanceToWaypoint = 0.0;  // NM
     double remainingDistance = 0.0;   // NM to the end of the route

@@ -224,8 +224,6 @@ public:
     ScaleController Scale;
     // The scale level whose button is down (0 Global .. 7 Plan).
     int PresetIndex = 0;
-    // Number of the notice drawn over the chart (0 none, 3 better chart, 5 no chart data).
-    int ChartNotice = 0;
     bool AutoPressPending = false;   // the next display tick presses Auto
     bool ScaleApplyPending = false;  // the automatic scale must be applied again
     bool ScaleFollowsMode = true;    // the display mode lets the automatic scale follow the ship
@@ -1456,6 +1454,8 @@ public:
     // constructor (which also connects SendMonitorCommand to the monitor port) and again
     // with the input hooks at start-up.
     void ConnectAlarmOutputs();
+    // True when the alarm list would go out as other sentences than it last did.
+    bool AlarmSentencesDue() const;
     // The 1 s tick's track steering: while the autopilot panel is shown and a course to
     // steer is set, the heading-steering sentence goes to the autopilot.
     void TrackSteeringSecond();

@@ -24,6 +24,22 @@ bool OnGuiThread() {
     return app == nullptr || QThread::currentThread() == app->thread();
 }
 
+// The entries of `newestFirst` as the alarm sentences carry them.
+void ToSentenceEntries(const std::vector<TAlarm>& newestFirst, std::vector<AlarmSentenceEntry>& out) {
+    out.clear();
+    out.reserve(newestFirst.size());
+    for (const TAlarm& a : newestFirst) {
+        AlarmSentenceEntry e;
+        e.time = a.time;
+        e.sequence = a.sequence;
+        e.isAlarm = a.isAlarm;
+        e.active = a.active;
+        e.acknowledged = a.acknowledged;
+        e.text = a.text;
+        out.push_back(std::move(e));
+    }
+}
+
 // The alarm manager's list, newest first. Copying marks the list as shown (a later
 // acknowledge of "what was shown" takes these entries), as the alarm list window's copy does.
 bool CopyAlarmsForSentences(std::vector<AlarmSentenceEntry>& newestFirst) {
@@ -36,17 +52,7 @@ bool CopyAlarmsForSentences(std::vector<AlarmSentenceEntry>& newestFirst) {
     if (TheAlarmManager == nullptr) return true;  // nothing listed
     std::vector<TAlarm> copy;
     TheAlarmManager->CopyAlarms(&copy);
-    newestFirst.reserve(copy.size());
-    for (const TAlarm& a : copy) {
-        AlarmSentenceEntry e;
-        e.time = a.time;
-        e.sequence = a.sequence;
-        e.isAlarm = a.isAlarm;
-        e.active = a.active;
-        e.acknowledged = a.acknowledged;
-        e.text = a.text;
-        newestFirst.push_back(std::move(e));
-    }
+    ToSentenceEntries(copy, newestFirst);
     return true;
 }
 
@@ -62,6 +68,16 @@ void TForm1::ConnectAlarmOutputs() {
     };
     SensorHooks.sendAlarmSentences = [] { ::SendAlarmSentences(); };
     AlarmSentenceList.copyAlarms = CopyAlarmsForSentences;
+}
+
+bool TForm1::AlarmSentencesDue() const {
+    // Read from the list as it stands: CopyAlarms would mark it as shown to the officer.
+    std::vector<TAlarm> newestFirst;
+    if (TheAlarmManager != nullptr)
+        newestFirst.assign(TheAlarmManager->List().rbegin(), TheAlarmManager->List().rend());
+    std::vector<AlarmSentenceEntry> entries;
+    ToSentenceEntries(newestFirst, entries);
+    return AlarmSentencesChanged(entries);
 }
 
 void TForm1::TrackSteeringSecond() {

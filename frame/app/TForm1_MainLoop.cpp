@@ -522,8 +522,9 @@ void TForm1::UpdateAlarmBanner() {
         a.relayOn = relay;
     }
     if (SettingsRecord.remote_silence == 0 && !audible && a.buzzerOn) SetAlarmPortDtr(true);
-    // A change of the list goes out as alarm sentences at the next 1 s tick.
-    if (AlrAckMode()) SensorTimeouts[kCounterAlarmSentences] = 1;
+    // A change of the list goes out as alarm sentences at the next 1 s tick; an unchanged
+    // one waits for its repeat.
+    if (AlrAckMode() && AlarmSentencesDue()) SensorTimeouts[kCounterAlarmSentences] = 1;
     if (audible != a.buzzerOn) {
         a.buzzerOn = audible;
         // The keyboard's buzzer sounds at the alarm volume; volume 0 is off.

@@ -566,7 +566,12 @@ void TForm1::EventMarkExecute(QObject* sender) {
     const SettingsRecordData& s = SettingsRecord;
     const geodesy::UnitPoint own = OwnPositionUnits();
     if (s.SymbolNumber == kCursorMarkSymbol) {
-        RouteOperations().AddSymbolMark(MarkedCursorPosition, kEventMarkSymbol, s.SymbolColour);
+        // Without a marked position the mark would land at 0 N 0 E, far from the event.
+        if (!MarkedCursorPosition) {
+            platform::Trace("<TForm1::EventMarkExecute> No marked cursor position: no event mark");
+            return;
+        }
+        RouteOperations().AddSymbolMark(*MarkedCursorPosition, kEventMarkSymbol, s.SymbolColour);
     } else if (sender != nullptr) {
         RouteOperations().AddSymbolMark(EnginePosition{own.lon, own.lat}, s.SymbolNumber, s.SymbolColour);
     } else {

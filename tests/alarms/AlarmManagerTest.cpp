@@ -141,6 +141,9 @@ TEST_F(AlarmManagerTest, ConditionLifecycle) {
     ASSERT_NE(Listed(1263, 263), nullptr);
     EXPECT_FALSE(Listed(1263, 263)->active);
     EXPECT_EQ(alarmtest::notifications, 2);
+    // Cleared again, as a sensor does at every report: nothing changes, nothing is told.
+    manager.ClearAlarm(1263, 263);
+    EXPECT_EQ(alarmtest::notifications, 2);
 
     // Raised again before acknowledgement: active again, same time and sequence number.
     Raise(1263, 263);

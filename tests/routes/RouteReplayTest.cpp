@@ -187,6 +187,7 @@ TEST(RouteReplay, RouteSentencesOfAMonitoredRunParseWithTheMonitorsValues) {
     RouteWorld world;
     MakeRoute({{10.01, 5.01}, {10.01, 5.06}, {10.06, 5.06}, {10.06, 5.11}}, TemporaryRouteId);
     FakeHost host;
+    // 0.07 NM south of the eastbound first leg, on its starboard side: steer left.
     host.ship.position = Offset(Offset(At(10.01, 5.01), 90.0, 1.0), 0.0, -0.07);
     host.ship.cog = host.ship.heading = 90.0;
     host.ship.sog = 10.0;
@@ -222,10 +223,10 @@ print('KINDS', ','.join(sorted(set(kinds))))
     parsed << in.rdbuf();
     const std::string result = parsed.str();
     char expect[128];
-    std::snprintf(expect, sizeof expect, "RMB %.3f R %.2f %.1f 2", std::fabs(RouteMonitor.crossTrack),
+    std::snprintf(expect, sizeof expect, "RMB %.3f L %.2f %.1f 2", std::fabs(RouteMonitor.crossTrack),
                   static_cast<double>(RouteMonitor.distanceToGo), static_cast<double>(SteeringCourse));
     EXPECT_NE(result.find(expect), std::string::npos) << result << "\nexpected " << expect;
-    std::snprintf(expect, sizeof expect, "APB %.3f R %05.1f", std::fabs(RouteMonitor.crossTrack),
+    std::snprintf(expect, sizeof expect, "APB %.3f L %05.1f", std::fabs(RouteMonitor.crossTrack),
                   static_cast<double>(SteeringCourse));
     EXPECT_NE(result.find(expect), std::string::npos) << result << "\nexpected " << expect;
     EXPECT_NE(result.find("KINDS APB,RMB,RTE,WPL"), std::string::npos) << result;

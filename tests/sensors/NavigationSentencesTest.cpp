@@ -119,7 +119,8 @@ TEST_F(NavigationSentencesTest, StatusCourseAndCrossTrackFields) {
         EXPECT_EQ(Field(all[2], 1), c.status);
         CloseComPorts();
     }
-    // The RMB and APB of waypoint 1 (index n = 1) of a route: 0.012 NM left of the track.
+    // The RMB and APB of waypoint 1 (index n = 1) of a route: 0.012 NM to port of the track,
+    // so the autopilot is told to steer right.
     ShipUnderWay();
     OutputGuiValues gui;
     Port(0, 3, gui);
@@ -128,8 +129,8 @@ TEST_F(NavigationSentencesTest, StatusCourseAndCrossTrackFields) {
     SendNavigationSentences();
     const std::vector<std::string> all = SplitSentences(Written(0));
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].substr(0, all[0].find('*')), "$EIRMB,A,0.012,L,1,2,5400.600,N,01000.600,E,0.42,47.5,12.0,V,A");
-    EXPECT_EQ(all[1].substr(0, all[1].find('*')), "$EIAPB,A,A,0.012,L,N,V,V,045.0,T,2,047.5,T");
+    EXPECT_EQ(all[0].substr(0, all[0].find('*')), "$EIRMB,A,0.012,R,1,2,5400.600,N,01000.600,E,0.42,47.5,12.0,V,A");
+    EXPECT_EQ(all[1].substr(0, all[1].find('*')), "$EIAPB,A,A,0.012,R,N,V,V,045.0,T,2,047.5,T");
     EXPECT_FLOAT_EQ(ApbBearingSent.load(), 47.5f);
 }
 

@@ -49,7 +49,7 @@ inline RouteOutputSnapshot MonitoredRoute(int count, int n) {
     s.primary = MakeOutputRoute(count);
     s.current = s.primary;
     s.activeWaypoint = n;
-    s.crossTrackNm = -0.0123;
+    s.crossTrackNm = 0.0123;  // to port of the track
     s.bearingToWaypoint = 47.5;
     s.distanceToWaypoint = 0.42;
     s.remainingDistance = 3.3;

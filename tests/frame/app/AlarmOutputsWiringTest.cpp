@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QComboBox>
 
@@ -266,6 +267,37 @@ TEST_F(AlarmOutputsWiringTest, AlrAckModeSendsTheListWithinASecondAndLeavesTheLi
     // Neither break nor DTR moved on the alarm port.
     EXPECT_EQ(alarmPort.breakChanges, breaks);
     EXPECT_EQ(alarmPort.dtrChanges, dtrs);
+}
+
+// "Position 1 lost" cleared but not yet acknowledged, while the position input clears it
+// again at every fix: on a 4800-baud alarm port the list goes out when it changes and at
+// its repeat, never every second.
+TEST_F(AlarmOutputsWiringTest, AlrAckModeSendsAnUnchangedListOnlyAtItsRepeat) {
+    Start(true);
+    platform::MemorySerialPort& alarmPort = *Port(kAlarmPort);
+    // One second of the workstation with a fix: ten display ticks and the 1 s supervision.
+    // True when the alarm list went out in that second.
+    const auto second = [&] {
+        alarmPort.written.clear();
+        TheAlarmManager->ClearAlarm(1263, 263);
+        DisplayTicks(10);
+        form->iTimers1Timer3();
+        return alarmPort.written.find("$EIALR,") != std::string::npos;
+    };
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    form->iTimers1Timer3();
+    ASSERT_NE(alarmPort.written.find("Position 1 lost"), std::string::npos) << "the new alarm did not go out";
+
+    // Cleared: the change goes out at once, then the list waits for its repeat.
+    EXPECT_TRUE(second()) << "the cleared alarm did not go out within a second";
+    std::vector<int> sentAt;
+    for (int n = 1; n <= 60; ++n)
+        if (second()) sentAt.push_back(n);
+    EXPECT_EQ(sentAt, std::vector<int>{kAlarmSentencePeriodSeconds}) << "seconds at which the list went out";
+
+    // The officer acknowledges: the change goes out at once.
+    form->AcknowledgeAlarm(false, false, 0);
+    EXPECT_TRUE(second()) << "the acknowledged list did not go out within a second";
 }
 
 // With the "ALR/ACK" box the alarm port carries sentences both ways: the panel's

@@ -1,11 +1,14 @@
 // A target window on the workstation as the navigator runs it: opened by a click on an AIS
 // vessel with "Ais" down, it closes when the vessel's slot is freed because the vessel
-// has fallen silent beyond the lost-target distance.
+// has fallen silent beyond the lost-target distance, or because the officer acknowledges
+// the loss of an activated vessel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include <QCheckBox>
+#include <QTest>
 #include <QToolButton>
 
 #include "RunningWorkstation.h"
@@ -64,6 +67,54 @@ TEST_F(FreedTargetWindowTest, AVesselAgedOutClosesItsWindow) {
     for (int second = 0; second < 400 && TargetTable[slot].key != -1; ++second) f.iTimers1Timer3();
     ASSERT_EQ(TargetTable[slot].key, -1) << "the vessel was never removed";
     EXPECT_FALSE(ArpaDlg->isVisible()) << "the window still shows the freed slot";
+}
+
+// An activated vessel 0.6 NM north falls silent within the lost-target distance: it is
+// kept, marked lost, with its window open, until the officer acknowledges at the banner.
+TEST_F(FreedTargetWindowTest, AnActivatedVesselLostIsReleasedByTheAcknowledge) {
+    TForm1& f = Start([](SettingsRecordData& s) {
+        WithAis(s);
+        s.ais_lost = 2;  // 2 NM
+    });
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
+    ASSERT_TRUE(CurrentPicture());
+
+    const std::uint32_t mmsi = 366000078;
+    int slot = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        Send(testsupport::PositionReportSentences({false, mmsi, kStartLat + 0.01, kStartLon, 5.5, 45.0, 45}));
+        f.iTimers1Timer1();
+        slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+        return slot >= 0;
+    }));
+    f.iTimers1Timer4();
+    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+    ASSERT_TRUE(ais->isEnabled());
+    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
+    ASSERT_TRUE(CurrentPicture());
+    const PixelPoint at = TargetTable[slot].pixel;
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y)));
+    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot; }));
+    auto* activate = ArpaDlg->findChild<QCheckBox*>(QStringLiteral("ckActive"));
+    ASSERT_NE(activate, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(activate));
+    ASSERT_TRUE(activate->isChecked());
+
+    // Silent for three minutes: lost, kept with its window while it lies near.
+    for (int second = 0; second < 200 && TargetTable[slot].key != -1; ++second) f.iTimers1Timer3();
+    ASSERT_NE(TargetTable[slot].key, -1) << "the activated vessel near by was removed";
+    EXPECT_TRUE(TargetTable[slot].status == 'L' || TargetTable[slot].status == 'X') << "never marked lost";
+    EXPECT_TRUE(ArpaDlg->isVisible());
+
+    // The officer acknowledges with the space bar until the loss is taken: the alarms
+    // waiting before it (the silent GPS) are acknowledged first, one a press.
+    for (int press = 0; press < 10 && ArpaDlg->isVisible(); ++press) {
+        QTest::keyClick(&f, Qt::Key_Space);
+        f.iTimers1Timer1();
+    }
+    EXPECT_FALSE(ArpaDlg->isVisible()) << "the window still shows the released vessel";
+    EXPECT_EQ(TargetTable[slot].key, -1) << "the lost vessel's slot was not released";
 }
 
 }  // namespace

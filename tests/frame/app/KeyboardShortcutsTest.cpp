@@ -107,7 +107,8 @@ TEST_F(KeyboardShortcutsTest, EventMarkKeysNeedOneKnotButF6ClosesAtAnySpeed) {
         float sog;
         std::size_t marks;
     };
-    const Case cases[] = {{"0.99 kn", 0.99f, 0}, {"1.0 kn", 1.0f, std::size(keys)}};
+    // F5 marks the marked cursor position: with no position marked it stores nothing.
+    const Case cases[] = {{"0.99 kn", 0.99f, 0}, {"1.0 kn", 1.0f, std::size(keys) - 1}};
     for (const Case& c : cases) {
         store->headers.clear();
         OwnShipState.sog1 = c.sog;

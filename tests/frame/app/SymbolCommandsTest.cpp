@@ -252,7 +252,8 @@ TEST_F(SymbolCommandsTest, EventMarkNeedsAValidOwnPosition) {
         {"no valid position stores nothing", false, true, 20, -1},
         {"button stores the chosen symbol", true, true, 20, 20},
         {"event-mark key stores the event mark", true, false, 20, 999},
-        {"marked cursor position stores the event mark", true, true, 116, 999},
+        // No control marks a cursor position: the mark would land at 0 N 0 E.
+        {"symbol 116 without a marked cursor position stores nothing", true, true, 116, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +261,6 @@ TEST_F(SymbolCommandsTest, EventMarkNeedsAValidOwnPosition) {
         OwnPositionKnown = c.positionKnown;
         SettingsRecord.SymbolNumber = static_cast<std::uint8_t>(c.symbolNumber);
         SettingsRecord.SymbolColour = 3;
-        MarkedCursorPosition = EnginePosition{6000000, 3000000};
         form->ToolButton(QStringLiteral("SymbolBtn"))->setChecked(false);
         QToolButton* button = form->ToolButton(QStringLiteral("EventMarkBtn"));
         form->EventMarkExecute(c.withSender ? button : nullptr);
@@ -273,9 +273,6 @@ TEST_F(SymbolCommandsTest, EventMarkNeedsAValidOwnPosition) {
         EXPECT_EQ(+h.type, kObjectSymbol);
         EXPECT_EQ(+h.count, c.storedSymbol);
         EXPECT_EQ(+h.colour, 3);
-        if (c.symbolNumber == 116) {
-            EXPECT_EQ(+h.startLon, StoreUnitsFromEngine(6000000));
-        }
         EXPECT_TRUE(form->ToolButton(QStringLiteral("SymbolBtn"))->isChecked());
     }
 }
