@@ -219,7 +219,9 @@ QSize TWeatherDlg2::ScreenSize() const {
 }
 
 void TWeatherDlg2::PlaceBottomLeft(const QRect& standing) {
-    if (!standing_ || !isVisible()) {
+    // Taller than before (a page opened), it starts from the foot again and gives way to the
+    // alarm list and the ship from there.
+    if (!standing_ || !isVisible() || frameGeometry().height() > standing.height()) {
         move(0, ScreenSize().height() - height());
         return;
     }
