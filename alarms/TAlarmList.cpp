@@ -117,10 +117,20 @@ void TAlarmList::RefreshGrid() {
     // whole, or the last one was cut at its bottom edge.
     int cells = Grid->horizontalHeader()->height() + 2 * Grid->frameWidth();
     for (int r = 0; r < Grid->rowCount(); ++r) cells += Grid->rowHeight(r);
-    const int height = std::max(rows < 8 ? kShortHeight : 25 * rows + 37, cells + (kShortHeight - 178));
+    const int mainHeight = AlarmWindowHost().MainWindowHeight();
+    int height = std::max(rows < 8 ? kShortHeight : 25 * rows + 37, cells + (kShortHeight - 178));
+    // A quarter of the screen at the most: the rows beyond it scroll, newest first on top,
+    // and the chart keeps the route ahead of the ship in sight.
+    if (mainHeight > 0) height = std::min(height, std::max(kShortHeight, mainHeight / 4));
+    // While the list shows, its top edge stays where it opened: a row that arrives must
+    // not lift the list under the hand that is clicking the chart above it.
+    if (heldHeight_ > 0) {
+        height = heldHeight_;
+    } else if (isVisible()) {
+        heldHeight_ = height;
+    }
     resize(wide, height);
     FitGrid();
-    const int mainHeight = AlarmWindowHost().MainWindowHeight();
     move(right - width(), mainHeight > 0 ? mainHeight - height : y());
     Grid->viewport()->update();
 }
@@ -135,6 +145,7 @@ void TAlarmList::FormShow() {
 }
 
 void TAlarmList::FormHide() {
+    heldHeight_ = 0;
     IAlarmWindowHost& host = AlarmWindowHost();
     if (host.InspectorVisible()) host.HideInspector();
     host.ReleaseAlertButton();

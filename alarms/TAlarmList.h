@@ -29,7 +29,9 @@ public:
     // The alerts window the danger alarms open (none: they open nothing).
     TAlarmDlg* AlertsWindow = nullptr;
 
-    // Takes a fresh copy of the alarm manager's list into the grid and sizes the window.
+    // Takes a fresh copy of the alarm manager's list into the grid and sizes the window:
+    // at most a quarter of the main window high, and while shown, the height (and so the
+    // top edge) it was shown with; the rows scroll within.
     void RefreshGrid();
     void FormShow();
     void FormHide();
@@ -54,6 +56,8 @@ private:
     // Sets the columns to their texts and returns the window width they need.
     int FitColumns();
     std::vector<TAlarm> alarms_;
+    // The height the list took when it was shown; 0 while hidden.
+    int heldHeight_ = 0;
     QString activeText_ = QStringLiteral("Active");
     QString newText_ = QStringLiteral("New");
     // A condition that is over but not yet acknowledged (the ship left a restricted area).

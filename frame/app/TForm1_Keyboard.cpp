@@ -218,7 +218,7 @@ void TForm1::FormKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift)
     c.boxDropped = DroppedDownBoxOpen();
     c.link3DAvailable = Link3DLoaded();
     const QToolButton* arpa = ToolButton(QStringLiteral("Arpa1Btn"));
-    c.arpaButtonShown = arpa != nullptr && ToolBarItemShown(arpa);
+    c.arpaButtonShown = arpa != nullptr && ToolBarItemShown(arpa) && arpa->isEnabled();
     c.eventOpen = EventMarkToggle;
     c.sogKnots = OwnShipState.sog1;
     c.clientRight = MapBox->width();

@@ -866,7 +866,15 @@ void TForm1::ApplyStartSettingsBody() {
     // "User" starts the 3D viewer: without the viewer program it has nothing to show.
     if (!Options.depthRecording || !platform::ProgramFilePath("Q3DView")) hideButton("Show3DBtn");
     if (Options.link3D) Generator3D.Start("Q3DGen");
-    if (s.sensor_port[7] == 0 && s.sensor_port[9] == 0) hideButton("Arpa1Btn");
+    // "Radar 1" keeps its place on the bar without a radar: a simulated or replayed target
+    // shows it at any time, and a button appearing then moved every button right of it
+    // under the officer's hand. Greyed until there is a target to show.
+    if (s.sensor_port[7] == 0 && s.sensor_port[9] == 0) {
+        if (QToolButton* radar = ToolButton(QStringLiteral("Arpa1Btn"))) {
+            radar->setChecked(false);
+            radar->setEnabled(false);
+        }
+    }
     if (s.sensor_port[8] == 0 && s.sensor_port[10] == 0) hideButton("Arpa2Btn");
     if (!Options.radarOverlay) hideButton("RadarBtn");
     if (s.show_navtex == 0) hideButton("NavtexBtn");

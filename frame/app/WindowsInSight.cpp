@@ -1,6 +1,7 @@
 #include "frame/app/WindowsInSight.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <map>
 
@@ -19,11 +20,14 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/BottomLeftStack.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TOffDlg.h"
+#include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 
@@ -64,6 +68,62 @@ std::optional<QRect> OwnShipPlace(const TForm1* form) {
     if (!form->MapBox->rect().contains(pixel)) return std::nullopt;
     constexpr int kReach = 60;
     return QRect(form->MapBox->mapToGlobal(pixel) - QPoint(kReach, kReach), QSize(2 * kReach + 1, 2 * kReach + 1));
+}
+
+// The monitored route's active leg ahead of the ship (own ship to the waypoint steered to)
+// as it crosses the chart: squares along it, in screen pixels, wide enough to keep the
+// leg's line and the chart just beside it in sight. Empty while no route is monitored or
+// the leg lies outside the chart.
+std::vector<QRect> LegAheadPlaces(const TForm1* form) {
+    std::vector<QRect> places;
+    if (form == nullptr || !Shown(form->MapBox) || !Shown(form->WpPanel)) return places;
+    if (PrimaryRoute.mode != kRouteReady || ActiveWaypoint < 0 || ActiveWaypoint >= PrimaryRoute.count) return places;
+    if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return places;
+    ChartCore* chart = form->Chart();
+    IChartViewForDisplay* view = chart != nullptr ? chart->DisplayView(ChartViewId::Main) : nullptr;
+    if (view == nullptr) return places;
+    const WP_typ& next = PrimaryRoute.wp[ActiveWaypoint];
+    geodesy::UnitPoint at;
+    at.lon = next.lon;
+    at.lat = next.lat;
+    IntPoint pixel{};
+    if (!view->PositionToPixel(at, pixel)) return places;
+    // The leg clipped to the chart: a waypoint far outside gives pixels far off it.
+    const QRectF box(form->MapBox->rect());
+    const double x0 = OwnShipPixel.x, y0 = OwnShipPixel.y;
+    const double dx = pixel.x - x0, dy = pixel.y - y0;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {x0 - box.left(), box.right() - x0, y0 - box.top(), box.bottom() - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return places;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0) {
+            t0 = std::max(t0, r);
+        } else {
+            t1 = std::min(t1, r);
+        }
+    }
+    if (t0 > t1) return places;
+    // Pieces of at most kPiece pixels, each its bounding box widened by kReach: a few
+    // rectangles, so that finding free room among them stays quick.
+    constexpr int kReach = 24;
+    constexpr double kPiece = 120.0;
+    const double length = std::hypot(dx, dy) * (t1 - t0);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPiece)));
+    const QPoint origin = form->MapBox->mapToGlobal(QPoint(0, 0));
+    const auto pointAt = [&](int i) {
+        const double t = t0 + (t1 - t0) * i / pieces;
+        return origin + QPoint(static_cast<int>(std::lround(x0 + dx * t)), static_cast<int>(std::lround(y0 + dy * t)));
+    };
+    for (int i = 0; i < pieces; ++i) {
+        const QRect piece = QRect(pointAt(i), pointAt(i + 1)).normalized();
+        places.push_back(piece.adjusted(-kReach, -kReach, kReach, kReach));
+    }
+    return places;
 }
 
 // The windows with a place of their own at the chart's edge: the left-edge stack and
@@ -301,15 +361,28 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
     if (!TableKeys(w)) {
         if (const std::optional<QRect> ship = OwnShipPlace(form)) kept.push_back(*ship);
     }
+    // The monitored route's leg ahead stays in sight like the ship where the chart has room
+    // for the window whole, over no other window, or for its scrolling rows.
+    const std::vector<QRect> leg = TableKeys(w) ? std::vector<QRect>{} : LegAheadPlaces(form);
+    std::vector<QRect> keptAndLeg = kept;
+    keptAndLeg.insert(keptAndLeg.end(), leg.begin(), leg.end());
     // Over a protected place it must move too: lifted off it by the rules for every window
     // alone, it could land on the others' controls.
-    covers = covers || std::any_of(kept.begin(), kept.end(), [&](const QRect& k) { return k.intersects(frame); });
+    covers = covers ||
+             std::any_of(keptAndLeg.begin(), keptAndLeg.end(), [&](const QRect& k) { return k.intersects(frame); });
     if (!covers) return;
     const QRect chart(form->MapPanel->mapToGlobal(QPoint(0, 0)), form->MapPanel->size());
-    const std::optional<QPoint> place = FreePlace(frame.size(), chart, kept, others, frame.topLeft());
     const auto coversOthers = [&](const QRect& r) {
         return std::any_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); });
     };
+    if (!leg.empty()) {
+        const std::optional<QPoint> clear = FreePlace(frame.size(), chart, keptAndLeg, others, frame.topLeft());
+        if (clear && !coversOthers(QRect(*clear, frame.size()))) {
+            w->move(*clear);
+            return;
+        }
+    }
+    const std::optional<QPoint> place = FreePlace(frame.size(), chart, kept, others, frame.topLeft());
     // Where the chart is too crowded for its whole size, a window that can be smaller
     // (its rows or controls scroll) takes the largest free room; else it lies over the
     // others' rows but not their controls, or, with no such place, over as little of the
@@ -328,8 +401,10 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
             // As wide as its texts first, only its rows scrolling: squeezed narrower, the
             // window cut its longer words (the Norwegian ones on a 1280-pixel screen).
             const QSize whole(std::max(least.width(), WholeWidth(w) + margins.width()), least.height());
-            for (const QSize& need : {whole, least}) {
-                const std::optional<QRect> room = FreeRoom(need, chart, kept, others);
+            for (const auto& [need, keep] : {std::pair{whole, &keptAndLeg}, std::pair{least, &keptAndLeg},
+                                             std::pair{whole, &kept}, std::pair{least, &kept}}) {
+                if (keep == &keptAndLeg && leg.empty()) continue;
+                const std::optional<QRect> room = FreeRoom(need, chart, *keep, others);
                 if (!room) continue;
                 const QSize size = frame.size().boundedTo(room->size()).expandedTo(QSize(need.width(), 0));
                 const QPoint at(std::clamp(frame.left(), room->left(), room->right() - size.width() + 1),
@@ -507,6 +582,27 @@ void WindowsInSight::StackAlarmWindows() {
         } else {
             return;  // a list taller than the chart: the alerts window stays where it is
         }
+    } else {
+        // On the list it would hide the leg ahead or the ship: beside the list at the chart's
+        // foot instead, where that leaves them in sight and covers no other window.
+        std::vector<QRect> route = LegAheadPlaces(form);
+        if (const std::optional<QRect> ship = OwnShipPlace(form)) route.push_back(*ship);
+        const auto overRoute = [&](const QRect& r) {
+            return std::any_of(route.begin(), route.end(), [&](const QRect& p) { return p.intersects(r); });
+        };
+        QRect beside = frame;
+        beside.moveRight(under.left() - 1);
+        beside.moveBottom(under.bottom());
+        const auto overOthers = [&](const QRect& r) {
+            for (QWidget* other : QApplication::topLevelWidgets()) {
+                if (other != alerts && other != list && GivesWay(other) && other->frameGeometry().intersects(r))
+                    return true;
+            }
+            return false;
+        };
+        if (!route.empty() && overRoute(next) && beside.left() >= chart.left() && !overRoute(beside) &&
+            !overOthers(beside))
+            next = beside;
     }
     busy_ = true;
     if (next.size() != frame.size()) alerts->resize(next.size() - margins);

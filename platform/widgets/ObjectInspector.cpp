@@ -143,14 +143,27 @@ int ObjectInspector::TableWholeWidth() const {
     // A cell's text with the room the style leaves round it, and a little more.
     const int margin = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1) + 4;
     const QFontMetrics metrics(table_->font());
-    for (int c = 0; c < table_->columnCount(); ++c) {
-        int column = header->sectionSizeHint(c);
-        for (int r = 0; r < table_->rowCount(); ++r) {
-            if (const QTableWidgetItem* item = table_->item(r, c))
-                column = std::max(column, metrics.horizontalAdvance(item->text()) + margin);
+    // Every listed object's attributes, not only the selected one's: the window takes its
+    // width (and its place beside the alarm list or above it) once, and a click on another
+    // object never moves it.
+    std::vector<int> columns;
+    for (int c = 0; c < table_->columnCount(); ++c) columns.push_back(header->sectionSizeHint(c));
+    const auto widen = [&](std::size_t c, const QString& text) {
+        if (c < columns.size()) columns[c] = std::max(columns[c], metrics.horizontalAdvance(text) + margin);
+    };
+    for (const InspectedObject& o : objects_) {
+        for (const InspectedAttribute& a : o.attributes) {
+            widen(0, Text(a.name.empty() ? a.acronym : a.name));
+            widen(1, Text(a.value));
+            widen(2, Text(a.acronym));
         }
-        width += column;
     }
+    for (int c = 0; c < table_->columnCount(); ++c) {
+        for (int r = 0; r < table_->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = table_->item(r, c)) widen(static_cast<std::size_t>(c), item->text());
+        }
+    }
+    for (const int column : columns) width += column;
     return width;
 }
 

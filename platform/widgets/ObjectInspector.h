@@ -58,7 +58,7 @@ public:
     // Fonts of the object list, the attribute table and the table's header.
     void SetFonts(const QFont& objects, const QFont& attributes, const QFont& header);
     // The width (pixels) at which every class name of the list and every attribute name,
-    // value and code of the selected object shows whole, in the fonts in use.
+    // value and code of every listed object shows whole, in the fonts in use.
     int WholeWidth() const;
 
     // Its two views, for layouts and tests: the object list (objectName "lstObjects")

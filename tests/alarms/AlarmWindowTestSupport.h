@@ -62,9 +62,11 @@ public:
     }
     void ShowTarget(int slot) override { targets.push_back(slot); }
     int ChartPanelWidth() const override { return chartPanelWidth; }
+    int MainWindowHeight() const override { return mainWindowHeight; }
 
     bool objectsFound = true;
-    int chartPanelWidth = 0;  // 0: no chart, the windows grow as their texts need
+    int chartPanelWidth = 0;   // 0: no chart, the windows grow as their texts need
+    int mainWindowHeight = 0;  // 0: the windows keep their top edge where they are put
     bool askedLookAheadView = false;
     std::vector<ObjectKey> selected;
     int selectionCleared = 0;

@@ -54,19 +54,19 @@ protected:
 
 // The designed heights hold for rows of 24 pixels, which the designed face fills. A face
 // that needs taller rows (the fallback where that face is not installed) makes the window
-// as tall as its rows need to be seen whole, and no taller.
+// as tall as its rows need to be seen whole, and no taller. The height is the one of the
+// rows listed when the list opens.
 TEST_F(TAlarmListTest, RowsAndHeightFollowTheNumberOfAlarms) {
     struct Case {
         int alarms;
         int rows;
         int height;  // with rows of 24 pixels
     };
-    list.show();
     for (const Case c : {Case{0, 2, 212}, Case{3, 4, 212}, Case{6, 7, 212}, Case{7, 8, 237}, Case{9, 10, 287}}) {
         SCOPED_TRACE(c.alarms);
         manager.Reset();
         for (int i = 0; i < c.alarms; ++i) Raise(100 + i, alarmcode::kOffTrack);
-        list.RefreshGrid();
+        list.show();
         EXPECT_EQ(list.RowCount(), c.rows);
         const int last = list.Grid->rowCount() - 1;
         const int cellsBottom = list.Grid->rowViewportPosition(last) + list.Grid->rowHeight(last);
@@ -74,7 +74,43 @@ TEST_F(TAlarmListTest, RowsAndHeightFollowTheNumberOfAlarms) {
         EXPECT_GE(spare, 0) << "the last row is cut";
         EXPECT_EQ(list.height(), std::max(c.height, list.height() - spare))
             << "rows of " << list.Grid->rowHeight(last) << " pixels";
+        list.hide();
     }
+}
+
+// On a 1024-pixel screen the list stands on the screen's foot. Rows that arrive while it
+// shows (alarms, wrapped notices) scroll within it, newest on top: its top edge stays
+// where the chart above it was seen. Opened with many rows it is a quarter of the screen
+// high at the most; opened again with few, it is short again.
+TEST_F(TAlarmListTest, ArrivingRowsScrollWithinAListWhoseTopEdgeStays) {
+    installed.host->mainWindowHeight = 1024;
+    installed.host->chartPanelWidth = 1000;
+    for (int i = 0; i < 6; ++i) Raise(100 + i, alarmcode::kOffTrack);
+    list.show();
+    const QRect opened = list.geometry();
+    const int rows = list.height();  // 212 with rows of 24 pixels
+    for (int i = 0; i < 20; ++i) {
+        // Every other notice long enough to wrap.
+        const std::string notice = i % 2 == 0 ? std::string(40, 'x').append(" ").append(std::string(60, 'y'))
+                                              : std::string("Notice ") + std::to_string(i);
+        manager.RaiseAlarm(alarmkey::kNoticeFirst + i, alarmcode::kStartUpNotice, notice);
+        list.RefreshGrid();
+        ASSERT_EQ(list.geometry().top(), opened.top()) << "after row " << i;
+        ASSERT_EQ(list.geometry().bottom(), opened.bottom());
+    }
+    EXPECT_EQ(list.AlarmOfRow(1)->key, alarmkey::kNoticeFirst + 19) << "the newest row is on top";
+    EXPECT_EQ(list.Grid->rowAt(2), 0) << "the top row is in sight";
+    list.hide();
+
+    list.show();
+    EXPECT_LE(list.height(), 1024 / 4) << "opened with " << list.RowCount() << " rows";
+    EXPECT_GT(list.height(), rows);
+    EXPECT_EQ(list.geometry().bottom(), opened.bottom());
+    list.hide();
+    manager.Reset();
+    Raise(1, alarmcode::kOffTrack);
+    list.show();
+    EXPECT_LE(list.height(), rows);
     list.hide();
 }
 

@@ -218,13 +218,23 @@ QSize TWeatherDlg2::ScreenSize() const {
     return host.isEmpty() ? screen_ : host;
 }
 
-void TWeatherDlg2::PlaceBottomLeft() { move(0, ScreenSize().height() - height()); }
+void TWeatherDlg2::PlaceBottomLeft(const QRect& standing) {
+    // Taller than before (a page opened), it starts from the foot again and gives way to the
+    // alarm list and the ship from there.
+    if (!standing_ || !isVisible() || frameGeometry().height() > standing.height()) {
+        move(0, ScreenSize().height() - height());
+        return;
+    }
+    const int top = std::max(0, standing.bottom() + 1 - frameGeometry().height());
+    if (frameGeometry().topLeft() != QPoint(standing.left(), top)) move(standing.left(), top);
+}
 
 void TWeatherDlg2::SetPanelSize(int width, int height) {
+    const QRect standing = frameGeometry();
     // At the compact size the right-hand page is out of sight, not squeezed over the left.
     PageControlClient->setVisible(width > kCompactWidth);
     setFixedSize(width, height);
-    PlaceBottomLeft();
+    PlaceBottomLeft(standing);
 }
 
 int TWeatherDlg2::WideWidth(bool besideAlarmList) const {
@@ -479,10 +489,18 @@ void TWeatherDlg2::showEvent(QShowEvent* event) {
 void TWeatherDlg2::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     // A minimised main window hides its tool windows too; that is no close of the panel.
-    if (!event->spontaneous()) FormHide();
+    if (!event->spontaneous()) {
+        standing_ = false;
+        FormHide();
+    }
 }
 
-void TWeatherDlg2::FormShow() { ShowStatus(); }
+void TWeatherDlg2::FormShow() {
+    // Opened, it stands at the chart's foot; from then on it stays where it stands.
+    standing_ = false;
+    ShowStatus();
+    standing_ = true;
+}
 
 void TWeatherDlg2::FormHide() {
     DLTimer->stop();

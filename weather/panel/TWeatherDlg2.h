@@ -113,8 +113,12 @@ public:
     void HideDataPage();
     // Ends or starts picking the download area on the chart.
     void SetMapAreaSelection(bool on);
-    // Placement: bottom left of the screen.
-    void PlaceBottomLeft();
+    // At the screen's bottom-left when the panel opens; once shown, it keeps the
+    // bottom-left corner of `standing` (its frame before a size change) as its pages make
+    // it taller or shorter, so that it moves only where it would cover the alarm list or the
+    // own ship.
+    void PlaceBottomLeft(const QRect& standing);
+    void PlaceBottomLeft() { PlaceBottomLeft(frameGeometry()); }
     // One of the five page buttons is down (the main window's bottom layout reads it).
     bool AnyPageButtonDown() const;
 
@@ -565,6 +569,8 @@ private:
     std::function<bool(const std::string&, const std::string&)> confirm_;
     std::function<std::string(const std::string&)> importChooser_;
     bool forecastLoading_ = false;
+    // Placed since it was shown: its pages no longer take it back to the screen's foot.
+    bool standing_ = false;
     // Meteogram
     SaveDialog saveDialog_;
     QString lastGraphImage_;

@@ -599,8 +599,9 @@ void TWeatherDlg2::ShowViewModeCaption() {
 void TWeatherDlg2::btnViewModeClick() {
     // The Data page keeps its taller size; the other pages and the compact panel are short.
     if (!AnyPageButtonDown()) {
+        const QRect standing = frameGeometry();
         setFixedHeight(kShortHeight);
-        PlaceBottomLeft();
+        PlaceBottomLeft(standing);
     }
     if (PageControlVisibility->currentWidget() == TabSheetVisEasy) {
         FillLayerControls(false, true);

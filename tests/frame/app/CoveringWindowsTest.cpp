@@ -760,15 +760,26 @@ TEST_P(CoveringTableTest, TheToolBarKeepsEveryControlWhenAButtonAppears) {
     ASSERT_TRUE(std::find(onBar.begin(), onBar.end(), f.DispMode) != onBar.end());
     ASSERT_TRUE(std::find(onBar.begin(), onBar.end(), f.ckHide) != onBar.end());
 
-    ASSERT_FALSE(f.ToolBarItemShown(f.ToolButton(QStringLiteral("Arpa1Btn"))));
+    // "Radar 1" has its place from the start, greyed without a radar; a simulated target
+    // makes it usable there, and no button of the bar moves.
+    QToolButton* radar = f.ToolButton(QStringLiteral("Arpa1Btn"));
+    ASSERT_TRUE(f.ToolBarItemShown(radar));
+    ASSERT_FALSE(radar->isEnabled());
+    const auto places = [&] {
+        std::vector<QRect> at;
+        for (QWidget* w : onBar) at.push_back(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+        return at;
+    };
+    const std::vector<QRect> before = places();
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("TrackBtn"))));
     ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
     ASSERT_TRUE(ClickSeen(TrackDlg->btnSimTarget));
     ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
     ASSERT_TRUE(ClickSeen(SimDlg->OKBtn));
-    ASSERT_TRUE(WaitFor([&] { return f.ToolBarItemShown(f.ToolButton(QStringLiteral("Arpa1Btn"))); }));
+    ASSERT_TRUE(WaitFor([&] { return radar->isEnabled() && radar->isChecked(); }));
     TrackDlg->hide();
     allSeen("Radar 1 shown by a simulated target");
+    EXPECT_EQ(places(), before) << "a button of the bar moved";
     collect();
     for (const char* name : {"Arpa2Btn", "RadarBtn", "Show2DBtn", "Show3DBtn", "ConningBtn", "NavtexBtn"}) {
         QToolButton* b = f.ToolButton(QString::fromLatin1(name));
@@ -1495,6 +1506,8 @@ TEST_P(CoveringTableTest, ACautionAreaPickedInAWideAlarmListOpensTheInspectorWho
     QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier,
                       AlarmList->Grid->visualRect(AlarmList->Grid->model()->index(row, 1)).center());
     ASSERT_TRUE(WaitFor([] { return KV93Inspector->isVisible(); }));
+    QApplication::processEvents();
+    const QRect opened = KV93Inspector->frameGeometry();
     // The display tick selects the first object, whose attributes then show.
     ASSERT_TRUE(WaitFor([&] {
         f.iTimers1Timer1();
@@ -1503,6 +1516,16 @@ TEST_P(CoveringTableTest, ACautionAreaPickedInAWideAlarmListOpensTheInspectorWho
     QApplication::processEvents();
     InspectorWhole(f);
     EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    // Each object of its list clicked where it is seen: the window stays where it opened.
+    const QListWidget* objects = KV93Inspector->XObjectInspector1->ObjectList();
+    for (int r = objects->count() - 1; r >= 0; --r) {
+        SCOPED_TRACE(objects->item(r)->text().toStdString());
+        ASSERT_TRUE(
+            testsupport::ClickVisibleAt(objects->viewport(), objects->visualItemRect(objects->item(r)).center()));
+        QApplication::processEvents();
+        EXPECT_EQ(KV93Inspector->frameGeometry(), opened) << "the object window moved";
+        InspectorWhole(f);
+    }
     KV93Inspector->hide();
     AlarmList->hide();
 }
@@ -1571,9 +1594,17 @@ TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
         EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
     };
     whole("Data");
+    const QRect data = WeatherDlg2->frameGeometry();
     ASSERT_TRUE(ClickSeen(WeatherDlg2->WDLbtnDownload));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabDataSetupReq->isVisible(); }));
     whole("Download New");
+    EXPECT_EQ(WeatherDlg2->frameGeometry().bottomLeft(), data.bottomLeft()) << "the panel jumped for Download New";
+    // Data released: the compact panel stays where the page stood, not back at the foot.
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtData));
+    ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->TabSheetData->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(WeatherDlg2->frameGeometry().bottomLeft(), data.bottomLeft()) << "the panel jumped back";
+    EXPECT_TRUE(Clear(WeatherDlg2, {AlarmList}));
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
     AlarmList->hide();
 }

@@ -5,6 +5,8 @@
 // usable only while the ship makes way.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -112,8 +114,9 @@ TEST_F(ReplayCutOffTest, TheEventButtonIsUsableOnlyAboveOneKnot) {
 }
 
 // The replay window shows its radar and AIS targets from the start: the radar target
-// button comes onto the bar though no radar is installed, both buttons are pressed and
-// stay usable over the 10 s tick; the chart says "S" while the window shows.
+// button, greyed on the bar where no radar is installed, becomes usable, both buttons are
+// pressed and stay usable over the 10 s tick; the chart says "S" while the window shows.
+// No button of the bar moves under the officer's hand, during the replay or after it.
 TEST_F(ReplayCutOffTest, TheReplayWindowShowsAndPressesTheTargetButtons) {
     TForm1& f = Start();
     ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
@@ -121,9 +124,22 @@ TEST_F(ReplayCutOffTest, TheReplayWindowShowsAndPressesTheTargetButtons) {
     ASSERT_TRUE(WaitUntilShown());
     QToolButton* radar = f.ToolButton(QStringLiteral("Arpa1Btn"));
     QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
-    ASSERT_FALSE(f.ToolBarItemShown(radar)) << "no radar installed: the button is off the bar";
+    ASSERT_TRUE(f.ToolBarItemShown(radar)) << "the radar button keeps its place on the bar";
     f.iTimers1Timer4();
+    ASSERT_FALSE(radar->isEnabled()) << "no radar installed: nothing to show yet";
     ASSERT_FALSE(ais->isChecked()) << "no live AIS";
+    const char* const onBar[] = {"AisBtn", "Arpa1Btn", "WeatherBtn", "ConningBtn", "CalcBtn", "OffToolBtn"};
+    const auto places = [&] {
+        QCoreApplication::processEvents();
+        std::vector<QRect> at;
+        for (const char* name : onBar) {
+            QToolButton* b = f.ToolButton(QString::fromLatin1(name));
+            at.push_back(b != nullptr && f.ToolBarItemShown(b) ? QRect(b->mapToGlobal(QPoint(0, 0)), b->size())
+                                                               : QRect());
+        }
+        return at;
+    };
+    const std::vector<QRect> before = places();
 
     ASSERT_NO_FATAL_FAILURE(OpenLogPage());
     ASSERT_TRUE(testsupport::ClickVisible(f.btnReplay));
@@ -138,11 +154,15 @@ TEST_F(ReplayCutOffTest, TheReplayWindowShowsAndPressesTheTargetButtons) {
     EXPECT_TRUE(ais->isEnabled() && ais->isChecked());
     f.iTimers1Timer3();
     EXPECT_TRUE(ChartNoticeShown);
+    EXPECT_EQ(places(), before) << "a button moved when the replay began";
 
-    // Leaving the replay ends the simulation flag.
+    // Leaving the replay ends the simulation flag; the radar button greys again in its place.
     ASSERT_TRUE(testsupport::ClickVisible(f.btnReplay));
     EXPECT_FALSE(ReplayDlg->isVisible());
     EXPECT_FALSE(ChartNoticeShown);
+    f.iTimers1Timer4();
+    EXPECT_FALSE(radar->isEnabled());
+    EXPECT_EQ(places(), before) << "a button moved after the replay";
 }
 
 }  // namespace

@@ -408,7 +408,8 @@ TEST_F(TargetWindowsWiringTest, ASimulatedTargetIsShownPickedAndDeleted) {
     TForm1& f = *form;
     QToolButton* arpa = f.ToolButton(QStringLiteral("Arpa1Btn"));
     ASSERT_NE(arpa, nullptr);
-    ASSERT_FALSE(f.ToolBarItemShown(arpa)) << "no radar ports: the ARPA button starts hidden";
+    ASSERT_TRUE(f.ToolBarItemShown(arpa)) << "the ARPA button keeps its place on the bar";
+    ASSERT_FALSE(arpa->isEnabled()) << "no radar ports: the ARPA button starts greyed";
     const auto clickSeen = [](QWidget* w) { ASSERT_TRUE(testsupport::ClickVisible(w)); };
 
     clickSeen(f.ToolButton(QStringLiteral("TrackBtn")));

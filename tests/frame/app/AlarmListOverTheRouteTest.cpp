@@ -1,0 +1,188 @@
+// The alarm list and the windows over the chart while the navigator works a route, at the
+// screen sizes of the bridge: the list stays a bounded strip at the chart's foot whose top
+// edge does not move while rows arrive, so a click meant for the chart just above it
+// reaches the chart; the windows opened over the chart leave the monitored route's leg
+// ahead of the ship in sight where the chart has room.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "BayRouteWindowTest.h"
+#include "alarms/AlarmCode.h"
+#include "alarms/AlarmManager.h"
+#include "alarms/TAlarmList.h"
+#include "frame/app/AppWindows.h"
+#include "mariner/TSymbDlg.h"
+#include "mariner/TTrackDlg.h"
+#include "tests/support/OffscreenScreen.h"
+#include "tests/support/VisibleClick.h"
+
+namespace {
+
+QRect GlobalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+std::string Describe(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+class AlarmListOverTheRouteTest : public BayRouteWindowTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override {
+        if (!testsupport::UseOffscreenScreen(GetParam()))
+            GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
+        BayRouteWindowTest::SetUp();
+    }
+    // The workstation on the screen of the case's size, the ship on the bay route's first
+    // leg, the chart over the bay and no longer following the ship.
+    void StartOnTheScreenOverTheBay() {
+        ASSERT_NO_FATAL_FAILURE(StartShown());
+        ASSERT_TRUE(WaitFor([&] { return form->width() == GetParam().width() && form->MainPanel->isVisible(); }));
+        ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 10.0f)) << "the fix was not taken";
+        ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+        ASSERT_TRUE(ShowChartAt(38.940, -76.400, 60000));
+    }
+    // Rows as the alarm manager lists them: lost sensors, or a station notice long enough
+    // to wrap in the list.
+    static void RaiseAlarms(int first, int count) {
+        static const std::pair<AlarmCode, const char*> kLost[] = {
+            {264, "Position 2"}, {274, "Heading 1"}, {275, "Heading 2"}, {276, "Water Speed"},
+            {525, "COG/SOG 1"},  {535, "Depth"},     {536, "Wind"}};
+        for (int i = first; i < first + count; ++i) {
+            const auto& [code, sensor] = kLost[i];
+            TheAlarmManager->RaiseAlarm(alarmkey::Single(code), code, std::string("Lost Sensor! ") + sensor);
+        }
+    }
+    static void RaiseStationNotice(int n) {
+        TheAlarmManager->RaiseAlarm(alarmkey::kNoticeFirst + 700 + n, alarmcode::kStartUpNotice,
+                                    "Position 2 lost: no sentence from the second receiver for more than 30 "
+                                    "seconds, dead reckoning from the last fix of the first one");
+    }
+    // The list shows at least `rows` alarms, every one the manager lists.
+    static bool Listed(int rows) {
+        return WaitFor([rows] {
+            const int listed = static_cast<int>(TheAlarmManager->List().size());
+            return AlarmList->isVisible() && listed >= rows && AlarmList->RowCount() == listed + 1;
+        });
+    }
+};
+
+// At both screens: with two station notices and five alarms the list is shown by the
+// banner's Show button and is no more than a quarter of the screen high. A route is being
+// drawn; between the third and the fourth click, which falls on the chart just above the
+// list, two more alarms arrive: the list's top edge stays, the click reaches the chart
+// and the route gets its fourth waypoint.
+TEST_P(AlarmListOverTheRouteTest, RowsArrivingBetweenTwoChartClicksLeaveTheClickToTheChart) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    RaiseStationNotice(1);
+    RaiseStationNotice(2);
+    RaiseAlarms(0, 5);
+    if (!AlarmList->isVisible()) ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
+    ASSERT_TRUE(Listed(7));
+    const int before = static_cast<int>(TheAlarmManager->List().size());
+    QApplication::processEvents();
+    const QRect opened = AlarmList->frameGeometry();
+    SCOPED_TRACE("list " + Describe(opened));
+    EXPECT_LE(AlarmList->height(), GetParam().height() / 4) << "the list covers the chart";
+
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnDrawRt")));
+    // Three waypoints where the chart is seen in its upper part (the route windows and
+    // their keys stand over it elsewhere).
+    const QSize chart = form->MapBox->size();
+    std::vector<QPoint> waypoints;
+    for (int y = 15; y <= 55 && waypoints.size() < 3; y += 10)
+        for (int x = 20; x <= 80 && waypoints.size() < 3; x += 10) {
+            const QPoint p(chart.width() * x / 100, chart.height() * y / 100);
+            if (testsupport::SeenAt(form->MapBox, p)) waypoints.push_back(p);
+        }
+    ASSERT_EQ(waypoints.size(), 3u) << "no room on the chart";
+    for (const QPoint& p : waypoints) {
+        ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, p)) << p.x() << "," << p.y();
+        form->iTimers1Timer1();
+    }
+    // The fourth waypoint just above the list, where the chart is seen.
+    const QPoint fourth = form->MapBox->mapFromGlobal(QPoint(opened.center().x(), opened.top() - 8));
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, fourth));
+
+    RaiseAlarms(5, 2);
+    ASSERT_TRUE(Listed(before + 2));
+    QApplication::processEvents();
+    EXPECT_EQ(AlarmList->frameGeometry().top(), opened.top()) << "the arriving rows lifted the list";
+    EXPECT_LE(AlarmList->height(), GetParam().height() / 4);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, fourth));
+    form->iTimers1Timer1();
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnRtOk")));
+    form->iTimers1Timer1();
+    EXPECT_EQ(+PrimaryRoute.count, 4) << "the click went to the list";
+    AlarmList->hide();
+}
+
+// The bay route monitored from the ship on its first leg: the tracks window and the
+// symbols window, each opened by its button, leave the ship and the leg from the ship to
+// the next waypoint in sight.
+TEST_P(AlarmListOverTheRouteTest, WindowsOpenedOverTheChartLeaveTheLegAheadInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
+    ASSERT_EQ(+PrimaryRoute.count, 3);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();
+    })) << "R1 is not monitored";
+    ASSERT_GE(ActiveWaypoint, 1);
+    ASSERT_TRUE(ShowChartAt(38.940, -76.400, 60000));
+    // The leg on the screen: points along it from the ship to the waypoint steered to.
+    const auto legPoints = [&] {
+        form->iTimers1Timer1();
+        const QPoint ship = form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y));
+        const WP_typ& next = PrimaryRoute.wp[ActiveWaypoint];
+        const QPoint to =
+            form->MapBox->mapToGlobal(PixelOf(geodesy::FromUnits(geodesy::UnitPoint{next.lon, next.lat})));
+        std::vector<QPoint> points;
+        for (int i = 0; i <= 20; ++i) points.push_back(ship + (to - ship) * (i / 20.0));
+        return points;
+    };
+    const std::vector<QPoint> leg = legPoints();
+    for (const QPoint& p : leg) ASSERT_TRUE(GlobalRect(form->MapBox).contains(p)) << "the leg is not in view";
+
+    struct Case {
+        const char* window;
+        QToolButton* button;
+        QWidget* shown;
+        QPushButton* hide;
+    } cases[] = {
+        {"tracks window", form->ToolButton(QStringLiteral("TrackBtn")), TrackDlg, TrackDlg->btnHide},
+        {"symbols window", form->ToolButton(QStringLiteral("SymbolBtn")), SymbDlg, SymbDlg->btnHide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_TRUE(testsupport::ClickVisible(c.button));
+        ASSERT_TRUE(WaitFor([&] { return c.shown->isVisible(); }));
+        QApplication::processEvents();
+        const QRect frame = c.shown->frameGeometry();
+        for (const QPoint& p : legPoints())
+            EXPECT_FALSE(frame.contains(p))
+                << "the window " << Describe(frame) << " covers the leg at " << p.x() << "," << p.y();
+        EXPECT_TRUE(GlobalRect(form->MapPanel).contains(frame)) << "the window leaves the chart";
+        ASSERT_TRUE(testsupport::ClickVisible(c.hide));
+        ASSERT_TRUE(WaitFor([&] { return !c.shown->isVisible(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AlarmListOverTheRouteTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+}  // namespace
