@@ -1,6 +1,7 @@
 // TForm1: the radar overlay: the radar manager's creation and end, its notices, the
 // display tick's radar layer and the radar correction window.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <QLabel>
@@ -102,10 +103,22 @@ void TForm1::DeleteRadarManager() {
 void TForm1::ShowRadarPictureMissing(bool missing) {
     if (missing == radarPictureMissingShown_) return;
     radarPictureMissingShown_ = missing;
-    static const QString kMissing = QStringLiteral("No radar picture");
+    WordRadarPicture();
+}
+
+void TForm1::WordRadarPicture() {
+    const bool missing = radarPictureMissingShown_;
     if (QToolButton* radarBtn = ToolButton(QStringLiteral("RadarBtn"))) {
-        radarBtn->setText(missing ? QStringLiteral("No radar\npicture") : QStringLiteral("Overlay"));
-        radarBtn->setToolTip(missing ? kMissing : QString());
+        // The missing picture's words in two lines, broken at the blank nearest the middle.
+        QString twoLines = noRadarPictureText_;
+        int best = -1;
+        for (int i = 0; i < twoLines.size(); ++i)
+            if (twoLines[i] == QLatin1Char(' ') &&
+                (best < 0 || std::abs(2 * i - int(twoLines.size())) < std::abs(2 * best - int(twoLines.size()))))
+                best = i;
+        if (best >= 0) twoLines[best] = QLatin1Char('\n');
+        radarBtn->setText(missing ? twoLines : radarOverlayText_);
+        radarBtn->setToolTip(missing ? noRadarPictureText_ : radarOverlayHint_);
         // Two lines of words under the picture do not fit the tool bar's height: the words
         // take the picture's place while they are shown.
         if (missing && radarBtn->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
@@ -114,7 +127,7 @@ void TForm1::ShowRadarPictureMissing(bool missing) {
             radarBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
     if (lbRadarPicture != nullptr) {
-        lbRadarPicture->setText(kMissing);
+        lbRadarPicture->setText(noRadarPictureText_);
         lbRadarPicture->setVisible(missing);
     }
 }
