@@ -76,12 +76,6 @@ class MainFrameItems;
 struct MarinerDrawScene;
 class TForm1 : public QMainWindow {
     Q_OBJECT
-    // The radar button's caption and hint, and the words for a missing radar picture, as
-    // the language file gives them: the button shows either while the picture comes and
-    // goes.
-    Q_PROPERTY(QString RadarOverlayText MEMBER radarOverlayText_)
-    Q_PROPERTY(QString RadarOverlayHint MEMBER radarOverlayHint_)
-    Q_PROPERTY(QString NoRadarPictureText MEMBER noRadarPictureText_)
 
 public:
     explicit TForm1(QWidget* owner = nullptr);
@@ -1522,11 +1516,6 @@ public:
 private:
     // RadarBtn and the radar panel say "No radar picture" (or not).
     void ShowRadarPictureMissing(bool missing);
-    // The words of the state shown, in the language in use.
-    void WordRadarPicture();
-    QString radarOverlayText_ = QStringLiteral("Overlay");
-    QString radarOverlayHint_ = QStringLiteral("Radar overlay");
-    QString noRadarPictureText_ = QStringLiteral("No radar picture");
     IRadarControl* ownRadarControl_ = nullptr;
     bool radarPictureMissingShown_ = false;
     // NAVTEX and sensor status

@@ -257,8 +257,12 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
     WordTrackButton(btnTrack);
-    // The radar button and panel keep saying that no picture comes.
-    if (radarPictureMissingShown_) WordRadarPicture();
+    // The radar button keeps saying that no picture comes, in the new words, and takes
+    // the new overlay caption and hint when the picture comes back.
+    if (radarPictureMissingShown_) {
+        radarPictureMissingShown_ = false;
+        ShowRadarPictureMissing(true);
+    }
     FitReadoutNames();
     FitSafePageCaptions();
     platform::Trace("<TForm1::cmbLanguageChange> " + (entry.empty() ? std::string("(none)") : entry));

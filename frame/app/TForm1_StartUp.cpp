@@ -53,6 +53,7 @@
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/ShipDraught.h"
+#include "frame/core/WordedList.h"
 #include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/serial/SerialPortMap.h"

@@ -1,4 +1,5 @@
 #include "frame/core/LanguageTexts.h"
+#include "frame/core/WordedList.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 class IniFile;
@@ -31,36 +30,33 @@ std::string LanguageTextOr(int entry, std::string_view fallback);
 // Texts of the alarm list's entries that the program words itself (the kinds' own banner
 // words come from the "Alarms" section): section "AlarmText" of the language file in use.
 namespace alarmtext {
-constexpr int kNewWaypoint = 1;                  // the next waypoint is the target
-constexpr int kFinalWaypoint = 2;                // the last waypoint is passed
-constexpr int kOffTrack = 3;                     // the ship left the route's lane
-constexpr int kCriticalPointAtWaypoint = 4;      // %1: the waypoint's number
-constexpr int kCriticalPoint = 5;                // %1: the critical point's number
-constexpr int kDangerCpa = 6;                    // %1: the target's name
-constexpr int kMarinerDanger = 7;                // a mariner's danger object ahead
-constexpr int kReceivedRouteRefused = 8;         // %1: the route's name, %2: why
-constexpr int kSettingsSetAside = 9;             // %1: the files set aside
-constexpr int kNo3DView = 10;                    // the 2D/3D link is not installed
-constexpr int kNoChartSelected = 11;             // none of the installed charts was ticked
-constexpr int kSelectedChartsRefused = 12;       // %1: the chart shown instead
-constexpr int kChartsLeftOut = 13;               // %1: the databases left out, each with why
-constexpr int kStationLoginLockout = 14;         // %1: the address, %2: minutes
-constexpr int kStationShippedPassword = 15;      // the station link's shipped FTP password
-constexpr int kStationArchiveRefused = 16;       // %1: the archive's name, %2: why
-constexpr int kStationFtpPort = 17;              // %1: the port, %2: why (18, 19 or the error), %3: 20 or nothing
-constexpr int kStationFtpPortHeld = 18;          // another program holds the port
-constexpr int kStationFtpPortDenied = 19;        // the program may not open the port
-constexpr int kStationFtpPortAllow = 20;         // %1: the port (below 1024)
-constexpr int kWeatherDownloads = 21;            // %1: the download manager's error
-constexpr int kStationRouteNotStored = 22;       // %1: the route's name
-constexpr int kStationData = 23;                 // %1: the caption, %2: the text of a copy step
-constexpr int kAntigrounding = 43;               // a danger ahead of the ship
-constexpr int kPossibleDangers = 44;             // possibly dangerous objects ahead
-constexpr int kAntigroundingNotWorking = 45;     // a step of the danger search failed
-constexpr int kSerialPortNotOpened = 46;         // %1: "COM<n>", %2: its device, %3: the inputs without data
-constexpr int kSerialPortNotOpenedNoInput = 52;  // %1: "COM<n>", %2: its device (no input assigned)
-constexpr int kListNext = 50;                    // %1, %2: a list and its next item
-constexpr int kListLast = 51;                    // %1, %2: a list and its last item
+constexpr int kNewWaypoint = 1;               // the next waypoint is the target
+constexpr int kFinalWaypoint = 2;             // the last waypoint is passed
+constexpr int kOffTrack = 3;                  // the ship left the route's lane
+constexpr int kCriticalPointAtWaypoint = 4;   // %1: the waypoint's number
+constexpr int kCriticalPoint = 5;             // %1: the critical point's number
+constexpr int kDangerCpa = 6;                 // %1: the target's name
+constexpr int kMarinerDanger = 7;             // a mariner's danger object ahead
+constexpr int kReceivedRouteRefused = 8;      // %1: the route's name, %2: why
+constexpr int kSettingsSetAside = 9;          // %1: the files set aside
+constexpr int kNo3DView = 10;                 // the 2D/3D link is not installed
+constexpr int kNoChartSelected = 11;          // none of the installed charts was ticked
+constexpr int kSelectedChartsRefused = 12;    // %1: the chart shown instead
+constexpr int kChartsLeftOut = 13;            // %1: the databases left out, each with why
+constexpr int kStationLoginLockout = 14;      // %1: the address, %2: minutes
+constexpr int kStationShippedPassword = 15;   // the station link's shipped FTP password
+constexpr int kStationArchiveRefused = 16;    // %1: the archive's name, %2: why
+constexpr int kStationFtpPort = 17;           // %1: the port, %2: why (18, 19 or the error), %3: 20 or nothing
+constexpr int kStationFtpPortHeld = 18;       // another program holds the port
+constexpr int kStationFtpPortDenied = 19;     // the program may not open the port
+constexpr int kStationFtpPortAllow = 20;      // %1: the port (below 1024)
+constexpr int kWeatherDownloads = 21;         // %1: the download manager's error
+constexpr int kStationRouteNotStored = 22;    // %1: the route's name
+constexpr int kStationData = 23;              // %1: the caption, %2: the text of a copy step
+constexpr int kAntigrounding = 43;            // a danger ahead of the ship
+constexpr int kPossibleDangers = 44;          // possibly dangerous objects ahead
+constexpr int kAntigroundingNotWorking = 45;  // a step of the danger search failed
+constexpr int kSerialPortNotOpened = 46;      // %1: the COM number, %2: its device
 // What a restore of the other station's archive did besides storing what it held.
 constexpr int kArchiveObjectsNotStored = 47;      // %1: objects of the archive not stored
 constexpr int kArchiveObjectsReplaced = 48;       // %1: stored objects replaced
@@ -101,17 +97,10 @@ std::string AlarmText(int number, std::string_view english, std::initializer_lis
 // The text of `key` in `section` of the language file in use; `english` while none is set
 // or the file lacks the key. Any thread.
 std::string LanguageFileText(const char* section, const std::string& key, std::string_view english);
-// The name of an input fed by a port ("position 1"), section "SensorName" of the language
-// file in use: key the sensor slot's number (1 to 30) or "alarm" for the alarm control.
-std::string SensorName(const std::string& key, std::string_view english);
-// The items as one list in the language in use: "a", "a and b", "a, b and c".
-std::string WordedList(const std::vector<std::string>& items);
-
 // `text` worded by an "AlarmText" entry of `from` (its names and numbers taken from the
 // places of that entry), worded again by the same entry of `to`; `text` as it is when no
 // entry of `from` words it or `to` lacks that entry. A value that an entry words itself
 // (a reason inside a refusal) is worded anew too, and so is a chart object's class name
-// (section "ObjectClass"), and so is a list of input names (section "SensorName").
-// The language switch rewords the alarms
+// (section "ObjectClass"). The language switch rewords the alarms
 // listed before it.
 std::string RewordedAlarmText(const platform::IniFile& from, const platform::IniFile& to, const std::string& text);
