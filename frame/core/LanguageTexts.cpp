@@ -159,6 +159,8 @@ std::string Reworded(const platform::IniFile& from, const platform::IniFile& to,
                      [&](const std::string& a, const std::string& b) { return literal(a) > literal(b); });
     const QString shown = QString::fromStdString(text);
     for (const std::string& key : keys) {
+        // The list entries join names; a text with " and " in it is no list of them.
+        if (key == std::to_string(alarmtext::kListNext) || key == std::to_string(alarmtext::kListLast)) continue;
         const std::string wording = from.ReadString("AlarmText", key, "");
         const std::string target = to.ReadString("AlarmText", key, "");
         if (wording.empty() || target.empty()) continue;
@@ -203,9 +205,9 @@ std::string Reworded(const platform::IniFile& from, const platform::IniFile& to,
         for (std::size_t i = 0; i < places.size(); ++i) {
             std::string value = captured[i];
             if (deeper) {
-                const std::string before = value;
-                value = Reworded(from, to, value, depth + 1);
-                if (value == before) value = RewordedNameList(from, to, value);
+                // A list of input names first: its joining words alone are no wording.
+                const std::string list = RewordedNameList(from, to, value);
+                value = list != value ? list : Reworded(from, to, value, depth + 1);
             }
             values[static_cast<std::size_t>(places[i] - 1)] = std::move(value);
         }
