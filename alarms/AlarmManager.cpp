@@ -11,8 +11,14 @@ namespace {
 
 constexpr std::int32_t kListFullKey = alarmkey::Single(alarmcode::kAlarmListFull);
 
-std::string WithoutLineFeeds(std::string text) {
+// A banner text as a list row: on one line, without the blanks that set the banner's
+// lines in (a row that starts with a blank reads as a slip).
+std::string ListRowText(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, first);
     return text;
 }
 
@@ -56,7 +62,7 @@ void AlarmManager::SetBannerText(AlarmCode code, const std::string& text) {
     bool changed = false;
     for (TAlarm& alarm : list_) {
         if (alarm.code != code || alarm.bannerText == text) continue;
-        if (alarm.text == WithoutLineFeeds(alarm.bannerText)) alarm.text = WithoutLineFeeds(text);
+        if (alarm.text == ListRowText(alarm.bannerText)) alarm.text = ListRowText(text);
         alarm.bannerText = text;
         changed = true;
     }
@@ -67,7 +73,7 @@ void AlarmManager::RewordTexts(const std::function<std::string(const std::string
     if (!reword) return;
     bool changed = false;
     for (TAlarm& alarm : list_) {
-        if (alarm.text == WithoutLineFeeds(alarm.bannerText)) continue;
+        if (alarm.text == ListRowText(alarm.bannerText)) continue;
         std::string text = reword(alarm.text);
         if (text == alarm.text) continue;
         alarm.text = std::move(text);
@@ -127,7 +133,7 @@ bool AlarmManager::Raise(std::int32_t key, AlarmCode code, std::string_view text
         alarm.active = false;
         alarm.isEvent = true;
     }
-    alarm.text = text.empty() ? WithoutLineFeeds(alarm.bannerText) : std::string(text);
+    alarm.text = text.empty() ? ListRowText(alarm.bannerText) : std::string(text);
     alarm.isAlarm = alarmcode::IsAlarm(code);
     alarm.isIndication = alarmcode::IsIndication(code);
     alarm.acknowledged = alarm.isIndication;
@@ -198,7 +204,7 @@ void AlarmManager::RaiseCounted(std::int32_t key, AlarmCode code, std::string_vi
         return;
     }
     ++same->repeats;
-    same->text = (text.empty() ? WithoutLineFeeds(same->bannerText) : std::string(text)) + " (" +
+    same->text = (text.empty() ? ListRowText(same->bannerText) : std::string(text)) + " (" +
                  std::to_string(same->repeats) + " times)";
     same->time = Now();
     Notify();

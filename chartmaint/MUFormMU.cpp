@@ -587,14 +587,33 @@ void TFormMU::SetCellText(int row, int column, const QString& text) {
     loadingGrid_ = was;
 }
 
+void TFormMU::SetMetricsSaveContinues(bool continues) {
+    metricsSaveContinues_ = continues;
+    BtnMUMetricsSave->setText(continues ? continueWord_ : saveWord_);
+}
+
+void TFormMU::SetSaveWord(const QString& word) {
+    saveWord_ = word;
+    SetMetricsSaveContinues(metricsSaveContinues_);
+}
+
+void TFormMU::SetContinueWord(const QString& word) {
+    continueWord_ = word;
+    SetMetricsSaveContinues(metricsSaveContinues_);
+}
+
+void TFormMU::SetHead(int column, const QString& head) {
+    heads_[column] = head;
+    // The grid shown now takes the new head at once.
+    if (GridMUMetrics->rowCount() > 0 && GridMUMetrics->item(0, column) != nullptr) SetCellText(0, column, head);
+}
+
 void TFormMU::LayOutGrid() {
     const int n = PointCount();
     const bool was = loadingGrid_;
     loadingGrid_ = true;
     GridMUMetrics->setRowCount(n + 2);
-    SetCellText(0, 0, QStringLiteral("Point"));
-    SetCellText(0, 1, QStringLiteral("Lat"));
-    SetCellText(0, 2, QStringLiteral("Lon"));
+    for (int c = 0; c < 3; ++c) SetCellText(0, c, heads_[c]);
     for (int c = 0; c < 3; ++c) GridMUMetrics->item(0, c)->setFlags(Qt::ItemIsEnabled);
     for (int r = 1; r <= n; ++r) {
         SetCellText(r, 0, QString::number(r));

@@ -31,6 +31,16 @@ class ManualUpdateManager;
 }
 
 class TFormMU : public QDialog {
+    Q_OBJECT
+    // The words the window shows by state, as the language file gives them: the Metrics
+    // page's button while it saves or continues an object being added, and the heads of
+    // the geometry grid. Setting one rewords what shows now.
+    Q_PROPERTY(QString SaveWord READ SaveWord WRITE SetSaveWord)
+    Q_PROPERTY(QString ContinueWord READ ContinueWord WRITE SetContinueWord)
+    Q_PROPERTY(QString PointHead READ PointHead WRITE SetPointHead)
+    Q_PROPERTY(QString LatHead READ LatHead WRITE SetLatHead)
+    Q_PROPERTY(QString LonHead READ LonHead WRITE SetLonHead)
+
 public:
     enum Page { kInitial = 0, kAttributes, kMetrics, kAdd, kFromMariner, kMultiAttribute };
     // Value editor modes of the Attributes page.
@@ -63,6 +73,20 @@ public:
     void ShowComplexPanel(bool on);
     // The colours of the three trees (colour schemes).
     void SetTreeColours(const QColor& background, const QColor& text);
+
+    // The Metrics page's button saves the geometry (false) or continues the object being
+    // added (true).
+    void SetMetricsSaveContinues(bool continues);
+    QString SaveWord() const { return saveWord_; }
+    void SetSaveWord(const QString& word);
+    QString ContinueWord() const { return continueWord_; }
+    void SetContinueWord(const QString& word);
+    QString PointHead() const { return heads_[0]; }
+    void SetPointHead(const QString& head) { SetHead(0, head); }
+    QString LatHead() const { return heads_[1]; }
+    void SetLatHead(const QString& head) { SetHead(1, head); }
+    QString LonHead() const { return heads_[2]; }
+    void SetLonHead(const QString& head) { SetHead(2, head); }
 
     // Geometry grid
     void LoadGrid(const std::vector<manupdate::GeoPoint>* points);
@@ -156,6 +180,12 @@ private:
     void Locked(const std::function<void()>& command);
     void SetCellText(int row, int column, const QString& text);
     QString CellText(int row, int column) const;
+    void SetHead(int column, const QString& head);
+
+    QString saveWord_ = QStringLiteral("Save");
+    QString continueWord_ = QStringLiteral("Continue");
+    bool metricsSaveContinues_ = false;
+    QString heads_[3] = {QStringLiteral("Point"), QStringLiteral("Lat"), QStringLiteral("Lon")};
 
     std::unique_ptr<manupdate::ManualUpdateManager> manager_;
     TFormMUMessage* message_ = nullptr;

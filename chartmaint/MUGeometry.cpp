@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "chartmaint/GeoObjectEntries.h"
+#include "frame/core/LanguageTexts.h"
+#include "frame/core/TextPlaces.h"
 
 namespace manupdate {
 
@@ -71,25 +73,31 @@ std::int32_t ParseLongitude(const QString& text) {
 
 QString RefusalText(const QString& text, bool latitude) {
     const long limit = latitude ? 90 : 180;
-    QString reason;
+    // Worded in the language in use: the Manual Update window's entries of the file.
+    const auto worded = [](const char* key, std::string_view english, std::initializer_list<std::string_view> values) {
+        return TextWithValues(LanguageFileText("FormMU", key, english), values);
+    };
+    std::string reason;
     if (text.size() < 14 || text[2] == u' ' || text[6] == u' ') {
-        reason = QStringLiteral("the degrees or minutes are incomplete");
+        reason = worded("r1", "the degrees or minutes are incomplete", {});
     } else {
         const Parsed p = ParseCommon(text, latitude ? 2 : 1, limit);
         const QChar a = latitude ? u'N' : u'E', b = latitude ? u'S' : u'W';
+        const std::string limitText = std::to_string(limit);
         if (p.degrees > limit)
-            reason = QStringLiteral("more than %1 degrees").arg(limit);
+            reason = worded("r2", "more than %1 degrees", {limitText});
         else if (p.minutes > 59)
-            reason = QStringLiteral("more than 59 minutes");
+            reason = worded("r3", "more than 59 minutes", {});
         else if (p.degrees == limit && p.minutes > 0)
-            reason = QStringLiteral("%1 degrees take no minutes").arg(limit);
+            reason = worded("r4", "%1 degrees take no minutes", {limitText});
         else if (p.hemisphere != a && p.hemisphere != b)
-            reason = QStringLiteral("the letter must be %1 or %2").arg(a).arg(b);
+            reason = worded("r5", "the letter must be %1 or %2", {QString(a).toStdString(), QString(b).toStdString()});
         else
-            reason = QStringLiteral("not a position");
+            reason = worded("r6", "not a position", {});
     }
-    return (latitude ? QStringLiteral("Latitude ") : QStringLiteral("Longitude ")) + text.trimmed() +
-           QStringLiteral(" refused: ") + reason + QLatin1Char('.');
+    const std::string entry = text.trimmed().toStdString();
+    return QString::fromStdString(latitude ? worded("r7", "Latitude %1 refused: %2.", {entry, reason})
+                                           : worded("r8", "Longitude %1 refused: %2.", {entry, reason}));
 }
 
 bool IsZeroEntry(const QString& text) {

@@ -385,7 +385,7 @@ void ManualUpdateManager::CheckNoticeSource() {
     noticeText_ = notice;
     noticeSource_ = agencyToken + "\\" + chart;
     if (BeginAddObject(&w_->points)) {
-        w_->BtnMUMetricsSave->setText(QStringLiteral("Continue"));
+        w_->SetMetricsSaveContinues(true);
         w_->LoadGrid(&w_->points);
         w_->ShowPage(TFormMU::kMetrics);
     }
@@ -1038,7 +1038,7 @@ void ManualUpdateManager::OnModifyAttributes() {
 
 void ManualUpdateManager::OnModifyMetrics() {
     if (!EditMetrics(CurrentObjectRef(), &w_->points)) return;
-    w_->BtnMUMetricsSave->setText(QStringLiteral("Save"));
+    w_->SetMetricsSaveContinues(false);
     ClearSelectionInViews();
     w_->LoadGrid(&w_->points);
     w_->ShowPage(TFormMU::kMetrics);
@@ -1069,7 +1069,7 @@ void ManualUpdateManager::OnAddContinue() {
         return;
     }
     if (BeginAddObject(&w_->points)) {
-        w_->BtnMUMetricsSave->setText(QStringLiteral("Continue"));
+        w_->SetMetricsSaveContinues(true);
         w_->LoadGrid(&w_->points);
         w_->ShowPage(TFormMU::kMetrics);
     }

@@ -101,6 +101,8 @@ constexpr LanguageRow kRows[] = {
     {"ToolBar", "r2", TextDefault::Current, "Form1", "lbRadarTrans", RowTarget::Caption, -1},
     {"ToolBar", "hr1", TextDefault::Current, "Form1", "slRadarHiLi", RowTarget::Hint, -1},
     {"ToolBar", "hr2", TextDefault::Current, "Form1", "slRadarTrans", RowTarget::Hint, -1},
+    {"ToolBar", "r3", TextDefault::Current, "Form1", "btnRadarDlg", RowTarget::Caption, -1},
+    {"ToolBar", "r4", TextDefault::Current, "Form1", "lbRadarPicture", RowTarget::Caption, -1},
     {"ToolBar", "w1", TextDefault::Current, "Form1", "AutoBtn", RowTarget::Caption, -1},
     {"ToolBar", "w2", TextDefault::Current, "Form1", "ZoomInBtn", RowTarget::Caption, -1},
     {"ToolBar", "w3", TextDefault::Current, "Form1", "ZoomOutBtn", RowTarget::Caption, -1},
@@ -799,6 +801,9 @@ constexpr LanguageRow kRows[] = {
     {"Docking", "h1", TextDefault::Current, "DockingForm", "sArrow", RowTarget::Hint, -1},
     {"Docking", "h1", TextDefault::Current, "DockingForm", "iLabel2", RowTarget::Hint, -1},
     {"Docking", "h2", TextDefault::Current, "DockingForm", "iWind", RowTarget::Hint, -1},
+    {"Docking", "1", TextDefault::Current, "DockingForm", "lbSpeed", RowTarget::Caption, -1},
+    {"Docking", "2", TextDefault::Current, "DockingForm", "lbBow", RowTarget::Caption, -1},
+    {"Docking", "3", TextDefault::Current, "DockingForm", "lbStern", RowTarget::Caption, -1},
     {"FormMU", "1", TextDefault::Current, "FormMU", nullptr, RowTarget::Caption, -1},
     {"FormMU", "2", TextDefault::Current, "FormMU", "BtnMUAddNew", RowTarget::Caption, -1},
     {"FormMU", "3", TextDefault::Current, "FormMU", "BtnMUAttributesEdit", RowTarget::Caption, -1},
@@ -837,6 +842,11 @@ constexpr LanguageRow kRows[] = {
     {"FormMU", "30", TextDefault::Current, "FormMU", "LblMultiAttrCaption", RowTarget::Caption, -1},
     {"FormMU", "31", TextDefault::Current, "FormMU", "LblMultiAttrAvailable", RowTarget::Caption, -1},
     {"FormMU", "32", TextDefault::Current, "FormMU", "LblMultiAttrSelected", RowTarget::Caption, -1},
+    {"FormMU", "9", TextDefault::Current, "FormMU", "SaveWord", RowTarget::Field, -1},
+    {"FormMU", "20", TextDefault::Current, "FormMU", "ContinueWord", RowTarget::Field, -1},
+    {"FormMU", "17", TextDefault::Current, "FormMU", "PointHead", RowTarget::Field, -1},
+    {"FormMU", "33", TextDefault::Current, "FormMU", "LatHead", RowTarget::Field, -1},
+    {"FormMU", "34", TextDefault::Current, "FormMU", "LonHead", RowTarget::Field, -1},
     {"NavtexDlg", "t", TextDefault::Current, "NavtexDlg", nullptr, RowTarget::Caption, -1},
     {"NavtexDlg", "1a", TextDefault::Current, "NavtexDlg", "cklSelType", RowTarget::Item, 0},
     {"NavtexDlg", "1b", TextDefault::Current, "NavtexDlg", "cklSelType", RowTarget::Item, 1},
@@ -859,12 +869,16 @@ constexpr LanguageRow kRows[] = {
     {"Autopilot", "h1", TextDefault::Current, "APForm", "iLedPort", RowTarget::Hint, -1},
     {"Autopilot", "h2", TextDefault::Current, "APForm", "iLedStbd", RowTarget::Hint, -1},
     {"Autopilot", "h3", TextDefault::Current, "APForm", "btnClose", RowTarget::Hint, -1},
+    {"Inspector", "t", TextDefault::Current, "KV93Inspector", nullptr, RowTarget::Caption, -1},
+    {"Inspector", "1", TextDefault::Current, "KV93Inspector", "tblAttributes", RowTarget::Column, 0},
+    {"Inspector", "2", TextDefault::Current, "KV93Inspector", "tblAttributes", RowTarget::Column, 1},
+    {"Inspector", "3", TextDefault::Current, "KV93Inspector", "tblAttributes", RowTarget::Column, 2},
 };
 
-constexpr const char* kWindows[] = {"Form1",       "ArpaDlg",  "DbObj",     "OffDlg",      "PositionDlg", "QueryDlg",
-                                    "SimDlg",      "SymbDlg",  "TrackDlg",  "TideWin",     "SarDlg",      "WpDlg",
-                                    "ReplayDlg",   "AisDbDlg", "MarCalc",   "SetupPort",   "WeatherDlg2", "CRoutesDlg",
-                                    "DockingForm", "FormMU",   "NavtexDlg", "DlgFileEdit", "APForm"};
+constexpr const char* kWindows[] = {
+    "Form1",       "ArpaDlg",    "DbObj",       "OffDlg", "PositionDlg", "QueryDlg",    "SimDlg",  "SymbDlg",
+    "TrackDlg",    "TideWin",    "SarDlg",      "WpDlg",  "ReplayDlg",   "AisDbDlg",    "MarCalc", "SetupPort",
+    "WeatherDlg2", "CRoutesDlg", "DockingForm", "FormMU", "NavtexDlg",   "DlgFileEdit", "APForm",  "KV93Inspector"};
 
 }  // namespace
 

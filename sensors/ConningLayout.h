@@ -1,7 +1,8 @@
 #pragma once
 // Where the docking conning window's instruments lie on its 280 x 553 skin (pixels from
 // the window's top left). The skin pictures drawn by tools/mkskins put their readout
-// windows, gauge face and captions under these places, so both take them from here.
+// windows and gauge face under these places, so both take them from here; the captions
+// are the window's labels, worded by the language file.
 struct ConningBox {
     int x, y, w, h;
 };

@@ -54,13 +54,14 @@ LedArrow* MakeArrow(QWidget* parent, const char* name, const ConningBox& box, Le
     return a;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const ConningBox& box, const char* text) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const ConningBox& box, const char* text,
+                  Qt::Alignment alignment = Qt::AlignCenter) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromUtf8(name));
     l->setTextFormat(Qt::PlainText);
     l->setText(QString::fromUtf8(text));
     l->setGeometry(Box(box));
-    l->setAlignment(Qt::AlignCenter);
+    l->setAlignment(alignment);
     QFont f = l->font();
     f.setBold(true);
     f.setPixelSize(box.h * 2 / 3);
@@ -125,6 +126,13 @@ TDockingForm::TDockingForm(QWidget* parent)
     sRot->SetSecondLabel(QStringLiteral("x 1000"));
     sRot->setAttribute(Qt::WA_TransparentForMouseEvents);
     iRot = MakeReadout(this, "iRot", cl::kRot, 0, QStringLiteral("\u00B0"));
+
+    // The captions are labels over the skin, not part of its picture: the language file
+    // words them.
+    lbSpeed = MakeLabel(this, "lbSpeed", cl::kSpeedCaption, "SPEED kn", Qt::AlignLeft | Qt::AlignVCenter);
+    lbBow = MakeLabel(this, "lbBow", cl::kBowCaption, "BOW", Qt::AlignLeft | Qt::AlignVCenter);
+    lbStern = MakeLabel(this, "lbStern", cl::kSternCaption, "STERN", Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel* caption : {lbSpeed, lbBow, lbStern}) caption->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     iLedForward = MakeArrow(this, "iLedForward", cl::kLedForward, LedArrow::Direction::Up);
     iLedBackward = MakeArrow(this, "iLedBackward", cl::kLedBackward, LedArrow::Direction::Down);
@@ -214,8 +222,9 @@ void TDockingForm::LoadSkin() {
     skinScheme_ = scheme;
     SetSkinColours(level);
     SetLabelColour(labels);
-    for (QWidget* w : std::initializer_list<QWidget*>{iLabel1, iLabel2, iLedForward, iLedBackward, iLedStbdBow,
-                                                      iLedPortBow, iLedStbdStern, iLedPortStern, sRot, sArrow})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{iLabel1, iLabel2, lbSpeed, lbBow, lbStern, iLedForward, iLedBackward,
+                                         iLedStbdBow, iLedPortBow, iLedStbdStern, iLedPortStern, sRot, sArrow})
         w->update();
     LoadWindArrowPicture();
 }
@@ -241,7 +250,7 @@ void TDockingForm::SetSkinColours(int level) {
 }
 
 void TDockingForm::SetLabelColour(const QColor& colour) {
-    for (QLabel* l : {iLabel1, iLabel2}) {
+    for (QLabel* l : {iLabel1, iLabel2, lbSpeed, lbBow, lbStern}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, colour);
         l->setPalette(p);

@@ -103,6 +103,11 @@ public:
     ValueDisplay* iWind;
     QLabel* iLabel1;
     QLabel* iLabel2;
+    // The group captions beside the speed and the bow and stern thrust readouts, worded
+    // by the language file.
+    QLabel* lbSpeed;
+    QLabel* lbBow;
+    QLabel* lbStern;
     // The wind arrow pictures: day from 0, dusk from 8, night from 16 (null where the
     // archive has none).
     std::vector<QImage> ImageList;

@@ -1,5 +1,7 @@
 #include "setup/TForm1.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTimer>
@@ -232,7 +235,16 @@ void TForm1::BuildNmeaPage() {
         auto* port = new QLineEdit(rows);
         port->setObjectName(QString::fromStdString("ed" + base));
         port->setReadOnly(true);
-        port->setMaximumWidth(70);
+        // Wide enough for the longest port name in the box's font ("COM 12", " COM 1"): a
+        // squeezed box scrolls to the end and shows "M 1".
+        int widest = 0;
+        for (int p = 0; p <= 16; ++p)
+            widest = std::max(widest, port->fontMetrics().horizontalAdvance(QString::fromStdString(FormatPortName(p))));
+        const QMargins margins = port->textMargins();
+        const int needed = widest + 2 * port->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, port) +
+                           margins.left() + margins.right() + 4 + 2;
+        port->setMinimumWidth(needed);
+        port->setMaximumWidth(std::max(70, needed));
         rowPort[static_cast<std::size_t>(row)] = port;
         rowGrid->addWidget(port, row + 1, 2);
         auto* text = new QLineEdit(rows);

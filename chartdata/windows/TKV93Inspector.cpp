@@ -15,6 +15,7 @@
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartview/MapView.h"
 #include "chartview/goGUID.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/TextFormat.h"
 #include "platform/chartengine/S57Dictionary.h"
 
@@ -136,7 +137,9 @@ std::vector<widgets::InspectedObject> InspectedPickedObjects(const MapView& view
             row.attributes.push_back(std::move(attribute));
         }
         // A sounding keeps its depth beside the attributes.
-        if (!std::isnan(object->depth)) row.attributes.push_back({"DEPTH", "Depth (m)", DepthText(object->depth)});
+        if (!std::isnan(object->depth))
+            row.attributes.push_back(
+                {"DEPTH", LanguageFileText("Inspector", "4", "Depth (m)"), DepthText(object->depth)});
         objects.push_back(std::move(row));
     }
     return objects;

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,6 +20,10 @@
 #include "frame/app/SingleInstance.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/core/SettingsFile.h"
+#include "languages/LanguageSwitch.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/ProgramFolder.h"
 #include "platform/win/TerminationSignals.h"
 #include "platform/win/Trace.h"
 
@@ -34,6 +43,33 @@ std::string CommandLineText(int argc, char** argv) {
     return text;
 }
 
+namespace {
+
+// "The chart workstation is already running." in the language the settings choose (the
+// refused copy has loaded nothing else).
+std::string AlreadyRunningText() {
+    constexpr const char* kEnglish = "The chart workstation is already running.";
+    const std::filesystem::path folder = platform::ProgramFolder();
+    const platform::IniFile settings(SettingsFilePath());
+    const std::vector<std::string> languages = languages::ListLanguageFiles(folder);
+    const std::int64_t index = settings.ReadInteger("ShipData", "language", 0);
+    if (index < 0 || index >= static_cast<std::int64_t>(languages.size())) return kEnglish;
+    const platform::IniFile file(languages::LanguageFilePath(folder, languages[static_cast<std::size_t>(index)]));
+    return file.ReadString("Kovire", "116", kEnglish);
+}
+
+// The refused copy says why it ends: on standard error, and in a box where a display is.
+void TellAlreadyRunning() {
+    const std::string text = AlreadyRunningText();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal"))
+        ShowMessageBox(text, kMainProgramTitle, BoxIcon::Information);
+}
+
+}  // namespace
+
 int WinMain(int argc, char** argv) {
     // The other programs are found before any window exists; the event loop is not
     // needed to ask, only the application object for the local sockets.
@@ -43,6 +79,9 @@ int WinMain(int argc, char** argv) {
     TitleHold title;
     if (!title.Take(kMainProgramTitle) || IsTitleHeld(kOtherEditionTitle)) {
         platform::Trace("<WinMain> The workstation is already running");
+        // The running copy's window comes to the front, where its platform lets it.
+        AskToComeForward(title.Held() ? kOtherEditionTitle : kMainProgramTitle);
+        TellAlreadyRunning();
         return 0;
     }
     if (IsTitleHeld(kSetupProgramTitle)) {
@@ -75,6 +114,13 @@ int WinMain(int argc, char** argv) {
         SplashProgress("Create UI forms");
         Form1 = new TForm1();
         CreateAppWindows(Form1);
+        title.OnComeForward([] {
+            if (Form1 == nullptr) return;
+            platform::Trace("<WinMain> A second copy was refused: the window comes forward");
+            if (Form1->isMinimized()) Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
+            Form1->raise();
+            Form1->activateWindow();
+        });
         FormsReady = true;
         Form1->PaceStartUp();
         // The main window shows itself with its first chart picture; until then the splash

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "alarms/AlarmManager.h"
+#include "chartdata/windows/TKV93Inspector.h"
 #include "chartmaint/MUFormMU.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
@@ -161,6 +162,7 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"NavtexDlg", NavtexDlg},
         {"DlgFileEdit", DlgFileEdit},
         {"APForm", APForm},
+        {"KV93Inspector", KV93Inspector},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;
@@ -255,6 +257,12 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
     WordTrackButton(btnTrack);
+    // The radar button keeps saying that no picture comes, in the new words, and takes
+    // the new overlay caption and hint when the picture comes back.
+    if (radarPictureMissingShown_) {
+        radarPictureMissingShown_ = false;
+        ShowRadarPictureMissing(true);
+    }
     FitReadoutNames();
     FitSafePageCaptions();
     platform::Trace("<TForm1::cmbLanguageChange> " + (entry.empty() ? std::string("(none)") : entry));

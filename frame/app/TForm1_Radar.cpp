@@ -1,6 +1,7 @@
 // TForm1: the radar overlay: the radar manager's creation and end, its notices, the
 // display tick's radar layer and the radar correction window.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <QLabel>
@@ -22,6 +23,11 @@
 #include "sensors/RadarManager3.h"
 
 namespace {
+
+// Where the radar button keeps its overlay caption and hint while it says that no picture
+// comes.
+constexpr const char* kOverlayCaption = "overlayCaption";
+constexpr const char* kOverlayHint = "overlayHint";
 
 bool ButtonDown(const QToolButton* button) { return button != nullptr && button->isChecked(); }
 
@@ -102,10 +108,27 @@ void TForm1::DeleteRadarManager() {
 void TForm1::ShowRadarPictureMissing(bool missing) {
     if (missing == radarPictureMissingShown_) return;
     radarPictureMissingShown_ = missing;
-    static const QString kMissing = QStringLiteral("No radar picture");
+    // The words come from the language switch: the panel's line holds the missing
+    // picture's words, the button the overlay's caption and hint it had.
+    const QString missingWords = lbRadarPicture != nullptr && !lbRadarPicture->text().isEmpty()
+                                     ? lbRadarPicture->text()
+                                     : QStringLiteral("No radar picture");
     if (QToolButton* radarBtn = ToolButton(QStringLiteral("RadarBtn"))) {
-        radarBtn->setText(missing ? QStringLiteral("No radar\npicture") : QStringLiteral("Overlay"));
-        radarBtn->setToolTip(missing ? kMissing : QString());
+        if (missing) {
+            radarBtn->setProperty(kOverlayCaption, radarBtn->text());
+            radarBtn->setProperty(kOverlayHint, radarBtn->toolTip());
+        }
+        // The missing picture's words in two lines, broken at the blank nearest the middle.
+        QString twoLines = missingWords;
+        int best = -1;
+        const int size = static_cast<int>(twoLines.size());
+        for (int i = 0; i < size; ++i)
+            if (twoLines[i] == QLatin1Char(' ') && (best < 0 || std::abs(2 * i - size) < std::abs(2 * best - size)))
+                best = i;
+        if (best >= 0) twoLines[best] = QLatin1Char('\n');
+        const QString overlay = radarBtn->property(kOverlayCaption).toString();
+        radarBtn->setText(missing ? twoLines : (overlay.isEmpty() ? QStringLiteral("Overlay") : overlay));
+        radarBtn->setToolTip(missing ? missingWords : radarBtn->property(kOverlayHint).toString());
         // Two lines of words under the picture do not fit the tool bar's height: the words
         // take the picture's place while they are shown.
         if (missing && radarBtn->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
@@ -113,10 +136,7 @@ void TForm1::ShowRadarPictureMissing(bool missing) {
         else if (!missing && radarBtn->toolButtonStyle() == Qt::ToolButtonTextOnly && !radarBtn->icon().isNull())
             radarBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
-    if (lbRadarPicture != nullptr) {
-        lbRadarPicture->setText(kMissing);
-        lbRadarPicture->setVisible(missing);
-    }
+    if (lbRadarPicture != nullptr) lbRadarPicture->setVisible(missing);
 }
 
 void TForm1::RadarCorrectionClick() {

@@ -53,6 +53,7 @@
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/ShipDraught.h"
+#include "frame/core/WordedList.h"
 #include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/serial/SerialPortMap.h"
@@ -980,6 +981,48 @@ void TForm1::ApplyLookAheadSettings() {
                                    positionCovered_);
 }
 
+namespace {
+
+// The inputs that a port feeds, by sensor slot, as the officer calls them.
+struct PortInput {
+    int slot;  // index into the sensor slots
+    const char* english;
+};
+constexpr PortInput kPortInputs[] = {
+    {0, "position 1"},
+    {1, "position 2"},
+    {2, "COG/SOG 1"},
+    {3, "COG/SOG 2"},
+    {4, "heading 1"},
+    {5, "heading 2"},
+    {6, "water speed"},
+    {7, "radar 1 targets"},
+    {8, "radar 2 targets"},
+    {9, "radar 1 cursor"},
+    {10, "radar 2 cursor"},
+    {11, "AIS"},
+    {12, "depth"},
+    {13, "wind"},
+    {14, "route"},
+    {26, "camera control"},
+    {27, "control keyboard"},
+    {28, "autopilot track control"},
+    {29, "monitor control"},
+};
+
+// The names of the inputs the settings assign to COM port `com`, in the language in use.
+std::vector<std::string> InputsOfComPort(int com) {
+    std::vector<std::string> names;
+    for (const PortInput& input : kPortInputs)
+        if (SettingsRecord.sensor_port[input.slot] == com)
+            names.push_back(SensorName(std::to_string(input.slot + 1), input.english));
+    if (SettingsRecord.port_alarm != 255 && SettingsRecord.port_alarm + 1 == com)
+        names.push_back(SensorName("alarm", "alarm control"));
+    return names;
+}
+
+}  // namespace
+
 void TForm1::OpenSerialPorts() {
     const int keyboardPort = SettingsRecord.sensor_port[27];
     for (int n = 1; n <= 12; ++n) {
@@ -991,9 +1034,18 @@ void TForm1::OpenSerialPorts() {
         if (!OpenComPort(n - 1)) {
             // Listed, not a box: a box here would hold the chart, the display tick and every
             // alarm until it is answered.
-            RaiseProgramNotice(alarmcode::kStartUpNotice,
-                               AlarmText(alarmtext::kSerialPortNotOpened, "Serial COM: Error open port: %1 (%2)",
-                                         {std::to_string(n), platform::SerialDevicePath(n)}));
+            // Said with the inputs that now go without data: the officer sees which
+            // readouts to distrust, not only a port number.
+            const std::string port = "COM" + std::to_string(n);
+            const std::string device = platform::SerialDevicePath(n);
+            const std::vector<std::string> inputs = InputsOfComPort(n);
+            RaiseProgramNotice(
+                alarmcode::kStartUpNotice,
+                inputs.empty()
+                    ? AlarmText(alarmtext::kSerialPortNotOpenedNoInput,
+                                "Port %1 (%2) cannot be opened: nothing is received or sent on it.", {port, device})
+                    : AlarmText(alarmtext::kSerialPortNotOpened, "Port %1 (%2) cannot be opened: no data for %3.",
+                                {port, device, WordedList(inputs)}));
         }
     }
 }

@@ -138,7 +138,7 @@ void TForm1::BuildViewControls() {
     btnRadarDlg->setToolTip(QStringLiteral("Radar overlay correction"));
     btnRadarDlg->setGeometry(24, 82, 172, 24);
     connect(btnRadarDlg, &QToolButton::clicked, this, [this] { RadarCorrectionClick(); });
-    lbRadarPicture = new QLabel(pnRadar);
+    lbRadarPicture = new QLabel(QStringLiteral("No radar picture"), pnRadar);
     lbRadarPicture->setObjectName(QStringLiteral("lbRadarPicture"));
     lbRadarPicture->setGeometry(4, 110, 192, 20);
     lbRadarPicture->setAlignment(Qt::AlignCenter);

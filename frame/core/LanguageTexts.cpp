@@ -1,4 +1,5 @@
 #include "frame/core/LanguageTexts.h"
+#include "frame/core/WordedList.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,10 +72,76 @@ std::string AlarmText(int number, std::string_view english, std::initializer_lis
     return TextWithValues(LanguageFileText("AlarmText", std::to_string(number), english), values);
 }
 
+std::string SensorName(const std::string& key, std::string_view english) {
+    return LanguageFileText("SensorName", key, english);
+}
+
+std::string WordedList(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i == 0) {
+            list = items[0];
+        } else if (i + 1 < items.size()) {
+            list = AlarmText(alarmtext::kListNext, "%1, %2", {list, items[i]});
+        } else {
+            list = AlarmText(alarmtext::kListLast, "%1 and %2", {list, items[i]});
+        }
+    }
+    return list;
+}
+
 namespace {
 
 // A reason inside a refusal is one level down; nothing the program words goes deeper.
 constexpr int kRewordDepth = 2;
+
+// The words a list entry puts between a list and its next item (", ", " and ").
+std::string ListJoiner(const platform::IniFile& file, int entry, std::string_view english) {
+    std::string wording = file.ReadString("AlarmText", std::to_string(entry), "");
+    if (wording.empty()) wording = english;
+    const std::size_t first = wording.find("%1"), second = wording.find("%2");
+    if (first == std::string::npos || second == std::string::npos || second < first + 2) return {};
+    return wording.substr(first + 2, second - first - 2);
+}
+
+// A list made of input names only ("position 1, heading 1 and depth"), worded anew; the
+// text as it is when any item is not a name of `from`.
+std::string RewordedNameList(const platform::IniFile& from, const platform::IniFile& to, const std::string& text) {
+    const std::string next = ListJoiner(from, alarmtext::kListNext, "%1, %2");
+    const std::string last = ListJoiner(from, alarmtext::kListLast, "%1 and %2");
+    std::vector<std::string> items;
+    std::string rest = text;
+    if (const std::size_t at = last.empty() ? std::string::npos : rest.rfind(last); at != std::string::npos) {
+        items.push_back(rest.substr(at + last.size()));
+        rest.erase(at);
+        for (std::size_t cut = 0; !next.empty() && (cut = rest.rfind(next)) != std::string::npos; rest.erase(cut))
+            items.insert(items.begin(), rest.substr(cut + next.size()));
+    }
+    items.insert(items.begin(), rest);
+    const std::vector<std::string> keys = from.Keys("SensorName");
+    std::vector<std::string> worded;
+    for (const std::string& item : items) {
+        const auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) {
+            return from.ReadString("SensorName", k, "") == item;
+        });
+        if (key == keys.end()) return text;
+        const std::string name = to.ReadString("SensorName", *key, "");
+        worded.push_back(name.empty() ? item : name);
+    }
+    std::string list;
+    for (std::size_t i = 0; i < worded.size(); ++i) {
+        if (i == 0) {
+            list = worded[0];
+            continue;
+        }
+        const bool isLast = i + 1 == worded.size();
+        std::string wording =
+            to.ReadString("AlarmText", std::to_string(isLast ? alarmtext::kListLast : alarmtext::kListNext), "");
+        if (wording.empty()) wording = isLast ? "%1 and %2" : "%1, %2";
+        list = TextWithValues(wording, {list, worded[i]});
+    }
+    return list;
+}
 
 std::string Reworded(const platform::IniFile& from, const platform::IniFile& to, const std::string& text, int depth) {
     // A chart object's class name stands alone in the list, never inside another text.
@@ -92,6 +159,8 @@ std::string Reworded(const platform::IniFile& from, const platform::IniFile& to,
                      [&](const std::string& a, const std::string& b) { return literal(a) > literal(b); });
     const QString shown = QString::fromStdString(text);
     for (const std::string& key : keys) {
+        // The list entries join names; a text with " and " in it is no list of them.
+        if (key == std::to_string(alarmtext::kListNext) || key == std::to_string(alarmtext::kListLast)) continue;
         const std::string wording = from.ReadString("AlarmText", key, "");
         const std::string target = to.ReadString("AlarmText", key, "");
         if (wording.empty() || target.empty()) continue;
@@ -135,7 +204,11 @@ std::string Reworded(const platform::IniFile& from, const platform::IniFile& to,
         std::vector<std::string> values(9);
         for (std::size_t i = 0; i < places.size(); ++i) {
             std::string value = captured[i];
-            if (deeper) value = Reworded(from, to, value, depth + 1);
+            if (deeper) {
+                // A list of input names first: its joining words alone are no wording.
+                const std::string list = RewordedNameList(from, to, value);
+                value = list != value ? list : Reworded(from, to, value, depth + 1);
+            }
             values[static_cast<std::size_t>(places[i] - 1)] = std::move(value);
         }
         return TextWithValues(target, std::vector<std::string_view>(values.begin(), values.end()));

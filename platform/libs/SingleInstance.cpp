@@ -16,10 +16,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTimer>
 
 #include "platform/win/Trace.h"
 
 namespace {
+
+// What a refused second copy sends to the holder of the title.
+constexpr char kComeForwardRequest[] = "come forward\n";
 
 // The computer a title is held on, as far as a second copy would clash with the first:
 // the network namespace (one set of network ports) of this process. The program folder
@@ -103,13 +107,21 @@ bool TitleHold::Take(const std::string& title) {
         platform::Trace("<TitleHold::Take> Cannot listen on " + name.toStdString() + ": " +
                         server->errorString().toStdString());
     } else {
-        // A peer only asks whether we run: drop every connection at once.
-        QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [s = server.get()] {
-            while (QLocalSocket* socket = s->nextPendingConnection()) {
-                socket->disconnectFromServer();
-                socket->deleteLater();
-            }
-        });
+        // A peer asks whether we run (it connects and leaves) or asks us to come forward
+        // (it sends the request); a peer that does neither is dropped after a while.
+        QObject::connect(server.get(), &QLocalServer::newConnection, server.get(),
+                         [s = server.get(), handler = comeForward_] {
+                             while (QLocalSocket* socket = s->nextPendingConnection()) {
+                                 QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                                 QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, handler] {
+                                     if (socket->readAll().contains(kComeForwardRequest) && *handler) (*handler)();
+                                     socket->disconnectFromServer();
+                                 });
+                                 QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+                                 if (socket->bytesAvailable() > 0) emit socket->readyRead();
+                                 if (socket->state() != QLocalSocket::ConnectedState) socket->deleteLater();
+                             }
+                         });
     }
     lock_ = std::move(lock);
     server_ = std::move(server);
@@ -129,6 +141,17 @@ void TitleHold::Release() {
         gHeldHere.erase(lockFile_);
         lockFile_.clear();
     }
+}
+
+bool AskToComeForward(const std::string& title) {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(TitleServerName(title)));
+    if (!socket.waitForConnected(1000)) return false;
+    socket.write(kComeForwardRequest);
+    if (!socket.waitForBytesWritten(1000)) return false;
+    // The holder hangs up once it has read the request.
+    socket.waitForDisconnected(1000);
+    return true;
 }
 
 bool IsTitleHeld(const std::string& title) {

@@ -6,6 +6,7 @@
 // title is held: it connects to the server, and falls back to the lock file (whose
 // owner is checked alive, so a crashed program does not block the next start).
 // GUI thread only (the server needs the event loop to accept and drop connections).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,12 +28,20 @@ public:
     bool Take(const std::string& title);
     void Release();
     bool Held() const { return lock_ != nullptr; }
+    // Called (on the GUI thread) when another process asks the holder to come forward
+    // (AskToComeForward): a second copy that is refused.
+    void OnComeForward(std::function<void()> handler) { *comeForward_ = std::move(handler); }
 
 private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
     std::string lockFile_;
+    std::shared_ptr<std::function<void()>> comeForward_ = std::make_shared<std::function<void()>>();
 };
+
+// Asks the process that holds `title` to bring its window forward. False when no holder
+// took the request.
+bool AskToComeForward(const std::string& title);
 
 // True when a live process (this one included) holds the title.
 bool IsTitleHeld(const std::string& title);

@@ -23,7 +23,7 @@ TEST_F(AlarmManagerTest, NewEntryTakesItsKind) {
         bool active, isEvent, acknowledged, audibleResult, isAlarm, isIndication;
     };
     const Case cases[] = {
-        {"generic kind 0", 0, {}, "    ALARM", 32, "    ALARM", false, true, false, false, false, false},
+        {"generic kind 0", 0, {}, "    ALARM", 32, "ALARM", false, true, false, false, false, false},
         {"code without a kind", 0x123, {}, "Unknown Alarm", 15, "Unknown Alarm", false, true, false, true, true, false},
         {"warning without a kind",
          0x2F0,
@@ -37,22 +37,22 @@ TEST_F(AlarmManagerTest, NewEntryTakesItsKind) {
          false,
          false,
          false},
-        {"condition alarm, line feed dropped from text",
+        {"condition alarm, line feed and the banner's blanks dropped from text",
          263,
          {},
          " Lost Sensor!\n Position 1",
          15,
-         " Lost Sensor! Position 1",
+         "Lost Sensor! Position 1",
          true,
          false,
          false,
          true,
          true,
          false},
-        {"event alarm", 262, {}, "   New WP", 32, "   New WP", false, true, false, true, true, false},
-        {"warning is silent", 524, {}, " new CAUTION", 28, " new CAUTION", true, false, false, false, false, false},
-        {"warning made audible", 524, true, " new CAUTION", 28, " new CAUTION", true, false, false, true, false, false},
-        {"alarm made silent", 257, false, " !  DANGER  !", 32, " !  DANGER  !", true, false, false, false, true, false},
+        {"event alarm", 262, {}, "   New WP", 32, "New WP", false, true, false, true, true, false},
+        {"warning is silent", 524, {}, " new CAUTION", 28, "new CAUTION", true, false, false, false, false, false},
+        {"warning made audible", 524, true, " new CAUTION", 28, "new CAUTION", true, false, false, true, false, false},
+        {"alarm made silent", 257, false, " !  DANGER  !", 32, "!  DANGER  !", true, false, false, false, true, false},
         {"indication listed acknowledged",
          1025,
          {},
@@ -65,7 +65,7 @@ TEST_F(AlarmManagerTest, NewEntryTakesItsKind) {
          false,
          false,
          true},
-        {"generic warning", 767, {}, "    WARNING", 32, "    WARNING", false, true, false, false, false, false},
+        {"generic warning", 767, {}, "    WARNING", 32, "WARNING", false, true, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +114,7 @@ TEST_F(AlarmManagerTest, ListedAlarmsTakeTheirKindsNewWords) {
     EXPECT_EQ(Listed(1032, alarmcode::kDraughtNotSet)->bannerText, "Skipets dypgang\nikke satt");
     EXPECT_EQ(Listed(2032, alarmcode::kDraughtNotSet)->text, "Draught of the tow not set");
     EXPECT_EQ(Listed(2032, alarmcode::kDraughtNotSet)->bannerText, "Skipets dypgang\nikke satt");
-    EXPECT_EQ(Listed(1263, 263)->text, " Lost Sensor! Position 1") << "another kind";
+    EXPECT_EQ(Listed(1263, 263)->text, "Lost Sensor! Position 1") << "another kind";
     // The same words again change nothing.
     manager.SetBannerText(alarmcode::kDraughtNotSet, "Skipets dypgang\nikke satt");
     EXPECT_EQ(alarmtest::notifications, before + 1);
@@ -258,7 +258,7 @@ TEST_F(AlarmManagerTest, SequenceNumberInUseIsSkipped) {
 
 TEST_F(AlarmManagerTest, FullListKeepsEveryPresentOrUnacknowledgedAlarm) {
     for (int i = 0; i < 100; ++i) Raise(i, 262);
-    EXPECT_EQ(Listed(1550, 550)->text, " Alarm list full acknowledge alarms");
+    EXPECT_EQ(Listed(1550, 550)->text, "Alarm list full acknowledge alarms");
     EXPECT_FALSE(Listed(1550, 550)->acknowledged);
 
     Raise(100, 262);

@@ -215,7 +215,8 @@ TEST_F(SetupFormTest, PortPageViewAndNetworkInput) {
 }
 
 // The port selector stays where it is while its arrows step a row from the serial ports to
-// the network inputs and back (the controls under it change): each click lands on it.
+// the network inputs and back (the controls under it change): each click lands on it, and
+// the row's port box shows each port's name whole ("COM 1", not "M 1").
 TEST_F(SetupFormTest, PortSelectorStaysUnderThePointerBetweenSerialAndNetworkPorts) {
     TForm1 form(SetupManager::CreateDefault());
     form.show();
@@ -247,6 +248,12 @@ TEST_F(SetupFormTest, PortSelectorStaysUnderThePointerBetweenSerialAndNetworkPor
             ASSERT_TRUE(testsupport::ClickVisibleAt(udPort, udPort->mapFromGlobal(step.at)));
             QCoreApplication::processEvents();
             ASSERT_EQ(udPort->value(), value + (step.to > step.from ? 1 : -1));
+            const QLineEdit* box = Find<QLineEdit>(form, "edPos1");
+            const QMargins margins = box->textMargins();
+            // The frame each side and the editor's own two pixels each side.
+            const int room = box->width() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) -
+                             margins.left() - margins.right() - 4;
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), room) << box->text().toStdString();
         }
     }
     EXPECT_EQ(Find<QLineEdit>(form, "edPos1")->text(), "COM 11");

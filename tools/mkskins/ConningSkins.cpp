@@ -39,16 +39,6 @@ SkinColours ColoursOf(int scheme) {
             QColor(22, 22, 26), QColor(70, 58, 46), QColor(150, 90, 40), QColor(62, 58, 54), QColor(96, 80, 64)};
 }
 
-void Caption(QPainter& p, const ConningBox& box, const char* text, const QColor& colour) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setBold(true);
-    f.setStyleStrategy(QFont::NoAntialias);
-    f.setPixelSize(box.h * 2 / 3);
-    p.setFont(f);
-    p.setPen(colour);
-    p.drawText(Box(box), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(text));
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> BmpBytes(const QImage& image, bool mono) {
@@ -146,9 +136,6 @@ QImage SkinPicture(int scheme) {
     p.setBrush(c.hull);
     p.drawPath(ship);
 
-    Caption(p, cl::kSpeedCaption, "SPEED kn", c.caption);
-    Caption(p, cl::kBowCaption, "BOW", c.caption);
-    Caption(p, cl::kSternCaption, "STERN", c.caption);
     return image;
 }
 

@@ -122,6 +122,11 @@ QString ModelDescription(const std::string& description) {
     return QString::fromStdString(description);
 }
 
+QString ModelName(const std::string& name) {
+    if (name == "Cyclones") return PanelQText("5", name);
+    return QString::fromStdString(name);
+}
+
 std::string AreaNumber(double squareDegrees) {
     // A small area keeps its figures: a tenth of a square degree is no "0".
     const double a = std::fabs(squareDegrees);
@@ -388,7 +393,7 @@ void TWeatherDlg2::FillFileList() {
         // Grid rows count from 1 under the header: odd rows are the darker ones.
         if ((i + 1) % 2 == 1) back = Darker(back);
         const QString cells[3] = {QString::fromStdString(ShortDate(start)), QString::number(f.Period),
-                                  QString::fromStdString(f.Name)};
+                                  ModelName(f.Name)};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setData(Qt::UserRole, age);
@@ -587,7 +592,7 @@ void TWeatherDlg2::ShowForecastDetails(bool current) {
             WDDlblCyclones->show();
         }
         const WeatherFileInfo& f = files[static_cast<std::size_t>(main)];
-        WDDlblModel->setText(QString::fromStdString(f.Name));
+        WDDlblModel->setText(ModelName(f.Name));
         WDDlblDesc->setText(QString::fromStdString(f.Description));
         WDDlblPeriod->setText(QString::fromStdString(PeriodLine(f)));
         std::string params;

@@ -513,7 +513,8 @@ void TWeatherDlg2::ShowDownloadComplete() {
                                             "Press 'Load and Return' to load these forecasts and  return."));
     const auto& files = downloads_->Downloaded();
     auto line = [](const WeatherFileInfo& f) {
-        return PanelQText("m43", "%1  (Start Date %2, %3)", {f.Name, ShortDate(StartOf(f)), DaysText(f.Period)});
+        return PanelQText("m43", "%1  (Start Date %2, %3)",
+                          {ModelName(f.Name).toStdString(), ShortDate(StartOf(f)), DaysText(f.Period)});
     };
     if (files.empty()) {
         WeatherSub fresh;

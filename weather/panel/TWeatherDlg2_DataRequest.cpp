@@ -268,7 +268,7 @@ void TWeatherDlg2::FillRequestPage() {
         const double now = Now();
         for (const std::int32_t id : sub.ProductOrder) {
             const WeatherSub_Product* p = sub.FindProduct(id);
-            if (p != nullptr && p->ValidUntil >= now) WDScmbModel->addItem(QString::fromStdString(p->Name), p->Id);
+            if (p != nullptr && p->ValidUntil >= now) WDScmbModel->addItem(ModelName(p->Name), p->Id);
         }
         WDScmbModel->addItem(PanelQText("m29", "Subscription"), kSubscriptionItem);
         WDScmbModel->setCurrentIndex(-1);
@@ -678,7 +678,7 @@ void TWeatherDlg2::ShowSubscription() {
             for (const std::int32_t id : sub->ProductOrder) {
                 const WeatherSub_Product* p = sub->FindProduct(id);
                 if (p == nullptr) continue;
-                lines << QString::fromStdString(p->Name) << ModelDescription(p->Description);
+                lines << ModelName(p->Name) << ModelDescription(p->Description);
                 lines << (p->ValidUntil >= now ? PanelQText("m46", "Valid until %1", {ShortDate(p->ValidUntil)})
                                                : PanelQText("m47", "Expired %1", {ShortDate(p->ValidUntil)}));
                 lines << PanelQText("m48", "Subscription limited to %1 sq. degrees", {Printf("%.0f", p->AreaLimit)});

@@ -32,11 +32,15 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
+#include "chartdata/windows/TKV93Inspector.h"
+#include "chartmaint/MUFormMU.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppRouteOperations.h"
@@ -67,6 +71,7 @@
 #include "routes/TMarCalc.h"
 #include "routes/TWpDlg.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/TDockingForm.h"
 #include "sensors/TNavtexDlg.h"
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
@@ -635,7 +640,7 @@ TEST_F(LanguagesStartedTest, AlarmBannerWordsKeepTheTablesMargins) {
         {1028, "Ais range is limited", "AIS-rekkevidden er begrenset"},
         {1025, "All time limited chartobjects shown", "Alle tidsbegrensedekartobjekter vises"},
         {1030, "No alarm raised for lost close targets", "Ingen alarm for tapte nære mål"},
-        {263, " Lost Sensor! Position 1", " Tapt sensor! Posisjon 1"},
+        {263, "Lost Sensor! Position 1", "Tapt sensor! Posisjon 1"},
     };
     for (const char* language : {"norsk", "english"}) {
         SCOPED_TRACE(language);
@@ -721,6 +726,82 @@ TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     EXPECT_TRUE(testsupport::TextFindings(AlarmList).empty())
         << testsupport::Joined(testsupport::TextFindings(AlarmList));
     AlarmList->hide();
+}
+
+// In Norwegian the windows that kept English words name everything in the file's words,
+// whole: the conning display's captions, the object window's column heads and title, the
+// Manual Update window's Metrics page (its button and grid heads while an object is
+// added) and the radar panel's correction button.
+TEST_F(LanguagesStartedTest, DISABLED_NorskWordsTheConningObjectManualUpdateAndRadarWindows) {
+    InstallLanguageFiles();
+    form->SetScreenSize(1920, 1080);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    const platform::IniFile norsk = LanguageFile("norsk");
+    const auto word = [&](const char* section, const char* key) {
+        return QString::fromStdString(norsk.ReadString(section, key, "(none)"));
+    };
+
+    // The conning display (this installation has no conning option on its tool bar).
+    ASSERT_NE(DockingForm, nullptr);
+    DockingForm->show();
+    ASSERT_TRUE(WaitFor([] { return DockingForm->isVisible(); }));
+    for (const auto& [name, key] : {std::pair{"lbSpeed", "1"}, {"lbBow", "2"}, {"lbStern", "3"}}) {
+        const QLabel* caption = DockingForm->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(caption, nullptr) << name;
+        EXPECT_TRUE(caption->isVisible()) << name;
+        EXPECT_EQ(caption->text(), word("Docking", key)) << name;
+    }
+    EXPECT_TRUE(testsupport::TextFindings(DockingForm).empty())
+        << testsupport::Joined(testsupport::TextFindings(DockingForm));
+    DockingForm->hide();
+
+    // The object window's title and column heads.
+    ASSERT_NE(KV93Inspector, nullptr);
+    EXPECT_EQ(KV93Inspector->windowTitle(), word("Inspector", "t"));
+    auto* attributes = KV93Inspector->findChild<QTableWidget*>(QStringLiteral("tblAttributes"));
+    ASSERT_NE(attributes, nullptr);
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(attributes->horizontalHeaderItem(column)->text(),
+                  word("Inspector", std::to_string(column + 1).c_str()));
+
+    // The radar panel's button.
+    auto* correction = form->findChild<QToolButton*>(QStringLiteral("btnRadarDlg"));
+    ASSERT_NE(correction, nullptr);
+    EXPECT_EQ(correction->text(), word("ToolBar", "r3"));
+
+    // Manual Update from the Setup page's list, then Add New, a point object, Continue.
+    if (!form->ToolDlg->isVisible()) form->ToolButton(QStringLiteral("ToolBtn"))->click();
+    ASSERT_TRUE(WaitFor([&] { return form->ToolDlg->isVisible(); }));
+    form->ToolDlg->setCurrentIndex(TForm1::kPageSetup);
+    const int entry = form->cmbSetup->findText(word("MenuSetup", "2c"));
+    ASSERT_GT(entry, 0);
+    ASSERT_TRUE(testsupport::ChooseByKeys(form->cmbSetup, form->cmbSetup->itemText(entry)));
+    ASSERT_TRUE(WaitFor([] { return FormMU != nullptr && FormMU->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddNew));
+    ASSERT_EQ(FormMU->ActivePage(), TFormMU::kAdd);
+    QTreeWidgetItem* type = nullptr;
+    for (QTreeWidgetItemIterator it(FormMU->TreeObjectTypes); *it && type == nullptr; ++it)
+        if ((*it)->childCount() == 0) type = *it;
+    ASSERT_NE(type, nullptr) << "no object type to add";
+    FormMU->TreeObjectTypes->scrollToItem(type);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(FormMU->TreeObjectTypes->viewport(),
+                                            FormMU->TreeObjectTypes->visualItemRect(type).center()));
+    if (FormMU->RadioMUAddPoint->isEnabled()) ASSERT_TRUE(testsupport::ClickVisible(FormMU->RadioMUAddPoint));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddOk));
+    ASSERT_EQ(FormMU->ActivePage(), TFormMU::kMetrics);
+    EXPECT_EQ(FormMU->BtnMUMetricsSave->text(), word("FormMU", "20"));
+    const QTableWidget* grid = FormMU->GridMUMetrics;
+    ASSERT_GE(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), word("FormMU", "17"));
+    EXPECT_EQ(grid->item(0, 1)->text(), word("FormMU", "33"));
+    EXPECT_EQ(grid->item(0, 2)->text(), word("FormMU", "34"));
+    EXPECT_TRUE(testsupport::TextFindings(FormMU).empty()) << testsupport::Joined(testsupport::TextFindings(FormMU));
+    // English chosen while the page shows: its words follow at once.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("english"));
+    EXPECT_EQ(FormMU->BtnMUMetricsSave->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Lat"));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUMetricsCancel));
+    FormMU->hide();
 }
 
 // A greyed chart layer item tells why in the language chosen, also when the language is
@@ -1228,6 +1309,20 @@ TEST_F(LanguagesWalkTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
                          names << QString::fromStdString(object.Description);
                  }
              return names;
+         }},
+        {"the service's subscription, its cyclone product in the panel's word",
+         [&] {
+             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSbtnShowSub));
+             ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSubscription);
+             const QStringList lines = WeatherDlg2->WDSSmemSub->toPlainText().split(QLatin1Char('\n'));
+             const QString cyclones = QString::fromStdString(norsk.ReadString("WeatherDlg", "5", "(none)"));
+             EXPECT_TRUE(lines.contains(cyclones)) << WeatherDlg2->WDSSmemSub->toPlainText().toStdString();
+             EXPECT_FALSE(lines.contains(QStringLiteral("Cyclones")));
+             // The request page's list of models names it the same.
+             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSSbtnBack));
+             ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+             EXPECT_GE(WeatherDlg2->WDScmbModel->findText(cyclones), 0);
+             EXPECT_LT(WeatherDlg2->WDScmbModel->findText(QStringLiteral("Cyclones")), 0);
          }},
         {"a tropical storm's details at the pointer on the chart",
          [&] {

@@ -178,7 +178,8 @@ TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {
 }
 
 // A second copy is refused on the same computer whatever program folder it is given: on
-// another one it would still open the first copy's serial and network ports.
+// another one it would still open the first copy's serial and network ports. It says why
+// in the language its settings choose, and the first copy's window is asked forward.
 TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     EnsureTestApplication();
     testsupport::OwnTemporaryFolder tmp;
@@ -197,13 +198,19 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     const std::filesystem::path otherHome = folder.Path().parent_path() / (folder.Path().filename().string() + "-b");
     std::filesystem::create_directories(otherHome / "Charts");
     ASSERT_TRUE(chartengine::BuildDemoChart(otherHome / "Charts" / "Demo.db"));
+    // The other folder is a Norwegian installation: both language files, the second chosen.
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"}) std::filesystem::copy_file(assets / file, otherHome / file);
+    std::ofstream(otherHome / "Zavivu.ini") << "[ShipData]\nlanguage=1\n";
     struct Case {
         const char* name;
         std::filesystem::path home;
+        const char* said;
     } cases[] = {
-        {"on the same program folder", folder.Path()},
-        {"on another program folder", otherHome},
+        {"on the same program folder", folder.Path(), "The chart workstation is already running."},
+        {"on another program folder, in Norwegian", otherHome, "Kartarbeidsstasjonen kjører allerede."},
     };
+    QByteArray firstSaid;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess second;
@@ -213,6 +220,17 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_EQ(first.state(), QProcess::Running);
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        // The first copy took the request to come forward.
+        const QByteArray forward("A second copy was refused: the window comes forward");
+        QElapsedTimer clock;
+        clock.start();
+        while (firstSaid.count(forward) < (&c - cases) + 1 && clock.elapsed() < 60000) {
+            first.waitForReadyRead(200);
+            firstSaid += first.readAllStandardError();
+        }
+        EXPECT_EQ(firstSaid.count(forward), (&c - cases) + 1);
     }
     // The refused copy ended before creating anything in its folder.
     EXPECT_FALSE(std::filesystem::exists(otherHome / "Log"));

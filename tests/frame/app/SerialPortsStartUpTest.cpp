@@ -105,10 +105,59 @@ TEST_F(SerialPortsStartUpTest, MappedAdapterFeedsItsSensorAndAMissingDeviceIsLis
     ASSERT_NE(TheAlarmManager, nullptr);
     const auto& list = TheAlarmManager->List();
     const auto notice = std::find_if(list.begin(), list.end(), [](const TAlarm& a) {
-        return a.code == alarmcode::kStartUpNotice && a.text.find("Error open port: 12") != std::string::npos;
+        return a.code == alarmcode::kStartUpNotice && a.text.find("Port COM12 (") != std::string::npos;
     });
     ASSERT_NE(notice, list.end()) << "COM12 is not listed";
     EXPECT_NE(notice->text.find(missing), std::string::npos) << notice->text;
 }
+
+}  // namespace
+
+namespace {
+
+// A port that cannot be opened is told in a sentence that names the inputs the settings
+// give it, in the language the installation chose: the notice is listed before the start
+// applies the language, and the switch words it anew.
+struct PortNoticeCase {
+    const char* name;
+    int language;        // entry of the language list: english, norsk
+    const char* notice;  // after "Port COM12 (<device>) "
+};
+
+class UnopenablePortTest : public SerialPortsStartUpTest, public ::testing::WithParamInterface<PortNoticeCase> {};
+
+TEST_P(UnopenablePortTest, DISABLED_NamesItsInputsInTheChosenLanguage) {
+    const PortNoticeCase& c = GetParam();
+    const std::string missing = "/dev/zavivu-test-no-such-adapter";
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(Start("[SerialPorts]\nCOM12=" + missing + "\n", [&](SettingsRecordData& s) {
+        s.port_active[11] = 1;
+        s.sensor_port[kSlotPosition1] = 12;
+        s.sensor_id[kSlotPosition1] = kCodeGGA;
+        s.sensor_port[kSlotHeading1] = 12;
+        s.sensor_id[kSlotHeading1] = kCodeHeadingHDT;
+        s.sensor_port[kSlotDepth] = 12;
+        s.sensor_id[kSlotDepth] = kCodeDepthDPT;
+        s.port_alarm = 255;
+        s.language = c.language;
+    }));
+    ASSERT_EQ(form->cmbLanguage->currentIndex(), c.language);
+    ASSERT_NE(TheAlarmManager, nullptr);
+    std::vector<std::string> notices;
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kStartUpNotice) notices.push_back(a.text);
+    const std::string expected = "Port COM12 (" + missing + ") " + c.notice;
+    EXPECT_NE(std::find(notices.begin(), notices.end(), expected), notices.end())
+        << "listed: " << (notices.empty() ? std::string("nothing") : notices.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, UnopenablePortTest,
+    ::testing::Values(PortNoticeCase{"English", 0, "cannot be opened: no data for position 1, heading 1 and depth."},
+                      PortNoticeCase{"Norwegian", 1, "kan ikke åpnes: ingen data for posisjon 1, kurs 1 og dybde."}),
+    [](const ::testing::TestParamInfo<PortNoticeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

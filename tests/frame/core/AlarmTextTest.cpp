@@ -70,11 +70,13 @@ TEST(AlarmTextTest, AListedTextIsWordedAnewInTheNextLanguage) {
     english.LoadFromText(
         "[AlarmText]\n5=Critical point CP %1\n8=Received route %1 refused: %2\n16=%1 from the other station "
         "refused: %2\n21=Weather Download Error: %1\n23=From the other station: %1 %2\n25=waypoint %1 was never "
-        "received\n48=%1 stored object(s) replaced\n[ObjectClass]\n27=Caution area\n");
+        "received\n46=Port %1 (%2) cannot be opened: no data for %3.\n48=%1 stored object(s) replaced\n50=%1, "
+        "%2\n51=%1 and %2\n[ObjectClass]\n27=Caution area\n[SensorName]\n1=position 1\n5=heading 1\n13=depth\n");
     norsk.LoadFromText(
         "[AlarmText]\n5=Kritisk punkt CP %1\n8=Mottatt rute %1 avvist: %2\n16=%1 fra den andre stasjonen "
         "avvist: %2\n23=Fra den andre stasjonen: %1 %2\n25=veipunkt %1 ble aldri mottatt\n48=%1 lagrede "
-        "objekt(er) erstattet\n[ObjectClass]\n27=Varselsone\n");
+        "objekt(er) erstattet\n46=Port %1 (%2) kan ikke åpnes: ingen data for %3.\n50=%1, %2\n51=%1 og "
+        "%2\n[ObjectClass]\n27=Varselsone\n[SensorName]\n1=posisjon 1\n5=kurs 1\n13=dybde\n");
     struct Case {
         const char* name;
         const char* listed;
@@ -98,6 +100,13 @@ TEST(AlarmTextTest, AListedTextIsWordedAnewInTheNextLanguage) {
          "was never received",
          "Mottatt rute \"R4\" avvist: veipunkt 44 ble aldri mottatt"},
         {"a chart object's class name", "Caution area", "Varselsone"},
+        {"a port's inputs, a list of names",
+         "Port COM1 (/dev/ttyUSB0) cannot be opened: no data for position 1, "
+         "heading 1 and depth.",
+         "Port COM1 (/dev/ttyUSB0) kan ikke åpnes: ingen data for posisjon 1, kurs 1 og dybde."},
+        {"a port's one input", "Port COM2 (/dev/ttyS1) cannot be opened: no data for depth.",
+         "Port COM2 (/dev/ttyS1) kan ikke åpnes: ingen data for dybde."},
+        {"a text with \"and\" in it is no list", "Sounder and log refused: busy", "Sounder and log refused: busy"},
     };
     for (const Case& c : cases) EXPECT_EQ(RewordedAlarmText(english, norsk, c.listed), c.shown) << c.name;
 }
