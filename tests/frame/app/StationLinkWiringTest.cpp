@@ -926,6 +926,8 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     ASSERT_TRUE(ReplicationActive);
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
+    // Its ticks are given below, one by one.
+    form->MessageTimer(4)->stop();
 
     // A route of this station, stored and shown in the route table for editing.
     MarinerObjectStore& store = ObjectStore();
@@ -983,7 +985,6 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     ASSERT_EQ(+PrimaryRoute.wp[1].speed, 135);
 
     // The 10 s housekeeping counts the route export down: its sixth tick sends.
-    form->MessageTimer(4)->stop();
     const fs::path otherQueue = other.Path() / "Data" / "TransferArchives";
     for (int tick = 1; tick <= 6; ++tick) {
         EXPECT_EQ(link->uploadWatchdog, 0) << "tick " << tick << ": nothing sent before the count-down ends";
