@@ -11,10 +11,10 @@
 #include <zip.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableWidget>
-#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
@@ -979,9 +979,15 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     auto* editor = table->Grid->findChild<QLineEdit*>(QStringLiteral("GridEditor"));
     ASSERT_NE(editor, nullptr);
     editor->clear();
-    QTest::keyClicks(editor, QStringLiteral("13.5"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    const auto key = [editor](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &release);
+    };
+    for (const QChar c : QStringLiteral("13.5")) key(c.unicode(), QString(c));
+    key(Qt::Key_Return, QString());
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
     ASSERT_EQ(+PrimaryRoute.wp[1].speed, 135);
 
     // The 10 s housekeeping counts the route export down: its sixth tick sends.
