@@ -968,15 +968,18 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     CurrentRoute = &PrimaryRoute;
     TWpDlg* table = WpDlg;
     ASSERT_NE(table, nullptr);
-    table->ckEditWp->setChecked(true);
     table->show();
+    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+    table->ckEditWp->setChecked(true);
     QCoreApplication::processEvents();
 
     // 13.5 kn typed into the second waypoint's speed, ended with Enter.
     table->Grid->setCurrentCell(1, kColSpeed);
     table->Grid->editItem(table->Grid->item(1, kColSpeed));
     QCoreApplication::processEvents();
-    auto* editor = table->Grid->findChild<QLineEdit*>(QStringLiteral("GridEditor"));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : table->Grid->findChildren<QLineEdit*>(QStringLiteral("GridEditor")))
+        if (e->isVisible()) editor = e;
     ASSERT_NE(editor, nullptr);
     editor->clear();
     const auto key = [editor](int code, const QString& text) {
