@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -32,6 +34,8 @@ namespace {
 constexpr char kSection[] = "StationLink";
 // The archives waiting for their restore take at most this many times the upload limit.
 constexpr std::uint64_t kWaitingArchivesCap = 4;
+// How often archives waiting for room on the disk are tried again.
+constexpr int kRoomRetrySeconds = 10;
 // Client ids of the query server start at 1.
 constexpr std::uint64_t kEveryWaitingClient = 0;
 
@@ -40,19 +44,26 @@ bool IsDottedIpv4(const std::string& text) {
     return inet_pton(AF_INET, text.c_str(), &a) == 1;
 }
 
-// "TransferData-<number>.zip": the number of a received archive; nullopt for any other name.
-std::optional<std::uint64_t> ReceivedArchiveNumber(const std::string& name) {
+// "TransferData-<digits>.zip": the digits of a received archive's number, without their
+// leading zeros ("0" for zero), however many; nullopt for any other name. Read as text, so
+// that no number found in the folder can overflow.
+std::optional<std::string> ReceivedArchiveDigits(const std::string& name) {
     static const std::string prefix = "TransferData-";
     static const std::string suffix = ".zip";
     if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return std::nullopt;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+    std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return std::stoull(digits);
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? std::string("0") : digits.substr(first);
 }
+
+// The numbers this station gives count up from 1, one per archive received: they never
+// reach this many digits. A longer one was put in the folder by someone else; it is given
+// a number of ours at start, so that the next arrival's number stays one we read.
+constexpr std::size_t kOwnNumberDigits = 15;
 
 std::string ReceivedArchiveName(std::uint64_t number) {
     char name[48];
@@ -60,16 +71,55 @@ std::string ReceivedArchiveName(std::uint64_t number) {
     return name;
 }
 
-// The archives waiting in `folder`, in the order they came.
-std::vector<std::pair<std::uint64_t, fs::path>> WaitingArchives(const fs::path& folder) {
-    std::vector<std::pair<std::uint64_t, fs::path>> waiting;
+struct WaitingArchive {
+    std::string digits;  // the number as ReceivedArchiveDigits reads it
+    fs::path path;
+};
+
+// The archives waiting in `folder`, in the order they came: by number (the longer digits
+// the larger), then by name for numbers written with different leading zeros.
+std::vector<WaitingArchive> WaitingArchives(const fs::path& folder) {
+    std::vector<WaitingArchive> waiting;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (const auto number = ReceivedArchiveNumber(entry.path().filename().string()))
-            waiting.emplace_back(*number, entry.path());
+        if (auto digits = ReceivedArchiveDigits(entry.path().filename().string()))
+            waiting.push_back({std::move(*digits), entry.path()});
     }
-    std::sort(waiting.begin(), waiting.end());
+    std::sort(waiting.begin(), waiting.end(), [](const WaitingArchive& a, const WaitingArchive& b) {
+        if (a.digits.size() != b.digits.size()) return a.digits.size() < b.digits.size();
+        if (a.digits != b.digits) return a.digits < b.digits;
+        return a.path.filename() < b.path.filename();
+    });
     return waiting;
+}
+
+// Gives the waiting archives numbered beyond ours the numbers after the largest of ours,
+// in their order (so they keep their place after the others), and returns the number the
+// next arrival takes. A name is taken only where none is: nothing waiting is overwritten.
+std::uint64_t RenumberWaitingArchives(const fs::path& folder) {
+    std::uint64_t next = 1;
+    for (const WaitingArchive& w : WaitingArchives(folder)) {
+        if (w.digits.size() <= kOwnNumberDigits) {
+            next = std::max<std::uint64_t>(next, std::stoull(w.digits) + 1);
+            continue;
+        }
+        for (;; ++next) {
+            const fs::path target = folder / ReceivedArchiveName(next);
+            if (::link(w.path.c_str(), target.c_str()) == 0) {
+                ::unlink(w.path.c_str());
+                platform::Trace("<StationLink> Received archive " + w.path.filename().string() + " waits as " +
+                                target.filename().string());
+                ++next;
+                break;
+            }
+            if (errno != EEXIST) {
+                platform::Trace("<StationLink> Received archive " + w.path.filename().string() +
+                                " cannot be renamed: " + std::strerror(errno));
+                break;
+            }
+        }
+    }
+    return next;
 }
 
 std::string Trimmed(std::string text) {
@@ -332,8 +382,7 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
             std::error_code removed;
             if (entry.path().filename().string().rfind(".upload-", 0) == 0) fs::remove(entry.path(), removed);
         }
-        const auto waiting = WaitingArchives(ReceivedArchivesFolder());
-        nextArrivalNumber_ = waiting.empty() ? 1 : waiting.back().first + 1;
+        nextArrivalNumber_ = RenumberWaitingArchives(ReceivedArchivesFolder());
     }
     if (settings_.otherStation.size() < 7) {
         TraceText("No other station: FTP server and port " + std::to_string(settings_.queryPort) + " stay closed");
@@ -493,6 +542,8 @@ void StationLink::Stop() {
     nextArchives_.clear();
     restoring_.clear();
     arrived_.clear();
+    roomRetrySeconds_ = 0;
+    roomNoticeGiven_ = false;
     ++unpackGeneration_;
     StopServing();
     ++serveGeneration_;
@@ -586,6 +637,12 @@ void StationLink::OneSecondTick() {
         wsocket6_.reset();
         wsocket6State_ = 0;
     }
+    if (roomRetrySeconds_ > 0 && --roomRetrySeconds_ == 0 && !unpacking_ && !nextArchives_.empty()) {
+        // Tried again: one still without room sets the wait anew, without a new notice.
+        const fs::path next = nextArchives_.front();
+        nextArchives_.pop_front();
+        UnpackOnWorker(next);
+    }
     if (remoteRequestCountdown > 0 && --remoteRequestCountdown == 0) {
         host_.ShowRemoteRequestIndicator(false);
         // No picture was served: the colours are one for all views, so ours come back
@@ -623,9 +680,9 @@ std::uint64_t StationLink::FtpServer1UploadRoom(const std::string& name) const {
         // few of the largest the other station may send.
         const std::uint64_t cap = kWaitingArchivesCap * settings_.maxUploadBytes;
         std::uint64_t waiting = 0;
-        for (const auto& [number, archive] : WaitingArchives(ReceivedArchivesFolder())) {
+        for (const WaitingArchive& w : WaitingArchives(ReceivedArchivesFolder())) {
             std::error_code sizeError;
-            const std::uintmax_t size = fs::file_size(archive, sizeError);
+            const std::uintmax_t size = fs::file_size(w.path, sizeError);
             if (!sizeError) waiting += size;
         }
         if (waiting >= cap) {
@@ -653,7 +710,7 @@ void StationLink::FtpServer1StorSessionClosed(const std::string& path) {
     host_.ClearBackupCommAlarm();
     // Only a complete upload of the archive is restored: a cut-off one was never renamed.
     const fs::path file(path);
-    if (file.parent_path() == ReceivedArchivesFolder() && ReceivedArchiveNumber(file.filename().string())) {
+    if (file.parent_path() == ReceivedArchivesFolder() && ReceivedArchiveDigits(file.filename().string())) {
         archiveReceived = true;
         transferPath = path;
         arrived_.push_back(file);
@@ -677,7 +734,7 @@ void StationLink::RestoreReceivedArchive(const fs::path& archive) {
         TraceText("Received archive " + archive.string() + " is gone: restored already");
         return;
     }
-    if (unpacking_) {
+    if (unpacking_ || roomRetrySeconds_ > 0) {
         nextArchives_.push_back(archive);
         return;
     }
@@ -685,10 +742,10 @@ void StationLink::RestoreReceivedArchive(const fs::path& archive) {
 }
 
 void StationLink::RestoreWaitingArchives() {
-    for (const auto& [number, archive] : WaitingArchives(ReceivedArchivesFolder())) {
-        TraceText("Received archive " + archive.filename().string() + " was not restored: it is restored now");
-        std::erase(arrived_, archive);
-        RestoreReceivedArchive(archive);
+    for (const WaitingArchive& w : WaitingArchives(ReceivedArchivesFolder())) {
+        TraceText("Received archive " + w.path.filename().string() + " was not restored: it is restored now");
+        std::erase(arrived_, w.path);
+        RestoreReceivedArchive(w.path);
     }
 }
 
@@ -706,10 +763,24 @@ void StationLink::UnpackOnWorker(const fs::path& archive) {
     unpackWorker_ = std::thread([self, host, archive, generation] {
         std::string why;
         bool ok = false;
+        bool noRoom = false;
         try {
-            TransferArchiveLimits limits;
-            limits.maxTotalBytes = std::min(limits.maxTotalBytes, host->ArchiveUnpackRoom());
-            ok = CheckTransferArchive(archive, why, limits) && host->UnpackTransferArchive(archive, why);
+            // The archive is held to the transfer limits, whatever the disk: one over them
+            // is refused for good. One within them that the disk has no room for now
+            // waits until it has.
+            std::uint64_t declared = 0;
+            ok = CheckTransferArchive(archive, why, TransferArchiveLimits{}, &declared);
+            if (ok && declared > host->ArchiveUnpackRoom()) {
+                ok = false;
+                noRoom = true;
+            } else if (ok) {
+                ok = host->UnpackTransferArchive(archive, why);
+                // The disk filled while it was unpacked.
+                if (!ok && declared > host->ArchiveUnpackRoom()) noRoom = true;
+            }
+            if (noRoom)
+                why = "the disk has no room for its " + std::to_string(declared) + " bytes (" +
+                      std::to_string(host->ArchiveUnpackRoom()) + " free beyond the reserve)";
         } catch (const std::exception& e) {
             why = AlarmText(alarmtext::kUnexpectedError, "unexpected error: %1", {e.what()});
             platform::Trace("<StationLink::UnpackOnWorker> " + why);
@@ -717,16 +788,30 @@ void StationLink::UnpackOnWorker(const fs::path& archive) {
         // The store writes belong to the GUI thread; dropped once the link is gone.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, archive, ok, why, generation] {
-                if (self) self->ArchiveUnpacked(generation, archive, ok, why);
+            [self, archive, ok, noRoom, why, generation] {
+                if (self) self->ArchiveUnpacked(generation, archive, ok, noRoom, why);
             },
             Qt::QueuedConnection);
     });
 }
 
-void StationLink::ArchiveUnpacked(int generation, const fs::path& archive, bool ok, const std::string& why) {
+void StationLink::ArchiveUnpacked(int generation, const fs::path& archive, bool ok, bool noRoom,
+                                  const std::string& why) {
     if (generation != unpackGeneration_) return;
     JoinUnpackWorker();
+    if (noRoom) {
+        // Kept in the queue, first again, with those after it waiting behind it: they are
+        // restored in the order they came once the disk has room.
+        TraceText("Received archive " + archive.filename().string() + " waits: " + why);
+        unpacking_ = false;
+        restoring_.clear();
+        nextArchives_.push_front(archive);
+        if (!roomNoticeGiven_) host_.ReportArchiveWaitsForRoom(archive.filename().string());
+        roomNoticeGiven_ = true;
+        roomRetrySeconds_ = kRoomRetrySeconds;
+        return;
+    }
+    roomNoticeGiven_ = false;
     if (!ok) {
         TraceText("Received archive not restored: " + why);
         host_.ReportRefusedArchive(why);

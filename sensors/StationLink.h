@@ -153,6 +153,9 @@ public:
                                         std::function<void(bool restored)> done) = 0;
     // A received archive was refused: the navigator is told without a box.
     virtual void ReportRefusedArchive(const std::string& /*why*/) {}
+    // A received archive cannot be unpacked for want of room on the disk: it waits in the
+    // queue, with those after it, and is restored once there is room (told once per wait).
+    virtual void ReportArchiveWaitsForRoom(const std::string& /*archiveName*/) {}
     virtual void ClearBackupCommAlarm() {}
     virtual void RequestOverlayRedraw() {}
     virtual void ShowRemoteRequestIndicator(bool /*shown*/) {}
@@ -209,7 +212,8 @@ public:
     void Stop();
     // Serves the notify connection to the other station; called by the display tick.
     void Poll();
-    // The watchdogs and the remote-request indicator; called by the 1 s timer.
+    // The watchdogs, the remote-request indicator and the retry of archives waiting for
+    // room on the disk; called by the 1 s timer.
     void OneSecondTick();
 
     bool FtpListening() const;
@@ -261,6 +265,8 @@ public:
     bool ArchiveBeingUnpacked() const { return unpacking_; }
     // Received archives whose check, unpack and restore have ended (refused ones too).
     std::uint64_t ArchivesHandled() const { return archivesHandled_; }
+    // True while the received archives wait for room on the disk to be unpacked.
+    bool ArchivesWaitForRoom() const { return roomNoticeGiven_; }
     // Checks, unpacks and restores a received transfer archive after those before it, in
     // the order given; one that waits in the received-archives folder is removed once its
     // restore has ended.
@@ -283,7 +289,8 @@ public:
 private:
     void RunViewQuery(const StationQuery& query);
     void UnpackOnWorker(const std::filesystem::path& archive);
-    void ArchiveUnpacked(int generation, const std::filesystem::path& archive, bool ok, const std::string& why);
+    void ArchiveUnpacked(int generation, const std::filesystem::path& archive, bool ok, bool noRoom,
+                         const std::string& why);
     // The restore of an unpacked archive has ended: the next one waiting is unpacked.
     void ArchiveRestored(int generation, bool restored);
     void JoinUnpackWorker();
@@ -338,4 +345,8 @@ private:
     mutable std::atomic<std::uint64_t> nextArrivalNumber_{1};
     std::uint64_t archivesHandled_ = 0;
     int unpackGeneration_ = 0;  // a worker's result of before Stop() is dropped
+    // Seconds to the next try of the archives that wait for room on the disk (the first
+    // of them at the front of nextArchives_); 0 none waits.
+    int roomRetrySeconds_ = 0;
+    bool roomNoticeGiven_ = false;  // the navigator was told of this wait
 };

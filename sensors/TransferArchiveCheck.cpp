@@ -25,7 +25,8 @@ bool SafeEntryName(const std::string& name) {
 
 }  // namespace
 
-bool CheckTransferArchive(const std::filesystem::path& archive, std::string& why, const TransferArchiveLimits& limits) {
+bool CheckTransferArchive(const std::filesystem::path& archive, std::string& why, const TransferArchiveLimits& limits,
+                          std::uint64_t* totalBytes) {
     int error = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> zip(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error),
                                                        &zip_discard);
@@ -65,5 +66,6 @@ bool CheckTransferArchive(const std::filesystem::path& archive, std::string& why
             return false;
         }
     }
+    if (totalBytes != nullptr) *totalBytes = total;
     return true;
 }

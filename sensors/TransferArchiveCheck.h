@@ -14,6 +14,7 @@ struct TransferArchiveLimits {
 
 // True when the archive opens as a zip and every entry has a relative name without ".."
 // parts, a drive letter, a backslash or a control character, and the sizes keep within
-// the limits. Otherwise false with `why` set.
+// the limits. Otherwise false with `why` set. `totalBytes`, when given, takes what the
+// entries declare together (the room their unpack needs).
 bool CheckTransferArchive(const std::filesystem::path& archive, std::string& why,
-                          const TransferArchiveLimits& limits = {});
+                          const TransferArchiveLimits& limits = {}, std::uint64_t* totalBytes = nullptr);

@@ -1391,9 +1391,13 @@ void TForm1::iTimers1Timer4() {
     }
     // The control keyboard's keep-alive.
     if (ControlKeyboardConnected()) controlKeyboard_->PutString("A07,0");
-    if (TransferCountdown > 0 && --TransferCountdown == 0 && ReplicationActive) {
-        // The routes still waiting for the other station go to it.
-        if (!ZipTransferData(false)) platform::Trace("<TForm1::iTimers1Timer4> Data transfer not started");
+    // The transfer count-down waits while an upload to the other station runs: at its end
+    // the routes still waiting for the other station go to it, which that upload would
+    // refuse.
+    if (TransferCountdown > 0 && !StationUploadUnderWay() && --TransferCountdown == 0 && ReplicationActive) {
+        const TransferStart started = ZipTransferData(false);
+        if (started == TransferStart::Busy) TransferCountdown = 1;
+        if (started == TransferStart::NotSent) platform::Trace("<TForm1::iTimers1Timer4> Data transfer not started");
     }
     TransferNetworkCheck();
     RouteTenSecondStep();

@@ -126,6 +126,12 @@ public:
                            AlarmText(alarmtext::kStationArchiveRefused, "%1 from the other station refused: %2",
                                      {kTransferArchiveName, why}));
     }
+    void ReportArchiveWaitsForRoom(const std::string& archiveName) override {
+        RaiseProgramNotice(
+            alarmcode::kOutsideDataRefused,
+            AlarmText(alarmtext::kStationArchiveNoRoom,
+                      "Disk full: %1 from the other station waits for room and is restored then", {archiveName}));
+    }
     void ClearBackupCommAlarm() override {
         if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(alarmkey::Single(539), static_cast<AlarmCode>(539));
     }

@@ -465,18 +465,20 @@ bool ProgramBackupRestore(const MarinerDataTransfer& t) {
     return r.ok;
 }
 
-bool ZipTransferData(bool current) {
-    if (Form1 == nullptr) return false;
+TransferStart ZipTransferData(bool current) {
+    if (Form1 == nullptr) return TransferStart::NotSent;
     StationLink* link = Form1->StationLinkObject();
-    if (link == nullptr || link->Settings().otherStation.size() < 7) return false;
+    if (link == nullptr || link->Settings().otherStation.size() < 7) return TransferStart::NotSent;
+    // The archive being sent is not written over; the routes stay marked for the next.
+    if (link->uploadWatchdog > 0) return TransferStart::Busy;
     MarinerDataTransfer t;
     t.file = Folder("Temp") / "TransferData.zip";
     t.exportData = true;
     t.transfer = true;
     t.displaySelection = current;
     t.routes = true;
-    if (!ProgramBackupRestore(t)) return false;
-    return Form1->StartStationTransfer();
+    if (!ProgramBackupRestore(t)) return TransferStart::NotSent;
+    return Form1->StartStationTransfer() ? TransferStart::Started : TransferStart::NotSent;
 }
 
 bool ProgramWrite20MinLog(const fs::path& file, QDate day) {

@@ -32,8 +32,11 @@ void ProgramStopReplay();
 // The route printout of the current route into "<program folder>/Log/route.txt".
 bool ProgramWriteRoutePrintout();
 // The transfer archive of the current route (`current`) or of the routes waiting for the
-// other station, uploaded; false when there is no other station or nothing went.
-bool ZipTransferData(bool current);
+// other station, uploaded. Busy, with nothing written, while an upload to the other
+// station runs: the caller tries again after it. NotSent when there is no other station
+// or the archive could not be made or sent.
+enum class TransferStart { Started, Busy, NotSent };
+TransferStart ZipTransferData(bool current);
 
 // The 1 s supervision's share: once a minute the ENC usage record; with the replay
 // button down the replay pacing, else (once a position came) the replay recording.

@@ -61,6 +61,7 @@ constexpr int kSerialPortNotOpened = 46;      // %1: the COM number, %2: its dev
 constexpr int kArchiveObjectsNotStored = 47;      // %1: objects of the archive not stored
 constexpr int kArchiveObjectsReplaced = 48;       // %1: stored objects replaced
 constexpr int kArchiveNotStoredAndReplaced = 49;  // %1: not stored, %2: replaced
+constexpr int kStationArchiveNoRoom = 53;         // %1: the archive waiting for room on the disk
 // The reasons the program words itself that go into the texts above: a reason that comes
 // from outside (a library's or a server's own message) stays as it came.
 constexpr int kWaypointIdNotNumber = 24;     // %1: the id as received, %2: the highest number

@@ -69,8 +69,11 @@ bool ReadWholeFile(const fs::path& file, std::string& data) {
 }
 
 // Room a restore leaves on the disk of the Temp folder: the store, the replay and the
-// logs go on being written while and after it runs.
+// logs go on being written while and after it runs. A disk smaller than ten times this
+// keeps a tenth of its size: a reserve larger than the whole disk would leave no restore
+// room however empty it is.
 constexpr std::uint64_t kDiskReserveBytes = 512ull * 1024 * 1024;
+constexpr std::uint64_t kDiskReserveShare = 10;
 // A depth dump is read whole (its record length is judged over all of it): 25 million
 // soundings at most.
 constexpr std::uint64_t kMaxDepthDumpBytes = 256ull * 1024 * 1024;
@@ -225,8 +228,11 @@ std::uint64_t BackupUnpackLimit(const fs::path& folder) {
     fs::path existing = folder;
     while (!existing.empty() && !fs::exists(existing, ec)) existing = existing.parent_path();
     const fs::space_info space = fs::space(existing.empty() ? fs::path(".") : existing, ec);
-    if (ec || space.available <= kDiskReserveBytes) return 0;
-    return static_cast<std::uint64_t>(space.available) - kDiskReserveBytes;
+    if (ec) return 0;
+    const std::uint64_t reserve =
+        std::min<std::uint64_t>(kDiskReserveBytes, static_cast<std::uint64_t>(space.capacity) / kDiskReserveShare);
+    if (space.available <= reserve) return 0;
+    return static_cast<std::uint64_t>(space.available) - reserve;
 }
 
 bool UnpackBackupData(const fs::path& archive, const fs::path& folder, std::uint64_t maxBytes, std::string& why,

@@ -20,8 +20,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -177,6 +180,9 @@ public:
         done(true);
     }
     void ClearBackupCommAlarm() override { ++alarmClears; }
+    std::uint64_t ArchiveUnpackRoom() override { return room; }
+    void ReportArchiveWaitsForRoom(const std::string& name) override { roomNotices.push_back(name); }
+    void ReportRefusedArchive(const std::string& why) override { refusals.push_back(why); }
     void SetServerViewSize(int w, int h) override { sizes.emplace_back(w, h); }
     void SetServerScale(int s) override { scales.push_back(s); }
     bool OwnShipPosition(double& lat, double& lon) override {
@@ -192,6 +198,10 @@ public:
     bool holdRestores = false;
     std::vector<std::function<void(bool)>> waiting;
     int grabs = 0;
+    // The room the disk has for an unpack, and what the navigator was told.
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+    std::vector<std::string> roomNotices;
+    std::vector<std::string> refusals;
     std::vector<int> schemes;
     int alarmClears = 0;
     std::vector<std::pair<int, int>> sizes;
@@ -336,6 +346,127 @@ TEST_F(StationLinkTest, ArchivesWaitingAtAStopAreRestoredAtTheNextStart) {
     ASSERT_EQ(Curl({"-T", archive.string(), "--user", Credentials(), Url()}).exitCode, 0);
     ASSERT_EQ(host.restored.size(), 3u);
     EXPECT_EQ(host.restored[2].filename(), "TransferData-000003.zip");
+}
+
+// Names in the queue folder this station did not make, present at start: every archive
+// named by a number is restored in the order of its number, however many digits it has,
+// and so is the next upload; other names are left alone.
+TEST_F(StationLinkTest, EveryNumberedArchiveInTheQueueIsRestoredWhateverTheNumbers) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> present;  // numbered names, in the order they are to be restored
+        std::vector<std::string> foreign;  // names that are no queue names
+    };
+    const Case cases[] = {
+        {"18 digits", {"TransferData-999999999999999999.zip"}, {}},
+        {"beyond 64 bits", {"TransferData-000002.zip", "TransferData-123456789012345678901234567890.zip"}, {}},
+        {"the same number twice, and zero",
+         {"TransferData-0.zip", "TransferData-000007.zip", "TransferData-7.zip", "TransferData-99999999999999999.zip"},
+         {}},
+        {"not numbered", {"TransferData-000001.zip"}, {"TransferData-12a.zip", "TransferData-.zip", "notes.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path queue = folder.path / "Data" / "TransferArchives";
+        fs::create_directories(queue);
+        std::vector<std::uintmax_t> sizes;
+        for (std::size_t i = 0; i < c.present.size(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(WriteZip(queue / c.present[i], Entries(static_cast<int>(i) + 1)));
+            sizes.push_back(fs::file_size(queue / c.present[i]));
+        }
+        for (const std::string& name : c.foreign) std::ofstream(queue / name) << "not ours";
+        host.restored.clear();
+        host.restoredSizes.clear();
+        ASSERT_TRUE(link.Start(settings, folder.path, false));
+        link.RestoreWaitingArchives();
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            Serve(link);
+            return host.restored.size() == c.present.size() && !link.ArchiveBeingUnpacked();
+        })) << host.restored.size()
+            << " restored";
+        EXPECT_EQ(host.restoredSizes, sizes) << "in the order of their numbers";
+
+        const fs::path archive = folder.path / "TransferData.zip";
+        WriteZip(archive, Entries(9));
+        const RunResult r = Curl({"-T", archive.string(), "--user", Credentials(), Url()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("226"), std::string::npos);
+        ASSERT_EQ(host.restored.size(), c.present.size() + 1) << "the next upload is restored";
+        EXPECT_EQ(host.restoredSizes.back(), fs::file_size(archive));
+        for (const std::string& name : c.foreign) EXPECT_TRUE(fs::exists(queue / name)) << name << " is left";
+        std::size_t left = 0;
+        for (const auto& e : fs::directory_iterator(queue)) left += e.path().extension() == ".zip" ? 1 : 0;
+        EXPECT_EQ(left,
+                  static_cast<std::size_t>(std::count_if(c.foreign.begin(), c.foreign.end(),
+                                                         [](const std::string& n) { return n.ends_with(".zip"); })));
+        link.Stop();
+    }
+}
+
+// Archives the disk has no room for: kept in the queue in their order (not refused as too
+// large), said once, tried again by the 1 s timer and restored once there is room.
+TEST_F(StationLinkTest, ArchivesWaitForRoomOnTheDiskInTheirOrder) {
+    host.room = 10;  // bytes beyond the reserve
+    ASSERT_TRUE(Start());
+    {
+        // An archive that declares more than any transfer may hold is refused as too large
+        // whatever the disk, and not kept.
+        const fs::path bomb = work.path / "TransferData.zip";
+        WriteZip(bomb, {"zavivuv.dat"});
+        std::string bytes;
+        {
+            std::ifstream in(bomb, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const auto declare = [&bytes](std::size_t at) {
+            const std::uint32_t size = 0xC0000000u;  // 3 GB
+            std::memcpy(&bytes[at], &size, sizeof size);
+        };
+        declare(22);
+        declare(bytes.rfind(std::string("PK\x01\x02", 4)) + 24);
+        std::ofstream(bomb, std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_EQ(Curl({"-T", bomb.string(), "--user", Credentials(), Url()}).exitCode, 0);
+        ASSERT_EQ(host.refusals.size(), 1u);
+        EXPECT_NE(host.refusals[0].find("too large"), std::string::npos) << host.refusals[0];
+        EXPECT_TRUE(host.roomNotices.empty());
+        EXPECT_TRUE(fs::is_empty(work.path / "Data" / "TransferArchives"));
+        host.refusals.clear();
+    }
+    std::vector<std::uintmax_t> sizes;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path archive = work.path / "TransferData.zip";
+        WriteZip(archive, Entries(i + 1));
+        sizes.push_back(fs::file_size(archive));
+        ASSERT_EQ(Curl({"-T", archive.string(), "--user", Credentials(), Url()}).exitCode, 0);
+    }
+    EXPECT_TRUE(host.restored.empty());
+    EXPECT_TRUE(host.refusals.empty());
+    EXPECT_EQ(host.roomNotices, std::vector<std::string>{"TransferData-000002.zip"}) << "said once";
+    EXPECT_TRUE(link.ArchivesWaitForRoom());
+    const fs::path queue = work.path / "Data" / "TransferArchives";
+    EXPECT_TRUE(fs::exists(queue / "TransferData-000002.zip"));
+    EXPECT_TRUE(fs::exists(queue / "TransferData-000003.zip"));
+
+    // Still no room at the next try: no new notice.
+    for (int s = 0; s < 10; ++s) link.OneSecondTick();
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return !link.ArchiveBeingUnpacked();
+    }));
+    EXPECT_TRUE(host.restored.empty());
+    EXPECT_EQ(host.roomNotices.size(), 1u);
+
+    host.room = std::numeric_limits<std::uint64_t>::max();
+    for (int s = 0; s < 10; ++s) link.OneSecondTick();
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return host.restored.size() == 2 && !link.ArchiveBeingUnpacked();
+    }));
+    EXPECT_EQ(host.restoredSizes, sizes) << "in the order they came";
+    EXPECT_TRUE(fs::is_empty(queue));
+    EXPECT_FALSE(link.ArchivesWaitForRoom());
+    EXPECT_TRUE(host.refusals.empty());
 }
 
 TEST_F(StationLinkTest, OtherNamesGetThePrefixAndAreNotRestored) {

@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string_view>
@@ -29,6 +35,7 @@
 #include "TrackArchive.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
@@ -38,20 +45,26 @@
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/app/VoyageRecordsWiring.h"
+#include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/MarinerStoreAccess.h"
+#include "mariner/StoredRoutes.h"
 #include "mariner/TDlgCopy.h"
 #include "mariner/records/BackupArchive.h"
 #include "platform/chartengine/DemoChart.h"
+#include "platform/geodesy/Geodesy.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/GuiWatchdog.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Trace.h"
+#include "routes/RouteState.h"
+#include "routes/TWpDlg.h"
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
+#include "tests/support/WorkstationProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -791,3 +804,255 @@ TEST_F(StationLinkWiringTest, NoOtherStationNoServers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Set in the copy of the test binary that runs inside a user and mount namespace of its
+// own, where it may mount a small file system without being root.
+constexpr char kSmallDiskRun[] = "ZAVIVU_TEST_SMALL_DISK_RUN";
+
+// Runs the current test again in a copy of this binary inside its own user and mount
+// namespace; false (with `output`) when such a namespace cannot be had here.
+bool RunInOwnMountNamespace(std::string& output, int& exitCode) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess inner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kSmallDiskRun, "1");
+    inner.setProcessEnvironment(env);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start("unshare", {"--user", "--map-root-user", "--mount", QCoreApplication::applicationFilePath(),
+                            QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    if (!inner.waitForStarted()) {
+        output = "unshare cannot be started";
+        return false;
+    }
+    inner.waitForFinished(300000);
+    output = inner.readAll().toStdString();
+    exitCode = inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : -1;
+    return output.rfind("unshare:", 0) != 0;
+}
+
+}  // namespace
+
+// Temp on a small disk: a received archive the disk has no room for (beyond the reserve a
+// restore leaves) is kept in the queue, not refused as too large; the alarm list says the
+// disk is full; once room is made it is restored by the running window without a restart.
+// The disk is a 64 MB tmpfs mounted on Temp in a mount namespace of the test's own, so the
+// program measures a real file system.
+TEST_F(StationLinkWiringTest, AnArchiveWaitsForRoomOnTheDiskAndIsRestoredWhenThereIsRoom) {
+    if (std::getenv(kSmallDiskRun) == nullptr) {
+        std::string output;
+        int exitCode = -1;
+        if (!RunInOwnMountNamespace(output, exitCode))
+            GTEST_SKIP() << "no user and mount namespace here for a small disk: " << output;
+        EXPECT_EQ(exitCode, 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+    SetVoyageRecords(nullptr);  // the start-up installs the program's voyage records
+    WriteOtherStation("127.0.0.1");
+    const fs::path temp = folder.Path() / "Temp";
+    fs::create_directories(temp);
+    ASSERT_EQ(mount("tmpfs", temp.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{temp};
+    // Filled to less free room than the restore keeps in reserve (a tenth of this disk).
+    const fs::path filler = temp / "filler";
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 60; ++i) out << block;
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 5, 100));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    const auto listed = [](const char* words) {
+        std::vector<TAlarm> alarms;
+        TheAlarmManager->CopyAlarms(&alarms);
+        for (const TAlarm& a : alarms)
+            if (a.text.find(words) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return listed("Disk full"); })) << "the alarm list says the disk is full";
+    EXPECT_FALSE(listed("too large")) << "an archive within the limits is not called too large";
+    EXPECT_TRUE(fs::exists(folder.Path() / "Data" / "TransferArchives" / "TransferData-000001.zip"))
+        << "the archive waits in the queue";
+    EXPECT_EQ(WholeTracks(ObjectStore(), 100), 0);
+    EXPECT_EQ(link->ArchivesHandled(), 0u);
+
+    // A second archive meanwhile waits behind the first.
+    const fs::path second = folder.Path() / "second" / "TransferData.zip";
+    fs::create_directories(second.parent_path());
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(second, 3, 100, 5));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(second));
+    ASSERT_TRUE(
+        WaitFor([&] { return fs::exists(folder.Path() / "Data" / "TransferArchives" / "TransferData-000002.zip"); }));
+
+    fs::remove(filler);
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 100) == 8; }, 60000))
+        << "tracks: " << WholeTracks(ObjectStore(), 100);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
+    EXPECT_FALSE(link->ArchivesWaitForRoom());
+}
+
+// A name in the queue this station did not make, with the largest number of 18 digits,
+// present at start: it is restored like the others, and the next upload is restored too,
+// however large the number found.
+TEST_F(StationLinkWiringTest, AForeignNumberInTheQueueLeavesTheNextUploadRestored) {
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    const fs::path queue = folder.Path() / "Data" / "TransferArchives";
+    fs::create_directories(queue);
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(queue / "TransferData-999999999999999999.zip", 2, 50));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 50) == 2 && fs::is_empty(queue); }))
+        << "tracks: " << WholeTracks(ObjectStore(), 50);
+
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 3, 50, 2));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 50) == 5; }))
+        << "tracks: " << WholeTracks(ObjectStore(), 50);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(queue); }));
+}
+
+// Two stations on loopback, route replication on: this one (the running window) and the
+// other (the built workstation in a program folder of its own, its FTP server on the port
+// this one sends to; this station's own server finds that port taken and only sends). A
+// speed typed into the route table reaches the other station's stored route when the
+// route-export count-down runs out, without OK; the transfer count-down that OK starts
+// while that upload runs waits for it and sends after it.
+TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
+    SetVoyageRecords(nullptr);
+    testsupport::FreshTempFolder other("zavivu-other");
+    fs::create_directories(other.Path() / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(other.Path() / "Charts" / "Demo.db"));
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.chartset[0] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(other.Path() / "dta4.res"));
+    std::ofstream(other.Path() / "StationLink.ini")
+        << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << FreeTcpPort() << "\n";
+    std::ofstream(other.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
+    testsupport::WorkstationProcess otherStation{DUVIVE3_PATH, other.Path(), 120000};
+    ASSERT_TRUE(otherStation.StartAndWaitFor(QStringLiteral("Listening for 127.0.0.1")))
+        << otherStation.errors.toStdString();
+
+    WriteOtherStation("127.0.0.1");
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ReplicationActive);
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    // Its ticks are given below, one by one.
+    form->MessageTimer(4)->stop();
+
+    // A route of this station, stored and shown in the route table for editing.
+    MarinerObjectStore& store = ObjectStore();
+    const std::uint32_t routeId = store.AllocateObjectId(kObjectRoute);
+    {
+        MarinerObjectHeader h{};
+        h.type = kObjectRoute;
+        h.id = routeId;
+        h.startLat = static_cast<std::int32_t>(38.84 * 600000);
+        h.startLon = static_cast<std::int32_t>(-76.53 * 600000);
+        h.colour = kRouteColourOrdinary;
+        std::strcpy(h.name, "Replicated");
+        ASSERT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
+    }
+    const std::pair<double, double> positions[] = {{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}};
+    R_typ& route = PrimaryRoute;
+    route.id = routeId;
+    route.mode = kRouteEditing;
+    route.defaultSpeed = 100;
+    route.defaultLane = 10;
+    route.defaultTurnRadius = 20;
+    std::strcpy(route.name, "Replicated");
+    for (std::size_t i = 0; i < std::size(positions); ++i) {
+        const geodesy::UnitPoint u = geodesy::ToUnits({positions[i].first, positions[i].second});
+        route.wp[i].lat = u.lat;
+        route.wp[i].lon = u.lon;
+        route.wp[i].speed = 100;
+        MarinerObjectPoint p{};
+        p.id = routeId;
+        p.number = static_cast<std::uint16_t>(i + 1);
+        p.lat = StoreUnitsFromEngine(u.lat);
+        p.lon = StoreUnitsFromEngine(u.lon);
+        p.values[kRouteSpeed] = 100;
+        ASSERT_TRUE(store.WritePoint(p));
+    }
+    route.count = static_cast<std::int32_t>(std::size(positions));
+    EditPointCount = route.count;
+    CurrentRoute = &PrimaryRoute;
+    TWpDlg* table = WpDlg;
+    ASSERT_NE(table, nullptr);
+    table->show();
+    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+    table->ckEditWp->setChecked(true);
+    QCoreApplication::processEvents();
+
+    // 13.5 kn typed into the second waypoint's speed, ended with Enter.
+    table->Grid->setCurrentCell(1, kColSpeed);
+    table->Grid->editItem(table->Grid->item(1, kColSpeed));
+    QCoreApplication::processEvents();
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : table->Grid->findChildren<QLineEdit*>(QStringLiteral("GridEditor")))
+        if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    const auto key = [editor](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &release);
+    };
+    for (const QChar c : QStringLiteral("13.5")) key(c.unicode(), QString(c));
+    key(Qt::Key_Return, QString());
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(+PrimaryRoute.wp[1].speed, 135);
+
+    // The 10 s housekeeping counts the route export down: its sixth tick sends.
+    const fs::path otherQueue = other.Path() / "Data" / "TransferArchives";
+    for (int tick = 1; tick <= 6; ++tick) {
+        EXPECT_EQ(link->uploadWatchdog, 0) << "tick " << tick << ": nothing sent before the count-down ends";
+        form->iTimers1Timer4();
+    }
+    ASSERT_GT(link->uploadWatchdog, 0) << "the route's transfer archive is under way";
+    EXPECT_TRUE(fs::exists(folder.Path() / "Temp" / "TransferData.zip"));
+
+    // OK now: the transfer count-down it starts runs out while the upload runs, and waits.
+    form->RtOkExecute(nullptr);
+    ASSERT_GT(TransferCountdown, 0);
+    ASSERT_GT(link->uploadWatchdog, 0);
+    form->iTimers1Timer4();
+    EXPECT_GT(TransferCountdown, 0) << "the count-down waits while the upload runs";
+    ASSERT_TRUE(WaitFor([&] { return link->uploadWatchdog == 0; }, 60000)) << "no 226 from the other station";
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(otherQueue); }, 60000)) << "the other station restored it";
+    // After the upload it sends the routes still waiting for the other station.
+    form->iTimers1Timer4();
+    EXPECT_EQ(TransferCountdown, 0);
+    ASSERT_GT(link->uploadWatchdog, 0) << "the waiting transfer is sent after the upload";
+    ASSERT_TRUE(WaitFor([&] { return link->uploadWatchdog == 0; }, 60000)) << "no 226 for the second transfer";
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(otherQueue); }, 60000));
+
+    otherStation.process.terminate();
+    ASSERT_TRUE(otherStation.process.waitForFinished(120000));
+    otherStation.ReadErrors(0);
+    MarinerObjectStore otherStore;
+    ASSERT_TRUE(otherStore.OpenStore(MarinerStoreFolders(other.Path() / "Data_A", {})))
+        << otherStation.errors.toStdString();
+    MarinerObjectHeader received{};
+    ASSERT_TRUE(otherStore.ReadHeader(routeId, received)) << "the route is in the other station's store";
+    EXPECT_STREQ(received.name, "Replicated");
+    MarinerObjectPoint second{};
+    ASSERT_TRUE(otherStore.ReadPoint(routeId, 2, second));
+    EXPECT_EQ(+second.values[kRouteSpeed], 135) << "the speed typed reached the other station";
+    EXPECT_FALSE(fs::exists(other.Path() / "Data" / "ReceivedPrimaryRoute.lst"))
+        << "the route list, which the other station never reads, is not sent";
+}
