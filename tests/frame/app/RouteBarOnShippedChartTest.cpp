@@ -859,8 +859,8 @@ TEST_F(RouteBarOnShippedChartTest, ARouteTakenBackReversedStaysDrawnThroughTheWa
     });
 
     // Six waypoints along the bay's legs, drawn and stored.
-    const std::vector<geodesy::LatLon> six = {{38.930, -76.420},     {38.935, -76.41333}, {38.940, -76.40667},
-                                              {38.945, -76.400},     {38.945, -76.3875},  {38.945, -76.375}};
+    const std::vector<geodesy::LatLon> six = {{38.930, -76.420}, {38.935, -76.41333}, {38.940, -76.40667},
+                                              {38.945, -76.400}, {38.945, -76.3875},  {38.945, -76.375}};
     ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
     ASSERT_TRUE(ClickVisible(Bar("btnR1")));
     ASSERT_NO_FATAL_FAILURE(DrawByClicks(six));
@@ -962,8 +962,7 @@ TEST_F(RouteBarOnShippedChartTest, ARouteTakenBackReversedStaysDrawnThroughTheWa
         ASSERT_TRUE(ShowChartAt(38.938, -76.398, scale));
         for (int leg = 0; leg + 1 < count; ++leg) {
             const geodesy::LatLon a = geodesy::FromUnits({PrimaryRoute.wp[leg].lon, PrimaryRoute.wp[leg].lat});
-            const geodesy::LatLon b =
-                geodesy::FromUnits({PrimaryRoute.wp[leg + 1].lon, PrimaryRoute.wp[leg + 1].lat});
+            const geodesy::LatLon b = geodesy::FromUnits({PrimaryRoute.wp[leg + 1].lon, PrimaryRoute.wp[leg + 1].lat});
             const QPoint middle = PixelOf({(a.lat + b.lat) / 2, (a.lon + b.lon) / 2});
             EXPECT_TRUE(WaitFor([&] {
                 OverlayRedrawPending = true;
