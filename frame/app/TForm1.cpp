@@ -44,16 +44,21 @@ std::function<void()> TForm1::ApplySettingsFaultHook;
 
 namespace {
 
-// On the narrower screens a tool-bar word too long for its button is set smaller (down
-// to 6 pt) rather than shortened with dots; 8 px stay for the button's frame.
-void FitToolWord(QToolButton* button) {
-    QFont font = button->parentWidget() != nullptr ? button->parentWidget()->font() : button->font();
-    button->setFont(font);
-    if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
-    while (QFontMetrics(font).horizontalAdvance(button->text()) > button->width() - 8 && font.pointSizeF() > 6.0) {
+// On the narrower screens the tool-bar words are set smaller (down to 6 pt) rather than
+// shortened with dots; 8 px stay for each button's frame. All words take the one size at
+// which the longest fits its button, so no word reads smaller than its neighbours.
+void FitToolWords(const std::vector<QToolButton*>& buttons, const std::function<bool(QToolButton*)>& onBar) {
+    if (buttons.empty()) return;
+    QToolButton* first = buttons.front();
+    QFont font = first->parentWidget() != nullptr ? first->parentWidget()->font() : first->font();
+    const auto tooWide = [&font, &onBar](QToolButton* button) {
+        return onBar(button) && button->toolButtonStyle() != Qt::ToolButtonIconOnly &&
+               QFontMetrics(font).horizontalAdvance(button->text()) > button->width() - 8;
+    };
+    while (font.pointSizeF() > 6.0 && std::any_of(buttons.begin(), buttons.end(), tooWide)) {
         font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
-        button->setFont(font);
     }
+    for (QToolButton* button : buttons) button->setFont(font);
 }
 
 // Tool-bar buttons in their order on the bar. ToolBtn shows only on narrow screens.
@@ -504,10 +509,8 @@ void TForm1::FitToolBarToScreen() {
     // reserve, the buttons give up the difference: nothing may fall off the bar's end.
     const int need = std::max(reserve, ToolBarFixedWidth());
     ToolButtonWidth = ToolButtonCount > 0 ? (w - need) / ToolButtonCount : 0;
-    for (QToolButton* b : toolButtons_) {
-        b->setFixedWidth(std::max(ToolButtonWidth, 1));
-        FitToolWord(b);
-    }
+    for (QToolButton* b : toolButtons_) b->setFixedWidth(std::max(ToolButtonWidth, 1));
+    FitToolWords(toolButtons_, [this](QToolButton* b) { return ToolBarItemShown(b); });
     tbSeparator->setFixedWidth(std::max(1, w - (ToolButtonWidth * ToolButtonCount + need)));
 }
 
@@ -662,7 +665,7 @@ void TForm1::ShowToolBarPicture(QToolButton* button, int picture) {
     button->setIcon(QIcon(QPixmap::fromImage(shown[static_cast<std::size_t>(picture)])));
     button->setToolButtonStyle(screenW_ >= kToolBarWordsMinWidth ? Qt::ToolButtonTextUnderIcon
                                                                  : Qt::ToolButtonIconOnly);
-    FitToolWord(button);
+    FitToolWords(toolButtons_, [this](QToolButton* b) { return ToolBarItemShown(b); });
 }
 
 void TForm1::ApplyAlarmCounterColours(const AlarmCounterColours& colours) {

@@ -754,6 +754,16 @@ TEST_P(CoveringTableTest, TheToolBarKeepsEveryControlWhenAButtonAppears) {
         }
         auto* overflow = f.ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "the bar overflows";
+        // Every word under a picture reads whole and in the one size of its neighbours.
+        qreal wordSize = 0.0;
+        for (QWidget* w : onBar) {
+            auto* b = qobject_cast<QToolButton*>(w);
+            if (b == nullptr || b->toolButtonStyle() == Qt::ToolButtonIconOnly) continue;
+            EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 8)
+                << b->text().toStdString() << " is cut";
+            if (wordSize == 0.0) wordSize = b->font().pointSizeF();
+            EXPECT_EQ(b->font().pointSizeF(), wordSize) << b->text().toStdString() << " is set in another size";
+        }
     };
     collect();
     allSeen("start");
