@@ -126,7 +126,7 @@ struct PortNoticeCase {
 
 class UnopenablePortTest : public SerialPortsStartUpTest, public ::testing::WithParamInterface<PortNoticeCase> {};
 
-TEST_P(UnopenablePortTest, DISABLED_NamesItsInputsInTheChosenLanguage) {
+TEST_P(UnopenablePortTest, NamesItsInputsInTheChosenLanguage) {
     const PortNoticeCase& c = GetParam();
     const std::string missing = "/dev/zavivu-test-no-such-adapter";
     const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
