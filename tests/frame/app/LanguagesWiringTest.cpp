@@ -1330,14 +1330,17 @@ TEST_F(LanguagesWalkTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
          }},
         {"the service's subscription, its cyclone product in the panel's word",
          [&] {
-             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSbtnShowSub));
+             // Pressed like the walk's other buttons: the panel may lie beyond the test screen.
+             ASSERT_TRUE(WeatherDlg2->WDSbtnShowSub->isVisible() && WeatherDlg2->WDSbtnShowSub->isEnabled());
+             WeatherDlg2->WDSbtnShowSub->click();
              ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSubscription);
              const QStringList lines = WeatherDlg2->WDSSmemSub->toPlainText().split(QLatin1Char('\n'));
              const QString cyclones = QString::fromStdString(norsk.ReadString("WeatherDlg", "5", "(none)"));
              EXPECT_TRUE(lines.contains(cyclones)) << WeatherDlg2->WDSSmemSub->toPlainText().toStdString();
              EXPECT_FALSE(lines.contains(QStringLiteral("Cyclones")));
              // The request page's list of models names it the same.
-             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSSbtnBack));
+             ASSERT_TRUE(WeatherDlg2->WDSSbtnBack->isVisible() && WeatherDlg2->WDSSbtnBack->isEnabled());
+             WeatherDlg2->WDSSbtnBack->click();
              ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
              EXPECT_GE(WeatherDlg2->WDScmbModel->findText(cyclones), 0);
              EXPECT_LT(WeatherDlg2->WDScmbModel->findText(QStringLiteral("Cyclones")), 0);
