@@ -211,9 +211,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
     ApplyAlarmBannerTexts(file);
     // What was listed before is worded anew: at the first switch of a run that is what
-    // the start listed in English.
-    const platform::IniFile before(AlarmTextFile().empty() ? platform::ProgramFolder() / "english.lng"
-                                                           : AlarmTextFile());
+    // the start listed in English. The words it was listed in are those read when their
+    // file was set, not the file as it is now: it may have been replaced or removed since.
+    const platform::IniFile before =
+        AlarmTextsInUse().value_or(platform::IniFile(platform::ProgramFolder() / "english.lng"));
     SetAlarmTextFile(file.Path());
     // The weather panel's status, when it is what the panel shows, is worded anew.
     if (WeatherDlg2 != nullptr && WeatherDlg2->isVisible() &&

@@ -57,6 +57,13 @@ std::filesystem::path AlarmTextFile() {
     return current.path;
 }
 
+std::optional<platform::IniFile> AlarmTextsInUse() {
+    AlarmTextSource& current = TheAlarmTextSource();
+    const std::lock_guard<std::mutex> hold(current.lock);
+    if (current.file == nullptr) return std::nullopt;
+    return *current.file;
+}
+
 std::string LanguageFileText(const char* section, const std::string& key, std::string_view english) {
     std::string text;
     {

@@ -3,12 +3,11 @@
 // the language file's "AuxText" section) and their reading with an English fallback.
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace platform {
-class IniFile;
-}
+#include "platform/win/IniFile.h"
 
 namespace langtext {
 constexpr int kOffTrackCaption = 18;        // caption of the off-track question
@@ -56,7 +55,7 @@ constexpr int kStationData = 23;              // %1: the caption, %2: the text o
 constexpr int kAntigrounding = 43;            // a danger ahead of the ship
 constexpr int kPossibleDangers = 44;          // possibly dangerous objects ahead
 constexpr int kAntigroundingNotWorking = 45;  // a step of the danger search failed
-constexpr int kSerialPortNotOpened = 46;      // %1: the COM number, %2: its device
+constexpr int kSerialPortNotOpened = 46;      // %1: "COM<n>", %2: its device, %3: the inputs it feeds
 // What a restore of the other station's archive did besides storing what it held.
 constexpr int kArchiveObjectsNotStored = 47;      // %1: objects of the archive not stored
 constexpr int kArchiveObjectsReplaced = 48;       // %1: stored objects replaced
@@ -90,6 +89,10 @@ constexpr int kUnexpectedError = 42;         // %1: the text of an exception
 void SetAlarmTextFile(const std::filesystem::path& file);
 // The file set last (empty: none yet, the texts were the English ones).
 std::filesystem::path AlarmTextFile();
+// The words the alarm texts are read from now, as they were read when the file was set;
+// nullopt while none is set. The listed texts were worded by these, whatever has become
+// of the file on the disk since.
+std::optional<platform::IniFile> AlarmTextsInUse();
 // Counts the files set: a text kept from AlarmText is worded anew when this has moved.
 unsigned AlarmTextGeneration();
 // Alarm text `number` in the language in use, `english` where the file has none; "%1" to

@@ -76,6 +76,7 @@
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/KeyboardChoice.h"
+#include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "tests/support/WholeTexts.h"
@@ -728,23 +729,34 @@ TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     AlarmList->hide();
 }
 
+// A console of 1920 x 1080 pixels: its tool bar has the Conning button.
+class LanguagesFullHdTest : public LanguagesStartedTest {
+protected:
+    void SetUp() override {
+        if (!testsupport::UseOffscreenScreen(QSize(1920, 1080)))
+            GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
+        LanguagesStartedTest::SetUp();
+    }
+};
+
 // In Norwegian the windows that kept English words name everything in the file's words,
 // whole: the conning display's captions, the object window's column heads and title, the
 // Manual Update window's Metrics page (its button and grid heads while an object is
 // added) and the radar panel's correction button.
-TEST_F(LanguagesStartedTest, DISABLED_NorskWordsTheConningObjectManualUpdateAndRadarWindows) {
+TEST_F(LanguagesFullHdTest, NorskWordsTheConningObjectManualUpdateAndRadarWindows) {
     InstallLanguageFiles();
-    form->SetScreenSize(1920, 1080);
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
     const platform::IniFile norsk = LanguageFile("norsk");
     const auto word = [&](const char* section, const char* key) {
         return QString::fromStdString(norsk.ReadString(section, key, "(none)"));
     };
 
-    // The conning display (this installation has no conning option on its tool bar).
-    ASSERT_NE(DockingForm, nullptr);
-    DockingForm->show();
-    ASSERT_TRUE(WaitFor([] { return DockingForm->isVisible(); }));
+    // The conning display, from the tool bar's Conning button.
+    QToolButton* conning = form->ToolButton(QStringLiteral("ConningBtn"));
+    ASSERT_NE(conning, nullptr);
+    ASSERT_TRUE(form->ToolBarItemShown(conning)) << "a console of 1920 pixels has the Conning button";
+    conning->click();
+    ASSERT_TRUE(WaitFor([] { return DockingForm != nullptr && DockingForm->isVisible(); }));
     for (const auto& [name, key] : {std::pair{"lbSpeed", "1"}, {"lbBow", "2"}, {"lbStern", "3"}}) {
         const QLabel* caption = DockingForm->findChild<QLabel*>(QString::fromLatin1(name));
         ASSERT_NE(caption, nullptr) << name;
@@ -753,7 +765,8 @@ TEST_F(LanguagesStartedTest, DISABLED_NorskWordsTheConningObjectManualUpdateAndR
     }
     EXPECT_TRUE(testsupport::TextFindings(DockingForm).empty())
         << testsupport::Joined(testsupport::TextFindings(DockingForm));
-    DockingForm->hide();
+    conning->click();
+    ASSERT_TRUE(WaitFor([] { return !DockingForm->isVisible(); }));
 
     // The object window's title and column heads.
     ASSERT_NE(KV93Inspector, nullptr);
@@ -770,12 +783,17 @@ TEST_F(LanguagesStartedTest, DISABLED_NorskWordsTheConningObjectManualUpdateAndR
     EXPECT_EQ(correction->text(), word("ToolBar", "r3"));
 
     // Manual Update from the Setup page's list, then Add New, a point object, Continue.
+    // The list goes back to its heading once an entry is chosen.
     if (!form->ToolDlg->isVisible()) form->ToolButton(QStringLiteral("ToolBtn"))->click();
     ASSERT_TRUE(WaitFor([&] { return form->ToolDlg->isVisible(); }));
     form->ToolDlg->setCurrentIndex(TForm1::kPageSetup);
-    const int entry = form->cmbSetup->findText(word("MenuSetup", "2c"));
+    QComboBox* list = form->cmbSetup;
+    const int entry = list->findText(word("MenuSetup", "2c"));
     ASSERT_GT(entry, 0);
-    ASSERT_TRUE(testsupport::ChooseByKeys(form->cmbSetup, form->cmbSetup->itemText(entry)));
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, list->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return list->view()->isVisible(); }));
+    for (int n = list->currentIndex(); n < entry; ++n) QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([] { return FormMU != nullptr && FormMU->isVisible(); }));
     ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddNew));
     ASSERT_EQ(FormMU->ActivePage(), TFormMU::kAdd);
@@ -1312,14 +1330,17 @@ TEST_F(LanguagesWalkTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
          }},
         {"the service's subscription, its cyclone product in the panel's word",
          [&] {
-             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSbtnShowSub));
+             // Pressed like the walk's other buttons: the panel may lie beyond the test screen.
+             ASSERT_TRUE(WeatherDlg2->WDSbtnShowSub->isVisible() && WeatherDlg2->WDSbtnShowSub->isEnabled());
+             WeatherDlg2->WDSbtnShowSub->click();
              ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSubscription);
              const QStringList lines = WeatherDlg2->WDSSmemSub->toPlainText().split(QLatin1Char('\n'));
              const QString cyclones = QString::fromStdString(norsk.ReadString("WeatherDlg", "5", "(none)"));
              EXPECT_TRUE(lines.contains(cyclones)) << WeatherDlg2->WDSSmemSub->toPlainText().toStdString();
              EXPECT_FALSE(lines.contains(QStringLiteral("Cyclones")));
              // The request page's list of models names it the same.
-             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSSbtnBack));
+             ASSERT_TRUE(WeatherDlg2->WDSSbtnBack->isVisible() && WeatherDlg2->WDSSbtnBack->isEnabled());
+             WeatherDlg2->WDSSbtnBack->click();
              ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
              EXPECT_GE(WeatherDlg2->WDScmbModel->findText(cyclones), 0);
              EXPECT_LT(WeatherDlg2->WDScmbModel->findText(QStringLiteral("Cyclones")), 0);

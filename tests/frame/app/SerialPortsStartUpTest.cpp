@@ -22,6 +22,7 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SensorCounters.h"
 #include "sensors/SerialInput.h"
+#include "tests/support/KeyboardChoice.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ struct PortNoticeCase {
 
 class UnopenablePortTest : public SerialPortsStartUpTest, public ::testing::WithParamInterface<PortNoticeCase> {};
 
-TEST_P(UnopenablePortTest, DISABLED_NamesItsInputsInTheChosenLanguage) {
+TEST_P(UnopenablePortTest, NamesItsInputsInTheChosenLanguage) {
     const PortNoticeCase& c = GetParam();
     const std::string missing = "/dev/zavivu-test-no-such-adapter";
     const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
@@ -150,6 +151,34 @@ TEST_P(UnopenablePortTest, DISABLED_NamesItsInputsInTheChosenLanguage) {
     for (const TAlarm& a : TheAlarmManager->List())
         if (a.code == alarmcode::kStartUpNotice) notices.push_back(a.text);
     const std::string expected = "Port COM12 (" + missing + ") " + c.notice;
+    EXPECT_NE(std::find(notices.begin(), notices.end(), expected), notices.end())
+        << "listed: " << (notices.empty() ? std::string("nothing") : notices.front());
+}
+
+// Started in English, the notice is worded in Norwegian when the officer chooses it,
+// also when the English file has since been replaced on the disk by one that words it
+// otherwise: the notice stands in the words it was listed in.
+TEST_F(SerialPortsStartUpTest, ANoticeListedInEnglishIsWordedInNorwegianAfterTheEnglishFileChanged) {
+    const std::string missing = "/dev/zavivu-test-no-such-adapter";
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(Start("[SerialPorts]\nCOM12=" + missing + "\n", [&](SettingsRecordData& s) {
+        s.port_active[11] = 1;
+        s.sensor_port[kSlotDepth] = 12;
+        s.sensor_id[kSlotDepth] = kCodeDepthDPT;
+        s.port_alarm = 255;
+        s.language = 0;
+    }));
+    ASSERT_EQ(form->cmbLanguage->currentText(), QStringLiteral("english"));
+    std::ofstream(folder.Path() / "english.lng", std::ios::trunc)
+        << "[AlarmText]\n46=COM port %1 (%2) failed, %3 lost\n[SensorName]\n13=sounder\n";
+    ASSERT_TRUE(testsupport::ChooseByKeys(form->cmbLanguage, QStringLiteral("norsk")));
+    const std::string expected = "Port COM12 (" + missing + ") kan ikke åpnes: ingen data for dybde.";
+    std::vector<std::string> notices;
+    for (const TAlarm& a : TheAlarmManager->List())
+        if (a.code == alarmcode::kStartUpNotice) notices.push_back(a.text);
     EXPECT_NE(std::find(notices.begin(), notices.end(), expected), notices.end())
         << "listed: " << (notices.empty() ? std::string("nothing") : notices.front());
 }

@@ -948,6 +948,10 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ReplicationActive);
+    // The officer works in the route table once the window is on screen: shown with its
+    // first picture, the main window takes the keyboard from any window open before it,
+    // and an open cell editor would close.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
     // Its ticks are given below, one by one.
@@ -994,27 +998,24 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     ASSERT_NE(table, nullptr);
     table->show();
     ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
-    table->ckEditWp->setChecked(true);
-    QCoreApplication::processEvents();
+    // Its waypoints are edited, and stored as they are typed, with the edit box ticked.
+    ASSERT_TRUE(testsupport::ClickVisible(table->ckEditWp));
+    ASSERT_TRUE(table->ckEditWp->isChecked());
+    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
 
-    // 13.5 kn typed into the second waypoint's speed, ended with Enter.
-    table->Grid->setCurrentCell(1, kColSpeed);
-    table->Grid->editItem(table->Grid->item(1, kColSpeed));
-    QCoreApplication::processEvents();
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : table->Grid->findChildren<QLineEdit*>(QStringLiteral("GridEditor")))
-        if (e->isVisible()) editor = e;
+    // 13.5 kn typed into the second waypoint's speed where it is seen, ended with Enter:
+    // the first key opens the cell's editor, which takes the rest.
+    QTableWidget* grid = table->Grid;
+    const QRect cell = grid->visualRect(grid->model()->index(1, kColSpeed));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(grid->viewport(), cell.center()));
+    ASSERT_EQ(QApplication::focusWidget(), grid) << "the clicked table has the keyboard";
+    for (const QChar c : QStringLiteral("13.5")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, nullptr);
-    editor->clear();
-    const auto key = [editor](int code, const QString& text) {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(editor, &release);
-    };
-    for (const QChar c : QStringLiteral("13.5")) key(c.unicode(), QString(c));
-    key(Qt::Key_Return, QString());
-    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(editor->objectName(), QStringLiteral("GridEditor")) << "the typing opened the speed's editor";
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The entry is stored once the table has let its editor go.
+    ASSERT_TRUE(WaitFor([&] { return PrimaryRoute.wp[1].speed != 100; })) << "the typed speed is not taken";
     ASSERT_EQ(+PrimaryRoute.wp[1].speed, 135);
 
     // The 10 s housekeeping counts the route export down: its sixth tick sends.
