@@ -634,9 +634,23 @@ void WindowsInSight::StackAlarmWindows() {
             }
             return false;
         };
-        if (!route.empty() && overRoute(next) && beside.left() >= chart.left() && !overRoute(beside) &&
-            !overOthers(beside))
-            next = beside;
+        if (!route.empty() && overRoute(next)) {
+            if (beside.left() >= chart.left() && !overRoute(beside) && !overOthers(beside)) {
+                next = beside;
+            } else {
+                // No room beside the list (a wide list on a narrow screen): the nearest place
+                // in the chart clear of the list, the side panel, the bars and the route ahead.
+                std::vector<QRect> kept;
+                for (const QRect& p : ProtectedPlaces()) {
+                    if (p != frame) kept.push_back(p);
+                }
+                for (const QRect& bar : LeftBars()) kept.push_back(bar);
+                kept.insert(kept.end(), route.begin(), route.end());
+                if (const std::optional<QPoint> free = FreePlace(frame.size(), chart, kept, {}, next.topLeft());
+                    free && !overOthers(QRect(*free, frame.size())))
+                    next.moveTopLeft(*free);
+            }
+        }
     }
     busy_ = true;
     if (next.size() != frame.size()) alerts->resize(next.size() - margins);
