@@ -520,6 +520,12 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         const QRect frame = w->frameGeometry();
         clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
     }
+    // The weather panel grows over the chart with its pages, and opens with the room of its
+    // largest: where that hides the own ship or the leg ahead, it stands where the chart
+    // leaves them in sight.
+    if (clear && w == static_cast<QWidget*>(WeatherDlg2)) {
+        if (const std::optional<QPoint> away = AwayFromRouteAhead(w, keptAndBars)) w->move(*away);
+    }
     // The windows standing free over the chart (the route table's keys, the tracks, the
     // symbols, the legend), shown before a window with a place at the chart's edge came,
     // moved or grew under them (the route draft opened, the route table lifted by a growing
@@ -551,6 +557,34 @@ std::optional<QPoint> WindowsInSight::AwayFromOwnShip(const QWidget* w, const QR
     }
     // Over no other window where the chart has such a place, else over as little as it can.
     return FreePlace(frame.size(), GlobalRect(form->MapPanel), keptAndShip, others, frame.topLeft());
+}
+
+std::optional<QPoint> WindowsInSight::AwayFromRouteAhead(const QWidget* w, const std::vector<QRect>& kept) const {
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    if (form == nullptr || !Shown(form->MapPanel)) return std::nullopt;
+    const QRect frame = w->frameGeometry();
+    const std::optional<QRect> ship = OwnShipPlace(form);
+    const std::vector<QRect> leg = LegAheadPlaces(form);
+    const bool overShip = ship && ship->intersects(frame);
+    const bool overLeg = std::any_of(leg.begin(), leg.end(), [&](const QRect& p) { return p.intersects(frame); });
+    if (!overShip && !overLeg) return std::nullopt;
+    std::vector<QRect> others;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != w && GivesWay(other)) others.push_back(other->frameGeometry());
+    }
+    const QRect chart = GlobalRect(form->MapPanel);
+    std::vector<QRect> keptAndShip = kept;
+    if (ship) keptAndShip.push_back(*ship);
+    // Clear of the leg too where the chart has such a place over no other window; else
+    // clear of the ship alone, over as little of the others as it can.
+    std::vector<QRect> keptAndRoute = keptAndShip;
+    keptAndRoute.insert(keptAndRoute.end(), leg.begin(), leg.end());
+    if (const std::optional<QPoint> clear = FreePlace(frame.size(), chart, keptAndRoute, others, frame.topLeft())) {
+        const QRect at(*clear, frame.size());
+        if (std::none_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(at); })) return clear;
+    }
+    if (!overShip) return std::nullopt;
+    return FreePlace(frame.size(), chart, keptAndShip, others, frame.topLeft());
 }
 
 void WindowsInSight::StackAlarmWindows() {
@@ -600,9 +634,23 @@ void WindowsInSight::StackAlarmWindows() {
             }
             return false;
         };
-        if (!route.empty() && overRoute(next) && beside.left() >= chart.left() && !overRoute(beside) &&
-            !overOthers(beside))
-            next = beside;
+        if (!route.empty() && overRoute(next)) {
+            if (beside.left() >= chart.left() && !overRoute(beside) && !overOthers(beside)) {
+                next = beside;
+            } else {
+                // No room beside the list (a wide list on a narrow screen): the nearest place
+                // in the chart clear of the list, the side panel, the bars and the route ahead.
+                std::vector<QRect> kept;
+                for (const QRect& p : ProtectedPlaces()) {
+                    if (p != frame) kept.push_back(p);
+                }
+                for (const QRect& bar : LeftBars()) kept.push_back(bar);
+                kept.insert(kept.end(), route.begin(), route.end());
+                if (const std::optional<QPoint> free = FreePlace(frame.size(), chart, kept, {}, next.topLeft());
+                    free && !overOthers(QRect(*free, frame.size())))
+                    next.moveTopLeft(*free);
+            }
+        }
     }
     busy_ = true;
     if (next.size() != frame.size()) alerts->resize(next.size() - margins);

@@ -71,6 +71,10 @@ private:
     // the ship, in the chart; none when it leaves the ship in sight or the chart has no
     // such place.
     std::optional<QPoint> AwayFromOwnShip(const QWidget* w, const QRect& frame, const std::vector<QRect>& kept) const;
+    // Where a window over the own ship or the monitored leg ahead stands instead, clear of
+    // `kept`, in the chart; none when it leaves both in sight or the chart has no room
+    // clear of the ship.
+    std::optional<QPoint> AwayFromRouteAhead(const QWidget* w, const std::vector<QRect>& kept) const;
     // The anti-grounding alerts window stands on the alarm list while both are shown: the
     // list keeps the chart's bottom right corner, and neither hides the other's rows.
     void StackAlarmWindows();

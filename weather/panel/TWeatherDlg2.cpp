@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "weather/panel/TWeatherDlg2_DataText.h"
 
@@ -219,9 +220,7 @@ QSize TWeatherDlg2::ScreenSize() const {
 }
 
 void TWeatherDlg2::PlaceBottomLeft(const QRect& standing) {
-    // Taller than before (a page opened), it starts from the foot again and gives way to the
-    // alarm list and the ship from there.
-    if (!standing_ || !isVisible() || frameGeometry().height() > standing.height()) {
+    if (!standing_ || !isVisible()) {
         move(0, ScreenSize().height() - height());
         return;
     }
@@ -235,6 +234,16 @@ void TWeatherDlg2::SetPanelSize(int width, int height) {
     PageControlClient->setVisible(width > kCompactWidth);
     setFixedSize(width, height);
     PlaceBottomLeft(standing);
+}
+
+QSize TWeatherDlg2::LargestPageSize() const {
+    int width = kCompactWidth;
+    for (const auto& [page, wanted] : {std::pair<const QWidget*, int>{TabSheetLegend, kLegendWidth},
+                                       {TabSheetUnits, kUnitsWidth},
+                                       {TabSheetAlarms, kAlarmsMaxWidth},
+                                       {TabSheetData, kDataWidth}})
+        width = std::max(width, PageWidth(page, wanted));
+    return {width, kTallHeight};
 }
 
 int TWeatherDlg2::WideWidth(bool besideAlarmList) const {
@@ -496,10 +505,15 @@ void TWeatherDlg2::hideEvent(QHideEvent* event) {
 }
 
 void TWeatherDlg2::FormShow() {
-    // Opened, it stands at the chart's foot; from then on it stays where it stands.
+    // Opened, it first takes the room of its largest page at the chart's foot, where the
+    // main window moves it off the alarm list, the own ship and the leg ahead; then it
+    // stands there at its compact size. Its pages keep that bottom-left corner, so opening
+    // the Data or Download New page does not move the panel under the officer's hand.
     standing_ = false;
-    ShowStatus();
+    const QSize largest = LargestPageSize();
+    SetPanelSize(largest.width(), largest.height());
     standing_ = true;
+    ShowStatus();
 }
 
 void TWeatherDlg2::FormHide() {

@@ -115,8 +115,8 @@ public:
     void SetMapAreaSelection(bool on);
     // At the screen's bottom-left when the panel opens; once shown, it keeps the
     // bottom-left corner of `standing` (its frame before a size change) as its pages make
-    // it taller or shorter, so that it moves only where it would cover the alarm list or the
-    // own ship.
+    // it taller or shorter, so that it moves only where it would cover the alarm list, the
+    // own ship or the leg ahead.
     void PlaceBottomLeft(const QRect& standing);
     void PlaceBottomLeft() { PlaceBottomLeft(frameGeometry()); }
     // One of the five page buttons is down (the main window's bottom layout reads it).
@@ -500,6 +500,9 @@ private:
     // Leaves the other right-hand pages before one opens.
     void LeaveOtherPages();
     void SetPanelSize(int width, int height);
+    // The room the panel's pages take at the most: the widest of them (the Timeline, which
+    // reaches to the side panel, aside) by the tallest.
+    QSize LargestPageSize() const;
     // Width of the pages that reach to the side panel or the screen edge; beside the
     // alarm list (the Timeline), up to the list instead.
     int WideWidth(bool besideAlarmList = true) const;

@@ -17,6 +17,7 @@
 #include "BayRouteWindowTest.h"
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
+#include "alarms/TAlarmDlg.h"
 #include "alarms/TAlarmList.h"
 #include "frame/app/AppWindows.h"
 #include "mariner/TSymbDlg.h"
@@ -64,6 +65,31 @@ protected:
         TheAlarmManager->RaiseAlarm(alarmkey::kNoticeFirst + 700 + n, alarmcode::kStartUpNotice,
                                     "Position 2 lost: no sentence from the second receiver for more than 30 "
                                     "seconds, dead reckoning from the last fix of the first one");
+    }
+    // R1 drawn on the bay route by clicks and monitored from the ship on its first leg,
+    // the chart over the bay.
+    void MonitorTheBayRoute() {
+        ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
+        ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
+        ASSERT_EQ(+PrimaryRoute.count, 3);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();
+        })) << "R1 is not monitored";
+        ASSERT_GE(ActiveWaypoint, 1);
+        ASSERT_TRUE(ShowChartAt(38.940, -76.400, 60000));
+    }
+    // The leg on the screen: points along it from the ship to the waypoint steered to.
+    std::vector<QPoint> LegPoints() {
+        form->iTimers1Timer1();
+        const QPoint ship = form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y));
+        const WP_typ& next = PrimaryRoute.wp[ActiveWaypoint];
+        const QPoint to =
+            form->MapBox->mapToGlobal(PixelOf(geodesy::FromUnits(geodesy::UnitPoint{next.lon, next.lat})));
+        std::vector<QPoint> points;
+        for (int i = 0; i <= 20; ++i) points.push_back(ship + (to - ship) * (i / 20.0));
+        return points;
     }
     // The list shows at least `rows` alarms, every one the manager lists.
     static bool Listed(int rows) {
@@ -132,28 +158,8 @@ TEST_P(AlarmListOverTheRouteTest, RowsArrivingBetweenTwoChartClicksLeaveTheClick
 // the next waypoint in sight.
 TEST_P(AlarmListOverTheRouteTest, WindowsOpenedOverTheChartLeaveTheLegAheadInSight) {
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay());
-    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
-    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
-    ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
-    ASSERT_EQ(+PrimaryRoute.count, 3);
-    ASSERT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();
-    })) << "R1 is not monitored";
-    ASSERT_GE(ActiveWaypoint, 1);
-    ASSERT_TRUE(ShowChartAt(38.940, -76.400, 60000));
-    // The leg on the screen: points along it from the ship to the waypoint steered to.
-    const auto legPoints = [&] {
-        form->iTimers1Timer1();
-        const QPoint ship = form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y));
-        const WP_typ& next = PrimaryRoute.wp[ActiveWaypoint];
-        const QPoint to =
-            form->MapBox->mapToGlobal(PixelOf(geodesy::FromUnits(geodesy::UnitPoint{next.lon, next.lat})));
-        std::vector<QPoint> points;
-        for (int i = 0; i <= 20; ++i) points.push_back(ship + (to - ship) * (i / 20.0));
-        return points;
-    };
-    const std::vector<QPoint> leg = legPoints();
+    ASSERT_NO_FATAL_FAILURE(MonitorTheBayRoute());
+    const std::vector<QPoint> leg = LegPoints();
     for (const QPoint& p : leg) ASSERT_TRUE(GlobalRect(form->MapBox).contains(p)) << "the leg is not in view";
 
     struct Case {
@@ -171,13 +177,63 @@ TEST_P(AlarmListOverTheRouteTest, WindowsOpenedOverTheChartLeaveTheLegAheadInSig
         ASSERT_TRUE(WaitFor([&] { return c.shown->isVisible(); }));
         QApplication::processEvents();
         const QRect frame = c.shown->frameGeometry();
-        for (const QPoint& p : legPoints())
+        for (const QPoint& p : LegPoints())
             EXPECT_FALSE(frame.contains(p))
                 << "the window " << Describe(frame) << " covers the leg at " << p.x() << "," << p.y();
         EXPECT_TRUE(GlobalRect(form->MapPanel).contains(frame)) << "the window leaves the chart";
         ASSERT_TRUE(testsupport::ClickVisible(c.hide));
         ASSERT_TRUE(WaitFor([&] { return !c.shown->isVisible(); }));
     }
+}
+
+// The bay route monitored, the chart put so that the ship and the leg ahead lie just above
+// the right part of the alarm list: the alerts window, opened from the list's
+// anti-grounding row, stands beside the list instead of on it (above it, clear of the
+// route, where the list is too wide), leaving the ship, the leg and the list in sight.
+TEST_P(AlarmListOverTheRouteTest, TheAlertsWindowLeavesTheLegAheadAndTheShipInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(MonitorTheBayRoute());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1257, alarmcode::kAntigrounding, "Anti-grounding");
+    if (!AlarmList->isVisible()) ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
+    ASSERT_TRUE(Listed(1));
+    QApplication::processEvents();
+    const QRect list = AlarmList->frameGeometry();
+    SCOPED_TRACE("list " + Describe(list));
+
+    // The chart moved so that the ship stands just above the list, 200 pixels left of its
+    // right edge: centred on the place now shown where the chart's middle will be.
+    form->iTimers1Timer1();
+    const QPoint wanted = form->MapBox->mapFromGlobal(QPoint(list.right() - 200, list.top() - 30));
+    const QPoint middle = form->MapBox->rect().center() + QPoint(OwnShipPixel.x, OwnShipPixel.y) - wanted;
+    geodesy::UnitPoint centre{};
+    ASSERT_TRUE(
+        form->Chart()->DisplayView(ChartViewId::Main)->PixelToPosition(IntPoint{middle.x(), middle.y()}, centre));
+    const geodesy::LatLon at = geodesy::FromUnits(centre);
+    ASSERT_TRUE(ShowChartAt(at.lat, at.lon, 60000));
+    form->iTimers1Timer1();
+    const QPoint ship = form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y));
+    ASSERT_LE((ship - form->MapBox->mapToGlobal(wanted)).manhattanLength(), 8) << "the ship is not above the list";
+    for (const QPoint& p : LegPoints()) ASSERT_TRUE(GlobalRect(form->MapBox).contains(p)) << "the leg is not in view";
+
+    int row = -1;
+    for (int r = 0; r < AlarmList->Grid->rowCount(); ++r) {
+        if (AlarmList->Grid->item(r, 1) != nullptr && AlarmList->Grid->item(r, 1)->text() == "Anti-grounding") row = r;
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(AlarmList->Grid->viewport(),
+                                            AlarmList->Grid->visualRect(AlarmList->Grid->model()->index(row, 1)).center()));
+    ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible(); }));
+    QApplication::processEvents();
+    const QRect alerts = AlarmDlg->frameGeometry();
+    SCOPED_TRACE("alerts window " + Describe(alerts));
+    EXPECT_FALSE(alerts.intersects(QRect(ship - QPoint(20, 20), QSize(41, 41)))) << "the window covers the ship";
+    for (const QPoint& p : LegPoints())
+        EXPECT_FALSE(alerts.contains(p)) << "the window covers the leg at " << p.x() << "," << p.y();
+    EXPECT_FALSE(alerts.intersects(AlarmList->frameGeometry())) << "the window covers the list";
+    EXPECT_TRUE(QRect(QPoint(0, 0), GetParam()).contains(alerts)) << "the window leaves the screen";
+    AlarmDlg->hide();
+    AlarmList->hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AlarmListOverTheRouteTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),

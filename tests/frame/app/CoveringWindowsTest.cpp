@@ -1572,7 +1572,8 @@ TEST_P(CoveringTableTest, AQueriedBuoyShowsItsNamesWhole) {
 // The weather panel's Data page and its Download New page opened with the alarm list
 // widened by a long notice, the chart following the ship: the page shows whole, every
 // text and button uncut, beside or above the list but never over it, and leaves the own
-// ship in sight.
+// ship in sight; the panel opened where its pages have that room, so that neither page
+// moves it.
 TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
@@ -1588,6 +1589,10 @@ TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
     if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage) {
         ASSERT_TRUE(ClickSeen(WeatherDlg2->btnMessageOk));
     }
+    QApplication::processEvents();
+    const QRect opened = WeatherDlg2->frameGeometry();
+    EXPECT_TRUE(Clear(WeatherDlg2, {AlarmList}));
+    EXPECT_FALSE(opened.intersects(ship())) << "the panel opens over the own ship";
     ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtData));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabSheetData->isVisible(); })) << "no page shows";
     const auto whole = [&](const char* page) {
@@ -1605,6 +1610,7 @@ TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
     };
     whole("Data");
     const QRect data = WeatherDlg2->frameGeometry();
+    EXPECT_EQ(data.bottomLeft(), opened.bottomLeft()) << "the panel jumped for Data";
     ASSERT_TRUE(ClickSeen(WeatherDlg2->WDLbtnDownload));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabDataSetupReq->isVisible(); }));
     whole("Download New");

@@ -45,8 +45,10 @@ TEST_F(WeatherPanelFrame, EachPageOpensAtItsSizeAtTheBottomLeft) {
         SCOPED_TRACE(c.name);
         host.screen = c.screen;
         host.sidePanelLeft = c.sidePanelLeft;
-        panel->ShowStatus();
-        ASSERT_EQ(panel->size(), QSize(481, 255)) << "compact after ShowStatus";
+        // Opened again on the case's screen: once open, the panel keeps its place.
+        panel->hide();
+        panel->show();
+        ASSERT_EQ(panel->size(), QSize(481, 255)) << "compact when opened";
         Find(c.button)->click();
         const int frame = c.fillsRoom ? panel->frameGeometry().width() - panel->width() : 0;
         EXPECT_EQ(panel->size() + QSize(frame, 0), c.expected);
