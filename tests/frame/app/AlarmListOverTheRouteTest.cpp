@@ -221,8 +221,8 @@ TEST_P(AlarmListOverTheRouteTest, TheAlertsWindowLeavesTheLegAheadAndTheShipInSi
         if (AlarmList->Grid->item(r, 1) != nullptr && AlarmList->Grid->item(r, 1)->text() == "Anti-grounding") row = r;
     }
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(testsupport::ClickVisibleAt(AlarmList->Grid->viewport(),
-                                            AlarmList->Grid->visualRect(AlarmList->Grid->model()->index(row, 1)).center()));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(
+        AlarmList->Grid->viewport(), AlarmList->Grid->visualRect(AlarmList->Grid->model()->index(row, 1)).center()));
     ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible(); }));
     QApplication::processEvents();
     const QRect alerts = AlarmDlg->frameGeometry();
