@@ -69,14 +69,7 @@ protected:
     // R1 drawn on the bay route by clicks and monitored from the ship on its first leg,
     // the chart over the bay.
     void MonitorTheBayRoute() {
-        ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
-        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
-        ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
-        ASSERT_EQ(+PrimaryRoute.count, 3);
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return form->WpPanel->isVisible() && !Text("txDTGend").isEmpty();
-        })) << "R1 is not monitored";
+        ASSERT_NO_FATAL_FAILURE(DrawAndMonitorBayRoute());
         ASSERT_GE(ActiveWaypoint, 1);
         ASSERT_TRUE(ShowChartAt(38.940, -76.400, 60000));
     }

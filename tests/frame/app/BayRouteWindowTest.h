@@ -87,6 +87,10 @@ protected:
     // R1 drawn by clicks and monitored: the panel shows its readouts.
     void MonitorBayRoute(const std::function<void(SettingsRecordData&)>& adjust = {}) {
         ASSERT_NO_FATAL_FAILURE(StartOverTheBay(adjust));
+        ASSERT_NO_FATAL_FAILURE(DrawAndMonitorBayRoute());
+    }
+    // On a started workstation: R1 drawn by clicks and monitored.
+    void DrawAndMonitorBayRoute() {
         ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
         ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
         ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));

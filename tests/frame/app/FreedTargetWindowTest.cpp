@@ -32,6 +32,32 @@ protected:
         s.sensor_id[kSlotAis] = 0;
         s.ais_lost = 1;
     }
+
+    // A class A vessel under way at 5.5 kn, `north` degrees north of the ship, is fed as
+    // AIS sentences until it has a slot; "Ais" is pressed (the 10 s tick enables it while AIS
+    // comes in) and the vessel clicked where it is drawn. Returns its slot, -1 on failure.
+    int OpenWindowOnVessel(TForm1& f, std::uint32_t mmsi, double north) {
+        int slot = -1;
+        const bool found = WaitFor([&] {
+            Send(testsupport::PositionReportSentences({false, mmsi, kStartLat + north, kStartLon, 5.5, 45.0, 45}));
+            f.iTimers1Timer1();
+            slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+            return slot >= 0;
+        });
+        EXPECT_TRUE(found) << "the vessel never got a slot";
+        if (!found) return -1;
+        f.iTimers1Timer4();
+        QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
+        EXPECT_TRUE(ais->isEnabled());
+        if (!ais->isChecked() && !testsupport::ClickVisible(ais)) return -1;
+        EXPECT_TRUE(ais->isChecked());
+        if (!CurrentPicture()) return -1;
+        const PixelPoint at = TargetTable[slot].pixel;
+        if (!testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y))) return -1;
+        const bool shown = WaitFor([&] { return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot; });
+        EXPECT_TRUE(shown) << "the click opened no window on the vessel";
+        return shown ? slot : -1;
+    }
 };
 
 TEST_F(FreedTargetWindowTest, AVesselAgedOutClosesItsWindow) {
@@ -41,27 +67,8 @@ TEST_F(FreedTargetWindowTest, AVesselAgedOutClosesItsWindow) {
     ASSERT_TRUE(CurrentPicture());
 
     // A vessel 1.2 NM north.
-    const std::uint32_t mmsi = 366000077;
-    int slot = -1;
-    ASSERT_TRUE(WaitFor([&] {
-        // A class A vessel under way at 5.5 kn.
-        Send(testsupport::PositionReportSentences({false, mmsi, kStartLat + 0.02, kStartLon, 5.5, 45.0, 45}));
-        f.iTimers1Timer1();
-        slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
-        return slot >= 0;
-    }));
-
-    // The 10 s tick lets "Ais" be pressed while AIS comes in; the vessel is clicked where
-    // it is drawn.
-    f.iTimers1Timer4();
-    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
-    ASSERT_TRUE(ais->isEnabled());
-    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
-    ASSERT_TRUE(ais->isChecked());
-    ASSERT_TRUE(CurrentPicture());
-    const PixelPoint at = TargetTable[slot].pixel;
-    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y)));
-    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot; }));
+    const int slot = OpenWindowOnVessel(f, 366000077, 0.02);
+    ASSERT_GE(slot, 0);
 
     // The vessel falls silent: second by second it is lost, and removed.
     for (int second = 0; second < 400 && TargetTable[slot].key != -1; ++second) f.iTimers1Timer3();
@@ -80,22 +87,8 @@ TEST_F(FreedTargetWindowTest, AnActivatedVesselLostIsReleasedByTheAcknowledge) {
     ASSERT_TRUE(WaitUntilShown());
     ASSERT_TRUE(CurrentPicture());
 
-    const std::uint32_t mmsi = 366000078;
-    int slot = -1;
-    ASSERT_TRUE(WaitFor([&] {
-        Send(testsupport::PositionReportSentences({false, mmsi, kStartLat + 0.01, kStartLon, 5.5, 45.0, 45}));
-        f.iTimers1Timer1();
-        slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
-        return slot >= 0;
-    }));
-    f.iTimers1Timer4();
-    QToolButton* ais = f.ToolButton(QStringLiteral("AisBtn"));
-    ASSERT_TRUE(ais->isEnabled());
-    if (!ais->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ais));
-    ASSERT_TRUE(CurrentPicture());
-    const PixelPoint at = TargetTable[slot].pixel;
-    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(at.x, at.y)));
-    ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot; }));
+    const int slot = OpenWindowOnVessel(f, 366000078, 0.01);
+    ASSERT_GE(slot, 0);
     auto* activate = ArpaDlg->findChild<QCheckBox*>(QStringLiteral("ckActive"));
     ASSERT_NE(activate, nullptr);
     ASSERT_TRUE(testsupport::ClickVisible(activate));

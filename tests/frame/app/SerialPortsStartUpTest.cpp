@@ -61,6 +61,13 @@ protected:
         DemoChartWindowTest::TearDown();
         platform::ResetSerialPortMap();
     }
+    // The language files the project ships, in the program folder.
+    void ShippedLanguageFiles() {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* file : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
     // The start with the settings record `adjust` gives and Zavivu.ini as `ini`; the test
     // runs the ticks.
     void Start(const std::string& ini, const std::function<void(SettingsRecordData&)>& adjust) {
@@ -130,10 +137,7 @@ class UnopenablePortTest : public SerialPortsStartUpTest, public ::testing::With
 TEST_P(UnopenablePortTest, NamesItsInputsInTheChosenLanguage) {
     const PortNoticeCase& c = GetParam();
     const std::string missing = "/dev/zavivu-test-no-such-adapter";
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* file : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing);
+    ShippedLanguageFiles();
     ASSERT_NO_FATAL_FAILURE(Start("[SerialPorts]\nCOM12=" + missing + "\n", [&](SettingsRecordData& s) {
         s.port_active[11] = 1;
         s.sensor_port[kSlotPosition1] = 12;
@@ -160,10 +164,7 @@ TEST_P(UnopenablePortTest, NamesItsInputsInTheChosenLanguage) {
 // otherwise: the notice stands in the words it was listed in.
 TEST_F(SerialPortsStartUpTest, ANoticeListedInEnglishIsWordedInNorwegianAfterTheEnglishFileChanged) {
     const std::string missing = "/dev/zavivu-test-no-such-adapter";
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* file : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing);
+    ShippedLanguageFiles();
     ASSERT_NO_FATAL_FAILURE(Start("[SerialPorts]\nCOM12=" + missing + "\n", [&](SettingsRecordData& s) {
         s.port_active[11] = 1;
         s.sensor_port[kSlotDepth] = 12;
