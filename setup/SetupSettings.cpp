@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include <QHostAddress>
-#include <QHostInfo>
+#include <QNetworkInterface>
 
 #include "frame/core/ChartListItems.h"
 #include "frame/core/LayerSetDefaults.h"
@@ -443,11 +443,25 @@ std::string CaptionAddressText(const std::vector<std::string>& addresses, bool* 
 }
 
 std::vector<std::string> LocalHostAddresses() {
+    // The addresses of the interfaces that are up, not a look-up of the host name: on Linux
+    // the name usually resolves to a loopback address from the hosts file, which would
+    // report a connected station as having no network.
     std::vector<std::string> addresses;
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress& address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol) addresses.push_back(address.toString().toStdString());
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const auto flags = interface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack)) {
+            continue;
+        }
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            const QHostAddress& address = entry.ip();
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+                addresses.push_back(address.toString().toStdString());
+            }
+        }
     }
+    // Without a network the station's only address is the loopback one.
+    if (addresses.empty()) addresses.push_back("127.0.0.1");
     return addresses;
 }
 

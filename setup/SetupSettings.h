@@ -93,7 +93,8 @@ void DerivePortTables(SettingsRecordData& record);
 // becomes "No network connection!" and sets `noNetwork`), no separator, ending after the
 // first address holding the radar network's prefix.
 std::string CaptionAddressText(const std::vector<std::string>& addresses, bool* noNetwork);
-// The IPv4 addresses of this host's name, in resolver order.
+// The IPv4 addresses of this station's running network interfaces, in interface order;
+// "127.0.0.1" alone when it has none.
 std::vector<std::string> LocalHostAddresses();
 
 // Record text slots as shown and stored by the pages (character-boundary cut).

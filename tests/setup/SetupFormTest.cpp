@@ -593,6 +593,33 @@ TEST_F(SetupFormTest, ExportAddressIsMarkedOnlyWhenGivenWithoutANetwork) {
     form.close();
 }
 
+// The caption tells the installer the station's own address, as the system's network tool
+// lists it, and claims no network only when the station has none.
+TEST_F(SetupFormTest, CaptionNamesTheStationsOwnNetworkAddress) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"),
+             {QStringLiteral("-o"), QStringLiteral("-4"), QStringLiteral("addr"), QStringLiteral("show"),
+              QStringLiteral("up"), QStringLiteral("scope"), QStringLiteral("global")});
+    ASSERT_TRUE(ip.waitForFinished(10000)) << "the ip command (iproute2) is needed";
+    QStringList ours;
+    for (const QString& line : QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(' ');
+        const qsizetype at = fields.indexOf(QStringLiteral("inet"));
+        if (at >= 0 && at + 1 < fields.size()) ours << fields[at + 1].section('/', 0, 0);
+    }
+    TForm1 form(SetupManager::CreateDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString caption = form.windowTitle();
+    if (ours.isEmpty()) {
+        EXPECT_TRUE(caption.contains(QStringLiteral("No network connection!"))) << caption.toStdString();
+    } else {
+        EXPECT_FALSE(caption.contains(QStringLiteral("No network connection!"))) << caption.toStdString();
+        EXPECT_TRUE(caption.contains(ours.front())) << caption.toStdString() << " lacks " << ours.front().toStdString();
+    }
+    form.close();
+}
+
 TEST_F(SetupFormTest, EveryPageShowsWordsAndWholeTexts) {
     TForm1 form(SetupManager::CreateDefault());
     form.show();
