@@ -107,8 +107,9 @@ public:
     bool QuestionOpen() const override { return questionOpen_; }
     void ShowTurnWarning() override {
         QTimer::singleShot(0, [] {
-            ShowMessageBox("A turn of the route cannot be sailed; it is taken at the waypoint.", "Warning !",
-                           BoxIcon::Warning);
+            ShowMessageBox(
+                LanguageFileText("Nmea", "c2", "A turn of the route cannot be sailed; it is taken at the waypoint."),
+                LanguageFileText("Nmea", "c4", "Warning !"), BoxIcon::Warning);
         });
     }
     bool PartnerRouteProgramEnabled() const override {
@@ -251,8 +252,9 @@ void ConnectRouteCalculation() {
     calc.showTurnWarning = [] {
         if (Form1 == nullptr) return;
         QTimer::singleShot(0, Form1, [] {
-            ShowMessageBox("A turn at one or more waypoints cannot be sailed with its turn radius.", "Warning !",
-                           BoxIcon::Warning);
+            ShowMessageBox(LanguageFileText("Nmea", "c3",
+                                            "A turn at one or more waypoints cannot be sailed with its turn radius."),
+                           LanguageFileText("Nmea", "c4", "Warning !"), BoxIcon::Warning);
         });
     };
 }

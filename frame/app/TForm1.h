@@ -396,6 +396,7 @@ public:
     // Dead reckoning takes course (speed) from this source: 'X' by hand, 'D' sensor plus
     // correction; the panel's label, up-down and box follow.
     void SetDrCourseSource(char source);
+    void WordDrSources();
     void SetDrSpeedSource(char source);
 
 private:

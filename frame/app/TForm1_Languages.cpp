@@ -17,8 +17,10 @@
 #include <QToolButton>
 
 #include "alarms/AlarmManager.h"
+#include "alarms/TAlarmDlg.h"
 #include "chartdata/windows/TKV93Inspector.h"
 #include "chartmaint/MUFormMU.h"
+#include "chartmaint/ManualUpdateManager.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
@@ -229,14 +231,19 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     }
     // The weather download's request pages word what their state shows anew.
     if (WeatherDlg2 != nullptr) WeatherDlg2->WordRequestPages();
+    // Manual Update's object types.
+    if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
+    // The alerts window's column heads.
+    if (AlarmDlg != nullptr) AlarmDlg->WordColumnHeads();
     // The chart legend words its captions, title and values from the new file.
     if (Legend != nullptr) Legend->WordTexts();
     if (TheAlarmManager != nullptr)
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The greyed layer items say why in the new language.
     EnableChartLayerItems();
-    // The draught's and the satellite readout's words.
+    // The draught's and the satellite readout's words, and what the dead reckoning starts from.
     WordDraught();
+    WordDrSources();
     gnssStatusWord_ = -1;
     ShowGnssStatus();
     // The date pickers' "no limit" of the tracks, symbols and data pages.
@@ -266,5 +273,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     }
     FitReadoutNames();
     FitSafePageCaptions();
+    // The day/dusk/night and orientation boxes are as wide as their new entries: the
+    // bar's buttons give up the room.
+    if (screenW_ > 0) FitToolBarToScreen();
     platform::Trace("<TForm1::cmbLanguageChange> " + (entry.empty() ? std::string("(none)") : entry));
 }
