@@ -258,6 +258,7 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
     WordTrackButton(btnTrack);
+    if (ReplayDlg != nullptr) ReplayDlg->WordSpeedButton();
     // The radar button keeps saying that no picture comes, in the new words, and takes
     // the new overlay caption and hint when the picture comes back.
     if (radarPictureMissingShown_) {
