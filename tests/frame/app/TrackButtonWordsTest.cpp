@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include <QPushButton>
 #include <QToolButton>
@@ -64,7 +66,21 @@ TEST_F(TrackButtonWords, TheReplaySpeedButtonSaysStartOrStopInTheLanguageInUse) 
     ASSERT_TRUE(WaitUntilShown());
     // The supervision records the minute that the replay then shows.
     f.iTimers1Timer3();
-    ASSERT_TRUE(std::filesystem::exists(ReplayFilePath(folder.Path() / "Replay", QDate::currentDate())));
+    const std::filesystem::path day = ReplayFilePath(folder.Path() / "Replay", QDate::currentDate());
+    ASSERT_TRUE(std::filesystem::exists(day));
+    // A second minute after it, as the next minute's supervision would record it, so that
+    // the replay has a minute to run on to.
+    {
+        std::ifstream in(day, std::ios::binary);
+        std::vector<ReplayRecord> records;
+        for (ReplayRecord r{}; in.read(reinterpret_cast<char*>(&r), sizeof r);) records.push_back(r);
+        ASSERT_FALSE(records.empty());
+        std::ofstream out(day, std::ios::binary | std::ios::app);
+        for (ReplayRecord r : records) {
+            r.minute = static_cast<std::uint16_t>(records.back().minute + 1);
+            out.write(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+    }
 
     ASSERT_NO_FATAL_FAILURE(OpenLogPage());
     ASSERT_TRUE(testsupport::ClickVisible(f.btnReplay));
