@@ -245,6 +245,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         WordNoLimitDates(window);
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
+    // The target window shown takes its title in the new language.
+    if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 
     // An open route table and route-draft window take the on-screen keys of the new
     // language; the table shows its keys even when they were closed.
