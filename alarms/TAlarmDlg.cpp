@@ -60,8 +60,7 @@ TAlarmDlg::TAlarmDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowSta
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Alert object type"), QStringLiteral("Depth"), QStringLiteral("Chart")});
+    WordColumnHeads();
     Grid->setItemDelegate(new ColouredGridDelegate(
         [this](int tableRow, int column) -> std::optional<GridCellColours> {
             const int row = tableRow + 1;
@@ -91,8 +90,10 @@ std::string TAlarmDlg::CaptionText(int number) {
 }
 
 std::string TAlarmDlg::FailedCheckText(const TDangerObject& marker) {
-    const std::string reason = marker.failureReason.empty() ? std::string("leg too long") : marker.failureReason;
-    return "! Invalid check! ( " + reason + " ) !";
+    // The marks around the words stay: a row that starts with "!" is drawn as a failed check.
+    const std::string reason =
+        marker.failureReason.empty() ? LanguageFileText("AlarmList", "g5", "leg too long") : marker.failureReason;
+    return "! " + LanguageFileText("AlarmList", "g4", "Invalid check!") + " ( " + reason + " ) !";
 }
 
 void TAlarmDlg::SetLookAheadLists(const DangerList& dangers, const DangerList& cautions) {
@@ -245,10 +246,16 @@ void TAlarmDlg::SelectRow(int row) {
     host.RequestOverlayRedraw();
 }
 
+void TAlarmDlg::WordColumnHeads() {
+    const auto head = [](const char* key, std::string_view english) {
+        return QString::fromStdString(LanguageFileText("AlarmList", key, english));
+    };
+    Grid->setHorizontalHeaderLabels({head("g1", "Alert object type"), head("g2", "Depth"), head("g3", "Chart")});
+}
+
 void TAlarmDlg::FormShow() {
     IAlarmWindowHost& host = AlarmWindowHost();
-    Grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Alert object type"), QStringLiteral("Depth"), QStringLiteral("Chart")});
+    WordColumnHeads();
     const int mainHeight = host.MainWindowHeight();
     const int chartWidth = host.ChartPanelWidth();
     // The frame counts: its border would lie over the side panel otherwise.

@@ -52,6 +52,8 @@ public:
     // Acts on the selection of grid row `row`.
     void SelectRow(int row);
     void FormShow();
+    // The column heads in the language in use.
+    void WordColumnHeads();
     void FormHide();
     void FormResize();
     // Sets the columns to their texts and the window's width to the columns.

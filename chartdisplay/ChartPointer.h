@@ -22,7 +22,11 @@ constexpr int kDeleteArea = 8;       // "DELAREA": a rubber band of a delete are
 constexpr int kChart = 9;            // "ECDIS": the chart's normal pointer
 constexpr int kChartWait = 10;       // "ECDISWAIT"
 constexpr int kChartAlternate = 17;  // "ECS": shown for one tick after the pointer moved
-constexpr int kMoveN = 18;           // "MOVEN" .. "MOVENW": 18 north clockwise to 25 north-west
+// The two shapes above in the colour scheme's cursor colour: 11 day, 12 dusk, 13 night
+// in place of kChart, 14 to 16 in place of kChartAlternate.
+constexpr int kSchemeChart = 11;
+constexpr int kSchemeChartAlternate = 14;
+constexpr int kMoveN = 18;  // "MOVEN" .. "MOVENW": 18 north clockwise to 25 north-west
 constexpr int kMoveNE = 19;
 constexpr int kMoveE = 20;
 constexpr int kMoveSE = 21;

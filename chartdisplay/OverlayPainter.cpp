@@ -192,7 +192,8 @@ QRect OverlayPainter::DrawTextBlock(int x, const QString& text, const QColor& bo
     int w = 0;
     for (const QString& line : lines) w = std::max(w, fm.horizontalAdvance(line));
     const int h = fm.height() * static_cast<int>(lines.size());
-    p_.setPen(QPen(QColor(Qt::black), 1));
+    // The outline in the system's window text colour, so that it stays seen at Night.
+    p_.setPen(QPen(QGuiApplication::palette().color(QPalette::Text), 1));
     p_.setBrush(box.isValid() ? box : LabelBoxColour());
     p_.drawRoundedRect(WinRect(x, y, x + w + 8, y + h), 3, 2);
     p_.setBrush(Qt::NoBrush);

@@ -407,7 +407,9 @@ void DrawTarget(OverlayPainter& op, const TargetDrawContext& ctx, const Arpa_typ
     // Label.
     if (nearCursor || (opt.presMode == 1 && t.activated != 0)) {
         const QString text = TargetLabelText(t);
-        const QColor box(Qt::white);
+        // The system window colour, as the other chart labels: a white patch would glare
+        // at night under every hovered target.
+        const QColor box = OverlayPainter::LabelBoxColour();
         int w = 0;
         if (nearCursor || opt.presMode == 0)
             w = op.DrawLabel(x + 6, colour, text, box, y + 6);

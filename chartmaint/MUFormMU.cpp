@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QShowEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -139,6 +141,16 @@ protected:
 private:
     mutable QPointer<QLineEdit> open_;
 };
+
+// The number column as wide as its head or its highest number in the grid's font,
+// whatever words the language gives the head.
+void FitNumberColumn(QTableWidget* grid, const QString& head, int points) {
+    const QFontMetrics metrics(grid->font());
+    const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
+    const int widest =
+        std::max(metrics.horizontalAdvance(head), metrics.horizontalAdvance(QString::number(std::max(points, 1))));
+    grid->setColumnWidth(0, std::max(40, widest + padding));
+}
 
 }  // namespace
 
@@ -605,7 +617,10 @@ void TFormMU::SetContinueWord(const QString& word) {
 void TFormMU::SetHead(int column, const QString& head) {
     heads_[column] = head;
     // The grid shown now takes the new head at once.
-    if (GridMUMetrics->rowCount() > 0 && GridMUMetrics->item(0, column) != nullptr) SetCellText(0, column, head);
+    if (GridMUMetrics->rowCount() > 0 && GridMUMetrics->item(0, column) != nullptr) {
+        SetCellText(0, column, head);
+        if (column == 0) FitNumberColumn(GridMUMetrics, head, PointCount());
+    }
 }
 
 void TFormMU::LayOutGrid() {
@@ -622,6 +637,7 @@ void TFormMU::LayOutGrid() {
     SetCellText(n + 1, 0, QStringLiteral("*"));
     SetCellText(n + 1, 1, QString());
     SetCellText(n + 1, 2, QString());
+    FitNumberColumn(GridMUMetrics, heads_[0], n);
     const int rest = GridMUMetrics->viewport()->width() - GridMUMetrics->columnWidth(0) - 6;
     GridMUMetrics->setColumnWidth(1, std::max(60, rest / 2));
     GridMUMetrics->setColumnWidth(2, std::max(60, rest / 2));

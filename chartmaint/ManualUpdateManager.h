@@ -51,6 +51,15 @@ constexpr int kImageDataset = 0, kImageObjectPoint = 2, kImageObjectLine = 3, kI
 // Item data roles of the window's trees: the image index and the owning record.
 constexpr int kImageRole = 0x0100 + 1;  // Qt::UserRole + 1
 constexpr int kItemRole = 0x0100 + 2;
+// The catalogue's own name of an object type tree node; the node shows it in the
+// language in use.
+constexpr int kNameRole = 0x0100 + 3;
+
+// A group or object type of the catalogue in the language in use (its own name where
+// the language file has no word for it).
+QString ObjectTypeWord(const QString& catalogueName);
+// The object type tree's nodes worded again in the language in use.
+void WordObjectTypes(QTreeWidget* tree);
 
 // The text of an update record's node: the kind texts, the date and the author.
 QString UpdateNodeText(std::uint32_t flags, const QString& dateText, const QString& user);

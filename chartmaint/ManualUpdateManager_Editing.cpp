@@ -12,6 +12,7 @@
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/MUPictures.h"
 #include "chartmaint/ManualUpdateManager.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/S57Agencies.h"
 #include "platform/chartengine/S57Dictionary.h"
 
@@ -83,6 +84,85 @@ bool FindAttributeRow(cHtmlParser& catalogue, const std::string& className, cons
     return false;
 }
 
+// The catalogue names the object type tree's groups and types in English; the language
+// file words those this catalogue is known to hold. A name of another catalogue stays.
+struct ObjectTypeKey {
+    const char* key;
+    const char* english;
+};
+constexpr ObjectTypeKey kObjectTypeKeys[] = {
+    {"o1", "Buoys"},
+    {"o2", "Port hand lateral buoy"},
+    {"o3", "light"},
+    {"o4", "topmark"},
+    {"o5", "Starboard hand lateral buoy"},
+    {"o6", "Preferred channel to starboard buoy"},
+    {"o7", "Preferred channel to port buoy"},
+    {"o8", "North cardinal buoy"},
+    {"o9", "East cardinal buoy"},
+    {"o10", "South cardinal buoy"},
+    {"o11", "West cardinal buoy"},
+    {"o12", "Isolated danger buoy"},
+    {"o13", "Safe water buoy"},
+    {"o14", "Special purpose buoy"},
+    {"o15", "Installation buoy"},
+    {"o16", "Beacons"},
+    {"o17", "Port hand lateral beacon"},
+    {"o18", "Starboard hand lateral beacon"},
+    {"o19", "North cardinal beacon"},
+    {"o20", "East cardinal beacon"},
+    {"o21", "South cardinal beacon"},
+    {"o22", "West cardinal beacon"},
+    {"o23", "Isolated danger beacon"},
+    {"o24", "Safe water beacon"},
+    {"o25", "Special purpose beacon"},
+    {"o26", "Lights"},
+    {"o27", "Light"},
+    {"o28", "Light float"},
+    {"o29", "Light vessel"},
+    {"o30", "Fog signal"},
+    {"o31", "Radar transponder beacon"},
+    {"o32", "Radar reflector"},
+    {"o33", "Daymark"},
+    {"o34", "Dangers"},
+    {"o35", "Wreck"},
+    {"o36", "Obstruction"},
+    {"o37", "Underwater rock"},
+    {"o38", "Fishing facility"},
+    {"o39", "Marine farm"},
+    {"o40", "Landmarks"},
+    {"o41", "Landmark"},
+    {"o42", "Silo or tank"},
+    {"o43", "Harbour"},
+    {"o44", "Mooring facility"},
+    {"o45", "Pile"},
+    {"o46", "Berth"},
+    {"o47", "Shoreline construction"},
+    {"o48", "Crane"},
+    {"o49", "Bridge"},
+    {"o50", "Areas and limits"},
+    {"o51", "Restricted area"},
+    {"o52", "Caution area"},
+    {"o53", "Anchorage area"},
+    {"o54", "Anchor berth"},
+    {"o55", "Fairway"},
+    {"o56", "Recommended track"},
+    {"o57", "Navigation line"},
+    {"o58", "Cables and pipelines"},
+    {"o59", "Submarine cable"},
+    {"o60", "Overhead cable"},
+    {"o61", "Submarine pipeline"},
+    {"o62", "Overhead pipeline"},
+    {"o63", "Depths and seabed"},
+    {"o64", "Depth contour"},
+    {"o65", "Seabed area"},
+    {"o66", "Services"},
+    {"o67", "Pilot boarding place"},
+    {"o68", "Rescue station"},
+    {"o69", "Traffic signal station"},
+    {"o70", "Coastguard station"},
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- lookups
@@ -137,6 +217,20 @@ bool ManualUpdateManager::IsDeletedByUpdate(const Guid& reference) {
 
 // ---------------------------------------------------------------- adding
 
+QString ObjectTypeWord(const QString& catalogueName) {
+    const std::string name = catalogueName.toStdString();
+    for (const ObjectTypeKey& k : kObjectTypeKeys)
+        if (name == k.english) return QString::fromStdString(LanguageFileText("FormMU", k.key, k.english));
+    return catalogueName;
+}
+
+void WordObjectTypes(QTreeWidget* tree) {
+    if (tree == nullptr) return;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (const QVariant name = (*it)->data(0, kNameRole); name.isValid())
+            (*it)->setText(0, ObjectTypeWord(name.toString()));
+}
+
 bool ManualUpdateManager::FillObjectTypeTree() {
     if (!Dictionary()) return false;
     std::vector<std::unique_ptr<TMUTreeItem>> items;
@@ -151,7 +245,8 @@ bool ManualUpdateManager::FillObjectTypeTree() {
                     const QString text = FromUtf8(item->c_str());
                     if (text.compare(QStringLiteral("Mariner's Objects"), Qt::CaseInsensitive) == 0) continue;
                     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-                    node->setText(0, text);
+                    node->setData(0, kNameRole, text);
+                    node->setText(0, ObjectTypeWord(text));
                     node->setData(0, kImageRole, static_cast<int>(item->kind));
                     node->setIcon(0, ClassTreePicture(static_cast<int>(item->kind)));
                     node->setData(0, kItemRole,
@@ -181,7 +276,7 @@ void ManualUpdateManager::SelectObjectType(QTreeWidgetItem* node) {
     if (!table) return;
     cRow row(table);
     if (!row.MoveFirst()) return;
-    className_ = node->text(0).toStdString();
+    className_ = node->data(0, kNameRole).toString().toStdString();
     auto dictionary = Dictionary();
     const int value1 = row.ColumnByName("Value1");
     int code = 0;

@@ -250,7 +250,7 @@ constexpr LanguageRow kRows[] = {
     {"MenuChart", "8", TextDefault::Current, "Form1", "rbBase", RowTarget::Caption, -1},
     {"MenuSetup", "1", TextDefault::Current, "Form1", "TabSetup", RowTarget::Caption, -1},
     {"MenuSetup", "2a,2b,2c,2d,2f,2g", TextDefault::Bang, "Form1", "cmbSetup", RowTarget::Rebuilt, -1},
-    {"MenuSetup", "5a,5b,5c,5d,5f", TextDefault::Bang, "Form1", "cmbAux", RowTarget::Rebuilt, -1},
+    {"MenuSetup", "5a,5b,5c,5d,5e,5f", TextDefault::Bang, "Form1", "cmbAux", RowTarget::Rebuilt, -1},
     {"MenuSetup", "7", TextDefault::Current, "Form1", "txDraught", RowTarget::Caption, -1},
     {"MenuSetup", "h7", TextDefault::Current, "Form1", "txDraught", RowTarget::Hint, -1},
     {"MenuSetup", "h7", TextDefault::Current, "Form1", "edDraught", RowTarget::Hint, -1},

@@ -139,7 +139,8 @@ private:
             list->setCurrentIndex(0);
         } else if (name == "cmbAux") {
             for (const char* key : {"5a", "5b", "5c", "5d"}) add(key);
-            list->addItem(QStringLiteral("Export DB Status"));
+            // The database status export: its English name stands where the file has none.
+            list->addItem(Q(file_.ReadString(row.section, "5e", "Export DB Status")));
             list->setMaxVisibleItems(6);
             if (state_.serviceMode && state_.controlKeyboardConnected) {
                 add("5f");

@@ -11,6 +11,7 @@
 
 #include "frame/core/DateTexts.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "sensors/TargetUpdate.h"
 
 TReplayDlg::TReplayDlg(QWidget* parent) : QDialog(parent, Qt::Tool) {
@@ -71,7 +72,15 @@ void TReplayDlg::EnableControls() {
     dtpDate->setEnabled(!running);
     dtpTime->setEnabled(!running);
     btnStart->setEnabled(!running);
-    btnSpd->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    WordSpeedButton();
+}
+
+void TReplayDlg::WordSpeedButton() {
+    // The language file's start and stop words; the built-in ones before the first switch.
+    constexpr int kStartText = 38, kStopText = 39;
+    const bool pressed = player_.running;
+    btnSpd->setText(QString::fromStdString(LanguageTextOr(
+        pressed ? kStopText : kStartText, pressed ? std::string_view("Stop") : std::string_view("Start"))));
 }
 
 void TReplayDlg::btnStartClick() {
@@ -148,6 +157,7 @@ void TReplayDlg::showEvent(QShowEvent* event) {
     dtpTime->setEnabled(true);
     btnStart->setEnabled(true);
     btnSpd->setEnabled(false);
+    WordSpeedButton();
     QDialog::showEvent(event);
 }
 

@@ -52,6 +52,8 @@ public:
     int Factor() const { return factor_; }
     bool Running() const { return player_.running; }
     int Interval() const { return player_.intervalSeconds; }
+    // The start or stop word on btnSpd, in the language in use.
+    void WordSpeedButton();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -14,6 +14,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "routes/RouteActivation.h"
 #include "routes/RouteState.h"
 #include "sensors/OwnShipState.h"
@@ -92,6 +93,10 @@ std::string Fmt(const char* format, int value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
+}
+// A word of the route panel in the language in use; "%1" takes the waypoint's number.
+std::string PanelWord(const char* key, std::string_view english, int number = 0) {
+    return TextWithValues(LanguageFileText("PanelHint", key, english), {std::to_string(number)});
 }
 std::string RangeText(double nm) { return Fmt(nm > 100.0 ? "%0.f" : nm > 10.0 ? "%0.1f" : "%0.2f", nm); }
 
@@ -332,7 +337,7 @@ void Monitor::Readouts(int n) {
     if (NextStopWaypoint == count - 1)
         out_.etaButton = host_.RouteEndText();
     else
-        out_.etaButton = Fmt("wp %d", NextStopWaypoint + n);
+        out_.etaButton = PanelWord("w3", "wp %1", NextStopWaypoint + n);
     // The next stop's name, written when the next stop changes.
     out_.routeName.reset();
     if (NextStopWaypoint != m_.shownNextStop && NextStopWaypoint > 0) {
@@ -341,7 +346,7 @@ void Monitor::Readouts(int n) {
         if (!stop.text.Empty())
             out_.routeName = std::string(stop.text.View().substr(0, 24));
         else if (r_.id == TemporaryRouteId)
-            out_.routeName = "Temporary route";
+            out_.routeName = PanelWord("w5", "Temporary route");
         else
             out_.routeName = std::string(r_.name, strnlen(r_.name, sizeof r_.name));
     }
@@ -419,14 +424,15 @@ void Monitor::Readouts(int n) {
     }
     m_.timeToGoHours = sog > 0.0 ? m_.distanceToGo / sog : -1.0;
     // Course to steer.
-    out_.ctsBox = m_.inTurn ? Fmt("Turn WP %d", a - 1 + n) : Fmt("To WOP %d", a + n);
+    out_.ctsBox = m_.inTurn ? PanelWord("w2", "Turn WP %1", a - 1 + n) : PanelWord("w1", "To WOP %1", a + n);
     out_.cts = Fmt("%05.1f \u00b0", static_cast<double>(SteeringCourse));
     // Course of the next leg.
     if (a == count - 1 && !m_.inTurn)
         m_.nextCourse = -1.0f;
     else
         m_.nextCourse = static_cast<float>(m_.inTurn ? C(a - 1) : C(a));
-    out_.cts2 = m_.nextCourse < 0.0f ? std::string("(end)") : Fmt("%05.1f \u00b0", static_cast<double>(m_.nextCourse));
+    out_.cts2 =
+        m_.nextCourse < 0.0f ? PanelWord("w4", "(end)") : Fmt("%05.1f \u00b0", static_cast<double>(m_.nextCourse));
     out_.dtgWaypoint = RangeText(m_.distanceToGo);
     // Cross-track distance.
     const double xte = std::fabs(m_.crossTrack);

@@ -15,6 +15,7 @@
 #include "sensors/OwnShipState.h"
 #include "sensors/SensorAlarms.h"
 #include "sensors/SensorConfig.h"
+#include "sensors/SensorSupervision.h"
 #include "sensors/TargetUpdate.h"
 
 char AisPayloadBuffer[kAisPayloadMax + 1] = {};
@@ -151,6 +152,7 @@ int DecodePositionReport(int type, int source, char channel) {
         return UpdateTargetTable(kTargetAisVessel);
     }
     std::memcpy(&TargetTable[OwnAisSlot].ais, &a, offsetof(AisTargetData, stat));
+    OwnAisDataSeen = true;
     TakeOwnCourseAndHeading(a);
     return placed ? 1 : 0;
 }
@@ -186,6 +188,7 @@ int DecodeStaticData(int source) {
         return UpdateTargetTable(kTargetAisStatic);
     }
     Arpa_typ& ownSlot = TargetTable[OwnAisSlot];
+    OwnAisDataSeen = true;
     ownSlot.ais.stat = st;
     std::memset(ownSlot.name, 0, sizeof ownSlot.name);
     std::memcpy(ownSlot.name, st.shipName, strnlen(st.shipName, sizeof st.shipName));

@@ -194,7 +194,8 @@ int HandleVDO(const FramedSentence& s, const FieldReader& f) {
         flagged = true;
     }
     if (!flagged) return 0;
-    OwnAisDataSeen = true;
+    // The own AIS data count as seen only once the decoder took a report of the own MMSI:
+    // another transponder's report fills no page of the own ship.
     AisFragment fragment;
     if (!ReadFragment(s, f, kAisFromVdo, fragment) || !AssembleAisFragment(fragment)) return 0;
     if (!aisPort) return 0;

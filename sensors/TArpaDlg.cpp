@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +23,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "chartdisplay/OverlayColors.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
 #include "platform/widgets/OnScreenKeyboard.h"
@@ -42,6 +46,10 @@ constexpr int kAisTargetCpaAlarm = 542;
 constexpr int kTypeNone = 22;
 constexpr int kCargoNone = 6;
 constexpr int kStatusNone = 9;  // the "---" item of the navigational status
+
+// Where the pointer is put in the window as it opens (pixels from its top left corner).
+constexpr int kPointerInWindowX = 250;
+constexpr int kPointerInWindowY = 150;
 
 struct TypeItem {
     const char* text;
@@ -272,15 +280,12 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     const struct {
         QPushButton** button;
         const char* name;
-        const char* colour;
-    } colours[] = {
-        {&pnRed, "pnRed", "red"},          {&pnBlue, "pnBlue", "blue"},          {&pnGreen, "pnGreen", "green"},
-        {&pnYellow, "pnYellow", "yellow"}, {&pnMagenta, "pnMagenta", "magenta"}, {&pnBlack, "pnBlack", "black"}};
+    } colours[] = {{&pnRed, "pnRed"},       {&pnBlue, "pnBlue"},       {&pnGreen, "pnGreen"},
+                   {&pnYellow, "pnYellow"}, {&pnMagenta, "pnMagenta"}, {&pnBlack, "pnBlack"}};
     int colourNumber = 1;
     for (const auto& c : colours) {
         *c.button = Button(QString::fromLatin1(c.name), QString(), gbTrack);
         (*c.button)->setFixedSize(14, 14);
-        (*c.button)->setStyleSheet(QStringLiteral("background: %1").arg(QString::fromLatin1(c.colour)));
         trackRow->addWidget(*c.button);
         const int n = colourNumber++;
         connect(*c.button, &QPushButton::clicked, this, [this, n] { TrackColourClick(n); });
@@ -473,6 +478,23 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     connect(edPersons, &QLineEdit::textEdited, this, &TArpaDlg::edPersonsChange);
     pages->setCurrentWidget(pnAis);
     SetHeight(kShortHeight);
+    ColourTrackButtons();
+}
+
+void TArpaDlg::ColourTrackButtons() {
+    int code = 1;
+    for (QPushButton* p : {pnRed, pnBlue, pnGreen, pnYellow, pnMagenta, pnBlack}) {
+        const QString sheet = QStringLiteral("background: %1").arg(OverlayColour(code++).name());
+        if (p->styleSheet() != sheet) p->setStyleSheet(sheet);
+    }
+}
+
+void TArpaDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A new scheme sets the overlay colours before the window colours: the buttons follow
+    // the tracks into it.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        ColourTrackButtons();
 }
 
 void TArpaDlg::SetHeight(int height) {
@@ -516,9 +538,13 @@ void TArpaDlg::hideEvent(QHideEvent* event) {
 
 void TArpaDlg::FormShow() {
     const bool int1 = SettingsRecord.Int1Symbols == 1;
+    ColourTrackButtons();
     for (QPushButton* p : {pnRed, pnBlue, pnGreen, pnYellow, pnMagenta, pnBlack}) p->setVisible(int1);
     btnMess->setChecked(false);
     if (TargetWindowHooks.arrangeFloatingPanels) TargetWindowHooks.arrangeFloatingPanels();
+    // The pointer goes into the window where it was placed: its controls are the next
+    // thing the navigator reaches for.
+    QCursor::setPos(pos() + QPoint(kPointerInWindowX, kPointerInWindowY));
     editing_ = false;
     composing_ = false;
 }
@@ -535,9 +561,14 @@ void TArpaDlg::FormHide() {
     }
     PendingTransponderAlarm = -1;
     HideKeyboard();
+    // Back onto the target, where the navigator left the chart, while it is in view.
+    if (slot >= 0 && TargetWindowHooks.targetOnScreen) {
+        if (const std::optional<QPoint> at = TargetWindowHooks.targetOnScreen(slot)) QCursor::setPos(*at);
+    }
     if (TargetWindowHooks.arrangeFloatingPanels) TargetWindowHooks.arrangeFloatingPanels();
     editing_ = false;
     composing_ = false;
+    if (TargetWindowHooks.setKeypadMode) TargetWindowHooks.setKeypadMode(0);
 }
 
 void TArpaDlg::ShowTarget(bool navigatorOpened) {
@@ -572,6 +603,8 @@ void TArpaDlg::ShowTarget(bool navigatorOpened) {
 }
 
 void TArpaDlg::Update() {
+    // The chart palette's colours reach the overlay colours with the next picture.
+    ColourTrackButtons();
     if (editing_) return;
     const int slot = ShownSlot();
     if (CheckedTargetSlot(slot) < 0) return;
@@ -610,11 +643,12 @@ void TArpaDlg::Update() {
         if (call.size() < 6) call.prepend(QStringLiteral("  "));
         txId->setText(call);
         // The captions live in the language files; without one the window keeps "Target".
-        setWindowTitle(QStringLiteral("Target"));
+        setWindowTitle(QString::fromStdString(
+            LanguageTextOr(slot == kOwnAisSlot ? langtext::kOwnAisCaption : langtext::kAisTargetCaption, "Target")));
     } else {
         txArpaId->setText(FormatInt("%ld", t.key));
         txId->setText(QStringLiteral(" Id:"));
-        setWindowTitle(QStringLiteral("Target"));
+        setWindowTitle(QString::fromStdString(LanguageTextOr(langtext::kRadarTargetCaption, "Target")));
     }
     txBrg->setText(Format("%05.1f °", t.bearing));
     txCog->setText(Format("%05.1f °", t.cog));
@@ -670,23 +704,30 @@ void TArpaDlg::FillAtoNPage(int slot) {
 void TArpaDlg::FillAisPage(int slot) {
     Arpa_typ& t = TargetTable[slot];
     AisStaticData& s = t.ais.stat;
-    // Without a report of the own transponder the own slot's zeros are no heading and no
-    // rate of turn (the ship's heading sensor is shown in the side panel).
-    const bool noOwnReport = slot == kOwnAisSlot && !OwnAisDataSeen;
+    // Without a position report of the own transponder the own slot's zeros are no
+    // heading, rate of turn, status or report time (the ship's heading sensor is shown in
+    // the side panel).
+    const bool noOwnReport = slot == kOwnAisSlot && (!OwnAisDataSeen || t.ais.mmsi == 0);
     txHdg->setText(t.ais.heading < 360 && !noOwnReport ? FormatInt("%ld °", t.ais.heading) : QStringLiteral("---"));
     txRot->setText(noOwnReport ? QStringLiteral("---") : QString::fromStdString(RateOfTurnText(t.ais.rot)));
     const QString call = FieldText(s.callSign, sizeof s.callSign);
     txCall->setText(call.isEmpty() ? QStringLiteral("---") : call);
     txImo->setText(s.imo > 9 ? FormatInt("%09ld", s.imo) : QStringLiteral("---"));
-    txMmsi->setText(FormatInt("%09ld", t.ais.mmsi));
-    txSec->setText(FormatInt("%02ld", t.ais.utcSecond) + QStringLiteral("  ") +
-                   (t.ais.extra >= 32 && t.ais.extra < 127 ? QString(QChar(t.ais.extra)) : QString()));
+    const std::int32_t mmsi = t.ais.mmsi != 0 ? t.ais.mmsi : s.mmsi;
+    txMmsi->setText(slot == kOwnAisSlot && mmsi == 0 ? QStringLiteral("---") : FormatInt("%09ld", mmsi));
+    txSec->setText(noOwnReport
+                       ? QStringLiteral("---")
+                       : FormatInt("%02ld", t.ais.utcSecond) + QStringLiteral("  ") +
+                             (t.ais.extra >= 32 && t.ais.extra < 127 ? QString(QChar(t.ais.extra)) : QString()));
     const ShipTypeItems items = ShipTypeToItems(s.shipType);
     typeItem_ = items.typeItem;
     cargoItem_ = items.cargoItem;
     txType->setText(QString::fromLatin1(kTypeItems[items.typeItem].text));
     txCargo->setText(items.cargoItem < 7 ? QString::fromLatin1(kCargoItems[items.cargoItem]) : QStringLiteral("---"));
-    if (t.ais.navStatus == 14) {
+    if (noOwnReport) {
+        txStatus->setText(QStringLiteral("---"));
+        statusItem_ = kStatusNone;
+    } else if (t.ais.navStatus == 14) {
         txStatus->setText(QStringLiteral("!! DISTRESS !!"));
         std::snprintf(t.name, sizeof t.name, "%s", "SART-DISTRESS");
         statusItem_ = 9;
@@ -821,6 +862,8 @@ void TArpaDlg::btnOwnClick() {
     btnSet->setEnabled(false);
     filling_ = false;
     cmbDest->setFocus();
+    // The control keyboard types into the voyage fields until the window closes.
+    if (TargetWindowHooks.setKeypadMode) TargetWindowHooks.setKeypadMode(2);
 }
 
 void TArpaDlg::FieldChanged(QWidget* field) {

@@ -6,9 +6,11 @@
 // through TargetWindowHooks, so the window can be tested alone.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QDialog>
+#include <QPoint>
 
 class QCheckBox;
 class QComboBox;
@@ -54,6 +56,11 @@ struct TargetWindowLinks {
     // The simulated-target window: shown with a simulated target, hidden on "Close".
     std::function<void()> showSimulatedTargetWindow;
     std::function<void()> hideSimulatedTargetWindow;
+    // Sets the control keyboard's dialog-input mode (0 the chart's keys, 2 typing).
+    std::function<void(int mode)> setKeypadMode;
+    // Where the target in `slot` lies on the screen (global pixel) while its position is
+    // in the main chart view; nullopt when it is not.
+    std::function<std::optional<QPoint>(int slot)> targetOnScreen;
 };
 extern TargetWindowLinks TargetWindowHooks;
 // Clears the CPA, AIS CPA and lost-target alarms of the target in `slot` (alarm key
@@ -221,6 +228,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -228,6 +236,8 @@ private:
 
     void FormShow();
     void FormHide();
+    // The six track-colour buttons in overlay colours 1 to 6, as the tracks are drawn.
+    void ColourTrackButtons();
     // The window's height for its page (one of the k...Height values); the on-screen
     // keyboard, while shown, is added below the pages.
     void SetHeight(int height);

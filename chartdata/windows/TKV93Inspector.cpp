@@ -81,9 +81,9 @@ std::string DecodedAttributeValue(std::uint16_t attributeCode, const std::string
 std::string InspectorCaption(double latitude, double longitude, int kind) {
     std::string caption;
     if (kind == 0 || kind == 1)
-        caption = "Selected object at  ";
+        caption = LanguageFileText("Inspector", "s1", "Selected object at") + "  ";
     else if (kind == 2 || kind == 3)
-        caption = "Selected object center at  ";
+        caption = LanguageFileText("Inspector", "s2", "Selected object center at") + "  ";
     // Degrees to 1/600000 degree, cut toward zero; positions outside the integer range
     // cannot come from a chart, but must not be undefined behaviour either.
     const auto sixHundredThousandths = [](double degrees) {
@@ -120,7 +120,9 @@ std::vector<widgets::InspectedObject> InspectedPickedObjects(const MapView& view
         widgets::InspectedObject row;
         row.identity = chartengine::GuidToString(chartdata::ObjectReference(*dataset, *object));
         if (const chartengine::ObjectClassInfo* cls = dict.FindClass(object->classCode)) {
-            row.className = cls->name;
+            // The class and attribute names in the language in use; the catalogue's own
+            // (English) names where the language file has none.
+            row.className = LanguageFileText("ObjectClass", std::to_string(object->classCode), cls->name);
             row.classAcronym = cls->acronym;
         } else {
             row.classAcronym = std::to_string(object->classCode);
@@ -129,7 +131,7 @@ std::vector<widgets::InspectedObject> InspectedPickedObjects(const MapView& view
             widgets::InspectedAttribute attribute;
             if (const chartengine::AttributeInfo* info = dict.FindAttribute(a.code)) {
                 attribute.acronym = info->acronym;
-                attribute.name = info->name;
+                attribute.name = LanguageFileText("ObjectAttribute", std::to_string(a.code), info->name);
             } else {
                 attribute.acronym = std::to_string(a.code);
             }

@@ -32,6 +32,14 @@
 
 namespace {
 
+// The language text of the warning about legs whose turns cannot be sailed, at the
+// activation and after a recalculation alike.
+constexpr int kRouteLegsWarningEntry = 36;
+
+std::string RouteLegsWarning() {
+    return LanguageTextOr(kRouteLegsWarningEntry, "The route has legs that cannot be sailed.\r\n Check the route!");
+}
+
 // The route questions in the language chosen; English while no language file was read.
 struct QuestionText {
     std::string text;
@@ -106,10 +114,7 @@ public:
     }
     bool QuestionOpen() const override { return questionOpen_; }
     void ShowTurnWarning() override {
-        QTimer::singleShot(0, [] {
-            ShowMessageBox("A turn of the route cannot be sailed; it is taken at the waypoint.", "Warning !",
-                           BoxIcon::Warning);
-        });
+        QTimer::singleShot(0, [] { ShowMessageBox(RouteLegsWarning(), "Warning !", BoxIcon::Warning); });
     }
     bool PartnerRouteProgramEnabled() const override {
         QToolButton* b = Form1 != nullptr ? Form1->BarButton(QStringLiteral("btnActivate")) : nullptr;
@@ -250,9 +255,6 @@ void ConnectRouteCalculation() {
     // the 1 s tick, which a modal box must not hold up.
     calc.showTurnWarning = [] {
         if (Form1 == nullptr) return;
-        QTimer::singleShot(0, Form1, [] {
-            ShowMessageBox("A turn at one or more waypoints cannot be sailed with its turn radius.", "Warning !",
-                           BoxIcon::Warning);
-        });
+        QTimer::singleShot(0, Form1, [] { ShowMessageBox(RouteLegsWarning(), "Warning !", BoxIcon::Warning); });
     };
 }

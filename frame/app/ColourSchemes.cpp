@@ -238,10 +238,10 @@ std::optional<QCursor> CreateColourCursor(const QImage& bitmap, QColor transpare
     const MaskedBitmaps parts = MakeMaskedBitmaps(bitmap, transparent);
     if (parts.mask.isNull() || parts.colour.isNull()) return std::nullopt;
     QPixmap pixmap = QPixmap::fromImage(parts.colour);
-    // The Qt mask is set where the pixel is shown: the inverse of the white mask.
-    QImage shown = parts.mask;
-    shown.invertPixels();
-    pixmap.setMask(QBitmap::fromImage(shown.convertToFormat(QImage::Format_Mono)));
+    // A bitmap takes white as its clear colour and black as its set one, and a pixmap
+    // shows its pixels where the mask is set: the white mask as it stands (inverted, the
+    // cursor was a black square with the picture cut out of it).
+    pixmap.setMask(QBitmap::fromImage(parts.mask.convertToFormat(QImage::Format_Mono)));
     return QCursor(pixmap, hotX, hotY);
 }
 

@@ -275,7 +275,10 @@ public:
     void ApplyLookAheadSettings();
 
     // --- colour schemes ---------------------------------------------------------------
-    QImage CursorPicture(int which) const { return which == 0 ? image1_ : image2_; }
+    // The two pictures the coloured cursors of the schemes are built from (0: the chart's
+    // pointer, 1: its alternate shape), read from the Cursors folder on first use; a null
+    // picture when its file is missing.
+    QImage CursorPicture(int which);
     void SetSchemeCursor(int number, const QCursor& cursor) { cursors_[number] = cursor; }
     const std::map<int, QCursor>& SchemeCursors() const { return cursors_; }
     void ToolImagesRecoloured();
@@ -396,6 +399,7 @@ public:
     // Dead reckoning takes course (speed) from this source: 'X' by hand, 'D' sensor plus
     // correction; the panel's label, up-down and box follow.
     void SetDrCourseSource(char source);
+    void WordDrSources();
     void SetDrSpeedSource(char source);
 
 private:
@@ -1329,6 +1333,7 @@ private:
     std::array<QTimer*, 5> messageTimers_{};
     std::array<QTimer*, 2> threadTimers_{};
     QImage image1_, image2_;
+    bool cursorPicturesLoaded_ = false;
     std::map<int, QCursor> cursors_;
     SymbolBitmap symbols_;
     std::unique_ptr<ChartFrame> chartFrame_;

@@ -27,6 +27,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/core/ChartListItems.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
 #include "sensors/OwnShipState.h"
@@ -61,8 +62,9 @@ void TForm1::ApplyChartScale(bool withLevelScale) {
     Scale.chartHeightPixels = MapBox != nullptr ? MapBox->height() : 0;
     if (Scale.scaleDenominator <= 0.0f)
         Scale.scaleDenominator = static_cast<float>(chart_->ViewScale(ChartViewId::Main));
+    // The officer is told that the chart kept its previous scale.
     Scale.hooks.showScaleRefused = [](int number) {
-        platform::Trace("<TForm1::ApplyChartScale> The chart view refused the scale (" + std::to_string(number) + ")");
+        languages::ShowLanguageMessage("Kovire", number, languages::kMessageWarning);
     };
     Scale.hooks.restartChartDrawSeconds = [] { ViewIdleSeconds = 0; };
     Scale.hooks.applyDisplaySettings = [this] { ApplyChartDisplaySettings(); };
@@ -289,8 +291,7 @@ void TForm1::ApplyLookAheadTime() {
     IChartViewForDisplay* miniView = chart_ ? chart_->DisplayView(ChartViewId::Mini) : nullptr;
     if (miniView != nullptr) {
         Scale.hooks.showScaleRefused = [](int number) {
-            platform::Trace("<TForm1::ApplyMiniMapScale> The mini map refused the scale (" + std::to_string(number) +
-                            ")");
+            languages::ShowLanguageMessage("Kovire", number, languages::kMessageWarning);
         };
         miniView->BeginUpdate();
         Scale.ApplyMiniMapScale(*miniView);

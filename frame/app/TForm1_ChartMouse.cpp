@@ -30,6 +30,7 @@
 #include "chartview/MapView.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MeteogramLinks.h"
@@ -149,6 +150,35 @@ void TForm1::InstallChartMouse() {
     }));
 }
 
+// The chart's cursor folders: the program folder's first (seeded from the installed
+// defaults), then the defaults.
+static std::vector<std::filesystem::path> CursorFolders() {
+    std::vector<std::filesystem::path> folders{platform::ProgramFolder() / "Cursors"};
+    if (const auto assets = platform::AssetsFolder()) folders.push_back(*assets / "Cursors");
+    return folders;
+}
+
+static QImage ReadCursorPicture(const std::vector<std::filesystem::path>& folders, const char* name) {
+    QImage picture;
+    for (const auto& folder : folders) {
+        if (const auto file = platform::FindCaseInsensitive(folder, std::string(name) + ".xpm")) {
+            if (picture.load(QString::fromStdString(file->string()))) break;
+        }
+    }
+    if (picture.isNull()) platform::Trace(std::string("<TForm1::ChartCursor> Missing cursor picture ") + name);
+    return picture;
+}
+
+QImage TForm1::CursorPicture(int which) {
+    if (!cursorPicturesLoaded_) {
+        cursorPicturesLoaded_ = true;
+        const std::vector<std::filesystem::path> folders = CursorFolders();
+        image1_ = ReadCursorPicture(folders, "SCHEME1");
+        image2_ = ReadCursorPicture(folders, "SCHEME2");
+    }
+    return which == 0 ? image1_ : image2_;
+}
+
 QCursor TForm1::ChartCursor(int number) {
     switch (number) {
         case chartcursor::kArrow:
@@ -163,20 +193,10 @@ QCursor TForm1::ChartCursor(int number) {
     if (const auto scheme = cursors_.find(number); scheme != cursors_.end()) return scheme->second;
     if (!chartCursorsLoaded_) {
         chartCursorsLoaded_ = true;
-        // The program folder first (seeded from the installed defaults), then the defaults.
-        std::vector<std::filesystem::path> folders{platform::ProgramFolder() / "Cursors"};
-        if (const auto assets = platform::AssetsFolder()) folders.push_back(*assets / "Cursors");
+        const std::vector<std::filesystem::path> folders = CursorFolders();
         for (const ChartCursorFile& c : kCursorPictures) {
-            QImage picture;
-            for (const auto& folder : folders) {
-                if (const auto file = platform::FindCaseInsensitive(folder, std::string(c.name) + ".xpm")) {
-                    if (picture.load(QString::fromStdString(file->string()))) break;
-                }
-            }
-            if (picture.isNull()) {
-                platform::Trace(std::string("<TForm1::ChartCursor> Missing cursor picture ") + c.name);
-                continue;
-            }
+            const QImage picture = ReadCursorPicture(folders, c.name);
+            if (picture.isNull()) continue;
             // Every picture is drawn around its centre, which is the point that clicks.
             chartCursors_[c.number] = QCursor(QPixmap::fromImage(picture), picture.width() / 2, picture.height() / 2);
         }
@@ -199,9 +219,18 @@ void TForm1::UpdateChartCursor() {
         RouteBar->raise();
         ArrangeFloatingPanels();
     }
-    if (d.keepShape || d.shape == mapBoxCursor_) return;
-    mapBoxCursor_ = d.shape;
-    MapBox->setCursor(ChartCursor(d.shape));
+    if (d.keepShape) return;
+    // The chart's own pointer and its alternate shape in the scheme's colour once the
+    // scheme's cursors are built: a day pointer would glare on the night chart.
+    int shape = d.shape;
+    const int scheme = std::clamp<int>(DayMode, 0, 2);
+    if (shape == chartcursor::kChart && cursors_.count(chartcursor::kSchemeChart + scheme) != 0)
+        shape = chartcursor::kSchemeChart + scheme;
+    else if (shape == chartcursor::kChartAlternate && cursors_.count(chartcursor::kSchemeChartAlternate + scheme) != 0)
+        shape = chartcursor::kSchemeChartAlternate + scheme;
+    if (shape == mapBoxCursor_) return;
+    mapBoxCursor_ = shape;
+    MapBox->setCursor(ChartCursor(shape));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
@@ -53,8 +54,12 @@ void Toggle(QToolButton* b) {
     if (b != nullptr && b->isCheckable()) b->setChecked(!b->isChecked());
 }
 
-// Chart pointer shapes over something that takes a click (a target, a chart object).
-bool PointerTakesClick(int shape) { return shape == 9 || shape == 11 || shape == 12 || shape == 13; }
+// Chart pointer shapes over something that takes a click (a target, a chart object):
+// the chart's own pointer, in its day shape or in a scheme's colour.
+bool PointerTakesClick(int shape) {
+    return shape == chartcursor::kChart ||
+           (shape >= chartcursor::kSchemeChart && shape < chartcursor::kSchemeChart + 3);
+}
 
 // The route-draft dialog's name box, wherever that dialog is, has the focus.
 bool RouteNameFocused() {

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/MainLoop.h"
@@ -346,6 +347,8 @@ void TForm1::ckDbxAClick(int n) {
 void TForm1::rbDataInClick() {
     if (AreaPickArmed) {
         AreaPickArmed = false;
+        // The corner clicked before the cancel is forgotten: the next pick starts afresh.
+        EditPointCount = 0;
         rbDataIn->setChecked(true);
     }
     std::int32_t mode = kCopyDelete;
@@ -369,7 +372,10 @@ void TForm1::rbDataAllClick() {
 QString TForm1::AskDataFileName(bool save, const QString& filter) {
     const QString folder = QString::fromStdString((platform::ProgramFolder() / "Data").string());
     if (DataFileDialogHook) return DataFileDialogHook(save, folder, filter);
-    return save ? QFileDialog::getSaveFileName(this, QString(), folder, filter)
+    // The copy itself asks before an archive is replaced (it also adds ".zip" to a name
+    // without it): the dialog asking too would ask the navigator twice.
+    return save ? QFileDialog::getSaveFileName(this, QString(), folder, filter, nullptr,
+                                               QFileDialog::DontConfirmOverwrite)
                 : QFileDialog::getOpenFileName(this, QString(), folder, filter);
 }
 
@@ -401,6 +407,8 @@ void TForm1::btnDataExecuteClick(bool withSender) {
                            "Area", BoxIcon::Warning, BoxButtons::YesNo);
         if (answer == BoxAnswer::Yes) {
             AreaPickArmed = true;
+            // The pick takes two clicks of its own, whatever was counted before it.
+            EditPointCount = 0;
         } else {
             // No pick follows: the hint of its mouse buttons would stay for nothing.
             pnBrgHint->hide();

@@ -17,8 +17,10 @@
 #include <QToolButton>
 
 #include "alarms/AlarmManager.h"
+#include "alarms/TAlarmDlg.h"
 #include "chartdata/windows/TKV93Inspector.h"
 #include "chartmaint/MUFormMU.h"
+#include "chartmaint/ManualUpdateManager.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
@@ -229,14 +231,19 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     }
     // The weather download's request pages word what their state shows anew.
     if (WeatherDlg2 != nullptr) WeatherDlg2->WordRequestPages();
+    // Manual Update's object types.
+    if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
+    // The alerts window's column heads.
+    if (AlarmDlg != nullptr) AlarmDlg->WordColumnHeads();
     // The chart legend words its captions, title and values from the new file.
     if (Legend != nullptr) Legend->WordTexts();
     if (TheAlarmManager != nullptr)
         TheAlarmManager->RewordTexts([&](const std::string& text) { return RewordedAlarmText(before, file, text); });
     // The greyed layer items say why in the new language.
     EnableChartLayerItems();
-    // The draught's and the satellite readout's words.
+    // The draught's and the satellite readout's words, and what the dead reckoning starts from.
     WordDraught();
+    WordDrSources();
     gnssStatusWord_ = -1;
     ShowGnssStatus();
     // The date pickers' "no limit" of the tracks, symbols and data pages.
@@ -245,6 +252,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         WordNoLimitDates(window);
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
+    // The target window shown takes its title in the new language.
+    if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 
     // An open route table and route-draft window take the on-screen keys of the new
     // language; the table shows its keys even when they were closed.
@@ -258,6 +267,7 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
     WordTrackButton(btnTrack);
+    if (ReplayDlg != nullptr) ReplayDlg->WordSpeedButton();
     // The radar button keeps saying that no picture comes, in the new words, and takes
     // the new overlay caption and hint when the picture comes back.
     if (radarPictureMissingShown_) {
@@ -266,5 +276,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     }
     FitReadoutNames();
     FitSafePageCaptions();
+    // The day/dusk/night and orientation boxes are as wide as their new entries: the
+    // bar's buttons give up the room.
+    if (screenW_ > 0) FitToolBarToScreen();
     platform::Trace("<TForm1::cmbLanguageChange> " + (entry.empty() ? std::string("(none)") : entry));
 }

@@ -730,7 +730,12 @@ void TForm1::iTimers1Timer1() {
         FollowRecentrePending = false;
     }
     const bool scaleAnswersDue = ScaleAnswersPending;
-    chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
+    const DisplayTickResult tick = chartFrame_->RunDisplayTick(false, [this] { TakeOverChartPicture(); });
+    // The waited-for picture is on the screen: the chart-timer panel goes with it.
+    if (tick.picturesRendered > 0 && pnChartTimer->isVisible()) {
+        pnChartTimer->setText(QStringLiteral("--"));
+        pnChartTimer->hide();
+    }
     ShowMainWindowWhenReady();
     RadarTick(radarPicture, overlayRedrawn);
     const double pictureMs = since(started);
@@ -1103,7 +1108,10 @@ void TForm1::TakeNewPositionData() {
 
     MoveTargetsBetweenReports(*this);
 
-    chartFrame_->RunDisplayTick(true);
+    if (chartFrame_->RunDisplayTick(true).picturesRendered > 0 && pnChartTimer->isVisible()) {
+        pnChartTimer->setText(QStringLiteral("--"));
+        pnChartTimer->hide();
+    }
     if (MiniPanel->height() >= 11) DrawMiniMap();
     // An event mark needs a ship under way.
     if (QToolButton* eventMark = ToolButton(QStringLiteral("EventMarkBtn"))) eventMark->setEnabled(s.sog1 > 1.0f);

@@ -17,9 +17,11 @@
 #include "frame/app/TForm1.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/NavigationMath.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
+#include "frame/core/TextPlaces.h"
 
 namespace {
 
@@ -133,7 +135,9 @@ void TForm1::CheckRoute() {
         return;
     }
 
-    ShowCheckPanel(*this, true, primary ? QStringLiteral("Checking route 1") : QStringLiteral("Checking route 2"));
+    ShowCheckPanel(*this, true,
+                   QString::fromStdString(
+                       TextWithValues(LanguageFileText("Nmea", "c1", "Checking route %1"), {primary ? "1" : "2"})));
     route.checkTimer = kRouteCheckSeconds;
 
     if (chart_) chart_->ClearRouteCheckLegs(ChartViewId::Main);

@@ -24,6 +24,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TUpDown.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
 #include "languages/LanguageSwitch.h"
@@ -432,9 +433,18 @@ void TForm1::ShowDrSpeedText(int tenths) {
     edDRspd->setText(Printf(DrSpeedSource == 'D' && tenths >= 0 ? "+%.1f" : "%.1f", tenths * 0.1));
 }
 
+// The names of what the dead reckoning starts from, in the side panel's words for them.
+void TForm1::WordDrSources() {
+    const auto word = [](const char* key, std::string_view english) {
+        return QString::fromStdString(LanguageFileText("PopUps", key, english));
+    };
+    txDRcrs->setText(DrCourseSource == 'D' ? word("d2", "HDT") : word("d1", "COG"));
+    txDRspd->setText(DrSpeedSource == 'D' ? word("d4", "STW") : word("d3", "SOG"));
+}
+
 void TForm1::SetDrCourseSource(char source) {
     DrCourseSource = source;
-    txDRcrs->setText(source == 'D' ? QStringLiteral("HDT") : QStringLiteral("COG"));
+    WordDrSources();
     // By hand the up-down starts at the course the ship has; a correction starts at 0.
     // The ship's own course stands until the navigator changes it.
     const long course = std::isfinite(OwnShipState.cog1) ? std::lround(OwnShipState.cog1) : 0L;
@@ -446,7 +456,7 @@ void TForm1::SetDrCourseSource(char source) {
 
 void TForm1::SetDrSpeedSource(char source) {
     DrSpeedSource = source;
-    txDRspd->setText(source == 'D' ? QStringLiteral("STW") : QStringLiteral("SOG"));
+    WordDrSources();
     const float sog = std::isfinite(OwnShipState.sog1) ? std::clamp(OwnShipState.sog1, 0.0f, 99.9f) : 0.0f;
     const int start = source == 'D' ? 0 : static_cast<int>(std::lround(sog * 10.0f));
     udDRspd->SetPosition(start);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/ChartFrame.h"
+#include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AisMessageLinks.h"
 #include "frame/app/AppGlobals.h"
@@ -124,6 +125,22 @@ void TForm1::ConnectTargetWindows() {
     };
     w.arrangeFloatingPanels = [] {
         if (Form1 != nullptr) Form1->ArrangeFloatingPanels();
+    };
+    w.setKeypadMode = [](int mode) {
+        if (Form1 != nullptr) Form1->Keypad.KeypadMode = mode;
+    };
+    w.targetOnScreen = [](int slot) -> std::optional<QPoint> {
+        // Not while the program ends: the chart views may be gone already.
+        if (Form1 == nullptr || Exiting || !Form1->isVisible() || Form1->MapBox == nullptr ||
+            CheckedTargetSlot(slot) < 0 || !Form1->Chart())
+            return std::nullopt;
+        IChartViewForDisplay* view = Form1->Chart()->DisplayView(ChartViewId::Main);
+        IntPoint pixel{};
+        const Arpa_typ& t = TargetTable[slot];
+        if (view == nullptr || !view->PositionToPixel(geodesy::UnitPoint{t.pos.lon, t.pos.lat}, pixel) ||
+            !Form1->MapBox->rect().contains(QPoint(pixel.x, pixel.y)))
+            return std::nullopt;
+        return Form1->MapBox->mapToGlobal(QPoint(pixel.x, pixel.y));
     };
     // The mariner store keeps the target's history as a track.
     w.saveTargetTrack = [](int slot) {

@@ -1,5 +1,6 @@
 #include "frame/app/VoyageRecordsWiring.h"
 
+#include <QCursor>
 #include <QDateEdit>
 #include <QEvent>
 #include <QMessageBox>
@@ -100,6 +101,10 @@ DataCopyHost ProgramCopyHost() {
     host.setTransferCountdown = [](int ticks) { TransferCountdown = ticks; };
     host.importListFile = [](const DataCopyOptions& o, const DataCopyInputs& in, DataCopyResult& r) {
         ImportListFileForDataCopy(ObjectStore(), o, in, ProgramCopyHost(), r);
+    };
+    host.pointerToChart = [] {
+        if (Form1 == nullptr || Form1->MapBox == nullptr || !Form1->MapBox->isVisible()) return;
+        QCursor::setPos(Form1->MapBox->mapToGlobal(Form1->MapBox->rect().center() + QPoint(60, 55)));
     };
     host.confirmPrimaryReplace = [](const MarinerObjectHeader&) {
         return ShowMessageBox("The other station sent a new version of the monitored route. Take it?",
@@ -207,6 +212,8 @@ void OfferReceivedPrimaryRoute(const BackupBlock& route) {
 DataCopyHost StationArrivalHost() {
     DataCopyHost host = ProgramCopyHost();
     host.askYesNo = [](const std::string&, const std::string&) { return false; };
+    // Nobody waits for it: the pointer stays where the navigator has it.
+    host.pointerToChart = nullptr;
     host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
         const std::string notice = AlarmText(alarmtext::kStationData, "From the other station: %1 %2", {caption, text});
         RaiseProgramNotice(error ? alarmcode::kOutsideDataRefused : alarmcode::kOutsideDataTaken, notice);

@@ -10,6 +10,12 @@
 #include "platform/win/IniFile.h"
 
 namespace langtext {
+constexpr int kOwnAisCaption = 6;           // target window title: the own ship's AIS data
+constexpr int kRadarTargetCaption = 7;      // target window title: a radar target
+constexpr int kAisTargetCaption = 8;        // target window title: an AIS station
+constexpr int kPrimaryRouteReplaced = 11;   // the monitored route was replaced by a restore
+constexpr int kBackupExists = 22;           // question before an existing archive is replaced
+constexpr int kUnknownRecord = 24;          // a restored file holds a record of unknown kind
 constexpr int kOffTrackCaption = 18;        // caption of the off-track question
 constexpr int kOffTrackQuestion = 19;       // the off-track question
 constexpr int kAreaQuestion = 27;           // start of the area selection of a data copy

@@ -147,6 +147,9 @@ private:
 
     void Route(QXmlStreamReader& r) {
         ExchangeObject o;
+        // A GPX route point has a place and a name, no leg values (those of the first
+        // point are the program's defaults).
+        o.carriedValues = 0;
         o.header.type = kObjectRoute;
         o.header.colour = kRouteColourOrdinary;
         std::string name;
@@ -188,6 +191,8 @@ private:
 
     void Track(QXmlStreamReader& r) {
         ExchangeObject o;
+        // A track point has a place and a time; a line or area only whether it is closed.
+        o.carriedValues = 0;
         std::string name, type;
         while (r.readNextStartElement()) {
             const QStringView n = r.name();
@@ -220,6 +225,7 @@ private:
         o.header.type = line ? kObjectLine : kObjectTrack;
         // Lines in blue (areas filled), tracks in red: colours that mark no danger.
         o.header.colour = line ? (type == "area" ? 12 : 2) : 1;
+        if (line) o.carriedValues = 1u << kLineClosedValue;
         if (type == "area")
             for (MarinerObjectPoint& p : o.points) p.values[kLineClosedValue] = kLineClosedMark;
         if (line)

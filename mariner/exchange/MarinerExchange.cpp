@@ -10,12 +10,13 @@
 #include "platform/win/TextCodec.h"
 
 bool ImportedObjectStore::StoreImportedObject(MarinerObjectHeader& header, int idClass,
-                                              const std::vector<MarinerObjectPoint>* points) {
+                                              const std::vector<MarinerObjectPoint>* points,
+                                              std::uint16_t carriedValues) {
     lastStored_ = 0;
     if (accept && !accept(header)) return false;
     NotStored why = NotStored::None;
     bool replacedOne = false;
-    const bool stored = points != nullptr ? TryStoreVersion(header, idClass, *points, why, replacedOne)
+    const bool stored = points != nullptr ? TryStoreVersion(header, idClass, *points, carriedValues, why, replacedOne)
                                           : TryStore(header, idClass, why, replacedOne);
     if (!stored) Count(why);
     if (stored && replacedOne) ++replaced;
@@ -96,6 +97,16 @@ bool SamePointAndValues(MarinerObjectPoint a, MarinerObjectPoint b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Whether `received` carries nothing `stored` lacks: the same point at the same place,
+// its time none or the same, and each value the file carries the same.
+bool CarriesNoMore(const MarinerObjectPoint& stored, const MarinerObjectPoint& received, std::uint16_t carried) {
+    if (stored.number != received.number || !SamePosition(stored, received)) return false;
+    if (received.time != 0 && received.time != stored.time) return false;
+    for (int k = 0; k < 9; ++k)
+        if ((carried & (1u << k)) != 0 && received.values[k] != stored.values[k]) return false;
+    return true;
+}
+
 // Whether the shorter of two point lists is the beginning of the longer one.
 template <typename Alike>
 bool OneBeginsTheOther(const std::vector<MarinerObjectPoint>& a, const std::vector<MarinerObjectPoint>& b,
@@ -109,8 +120,8 @@ bool OneBeginsTheOther(const std::vector<MarinerObjectPoint>& a, const std::vect
 }  // namespace
 
 bool ImportedObjectStore::TryStoreVersion(MarinerObjectHeader& header, int idClass,
-                                          const std::vector<MarinerObjectPoint>& points, NotStored& why,
-                                          bool& replacedOne) {
+                                          const std::vector<MarinerObjectPoint>& points, std::uint16_t carriedValues,
+                                          NotStored& why, bool& replacedOne) {
     lastStored_ = 0;
     replacedOne = false;
     ctree::KeyedFile& ids = store_.IdFile();
@@ -142,7 +153,13 @@ bool ImportedObjectStore::TryStoreVersion(MarinerObjectHeader& header, int idCla
         // recorded on since it was written) holds the received copy already.
         const bool holdsIt = stored.time == header.time && storedPoints.size() > points.size() &&
                              OneBeginsTheOther(storedPoints, points, SamePointAndValues);
-        if (samePoints || holdsIt) {
+        // A version from a file that has no place for some values (a GPX route has no leg
+        // speeds) would drop the stored ones; with the same points it adds nothing.
+        const bool carriesLess = storedPoints.size() == points.size() &&
+                                 OneBeginsTheOther(storedPoints, points, [carriedValues](const auto& a, const auto& b) {
+                                     return CarriesNoMore(a, b, carriedValues);
+                                 });
+        if (samePoints || holdsIt || carriesLess) {
             why = NotStored::Present;
             return false;
         }
@@ -273,7 +290,7 @@ bool StoreExchangeObject(ImportedObjectStore& store, ExchangeObject& object, int
     if (file.Begin() != ctree::kOk) return false;
     // A stored version counts as replaced only once the new one is in.
     const int replacedBefore = store.replaced;
-    bool whole = store.StoreImportedObject(h, idClass, &object.points);
+    bool whole = store.StoreImportedObject(h, idClass, &object.points, object.carriedValues);
     if (whole) {
         for (MarinerObjectPoint& p : object.points) {
             p.id = h.id;
@@ -315,6 +332,7 @@ std::vector<ExchangeObject> SplitExchangeObject(ExchangeObject object, ExchangeC
         const std::size_t last = std::min(first + most, total);  // one past
         ExchangeObject part;
         part.header = object.header;
+        part.carriedValues = object.carriedValues;
         // The name gives way to the suffix: parts that cannot be told apart are no use.
         const std::string suffix = " " + std::to_string(k) + "/" + std::to_string(partsNeeded);
         const std::size_t room = sizeof part.header.name - 1 - std::min(suffix.size(), sizeof part.header.name - 1);

@@ -89,8 +89,16 @@ public:
     // name at the start stays and the imported one is stored beside it. Without points (a
     // list file gives its points after the header) the object at its start is its stored
     // version, the same one when of the same time.
+    //
+    // `carriedValues` says which of the points' values the file carries (bit k: values[k];
+    // the reader filled the others with defaults). A version whose points lie where the
+    // stored one's do, with no time and no carried value of its own that the stored one
+    // lacks, carries less than the stored one: it is stored already, whatever its time.
     bool StoreImportedObject(MarinerObjectHeader& header, int idClass,
-                             const std::vector<MarinerObjectPoint>* points = nullptr);
+                             const std::vector<MarinerObjectPoint>* points = nullptr,
+                             std::uint16_t carriedValues = kAllPointValues);
+    // Every value of a point (bits 0 to 8).
+    static constexpr std::uint16_t kAllPointValues = 0x1FF;
     // The same, raising the start latitude by one unit after each refusal, at most
     // `retries` more times (the list files' "move aside").
     bool StoreMovingAside(MarinerObjectHeader& header, int idClass, int retries);
@@ -107,7 +115,7 @@ private:
     enum class NotStored { None, Present, Refused, Failed };
     bool TryStore(MarinerObjectHeader& header, int idClass, NotStored& why, bool& replacedOne);
     bool TryStoreVersion(MarinerObjectHeader& header, int idClass, const std::vector<MarinerObjectPoint>& points,
-                         NotStored& why, bool& replacedOne);
+                         std::uint16_t carriedValues, NotStored& why, bool& replacedOne);
     // The time rule and "Replace ?": true when `stored` may give way to `header`.
     bool MayReplace(const MarinerObjectHeader& stored, const MarinerObjectHeader& header, NotStored& why);
     bool AddImported(MarinerObjectHeader& header, int idClass, NotStored& why);
@@ -135,6 +143,8 @@ struct ExchangeObject {
     std::vector<MarinerObjectPoint> points;           // in point-number order
     std::string text;                                 // the object's own text (sequence 0)
     std::map<std::uint16_t, std::string> pointTexts;  // by point number
+    // The values of the points the file carries (ImportedObjectStore::StoreImportedObject).
+    std::uint16_t carriedValues = ImportedObjectStore::kAllPointValues;
 };
 
 // The kind a type belongs to (tracks 1, routes 2, symbols 5, lines 3 and 6..10).

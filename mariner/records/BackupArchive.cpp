@@ -718,7 +718,7 @@ struct CopyRun {
     bool objectsEnded = false;
 
     // Ends the restore at a block that is not ours, with the officer's box; always false.
-    bool Refuse(const char* caption, const char* text) {
+    bool Refuse(const std::string& caption, const std::string& text) {
         refused = true;
         ++r.errors;
         Show(host, caption, text, true);
@@ -735,7 +735,9 @@ struct CopyRun {
             objectsEnded = true;
             return false;
         }
-        if (read == BlockRead::BadType) return Refuse("Check file !", "The file is not a backup of mariner objects.");
+        if (read == BlockRead::BadType)
+            return Refuse("Check file !",
+                          LanguageTextOr(langtext::kUnknownRecord, "The file holds a record of unknown kind."));
         if (read == BlockRead::TextTooLong) return Refuse("zavivuv.dat", "Error info-len !");
         if (read == BlockRead::Truncated) {
             Trace("The last block is cut off: not restored");
@@ -895,7 +897,10 @@ struct CopyRun {
             // Acknowledged once it is on disk; the acknowledgement names the block's own
             // id: the one the other station marks as in step.
             if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", p.blockId));
-            if (h.id == in.secondaryRouteId && in.secondaryRouteId != 0)
+            if (h.id == in.primaryRouteId && in.primaryRouteId != 0)
+                Show(host, "Warning Primary Route!",
+                     LanguageTextOr(langtext::kPrimaryRouteReplaced, "The data read back replaces this route."), false);
+            else if (h.id == in.secondaryRouteId && in.secondaryRouteId != 0)
                 Show(host, "Warning Secondary Route!", "The secondary route was replaced.", false);
         }
     }
@@ -978,7 +983,10 @@ bool BackupRestoreRun::State::Start() {
             return false;
         std::error_code existsError;
         if (options.askOverwrite && !options.deleteRun && fs::exists(inputs.file, existsError)) {
-            const bool yes = host.askYesNo && host.askYesNo(inputs.file.string(), "Overwrite the existing file?");
+            const bool yes =
+                host.askYesNo &&
+                host.askYesNo(inputs.file.string(),
+                              LanguageTextOr(langtext::kBackupExists, "The backup file exists already.\nReplace it?"));
             if (!yes) return false;
         }
         bool written = true;
@@ -1047,6 +1055,8 @@ void BackupRestoreRun::State::End() {
     }
     // A restore refused as a whole did not run; one that ran may still count errors.
     r.ok = !run.refused;
+    // A transfer to the other station runs from the housekeeping tick, not from the page.
+    if (!options.deleteRun && !options.transfer && host.pointerToChart) host.pointerToChart();
 }
 
 BackupRestoreRun::BackupRestoreRun(MarinerObjectStore& store, const DataCopyOptions& options,

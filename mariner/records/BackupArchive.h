@@ -139,6 +139,10 @@ struct DataCopyHost {
     // nothing of it is stored or acknowledged now (StoreReceivedRoute takes it later).
     std::function<void(const BackupBlock& route)> holdPrimaryReplace;
     std::function<std::time_t()> now;
+    // At the end of a run the navigator started (not a delete run, not a transfer): the
+    // pointer goes back onto the chart, 60 pixels right of and 55 below its centre.
+    // Unset: the pointer stays.
+    std::function<void()> pointerToChart;
 };
 
 struct DataCopyResult {

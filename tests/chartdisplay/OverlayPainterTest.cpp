@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 
 #include "FakeChartView.h"
 #include "TestApp.h"
@@ -192,6 +194,35 @@ TEST_F(OverlayPainterTest, TrackTimeLabelIsNotRepeatedInTheSameMinute) {
     EXPECT_EQ(inkNear(160, 160), 0);
     EXPECT_GT(inkNear(260, 260), 5);
     EXPECT_EQ(inkNear(340, 340), 0);
+}
+
+// At Night the system colours are dark on dark: a text block's outline in a fixed black
+// would vanish on the night window colour.
+TEST_F(OverlayPainterTest, TextBlockOutlineIsTheSystemWindowTextColour) {
+    const QPalette saved = QGuiApplication::palette();
+    QPalette night = saved;
+    const QColor nightText(96, 80, 0), nightWindow(16, 16, 16);
+    night.setColor(QPalette::Text, nightText);
+    night.setColor(QPalette::Base, nightWindow);
+    QGuiApplication::setPalette(night);
+    QImage image = Canvas();
+    QRect r;
+    {
+        QPainter p(&image);
+        OverlayPainter op(p, ctx);
+        r = op.DrawTextBlock(100, QStringLiteral("Wind 12 m/s\nWave 2.5 m"), nightWindow, 100);
+    }
+    QGuiApplication::setPalette(saved);
+    ASSERT_FALSE(r.isEmpty());
+    // The left edge of the box, half way down, away from its rounded corners.
+    const int y = (r.top() + r.bottom()) / 2;
+    int outline = 0, black = 0;
+    for (int x = 98; x <= 102; ++x) {
+        outline += image.pixelColor(x, y) == nightText;
+        black += image.pixelColor(x, y) == QColor(Qt::black);
+    }
+    EXPECT_GT(outline, 0);
+    EXPECT_EQ(black, 0);
 }
 
 }  // namespace

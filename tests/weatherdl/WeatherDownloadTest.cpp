@@ -547,6 +547,22 @@ TEST(WeatherDownload, SubscribeByEmailEndsAtOnceSayingWhereTheRequestFileIsAndWh
         }
         EXPECT_NE(Output(tool + "list").find("request is pending"), std::string::npos);
 
+        // Started again while the request waits for its reply files (run.sh at the next
+        // start): the same answer, and the same request still pending.
+        const std::string id = MailRequestId(requestFile);
+        ASSERT_FALSE(id.empty());
+        const fs::path saidAgain = folder.path / "said-again.txt";
+        const int again = std::system((tool + "subscribe >/dev/null 2>'" + saidAgain.string() + "'").c_str());
+        std::ifstream inAgain(saidAgain);
+        const std::string textAgain((std::istreambuf_iterator<char>(inAgain)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(WIFEXITED(again)) << textAgain;
+        EXPECT_EQ(WEXITSTATUS(again), 3) << textAgain;
+        EXPECT_NE(textAgain.find("the subscription request file is " + requestFile.string()), std::string::npos)
+            << textAgain;
+        EXPECT_NE(textAgain.find(c.says), std::string::npos) << textAgain;
+        EXPECT_EQ(textAgain.find("in use"), std::string::npos) << textAgain;
+        EXPECT_EQ(MailRequestId(requestFile), id) << "no new request replaces the pending one";
+
         // The weather panel's side: the subscription is pending and its reply files end it.
         WeatherDLManager m;
         m.ProgramFolderOverride = folder.path;

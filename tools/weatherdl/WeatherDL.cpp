@@ -7,8 +7,9 @@
 // arguments, 3 when the folder's transport is e-mail: the request file is written and
 // the request waits for the reply files the navigator brings, which no polling here
 // brings, so weatherdl ends at once saying where the file is and whom to send it to (the
-// request stays pending for the workstation's weather panel). A folder without a system
-// identifier gets a new random one.
+// request stays pending for the workstation's weather panel; a later "subscribe" while it
+// waits gives the same answer). A folder without a system identifier gets a new random
+// one.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,9 +64,16 @@ bool ByMail(const WeatherDLManager& manager) { return manager.Config.ProtocolTyp
 
 // The e-mail transport's answer: the request file, whom to send it to, and where the reply
 // files go. Returns the exit code of a request that waits for reply files.
-int MailAnswer(const WeatherDLManager& manager, const RequestFileNote& note) {
+int MailAnswer(WeatherDLManager& manager, const RequestFileNote& note) {
     const bool subscription = manager.SubscriptionRequestPending;
     std::string file = note.Path().string();
+    // A request made by an earlier run: the file where the manager puts request files,
+    // when it is there.
+    if (file.empty()) {
+        std::string path;
+        std::error_code ec;
+        if (manager.OnGetRequestFileName(&path) == S_OK && fs::is_regular_file(path, ec)) file = path;
+    }
     if (file.empty())
         file = "the one written when the request was made (by default in " + (manager.WeatherFolder / "Send").string() +
                ")";
@@ -151,7 +159,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     int exitCode = 0;
-    if (command == "subscribe" && args.empty()) {
+    if (command == "subscribe" && args.empty() && manager.RequestPending && ByMail(manager)) {
+        // An e-mail request made before still waits for its reply files: the same answer
+        // as when it was made, the request file and whom to send it to.
+        exitCode = MailAnswer(manager, note);
+    } else if (command == "subscribe" && args.empty()) {
         const HRESULT hr = manager.RequestSubscription();
         if (IsWeatherDownloadFailure(hr)) {
             std::fprintf(stderr, "weatherdl: %s\n", manager.ErrorText.c_str());

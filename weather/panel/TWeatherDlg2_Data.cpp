@@ -122,6 +122,24 @@ QString ModelDescription(const std::string& description) {
     return QString::fromStdString(description);
 }
 
+QString ParameterDescription(std::int32_t id, const std::string& description) {
+    // The service describes its parameters in English: the panel's words for the
+    // descriptions it knows; one that repeats the kind's English name reads as the panel
+    // names the kind. A description of the service's own stays as it came.
+    struct Known {
+        const char* key;
+        const char* english;
+    };
+    static constexpr Known kKnown[] = {
+        {"pd1", "Air pressure"}, {"pd3", "Air temperature"}, {"pd18", "Tropical cyclone tracks"}};
+    for (const Known& k : kKnown)
+        if (description == k.english) return PanelQText(k.key, k.english);
+    const std::string english = ParameterEnglishName(id);
+    if (!english.empty() && description == english)
+        return QString::fromStdString(LanguageFileText("WeatherDlg", "p" + std::to_string(id), english));
+    return QString::fromStdString(description);
+}
+
 QString ModelName(const std::string& name) {
     if (name == "Cyclones") return PanelQText("5", name);
     return QString::fromStdString(name);

@@ -703,7 +703,7 @@ void TWeatherDlg2::ShowSubscription() {
                 lines << PanelQText("m54", "Available Parameters:");
                 for (const auto& [oid, o] : p->Objects)
                     lines << QStringLiteral("    - %1  (%2)")
-                                 .arg(ParameterCaption(oid, o.Name), QString::fromStdString(o.Description));
+                                 .arg(ParameterCaption(oid, o.Name), ParameterDescription(oid, o.Description));
                 lines << QString();
             }
         }

@@ -39,6 +39,8 @@ QString ParameterCaption(std::int32_t id, const std::string& name);
 // A model's description in the language in use where the language file words it (the
 // stand-in service's models), else the service's own text.
 QString ModelDescription(const std::string& description);
+// A parameter's description as the service gives it, in the panel's words where it knows it.
+QString ParameterDescription(std::int32_t id, const std::string& description);
 // A model's name in the language in use where the panel has a word for it (the tropical
 // cyclone product the service calls "Cyclones"), else the service's own name.
 QString ModelName(const std::string& name);

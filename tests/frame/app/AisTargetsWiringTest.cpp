@@ -6,11 +6,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,13 +25,17 @@
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/OverlayPainter.h"
+#include "chartdisplay/ReadableColours.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/IniFile.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TArpaDlg.h"
@@ -57,7 +66,78 @@ protected:
         });
     }
 
+    // The workstation started with its fix and AIS on network input 1 (`adjust` changes
+    // the settings further), shown, with its own position taken from the GPS.
+    void StartFed(const std::function<void(SettingsRecordData&)>& adjust = {}) {
+        port = FreeInputPort();
+        ASSERT_NE(port, 0);
+        ASSERT_TRUE(WriteStartSettings(folder.Path(), [&](SettingsRecordData& s) {
+            FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotAis, 0}});
+            if (adjust) adjust(s);
+        }));
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+        StopMessageTimers(*form);
+        ASSERT_TRUE(SendUntil(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"),
+                              [] { return OwnPositionKnown; }));
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    }
+    // The shipped language files in the program folder, Norwegian chosen at the start.
+    void StartInNorwegian(const std::function<void(SettingsRecordData&)>& adjust = {}) {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* name : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        StartFed([&](SettingsRecordData& s) {
+            s.language = 1;  // the list is sorted: english, norsk
+            if (adjust) adjust(s);
+        });
+        ASSERT_EQ(form->cmbLanguage->currentText(), QStringLiteral("norsk"));
+    }
+    // The slot of the vessel `mmsi` once its report is taken.
+    int Vessel(std::uint32_t mmsi, double lat, double lon) {
+        int slot = -1;
+        EXPECT_TRUE(
+            SendUntil(vessel,
+                      testsupport::PositionReportSentences(
+                          {.mmsi = mmsi, .lat = lat, .lon = lon, .speedKn = 5.5, .courseDeg = 45.0, .headingDeg = 45}),
+                      [&] {
+                          slot = FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+                          return slot >= 0;
+                      }));
+        return slot;
+    }
+    // Night chosen on the Daylight box with its keys, as the officer does; the ticks take it.
+    void ChooseNight() {
+        QComboBox* daylight = form->Daylight;
+        daylight->setFocus();
+        QTest::keyClick(daylight, Qt::Key_End);
+        ASSERT_EQ(daylight->currentIndex(), 2);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return DayMode == 2 && !form->PaletteRefreshPending;
+        }));
+        QCoreApplication::processEvents();
+    }
+    // The target window opened on `slot` by a click on it, the AIS targets shown.
+    void ClickTarget(int slot) {
+        QToolButton* ais = form->ToolButton(QStringLiteral("AisBtn"));
+        ASSERT_NE(ais, nullptr);
+        if (!ais->isChecked()) {
+            ASSERT_TRUE(testsupport::ClickVisible(ais));
+        }
+        form->iTimers1Timer1();
+        const PixelPoint at =
+            slot == kOwnAisSlot ? PixelPoint{OwnShipPixel.x, OwnShipPixel.y} : TargetTable[slot].pixel;
+        ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, QPoint(at.x, at.y)));
+        ASSERT_TRUE(WaitFor([&] { return ArpaDlg->isVisible() && SelectedTargetSlot == slot; }));
+    }
+    static std::string Norwegian(const char* section, const char* key) {
+        return platform::IniFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng")
+            .ReadString(section, key, "(none)");
+    }
+
     int port = 0;
+    QUdpSocket gps, vessel;
 };
 
 // A class A vessel making 5.5 kn, course and heading 45 degrees.
@@ -320,6 +400,130 @@ TEST_F(AisTargetsWiringTest, TheTargetWindowsCpaBoxDrawsTheCpaPoints) {
     EXPECT_GE(cpaPixels(), before + 10) << "no CPA point drawn";
     ASSERT_TRUE(testsupport::ClickVisibleAt(box, tick));
     EXPECT_LE(cpaPixels(), before);
+}
+
+// At night a target under the pointer is labelled on a box of the window colour, as every
+// label of the chart: no bright patch where the officer points.
+TEST_F(AisTargetsWiringTest, AHoveredTargetsLabelStaysDarkAtNight) {
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    const std::uint32_t mmsi = 366000044;
+    const int slot = Vessel(mmsi, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ChooseNight());
+    TForm1& f = *form;
+    // The field of the label box beside the target, as the frame shows it: its commonest
+    // colour (the key's thin digits lie on it).
+    const QString text = QString::asprintf("%09u", mmsi);
+    const auto labelField = [&] {
+        const PixelPoint at = TargetTable[slot].pixel;
+        const QRect box = OverlayPainter::LabelRect(at.x + 6, text, at.y + 6).adjusted(12, 4, -2, -4);
+        const QImage frame = f.Frame().FrameBitmap().convertToFormat(QImage::Format_RGB32);
+        std::map<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (frame.valid(x, y)) ++counts[frame.pixel(x, y) & 0xFFFFFFu];
+        QRgb field = 0;
+        int most = 0;
+        for (const auto& [pixel, n] : counts) {
+            if (n <= most) continue;
+            field = pixel;
+            most = n;
+        }
+        return QColor(field);
+    };
+    const QColor boxColour = OverlayPainter::LabelBoxColour();
+    EXPECT_LE(RelativeLuminance(boxColour), 0.10) << boxColour.name().toStdString();
+    QColor field;
+    const bool labelled = WaitFor(
+        [&] {
+            const PixelPoint at = TargetTable[slot].pixel;
+            QTest::mouseMove(f.MapBox, QPoint(at.x + 2, at.y + 2));
+            f.iTimers1Timer1();
+            field = labelField();
+            return field.rgb() == boxColour.rgb();
+        },
+        10000);
+    EXPECT_TRUE(labelled) << "the label's box is " << field.name().toStdString() << ", the window colour "
+                          << boxColour.name().toStdString();
+    EXPECT_LE(RelativeLuminance(field), 0.10) << field.name().toStdString();
+}
+
+// The target window as the officer meets it on a Norwegian workstation with INT 1
+// symbols: opened by a click on a vessel it takes the pointer and is titled in Norwegian;
+// its track colours are those the tracks are drawn in, at Night too; closed, it puts the
+// pointer back on the vessel. On the own ship's data its title is the own ship's, and
+// "Change" gives the control keyboard's keys to the voyage fields until it closes.
+TEST_F(AisTargetsWiringTest, TheTargetWindowTakesThePointerItsTitleAndTheTrackColours) {
+    ASSERT_NO_FATAL_FAILURE(StartInNorwegian([](SettingsRecordData& s) { s.Int1Symbols = 1; }));
+    TForm1& f = *form;
+    const int slot = Vessel(366000045, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    TArpaDlg& w = *ArpaDlg;
+    EXPECT_EQ(w.windowTitle().toStdString(), Norwegian("ArpaDlg", "1c"));
+    EXPECT_TRUE(w.frameGeometry().contains(QCursor::pos()))
+        << "the pointer stayed at " << QCursor::pos().x() << ", " << QCursor::pos().y();
+
+    QPushButton* const colours[] = {w.pnRed, w.pnBlue, w.pnGreen, w.pnYellow, w.pnMagenta, w.pnBlack};
+    const auto shown = [](QPushButton* b) { return QColor(b->grab().toImage().pixel(b->rect().center())); };
+    for (int code = 1; code <= 6; ++code) {
+        ASSERT_TRUE(testsupport::SeenAt(colours[code - 1], colours[code - 1]->rect().center())) << code;
+        EXPECT_EQ(shown(colours[code - 1]), OverlayColour(code)) << "by day, colour " << code;
+    }
+    const QColor dayRed = OverlayColour(1);
+    ASSERT_NO_FATAL_FAILURE(ChooseNight());
+    // The chart palette's colours come with the next picture: the ticks run until then.
+    const auto asDrawn = [&] {
+        for (int code = 1; code <= 6; ++code)
+            if (shown(colours[code - 1]) != OverlayColour(code)) return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            f.iTimers1Timer1();
+            return asDrawn();
+        },
+        10000));
+    for (int code = 1; code <= 6; ++code)
+        EXPECT_EQ(shown(colours[code - 1]), OverlayColour(code)) << "at night, colour " << code;
+    EXPECT_NE(shown(w.pnRed), dayRed) << "the red track button keeps its day colour";
+
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOK));
+    ASSERT_FALSE(w.isVisible());
+    const PixelPoint at = TargetTable[slot].pixel;
+    const QPoint onTarget = f.MapBox->mapToGlobal(QPoint(at.x, at.y));
+    EXPECT_LE((QCursor::pos() - onTarget).manhattanLength(), 2)
+        << "the pointer is at " << QCursor::pos().x() << ", " << QCursor::pos().y() << ", the vessel at "
+        << onTarget.x() << ", " << onTarget.y();
+
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(kOwnAisSlot));
+    EXPECT_EQ(w.windowTitle().toStdString(), Norwegian("ArpaDlg", "1a"));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOwn));
+    EXPECT_EQ(f.Keypad.KeypadMode, 2) << "the control keyboard does not type into the voyage fields";
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOK));
+    EXPECT_EQ(f.Keypad.KeypadMode, 0) << "the control keyboard still types after the window closed";
+}
+
+// A transponder's report of another MMSI than the own one (none is set up) is not the own
+// ship's: its page shows no heading, rate of turn or status the program never had.
+TEST_F(AisTargetsWiringTest, AnotherTranspondersReportFillsNoOwnShipPage) {
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    QUdpSocket transponder;
+    ASSERT_TRUE(
+        SendUntil(transponder, OwnShipReport(244000008, -40.5, -20.0166), [] { return AisTransponderPort == 12; }));
+    // Once more, now that the transponder is known: its report is decoded and refused.
+    SendFrom(transponder, OwnShipReport(244000008, -40.5, -20.0166));
+    for (int n = 0; n < 5; ++n) {
+        form->iTimers1Timer1();
+        QTest::qWait(20);
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(kOwnAisSlot));
+    TArpaDlg& w = *ArpaDlg;
+    if (!w.btnAis->isChecked()) {
+        ASSERT_TRUE(testsupport::ClickVisible(w.btnAis));
+    }
+    for (QLabel* field : {w.txHdg, w.txRot, w.txStatus})
+        EXPECT_EQ(field->text(), QStringLiteral("---")) << field->objectName().toStdString();
 }
 
 }  // namespace

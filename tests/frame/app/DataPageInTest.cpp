@@ -10,12 +10,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -33,14 +36,19 @@
 #include "BundledChartWindowTest.h"
 #include "TrackArchive.h"
 #include "chartdisplay/IMarinerStore.h"
+#include "frame/app/BoxText.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/app/VoyageRecordsWiring.h"
+#include "languages/LanguageSwitch.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/MarinerRecords.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "mariner/exchange/MarinerExchange.h"
 #include "platform/win/GuiWatchdog.h"
+#include "platform/win/IniFile.h"
+#include "tests/support/KeyboardChoice.h"
+#include "tests/support/VisibleClick.h"
 
 namespace fs = std::filesystem;
 
@@ -110,12 +118,16 @@ protected:
         ASSERT_EQ(item->checkState(), Qt::Checked) << row;
     }
 
-    // In, then Execute; the file dialog gets `file` typed into its name box. Whatever modal
-    // window comes up is answered, so that the test fails instead of waiting for ever: the
-    // file dialog gets the name again while it stays open, and is cancelled after the
-    // event bound; any other modal window is recorded and closed.
-    void ReadIn(const fs::path& file) {
-        ClickSeen(FindControl<QRadioButton>(form.get(), "rbDataIn"));
+    // In, then Execute; the file dialog gets `file` typed into its name box.
+    void ReadIn(const fs::path& file) { ExecuteWithFile("rbDataIn", file); }
+
+    // The function (In or Out; none: as chosen), then Execute; the file dialog gets `file`
+    // typed into its name box. Whatever modal window comes up is answered, so that the
+    // test fails instead of waiting for ever: the file dialog gets the name again while it
+    // stays open, and is cancelled after the event bound; any other modal window (a
+    // question of the dialog itself among them) is recorded and closed.
+    void ExecuteWithFile(const char* function, const fs::path& file) {
+        if (function != nullptr) ClickSeen(FindControl<QRadioButton>(form.get(), function));
         if (HasFatalFailure()) return;
         const QString name = QString::fromStdString(file.string());
         int typings = 0;
@@ -194,6 +206,60 @@ protected:
         if (found != nullptr) *found = h;
         return ok;
     }
+
+    // Norwegian chosen in the language box, as the officer does, with the shipped files.
+    void ChooseNorwegian() {
+        const fs::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* name : {"english.lng", "norsk.lng"})
+            fs::copy_file(assets / name, folder.Path() / name, fs::copy_options::overwrite_existing);
+        form->FillLanguageList();
+        ASSERT_TRUE(testsupport::ChooseByKeys(form->cmbLanguage, QStringLiteral("norsk")));
+    }
+    // An AuxText entry of the shipped Norwegian file, its '|' a line break as the program
+    // shows it.
+    static std::string NorwegianAuxText(const char* key) {
+        const platform::IniFile norsk(fs::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng");
+        return languages::ConvertLineBars(norsk.ReadString("AuxText", key, "(none)"));
+    }
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> captions;
+        for (const auto& b : boxes.boxes) captions.push_back(b.caption);
+        return captions;
+    }
+
+    // An object of `type` stored with `points` at pixels of the main chart view, dated now
+    // (the copy's date is today).
+    void StoreAtPixels(std::uint16_t type, const char* name, const std::vector<QPoint>& pixels) {
+        IChartViewForDisplay* view = form->Chart()->DisplayView(ChartViewId::Main);
+        ASSERT_NE(view, nullptr);
+        std::vector<MarinerObjectPoint> points;
+        for (const QPoint& at : pixels) {
+            geodesy::UnitPoint pos{};
+            ASSERT_TRUE(view->PixelToPosition(IntPoint{at.x(), at.y()}, pos));
+            MarinerObjectPoint p{};
+            p.number = static_cast<std::uint16_t>(points.size() + 1);
+            p.lat = StoreUnitsFromEngine(pos.lat);
+            p.lon = StoreUnitsFromEngine(pos.lon);
+            points.push_back(p);
+        }
+        MarinerObjectHeader h{};
+        h.type = type;
+        h.id = ObjectStore().AllocateObjectId(type);
+        h.startLat = points.front().lat;
+        h.startLon = points.front().lon;
+        h.endLat = points.back().lat;
+        h.endLon = points.back().lon;
+        h.count = static_cast<std::uint16_t>(points.size());
+        h.time = static_cast<std::uint32_t>(std::time(nullptr));
+        h.colour = 1;
+        std::strcpy(h.name, name);
+        ASSERT_EQ(MarinerStore().AddHeader(h), IMarinerStore::AddResult::Added);
+        for (MarinerObjectPoint& p : points) {
+            p.id = h.id;
+            ASSERT_TRUE(ObjectStore().WritePoint(p));
+        }
+    }
+    std::size_t Stored(std::uint16_t type) { return StoreObjectReader(ObjectStore()).HeadersOfType(type).size(); }
 };
 
 TEST_F(DataPageInTest, AListFileBringsItsRouteTrackAndSymbol) {
@@ -348,6 +414,93 @@ TEST_F(DataPageInTest, AnArchiveNotOursIsRefusedWithItsBox) {
     auto* execute = FindControl<QPushButton>(form.get(), "btnDataExecute");
     EXPECT_TRUE(execute->isEnabled());
     EXPECT_FALSE(BackupRestoreRunning());
+}
+
+// Out to a file that exists: the navigator is asked once whether it is to be replaced,
+// by the program in the language chosen (not by the file dialog first), and a copy that
+// ran leaves the pointer on the chart, 60 px right of and 55 below its centre.
+TEST_F(DataPageInTest, OutToAnExistingArchiveAsksOnceInTheChosenLanguage) {
+    ASSERT_NO_FATAL_FAILURE(ChooseNorwegian());
+    const QPoint centre = form->MapBox->rect().center();
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "Utseiling", {centre, centre + QPoint(40, 30)}));
+    const fs::path archive = folder.Path() / "Data" / "ruter.zip";
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "the archive exists" : "a new archive");
+        boxes.boxes.clear();
+        QCursor::setPos(form->MapBox->mapToGlobal(QPoint(5, 5)));
+        ClickSeen(FindControl<QRadioButton>(form.get(), "rbDataOut"));
+        auto* area = FindControl<QCheckBox>(form.get(), "ckDataArea");
+        if (area->isChecked()) ClickSeen(area);  // the whole store
+        ASSERT_FALSE(area->isChecked());
+        Tick(kRoutes);
+        ASSERT_NO_FATAL_FAILURE(ExecuteWithFile(nullptr, archive));
+        std::vector<std::string> expected;
+        if (exists) expected.push_back(Literal(archive.string()));  // the question, captioned by the file
+        expected.push_back("Transferred");
+        EXPECT_EQ(Captions(), expected);
+        if (exists) EXPECT_EQ(boxes.boxes.front().text, NorwegianAuxText("3"));
+        EXPECT_TRUE(fs::exists(archive));
+        EXPECT_EQ(QCursor::pos(), form->MapBox->mapToGlobal(centre + QPoint(60, 55)));
+    }
+}
+
+// An archive whose data file holds a record of no known kind: "Check file !" says so in
+// the language chosen, and nothing is stored.
+TEST_F(DataPageInTest, AFileOfUnknownRecordsSaysCheckFileInTheChosenLanguage) {
+    ASSERT_NO_FATAL_FAILURE(ChooseNorwegian());
+    const fs::path archive = folder.Path() / "Data" / "ukjent.zip";
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    static const char kHeader[64] = {};  // a header of type 0
+    zip_source_t* source = zip_source_buffer(zip, kHeader, sizeof kHeader, 0);
+    ASSERT_GE(zip_file_add(zip, kBackupDataName, source, 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    Tick(kTracks);
+    ASSERT_NO_FATAL_FAILURE(ReadInToTheEnd(archive));
+    const auto check =
+        std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const auto& b) { return b.caption == "Check file !"; });
+    ASSERT_NE(check, boxes.boxes.end());
+    EXPECT_EQ(check->text, NorwegianAuxText("5"));
+    EXPECT_EQ(Stored(kObjectTrack), 0u);
+}
+
+// The Delete of an area as the officer met it: a corner clicked, the pick cancelled with
+// Execute, a new Delete asked for and one click on the chart. That click is the new
+// pick's first corner, not the end of an area from the cancelled corner: nothing is
+// deleted until the second click, and then what lies between the two new corners.
+TEST_F(DataPageInTest, ACancelledAreaPickForgetsItsFirstCorner) {
+    const QPoint c = form->MapBox->rect().center();
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectTrack, "spor", {c, c + QPoint(10, 5), c + QPoint(20, 10)}));
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "rute", {c + QPoint(-20, 10), c + QPoint(15, -15)}));
+    ASSERT_EQ(Stored(kObjectTrack), 1u);
+    ASSERT_EQ(Stored(kObjectRoute), 1u);
+    auto* execute = FindControl<QPushButton>(form.get(), "btnDataExecute");
+    const auto askForDelete = [&] {
+        ClickSeen(FindControl<QRadioButton>(form.get(), "rbDelete"));
+        Tick(kRoutes);
+        Tick(kTracks);
+        ClickSeen(execute);  // "Area": answered Yes
+    };
+    const auto clickChart = [&](QPoint at) {
+        ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, at));
+        form->iTimers1Timer1();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(askForDelete());
+    ASSERT_NO_FATAL_FAILURE(clickChart(c - QPoint(150, 120)));
+    ClickSeen(execute);  // cancels the pick
+    ASSERT_TRUE(FindControl<QRadioButton>(form.get(), "rbDataIn")->isChecked());
+
+    ASSERT_NO_FATAL_FAILURE(askForDelete());
+    ASSERT_NO_FATAL_FAILURE(clickChart(c + QPoint(100, 80)));
+    EXPECT_EQ(Stored(kObjectTrack), 1u) << "deleted over an area nobody chose";
+    EXPECT_EQ(Stored(kObjectRoute), 1u) << "deleted over an area nobody chose";
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Area", "Area"}));
+
+    ASSERT_NO_FATAL_FAILURE(clickChart(c - QPoint(60, 50)));
+    EXPECT_EQ(Stored(kObjectTrack), 0u);
+    EXPECT_EQ(Stored(kObjectRoute), 0u);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(StationLinkWiringTest, RefusedUploadsAreListedWhileTheDisplayRuns) {
         {"zero block",
          "import sys, zipfile\n"
          "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('zavivuv.dat', bytes(2000))\n",
-         "not a backup of mariner objects"},
+         "holds a record of unknown kind"},
         {"lying size",
          "import struct, sys, zipfile\n"
          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.writestr('zavivuv.dat', bytes(64 << "
@@ -296,7 +296,7 @@ TEST_F(StationLinkWiringTest, AFloodOfRefusedUploadsStandsAsOneEntryWithItsCount
     }
     const std::vector<TAlarm> refused = refusals();
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_NE(refused.front().text.find("not a backup of mariner objects"), std::string::npos) << refused.front().text;
+    EXPECT_NE(refused.front().text.find("holds a record of unknown kind"), std::string::npos) << refused.front().text;
     EXPECT_NE(refused.front().text.find("(" + std::to_string(uploads) + " times)"), std::string::npos)
         << refused.front().text;
     std::vector<TAlarm> alarms;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/TOffDlg.h"
@@ -76,6 +77,38 @@ protected:
         }));
     }
 };
+
+// The chart's pointer, over the chart as the officer moves it there, is made from the
+// program's own two cursor pictures in the scheme's cursor colour (code 44, lifted at
+// night): by day the day pointer, at night the night one, its ground transparent.
+TEST_F(ToolBarPicturesTest, TheChartPointerTakesTheSchemesCursorColour) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    const QPoint middle = window.MapBox->rect().center();
+    QImage day;
+    for (const int scheme : {0, 2}) {
+        SCOPED_TRACE(scheme == 0 ? "day" : "night");
+        if (scheme == 2) ASSERT_NO_FATAL_FAILURE(ChooseNight(window));
+        QTest::mouseMove(window.MapBox, middle + QPoint(scheme, 0));
+        // The alternate shape shows for the tick after a move, then the pointer.
+        ASSERT_TRUE(WaitFor([&] {
+            window.iTimers1Timer1();
+            return window.MapBoxCursorNumber() == chartcursor::kSchemeChart + scheme;
+        })) << "the pointer shows shape "
+            << window.MapBoxCursorNumber();
+        const QImage pointer = window.MapBox->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(pointer.size(), QSize(32, 32));
+        const QColor colour = TColorToQColor(OverlayColors[44] + (scheme == 2 ? 1056832u : 0u));
+        // The arm right of the hot spot is drawn in the cursor colour; the corner is clear.
+        EXPECT_EQ(QColor(pointer.pixel(24, 16)).rgb() & 0xFFFFFFu, colour.rgb() & 0xFFFFFFu);
+        EXPECT_EQ(qAlpha(pointer.pixel(0, 0)), 0);
+        EXPECT_EQ(window.MapBox->cursor().hotSpot(), QPoint(16, 16));
+        if (scheme == 0)
+            day = pointer;
+        else
+            EXPECT_NE(pointer, day) << "the night pointer keeps the day look";
+    }
+}
 
 TEST_F(ToolBarPicturesTest, EveryButtonShowsItsPictureAndWordAndFollowsTheNightColours) {
     TForm1& window = Start();

@@ -277,7 +277,8 @@ TEST_F(MarinerDataToolTest, RoutesFromOneStartAreKeptByNameAndANewerVersionRepla
 // A route written as GPX and as RTZ and read back from both, in either order of their
 // file times, is one route: the RTZ read after the GPX replaces the GPX's copy (the RTZ
 // carries the legs' speeds the GPX has no place for) instead of storing it twice, and the
-// GPX read again adds nothing.
+// GPX read again adds nothing: it is already present, whatever its file's time, and the
+// legs keep the speeds only the RTZ carried.
 TEST_F(MarinerDataToolTest, ARouteReadFromGpxAndRtzIsStoredOnce) {
     const std::string source = (home.Path() / "test1.rtz").string();
     std::ofstream(source) << R"(<?xml version="1.0"?><route xmlns="http://www.cirm.org/RTZ/1/0" version="1.0">)"
@@ -298,8 +299,10 @@ TEST_F(MarinerDataToolTest, ARouteReadFromGpxAndRtzIsStoredOnce) {
         const char* gpxAgain;
     };
     const Case cases[] = {
-        {"written in one minute", "2026-12-01 10:00:30", "tracks:0 routes:1 symbols:0 lines:0 error:0\n1 replaced\n"},
-        {"the RTZ a minute later", "2026-12-01 10:01:00", "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 refused\n"},
+        {"written in one minute", "2026-12-01 10:00:30",
+         "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present\n"},
+        {"the RTZ a minute later", "2026-12-01 10:01:00",
+         "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,5 +326,14 @@ TEST_F(MarinerDataToolTest, ARouteReadFromGpxAndRtzIsStoredOnce) {
         EXPECT_EQ(In(rtz), "tracks:0 routes:0 symbols:0 lines:0 error:0\n1 already present\n") << "RTZ twice";
         EXPECT_EQ(In(gpx), c.gpxAgain);
         EXPECT_EQ(Stored(), once);
+        // Written out again, the legs still have the speeds only the RTZ carried.
+        const std::string back = (other.Path() / "back.rtz").string();
+        RunCommand("ZAVIVU_HOME=" + Quoted(other.Path().string()) + " " + Quoted(MARINERDATA_TOOL) + " out " +
+                       Quoted(back) + " 2>&1",
+                   &status);
+        std::ifstream written(back);
+        const std::string legs{std::istreambuf_iterator<char>(written), {}};
+        EXPECT_NE(legs.find("speedMax=\"9.5\""), std::string::npos) << legs;
+        EXPECT_NE(legs.find("speedMax=\"7.0\""), std::string::npos) << legs;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,9 +12,11 @@
 
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
+#include "languages/LanguageSwitch.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/records/DepthSoundingEntry.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/IniFile.h"
 #include "platform/zip/ZipArchive.h"
 #include "sensors/DepthRecording.h"
 #include "tests/support/TempProgramFolder.h"
@@ -334,7 +337,7 @@ TEST_F(BackupArchiveTest, RefusedArchivesAreErrorsAndLeaveNothingInTemp) {
          "struct.pack_into('<I', d, d.rfind(b'PK\\x01\\x02')+24, 1000); open(a,'wb').write(d)",
          "ZAVIVUV.DAT|Error un-zip !"},
         {"not a backup", "z.writestr('zavivuv.dat', bytes(range(200,256))*3)",
-         "Check file !|The file is not a backup of mariner objects."},
+         "Check file !|The file holds a record of unknown kind."},
     };
     for (const Case& c : cases) {
         const fs::path archive = folder.Path() / "evil.zip";
@@ -474,6 +477,27 @@ TEST_F(BackupArchiveTest, TheStationRestoreNoticeIsWordedInTheLanguageInUse) {
         Restore(other, archive);
         EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBackupDataName) + "|" + c.notice}) << c.name;
     }
+}
+
+// A restore that replaces the monitored route with a check-summed one of its id says so,
+// in the language in use.
+TEST_F(BackupArchiveTest, ARestoreReplacingThePrimaryRouteSaysSoInTheLanguageInUse) {
+    AddObject(store, Header(kObjectRoute, 8, 36000000, kRouteColourChanged, 2), 2);
+    const fs::path archive = folder.Path() / "route.zip";
+    Backup(archive);
+    const fs::path assets(ZAVIVU_SOURCE_ASSETS);
+    languages::ApplyLanguageFile(platform::IniFile(assets / "norsk.lng"), {}, {});
+    struct English {
+        ~English() {
+            languages::ApplyLanguageFile(platform::IniFile(fs::path(ZAVIVU_SOURCE_ASSETS) / "english.lng"), {}, {});
+        }
+    } english;
+    inputs.primaryRouteId = 8;
+    const DataCopyResult r = Restore(other, archive);
+    EXPECT_EQ(r.routes, 1);
+    const std::string text = platform::IniFile(assets / "norsk.lng").ReadString("AuxText", "29", "(none)");
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Warning Primary Route!|" + text), 1)
+        << ::testing::PrintToString(boxes);
 }
 
 TEST_F(BackupArchiveTest, TargetWithoutZipAndDeclinedOverwriteWriteNothing) {
