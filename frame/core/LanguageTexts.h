@@ -10,6 +10,7 @@
 #include "platform/win/IniFile.h"
 
 namespace langtext {
+constexpr int kTransferFailed = 12;         // a transfer to the other station got no answer in time
 constexpr int kOffTrackCaption = 18;        // caption of the off-track question
 constexpr int kOffTrackQuestion = 19;       // the off-track question
 constexpr int kAreaQuestion = 27;           // start of the area selection of a data copy
