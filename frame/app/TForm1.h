@@ -643,8 +643,9 @@ public:
     class QRadioButton* rbF1 = nullptr;
     class QRadioButton* rbF2 = nullptr;
     QToolButton* btnX = nullptr;
-    // Where the control keyboard's keys go: 0 the chart, 1 the text box being typed in.
-    int KeyboardInputTarget = 0;
+    // The keypad mode an offset box found when a click gave it the control keyboard's
+    // digits; -1 while neither box has them.
+    int offsetKeypadReturn_ = -1;
     // Services of subsystems still to come; none until they are connected (traced then):
     // the wave output's volume (slider position), one monitor-control command, the
     // export of the chart database status.
@@ -672,6 +673,8 @@ public:
     void mePosOffsNChange(QLineEdit* box);
     void mePosOffsNClick();
     void mePosOffsEClick();
+    void TakeKeypadForOffset();
+    void ReturnKeypadFromOffset();
     void cmbAuxChange();
     void cbF1F2Change();
     void rbF1Click();

@@ -60,6 +60,9 @@ constexpr int kSoundOutputKeyboard = soundoutput::kKeyboard;
 // The text of the last offset a position offset box took.
 constexpr const char* kAcceptedOffsetProperty = "acceptedOffset";
 
+// The control keyboard's keypad mode in which its keys type digits.
+constexpr int kKeypadDigits = 1;
+
 // The two world chart sets that exclude each other.
 constexpr const char* kWorldChartSet = "World";
 constexpr const char* kProfessionalChartSet = "Professional+";
@@ -72,17 +75,31 @@ constexpr int kChartSetLoadedRole = TForm1::kChartSetPlaceRole + 1;
 constexpr std::int32_t kServiceStatusBit0Mask = 0x1;
 constexpr std::int32_t kServiceStatusBit1Mask = 0x2;
 
-// Tool tips of the whole application are shown only while `shown` says so.
+// Tool tips of the whole application are shown only while `shown` says so, and each one
+// goes after kHintHidePauseMs however long its text (the toolkit would keep a long one
+// for half a minute over the chart).
 class HintSwitch : public QObject {
 public:
-    HintSwitch(QObject* owner, std::function<bool()> shown) : QObject(owner), shown_(std::move(shown)) {}
+    static constexpr int kHintHidePauseMs = 8000;
+
+    HintSwitch(QObject* owner, std::function<bool()> shown) : QObject(owner), shown_(std::move(shown)) {
+        hide_.setSingleShot(true);
+        hide_.setInterval(kHintHidePauseMs);
+        connect(&hide_, &QTimer::timeout, this, [] { QToolTip::hideText(); });
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ToolTip && !shown_()) return true;
+        if (event->type() == QEvent::ToolTip) {
+            if (!shown_()) return true;
+            // The tip this event brings up is shown by the widget itself (item and tab
+            // tips too); the pause runs from here.
+            hide_.start();
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<bool()> shown_;
+    QTimer hide_;
 };
 
 // Runs an action on one kind of event of the watched widget.
@@ -217,6 +234,7 @@ void TForm1::BuildSetupPage() {
         // last entry taken comes back (the keys on the way may have set part of the typed
         // one).
         connect(box, &QLineEdit::editingFinished, this, [this, box] {
+            ReturnKeypadFromOffset();
             const bool north = box == mePosOffsN;
             if (ParsePositionOffset(box->text().toStdString(), north)) {
                 box->setProperty(kAcceptedOffsetProperty, box->text());
@@ -232,6 +250,10 @@ void TForm1::BuildSetupPage() {
     }
     mePosOffsN->installEventFilter(new EventHook(mePosOffsN, QEvent::MouseButtonPress, [this] { mePosOffsNClick(); }));
     mePosOffsE->installEventFilter(new EventHook(mePosOffsE, QEvent::MouseButtonPress, [this] { mePosOffsEClick(); }));
+    // An entry left without Return (a click elsewhere, the panel closed) gives the keys back
+    // too; editingFinished is not sent for a text the mask does not accept.
+    for (QLineEdit* box : {mePosOffsN, mePosOffsE})
+        box->installEventFilter(new EventHook(box, QEvent::FocusOut, [this] { ReturnKeypadFromOffset(); }));
 
     BuildFunctionKeyPanel();
 }
@@ -545,8 +567,23 @@ void TForm1::btnPosOffsetClick() {
     ArrangeFloatingPanels();
 }
 
-void TForm1::mePosOffsNClick() { KeyboardInputTarget = 1; }
-void TForm1::mePosOffsEClick() { KeyboardInputTarget = 1; }
+// A click on an offset box gives it the control keyboard's digit keys; they stay with the
+// box until the entry ends (Return, or the box loses the keyboard focus). Handing them back
+// after the first changed character, as the first design of the box did, sent the second
+// digit of an offset to the chart as a chart function.
+void TForm1::mePosOffsNClick() { TakeKeypadForOffset(); }
+void TForm1::mePosOffsEClick() { TakeKeypadForOffset(); }
+
+void TForm1::TakeKeypadForOffset() {
+    if (offsetKeypadReturn_ < 0) offsetKeypadReturn_ = Keypad.KeypadMode;
+    Keypad.KeypadMode = kKeypadDigits;
+}
+
+void TForm1::ReturnKeypadFromOffset() {
+    if (offsetKeypadReturn_ < 0) return;
+    Keypad.KeypadMode = offsetKeypadReturn_;
+    offsetKeypadReturn_ = -1;
+}
 
 void TForm1::mePosOffsNChange(QLineEdit* box) {
     if (box == nullptr) return;
@@ -558,7 +595,6 @@ void TForm1::mePosOffsNChange(QLineEdit* box) {
             OwnShipState.manualOffsetLon = entry->degrees;
         }
     }
-    KeyboardInputTarget = 0;
 }
 
 // ---------------------------------------------------------------------------------------

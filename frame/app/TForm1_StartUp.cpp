@@ -419,7 +419,7 @@ void TForm1::StartUp() {
     // The settings file may switch NAVTEX on: the station list is read after it.
     if (SettingsRecord.show_navtex != 0) {
         if (!ReadNavtexStations(NavtexStationFile(), NavtexStations, SettingsRecord.navtexStationSelected)) {
-            ShowMessageBox("Missing Navtext station data", "NAVTEX", BoxIcon::Warning);
+            ShowMessageBox("Missing Navtext station data", "Error", BoxIcon::Warning);
             SettingsRecord.show_navtex = 0;
         }
     }

@@ -141,7 +141,9 @@ public:
     }
     void ShowTransferFailure() override {
         if (!ServiceMode) {
-            ShowMessageBox("The transfer to the other station failed.", "Warning !", BoxIcon::Warning);
+            ShowMessageBox(
+                LanguageTextOr(langtext::kTransferFailed, "Transfer to the other station failed: no answer in time."),
+                "Warning !", BoxIcon::Warning);
         }
     }
     void ShowServiceWarning(const std::string& caption, const std::string& text) override {

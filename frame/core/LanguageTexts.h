@@ -14,6 +14,7 @@ constexpr int kOwnAisCaption = 6;           // target window title: the own ship
 constexpr int kRadarTargetCaption = 7;      // target window title: a radar target
 constexpr int kAisTargetCaption = 8;        // target window title: an AIS station
 constexpr int kPrimaryRouteReplaced = 11;   // the monitored route was replaced by a restore
+constexpr int kTransferFailed = 12;         // a transfer to the other station got no answer in time
 constexpr int kBackupExists = 22;           // question before an existing archive is replaced
 constexpr int kUnknownRecord = 24;          // a restored file holds a record of unknown kind
 constexpr int kOffTrackCaption = 18;        // caption of the off-track question

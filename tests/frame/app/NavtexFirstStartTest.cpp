@@ -143,6 +143,25 @@ TEST_F(NavtexFirstStartTest, TheSettingsFilesNavtexReadsTheStationListOnTheFirst
     EXPECT_TRUE(form->ToolBarItemShown(navtex));
 }
 
+// NAVTEX switched on without a station list: the start says so in the error box and
+// goes on with NAVTEX off, its button off the bar.
+TEST_F(NavtexFirstStartTest, AMissingStationListIsAnErrorAndSwitchesNavtexOff) {
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[MenuSetup]\nchartset_1=1\n[Setup]\nshow_navtex=1\n";
+    ASSERT_FALSE(std::filesystem::exists(folder.Path() / "NavtexStations.txt"));
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_TRUE(boxes.Saw("Missing Navtext station data"));
+    for (const auto& box : boxes.boxes) {
+        if (box.text == "Missing Navtext station data") {
+            EXPECT_EQ(box.caption, "Error");
+            EXPECT_EQ(box.icon, BoxIcon::Warning);
+        }
+    }
+    EXPECT_EQ(SettingsRecord.show_navtex, 0);
+    QToolButton* navtex = form->ToolButton(QStringLiteral("NavtexBtn"));
+    ASSERT_NE(navtex, nullptr);
+    EXPECT_FALSE(form->ToolBarItemShown(navtex));
+}
+
 // The shipped station list, seeded by the program's own start-up, and a list of the
 // operator's with a 490 kHz station: the NRX of the stations nearest the ship, sent
 // over UDP, are listed in the NAVTEX window opened by its button; a station of neither

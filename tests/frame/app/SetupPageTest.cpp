@@ -23,12 +23,14 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include "../../support/TypedKeys.h"
 #include "../../support/VisibleClick.h"
 #include "AppTestSupport.h"
+#include "chartdisplay/ControlKeyboard.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/PartnerRouteProgram.h"
 #include "frame/app/SetupPageValues.h"
@@ -406,10 +408,51 @@ TEST_F(SetupPageTest, PositionOffsetAsTyped) {
     }
 
     TForm1& f = Start({"Demo"}, {0});
-    f.KeyboardInputTarget = 1;
     f.mePosOffsE->setText(QStringLiteral("06.00' W"));
     EXPECT_DOUBLE_EQ(OwnShipState.manualOffsetLon, -0.1);
-    EXPECT_EQ(f.KeyboardInputTarget, 0);
+}
+
+// The officer clicks an offset box and types the offset on the control keyboard: its
+// digit keys type into the box, every one of them, until the entry ends with Return;
+// then the keys work the chart again and leave the box alone.
+TEST_F(SetupPageTest, TheControlKeyboardTypesTheOffsetIntoTheClickedBox) {
+    TForm1& f = Start({"Demo"}, {0});
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(testsupport::ShowActive(&f));
+    auto simulated = std::make_unique<SimulatedControlKeyboard>();
+    SimulatedControlKeyboard* keyboard = simulated.get();
+    f.SetControlKeyboard(std::move(simulated));
+    Options.remoteKeyboard = true;
+    auto press = [&](int code) {
+        keyboard->Press(code);
+        ASSERT_TRUE(f.PollControlKeyboard());
+        QCoreApplication::sendPostedEvents();
+        f.Keypad.Elapse(1000);  // the next press is a key of its own, not a repeat
+    };
+    if (!f.ToolDlg->isVisible()) ASSERT_TRUE(ClickVisible(f.ToolButton(QStringLiteral("ToolBtn"))));
+    QTabBar* tabs = f.ToolDlg->tabBar();
+    ASSERT_TRUE(ClickVisibleAt(tabs, tabs->tabRect(TForm1::kPageSetup).center()));
+    ASSERT_TRUE(ClickVisible(f.btnPosOffset));
+    ASSERT_TRUE(f.mePosOffsN->isVisible());
+    OwnShipState.manualOffsetLat = 0.0;
+
+    // Clicked at its left end: the typing starts with the first digit.
+    ASSERT_TRUE(ClickVisibleAt(f.mePosOffsN, QPoint(3, f.mePosOffsN->height() / 2)));
+    ASSERT_TRUE(f.mePosOffsN->hasFocus());
+    const struct {
+        int code;
+        const char* shown;
+    } keys[] = {{keycmd::kKey0, "00.00' N"}, {keycmd::kKey5 + 1, "06.00' N"}, {keycmd::kKey1 + 2, "06.30' N"}};
+    for (const auto& k : keys) {
+        ASSERT_NO_FATAL_FAILURE(press(k.code));
+        EXPECT_EQ(f.mePosOffsN->text(), QString::fromLatin1(k.shown)) << "key " << k.code;
+    }
+    EXPECT_DOUBLE_EQ(OwnShipState.manualOffsetLat, 6.3 / 60.0);
+
+    testsupport::EndEntry(f.mePosOffsN, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(press(keycmd::kKey5 + 1));
+    EXPECT_EQ(f.mePosOffsN->text(), QStringLiteral("06.30' N")) << "after Return the keys are the chart's";
+    EXPECT_DOUBLE_EQ(OwnShipState.manualOffsetLat, 6.3 / 60.0);
 }
 
 TEST_F(SetupPageTest, HintsShownExactlyWhenTicked) {
@@ -428,6 +471,25 @@ TEST_F(SetupPageTest, HintsShownExactlyWhenTicked) {
     EXPECT_EQ(+SettingsRecord.hints, 1);
     sendTip();
     EXPECT_EQ(widget.tips, 1);
+}
+
+// A hint goes 8 s after it came up, also one whose long text the toolkit alone would
+// keep on the chart for half a minute.
+TEST_F(SetupPageTest, AHintGoesAfterEightSeconds) {
+    SettingsRecord.hints = 1;
+    TForm1& f = Start({"Demo"}, {0});
+    ASSERT_TRUE(f.ckHints->isChecked());
+    QWidget widget;
+    widget.setToolTip(QString(500, QLatin1Char('x')));
+    widget.resize(100, 40);
+    widget.show();
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), widget.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&widget, &tip);
+    ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));
+    QElapsedTimer shown;
+    shown.start();
+    ASSERT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }, 15000)) << "the hint is still shown after 15 s";
+    EXPECT_GE(shown.elapsed(), 7000) << "the hint went before its 8 s";
 }
 
 TEST_F(SetupPageTest, DeviceChangeFindsTheReplicationMarker) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../../support/HeldTcpPort.h"
+#include "../../support/TypedKeys.h"
 #include "../../support/VisibleClick.h"
 #include "../../support/WholeTexts.h"
 #include "AppTestSupport.h"
@@ -488,6 +489,54 @@ TEST_F(StationLinkWiringTest, TheReplacementIsListedInTheLanguageChosen) {
     for (const TAlarm& a : TheAlarmManager->List())
         if (a.code == alarmcode::kOutsideDataTaken) listed = a.text;
     EXPECT_EQ(listed, "Fra den andre stasjonen: zavivuv.dat 2 lagrede objekt(er) erstattet");
+}
+
+// The other station takes the connection and never answers: when the minute of waiting
+// has run out, the officer who works in Norwegian is told so in Norwegian.
+TEST_F(StationLinkWiringTest, AnUnansweredTransferIsToldInTheLanguageChosen) {
+    SetVoyageRecords(nullptr);
+    testsupport::HeldTcpPort silentStation(ftpPort);
+    ASSERT_TRUE(silentStation.Held());
+    WriteOtherStation("127.0.0.1");
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ReplicationActive);
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_TRUE(testsupport::ShowActive(form.get()));
+    // The 10 s and 1 s ticks are given below, one by one.
+    form->MessageTimer(3)->stop();
+    form->MessageTimer(4)->stop();
+    const int norsk = form->cmbLanguage->findText(QStringLiteral("norsk"));
+    ASSERT_GE(norsk, 0);
+    form->cmbLanguage->setCurrentIndex(norsk);
+    emit form->cmbLanguage->activated(norsk);
+    ASSERT_TRUE(WaitFor([&] { return AlarmTextFile().filename() == "norsk.lng"; }));
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+
+    // A route of two waypoints stored with the route bar's copy button: while replicating,
+    // its transfer to the other station starts a minute later.
+    const std::pair<double, double> positions[] = {{38.84, -76.53}, {38.80, -76.40}};
+    for (std::size_t i = 0; i < std::size(positions); ++i) {
+        const geodesy::UnitPoint u = geodesy::ToUnits({positions[i].first, positions[i].second});
+        PrimaryRoute.wp[i].lat = u.lat;
+        PrimaryRoute.wp[i].lon = u.lon;
+    }
+    PrimaryRoute.count = static_cast<std::int32_t>(std::size(positions));
+    CurrentRoute = &PrimaryRoute;
+    BoxRecorder answers{BoxAnswer::Yes};
+    ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(testsupport::ClickVisible(form->BarButton(QStringLiteral("btnCopyRt"))));
+    ASSERT_GT(TransferCountdown, 0);
+    for (int tick = 0; tick < 61 && link->uploadWatchdog == 0; ++tick) form->iTimers1Timer4();
+    ASSERT_GT(link->uploadWatchdog, 0) << "the transfer is under way";
+
+    answers.boxes.clear();
+    for (int second = 0; second < 61 && link->uploadWatchdog > 0; ++second) form->iTimers1Timer3();
+    ASSERT_EQ(link->uploadWatchdog, 0);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].text, "Overføring til den andre stasjonen mislyktes: ikke svar i tide.");
+    EXPECT_EQ(answers.boxes[0].icon, BoxIcon::Warning);
 }
 
 // Clients of the other station's address that trickle or hold: an FTP session sending a
