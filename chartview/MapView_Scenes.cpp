@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <exception>
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include "chartdata/GeoObjectLookup.h"
 #include "chartview/IChartCatalogueOverlay.h"
 #include "chartview/IRadarOverlay.h"
@@ -607,7 +610,9 @@ void MapView::RenderSynchronous(QPainter* target) {
         bool mustDraw = true;
         QImage* image = drawer_.front.Prepare(key, &mustDraw);
         if (!image) {
-            target->fillRect(QRect(QPoint(0, 0), client), QColor(240, 240, 240));  // button face
+            // No picture to draw into: the window shows the system button face, which the
+            // colour schemes darken at dusk and night, rather than a bright fixed grey.
+            target->fillRect(QRect(QPoint(0, 0), client), QGuiApplication::palette().color(QPalette::Button));
             return;
         }
         if (mustDraw) {

@@ -132,6 +132,9 @@ void TLegend::FitColumns() {
     for (const QString& text : {QualityText(kLongestLegendQuality), RatingText(false)})
         valueWidth = std::max(valueWidth, metrics.horizontalAdvance(text) + padding);
     const int clientWidth = kClientWidth + captionWidth - kCaptionWidth + valueWidth - kValueWidth;
+    // The right edge is taken before the size limits change: a new limit resizes the
+    // window at once, keeping its left edge.
+    const int right = x() + width();
     // Rows as tall as a line of the face in use needs; the window as tall as the tab bar
     // and every row, so that the last row (the safety contour) is never cut. Where the
     // chart has no room for that, the window may be shorter and its rows scroll.
@@ -148,6 +151,8 @@ void TLegend::FitColumns() {
     setMinimumSize(clientWidth, tabHeight_ + kLeastRows * rowHeight + frames);
     setMaximumSize(wholeSize_);
     ShowWhole();
+    // A window shown stays at the chart's right edge, never reaching over the side panel.
+    if (isVisible() && x() + width() != right) move(right - width(), y());
 }
 
 void TLegend::ShowWhole() {

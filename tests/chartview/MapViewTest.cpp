@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include "MapViewTestSupport.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57Dictionary.h"
@@ -187,6 +190,25 @@ TEST_F(MapViewTest, ForegroundPaintDrawsTheChartSynchronously) {
     EXPECT_EQ(qRed(target.pixel(land)), qRed(expected));
     EXPECT_EQ(qBlue(target.pixel(land)), qBlue(expected));
     EXPECT_EQ(view.Paint(nullptr), 1);
+}
+
+TEST_F(MapViewTest, WindowTooSmallForAPictureShowsTheSchemesButtonFace) {
+    // The night scheme darkens the application's colours; a window with no room for a
+    // chart picture must not light up in a fixed day grey on a dark bridge.
+    const QPalette before = QGuiApplication::palette();
+    QPalette night = before;
+    const QColor nightFace(40, 8, 8);
+    night.setColor(QPalette::Button, nightFace);
+    QGuiApplication::setPalette(night);
+    window.SetClientSize(3, 3);
+    QImage target(3, 3, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        EXPECT_EQ(view.Paint(&painter), 0);
+    }
+    QGuiApplication::setPalette(before);
+    EXPECT_EQ(QColor(target.pixel(1, 1)), nightFace);
 }
 
 TEST_F(MapViewTest, PaletteIndexOutsideRangeIsRefused) {

@@ -1507,6 +1507,8 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
     ClickControl(form.get(), "btnLegend");
     ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
     ASSERT_GT(Legend->TabCount(), 0);
+    // Opened at the chart's bottom-right corner; the edge it keeps while its columns change.
+    const int chartRight = Legend->x() + Legend->width();
     const auto value = [](int row) { return Legend->Grid->item(row, 1)->text(); };
     for (const char* language : {"norsk", "english", "norsk"}) {
         SCOPED_TRACE(language);
@@ -1539,6 +1541,9 @@ TEST_F(LanguagesStartedTest, TheChartLegendFollowsTheLanguage) {
         const QString longest = TLegend::QualityText(kLongestLegendQuality);
         EXPECT_TRUE(longest.contains(text("32"))) << longest.toStdString();
         EXPECT_LE(metrics.horizontalAdvance(longest), Legend->Grid->columnWidth(1));
+        // Wider or narrower in the new words, the window neither reaches over the side
+        // panel nor leaves a gap at the chart's edge.
+        EXPECT_EQ(Legend->x() + Legend->width(), chartRight);
     }
     ClickControl(form.get(), "btnLegend");
     EXPECT_FALSE(Legend->isVisible());
