@@ -20,6 +20,7 @@
 #include "frame/app/SingleInstance.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TfrmSplash.h"
+#include "frame/app/WindowsInSight.h"
 #include "frame/core/SettingsFile.h"
 #include "languages/LanguageSwitch.h"
 #include "platform/win/IniFile.h"
@@ -58,14 +59,13 @@ std::string AlreadyRunningText() {
     return file.ReadString("Kovire", "116", kEnglish);
 }
 
-// The refused copy says why it ends: on standard error, and in a box where a display is.
+// The refused copy says why it ends on standard error and ends at once: the running
+// copy coming forward is what the officer sees, and a start-up script that starts the
+// program twice does not wait on a box.
 void TellAlreadyRunning() {
     const std::string text = AlreadyRunningText();
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal"))
-        ShowMessageBox(text, kMainProgramTitle, BoxIcon::Information);
 }
 
 }  // namespace
@@ -117,9 +117,7 @@ int WinMain(int argc, char** argv) {
         title.OnComeForward([] {
             if (Form1 == nullptr) return;
             platform::Trace("<WinMain> A second copy was refused: the window comes forward");
-            if (Form1->isMinimized()) Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
-            Form1->raise();
-            Form1->activateWindow();
+            WindowsInSight::BringForward(Form1);
         });
         FormsReady = true;
         Form1->PaceStartUp();

@@ -289,6 +289,23 @@ std::vector<QWidget*> WindowsInSight::AlarmWindows() {
     return {static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(AlarmDlg)};
 }
 
+void WindowsInSight::BringForward(QWidget* mainWindow) {
+    if (mainWindow == nullptr) return;
+    if (mainWindow->isMinimized()) mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
+    mainWindow->raise();
+    mainWindow->activateWindow();
+    const std::vector<QWidget*> alarms = AlarmWindows();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == mainWindow || !Shown(w) || std::find(alarms.begin(), alarms.end(), w) != alarms.end()) continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen) continue;
+        w->raise();
+    }
+    for (QWidget* w : alarms) {
+        if (Shown(w)) w->raise();
+    }
+}
+
 std::vector<QRect> WindowsInSight::ProtectedPlaces() const {
     std::vector<QRect> places;
     for (QWidget* w : AlarmWindows()) {

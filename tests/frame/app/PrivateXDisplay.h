@@ -31,14 +31,14 @@ inline bool WaitUntil(F done, int timeoutMs = 20000) {
 // An Xvfb of its own, on the display number it picks; DISPLAY points at it meanwhile.
 class PrivateDisplay {
 public:
-    bool Start(std::string& error) {
+    bool Start(std::string& error, const char* screen = "640x480x24") {
         int fds[2];
         if (pipe(fds) != 0) return false;
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -120,6 +120,19 @@ inline bool StackedAbove(Display* display, Window upper, Window lower) {
         if (order[static_cast<std::size_t>(i)] == lower) l = i;
     }
     return u >= 0 && l >= 0 && u > l;
+}
+
+// The root's children whose title (WM_NAME) begins with `title`.
+inline std::vector<Window> WindowsTitledFrom(Display* display, const std::string& title) {
+    std::vector<Window> found;
+    for (Window w : Stacking(display)) {
+        char* name = nullptr;
+        if (XFetchName(display, w, &name) != 0 && name != nullptr) {
+            if (std::string(name).rfind(title, 0) == 0) found.push_back(w);
+            XFree(name);
+        }
+    }
+    return found;
 }
 
 // The root's children titled `title` (WM_NAME).

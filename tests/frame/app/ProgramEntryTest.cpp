@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 
@@ -20,6 +21,9 @@
 #include "frame/app/SingleInstance.h"
 #include "platform/chartengine/DemoChart.h"
 #include "tests/support/OwnTemporaryFolder.h"
+
+// After every Qt header: the X11 headers define macros Qt uses as names.
+#include "PrivateXDisplay.h"
 
 TEST(ProgramEntryTest, NoSplashSwitchInAnyCaseAnywhere) {
     struct Case {
@@ -239,6 +243,80 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     first.waitForFinished(60000);
     std::error_code ec;
     std::filesystem::remove_all(otherHome, ec);
+}
+
+// On a real display, with the running copy's alarm list open: a second start ends at once,
+// with no box to answer, and the running copy comes forward with its alarm list still above
+// its main window, where the officer sees the alarms arrive.
+TEST(SingleInstanceTest, ASecondStartLeavesTheRunningCopysAlarmListInSight) {
+    EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
+    TempProgramFolder folder;
+    privatex::PrivateDisplay x;
+    std::string error;
+    if (!x.Start(error, "1920x1080x24")) GTEST_SKIP() << "no Xvfb: " << error;
+    Display* display = x.display();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xdotool to click with";
+    std::filesystem::create_directories(folder.Path() / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / "Demo.db"));
+
+    QProcessEnvironment env = ProgramEnvironment(folder.Path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(std::getenv("DISPLAY")));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(first.waitForStarted(60000));
+    const auto mappedTitled = [&](const char* title) -> Window {
+        XSync(display, False);
+        for (Window w : privatex::WindowsTitledFrom(display, title)) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable && a.width > 100) return w;
+        }
+        return 0;
+    };
+    Window main = 0;
+    ASSERT_TRUE(privatex::WaitUntil([&] { return (main = mappedTitled("Zavivu ECS")) != 0; }, 180000))
+        << "the main window never showed; the program " << Outcome(first);
+
+    // The officer presses Alarms, in the side panel's right column below the tool bar.
+    XWindowAttributes frame{};
+    ASSERT_NE(XGetWindowAttributes(display, main, &frame), 0);
+    const int alarmsX = frame.x + frame.width - 260 + 182 + 37;
+    Window list = 0;
+    for (int y = frame.y + 180; y < frame.y + 250 && list == 0; y += 8) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(alarmsX),
+                                                      QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+        privatex::WaitUntil([&] { return (list = mappedTitled("Alarm list")) != 0; }, 1500);
+    }
+    ASSERT_NE(list, 0u) << "the alarm list did not open from the Alarms button";
+    ASSERT_TRUE(privatex::StackedAbove(display, list, main));
+
+    // Another program's window lies over both.
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1920, 1080, 0, 0, 0);
+    XMapRaised(display, cover);
+    XSync(display, False);
+
+    QProcessEnvironment secondEnv = env;
+    secondEnv.remove(QStringLiteral("ZAVIVU_MESSAGEBOX_ANSWER"));  // a box would wait for ever
+    QProcess second;
+    second.setProcessEnvironment(secondEnv);
+    second.start(QStringLiteral(DUVIVE3_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(120000)) << "the second copy did not end at once";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                    .contains(QStringLiteral("The chart workstation is already running.")));
+
+    EXPECT_TRUE(privatex::WaitUntil([&] {
+        XSync(display, False);
+        return privatex::StackedAbove(display, main, cover) && privatex::StackedAbove(display, list, main);
+    })) << "the main window did not come forward, or it came forward over its alarm list";
+    EXPECT_TRUE(privatex::Mapped(display, list));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(60000);
 }
 
 TEST(SingleInstanceTest, SetupRunningShowsStopSetupAndEnds) {
