@@ -1190,6 +1190,7 @@ private:
     void ReleaseAutoButton();
     ChartClickTools ClickTools() const;
     int mapBoxCursor_ = 9;
+    int mapBoxCursorInstalled_ = 9;  // the cursor number whose picture the chart shows
     bool chartMouseInstalled_ = false;
     std::map<int, QCursor> chartCursors_;
     bool chartCursorsLoaded_ = false;

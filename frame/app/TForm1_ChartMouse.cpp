@@ -222,15 +222,19 @@ void TForm1::UpdateChartCursor() {
     if (d.keepShape) return;
     // The chart's own pointer and its alternate shape in the scheme's colour once the
     // scheme's cursors are built: a day pointer would glare on the night chart.
-    int shape = d.shape;
+    // The chosen shape stays the chart's shape (what the pointer rules compare with); the
+    // picture installed for it may be the scheme's.
+    int installed = d.shape;
     const int scheme = std::clamp<int>(DayMode, 0, 2);
-    if (shape == chartcursor::kChart && cursors_.count(chartcursor::kSchemeChart + scheme) != 0)
-        shape = chartcursor::kSchemeChart + scheme;
-    else if (shape == chartcursor::kChartAlternate && cursors_.count(chartcursor::kSchemeChartAlternate + scheme) != 0)
-        shape = chartcursor::kSchemeChartAlternate + scheme;
-    if (shape == mapBoxCursor_) return;
-    mapBoxCursor_ = shape;
-    MapBox->setCursor(ChartCursor(shape));
+    if (d.shape == chartcursor::kChart && cursors_.count(chartcursor::kSchemeChart + scheme) != 0)
+        installed = chartcursor::kSchemeChart + scheme;
+    else if (d.shape == chartcursor::kChartAlternate &&
+             cursors_.count(chartcursor::kSchemeChartAlternate + scheme) != 0)
+        installed = chartcursor::kSchemeChartAlternate + scheme;
+    if (d.shape == mapBoxCursor_ && installed == mapBoxCursorInstalled_) return;
+    mapBoxCursor_ = d.shape;
+    mapBoxCursorInstalled_ = installed;
+    MapBox->setCursor(ChartCursor(installed));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -208,8 +208,11 @@ std::filesystem::path NavtexMessageFile() { return platform::MapPath("\\Navtex.t
 
 bool ReadNavtexStations(const std::filesystem::path& file, std::span<NavtexStation> stations,
                         std::span<const std::uint8_t> selection) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Only a file can be read as the list: a folder or a device under its name cannot.
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+    if (!in.is_open() || !in) {
         platform::Trace("<ReadNavtexStations> Cannot open " + file.string());
         return false;
     }

@@ -3,8 +3,11 @@
 // window (a message box, a dialog) and answers it, for instance by clicking a button
 // where it is seen. Unexpected windows are rejected so that a test never hangs on one.
 // Header only; needs a widget application.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -48,6 +51,17 @@ private:
         if (!w || !w->isVisible()) return;
         const auto fresh = std::find(shown_.begin(), shown_.end(), w);
         if (fresh == shown_.end()) return;  // answered already
+        // The officer's keys go to the active window: a step runs once its window has taken
+        // the focus, which a busy machine may give it some polls after it was shown (one that
+        // never takes it is answered after a while all the same).
+        if (QApplication::activeWindow() != w) {
+            if (waitingFor_ != w) {
+                waitingFor_ = w;
+                waited_.start();
+            }
+            if (waited_.elapsed() < 5000) return;
+        }
+        waitingFor_ = nullptr;
         shown_.clear();
         if (auto* box = qobject_cast<QMessageBox*>(w))
             messages << box->text();
@@ -61,9 +75,17 @@ private:
         steps_.pop_front();
         // A finished script leaves the windows of later steps to the next one.
         if (steps_.empty()) timer_.stop();
+        QPointer<QWidget> window(w);
         step(w);
+        // A step stopped by a failed assertion leaves its window open: it is closed, so that
+        // the test fails instead of waiting on it for ever.
+        if (::testing::Test::HasFatalFailure() && window && window->isVisible()) {
+            if (auto* d = qobject_cast<QDialog*>(window.data())) d->reject();
+        }
     }
     QTimer timer_;
+    QPointer<QWidget> waitingFor_;
+    QElapsedTimer waited_;
     std::deque<Step> steps_;
     std::vector<QPointer<QWidget>> shown_;
 };

@@ -143,11 +143,12 @@ TEST_F(NavtexFirstStartTest, TheSettingsFilesNavtexReadsTheStationListOnTheFirst
     EXPECT_TRUE(form->ToolBarItemShown(navtex));
 }
 
-// NAVTEX switched on without a station list: the start says so in the error box and
-// goes on with NAVTEX off, its button off the bar.
+// NAVTEX switched on with a station list that cannot be opened (the start seeds a list
+// that is absent, so a folder stands under its name): the start says so in the error box
+// and goes on with NAVTEX off, its button off the bar.
 TEST_F(NavtexFirstStartTest, AMissingStationListIsAnErrorAndSwitchesNavtexOff) {
     std::ofstream(folder.Path() / "Zavivu.ini") << "[MenuSetup]\nchartset_1=1\n[Setup]\nshow_navtex=1\n";
-    ASSERT_FALSE(std::filesystem::exists(folder.Path() / "NavtexStations.txt"));
+    ASSERT_TRUE(std::filesystem::create_directory(folder.Path() / "NavtexStations.txt"));
     ASSERT_TRUE(OpenAndStartMainWindow(form));
     ASSERT_TRUE(boxes.Saw("Missing Navtext station data"));
     for (const auto& box : boxes.boxes) {

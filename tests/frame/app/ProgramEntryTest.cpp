@@ -256,8 +256,7 @@ TEST(SingleInstanceTest, ASecondStartLeavesTheRunningCopysAlarmListInSight) {
     std::string error;
     if (!x.Start(error, "1920x1080x24")) GTEST_SKIP() << "no Xvfb: " << error;
     Display* display = x.display();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "no xdotool to click with";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "no xdotool to click with";
     std::filesystem::create_directories(folder.Path() / "Charts");
     ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / "Demo.db"));
 
@@ -286,8 +285,9 @@ TEST(SingleInstanceTest, ASecondStartLeavesTheRunningCopysAlarmListInSight) {
     const int alarmsX = frame.x + frame.width - 260 + 182 + 37;
     Window list = 0;
     for (int y = frame.y + 180; y < frame.y + 250 && list == 0; y += 8) {
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(alarmsX),
-                                                      QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(alarmsX), QString::number(y),
+                           QStringLiteral("click"), QStringLiteral("1")});
         privatex::WaitUntil([&] { return (list = mappedTitled("Alarm list")) != 0; }, 1500);
     }
     ASSERT_NE(list, 0u) << "the alarm list did not open from the Alarms button";

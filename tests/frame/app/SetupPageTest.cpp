@@ -483,6 +483,10 @@ TEST_F(SetupPageTest, AHintGoesAfterEightSeconds) {
     widget.setToolTip(QString(500, QLatin1Char('x')));
     widget.resize(100, 40);
     widget.show();
+    // The officer points at a control of the window in use: a window taking the focus
+    // while the hint shows would end it at once, as the toolkit ends every hint then.
+    widget.activateWindow();
+    ASSERT_TRUE(WaitFor([&widget] { return widget.isActiveWindow(); }));
     QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), widget.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&widget, &tip);
     ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));

@@ -90,15 +90,21 @@ TEST_F(ToolBarPicturesTest, TheChartPointerTakesTheSchemesCursorColour) {
         SCOPED_TRACE(scheme == 0 ? "day" : "night");
         if (scheme == 2) ASSERT_NO_FATAL_FAILURE(ChooseNight(window));
         QTest::mouseMove(window.MapBox, middle + QPoint(scheme, 0));
-        // The alternate shape shows for the tick after a move, then the pointer.
+        const QColor colour = TColorToQColor(OverlayColors[44] + (scheme == 2 ? 1056832u : 0u));
+        const auto pointerNow = [&] {
+            return window.MapBox->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        // The alternate shape shows for the tick after a move, then the pointer, in the
+        // scheme's picture once the scheme's cursors are built.
         ASSERT_TRUE(WaitFor([&] {
             window.iTimers1Timer1();
-            return window.MapBoxCursorNumber() == chartcursor::kSchemeChart + scheme;
+            const QImage now = pointerNow();
+            return window.MapBoxCursorNumber() == chartcursor::kChart && now.size() == QSize(32, 32) &&
+                   (QColor(now.pixel(24, 16)).rgb() & 0xFFFFFFu) == (colour.rgb() & 0xFFFFFFu);
         })) << "the pointer shows shape "
-            << window.MapBoxCursorNumber();
-        const QImage pointer = window.MapBox->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            << window.MapBoxCursorNumber() << " not in the scheme's cursor colour";
+        const QImage pointer = pointerNow();
         ASSERT_EQ(pointer.size(), QSize(32, 32));
-        const QColor colour = TColorToQColor(OverlayColors[44] + (scheme == 2 ? 1056832u : 0u));
         // The arm right of the hot spot is drawn in the cursor colour; the corner is clear.
         EXPECT_EQ(QColor(pointer.pixel(24, 16)).rgb() & 0xFFFFFFu, colour.rgb() & 0xFFFFFFu);
         EXPECT_EQ(qAlpha(pointer.pixel(0, 0)), 0);
