@@ -190,18 +190,18 @@ bool MapView::SetActiveDatabaseGuid(const Guid& guid, bool refresh) {
                                        },
                                        highlight);
     activeDataset_ = guid;
+    UnitPoint position;
+    int kind = 0;
     if (const DatasetPtr dataset = FindDataset(guid)) {
         if (!ShowDatasetExtent(dataset.get(), refresh) || h) {
             NotifyViewChanged(false);
             if (refresh) Refresh();
         }
-    } else if (refresh) {
+    } else if (refresh && GetObjectPosition(GuidToString(guid), &position, &kind)) {
         // One chart object (a danger chosen in the alerts window), marked by the
         // composition: brought into the uncovered part of the window when it lies
         // outside, at the scale shown, and drawn again.
-        UnitPoint position;
-        int kind = 0;
-        if (GetObjectPosition(GuidToString(guid), &position, &kind) && !IsPositionVisible(position)) {
+        if (!IsPositionVisible(position)) {
             const UnitPoint centre = VisibleCentre(position);
             BeginUpdate();
             {
