@@ -190,11 +190,30 @@ bool MapView::SetActiveDatabaseGuid(const Guid& guid, bool refresh) {
                                        },
                                        highlight);
     activeDataset_ = guid;
+    UnitPoint position;
+    int kind = 0;
     if (const DatasetPtr dataset = FindDataset(guid)) {
         if (!ShowDatasetExtent(dataset.get(), refresh) || h) {
             NotifyViewChanged(false);
             if (refresh) Refresh();
         }
+    } else if (refresh && GetObjectPosition(GuidToString(guid), &position, &kind)) {
+        // One chart object (a danger chosen in the alerts window), marked by the
+        // composition: brought into the uncovered part of the window when it lies
+        // outside, at the scale shown, and drawn again.
+        if (!IsPositionVisible(position)) {
+            const UnitPoint centre = VisibleCentre(position);
+            BeginUpdate();
+            {
+                std::lock_guard lock(stateLock_);
+                centreLon = centre.lon;
+                centreLat = centre.lat;
+            }
+            UpdateProjection(false);
+            EndUpdate(false);
+        }
+        NotifyViewChanged(false);
+        Refresh();
     }
     NotifyViewChanged(false);
     return true;

@@ -731,17 +731,65 @@ void MapView::ComposeAndBlit(QPainter& target, const QImage& scene, const Engine
     target.drawImage(QPoint(0, 0), composite_, QRect(QPoint(0, 0), size));
 }
 
+namespace {
+
+// One chart object marked as the view's selection: a point (or each sounding of a group)
+// ringed, a line traced, an area hatched; with the painter's pen and brush.
+void DrawObjectHighlight(const MapView& view, QPainter& painter, const ChartObject& o) {
+    for (std::size_t part = 0; part < std::max<std::size_t>(1, o.PartCount()); ++part) {
+        const auto [from, to] = o.PartRange(part);
+        QPolygon pixels;
+        for (std::size_t v = from; v < to && v < o.vertices.size(); ++v) {
+            QPoint px;
+            if (view.PositionToPixel(o.vertices[v], &px)) pixels << px;
+        }
+        if (pixels.isEmpty()) continue;
+        switch (o.primitive) {
+            case Primitive::Point:
+                for (const QPoint& p : pixels) painter.drawEllipse(p, kHighlightRadius, kHighlightRadius);
+                break;
+            case Primitive::Line:
+                painter.drawPolyline(pixels);
+                break;
+            case Primitive::Area: {
+                const QPen pen = painter.pen();
+                painter.setPen(Qt::NoPen);
+                painter.drawPolygon(pixels, Qt::OddEvenFill);
+                painter.setPen(pen);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
 void MapView::DrawDatasetHighlight(QPainter& painter, const EngineSceneObject* engineScene) {
     if (activeDataset_ == Guid{}) return;
     DatasetPtr dataset;
     for (const TMapViewDatabase& entry : databases_) {
         if (entry.database && (dataset = chartdata::FindDatasetPtr(entry.database->View(), activeDataset_))) break;
     }
-    if (!dataset) return;
+    // The selection may also be one chart object (the object inspector's choice, a danger
+    // of the alerts window): the object itself is marked.
+    TMapGeoObject object;
+    if (!dataset) {
+        for (const TMapViewDatabase& entry : databases_) {
+            if (entry.database && (object = chartdata::FindGeoObject(entry.database->View(), activeDataset_))) break;
+        }
+        if (!object) return;
+    }
     const QColor colour = QColor::fromRgb(ColourTable()[CHRED]);
     painter.save();
     painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(QBrush(colour, Qt::DiagCrossPattern));
+    if (object) {
+        DrawObjectHighlight(*this, painter, *object.object);
+        painter.restore();
+        return;
+    }
     if (!dataset->coverage.empty()) {
         // A chart cell: the part of the picture it was drawn into, hatched without outline.
         QRegion region = engineScene ? engineScene->Scene().DrawnRegion(activeDataset_) : QRegion();
@@ -766,35 +814,8 @@ void MapView::DrawDatasetHighlight(QPainter& painter, const EngineSceneObject* e
         painter.restore();
         return;
     }
-    for (std::uint32_t index : dataset->ObjectsIn(visible)) {
-        const ChartObject& o = dataset->objects[index];
-        for (std::size_t part = 0; part < std::max<std::size_t>(1, o.PartCount()); ++part) {
-            const auto [from, to] = o.PartRange(part);
-            QPolygon pixels;
-            for (std::size_t v = from; v < to && v < o.vertices.size(); ++v) {
-                QPoint px;
-                if (PositionToPixel(o.vertices[v], &px)) pixels << px;
-            }
-            if (pixels.isEmpty()) continue;
-            switch (o.primitive) {
-                case Primitive::Point:
-                    for (const QPoint& p : pixels) painter.drawEllipse(p, kHighlightRadius, kHighlightRadius);
-                    break;
-                case Primitive::Line:
-                    painter.drawPolyline(pixels);
-                    break;
-                case Primitive::Area: {
-                    const QPen pen = painter.pen();
-                    painter.setPen(Qt::NoPen);
-                    painter.drawPolygon(pixels, Qt::OddEvenFill);
-                    painter.setPen(pen);
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
-    }
+    for (std::uint32_t index : dataset->ObjectsIn(visible))
+        DrawObjectHighlight(*this, painter, dataset->objects[index]);
     painter.restore();
 }
 

@@ -1,5 +1,6 @@
 #include "chartdata/windows/TInt1Dic.h"
 
+#include <string>
 #include <vector>
 
 #include <QFont>
@@ -13,6 +14,7 @@
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/ChartWindowFont.h"
 #include "chartdata/windows/ChartWindowHost.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/widgets/FramedCellDelegate.h"
 
 namespace {
@@ -68,7 +70,12 @@ void TInt1Dic::ShowAcronyms(const std::vector<TMapAcronym>& acronyms) {
         const int row = static_cast<int>(i);
         // Plain items: the texts come from the chart's dictionary and are never markup.
         Grid->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(acronyms[i].acronym)));
-        Grid->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(acronyms[i].description)));
+        // The class name of the language in use where the language file names the class.
+        const std::string description =
+            acronyms[i].objectClass >= 0
+                ? LanguageFileText("ObjectClass", std::to_string(acronyms[i].objectClass), acronyms[i].description)
+                : acronyms[i].description;
+        Grid->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(description)));
     }
 }
 

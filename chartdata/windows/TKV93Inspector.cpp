@@ -216,7 +216,11 @@ void TKV93Inspector::XObjectInspector1SelectObject(const std::string& identity) 
     int kind = 0;
     if (host.ObjectPosition(identity, &latitude, &longitude, &kind))
         setWindowTitle(QString::fromStdString(InspectorCaption(latitude, longitude, kind)));
-    if (!InspectorClickPending) host.SetViewSelection(identity);
+    if (!InspectorClickPending) {
+        host.SetViewSelection(identity);
+        // The chart marks the chosen object at the next redraw of its layers.
+        host.RequestOverlayRedraw();
+    }
     // Another object's attributes may need more room.
     FitToContents();
 }

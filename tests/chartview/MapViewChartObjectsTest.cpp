@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <optional>
@@ -149,6 +150,63 @@ TEST_F(MapViewChartObjectsTest, ActiveDatasetAndObjectPosition) {
     EXPECT_EQ(at.lat, kTideStation.lat);
     EXPECT_FALSE(view.GetObjectPosition("{}", &at, &kind));
     EXPECT_FALSE(view.GetObjectPosition(tideRef, &at, nullptr));
+}
+
+// The chart object chosen in the object inspector or the alerts window is marked on the
+// chart: a point ringed (radius 15) in the palette's red; the alerts window's choice also
+// brings an object that lies outside the window into view.
+TEST_F(MapViewChartObjectsTest, SelectedChartObjectIsMarkedAndBroughtIntoView) {
+    const ChartObject& station = Demo()->objects.back();
+    ASSERT_EQ(station.classCode, 53362);
+    const Guid reference = chartdata::ObjectReference(*Demo(), station);
+    const QRgb red = view.ColourTable()[CHRED];
+    // Pixels of the 4-pixel ring around the station that show the red.
+    const auto ringPixels = [&] {
+        QImage picture(800, 600, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::black);
+        {
+            QPainter painter(&picture);
+            view.Paint(&painter);
+        }
+        QPoint at;
+        if (!view.PositionToPixel(station.vertices.front(), &at)) return -1;
+        int count = 0;
+        for (int degrees = 0; degrees < 360; degrees += 10) {
+            const double a = degrees * M_PI / 180.0;
+            const QPoint p(at.x() + static_cast<int>(std::lround(15 * std::cos(a))),
+                           at.y() + static_cast<int>(std::lround(15 * std::sin(a))));
+            if (picture.rect().contains(p) && (picture.pixel(p) & 0xFFFFFF) == (red & 0xFFFFFF)) ++count;
+        }
+        return count;
+    };
+    // The station a little off the window's centre.
+    const geodesy::UnitPoint near = Deg(-20.058, -40.519);
+    view.SetView(20000.0, near.lon, near.lat, 0.0, 0);
+    ASSERT_TRUE(view.IsPositionVisible(station.vertices.front()));
+    const int before = ringPixels();
+    ASSERT_GE(before, 0);
+
+    // The inspector's choice: marked, the view stays where it is.
+    const auto centre = [this] {
+        std::int32_t lon = 0, lat = 0;
+        view.GetView(nullptr, &lon, &lat, nullptr, nullptr);
+        return std::pair{lon, lat};
+    };
+    const auto beforeCentre = centre();
+    ASSERT_TRUE(view.SetActiveDatabase(GuidToString(reference), false));
+    EXPECT_GE(ringPixels(), 30) << "the station is ringed";
+    EXPECT_EQ(centre(), beforeCentre);
+    ASSERT_TRUE(view.SetActiveDatabase(std::string(), false));
+    EXPECT_EQ(ringPixels(), before) << "the mark goes with the selection";
+
+    // The alerts window's choice of an object outside the window: the view moves to it.
+    const geodesy::UnitPoint away = Deg(-19.5, -40.0);
+    view.SetView(20000.0, away.lon, away.lat, 0.0, 0);
+    ASSERT_FALSE(view.IsPositionVisible(station.vertices.front()));
+    ASSERT_TRUE(view.SetActiveDatabaseGuid(reference, true));
+    EXPECT_TRUE(view.IsPositionVisible(station.vertices.front()));
+    EXPECT_EQ(view.GetScale(), 20000.0) << "the scale stays";
+    EXPECT_GE(ringPixels(), 30);
 }
 
 TEST_F(MapViewChartObjectsTest, LegendGivesZoneOfConfidenceAndEditions) {

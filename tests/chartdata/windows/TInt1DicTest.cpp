@@ -16,8 +16,10 @@
 #include "LegendFakeHost.h"
 #include "chartdata/MapManager.h"
 #include "chartdata/windows/TInt1Dic.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/chartengine/S57Dictionary.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/Trace.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -109,6 +111,29 @@ TEST_F(TInt1DicTest, DemoChartListsEveryObjectClassAndEveryShowRefills) {
     window.show();
     EXPECT_EQ(window.Grid->rowCount(), rows);
     EXPECT_EQ(Cell(window, 0, 0), first);
+
+    // In Norwegian each class is described as the language file names it; a class the
+    // file does not name keeps the chart dictionary's description.
+    const auto rowOf = [&](const char* acronym) {
+        for (int row = 0; row < window.Grid->rowCount(); ++row)
+            if (Cell(window, row, 0) == QLatin1String(acronym)) return row;
+        return -1;
+    };
+    const int lateral = rowOf("BOYLAT");
+    ASSERT_GE(lateral, 0);
+    const QString english = Cell(window, lateral, 1);
+    const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng";
+    const std::string word = platform::IniFile(norsk).ReadString("ObjectClass", "17", "");
+    ASSERT_FALSE(word.empty());
+    SetAlarmTextFile(norsk);
+    window.hide();
+    window.show();
+    EXPECT_EQ(Cell(window, lateral, 1).toStdString(), word);
+    EXPECT_EQ(Cell(window, lateral, 0), "BOYLAT");
+    SetAlarmTextFile({});
+    window.hide();
+    window.show();
+    EXPECT_EQ(Cell(window, lateral, 1), english);
 
     window.hide();
     host->manager = nullptr;

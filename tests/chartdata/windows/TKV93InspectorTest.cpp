@@ -103,6 +103,7 @@ TEST_F(TKV93InspectorTest, SelectionSetsCaptionByKindAndTheViewSelection) {
     ASSERT_TRUE(window->XObjectInspector1->SelectObjectAt(0));
     EXPECT_EQ(Caption(), "Selected object at   38\u00b0 52.036' N   076\u00b0 10.252' W");
     EXPECT_EQ(host->selections, std::vector<std::string>{"{point}"});
+    EXPECT_EQ(host->overlayRedraws, 1) << "the chart is drawn again with the object marked";
 
     // An object without a position keeps the caption but is still the view's selection.
     ASSERT_TRUE(window->XObjectInspector1->SelectObjectAt(1));
@@ -175,7 +176,7 @@ TEST_F(TKV93InspectorTest, ShowPlacesAtTheMainWindowsCornerAndHideClearsTheSelec
     ASSERT_TRUE(window->XObjectInspector1->SelectObjectAt(0));
     window->hide();
     EXPECT_EQ(host->selections, (std::vector<std::string>{"{point}", ""}));
-    EXPECT_EQ(host->overlayRedraws, 1);
+    EXPECT_EQ(host->overlayRedraws, 2) << "drawn with the object marked, then without";
     EXPECT_EQ(host->arranged, 2);
 }
 
