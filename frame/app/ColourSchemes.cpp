@@ -90,13 +90,26 @@ void MakeReadableInTheDark(SystemColours& colours, bool night) {
         return RelativeLuminance(text) < need ? WithLuminance(text, std::min(need * (1.0 + kMargin), textCeiling))
                                               : text;
     };
+    // A text whose hue cannot be made light enough (a saturated yellow stops near 0.93)
+    // keeps its hue; its backgrounds go dark enough for it instead.
+    auto backgroundsFor = [&](const QColor& text, std::initializer_list<SystemColour> backgrounds) {
+        const double ceiling = (RelativeLuminance(text) + kFlare) / (kDarkContrast * (1.0 + kMargin)) - kFlare;
+        for (SystemColour bg : backgrounds) {
+            QColor& c = At(colours, bg);
+            if (kDarkContrast * (RelativeLuminance(c) + kFlare) - kFlare > RelativeLuminance(text))
+                c = WithLuminance(c, std::max(ceiling, 0.0));
+        }
+    };
     // Tool tips show button text on the information background.
-    const QColor text = readableOn(At(colours, SystemColour::WindowText),
-                                   {SystemColour::ButtonFace, SystemColour::Window, SystemColour::InfoBackground});
+    const std::initializer_list<SystemColour> textBackgrounds = {SystemColour::ButtonFace, SystemColour::Window,
+                                                                 SystemColour::InfoBackground};
+    const QColor text = readableOn(At(colours, SystemColour::WindowText), textBackgrounds);
+    backgroundsFor(text, textBackgrounds);
     At(colours, SystemColour::WindowText) = text;
     At(colours, SystemColour::ButtonText) = text;
-    At(colours, SystemColour::HighlightText) =
-        readableOn(At(colours, SystemColour::HighlightText), {SystemColour::Highlight});
+    const QColor highlightText = readableOn(At(colours, SystemColour::HighlightText), {SystemColour::Highlight});
+    backgroundsFor(highlightText, {SystemColour::Highlight});
+    At(colours, SystemColour::HighlightText) = highlightText;
 }
 
 // Disabled text as far from the enabled text as from the face, as the eye sees it (the

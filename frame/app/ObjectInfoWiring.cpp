@@ -25,6 +25,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
 #include "platform/win/ProgramFolder.h"
@@ -183,7 +184,8 @@ void ShowChartObjectInspectorAt(TForm1& form, const geodesy::UnitPoint& position
     };
     const std::string lat = FormatLatLon(tenThousandthMinutes(position.lat), false);
     const std::string lon = FormatLatLon(tenThousandthMinutes(position.lon), true);
-    KV93Inspector->setWindowTitle(QStringLiteral("Chart Object Inspector at ") + QString::fromStdString(lat) +
-                                  QStringLiteral("   ") + QString::fromStdString(lon));
+    // Titled in the officer's language, as the language switch titles the window.
+    const std::string at = LanguageFileText("Inspector", "t2", "Chart Object Inspector at");
+    KV93Inspector->setWindowTitle(QString::fromStdString(at + " " + lat + "   " + lon));
     KV93Inspector->ShowPickedObjects(*view, picked);
 }

@@ -32,6 +32,7 @@
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/win/Trace.h"
 #include "routes/LopTab.h"  // lines of position
 
@@ -198,9 +199,11 @@ bool TForm1::ObjectSelectClick(const ChartClick& click) {
         }
         if (route.id != 0 && route.id != TemporaryRouteId) {
             if (const int first = store.RenumberPoints(route.id); first > 0) {
-                char text[80];
-                std::snprintf(text, sizeof text, "WP %d is repaired. Check route onward from this wp!", first);
-                ShowMessageBox(text, "Warning !", BoxIcon::Warning);
+                const std::string number = std::to_string(first);
+                ShowMessageBox(TextWithValues(LanguageFileText("ChartEdit", "1",
+                                                               "WP %1 is repaired. Check route onward from this wp!"),
+                                              {number}),
+                               "Warning !", BoxIcon::Warning);
             }
         }
         if (route.id == 0) {
@@ -417,8 +420,9 @@ bool TForm1::DrawingClick(const ChartClick&) {
         items.anchorPixel = CursorPixel;
         items.anchorPos = at;
         if (EditPointCount >= kDrawingClickLimit) {
-            ShowMessageBox("A route takes at most 500 waypoints. The route is complete.", "Route",
-                           BoxIcon::Information);
+            ShowMessageBox(
+                LanguageFileText("ChartEdit", "2", "A route takes at most 500 waypoints. The route is complete."),
+                LanguageTextOr(langtext::kRouteCaption, "Route"), BoxIcon::Information);
             RtOkExecute(nullptr);
         }
         return true;

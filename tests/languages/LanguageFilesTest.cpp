@@ -121,6 +121,8 @@ std::set<std::pair<std::string, std::string>> KeysTheProgramReads() {
                                                                                   {"Kovire", 104},
                                                                                   {"Kovire", 105},
                                                                                   {"Kovire", 106},
+                                                                                  {"Kovire", 109},
+                                                                                  {"Kovire", 110},
                                                                                   {"Kovire", 113},
                                                                                   {"Kovire", 115},
                                                                                   {"Server", 106},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <QTest>
 #include <QToolButton>
@@ -42,9 +43,12 @@ protected:
         SettingsRecord.mmsi = 211000000;
         SettingsRecord.chartset[0] = 1;
         SettingsRecord.chartset[1] = 1;
+        BeforeStart();
         ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
         ASSERT_TRUE(OpenAndStartMainWindow(form));
     }
+    // What a test puts in the program folder and the settings before the workstation starts.
+    virtual void BeforeStart() {}
     void TearDown() override {
         form.reset();
         RestoreAppPalette();
@@ -114,6 +118,37 @@ TEST_F(ChartMouseOnChartTest, QueryClickFillsTheInspectorAndTheRightButtonEndsIt
     EXPECT_FALSE(query->isChecked());
     EXPECT_FALSE(KV93Inspector->isVisible());
     EXPECT_EQ(form->Scale.scaleStep, step);
+}
+
+// The workstation started in Norwegian: the shipped language files in the program folder
+// and the second of them chosen.
+class ChartMouseInNorskTest : public ChartMouseOnChartTest {
+protected:
+    void BeforeStart() override {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* file : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        SettingsRecord.language = 1;
+    }
+};
+
+// The inspector that a query click opens is titled in the language in use, as the
+// language switch titles it, with the click's position after the words.
+TEST_F(ChartMouseInNorskTest, TheQueryClicksInspectorIsTitledInTheLanguageInUse) {
+    ASSERT_EQ(form->cmbLanguage->currentText(), QStringLiteral("norsk"));
+    IntPoint at;
+    ASSERT_TRUE(CentreOffAnnapolis(at));
+    QToolButton* query = form->ToolButton(QStringLiteral("QueryBtn"));
+    ASSERT_NE(query, nullptr);
+    query->setCheckable(true);
+    query->setChecked(true);
+    Click(at);
+    ASSERT_TRUE(KV93Inspector->isVisible());
+    const QString title = KV93Inspector->windowTitle();
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Kartobjekter ved "))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("38"))) << title.toStdString();
+    EXPECT_FALSE(title.contains(QStringLiteral("Inspector"))) << title.toStdString();
 }
 
 TEST_F(ChartMouseOnChartTest, AClickInTheVisibleChartZoomsThatPlaceToTheMiddleOfWhatIsSeen) {

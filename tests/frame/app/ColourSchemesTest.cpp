@@ -50,46 +50,63 @@ TEST(ColourSchemesTest, DuskAndNightTextsReadWithoutGlaring) {
     // the monitor, without one the frame's colours are.
     SettingsRecord.BackDusk = 240;
     SettingsRecord.BackNight = 85;
-    for (const bool monitorLine : {false, true})
-        for (const bool int1 : {false, true}) {
-            SettingsRecord.Int1Symbols = int1 ? 1 : 0;
-            SettingsRecord.sensor_port[kSlotMonitorControl] = monitorLine ? 1 : 0;
-            for (const int scheme : {1, 2}) {
-                SCOPED_TRACE(std::to_string(scheme) + (int1 ? " INT 1" : " S-52") +
-                             (monitorLine ? " monitor line" : " no monitor line"));
-                ApplySchemeOverlayColours(scheme, int1, FrameDimmingFor(scheme));
-                const SystemColours c = SchemeSystemColours(scheme, int1, FrameDimmingFor(scheme));
-                const struct {
-                    SystemColour text, background;
-                } pairs[] = {{SystemColour::WindowText, SystemColour::ButtonFace},
-                             {SystemColour::WindowText, SystemColour::Window},
-                             {SystemColour::ButtonText, SystemColour::ButtonFace},
-                             {SystemColour::ButtonText, SystemColour::InfoBackground},
-                             {SystemColour::HighlightText, SystemColour::Highlight}};
-                for (const auto& p : pairs)
-                    EXPECT_GE(ratio(At(c, p.text), At(c, p.background)), 2.99)
-                        << static_cast<int>(p.text) << " on " << static_cast<int>(p.background);
-                const double face = RelativeLuminance(At(c, SystemColour::ButtonFace));
-                const double text = RelativeLuminance(At(c, SystemColour::ButtonText));
-                const double grey = RelativeLuminance(At(c, SystemColour::GreyText));
-                EXPECT_GT(grey, std::min(face, text));
-                EXPECT_LT(grey, std::max(face, text)) << "disabled text brighter than enabled text";
-                if (scheme == 2)
-                    for (const QColor& colour : c)
-                        EXPECT_LE(RelativeLuminance(colour), 0.1) << colour.name().toStdString();
-                // The alarm counters: their fields dark, their digits readable on them.
-                DayMode = static_cast<std::uint8_t>(scheme);
-                const AlarmCounterColours counters = ApplyColourScheme(scheme);
-                for (const auto& [field, digits] : {std::pair{counters.alarmsBackground, counters.alarmsText},
-                                                    std::pair{counters.alarmOffBackground, counters.alarmOffText},
-                                                    std::pair{counters.cautionsBackground, counters.cautionsText}}) {
-                    EXPECT_GE(ratio(digits, field), 2.99)
-                        << digits.name().toStdString() << " on " << field.name().toStdString();
-                    if (scheme == 2) EXPECT_LE(std::max(RelativeLuminance(field), RelativeLuminance(digits)), 0.1);
+    // The chart palette's lights yellow (code 30) and deep water (code 37) as the scheme
+    // finds them: none taken yet, or still the day palette's (a light deep water on which
+    // a saturated yellow cannot be made light enough: the window must go darker instead).
+    const struct {
+        const char* what;
+        QColor lights, deepWater;
+    } palettes[] = {{"no chart palette", QColor(0, 0, 0), QColor(0, 0, 0)},
+                    {"day chart palette", QColor(242, 216, 50), QColor(236, 242, 246)}};
+    const TColor keptLights = OverlayColors[30], keptDeepWater = OverlayColors[37];
+    for (const auto& palette : palettes)
+        for (const bool monitorLine : {false, true})
+            for (const bool int1 : {false, true}) {
+                SettingsRecord.Int1Symbols = int1 ? 1 : 0;
+                SettingsRecord.sensor_port[kSlotMonitorControl] = monitorLine ? 1 : 0;
+                for (const int scheme : {1, 2}) {
+                    SCOPED_TRACE(std::to_string(scheme) + (int1 ? " INT 1" : " S-52") +
+                                 (monitorLine ? " monitor line, " : " no monitor line, ") + palette.what);
+                    OverlayColors[30] =
+                        RgbToTColor(palette.lights.red(), palette.lights.green(), palette.lights.blue());
+                    OverlayColors[37] =
+                        RgbToTColor(palette.deepWater.red(), palette.deepWater.green(), palette.deepWater.blue());
+                    ApplySchemeOverlayColours(scheme, int1, FrameDimmingFor(scheme));
+                    const SystemColours c = SchemeSystemColours(scheme, int1, FrameDimmingFor(scheme));
+                    const struct {
+                        SystemColour text, background;
+                    } pairs[] = {{SystemColour::WindowText, SystemColour::ButtonFace},
+                                 {SystemColour::WindowText, SystemColour::Window},
+                                 {SystemColour::ButtonText, SystemColour::ButtonFace},
+                                 {SystemColour::ButtonText, SystemColour::InfoBackground},
+                                 {SystemColour::HighlightText, SystemColour::Highlight}};
+                    for (const auto& p : pairs)
+                        EXPECT_GE(ratio(At(c, p.text), At(c, p.background)), 2.99)
+                            << static_cast<int>(p.text) << " on " << static_cast<int>(p.background);
+                    const double face = RelativeLuminance(At(c, SystemColour::ButtonFace));
+                    const double text = RelativeLuminance(At(c, SystemColour::ButtonText));
+                    const double grey = RelativeLuminance(At(c, SystemColour::GreyText));
+                    EXPECT_GT(grey, std::min(face, text));
+                    EXPECT_LT(grey, std::max(face, text)) << "disabled text brighter than enabled text";
+                    if (scheme == 2)
+                        for (const QColor& colour : c)
+                            EXPECT_LE(RelativeLuminance(colour), 0.1) << colour.name().toStdString();
+                    // The alarm counters: their fields dark, their digits readable on them.
+                    DayMode = static_cast<std::uint8_t>(scheme);
+                    const AlarmCounterColours counters = ApplyColourScheme(scheme);
+                    for (const auto& [field, digits] :
+                         {std::pair{counters.alarmsBackground, counters.alarmsText},
+                          std::pair{counters.alarmOffBackground, counters.alarmOffText},
+                          std::pair{counters.cautionsBackground, counters.cautionsText}}) {
+                        EXPECT_GE(ratio(digits, field), 2.99)
+                            << digits.name().toStdString() << " on " << field.name().toStdString();
+                        if (scheme == 2) EXPECT_LE(std::max(RelativeLuminance(field), RelativeLuminance(digits)), 0.1);
+                    }
+                    DayMode = 0;
                 }
-                DayMode = 0;
             }
-        }
+    OverlayColors[30] = keptLights;
+    OverlayColors[37] = keptDeepWater;
     SettingsRecord.Int1Symbols = 0;
     SettingsRecord.sensor_port[kSlotMonitorControl] = 0;
     SettingsRecord.BackDusk = 0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/StaticLayerGlobals.h"
 #include "platform/win/TextCodec.h"
 
@@ -177,6 +179,33 @@ TEST_F(EditingClicksTest, RouteSelectReversedBySimulatedClickAndRepairsPointNumb
         EXPECT_EQ(boxes.boxes[0].caption, "Warning !");
         EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
     }
+}
+
+// The repair notice and the full-route notice speak the language in use, as the shipped
+// Norwegian file words them.
+TEST_F(EditingClicksTest, TheRepairAndFullRouteNoticesFollowTheLanguage) {
+    SetAlarmTextFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng");
+    ObjectSelectMode = kSelectRoute;
+    EditingActive = true;
+    store->answer.hit = true;
+    store->answer.header.id = 7;
+    store->answer.header.type = kObjectRoute;
+    std::strcpy(store->answer.header.name, "HOME");
+    for (std::uint16_t n : {1, 2, 4, 5}) StorePoint(7, n);
+    Click(300, 200, Qt::LeftButton, form->MapBox);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "VP 3 er reparert. Kontroller ruten videre fra dette VP!");
+
+    boxes.boxes.clear();
+    std::memset(static_cast<void*>(&PrimaryRoute), 0, sizeof PrimaryRoute);
+    EditingActive = true;
+    PrimaryRoute.mode = kRouteDrawing;
+    for (int i = 0; i < 499; ++i) AddWaypoint(10 + i % 50, 10 + i / 50);
+    EditPointCount = 499;
+    Click(340, 250);
+    SetAlarmTextFile({});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "En rute tar høyst 500 veipunkter. Ruten er ferdig.");
 }
 
 TEST_F(EditingClicksTest, RouteSelectMissKeepsTheModeAndTheName) {

@@ -426,7 +426,8 @@ protected:
                 if (Options.radarOverlay) want.push_back(read("MenuSetup", "2g", "!"));
             } else if (name == "cmbAux") {
                 for (const char* key : {"5a", "5b", "5c", "5d"}) want.push_back(read("MenuSetup", key, "!"));
-                want.push_back(QStringLiteral("Export DB Status"));
+                // The database status export is named in the officer's language too.
+                want.push_back(read("MenuSetup", "5e", "Export DB Status"));
                 if (ServiceMode && form->ControlKeyboardConnected()) want.push_back(read("MenuSetup", "5f", "!"));
             } else {
                 std::string rest = row.key;
