@@ -12,17 +12,20 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 
 #include "AppTestSupport.h"
 #include "FakeDisplayViews.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/OverlayColors.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/core/GlobalTables.h"
 #include "mariner/StoredRoutes.h"
@@ -187,8 +190,25 @@ TEST_F(RouteTableWindowTest, ShowsTheRouteWithIconsCaptionAndDefaultColours) {
     EXPECT_EQ(LegTypeIconIndex(16 + 1), 9);
     EXPECT_EQ(LegTypeIconIndex(48 + 2), 2);
     EXPECT_EQ(Cell(3, 1)->text(), QStringLiteral("---"));
-    EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), QColor(128, 128, 128));
-    EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), QColor(128, 128, 128));
+    // The speed the default stands in for is in the colour scheme's grey text.
+    const QColor dayGrey = table->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), dayGrey);
+    EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), dayGrey);
+
+    // Night chosen on the Daylight box: the open table takes the night's grey at once.
+    QComboBox* daylight = form->Daylight;
+    daylight->setFocus();
+    QTest::keyClick(daylight, Qt::Key_End);
+    ASSERT_EQ(daylight->currentIndex(), 2);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return DayMode == 2 && !form->PaletteRefreshPending;
+    }));
+    Settle();
+    const QColor nightGrey = table->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_NE(nightGrey, dayGrey);
+    EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), nightGrey);
+    EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), nightGrey);
 }
 
 // Positions and times show whole in their columns: the widest texts with the grid's
