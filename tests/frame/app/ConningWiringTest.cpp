@@ -212,11 +212,11 @@ TEST_F(ConningWiringTest, ArrowsAndTicksTakeTheSchemesCaptionColours) {
     f.iTimers1Timer1();
     TDockingForm* conning = ShowConning();
     ASSERT_NE(conning, nullptr);
-    const auto expectSchemeColours = [&](const char* scheme) {
+    const auto expectSchemeColours = [&](const char* scheme) -> QColor {
         SCOPED_TRACE(scheme);
         const SystemColours colours = CurrentSystemColours();
         const QColor off = At(colours, SystemColour::InactiveCaption);
-        ASSERT_TRUE(off.isValid());
+        EXPECT_TRUE(off.isValid());
         for (LedArrow* a : {conning->iLedForward, conning->iLedBackward, conning->iLedStbdBow, conning->iLedPortBow,
                             conning->iLedStbdStern, conning->iLedPortStern}) {
             EXPECT_EQ(a->InactiveColour(), off) << a->objectName().toStdString();
