@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTest>
 
 #include "AppTestSupport.h"
 #include "FakeDisplayViews.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/OverlayColors.h"
+#include "frame/app/AppPalette.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/core/GlobalTables.h"
@@ -195,20 +195,16 @@ TEST_F(RouteTableWindowTest, ShowsTheRouteWithIconsCaptionAndDefaultColours) {
     EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), dayGrey);
     EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), dayGrey);
 
-    // Night chosen on the Daylight box: the open table takes the night's grey at once.
-    QComboBox* daylight = form->Daylight;
-    daylight->setFocus();
-    QTest::keyClick(daylight, Qt::Key_End);
-    ASSERT_EQ(daylight->currentIndex(), 2);
-    ASSERT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        return DayMode == 2 && !form->PaletteRefreshPending;
-    }));
+    // The night scheme's colours (this fixture draws no chart picture, which is when the
+    // main window applies them): the open table takes the night's grey at once.
+    const QPalette dayPalette = QApplication::palette();
+    ApplySystemColours(SchemeSystemColours(2, false));
     Settle();
     const QColor nightGrey = table->palette().color(QPalette::Disabled, QPalette::Text);
     EXPECT_NE(nightGrey, dayGrey);
     EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), nightGrey);
     EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), nightGrey);
+    QApplication::setPalette(dayPalette);
 }
 
 // Positions and times show whole in their columns: the widest texts with the grid's
