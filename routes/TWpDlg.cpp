@@ -478,7 +478,8 @@ void TWpDlg::PaintRow(int row) {
     else if (route.mode == kRouteEditing && MovingPointIndex > 0)
         highlighted = MovingPointIndex;
     const QColor rowColour = OverlayColour(Host().DayColours() ? 2 : 7);
-    const QColor grey(128, 128, 128);
+    // Values the route's default stands in for are in the scheme's grey text.
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
     for (int c = 0; c < kRouteTableColumns; ++c) {
         QTableWidgetItem* item = Grid->item(row - 1, c);
         if (item == nullptr) continue;
@@ -494,6 +495,14 @@ void TWpDlg::PaintRow(int row) {
             colour = OverlayColour(1);
         if (c == kColEta && row == Calc().requiredArrivalWaypoint) colour = OverlayColour(1);
         item->setForeground(colour);
+    }
+}
+
+void TWpDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A new colour scheme recolours the rows at once, not at the next refresh.
+    if (event->type() == QEvent::PaletteChange && Grid != nullptr && !filling_ && !editorOpen_) {
+        for (int r = 1; r <= Grid->rowCount(); ++r) PaintRow(r);
     }
 }
 

@@ -438,6 +438,9 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
     queryOptions.allowedClients = {settings_.otherStation};
     queries_ = std::make_unique<platform::QueryServer>(queryOptions);
     queries_->onTrace = trace;
+    queries_->onClientError = [this, generation](const std::string&, const std::string& error) {
+        ToGui(generation, [this, error] { host_.ShowServiceWarning("TCP/IP error ServerSocket3!", error); });
+    };
     queries_->onRequest = [this, generation](std::uint64_t client, const std::string&,
                                              const std::string& request) -> std::optional<std::string> {
         // A client waiting for its screen picture is answered that alone: whatever else it

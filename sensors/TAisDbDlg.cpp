@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "frame/core/DateTexts.h"
+#include "frame/core/LanguageTexts.h"
 #include "sensors/AisFiles.h"
 
 AisDataWindowLinks AisDataWindowHooks;
@@ -212,7 +213,7 @@ void TAisDbDlg::ShowNotFound() {
     // typed (or the last station shown) so that the search can be put right.
     shownMmsi_ = 0;
     shownTime_ = QDateTime();
-    btnShow->setText(QStringLiteral("not found"));
+    btnShow->setText(QString::fromStdString(LanguageFileText("ReplayDlg", "9", "not found")));
 }
 
 bool TAisDbDlg::FormKeyDown(int key) {

@@ -168,6 +168,7 @@ TDockingForm::TDockingForm(QWidget* parent)
     windArrowIndex_ = -1;
     relativeWind_ = false;
     windUnit_ = WindUnit::MetresPerSecond;
+    built_ = true;
 }
 
 bool TDockingForm::BuildWindowRegion(const std::filesystem::path& archive, const char* pictureName) {
@@ -237,7 +238,9 @@ void TDockingForm::SetSkinColours(int level) {
     green_ = QColor(0, green, 0);
     yellow_ = QColor(red, green, 0);
     for (ValueDisplay* d : {iHdt, iRot, iSog, iTransBow, iTransStern, iWind}) d->SetFontColour(yellow_);
-    const QColor off = palette().color(QPalette::Inactive, QPalette::Mid);
+    skinLevel_ = level;
+    QColor off = DockingWindowHooks.inactiveCaptionColour ? DockingWindowHooks.inactiveCaptionColour() : QColor();
+    if (!off.isValid()) off = palette().color(QPalette::Inactive, QPalette::Mid);
     for (LedArrow* a : {iLedBackward, iLedPortBow, iLedPortStern}) {
         a->SetActiveColour(red_);
         a->SetInactiveColour(off);
@@ -246,7 +249,20 @@ void TDockingForm::SetSkinColours(int level) {
         a->SetActiveColour(green_);
         a->SetInactiveColour(off);
     }
-    sRot->SetTickColour(palette().color(QPalette::Active, QPalette::HighlightedText));
+    QColor ticks = DockingWindowHooks.captionTextColour ? DockingWindowHooks.captionTextColour() : QColor();
+    if (!ticks.isValid()) ticks = palette().color(QPalette::Active, QPalette::HighlightedText);
+    sRot->SetTickColour(ticks);
+}
+
+void TDockingForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The scheme's system colours changed: the arrows and ticks take them at once.
+    if (event->type() == QEvent::PaletteChange && built_) {
+        SetSkinColours(skinLevel_);
+        for (QWidget* w : std::initializer_list<QWidget*>{iLedForward, iLedBackward, iLedStbdBow, iLedPortBow,
+                                                          iLedStbdStern, iLedPortStern, sRot})
+            w->update();
+    }
 }
 
 void TDockingForm::SetLabelColour(const QColor& colour) {

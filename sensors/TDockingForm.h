@@ -39,6 +39,10 @@ struct DockingWindowLinks {
     // The station's colour scheme: 0 day, 1 dusk, 2 night (unset: day).
     std::function<int()> colourScheme;
     std::function<DockingDragCanvas()> dragCanvas;
+    // The colour scheme's inactive-caption colour (the arrows while off) and caption-text
+    // colour (the gauge's ticks); unset: the window palette's nearest roles.
+    std::function<QColor()> inactiveCaptionColour;
+    std::function<QColor()> captionTextColour;
 };
 extern DockingWindowLinks DockingWindowHooks;
 
@@ -116,6 +120,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,6 +138,8 @@ private:
     bool relativeWind_ = false;
     WindUnit windUnit_ = WindUnit::MetresPerSecond;
     QColor red_, green_, yellow_;
+    int skinLevel_ = 10;
+    bool built_ = false;  // every control exists
     QRegion region_;
     bool regionBuilt_ = false;
     int skinScheme_ = -1;

@@ -3,7 +3,10 @@
 #include <ctime>
 #include <memory>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -70,6 +73,20 @@ QuestionText TextOf(RouteQuestion question) {
 
 bool Shown(const QWidget* w) { return w != nullptr && w->isVisible(); }
 
+// The route questions and warnings open with the pointer 25 pixels left of and 60 below
+// the main window's message position, the screen centre, where the box comes up.
+void PointerToMessagePosition() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QPoint centre = screen->geometry().center();
+        QCursor::setPos(centre.x() - 25, centre.y() + 60);
+    }
+}
+
+void ShowRouteLegsWarning() {
+    PointerToMessagePosition();
+    ShowMessageBox(RouteLegsWarning(), "Warning !", BoxIcon::Warning);
+}
+
 class MainWindowRouteHost : public IRouteHost {
 public:
     bool WpPanelShown() const override { return Form1 != nullptr && Shown(Form1->WpPanel); }
@@ -101,7 +118,7 @@ public:
         // the state it decides about is already set.
         QTimer::singleShot(0, [this, question, answered = std::move(answered)] {
             const QuestionText t = TextOf(question);
-            if (Form1 != nullptr) Form1->MovePointer(Form1->ScreenW() / 2 - 25, Form1->ScreenH() / 2 + 60);
+            PointerToMessagePosition();
             const BoxAnswer answer = ShowMessageBox(t.text, t.caption, t.icon, t.buttons);
             questionOpen_ = false;
             answered(answer == BoxAnswer::Yes || answer == BoxAnswer::Ok);
@@ -110,11 +127,12 @@ public:
     }
     bool AskNow(RouteQuestion question) override {
         const QuestionText t = TextOf(question);
+        PointerToMessagePosition();
         return ShowMessageBox(t.text, t.caption, t.icon, BoxButtons::YesNo) == BoxAnswer::Yes;
     }
     bool QuestionOpen() const override { return questionOpen_; }
     void ShowTurnWarning() override {
-        QTimer::singleShot(0, [] { ShowMessageBox(RouteLegsWarning(), "Warning !", BoxIcon::Warning); });
+        QTimer::singleShot(0, [] { ShowRouteLegsWarning(); });
     }
     bool PartnerRouteProgramEnabled() const override {
         QToolButton* b = Form1 != nullptr ? Form1->BarButton(QStringLiteral("btnActivate")) : nullptr;
@@ -255,6 +273,6 @@ void ConnectRouteCalculation() {
     // the 1 s tick, which a modal box must not hold up.
     calc.showTurnWarning = [] {
         if (Form1 == nullptr) return;
-        QTimer::singleShot(0, Form1, [] { ShowMessageBox(RouteLegsWarning(), "Warning !", BoxIcon::Warning); });
+        QTimer::singleShot(0, Form1, [] { ShowRouteLegsWarning(); });
     };
 }

@@ -4,9 +4,11 @@
 
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/app/AppGlobals.h"
+#include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/TForm1.h"
+#include "routes/RouteState.h"
 #include "sensors/ConningComputations.h"
 #include "sensors/TDockingForm.h"
 
@@ -23,6 +25,8 @@ void TForm1::ConnectDockingWindow() {
     d.forwardKey = [](QKeyEvent* event) { ChartWindowHost().ForwardKey(event); };
     // The Daylight box: 0 day, 1 dusk, 2 night.
     d.colourScheme = [] { return static_cast<int>(DayMode); };
+    d.inactiveCaptionColour = [] { return At(CurrentSystemColours(), SystemColour::InactiveCaption); };
+    d.captionTextColour = [] { return At(CurrentSystemColours(), SystemColour::CaptionText); };
     d.dragCanvas = [] {
         if (Form1 == nullptr) return DockingDragCanvas{};
         ChartFrame& frame = Form1->Frame();
@@ -31,7 +35,9 @@ void TForm1::ConnectDockingWindow() {
 }
 
 void TForm1::ConningUpdate() {
-    // Route monitoring does not report the final waypoint to the conning yet.
-    UpdateConningComputations(false);
+    // The route's end is reported while a monitoring run (its course-deviation panel)
+    // lasts and has passed the final waypoint.
+    const bool monitoring = WpPanel != nullptr && WpPanel->isVisible();
+    UpdateConningComputations(monitoring && RouteMonitor.finalPassed);
     if (DockingForm != nullptr) DockingForm->Update();
 }

@@ -106,8 +106,12 @@ void QueryServer::Read(Client& c) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        // The peer closed (or failed). Lines already complete are still answered below,
-        // so "printf ... | nc" that half-closes after its line gets its answer.
+        if (n < 0) {
+            ClientFailed(c, errno);
+            return;
+        }
+        // The peer closed. Lines already complete are still answered below, so
+        // "printf ... | nc" that half-closes after its line gets its answer.
         if (c.in.find_first_of("\r\n") == std::string::npos) c.dead = true;
         break;
     }
@@ -174,10 +178,21 @@ void QueryServer::Send(Client& c) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        c.dead = true;
+        if (n < 0) {
+            ClientFailed(c, errno);
+        } else {
+            c.dead = true;
+        }
         return;
     }
     c.dead = true;  // the answer is out: the connection is dropped after it
+}
+
+void QueryServer::ClientFailed(Client& c, int error) {
+    c.dead = true;
+    const std::string text = std::strerror(error);
+    Trace("connection of " + c.address + " failed: " + text);
+    if (onClientError) onClientError(c.address, text);
 }
 
 void QueryServer::Poll() {

@@ -61,6 +61,9 @@ public:
                                              const std::string& request)>
         onRequest;
     std::function<void(const std::string& text)> onTrace;
+    // A client's connection failed with a socket error (`error` is its text); the
+    // connection is dropped. Called from Poll().
+    std::function<void(const std::string& address, const std::string& error)> onClientError;
 
 private:
     struct Client {
@@ -77,6 +80,8 @@ private:
     void Accept();
     void Read(Client& c);
     void Send(Client& c);
+    // Drops a connection that failed with socket error `error` and reports it.
+    void ClientFailed(Client& c, int error);
     void Trace(const std::string& text) const;
     void StartAnswer(Client& c, std::string answer);
 

@@ -2,24 +2,30 @@
 // shaped window at the window's bottom left, F4 closes it and releases the button; the
 // nmeasim ship, received on network input 1, moves its readouts through the display
 // tick (speed ahead, the bow and stern swinging at a corner of its loop, the rate of
-// turn, the wind); a drag draws its outline into the chart frame's bitmap.
+// turn, the wind); the arrows and ticks take the colour scheme's caption colours; a drag
+// draws its outline into the chart frame's bitmap.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/widgets/AngularGauge.h"
 #include "platform/widgets/LedArrow.h"
 #include "platform/widgets/ValueDisplay.h"
 #include "platform/widgets/WindArrow.h"
@@ -196,6 +202,40 @@ TEST_F(ConningWiringTest, ValuesMoveWithTheSimulatedShip) {
     ASSERT_TRUE(report(corner + 1));
     EXPECT_NEAR(OwnShipState.transverseSpeed, 0.0, 0.01) << "no turn in this second";
     EXPECT_NEAR(conning->iTransBow->Value(), std::fabs(swing), 0.05) << "the hidden window keeps what it showed";
+}
+
+// The arrows that are off and the gauge's ticks take the colour scheme's inactive-caption
+// and caption-text colours, by day and after the officer chose Night on the Daylight box.
+TEST_F(ConningWiringTest, ArrowsAndTicksTakeTheSchemesCaptionColours) {
+    ASSERT_TRUE(StartWideMainWindow());
+    TForm1& f = *form;
+    f.iTimers1Timer1();
+    TDockingForm* conning = ShowConning();
+    ASSERT_NE(conning, nullptr);
+    const auto expectSchemeColours = [&](const char* scheme) -> QColor {
+        SCOPED_TRACE(scheme);
+        const SystemColours colours = CurrentSystemColours();
+        const QColor off = At(colours, SystemColour::InactiveCaption);
+        EXPECT_TRUE(off.isValid());
+        for (LedArrow* a : {conning->iLedForward, conning->iLedBackward, conning->iLedStbdBow, conning->iLedPortBow,
+                            conning->iLedStbdStern, conning->iLedPortStern}) {
+            EXPECT_EQ(a->InactiveColour(), off) << a->objectName().toStdString();
+        }
+        EXPECT_EQ(conning->sRot->TickColour(), At(colours, SystemColour::CaptionText));
+        return off;
+    };
+    const QColor dayOff = expectSchemeColours("day");
+
+    QComboBox* daylight = f.Daylight;
+    daylight->setFocus();
+    QTest::keyClick(daylight, Qt::Key_End);
+    ASSERT_EQ(daylight->currentIndex(), 2);
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return DayMode == 2 && !f.PaletteRefreshPending;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_NE(expectSchemeColours("night"), dayOff);
 }
 
 TEST_F(ConningWiringTest, DragOutlineGoesIntoTheChartFrame) {

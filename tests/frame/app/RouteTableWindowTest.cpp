@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -23,6 +24,8 @@
 #include "FakeDisplayViews.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/OverlayColors.h"
+#include "frame/app/AppPalette.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/core/GlobalTables.h"
 #include "mariner/StoredRoutes.h"
@@ -187,8 +190,21 @@ TEST_F(RouteTableWindowTest, ShowsTheRouteWithIconsCaptionAndDefaultColours) {
     EXPECT_EQ(LegTypeIconIndex(16 + 1), 9);
     EXPECT_EQ(LegTypeIconIndex(48 + 2), 2);
     EXPECT_EQ(Cell(3, 1)->text(), QStringLiteral("---"));
-    EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), QColor(128, 128, 128));
-    EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), QColor(128, 128, 128));
+    // The speed the default stands in for is in the colour scheme's grey text.
+    const QColor dayGrey = table->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), dayGrey);
+    EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), dayGrey);
+
+    // The night scheme's colours (this fixture draws no chart picture, which is when the
+    // main window applies them): the open table takes the night's grey at once.
+    const QPalette dayPalette = QApplication::palette();
+    ApplySystemColours(SchemeSystemColours(2, false));
+    Settle();
+    const QColor nightGrey = table->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_NE(nightGrey, dayGrey);
+    EXPECT_EQ(Cell(2, kColSpeed)->foreground().color(), nightGrey);
+    EXPECT_NE(Cell(1, kColSpeed)->foreground().color(), nightGrey);
+    QApplication::setPalette(dayPalette);
 }
 
 // Positions and times show whole in their columns: the widest texts with the grid's

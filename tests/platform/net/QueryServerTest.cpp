@@ -63,4 +63,32 @@ TEST(QueryServerTest, AnAnswerGivenLaterReachesItsClientAndNoOther) {
     EXPECT_FALSE(server.Answer(firstId, "late\r\n"));
 }
 
+// A client whose connection breaks with a socket error is dropped and reported with the
+// error's text; one that closes in order is dropped without a report.
+TEST(QueryServerTest, AConnectionBrokenByTheClientIsReported) {
+    platform::QueryServer::Options options;
+    options.allowedClients = {"127.0.0.1"};
+    platform::QueryServer server(options);
+    ASSERT_TRUE(server.Listen("127.0.0.1", 0));
+    std::vector<std::pair<std::string, std::string>> failures;
+    server.onClientError = [&](const std::string& address, const std::string& error) {
+        failures.emplace_back(address, error);
+    };
+
+    TcpClientProbe orderly, broken;
+    ASSERT_TRUE(orderly.Connect(server.Port()));
+    ASSERT_TRUE(broken.Connect(server.Port()));
+    ASSERT_TRUE(broken.Send("$PZNQ"));  // a request under way
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 2; }));
+    orderly.Close();
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 1; }));
+    EXPECT_TRUE(failures.empty()) << failures.front().second;
+
+    broken.Reset();
+    ASSERT_TRUE(PollUntil(server, [&] { return server.ClientCount() == 0; }));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, "127.0.0.1");
+    EXPECT_FALSE(failures[0].second.empty());
+}
+
 }  // namespace

@@ -37,6 +37,13 @@ public:
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
     }
+    // Drops the connection with a reset instead of an orderly close.
+    void Reset() {
+        if (fd_ < 0) return;
+        const linger abort{1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        Close();
+    }
     bool Send(const std::string& text) const {
         return fd_ >= 0 && send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
     }
