@@ -876,7 +876,8 @@ void ManualUpdateManager::StoreMultiValues() {
 void ManualUpdateManager::EditAttribute() {
     FillMultiValueLists();
     if (QListWidgetItem* item = w_->ListMUAttributes->currentItem())
-        w_->LblMultiAttrCaption->setText("Edit Attribute: " + item->text());
+        w_->LblMultiAttrCaption->setText(QString::fromStdString(LanguageFileText("FormMU", "30", "Edit Attribute")) +
+                                         ": " + item->text());
     w_->ShowPage(TFormMU::kMultiAttribute);
 }
 

@@ -1,7 +1,9 @@
 #include "chartmaint/TKv93Update.h"
 
+#include <QColor>
 #include <QMessageBox>
-#include <QStyle>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <cstdint>
 
@@ -37,15 +39,12 @@ TKv93Update::TKv93Update(chartmaint::IChartLibraryHost* host, Hooks hooks, QWidg
     setObjectName(QStringLiteral("TKv93Update"));
     setWindowTitle(QStringLiteral("Kovire KV93/3 update"));
     resize(748, 450);
-    setAutoFillBackground(true);
-    QPalette teal = palette();
-    teal.setColor(QPalette::Window, QColor(0, 128, 128));
-    setPalette(teal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The panel takes the window colours of the colour scheme in use (dark at night); only
+    // the window's own face behind it is teal (paintEvent).
     UpdatesPanelAX1 = new chartmaint::Kv93UpdatePanel(this);
     UpdatesPanelAX1->setAutoFillBackground(true);
-    UpdatesPanelAX1->setPalette(QDialog::style()->standardPalette());
     layout->addWidget(UpdatesPanelAX1);
     using Panel = chartmaint::Kv93UpdatePanel;
     connect(UpdatesPanelAX1, &Panel::DatabaseChanged, this, &TKv93Update::UpdatesPanelAX1DatabaseChanged);
@@ -55,6 +54,11 @@ TKv93Update::TKv93Update(chartmaint::IChartLibraryHost* host, Hooks hooks, QWidg
     connect(UpdatesPanelAX1, &Panel::S57UpdatesProgress, this, &TKv93Update::UpdatesPanelAX1S57UpdatesProgress,
             Qt::DirectConnection);
     connect(UpdatesPanelAX1, &Panel::GoToFrame, this, &TKv93Update::UpdatesPanelAX1GoToFrame);
+}
+
+void TKv93Update::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), QColor(0, 128, 128));
 }
 
 void TKv93Update::showEvent(QShowEvent* event) {

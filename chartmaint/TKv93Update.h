@@ -42,6 +42,7 @@ public:
     void UpdatesPanelAX1GoToFrame(const QString& text);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

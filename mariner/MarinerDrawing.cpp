@@ -531,7 +531,7 @@ void MarinerDrawPass::DrawOne(const MarinerObjectHeader& headerIn, int mode) {
     }
     if (scene_.presMode == 0 && colourCode == 4) colourCode = 26;
     QColor penColour = OverlayColour(colourCode);
-    if (type == kObjectRoute && route != nullptr && route->mode > 1) penColour = QColor(128, 128, 128);
+    if (type == kObjectRoute && route != nullptr && route->mode > 1) penColour = scene_.routeEditingColour;
 
     const double pixelLimit = scene_.scaleStep == 18 ? 2000.0 : 6e10 / scene_.scale;
     const bool measure = mode < 200 && !recording &&

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -39,6 +40,10 @@ struct MarinerDrawScene {
     int scaleStep = 0;                           // FScaleStep
     float chartRotation = 0.0f;                  // degrees
     int presMode = 0;                            // 0 S-52 presentation (yellow becomes colour 26), 1 INT 1
+    // The pen of the stored routes while the current route is drawn or edited: the system
+    // grey text colour by day in the S-52 presentation, else the button face (the frame
+    // takes both from the scheme's desktop colours).
+    QColor routeEditingColour{128, 128, 128};
     // Tracks and symbols starting outside are not drawn (below scale step 18); none: the
     // view's own extent is the limit.
     std::optional<StoreDrawLimit> drawLimit;

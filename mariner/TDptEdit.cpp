@@ -79,6 +79,11 @@ int TDptEdit::Ask(int value, const IntPoint& topLeft, int width) {
     return result;
 }
 
+void TDptEdit::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QCursor::setPos(csDpt->mapToGlobal(csDpt->rect().center()));
+}
+
 void TDptEdit::btnOKClick() {
     result = csDpt->value();
     accept();

@@ -46,6 +46,10 @@ public:
     void btnOKClick();
     void btnDelClick();
 
+protected:
+    // The pointer comes onto the popup as it opens: the value and its buttons are at hand.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QPoint clicked_;
     std::unique_ptr<IDepthValuePopup> popup_;

@@ -1,12 +1,15 @@
 // The store's drawing of stored objects as the main window feeds it: the chart view, the
 // tool buttons and the filters of the past tracks and mariner objects windows, read
 // anew before every pass. GUI thread only.
+#include <QApplication>
+#include <QPalette>
 #include <QTimer>
 #include <QToolButton>
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/MessageBox.h"
@@ -30,6 +33,9 @@ bool TForm1::FillMarinerDrawScene(MarinerDrawScene& scene) {
     scene.scaleStep = Scale.scaleStep;
     scene.chartRotation = chartFrame_->chartRotation;
     scene.presMode = SettingsRecord.Int1Symbols;
+    const QPalette palette = QApplication::palette();
+    scene.routeEditingColour = DayMode == 0 && scene.presMode == 0 ? palette.color(QPalette::Disabled, QPalette::Text)
+                                                                   : palette.color(QPalette::Button);
     scene.drawLimit = ChartExtentWide;
     scene.trackButton = down("TrackBtn");
     scene.symbolButton = down("SymbolBtn");

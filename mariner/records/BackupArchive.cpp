@@ -897,11 +897,13 @@ struct CopyRun {
             // Acknowledged once it is on disk; the acknowledgement names the block's own
             // id: the one the other station marks as in step.
             if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", p.blockId));
+            // Either route buffer's notice is worded from the language in use.
+            const std::string replaced =
+                LanguageTextOr(langtext::kPrimaryRouteReplaced, "The data read back replaces this route.");
             if (h.id == in.primaryRouteId && in.primaryRouteId != 0)
-                Show(host, "Warning Primary Route!",
-                     LanguageTextOr(langtext::kPrimaryRouteReplaced, "The data read back replaces this route."), false);
+                Show(host, "Warning Primary Route!", replaced, false);
             else if (h.id == in.secondaryRouteId && in.secondaryRouteId != 0)
-                Show(host, "Warning Secondary Route!", "The secondary route was replaced.", false);
+                Show(host, "Warning Secondary Route!", replaced, false);
         }
     }
 

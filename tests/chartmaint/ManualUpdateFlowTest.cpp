@@ -24,6 +24,8 @@
 #include "platform/chartengine/DemoChart.h"
 #include "platform/chartengine/Picking.h"
 #include "platform/chartengine/S57CellRead.h"
+#include "frame/core/LanguageTexts.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "tests/support/ModalScript.h"
@@ -660,6 +662,43 @@ TEST_F(ManualUpdateFlow, AttributeValuesAreShownCheckedAndPartsAdded) {
     for (int i = 0; i < root->childCount(); ++i) parts << root->child(i)->text(0);
     EXPECT_EQ(parts, (QStringList{"light", "light", "topmark"}));
     EXPECT_EQ(M().EditedObject().children.size(), 3u);
+}
+
+// The page that edits the values of one list attribute is titled in the language in use
+// and names the attribute the navigator chose.
+TEST_F(ManualUpdateFlow, TheValuesPageIsTitledInTheLanguageInUse) {
+    {
+        std::FILE* f = std::fopen((platform::ProgramFolder() / "ManUpdate.htm").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(kTestCatalogue, f);
+        std::fclose(f);
+    }
+    struct English {
+        ~English() { SetAlarmTextFile({}); }
+    } english;
+    M().BindControls();
+    Click(form_->BtnMUAddNew);
+    SelectTreeText(form_->TreeObjectTypes, "Test buoy");
+    Click(form_->BtnMUAddOk);
+    TypePosition(1, " 40" + kDeg + " 29.400' S", " 19" + kDeg + " 58.800' W");
+    Click(form_->BtnMUMetricsSave);
+    ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
+    struct Case {
+        std::filesystem::path file;
+        QString title;
+    };
+    const QString word = QString::fromStdString(platform::IniFile(norsk).ReadString("FormMU", "30", ""));
+    ASSERT_FALSE(word.isEmpty());
+    for (const Case& c : {Case{{}, QStringLiteral("Edit Attribute: Colour")}, Case{norsk, word + ": Colour"}}) {
+        SetAlarmTextFile(c.file);
+        SelectListText(form_->ListMUAttributes, "Colour");
+        Click(form_->BtnMUAttrValueEdit);
+        ASSERT_EQ(form_->ActivePage(), TFormMU::kMultiAttribute);
+        EXPECT_EQ(form_->LblMultiAttrCaption->text(), c.title);
+        Click(form_->BtnMultiAttrCancel);
+        ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    }
 }
 
 // Esc is the Cancel of the page shown; on the first page it closes the window.

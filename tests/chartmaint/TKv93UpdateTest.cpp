@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPalette>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "chartmaint/ChartCatalogue.h"
 #include "platform/chartengine/ChartStore.h"
@@ -197,4 +202,32 @@ TEST_F(TKv93UpdateTest, PanelEventsAsTheWindowHandlesThem) {
     window->show();
     window->hide();
     EXPECT_TRUE(host->reloaded.empty());
+}
+
+// The updates panel takes the window colours of the colour scheme in use, as the scheme
+// sets them for the whole program: at night it is as dark as every other window, not the
+// style's light face.
+TEST_F(TKv93UpdateTest, ThePanelTakesTheSchemesWindowColours) {
+    const QPalette before = QApplication::palette();
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{before};
+    for (const QColor& face : {QColor(24, 20, 16), QColor(236, 233, 216)}) {
+        QPalette scheme = before;
+        scheme.setColor(QPalette::Window, face);
+        scheme.setColor(QPalette::Base, face);
+        scheme.setColor(QPalette::Button, face);
+        QApplication::setPalette(scheme);
+        window->show();
+        QApplication::processEvents();
+        const QImage picture = window->Panel()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y) & 0xFFFFFFu];
+        const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                                [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(QColor(commonest->first).name().toStdString(), face.name().toStdString());
+        window->hide();
+    }
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QCursor>
 #include <QTimer>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "MarinerStoreTestSupport.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "mariner/records/BackupArchive.h"
+#include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
 namespace {
@@ -235,6 +237,47 @@ TEST_F(DepthPopupTest, DelDeletesTheSoundingAndOkStoresTheValue) {
     cells = Stored();
     ASSERT_EQ(cells.size(), 1u) << "the sounding is gone";
     EXPECT_EQ(cells.front().column, 100);
+}
+
+// A click on a sounding brings the pointer onto the popup that opens beside it; OK, clicked
+// where it is seen, puts the pointer back on the popup's corner, 29 pixels below the
+// sounding (the chart window here is the screen).
+TEST_F(DepthPopupTest, ThePointerComesOntoThePopupAndOkPutsItBesideTheSounding) {
+    ASSERT_TRUE(file->Write(KeyOf(kTile), {Sounding(7, 8, 125)}));
+    // The chart centred on the sounding: it lies at (500, 500) of the screen.
+    const geodesy::UnitPoint centre = CellCentre(kTile, 7, 8, kGeometry);
+    const LinearMiniView view(geodesy::UnitsToDegrees(centre.lat), geodesy::UnitsToDegrees(centre.lon), 100.0);
+    IntPoint sounding{};
+    ASSERT_TRUE(view.PositionToPixel(centre, sounding));
+    ASSERT_LT(std::abs(sounding.x - 500) + std::abs(sounding.y - 500), 4);
+    QCursor::setPos(0, 0);
+    bool onPopup = false;
+    bool clicked = false;
+    QTimer::singleShot(0, &popup, [&] {
+        onPopup = popup.frameGeometry().contains(QCursor::pos());
+        const ::testing::AssertionResult click = testsupport::ClickVisible(popup.btnOK);
+        clicked = click;
+        if (!click) {
+            ADD_FAILURE() << click.message();
+            popup.reject();
+        }
+    });
+    DepthWalkContext context;
+    context.view = &view;
+    context.windowRight = 2000;
+    context.windowBottom = 2000;
+    context.popup = popup.Popup();
+    context.pendingSoundings = &pending;
+    context.cursor = sounding;
+    const geodesy::UnitPoint sw = CellCentre(kTile, 0, 0, kGeometry);
+    const geodesy::UnitPoint ne = CellCentre(kTile, 255, 255, kGeometry);
+    const DepthWalkResult r =
+        ProcessDepthGrid(*file, kGeometry, ViewExtent{sw.lon - 5000, sw.lat - 5000, ne.lon + 5000, ne.lat + 5000},
+                         DepthWalkMode::Edit, DepthWalkSettings{}, context);
+    EXPECT_TRUE(r.edited);
+    EXPECT_TRUE(onPopup) << "pointer at " << QCursor::pos().x() << "," << QCursor::pos().y();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(QCursor::pos(), QPoint(sounding.x + 2, sounding.y + 29));
 }
 
 TEST_F(DepthPopupTest, ClosedWithoutAButtonChangesNothing) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -22,8 +23,11 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/ReadableColours.h"
 #include "frame/app/ColourSchemes.h"
+#include "frame/app/MarinerStoreHost.h"
 #include "frame/app/ProgramNotices.h"
 #include "frame/core/AlarmState.h"
+#include "mariner/MarinerDrawing.h"
+#include "mariner/MarinerObjectStore.h"
 #include "routes/TWpDlg.h"
 #include "tests/support/VisibleClick.h"
 
@@ -274,4 +278,26 @@ TEST_F(WindowsAtNightTest, DisabledButtonsReadDimmerThanEnabledOnesInEachScheme)
             << "enabled " << on.wordContrast << " : disabled " << off.wordContrast;
     }
     ASSERT_TRUE(testsupport::ClickVisible(window.ToolButton(QStringLiteral("RouteBtn"))));
+}
+
+// While the current route is drawn or edited, the stored routes behind it are drawn in the
+// grey text colour by day and in the button face at dusk and night: the pen the drawing
+// takes follows the scheme chosen on the Day/Night box, and at night it does not glare.
+TEST_F(WindowsAtNightTest, StoredRoutesBehindAnEditedRouteTakeTheSchemesColour) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    ASSERT_TRUE(ObjectStore().drawScene);
+    for (const int scheme : {2, 1, 0}) {
+        SCOPED_TRACE(scheme == 2 ? "night" : scheme == 1 ? "dusk" : "day");
+        ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, scheme));
+        MarinerDrawScene scene;
+        ASSERT_TRUE(ObjectStore().drawScene(scene));
+        const QPalette palette = QApplication::palette();
+        const QColor expected = scheme == 0 ? palette.color(QPalette::Disabled, QPalette::Text)
+                                            : palette.color(QPalette::Button);
+        EXPECT_EQ(scene.routeEditingColour.name().toStdString(), expected.name().toStdString());
+        if (scheme == 2) {
+            EXPECT_LE(RelativeLuminance(scene.routeEditingColour), 0.10);
+        }
+    }
 }

@@ -479,9 +479,9 @@ TEST_F(BackupArchiveTest, TheStationRestoreNoticeIsWordedInTheLanguageInUse) {
     }
 }
 
-// A restore that replaces the monitored route with a check-summed one of its id says so,
-// in the language in use.
-TEST_F(BackupArchiveTest, ARestoreReplacingThePrimaryRouteSaysSoInTheLanguageInUse) {
+// A restore that replaces the primary or the secondary route with a check-summed one of
+// its id says so, in the language in use.
+TEST_F(BackupArchiveTest, ARestoreReplacingARouteBufferSaysSoInTheLanguageInUse) {
     AddObject(store, Header(kObjectRoute, 8, 36000000, kRouteColourChanged, 2), 2);
     const fs::path archive = folder.Path() / "route.zip";
     Backup(archive);
@@ -492,12 +492,23 @@ TEST_F(BackupArchiveTest, ARestoreReplacingThePrimaryRouteSaysSoInTheLanguageInU
             languages::ApplyLanguageFile(platform::IniFile(fs::path(ZAVIVU_SOURCE_ASSETS) / "english.lng"), {}, {});
         }
     } english;
-    inputs.primaryRouteId = 8;
-    const DataCopyResult r = Restore(other, archive);
-    EXPECT_EQ(r.routes, 1);
     const std::string text = platform::IniFile(assets / "norsk.lng").ReadString("AuxText", "29", "(none)");
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Warning Primary Route!|" + text), 1)
-        << ::testing::PrintToString(boxes);
+    struct Case {
+        const char* caption;
+        bool primary;
+    };
+    for (const Case c : {Case{"Warning Primary Route!", true}, Case{"Warning Secondary Route!", false}}) {
+        MarinerObjectStore target;
+        ASSERT_TRUE(Open(target, c.primary ? "Data_C" : "Data_D"));
+        inputs.primaryRouteId = c.primary ? 8 : 0;
+        inputs.secondaryRouteId = c.primary ? 0 : 8;
+        boxes.clear();
+        const DataCopyResult r = Restore(target, archive);
+        EXPECT_EQ(r.routes, 1) << c.caption;
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(c.caption) + "|" + text), 1)
+            << c.caption << ": " << ::testing::PrintToString(boxes);
+        target.CloseStore();
+    }
 }
 
 TEST_F(BackupArchiveTest, TargetWithoutZipAndDeclinedOverwriteWriteNothing) {
