@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace weatherpictures {
@@ -34,11 +36,24 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == button_ && event->type() == QEvent::PaletteChange) Apply();
+        if (watched != button_) return false;
+        if (event->type() == QEvent::PaletteChange) Apply();
+        if (event->type() == QEvent::Paint) FitBesideCaption();
         return false;
     }
 
 private:
+    // A caption beside the picture stays whole: with a longer caption (another language)
+    // the picture shrinks, and goes where too little room is left for it to be told apart.
+    void FitBesideCaption() {
+        if (button_->text().isEmpty()) return;
+        const QFontMetrics fm(button_->font());
+        const int room = button_->width() - fm.horizontalAdvance(button_->text()) - 14;
+        const int side = std::min(size_.height(), room);
+        const QSize wanted = side >= 12 ? QSize(side, side) : QSize(0, 0);
+        if (button_->iconSize() != wanted) button_->setIconSize(wanted);
+    }
+
     QPixmap Picture(const QColor& colour) const {
         QPixmap pm(size_);
         pm.fill(Qt::transparent);

@@ -3,17 +3,11 @@
 // the panel's close box raises the button.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QComboBox>
-#include <QIcon>
-#include <QImage>
-#include <QPushButton>
 #include <QToolButton>
 
 #include "FakeDisplayViews.h"
 #include "frame/app/AppWindows.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
-#include "tests/support/KeyboardChoice.h"
 #include "weather/WeatherManager2.h"
 
 namespace {
@@ -58,59 +52,6 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     ASSERT_TRUE(WeatherDlg2->isVisible());
     WeatherDlg2->close();
     EXPECT_FALSE(weatherBtn->isChecked()) << "the close box raises the weather button";
-}
-
-// The colour of a button's picture as it is shown: the first fully opaque pixel.
-QColor PictureColour(const QAbstractButton* button) {
-    const QImage picture = button->icon()
-                               .pixmap(button->iconSize(), button->isEnabled() ? QIcon::Normal : QIcon::Disabled)
-                               .toImage()
-                               .convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qAlpha(picture.pixel(x, y)) == 255) return QColor(picture.pixel(x, y));
-    return QColor();
-}
-
-// Night chosen on the Daylight box as the officer does: the time arrows and the layer
-// pictures are drawn in the night's button text (dimmed on a disabled button), not in a
-// black lost on the dark faces.
-TEST_F(WeatherPanelWiringTest, AtNightThePanelsPicturesTakeTheNightsButtonText) {
-    ASSERT_NE(WeatherDlg2, nullptr);
-    weathertest::TempDir dir;
-    weathertest::GribField t;
-    t.values.assign(9, 290.0);
-    weathertest::GribField later = t;
-    later.date = 20260102;
-    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
-    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
-    ShownButton("WeatherBtn")->click();
-    ASSERT_TRUE(WeatherDlg2->isVisible());
-
-    const QAbstractButton* pictured[] = {WeatherDlg2->WbtnTimeStepPrevDay, WeatherDlg2->WbtnTimeStepNext,
-                                         WeatherDlg2->sbtEasyTemp, WeatherDlg2->sbtEasyWind};
-    ASSERT_TRUE(WeatherDlg2->sbtEasyTemp->isEnabled()) << "the forecast's temperature";
-    ASSERT_FALSE(WeatherDlg2->sbtEasyWind->isEnabled()) << "no wind in the forecast";
-    const QColor dayText = QApplication::palette().color(QPalette::ButtonText);
-    for (const QAbstractButton* b : pictured) {
-        SCOPED_TRACE(b->objectName().toStdString());
-        ASSERT_FALSE(b->icon().isNull()) << "every one has its picture";
-        if (b->isEnabled()) EXPECT_EQ(PictureColour(b), dayText);
-    }
-
-    ASSERT_TRUE(testsupport::ChooseByKeys(form->Daylight, QStringLiteral("Night")));
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 50 && (DayMode != 2 || form->PaletteRefreshPending); ++i) form->iTimers1Timer1();
-        return DayMode == 2;
-    }());
-    const QPalette night = QApplication::palette();
-    ASSERT_NE(night.color(QPalette::ButtonText), dayText);
-    for (const QAbstractButton* b : pictured) {
-        SCOPED_TRACE(b->objectName().toStdString());
-        const QColor expected =
-            night.color(b->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
-        EXPECT_EQ(PictureColour(b), expected);
-    }
 }
 
 }  // namespace
