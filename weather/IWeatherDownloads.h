@@ -70,6 +70,7 @@ public:
     virtual void SetRequestFile(const std::string& name, const std::string& folder) = 0;
     // True when the request page is showing with its file label hidden.
     virtual bool RequestFileLabelWanted() const = 0;
-    // Shows the text (plain) in the request file label.
-    virtual void ShowRequestFileLabel(const std::string& text) = 0;
+    // Shows the remembered request file and folder in the request file label, in the
+    // interface language.
+    virtual void ShowRequestFileLabel() = 0;
 };

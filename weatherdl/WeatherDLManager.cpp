@@ -254,9 +254,7 @@ HRESULT WeatherDLManager::OnRequestFileSaved(const std::string& path, const std:
             const fs::path saved(path);
             Panel->SetRequestFile(saved.filename().string(), WithSeparator(saved.parent_path().string()));
         }
-        if (Panel->RequestFileLabelWanted())
-            Panel->ShowRequestFileLabel("Request file '" + Panel->RequestFileName() + "' was saved to '" +
-                                        Panel->RequestFolder() + "'.");
+        if (Panel->RequestFileLabelWanted()) Panel->ShowRequestFileLabel();
     } catch (const std::exception& e) {
         // The request file is saved; only the panel's note of it is missing.
         platform::Trace(std::string("<WeatherDLManager::OnRequestFileSaved> Caught: ") + e.what());

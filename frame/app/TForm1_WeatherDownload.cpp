@@ -142,8 +142,8 @@ public:
         if (Panel()) Panel()->SetRequestFile(name, folder);
     }
     bool RequestFileLabelWanted() const override { return Panel() && Panel()->RequestFileLabelWanted(); }
-    void ShowRequestFileLabel(const std::string& text) override {
-        if (Panel()) Panel()->ShowRequestFileLabel(text);
+    void ShowRequestFileLabel() override {
+        if (Panel()) Panel()->ShowRequestFileLabel();
     }
 
 private:

@@ -53,7 +53,7 @@ public:
         folder_ = folder;
     }
     bool RequestFileLabelWanted() const override { return false; }
-    void ShowRequestFileLabel(const std::string&) override {}
+    void ShowRequestFileLabel() override {}
     fs::path Path() const { return name_.empty() ? fs::path() : fs::path(folder_) / name_; }
 
 private:

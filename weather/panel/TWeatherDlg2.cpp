@@ -25,8 +25,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/widgets/WeatherGraph.h"
 #include "weather/panel/TWeatherDlg2_DataText.h"
 
+using weatherdata::LoadErrorText;
 using weatherdata::PanelText;
 
 namespace {
@@ -66,8 +68,9 @@ TWeatherDlg2::TWeatherDlg2(QWidget* parent)
     setFont(f);
     if (const QScreen* s = QGuiApplication::primaryScreen()) screen_ = s->size();
     BuildForm();
-    // The system window colour with 25 off each channel, at least 0.
-    const QColor window = palette().color(QPalette::Window);
+    // The system window colour (the palette's base; its window role is the button face) with
+    // 25 off each channel, at least 0.
+    const QColor window = palette().color(QPalette::Base);
     FChartValueColor = QColor(Qt::green);
     FAlarmTextColor = QColor(Qt::red);
     FAlarmRowColor =
@@ -428,8 +431,8 @@ void TWeatherDlg2::ShowStatus() {
     if (host_ == nullptr || !host_->DownloadManagerReady()) sbtData->setEnabled(false);
     InitTimeControls();
 
-    const std::string gribError = m->GetGribError();
-    const std::string cycloneError = m->GetCycloneError();
+    const std::string gribError = LoadErrorText(m->GetGribError());
+    const std::string cycloneError = LoadErrorText(m->GetCycloneError());
     const bool noCyclones = m->TakeNoCyclonesFlag();
     // The manager takes a loaded forecast over on this thread, so what it reports here is
     // whole; OnGribLoaded brings the panel up to date after a load.
@@ -501,6 +504,23 @@ void TWeatherDlg2::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         standing_ = false;
         FormHide();
+    }
+}
+
+void TWeatherDlg2::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    // The overlay colours of the new scheme are in place before its system colours arrive.
+    ColourFileRows();
+    ColourAlarmSets();
+    if (WDSlblEstimatedSize != nullptr) SetSizeLabelError(sizeLabelError_);
+    if (WDSlblAreaDegrees != nullptr) SetAreaLabelError(areaLabelError_);
+    // The meteogram's face is the button face: a graph set up by day would keep the day's
+    // light face at night.
+    if (FGraphReady && KVWGraph != nullptr) {
+        KVWGraph->set_GraphProperty(19,
+                                    std::uint32_t{0xFF000000u | (palette().color(QPalette::Button).rgb() & 0xFFFFFFu)});
+        KVWGraph->update();
     }
 }
 

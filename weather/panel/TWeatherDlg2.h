@@ -420,7 +420,7 @@ public:
     // The request file the download engine saved (with a trailing separator on the folder).
     void SetRequestFile(const std::string& name, const std::string& folder);
     bool RequestFileLabelWanted() const;
-    void ShowRequestFileLabel(const std::string& text);
+    void ShowRequestFileLabel();
 
     WeatherRequest FStoredRequest;
     // Data page controls.
@@ -478,6 +478,8 @@ protected:
     // Meteogram
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A new colour scheme: the colours the panel sets on items and labels itself follow it.
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildForm();
@@ -559,6 +561,13 @@ private:
     void HideChartAreas();
     void SetAreaBounds(const WeatherUnitRect& rect);
     void SetSizeLabelError(bool error);
+    void SetAreaLabelError(bool error);
+    // The forecast list's rows in the colours of their forecast age, in the scheme in use.
+    void ColourFileRows();
+    // The alarm set list's items: greyed while their set is not valid.
+    void ColourAlarmSets();
+    bool sizeLabelError_ = false;
+    bool areaLabelError_ = false;
     std::int32_t SelectedModel() const;
     void WDScmbPeriodChange();
     void WDScmbTimeStepChange();

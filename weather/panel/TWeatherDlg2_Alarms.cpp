@@ -237,12 +237,28 @@ void TWeatherDlg2::FillAlarmSets() {
         const Qt::CheckState state = set.enabled ? Qt::Checked : Qt::Unchecked;
         item->setCheckState(state);
         item->setData(kShownCheckRole, int(state));
-        if (!set.valid) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         WAclbSets->addItem(item);
     }
+    ColourAlarmSets();
     MendSetPrefixes();
     if (WAclbSets->count() == count) WAclbSets->setCurrentRow(selected);
     alarmListUpdating_ = false;
+}
+
+void TWeatherDlg2::ColourAlarmSets() {
+    if (WAclbSets == nullptr) return;
+    const bool updating = alarmListUpdating_;
+    alarmListUpdating_ = true;
+    for (int i = 0; i < WAclbSets->count(); ++i) {
+        QListWidgetItem* item = WAclbSets->item(i);
+        // Only a valid set can be checked. A valid one keeps no colour of its own, so that
+        // it takes the list's text colour of the scheme in use.
+        if (item->flags() & Qt::ItemIsUserCheckable)
+            item->setData(Qt::ForegroundRole, QVariant());
+        else
+            item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    }
+    alarmListUpdating_ = updating;
 }
 
 void TWeatherDlg2::SetTermPanelWidth(const QString& longest) {
@@ -493,8 +509,7 @@ void TWeatherDlg2::WAbtnCondOkClick() {
     QListWidgetItem* setItem = WAclbSets->item(s);
     setItem->setFlags(set.valid ? (setItem->flags() | Qt::ItemIsUserCheckable)
                                 : (setItem->flags() & ~Qt::ItemIsUserCheckable));
-    setItem->setForeground(set.valid ? palette().color(QPalette::Text)
-                                     : palette().color(QPalette::Disabled, QPalette::Text));
+    ColourAlarmSets();
     QListWidgetItem* termItem = WAlstTerms->item(t);
     const bool hadAnd = termItem->text().contains(kAnd);
     termItem->setText(OrBlank(term.Describe()) + (hadAnd ? kAnd : QString()));

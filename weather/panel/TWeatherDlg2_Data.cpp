@@ -28,6 +28,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "chartdisplay/OverlayColors.h"
 #include "frame/core/DateTexts.h"
@@ -151,6 +152,20 @@ std::string AreaNumber(double squareDegrees) {
     return Printf(a >= 10.0 || a == 0.0 ? "%.0f" : a >= 1.0 ? "%.1f" : "%.2f", squareDegrees);
 }
 
+std::string LoadErrorText(const std::string& engineText) {
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {"le1", "File is not found."},
+        {"le2", "Corrupted or wrong format file."},
+        {"le3", "The file data cannot be accessed."},
+        {"le4", "The internal component processing the weather data cannot be created."},
+        {"le5", "Wrong format of cyclones data."},
+        {"le6", "Wrong point values in cyclones."},
+    };
+    for (const auto& [key, english] : kTexts)
+        if (engineText == english) return PanelText(key, english);
+    return engineText;
+}
+
 std::string DaysText(int days) {
     return days == 1 ? PanelText("m50", "1 day") : PanelText("m51", "%1 days", {std::to_string(days)});
 }
@@ -191,6 +206,29 @@ QColor Darker(QColor c) {
 }
 
 }  // namespace
+
+void TWeatherDlg2::ColourFileRows() {
+    if (WDLsgrFiles == nullptr) return;
+    for (int row = 0; row < WDLsgrFiles->rowCount(); ++row) {
+        for (int c = 0; c < WDLsgrFiles->columnCount(); ++c) {
+            QTableWidgetItem* item = WDLsgrFiles->item(row, c);
+            if (item == nullptr) continue;
+            const int age = item->data(Qt::UserRole).toInt();
+            QColor back, text;
+            if (age == 2) {
+                back = OverlayColour(0);
+                text = palette().color(QPalette::Text);
+            } else {
+                back = OverlayColour(age == 0 ? 14 : 12);
+                text = OverlayColour(16);
+            }
+            // Grid rows count from 1 under the header: odd rows are the darker ones.
+            if ((row + 1) % 2 == 1) back = Darker(back);
+            item->setBackground(back);
+            item->setForeground(text);
+        }
+    }
+}
 
 void TWeatherDlg2::BuildDataPages() {
     auto* layout = new QVBoxLayout(TabSheetData);
@@ -400,26 +438,15 @@ void TWeatherDlg2::FillFileList() {
         const WeatherFileInfo& f = files[i];
         const int age = ForecastAge(f, now);
         const double start = StartOf(f);
-        QColor back, text;
-        if (age == 2) {
-            back = OverlayColour(0);
-            text = palette().color(QPalette::WindowText);
-        } else {
-            back = OverlayColour(age == 0 ? 14 : 12);
-            text = OverlayColour(16);
-        }
-        // Grid rows count from 1 under the header: odd rows are the darker ones.
-        if ((i + 1) % 2 == 1) back = Darker(back);
         const QString cells[3] = {QString::fromStdString(ShortDate(start)), QString::number(f.Period),
                                   ModelName(f.Name)};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setData(Qt::UserRole, age);
-            item->setBackground(back);
-            item->setForeground(text);
             WDLsgrFiles->setItem(static_cast<int>(i), c, item);
         }
     }
+    ColourFileRows();
     // The date and the days keep their designed widths unless a date in the locale's short
     // form, or a header, needs more in the grid's face: every start date whole.
     const QFontMetrics cells(WDLsgrFiles->font());

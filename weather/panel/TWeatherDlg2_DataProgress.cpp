@@ -340,11 +340,7 @@ void TWeatherDlg2::ShowRequestActive(bool newRequest) {
             if (newRequest) {
                 const std::string path = FRequestFolder + FRequestFileName;
                 std::error_code ec;
-                if (!FRequestFileName.empty() && fs::is_regular_file(path, ec)) {
-                    WDAlblReqFileInfo->setText(
-                        PanelQText("m35", "Request file '%1' was saved to '%2'.", {FRequestFileName, FRequestFolder}));
-                    WDAlblReqFileInfo->show();
-                }
+                if (!FRequestFileName.empty() && fs::is_regular_file(path, ec)) ShowRequestFileLabel();
             }
         } else if (newRequest) {
             WDAlblCaption->setText(PanelQText("m36", "%1 request sent to server, waiting for response...", {kind}));
@@ -579,7 +575,8 @@ bool TWeatherDlg2::RequestFileLabelWanted() const {
     return PageControlData->currentWidget() == TabDataReqActive && WDAlblReqFileInfo->isHidden();
 }
 
-void TWeatherDlg2::ShowRequestFileLabel(const std::string& text) {
-    WDAlblReqFileInfo->setText(QString::fromStdString(text));
+void TWeatherDlg2::ShowRequestFileLabel() {
+    WDAlblReqFileInfo->setText(
+        PanelQText("m35", "Request file '%1' was saved to '%2'.", {FRequestFileName, FRequestFolder}));
     WDAlblReqFileInfo->show();
 }

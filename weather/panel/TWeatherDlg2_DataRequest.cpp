@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "chartdisplay/OverlayColors.h"
 #include "platform/geodesy/Geodesy.h"
@@ -227,10 +228,31 @@ std::int32_t TWeatherDlg2::SelectedModel() const {
     return index < 0 ? -1 : WDScmbModel->itemData(index).toInt();
 }
 
+namespace {
+
+// A label's text in the given colour, or, without one, in the window-text colour of the
+// colour scheme in use, followed when the scheme changes (a colour pinned here would keep
+// the day's black on the dark face of the night).
+void SetLabelTextColour(QLabel* label, const std::optional<QColor>& colour) {
+    if (!colour) {
+        label->setPalette(QPalette());
+        return;
+    }
+    QPalette p;
+    p.setColor(QPalette::WindowText, *colour);
+    label->setPalette(p);
+}
+
+}  // namespace
+
 void TWeatherDlg2::SetSizeLabelError(bool error) {
-    QPalette p = WDSlblEstimatedSize->palette();
-    p.setColor(QPalette::WindowText, error ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-    WDSlblEstimatedSize->setPalette(p);
+    sizeLabelError_ = error;
+    SetLabelTextColour(WDSlblEstimatedSize, error ? std::optional<QColor>(QColor(Qt::red)) : std::nullopt);
+}
+
+void TWeatherDlg2::SetAreaLabelError(bool error) {
+    areaLabelError_ = error;
+    SetLabelTextColour(WDSlblAreaDegrees, error ? std::optional<QColor>(OverlayColour(11)) : std::nullopt);
 }
 
 void TWeatherDlg2::FillRequestPage() {
@@ -739,9 +761,7 @@ void TWeatherDlg2::SetAreaBounds(const WeatherUnitRect& r) {
     WDSlblCovWest->setText(QString::fromStdString(CoordinateText(r.west, true)));
     WDSlblCovEast->setText(QString::fromStdString(CoordinateText(r.east, true)));
     for (QLabel* l : {WDSlblCovNorth, WDSlblCovSouth, WDSlblCovWest, WDSlblCovEast}) l->show();
-    QPalette p = WDSlblAreaDegrees->palette();
-    p.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
-    WDSlblAreaDegrees->setPalette(p);
+    SetAreaLabelError(false);
     FDownloadArea = RectAreaSqDeg(r);
     WDSlblAreaDegrees->setText(
         PanelQText("d54", "%1 sq.deg (Max %2)", {AreaNumber(FDownloadArea), AreaNumber(FModelMaxArea)}));
@@ -846,9 +866,7 @@ void TWeatherDlg2::UseScreenArea(const WeatherUnitRect& screen) {
                 }
             } else {
                 WDSlblAreaDegrees->setText(failure);
-                QPalette p = WDSlblAreaDegrees->palette();
-                p.setColor(QPalette::WindowText, OverlayColour(11));
-                WDSlblAreaDegrees->setPalette(p);
+                SetAreaLabelError(true);
                 for (QLabel* l : {WDSlblCovNorth, WDSlblCovSouth, WDSlblCovWest, WDSlblCovEast}) l->hide();
                 FDownloadRect = WeatherUnitRect{0, 0, 0, 0};
                 if (areaHost_ != nullptr) areaHost_->ShowWeatherArea(false);

@@ -49,6 +49,9 @@ QString ModelName(const std::string& name);
 std::string AreaNumber(double squareDegrees);
 // "1 day", "3 days"; "1 hour", "6 hours", in the language in use.
 std::string DaysText(int days);
+// A forecast or cyclone file's load error in the interface language: the weather engine's
+// texts by their words in the language file, any other text as it stands.
+std::string LoadErrorText(const std::string& engineText);
 std::string HoursText(int hours);
 // A side of an area with its latitude or longitude (engine units), "North: 40° 30.000' S"
 // and the like, in the language in use.

@@ -221,7 +221,7 @@ void TWeatherDlg2::FillParamGrid() {
 void TWeatherDlg2::sgParamsDrawCell(QPainter& painter, int column, int row, const QRect& rect, bool focused) {
     painter.setFont(sgParams->font());
     FAlarmTextColor = QColor(Qt::red);
-    const QColor window = palette().color(QPalette::Window);
+    const QColor window = palette().color(QPalette::Base);
     FAlarmRowColor =
         QColor(std::max(0, window.red() - 25), std::max(0, window.green() - 25), std::max(0, window.blue() - 25));
     const bool hasRow = row >= 0 && row < static_cast<int>(FGraphRows.size());

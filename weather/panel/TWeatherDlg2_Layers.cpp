@@ -10,8 +10,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +22,7 @@
 
 #include "frame/core/DateTexts.h"
 #include "platform/win/ProgramFolder.h"
+#include "weather/panel/PanelPictures.h"
 #include "weather/panel/TWeatherDlg2.h"
 
 namespace {
@@ -38,52 +37,25 @@ QDateTime DateTimeFromOle(double days) {
 
 QString FormatStartEnd(double days) { return DateTimeText(DateTimeFromOle(days)); }
 
-// An arrow drawn in place of the symbol font's glyphs: one or two heads to the left or right.
-QIcon ArrowIcon(bool right, bool doubled) {
-    QPixmap pm(28, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::black);
-    p.setPen(Qt::NoPen);
-    auto head = [&](double x) {
-        QPainterPath path;
-        if (right) {
-            path.moveTo(x, 3);
-            path.lineTo(x + 10, 10);
-            path.lineTo(x, 17);
-        } else {
-            path.moveTo(x + 10, 3);
-            path.lineTo(x, 10);
-            path.lineTo(x + 10, 17);
-        }
-        path.closeSubpath();
-        p.drawPath(path);
-    };
-    if (doubled) {
-        head(4);
-        head(14);
-    } else {
-        head(9);
-    }
-    return QIcon(pm);
-}
-
-QPushButton* TimeButton(QWidget* parent, const char* name, const char* hint, QIcon icon) {
+// The arrows stand where the product's symbol font drew its glyphs: in the button's text
+// colour, so that they stay seen on the dark faces of dusk and night.
+QPushButton* TimeButton(QWidget* parent, const char* name, const char* hint, bool right, bool doubled) {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(QString::fromLatin1(hint));
-    b->setIcon(icon);
-    b->setIconSize(QSize(28, 20));
+    weatherpictures::SetPaintedIcon(b, QSize(28, 20), weatherpictures::StepArrow(right, doubled));
     return b;
 }
 
-QToolButton* EasyButton(QWidget* parent, const char* name, const char* caption) {
+// A layer group's toggle: its picture beside its caption.
+QToolButton* EasyButton(QWidget* parent, const char* name, const char* caption, weatherpictures::EasyPicture picture) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromLatin1(caption));
     b->setCheckable(true);
     b->setFixedSize(112, 42);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    weatherpictures::SetPaintedIcon(b, QSize(24, 24), weatherpictures::Easy(picture));
     return b;
 }
 
@@ -119,9 +91,9 @@ struct UnitColumn {
 const std::vector<UnitColumn>& UnitColumns() {
     static const std::vector<UnitColumn> columns = {
         {"WUcmbTemp", {{"Celsius", 4}, {"Fahrenheit", 8}, {"Kelvin", 16}}, 4, 3, {3, 11, 13}, {3, 13}},
-        {"WUcmbSpeedCurrent", {{"Knots", 32}, {"m/s", 128}, {"cm/s", 512}}, 32, 5, {5}, {5}},
-        {"WUcmbSpeedWind", {{"Knots", 32}, {"mph", 64}, {"m/s", 128}, {"Beaufort", 256}}, 128, 4, {4}, {4}},
-        {"WUcmbCyclone", {{"Knots", 32}, {"mph", 64}, {"m/s", 128}}, 128, 17, {17, 16}, {}},
+        {"WUcmbSpeedCurrent", {{"Knots", 32}, {"M/s", 128}, {"Cm/s", 512}}, 32, 5, {5}, {5}},
+        {"WUcmbSpeedWind", {{"Knots", 32}, {"Mph", 64}, {"M/s", 128}, {"Beaufort", 256}}, 128, 4, {4}, {4}},
+        {"WUcmbCyclone", {{"Knots", 32}, {"Mph", 64}, {"M/s", 128}}, 128, 17, {17, 16}, {}},
         {"WUcmbPressure", {{"hPa", 1}, {"mmHg", 2}}, 1, 1, {1, 2}, {1}},
         {"WUcmbHeights", {{"Meters", 1024}, {"Feet", 2048}}, 1024, 10, {10, 8, 9}, {10, 8}},
         {"WUcmbRain", {{"Millimeters", 4096}, {"Inches", 8192}}, 4096, 6, {6}, {6}},
@@ -143,8 +115,8 @@ void TWeatherDlg2::BuildTimeControls(QWidget* parent) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(1);
     auto* row = new QHBoxLayout;
-    WbtnTimeStepPrevDay = TimeButton(parent, "WbtnTimeStepPrevDay", "Back 1 Day", ArrowIcon(false, true));
-    WbtnTimeStepPrev = TimeButton(parent, "WbtnTimeStepPrev", "Back 3 Hours", ArrowIcon(false, false));
+    WbtnTimeStepPrevDay = TimeButton(parent, "WbtnTimeStepPrevDay", "Back 1 Day", false, true);
+    WbtnTimeStepPrev = TimeButton(parent, "WbtnTimeStepPrev", "Back 3 Hours", false, false);
     WdtpDate = new QDateEdit(parent);
     WdtpDate->setObjectName(QStringLiteral("WdtpDate"));
     WdtpDate->setCalendarPopup(true);
@@ -156,8 +128,8 @@ void TWeatherDlg2::BuildTimeControls(QWidget* parent) {
     ShowNoPickerTime();
     WbtnTimeNow = new QPushButton(QStringLiteral("Now"), parent);
     WbtnTimeNow->setObjectName(QStringLiteral("WbtnTimeNow"));
-    WbtnTimeStepNext = TimeButton(parent, "WbtnTimeStepNext", "Forward 3 Hours", ArrowIcon(true, false));
-    WbtnTimeStepNextDay = TimeButton(parent, "WbtnTimeStepNextDay", "Forward 1 Day", ArrowIcon(true, true));
+    WbtnTimeStepNext = TimeButton(parent, "WbtnTimeStepNext", "Forward 3 Hours", true, false);
+    WbtnTimeStepNextDay = TimeButton(parent, "WbtnTimeStepNextDay", "Forwards 1 Day", true, true);
     for (QWidget* w : std::initializer_list<QWidget*>{WbtnTimeStepPrevDay, WbtnTimeStepPrev, WdtpDate, WdtpTime,
                                                       WbtnTimeNow, WbtnTimeStepNext, WbtnTimeStepNextDay}) {
         row->addWidget(w);
@@ -203,14 +175,15 @@ void TWeatherDlg2::BuildLayerPages() {
     auto* grid = new QGridLayout(TabSheetVisEasy);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(1);
-    sbtEasyPres = EasyButton(TabSheetVisEasy, "sbtEasyPres", "Pressure");
-    sbtEasyWind = EasyButton(TabSheetVisEasy, "sbtEasyWind", "Wind");
-    sbtEasyAlarms = EasyButton(TabSheetVisEasy, "sbtEasyAlarms", "Alarms");
-    sbtEasyCyclones = EasyButton(TabSheetVisEasy, "sbtEasyCyclones", "Cyclones");
-    sbtEasyWaves = EasyButton(TabSheetVisEasy, "sbtEasyWaves", "Waves");
-    sbtEasyTemp = EasyButton(TabSheetVisEasy, "sbtEasyTemp", "Temp.");
-    sbtEasyClouds = EasyButton(TabSheetVisEasy, "sbtEasyClouds", "Clouds");
-    sbtEasyRain = EasyButton(TabSheetVisEasy, "sbtEasyRain", "Rain/Snow");
+    sbtEasyPres = EasyButton(TabSheetVisEasy, "sbtEasyPres", "Pressure", weatherpictures::EasyPicture::Pressure);
+    sbtEasyWind = EasyButton(TabSheetVisEasy, "sbtEasyWind", "Wind", weatherpictures::EasyPicture::Wind);
+    sbtEasyAlarms = EasyButton(TabSheetVisEasy, "sbtEasyAlarms", "Alarms", weatherpictures::EasyPicture::Alarms);
+    sbtEasyCyclones =
+        EasyButton(TabSheetVisEasy, "sbtEasyCyclones", "Cyclones", weatherpictures::EasyPicture::Cyclones);
+    sbtEasyWaves = EasyButton(TabSheetVisEasy, "sbtEasyWaves", "Waves", weatherpictures::EasyPicture::Waves);
+    sbtEasyTemp = EasyButton(TabSheetVisEasy, "sbtEasyTemp", "Temp.", weatherpictures::EasyPicture::Temperature);
+    sbtEasyClouds = EasyButton(TabSheetVisEasy, "sbtEasyClouds", "Clouds", weatherpictures::EasyPicture::Clouds);
+    sbtEasyRain = EasyButton(TabSheetVisEasy, "sbtEasyRain", "Rain/Snow", weatherpictures::EasyPicture::RainSnow);
     const QToolButton* order[] = {sbtEasyPres,  sbtEasyWind, sbtEasyAlarms, sbtEasyCyclones,
                                   sbtEasyWaves, sbtEasyTemp, sbtEasyClouds, sbtEasyRain};
     for (int i = 0; i < 8; ++i) {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableWidget>
+#include <algorithm>
 #include <cfloat>
 #include <set>
 
@@ -105,6 +106,23 @@ TEST_F(WeatherPanelGrid, OnlyPressureAndTemperatureGiveNoSwitchRows) {
             for (int x = cell.left(); x <= cell.right(); ++x) colours.insert(picture.pixel(x, y));
         EXPECT_GT(colours.size(), 1u) << "row " << r;
     }
+}
+
+// The "Alarm Zone" row lies on the system window colour (the palette's base, the colour of
+// the grid's other rows) less 25 in each channel, not on the button face.
+TEST_F(WeatherPanelGrid, AlarmZoneRowLiesOnTheWindowColourLessTwentyFive) {
+    OpenWith({"prmsl", "2t"});
+    QImage picture(grid->viewport()->size(), QImage::Format_ARGB32);
+    grid->viewport()->render(&picture);
+    const QColor window = panel->palette().color(QPalette::Base);
+    ASSERT_NE(window, panel->palette().color(QPalette::Button)) << "the two roles must differ to tell them apart";
+    const QColor expected(std::max(0, window.red() - 25), std::max(0, window.green() - 25),
+                          std::max(0, window.blue() - 25));
+    // Column 2's cells carry no text yet: its middle shows the background alone.
+    const QRect alarm = grid->visualRect(grid->model()->index(RowOf("Alarm Zone"), 2));
+    EXPECT_EQ(QColor(picture.pixel(alarm.center())), expected);
+    const QRect other = grid->visualRect(grid->model()->index(RowOf("Pressure"), 2));
+    EXPECT_EQ(QColor(picture.pixel(other.center())), window);
 }
 
 TEST_F(WeatherPanelGrid, RebuildRemarksWindAndKeepsAMarkedDewPoint) {

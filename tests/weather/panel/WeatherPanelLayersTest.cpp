@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -92,6 +95,42 @@ TEST_F(WeatherPanelLayers, TheTrackBarsLastPositionIsExactlyTheEnd) {
     panel->WdtpTime->setTime(QTime(23, 0));
     EXPECT_DOUBLE_EQ(Now(), end);
     EXPECT_EQ(panel->WtbTime->value(), 10);
+}
+
+// The colour of a button's picture as shown: its first fully opaque pixel.
+QColor PictureColour(const QAbstractButton* b) {
+    const QImage picture = b->icon()
+                               .pixmap(QSize(24, 24), b->isEnabled() ? QIcon::Normal : QIcon::Disabled)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) == 255) return QColor(picture.pixel(x, y));
+    return QColor();
+}
+
+// The time arrows and the eight layer pictures are drawn in the button text colour, dimmed
+// on a disabled button (so that a dark face at night shows them), and a layer caption
+// stays whole beside its picture.
+TEST_F(WeatherPanelLayers, PicturesTakeTheButtonTextAndLeaveTheCaptionsWhole) {
+    LoadAndShow({"2t"}, {{1}, {2}});
+    panel->btnMessageOkClick();
+    panel->grab();  // painted once, as on the screen
+    const char* const pictured[] = {"WbtnTimeStepPrevDay", "WbtnTimeStepNext", "sbtEasyPres",  "sbtEasyWind",
+                                    "sbtEasyAlarms",       "sbtEasyCyclones",  "sbtEasyWaves", "sbtEasyTemp",
+                                    "sbtEasyClouds",       "sbtEasyRain"};
+    ASSERT_TRUE(Find("sbtEasyTemp")->isEnabled()) << "the forecast's temperature";
+    ASSERT_FALSE(Find("sbtEasyWind")->isEnabled()) << "no wind in the forecast";
+    for (const char* name : pictured) {
+        SCOPED_TRACE(name);
+        const QAbstractButton* b = Find(name);
+        ASSERT_FALSE(b->icon().isNull());
+        const QPalette::ColorGroup group = b->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        EXPECT_EQ(PictureColour(b), b->palette().color(group, QPalette::ButtonText));
+        if (b->text().isEmpty()) continue;
+        const QFontMetrics fm(b->font());
+        EXPECT_LE(fm.horizontalAdvance(b->text()) + b->iconSize().width(), b->width() - 12) << "caption whole";
+    }
 }
 
 TEST_F(WeatherPanelLayers, EasyButtonsChooseTheLayers) {

@@ -28,6 +28,7 @@
 #include "tests/weather/panel/PanelFixture.h"
 
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "languages/LanguageSwitch.h"
 #include "platform/win/IniFile.h"
 
@@ -315,6 +316,26 @@ TEST_F(WeatherPanelLanguage, ViewModeButtonTakesTheNewLanguageWhileOpen) {
 
     const QString englishEasy = Switch("english", "10e");
     EXPECT_EQ(mode->text(), englishEasy) << "back to English on the custom page";
+}
+
+// A failed load is said wholly in the language in use: the weather engine's reason too,
+// not only the words around it.
+TEST_F(WeatherPanelLanguage, ALoadErrorIsSaidInTheLanguageInUse) {
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        // The main window's switch also makes the file the one texts are read from.
+        SetAlarmTextFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / (std::string(language) + ".lng"));
+        const QString reason = Switch(language, "le1");  // the file is not found
+        const QString words = Switch(language, "m3a");
+        ASSERT_FALSE(reason.isEmpty());
+        manager->LoadGribFile(Path("missing.grb"));
+        ASSERT_FALSE(manager->HasData());
+        panel->show();
+        EXPECT_TRUE(panel->StaticTextMessage->text().contains(QString(words).replace(QStringLiteral("%1"), reason)))
+            << panel->StaticTextMessage->text().toStdString();
+        panel->hide();
+    }
+    SetAlarmTextFile({});
 }
 
 }  // namespace
