@@ -774,10 +774,9 @@ void StationLink::UnpackOnWorker(const fs::path& archive) {
         bool noRoom = false;
         try {
             // The archive is held to the transfer limits, whatever the disk: one over them
-            // is refused for good. One within them that the disk has no room for now
-            // waits until it has.
-            // One the disks could not take even empty is refused for good, and the queue
-            // goes on behind it.
+            // is refused for good, and so is one the disks could not take even empty (the
+            // queue goes on behind it). One the disks have no room for now waits until
+            // they have.
             std::uint64_t declared = 0;
             ok = CheckTransferArchive(archive, why, TransferArchiveLimits{}, &declared);
             std::string roomWhy;
