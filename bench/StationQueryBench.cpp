@@ -47,7 +47,9 @@ class WindowHost : public IStationLinkHost {
 public:
     explicit WindowHost(QWidget& window) : window_(window) {}
     bool GrabScreenJpeg(std::string& jpeg) override { return EncodeJpeg(window_.grab().toImage(), jpeg); }
-    void RestoreTransferArchive(const std::filesystem::path&, std::function<void(bool)> done) override { done(false); }
+    void RestoreTransferArchive(const std::filesystem::path&, std::function<void(RestoreEnd)> done) override {
+        done(RestoreEnd::NotRestored);
+    }
 
 private:
     QWidget& window_;

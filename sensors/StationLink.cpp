@@ -132,6 +132,14 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
+ArchiveRoom IStationLinkHost::RoomForArchive(std::uint64_t dataBytes, std::string& why) {
+    const std::uint64_t room = ArchiveUnpackRoom();
+    if (dataBytes <= room) return ArchiveRoom::Fits;
+    why = "the disk has no room for its " + std::to_string(dataBytes) + " bytes (" + std::to_string(room) +
+          " free beyond the reserve)";
+    return ArchiveRoom::WaitsForRoom;
+}
+
 std::string OtherStationAddress(const char* recordText, std::size_t recordSize, const platform::IniFile& zavivuIni) {
     std::string address(recordText, strnlen(recordText, recordSize));
     if (zavivuIni.ValueExists(kSection, "other_station")) address = zavivuIni.ReadString(kSection, "other_station", "");
@@ -769,21 +777,28 @@ void StationLink::UnpackOnWorker(const fs::path& archive) {
         bool noRoom = false;
         try {
             // The archive is held to the transfer limits, whatever the disk: one over them
-            // is refused for good. One within them that the disk has no room for now
-            // waits until it has.
+            // is refused for good, and so is one the disks could not take even empty (the
+            // queue goes on behind it). One the disks have no room for now waits until
+            // they have.
             std::uint64_t declared = 0;
             ok = CheckTransferArchive(archive, why, TransferArchiveLimits{}, &declared);
-            if (ok && declared > host->ArchiveUnpackRoom()) {
+            std::string roomWhy;
+            const ArchiveRoom room = ok ? host->RoomForArchive(declared, roomWhy) : ArchiveRoom::Fits;
+            if (room == ArchiveRoom::NeverFits) {
+                ok = false;
+                why = roomWhy;
+            } else if (room == ArchiveRoom::WaitsForRoom) {
                 ok = false;
                 noRoom = true;
+                why = roomWhy;
             } else if (ok) {
                 ok = host->UnpackTransferArchive(archive, why);
                 // The disk filled while it was unpacked.
-                if (!ok && declared > host->ArchiveUnpackRoom()) noRoom = true;
+                if (!ok && host->RoomForArchive(declared, roomWhy) != ArchiveRoom::Fits) {
+                    noRoom = true;
+                    why = roomWhy;
+                }
             }
-            if (noRoom)
-                why = "the disk has no room for its " + std::to_string(declared) + " bytes (" +
-                      std::to_string(host->ArchiveUnpackRoom()) + " free beyond the reserve)";
         } catch (const std::exception& e) {
             why = AlarmText(alarmtext::kUnexpectedError, "unexpected error: %1", {e.what()});
             platform::Trace("<StationLink::UnpackOnWorker> " + why);
@@ -803,36 +818,47 @@ void StationLink::ArchiveUnpacked(int generation, const fs::path& archive, bool 
     if (generation != unpackGeneration_) return;
     JoinUnpackWorker();
     if (noRoom) {
-        // Kept in the queue, first again, with those after it waiting behind it: they are
-        // restored in the order they came once the disk has room.
-        TraceText("Received archive " + archive.filename().string() + " waits: " + why);
-        unpacking_ = false;
-        restoring_.clear();
-        nextArchives_.push_front(archive);
-        if (!roomNoticeGiven_) host_.ReportArchiveWaitsForRoom(archive.filename().string());
-        roomNoticeGiven_ = true;
-        roomRetrySeconds_ = kRoomRetrySeconds;
+        WaitForRoom(archive, why);
         return;
     }
-    roomNoticeGiven_ = false;
     if (!ok) {
         TraceText("Received archive not restored: " + why);
         host_.ReportRefusedArchive(why);
-        ArchiveRestored(generation, false);
+        ArchiveRestored(generation, RestoreEnd::NotRestored);
         return;
     }
     // The unpacked data is read until the restore ends: the next archive waits for it.
     QPointer<StationLink> self(this);
-    host_.RestoreTransferArchive(archive, [self, generation](bool restored) {
-        if (self) self->ArchiveRestored(generation, restored);
+    host_.RestoreTransferArchive(archive, [self, generation](RestoreEnd end) {
+        if (self) self->ArchiveRestored(generation, end);
     });
 }
 
-void StationLink::ArchiveRestored(int generation, bool restored) {
+void StationLink::WaitForRoom(const fs::path& archive, const std::string& why) {
+    // Kept in the queue, first again, with those after it waiting behind it: they are
+    // restored in the order they came once the disk has room. Traced once per wait.
+    if (!roomNoticeGiven_) TraceText("Received archive " + archive.filename().string() + " waits: " + why);
+    unpacking_ = false;
+    restoring_.clear();
+    nextArchives_.push_front(archive);
+    if (!roomNoticeGiven_) host_.ReportArchiveWaitsForRoom(archive.filename().string());
+    roomNoticeGiven_ = true;
+    roomRetrySeconds_ = kRoomRetrySeconds;
+}
+
+void StationLink::ArchiveRestored(int generation, RestoreEnd end) {
     if (generation != unpackGeneration_) return;
+    if (end == RestoreEnd::NoRoom) {
+        // Nothing of it was kept: it waits like one that never started. (A copy: the
+        // wait clears the archive being restored.)
+        const fs::path archive = restoring_;
+        WaitForRoom(archive, "the store's disk filled while it was restored");
+        return;
+    }
+    roomNoticeGiven_ = false;
     unpacking_ = false;
     ++archivesHandled_;
-    if (!restored) TraceText("Received archive could not be restored");
+    if (end != RestoreEnd::Restored) TraceText("Received archive could not be restored");
     // Its restore has ended (a refused one is listed): it is not redone.
     const fs::path done = std::exchange(restoring_, fs::path());
     if (done.parent_path() == ReceivedArchivesFolder()) {

@@ -134,6 +134,19 @@ inline bool IsPictureQuery(const StationQuery& query) { return query.letter == '
 TMapViewDisplaySettings ServerDisplaySettings(const TMapViewDisplaySettings& defaults, const StationQuery& query,
                                               bool& groupSwitchZero);
 
+// Whether the disks can take a received archive: its unpack and what the store makes of it.
+enum class ArchiveRoom {
+    Fits,
+    WaitsForRoom,  // not now: restored once room is made
+    NeverFits,     // more than the disks hold even when empty: refused
+};
+// How the restore of a received archive ended.
+enum class RestoreEnd {
+    Restored,
+    NotRestored,  // ended with what could be stored (said by the restore): not redone
+    NoRoom,       // the store's disk filled: undone whole, to be redone when there is room
+};
+
 // What the link asks of the main window. Defaults do nothing, so fakes override only
 // what a test looks at.
 class IStationLinkHost {
@@ -149,8 +162,7 @@ public:
     // `done` is called once with the result when the restore has ended, which may be after
     // the return (the restore runs between display ticks). No other archive is unpacked
     // before.
-    virtual void RestoreTransferArchive(const std::filesystem::path& archive,
-                                        std::function<void(bool restored)> done) = 0;
+    virtual void RestoreTransferArchive(const std::filesystem::path& archive, std::function<void(RestoreEnd)> done) = 0;
     // A received archive was refused: the navigator is told without a box.
     virtual void ReportRefusedArchive(const std::string& /*why*/) {}
     // A received archive cannot be unpacked for want of room on the disk: it waits in the
@@ -172,6 +184,10 @@ public:
     // On the link's worker: the bytes a received archive may unpack to in all (the room
     // on the disk where it is unpacked); an archive declaring more is refused unread.
     virtual std::uint64_t ArchiveUnpackRoom() { return std::numeric_limits<std::uint64_t>::max(); }
+    // On the link's worker: whether an archive whose data unpacks to `dataBytes` fits on
+    // the disks now (its unpack and the store's growth), later, or never; `why` says it
+    // when it does not fit. By default the unpack's room alone decides (never NeverFits).
+    virtual ArchiveRoom RoomForArchive(std::uint64_t dataBytes, std::string& why);
     // The server chart view.
     virtual void BeginServerUpdate() {}
     virtual void EndServerUpdate() {}
@@ -292,7 +308,10 @@ private:
     void ArchiveUnpacked(int generation, const std::filesystem::path& archive, bool ok, bool noRoom,
                          const std::string& why);
     // The restore of an unpacked archive has ended: the next one waiting is unpacked.
-    void ArchiveRestored(int generation, bool restored);
+    void ArchiveRestored(int generation, RestoreEnd end);
+    // `archive` goes back to the front of the queue until the disks have room (the
+    // navigator told once per wait).
+    void WaitForRoom(const std::filesystem::path& archive, const std::string& why);
     void JoinUnpackWorker();
     void TraceText(const std::string& text) const;
     bool BeginUpload(const std::filesystem::path& archive);

@@ -49,6 +49,7 @@
 #include "frame/app/LinesOfPositionWiring.h"  // lines of position
 #include "frame/app/MainFrameItems.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreRoom.h"
 #include "frame/app/MessageBox.h"
 #include "frame/app/MeteogramLinks.h"
 #include "frame/app/RouteOperations.h"
@@ -1408,6 +1409,7 @@ void TForm1::iTimers1Timer4() {
         if (started == TransferStart::NotSent) platform::Trace("<TForm1::iTimers1Timer4> Data transfer not started");
     }
     TransferNetworkCheck();
+    RetryMarinerStoreOpening();
     RouteTenSecondStep();
     ExchangeTenSecondStep();
 

@@ -3,7 +3,10 @@
 // windows' Save; the algorithms over stored objects (danger test, track to route, depth
 // tiles) read and write it through the accessors installed while it is open.
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <typeinfo>
 
@@ -17,10 +20,13 @@
 #include "frame/app/MainWindowIndicators.h"
 #include "frame/app/MarinerDepthSettings.h"
 #include "frame/app/MarinerStoreHost.h"
+#include "frame/app/MarinerStoreRoom.h"
 #include "frame/app/ObjectInfoWiring.h"  // object information window
+#include "frame/app/ProgramNotices.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/app/VoyageRecordsWiring.h"  // voyage records
+#include "frame/core/LanguageTexts.h"
 #include "languages/LanguageMessages.h"
 #include "mariner/DepthSoundingTiles.h"
 #include "mariner/MarinerStoreAccess.h"
@@ -29,7 +35,28 @@
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
 
+namespace alarmtext {
+constexpr int kStoreDiskFull = 55;     // %1: the store's folder
+constexpr int kStoreOpenedAgain = 56;  // the store opened once the disk had room
+}  // namespace alarmtext
+
 namespace {
+
+// The store could not be opened at start because its disk was full: the workstation runs
+// on without it (the alarm list says so) and the 10 s housekeeping opens it once the
+// disk has room. GUI thread.
+bool g_storeWaitsForRoom = false;
+// Below this the store's disk counts as full: opening the store makes its shared-memory
+// index and write-ahead log beside it.
+constexpr std::uint64_t kStoreOpenRoomBytes = 1024 * 1024;
+
+bool DiskFullAt(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path existing = folder;
+    while (!existing.empty() && !std::filesystem::exists(existing, ec)) existing = existing.parent_path();
+    const std::filesystem::space_info space = std::filesystem::space(existing.empty() ? "." : existing, ec);
+    return !ec && static_cast<std::uint64_t>(space.available) < kStoreOpenRoomBytes;
+}
 
 // The chart's view of the store: every call goes to the program's store, which outlives
 // any installation.
@@ -176,7 +203,22 @@ void TForm1::OpenMarinerStore() {
     if (typeid(VoyageRecords()) == typeid(IVoyageRecords)) SetVoyageRecords(std::make_unique<ProgramVoyageRecords>());
 
     MarinerObjectStore& store = ObjectStore();
+    g_storeWaitsForRoom = false;
     store.reportFatal = [](const std::string& section, int code) {
+        // A full disk does not keep the officer from the chart: the start goes on without
+        // the store, said in the alarm list, and the store opens once there is room.
+        const std::filesystem::path folder = StoreFiles.base.empty() ? DataFolderPath(1) : StoreFiles.base;
+        if (DiskFullAt(folder)) {
+            if (!g_storeWaitsForRoom) {
+                RaiseProgramNotice(alarmcode::kStartUpNotice,
+                                   AlarmText(alarmtext::kStoreDiskFull,
+                                             "Disk full: the store of tracks, routes and marks in %1 cannot be "
+                                             "opened; nothing of them is saved until there is room",
+                                             {folder.string()}));
+            }
+            g_storeWaitsForRoom = true;
+            return;
+        }
         languages::ShowLanguageMessage(section, code, languages::kMessageStop);
     };
     // The navigator names the saved track; shown after the frame that saved it.
@@ -196,4 +238,24 @@ void TForm1::OpenMarinerStore() {
     store.OpenStore(MarinerStoreFolders(StoreFiles.base, StoreFiles.depthTiles));
     InstallMarinerStoreAccess();
     ConnectMarinerDrawing();
+}
+
+void RetryMarinerStoreOpening() {
+    if (!g_storeWaitsForRoom || DiskFullAt(StoreFiles.base)) return;
+    MarinerObjectStore& store = ObjectStore();
+    // Tried once per tick while the disk has room again; a failure now is said again only
+    // through the trace (the notice stands).
+    auto reportFatal = std::move(store.reportFatal);
+    store.reportFatal = [](const std::string& section, int code) {
+        platform::Trace("<TForm1::RetryMarinerStoreOpening> Not opened yet: " + section + " " + std::to_string(code));
+    };
+    const bool opened = store.OpenStore(MarinerStoreFolders(StoreFiles.base, StoreFiles.depthTiles));
+    store.reportFatal = std::move(reportFatal);
+    if (!opened) return;
+    g_storeWaitsForRoom = false;
+    platform::Trace("<TForm1::RetryMarinerStoreOpening> The disk has room again: the mariner store is open");
+    RaiseProgramNotice(alarmcode::kStartUpNotice,
+                       AlarmText(alarmtext::kStoreOpenedAgain,
+                                 "The disk has room again: tracks, routes and marks are saved from now on"));
+    OverlayRedrawPending = true;
 }

@@ -3,6 +3,7 @@
 // its watchdogs by the 1 s timer, and the host that
 // answers the other station's queries and restores what it sends.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "frame/app/StationLinkHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
+#include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
@@ -37,6 +39,11 @@
 #include "sensors/TransferArchiveCheck.h"
 
 namespace fs = std::filesystem;
+
+namespace alarmtext {
+// %1: MB needed, %2: a folder on the disk, %3: MB the disk holds beside its reserve.
+constexpr int kArchiveLargerThanDisk = 54;
+}  // namespace alarmtext
 
 IStationRouteStore* StationRouteStore = nullptr;
 
@@ -71,7 +78,7 @@ fs::path OldReceivedRestoreMark() { return platform::ProgramFolder() / "Data" / 
 
 class MainStationLinkHost : public IStationLinkHost {
 public:
-    explicit MainStationLinkHost(TForm1& form) : form_(form) {}
+    explicit MainStationLinkHost(TForm1& form) : form_(form) { RefreshStoreFolder(); }
 
     bool GrabScreenJpeg(std::string& jpeg) override {
         // The main window covers the screen; grabbing it works without a display too.
@@ -89,7 +96,8 @@ public:
         fs::remove_all(folder, ec);
         return false;
     }
-    void RestoreTransferArchive(const std::filesystem::path& archive, std::function<void(bool)> done) override {
+    void RestoreTransferArchive(const std::filesystem::path& archive, std::function<void(RestoreEnd)> done) override {
+        RefreshStoreFolder();
         MarinerDataTransfer transfer;
         transfer.file = archive;
         transfer.tracks = transfer.routes = transfer.symbols = transfer.lines = true;
@@ -100,10 +108,38 @@ public:
         VoyageRecords().StartBackupRestore(transfer, [done = std::move(done)](bool restored) {
             std::error_code ec;
             fs::remove_all(UnpackFolder(), ec);
-            done(restored);
+            if (!restored && LastRestoreFoundNoRoom())
+                done(RestoreEnd::NoRoom);
+            else
+                done(restored ? RestoreEnd::Restored : RestoreEnd::NotRestored);
         });
     }
     std::uint64_t ArchiveUnpackRoom() override { return BackupUnpackLimit(UnpackFolder()); }
+    ArchiveRoom RoomForArchive(std::uint64_t dataBytes, std::string& why) override {
+        const RestoreRoomAnswer answer = RoomForRestore(dataBytes, UnpackFolder(), StoreFolder());
+        const auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); };
+        switch (answer.room) {
+            case RestoreRoom::Fits:
+                return ArchiveRoom::Fits;
+            case RestoreRoom::NotNow:
+                why = "the disk of " + answer.folder.string() + " has " + megabytes(answer.roomBytes) +
+                      " MB free beyond its reserve; the restore needs " + megabytes(answer.neededBytes) + " MB";
+                return ArchiveRoom::WaitsForRoom;
+            case RestoreRoom::Never:
+                why = AlarmText(alarmtext::kArchiveLargerThanDisk,
+                                "it needs %1 MB on the disk of %2, which holds only %3 MB in all beside the room "
+                                "kept free",
+                                {megabytes(answer.neededBytes), answer.folder.string(), megabytes(answer.roomBytes)});
+                return ArchiveRoom::NeverFits;
+        }
+        return ArchiveRoom::Fits;
+    }
+    // The mariner store's folder, as the GUI thread last saw it (read by the link's worker).
+    void RefreshStoreFolder() {
+        const fs::path folder = StoreFiles.base.empty() ? DataFolderPath(1) : StoreFiles.base;
+        std::lock_guard lock(storeFolderLock_);
+        storeFolder_ = folder;
+    }
     void ReportLoginLockout(const std::string& address, int seconds) override {
         RaiseProgramNotice(alarmcode::kStationLoginLockout,
                            AlarmText(alarmtext::kStationLoginLockout,
@@ -219,6 +255,12 @@ public:
 
 private:
     static fs::path UnpackFolder() { return platform::ProgramFolder() / "Temp" / "Received"; }
+    fs::path StoreFolder() {
+        std::lock_guard lock(storeFolderLock_);
+        return storeFolder_.empty() ? DataFolderPath(1) : storeFolder_;
+    }
+    std::mutex storeFolderLock_;
+    fs::path storeFolder_;
 
     IChartViewForDisplay* ServerView() {
         ChartCore* chart = form_.Chart();

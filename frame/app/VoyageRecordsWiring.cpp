@@ -287,6 +287,9 @@ DataCopyInputs ProgramCopyInputsOf(const MarinerDataTransfer& t) {
     return in;
 }
 
+// The last restore that ended stopped for want of room on the store's disk.
+bool lastRestoreFoundNoRoom = false;
+
 // The restores started between display ticks, one at a time, each a piece per turn of the
 // event loop: the display tick (100 ms) always finds its turn within a piece's time. An
 // archive not unpacked yet is unpacked on a worker of its own first, while the display
@@ -420,6 +423,7 @@ private:
             DataTransferBusy = false;
             OverlayRedrawPending = true;
             if (jobs_.empty()) timer_->stop();
+            lastRestoreFoundNoRoom = done.run->Result().noRoom;
             if (done.finished) done.finished(done.run->Result().ok);
         }
         inPiece_ = false;
@@ -458,6 +462,8 @@ void ProgramStartBackupRestore(const MarinerDataTransfer& t, std::function<void(
 
 void CancelBackupRestores() { Restores().Cancel(); }
 
+bool LastRestoreFoundNoRoom() { return lastRestoreFoundNoRoom; }
+
 bool BackupRestoreRunning() { return Restores().Running(); }
 
 bool ProgramBackupRestore(const MarinerDataTransfer& t) {
@@ -469,6 +475,7 @@ bool ProgramBackupRestore(const MarinerDataTransfer& t) {
     DepthSettings.backupRunning = false;
     DataTransferBusy = false;
     OverlayRedrawPending = true;
+    lastRestoreFoundNoRoom = r.noRoom;
     return r.ok;
 }
 

@@ -23,6 +23,10 @@ void ProgramStartBackupRestore(const MarinerDataTransfer& transfer, std::functio
 void CancelBackupRestores();
 // True while a restore started by ProgramStartBackupRestore runs or waits.
 bool BackupRestoreRunning();
+// True when the last restore that ended (reported just now to its `finished`) stopped for
+// want of room on the store's disk; a restore of the other station's archive was then
+// undone whole.
+bool LastRestoreFoundNoRoom();
 bool ProgramWrite20MinLog(const std::filesystem::path& file, QDate day);
 bool ProgramWriteNoonReport(const std::filesystem::path& file, QDate day);
 bool ProgramWriteEcdisLog(const std::filesystem::path& file, QDate day, int hour);

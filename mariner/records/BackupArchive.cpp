@@ -1,5 +1,7 @@
 #include "mariner/records/BackupArchive.h"
 
+#include <sys/stat.h>
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -233,6 +235,67 @@ std::uint64_t BackupUnpackLimit(const fs::path& folder) {
         std::min<std::uint64_t>(kDiskReserveBytes, static_cast<std::uint64_t>(space.capacity) / kDiskReserveShare);
     if (space.available <= reserve) return 0;
     return static_cast<std::uint64_t>(space.available) - reserve;
+}
+
+namespace {
+
+// The disk of a folder (of its nearest existing parent while it is not made yet).
+struct DiskOfFolder {
+    bool known = false;
+    dev_t device = 0;
+    std::uint64_t capacity = 0, available = 0, reserve = 0;
+};
+
+DiskOfFolder DiskOf(const fs::path& folder) {
+    DiskOfFolder disk;
+    std::error_code ec;
+    fs::path existing = folder;
+    while (!existing.empty() && !fs::exists(existing, ec)) existing = existing.parent_path();
+    if (existing.empty()) existing = ".";
+    const fs::space_info space = fs::space(existing, ec);
+    struct stat status {};
+    if (ec || ::stat(existing.c_str(), &status) != 0) return disk;
+    disk.known = true;
+    disk.device = status.st_dev;
+    disk.capacity = static_cast<std::uint64_t>(space.capacity);
+    disk.available = static_cast<std::uint64_t>(space.available);
+    disk.reserve = std::min<std::uint64_t>(kDiskReserveBytes, disk.capacity / kDiskReserveShare);
+    return disk;
+}
+
+std::uint64_t Beyond(std::uint64_t bytes, std::uint64_t reserve) { return bytes > reserve ? bytes - reserve : 0; }
+
+}  // namespace
+
+RestoreRoomAnswer RoomForRestore(std::uint64_t dataBytes, const fs::path& unpackFolder, const fs::path& storeFolder) {
+    const DiskOfFolder unpack = DiskOf(unpackFolder);
+    const DiskOfFolder store = DiskOf(storeFolder);
+    const std::uint64_t storeBytes =
+        dataBytes > UINT64_MAX / kStoreBytesPerDataByte ? UINT64_MAX : dataBytes * kStoreBytesPerDataByte;
+    struct Need {
+        const DiskOfFolder* disk;
+        std::uint64_t bytes;
+        const fs::path* folder;
+    };
+    std::vector<Need> needs;
+    if (unpack.known && store.known && unpack.device == store.device)
+        needs.push_back(
+            {&unpack, storeBytes > UINT64_MAX - dataBytes ? UINT64_MAX : storeBytes + dataBytes, &storeFolder});
+    else
+        needs = {{&unpack, dataBytes, &unpackFolder}, {&store, storeBytes, &storeFolder}};
+    RestoreRoomAnswer answer;
+    // Never first: a disk too small for good refuses, whatever another one has free now.
+    for (const Need& n : needs) {
+        if (!n.disk->known) continue;
+        const std::uint64_t whole = Beyond(n.disk->capacity, n.disk->reserve);
+        if (n.bytes > whole) return {RestoreRoom::Never, n.bytes, whole, *n.folder};
+    }
+    for (const Need& n : needs) {
+        // A disk whose room cannot be read has none to be counted on: tried again later.
+        const std::uint64_t free = n.disk->known ? Beyond(n.disk->available, n.disk->reserve) : 0;
+        if (n.bytes > free) return {RestoreRoom::NotNow, n.bytes, free, *n.folder};
+    }
+    return answer;
 }
 
 bool UnpackBackupData(const fs::path& archive, const fs::path& folder, std::uint64_t maxBytes, std::string& why,
@@ -716,6 +779,20 @@ struct CopyRun {
     };
     std::optional<Judging> judging{};
     bool objectsEnded = false;
+    // The store refused a write for want of room on its disk: the restore stops there
+    // rather than try each object left in vain.
+    bool noRoom = false;
+    // An archive of the other station is restored in one undoable transaction (each object
+    // a nested one): on a full disk it is undone whole and waits to be redone, as if it
+    // had never started. Its acknowledgements go once it is kept.
+    bool undoable = false;
+    std::vector<std::uint32_t> acknowledgements;
+    std::uint64_t roomRefusalsBefore = store.IdFile().RoomRefusals();
+
+    bool OutOfRoom() {
+        if (store.IdFile().RoomRefusals() != roomRefusalsBefore) noRoom = true;
+        return noRoom;
+    }
 
     // Ends the restore at a block that is not ours, with the officer's box; always false.
     bool Refuse(const std::string& caption, const std::string& text) {
@@ -850,6 +927,7 @@ struct CopyRun {
             MarinerObjectPoint point = p.block.points[p.nextPoint];
             point.id = h.id;
             p.whole = store.WritePoint(point) && p.whole;
+            if (!p.whole) return true;  // the object goes back whole: no point in writing on
             if (p.summed && p.nextPoint < p.block.pointTexts.size() && !p.block.pointTexts[p.nextPoint].empty())
                 p.whole = store.WriteText(h.id, point.number, p.block.pointTexts[p.nextPoint]) == ctree::kOk && p.whole;
         }
@@ -857,7 +935,8 @@ struct CopyRun {
     }
 
     // Commits the pending object and says so: counted, acknowledged to the other station.
-    void FinishObject() {
+    // False when the object was not stored.
+    bool FinishObject() {
         Pending p = std::move(*pending);
         pending.reset();
         const MarinerObjectHeader& h = p.block.header;
@@ -871,7 +950,7 @@ struct CopyRun {
         if (!p.whole) {
             Trace("Object " + std::to_string(p.blockId) + " not stored: the store refused a record of it");
             ++r.errors;
-            return;
+            return false;
         }
         r.lastStoredId = h.id;
         if (p.replaced) ++r.replaced;
@@ -896,7 +975,10 @@ struct CopyRun {
         if (p.summed) {
             // Acknowledged once it is on disk; the acknowledgement names the block's own
             // id: the one the other station marks as in step.
-            if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", p.blockId));
+            if (undoable)
+                acknowledgements.push_back(p.blockId);
+            else if (host.sendNotify)
+                host.sendNotify(Printf("$PZNQZ,8,%u\r\n", p.blockId));
             // Either route buffer's notice is worded from the language in use.
             const std::string replaced =
                 LanguageTextOr(langtext::kPrimaryRouteReplaced, "The data read back replaces this route.");
@@ -905,6 +987,7 @@ struct CopyRun {
             else if (h.id == in.secondaryRouteId && in.secondaryRouteId != 0)
                 Show(host, "Warning Secondary Route!", replaced, false);
         }
+        return true;
     }
 
     // Restores objects until `deadline` (at least one point or block each time); true when
@@ -922,23 +1005,61 @@ struct CopyRun {
                 }
                 if (judging->placement && !judging->placement->Step(deadline)) return false;
                 if (!StoreObject()) {
+                    if (OutOfRoom()) return objectsEnded = true;
                     if (std::chrono::steady_clock::now() >= deadline) return false;
                     continue;
                 }
             }
             if (!WritePoints(deadline)) return false;
-            FinishObject();
+            if (!FinishObject() && OutOfRoom()) return objectsEnded = true;
             if (std::chrono::steady_clock::now() >= deadline) return objectsEnded;
         }
     }
 
     // A restore stopped before its end (the program closing) leaves the object it was
-    // writing out.
+    // writing out; an undoable one leaves everything out (its archive is redone).
     void Abandon() {
         judging.reset();
-        if (!pending) return;
-        pending.reset();
-        store.IdFile().Rollback();
+        if (pending) {
+            pending.reset();
+            store.IdFile().Rollback();
+        }
+        if (undoable) {
+            undoable = false;
+            store.IdFile().Rollback();
+        }
+    }
+
+    // The end of an undoable restore: kept whole, or (out of room) undone whole. Then the
+    // routes kept are acknowledged.
+    void EndUndoable() {
+        static constexpr char kUndoneForRoom[] =
+            "The store's disk is full: nothing of the archive was kept; it is restored again when there is room";
+        if (!undoable) return;
+        undoable = false;
+        ctree::KeyedFile& file = store.IdFile();
+        if (noRoom) {
+            file.Rollback();
+            Trace(kUndoneForRoom);
+        } else if (file.Commit() != ctree::kOk) {
+            if (OutOfRoom()) {
+                noRoom = true;
+                Trace(kUndoneForRoom);
+            } else {
+                // Nothing of it stayed: each object taken is one not stored.
+                Trace("The store refused the restore as a whole");
+                r.errors += r.tracks + r.routes + r.symbols + r.lines;
+                r.tracks = r.routes = r.symbols = r.lines = r.replaced = 0;
+            }
+        }
+        if (noRoom) {
+            r.tracks = r.routes = r.symbols = r.lines = r.replaced = r.errors = 0;
+            r.lastStoredId = 0;
+            acknowledgements.clear();
+        }
+        for (std::uint32_t id : acknowledgements)
+            if (host.sendNotify) host.sendNotify(Printf("$PZNQZ,8,%u\r\n", id));
+        acknowledgements.clear();
     }
 };
 
@@ -1016,6 +1137,11 @@ bool BackupRestoreRun::State::Start() {
             std::error_code sizeError;
             dataBytes = fs::file_size(c.dataFile, sizeError);
             reader = std::move(objects);
+            c.roomRefusalsBefore = c.store.IdFile().RoomRefusals();
+            if (inputs.stationArrival) {
+                c.undoable = c.store.IdFile().BeginUndoable() == ctree::kOk;
+                if (!c.undoable) Trace("The restore runs without undo: the store is within a change already");
+            }
             return true;
         }
     }
@@ -1026,6 +1152,7 @@ bool BackupRestoreRun::State::Start() {
 void BackupRestoreRun::State::End() {
     ended = true;
     reader.reset();
+    run.EndUndoable();
     std::error_code ec;
     if (!options.write) {
         // The unpacked data is a working copy: nothing of it stays in Temp.
@@ -1040,7 +1167,7 @@ void BackupRestoreRun::State::End() {
                                    r.lines, r.errors);
         r.closingText += NotTakenText(r);
         if (!options.deleteRun) Show(host, "Transferred", DataCopySentence(r, options.depths, options.write), false);
-    } else if (inputs.stationArrival && !run.refused && (r.errors > 0 || r.replaced > 0)) {
+    } else if (inputs.stationArrival && !run.refused && !run.noRoom && (r.errors > 0 || r.replaced > 0)) {
         // Nothing received is dropped, and nothing stored is replaced, without a word.
         const std::string notStored = std::to_string(r.errors), replaced = std::to_string(r.replaced);
         std::string text;
@@ -1056,7 +1183,8 @@ void BackupRestoreRun::State::End() {
         Show(host, kBackupDataName, text, r.errors > 0);
     }
     // A restore refused as a whole did not run; one that ran may still count errors.
-    r.ok = !run.refused;
+    r.ok = !run.refused && !run.noRoom;
+    r.noRoom = run.noRoom;
     // A transfer to the other station runs from the housekeeping tick, not from the page.
     if (!options.deleteRun && !options.transfer && host.pointerToChart) host.pointerToChart();
 }

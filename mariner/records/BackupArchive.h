@@ -161,6 +161,9 @@ struct DataCopyResult {
     std::string closingText;
     std::string failure;  // the last error shown, "" when none
     std::uint32_t lastStoredId = 0;
+    // The store's disk had no room for it: the restore stopped there; an archive of the
+    // other station was undone whole (nothing of it kept) and is to be redone.
+    bool noRoom = false;
 };
 
 // Unpacks the one data file of a backup or transfer archive to `folder`/zavivuv.dat
@@ -172,6 +175,27 @@ bool UnpackBackupData(const std::filesystem::path& archive, const std::filesyste
 // The most bytes an archive's data file may unpack to in `folder`: what its disk can take
 // while keeping room for the store, the replay and the logs.
 std::uint64_t BackupUnpackLimit(const std::filesystem::path& folder);
+
+// What the store's files grow by, at most, for each byte of a restored data file: its
+// records with their indexes take about twice the data, and a restore kept whole holds
+// them in the write-ahead log as well until they go into the file.
+inline constexpr std::uint64_t kStoreBytesPerDataByte = 4;
+// Whether the disks can take the restore of a data file of `dataBytes` bytes: the file
+// unpacked in `unpackFolder` and the store's growth in `storeFolder` (the two together
+// where they are on one disk), each beside the reserve its disk keeps.
+enum class RestoreRoom {
+    Fits,
+    NotNow,  // the disk has not the room free now
+    Never,   // more than the whole disk holds beside its reserve
+};
+struct RestoreRoomAnswer {
+    RestoreRoom room = RestoreRoom::Fits;
+    std::uint64_t neededBytes = 0;  // on the disk that lacks the room
+    std::uint64_t roomBytes = 0;    // free (NotNow) or in all (Never) beside the reserve
+    std::filesystem::path folder;   // a folder on that disk
+};
+RestoreRoomAnswer RoomForRestore(std::uint64_t dataBytes, const std::filesystem::path& unpackFolder,
+                                 const std::filesystem::path& storeFolder);
 
 // The archive of an object or depth restore unpacked for it, on any thread (file work
 // only): the archive copied into `folder` and its data file unpacked beside it, held to

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "platform/win/Trace.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 // Marks our files among other SQLite files ("ZKF1").
 constexpr int kApplicationId = 0x5A4B4631;
+// What the write-ahead log keeps of the disk after a checkpoint.
+constexpr long long kWalKeptBytes = 4ll * 1024 * 1024;
 
 std::string Table(int dataFile) { return "data" + std::to_string(dataFile); }
 std::string Column(int index) { return "k" + std::to_string(index); }
@@ -93,6 +96,15 @@ struct Connection {
     std::map<std::string, sqlite3_stmt*> statements;
     int depth = 0;                 // transaction nesting
     bool rollbackPending = false;  // an inner Rollback: the outermost Commit rolls back
+    // Begun by BeginUndoable: the nested levels are savepoints, each undone on its own.
+    bool undoable = false;
+    // SQLite rolled the open transaction back itself (as it may on a full disk): the
+    // changes asked for until its outermost end are refused, or each would stand alone.
+    bool lost = false;
+    // The last change was refused for want of room on the disk; said once until a change
+    // is taken again, not once per refused write.
+    bool full = false;
+    std::uint64_t roomRefusals = 0;
 
     ~Connection() {
         for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
@@ -179,8 +191,11 @@ std::shared_ptr<Connection> Connect(const FileSetDefinition& d, bool create) {
     sqlite3_busy_timeout(c->db, 5000);
     // With syncEachWrite every change is on disk before the call returns: the navigator's
     // records survive a power failure. WAL keeps the file whole when the process dies.
-    if (!Exec(c->db,
-              std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (d.syncEachWrite ? "FULL;" : "NORMAL;")))
+    // The write-ahead log of a large transaction is cut back once it has gone into the
+    // file: otherwise it keeps its largest size on the disk for good.
+    if (!Exec(c->db, std::string("PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=") +
+                         std::to_string(kWalKeptBytes) +
+                         "; PRAGMA synchronous=" + (d.syncEachWrite ? "FULL;" : "NORMAL;")))
         return nullptr;
     g_connections[name] = c;
     return c;
@@ -431,11 +446,27 @@ struct KeyedFile::Impl {
     }
 
     int ResultOfChange(int rc) const {
-        if (rc == SQLITE_DONE) return kOk;
+        Connection& c = *conn;
+        if (rc == SQLITE_DONE) {
+            c.full = false;
+            return kOk;
+        }
         if (rc == SQLITE_CONSTRAINT) return kKeyExists;
-        platform::Trace(std::string("<KeyedFile> write: ") + sqlite3_errmsg(db));
+        if ((rc & 0xFF) == SQLITE_FULL) {
+            if (!c.full)
+                platform::Trace("<KeyedFile> write: " + c.file + ": " + sqlite3_errmsg(db) +
+                                " (the writes refused until there is room are not traced one by one)");
+            c.full = true;
+            ++c.roomRefusals;
+        } else {
+            platform::Trace(std::string("<KeyedFile> write: ") + sqlite3_errmsg(db));
+        }
+        if (c.depth > 0 && sqlite3_get_autocommit(db) != 0) c.lost = true;
         return kWriteFailed;
     }
+
+    // A change may not run: its transaction is gone (it would be stored on its own).
+    bool ChangeRefused() const { return conn->depth > 0 && conn->lost; }
 
     std::string InsertSql(const std::string& into, bool withRow) const {
         std::string sql = "INSERT INTO " + into + "(" + (withRow ? "rid, " : "") + "data";
@@ -634,6 +665,7 @@ int KeyedFile::Previous(int index, void* record, std::size_t capacity) {
 int KeyedFile::Add(const void* record, std::size_t length) {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
+    if (d.ChangeRefused()) return kWriteFailed;
     if (record == nullptr || !d.LengthFits(length)) return kBadLength;
     sqlite3_stmt* s = d.Prepare(d.InsertSql(d.table, false));
     if (s == nullptr) return kWriteFailed;
@@ -656,6 +688,7 @@ int KeyedFile::Add(const void* record, std::size_t length) {
 int KeyedFile::Rewrite(const void* record, std::size_t length) {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
+    if (d.ChangeRefused()) return kWriteFailed;
     if (!d.haveCurrent || d.currentDeleted) return kNoCurrentRecord;
     if (record == nullptr || !d.LengthFits(length)) return kBadLength;
     std::string sql = "UPDATE " + d.table + " SET data = ?1";
@@ -680,6 +713,7 @@ int KeyedFile::Rewrite(const void* record, std::size_t length) {
 int KeyedFile::DeleteCurrent() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
+    if (d.ChangeRefused()) return kWriteFailed;
     if (!d.haveCurrent || d.currentDeleted) return kNoCurrentRecord;
     sqlite3_stmt* s = d.Prepare("DELETE FROM " + d.table + " WHERE rid = ?1");
     if (s == nullptr) return kWriteFailed;
@@ -726,6 +760,10 @@ std::uint64_t KeyedFile::ChangeStamp() {
     return (version << 40) + (changes & ((std::uint64_t{1} << 40) - 1));
 }
 
+namespace {
+std::string SavepointName(int depth) { return "nested" + std::to_string(depth); }
+}  // namespace
+
 int KeyedFile::Begin() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
@@ -733,9 +771,23 @@ int KeyedFile::Begin() {
     if (c.depth == 0) {
         if (!Exec(d.db, "BEGIN IMMEDIATE")) return kWriteFailed;
         c.rollbackPending = false;
+        c.undoable = false;
+        c.lost = false;
+    } else if (c.undoable && !c.lost && !Exec(d.db, "SAVEPOINT " + SavepointName(c.depth))) {
+        return kWriteFailed;
     }
     ++c.depth;
     return kOk;
+}
+
+int KeyedFile::BeginUndoable() {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    Connection& c = *d.conn;
+    if (c.depth != 0) return kWriteFailed;
+    const int rc = Begin();
+    if (rc == kOk) c.undoable = true;
+    return rc;
 }
 
 int KeyedFile::Commit() {
@@ -743,13 +795,24 @@ int KeyedFile::Commit() {
     if (d.db == nullptr) return kNotOpen;
     Connection& c = *d.conn;
     if (c.depth == 0) return kNoCurrentRecord;
-    if (--c.depth > 0) return kOk;
+    if (--c.depth > 0) {
+        if (c.lost) return kWriteFailed;
+        if (c.undoable && !Exec(d.db, "RELEASE " + SavepointName(c.depth))) return kWriteFailed;
+        return kOk;
+    }
+    const bool lost = std::exchange(c.lost, false);
+    c.undoable = false;
+    if (lost) return kWriteFailed;
     if (c.rollbackPending) {
         Exec(d.db, "ROLLBACK");
         c.rollbackPending = false;
         return kWriteFailed;
     }
     if (Exec(d.db, "COMMIT")) return kOk;
+    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) {
+        c.full = true;
+        ++c.roomRefusals;
+    }
     Exec(d.db, "ROLLBACK");
     return kWriteFailed;
 }
@@ -760,12 +823,22 @@ int KeyedFile::Rollback() {
     Connection& c = *d.conn;
     if (c.depth == 0) return kNoCurrentRecord;
     if (--c.depth > 0) {
+        if (c.lost) return kOk;
+        if (c.undoable) {
+            const std::string name = SavepointName(c.depth);
+            return Exec(d.db, "ROLLBACK TO " + name) && Exec(d.db, "RELEASE " + name) ? kOk : kWriteFailed;
+        }
         c.rollbackPending = true;
         return kOk;
     }
     c.rollbackPending = false;
+    c.undoable = false;
+    // Rolled back by SQLite already: nothing is left to undo.
+    if (std::exchange(c.lost, false)) return kOk;
     return Exec(d.db, "ROLLBACK") ? kOk : kWriteFailed;
 }
+
+std::uint64_t KeyedFile::RoomRefusals() const { return impl_->db != nullptr ? impl_->conn->roomRefusals : 0; }
 
 bool KeyedFile::InTransaction() const { return impl_->db != nullptr && impl_->conn->depth > 0; }
 

@@ -156,6 +156,17 @@ public:
     int Commit();
     int Rollback();
     bool InTransaction() const;
+    // Begins a transaction whose nested transactions are undone each on its own: an inner
+    // Rollback takes back only what was changed since its Begin, and the outermost Commit
+    // keeps the rest. For a long change (a restore of many objects) that is to be kept
+    // whole or undone whole. kWriteFailed when a transaction is open already.
+    int BeginUndoable();
+    // How many changes of the file (and of the files sharing it) were refused for want of
+    // room on its disk since it was opened: a caller compares it before and after its
+    // change. Told once in the trace until a change is taken again, not once per refused
+    // write. A transaction that SQLite rolled back itself on a full disk refuses every
+    // change until its outermost Commit (kWriteFailed) or Rollback.
+    std::uint64_t RoomRefusals() const;
 
     // Batch read of the records whose key in `index` begins with the first
     // `significantBytes` bytes of `key`, in key order: each entry is the record's 4-byte

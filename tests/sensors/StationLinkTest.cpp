@@ -164,20 +164,20 @@ public:
         picture.fill(Qt::darkBlue);
         return EncodeJpeg(picture, jpeg);
     }
-    void RestoreTransferArchive(const fs::path& archive, std::function<void(bool)> done) override {
+    void RestoreTransferArchive(const fs::path& archive, std::function<void(RestoreEnd)> done) override {
         restored.push_back(archive);
         std::error_code ec;
         restoredSizes.push_back(fs::file_size(archive, ec));
         if (holdRestores)
             waiting.push_back(std::move(done));
         else
-            done(true);
+            done(RestoreEnd::Restored);
     }
     // Ends the first restore held.
-    void FinishOne() {
+    void FinishOne(RestoreEnd end = RestoreEnd::Restored) {
         auto done = std::move(waiting.front());
         waiting.erase(waiting.begin());
-        done(true);
+        done(end);
     }
     void ClearBackupCommAlarm() override { ++alarmClears; }
     std::uint64_t ArchiveUnpackRoom() override { return room; }
@@ -196,7 +196,7 @@ public:
     std::vector<std::uintmax_t> restoredSizes;
     // Set: restores end only when the test says so (FinishOne), as a long one does.
     bool holdRestores = false;
-    std::vector<std::function<void(bool)>> waiting;
+    std::vector<std::function<void(RestoreEnd)>> waiting;
     int grabs = 0;
     // The room the disk has for an unpack, and what the navigator was told.
     std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
@@ -307,6 +307,51 @@ TEST_F(StationLinkTest, ArchivesInARowAreAllRestoredInOrder) {
     ASSERT_EQ(host.restored.size(), 3u);
     EXPECT_EQ(host.restoredSizes, sizes) << "in the order they came";
     EXPECT_TRUE(fs::is_empty(work.path / "Data" / "TransferArchives")) << "each removed once restored";
+}
+
+// A restore that the store's disk had no room for ends undone: the archive is not handled
+// but waits at the front of the queue, with the one after it behind, said once, and both
+// are restored in their order when the 1 s timer tries again.
+TEST_F(StationLinkTest, AnArchiveWhoseRestoreRanOutOfRoomWaitsFirstInTheQueue) {
+    host.holdRestores = true;
+    ASSERT_TRUE(Start());
+    std::vector<std::uintmax_t> sizes;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path archive = work.path / "TransferData.zip";
+        WriteZip(archive, Entries(i + 1));
+        sizes.push_back(fs::file_size(archive));
+        ASSERT_EQ(Curl({"-T", archive.string(), "--user", Credentials(), Url()}).exitCode, 0);
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return host.waiting.size() == 1;
+    }));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        host.FinishOne(RestoreEnd::NoRoom);
+        EXPECT_EQ(link.ArchivesHandled(), 0u);
+        EXPECT_TRUE(link.ArchivesWaitForRoom());
+        EXPECT_EQ(host.roomNotices, std::vector<std::string>{"TransferData-000001.zip"}) << "said once";
+        EXPECT_TRUE(fs::exists(work.path / "Data" / "TransferArchives" / "TransferData-000001.zip"));
+        for (int second = 0; second < 10; ++second) link.OneSecondTick();
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            Serve(link);
+            return host.waiting.size() == 1;
+        }));
+        EXPECT_EQ(host.restoredSizes.back(), sizes[0]) << "the same archive first again";
+    }
+    host.FinishOne();
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return host.waiting.size() == 1;
+    }));
+    host.FinishOne();
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return link.ArchivesHandled() == 2;
+    }));
+    EXPECT_EQ(host.restoredSizes.back(), sizes[1]);
+    EXPECT_FALSE(link.ArchivesWaitForRoom());
+    EXPECT_TRUE(fs::is_empty(work.path / "Data" / "TransferArchives"));
 }
 
 // The program stopped while archives waited (killed after the "226", or while the one

@@ -951,6 +951,241 @@ TEST_F(StationLinkWiringTest, AnArchiveWaitsForRoomOnTheDiskAndIsRestoredWhenThe
     EXPECT_FALSE(link->ArchivesWaitForRoom());
 }
 
+namespace {
+
+// Runs the test body in a mount namespace of its own (see RunInOwnMountNamespace); true
+// in that copy, false in the outer run, which has then judged the copy's result.
+#define RUN_ON_SMALL_DISKS()                                                                     \
+    do {                                                                                         \
+        if (std::getenv(kSmallDiskRun) == nullptr) {                                             \
+            std::string output;                                                                  \
+            int exitCode = -1;                                                                   \
+            if (!RunInOwnMountNamespace(output, exitCode))                                       \
+                GTEST_SKIP() << "no user and mount namespace here for a small disk: " << output; \
+            EXPECT_EQ(exitCode, 0) << output;                                                    \
+            EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;          \
+            return;                                                                              \
+        }                                                                                        \
+    } while (false)
+
+// A tmpfs of `megabytes` at `at` (made when missing), taken away at the end of the test.
+struct SmallDisk {
+    SmallDisk(const fs::path& where, int megabytes) : at(where) {
+        fs::create_directories(at);
+        const std::string size = "size=" + std::to_string(megabytes) + "m";
+        mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, size.c_str()) == 0;
+        if (!mounted) error = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        for (auto it = binds.rbegin(); it != binds.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+        if (mounted) umount2(at.c_str(), MNT_DETACH);
+    }
+    // `folder` of the disk seen at `target` too: both are the one file system.
+    bool Bind(const fs::path& folder, const fs::path& target) {
+        fs::create_directories(at / folder);
+        fs::create_directories(target);
+        if (mount((at / folder).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        binds.push_back(target);
+        return true;
+    }
+    fs::path at;
+    bool mounted = false;
+    std::string error;
+    std::vector<fs::path> binds;
+};
+
+// Writes `file` until its disk keeps only `leave` bytes free (0: until the disk refuses
+// another byte).
+bool FillDisk(const fs::path& file, std::uint64_t leave) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    const std::string block(1 << 16, 'x');
+    for (;;) {
+        const std::uint64_t available = fs::space(file.parent_path()).available;
+        if (available <= leave) return true;
+        const std::uint64_t n = std::min<std::uint64_t>(block.size(), available - leave);
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        out.flush();
+        if (!out) return leave == 0;  // the last block is taken
+    }
+}
+
+bool Listed(const std::string& words) {
+    std::vector<TAlarm> alarms;
+    TheAlarmManager->CopyAlarms(&alarms);
+    for (const TAlarm& a : alarms)
+        if (a.text.find(words) != std::string::npos) return true;
+    return false;
+}
+
+int LinesWith(TraceCapture& trace, const std::string& a, const std::string& b) {
+    int n = 0;
+    for (const std::string& line : trace.Lines())
+        if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The store, the queue and Temp on one 96 MB disk with 45 MB free: an archive of 11 MB of
+// data fits the unpack but not what the store makes of it beside it. It waits in the
+// queue, said in the alarm list, and nothing is written to the store meanwhile; once room
+// is made every track comes in whole.
+TEST_F(StationLinkWiringTest, AnArchiveTheStoreHasNoRoomForWaitsAndComesInWhole) {
+    RUN_ON_SMALL_DISKS();
+    TraceCapture trace;
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    SmallDisk disk(folder.Path() / "disk", 96);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    const fs::path filler = folder.Path() / "Temp" / "filler";
+    ASSERT_TRUE(FillDisk(filler, 45ull << 20));
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 10, 30000));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return Listed("Disk full"); })) << "the alarm list says the disk is full";
+    EXPECT_TRUE(fs::exists(folder.Path() / "Data" / "TransferArchives" / "TransferData-000001.zip"))
+        << "the archive waits in the queue";
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 0);
+    EXPECT_EQ(LinesWith(trace, "<KeyedFile>", "full"), 0) << "the store was not tried";
+
+    fs::remove(filler);
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 10; }, 90000))
+        << "tracks: " << WholeTracks(ObjectStore(), 30000);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
+    form.reset();
+}
+
+// The disk fills while an archive is restored (another program takes the room): the
+// restore is undone whole, the store as it was before it, the archive waits in the queue
+// and the trace says the store's disk is full once; once room is made the archive comes
+// in whole, nothing of it twice.
+TEST_F(StationLinkWiringTest, ARestoreThatFillsTheDiskIsUndoneAndRedoneWhenThereIsRoom) {
+    RUN_ON_SMALL_DISKS();
+    TraceCapture trace;
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    SmallDisk disk(folder.Path() / "disk", 96);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    // A track the navigator has: the undone restore leaves it.
+    const fs::path own = folder.Path() / "own.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(own, 1, 30000, 20));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(own));
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 1 && link->ArchivesHandled() == 1; }));
+
+    // As soon as the restore is under way, the rest of the disk is taken.
+    const fs::path filler = folder.Path() / "Temp" / "filler";
+    bool filled = false;
+    QTimer fill;
+    fill.setInterval(1);
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+        if (filled || !BackupRestoreRunning()) return;
+        filled = FillDisk(filler, 0);
+    });
+    fill.start();
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 10, 30000));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return Listed("Disk full"); }, 90000)) << "the alarm list says the disk is full";
+    fill.stop();
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 1) << "the store as before the restore";
+    EXPECT_TRUE(fs::exists(folder.Path() / "Data" / "TransferArchives" / "TransferData-000002.zip"))
+        << "the archive waits in the queue";
+    EXPECT_EQ(link->ArchivesHandled(), 1u);
+    EXPECT_EQ(LinesWith(trace, "<KeyedFile>", "full"), 1) << "said once, not once per write";
+    EXPECT_FALSE(Listed("not stored"));
+
+    fs::remove(filler);
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 11; }, 90000))
+        << "tracks: " << WholeTracks(ObjectStore(), 30000);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
+    EXPECT_FALSE(Listed("not stored"));
+    form.reset();
+}
+
+// Temp on a 20 MB disk: an archive of 24 MB of data can never be unpacked there. It is
+// refused with its reason in the alarm list, not kept waiting, and the archive sent after
+// it comes in.
+TEST_F(StationLinkWiringTest, AnArchiveLargerThanTheDiskIsRefusedAndTheNextComesIn) {
+    RUN_ON_SMALL_DISKS();
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    SmallDisk disk(folder.Path() / "Temp", 20);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+
+    const fs::path large = folder.Path() / "large" / "TransferData.zip";
+    fs::create_directories(large.parent_path());
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(large, 10, 63000));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(large));
+    const fs::path next = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(next, 2, 100, 10));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(next));
+
+    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 100) == 2; }, 90000))
+        << "tracks: " << WholeTracks(ObjectStore(), 100);
+    EXPECT_TRUE(Listed("refused: it needs")) << "the alarm list says why";
+    EXPECT_FALSE(Listed("waits for room"));
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
+    EXPECT_FALSE(link->ArchivesWaitForRoom());
+    form.reset();
+}
+
+// The program folder's disk full to the last block: the workstation starts to the chart
+// without a box, and the alarm list says that tracks, routes and marks are not saved and
+// where; once room is made the store opens and what the navigator then makes is kept.
+TEST_F(StationLinkWiringTest, AStartOnAFullDiskShowsTheChartAndSaysWhatIsNotSaved) {
+    RUN_ON_SMALL_DISKS();
+    WriteOtherStation("127.0.0.1");
+    // The installed folder, moved onto a small disk of its own.
+    SmallDisk disk(folder.Path().parent_path() / (folder.Path().filename().string() + "-disk"), 64);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    ASSERT_TRUE(platform::SeedProgramFolder());
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.chartset[0] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+    fs::copy(folder.Path(), disk.at, fs::copy_options::recursive);
+    ASSERT_EQ(mount(disk.at.c_str(), folder.Path().c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    disk.binds.push_back(folder.Path());
+    const fs::path filler = folder.Path() / "filler";
+    ASSERT_TRUE(FillDisk(filler, 0));
+
+    TForm1& f = OpenMainWindow(form);
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+    f.iTimers1Timer3();
+    f.iTimers1Timer3();
+    EXPECT_FALSE(FatalErrorShown);
+    EXPECT_TRUE(StartupComplete);
+    EXPECT_TRUE(ChartReady.load());
+    EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? std::string() : boxes.boxes.front().text);
+    ASSERT_NE(TheAlarmManager, nullptr);
+    EXPECT_TRUE(Listed("Disk full: the store of tracks, routes and marks in " + DataFolderPath(1).string()));
+    EXPECT_FALSE(ObjectStore().IsOpen());
+
+    fs::remove(filler);
+    f.iTimers1Timer4();
+    EXPECT_TRUE(ObjectStore().IsOpen());
+    EXPECT_TRUE(Listed("The disk has room again"));
+    form.reset();
+}
+
 // A name in the queue this station did not make, with the largest number of 18 digits,
 // present at start: it is restored like the others, and the next upload is restored too,
 // however large the number found.

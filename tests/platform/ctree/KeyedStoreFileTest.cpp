@@ -272,6 +272,46 @@ TEST_F(KeyedStoreFileTest, TransactionsCoverEveryDataFileOfTheFile) {
     EXPECT_EQ(points_.Count(), 1u);
 }
 
+// A long change kept whole or undone whole: within it each nested transaction is undone on
+// its own (an object the restore refuses leaves the others), and the outer rollback
+// takes back everything, the committed inner ones too.
+TEST_F(KeyedStoreFileTest, AnUndoableTransactionUndoesItsPartsEachOnItsOwnOrAllAtOnce) {
+    const auto add = [&](std::uint32_t id) {
+        Header h;
+        h.type = 1;
+        h.id = static_cast<std::int32_t>(id);
+        h.start = static_cast<std::int32_t>(id);
+        if (headers_.Begin() != ctree::kOk) return false;
+        const bool ok = headers_.Add(&h, sizeof h) == ctree::kOk;
+        const Point p = MakePoint(static_cast<std::int32_t>(id), 1);
+        return ok && points_.Add(&p, sizeof p) == ctree::kOk;
+    };
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "undone");
+        ASSERT_EQ(headers_.BeginUndoable(), ctree::kOk);
+        EXPECT_EQ(points_.BeginUndoable(), ctree::kWriteFailed) << "one at a time";
+        ASSERT_TRUE(add(1));
+        ASSERT_EQ(points_.Commit(), ctree::kOk);
+        ASSERT_TRUE(add(2));
+        ASSERT_EQ(points_.Rollback(), ctree::kOk);  // only object 2 goes
+        ASSERT_TRUE(add(3));
+        ASSERT_EQ(headers_.Commit(), ctree::kOk);
+        EXPECT_EQ(headers_.Count(), 2u);
+        EXPECT_EQ(points_.Count(), 2u);
+        ASSERT_EQ(keep ? headers_.Commit() : headers_.Rollback(), ctree::kOk);
+        EXPECT_FALSE(headers_.InTransaction());
+        EXPECT_EQ(headers_.Count(), keep ? 2u : 0u);
+        EXPECT_EQ(points_.Count(), keep ? 2u : 0u);
+    }
+    // Afterwards an inner rollback again undoes the whole plain transaction.
+    ASSERT_EQ(headers_.Begin(), ctree::kOk);
+    ASSERT_TRUE(add(4));
+    ASSERT_EQ(points_.Rollback(), ctree::kOk);
+    EXPECT_EQ(headers_.Commit(), ctree::kWriteFailed);
+    EXPECT_EQ(headers_.Count(), 2u);
+    EXPECT_EQ(headers_.RoomRefusals(), 0u);
+}
+
 std::vector<std::uint8_t> Upper(const std::vector<std::uint8_t>& text, std::size_t length) {
     std::vector<std::uint8_t> in(length, 0), out(length, 0xAA);
     std::memcpy(in.data(), text.data(), std::min(length, text.size()));
