@@ -24,6 +24,7 @@
 
 #include "LoopbackAddress.h"
 #include "platform/net/FtpUpload.h"
+#include "tests/support/HeldTcpPort.h"
 #include "tests/support/LoopbackConnection.h"
 
 namespace {
@@ -299,6 +300,84 @@ TEST(FtpServerDoors, UploadsGetInBesideTenSilentSessionsThatComeBackAtOnce) {
     EXPECT_EQ(silentAtOnce, 1) << "one address: its first silent session is traced, the rest counted";
     EXPECT_TRUE(counted) << "the silent sessions are counted in the trace";
     EXPECT_LE(traces.size(), 10u) << "a few trace lines, however often they come back";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The other station's program stops (its sockets still take connections): before its
+// greeting, and in the middle of an upload, after its 150. Each upload ends on its own
+// with an error once the server has said nothing for the stall time (2 s here), well
+// within the bound of the wait; it never waits for ever.
+TEST(FtpServerDoors, AnUploadToAServerThatStopsAnsweringEnds) {
+    char pattern[] = "/tmp/ftpdoors-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path archive = folder / "TransferData.zip";
+    std::ofstream(archive) << std::string(64 * 1024, 'x');
+    // `answered150` is set when the server says 150 (on the upload's thread).
+    const auto uploadTo = [&](int port, std::string& replies, std::atomic<bool>* answered150) {
+        platform::FtpUpload upload;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false, failed = false;
+        platform::FtpUpload::Request request;
+        request.host = "127.0.0.1";
+        request.port = port;
+        request.user = "station";
+        request.password = "secret";
+        request.localFile = archive.string();
+        request.remoteName = "TransferData.zip";
+        request.stallTimeoutSeconds = 2;
+        const bool started = upload.Start(request, [&](const platform::FtpUpload::Event& e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (e.kind == platform::FtpUpload::Event::Kind::Reply) {
+                replies += e.text + "\n";
+                if (e.code == 150 && answered150 != nullptr) *answered150 = true;
+                return;
+            }
+            failed = e.error;
+            done = true;
+            ended.notify_all();
+        });
+        if (!started) return std::string("not started");
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, 60s, [&] { return done; })) return std::string("still waiting");
+        return std::string(failed ? "failed" : "stored");
+    };
+
+    // Stopped before its greeting: the connection is taken by the system, never answered.
+    const int silentPort = FreeTcpPort();
+    testsupport::HeldTcpPort stopped(silentPort);
+    ASSERT_TRUE(stopped.Held());
+    std::string replies;
+    EXPECT_EQ(uploadTo(silentPort, replies, nullptr), "failed");
+    EXPECT_EQ(replies, "");
+
+    // Stopped during the upload: the server is polled until it has said 150, then no more.
+    platform::FtpServer::Options options;
+    options.user = "station";
+    options.password = "secret";
+    options.allowedClients = {"127.0.0.1"};
+    options.readBudgetPerPoll = 1024;  // the file is not taken whole in one poll
+    platform::FtpServer server(options);
+    server.onBuildFilePath = [&](const std::string& name) { return (folder / "in" / name).string(); };
+    ASSERT_TRUE(server.Listen("127.0.0.1", 0));
+    std::atomic<bool> stop{false};
+    std::atomic<bool> storing{false};
+    std::thread poller([&] {
+        while (!stop && !storing) {
+            server.Poll();
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    replies.clear();
+    // The client's replies are read once its upload has ended.
+    const std::string outcome = uploadTo(server.Port(), replies, &storing);
+    stop = true;
+    poller.join();
+    EXPECT_TRUE(storing.load()) << replies;
+    EXPECT_EQ(outcome, "failed") << replies;
+    EXPECT_EQ(replies.find("226 "), std::string::npos) << replies;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

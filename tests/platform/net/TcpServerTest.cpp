@@ -330,11 +330,13 @@ TEST(TcpServerTest, ReadersGetInBesideAHostCyclingThroughManyAddresses) {
         ++reconnects;
     };
     Clock::time_point lastFeed{};
+    int feeds = 0;
     const auto step = [&] {
         const auto now = Clock::now();
         if (now - lastFeed >= std::chrono::milliseconds(200)) {
             server.SendToAll(sentence);
             lastFeed = now;
+            ++feeds;
         }
         server.Poll();
         for (Squatter& q : squatters) {
@@ -359,10 +361,12 @@ TEST(TcpServerTest, ReadersGetInBesideAHostCyclingThroughManyAddresses) {
         EXPECT_EQ(first, "Welcome to TcpSrv\r\n") << "reader " << k;
         if (first != "Welcome to TcpSrv\r\n") continue;
         reader.Forget();
+        // It keeps its place while the host reconnects 40 times more and the feed goes on.
         const int before = reconnects;
-        while (reconnects < before + 40) {
+        const int fed = feeds;
+        while (reconnects < before + 40 || feeds < fed + 5) {
             step();
-            if (reader.WaitClosed(1)) break;  // reads what came
+            if (reader.WaitClosed(5)) break;  // reads what came
         }
         EXPECT_NE(reader.Received().find("$HEHDT"), std::string::npos) << "reader " << k;
         EXPECT_FALSE(reader.WaitClosed(10)) << "reader " << k << " lost its place";
