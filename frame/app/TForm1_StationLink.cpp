@@ -22,6 +22,7 @@
 #include "frame/app/StationLinkHost.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
+#include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
@@ -146,6 +147,23 @@ public:
                 "Warning !", BoxIcon::Warning);
         }
     }
+    void UploadNotDelivered(const fs::path& file) override {
+        if (!ReplicationActive || file.filename() != kTransferArchiveName) return;
+        StationTransferNotTaken();
+        if (transferNotTakenSaid_ || TheAlarmManager == nullptr) return;
+        transferNotTakenSaid_ = true;
+        TheAlarmManager->RaiseAlarm(alarmkey::Single(kBackupCommCode), kBackupCommCode,
+                                    AlarmText(alarmtext::kStationTransferNotTaken,
+                                              "The other station did not take the route changes: they are sent "
+                                              "again until it does"));
+    }
+    void UploadDelivered(const fs::path& file) override {
+        if (file.filename() != kTransferArchiveName) return;
+        StationTransferTaken();
+        if (!transferNotTakenSaid_) return;
+        transferNotTakenSaid_ = false;
+        if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(alarmkey::Single(kBackupCommCode), kBackupCommCode);
+    }
     void ShowServiceWarning(const std::string& caption, const std::string& text) override {
         if (ServiceMode) ShowMessageBox(Literal(text), caption, BoxIcon::Warning);
     }
@@ -219,6 +237,9 @@ public:
 
 private:
     static fs::path UnpackFolder() { return platform::ProgramFolder() / "Temp" / "Received"; }
+    // "Backup Comm": the link to the other station is lost for the transfers.
+    static constexpr AlarmCode kBackupCommCode = 539;
+    bool transferNotTakenSaid_ = false;  // the alarm list holds the notice of this failing run
 
     IChartViewForDisplay* ServerView() {
         ChartCore* chart = form_.Chart();
