@@ -561,6 +561,7 @@ void StationLink::Stop() {
     if (upload_) upload_->Abort();
     upload_.reset();  // joins the worker
     waitingUpload_.clear();
+    uploading_.clear();
     if (ftp_) ftp_->Close();
     ftp_.reset();
     if (queries_) queries_->Close();
@@ -642,6 +643,7 @@ void StationLink::OneSecondTick() {
         TraceText("Upload to the other station timed out");
         if (upload_) upload_->Abort();
         host_.ShowTransferFailure();
+        UploadFailed("no answer in time");
     }
     if (notifyWatchdog > 0 && --notifyWatchdog == 0 && wsocket6_) {
         wsocket6_->Close();
@@ -881,6 +883,7 @@ bool StationLink::StartStationTransfer(const fs::path& archive) {
         // The last upload was delivered (its watchdog is down) and its worker is closing
         // the connection: this one follows when the worker reports that it has ended.
         waitingUpload_ = archive;
+        uploading_ = archive;
         uploadWatchdog = 60;
         return true;
     }
@@ -915,6 +918,7 @@ bool StationLink::BeginUpload(const fs::path& archive) {
                         self->uploadWatchdog = 0;
                         self->TraceText("Upload could not be started: " + next.filename().string());
                         self->host_.ShowTransferFailure();
+                        self->UploadFailed("the upload could not be started");
                     }
                     return;
                 }
@@ -923,9 +927,17 @@ bool StationLink::BeginUpload(const fs::path& archive) {
             Qt::QueuedConnection);
     });
     if (!started) return false;
+    uploading_ = archive;
     // Set at once, so a second start within the same second is refused.
     uploadWatchdog = 60;
     return true;
+}
+
+void StationLink::UploadFailed(const std::string& why) {
+    if (uploading_.empty()) return;
+    const fs::path file = std::exchange(uploading_, fs::path());
+    TraceText("Not taken by the other station: " + file.filename().string() + " (" + why + ")");
+    host_.UploadNotDelivered(file);
 }
 
 void StationLink::FtpClient1RequestDone(int code, bool error, const std::string& text) {
@@ -935,6 +947,7 @@ void StationLink::FtpClient1RequestDone(int code, bool error, const std::string&
         TraceText("Upload failed: " + text);
         host_.ShowServiceWarning("FTP", text);
         if (upload_) upload_->Abort();
+        UploadFailed(text);
         return;
     }
     switch (code) {
@@ -944,6 +957,7 @@ void StationLink::FtpClient1RequestDone(int code, bool error, const std::string&
         case 226:
             if (uploadWatchdog > 0) TraceText("Transfer archive delivered to the other station");
             uploadWatchdog = 0;
+            if (!uploading_.empty()) host_.UploadDelivered(std::exchange(uploading_, fs::path()));
             break;
         default:
             break;  // login and transfer replies are handled by the client itself

@@ -173,6 +173,11 @@ public:
     virtual void ShowRemoteRequestIndicator(bool /*shown*/) {}
     // The upload watchdog ran out (the host shows the transfer failure outside service mode).
     virtual void ShowTransferFailure() {}
+    // An upload of `file` ended without the other station's 226: it did not take it (an
+    // error, no answer in time, or the upload could not start).
+    virtual void UploadNotDelivered(const std::filesystem::path& /*file*/) {}
+    // An upload of `file` was taken whole by the other station (its 226).
+    virtual void UploadDelivered(const std::filesystem::path& /*file*/) {}
     // Repeated failed logins from `address` on our FTP server: refused for `seconds`.
     virtual void ReportLoginLockout(const std::string& /*address*/, int /*seconds*/) {}
     // The FTP server takes the shipped user name and password (told once at start).
@@ -315,6 +320,8 @@ private:
     void JoinUnpackWorker();
     void TraceText(const std::string& text) const;
     bool BeginUpload(const std::filesystem::path& archive);
+    // The upload under way ended without delivery: the host is told, once per upload.
+    void UploadFailed(const std::string& why);
     // Server thread: runs `work` on the GUI thread, unless the servers it came from were
     // stopped meanwhile.
     template <class Work>
@@ -351,6 +358,7 @@ private:
     int serveGeneration_ = 0;  // GUI thread: a post of servers stopped since is dropped
     std::unique_ptr<platform::FtpUpload> upload_;
     std::filesystem::path waitingUpload_;  // GUI thread: given while the last upload closed
+    std::filesystem::path uploading_;      // GUI thread: the file of the upload under way; "" none
     std::unique_ptr<platform::TcpLineClient> wsocket6_;
     int wsocket6State_ = 0;
     std::thread unpackWorker_;

@@ -26,6 +26,7 @@ int AlarmSoundRequest = -1;
 int TimeMarker = -1;
 int HourTicks = 0;
 int TransferCountdown = 0;
+int TransferRetryCountdown = 0;
 int LastTransferDay = -1;
 bool ReplicationActive = false;
 bool ToolImagesRecolourPending = false;
@@ -65,6 +66,7 @@ void ResetMainLoopState() {
     TimeMarker = -1;
     HourTicks = 0;
     TransferCountdown = 0;
+    TransferRetryCountdown = 0;
     LastTransferDay = -1;
     ReplicationActive = false;
     ToolImagesRecolourPending = false;

@@ -45,6 +45,8 @@ extern int TimeMarker;            // minute of the last per-minute work; -1/-999
 extern int HourTicks;             // 10 s ticks since the last hourly refresh
 extern int TransferCountdown;     // 10 s ticks; 0 idle
 extern int LastTransferDay;       // day of the year of the last noon transfer, -1 none
+// 10 s ticks until routes the other station did not take are sent again; 0 none.
+extern int TransferRetryCountdown;
 extern bool ReplicationActive;
 extern bool ToolImagesRecolourPending;
 // The main chart window's geographic extent, taken with each new picture (engine units).

@@ -1408,6 +1408,12 @@ void TForm1::iTimers1Timer4() {
         if (started == TransferStart::Busy) TransferCountdown = 1;
         if (started == TransferStart::NotSent) platform::Trace("<TForm1::iTimers1Timer4> Data transfer not started");
     }
+    // Routes the other station did not take go again, as they stand now.
+    if (TransferRetryCountdown > 0 && !StationUploadUnderWay() && --TransferRetryCountdown == 0 && ReplicationActive) {
+        const TransferStart started = ZipTransferData(false);
+        if (started == TransferStart::Busy) TransferRetryCountdown = 1;
+        if (started == TransferStart::NotSent) StationTransferNotTaken();
+    }
     TransferNetworkCheck();
     RetryMarinerStoreOpening();
     RouteTenSecondStep();

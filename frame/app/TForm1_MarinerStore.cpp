@@ -35,10 +35,6 @@
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
 
-namespace alarmtext {
-constexpr int kStoreDiskFull = 55;     // %1: the store's folder
-constexpr int kStoreOpenedAgain = 56;  // the store opened once the disk had room
-}  // namespace alarmtext
 
 namespace {
 

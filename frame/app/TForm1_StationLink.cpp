@@ -40,11 +40,6 @@
 
 namespace fs = std::filesystem;
 
-namespace alarmtext {
-// %1: MB needed, %2: a folder on the disk, %3: MB the disk holds beside its reserve.
-constexpr int kArchiveLargerThanDisk = 54;
-}  // namespace alarmtext
-
 IStationRouteStore* StationRouteStore = nullptr;
 
 namespace {
@@ -182,6 +177,23 @@ public:
                 "Warning !", BoxIcon::Warning);
         }
     }
+    void UploadNotDelivered(const fs::path& file) override {
+        if (!ReplicationActive || file.filename() != kTransferArchiveName) return;
+        StationTransferNotTaken();
+        if (transferNotTakenSaid_ || TheAlarmManager == nullptr) return;
+        transferNotTakenSaid_ = true;
+        TheAlarmManager->RaiseAlarm(alarmkey::Single(kBackupCommCode), kBackupCommCode,
+                                    AlarmText(alarmtext::kStationTransferNotTaken,
+                                              "The other station did not take the route changes: they are sent "
+                                              "again until it does"));
+    }
+    void UploadDelivered(const fs::path& file) override {
+        if (file.filename() != kTransferArchiveName) return;
+        StationTransferTaken();
+        if (!transferNotTakenSaid_) return;
+        transferNotTakenSaid_ = false;
+        if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(alarmkey::Single(kBackupCommCode), kBackupCommCode);
+    }
     void ShowServiceWarning(const std::string& caption, const std::string& text) override {
         if (ServiceMode) ShowMessageBox(Literal(text), caption, BoxIcon::Warning);
     }
@@ -261,6 +273,9 @@ private:
     }
     std::mutex storeFolderLock_;
     fs::path storeFolder_;
+    // "Backup Comm": the link to the other station is lost for the transfers.
+    static constexpr AlarmCode kBackupCommCode = 539;
+    bool transferNotTakenSaid_ = false;  // the alarm list holds the notice of this failing run
 
     IChartViewForDisplay* ServerView() {
         ChartCore* chart = form_.Chart();

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "chartdisplay/ChartToolState.h"
@@ -38,6 +39,8 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/StaticLayerGlobals.h"
 #include "frame/core/TextFormat.h"
+#include "mariner/MarinerObjectStore.h"
+#include "mariner/MarinerRecords.h"
 #include "mariner/exchange/MarinerDataCopy.h"
 #include "mariner/records/BackupArchive.h"
 #include "mariner/records/DepthSoundingEntry.h"
@@ -479,6 +482,45 @@ bool ProgramBackupRestore(const MarinerDataTransfer& t) {
     return r.ok;
 }
 
+namespace {
+// Ids of the routes in the transfer archive last handed to the upload, and of those sent
+// since and not taken by the other station.
+std::set<std::uint32_t> g_transferSending;
+std::set<std::uint32_t> g_transferNotTaken;
+// 10 s ticks before routes the other station did not take are sent again.
+constexpr int kTransferRetryTicks = 6;
+
+// The stored routes marked for the other station (sent with every full transfer).
+std::set<std::uint32_t> RoutesWaitingForTheOtherStation() {
+    std::set<std::uint32_t> ids;
+    MarinerObjectHeader h{};
+    ctree::KeyedFile& file = ObjectStore().IdFile();
+    for (int rc = file.First(kIdByTypeIndex, &h, sizeof h); rc == ctree::kOk;
+         rc = file.Next(kIdByTypeIndex, &h, sizeof h))
+        if (h.type == kObjectRoute && h.colour == kRouteColourChanged) ids.insert(h.id);
+    return ids;
+}
+}  // namespace
+
+void StationTransferNotTaken() {
+    // With no retry pending, nothing sent before waits: only this archive's routes do.
+    if (TransferRetryCountdown <= 0) g_transferNotTaken.clear();
+    g_transferNotTaken.insert(g_transferSending.begin(), g_transferSending.end());
+    g_transferSending.clear();
+    // The routes stay marked for the other station: the retry sends them as they stand then.
+    if (TransferRetryCountdown <= 0) TransferRetryCountdown = kTransferRetryTicks;
+}
+
+void StationTransferTaken() {
+    for (std::uint32_t id : g_transferSending) g_transferNotTaken.erase(id);
+    g_transferSending.clear();
+    // Routes deleted or acknowledged since wait no more.
+    const std::set<std::uint32_t> waiting = RoutesWaitingForTheOtherStation();
+    std::erase_if(g_transferNotTaken, [&](std::uint32_t id) { return waiting.count(id) == 0; });
+    // What was not taken has gone with this one: no second copy follows it.
+    if (g_transferNotTaken.empty()) TransferRetryCountdown = 0;
+}
+
 TransferStart ZipTransferData(bool current) {
     if (Form1 == nullptr) return TransferStart::NotSent;
     StationLink* link = Form1->StationLinkObject();
@@ -492,7 +534,13 @@ TransferStart ZipTransferData(bool current) {
     t.displaySelection = current;
     t.routes = true;
     if (!ProgramBackupRestore(t)) return TransferStart::NotSent;
-    return Form1->StartStationTransfer() ? TransferStart::Started : TransferStart::NotSent;
+    if (!Form1->StartStationTransfer()) return TransferStart::NotSent;
+    g_transferSending.clear();
+    if (!current)
+        g_transferSending = RoutesWaitingForTheOtherStation();
+    else if (CurrentRoute != nullptr)
+        g_transferSending.insert(static_cast<std::uint32_t>(CurrentRoute->id));
+    return TransferStart::Started;
 }
 
 bool ProgramWrite20MinLog(const fs::path& file, QDate day) {

@@ -41,6 +41,13 @@ bool ProgramWriteRoutePrintout();
 // or the archive could not be made or sent.
 enum class TransferStart { Started, Busy, NotSent };
 TransferStart ZipTransferData(bool current);
+// The upload of the last transfer archive ended without the other station taking it: its
+// routes are sent again when TransferRetryCountdown runs out, until one archive holding
+// them is taken.
+void StationTransferNotTaken();
+// The other station took the last transfer archive whole: the retry ends once every route
+// not taken before has gone with one.
+void StationTransferTaken();
 
 // The 1 s supervision's share: once a minute the ENC usage record; with the replay
 // button down the replay pacing, else (once a position came) the replay recording.

@@ -30,6 +30,10 @@ constexpr std::size_t kMaxCommandLine = 1024;
 // in within a few round trips, so a session still at it after this long is stalling.
 // Never more than a tenth of the login limit.
 constexpr auto kLoginGrace = std::chrono::seconds(2);
+// A session that has said nothing keeps its place this long after the greeting: the
+// station sends its user name within a round trip of it, so one silent this long is not
+// logging in. Never more than the login grace.
+constexpr auto kSilentGrace = std::chrono::seconds(1);
 // Newcomers that may wait for a place; more are refused at once.
 constexpr std::size_t kMaxWaiting = 8;
 // Connections taken from the listener per poll: a host that reconnects as fast as it is
@@ -102,6 +106,7 @@ struct FtpServer::Impl {
         std::string in, out;
         bool closing = false;  // close once `out` is sent
         bool dead = false;
+        bool spoke = false;  // the client sent something after the greeting
         std::string user;
         bool userGiven = false;  // USER taken, its PASS awaited
         bool loggedIn = false;
@@ -211,17 +216,20 @@ struct FtpServer::Impl {
         return std::min<Clock::duration>(kLoginGrace,
                                          std::chrono::milliseconds(100) * std::max(options.loginSeconds, 1));
     }
+    Clock::duration SilentGrace() const { return std::min<Clock::duration>(kSilentGrace, LoginGrace()); }
 
     // How readily a session gives its place to a newcomer: 0 first (gone, or failed a
-    // login), then 1 (slow to log in, or silent); -1 never (logged in, or just connected:
-    // its login has had no time yet). The time counts from the connection: a login begun
-    // again does not renew it. Newcomers that find no place wait in line, so a session
-    // just given its place is not pushed out by the one it took it from coming back.
+    // login), then 1 (silent since the greeting), then 2 (slow to log in); -1 never (logged
+    // in, or just connected: a silent one has had no round trip yet, one logging in no
+    // time to end it). The time counts from the connection: a login begun again does not
+    // renew it. Newcomers that find no place wait in line, so a session just given its
+    // place is not pushed out by the one it took it from coming back.
     int PlaceRank(const Session& s, Clock::time_point now) const {
         if (s.dead) return 0;
         if (s.loggedIn) return -1;
         if (s.failures > 0) return 0;
-        return now - s.connected < LoginGrace() ? -1 : 1;
+        if (!s.spoke) return now - s.connected < SilentGrace() ? -1 : 1;
+        return now - s.connected < LoginGrace() ? -1 : 2;
     }
 
     // Places one address may hold: when several addresses may connect, none holds them all.
@@ -262,7 +270,12 @@ struct FtpServer::Impl {
         if (!NoPlaceFor(peer)) return true;
         const auto place = PlaceFor(peer, now);
         if (place == sessions.end()) return false;
-        if (!place->dead) Trace("session of " + place->address + " closed before its login: its place went to " + peer);
+        // Counted, not a line each: sessions that come back at once would fill the trace.
+        if (!place->dead)
+            refusals.Refused(place->address,
+                             place->spoke ? "slow to log in; its place went to a newcomer"
+                                          : "said nothing after the greeting; its place went to a newcomer",
+                             now);
         EndSession(*place);
         sessions.erase(place);
         if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
@@ -323,6 +336,7 @@ struct FtpServer::Impl {
         }
         // One that waited as long as a login may take is refused.
         while (!waiting.empty() && now - waiting.front().since >= std::chrono::seconds(options.loginSeconds)) {
+            refusals.Refused(waiting.front().address, "no place within the login time", now);
             Refuse(waiting.front().fd, "421 Too many clients\r\n");
             waiting.pop_front();
         }
@@ -331,7 +345,11 @@ struct FtpServer::Impl {
     void AcceptClients(Clock::time_point now) {
         std::string peer;
         int fd;
-        for (int accepted = 0; accepted < kAcceptsPerPoll && listener >= 0 && (fd = AcceptOne(listener, peer)) >= 0;
+        // While the line is full the rest stay in the system's queue, in the order they
+        // came: a newcomer turned away here would lose its turn to sessions that come back
+        // the moment they are closed.
+        for (int accepted = 0; accepted < kAcceptsPerPoll && listener >= 0 && waiting.size() < kMaxWaiting &&
+                               (fd = AcceptOne(listener, peer)) >= 0;
              ++accepted) {
             if (!Allowed(peer)) {
                 refusals.Refused(peer, "not the configured station", now);
@@ -347,7 +365,7 @@ struct FtpServer::Impl {
                 Admit(fd, peer, now);
                 continue;
             }
-            if ((waiting.empty() && HoldsItsShare(peer)) || waiting.size() >= kMaxWaiting) {
+            if (waiting.empty() && HoldsItsShare(peer)) {
                 Refuse(fd, "421 Too many clients\r\n");
                 continue;
             }
@@ -530,6 +548,7 @@ struct FtpServer::Impl {
             const ssize_t n = ::recv(s.fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
                 s.in.append(buffer, static_cast<std::size_t>(n));
+                s.spoke = true;
                 s.lastActivity = Clock::now();
                 if (s.in.size() > 4 * kMaxCommandLine) break;  // handled below
                 continue;

@@ -5,7 +5,9 @@
 // command (RETR, LIST, CWD, MKD, RMD, DELE ...) is refused, so nothing can be read,
 // listed or removed through it. Control and passive data connections are accepted only
 // from the allowed addresses; the data connection of a session only from that session's
-// own address. Refused addresses are traced at most once a minute each, with their count. There is no anonymous login
+// own address. Refusals (an address not allowed, a session that gave its place away, a
+// newcomer that found none) are traced a few a minute and counted in one line a minute
+// beside them (RefusalTrace). There is no anonymous login
 // and the password is compared in constant time.
 //
 // An upload is written under a temporary name beside its target and renamed when the
@@ -21,13 +23,15 @@
 // removed with 552.
 //
 // Places: a newcomer beyond maxClients takes the place of a session that is not logging
-// in (one that failed a login, begun its login again, has been slow to log in, or has
-// said nothing), never of a logged-in one or of one that connected a moment ago (a tenth
-// of loginSeconds, 2 s at most, counted from the connection however often it sends
+// in: first one that failed a login or begun it again, then one that has said nothing
+// since the greeting (the station answers it within a round trip: 1 s at most is given),
+// then one slow to log in; never a logged-in one or one that connected a moment ago (a
+// tenth of loginSeconds, 2 s at most, counted from the connection however often it sends
 // USER). A newcomer that finds no such place waits, unanswered, in arrival order for one
-// (at most loginSeconds), so that sessions which stall their logins and come back at
-// once queue behind it. When more than one address is allowed, no address holds every
-// place.
+// (at most loginSeconds); while that line is full the rest wait in the system's queue of
+// the listener, also in arrival order, so that sessions which stall or say nothing and
+// come back at once queue behind it and never turn it away. When more than one address
+// is allowed, no address holds every place.
 //
 // Non-blocking and polled: the owner calls Poll() from its timer or its own thread. Not
 // thread-safe: after Listen() every call, and every callback, on the thread that polls.

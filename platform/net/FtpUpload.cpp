@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -14,12 +16,19 @@ struct Transfer {
     const std::function<void(const FtpUpload::Event&)>* deliver = nullptr;
     const std::atomic<bool>* abort = nullptr;
     std::string partial;  // reply text not yet ended by a line break
+    // The server's last sign of life (a reply line, or bytes of the file taken), and the
+    // bytes sent then: a server silent longer than `stall` ends the upload.
+    std::chrono::steady_clock::time_point lastSign = std::chrono::steady_clock::now();
+    curl_off_t sent = 0;
+    std::chrono::seconds stall{30};
+    bool stalled = false;
 };
 
 // Every reply line of the server; the final line of a reply ("226 ...") carries its code.
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     if (type != CURLINFO_HEADER_IN) return 0;
     auto* t = static_cast<Transfer*>(user);
+    t->lastSign = std::chrono::steady_clock::now();
     t->partial.append(data, size);
     std::size_t end;
     while ((end = t->partial.find('\n')) != std::string::npos) {
@@ -38,8 +47,18 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->abort->load() ? 1 : 0;
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->abort->load()) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (uploaded != t->sent) {
+        t->sent = uploaded;
+        t->lastSign = now;
+    }
+    // Also while the last reply is awaited, which the library itself waits a minute for.
+    if (now - t->lastSign < t->stall) return 0;
+    t->stalled = true;
+    return 1;
 }
 
 }  // namespace
@@ -88,6 +107,7 @@ void FtpUpload::Run(Request request, std::function<void(const Event&)> deliver) 
     Transfer transfer;
     transfer.deliver = &deliver;
     transfer.abort = &abort_;
+    transfer.stall = std::chrono::seconds(std::max(1, request.stallTimeoutSeconds));
     char* escaped = curl_easy_escape(curl, request.remoteName.c_str(), static_cast<int>(request.remoteName.size()));
     const std::string url =
         "ftp://" + request.host + ":" + std::to_string(request.port) + "/" + (escaped != nullptr ? escaped : "");
@@ -102,6 +122,11 @@ void FtpUpload::Run(Request request, std::function<void(const Event&)> deliver) 
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size < 0 ? 0 : size));
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeoutSeconds));
+    // A server that stops answering (its program stopped, its host hung) ends the upload:
+    // every reply is waited for at most this long, and the data may not stand still longer.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(request.stallTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
@@ -118,6 +143,7 @@ void FtpUpload::Run(Request request, std::function<void(const Event&)> deliver) 
     if (result != CURLE_OK) {
         done.error = true;
         done.text = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
+        if (transfer.stalled) done.text = "the server stopped answering";
     }
     running_ = false;
     deliver(done);

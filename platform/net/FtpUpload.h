@@ -28,6 +28,9 @@ public:
         std::string localFile;   // the file sent, in binary (type I)
         std::string remoteName;  // the plain name it gets in the server's folder
         int connectTimeoutSeconds = 15;
+        // A reply not come, or no byte of the file taken, for this long ends the upload
+        // with an error: a server that stopped answering never holds it for ever.
+        int stallTimeoutSeconds = 30;
     };
     struct Event {
         enum class Kind { Reply, Done } kind = Kind::Reply;

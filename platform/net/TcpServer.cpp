@@ -30,6 +30,10 @@ constexpr int kAcceptsPerPoll = 64;
 // A client that has taken nothing of the feed waiting for it this long gives its place to a
 // newcomer: well beyond any round trip of a client that reads.
 constexpr auto kGivesPlaceAfter = std::chrono::seconds(2);
+// Addresses whose connections are counted; beyond, a sweep over many addresses grows the
+// table no further.
+constexpr std::size_t kMaxCountedAddresses = 1024;
+constexpr auto kRecentWindow = std::chrono::minutes(1);
 
 // Sends the whole text without waiting; false when the socket could not take all of it.
 bool SendWhole(int fd, std::string_view text) {
@@ -73,6 +77,7 @@ void TcpServer::Close() {
     clients_.clear();
     for (const Waiting& w : waiting_) ::close(w.fd);
     waiting_.clear();
+    recent_.clear();
     if (listener_ >= 0) ::close(listener_);
     listener_ = -1;
 }
@@ -98,6 +103,8 @@ void TcpServer::AcceptWaiting() {
             ::close(fd);  // not one of the configured clients: no word to it
             continue;
         }
+        const Clock::time_point now = Clock::now();
+        CountConnection(address, now);
         // One place in the line per address: a newcomer takes the place of the one of its
         // address already waiting, which is refused, so that a host that connects again
         // and again never fills the line and goes to its end each time. Those the free
@@ -112,11 +119,25 @@ void TcpServer::AcceptWaiting() {
             waiting_.erase(same);
         }
         if (waiting_.size() >= kMaxWaiting) {
-            if (!options_.refusalBanner.empty()) SendWhole(fd, options_.refusalBanner + "\r\n");
-            ::close(fd);
-            continue;
+            // The line is full: the newcomer takes the place of the one whose address
+            // connected most (of equals the newest), when that is more than its own.
+            const int mine = RecentConnections(address);
+            std::size_t busiest = waiting_.size();
+            int most = mine;
+            for (std::size_t i = 0; i < waiting_.size(); ++i) {
+                const int theirs = RecentConnections(waiting_[i].address);
+                if (theirs >= most && theirs > mine) {
+                    busiest = i;
+                    most = theirs;
+                }
+            }
+            const int refused = busiest < waiting_.size() ? waiting_[busiest].fd : fd;
+            if (!options_.refusalBanner.empty()) SendWhole(refused, options_.refusalBanner + "\r\n");
+            ::close(refused);
+            if (busiest == waiting_.size()) continue;
+            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(busiest));
         }
-        waiting_.push_back(Waiting{fd, address, Clock::now()});
+        waiting_.push_back(Waiting{fd, address, now});
     }
 }
 
@@ -182,8 +203,9 @@ void TcpServer::AdmitWaiting(Clock::time_point now) {
                        "does not take the feed; its place went to a new client");
             continue;
         }
-        const Waiting next = waiting_.front();
-        waiting_.erase(waiting_.begin());
+        const std::size_t first = NextInLine();
+        const Waiting next = waiting_[first];
+        waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(first));
         Admit(next.fd, next.address);
     }
     // Those that waited as long as a stalled client is kept get the refusal.
@@ -274,6 +296,47 @@ int TcpServer::SendToAll(std::string_view text) {
         }
     }
     return took;
+}
+
+void TcpServer::CountConnection(const std::string& address, Clock::time_point now) {
+    auto found = recent_.find(address);
+    if (found == recent_.end() && recent_.size() >= kMaxCountedAddresses) {
+        for (auto it = recent_.begin(); it != recent_.end();)
+            it = now - it->second.since >= 2 * kRecentWindow ? recent_.erase(it) : std::next(it);
+        if (recent_.size() >= kMaxCountedAddresses) return;
+    }
+    Recent& r = recent_[address];
+    if (r.count == 0) {
+        r = Recent{now, 0, 0};
+    } else if (now - r.since >= kRecentWindow) {
+        // The minute before is kept beside the new one: an address does not look new the
+        // moment its minute turns.
+        r = Recent{now, 0, now - r.since < 2 * kRecentWindow ? r.count : 0};
+    }
+    ++r.count;
+}
+
+int TcpServer::RecentConnections(const std::string& address) const {
+    const auto found = recent_.find(address);
+    if (found == recent_.end()) return 1;
+    const Recent& r = found->second;
+    const auto age = Clock::now() - r.since;
+    if (age < kRecentWindow) return std::max(1, r.count + r.before);
+    if (age < 2 * kRecentWindow) return std::max(1, r.count);
+    return 1;
+}
+
+std::size_t TcpServer::NextInLine() const {
+    std::size_t best = 0;
+    int fewest = RecentConnections(waiting_.front().address);
+    for (std::size_t i = 1; i < waiting_.size(); ++i) {
+        const int n = RecentConnections(waiting_[i].address);
+        if (n < fewest) {
+            best = i;
+            fewest = n;
+        }
+    }
+    return best;
 }
 
 int TcpServer::PlacesHeld(const std::string& address) const {

@@ -20,8 +20,12 @@
 // read and reconnect before the stall rule drops them cannot keep a new reader out. An
 // address waits in one place of the line at most (its newest newcomer waits, at the end
 // of the line, and the one before is refused), and no address keeps every place while a newcomer of another one waits:
-// the newest client of the address holding the most places gives way to it. So one host, however many connections it
-// opens, never keeps the readers of other hosts off the feed.
+// the newest client of the address holding the most places gives way to it. The line goes
+// by how often each address connected in the last minute, fewest first (then by arrival):
+// a newcomer finding it full takes the line place of one whose address connected more,
+// which is refused. So one host, however many connections it opens and from however many
+// addresses it cycles through, never keeps a reader that connects now and then off the
+// feed.
 //
 // Not thread-safe: the owner serialises every call (the NMEA server is used under the
 // global output lock by the GUI thread and the output thread).
@@ -31,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,10 +115,17 @@ private:
         std::string address;
         Clock::time_point since{};
     };
+    // Connections of one address in the minute since `since`, and in the minute before.
+    struct Recent {
+        Clock::time_point since{};
+        int count = 0;
+        int before = 0;
+    };
     Options options_;
     int listener_ = -1;
     std::vector<Client> clients_;
     std::vector<Waiting> waiting_;  // in arrival order
+    std::map<std::string, Recent> recent_;
     std::string lastError_;
 
     void AcceptWaiting();
@@ -126,6 +138,13 @@ private:
     std::string CheckTaking(Client& c, Clock::time_point now) const;
     bool Allowed(const std::string& address) const;
     int PlacesHeld(const std::string& address) const;
+    // Counts a connection of `address`; RecentConnections: those of the last minute (an
+    // address not counted, beyond the table's bound, counts 1).
+    void CountConnection(const std::string& address, Clock::time_point now);
+    int RecentConnections(const std::string& address) const;
+    // The waiting newcomer that gets the next place: of the fewest recent connections, the
+    // one waiting longest.
+    std::size_t NextInLine() const;
 };
 
 }  // namespace platform

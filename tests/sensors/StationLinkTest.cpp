@@ -37,6 +37,7 @@
 #include "sensors/TransferArchiveCheck.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/HeldTcpPort.h"
 #include "tests/support/LoopbackConnection.h"
 
 extern char** environ;
@@ -180,6 +181,9 @@ public:
         done(end);
     }
     void ClearBackupCommAlarm() override { ++alarmClears; }
+    void ShowTransferFailure() override { ++transferFailures; }
+    void UploadNotDelivered(const fs::path& file) override { notDelivered.push_back(file); }
+    void UploadDelivered(const fs::path& file) override { delivered.push_back(file); }
     std::uint64_t ArchiveUnpackRoom() override { return room; }
     void ReportArchiveWaitsForRoom(const std::string& name) override { roomNotices.push_back(name); }
     void ReportRefusedArchive(const std::string& why) override { refusals.push_back(why); }
@@ -204,6 +208,8 @@ public:
     std::vector<std::string> refusals;
     std::vector<int> schemes;
     int alarmClears = 0;
+    int transferFailures = 0;
+    std::vector<fs::path> notDelivered, delivered;
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> scales;
     std::vector<std::pair<double, double>> centres;
@@ -1015,6 +1021,36 @@ TEST_F(StationLinkTest, OurUploadReachesAnotherFtpServer) {
     EXPECT_EQ(link.uploadWatchdog, 0) << "no 226 for the next archive within the wait";
     ASSERT_TRUE(fs::exists(remote.path / "TransferRoute.zip"));
     EXPECT_EQ(fs::file_size(remote.path / "TransferRoute.zip"), fs::file_size(next));
+    EXPECT_EQ(host.delivered, (std::vector<fs::path>{archive, next})) << "each taken upload is told once";
+    EXPECT_TRUE(host.notDelivered.empty());
+}
+
+// The other station's program is stopped: its port takes the connection and says
+// nothing. When the upload's minute runs out the host is told, once, that the other
+// station did not take the archive; a later upload it does not take is told again.
+TEST_F(StationLinkTest, AnUploadTheOtherStationDoesNotTakeIsToldOnce) {
+    const int port = FreeTcpPort();
+    testsupport::HeldTcpPort stopped(port);
+    ASSERT_TRUE(stopped.Held());
+    settings.ftpPort = port;  // our own server finds it taken and only sends
+    Start(true);
+    const fs::path archive = work.path / "TransferData.zip";
+    WriteZip(archive, {"zavivuv.dat"});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(link.StartStationTransfer(archive)) << "attempt " << attempt;
+        for (int second = 0; second < 60 && link.uploadWatchdog > 0; ++second) {
+            link.OneSecondTick();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(link.uploadWatchdog, 0);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !link.UploadWorkerRunning(); }))
+            << "the stalled upload never ended";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.transferFailures, attempt);
+        EXPECT_EQ(host.notDelivered, std::vector<fs::path>(static_cast<std::size_t>(attempt), archive))
+            << "attempt " << attempt;
+    }
+    EXPECT_TRUE(host.delivered.empty());
 }
 
 TEST_F(StationLinkTest, NoOtherStationNothingListens) {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1340,4 +1341,169 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     EXPECT_EQ(+second.values[kRouteSpeed], 135) << "the speed typed reached the other station";
     EXPECT_FALSE(fs::exists(other.Path() / "Data" / "ReceivedPrimaryRoute.lst"))
         << "the route list, which the other station never reads, is not sent";
+}
+
+// Two stations on loopback, route replication on, as in the test above; the other station's program
+// is stopped (its sockets take connections and say nothing) while this one sends an
+// edited route, twice. Each upload ends when its minute of waiting runs out; the alarm
+// list says once that the other station did not take the route changes. Once the other
+// station runs again, the next count-down sends the route as it stands then: the newest
+// speed arrives, and nothing is sent after it.
+TEST_F(StationLinkWiringTest, ARouteChangeNotTakenIsSentAgainUntilTheOtherStationTakesIt) {
+    SetVoyageRecords(nullptr);
+    testsupport::FreshTempFolder other("zavivu-other");
+    fs::create_directories(other.Path() / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(other.Path() / "Charts" / "Demo.db"));
+    SettingsRecord = SettingsRecordData{};
+    SettingsRecord.chartset[0] = 1;
+    ASSERT_TRUE(WriteSettingsRecord(other.Path() / "dta4.res"));
+    std::ofstream(other.Path() / "StationLink.ini")
+        << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << FreeTcpPort() << "\n";
+    std::ofstream(other.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
+    testsupport::WorkstationProcess otherStation{DUVIVE3_PATH, other.Path(), 120000};
+    ASSERT_TRUE(otherStation.StartAndWaitFor(QStringLiteral("Listening for 127.0.0.1")))
+        << otherStation.errors.toStdString();
+    const pid_t otherPid = static_cast<pid_t>(otherStation.process.processId());
+    ASSERT_GT(otherPid, 0);
+    // Whatever ends the test, the other station is not left stopped.
+    struct Resume {
+        pid_t pid;
+        ~Resume() {
+            if (pid > 0) ::kill(pid, SIGCONT);
+        }
+    } resume{otherPid};
+
+    WriteOtherStation("127.0.0.1");
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ReplicationActive);
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    // The 1 s and 10 s ticks are given below, one by one.
+    form->MessageTimer(3)->stop();
+    form->MessageTimer(4)->stop();
+
+    MarinerObjectStore& store = ObjectStore();
+    const std::uint32_t routeId = store.AllocateObjectId(kObjectRoute);
+    {
+        MarinerObjectHeader h{};
+        h.type = kObjectRoute;
+        h.id = routeId;
+        h.startLat = static_cast<std::int32_t>(38.84 * 600000);
+        h.startLon = static_cast<std::int32_t>(-76.53 * 600000);
+        h.colour = kRouteColourOrdinary;
+        std::strcpy(h.name, "Retried");
+        ASSERT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
+    }
+    const std::pair<double, double> positions[] = {{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}};
+    R_typ& route = PrimaryRoute;
+    route.id = routeId;
+    route.mode = kRouteEditing;
+    route.defaultSpeed = 75;
+    route.defaultLane = 10;
+    route.defaultTurnRadius = 20;
+    std::strcpy(route.name, "Retried");
+    for (std::size_t i = 0; i < std::size(positions); ++i) {
+        const geodesy::UnitPoint u = geodesy::ToUnits({positions[i].first, positions[i].second});
+        route.wp[i].lat = u.lat;
+        route.wp[i].lon = u.lon;
+        route.wp[i].speed = 75;
+        MarinerObjectPoint p{};
+        p.id = routeId;
+        p.number = static_cast<std::uint16_t>(i + 1);
+        p.lat = StoreUnitsFromEngine(u.lat);
+        p.lon = StoreUnitsFromEngine(u.lon);
+        p.values[kRouteSpeed] = 75;
+        ASSERT_TRUE(store.WritePoint(p));
+    }
+    route.count = static_cast<std::int32_t>(std::size(positions));
+    EditPointCount = route.count;
+    CurrentRoute = &PrimaryRoute;
+    TWpDlg* table = WpDlg;
+    ASSERT_NE(table, nullptr);
+    table->show();
+    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+    ASSERT_TRUE(testsupport::ClickVisible(table->ckEditWp));
+    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+
+    // The officer types a speed into the second waypoint's cell, ended with Enter.
+    const auto typeSpeed = [&](const QString& text, int tenths) {
+        QTableWidget* grid = table->Grid;
+        const QRect cell = grid->visualRect(grid->model()->index(1, kColSpeed));
+        ASSERT_TRUE(testsupport::ClickVisibleAt(grid->viewport(), cell.center()));
+        // A click on the cell already current may open its editor at once: its text is
+        // then chosen whole, as the officer does, and typed over.
+        QWidget* typedInto = QApplication::focusWidget();
+        ASSERT_NE(typedInto, nullptr);
+        if (typedInto->objectName() == QStringLiteral("GridEditor"))
+            QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+        else
+            ASSERT_EQ(typedInto, grid);
+        for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->objectName(), QStringLiteral("GridEditor"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return PrimaryRoute.wp[1].speed == tenths; })) << "the typed speed is not taken";
+    };
+    const auto notices = [] {
+        int n = 0;
+        for (const TAlarm& a : TheAlarmManager->List())
+            if (a.text == "The other station did not take the route changes: they are sent again until it does") ++n;
+        return n;
+    };
+    // The route export's count-down sends the route; the other station's program is stopped
+    // and the upload gets no answer: at the end of its minute it is given up.
+    const auto sendUnanswered = [&] {
+        for (int tick = 0; tick < 7 && link->uploadWatchdog == 0; ++tick) form->iTimers1Timer4();
+        ASSERT_GT(link->uploadWatchdog, 0) << "the route's transfer is under way";
+        for (int second = 0; second < 61 && link->uploadWatchdog > 0; ++second) {
+            form->iTimers1Timer3();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(link->uploadWatchdog, 0);
+        ASSERT_TRUE(WaitFor([&] { return !link->UploadWorkerRunning(); })) << "the stalled upload never ended";
+        QCoreApplication::processEvents();
+    };
+
+    ASSERT_EQ(::kill(otherPid, SIGSTOP), 0);
+    typeSpeed(QStringLiteral("8.5"), 85);
+    sendUnanswered();
+    EXPECT_EQ(notices(), 1) << "the alarm list says that the other station did not take it";
+    EXPECT_GT(TransferRetryCountdown, 0) << "it is sent again at the next count-down";
+    // Changed again while the other station is still stopped: sent, not taken, not said twice.
+    typeSpeed(QStringLiteral("9.5"), 95);
+    sendUnanswered();
+    EXPECT_EQ(notices(), 1) << "said once";
+
+    // The other station runs again: the count-down sends the route as it stands now.
+    ASSERT_EQ(::kill(otherPid, SIGCONT), 0);
+    const fs::path otherQueue = other.Path() / "Data" / "TransferArchives";
+    for (int tick = 0; tick < 7 && link->uploadWatchdog == 0; ++tick) form->iTimers1Timer4();
+    ASSERT_GT(link->uploadWatchdog, 0) << "the routes not taken are sent again";
+    ASSERT_TRUE(WaitFor([&] { return link->uploadWatchdog == 0; }, 60000)) << "no 226 from the other station";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(otherQueue) && fs::is_empty(otherQueue); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !link->UploadWorkerRunning(); }));
+    // Taken: nothing more is sent for it.
+    for (int tick = 0; tick < 12; ++tick) {
+        form->iTimers1Timer4();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(link->uploadWatchdog, 0) << "tick " << tick << ": sent again after it was taken";
+    }
+    EXPECT_EQ(TransferRetryCountdown, 0);
+
+    otherStation.process.terminate();
+    ASSERT_TRUE(otherStation.process.waitForFinished(120000));
+    resume.pid = 0;  // it has ended
+    otherStation.ReadErrors(0);
+    MarinerObjectStore otherStore;
+    ASSERT_TRUE(otherStore.OpenStore(MarinerStoreFolders(other.Path() / "Data_A", {})))
+        << otherStation.errors.toStdString();
+    MarinerObjectHeader received{};
+    ASSERT_TRUE(otherStore.ReadHeader(routeId, received)) << "the route is in the other station's store";
+    EXPECT_STREQ(received.name, "Retried");
+    MarinerObjectPoint second{};
+    ASSERT_TRUE(otherStore.ReadPoint(routeId, 2, second));
+    EXPECT_EQ(+second.values[kRouteSpeed], 95) << "the newest speed reached the other station";
 }

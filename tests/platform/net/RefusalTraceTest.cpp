@@ -1,5 +1,5 @@
-// Refusals in the trace: one line for the first refusal of an address, then one line a
-// minute with the count while refusals go on, each address apart.
+// Refusals in the trace: one line for the first refusal of an address, a few such lines a
+// minute in all, and one line a minute with the count of the rest while refusals go on.
 #include "platform/net/RefusalTrace.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +54,36 @@ TEST(RefusalTrace, AnAddressRefusedAgainAndAgainIsTracedOnceAMinuteWithItsCount)
     refusals.Flush(at(210s));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[5], "refused 1 connection from 127.0.0.5 in the last 10 s: not the configured station");
+}
+
+// A sweep over 100 000 source addresses, about 1 700 a second for five minutes: a few
+// addresses are traced at once in each minute and the rest go into one count line a
+// minute, which says how many connections and addresses it covers.
+TEST(RefusalTrace, ASweepOverManyAddressesWritesAFewLinesAMinute) {
+    std::vector<std::string> lines;
+    platform::RefusalTrace refusals([&](const std::string& text) { lines.push_back(text); });
+    const auto start = platform::RefusalTrace::Clock::now();
+    const auto address = [](int i) {
+        return "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
+               std::to_string(i % 256);
+    };
+    std::vector<std::size_t> linesAtMinute;
+    for (int i = 0; i < 100000; ++i) {
+        const auto now = start + std::chrono::microseconds(i * 3000LL);
+        refusals.Refused(address(i), "not the configured station", now);
+        refusals.Poll(now);
+        if (i % 20000 == 19999) linesAtMinute.push_back(lines.size());
+    }
+    refusals.Poll(start + 301s);
+    ASSERT_EQ(linesAtMinute.size(), 5u);
+    for (std::size_t m = 0; m < linesAtMinute.size(); ++m)
+        EXPECT_LE(linesAtMinute[m], 4 * (m + 1)) << "minute " << m + 1;
+    EXPECT_LE(lines.size(), 20u);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "client 10.0.0.0 refused: not the configured station");
+    EXPECT_EQ(lines[3],
+              "refused 19998 connections from more than 1024 addresses in the last minute (the last from "
+              "10.0.78.32: not the configured station)");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/net/TcpServer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "TcpClientProbe.h"
 #include "platform/net/UdpListener.h"
 #include "platform/net/UdpSender.h"
+#include "tests/support/LoopbackConnection.h"
 
 namespace {
 
@@ -301,6 +303,76 @@ TEST(TcpServerTest, ReadersGetInBesideSquattersThatReconnect) {
         EXPECT_NE(reader.Received().find("$HEHDT"), std::string::npos) << "reader " << k;
         EXPECT_FALSE(reader.WaitClosed(10)) << "reader " << k << " lost its place";
     }
+}
+
+// One host that cycles through 40 addresses (127.0.0.10 to .49): ten connections at a
+// time that never read, each closed and opened again from the next address every second,
+// or at once when the server turns it away. The line of newcomers is full of its
+// addresses throughout; a reader of another address, which connects now and then, still
+// takes a place in it before them, gets in, and keeps its place and its feed.
+TEST(TcpServerTest, ReadersGetInBesideAHostCyclingThroughManyAddresses) {
+    platform::TcpServer server(FeedOptions());
+    const int port = FreeTcpPort();
+    ASSERT_TRUE(server.Listen("127.0.0.1", port));
+    const std::string sentence = "$HEHDT,090.0,T*2D\r\n";
+    struct Squatter {
+        int fd = -1;
+        Clock::time_point since{};
+    };
+    std::vector<Squatter> squatters(10);
+    int nextAddress = 0;
+    int reconnects = 0;
+    const auto reopen = [&](Squatter& q) {
+        if (q.fd >= 0) ::close(q.fd);
+        const std::string from = "127.0.0." + std::to_string(10 + nextAddress++ % 40);
+        q.fd = testsupport::ConnectFrom(port, from.c_str());
+        q.since = Clock::now();
+        ++reconnects;
+    };
+    Clock::time_point lastFeed{};
+    int feeds = 0;
+    const auto step = [&] {
+        const auto now = Clock::now();
+        if (now - lastFeed >= std::chrono::milliseconds(200)) {
+            server.SendToAll(sentence);
+            lastFeed = now;
+            ++feeds;
+        }
+        server.Poll();
+        for (Squatter& q : squatters) {
+            pollfd p{q.fd, POLLRDHUP, 0};
+            const bool closed = q.fd < 0 || (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)));
+            if (closed || now - q.since >= std::chrono::seconds(1)) reopen(q);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const auto started = Clock::now();
+    while (Clock::now() - started < std::chrono::seconds(8)) step();  // every address came twice
+
+    for (int k = 1; k <= 3; ++k) {
+        TcpClientProbe reader;
+        ASSERT_TRUE(reader.Connect(port));
+        const auto asked = Clock::now();
+        while (reader.Received().find("\r\n") == std::string::npos && Clock::now() - asked < std::chrono::seconds(30)) {
+            step();
+            if (reader.WaitClosed(10)) break;
+        }
+        const std::string first = reader.Received().substr(0, reader.Received().find("\r\n") + 2);
+        EXPECT_EQ(first, "Welcome to TcpSrv\r\n") << "reader " << k;
+        if (first != "Welcome to TcpSrv\r\n") continue;
+        reader.Forget();
+        // It keeps its place while the host reconnects 40 times more and the feed goes on.
+        const int before = reconnects;
+        const int fed = feeds;
+        while (reconnects < before + 40 || feeds < fed + 5) {
+            step();
+            if (reader.WaitClosed(5)) break;  // reads what came
+        }
+        EXPECT_NE(reader.Received().find("$HEHDT"), std::string::npos) << "reader " << k;
+        EXPECT_FALSE(reader.WaitClosed(10)) << "reader " << k << " lost its place";
+    }
+    for (Squatter& q : squatters)
+        if (q.fd >= 0) ::close(q.fd);
 }
 
 TEST(TcpServerTest, ListenRefusesBadAddressesAndBusyPorts) {
