@@ -900,12 +900,17 @@ bool StationLink::BeginUpload(const fs::path& archive) {
     request.localFile = archive.string();
     request.remoteName = archive.filename().string();
     QPointer<StationLink> self(this);
-    const bool started = upload_->Start(request, [self](const platform::FtpUpload::Event& event) {
+    const std::uint64_t serial = ++uploadSerial_;
+    const bool started = upload_->Start(request, [self, serial](const platform::FtpUpload::Event& event) {
         // On the worker thread: hand over to the GUI thread; dropped once the link is gone.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, event] {
+            [self, event, serial] {
                 if (!self) return;
+                // What an upload given up and since followed by another says last (the
+                // end of its aborted worker, handed over late) concerns that upload alone:
+                // it must not end the one under way.
+                if (serial != self->uploadSerial_ && self->waitingUpload_.empty()) return;
                 if (event.kind == platform::FtpUpload::Event::Kind::Reply) {
                     self->FtpClient1RequestDone(event.code, false, event.text);
                     return;

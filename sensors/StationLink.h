@@ -359,6 +359,7 @@ private:
     std::unique_ptr<platform::FtpUpload> upload_;
     std::filesystem::path waitingUpload_;  // GUI thread: given while the last upload closed
     std::filesystem::path uploading_;      // GUI thread: the file of the upload under way; "" none
+    std::uint64_t uploadSerial_ = 0;       // GUI thread: counts the uploads begun, to tell a late word of an old one
     std::unique_ptr<platform::TcpLineClient> wsocket6_;
     int wsocket6State_ = 0;
     std::thread unpackWorker_;

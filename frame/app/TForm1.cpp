@@ -18,7 +18,6 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -496,26 +495,14 @@ void TForm1::FitToolBarToScreen() {
                 --ToolButtonCount;
             }
         }
+        Daylight->setFixedWidth(55);
+        DispMode->setFixedWidth(55);
         reserve = 233;
         if (h <= 600) {
             ckHide->setChecked(true);
             ShowToolBarItem(ckHide, false);
             reserve = 176;
         }
-    }
-    // The colour and orientation boxes as wide as their longest entry in the language in
-    // use ("Skumring" was cut to "Skum"): the language switch renames their entries quietly,
-    // so their own size hint does not follow.
-    for (QComboBox* box : {Daylight, DispMode}) {
-        const QFontMetrics metrics(box->font());
-        int widest = 0;
-        for (int i = 0; i < box->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
-        QStyleOptionComboBox option;
-        option.initFrom(box);
-        option.editable = false;
-        option.frame = box->hasFrame();
-        box->setFixedWidth(
-            box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), box).width());
     }
     ToolBarReserve = reserve;
     // Where the face in use makes the boxes, Hide and the bar's spacing wider than the

@@ -219,20 +219,20 @@ void TForm1::UpdateChartCursor() {
         RouteBar->raise();
         ArrangeFloatingPanels();
     }
-    if (d.keepShape) return;
     // The chart's own pointer and its alternate shape in the scheme's colour once the
-    // scheme's cursors are built: a day pointer would glare on the night chart.
-    // The chosen shape stays the chart's shape (what the pointer rules compare with); the
-    // picture installed for it may be the scheme's.
-    int installed = d.shape;
+    // scheme's cursors are built: a day pointer would glare on the night chart. The chosen
+    // shape stays the chart's shape (what the pointer rules compare with); the picture
+    // installed for it may be the scheme's, also for a shape kept while the scheme changes
+    // or its cursors are built.
+    const int shape = d.keepShape ? mapBoxCursor_ : d.shape;
+    int installed = shape;
     const int scheme = std::clamp<int>(DayMode, 0, 2);
-    if (d.shape == chartcursor::kChart && cursors_.count(chartcursor::kSchemeChart + scheme) != 0)
+    if (shape == chartcursor::kChart && cursors_.count(chartcursor::kSchemeChart + scheme) != 0)
         installed = chartcursor::kSchemeChart + scheme;
-    else if (d.shape == chartcursor::kChartAlternate &&
-             cursors_.count(chartcursor::kSchemeChartAlternate + scheme) != 0)
+    else if (shape == chartcursor::kChartAlternate && cursors_.count(chartcursor::kSchemeChartAlternate + scheme) != 0)
         installed = chartcursor::kSchemeChartAlternate + scheme;
-    if (d.shape == mapBoxCursor_ && installed == mapBoxCursorInstalled_) return;
-    mapBoxCursor_ = d.shape;
+    if (shape == mapBoxCursor_ && installed == mapBoxCursorInstalled_) return;
+    mapBoxCursor_ = shape;
     mapBoxCursorInstalled_ = installed;
     MapBox->setCursor(ChartCursor(installed));
 }
