@@ -484,7 +484,10 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
 void TArpaDlg::ColourTrackButtons() {
     int code = 1;
     for (QPushButton* p : {pnRed, pnBlue, pnGreen, pnYellow, pnMagenta, pnBlack}) {
-        const QString sheet = QStringLiteral("background: %1").arg(OverlayColour(code++).name());
+        // A flat panel of the track's own colour: the style's button shading would lighten
+        // it into a colour no track is drawn in.
+        const QString sheet = QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); }")
+                                  .arg(OverlayColour(code++).name());
         if (p->styleSheet() != sheet) p->setStyleSheet(sheet);
     }
 }

@@ -35,7 +35,6 @@
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
 
-
 namespace {
 
 // The store could not be opened at start because its disk was full: the workstation runs

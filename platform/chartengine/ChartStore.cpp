@@ -627,6 +627,14 @@ std::string FileUri(const fs::path& file) {
     return uri;
 }
 
+// Less room on the disk of `file` than the log of a store needs to be opened.
+bool NoRoomBeside(const fs::path& file) {
+    constexpr std::uintmax_t kOpenRoomBytes = 1024 * 1024;
+    std::error_code ec;
+    const fs::space_info space = fs::space(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
+    return !ec && space.available < kOpenRoomBytes;
+}
+
 // Looks at a file without changing it: the header bytes first, then SQLite, read-only.
 Inspection InspectFile(const fs::path& file) {
     std::error_code ec;
@@ -896,7 +904,25 @@ bool ChartStore::OpenFile(const fs::path& file, bool create, bool working, std::
                                                      : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; ") +
                                  "PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456; PRAGMA cache_size=-" +
                                  std::to_string(kCacheKiB);
-    if (!Exec(settings.c_str(), &err)) return fail("not a chart database: " + err);
+    if (!Exec(settings.c_str(), &err)) {
+        // On a full disk the log's shared index cannot be made beside the store: the
+        // charts are then read as they stand (the display needs nothing more), and
+        // nothing is written to them until they are opened again with room.
+        if (fresh || working || !NoRoomBeside(file)) return fail("not a chart database: " + err);
+        const std::string why = err;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        std::error_code walEc;
+        const std::uintmax_t walSize = fs::file_size(fs::path(file.string() + "-wal"), walEc);
+        const std::string uri = FileUri(file) + (!walEc && walSize > 0 ? "?mode=ro" : "?mode=ro&immutable=1");
+        if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK ||
+            !Exec(("PRAGMA mmap_size=268435456; PRAGMA cache_size=-" + std::to_string(kCacheKiB)).c_str(), &err))
+            return fail("the disk is full (" + why + ")");
+        sqlite3_busy_timeout(db_, 5000);
+        platform::Trace("<ChartStore::Open> " + file.string() + ": the disk is full (" + why +
+                        "): read as it stands, nothing is written to it until it is opened with room");
+    }
 
     int version = 0;
     {

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
@@ -118,14 +120,29 @@ protected:
         }));
         QCoreApplication::processEvents();
     }
-    // The target window opened on `slot` by a click on it, the AIS targets shown.
-    void ClickTarget(int slot) {
+    // INT 1 symbols chosen with their button on the chart page of the tool pages.
+    void ChooseInt1Symbols() {
+        if (!form->ToolDlg->isVisible()) {
+            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
+        }
+        QTabBar* pages = form->ToolDlg->tabBar();
+        ASSERT_TRUE(testsupport::ClickVisibleAt(pages, pages->tabRect(TForm1::kPageChart).center()));
+        ASSERT_EQ(form->ToolDlg->currentIndex(), TForm1::kPageChart);
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnInt1));
+        ASSERT_EQ(SettingsRecord.Int1Symbols, 1);
+    }
+    // The AIS targets shown with the AIS button of the tool bar.
+    void ShowAisTargets() {
         QToolButton* ais = form->ToolButton(QStringLiteral("AisBtn"));
         ASSERT_NE(ais, nullptr);
         if (!ais->isChecked()) {
             ASSERT_TRUE(testsupport::ClickVisible(ais));
         }
         form->iTimers1Timer1();
+    }
+    // The target window opened on `slot` by a click on it, the AIS targets shown.
+    void ClickTarget(int slot) {
+        ASSERT_NO_FATAL_FAILURE(ShowAisTargets());
         const PixelPoint at =
             slot == kOwnAisSlot ? PixelPoint{OwnShipPixel.x, OwnShipPixel.y} : TargetTable[slot].pixel;
         ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, QPoint(at.x, at.y)));
@@ -409,6 +426,7 @@ TEST_F(AisTargetsWiringTest, AHoveredTargetsLabelStaysDarkAtNight) {
     const std::uint32_t mmsi = 366000044;
     const int slot = Vessel(mmsi, -40.503, -20.012);
     ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ShowAisTargets());
     ASSERT_NO_FATAL_FAILURE(ChooseNight());
     TForm1& f = *form;
     // The field of the label box beside the target, as the frame shows it: its commonest
@@ -433,11 +451,19 @@ TEST_F(AisTargetsWiringTest, AHoveredTargetsLabelStaysDarkAtNight) {
     };
     const QColor boxColour = OverlayPainter::LabelBoxColour();
     EXPECT_LE(RelativeLuminance(boxColour), 0.10) << boxColour.name().toStdString();
+    // The pointer rests on the target while the fixes come in, once a second as at sea:
+    // the frame of the next fix draws the label.
     QColor field;
+    QElapsedTimer sinceFix;
+    sinceFix.start();
     const bool labelled = WaitFor(
         [&] {
             const PixelPoint at = TargetTable[slot].pixel;
             QTest::mouseMove(f.MapBox, QPoint(at.x + 2, at.y + 2));
+            if (sinceFix.elapsed() > 500) {
+                SendFrom(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"));
+                sinceFix.restart();
+            }
             f.iTimers1Timer1();
             field = labelField();
             return field.rgb() == boxColour.rgb();
@@ -454,8 +480,10 @@ TEST_F(AisTargetsWiringTest, AHoveredTargetsLabelStaysDarkAtNight) {
 // pointer back on the vessel. On the own ship's data its title is the own ship's, and
 // "Change" gives the control keyboard's keys to the voyage fields until it closes.
 TEST_F(AisTargetsWiringTest, TheTargetWindowTakesThePointerItsTitleAndTheTrackColours) {
-    ASSERT_NO_FATAL_FAILURE(StartInNorwegian([](SettingsRecordData& s) { s.Int1Symbols = 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartInNorwegian());
     TForm1& f = *form;
+    // The workstation starts with S-52 symbols: INT 1 is chosen on the chart page.
+    ASSERT_NO_FATAL_FAILURE(ChooseInt1Symbols());
     const int slot = Vessel(366000045, -40.503, -20.012);
     ASSERT_GE(slot, 0);
     ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));

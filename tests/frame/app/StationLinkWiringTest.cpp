@@ -1081,8 +1081,10 @@ TEST_F(StationLinkWiringTest, ARestoreThatFillsTheDiskIsUndoneAndRedoneWhenThere
     ASSERT_TRUE(Start());
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
-    // A track the navigator has: the undone restore leaves it.
-    const fs::path own = folder.Path() / "own.zip";
+    // A track the navigator has (an earlier archive of the other station): the undone
+    // restore leaves it. Only a file of the transfer archive's name is taken as one.
+    const fs::path own = folder.Path() / "own" / kTransferArchiveName;
+    fs::create_directories(own.parent_path());
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(own, 1, 30000, 20));
     ASSERT_NO_FATAL_FAILURE(PutByFtp(own));
     ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 1 && link->ArchivesHandled() == 1; }));
