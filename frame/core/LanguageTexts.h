@@ -68,10 +68,11 @@ constexpr int kArchiveObjectsNotStored = 47;      // %1: objects of the archive 
 constexpr int kArchiveObjectsReplaced = 48;       // %1: stored objects replaced
 constexpr int kArchiveNotStoredAndReplaced = 49;  // %1: not stored, %2: replaced
 constexpr int kStationArchiveNoRoom = 53;         // %1: the archive waiting for room on the disk
-constexpr int kArchiveLargerThanDisk = 54;        // %1: MB needed, %2: a folder on the disk, %3: MB it holds beside its reserve
-constexpr int kStoreDiskFull = 55;                // %1: the store's folder
-constexpr int kStoreOpenedAgain = 56;             // the store opened once the disk had room
-constexpr int kStationTransferNotTaken = 57;      // the other station did not take a transfer of route changes
+// %1: MB needed, %2: a folder on the disk, %3: MB the disk holds beside its reserve.
+constexpr int kArchiveLargerThanDisk = 54;
+constexpr int kStoreDiskFull = 55;            // %1: the store's folder
+constexpr int kStoreOpenedAgain = 56;         // the store opened once the disk had room
+constexpr int kStationTransferNotTaken = 57;  // the other station did not take a transfer of route changes
 // The reasons the program words itself that go into the texts above: a reason that comes
 // from outside (a library's or a server's own message) stays as it came.
 constexpr int kWaypointIdNotNumber = 24;     // %1: the id as received, %2: the highest number
