@@ -66,6 +66,7 @@
 #include "sensors/StationLink.h"
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
+#include "tests/support/OwnTemporaryFolder.h"
 #include "tests/support/WorkstationProcess.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +119,55 @@ protected:
         return StartupComplete && !FatalErrorShown;
     }
 
+    // A route of this station named `name`, stored with three waypoints at `speedTenths`
+    // (tenths of a knot) and shown for editing in the route table, its edit box ticked by
+    // a click where it is seen: every change typed into it is stored at once.
+    void ShowStoredRouteForEditing(const char* name, std::int16_t speedTenths) {
+        MarinerObjectStore& store = ObjectStore();
+        const std::uint32_t routeId = store.AllocateObjectId(kObjectRoute);
+        {
+            MarinerObjectHeader h{};
+            h.type = kObjectRoute;
+            h.id = routeId;
+            h.startLat = static_cast<std::int32_t>(38.84 * 600000);
+            h.startLon = static_cast<std::int32_t>(-76.53 * 600000);
+            h.colour = kRouteColourOrdinary;
+            std::strcpy(h.name, name);
+            ASSERT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
+        }
+        const std::pair<double, double> positions[] = {{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}};
+        R_typ& route = PrimaryRoute;
+        route.id = routeId;
+        route.mode = kRouteEditing;
+        route.defaultSpeed = speedTenths;
+        route.defaultLane = 10;
+        route.defaultTurnRadius = 20;
+        std::strcpy(route.name, name);
+        for (std::size_t i = 0; i < std::size(positions); ++i) {
+            const geodesy::UnitPoint u = geodesy::ToUnits({positions[i].first, positions[i].second});
+            route.wp[i].lat = u.lat;
+            route.wp[i].lon = u.lon;
+            route.wp[i].speed = speedTenths;
+            MarinerObjectPoint p{};
+            p.id = routeId;
+            p.number = static_cast<std::uint16_t>(i + 1);
+            p.lat = StoreUnitsFromEngine(u.lat);
+            p.lon = StoreUnitsFromEngine(u.lon);
+            p.values[kRouteSpeed] = speedTenths;
+            ASSERT_TRUE(store.WritePoint(p));
+        }
+        route.count = static_cast<std::int32_t>(std::size(positions));
+        EditPointCount = route.count;
+        CurrentRoute = &PrimaryRoute;
+        TWpDlg* table = WpDlg;
+        ASSERT_NE(table, nullptr);
+        table->show();
+        ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+        ASSERT_TRUE(testsupport::ClickVisible(table->ckEditWp));
+        ASSERT_TRUE(table->ckEditWp->isChecked());
+        ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+    }
+
     // The other station's upload: a small transfer archive put by FTP.
     void UploadTransferArchive() {
         const fs::path archive = folder.Path() / "TransferData.zip";
@@ -143,6 +193,9 @@ protected:
         EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
     }
 
+    // A temporary folder of the test's own: the other station's program started by a
+    // test takes its single-copy lock there, not beside that of a test running alongside.
+    testsupport::OwnTemporaryFolder tmp;
     TempProgramFolder folder;
     BoxRecorder boxes{BoxAnswer::No};
     std::unique_ptr<TForm1> form;
@@ -1245,50 +1298,9 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     form->MessageTimer(4)->stop();
 
     // A route of this station, stored and shown in the route table for editing.
-    MarinerObjectStore& store = ObjectStore();
-    const std::uint32_t routeId = store.AllocateObjectId(kObjectRoute);
-    {
-        MarinerObjectHeader h{};
-        h.type = kObjectRoute;
-        h.id = routeId;
-        h.startLat = static_cast<std::int32_t>(38.84 * 600000);
-        h.startLon = static_cast<std::int32_t>(-76.53 * 600000);
-        h.colour = kRouteColourOrdinary;
-        std::strcpy(h.name, "Replicated");
-        ASSERT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
-    }
-    const std::pair<double, double> positions[] = {{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}};
-    R_typ& route = PrimaryRoute;
-    route.id = routeId;
-    route.mode = kRouteEditing;
-    route.defaultSpeed = 100;
-    route.defaultLane = 10;
-    route.defaultTurnRadius = 20;
-    std::strcpy(route.name, "Replicated");
-    for (std::size_t i = 0; i < std::size(positions); ++i) {
-        const geodesy::UnitPoint u = geodesy::ToUnits({positions[i].first, positions[i].second});
-        route.wp[i].lat = u.lat;
-        route.wp[i].lon = u.lon;
-        route.wp[i].speed = 100;
-        MarinerObjectPoint p{};
-        p.id = routeId;
-        p.number = static_cast<std::uint16_t>(i + 1);
-        p.lat = StoreUnitsFromEngine(u.lat);
-        p.lon = StoreUnitsFromEngine(u.lon);
-        p.values[kRouteSpeed] = 100;
-        ASSERT_TRUE(store.WritePoint(p));
-    }
-    route.count = static_cast<std::int32_t>(std::size(positions));
-    EditPointCount = route.count;
-    CurrentRoute = &PrimaryRoute;
+    ASSERT_NO_FATAL_FAILURE(ShowStoredRouteForEditing("Replicated", 100));
     TWpDlg* table = WpDlg;
-    ASSERT_NE(table, nullptr);
-    table->show();
-    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
-    // Its waypoints are edited, and stored as they are typed, with the edit box ticked.
-    ASSERT_TRUE(testsupport::ClickVisible(table->ckEditWp));
-    ASSERT_TRUE(table->ckEditWp->isChecked());
-    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+    const std::uint32_t routeId = PrimaryRoute.id;
 
     // 13.5 kn typed into the second waypoint's speed where it is seen, ended with Enter:
     // the first key opens the cell's editor, which takes the rest.
@@ -1386,48 +1398,9 @@ TEST_F(StationLinkWiringTest, ARouteChangeNotTakenIsSentAgainUntilTheOtherStatio
     form->MessageTimer(3)->stop();
     form->MessageTimer(4)->stop();
 
-    MarinerObjectStore& store = ObjectStore();
-    const std::uint32_t routeId = store.AllocateObjectId(kObjectRoute);
-    {
-        MarinerObjectHeader h{};
-        h.type = kObjectRoute;
-        h.id = routeId;
-        h.startLat = static_cast<std::int32_t>(38.84 * 600000);
-        h.startLon = static_cast<std::int32_t>(-76.53 * 600000);
-        h.colour = kRouteColourOrdinary;
-        std::strcpy(h.name, "Retried");
-        ASSERT_EQ(store.AddHeader(h), IMarinerStore::AddResult::Added);
-    }
-    const std::pair<double, double> positions[] = {{38.84, -76.53}, {38.80, -76.40}, {38.79, -76.21}};
-    R_typ& route = PrimaryRoute;
-    route.id = routeId;
-    route.mode = kRouteEditing;
-    route.defaultSpeed = 75;
-    route.defaultLane = 10;
-    route.defaultTurnRadius = 20;
-    std::strcpy(route.name, "Retried");
-    for (std::size_t i = 0; i < std::size(positions); ++i) {
-        const geodesy::UnitPoint u = geodesy::ToUnits({positions[i].first, positions[i].second});
-        route.wp[i].lat = u.lat;
-        route.wp[i].lon = u.lon;
-        route.wp[i].speed = 75;
-        MarinerObjectPoint p{};
-        p.id = routeId;
-        p.number = static_cast<std::uint16_t>(i + 1);
-        p.lat = StoreUnitsFromEngine(u.lat);
-        p.lon = StoreUnitsFromEngine(u.lon);
-        p.values[kRouteSpeed] = 75;
-        ASSERT_TRUE(store.WritePoint(p));
-    }
-    route.count = static_cast<std::int32_t>(std::size(positions));
-    EditPointCount = route.count;
-    CurrentRoute = &PrimaryRoute;
+    ASSERT_NO_FATAL_FAILURE(ShowStoredRouteForEditing("Retried", 75));
     TWpDlg* table = WpDlg;
-    ASSERT_NE(table, nullptr);
-    table->show();
-    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
-    ASSERT_TRUE(testsupport::ClickVisible(table->ckEditWp));
-    ASSERT_TRUE(WaitFor([&] { return table->Grid->rowCount() == 3 && form->RouteTableRefreshDelay <= 0; }));
+    const std::uint32_t routeId = PrimaryRoute.id;
 
     // The officer types a speed into the second waypoint's cell, ended with Enter.
     const auto typeSpeed = [&](const QString& text, int tenths) {
