@@ -479,14 +479,16 @@ TEST_F(SetupPageTest, AHintGoesAfterEightSeconds) {
     SettingsRecord.hints = 1;
     TForm1& f = Start({"Demo"}, {0});
     ASSERT_TRUE(f.ckHints->isChecked());
-    QWidget widget;
+    // A control of the main window, once that window is on screen and in use: a window
+    // taking the focus while the hint shows would end it at once, as the toolkit ends
+    // every hint then.
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    f.activateWindow();
+    ASSERT_TRUE(WaitFor([&f] { return f.isActiveWindow(); }));
+    QWidget widget(&f);
     widget.setToolTip(QString(500, QLatin1Char('x')));
-    widget.resize(100, 40);
+    widget.setGeometry(10, 100, 100, 40);
     widget.show();
-    // The officer points at a control of the window in use: a window taking the focus
-    // while the hint shows would end it at once, as the toolkit ends every hint then.
-    widget.activateWindow();
-    ASSERT_TRUE(WaitFor([&widget] { return widget.isActiveWindow(); }));
     QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), widget.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&widget, &tip);
     ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));
