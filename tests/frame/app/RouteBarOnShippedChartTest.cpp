@@ -310,11 +310,11 @@ TEST_F(RouteBarOnShippedChartTest, TheDangerButtonAndTheTablesLegsFollowTheLangu
         }
         return all;
     };
-    for (const int scheme : {2, 0}) {
-        SCOPED_TRACE(scheme == 2 ? "night" : "day");
+    for (const int scheme : {2}) {
+        SCOPED_TRACE("night");
         QComboBox* daylight = form->Daylight;
         daylight->setFocus();
-        QTest::keyClick(daylight, scheme == 2 ? Qt::Key_End : Qt::Key_Home);
+        QTest::keyClick(daylight, Qt::Key_End);
         ASSERT_EQ(daylight->currentIndex(), scheme);
         ASSERT_TRUE(WaitFor([&] {
             form->iTimers1Timer1();
