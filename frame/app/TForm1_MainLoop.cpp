@@ -700,10 +700,7 @@ void TForm1::iTimers1Timer1() {
         const QPoint p = QCursor::pos();
         if (p.x() > screenW_ - 10) QCursor::setPos(screenW_ - 10, p.y());
     }
-    // The pictures take the scheme's colours once they are in the overlay table: a Day,
-    // Dusk or Night choice not yet applied (its palette waits for the next chart picture)
-    // would give the new scheme the old colours for good.
-    if (ToolImagesRecolourPending && !PaletteRefreshPending) {
+    if (ToolImagesRecolourPending) {
         ToolImagesRecolourPending = false;
         ApplyRecolouredToolImages(RecolourToolImages(1, {CursorPicture(0), CursorPicture(1)}));
         // The drawing bars follow the scheme at once, not only when they are next opened.
@@ -718,7 +715,8 @@ void TForm1::iTimers1Timer1() {
     if (WpDlg != nullptr && WpDlg->isVisible() && !PaletteRefreshPending) {
         ToolImageSet& legs = ToolImageSets[kRouteTablePictures];
         if (legs.master.empty()) legs.master.assign(LegTypeMasters().begin(), LegTypeMasters().end());
-        const ToolImagesRecolouring recolouring = RecolourToolImages(kRouteTablePictures);
+        const ToolImagesRecolouring recolouring =
+            RecolourToolImages(kRouteTablePictures, {CursorPicture(0), CursorPicture(1)});
         ApplyRecolouredToolImages(recolouring);
         if (recolouring) {
             SetLegTypePictures(legs.shown);
