@@ -251,6 +251,8 @@ constexpr LanguageRow kRows[] = {
     {"MenuSetup", "1", TextDefault::Current, "Form1", "TabSetup", RowTarget::Caption, -1},
     {"MenuSetup", "2a,2b,2c,2d,2f,2g", TextDefault::Bang, "Form1", "cmbSetup", RowTarget::Rebuilt, -1},
     {"MenuSetup", "5a,5b,5c,5d,5e,5f", TextDefault::Bang, "Form1", "cmbAux", RowTarget::Rebuilt, -1},
+    {"MenuSetup", "k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,k10,k11,k12,k13,k14,k15,k16", TextDefault::Bang, "Form1", "cbF1F2",
+     RowTarget::Rebuilt, -1},
     {"MenuSetup", "7", TextDefault::Current, "Form1", "txDraught", RowTarget::Caption, -1},
     {"MenuSetup", "h7", TextDefault::Current, "Form1", "txDraught", RowTarget::Hint, -1},
     {"MenuSetup", "h7", TextDefault::Current, "Form1", "edDraught", RowTarget::Hint, -1},

@@ -130,6 +130,8 @@ private:
             keys.emplace_back(rest.substr(0, comma));
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         }
+        std::vector<std::string> before;
+        for (int i = 0; i < list->count(); ++i) before.push_back(list->itemText(i).toStdString());
         list->clear();
         auto add = [&](const std::string& key) { list->addItem(Q(file_.ReadString(row.section, key, kBang))); };
         if (name == "cmbSetup") {
@@ -147,6 +149,11 @@ private:
                 list->setMaxVisibleItems(7);
             }
             list->setCurrentIndex(0);
+        } else if (name == "cbF1F2") {
+            // The function-key list: an entry the file lacks keeps the words it had.
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                list->addItem(Q(file_.ReadString(row.section, keys[i], i < before.size() ? before[i] : kBang)));
+            list->setCurrentIndex(std::clamp(previous, 0, list->count() - 1));
         } else {
             for (const auto& key : keys) add(key);
             list->setCurrentIndex(std::clamp(previous, 0, list->count() - 1));

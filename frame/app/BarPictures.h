@@ -13,6 +13,7 @@ class TForm1;
 constexpr int kSymbolBarPictures = 2;
 constexpr int kLineBarPictures = 3;
 constexpr int kRouteBarPictures = 4;
+constexpr int kRouteTablePictures = 5;
 
 // The source colour of a picture's ground.
 QColor BarGroundColour();

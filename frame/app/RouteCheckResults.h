@@ -5,5 +5,7 @@ class TForm1;
 
 // The route-danger button's picture, state and hint from the current route's check.
 void ShowRouteDangerState(TForm1& form);
+// The route-danger button's hint in the language in use (after a language switch).
+void WordRouteDangerButton(TForm1& form);
 // A check asked for while another ran (time-out -1) starts once none runs.
 void StartPendingRouteChecks(TForm1& form);

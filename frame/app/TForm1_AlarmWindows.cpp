@@ -1,55 +1,61 @@
 // The main window's side of the alarm list, the anti-grounding alerts window and the
 // alarm volume.
-#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include <QPolygon>
 #include <QToolButton>
 
 #include "alarms/AlarmWindowHost.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BarPictures.h"
 #include "frame/app/MainAlarmWindowHost.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/RouteCheckResults.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 
 namespace {
 constexpr int kDangerImage = 4;
 constexpr int kCheckPendingImage = 15;
 constexpr int kPictureSize = 20;  // pixels, the route bar's button height
 
-// The route-danger button's two pictures, drawn here: a red warning triangle when the
-// check of the route found dangers, a magnifier over a route line when it is to be checked.
-QPixmap RouteDangerPicture(int image) {
-    QPixmap picture(kPictureSize, kPictureSize);
-    picture.fill(Qt::transparent);
+// The route-danger button's two pictures, drawn as masters in the route bar's source
+// colours (each colour scheme recolours them; a white pixel is clear): a red warning triangle with a yellow mark when
+// the check of the route found dangers, a magnifier over a blue route line when the route is to be checked. Drawn
+// without smoothing, so that every pixel takes a scheme colour.
+QImage RouteDangerPicture(int image) {
+    QImage picture(kPictureSize, kPictureSize, QImage::Format_RGB32);
+    picture.fill(Qt::white);
     QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
     if (image == kDangerImage) {
-        QPainterPath triangle;
-        triangle.moveTo(10, 1);
-        triangle.lineTo(19, 18);
-        triangle.lineTo(1, 18);
-        triangle.closeSubpath();
-        p.fillPath(triangle, QColor(220, 0, 0));
-        p.setPen(QPen(Qt::black, 1));
-        p.drawPath(triangle);
-        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(10, 6.5), QPointF(10, 12));
-        p.drawPoint(QPointF(10, 15.2));
+        const QPolygon triangle({QPoint(10, 1), QPoint(19, 18), QPoint(1, 18)});
+        p.setPen(QPen(QColor(0, 0, 0), 1));
+        p.setBrush(QColor(255, 0, 0));
+        p.drawPolygon(triangle);
+        p.fillRect(QRect(9, 6, 3, 7), QColor(255, 255, 0));
+        p.fillRect(QRect(9, 14, 3, 2), QColor(255, 255, 0));
     } else {
-        p.setPen(QPen(QColor(0, 90, 180), 1.6, Qt::DashLine));
-        p.drawLine(QPointF(1, 18), QPointF(9, 11));
-        p.setPen(QPen(QColor(40, 40, 40), 2));
-        p.setBrush(QColor(200, 230, 255));
-        p.drawEllipse(QPointF(12, 7.5), 5.5, 5.5);
-        p.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(8, 12), QPointF(3.5, 16.5));
+        p.setPen(QPen(QColor(0, 0, 255), 2, Qt::DashLine));
+        p.drawLine(QPoint(1, 18), QPoint(8, 12));
+        p.setPen(QPen(QColor(0, 0, 0), 2));
+        p.setBrush(QColor(0, 255, 255));
+        p.drawEllipse(QPoint(12, 7), 5, 5);
+        p.setPen(QPen(QColor(0, 0, 0), 3));
+        p.drawLine(QPoint(8, 12), QPoint(4, 16));
     }
     return picture;
+}
+
+// The button's hint says what its picture shows, in the language in use.
+QString RouteDangerHint(int image) {
+    return QString::fromStdString(
+        image == kDangerImage
+            ? LanguageFileText("BtnHint", "23d", "Route check: dangers found on the route. Click to list them")
+            : LanguageFileText("BtnHint", "23c",
+                               "Route check: no dangers listed. Click to check the route against the chart"));
 }
 }  // namespace
 
@@ -65,12 +71,15 @@ void ShowRouteDangerState(TForm1& form) {
     if (danger == nullptr) return;
     if (danger->property("image").toInt() == form.RouteDangerImage && !danger->icon().isNull()) return;
     danger->setProperty("image", form.RouteDangerImage);
-    danger->setIcon(QIcon(RouteDangerPicture(form.RouteDangerImage)));
+    ShowBarPicture(danger, RouteDangerPicture(form.RouteDangerImage));
     danger->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    danger->setToolTip(
-        form.RouteDangerImage == kDangerImage
-            ? QStringLiteral("Route check: dangers found on the route. Click to list them")
-            : QStringLiteral("Route check: no dangers listed. Click to check the route against the chart"));
+    danger->setToolTip(RouteDangerHint(form.RouteDangerImage));
+}
+
+void WordRouteDangerButton(TForm1& form) {
+    QToolButton* danger = form.findChild<QToolButton*>(QStringLiteral("btnRtDng"));
+    if (danger == nullptr || danger->icon().isNull()) return;
+    danger->setToolTip(RouteDangerHint(danger->property("image").toInt()));
 }
 
 platform::MixerFactory TForm1::VolumeMixerFactory = platform::CreateAlsaMixer;

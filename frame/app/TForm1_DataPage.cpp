@@ -27,6 +27,7 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 
+#include "frame/app/MouseButtonHints.h"
 #include "frame/app/PageControls.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/DateTexts.h"
@@ -393,8 +394,8 @@ void TForm1::btnDataExecuteClick(bool withSender) {
     const std::int32_t mode = SettingsRecord.DataCopyMode;
     if (ckDataArea->isChecked() && !AreaPickArmed) {
         if (mode == kCopyDelete && SettingsRecord.hints != 0) {
-            txBrgHintC->setText(QStringLiteral("Pan"));
-            txBrgHintR->setText(QStringLiteral("Cancel"));
+            txBrgHintC->setText(MouseButtonHint("m1", "Pan"));
+            txBrgHintR->setText(MouseButtonHint("m3", "Cancel"));
             pnBrgHint->setAutoFillBackground(true);
             QPalette palette = pnBrgHint->palette();
             palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
@@ -468,8 +469,10 @@ void TForm1::btnDataExecuteClick(bool withSender) {
             QPointer<QPushButton> execute(btnDataExecute);
             const QString caption = btnDataExecute->text();
             btnDataExecute->setEnabled(false);
-            transfer.progress = [execute](double done) {
-                if (execute) execute->setText(QStringLiteral("In %1 %").arg(static_cast<int>(done * 100.0)));
+            // Worded as the page's own "In" in the language in use.
+            const QString in = rbDataIn != nullptr ? rbDataIn->text() : QStringLiteral("In");
+            transfer.progress = [execute, in](double done) {
+                if (execute) execute->setText(QStringLiteral("%1 %2 %").arg(in).arg(static_cast<int>(done * 100.0)));
             };
             VoyageRecords().StartBackupRestore(transfer, [this, execute, caption, folderF](bool copied) {
                 if (execute) {
@@ -506,7 +509,8 @@ void TForm1::btnFilesClick() {
 
 void TForm1::btnFilesAllDelClick() {
     // Everything imported into folder F goes: never without the navigator's yes.
-    if (ShowMessageBox("Delete all data imported into data folder F?", "Del ALL", BoxIcon::Warning,
+    if (ShowMessageBox(LanguageFileText("MenuData", "q1", "Delete all data imported into data folder F?"),
+                       LanguageFileText("MenuData", "8", "Del ALL"), BoxIcon::Warning,
                        BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }

@@ -24,6 +24,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/MouseButtonHints.h"
 #include "frame/app/RouteOperations.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
@@ -323,8 +324,8 @@ bool TForm1::BearingToolClick(const ChartClick& click) {
             EtaPanel->raise();
         }
         if (CrossPanel != nullptr) CrossPanel->hide();
-        if (txBrgHintC != nullptr) txBrgHintC->setText(QStringLiteral("Pan"));
-        if (txBrgHintR != nullptr) txBrgHintR->setText(QStringLiteral("Target"));
+        if (txBrgHintC != nullptr) txBrgHintC->setText(MouseButtonHint("m1", "Pan"));
+        if (txBrgHintR != nullptr) txBrgHintR->setText(MouseButtonHint("m2", "Target"));
     } else {
         FBearingOriginSet = true;
         items.bearingOriginSet = true;
@@ -333,8 +334,8 @@ bool TForm1::BearingToolClick(const ChartClick& click) {
         items.anchorPos = items.cursorPos;
         items.anchorPixel = CursorPixel;
         ShowCrossPanelAt(click);
-        if (txBrgHintC != nullptr) txBrgHintC->setText(QStringLiteral("Draw"));
-        if (txBrgHintR != nullptr) txBrgHintR->setText(QStringLiteral("WP 2"));
+        if (txBrgHintC != nullptr) txBrgHintC->setText(MouseButtonHint("m4", "Draw"));
+        if (txBrgHintR != nullptr) txBrgHintR->setText(MouseButtonHint("m5", "WP 2"));
         chartFrame_->ComposeChartFrame(false);
     }
     ArrangeFloatingPanels();

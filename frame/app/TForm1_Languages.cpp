@@ -24,6 +24,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
+#include "frame/app/RouteCheckResults.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/TfrmSplash.h"
@@ -272,6 +273,7 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QToolButton* speed = findChild<QToolButton*>(QStringLiteral("btnWpSpd")))
         speed->setText(QString::fromStdString(LanguageTexts[SettingsRecord.wp_eta_curr != 0 ? 41 : 40]));
     WordTrackButton(btnTrack);
+    WordRouteDangerButton(*this);
     if (ReplayDlg != nullptr) ReplayDlg->WordSpeedButton();
     // The radar button keeps saying that no picture comes, in the new words, and takes
     // the new overlay caption and hint when the picture comes back.

@@ -30,7 +30,9 @@
 
 #include "frame/app/PageControls.h"
 #include "frame/app/TUpDown.h"
+#include "frame/app/Viewer3DWindowFromLink.h"
 #include "frame/core/DisplayStateRecord.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -288,6 +290,23 @@ bool TForm1::LoadLink3DLibrary() {
 
 bool TForm1::Link3DLoaded() const { return BoundLink(link3DLibrary_.get()).IsBound(); }
 
+std::optional<Viewer3DWindow> Viewer3DWindowFromLink(const TForm1& form) {
+    if (!form.Link3DLoaded()) return std::nullopt;
+    // A second handle on the library the link runs through: the record it reads is the
+    // one the viewer writes.
+    const std::unique_ptr<RuntimeLibrary> library = RuntimeLibrary::Load("D5ODER.DLL");
+    const Link3DLink link = BoundLink(library.get());
+    if (!link.IsBound()) return std::nullopt;
+    Link3DRecordBytes record{};
+    link.GetRecord(record);
+    Viewer3DWindow w;
+    w.left = Link3DField(record, rec::kViewerLeft);
+    w.top = Link3DField(record, rec::kViewerTop);
+    w.width = Link3DField(record, rec::kViewerWidth);
+    w.height = Link3DField(record, rec::kViewerHeight);
+    return w;
+}
+
 void TForm1::Link3DSupervision() {
     if (Link3DDelay <= 0) return;
     if (--Link3DDelay > 0) return;
@@ -540,7 +559,8 @@ void TForm1::Show3DBtnClick() {
             // The button does not stay down over a viewer that is not there: released, the
             // link takes the user view off again.
             if (QToolButton* user = ToolButton(QStringLiteral("Show3DBtn"))) user->setChecked(false);
-            ShowMessageBox("The 3D viewer cannot be started.", "3D", BoxIcon::Warning);
+            ShowMessageBox(LanguageFileText("Menu2D3D", "q1", "The 3D viewer cannot be started."), "3D",
+                           BoxIcon::Warning);
             Show3DBtnClick();
             return;
         }

@@ -311,7 +311,9 @@ void TForm1::btnAisDbClick() {
 
 void TForm1::btnLogDeleteClick() {
     MovePointer(ScreenW() / 2 + 40, ScreenH() / 2 + 60);
-    if (ShowMessageBox("Do You REALLY want to do this ?", "Delete log files older than one year", BoxIcon::Error,
+    // The question in the navigator's language; the file's English words are the program's own.
+    if (ShowMessageBox(LanguageFileText("MenuLog", "q1", "Do You REALLY want to do this ?"),
+                       LanguageFileText("MenuLog", "q2", "Delete log files older than one year"), BoxIcon::Error,
                        BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }

@@ -73,6 +73,7 @@
 #include "platform/win/GuiWatchdog.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "routes/LegTypePictures.h"
 #include "sensors/AlarmOutputs.h"
 #include "sensors/BearingSurveyHandlers.h"
 #include "sensors/HeadingPositionSupervision.h"
@@ -708,6 +709,19 @@ void TForm1::iTimers1Timer1() {
             const ToolImagesRecolouring recolouring = RecolourToolImages(set);
             ApplyRecolouredToolImages(recolouring);
             if (recolouring) RecolourBarPictures(*this, set);
+        }
+    }
+    // The route table's leg pictures follow the scheme while the table is shown (and as
+    // soon as it is shown after a change).
+    if (WpDlg != nullptr && WpDlg->isVisible() && !PaletteRefreshPending) {
+        ToolImageSet& legs = ToolImageSets[kRouteTablePictures];
+        if (legs.master.empty()) legs.master.assign(LegTypeMasters().begin(), LegTypeMasters().end());
+        const ToolImagesRecolouring recolouring =
+            RecolourToolImages(kRouteTablePictures, {CursorPicture(0), CursorPicture(1)});
+        ApplyRecolouredToolImages(recolouring);
+        if (recolouring) {
+            SetLegTypePictures(legs.shown);
+            WpDlg->FillGrid();
         }
     }
     QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"));

@@ -448,7 +448,8 @@ void TForm1::RtCopyExecute() {
     }
     if (added != IMarinerStore::AddResult::Added) {
         platform::Trace("<TForm1::RtCopyExecute> The route could not be stored (id " + std::to_string(header.id) + ")");
-        ShowMessageBox("The route could not be stored.", "Warning !", BoxIcon::Warning);
+        ShowMessageBox(LanguageFileText("BtnHint", "q1", "The route could not be stored."), "Warning !",
+                       BoxIcon::Warning);
         ReleaseButton("btnCopyRt");
         return;
     }

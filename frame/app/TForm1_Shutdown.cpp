@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
@@ -21,6 +22,7 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/ProcessWindows.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/Viewer3DWindowFromLink.h"
 #include "frame/app/VoyageRecordsWiring.h"
 #include "languages/LanguageMessages.h"
 #include "platform/win/GuiWatchdog.h"
@@ -127,6 +129,12 @@ bool TForm1::SaveAll(bool restoreSystemColours) {
     context.conningMode = SettingsRecord.conning;
     context.screenWidth = screenW_;
     context.screenHeight = screenH_;
+    // Where the navigator left the 3D viewer's window, for the next start.
+    context.viewer3D = Viewer3DWindowFromLink(*this);
+    // The station selection goes to the record with the save, whoever changed it.
+    std::vector<std::uint8_t> navtexSelection(kNavtexStationCount);
+    for (int i = 0; i < kNavtexStationCount; ++i) navtexSelection[i] = NavtexStations[i].selected;
+    context.navtexSelection = navtexSelection;
     context.restoreSystemColours = [] { RestoreAppPalette(); };
     const SaveSettingsResult saved = SaveSettings(restoreSystemColours, context);
     bool ok = !saved.refused && saved.settingsRecordWritten && saved.displayStateWritten && saved.settingsFileWritten;

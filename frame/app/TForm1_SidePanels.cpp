@@ -22,6 +22,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/MouseButtonHints.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/LanguageTexts.h"
@@ -346,8 +347,8 @@ void TForm1::BearingExecute() {
             EtaPanel->show();
             EtaPanel->raise();
         }
-        txBrgHintC->setText(QStringLiteral("Pan"));
-        txBrgHintR->setText(QStringLiteral("Target"));
+        txBrgHintC->setText(MouseButtonHint("m1", "Pan"));
+        txBrgHintR->setText(MouseButtonHint("m2", "Target"));
         if (SettingsRecord.hints != 0) {
             QPalette palette = pnBrgHint->palette();
             palette.setColor(QPalette::Window, QToolTip::palette().color(QPalette::ToolTipBase));

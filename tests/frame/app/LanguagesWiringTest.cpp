@@ -629,6 +629,41 @@ TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {
     }
 }
 
+// The bearing tool's mouse-button hints, the Log page's question before old files are
+// deleted and the function-key panel's list are worded in the language chosen.
+TEST_F(LanguagesStartedTest, TheBearingToolsHintsTheLogDeleteQuestionAndTheFunctionKeysFollowTheLanguage) {
+    InstallLanguageFiles();
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        const platform::IniFile file = LanguageFile(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        QToolButton* bearing = form->ToolButton(QStringLiteral("BearingBtn"));
+        ASSERT_NE(bearing, nullptr);
+        bearing->click();
+        ASSERT_TRUE(bearing->isChecked());
+        EXPECT_EQ(form->txBrgHintC->text().toStdString(), file.ReadString("PanelHint", "m1", "(none)"));
+        EXPECT_EQ(form->txBrgHintR->text().toStdString(), file.ReadString("PanelHint", "m2", "(none)"));
+        bearing->click();
+        ASSERT_FALSE(bearing->isChecked());
+
+        BoxRecorder boxes(BoxAnswer::No);
+        form->btnLogDelete->click();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, file.ReadString("MenuLog", "q1", "(none)"));
+        EXPECT_EQ(boxes.boxes[0].caption, file.ReadString("MenuLog", "q2", "(none)"));
+
+        // The function keys' list keeps its 17 functions in their order, worded anew.
+        ASSERT_EQ(form->cbF1F2->count(), 17);
+        for (int i : {0, 9, 16})
+            EXPECT_EQ(form->cbF1F2->itemText(i).toStdString(),
+                      file.ReadString("MenuSetup", "k" + std::to_string(i), "(none)"));
+    }
+    // The English file words them as the program does without one.
+    const platform::IniFile english = LanguageFile("english");
+    EXPECT_EQ(english.ReadString("MenuLog", "q1", ""), "Do You REALLY want to do this ?");
+    EXPECT_EQ(english.ReadString("PanelHint", "m1", ""), "Pan");
+}
+
 // The kinds' banner words from the language file are set in as the table's own are: a
 // text the table starts at the margin (the AIS range notice, listed at many starts) is
 // listed without a blank before it.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,38 @@ TEST_F(OrderedExitTest, ExitToTheDesktopTellsThe3DProgramsToEnd) {
 
     ASSERT_NO_FATAL_FAILURE(ExitByClicks());
     EXPECT_EQ(link->statusA, link3dbit::kExtentChanged | link3dbit::kStopPrograms);
+}
+
+// Where the navigator left the 3D viewer's window is kept for the next start, put on the
+// screen: the viewer reported a window 100 pixels wide reaching off the left edge.
+TEST_F(OrderedExitTest, ExitKeepsThe3DViewersWindowOnTheScreen) {
+    FakeLinkLibrary library(folder.Path());
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    Options.link3D = true;
+    ASSERT_TRUE(form->LoadLink3DLibrary());
+    FakeLink3DState* link = library.State();
+    ASSERT_NE(link, nullptr);
+    const auto put = [&](std::size_t offset, std::int32_t value) { std::memcpy(link->record + offset, &value, 4); };
+    put(88, -50);  // left
+    put(92, 5);    // top
+    put(80, 100);  // width
+    put(84, 100);  // height
+
+    ASSERT_NO_FATAL_FAILURE(ExitByClicks());
+    std::ifstream file(folder.Path() / "dta42.res", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 14412u);
+    const auto at = [&](std::size_t offset) {
+        std::int16_t v = 0;
+        std::memcpy(&v, bytes.data() + offset, 2);
+        return int{v};
+    };
+    ASSERT_GE(form->ScreenW(), 350);
+    ASSERT_GE(form->ScreenH(), 280);
+    EXPECT_EQ(at(14404), 0) << "left";
+    EXPECT_EQ(at(14406), 30) << "top, below the title strip";
+    EXPECT_EQ(at(14408), 300) << "width, at least 300";
+    EXPECT_EQ(at(14410), 200) << "height, at least 200";
 }
 
 TEST_F(OrderedExitTest, ExitToTheDesktopAsksTheStarterToClose) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -261,6 +262,70 @@ TEST_F(RouteBarOnShippedChartTest, ARouteAcrossTheNeckShowsOnTheDangerButtonAndC
             land = true;
     }
     EXPECT_TRUE(land) << "no \"Land area\" row";
+}
+
+// The danger button's picture and the route table's leg pictures are the scheme's own
+// colours, as the bars' pictures are; the button's hint is in the officer's language.
+TEST_F(RouteBarOnShippedChartTest, TheDangerButtonAndTheTablesLegsFollowTheLanguageAndTheNight) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* file : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay([](SettingsRecordData& s) { s.language = 1; }));
+    ASSERT_EQ(form->cmbLanguage->currentText(), QStringLiteral("norsk"));
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.960, -76.465, 40000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks({{38.950, -76.440}, {38.972, -76.484}}));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer3();
+        return !form->CheckPanel->isVisible();
+    })) << "the check panel stays";
+    ASSERT_EQ(form->RouteDangerImage, 4);
+    QToolButton* danger = Bar("btnRtDng");
+    EXPECT_EQ(danger->toolTip(), QStringLiteral("Rutekontroll: farer funnet på ruten. Klikk for å liste dem"));
+    ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+
+    // The colours of a picture, its clear ground left out.
+    const auto colours = [](const QImage& picture) {
+        std::set<QRgb> seen;
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255) seen.insert(image.pixel(x, y) & 0xFFFFFFu);
+        return seen;
+    };
+    // Each leg's picture is drawn in one colour, its group's; the leg across the land in
+    // the danger group's.
+    const auto legColours = [&] {
+        std::set<QRgb> all;
+        for (int r = 0; r < WpDlg->Grid->rowCount(); ++r) {
+            QTableWidgetItem* item = WpDlg->Grid->item(r, 1);
+            if (item == nullptr || item->icon().isNull()) continue;
+            const std::set<QRgb> one = colours(item->icon().pixmap(20, 20).toImage());
+            EXPECT_EQ(one.size(), 1u) << "row " << r;
+            all.insert(one.begin(), one.end());
+        }
+        return all;
+    };
+    for (const int scheme : {2}) {
+        SCOPED_TRACE("night");
+        QComboBox* daylight = form->Daylight;
+        daylight->setFocus();
+        QTest::keyClick(daylight, Qt::Key_End);
+        ASSERT_EQ(daylight->currentIndex(), scheme);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return DayMode == scheme && !form->PaletteRefreshPending;
+        }));
+        Ticks();
+        const std::set<QRgb> legs = legColours();
+        EXPECT_TRUE(legs.count(OverlayColour(1).rgb() & 0xFFFFFFu)) << "no leg in the scheme's red";
+        std::set<QRgb> groups;
+        for (const int code : {6, 1, 4, 3}) groups.insert(OverlayColour(code).rgb() & 0xFFFFFFu);
+        for (const QRgb c : legs) EXPECT_TRUE(groups.count(c)) << std::hex << c << " is no group colour";
+    }
 }
 
 // The alerts window opened with "Check", then the alarm list with the alarm button: the
