@@ -318,7 +318,9 @@ void RecolourSet(ToolImageSet& set, const std::vector<QColor>& source, const std
 
 std::vector<SchemeCursor> BuildSchemeCursors(int scheme, const CursorPictures& pictures) {
     std::vector<SchemeCursor> cursors;
-    if (SchemeCursorsBuilt[static_cast<std::size_t>(scheme)]) return cursors;
+    // A set recoloured without the pictures leaves the cursors to the call that has them.
+    if (SchemeCursorsBuilt[static_cast<std::size_t>(scheme)] || (pictures[0].isNull() && pictures[1].isNull()))
+        return cursors;
     SchemeCursorsBuilt[static_cast<std::size_t>(scheme)] = true;
     // Cursor colour: code 44, lifted at dusk and night so that it stays visible.
     const TColor base = OverlayColors[44];

@@ -95,9 +95,12 @@ struct ToolImagesRecolouring {
 };
 
 // Recolours set 1..5 for the current scheme; returns at once when the set already shows
-// it. Builds the coloured cursors of the scheme once, from the given pictures.
+// it. Builds the coloured cursors of the scheme once, from the given pictures (a call
+// without pictures builds none and leaves them to one with pictures).
 ToolImagesRecolouring RecolourToolImages(int set, const CursorPictures& pictures = {});
-// Forgets the recolouring of every set (start-up: all -1) and the built cursors.
+// Forgets the recolouring of every set (start-up: all -1) and the built cursors: at
+// start-up, and whenever new colours are applied, since pictures and cursors recoloured
+// before then carry the colours of the moment they were made.
 void ResetToolImageSets();
 
 // Number of master pictures of the main tool bar (set 1).

@@ -49,13 +49,13 @@ QImage RouteDangerPicture(int image) {
     return picture;
 }
 
-// The button's hint says what its picture shows, in the language in use.
+// The button's hint, in the language in use: the button's own hint while a click checks
+// the route, and that dangers were found while a click lists them.
 QString RouteDangerHint(int image) {
     return QString::fromStdString(
         image == kDangerImage
             ? LanguageFileText("BtnHint", "23d", "Route check: dangers found on the route. Click to list them")
-            : LanguageFileText("BtnHint", "23c",
-                               "Route check: no dangers listed. Click to check the route against the chart"));
+            : LanguageFileText("BtnHint", "23", "Check"));
 }
 }  // namespace
 

@@ -158,6 +158,10 @@ bool TForm1::AutoFollowOwnShip(bool force) {
 
 void TForm1::ApplyPaletteNow() {
     PaletteRefreshPending = false;
+    // The pictures and cursors take the colours applied here: a recolouring done for the
+    // scheme before its palette was applied (a Day, Dusk or Night choice waits for the next
+    // chart picture; the cursor colour comes from the chart palette) is done again.
+    ResetToolImageSets();
     ToolImagesRecolourPending = true;
     IChartViewForDisplay* mainView = chart_ ? chart_->DisplayView(ChartViewId::Main) : nullptr;
     if (mainView != nullptr) {

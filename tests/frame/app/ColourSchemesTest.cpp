@@ -207,11 +207,18 @@ TEST(ColourSchemesTest, ToolImagesFollowTheSchemeAndDayCursorsAreBuiltOnce) {
     QImage blue(1, 1, QImage::Format_RGB32);
     blue.setPixel(0, 0, qRgb(0, 0, 255));
     ToolImageSets[1].master = {blue};
+    QImage cursorPicture(32, 32, QImage::Format_RGB32);
+    cursorPicture.fill(qRgb(255, 0, 0));
     int recoloured = 0;
     for (int scheme : {0, 2, 0}) {
         DayMode = static_cast<std::uint8_t>(scheme);
         ApplySchemeOverlayColours(scheme, false);
-        for (int set = 1; set <= 5; ++set) recoloured += RecolourToolImages(set) ? 1 : 0;
+        // The bars may be recoloured before the main tool bar, which has the cursor pictures.
+        for (int set = 5; set >= 1; --set)
+            recoloured += RecolourToolImages(set, set == 1 ? CursorPictures{cursorPicture, cursorPicture}
+                                                           : CursorPictures{})
+                              ? 1
+                              : 0;
         EXPECT_FALSE(RecolourToolImages(1)) << "already shows the scheme";
         // A blue pixel of the main tool bar takes code 20's colour.
         EXPECT_EQ(QColor(ToolImageSets[1].shown[0].pixel(0, 0)), OverlayColour(20)) << scheme;
@@ -260,10 +267,14 @@ TEST(ColourSchemesTest, SchemeResultsCarryTheCounterColoursAndTheCursorsOfTheGiv
         EXPECT_EQ(numbers, c.cursorNumbers) << c.name;
     }
     ResetToolImageSets();
-    // Without pictures there are no cursors, and the scheme counts as built.
+    // A bar recoloured without the pictures builds no cursors and leaves them to the call
+    // that has the pictures.
     const ToolImagesRecolouring bare = RecolourToolImages(2);
     EXPECT_TRUE(bare.cursors.empty());
-    EXPECT_TRUE(SchemeCursorsBuilt[1]);
+    std::vector<int> numbers;
+    for (const SchemeCursor& cursor : RecolourToolImages(1, {picture, picture}).cursors)
+        numbers.push_back(cursor.number);
+    EXPECT_EQ(numbers, (std::vector<int>{12, 15}));
     EXPECT_FALSE(RecolourToolImages(9));
     ResetToolImageSets();
     DayMode = 0;

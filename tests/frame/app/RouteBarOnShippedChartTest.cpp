@@ -296,6 +296,7 @@ TEST_F(RouteBarOnShippedChartTest, TheDangerButtonAndTheTablesLegsFollowTheLangu
                 if (qAlpha(image.pixel(x, y)) == 255) seen.insert(image.pixel(x, y) & 0xFFFFFFu);
         return seen;
     };
+    const auto dangerColours = [&] { return colours(danger->icon().pixmap(20, 20).toImage()); };
     // Each leg's picture is drawn in one colour, its group's; the leg across the land in
     // the danger group's.
     const auto legColours = [&] {
@@ -320,6 +321,12 @@ TEST_F(RouteBarOnShippedChartTest, TheDangerButtonAndTheTablesLegsFollowTheLangu
             return DayMode == scheme && !form->PaletteRefreshPending;
         }));
         Ticks();
+        const std::set<QRgb> shown = dangerColours();
+        EXPECT_TRUE(shown.count(OverlayColour(1).rgb() & 0xFFFFFFu)) << "no triangle in the scheme's red";
+        if (scheme == 2) {
+            for (const QRgb bright : {0xFFFFFFu, 0xFF0000u, 0xDC0000u})
+                EXPECT_FALSE(shown.count(bright)) << std::hex << bright << " glares at night";
+        }
         const std::set<QRgb> legs = legColours();
         EXPECT_TRUE(legs.count(OverlayColour(1).rgb() & 0xFFFFFFu)) << "no leg in the scheme's red";
         std::set<QRgb> groups;

@@ -78,12 +78,10 @@ protected:
     }
 };
 
-// Off until the scheme's cursors are built in the running workstation: the chart keeps
-// its plain pointer there today.
 // The chart's pointer, over the chart as the officer moves it there, is made from the
 // program's own two cursor pictures in the scheme's cursor colour (code 44, lifted at
 // night): by day the day pointer, at night the night one, its ground transparent.
-TEST_F(ToolBarPicturesTest, DISABLED_TheChartPointerTakesTheSchemesCursorColour) {
+TEST_F(ToolBarPicturesTest, TheChartPointerTakesTheSchemesCursorColour) {
     TForm1& window = Start();
     ASSERT_TRUE(WaitUntilMainWindowShown(window));
     const QPoint middle = window.MapBox->rect().center();
