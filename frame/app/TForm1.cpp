@@ -18,6 +18,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -504,6 +505,26 @@ void TForm1::FitToolBarToScreen() {
             reserve = 176;
         }
     }
+    // Where the Part's fixed width is not given, the colour and orientation boxes are as
+    // wide as their longest entry in the language in use ("Skumring" was cut to "Skum"):
+    // the language switch renames their entries quietly, so their own size hint does not
+    // follow.
+    if (w > 1279) {
+        for (QComboBox* box : {Daylight, DispMode}) {
+            const QFontMetrics metrics(box->font());
+            int widest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = false;
+            option.frame = box->hasFrame();
+            box->setFixedWidth(
+                box->style()
+                    ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), box)
+                    .width());
+        }
+    }
     ToolBarReserve = reserve;
     // Where the face in use makes the boxes, Hide and the bar's spacing wider than the
     // reserve, the buttons give up the difference: nothing may fall off the bar's end.
@@ -521,7 +542,10 @@ int TForm1::ToolBarFixedWidth() const {
     const QMargins contents = ToolBar1->contentsMargins();
     const int spacing = std::max(0, ToolBar1->layout()->spacing());
     int items = ToolButtonCount + 1;  // the separator, at least 1 pixel wide
-    int width = 2 * margin + contents.left() + contents.right() + 1;
+    // The bar lays out an item other than its last only with room left for its overflow
+    // arrow after it: without that room the last boxes go behind the arrow.
+    const int overflowArrow = style->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, ToolBar1);
+    int width = 2 * margin + contents.left() + contents.right() + 1 + overflowArrow;
     for (const QWidget* item :
          {static_cast<QWidget*>(Daylight), static_cast<QWidget*>(DispMode), static_cast<QWidget*>(ckHide)}) {
         if (!ToolBarItemShown(item)) continue;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -1883,6 +1884,33 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
     EXPECT_TRUE(f.ckHideBar->isChecked());
     ASSERT_TRUE(ClickSeen(f.ckHideBar));
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
+}
+
+// In Norwegian the colour and orientation boxes show their longest entries whole
+// ("Skumring", the dusk choice), and the bar still holds every button and Hide.
+TEST_P(CoveringTableTest, TheToolBarsBoxesShowTheirNorwegianEntriesWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
+    QApplication::processEvents();
+    for (QComboBox* box : {f.Daylight, f.DispMode}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_TRUE(InSight(box));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i) {
+            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->itemText(i)), field.width())
+                << box->itemText(i).toStdString() << " is cut";
+        }
+    }
+    EXPECT_TRUE(InSight(f.ckHide));
+    for (QToolButton* button : f.ToolBar1->findChildren<QToolButton*>()) {
+        if (f.ToolBarItemShown(button)) EXPECT_TRUE(InSight(button)) << button->objectName().toStdString();
+    }
 }
 
 // The day's 20-minute log open at the chart's bottom right beside the alarm list, then
