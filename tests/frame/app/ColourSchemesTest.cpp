@@ -214,11 +214,10 @@ TEST(ColourSchemesTest, ToolImagesFollowTheSchemeAndDayCursorsAreBuiltOnce) {
         DayMode = static_cast<std::uint8_t>(scheme);
         ApplySchemeOverlayColours(scheme, false);
         // The bars may be recoloured before the main tool bar, which has the cursor pictures.
-        for (int set = 5; set >= 1; --set)
-            recoloured += RecolourToolImages(set, set == 1 ? CursorPictures{cursorPicture, cursorPicture}
-                                                           : CursorPictures{})
-                              ? 1
-                              : 0;
+        for (int set = 5; set >= 1; --set) {
+            const CursorPictures pictures = set == 1 ? CursorPictures{cursorPicture, cursorPicture} : CursorPictures{};
+            if (RecolourToolImages(set, pictures)) ++recoloured;
+        }
         EXPECT_FALSE(RecolourToolImages(1)) << "already shows the scheme";
         // A blue pixel of the main tool bar takes code 20's colour.
         EXPECT_EQ(QColor(ToolImageSets[1].shown[0].pixel(0, 0)), OverlayColour(20)) << scheme;
