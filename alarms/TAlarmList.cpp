@@ -111,8 +111,11 @@ void TAlarmList::RefreshGrid() {
     }
 
     // The window grows to the left for wider columns: its right edge stays on the chart's.
+    // While the list shows it never narrows: rows that go must not draw its left edge in
+    // under the hand clicking the chart beside it; the alarm type column keeps the room.
     const int right = x() + width();
-    const int wide = FitColumns();
+    const int wide = FitColumns(heldWidth_);
+    if (isVisible()) heldWidth_ = wide;
     // Rows that wrapped a long text are taller than the others: the window holds them
     // whole, or the last one was cut at its bottom edge.
     int cells = Grid->horizontalHeader()->height() + 2 * Grid->frameWidth();
@@ -146,6 +149,7 @@ void TAlarmList::FormShow() {
 
 void TAlarmList::FormHide() {
     heldHeight_ = 0;
+    heldWidth_ = 0;
     IAlarmWindowHost& host = AlarmWindowHost();
     if (host.InspectorVisible()) host.HideInspector();
     host.ReleaseAlertButton();
@@ -180,7 +184,7 @@ void TAlarmList::GridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
     }
 }
 
-int TAlarmList::FitColumns() {
+int TAlarmList::FitColumns(int held) {
     // The time column takes the widest time of day, the status
     // column its longest word; the alarm type the rest of the designed width.
     const QFontMetrics cells(Grid->font());
@@ -193,7 +197,11 @@ int TAlarmList::FitColumns() {
     // Up to two thirds of the chart; the alarm type gives up the difference beyond that.
     const int chartWidth = AlarmWindowHost().ChartPanelWidth();
     const int widest = chartWidth > 0 ? std::max(452, chartWidth * 2 / 3) : 1 << 20;
-    return std::max(452, FitGridColumns(Grid, {timeWidth, typeWidth, statusWidth}, 1, 452 - 442, widest));
+    const int wide = std::max(452, FitGridColumns(Grid, {timeWidth, typeWidth, statusWidth}, 1, 452 - 442, widest));
+    if (held <= wide) return wide;
+    // Narrower texts in a held width: the alarm type column takes the rest.
+    Grid->setColumnWidth(1, Grid->columnWidth(1) + held - wide);
+    return held;
 }
 
 void TAlarmList::FitGrid() {

@@ -53,11 +53,14 @@ protected:
 
 private:
     void FitGrid();
-    // Sets the columns to their texts and returns the window width they need.
-    int FitColumns();
+    // Sets the columns to their texts and returns the window width they need, at least
+    // `held` (the width the shown list keeps).
+    int FitColumns(int held);
     std::vector<TAlarm> alarms_;
     // The height the list took when it was shown; 0 while hidden.
     int heldHeight_ = 0;
+    // The widest the list has been while shown; 0 while hidden.
+    int heldWidth_ = 0;
     QString activeText_ = QStringLiteral("Active");
     QString newText_ = QStringLiteral("New");
     // A condition that is over but not yet acknowledged (the ship left a restricted area).

@@ -97,6 +97,7 @@ TEST_F(TAlarmListTest, ArrivingRowsScrollWithinAListWhoseTopEdgeStays) {
         list.RefreshGrid();
         ASSERT_EQ(list.geometry().top(), opened.top()) << "after row " << i;
         ASSERT_EQ(list.geometry().bottom(), opened.bottom());
+        ASSERT_EQ(list.geometry().right(), opened.right());
     }
     EXPECT_EQ(list.AlarmOfRow(1)->key, alarmkey::kNoticeFirst + 19) << "the newest row is on top";
     EXPECT_EQ(list.Grid->rowAt(2), 0) << "the top row is in sight";
@@ -111,6 +112,30 @@ TEST_F(TAlarmListTest, ArrivingRowsScrollWithinAListWhoseTopEdgeStays) {
     Raise(1, alarmcode::kOffTrack);
     list.show();
     EXPECT_LE(list.height(), rows);
+    list.hide();
+}
+
+// A list opened wide for a long notice keeps its place when the notice goes and only
+// short rows are left: its left edge does not move under the hand. Opened again, it fits
+// its rows.
+TEST_F(TAlarmListTest, TheListKeepsItsLeftEdgeWhileALongRowGoes) {
+    installed.host->mainWindowHeight = 1024;
+    installed.host->chartPanelWidth = 1000;
+    Raise(1, alarmcode::kOffTrack);
+    manager.RaiseAlarm(alarmkey::kNoticeFirst, alarmcode::kStartUpNotice,
+                       "The chart database cannot be opened for writing: it is read as it stands");
+    list.show();
+    const QRect opened = list.geometry();
+    manager.AcknowledgeAlarm(alarmkey::kNoticeFirst, alarmcode::kStartUpNotice);
+    list.RefreshGrid();
+    ASSERT_EQ(RowOf(alarmkey::kNoticeFirst), -1) << "the notice is still listed";
+    EXPECT_EQ(list.geometry(), opened);
+    const int columns = list.Grid->columnWidth(0) + list.Grid->columnWidth(1) + list.Grid->columnWidth(2);
+    EXPECT_GE(columns, list.Grid->viewport()->width()) << "the columns leave the list's right part empty";
+    list.hide();
+    list.show();
+    EXPECT_LT(list.width(), opened.width());
+    EXPECT_EQ(list.geometry().right(), opened.right());
     list.hide();
 }
 
