@@ -1,7 +1,9 @@
 #include "alarms/TAlarm.h"
 
 const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
-    // C = condition (true), E = event (false).
+    // C = condition (true), E = event (false). The sensor losses that the sensor's return
+    // clears (COG/SOG, AIS, wind) are conditions like the position and heading losses, so
+    // that their rows say whether the sensor is still lost.
     static const std::vector<TAlarmBoxMsg> kinds = {
         {0, "Unknown", false, 32, "    ALARM"},
         {257, "Antigrounding", true, 32, " !  DANGER  !"},
@@ -27,8 +29,8 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
         {271, "Route end", false, 32, "  Final WP"},
         {277, "Low speed", true, 32, " Low Speed"},
         {524, "Caution", true, 28, " new CAUTION"},
-        {525, "COG/SOG 1", false, 15, " Lost Sensor!\n COG/SOG 1"},
-        {526, "COG/SOG 2", false, 15, " Lost Sensor!\n COG/SOG 2"},
+        {525, "COG/SOG 1", true, 15, " Lost Sensor!\n COG/SOG 1"},
+        {526, "COG/SOG 2", true, 15, " Lost Sensor!\n COG/SOG 2"},
         {527, "Heading 1", false, 15, " Lost Sensor!\n Heading 1"},
         {528, "Heading 2", false, 15, " Lost Sensor!\n Heading 2"},
         {529, "Water Speed", false, 15, " Lost Sensor!\n Water Speed"},
@@ -36,9 +38,9 @@ const std::vector<TAlarmBoxMsg>& AlarmKindTable() {
         {531, "Radar Arpa 2", false, 15, " Lost Sensor!\n Radar Arpa 2"},
         {532, "Radar Cursor 1", false, 15, " Lost Sensor!\n Radar Cursor 1"},
         {533, "Radar Cursor 2", false, 15, " Lost Sensor!\n Radar Cursor 2"},
-        {534, "AIS", false, 15, " Lost Sensor!\n AIS"},
+        {534, "AIS", true, 15, " Lost Sensor!\n AIS"},
         {535, "Depth", false, 15, " Lost Sensor!\n Depth"},
-        {536, "Wind", false, 15, " Lost Sensor!\n Relative Wind"},
+        {536, "Wind", true, 15, " Lost Sensor!\n Relative Wind"},
         {537, "Route", false, 15, " Lost Sensor!\n Route"},
         {538, "Possible Danger", true, 15, " Possible Danger"},
         {511, "Generic Alarm", false, 32, "    ALARM"},

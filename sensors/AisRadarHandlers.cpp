@@ -84,7 +84,12 @@ bool ReadFragment(const FramedSentence& s, const FieldReader& f, int source, Ais
     return true;
 }
 
-void SetCounter(SensorCounter counter, int seconds) { SensorTimeouts[counter] = seconds; }
+void SetCounter(SensorCounter counter, int seconds) {
+    // AIS data again after the transponder was lost: the loss is over.
+    if (counter == kCounterAis && SensorTimeouts[counter] < 0 && SensorAlarmSink != nullptr)
+        SensorAlarmSink->ClearAlarm(sensoralarm::kAisLostKey, sensoralarm::kAisLost);
+    SensorTimeouts[counter] = seconds;
+}
 
 }  // namespace
 

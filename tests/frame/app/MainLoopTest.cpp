@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <QElapsedTimer>
@@ -11,12 +12,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/LookAheadWorker.h"
+#include "alarms/TAlarmList.h"
 #include "chartdata/MapManager.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/ReadableColours.h"
@@ -460,6 +463,56 @@ TEST_F(MainLoopTest, ALostWindStaysLostUntilAWindSentenceComes) {
 
     send("WIMWV,090.0,R,8.0,M,A");
     ASSERT_TRUE(showsWind("8.0"));
+}
+
+// Position, COG/SOG and wind over the real UDP input fall silent and come back: in the
+// alarm list opened with the Alarms button each lost sensor's row says it is still lost
+// while it is, and that the loss is over once the sensor reports again, alike for every
+// sensor.
+TEST_F(MainLoopTest, EveryLostSensorsRowSaysWhetherTheSensorIsStillLost) {
+    const int port = FreeInputPort();
+    ASSERT_NE(port, 0);
+    TForm1& f = MakeForm([&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotWind, 0}});
+    });
+    ASSERT_TRUE(StartUp(f));
+    StopMessageTimers(f);
+    QUdpSocket sender;
+    const auto feed = [&] {
+        for (const char* body :
+             {"GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,",
+              "GPRMC,120000,A,4030.000,S,02001.000,W,6.0,090.0,121226,,,A", "WIMWV,045.0,R,12.5,M,A"})
+            sender.writeDatagram(QByteArray::fromStdString(Sentence(body)), QHostAddress::LocalHost,
+                                 static_cast<quint16>(port));
+        return WaitFor([&] {
+            f.iTimers1Timer1();
+            return SensorTimeouts[kCounterPosition1] > 0 && SensorTimeouts[kCounterCourse1] > 0 &&
+                   SensorTimeouts[kCounterWind] > 0;
+        });
+    };
+    ASSERT_TRUE(feed()) << "the sensors never reported";
+    if (!AlarmList->isVisible()) f.btnAlert->click();
+    ASSERT_TRUE(AlarmList->isVisible());
+    // The status shown on the row of each sensor's loss.
+    const auto statuses = [&] {
+        std::map<AlarmCode, QString> shown;
+        for (int row = 1; row < AlarmList->RowCount(); ++row) {
+            const TAlarm* alarm = AlarmList->AlarmOfRow(row);
+            if (alarm != nullptr && (alarm->code == 263 || alarm->code == 525 || alarm->code == 536))
+                shown[alarm->code] = AlarmList->Grid->item(row - 1, 2)->text();
+        }
+        return shown;
+    };
+    const auto all = [](const QString& status) {
+        return std::map<AlarmCode, QString>{{263, status}, {525, status}, {536, status}};
+    };
+    // Silent past the wind's 30 s.
+    for (int second = 0; second < 32; ++second) f.iTimers1Timer3();
+    EXPECT_EQ(statuses(), all(QStringLiteral("Active")));
+    ASSERT_TRUE(feed());
+    f.iTimers1Timer3();
+    EXPECT_EQ(statuses(), all(QStringLiteral("Rectified")));
+    AlarmList->hide();
 }
 
 // The look-ahead of the real mini-map view, fed by the display tick, raises the danger
