@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -337,6 +339,35 @@ TEST_F(RouteBarOnShippedChartTest, TheDangerButtonAndTheTablesLegsFollowTheLangu
         for (const int code : {6, 1, 4, 3}) groups.insert(OverlayColour(code).rgb() & 0xFFFFFFu);
         for (const QRgb c : legs) EXPECT_TRUE(groups.count(c)) << std::hex << c << " is no group colour";
     }
+}
+
+// With the side panel hidden the compact cursor panel stands where the side panel stood,
+// at the right edge under the tool bar: the route bar at the left edge keeps every button
+// in sight, also after the pointer brought the side panel back and took it away again.
+TEST_F(RouteBarOnShippedChartTest, TheCompactCursorPanelStandsAtTheSideClearOfTheRouteBar) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_TRUE(ClickVisible(form->ckHide2));
+    ASSERT_TRUE(form->ckHide2->isChecked());
+    // The pointer on the chart takes the side panel away, at the right edge it comes back.
+    const auto pointTo = [&](int x) {
+        QTest::mouseMove(form->MapBox, QPoint(x, form->MapBox->height() / 2));
+        Ticks(1);
+    };
+    pointTo(400);
+    ASSERT_TRUE(form->SlavePanel->isVisible());
+    ASSERT_FALSE(form->MainPanel->isVisible());
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    pointTo(form->MapBox->width() - 5);
+    ASSERT_TRUE(form->MainPanel->isVisible());
+    pointTo(400);
+    ASSERT_TRUE(form->SlavePanel->isVisible());
+    ASSERT_FALSE(form->MainPanel->isVisible());
+
+    for (QToolButton* b : form->RouteBar->findChildren<QToolButton*>())
+        if (b->isVisible()) EXPECT_TRUE(SeenAt(b, b->rect().center()));
+    EXPECT_EQ(form->SlavePanel->geometry().right(), form->MainPanel->geometry().right());
+    EXPECT_EQ(form->SlavePanel->y(), form->ToolBar1->height());
+    EXPECT_TRUE(SeenAt(form->btnPosition2, form->btnPosition2->rect().center()));
 }
 
 // The copy question comes up as the real box over the route bar. By day its question mark
