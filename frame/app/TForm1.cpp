@@ -84,6 +84,13 @@ constexpr ToolBarButton kToolBarButtons[] = {
 // Below this screen width the bar shows pictures only.
 constexpr int kToolBarWordsMinWidth = 1280;
 
+// The compact cursor panel takes the side panel's place at the right edge, above the right
+// column: at the left edge it lay over the route, symbol and line bars.
+void PlaceAtTheSide(QWidget* slavePanel, const QWidget* mainPanel) {
+    if (slavePanel == nullptr || mainPanel == nullptr) return;
+    slavePanel->move(mainPanel->x() + mainPanel->width() - slavePanel->width(), slavePanel->y());
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
@@ -450,6 +457,7 @@ void TForm1::LayOutClient() {
     chartFrame_->clientRect = MapBox->rect();
     if (chart_) chart_->ResizeView(ChartViewId::Main, MapBox->width(), MapBox->height());
     MainPanel->move(Client->width() - MainPanel->width(), toolBarHeight);
+    PlaceAtTheSide(SlavePanel, MainPanel);
     // The alarm banner closes the side panel at the bottom of the window.
     Notice->setGeometry(MainPanel->x(), Client->height() - Notice->height(), MainPanel->width(), Notice->height());
     Notice->raise();
@@ -574,6 +582,7 @@ void TForm1::ArrangeFloatingPanels() {
         setTop(x, t);
     }
     MainPanel->resize(MainPanel->width(), h - t);
+    PlaceAtTheSide(SlavePanel, MainPanel);
     PanelsChanged = true;
 
     const int y = t + (shown(SlavePanel) ? SlavePanel->height() : 0);

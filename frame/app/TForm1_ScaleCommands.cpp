@@ -50,12 +50,14 @@ private:
 
 struct ScrollButton {
     const char* name;
-    int column, row;  // place on the panel, and the border pixel in half-chart units
+    int column, row;    // place on the panel, and the border pixel in half-chart units
+    const char* arrow;  // the direction as an arrow: compass letters differ between languages
 };
 // N, NE, E, SE, S, SW, W, NW: the border pixel is (column x cx, row x cy).
 constexpr ScrollButton kScrollButtons[8] = {
-    {"btnScrollN", 1, 0}, {"btnScrollNE", 2, 0}, {"btnScrollE", 2, 1}, {"btnScrollSE", 2, 2},
-    {"btnScrollS", 1, 2}, {"btnScrollSW", 0, 2}, {"btnScrollW", 0, 1}, {"btnScrollNW", 0, 0},
+    {"btnScrollN", 1, 0, "\u2191"},  {"btnScrollNE", 2, 0, "\u2197"}, {"btnScrollE", 2, 1, "\u2192"},
+    {"btnScrollSE", 2, 2, "\u2198"}, {"btnScrollS", 1, 2, "\u2193"},  {"btnScrollSW", 0, 2, "\u2199"},
+    {"btnScrollW", 0, 1, "\u2190"},  {"btnScrollNW", 0, 0, "\u2196"},
 };
 
 constexpr double kWorldViewLatitude = 6.0;  // degrees north
@@ -100,7 +102,7 @@ void TForm1::BuildScaleControls() {
         const ScrollButton& s = kScrollButtons[d];
         auto* b = new QToolButton(pnScroll);
         b->setObjectName(QString::fromUtf8(s.name));
-        b->setText(QString::fromUtf8(s.name + 9));
+        b->setText(QString::fromUtf8(s.arrow));
         b->setGeometry(2 + s.column * kCell, 2 + s.row * kCell, kCell, kCell);
         connect(b, &QToolButton::clicked, this, [this, d] { ScrollClick(d); });
     }

@@ -471,7 +471,10 @@ void TForm1::ckHideClick() {
 
 void TForm1::PlaceHideBarBox() {
     if (ckHideBar == nullptr || !ckHideBar->isVisible()) return;
-    const int right = MainPanel->isVisible() ? MainPanel->x() : Client->width();
+    // Left of the side panel, or of the compact cursor panel standing in its place.
+    const int right = MainPanel->isVisible()    ? MainPanel->x()
+                      : SlavePanel->isVisible() ? SlavePanel->x()
+                                                : Client->width();
     ckHideBar->move(std::max(0, right - ckHideBar->width() - 4), 4);
     ckHideBar->raise();
 }

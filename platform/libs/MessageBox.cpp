@@ -1,11 +1,16 @@
 #include "platform/libs/MessageBox.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "platform/win/Trace.h"
@@ -42,6 +47,51 @@ QMessageBox::Icon ToQtIcon(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The style's icons are drawn for a light window. On a dark one (the dusk and night
+// colours) a white question bubble would be the brightest spot on the bridge: every pixel
+// is darkened by one factor, keeping its hue, until none is lighter than the box's text.
+QPixmap DimmedForDarkWindow(const QPixmap& picture, const QColor& text) {
+    if (picture.isNull()) return picture;
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 0) brightest = std::max(brightest, qGray(line[x]));
+    }
+    const int ceiling = qGray(text.rgb());
+    if (brightest <= ceiling || brightest == 0) return picture;
+    const double factor = static_cast<double>(ceiling) / brightest;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            const auto dim = [factor](int channel) { return static_cast<int>(channel * factor); };
+            line[x] = qRgba(dim(qRed(c)), dim(qGreen(c)), dim(qBlue(c)), qAlpha(c));
+        }
+    }
+    QPixmap dimmed = QPixmap::fromImage(image);
+    dimmed.setDevicePixelRatio(picture.devicePixelRatio());
+    return dimmed;
+}
+
+// The box's own icon and its buttons' pictures dimmed while the colours in use are dark.
+void DimIconsOnDarkWindow(QMessageBox& box) {
+    const QPalette palette = box.palette();
+    const QColor text = palette.color(QPalette::WindowText);
+    if (palette.color(QPalette::Window).lightness() >= text.lightness()) return;
+    if (!box.iconPixmap().isNull()) box.setIconPixmap(DimmedForDarkWindow(box.iconPixmap(), text));
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->icon().isNull()) continue;
+        const QSize size = button->iconSize();
+        QIcon dimmed;
+        for (const QSize& available : button->icon().availableSizes())
+            dimmed.addPixmap(DimmedForDarkWindow(button->icon().pixmap(available), text));
+        if (dimmed.isNull()) dimmed.addPixmap(DimmedForDarkWindow(button->icon().pixmap(size), text));
+        button->setIcon(dimmed);
+    }
+}
+
 }  // namespace
 
 BoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon, BoxButtons buttons) {
@@ -61,6 +111,7 @@ BoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, Bo
         box.button(QMessageBox::Yes)->setText(gYesText);
         box.button(QMessageBox::No)->setText(gNoText);
     }
+    DimIconsOnDarkWindow(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality(Qt::ApplicationModal);
     const int result = box.exec();

@@ -1,6 +1,7 @@
 // The language list and switch of the main window over the workstation's own windows;
 // in the started workstation: every row's target present, the whole switch to another
 // language and back, and the on-screen keys of the open route windows.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -662,6 +663,26 @@ TEST_F(LanguagesStartedTest, TheBearingToolsHintsTheLogDeleteQuestionAndTheFunct
     const platform::IniFile english = LanguageFile("english");
     EXPECT_EQ(english.ReadString("MenuLog", "q1", ""), "Do You REALLY want to do this ?");
     EXPECT_EQ(english.ReadString("PanelHint", "m1", ""), "Pan");
+}
+
+// The scroll panel's eight direction buttons name no direction in words: compass letters
+// differ between the languages (east is "Ø" in Norwegian), and the panel has no entries in
+// the language file. Each shows a picture of its direction in every language.
+TEST_F(LanguagesStartedTest, TheScrollPanelsDirectionsNeedNoWords) {
+    InstallLanguageFiles();
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        for (const char* name : {"btnScrollN", "btnScrollNE", "btnScrollE", "btnScrollSE", "btnScrollS", "btnScrollSW",
+                                 "btnScrollW", "btnScrollNW"}) {
+            auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            const QString text = button->text();
+            EXPECT_FALSE(text.isEmpty()) << name;
+            EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+                << name << " reads \"" << text.toStdString() << "\"";
+        }
+    }
 }
 
 // The kinds' banner words from the language file are set in as the table's own are: a

@@ -12,15 +12,19 @@
 #include <sstream>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -38,6 +42,7 @@
 #include "frame/app/MainLoop.h"
 #include "frame/core/GlobalTables.h"
 #include "mariner/TDbObj.h"
+#include "platform/libs/MessageBox.h"
 #include "platform/widgets/WeatherGraph.h"
 #include "routes/RouteCalculation.h"
 #include "routes/RouteState.h"
@@ -52,6 +57,7 @@
 #include "tests/platform/net/LoopbackAddress.h"
 #include "tests/platform/net/TcpClientProbe.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/VisibleClick.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
@@ -333,6 +339,103 @@ TEST_F(RouteBarOnShippedChartTest, TheDangerButtonAndTheTablesLegsFollowTheLangu
         for (const int code : {6, 1, 4, 3}) groups.insert(OverlayColour(code).rgb() & 0xFFFFFFu);
         for (const QRgb c : legs) EXPECT_TRUE(groups.count(c)) << std::hex << c << " is no group colour";
     }
+}
+
+// With the side panel hidden the compact cursor panel stands where the side panel stood,
+// at the right edge under the tool bar: the route bar at the left edge keeps every button
+// in sight, also after the pointer brought the side panel back and took it away again.
+TEST_F(RouteBarOnShippedChartTest, TheCompactCursorPanelStandsAtTheSideClearOfTheRouteBar) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_TRUE(ClickVisible(form->ckHide2));
+    ASSERT_TRUE(form->ckHide2->isChecked());
+    // The pointer on the chart takes the side panel away, at the right edge it comes back.
+    const auto pointTo = [&](int x) {
+        QTest::mouseMove(form->MapBox, QPoint(x, form->MapBox->height() / 2));
+        Ticks(1);
+    };
+    pointTo(400);
+    ASSERT_TRUE(form->SlavePanel->isVisible());
+    ASSERT_FALSE(form->MainPanel->isVisible());
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    pointTo(form->MapBox->width() - 5);
+    ASSERT_TRUE(form->MainPanel->isVisible());
+    pointTo(400);
+    ASSERT_TRUE(form->SlavePanel->isVisible());
+    ASSERT_FALSE(form->MainPanel->isVisible());
+
+    for (QToolButton* b : form->RouteBar->findChildren<QToolButton*>())
+        if (b->isVisible()) EXPECT_TRUE(SeenAt(b, b->rect().center()));
+    EXPECT_EQ(form->SlavePanel->geometry().right(), form->MainPanel->geometry().right());
+    EXPECT_EQ(form->SlavePanel->y(), form->ToolBar1->height());
+    EXPECT_TRUE(SeenAt(form->btnPosition2, form->btnPosition2->rect().center()));
+}
+
+// The copy question comes up as the real box over the route bar. By day its question mark
+// keeps the style's light picture; at night no picture of the box (the question mark, the
+// marks on Yes and No) is lighter than the box's own text, so that the box does not glare
+// on the dark bridge.
+TEST_F(RouteBarOnShippedChartTest, TheRouteQuestionsPicturesAreNoLighterThanTheirTextAtNight) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks(kBayRoute));
+    ASSERT_EQ(+PrimaryRoute.count, 3);
+
+    // The grey level of the lightest pixel of a picture that is not clear; -1 for none.
+    const auto brightest = [](const QPixmap& picture) {
+        int most = -1;
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0) most = std::max(most, qGray(image.pixel(x, y)));
+        return most;
+    };
+    struct Seen {
+        int text = -1, icon = -1, buttons = -1;
+        QString question;
+    };
+    const auto askCopy = [&] {
+        Seen seen;
+        // The box itself, not the test's recorder, answers this time.
+        const MessageBoxHandler recorder = SetMessageBoxHandler({});
+        testsupport::ModalScript script;
+        script.Then([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr) << "no message box";
+            seen.question = box->text();
+            seen.text = qGray(box->palette().color(QPalette::WindowText).rgb());
+            seen.icon = brightest(box->iconPixmap());
+            for (QAbstractButton* b : box->buttons())
+                if (!b->icon().isNull())
+                    seen.buttons = std::max(seen.buttons, brightest(b->icon().pixmap(b->iconSize())));
+            QAbstractButton* no = box->button(QMessageBox::No);
+            ASSERT_NE(no, nullptr);
+            EXPECT_TRUE(ClickVisible(no));
+        });
+        EXPECT_TRUE(ClickVisible(Bar("btnCopyRt")));
+        SetMessageBoxHandler(recorder);
+        EXPECT_TRUE(script.Done()) << "the copy question was not shown";
+        EXPECT_FALSE(Bar("btnCopyRt")->isChecked());
+        return seen;
+    };
+
+    const Seen day = askCopy();
+    EXPECT_EQ(day.question, QStringLiteral("Copy the route into the store?"));
+    EXPECT_GT(day.icon, day.text) << "the day's question mark was darkened";
+
+    QComboBox* daylight = form->Daylight;
+    daylight->setFocus();
+    QTest::keyClick(daylight, Qt::Key_End);
+    ASSERT_EQ(daylight->currentIndex(), 2);
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return DayMode == 2 && !form->PaletteRefreshPending;
+    }));
+    const Seen night = askCopy();
+    ASSERT_GT(night.icon, 0) << "no question mark at night";
+    EXPECT_LE(night.icon, night.text) << "the question mark is lighter than the text";
+    EXPECT_LE(night.buttons, night.text) << "a button's mark is lighter than the text";
+    EXPECT_EQ(+PrimaryRoute.count, 3) << "No copied nothing and kept the route";
 }
 
 // The alerts window opened with "Check", then the alarm list with the alarm button: the
