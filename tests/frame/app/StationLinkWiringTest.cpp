@@ -22,7 +22,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -88,6 +90,7 @@ protected:
         ResetAppGlobals();
         ResetDisplayGlobals();
         ResetVoyageRecordsState();
+        KeepAwayFromNoon();
         std::string error;
         if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
         SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
@@ -102,6 +105,26 @@ protected:
         SetChartCoreFactory({});
         SetVoyageRecords(nullptr);
         ResetAppGlobals();
+        if (zoneBefore_) {
+            ::setenv("TZ", zoneBefore_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    // The stations' clocks read midnight at the start, in this process and in the other
+    // station it starts: the daily noon transfer, which a station running at noon sends,
+    // stays out of the uploads these tests count whatever the hour they run at.
+    void KeepAwayFromNoon() {
+        if (const char* zone = std::getenv("TZ")) zoneBefore_ = zone;
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        const int hoursEast = (24 - utc.tm_hour) % 24;
+        // A POSIX zone names the hours west of Greenwich: east is negative.
+        const std::string zone = "ZZZ-" + std::to_string(hoursEast);
+        ::setenv("TZ", zone.c_str(), 1);
+        ::tzset();
     }
     void WriteOtherStation(const char* address) {
         std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=" << address << "\n";
@@ -196,6 +219,7 @@ protected:
     // A temporary folder of the test's own: the other station's program started by a
     // test takes its single-copy lock there, not beside that of a test running alongside.
     testsupport::OwnTemporaryFolder tmp;
+    std::optional<std::string> zoneBefore_;  // the zone of the test's start, none when unset
     TempProgramFolder folder;
     BoxRecorder boxes{BoxAnswer::No};
     std::unique_ptr<TForm1> form;
