@@ -387,11 +387,15 @@ void TForm1::BuildToolBar() {
     Daylight = new QComboBox(ToolBar1);
     Daylight->setObjectName(QStringLiteral("Daylight"));
     Daylight->addItems({QStringLiteral("Day"), QStringLiteral("Dusk"), QStringLiteral("Night")});
+    // The box follows its entries' words: a language with longer ones widens it (the
+    // bar's buttons give up the room), where a width taken once would cut them.
+    Daylight->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     toolBarActions_[Daylight] = ToolBar1->addWidget(Daylight);
     connect(Daylight, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { DaylightChange(); });
     DispMode = new QComboBox(ToolBar1);
     DispMode->setObjectName(QStringLiteral("DispMode"));
     DispMode->addItems({QStringLiteral("North up"), QStringLiteral("Course up"), QStringLiteral("Head up")});
+    DispMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     toolBarActions_[DispMode] = ToolBar1->addWidget(DispMode);
     ckHide = new QCheckBox(QStringLiteral("Hide"), ToolBar1);
     ckHide->setObjectName(QStringLiteral("ckHide"));
