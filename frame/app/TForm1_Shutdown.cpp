@@ -97,6 +97,9 @@ void TForm1::ExitExecute(QObject* sender) {
     }
     if (sender != nullptr) {
         ExitToDesktop = true;
+        // A route-replication marker put into the program folder since start-up (by the
+        // service engineer, with no volume mounted to announce it) takes effect here too.
+        CheckReplicationFlag();
         if (OffDlg != nullptr) OffDlg->show();
         return;
     }
