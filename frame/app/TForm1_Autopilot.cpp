@@ -8,6 +8,7 @@
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/widgets/AngularGauge.h"
 #include "routes/TAPForm.h"
 #include "sensors/AutopilotReports.h"
 #include "sensors/SensorConfig.h"
@@ -56,5 +57,10 @@ void TForm1::ApplyAutopilotStartSettings() {
     AutopilotSetRot = static_cast<float>(SettingsRecord.maximumRateOfTurn);
     if (APForm != nullptr)
         APForm->SetRotScale(RotScales.sliderMaximum, RotScales.sliderMajorTicks, RotScales.sliderMinorTicks);
+    // The conning window's rate-of-turn gauge spans what the ship can turn.
+    if (DockingForm != nullptr) {
+        DockingForm->sRot->SetRange(-RotScales.gaugeRange, RotScales.gaugeRange);
+        DockingForm->sRot->SetMajorTicks(RotScales.gaugeMajorTicks);
+    }
     if (btnAutopilot != nullptr) btnAutopilot->setVisible(SettingsRecord.sensor_port[kSlotTrackControl] != 0);
 }

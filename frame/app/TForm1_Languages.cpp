@@ -281,6 +281,13 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         radarPictureMissingShown_ = false;
         ShowRadarPictureMissing(true);
     }
+    // The chart's own Hide box, shown while the tool bar is hidden, says what the bar's says.
+    if (ckHideBar != nullptr) {
+        ckHideBar->setText(ckHide->text());
+        ckHideBar->setToolTip(ckHide->toolTip());
+        ckHideBar->adjustSize();
+        PlaceHideBarBox();
+    }
     FitReadoutNames();
     FitSafePageCaptions();
     // The day/dusk/night and orientation boxes are as wide as their new entries: the

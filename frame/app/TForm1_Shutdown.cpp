@@ -51,8 +51,10 @@ namespace {
 
 void PointerBelowScreenCentre() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QPoint centre = screen->geometry().center();
-        QCursor::setPos(centre.x() - 25, centre.y() + 60);
+        // The centre as half the screen's width and height (QRect::center() lies a pixel
+        // left of and above it on a screen of even size).
+        const QRect area = screen->geometry();
+        QCursor::setPos(area.x() + area.width() / 2 - 25, area.y() + area.height() / 2 + 60);
     }
 }
 
@@ -97,6 +99,9 @@ void TForm1::ExitExecute(QObject* sender) {
     }
     if (sender != nullptr) {
         ExitToDesktop = true;
+        // A route-replication marker put into the program folder since start-up (by the
+        // service engineer, with no volume mounted to announce it) takes effect here too.
+        CheckReplicationFlag();
         if (OffDlg != nullptr) OffDlg->show();
         return;
     }

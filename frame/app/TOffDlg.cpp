@@ -27,8 +27,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 
 void PointerBelowScreenCentre() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QPoint centre = screen->geometry().center();
-        QCursor::setPos(centre.x() - 25, centre.y() + 60);
+        // The centre as half the screen's width and height (QRect::center() lies a pixel
+        // left of and above it on a screen of even size).
+        const QRect area = screen->geometry();
+        QCursor::setPos(area.x() + area.width() / 2 - 25, area.y() + area.height() / 2 + 60);
     }
 }
 

@@ -8,8 +8,10 @@
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kMajorTicks = 8;  // intervals between labelled ticks
+// Minor ticks per major interval: fewer where the major ticks stand close.
 constexpr int kMinorPerMajor = 4;
+constexpr int kMinorPerCloseMajor = 2;
+constexpr int kCloseMajorIntervals = 8;
 }  // namespace
 
 AngularGauge::AngularGauge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
@@ -18,6 +20,12 @@ void AngularGauge::SetRange(double minimum, double maximum) {
     if (!(minimum < maximum)) return;
     minimum_ = minimum;
     maximum_ = maximum;
+    update();
+}
+
+void AngularGauge::SetMajorTicks(int count) {
+    if (count < 2) return;
+    majorIntervals_ = count - 1;
     update();
 }
 
@@ -84,19 +92,20 @@ void AngularGauge::paintEvent(QPaintEvent*) {
 
     // Ticks and their labels.
     painter.setPen(QPen(tickColour_, 1.5));
-    const int steps = kMajorTicks * kMinorPerMajor;
+    const int minorPerMajor = majorIntervals_ > kCloseMajorIntervals ? kMinorPerCloseMajor : kMinorPerMajor;
+    const int steps = majorIntervals_ * minorPerMajor;
     for (int i = 0; i <= steps; ++i) {
         const double angle = arcStart_ - arcSweep_ * i / steps;
-        const bool major = i % kMinorPerMajor == 0;
+        const bool major = i % minorPerMajor == 0;
         painter.drawLine(at(angle, outer), at(angle, outer - (major ? band * 1.6 : band * 0.8)));
     }
     QFont f = font();
     f.setPixelSize(std::max(7, static_cast<int>(side / 18)));
     painter.setFont(f);
     painter.setPen(labelColour_);
-    for (int i = 0; i <= kMajorTicks; i += 2) {
-        const double value = minimum_ + (maximum_ - minimum_) * i / kMajorTicks;
-        const double angle = arcStart_ - arcSweep_ * i / kMajorTicks;
+    for (int i = 0; i <= majorIntervals_; i += 2) {
+        const double value = minimum_ + (maximum_ - minimum_) * i / majorIntervals_;
+        const double angle = arcStart_ - arcSweep_ * i / majorIntervals_;
         const QPointF p = at(angle, outer - band * 3.2);
         painter.drawText(QRectF(p.x() - 20, p.y() - 8, 40, 16), Qt::AlignCenter, QString::number(value, 'f', 0));
     }

@@ -16,6 +16,10 @@ public:
     void SetRange(double minimum, double maximum);
     double Minimum() const { return minimum_; }
     double Maximum() const { return maximum_; }
+    // Number of major (long) ticks from minimum to maximum, both ends included; ignored
+    // below 2. Every other major tick carries its value.
+    void SetMajorTicks(int count);
+    int MajorTicks() const { return majorIntervals_ + 1; }
     // Where the minimum lies and how far clockwise the arc runs to the maximum.
     void SetArc(double startDeg, double sweepDeg);
     double ArcStart() const { return arcStart_; }
@@ -43,6 +47,7 @@ protected:
 
 private:
     double minimum_ = 0.0, maximum_ = 100.0;
+    int majorIntervals_ = 8;
     double arcStart_ = 225.0, arcSweep_ = 270.0;
     QString label_, secondLabel_;
     QColor tickColour_ = Qt::black;

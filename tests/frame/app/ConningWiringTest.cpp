@@ -123,6 +123,22 @@ TEST_F(ConningWiringTest, ConningButtonShowsTheShapedWindowAndF4ReleasesIt) {
     EXPECT_FALSE(form->ToolButton(QStringLiteral("ConningBtn"))->isChecked());
 }
 
+// The rate-of-turn gauge spans what the installer's maximum rate of turn lets the ship
+// turn: 7 gives -140 to 140 with 15 major ticks, where the window's own scale is -320 to
+// 320.
+TEST_F(ConningWiringTest, TheRateOfTurnGaugeSpansTheMaximumRateOfTurn) {
+    ASSERT_TRUE(WriteStartSettings(folder.Path(), [](SettingsRecordData& s) { s.maximumRateOfTurn = 7; }));
+    ASSERT_TRUE(StartWideMainWindow());
+    TDockingForm* f = ShowConning();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_DOUBLE_EQ(f->sRot->Minimum(), -140);
+    EXPECT_DOUBLE_EQ(f->sRot->Maximum(), 140);
+    EXPECT_EQ(f->sRot->MajorTicks(), 15);
+    // Turning at 140 fills the gauge to its starboard end.
+    EXPECT_DOUBLE_EQ(f->sRot->AngleOf(140), f->sRot->ArcStart() - f->sRot->ArcSweep());
+}
+
 TEST_F(ConningWiringTest, ValuesMoveWithTheSimulatedShip) {
     const int port = StartWithNetworkInput();
     ASSERT_NE(port, 0);

@@ -1886,31 +1886,54 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
 }
 
-// In Norwegian the colour and orientation boxes show their longest entries whole
-// ("Skumring", the dusk choice), and the bar still holds every button and Hide.
-TEST_P(CoveringTableTest, TheToolBarsBoxesShowTheirNorwegianEntriesWhole) {
+// A language chosen while the tool bar is hidden: the chart's own Hide box takes its word
+// and hint; with the bar back, the day/dusk/night and orientation boxes show every entry
+// whole ("Skumring" is longer than "Dusk").
+TEST_P(CoveringTableTest, TheChartsHideBoxAndTheToolBarsBoxesSpeakTheLanguageChosenWhole) {
     ASSERT_NO_FATAL_FAILURE(Start());
     TForm1& f = *form;
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
     ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ckHide));
+    ASSERT_TRUE(
+        WaitFor([&] { return !f.ToolBar1->isVisible() && f.ckHideBar != nullptr && f.ckHideBar->isVisible(); }));
+    ASSERT_EQ(f.ckHideBar->text(), QStringLiteral("Hide"));
+
     ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
-    QApplication::processEvents();
-    for (QComboBox* box : {f.Daylight, f.DispMode}) {
-        SCOPED_TRACE(box->objectName().toStdString());
-        ASSERT_TRUE(InSight(box));
-        QStyleOptionComboBox option;
-        option.initFrom(box);
-        const QRect field =
-            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-        for (int i = 0; i < box->count(); ++i) {
-            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->itemText(i)), field.width())
-                << box->itemText(i).toStdString() << " is cut";
+    const platform::IniFile norsk(folder.Path() / "norsk.lng");
+    EXPECT_EQ(f.ckHideBar->text().toStdString(), norsk.ReadString("ToolBar", "22", "?"));
+    EXPECT_EQ(f.ckHideBar->toolTip().toStdString(), norsk.ReadString("ToolBar", "h22", "?"));
+    EXPECT_TRUE(InSight(f.ckHideBar));
+    const std::vector<std::string> hideBox = testsupport::TextFindings(f.ckHideBar);
+    EXPECT_TRUE(hideBox.empty()) << testsupport::Joined(hideBox);
+
+    ASSERT_TRUE(ClickSeen(f.ckHideBar));
+    ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
+    ASSERT_EQ(f.Daylight->itemText(1).toStdString(), norsk.ReadString("ToolBar", "2b", "?"));
+    const auto entriesCut = [&] {
+        std::vector<std::string> cut;
+        for (QComboBox* box : {f.Daylight, f.DispMode}) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            for (int i = 0; i < box->count(); ++i) {
+                const int needed = box->fontMetrics().horizontalAdvance(box->itemText(i));
+                if (needed > field.width())
+                    cut.push_back(testsupport::Where(box) + ": \"" + box->itemText(i).toStdString() + "\" needs " +
+                                  std::to_string(needed) + " px, has " + std::to_string(field.width()));
+            }
         }
+        return cut;
+    };
+    std::vector<std::string> cut;
+    EXPECT_TRUE(WaitFor([&] { return (cut = entriesCut()).empty(); })) << testsupport::Joined(cut);
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.Daylight), static_cast<QWidget*>(f.DispMode), static_cast<QWidget*>(f.ckHide)}) {
+        EXPECT_TRUE(InSight(w)) << w->objectName().toStdString();
     }
-    EXPECT_TRUE(InSight(f.ckHide));
-    for (QToolButton* button : f.ToolBar1->findChildren<QToolButton*>()) {
-        if (f.ToolBarItemShown(button)) EXPECT_TRUE(InSight(button)) << button->objectName().toStdString();
-    }
+    auto* overflow = f.ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "the bar overflows";
 }
 
 // The day's 20-minute log open at the chart's bottom right beside the alarm list, then

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -305,6 +308,12 @@ TEST_F(MainWindowTest, ShutDownAsksAndPowersOffOnlyOnYes) {
     OffDlg->show();
     OffDlg->OffBtnClick();
     EXPECT_TRUE(boxes.Saw("Do you really want to switch off Zavivu computer ?"));
+    // The question came up with the pointer 25 pixels left of and 60 below the screen's
+    // centre (half its width and height).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        EXPECT_EQ(QCursor::pos(), QPoint(area.x() + area.width() / 2 - 25, area.y() + area.height() / 2 + 60));
+    }
     EXPECT_FALSE(OffDlg->isVisible());
     EXPECT_FALSE(Exiting);
     EXPECT_EQ(powerOffs, 0);

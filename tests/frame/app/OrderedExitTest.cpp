@@ -22,6 +22,7 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/Link3DLink.h"
+#include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/core/SettingsRecord.h"
@@ -122,6 +123,22 @@ TEST_F(OrderedExitTest, TheKeyboardLibraryGetsItsKeepAliveAndTheExitBacklight) {
     ASSERT_NO_FATAL_FAILURE(ExitByClicks());
     sent = SentToKeyboard(*keyboard);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "A01,010"), sent.end());
+}
+
+// A route-replication marker put into the program folder while the program runs (no
+// volume was mounted to announce it) takes effect when the navigator opens the exit
+// dialog; Cancel then leaves the program running.
+TEST_F(OrderedExitTest, OpeningTheExitDialogTakesUpARouteReplicationMarker) {
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    ASSERT_FALSE(ReplicationActive);
+    std::ofstream(folder.Path() / "SetRtReplicateActive.txt") << "\n";
+
+    ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("OffToolBtn"))));
+    ASSERT_TRUE(OffDlg != nullptr && OffDlg->isVisible());
+    EXPECT_TRUE(ReplicationActive);
+    ASSERT_TRUE(testsupport::ClickVisible(OffDlg->CancelBtn));
+    EXPECT_FALSE(OffDlg->isVisible());
+    EXPECT_FALSE(Exiting);
 }
 
 TEST_F(OrderedExitTest, ExitToTheDesktopTellsThe3DProgramsToEnd) {
