@@ -153,8 +153,19 @@ bool TForm1::KeyPreview(QObject* watched, QKeyEvent* event) {
     // Ctrl+Print Screen belongs to the screen-shot hot key, Tab to the focus chain.
     if (event->key() == Qt::Key_Print || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return false;
     // Boxes that take typed text keep their keys (the entry boxes of the key table are
-    // among them).
-    if (TakesText(watched)) return false;
+    // among them). A key such a box leaves unused (Return, which ends the entry) would
+    // otherwise be previewed again on its way up to this window and act on the chart
+    // (Return as a click at the chart cursor): it goes up without the preview.
+    if (TakesText(watched)) {
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+        const QEvent* previous = redelivering;
+        redelivering = &copy;
+        QCoreApplication::sendEvent(watched, &copy);
+        redelivering = previous;
+        event->accept();
+        return true;
+    }
 
     int key = VirtualKeyOf(event->key(), event->modifiers());
     const int code = key;
