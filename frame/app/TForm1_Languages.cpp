@@ -227,10 +227,11 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     SetCalendarLocale(file);
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
     SetNumberRefusalWords(NumberRefusalWordsOf(file));
-    // The position offset panel's two labels.
-    for (const auto& [name, key, english] :
-         {std::tuple{"txOffsN", "o1", "Offset N/S"}, {"txOffsE", "o2", "Offset E/W"}}) {
-        if (auto* label = OffsetPanel->findChild<QLabel*>(QString::fromLatin1(name)))
+    // The position offset panel's two labels and the panel of a turn that does not fit.
+    for (const auto& [panel, name, key, english] : {std::tuple{OffsetPanel, "txOffsN", "o1", "Offset N/S"},
+                                                    {OffsetPanel, "txOffsE", "o2", "Offset E/W"},
+                                                    {WpErrPanel, "lbWpErr", "e1", "Invalid turn !"}}) {
+        if (auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name)))
             label->setText(QString::fromStdString(file.ReadString("PopUps", key, english)));
     }
     ApplyAlarmBannerTexts(file);

@@ -1,7 +1,8 @@
 // The Setup and Data pages of the workstation as it starts and as the officer uses them:
 // the Data page shows the start's mode In as its controls say, a value typed and ended
 // with Return stays in its box (the chart does not take the Return as a click), and the
-// refusals of a typed draught or offset are worded in the language in use.
+// refusals of a typed draught or offset, and the panel of a turn that does not fit, are
+// worded in the language in use.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -116,18 +117,19 @@ TEST_F(SetupAndDataPagesStarted, TypedDraughtAndOffsetRefusalsSpeakTheLanguageIn
         const char* draught;  // the box's text for "75"
         const char* offset;   // the box's text for "01.30' Q" in the north box
         const char* caption;
+        const char* invalidTurn;  // the panel of a turn that does not fit
     } cases[] = {
         {"norsk", "Forsk. N/S",
          "Dypgang: \"75\" tas ikke.\nSkriv en verdi fra 1.0 til 50.0 m, med høyst 1 desimal.\nVerdien er uendret.",
          "Forsk. N/S: \"01.30' Q\" tas ikke.\nSkriv bueminutter fra 00.00 til 99.99 med N eller S.\n"
          "Forskyvningen er uendret.",
-         "Verdien tas ikke"},
+         "Verdien tas ikke", "Ugyldig sving !"},
         {"english", "Offset N/S",
          "Draught: \"75\" is not taken.\nType a value from 1.0 to 50.0 m, with at most 1 decimal.\nThe value is "
          "unchanged.",
          "Offset N/S: \"01.30' Q\" is not taken.\nType minutes of arc from 00.00 to 99.99 with N or S.\n"
          "The offset is unchanged.",
-         "Value not taken"},
+         "Value not taken", "Invalid turn !"},
     };
     ASSERT_NO_FATAL_FAILURE(OpenPage(TForm1::kPageSetup));
     ASSERT_TRUE(ClickVisible(f.btnPosOffset));
@@ -138,6 +140,9 @@ TEST_F(SetupAndDataPagesStarted, TypedDraughtAndOffsetRefusalsSpeakTheLanguageIn
         const auto* label = f.OffsetPanel->findChild<QLabel*>(QStringLiteral("txOffsN"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text().toStdString(), c.offsetLabel);
+        const auto* turn = f.WpErrPanel->findChild<QLabel*>(QStringLiteral("lbWpErr"));
+        ASSERT_NE(turn, nullptr);
+        EXPECT_EQ(turn->text().toStdString(), c.invalidTurn);
 
         boxes.boxes.clear();
         ASSERT_NO_FATAL_FAILURE(TypeAndReturn(f.edDraught, QStringLiteral("75")));
