@@ -78,6 +78,16 @@ bool TakesText(const QObject* o) {
     return qobject_cast<const QAbstractSpinBox*>(o) != nullptr;
 }
 
+// A line box (or a spin box's line) whose text the officer has typed since it was last set.
+bool EntryTyped(const QObject* o) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(o)) return line->isModified();
+    if (qobject_cast<const QAbstractSpinBox*>(o) != nullptr) {
+        const auto* line = o->findChild<const QLineEdit*>();
+        return line != nullptr && line->isModified();
+    }
+    return false;
+}
+
 // Steps the day/dusk/night box within 0..2 and runs its change handler, also when the
 // index stays (the box's own signal runs it when the index changes).
 void StepDaylight(TForm1& form, int delta) {
@@ -153,8 +163,21 @@ bool TForm1::KeyPreview(QObject* watched, QKeyEvent* event) {
     // Ctrl+Print Screen belongs to the screen-shot hot key, Tab to the focus chain.
     if (event->key() == Qt::Key_Print || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return false;
     // Boxes that take typed text keep their keys (the entry boxes of the key table are
-    // among them).
-    if (TakesText(watched)) return false;
+    // among them). The Return that ends a typed entry is left unused by the box and would
+    // be previewed again on its way up to this window, where it is a click at the chart
+    // cursor: it goes up without the preview. Other keys a box leaves unused (the function
+    // keys, a Return with nothing typed) still reach the window's key handling.
+    if (TakesText(watched)) {
+        if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !EntryTyped(watched)) return false;
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+        const QEvent* previous = redelivering;
+        redelivering = &copy;
+        QCoreApplication::sendEvent(watched, &copy);
+        redelivering = previous;
+        event->accept();
+        return true;
+    }
 
     int key = VirtualKeyOf(event->key(), event->modifiers());
     const int code = key;

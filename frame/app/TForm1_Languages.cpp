@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <tuple>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +40,7 @@
 #include "languages/LanguageMessages.h"
 #include "languages/LanguageSwitch.h"
 #include "mariner/ObjectFilterControls.h"
+#include "platform/libs/TypedNumber.h"
 #include "platform/widgets/CalendarColumns.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "platform/win/IniFile.h"
@@ -72,6 +75,17 @@ void SetCalendarLocale(const platform::IniFile& file) {
             picker->setLocale(calendar);
             FitCalendarColumns(picker->calendarWidget());
         }
+}
+
+// The words of a refused typed number (section "PopUps"), English where the file has none.
+NumberRefusalWords NumberRefusalWordsOf(const platform::IniFile& file) {
+    NumberRefusalWords w;
+    const std::pair<const char*, std::string*> entries[] = {
+        {"v0", &w.caption},    {"v1", &w.notTaken},     {"v2", &w.typeRange},
+        {"v3", &w.rangeTo},    {"v4", &w.wholeNumbers}, {"v5", &w.wholeUnits},
+        {"v6", &w.oneDecimal}, {"v7", &w.decimals},     {"v8", &w.unchanged}};
+    for (const auto& [key, text] : entries) *text = file.ReadString("PopUps", key, *text);
+    return w;
 }
 
 // The installer's description of sensor slot `slot`, at most 20 characters.
@@ -212,6 +226,14 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     platform::SetNamedKeyCaptions(KeyCaptions(file));
     SetCalendarLocale(file);
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
+    SetNumberRefusalWords(NumberRefusalWordsOf(file));
+    // The position offset panel's two labels and the panel of a turn that does not fit.
+    for (const auto& [panel, name, key, english] : {std::tuple{OffsetPanel, "txOffsN", "o1", "Offset N/S"},
+                                                    {OffsetPanel, "txOffsE", "o2", "Offset E/W"},
+                                                    {WpErrPanel, "lbWpErr", "e1", "Invalid turn !"}}) {
+        if (auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name)))
+            label->setText(QString::fromStdString(file.ReadString("PopUps", key, english)));
+    }
     ApplyAlarmBannerTexts(file);
     // What was listed before is worded anew: at the first switch of a run that is what
     // the start listed in English. The words it was listed in are those read when their

@@ -44,6 +44,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/ShipDraught.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "platform/libs/TypedNumber.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -143,8 +144,10 @@ int LowestDraughtDm() {
     return std::min(configured, HighestDraughtDm());
 }
 
+// Named as the page labels it, in the language in use.
 NumberField DraughtField() {
-    return {"Draught", "m", DraughtMetres(LowestDraughtDm()), DraughtMetres(HighestDraughtDm()), 1};
+    return {LanguageFileText("MenuSetup", "7", "Draught"), "m", DraughtMetres(LowestDraughtDm()),
+            DraughtMetres(HighestDraughtDm()), 1};
 }
 
 QString DraughtText(int decimetres) {
@@ -219,8 +222,8 @@ void TForm1::BuildSetupPage() {
     connect(monitorCommandTimer_, &QTimer::timeout, this, [this] { SendNextMonitorCommand(); });
 
     // The position offset boxes on the offset panel: minutes of arc and a direction letter.
-    PageLabel(OffsetPanel, QStringLiteral("Offset N/S"), 4, 4, 70);
-    PageLabel(OffsetPanel, QStringLiteral("Offset E/W"), 4, 32, 70);
+    PageLabel(OffsetPanel, QStringLiteral("Offset N/S"), 4, 4, 70)->setObjectName(QStringLiteral("txOffsN"));
+    PageLabel(OffsetPanel, QStringLiteral("Offset E/W"), 4, 32, 70)->setObjectName(QStringLiteral("txOffsE"));
     mePosOffsN = Named(new QLineEdit(OffsetPanel), "mePosOffsN");
     mePosOffsN->setGeometry(78, 4, 116, 24);
     mePosOffsE = Named(new QLineEdit(OffsetPanel), "mePosOffsE");
@@ -242,10 +245,19 @@ void TForm1::BuildSetupPage() {
             }
             const std::string typed = box->text().toStdString();
             box->setText(box->property(kAcceptedOffsetProperty).toString());
-            ShowMessageBox((north ? std::string("Offset N/S") : std::string("Offset E/W")) + ": \"" + typed +
-                               "\" is not taken.\nType minutes of arc from 00.00 to 99.99 with " +
-                               (north ? "N or S" : "E or W") + ".\nThe offset is unchanged.",
-                           kNumberRefusalCaption, BoxIcon::Warning);
+            // Worded in the language in use, as the panel's labels are.
+            const NumberRefusalWords& words = NumberRefusalWordsInUse();
+            const QLabel* label =
+                OffsetPanel->findChild<QLabel*>(north ? QStringLiteral("txOffsN") : QStringLiteral("txOffsE"));
+            const std::string name = label != nullptr ? label->text().toStdString() : std::string();
+            const std::string letters =
+                north ? LanguageFileText("PopUps", "v10", "N or S") : LanguageFileText("PopUps", "v11", "E or W");
+            ShowMessageBox(
+                TextWithValues(words.notTaken, {name, typed}) + "\n" +
+                    TextWithValues(LanguageFileText("PopUps", "v9", "Type minutes of arc from 00.00 to 99.99 with %1."),
+                                   {letters}) +
+                    "\n" + LanguageFileText("PopUps", "v12", "The offset is unchanged."),
+                words.caption, BoxIcon::Warning);
         });
     }
     mePosOffsN->installEventFilter(new EventHook(mePosOffsN, QEvent::MouseButtonPress, [this] { mePosOffsNClick(); }));

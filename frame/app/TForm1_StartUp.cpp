@@ -231,7 +231,6 @@ void TForm1::SecondStage() {
         chart_->SetDisplayCategory(ChartViewId::Mini, 0);
     }
     ApplyMiniMapDisplaySettings();
-    UpdateDataCopyPanel();
     ToolDlg->setCurrentIndex(kPageChart);
     SplashProgress("Ready");
     if (OwnShipState.position1Lat != 0.0) {
@@ -246,6 +245,10 @@ void TForm1::SecondStage() {
     StartStationLink();
     AutoPressPending = true;
     FormsReady = true;
+    // The Data page shows the start's mode In as its buttons do: the list of what can be
+    // copied, "Display selection" and the date picker follow the mode only once the forms
+    // are ready (before, the page would keep what its controls were built with).
+    UpdateDataCopyPanel();
     platform::Trace("<TForm1::iTimers1Timer3> Start-up complete");
 }
 

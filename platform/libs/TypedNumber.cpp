@@ -29,6 +29,25 @@ bool Inside(double value, const NumberField& field) {
     return value >= field.low - kRangeSlack && value <= field.high + kRangeSlack;
 }
 
+NumberRefusalWords& Words() {
+    static NumberRefusalWords words;
+    return words;
+}
+
+// `text` with "%1" and "%2" replaced by `first` and `second`.
+std::string Filled(const std::string& text, const std::string& first, const std::string& second = {}) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? first : second;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<double> ParseTypedNumber(std::string_view text, const NumberField& field) {
@@ -64,23 +83,30 @@ std::optional<double> ParseTypedNumber(std::string_view text, const NumberField&
     return value;
 }
 
+void SetNumberRefusalWords(const NumberRefusalWords& words) { Words() = words; }
+
+const NumberRefusalWords& NumberRefusalWordsInUse() { return Words(); }
+
 std::string NumberRangeText(const NumberField& field) {
-    std::string text = Fixed(field.low, field.decimals) + " to " + Fixed(field.high, field.decimals);
+    std::string text = Filled(Words().rangeTo, Fixed(field.low, field.decimals), Fixed(field.high, field.decimals));
     if (!field.unit.empty()) text += " " + field.unit;
     return text;
 }
 
 std::string NumberRefusalText(const NumberField& field, std::string_view typed) {
+    const NumberRefusalWords& w = Words();
     std::string text =
-        field.name + ": \"" + std::string(typed) + "\" is not taken.\nType a value from " + NumberRangeText(field);
-    text += field.decimals == 0
-                ? ", in whole " + (field.unit.empty() ? std::string("numbers") : field.unit)
-                : ", with at most " + std::to_string(field.decimals) + (field.decimals == 1 ? " decimal" : " decimals");
-    return text + ".\nThe value is unchanged.";
+        Filled(w.notTaken, field.name, std::string(typed)) + "\n" + Filled(w.typeRange, NumberRangeText(field)) + ", ";
+    if (field.decimals == 0) {
+        text += field.unit.empty() ? w.wholeNumbers : Filled(w.wholeUnits, field.unit);
+    } else {
+        text += field.decimals == 1 ? w.oneDecimal : Filled(w.decimals, std::to_string(field.decimals));
+    }
+    return text + ".\n" + w.unchanged;
 }
 
 void RefuseTypedNumber(const NumberField& field, std::string_view typed) {
-    ShowMessageBox(NumberRefusalText(field, typed), kNumberRefusalCaption, BoxIcon::Warning);
+    ShowMessageBox(NumberRefusalText(field, typed), Words().caption, BoxIcon::Warning);
 }
 
 TypedNumberBox::TypedNumberBox(NumberField field, QWidget* parent) : QDoubleSpinBox(parent), field_(std::move(field)) {

@@ -26,9 +26,25 @@ std::string NumberRangeText(const NumberField& field);
 // The message of a refused entry: the field, what was typed, the unit and the range.
 std::string NumberRefusalText(const NumberField& field, std::string_view typed);
 
-// Shows that message (caption "Value not taken") and traces it.
+// Shows that message (caption "Value not taken" in English) and traces it.
 void RefuseTypedNumber(const NumberField& field, std::string_view typed);
 constexpr const char* kNumberRefusalCaption = "Value not taken";
+
+// The words of the range and of the refusal in the language in use; English until set.
+// "%1" and "%2" stand for the values each text names.
+struct NumberRefusalWords {
+    std::string caption = kNumberRefusalCaption;
+    std::string notTaken = "%1: \"%2\" is not taken.";  // the field, what was typed
+    std::string typeRange = "Type a value from %1";     // the range
+    std::string rangeTo = "%1 to %2";                   // the lowest and the highest value
+    std::string wholeNumbers = "in whole numbers";
+    std::string wholeUnits = "in whole %1";  // the unit
+    std::string oneDecimal = "with at most 1 decimal";
+    std::string decimals = "with at most %1 decimals";  // the count
+    std::string unchanged = "The value is unchanged.";
+};
+void SetNumberRefusalWords(const NumberRefusalWords& words);
+const NumberRefusalWords& NumberRefusalWordsInUse();
 
 // A spin box that takes the typed value or refuses it (on Enter, Tab or leaving the box):
 // text that is no number of the field's decimals, or outside its range, brings the
