@@ -31,6 +31,7 @@ void StartMonitoring(IRouteHost& host) {
     ActiveWaypoint = ChooseActiveWaypoint(route, ship);
     RouteMonitor.inTurn = false;
     RouteMonitor.finalPassed = false;
+    RouteMonitor.approachWaypoint = -1;
     host.ResetRequiredArrivalMode();
     if (!ship.dataArrived && Count(route) > 0) {
         // No sensor has spoken yet: the ship is placed on the first waypoint, but it is

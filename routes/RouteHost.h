@@ -48,6 +48,13 @@ struct MonitorReadouts {
     double laneHundredths = 0;             // paintXTE: lane in 0.01 NM
 };
 
+// When the approach to the next waypoint is announced: the early warning and the last
+// warning, in seconds to its wheel-over (the installation's waypoint warning class).
+struct WaypointApproachTimes {
+    int warningSeconds = 60;
+    int alarmSeconds = 30;
+};
+
 class IRouteHost {
 public:
     virtual ~IRouteHost() = default;
@@ -102,6 +109,7 @@ public:
     virtual void SetWheelOverTime(int) {}
     // Range readouts in metres.
     virtual bool MetricRanges() const { return false; }
+    virtual WaypointApproachTimes ApproachTimes() const { return {}; }
     // Language text of the route-end caption of btnWpEta.
     virtual std::string RouteEndText() const { return "end"; }
 

@@ -43,6 +43,8 @@ namespace {
 constexpr AlarmCode kCriticalPointAlarm = 260;
 constexpr AlarmCode kNewWaypointAlarm = 262;
 constexpr AlarmCode kFinalWaypointAlarm = 271;
+constexpr AlarmCode kApproachWarning = 540;
+constexpr AlarmCode kApproachLastWarning = 541;
 constexpr std::int32_t kOffTrackKey = 1261;
 
 int Count(const R_typ& route) { return std::clamp<int>(route.count, 0, MaxWaypoints); }
@@ -124,6 +126,7 @@ private:
     const WP_typ& W(int i) const { return r_.wp[std::clamp(i, 0, RouteSlotCount - 1)]; }
     double Wol() const { return SettingsRecord.wp_wol < 0 ? 0.0 : SettingsRecord.wp_wol * 0.01; }
     Geometry Step1();
+    void AnnounceApproach(int count);
     void Readouts(int n);
     void PublishValues() const;
 
@@ -313,7 +316,30 @@ void Monitor::Run() {
         Clear(kOffTrackKey, alarmcode::kOffTrack);
         m_.offTrackOn = false;
     }
+    AnnounceApproach(count);
     if (m_.startTicks > 0) --m_.startTicks;
+}
+
+// The course change ahead: the early warning when the time to the next waypoint's
+// wheel-over falls to the installation's warning time, the last warning at its alarm
+// time, each once for a waypoint. The final waypoint asks no course change.
+void Monitor::AnnounceApproach(int count) {
+    const int a = ActiveWaypoint;
+    if (a != m_.approachWaypoint) {
+        m_.approachWaypoint = a;
+        m_.approachAnnounced = 0;
+    }
+    const bool allowed = r_.mode == 1 && m_.startTicks == 0 && SettingsRecord.alarm_wp != 0 && ship_.dataArrived;
+    if (!allowed || m_.inTurn || a >= count - 1 || ship_.sog < 0.5 || m_.distanceToGo < 0.0f) return;
+    const double seconds = m_.distanceToGo / ship_.sog * 3600.0;
+    const WaypointApproachTimes times = host_.ApproachTimes();
+    if (seconds <= times.alarmSeconds && m_.approachAnnounced < 2) {
+        m_.approachAnnounced = 2;
+        Raise(a, kApproachLastWarning, "");
+    } else if (seconds <= times.warningSeconds && m_.approachAnnounced < 1) {
+        m_.approachAnnounced = 1;
+        Raise(a, kApproachWarning, "");
+    }
 }
 
 // The values the conning feed and the steering sentences send, in their order: what the

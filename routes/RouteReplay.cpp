@@ -53,7 +53,9 @@ std::string Clock(double seconds) {
     return text;
 }
 
-bool RouteAlarm(AlarmCode code) { return code == 260 || code == 261 || code == 262 || code == 271; }
+bool RouteAlarm(AlarmCode code) {
+    return code == 260 || code == 261 || code == 262 || code == 271 || code == 540 || code == 541;
+}
 
 // The route alarms active in the list, by key and code, with their listing number (a
 // raise of an event already listed lists it anew).
@@ -132,7 +134,8 @@ std::string ReplayRouteLog(std::string_view text, const RouteReplayOptions& opti
                        std::to_string(entry.first) + "\n";
         }
         for (const auto& [entry, listing] : alarms) {
-            if (now.find(entry) == now.end() && RouteAlarm(entry.second) && entry.second != 262 && entry.second != 271)
+            if (now.find(entry) == now.end() && RouteAlarm(entry.second) && entry.second != 262 &&
+                entry.second != 271 && entry.second != 540 && entry.second != 541)
                 out += Clock(host.clock) + " clear " + std::to_string(entry.second) + " " +
                        std::to_string(entry.first) + "\n";
         }

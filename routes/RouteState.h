@@ -36,6 +36,10 @@ struct RouteMonitorState {
     // follows asks no second time.
     bool offTrackStartConfirmed = false;
     int lastWarnedCriticalPoint = -1;
+    // The waypoint whose approach was announced, and how far: 1 the early warning, 2 the
+    // last warning.
+    int approachWaypoint = -1;
+    int approachAnnounced = 0;
 };
 extern RouteMonitorState RouteMonitor;
 

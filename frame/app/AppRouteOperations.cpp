@@ -173,6 +173,10 @@ public:
     int RequiredArrivalWaypoint() const override { return RouteTableCalculation().requiredArrivalWaypoint; }
     std::time_t RequiredArrivalTime() const override { return RouteTableCalculation().requiredArrivalTime; }
     bool MetricRanges() const override { return Form1 != nullptr && Form1->DistanceMetric; }
+    WaypointApproachTimes ApproachTimes() const override {
+        if (Form1 == nullptr) return {};
+        return {Form1->WaypointTimes.warningSeconds, Form1->WaypointTimes.alarmSeconds};
+    }
     std::string RouteEndText() const override { return LanguageTextOr(langtext::kRouteEnd, "end"); }
     RouteShipInputs Ship() const override {
         RouteShipInputs s = IRouteHost::Ship();

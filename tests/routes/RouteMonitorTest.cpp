@@ -2,6 +2,8 @@
 // skip, the steering course's 5 degree steps, closed routes and critical points.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "RouteTestSupport.h"
 #include "frame/core/TextFormat.h"
 #include "routes/RouteActivation.h"
@@ -127,6 +129,33 @@ TEST(RouteMonitor, NegativeWheelOverPassesOnlyAbeam) {
         EXPECT_TRUE(m.world.Active(2, 262));
         EXPECT_TRUE(RouteMonitor.inTurn);
     }
+}
+
+// Sailing at 10 kn towards the first turn: the early warning comes when the wheel-over is
+// two minutes ahead (the installation's warning class 1), the last warning at 30 s, each
+// once for the waypoint.
+TEST(RouteMonitor, TheCourseChangeAheadIsAnnouncedAtTheInstallationsTimes) {
+    Monitored m;
+    m.Ship(Monitored::OnFirstLeg(1.0, 0.0), 90.0);
+    m.Activate();
+    m.Ticks(4);
+    ASSERT_EQ(ActiveWaypoint, 1);
+    std::map<AlarmCode, double> announcedAt;  // seconds to the wheel-over when listed
+    for (double along = 1.0; along < PrimaryRoute.wp[0].legDistance && ActiveWaypoint == 1; along += 0.002) {
+        m.Ship(Monitored::OnFirstLeg(along, 0.0), 90.0);
+        m.Ticks(1);
+        for (const AlarmCode code : {540, 541})
+            if (m.world.Active(1, code) && announcedAt.count(code) == 0)
+                announcedAt[code] = RouteMonitor.distanceToGo / 10.0 * 3600.0;
+        // Heard once: acknowledged at once, it does not come again for this waypoint.
+        for (const AlarmCode code : {540, 541}) m.world.alarms.AcknowledgeAlarm(1, code);
+    }
+    ASSERT_EQ(announcedAt.size(), 2u);
+    EXPECT_LE(announcedAt[540], 120.0);
+    EXPECT_GT(announcedAt[540], 119.0);
+    EXPECT_LE(announcedAt[541], 30.0);
+    EXPECT_GT(announcedAt[541], 29.0);
+    EXPECT_EQ(m.world.Listed(540) + m.world.Listed(541), 0) << "announced again after the acknowledge";
 }
 
 TEST(RouteMonitor, NoPassingWhileTheDistanceToGoExceedsTheLeg) {

@@ -109,7 +109,8 @@ TEST(RouteReplay, SailedRoutePassesEachWaypointWithItsAlarms) {
     const std::string out = ReplayRouteLog(SailingLog(), options);
     EXPECT_EQ(Lines(out, "active"), (std::vector<std::string>{"active 2", "active 3", "active 4"})) << out;
     EXPECT_EQ(Lines(out, "raise"),
-              (std::vector<std::string>{"raise 262 2", "raise 261 1261", "raise 262 3", "raise 271 3"}))
+              (std::vector<std::string>{"raise 540 1", "raise 541 1", "raise 262 2", "raise 261 1261", "raise 540 2",
+                                        "raise 541 2", "raise 262 3", "raise 271 3"}))
         << out;
     EXPECT_EQ(Lines(out, "clear"), (std::vector<std::string>{"clear 261 1261"})) << out;
     EXPECT_EQ(firstBox, "To WOP 2");

@@ -35,6 +35,7 @@ public:
     }
     void HideWpPanel() override { panel = false; }
     void ShowReadouts(const MonitorReadouts& r) override { readouts = r; }
+    WaypointApproachTimes ApproachTimes() const override { return approach; }
     bool Ask(RouteQuestion q, std::function<void(bool)> answered) override {
         if (pending) return false;
         asked.push_back(q);
@@ -61,6 +62,7 @@ public:
     std::vector<RouteQuestion> asked;
     std::function<void(bool)> pending;
     MonitorReadouts readouts;
+    WaypointApproachTimes approach{120, 30};  // the installation's warning class 1
     std::optional<geodesy::UnitPoint> plain;
     RouteShipInputs ship;
     std::time_t now = 1781352000;  // 2026-06-13 12:00:00 UTC
