@@ -6,12 +6,28 @@
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "chartmaint/clib/Registry.h"
+#include "frame/core/LanguageTexts.h"
+#include "frame/core/TextPlaces.h"
 
 void PlaceOver(QWidget* window, const QWidget* area) {
     window->setGeometry(QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+}
+
+QString MUText(const char* key, const char* english, const QStringList& values) {
+    // The line breaks are the text's own, never a character of a value put into it.
+    std::string text = LanguageFileText("FormMU", key, english);
+    std::replace(text.begin(), text.end(), '|', '\n');
+    std::vector<std::string> texts;
+    for (const QString& v : values) texts.push_back(v.toStdString());
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    return QString::fromStdString(TextWithValues(text, views));
 }
 
 // Above the windows it is laid over: they stay on top of the main window themselves.
@@ -49,6 +65,10 @@ TFormMUMessage::TFormMUMessage(QWidget* parent)
 
 void TFormMUMessage::Ask(const QString& text, int kind) {
     LabelMessage->setText(text);
+    // The answers in the language in use, as the program's other questions give them.
+    BtnYes->setText(QString::fromStdString(LanguageFileText("PopUps", "yes", "Yes")));
+    BtnNo->setText(QString::fromStdString(LanguageFileText("PopUps", "no", "No")));
+    BtnCancel->setText(QString::fromStdString(LanguageFileText("FormMU", "10", "Cancel")));
     for (QPushButton* b : {BtnYes, BtnOk2, BtnOk1, BtnNo, BtnCancel}) {
         b->hide();
         b->setDefault(false);

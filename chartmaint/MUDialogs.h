@@ -15,6 +15,15 @@
 // that asks).
 void PlaceOver(QWidget* window, const QWidget* area);
 
+// A message or question of the manual updates in the language in use: key `key` of the
+// language file's manual-update section, `english` where the file has none, "%1".. taking
+// `values` and "|" a line break.
+QString MUText(const char* key, const char* english, const QStringList& values = {});
+
+// Said when a command needs an update object of the history tree and none is selected.
+inline constexpr const char* kNoSelectionEnglish =
+    "There is no selected object!|To select an object please select an update object on the history tree.";
+
 class TFormMUMessage : public QDialog {
 public:
     // Modal results.

@@ -139,7 +139,7 @@ std::shared_ptr<chartengine::GeoDictionary> ManualUpdateManager::Dictionary() co
 
 void ManualUpdateManager::BindControls() {
     std::string failed;
-    if (!catalogue_.ParseCatalogue(&failed)) ShowMessage("Error: Couldn't read " + FromUtf8(failed));
+    if (!catalogue_.ParseCatalogue(&failed)) ShowMessage(MUText("m1", "Error: Couldn't read %1", {FromUtf8(failed)}));
 }
 
 void ManualUpdateManager::LoadDatabases() {
@@ -179,7 +179,7 @@ void ManualUpdateManager::ShowMessage(const QString& text) {
         w_->PanelMUHistory->setEnabled(wasEnabled);
         return;
     }
-    QMessageBox m(QMessageBox::NoIcon, QStringLiteral("Manual Update"), text, QMessageBox::Ok, w_);
+    QMessageBox m(QMessageBox::NoIcon, MUText("1", "Manual Update"), text, QMessageBox::Ok, w_);
     m.setTextFormat(Qt::PlainText);
     m.exec();
 }
@@ -193,7 +193,7 @@ bool ManualUpdateManager::Confirm(const QString& text) {
         w_->PanelMUHistory->setEnabled(wasEnabled);
         return result == TFormMUMessage::kYes;
     }
-    QMessageBox m(QMessageBox::NoIcon, QStringLiteral("Manual Update"), text, QMessageBox::Yes | QMessageBox::No, w_);
+    QMessageBox m(QMessageBox::NoIcon, MUText("1", "Manual Update"), text, QMessageBox::Yes | QMessageBox::No, w_);
     m.setTextFormat(Qt::PlainText);
     return m.exec() == QMessageBox::Yes;
 }
@@ -514,8 +514,7 @@ void ManualUpdateManager::RejectSelection() {
 
 bool ManualUpdateManager::RejectUpdates(const Guid& reference) {
     if (IsNull(reference)) {
-        ShowMessage(
-            "There is no selected object! \n\rTo select an object please select an update object on the history tree.");
+        ShowMessage(MUText("m2", kNoSelectionEnglish));
         return false;
     }
     auto store = GetManualUpdate(DatabaseName());
@@ -523,15 +522,15 @@ bool ManualUpdateManager::RejectUpdates(const Guid& reference) {
     bool objectPart = false;
     for (int i = 0; i < 8; ++i) objectPart = objectPart || reference[i] != 0;
     if (objectPart) {
-        if (!Confirm("Reject update ?")) return false;
+        if (!Confirm(MUText("m3", "Reject update ?"))) return false;
         if (store->Reject(reference, 8) != S_OK) {
-            ShowMessage("Couldn't reject update.");
+            ShowMessage(MUText("m4", "Couldn't reject update."));
             return false;
         }
     } else {
-        if (!Confirm("Reject all updates from the DataSet?")) return false;
+        if (!Confirm(MUText("m5", "Reject all updates from the DataSet?"))) return false;
         if (FAILED(store->Reject(reference, 0))) {
-            ShowMessage("Couldn't reject update.");
+            ShowMessage(MUText("m4", "Couldn't reject update."));
             return false;
         }
     }

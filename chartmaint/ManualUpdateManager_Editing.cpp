@@ -23,9 +23,6 @@ using IntGeoObject::CGeoFeature;
 
 namespace {
 
-constexpr const char* kNoSelection =
-    "There is no selected object! \n\rTo select an object please select an update object on the history tree.";
-
 Guid DatasetRefOf(const Guid& object) {
     Guid g{};
     for (int i = 8; i < 16; ++i) g[i] = object[i];
@@ -281,7 +278,7 @@ void ManualUpdateManager::SelectObjectType(QTreeWidgetItem* node) {
     const int value1 = row.ColumnByName("Value1");
     int code = 0;
     if (!dictionary || value1 < 0 || dictionary->ClassCode(row.TextAt(value1).c_str(), &code) != S_OK) {
-        ShowMessage("Couldn't find Acronym in Database Dictionary");
+        ShowMessage(MUText("m6", "Couldn't find Acronym in Database Dictionary"));
         className_.clear();
         return;
     }
@@ -334,7 +331,7 @@ void ManualUpdateManager::FindItem() {
         tree->setFocus();
     } else {
         tree->setFocus();
-        ShowMessage(QString("Cannot find the item '%1' you're searching for").arg(text));
+        ShowMessage(MUText("m7", "Cannot find the item '%1' you're searching for", {text}));
     }
 }
 
@@ -431,7 +428,7 @@ bool ManualUpdateManager::ShowNoticeChart(const Guid& dataset) {
         if (SUCCEEDED(Charts()->ShowDatasetInViews(kMainViewId, database, chartengine::GuidToString(drawn))))
             return true;
     }
-    ShowMessage("Couldn't find the Chart");
+    ShowMessage(MUText("m8", "Couldn't find the Chart"));
     return false;
 }
 
@@ -440,7 +437,7 @@ void ManualUpdateManager::ShowSelectedChart() {
     const int agency =
         w_->ComboMUMarinerAgency->currentData().isValid() ? w_->ComboMUMarinerAgency->currentData().toInt() : -1;
     if (!FindNoticeChart(agency, w_->ComboMUMarinerSource->currentText(), &dataset)) {
-        ShowMessage("Couldn't find the Chart");
+        ShowMessage(MUText("m8", "Couldn't find the Chart"));
         return;
     }
     ShowNoticeChart(dataset);
@@ -453,10 +450,11 @@ void ManualUpdateManager::CheckNoticeSource() {
     const QString agencyToken = w_->ComboMUMarinerAgency->currentText();
     const QString chart = w_->ComboMUMarinerSource->currentText();
     if (notice.isEmpty() || agencyToken.isEmpty() || chart.isEmpty()) {
-        QString text = "Please provide valid values for ";
-        if (notice.isEmpty()) text += "Descriptor ";
-        if (agencyToken.isEmpty()) text += "Agency ";
-        if (chart.isEmpty()) text += "Chart ";
+        // The file's texts lose their blanks at the ends: the words are spaced here.
+        QString text = MUText("m9", "Please provide valid values for") + QLatin1Char(' ');
+        if (notice.isEmpty()) text += MUText("m10", "Descriptor") + QLatin1Char(' ');
+        if (agencyToken.isEmpty()) text += MUText("m11", "Agency") + QLatin1Char(' ');
+        if (chart.isEmpty()) text += MUText("m12", "Chart") + QLatin1Char(' ');
         ShowMessage(text);
         return;
     }
@@ -471,10 +469,10 @@ void ManualUpdateManager::CheckNoticeSource() {
     }
     Guid dataset{};
     if (!FindNoticeChart(agency, chart, &dataset)) {
-        ShowMessage("Couldn't find the Chart");
+        ShowMessage(MUText("m8", "Couldn't find the Chart"));
         return;
     }
-    if (!Confirm("Do you want to add an object to the Chart '" + chart + "'?")) return;
+    if (!Confirm(MUText("m13", "Do you want to add an object to the Chart '%1'?", {chart}))) return;
     if (!ShowNoticeChart(dataset)) return;
     chosenDataset_ = dataset;
     noticeText_ = notice;
@@ -499,7 +497,7 @@ bool ManualUpdateManager::BeginAddObject(std::vector<GeoPoint>* points) {
     int row = 0;
     cTable* list = catalogue_.FindName(className_.c_str(), &row);
     if (!list) {
-        ShowMessage("Error: Couldn't find the object!");
+        ShowMessage(MUText("m14", "Error: Couldn't find the object!"));
         return false;
     }
     cRow cursor(list);
@@ -697,7 +695,7 @@ bool ManualUpdateManager::FillComplexTree(const std::string& className) {
     int row = 0;
     cTable* list = catalogue_.FindName(className.c_str(), &row);
     if (!list || !dictionary) {
-        ShowMessage("Couldn't find object");
+        ShowMessage(MUText("m15", "Couldn't find object"));
         return false;
     }
     cRow cursor(list);
@@ -777,7 +775,7 @@ void ManualUpdateManager::AddComplexPart() {
 void ManualUpdateManager::DeleteLight() {
     QTreeWidgetItem* node = w_->TreeComplexAttributes->currentItem();
     if (!node || node->data(0, kImageRole).toInt() != 3) return;
-    if (!Confirm("Do you really want to delete the Light ?")) return;
+    if (!Confirm(MUText("m16", "Do you really want to delete the Light ?"))) return;
     const int index = node->data(0, kItemRole).toInt();
     if (index <= 0 || index >= static_cast<int>(complexParts_.size())) return;
     CGeoFeature* part = complexParts_[static_cast<std::size_t>(index)].part;
@@ -905,25 +903,25 @@ void ManualUpdateManager::OnRemoveValue() {
 
 bool ManualUpdateManager::BeginObjectEdit(const Guid& reference) {
     if (IsNull(reference)) {
-        ShowMessage(kNoSelection);
+        ShowMessage(MUText("m2", kNoSelectionEnglish));
         return false;
     }
     const int permission = GetEditPermission(reference);
     if (permission == 3) {
-        ShowMessage("Object is deleted");
+        ShowMessage(MUText("m17", "Object is deleted"));
         return false;
     }
     if (!LoadEditedObject(reference)) {
-        ShowMessage("Couldn't modify the object");
+        ShowMessage(MUText("m18", "Couldn't modify the object"));
         return false;
     }
     if (permission != 1) {
-        ShowMessage("Editing of Object is forbidden");
+        ShowMessage(MUText("m19", "Editing of Object is forbidden"));
         return false;
     }
     std::string name;
     if (!CatalogueEntryOf(edited_, &name)) {
-        ShowMessage("Couldn't edit this object");
+        ShowMessage(MUText("m20", "Couldn't edit this object"));
         return false;
     }
     className_ = name;
@@ -941,20 +939,20 @@ bool ManualUpdateManager::BeginObjectEdit(const Guid& reference) {
 
 bool ManualUpdateManager::EditMetrics(const Guid& reference, std::vector<GeoPoint>* points) {
     if (!points) {
-        ShowMessage("Could not find geo info for the object.");
+        ShowMessage(MUText("m21", "Could not find geo info for the object."));
         return false;
     }
     if (IsNull(reference)) {
-        ShowMessage(kNoSelection);
+        ShowMessage(MUText("m2", kNoSelectionEnglish));
         return false;
     }
     const int permission = GetEditPermission(reference);
     if (permission == 3) {
-        ShowMessage("Object is deleted");
+        ShowMessage(MUText("m17", "Object is deleted"));
         return false;
     }
     if (permission != 1) {
-        ShowMessage("Editing of Object is forbidden");
+        ShowMessage(MUText("m19", "Editing of Object is forbidden"));
         return false;
     }
     chartengine::DatasetPtr dataset;
@@ -962,7 +960,7 @@ bool ManualUpdateManager::EditMetrics(const Guid& reference, std::vector<GeoPoin
     if (!object || !LoadEditedObject(reference)) return false;
     std::string name;
     if (!CatalogueEntryOf(edited_, &name)) {
-        ShowMessage("Couldn't edit the object");
+        ShowMessage(MUText("m22", "Couldn't edit the object"));
         return false;
     }
     className_ = name;
@@ -990,19 +988,19 @@ bool ManualUpdateManager::EditMetrics(const Guid& reference, std::vector<GeoPoin
 
 bool ManualUpdateManager::DeleteObject(const Guid& reference, Guid* written) {
     if (IsNull(reference)) {
-        ShowMessage(kNoSelection);
+        ShowMessage(MUText("m2", kNoSelectionEnglish));
         return false;
     }
-    if (!Confirm("Do you really want to Delete of object?")) return false;
+    if (!Confirm(MUText("m23", "Do you really want to Delete of object?"))) return false;
     ClearFeature(edited_);
     const int permission = GetEditPermission(reference);
     if (permission == 3) {
-        ShowMessage("Object is deleted");
+        ShowMessage(MUText("m17", "Object is deleted"));
         return false;
     }
     if (!FindChartObject(reference, nullptr)) return false;
     if (permission != 1) {
-        ShowMessage("Deletion of Object is forbidden");
+        ShowMessage(MUText("m24", "Deletion of Object is forbidden"));
         return false;
     }
     if (!LoadEditedObject(reference)) return false;
@@ -1060,7 +1058,7 @@ bool ManualUpdateManager::UpdateObject(int operation, std::vector<GeoPoint>* poi
     // A refused update keeps the edited object and leaves nothing of its set stored.
     auto store = GetManualUpdate(DatabaseName());
     if (!store) {
-        ShowMessage("Couldn't update the object");
+        ShowMessage(MUText("m25", "Couldn't update the object"));
         return false;
     }
     Guid datasetRef{};
@@ -1084,7 +1082,7 @@ bool ManualUpdateManager::UpdateObject(int operation, std::vector<GeoPoint>* poi
     if (FAILED(store->Write(dataset, edited_.id, operation, edited_.classCode, edited_.attributes.ToBlob(), kind,
                             metrics, &parent))) {
         store->Abandon();
-        ShowMessage("Couldn't update the object");
+        ShowMessage(MUText("m25", "Couldn't update the object"));
         return false;
     }
     for (const auto& child : edited_.children) {
@@ -1094,18 +1092,18 @@ bool ManualUpdateManager::UpdateObject(int operation, std::vector<GeoPoint>* poi
         if (FAILED(store->Write(dataset, child->id, childOperation, child->classCode, child->attributes.ToBlob(), kind,
                                 metrics, &childWritten))) {
             store->Abandon();
-            ShowMessage("Couldn't update the object");
+            ShowMessage(MUText("m25", "Couldn't update the object"));
             return false;
         }
         if (FAILED(store->Relate(parent, childWritten))) {
             store->Abandon();
-            ShowMessage("Couldn't add relation to the updated object");
+            ShowMessage(MUText("m26", "Couldn't add relation to the updated object"));
             return false;
         }
     }
     if (FAILED(store->Commit())) {
         store->Abandon();
-        ShowMessage("Couldn't update the object");
+        ShowMessage(MUText("m25", "Couldn't update the object"));
         return false;
     }
     ClearFeature(edited_);

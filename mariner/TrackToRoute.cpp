@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "frame/core/LanguageTexts.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/Trace.h"
 
@@ -189,7 +190,7 @@ TrackToRouteResult MakeRouteFromTrack(const MarinerObjectHeader& track, const st
                                       int maxDeviation, std::uint32_t now, IMarinerStore& store) {
     TrackToRouteResult result;
     if (points.size() < 2) {
-        result.message = "The track has too few points for a route";
+        result.message = LanguageFileText("TrackDlg", "r1", "The track has too few points for a route");
         return result;
     }
     // Whole degrees of the start latitude, kept off the pole so that the way back
@@ -210,8 +211,8 @@ TrackToRouteResult MakeRouteFromTrack(const MarinerObjectHeader& track, const st
 
     const std::uint32_t id = store.AllocateObjectId(kObjectRoute);
     if (id == 0) {
-        result.message = "No free route id: the route was not stored";
-        platform::Trace("<MakeRouteFromTrack> " + result.message);
+        result.message = LanguageFileText("TrackDlg", "r2", "No free route id: the route was not stored");
+        platform::Trace("<MakeRouteFromTrack> No free route id: the route was not stored");
         return result;
     }
     MarinerObjectHeader header{};
@@ -229,10 +230,13 @@ TrackToRouteResult MakeRouteFromTrack(const MarinerObjectHeader& track, const st
         added = store.AddHeader(header);
     }
     if (added != IMarinerStore::AddResult::Added) {
-        result.message = added == IMarinerStore::AddResult::KeyExists
-                             ? "The route was not stored: its start position is taken after 100 tries"
-                             : "The route was not stored";
-        platform::Trace("<MakeRouteFromTrack> " + result.message);
+        const bool taken = added == IMarinerStore::AddResult::KeyExists;
+        result.message = taken
+                             ? LanguageFileText("TrackDlg", "r3",
+                                                "The route was not stored: its start position is taken after 100 tries")
+                             : LanguageFileText("TrackDlg", "r4", "The route was not stored");
+        platform::Trace(taken ? "<MakeRouteFromTrack> The route was not stored: its start position is taken"
+                              : "<MakeRouteFromTrack> The route was not stored");
         return result;
     }
     result.routeId = id;
@@ -249,8 +253,9 @@ TrackToRouteResult MakeRouteFromTrack(const MarinerObjectHeader& track, const st
     }
     if (kept.size() > kRouteFromTrackMaxPoints) {
         result.cutAt500 = true;
-        result.message = "The route was cut to its first 500 points";
-        platform::Trace("<MakeRouteFromTrack> " + result.message + " (" + std::to_string(kept.size()) + " kept)");
+        result.message = LanguageFileText("TrackDlg", "r5", "The route was cut to its first 500 points");
+        platform::Trace("<MakeRouteFromTrack> The route was cut to its first 500 points (" +
+                        std::to_string(kept.size()) + " kept)");
     }
     return result;
 }

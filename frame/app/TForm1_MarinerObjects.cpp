@@ -12,6 +12,7 @@
 #include "frame/app/MessageBox.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/R_typ.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerDangerTest.h"
@@ -42,7 +43,8 @@ bool TForm1::TrackToRouteClick(MarinerPick& pick) {
     const TrackToRouteResult made = MakeRouteFromTrack(track.header, MarinerObjectReader().PointsOf(track.header.id),
                                                        SettingsRecord.trackToRouteSetting,
                                                        static_cast<std::uint32_t>(std::time(nullptr)), MarinerStore());
-    if (!made.message.empty()) ShowMessageBox(made.message, "Track to route", BoxIcon::Warning);
+    if (!made.message.empty())
+        ShowMessageBox(made.message, LanguageFileText("TrackDlg", "27", "Track to route"), BoxIcon::Warning);
     if (made.routeId == 0) {
         ObjectHit = false;
         return false;

@@ -83,6 +83,23 @@ QColor Argb(std::uint32_t v) {
                   static_cast<int>((v >> 24) & 0xFF));
 }
 
+// The plot area lies on the graph's face: white on a light face, as the series colours
+// are made for; on a dark face (the night's) a shade of the face itself, so that the
+// graph never lights up a darkened bridge.
+QColor PlotColour(const QColor& face) {
+    if (face.lightness() >= 128) return QColor(255, 255, 255);
+    return face.lighter(150);
+}
+
+// A series colour as it is drawn on `plot`: on a dark plot the dark colours are lifted
+// until they stand out from it, keeping their hue.
+QColor OnPlot(const QColor& colour, const QColor& plot) {
+    if (plot.lightness() >= 128 || colour.lightness() >= 140) return colour;
+    QColor lifted = colour.toHsl();
+    lifted.setHsl(lifted.hslHue(), lifted.hslSaturation(), 140, lifted.alpha());
+    return lifted;
+}
+
 // A local OLE date as a calendar time (no time zone: the date is local already).
 QDateTime DateTimeOf(double ole) {
     static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
@@ -550,7 +567,9 @@ HRESULT WeatherGraph::DrawLegend(std::int32_t cls, std::int32_t attribute, const
     if (rect.width() <= 0 || rect.height() <= 0) return S_FALSE;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor colour = ColourOf(cls);
+    // The legend shows each series in the colour the plot draws it in.
+    const QColor colour =
+        OnPlot(ColourOf(cls), PlotColour(Argb(GraphNumber(19, palette().color(QPalette::Window).rgba()))));
     const double midY = rect.top() + rect.height() / 2.0;
     switch (ShapeOf(attribute)) {
         case Shape::Line:
@@ -615,8 +634,9 @@ WeatherGraph::FrameKey WeatherGraph::CurrentFrameKey(int lanes, int zoneHeight) 
 }
 
 void WeatherGraph::DrawFrame(QPainter& p, const QRect& plot, int lanes, int zoneHeight) const {
-    p.fillRect(rect(), Argb(GraphNumber(19, palette().color(QPalette::Window).rgba())));
-    p.fillRect(plot, QColor(255, 255, 255));
+    const QColor face = Argb(GraphNumber(19, palette().color(QPalette::Window).rgba()));
+    p.fillRect(rect(), face);
+    p.fillRect(plot, PlotColour(face));
     // Time grid: every `step` hours, each midnight darker with the day's label below.
     const QFontMetrics fm(p.font());
     const double span = last_ - first_;
@@ -664,8 +684,9 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(p.font());
 
     if (!hasWindow_) {
-        p.fillRect(rect(), Argb(GraphNumber(19, palette().color(QPalette::Window).rgba())));
-        p.fillRect(plot, QColor(255, 255, 255));
+        const QColor face = Argb(GraphNumber(19, palette().color(QPalette::Window).rgba()));
+        p.fillRect(rect(), face);
+        p.fillRect(plot, PlotColour(face));
         p.setPen(palette().color(QPalette::WindowText));
         p.drawRect(plot);
         p.drawText(plot, Qt::AlignCenter, QStringLiteral("No Data"));
@@ -705,6 +726,7 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
         p.drawImage(0, 0, frame_);
     }
 
+    const QColor plotColour = PlotColour(Argb(GraphNumber(19, palette().color(QPalette::Window).rgba())));
     const double span = last_ - first_;
     auto xOf = [&](double t) { return plot.left() + (t - first_) / span * plot.width(); };
     const int laneArea = plot.height() - zoneHeight;
@@ -717,7 +739,7 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
         const int top = plot.top() + lane * laneArea / laneCount;
         const int bottom = plot.top() + (lane + 1) * laneArea / laneCount;
         const QRectF box(plot.left(), top + 2, plot.width(), std::max(4, bottom - top - 4));
-        const QColor colour = ColourOf(cls);
+        const QColor colour = OnPlot(ColourOf(cls), plotColour);
         for (const Series* s : order_) {
             if (s->cls != cls || s->drawn.empty()) continue;
             const Shape shape = ShapeOf(s->attribute);

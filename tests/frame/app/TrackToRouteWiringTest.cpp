@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "FakeDisplayViews.h"
 #include "FakeMarinerStore.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectReader.h"
 
@@ -63,6 +65,19 @@ public:
             points.push_back(p);
         }
         return points;
+    }
+};
+
+// A track of a single point: no route can be made of it.
+class SinglePointTrack : public NullMarinerObjectReader {
+public:
+    std::vector<MarinerObjectPoint> PointsOf(std::uint32_t id) override {
+        MarinerObjectPoint p{};
+        p.id = id;
+        p.number = 1;
+        p.lat = 30 * 600000;
+        p.lon = 10 * 600000;
+        return {p};
     }
 };
 
@@ -129,6 +144,25 @@ TEST_F(TrackToRouteWiringTest, NotAllowedOrARouteCurrentMakesNothing) {
         EXPECT_TRUE(store->headers.empty()) << c.what;
         EXPECT_EQ(ObjectSelectMode, kSelectRoute) << c.what;
     }
+}
+
+// A track that cannot become a route is refused in the language in use, as the shipped
+// Norwegian file words it, and nothing is made of it.
+TEST_F(TrackToRouteWiringTest, ATrackOfOnePointIsRefusedInTheLanguageInUse) {
+    BoxRecorder boxes;
+    SetAlarmTextFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng");
+    SetMarinerObjectReader(std::make_unique<SinglePointTrack>());
+    SettingsRecord.trackToRouteOn = 1;
+    SettingsRecord.trackToRouteSetting = 5;
+    ObjectSelectMode = kSelectRoute;
+    Click(300, 200);
+    SetAlarmTextFile({});
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Sporet har for få punkter til en rute");
+    EXPECT_EQ(boxes.boxes[0].caption, "Spor til rute");
+    EXPECT_TRUE(store->headers.empty()) << "a route was made of one point";
+    EXPECT_EQ(ObjectSelectMode, kSelectRoute) << "the selection ended without a route";
 }
 
 }  // namespace

@@ -88,6 +88,36 @@ TEST_F(WeatherGraphTest, DrawsAllSeventeenSeriesOverThreeAndTenDays) {
     }
 }
 
+// On the night's dark face the graph lights nothing up: its plot area is a shade of the
+// face, not white, and the series keep their hues lifted until they stand out from it;
+// the legend shows them as the plot draws them.
+TEST_F(WeatherGraphTest, OnADarkFaceThePlotIsDarkAndTheSeriesStandOut) {
+    graph.set_GraphProperty(19, std::uint32_t{0xFF1E1E1Eu});
+    const QImage picture = Picture();
+    int white = 0, bright = 0;
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            colours.insert(c.rgb());
+            if (c.rgb() == qRgb(255, 255, 255)) ++white;
+            if (c.lightness() > 200) ++bright;
+        }
+    EXPECT_EQ(white, 0) << "a white plot area at night";
+    EXPECT_LT(bright, picture.width() * picture.height() / 100) << "bright areas at night";
+    EXPECT_EQ(colours.count(qRgb(30, 30, 160)), 0u) << "the pressure drawn dark blue on a dark plot";
+    QColor pressure = QColor(30, 30, 160).toHsl();
+    pressure.setHsl(pressure.hslHue(), pressure.hslSaturation(), 140);
+    EXPECT_GT(colours.count(pressure.rgb()), 0u) << "the pressure is not drawn lifted";
+
+    QImage legend(40, 10, QImage::Format_ARGB32);
+    legend.fill(Qt::black);
+    QPainter painter(&legend);
+    ASSERT_EQ(graph.DrawLegend(1, 5, legend.rect(), painter), S_OK);
+    painter.end();
+    EXPECT_EQ(legend.pixelColor(20, 5).rgb(), pressure.rgb()) << "the legend differs from the plot";
+}
+
 // The fast drawing against the exact one: the same picture but for the shading of
 // line edges. Each case changes the graph from the one before (days, the cursor, line
 // width, place, size, background), so a frame kept too long shows as a difference.
