@@ -113,6 +113,16 @@ void TForm1::InstallChartMouse() {
     // Moves without a button pressed must reach the handler too.
     MapBox->setMouseTracking(true);
     MapBox->installEventFilter(new MouseHook(MapBox, [this](QEvent* e) {
+        // The pointer gone from the chart (to a question box, a bar, the side panel) takes
+        // the label of the light it rested on with it: no move over the chart would.
+        if (e->type() == QEvent::Leave) {
+            LightHoverChanged = false;
+            if (LightHoverIndex >= 0) {
+                LightHoverIndex = -1;
+                chartFrame_->ComposeChartFrame(false);
+            }
+            return false;
+        }
         if (e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPoint p = m->position().toPoint();

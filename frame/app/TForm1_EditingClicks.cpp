@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "chartdisplay/ChartLights.h"
 #include "chartdisplay/ChartPointer.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
@@ -675,6 +676,9 @@ bool TForm1::BearingToolRightClick(const ChartClick& click) {
         if (QToolButton* routeBtn = ToolButton(QStringLiteral("RouteBtn"))) routeBtn->setChecked(true);
         HideCrossPanel();
         if (pnBrgHint != nullptr) pnBrgHint->hide();
+        // The tool ends here: the label of the light under the click goes with it.
+        LightHoverIndex = -1;
+        LightHoverChanged = false;
         OverlayRedrawPending = true;
     } else {
         FBearingEndFixed = true;

@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include "chartdata/MapManager.h"
+#include "chartdisplay/ChartLights.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
@@ -370,6 +371,8 @@ void TForm1::BearingExecute() {
         CrossPanel->hide();
         EtaPanel->hide();
         pnBrgHint->hide();
+        LightHoverIndex = -1;
+        LightHoverChanged = false;
         chartFrame_->ComposeChartFrame(false);
         if (CursorPanelSwapped) {
             CursorPanelSwapped = false;

@@ -70,28 +70,15 @@ std::optional<QRect> OwnShipPlace(const TForm1* form) {
     return QRect(form->MapBox->mapToGlobal(pixel) - QPoint(kReach, kReach), QSize(2 * kReach + 1, 2 * kReach + 1));
 }
 
-// The monitored route's active leg ahead of the ship (own ship to the waypoint steered to)
-// as it crosses the chart: squares along it, in screen pixels, wide enough to keep the
-// leg's line and the chart just beside it in sight. Empty while no route is monitored or
-// the leg lies outside the chart.
-std::vector<QRect> LegAheadPlaces(const TForm1* form) {
+// A line on the chart from one pixel to another as it crosses the chart: squares along it,
+// in screen pixels, `reach` pixels wider than the line on each side, so that the line and
+// the chart just beside it stay in sight. Empty where the line misses the chart.
+std::vector<QRect> LinePlaces(const TForm1* form, QPointF from, QPointF to, int reach) {
     std::vector<QRect> places;
-    if (form == nullptr || !Shown(form->MapBox) || !Shown(form->WpPanel)) return places;
-    if (PrimaryRoute.mode != kRouteReady || ActiveWaypoint < 0 || ActiveWaypoint >= PrimaryRoute.count) return places;
-    if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return places;
-    ChartCore* chart = form->Chart();
-    IChartViewForDisplay* view = chart != nullptr ? chart->DisplayView(ChartViewId::Main) : nullptr;
-    if (view == nullptr) return places;
-    const WP_typ& next = PrimaryRoute.wp[ActiveWaypoint];
-    geodesy::UnitPoint at;
-    at.lon = next.lon;
-    at.lat = next.lat;
-    IntPoint pixel{};
-    if (!view->PositionToPixel(at, pixel)) return places;
-    // The leg clipped to the chart: a waypoint far outside gives pixels far off it.
+    // The line clipped to the chart: a point far outside gives pixels far off it.
     const QRectF box(form->MapBox->rect());
-    const double x0 = OwnShipPixel.x, y0 = OwnShipPixel.y;
-    const double dx = pixel.x - x0, dy = pixel.y - y0;
+    const double x0 = from.x(), y0 = from.y();
+    const double dx = to.x() - x0, dy = to.y() - y0;
     double t0 = 0.0, t1 = 1.0;
     const double p[] = {-dx, dx, -dy, dy};
     const double q[] = {x0 - box.left(), box.right() - x0, y0 - box.top(), box.bottom() - y0};
@@ -108,9 +95,8 @@ std::vector<QRect> LegAheadPlaces(const TForm1* form) {
         }
     }
     if (t0 > t1) return places;
-    // Pieces of at most kPiece pixels, each its bounding box widened by kReach: a few
+    // Pieces of at most kPiece pixels, each its bounding box widened by the reach: a few
     // rectangles, so that finding free room among them stays quick.
-    constexpr int kReach = 24;
     constexpr double kPiece = 120.0;
     const double length = std::hypot(dx, dy) * (t1 - t0);
     const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPiece)));
@@ -121,7 +107,77 @@ std::vector<QRect> LegAheadPlaces(const TForm1* form) {
     };
     for (int i = 0; i < pieces; ++i) {
         const QRect piece = QRect(pointAt(i), pointAt(i + 1)).normalized();
-        places.push_back(piece.adjusted(-kReach, -kReach, kReach, kReach));
+        places.push_back(piece.adjusted(-reach, -reach, reach, reach));
+    }
+    return places;
+}
+
+IChartViewForDisplay* MainView(const TForm1* form) {
+    ChartCore* chart = form->Chart();
+    return chart != nullptr ? chart->DisplayView(ChartViewId::Main) : nullptr;
+}
+
+// A waypoint's pixel in the main view; none where the view cannot place it.
+std::optional<QPointF> WaypointPixel(IChartViewForDisplay& view, const WP_typ& wp) {
+    if (wp.lon == 0 && wp.lat == 0) return std::nullopt;
+    geodesy::UnitPoint at;
+    at.lon = wp.lon;
+    at.lat = wp.lat;
+    IntPoint pixel{};
+    if (!view.PositionToPixel(at, pixel)) return std::nullopt;
+    return QPointF(pixel.x, pixel.y);
+}
+
+bool Monitored(const TForm1* form) {
+    return Shown(form->WpPanel) && PrimaryRoute.mode == kRouteReady && ActiveWaypoint >= 0 &&
+           ActiveWaypoint < PrimaryRoute.count &&
+           !(OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0);
+}
+
+// The monitored route's active leg ahead of the ship (own ship to the waypoint steered to)
+// as it crosses the chart, wide enough to keep the leg's line and the chart just beside it
+// in sight. Empty while no route is monitored or the leg lies outside the chart.
+std::vector<QRect> LegAheadPlaces(const TForm1* form) {
+    if (form == nullptr || !Shown(form->MapBox) || !Monitored(form)) return {};
+    IChartViewForDisplay* view = MainView(form);
+    if (view == nullptr) return {};
+    const std::optional<QPointF> next = WaypointPixel(*view, PrimaryRoute.wp[ActiveWaypoint]);
+    if (!next) return {};
+    return LinePlaces(form, QPointF(OwnShipPixel.x, OwnShipPixel.y), *next, 24);
+}
+
+// The waypoint steered to with its symbol and its name beside it (right of the symbol),
+// while it is on the chart: the leg's pieces reach only just past its centre.
+std::optional<QRect> WaypointAheadPlace(const TForm1* form) {
+    if (form == nullptr || !Shown(form->MapBox) || !Monitored(form)) return std::nullopt;
+    IChartViewForDisplay* view = MainView(form);
+    if (view == nullptr) return std::nullopt;
+    const std::optional<QPointF> next = WaypointPixel(*view, PrimaryRoute.wp[ActiveWaypoint]);
+    if (!next || !QRectF(form->MapBox->rect()).contains(*next)) return std::nullopt;
+    const QPoint at = form->MapBox->mapToGlobal(next->toPoint());
+    return QRect(at - QPoint(32, 32), QSize(32 + 80, 2 * 32 + 1));
+}
+
+// The legs of a route as they cross the chart within kNear pixels of the own ship: the
+// part of a checked route the navigator looks at while reading its alerts. Empty while the
+// ship is not on the chart.
+std::vector<QRect> RouteNearShipPlaces(const TForm1* form, const R_typ& route) {
+    std::vector<QRect> places;
+    if (form == nullptr || !Shown(form->MapBox)) return places;
+    if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return places;
+    const QPoint shipPixel(OwnShipPixel.x, OwnShipPixel.y);
+    if (!form->MapBox->rect().contains(shipPixel)) return places;
+    IChartViewForDisplay* view = MainView(form);
+    if (view == nullptr) return places;
+    constexpr int kNear = 320;
+    const QRect near(form->MapBox->mapToGlobal(shipPixel) - QPoint(kNear, kNear), QSize(2 * kNear + 1, 2 * kNear + 1));
+    const int count = std::clamp(static_cast<int>(route.count), 0, static_cast<int>(RouteSlotCount));
+    for (int i = 0; i + 1 < count; ++i) {
+        const std::optional<QPointF> from = WaypointPixel(*view, route.wp[i]);
+        const std::optional<QPointF> to = WaypointPixel(*view, route.wp[i + 1]);
+        if (!from || !to) continue;
+        for (const QRect& piece : LinePlaces(form, *from, *to, 16))
+            if (piece.intersects(near)) places.push_back(piece);
     }
     return places;
 }
@@ -172,6 +228,11 @@ bool NarrowsToRoom(const QWidget* w) {
         if (w == wide) return true;
     return false;
 }
+
+// The windows whose groups of controls scroll only in a chart crowded with other windows:
+// squeezed, a group showed its title alone and the officer had to find its controls by
+// scrolling. They open whole where the chart has room for them beside the other windows.
+bool OpensWhole(const QWidget* w) { return w != nullptr && w == static_cast<const QWidget*>(TrackDlg); }
 
 // What a window's controls and texts need at the least (its inside, without the frame).
 QSize NeededSize(const QWidget* w) { return w->minimumSize().expandedTo(w->minimumSizeHint()); }
@@ -414,6 +475,20 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
         }
         const QSize margins = frame.size() - w->size();
         const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()) + margins;
+        // A window that opens whole and finds no room clear of the ship: whole at the
+        // chart's top, where it opened before, over none of the other windows; the ship
+        // and the leg ahead below it stay in sight where its height leaves them (a tall
+        // window on a 1280 x 1024 screen covers the ship rather than cut its groups).
+        if (OpensWhole(w)) {
+            std::vector<QRect> fixed = ProtectedPlaces();
+            for (const QRect& bar : LeftBars()) fixed.push_back(bar);
+            if (const std::optional<QPoint> top =
+                    FreePlace(frame.size(), chart, fixed, others, QPoint(frame.left(), chart.top()));
+                top && !coversOthers(QRect(*top, frame.size()))) {
+                w->move(*top);
+                return;
+            }
+        }
         if (ScrollsWhenSmaller(w) && (least.width() < frame.width() || least.height() < frame.height())) {
             // As wide as its texts first, only its rows scrolling: squeezed narrower, the
             // window cut its longer words (the Norwegian ones on a 1280-pixel screen).
@@ -634,37 +709,60 @@ void WindowsInSight::StackAlarmWindows() {
             return;  // a list taller than the chart: the alerts window stays where it is
         }
     } else {
-        // On the list it would hide the leg ahead or the ship: beside the list at the chart's
-        // foot instead, where that leaves them in sight and covers no other window.
-        std::vector<QRect> route = LegAheadPlaces(form);
-        if (const std::optional<QRect> ship = OwnShipPlace(form)) route.push_back(*ship);
-        const auto overRoute = [&](const QRect& r) {
-            return std::any_of(route.begin(), route.end(), [&](const QRect& p) { return p.intersects(r); });
+        // On the list it would hide the ship, the leg ahead or the waypoint steered to, or
+        // the checked route near the ship whose alerts it lists: beside the list at the
+        // chart's foot instead, where that leaves them in sight and covers no other window;
+        // else the nearest such place in the chart. Where the chart has no room for that,
+        // the checked route gives way first, then the other windows (which give way to
+        // the alerts window in turn).
+        std::vector<QRect> ahead = LegAheadPlaces(form);
+        if (const std::optional<QRect> ship = OwnShipPlace(form)) ahead.push_back(*ship);
+        if (const std::optional<QRect> waypoint = WaypointAheadPlace(form)) ahead.push_back(*waypoint);
+        std::vector<QRect> checked = ahead;
+        if (AlarmDlg->AlertsWindowMode == TAlarmDlg::kPrimaryRouteMode ||
+            AlarmDlg->AlertsWindowMode == TAlarmDlg::kSecondaryRouteMode) {
+            const R_typ& route =
+                AlarmDlg->AlertsWindowMode == TAlarmDlg::kPrimaryRouteMode ? PrimaryRoute : SecondaryRoute;
+            const std::vector<QRect> near = RouteNearShipPlaces(form, route);
+            checked.insert(checked.end(), near.begin(), near.end());
+        }
+        const auto over = [](const std::vector<QRect>& places, const QRect& r) {
+            return std::any_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(r); });
         };
+        std::vector<QRect> others;
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != alerts && other != list && GivesWay(other)) others.push_back(other->frameGeometry());
+        }
         QRect beside = frame;
         beside.moveRight(under.left() - 1);
         beside.moveBottom(under.bottom());
-        const auto overOthers = [&](const QRect& r) {
-            for (QWidget* other : QApplication::topLevelWidgets()) {
-                if (other != alerts && other != list && GivesWay(other) && other->frameGeometry().intersects(r))
-                    return true;
-            }
-            return false;
-        };
-        if (!route.empty() && overRoute(next)) {
-            if (beside.left() >= chart.left() && !overRoute(beside) && !overOthers(beside)) {
-                next = beside;
-            } else {
-                // No room beside the list (a wide list on a narrow screen): the nearest place
-                // in the chart clear of the list, the side panel, the bars and the route ahead.
-                std::vector<QRect> kept;
-                for (const QRect& p : ProtectedPlaces()) {
-                    if (p != frame) kept.push_back(p);
+        std::vector<QRect> kept;
+        for (const QRect& p : ProtectedPlaces()) {
+            if (p != frame) kept.push_back(p);
+        }
+        for (const QRect& bar : LeftBars()) kept.push_back(bar);
+        if (over(checked, next)) {
+            bool placed = false;
+            for (const std::vector<QRect>* route : {&checked, &ahead}) {
+                if (route->empty() || !over(*route, next)) break;
+                if (beside.left() >= chart.left() && !over(*route, beside) && !over(others, beside)) {
+                    next = beside;
+                    placed = true;
+                    break;
                 }
-                for (const QRect& bar : LeftBars()) kept.push_back(bar);
-                kept.insert(kept.end(), route.begin(), route.end());
-                if (const std::optional<QPoint> free = FreePlace(frame.size(), chart, kept, {}, next.topLeft());
-                    free && !overOthers(QRect(*free, frame.size())))
+                std::vector<QRect> keep = kept;
+                keep.insert(keep.end(), route->begin(), route->end());
+                if (const std::optional<QPoint> free = FreePlace(frame.size(), chart, keep, others, next.topLeft());
+                    free && !over(others, QRect(*free, frame.size()))) {
+                    next.moveTopLeft(*free);
+                    placed = true;
+                    break;
+                }
+            }
+            if (!placed && over(ahead, next)) {
+                std::vector<QRect> keep = kept;
+                keep.insert(keep.end(), ahead.begin(), ahead.end());
+                if (const std::optional<QPoint> free = FreePlace(frame.size(), chart, keep, others, next.topLeft()))
                     next.moveTopLeft(*free);
             }
         }

@@ -148,7 +148,8 @@ TEST_P(AlarmListOverTheRouteTest, RowsArrivingBetweenTwoChartClicksLeaveTheClick
 
 // The bay route monitored from the ship on its first leg: the tracks window and the
 // symbols window, each opened by its button, leave the ship and the leg from the ship to
-// the next waypoint in sight.
+// the next waypoint in sight. The tracks window opens whole: on the 1280 x 1024 screen it
+// is taller than the chart above the leg, and leaves the ship in sight.
 TEST_P(AlarmListOverTheRouteTest, WindowsOpenedOverTheChartLeaveTheLegAheadInSight) {
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay());
     ASSERT_NO_FATAL_FAILURE(MonitorTheBayRoute());
@@ -160,9 +161,11 @@ TEST_P(AlarmListOverTheRouteTest, WindowsOpenedOverTheChartLeaveTheLegAheadInSig
         QToolButton* button;
         QWidget* shown;
         QPushButton* hide;
+        bool leg;  // else the ship alone
     } cases[] = {
-        {"tracks window", form->ToolButton(QStringLiteral("TrackBtn")), TrackDlg, TrackDlg->btnHide},
-        {"symbols window", form->ToolButton(QStringLiteral("SymbolBtn")), SymbDlg, SymbDlg->btnHide},
+        {"tracks window", form->ToolButton(QStringLiteral("TrackBtn")), TrackDlg, TrackDlg->btnHide,
+         GetParam().width() >= 1920},
+        {"symbols window", form->ToolButton(QStringLiteral("SymbolBtn")), SymbDlg, SymbDlg->btnHide, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -170,7 +173,9 @@ TEST_P(AlarmListOverTheRouteTest, WindowsOpenedOverTheChartLeaveTheLegAheadInSig
         ASSERT_TRUE(WaitFor([&] { return c.shown->isVisible(); }));
         QApplication::processEvents();
         const QRect frame = c.shown->frameGeometry();
-        for (const QPoint& p : LegPoints())
+        std::vector<QPoint> points = LegPoints();
+        if (!c.leg) points.resize(1);
+        for (const QPoint& p : points)
             EXPECT_FALSE(frame.contains(p))
                 << "the window " << Describe(frame) << " covers the leg at " << p.x() << "," << p.y();
         EXPECT_TRUE(GlobalRect(form->MapPanel).contains(frame)) << "the window leaves the chart";
@@ -227,6 +232,84 @@ TEST_P(AlarmListOverTheRouteTest, TheAlertsWindowLeavesTheLegAheadAndTheShipInSi
     EXPECT_TRUE(QRect(QPoint(0, 0), GetParam()).contains(alerts)) << "the window leaves the screen";
     AlarmDlg->hide();
     AlarmList->hide();
+}
+
+// A route south from the ship, monitored, the chart put so that the waypoint steered to
+// lies just above the right part of the alarm list, where the alerts window would stand
+// on the list: the route bar's Check opens the alerts window clear of the ship, the leg
+// ahead, the waypoint steered to and the checked route's next leg beyond it (towards the
+// shore off Thomas Point, where the check finds dangers), with the tracks window open
+// over the chart: where no room is left clear of both, that window gives way instead.
+TEST_P(AlarmListOverTheRouteTest, TheRouteCheckLeavesTheWaypointSteeredToInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    ASSERT_TRUE(WaitFor([&] { return form->width() == GetParam().width() && form->MainPanel->isVisible(); }));
+    ASSERT_TRUE(TakeFix(38.930, -76.421, 160.0f, 8.0f)) << "the fix was not taken";
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.915, -76.410, 60000));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1257, alarmcode::kAntigrounding, "Anti-grounding");
+    if (!AlarmList->isVisible()) ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
+    ASSERT_TRUE(Listed(1));
+    QApplication::processEvents();
+    const QRect list = AlarmList->frameGeometry();
+    SCOPED_TRACE("list " + Describe(list));
+
+    const std::vector<geodesy::LatLon> south = {{38.934, -76.423}, {38.915, -76.410}, {38.900, -76.460}};
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks(south));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return form->WpPanel->isVisible() && ActiveWaypoint == 1;
+    })) << "R1 is not monitored towards its second waypoint";
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer3();
+        return !form->CheckPanel->isVisible();
+    })) << "the route check did not end";
+
+    // The chart moved so that the second waypoint stands 20 pixels above the list, 150
+    // pixels left of its right edge.
+    const QPoint wanted = form->MapBox->mapFromGlobal(QPoint(list.right() - 150, list.top() - 20));
+    const QPoint middle = form->MapBox->rect().center() + PixelOf(south[1]) - wanted;
+    geodesy::UnitPoint centre{};
+    ASSERT_TRUE(
+        form->Chart()->DisplayView(ChartViewId::Main)->PixelToPosition(IntPoint{middle.x(), middle.y()}, centre));
+    const geodesy::LatLon at = geodesy::FromUnits(centre);
+    ASSERT_TRUE(ShowChartAt(at.lat, at.lon, 60000));
+    form->iTimers1Timer1();
+    const QPoint waypoint = form->MapBox->mapToGlobal(PixelOf(south[1]));
+    ASSERT_LE((waypoint - form->MapBox->mapToGlobal(wanted)).manhattanLength(), 8);
+    const QPoint ship = form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y));
+    ASSERT_TRUE(GlobalRect(form->MapBox).contains(ship)) << "the ship is not in view";
+    // The route near the ship: the leg ahead and the next one as far as it is in view.
+    std::vector<QPoint> route = LegPoints();
+    const QPoint beyond = form->MapBox->mapToGlobal(PixelOf(south[2]));
+    for (int i = 0; i <= 10; ++i) {
+        const QPoint p = waypoint + (beyond - waypoint) * (i / 10.0);
+        if (GlobalRect(form->MapBox).contains(p) && (p - ship).manhattanLength() < 300) route.push_back(p);
+    }
+
+    // The tracks window open over the chart, as on the watch.
+    ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("TrackBtn"))));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnRtDng")));
+    ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible(); }))
+        << "check " << form->RouteDangerImage << " list " << Describe(AlarmList->frameGeometry());
+    QApplication::processEvents();
+    const QRect alerts = AlarmDlg->frameGeometry();
+    SCOPED_TRACE("alerts window " + Describe(alerts));
+    EXPECT_FALSE(alerts.intersects(QRect(ship - QPoint(20, 20), QSize(41, 41)))) << "the window covers the ship";
+    EXPECT_FALSE(alerts.intersects(QRect(waypoint - QPoint(20, 20), QSize(41, 41))))
+        << "the window covers the waypoint steered to";
+    for (const QPoint& p : route)
+        EXPECT_FALSE(alerts.contains(p)) << "the window covers the route at " << p.x() << "," << p.y();
+    EXPECT_FALSE(alerts.intersects(AlarmList->frameGeometry())) << "the window covers the list";
+    EXPECT_TRUE(QRect(QPoint(0, 0), GetParam()).contains(alerts)) << "the window leaves the screen";
+    EXPECT_FALSE(alerts.intersects(TrackDlg->frameGeometry())) << "the tracks window lies under the alerts window";
+    AlarmDlg->hide();
+    AlarmList->hide();
+    TrackDlg->hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AlarmListOverTheRouteTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),

@@ -1705,8 +1705,14 @@ TEST_P(CoveringTableTest, NorwegianTracksSimulatedTargetConningAndShutDownWordsA
             << item->text().toStdString() << " is cut";
     }
     const QRect frame = TrackDlg->frameGeometry();
-    EXPECT_FALSE(frame.intersects(ship())) << "the tracks window covers the ship";
-    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the window leaves the chart";
+    // Whole, it leaves the ship in sight where the chart above or below the ship has room
+    // for it (on the 1280 x 1024 screen it is taller than that, and covers the ship rather
+    // than cut its groups).
+    const QRect chart = GlobalRect(f.MapPanel);
+    if (frame.height() < ship().top() - chart.top() || frame.height() < chart.bottom() - ship().bottom())
+        EXPECT_FALSE(frame.intersects(ship())) << "the tracks window covers the ship";
+    EXPECT_GE(scroll->viewport()->height(), scroll->widget()->sizeHint().height()) << "its groups are cut";
+    EXPECT_TRUE(chart.contains(frame)) << "the window leaves the chart";
 
     scroll->ensureWidgetVisible(TrackDlg->btnSimTarget);
     ASSERT_TRUE(ClickSeen(TrackDlg->btnSimTarget));

@@ -1,0 +1,194 @@
+// The workstation on the 1280 x 1024 bridge screen as the officer meets it on a watch: the
+// tracks window opened from its button shows every group and control whole, in Norwegian
+// too; the label of a light the pointer rested on while the bearing tool worked leaves the
+// chart with the tool and with the pointer, through a palette switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QToolButton>
+
+#include "BayRouteWindowTest.h"
+#include "frame/app/AppWindows.h"
+#include "mariner/TTrackDlg.h"
+#include "tests/support/KeyboardChoice.h"
+#include "tests/support/OffscreenScreen.h"
+#include "tests/support/VisibleClick.h"
+
+namespace {
+
+QRect GlobalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+std::string Describe(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+class WatchOnTheSmallScreenTest : public BayRouteWindowTest {
+protected:
+    void SetUp() override {
+        if (!testsupport::UseOffscreenScreen(QSize(1280, 1024)))
+            GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
+        BayRouteWindowTest::SetUp();
+    }
+    // The shipped language files in the program folder and `language` chosen at the start
+    // (the list is sorted: english, norsk), the own ship over the bay.
+    void StartInLanguage(int language) {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* name : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        ASSERT_NO_FATAL_FAILURE(StartOverTheBay([language](SettingsRecordData& s) { s.language = language; }));
+        ASSERT_TRUE(WaitFor([&] { return form->width() > 1200 && form->MainPanel->isVisible(); }))
+            << "the main window is " << form->width() << " wide, its side panel "
+            << (form->MainPanel->isVisible() ? "shown" : "hidden");
+    }
+    // Ticks a layer in the side panel's list by a click on its check box where it is seen.
+    void TickLayer(int item) {
+        QListWidget* list = form->cklChart;
+        QListWidgetItem* it = list->item(item);
+        ASSERT_NE(it, nullptr);
+        if (it->checkState() == Qt::Checked) return;
+        list->scrollToItem(it);
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualItemRect(it);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = it->text();
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        ASSERT_TRUE(testsupport::ClickVisibleAt(list->viewport(), box.center()));
+        ASSERT_EQ(it->checkState(), Qt::Checked) << it->text().toStdString();
+    }
+    // The pixels that differ between two pictures of the same place.
+    static int Differing(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return a.width() * a.height();
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return n;
+    }
+};
+
+class TracksWindowOnTheSmallScreenTest : public WatchOnTheSmallScreenTest, public ::testing::WithParamInterface<int> {};
+
+// In English and in Norwegian, the ship followed and the route bar open as on a watch: the
+// tracks window, opened by its button on the tool bar, shows each of its groups whole in
+// its scrolling part (nothing to scroll to), every control at least at the size it needs,
+// and stays on the chart.
+TEST_P(TracksWindowOnTheSmallScreenTest, TheTracksWindowOpensWithEveryGroupWhole) {
+    {
+        ASSERT_NO_FATAL_FAILURE(StartInLanguage(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+        Ticks();
+        ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("TrackBtn"))));
+        ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+        QApplication::processEvents();
+        const QRect frame = TrackDlg->frameGeometry();
+        SCOPED_TRACE("tracks window " + Describe(frame));
+        const auto* scroll = TrackDlg->findChild<QScrollArea*>(QStringLiteral("scTrack"));
+        ASSERT_NE(scroll, nullptr);
+        const QRect seen = GlobalRect(scroll->viewport());
+        for (const char* name : {"gbKeel", "gbArpa", "gbTrack", "gbSingle", "gbTrackConv"}) {
+            const auto* group = TrackDlg->findChild<QGroupBox*>(QString::fromLatin1(name));
+            ASSERT_NE(group, nullptr) << name;
+            EXPECT_TRUE(seen.contains(GlobalRect(group)))
+                << group->title().toStdString() << " at " << Describe(GlobalRect(group)) << " is cut in "
+                << Describe(seen);
+            EXPECT_GE(group->height(), group->minimumSizeHint().height()) << group->title().toStdString();
+            for (const QWidget* control : group->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(TrackDlg) || qobject_cast<const QGroupBox*>(control) != nullptr) continue;
+                if (control->parentWidget() != group) continue;
+                // The line samples beside the styles are as thin as the lines they show.
+                EXPECT_GE(control->height(), std::min(control->minimumSizeHint().height(), control->maximumHeight()))
+                    << control->objectName().toStdString() << " squeezed in " << group->title().toStdString();
+            }
+        }
+        EXPECT_TRUE(GlobalRect(form->MapPanel).contains(frame)) << "the window leaves the chart";
+        ASSERT_TRUE(testsupport::ClickVisible(TrackDlg->btnHide));
+        ASSERT_TRUE(WaitFor([] { return !TrackDlg->isVisible(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TracksWindowOnTheSmallScreenTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "english" : "norsk");
+                         });
+
+// The bearing tool started at the ship's side, the pointer resting on a light of the bay
+// (its name and character shown beside it), a right-click there makes the bearing route
+// and ends the tool; the officer then goes to the side panel and switches to Night. The
+// chart shows no label there any more: the same picture as once the pointer has crossed
+// the chart away from every light. Hovered at Night, the label's box is dark.
+TEST_F(WatchOnTheSmallScreenTest, ALightsLabelLeavesWithTheBearingToolAndThePointer) {
+    ASSERT_NO_FATAL_FAILURE(StartInLanguage(0));
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    // The ship lying still: the pictures of one place differ only by what the pointer
+    // and the tool put there.
+    ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 0.0f));
+    ASSERT_NO_FATAL_FAILURE(TickLayer(11));  // light labels
+    // Annapolis Harbor Lighted Buoy 2, Fl R 2.5s, at a scale that labels lights.
+    const geodesy::LatLon buoy{38.9418108, -76.4261103};
+    ASSERT_TRUE(ShowChartAt(buoy.lat, buoy.lon, 22000));
+    Ticks();
+    const QPoint light = PixelOf(buoy);
+    ASSERT_TRUE(form->MapBox->rect().contains(light));
+    // Right of the light, where its label stands, and a place far from it.
+    const QRect label(light + QPoint(8, -24), QSize(260, 48));
+    const QPoint away = light + QPoint(-260, 200);
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, away));
+    const auto picture = [&] {
+        Ticks();
+        return form->Frame().FrameBitmap().copy(label);
+    };
+    QTest::mouseMove(form->MapBox, away);
+    const QImage plain = picture();
+
+    ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("BearingBtn"))));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, light + QPoint(80, -120)));
+    QTest::mouseMove(form->MapBox, light + QPoint(1, 1));
+    QTest::mouseMove(form->MapBox, light);
+    ASSERT_GT(Differing(picture(), plain), 400) << "no label beside the light under the pointer";
+
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, light));
+    QTest::mouseClick(form->MapBox, Qt::RightButton, Qt::NoModifier, light);
+    form->iTimers1Timer1();
+    ASSERT_FALSE(form->ToolButton(QStringLiteral("BearingBtn"))->isChecked()) << "the bearing tool did not end";
+
+    QTest::mouseMove(form->Daylight, form->Daylight->rect().center());
+    ASSERT_TRUE(testsupport::ChooseByKeys(form->Daylight, QStringLiteral("Night")));
+    // The chart drawn again in the night colours: its water dark.
+    ASSERT_TRUE(WaitFor([&] {
+        Ticks(1);
+        const QImage& frame = form->Frame().FrameBitmap();
+        return frame.valid(away) && QColor(frame.pixel(away)).lightness() < 100;
+    })) << "the chart stays in the day colours";
+    const QImage left = picture();
+    QTest::mouseMove(form->MapBox, away);
+    QTest::mouseMove(form->Daylight, form->Daylight->rect().center());
+    EXPECT_LT(Differing(left, picture()), 100) << "the light's label stayed on the chart";
+
+    // At Night the label's box is dark: no bright pixel in it but its text's.
+    QTest::mouseMove(form->MapBox, light + QPoint(1, 1));
+    QTest::mouseMove(form->MapBox, light);
+    const QImage night = picture();
+    int bright = 0;
+    for (int y = 0; y < night.height(); ++y)
+        for (int x = 0; x < night.width(); ++x) {
+            const QColor c = night.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200) ++bright;
+        }
+    EXPECT_LT(bright, night.width() * night.height() / 10) << "a bright label box at Night";
+    QTest::mouseMove(form->Daylight, form->Daylight->rect().center());
+}
+
+}  // namespace
