@@ -57,6 +57,8 @@ TReplayDlg::TReplayDlg(QWidget* parent) : QDialog(parent, Qt::Tool) {
         if (!player_.running) btnSpd->setEnabled(false);
     });
     tbSpdChange();
+    // The window sees Return and Space before its controls, whichever of them has the focus.
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
 void TReplayDlg::tbSpdChange() {
@@ -166,14 +168,38 @@ void TReplayDlg::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void TReplayDlg::keyPressEvent(QKeyEvent* event) {
+bool TReplayDlg::PreviewKey(const QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btnStart->isEnabled()) {
         btnStartClick();
-        return;
+        return true;
     }
     if (event->key() == Qt::Key_Space && btnSpd->isEnabled()) {
         btnSpd->click();
-        return;
+        return true;
     }
+    return false;
+}
+
+bool TReplayDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A button would take Space for itself on its release, an editor Return: both are the
+    // window's keys here, the release too.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool ours = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (ours && event->type() == QEvent::KeyPress) {
+            if (key->isAutoRepeat() && keyTaken_) return true;  // a held key acts once
+            keyTaken_ = PreviewKey(key);
+            if (keyTaken_) return true;
+        }
+        if (ours && event->type() == QEvent::KeyRelease && keyTaken_) {
+            if (!key->isAutoRepeat()) keyTaken_ = false;
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TReplayDlg::keyPressEvent(QKeyEvent* event) {
+    if (PreviewKey(event)) return;
     QDialog::keyPressEvent(event);
 }

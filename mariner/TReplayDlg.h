@@ -59,9 +59,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EnableControls();
+    // Return runs "Show positions", Space toggles "Start", when enabled; true when taken.
+    bool PreviewKey(const QKeyEvent* event);
+    bool keyTaken_ = false;  // the press of the key now held was the window's
     ReplayPlayer player_;
     int factor_ = 1;
 };

@@ -7,11 +7,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 
 #include "platform/win/Trace.h"
 
@@ -114,6 +117,16 @@ BoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, Bo
     DimIconsOnDarkWindow(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality(Qt::ApplicationModal);
+    // Every box comes up with the middle of its top edge on the main window's message
+    // position, the middle of the screen, whichever window was active: the route questions
+    // put the pointer 25 pixels left of and 60 below that point, onto the box's text and
+    // buttons. The box has its final size only once shown, so it is placed after showing.
+    box.show();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect frame = box.frameGeometry();
+        const QPoint topMiddle(frame.left() + frame.width() / 2, frame.top());
+        box.move(box.pos() + screen->geometry().center() - topMiddle);
+    }
     const int result = box.exec();
     if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
     return result == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;

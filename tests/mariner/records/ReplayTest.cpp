@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimeEdit>
@@ -167,6 +171,49 @@ TEST_F(ReplayTest, WindowAtFactor60TakesOneSecondAMinute) {
     // Factor 1: a minute every 60 seconds.
     dlg.tbSpd->setValue(0);
     EXPECT_EQ(dlg.Interval(), 60);
+}
+
+// Return and Space are the window's keys whichever control has the focus: Return seeks
+// ("Show positions") and Space starts and stops the run, not the focused button or editor.
+TEST_F(ReplayTest, WindowKeysActWhicheverControlHasTheFocus) {
+    ASSERT_TRUE(testsupport::EnsureWidgetApplication());
+    const std::int32_t lon = geodesy::LonToUnits(10.5), lat = geodesy::LatToUnits(59.5);
+    std::vector<ReplayRecord> records;
+    for (int m = 0; m < 3; ++m)
+        records.push_back(ReplayRecord{static_cast<std::uint16_t>(600 + m), kReplayOwnShip, lon, lat, 100, 0, 0});
+    WriteRecords(ReplayFilePath(replay, day), records);
+    TReplayDlg dlg;
+    dlg.replayFolder = replay;
+    dlg.dtpDate->setDate(day);
+    const auto press = [](QWidget* focused, Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(focused, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(focused, &up);
+    };
+    struct Case {
+        const char* focus;
+        QWidget* control;
+    };
+    const Case cases[] = {{"time editor", dlg.dtpTime}, {"Show positions", dlg.btnStart}, {"speed box", dlg.txSpd}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        dlg.StopReplay();
+        dlg.dtpTime->setTime(QTime(9, 30));
+        press(c.control, Qt::Key_Return);
+        EXPECT_EQ(dlg.dtpTime->time(), QTime(10, 0)) << "Return sought the first recorded minute";
+        ASSERT_TRUE(dlg.btnSpd->isEnabled());
+        press(c.control, Qt::Key_Space);
+        EXPECT_TRUE(dlg.Running()) << "Space started the run";
+        EXPECT_TRUE(dlg.btnSpd->isChecked());
+        EXPECT_FALSE(dlg.btnStart->isDown()) << "the focused button was not pressed by the key";
+        press(dlg.btnSpd, Qt::Key_Space);
+        EXPECT_FALSE(dlg.Running()) << "Space again stopped it";
+    }
+    // With "Start" disabled Space is the focused control's own key again.
+    dlg.StopReplay();
+    press(dlg.ckDR, Qt::Key_Space);
+    EXPECT_FALSE(dlg.Running());
 }
 
 }  // namespace
