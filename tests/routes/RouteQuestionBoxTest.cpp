@@ -47,9 +47,9 @@ TEST(RouteQuestionBoxTest, BoxesComeUpUnderTheMessagePositionWhicheverWindowIsAc
                                                   BoxIcon::Question, BoxButtons::YesNo);
         answer.stop();
         EXPECT_EQ(answered, BoxAnswer::Yes);
-        EXPECT_TRUE(seen.contains(pointer)) << "box at " << seen.x() << ", " << seen.y() << " size " << seen.width()
-                                            << " x " << seen.height() << "; pointer at " << pointer.x() << ", "
-                                            << pointer.y();
+        EXPECT_TRUE(seen.contains(pointer))
+            << "box at " << seen.x() << ", " << seen.y() << " size " << seen.width() << " x " << seen.height()
+            << "; pointer at " << pointer.x() << ", " << pointer.y();
     }
 }
 
