@@ -635,7 +635,8 @@ void TArpaDlg::Update() {
     if (kind == kTargetSimulatedKind) {
         txArpaId->setText(FormatInt("s%ld", t.key));
         txId->setText(QStringLiteral(" Id:"));
-        setWindowTitle(QStringLiteral("Simulated target"));
+        // The same words as the simulated target's own window, in the language in use.
+        setWindowTitle(QString::fromStdString(LanguageFileText("SimDlg", "1", "Simulated target")));
     } else if (kind == kTargetStreamer) {
         txArpaId->clear();
         txId->setText(QStringLiteral(" Id:"));

@@ -38,6 +38,7 @@
 #include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/IniFile.h"
+#include "sensors/OwnShipState.h"
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TArpaDlg.h"
@@ -50,6 +51,12 @@ namespace {
 
 class AisTargetsWiringTest : public DemoChartWindowTest {
 protected:
+    // Each start begins without the ship's speed and course of the test before: a ship left
+    // making 10 kn would have the chart follow it in the next test's window.
+    void TearDown() override {
+        DemoChartWindowTest::TearDown();
+        ResetOwnShipState();
+    }
     void SendFrom(QUdpSocket& socket, const std::string& text) const {
         socket.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost, static_cast<quint16>(port));
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,10 +32,12 @@
 #include "frame/app/MainLoop.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "platform/win/IniFile.h"
 #include "sensors/SensorSupervision.h"
 #include "sensors/TArpaDlg.h"
 #include "sensors/TSimDlg.h"
@@ -70,6 +73,8 @@ class TargetWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureTestApplication();
+        // The windows here speak English: no language file stays chosen from a test before.
+        SetAlarmTextFile({});
         ClearTargetTable();
         TargetWindowHooks = {};
         SimulatedTargetHooks = {};
@@ -351,6 +356,7 @@ protected:
         SettingsRecord = SettingsRecordData{};
         SettingsRecord.mmsi = 0;
         SettingsRecord.chartset[0] = 1;
+        SettingsRecord.language = language;
         if (!WriteSettingsRecord(folder.Path() / "dta4.res") || !OpenAndStartMainWindow(form)) return false;
         for (int n = 1; n <= 5; ++n)
             if (QTimer* t = form->MessageTimer(n)) t->stop();
@@ -366,6 +372,17 @@ protected:
         const geodesy::LatLon ship = geodesy::FromUnits({lon, lat});
         ASSERT_TRUE(TakeFix(*form, ship.lat, ship.lon)) << "the fix was not taken";
     }
+    // The shipped language files in the program folder, the language chosen at the start
+    // by its place in the sorted list (0 english, 1 norsk).
+    void UseShippedLanguages(int chosen) {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* name : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        language = chosen;
+    }
+
+    std::int32_t language = 0;
 };
 
 TEST_F(TargetWindowsWiringTest, AlarmListTargetAndSimulatedTarget) {
@@ -602,3 +619,44 @@ TEST_F(TargetWindowsWiringTest, LostTargetShowsItsData) {
 }
 
 }  // namespace
+
+// In Norwegian the target window showing the simulated target is titled in Norwegian, as
+// the simulated target's own window is.
+TEST_F(TargetWindowsWiringTest, ASimulatedTargetsWindowsAreTitledInTheLanguageInUse) {
+    const std::string norwegian =
+        platform::IniFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng").ReadString("SimDlg", "1", "");
+    ASSERT_FALSE(norwegian.empty());
+    ASSERT_NE(norwegian, "Simulated target");
+    UseShippedLanguages(1);
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShipAtTheCentre());
+    TForm1& f = *form;
+    ASSERT_EQ(f.cmbLanguage->currentText(), QStringLiteral("norsk"));
+
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("TrackBtn"))));
+    ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(TrackDlg->btnSimTarget));
+    ASSERT_TRUE(WaitFor([] { return SimDlg->isVisible(); }));
+    auto* sim = static_cast<TSimDlg*>(SimDlg);
+    EXPECT_EQ(sim->windowTitle().toStdString(), norwegian);
+    sim->edSpeed->setFocus();
+    sim->edSpeed->selectAll();
+    QTest::keyClicks(sim->edSpeed, QStringLiteral("10"));
+    ASSERT_TRUE(testsupport::ClickVisible(sim->OKBtn));
+    const int slot = FindTargetSlot(kTargetSimulatedKind, SimulatedTargetKey(0));
+    ASSERT_GE(slot, 0);
+
+    // Picked on the chart where it is drawn, as the officer picks it.
+    const Arpa_typ& t = TargetTable[slot];
+    const QPoint centre = f.MapBox->rect().center();
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        f.iTimers1Timer3();
+        return std::abs(t.pixel.x - centre.x()) <= 3 && std::abs(t.pixel.y - centre.y()) <= 3;
+    }));
+    ASSERT_TRUE(testsupport::ClickVisibleAt(f.MapBox, QPoint(t.pixel.x, t.pixel.y)));
+    ASSERT_TRUE(WaitFor([&] {
+        f.iTimers1Timer1();
+        return ArpaDlg->isVisible() && ArpaDlg->ShownSlot() == slot;
+    }));
+    EXPECT_EQ(ArpaDlg->windowTitle().toStdString(), norwegian);
+}
