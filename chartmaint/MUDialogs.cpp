@@ -214,6 +214,9 @@ void TFormMUModifiedBy::m_okClick() {
 }
 
 void TFormMUModifiedBy::showEvent(QShowEvent* event) {
+    // Cancel in the language in use, as the in-window questions and the pages beside it
+    // give it.
+    m_cancel->setText(QString::fromStdString(LanguageFileText("FormMU", "10", "Cancel")));
     LoadRespondents();
     QDialog::showEvent(event);
 }

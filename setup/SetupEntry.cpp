@@ -28,7 +28,8 @@ int SetupMain(int argc, char** argv) {
         return 0;
     }
     QApplication::setApplicationName(QString::fromUtf8(kSetupProgramTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kSetupProgramTitle));
+    // No display name: the platform would append it to every window's caption ("... —
+    // Ruruza Setup"), and the captions are the program's own as they stand.
     // Installed before the window exists, so that no signal finds the default action
     // (which would end the program without saving). Signals are delivered from the event
     // loop, after the window has been shown and loaded.

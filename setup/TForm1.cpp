@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -136,9 +137,23 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
+        CentreOnScreen();
         FormShow();
         Timer1->start();
     }
+}
+
+void TForm1::CentreOnScreen() {
+    // At the size its pages need, centred on the screen it opens on (the window is
+    // placed by the program itself: no window manager need be there to do it).
+    resize(size().expandedTo(minimumSizeHint()));
+    const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (on == nullptr) return;
+    const QRect room = on->availableGeometry();
+    QRect placed = frameGeometry();
+    placed.moveCenter(room.center());
+    // On a screen smaller than the window its caption and top-left controls stay in sight.
+    move(std::max(placed.left(), room.left()), std::max(placed.top(), room.top()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -20,11 +20,11 @@
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/DemoChart.h"
 #include "platform/chartengine/Picking.h"
 #include "platform/chartengine/S57CellRead.h"
-#include "frame/core/LanguageTexts.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -698,6 +698,50 @@ TEST_F(ManualUpdateFlow, TheValuesPageIsTitledInTheLanguageInUse) {
         EXPECT_EQ(form_->LblMultiAttrCaption->text(), c.title);
         Click(form_->BtnMultiAttrCancel);
         ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    }
+}
+
+// The respondent picker asked at the save answers Cancel in the language in use, the
+// word of the Cancel buttons beside it; its Cancel stores nothing.
+TEST_F(ManualUpdateFlow, TheRespondentPickersCancelIsInTheLanguageInUse) {
+    {
+        std::FILE* f = std::fopen((platform::ProgramFolder() / "ManUpdate.htm").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(kTestCatalogue, f);
+        std::fclose(f);
+    }
+    struct English {
+        ~English() { SetAlarmTextFile({}); }
+    } english;
+    const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
+    const QString word = QString::fromStdString(platform::IniFile(norsk).ReadString("FormMU", "10", ""));
+    ASSERT_FALSE(word.isEmpty());
+    ASSERT_NE(word, QStringLiteral("Cancel"));
+    struct Case {
+        std::filesystem::path file;
+        QString cancel;
+    };
+    for (const Case& c : {Case{{}, QStringLiteral("Cancel")}, Case{norsk, word}}) {
+        SetAlarmTextFile(c.file);
+        M().BindControls();
+        Click(form_->BtnMUAddNew);
+        SelectTreeText(form_->TreeObjectTypes, "Test buoy");
+        Click(form_->BtnMUAddOk);
+        TypePosition(1, " 40" + kDeg + " 29.400' S", " 19" + kDeg + " 58.800' W");
+        Click(form_->BtnMUMetricsSave);
+        ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+        QString shown;
+        ModalScript save;
+        save.Then([&shown](QWidget* w) {
+            auto* picker = dynamic_cast<TFormMUModifiedBy*>(w);
+            ASSERT_NE(picker, nullptr);
+            shown = picker->m_cancel->text();
+            Press(w, "m_cancel");
+        });
+        Click(form_->BtnMUAttrSave, &save);
+        EXPECT_EQ(shown.toStdString(), c.cancel.toStdString()) << c.file;
+        EXPECT_TRUE(Store()->Store()->ManualUpdates("US4MD81M").empty()) << c.file;
+        QTest::keyClick(form_, Qt::Key_Escape);
     }
 }
 

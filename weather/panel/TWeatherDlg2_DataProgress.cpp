@@ -91,11 +91,16 @@ void TWeatherDlg2::BuildProgressPages() {
     WDCpnlHTTP = new QWidget(panels);
     WDCpnlHTTP->setObjectName(QStringLiteral("WDCpnlHTTP"));
     auto* http = new QVBoxLayout(WDCpnlHTTP);
+    // The proxy's fields, its login included, fit the page's height: the nested panels
+    // add no margins of their own (with them the user and password rows fell below the
+    // page and could not be reached).
+    http->setContentsMargins(http->contentsMargins().left(), 0, http->contentsMargins().right(), 0);
     http->addWidget(PlainLabel(WDCpnlHTTP, "WDClblProxyType", "HTTP Proxy Server"));
     WDCrgpProxyType = RadioGroup(WDCpnlHTTP, http, "WDCrgpProxyType", {"Auto", "Direct", "Manual"});
     WDCpnlHTTPManual = new QWidget(WDCpnlHTTP);
     WDCpnlHTTPManual->setObjectName(QStringLiteral("WDCpnlHTTPManual"));
     auto* manual = new QGridLayout(WDCpnlHTTPManual);
+    manual->setContentsMargins(0, 0, 0, 0);
     manual->addWidget(PlainLabel(WDCpnlHTTPManual, "WDClblProxyServer", "Proxy Server"), 0, 0);
     WDCledProxyServer = Edit(WDCpnlHTTPManual, "WDCledProxyServer");
     manual->addWidget(WDCledProxyServer, 0, 1);
@@ -108,6 +113,7 @@ void TWeatherDlg2::BuildProgressPages() {
     WDCpnlHTTPManualBasic = new QWidget(WDCpnlHTTPManual);
     WDCpnlHTTPManualBasic->setObjectName(QStringLiteral("WDCpnlHTTPManualBasic"));
     auto* basic = new QGridLayout(WDCpnlHTTPManualBasic);
+    basic->setContentsMargins(0, 0, 0, 0);
     basic->addWidget(PlainLabel(WDCpnlHTTPManualBasic, "WDClblProxyUser", "Proxy User"), 0, 0);
     WDCledProxyUser = Edit(WDCpnlHTTPManualBasic, "WDCledProxyUser");
     basic->addWidget(WDCledProxyUser, 0, 1);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -281,6 +284,48 @@ TEST_F(TrickledDeliveryWiringTest, ARequestWhoseFilesTrickleEndsAtItsDeadlineAnd
     std::error_code ec;
     if (std::filesystem::exists(incoming, ec))
         for (const auto& e : std::filesystem::directory_iterator(incoming, ec)) ADD_FAILURE() << "left " << e.path();
+}
+
+// A proxy with its own login, set up as the officer does it: Manual, Manual Login, then
+// the user and password typed where they are seen on the connection page, and saved.
+TEST_F(WeatherDownloadWiringTest, AProxyLoginIsTypedWhereItIsSeenAndSaved) {
+    ASSERT_NE(g_WeatherDLManager, nullptr);
+    ASSERT_TRUE(g_WeatherDLManager->Initialized) << g_WeatherDLManager->ErrorText;
+    // On a screen-sized main window, as the navigator has it.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    form->showNormal();
+    form->resize(1920, 1080);
+    QCoreApplication::processEvents();
+    Subscribe();
+    WeatherDlg2->WDSbtnConfig->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataConfig);
+    // Seen whole: not clipped by the panels and the page that hold it.
+    auto seen = [](QWidget* w) {
+        QCoreApplication::processEvents();
+        return w->isVisible() && w->visibleRegion().boundingRect() == w->rect();
+    };
+    QAbstractButton* manual = WeatherDlg2->WDCrgpProxyType->button(2);
+    ASSERT_TRUE(seen(manual));
+    QTest::mouseClick(manual, Qt::LeftButton, Qt::NoModifier, manual->rect().center());
+    ASSERT_TRUE(seen(WeatherDlg2->WDCchbProxyManual));
+    QTest::mouseClick(WeatherDlg2->WDCchbProxyManual, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(8, WeatherDlg2->WDCchbProxyManual->height() / 2));
+    ASSERT_TRUE(WeatherDlg2->WDCchbProxyManual->isChecked());
+    auto type = [&seen](QLineEdit* edit, const QString& text) {
+        ASSERT_TRUE(seen(edit)) << edit->objectName().toStdString() << " is not seen whole";
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    };
+    type(WeatherDlg2->WDCledProxyServer, QStringLiteral("10.0.0.1"));
+    type(WeatherDlg2->WDCledProxyUser, QStringLiteral("mate"));
+    type(WeatherDlg2->WDCledProxyPassword, QStringLiteral("watch4"));
+    WeatherDlg2->WDCbtnSave->click();
+    EXPECT_EQ(g_WeatherDLManager->Config.HTTPProxyType, 3);
+    EXPECT_EQ(g_WeatherDLManager->Config.HTTPProxyAuthType, 1);
+    EXPECT_EQ(g_WeatherDLManager->Config.HTTPProxyUser, "mate");
+    EXPECT_EQ(g_WeatherDLManager->Config.HTTPProxyPassword, "watch4");
 }
 
 // A service that has gone away (nothing listens on its port any more): the panel says
