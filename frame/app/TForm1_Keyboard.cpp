@@ -102,6 +102,18 @@ void StepDaylight(TForm1& form, int delta) {
 // The key event being delivered again by the preview (its propagation is not previewed).
 const QEvent* redelivering = nullptr;
 
+// Delivers a copy of `event` to `to` without the preview, and takes the original.
+bool DeliverUnpreviewed(QObject* to, QKeyEvent* event) {
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   static_cast<quint16>(event->count()));
+    const QEvent* previous = redelivering;
+    redelivering = &copy;
+    QCoreApplication::sendEvent(to, &copy);
+    redelivering = previous;
+    event->accept();
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -169,14 +181,7 @@ bool TForm1::KeyPreview(QObject* watched, QKeyEvent* event) {
     // keys, a Return with nothing typed) still reach the window's key handling.
     if (TakesText(watched)) {
         if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !EntryTyped(watched)) return false;
-        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
-                       static_cast<quint16>(event->count()));
-        const QEvent* previous = redelivering;
-        redelivering = &copy;
-        QCoreApplication::sendEvent(watched, &copy);
-        redelivering = previous;
-        event->accept();
-        return true;
+        return DeliverUnpreviewed(watched, event);
     }
 
     int key = VirtualKeyOf(event->key(), event->modifiers());
@@ -191,24 +196,11 @@ bool TForm1::KeyPreview(QObject* watched, QKeyEvent* event) {
     // Digits and Backspace refused for the bearing entry go to its edit.
     if (code != 0 && CrossPanel->isVisible() && watched != edCross &&
         ((code >= vk::kDigit0 && code <= vk::kDigit9) || code == vk::kBackspace)) {
-        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
-                       static_cast<quint16>(event->count()));
-        redelivering = &copy;
-        QCoreApplication::sendEvent(edCross, &copy);
-        redelivering = nullptr;
-        event->accept();
-        return true;
+        return DeliverUnpreviewed(edCross, event);
     }
     // Not consumed: the key goes on to its widget, and up to this window, without being
     // previewed again on the way.
-    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
-                   static_cast<quint16>(event->count()));
-    const QEvent* previous = redelivering;
-    redelivering = &copy;
-    QCoreApplication::sendEvent(watched, &copy);
-    redelivering = previous;
-    event->accept();
-    return true;
+    return DeliverUnpreviewed(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -580,15 +580,18 @@ constexpr const char* kTestCatalogue = R"(<html><body>
 </ul>
 </body></html>
 )";
+
+// The program folder's object catalogue replaced by the small one above.
+void WriteTestCatalogue() {
+    std::FILE* f = std::fopen((platform::ProgramFolder() / "ManUpdate.htm").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(kTestCatalogue, f);
+    std::fclose(f);
+}
 }  // namespace
 
 TEST_F(ManualUpdateFlow, AttributeValuesAreShownCheckedAndPartsAdded) {
-    {
-        std::FILE* f = std::fopen((platform::ProgramFolder() / "ManUpdate.htm").c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(kTestCatalogue, f);
-        std::fclose(f);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
     M().BindControls();
     Click(form_->BtnMUAddNew);
     SelectTreeText(form_->TreeObjectTypes, "Test buoy");
@@ -667,12 +670,7 @@ TEST_F(ManualUpdateFlow, AttributeValuesAreShownCheckedAndPartsAdded) {
 // The page that edits the values of one list attribute is titled in the language in use
 // and names the attribute the navigator chose.
 TEST_F(ManualUpdateFlow, TheValuesPageIsTitledInTheLanguageInUse) {
-    {
-        std::FILE* f = std::fopen((platform::ProgramFolder() / "ManUpdate.htm").c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(kTestCatalogue, f);
-        std::fclose(f);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
     struct English {
         ~English() { SetAlarmTextFile({}); }
     } english;
@@ -704,12 +702,7 @@ TEST_F(ManualUpdateFlow, TheValuesPageIsTitledInTheLanguageInUse) {
 // The respondent picker asked at the save answers Cancel in the language in use, the
 // word of the Cancel buttons beside it; its Cancel stores nothing.
 TEST_F(ManualUpdateFlow, TheRespondentPickersCancelIsInTheLanguageInUse) {
-    {
-        std::FILE* f = std::fopen((platform::ProgramFolder() / "ManUpdate.htm").c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(kTestCatalogue, f);
-        std::fclose(f);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
     struct English {
         ~English() { SetAlarmTextFile({}); }
     } english;
