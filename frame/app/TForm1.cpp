@@ -513,7 +513,7 @@ void TForm1::FitToolBarToScreen() {
             reserve = 176;
         }
     }
-    // Where the Part's fixed width is not given, the colour and orientation boxes are as
+    // Where no narrow screen fixes their width, the colour and orientation boxes are as
     // wide as their longest entry in the language in use ("Skumring" was cut to "Skum"):
     // the language switch renames their entries quietly, so their own size hint does not
     // follow.
