@@ -156,6 +156,17 @@ protected:
         ASSERT_FALSE(found.isEmpty()) << text.toStdString();
         list->setCurrentItem(found.front());
     }
+    // A new buoy of the small catalogue added as the navigator adds one: Add New, the
+    // class chosen, its position typed, the metrics saved; the attributes page shows.
+    void AddTheTestBuoy() {
+        M().BindControls();
+        Click(form_->BtnMUAddNew);
+        SelectTreeText(form_->TreeObjectTypes, "Test buoy");
+        Click(form_->BtnMUAddOk);
+        TypePosition(1, " 40" + kDeg + " 29.400' S", " 19" + kDeg + " 58.800' W");
+        Click(form_->BtnMUMetricsSave);
+        ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    }
     // Types a position into the grid's cell editors as the navigator does: every digit
     // place of the shown form (its blanks typed as zeros), the hemisphere letter, then
     // Enter, which moves on from the latitude to the longitude.
@@ -592,13 +603,7 @@ void WriteTestCatalogue() {
 
 TEST_F(ManualUpdateFlow, AttributeValuesAreShownCheckedAndPartsAdded) {
     ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
-    M().BindControls();
-    Click(form_->BtnMUAddNew);
-    SelectTreeText(form_->TreeObjectTypes, "Test buoy");
-    Click(form_->BtnMUAddOk);
-    TypePosition(1, " 40" + kDeg + " 29.400' S", " 19" + kDeg + " 58.800' W");
-    Click(form_->BtnMUMetricsSave);
-    ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    ASSERT_NO_FATAL_FAILURE(AddTheTestBuoy());
     ASSERT_TRUE(form_->PanelMUAttrComplex->isVisibleTo(form_));
 
     // Values are shown as the editors hold them; moving on stores the last one.
@@ -674,13 +679,7 @@ TEST_F(ManualUpdateFlow, TheValuesPageIsTitledInTheLanguageInUse) {
     struct English {
         ~English() { SetAlarmTextFile({}); }
     } english;
-    M().BindControls();
-    Click(form_->BtnMUAddNew);
-    SelectTreeText(form_->TreeObjectTypes, "Test buoy");
-    Click(form_->BtnMUAddOk);
-    TypePosition(1, " 40" + kDeg + " 29.400' S", " 19" + kDeg + " 58.800' W");
-    Click(form_->BtnMUMetricsSave);
-    ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    ASSERT_NO_FATAL_FAILURE(AddTheTestBuoy());
     const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
     struct Case {
         std::filesystem::path file;
@@ -716,13 +715,7 @@ TEST_F(ManualUpdateFlow, TheRespondentPickersCancelIsInTheLanguageInUse) {
     };
     for (const Case& c : {Case{{}, QStringLiteral("Cancel")}, Case{norsk, word}}) {
         SetAlarmTextFile(c.file);
-        M().BindControls();
-        Click(form_->BtnMUAddNew);
-        SelectTreeText(form_->TreeObjectTypes, "Test buoy");
-        Click(form_->BtnMUAddOk);
-        TypePosition(1, " 40" + kDeg + " 29.400' S", " 19" + kDeg + " 58.800' W");
-        Click(form_->BtnMUMetricsSave);
-        ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+        ASSERT_NO_FATAL_FAILURE(AddTheTestBuoy());
         QString shown;
         ModalScript save;
         save.Then([&shown](QWidget* w) {

@@ -126,6 +126,18 @@ protected:
         ::setenv("TZ", zone.c_str(), 1);
         ::tzset();
     }
+    // The other station's program folder: the demo chart, settings, its FTP server on the
+    // port this station sends to, and this station as its other station.
+    void InstallOtherStation(const fs::path& folder) {
+        fs::create_directories(folder / "Charts");
+        ASSERT_TRUE(chartengine::BuildDemoChart(folder / "Charts" / "Demo.db"));
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.chartset[0] = 1;
+        ASSERT_TRUE(WriteSettingsRecord(folder / "dta4.res"));
+        std::ofstream(folder / "StationLink.ini")
+            << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << FreeTcpPort() << "\n";
+        std::ofstream(folder / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
+    }
     void WriteOtherStation(const char* address) {
         std::ofstream(folder.Path() / "Zavivu.ini") << "[StationLink]\nother_station=" << address << "\n";
     }
@@ -1296,14 +1308,7 @@ TEST_F(StationLinkWiringTest, AForeignNumberInTheQueueLeavesTheNextUploadRestore
 TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
     SetVoyageRecords(nullptr);
     testsupport::FreshTempFolder other("zavivu-other");
-    fs::create_directories(other.Path() / "Charts");
-    ASSERT_TRUE(chartengine::BuildDemoChart(other.Path() / "Charts" / "Demo.db"));
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.chartset[0] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(other.Path() / "dta4.res"));
-    std::ofstream(other.Path() / "StationLink.ini")
-        << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << FreeTcpPort() << "\n";
-    std::ofstream(other.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
+    ASSERT_NO_FATAL_FAILURE(InstallOtherStation(other.Path()));
     testsupport::WorkstationProcess otherStation{DUVIVE3_PATH, other.Path(), 120000};
     ASSERT_TRUE(otherStation.StartAndWaitFor(QStringLiteral("Listening for 127.0.0.1")))
         << otherStation.errors.toStdString();
@@ -1390,14 +1395,7 @@ TEST_F(StationLinkWiringTest, AnEditedSpeedReachesTheOtherStationsStoredRoute) {
 TEST_F(StationLinkWiringTest, ARouteChangeNotTakenIsSentAgainUntilTheOtherStationTakesIt) {
     SetVoyageRecords(nullptr);
     testsupport::FreshTempFolder other("zavivu-other");
-    fs::create_directories(other.Path() / "Charts");
-    ASSERT_TRUE(chartengine::BuildDemoChart(other.Path() / "Charts" / "Demo.db"));
-    SettingsRecord = SettingsRecordData{};
-    SettingsRecord.chartset[0] = 1;
-    ASSERT_TRUE(WriteSettingsRecord(other.Path() / "dta4.res"));
-    std::ofstream(other.Path() / "StationLink.ini")
-        << "[StationLink]\nftp_port=" << ftpPort << "\nquery_port=" << FreeTcpPort() << "\n";
-    std::ofstream(other.Path() / "Zavivu.ini") << "[StationLink]\nother_station=127.0.0.1\n";
+    ASSERT_NO_FATAL_FAILURE(InstallOtherStation(other.Path()));
     testsupport::WorkstationProcess otherStation{DUVIVE3_PATH, other.Path(), 120000};
     ASSERT_TRUE(otherStation.StartAndWaitFor(QStringLiteral("Listening for 127.0.0.1")))
         << otherStation.errors.toStdString();
