@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -26,19 +25,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxCommandLine = 1024;
-// A session logging in keeps its place for this long after it connected: the station logs
-// in within a few round trips, so a session still at it after this long is stalling.
-// Never more than a tenth of the login limit.
-constexpr auto kLoginGrace = std::chrono::seconds(2);
-// A session that has said nothing keeps its place this long after the greeting: the
-// station sends its user name within a round trip of it, so one silent this long is not
-// logging in. Never more than the login grace.
-constexpr auto kSilentGrace = std::chrono::seconds(1);
-// Newcomers that may wait for a place; more are refused at once.
-constexpr std::size_t kMaxWaiting = 8;
+// Before its login a session sends its user name and password only: a longer line is no
+// login, and a client sending without a line end is held to this much.
+constexpr std::size_t kMaxLoginLine = 512;
+// Replies a client leaves unread before it is closed. Before its login it gets a short
+// line per command, so a few lines are plenty.
+constexpr std::size_t kMaxUnreadReplies = 64 * 1024;
+constexpr std::size_t kMaxUnreadLoginReplies = 4 * 1024;
 // Connections taken from the listener per poll: a host that reconnects as fast as it is
-// refused never keeps a poll long.
+// closed never keeps a poll long.
 constexpr int kAcceptsPerPoll = 64;
+// Connections the system holds for the control listener between polls: sessions closed
+// together that reconnect at once do not overflow it, which would make the station's
+// connection wait for the system's retry.
+constexpr int kControlBacklog = 256;
+constexpr int kPassiveBacklog = 4;
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -49,7 +50,7 @@ std::string AddressText(const sockaddr_in& a) {
 }
 
 // A listening non-blocking socket on the address and port (0: any free port); -1 on failure.
-int ListenOn(const std::string& dotted, int port, std::string& error) {
+int ListenOn(const std::string& dotted, int port, int backlog, std::string& error) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -64,7 +65,7 @@ int ListenOn(const std::string& dotted, int port, std::string& error) {
     }
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
         error = "listen on " + dotted + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
@@ -106,10 +107,14 @@ struct FtpServer::Impl {
         std::string in, out;
         bool closing = false;  // close once `out` is sent
         bool dead = false;
-        bool spoke = false;  // the client sent something after the greeting
+        bool spoke = false;      // the client sent something after the greeting
+        bool commanded = false;  // ... and a complete command line
         std::string user;
         bool userGiven = false;  // USER taken, its PASS awaited
         bool loggedIn = false;
+        // It logged in: it holds a place until it ends (a login begun again included).
+        bool placed = false;
+        bool waitsForPlace = false;  // its PASS waits, unanswered, for a place
         int failures = 0;
         int pasvFd = -1;
         int dataFd = -1;
@@ -124,13 +129,6 @@ struct FtpServer::Impl {
         Clock::time_point connected = Clock::now();
     };
 
-    // A newcomer beyond the places, waiting unanswered for one.
-    struct Waiting {
-        int fd = -1;
-        std::string address;
-        Clock::time_point since{};
-    };
-
     // Failed logins of one address: their times within the lockout window.
     struct Failures {
         std::vector<Clock::time_point> times;
@@ -140,8 +138,7 @@ struct FtpServer::Impl {
     FtpServer& owner;
     Options options;
     int listener = -1;
-    std::vector<Session> sessions;
-    std::deque<Waiting> waiting;  // in arrival order
+    std::vector<Session> sessions;  // in arrival order
     std::map<std::string, Failures> failures;
     std::string lastError;
     RefusalTrace refusals{[this](const std::string& text) { Trace(text); }};
@@ -205,31 +202,9 @@ struct FtpServer::Impl {
         return true;
     }
 
-    // Marks a session whose client has gone (closed or reset, not yet read) dead.
-    static void NoticeGone(Session& s) {
-        char c;
-        const ssize_t n = ::recv(s.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) s.dead = true;
-    }
-
-    Clock::duration LoginGrace() const {
-        return std::min<Clock::duration>(kLoginGrace,
-                                         std::chrono::milliseconds(100) * std::max(options.loginSeconds, 1));
-    }
-    Clock::duration SilentGrace() const { return std::min<Clock::duration>(kSilentGrace, LoginGrace()); }
-
-    // How readily a session gives its place to a newcomer: 0 first (gone, or failed a
-    // login), then 1 (silent since the greeting), then 2 (slow to log in); -1 never (logged
-    // in, or just connected: a silent one has had no round trip yet, one logging in no
-    // time to end it). The time counts from the connection: a login begun again does not
-    // renew it. Newcomers that find no place wait in line, so a session just given its
-    // place is not pushed out by the one it took it from coming back.
-    int PlaceRank(const Session& s, Clock::time_point now) const {
-        if (s.dead) return 0;
-        if (s.loggedIn) return -1;
-        if (s.failures > 0) return 0;
-        if (!s.spoke) return now - s.connected < SilentGrace() ? -1 : 1;
-        return now - s.connected < LoginGrace() ? -1 : 2;
+    int PlacesTaken() const {
+        return static_cast<int>(
+            std::count_if(sessions.begin(), sessions.end(), [](const Session& o) { return o.placed; }));
     }
 
     // Places one address may hold: when several addresses may connect, none holds them all.
@@ -237,55 +212,60 @@ struct FtpServer::Impl {
         return options.allowedClients.size() > 1 ? std::max(1, options.maxClients - 1) : options.maxClients;
     }
     int PlacesHeld(const std::string& address) const {
-        return static_cast<int>(
-            std::count_if(sessions.begin(), sessions.end(), [&](const Session& o) { return o.address == address; }));
+        return static_cast<int>(std::count_if(sessions.begin(), sessions.end(),
+                                              [&](const Session& o) { return o.placed && o.address == address; }));
     }
-    bool NoPlaceFor(const std::string& peer) const {
-        return PlacesHeld(peer) >= PlacesPerAddress() || static_cast<int>(sessions.size()) >= options.maxClients;
+    bool PlaceFree(const std::string& address) const {
+        return PlacesTaken() < options.maxClients && PlacesHeld(address) < PlacesPerAddress();
+    }
+    // An address that holds every place it may have is refused at once: it is not kept
+    // out by others.
+    bool HoldsItsShare(const std::string& address) const {
+        return options.allowedClients.size() > 1 && PlacesHeld(address) >= PlacesPerAddress();
     }
 
-    // The session whose place a newcomer from `peer` takes; sessions.end() when none gives
-    // way. An address that holds all the places it may have gives way from its own.
-    std::vector<Session>::iterator PlaceFor(const std::string& peer, Clock::time_point now) {
-        const bool ownOnly = PlacesHeld(peer) >= PlacesPerAddress();
+    // How far a session not logged in got, for the trace.
+    static const char* LoginStage(const Session& s) {
+        if (s.waitsForPlace) return "found no place for its login";
+        if (s.commanded) return "did not log in";
+        return s.spoke ? "sent no complete command" : "said nothing after the greeting";
+    }
+
+    // How readily a session not logged in is closed for a newcomer of its address: 0 first
+    // (it failed a login, or is closing), then 1 (no complete command: silent, or
+    // trickling bytes), then 2 (logging in), then 3 (its login waits for a place). The
+    // station sends its user name within a round trip of the greeting, so its session is
+    // never among the first.
+    static int ClosingRank(const Session& s) {
+        if (s.failures > 0 || s.closing) return 0;
+        if (!s.commanded) return 1;
+        return s.waitsForPlace ? 3 : 2;
+    }
+
+    // Sends a last reply (if the client takes it at once) and closes the session.
+    void Dismiss(Session& s, const char* reply) {
+        Reply(s, reply);
+        SendReplies(s);
+        s.dead = true;
+    }
+
+    // Keeps the sessions of `peer` not logged in below the cap, so that a flood of them
+    // uses up neither descriptors nor memory: the one that goes first makes room.
+    void MakeRoomFor(const std::string& peer, Clock::time_point now) {
+        int pending = 0;
         auto chosen = sessions.end();
-        int chosenRank = -1;
         for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-            if (ownOnly && it->address != peer) continue;
-            if (!it->loggedIn && !it->dead) NoticeGone(*it);
-            const int rank = PlaceRank(*it, now);
-            if (rank < 0) continue;
-            // Sessions are in arrival order: of equal ranks the oldest goes.
-            if (chosen == sessions.end() || rank < chosenRank) {
-                chosen = it;
-                chosenRank = rank;
-            }
+            if (it->placed || it->dead || it->address != peer) continue;
+            ++pending;
+            // In arrival order: of equal ranks the oldest goes.
+            if (chosen == sessions.end() || ClosingRank(*it) < ClosingRank(*chosen)) chosen = it;
         }
-        return chosen;
-    }
-
-    // Makes a place for a newcomer from `peer`: a free one, or that of a session that
-    // gives way. False when none is to be had now.
-    bool MakePlaceFor(const std::string& peer, Clock::time_point now) {
-        if (!NoPlaceFor(peer)) return true;
-        const auto place = PlaceFor(peer, now);
-        if (place == sessions.end()) return false;
+        if (pending < std::max(1, options.maxPendingLogins) || chosen == sessions.end()) return;
         // Counted, not a line each: sessions that come back at once would fill the trace.
-        if (!place->dead)
-            refusals.Refused(place->address,
-                             place->spoke ? "slow to log in; its place went to a newcomer"
-                                          : "said nothing after the greeting; its place went to a newcomer",
-                             now);
-        EndSession(*place);
-        sessions.erase(place);
-        if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
-        return !NoPlaceFor(peer);
-    }
-
-    // An address that holds every place it may have, none of them giving way, is refused
-    // at once: it is not kept out by others.
-    bool HoldsItsShare(const std::string& peer) const {
-        return options.allowedClients.size() > 1 && PlacesHeld(peer) >= PlacesPerAddress();
+        refusals.Refused(peer, std::string(LoginStage(*chosen)) + ": closed for a newer connection", now);
+        Dismiss(*chosen, "421 Too many connections");
+        EndSession(*chosen);
+        sessions.erase(chosen);
     }
 
     static void Refuse(int fd, const char* reply) {
@@ -306,50 +286,15 @@ struct FtpServer::Impl {
         Reply(s, "220 Ready");
         SendReplies(s);
         sessions.push_back(std::move(s));
-        if (owner.onClientConnect) owner.onClientConnect();
     }
 
-    // The newcomers waiting get places in the order they came, as places free or
-    // sessions give way; a session begun stalling its login cannot keep them out by
-    // coming back at once, for it queues behind them.
-    void AdmitWaiting(Clock::time_point now) {
-        for (std::size_t i = waiting.size(); i-- > 0;) {
-            char c;
-            const ssize_t n = ::recv(waiting[i].fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                ::close(waiting[i].fd);
-                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
-            }
-        }
-        while (!waiting.empty()) {
-            const Waiting next = waiting.front();
-            if (LockedOut(next.address)) {
-                Refuse(next.fd, "421 Too many failed logins, try later\r\n");
-            } else if (MakePlaceFor(next.address, now)) {
-                Admit(next.fd, next.address, now);
-            } else if (HoldsItsShare(next.address)) {
-                Refuse(next.fd, "421 Too many clients\r\n");
-            } else {
-                break;
-            }
-            waiting.pop_front();
-        }
-        // One that waited as long as a login may take is refused.
-        while (!waiting.empty() && now - waiting.front().since >= std::chrono::seconds(options.loginSeconds)) {
-            refusals.Refused(waiting.front().address, "no place within the login time", now);
-            Refuse(waiting.front().fd, "421 Too many clients\r\n");
-            waiting.pop_front();
-        }
-    }
-
+    // Every connection of an allowed address is greeted at once: none waits for a place,
+    // so sessions that say nothing, however many and however often they come back, never
+    // keep the station's connection in the listener's queue.
     void AcceptClients(Clock::time_point now) {
         std::string peer;
         int fd;
-        // While the line is full the rest stay in the system's queue, in the order they
-        // came: a newcomer turned away here would lose its turn to sessions that come back
-        // the moment they are closed.
-        for (int accepted = 0; accepted < kAcceptsPerPoll && listener >= 0 && waiting.size() < kMaxWaiting &&
-                               (fd = AcceptOne(listener, peer)) >= 0;
+        for (int accepted = 0; accepted < kAcceptsPerPoll && listener >= 0 && (fd = AcceptOne(listener, peer)) >= 0;
              ++accepted) {
             if (!Allowed(peer)) {
                 refusals.Refused(peer, "not the configured station", now);
@@ -360,16 +305,8 @@ struct FtpServer::Impl {
                 Refuse(fd, "421 Too many failed logins, try later\r\n");
                 continue;
             }
-            // Those already waiting go first.
-            if (waiting.empty() && MakePlaceFor(peer, now)) {
-                Admit(fd, peer, now);
-                continue;
-            }
-            if (waiting.empty() && HoldsItsShare(peer)) {
-                Refuse(fd, "421 Too many clients\r\n");
-                continue;
-            }
-            waiting.push_back(Waiting{fd, peer, now});
+            MakeRoomFor(peer, now);
+            Admit(fd, peer, now);
         }
     }
 
@@ -383,7 +320,7 @@ struct FtpServer::Impl {
         DropUpload(s, s.storing || s.storPending ? "new passive request" : nullptr);
         CloseFd(s.pasvFd);
         std::string error;
-        s.pasvFd = ListenOn(s.localAddress, 0, error);
+        s.pasvFd = ListenOn(s.localAddress, 0, kPassiveBacklog, error);
         const int port = BoundPort(s.pasvFd);
         if (s.pasvFd < 0 || port == 0) {
             CloseFd(s.pasvFd);
@@ -445,7 +382,9 @@ struct FtpServer::Impl {
         }
     }
 
-    void Command(Session& s, std::string line) {
+    // Carries out one command line; false when it waits (a login for a place), to be
+    // carried out at a later poll.
+    bool Command(Session& s, std::string line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t blank = line.find(' ');
         std::string verb = line.substr(0, blank);
@@ -455,12 +394,12 @@ struct FtpServer::Impl {
         if (verb == "USER") {
             if (s.userGiven) {
                 // A login begun again before its password: the one begun failed. The
-                // session gives its place first, and is closed as a guesser is.
-                Trace("login from " + s.address + " begun again without its password");
+                // session goes first for a newcomer, and is closed as a guesser is.
                 if (++s.failures >= options.maxLoginFailures) {
+                    refusals.Refused(s.address, "began its login again and again without a password");
                     Reply(s, "530 Login incorrect");
                     s.closing = true;
-                    return;
+                    return true;
                 }
             }
             s.user = argument;
@@ -470,8 +409,21 @@ struct FtpServer::Impl {
         } else if (verb == "PASS") {
             if (!s.userGiven) {
                 Reply(s, "503 Login with USER first");
-                return;
+                return true;
             }
+            // Places are for logins. One that finds none waits for one before its password
+            // is checked, so that neither the wait nor the answer tells a right password
+            // from a wrong one.
+            if (!s.placed && !LockedOut(s.address)) {
+                if (HoldsItsShare(s.address)) {
+                    refusals.Refused(s.address, "holds every place it may have");
+                    Reply(s, "421 Too many clients");
+                    s.closing = true;
+                    return true;
+                }
+                if (!PlaceFree(s.address)) return false;
+            }
+            s.waitsForPlace = false;
             s.userGiven = false;
             // Both comparisons always run: the reply time tells nothing about which was wrong.
             const bool userOk = ConstantTimeEquals(s.user, options.user);
@@ -482,12 +434,16 @@ struct FtpServer::Impl {
                 Trace("login refused from " + s.address + ": locked out");
                 Reply(s, "421 Too many failed logins, try later");
                 s.closing = true;
-                return;
+                return true;
             }
             if (userOk && passwordOk && !options.user.empty()) {
                 s.loggedIn = true;
                 Reply(s, "230 Logged in");
-                return;
+                if (!s.placed) {
+                    s.placed = true;
+                    if (owner.onClientConnect) owner.onClientConnect();
+                }
+                return true;
             }
             Trace("login refused from " + s.address);
             Reply(s, "530 Login incorrect");
@@ -496,7 +452,7 @@ struct FtpServer::Impl {
                 Trace("address " + s.address + " locked out after repeated failed logins");
                 // Its other sessions still logging in end too; logged-in ones proved the password.
                 for (Session& other : sessions) {
-                    if (other.address != s.address || other.loggedIn || other.closing) continue;
+                    if (other.address != s.address || other.placed || other.closing) continue;
                     Reply(other, "421 Too many failed logins, try later");
                     other.closing = true;
                 }
@@ -540,17 +496,28 @@ struct FtpServer::Impl {
         } else {
             Reply(s, "502 Command not implemented");
         }
+        return true;
+    }
+
+    // Before its login a session's line is short, and nothing is read beyond a few of
+    // them (the rest waits in the system's buffer while its login waits for a place).
+    static std::size_t LineLimit(const Session& s) { return s.placed ? kMaxCommandLine : kMaxLoginLine; }
+
+    void LineTooLong(Session& s) {
+        if (!s.placed) refusals.Refused(s.address, "sent a line too long for a login");
+        Reply(s, "500 Line too long");
+        s.in.clear();
+        s.closing = true;
     }
 
     void ReadCommands(Session& s) {
         char buffer[1024];
-        for (;;) {
+        while (s.in.size() <= 4 * LineLimit(s)) {
             const ssize_t n = ::recv(s.fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
                 s.in.append(buffer, static_cast<std::size_t>(n));
                 s.spoke = true;
                 s.lastActivity = Clock::now();
-                if (s.in.size() > 4 * kMaxCommandLine) break;  // handled below
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -560,20 +527,18 @@ struct FtpServer::Impl {
         }
         std::size_t end;
         while (!s.closing && (end = s.in.find('\n')) != std::string::npos) {
-            std::string line = s.in.substr(0, end);
-            s.in.erase(0, end + 1);
-            if (line.size() > kMaxCommandLine) {
-                Reply(s, "500 Line too long");
-                s.closing = true;
-                break;
+            if (end > LineLimit(s)) {
+                LineTooLong(s);
+                return;
             }
-            Command(s, std::move(line));
+            s.commanded = true;
+            if (!Command(s, s.in.substr(0, end))) {
+                s.waitsForPlace = true;  // the line stays for the next poll
+                return;
+            }
+            s.in.erase(0, end + 1);
         }
-        if (s.in.size() > kMaxCommandLine) {
-            Reply(s, "500 Line too long");
-            s.in.clear();
-            s.closing = true;
-        }
+        if (!s.closing && s.in.size() > LineLimit(s)) LineTooLong(s);
     }
 
     void AcceptData(Session& s) {
@@ -661,7 +626,8 @@ struct FtpServer::Impl {
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (s.out.size() > 64 * 1024) s.dead = true;  // a client that never reads
+                // A client that never reads.
+                if (s.out.size() > (s.placed ? kMaxUnreadReplies : kMaxUnreadLoginReplies)) s.dead = true;
                 return;
             }
             s.dead = true;
@@ -670,20 +636,30 @@ struct FtpServer::Impl {
         if (s.closing) s.dead = true;
     }
 
+    // A session not logged in within its time is closed, and counted in the trace.
+    void EndLoginTime(Session& s, Clock::time_point now) {
+        if (s.closing) {
+            s.dead = true;  // its last reply was not taken
+            return;
+        }
+        refusals.Refused(s.address,
+                         std::string(LoginStage(s)) + ": closed after " + std::to_string(options.loginSeconds) + " s",
+                         now);
+        Dismiss(s, s.waitsForPlace ? "421 Too many clients" : "421 Login time is over");
+    }
+
     void Poll() {
         const auto now = Clock::now();
-        // The sessions are served first, so that what they sent (a login begun, a close)
-        // counts when newcomers are given places.
+        const auto loginTime = std::chrono::seconds(options.loginSeconds);
+        // The sessions are served in arrival order: of logins waiting for a place, the
+        // first that came takes the first one free.
         std::size_t budget = options.readBudgetPerPoll;
         for (Session& s : sessions) {
             AcceptData(s);
             ReadData(s, budget);
             if (!s.closing) ReadCommands(s);
             if (!s.dead) SendReplies(s);
-            if (!s.dead && !s.loggedIn && now - s.connected > std::chrono::seconds(options.loginSeconds)) {
-                Trace("session of " + s.address + " did not log in in time: closed");
-                s.dead = true;
-            }
+            if (!s.dead && !s.placed && now - s.connected > loginTime) EndLoginTime(s, now);
             if (!s.dead && now - s.lastActivity > std::chrono::seconds(options.idleSeconds)) {
                 Trace("session of " + s.address + " idle: closed");
                 s.dead = true;
@@ -691,20 +667,18 @@ struct FtpServer::Impl {
         }
         for (std::size_t i = sessions.size(); i-- > 0;) {
             if (!sessions[i].dead) continue;
+            const bool placed = sessions[i].placed;
             EndSession(sessions[i]);
             sessions.erase(sessions.begin() + static_cast<std::ptrdiff_t>(i));
-            if (owner.onClientDisconnect) owner.onClientDisconnect(static_cast<int>(sessions.size()));
+            if (placed && owner.onClientDisconnect) owner.onClientDisconnect(PlacesTaken());
         }
         AcceptClients(now);
-        AdmitWaiting(now);
         refusals.Poll(now);
     }
 
     void Close() {
         for (Session& s : sessions) EndSession(s);
         sessions.clear();
-        for (Waiting& w : waiting) ::close(w.fd);
-        waiting.clear();
         refusals.Flush();
         CloseFd(listener);
     }
@@ -720,7 +694,7 @@ const FtpServer::Options& FtpServer::GetOptions() const { return impl_->options;
 bool FtpServer::Listen(const std::string& ipv4, int port) {
     Close();
     impl_->lastError.clear();
-    impl_->listener = ListenOn(ipv4, port, impl_->lastError);
+    impl_->listener = ListenOn(ipv4, port, kControlBacklog, impl_->lastError);
     return impl_->listener >= 0;
 }
 
@@ -728,7 +702,7 @@ void FtpServer::Close() { impl_->Close(); }
 bool FtpServer::IsListening() const { return impl_->listener >= 0; }
 int FtpServer::Port() const { return BoundPort(impl_->listener); }
 void FtpServer::Poll() { impl_->Poll(); }
-int FtpServer::ClientCount() const { return static_cast<int>(impl_->sessions.size()); }
+int FtpServer::ClientCount() const { return impl_->PlacesTaken(); }
 const std::string& FtpServer::LastError() const { return impl_->lastError; }
 
 bool FtpServer::IsPlainFileName(const std::string& name) {

@@ -5,10 +5,9 @@
 // command (RETR, LIST, CWD, MKD, RMD, DELE ...) is refused, so nothing can be read,
 // listed or removed through it. Control and passive data connections are accepted only
 // from the allowed addresses; the data connection of a session only from that session's
-// own address. Refusals (an address not allowed, a session that gave its place away, a
-// newcomer that found none) are traced a few a minute and counted in one line a minute
-// beside them (RefusalTrace). There is no anonymous login
-// and the password is compared in constant time.
+// own address. Refusals (an address not allowed, a session closed before its login) are
+// traced a few a minute and counted in one line a minute beside them (RefusalTrace).
+// There is no anonymous login and the password is compared in constant time.
 //
 // An upload is written under a temporary name beside its target and renamed when the
 // sender closes the data connection; an upload above the size limit, or one cut off by
@@ -22,16 +21,19 @@
 // owner may cap the room uploads take (onUploadRoom): an upload beyond it is refused or
 // removed with 552.
 //
-// Places: a newcomer beyond maxClients takes the place of a session that is not logging
-// in: first one that failed a login or begun it again, then one that has said nothing
-// since the greeting (the station answers it within a round trip: 1 s at most is given),
-// then one slow to log in; never a logged-in one or one that connected a moment ago (a
-// tenth of loginSeconds, 2 s at most, counted from the connection however often it sends
-// USER). A newcomer that finds no such place waits, unanswered, in arrival order for one
-// (at most loginSeconds); while that line is full the rest wait in the system's queue of
-// the listener, also in arrival order, so that sessions which stall or say nothing and
-// come back at once queue behind it and never turn it away. When more than one address
-// is allowed, no address holds every place.
+// Sessions: every connection from an allowed address is greeted at once. The places
+// (maxClients) are kept for sessions that have logged in (USER and PASS accepted); a
+// session that has not holds none and costs a socket and a small buffer: before its login
+// a line is at most 512 bytes, and one not logged in within loginSeconds of its
+// connection is closed. Of one address at most maxPendingLogins sessions are not logged
+// in; a newcomer beyond them closes the one that goes first: one that failed a login, then
+// one that has sent no complete command (silent, or trickling bytes without a line end),
+// then one slow at its login, each the oldest first. So sessions that stall or say
+// nothing, however many, never keep the station's login out, nor use up descriptors or
+// memory. A login that finds every place taken waits, unanswered, for one until its login
+// time is over, right and wrong passwords alike (neither is checked before); when more
+// than one address is allowed no address holds every place, and one that holds its share
+// is refused at once. Sessions closed before their login are counted with the refusals.
 //
 // Non-blocking and polled: the owner calls Poll() from its timer or its own thread. Not
 // thread-safe: after Listen() every call, and every callback, on the thread that polls.
@@ -51,10 +53,14 @@ public:
         // Dotted IPv4 addresses allowed to connect. Empty refuses every client: a server
         // open to anyone is never what a caller means.
         std::vector<std::string> allowedClients;
-        int maxClients = 2;
+        int maxClients = 2;  // sessions logged in at a time
         std::uint64_t maxUploadBytes = 256ull * 1024 * 1024;
-        int idleSeconds = 120;     // a session silent this long is closed
-        int loginSeconds = 20;     // a session not logged in this long after it connected is closed
+        int idleSeconds = 120;  // a session silent this long is closed
+        // A session not logged in this long after it connected is closed. The station logs
+        // in within a few round trips.
+        int loginSeconds = 5;
+        // Sessions of one address not logged in (greeted, or logging in) at a time.
+        int maxPendingLogins = 128;
         int maxLoginFailures = 3;  // wrong passwords before the session is closed
         // Failed logins from one address within `lockoutSeconds` after which every login
         // from that address is refused for as long.
@@ -84,10 +90,10 @@ public:
     // Accepts clients, reads commands and upload data, sends replies. Never blocks.
     void Poll();
 
-    int ClientCount() const;
+    int ClientCount() const;  // sessions logged in: the places taken
     const std::string& LastError() const;
 
-    // A client was accepted (before its greeting).
+    // A client logged in (it takes a place).
     std::function<void()> onClientConnect;
     // The full path an upload of the plain file `name` is stored at; "" refuses it (553).
     std::function<std::string(const std::string& name)> onBuildFilePath;
@@ -98,7 +104,8 @@ public:
     std::function<void(const std::string& address, int seconds)> onLockout;
     // An upload was stored completely at `path`.
     std::function<void(const std::string& path)> onStorSessionClosed;
-    // A client's control connection ended, for whatever reason; `clients` are left.
+    // A logged-in client's control connection ended, for whatever reason; `clients`
+    // logged in are left.
     std::function<void(int clients)> onClientDisconnect;
     // Lines worth a trace (refusals, failures); the owner writes them.
     std::function<void(const std::string& text)> onTrace;

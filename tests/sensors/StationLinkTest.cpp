@@ -39,6 +39,7 @@
 #include "tests/support/EventWait.h"
 #include "tests/support/HeldTcpPort.h"
 #include "tests/support/LoopbackConnection.h"
+#include "tests/support/StallingSessions.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -749,7 +750,7 @@ TEST_F(StationLinkTest, AConnectFloodWritesAFewTraceLines) {
 
 // The station's uploads get in while other connections come and go as fast as they can
 // or crawl through their logins, from the station's own address and from another: a
-// session that is logging in keeps its place, and one that never logs in gives it.
+// session holds a place only once it has logged in.
 TEST_F(StationLinkTest, TheStationsUploadsGetInBesideConnectionsThatHoldPlaces) {
     ASSERT_TRUE(Start());
     const fs::path note = work.path / "Note.txt";
@@ -840,6 +841,100 @@ TEST_F(StationLinkTest, TheStationsUploadsGetInBesideConnectionsThatHoldPlaces) 
     first.join();
     second.join();
     EXPECT_EQ(loggedIn, 5) << "slow logins cut by connections that came after them";
+}
+
+// The other station sends its archives, one after another as its link sends them, while
+// forty sessions from its address say nothing and twenty send a byte and no line end,
+// all opened at once and coming back the moment they are closed. Every connection is
+// greeted; each archive logs in, is stored and is restored here, none waiting for a
+// place. The trace counts the sessions closed before their login in a few lines.
+TEST_F(StationLinkTest, TheOtherStationsArchivesGetInBesideSilentAndTricklingSessions) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    platform::SetTraceSink([&](std::string_view line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (line.find("<FtpServer>") != std::string_view::npos) lines.emplace_back(line);
+    });
+    ASSERT_TRUE(Start());
+    // The other station: a link of its own, sending to our FTP port (its own server finds
+    // the port taken, so it only sends).
+    TempFolder otherWork;
+    FakeHost otherHost;
+    StationLink other(otherHost, nullptr);
+    StationLinkSettings otherSettings = settings;
+    otherSettings.ftpPort = link.FtpPort();
+    other.Start(otherSettings, otherWork.path, false);
+
+    testsupport::StallingSessions silent(link.FtpPort(), 40, "");
+    testsupport::StallingSessions trickling(link.FtpPort(), 20, "U");
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return silent.Greeted() == 40 && trickling.Greeted() == 20;
+    })) << silent.Greeted()
+        << " silent and " << trickling.Greeted() << " trickling sessions greeted";
+
+    const fs::path archive = otherWork.path / kTransferArchiveName;
+    std::vector<std::uintmax_t> sent;
+    long long longestMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        WriteZip(archive, Entries(i + 1));
+        sent.push_back(fs::file_size(archive));
+        const auto begun = std::chrono::steady_clock::now();
+        ASSERT_TRUE(other.StartStationTransfer(archive)) << "archive " << i;
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            Serve(link);
+            return otherHost.delivered.size() == sent.size() || !otherHost.notDelivered.empty();
+        })) << "the upload of archive "
+            << i << " never ended";
+        ASSERT_EQ(otherHost.delivered.size(), sent.size()) << "archive " << i << " was not taken";
+        longestMs = std::max<long long>(
+            longestMs,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count());
+        // The next is written once this one's connection has closed.
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            Serve(link);
+            return !other.UploadWorkerRunning();
+        }));
+    }
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return host.restored.size() == sent.size();
+    })) << host.restored.size()
+        << " of " << sent.size() << " archives restored";
+    EXPECT_EQ(host.restoredSizes, sent) << "each archive whole, in the order sent";
+    RecordProperty("longest_upload_ms", static_cast<int>(longestMs));
+
+    // Each session of the flood closed once by the server (its login time over), then the
+    // trace is read.
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return silent.Closed() >= 40 && trickling.Closed() >= 20;
+    })) << silent.Closed()
+        << " silent and " << trickling.Closed() << " trickling sessions closed";
+    const int closed = silent.Closed() + trickling.Closed();
+    silent.Stop();
+    trickling.Stop();
+    link.Stop();
+    other.Stop();
+    platform::SetTraceSink({});
+
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    long long counted = 0;
+    for (const std::string& line : lines) {
+        const bool atOnce = line.find("client 127.0.0.1 refused: ") != std::string::npos;
+        const std::size_t at = line.find("refused ");
+        const bool count = at != std::string::npos && line.find(" from 127.0.0.1 in the last ") != std::string::npos;
+        if (!atOnce && !count) continue;
+        counted += atOnce ? 1 : std::stoll(line.substr(at + 8));
+        const bool silentOrTrickling =
+            line.find(": said nothing after the greeting: closed after 5 s") != std::string::npos ||
+            line.find(": sent no complete command: closed after 5 s") != std::string::npos;
+        EXPECT_TRUE(silentOrTrickling) << line;
+    }
+    EXPECT_GE(counted, closed) << "every session closed is counted\n" << all;
+    EXPECT_LE(lines.size(), 4u) << "a few lines, however often they come back\n" << all;
 }
 
 // Other uploads than the archive share a cap: beyond it an upload is refused (552) and

@@ -1,8 +1,8 @@
 // The FTP server's doors: when more than one address may connect, the lockout of one
-// address leaves the other its way in and no address takes every place; sessions that
-// stall their logins do not keep the station's uploads out. Real clients on loopback
-// addresses (the project's FTP client for the uploads), the server polled on its own
-// thread as the station link polls it.
+// address leaves the other its way in and no address takes every place; the places are
+// for logins, so sessions that stall or never begin their logins do not keep the
+// station's uploads out. Real clients on loopback addresses (the project's FTP client for
+// the uploads), the server polled on its own thread as the station link polls it.
 #include "platform/net/FtpServer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,7 @@
 #include "platform/net/FtpUpload.h"
 #include "tests/support/HeldTcpPort.h"
 #include "tests/support/LoopbackConnection.h"
+#include "tests/support/StallingSessions.h"
 
 namespace {
 
@@ -101,34 +103,112 @@ TEST(FtpServerDoors, ALockedOutAddressIsRefusedTheRightPasswordWhileTheOtherLogs
     EXPECT_NE(station.find("230 "), std::string::npos) << station;
 }
 
-// Connects from `from`, sends `commands` and keeps the connection; the first reply line
-// comes back in `greeting`. -1 when the connection could not be made.
-int Hold(int port, const char* from, const std::string& commands, std::string& greeting) {
+// Reads what the server sends on `fd` into `replies` until they hold `until` or the
+// server closes; false when they do not hold it. The bound only guards a hang.
+bool ReadUntil(int fd, const std::string& until, std::string& replies) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (replies.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        replies.append(buffer, static_cast<std::size_t>(n));
+    }
+    return replies.find(until) != std::string::npos;
+}
+
+// True when the server closes `fd`, whatever it sent before (the bound only guards a hang).
+bool ClosedByServer(int fd) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buffer[512];
+        if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
+    }
+    return false;
+}
+
+// What the server has sent on `fd` and not yet read, looked at for a moment: "" when
+// nothing (a check that nothing came, which a busy machine cannot make fail).
+std::string Unread(int fd) {
+    std::string replies;
+    pollfd p{fd, POLLIN, 0};
+    char buffer[512];
+    while (::poll(&p, 1, 100) > 0) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) return replies + (n == 0 ? "<closed>" : "");
+        replies.append(buffer, static_cast<std::size_t>(n));
+    }
+    return replies;
+}
+
+// Connects from `from`, sends `commands` and keeps the connection; what the server
+// answered up to the reply `until` comes back in `replies`. -1 when the connection could
+// not be made.
+int Hold(int port, const char* from, const std::string& commands, const std::string& until, std::string& replies) {
     const int fd = testsupport::ConnectFrom(port, from);
     if (fd < 0) return -1;
     (void)!::send(fd, commands.data(), commands.size(), MSG_NOSIGNAL);
-    greeting.clear();
-    char c;
-    while (greeting.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1) greeting += c;
-    std::this_thread::sleep_for(50ms);  // its commands are taken
+    replies.clear();
+    ReadUntil(fd, until, replies);
     return fd;
 }
 
-// An address whose sessions logged in and stay keeps one place at most: its next
-// connection is refused, and the other station gets the place that is left.
+const std::string kLogin = "USER station\r\nPASS secret\r\n";
+
+// An address whose session logged in and stays keeps one place at most: its next login
+// is refused at once, and the other station logs in to the place that is left.
 TEST(FtpServerDoors, OneAddressCannotTakeEveryPlace) {
     PolledServer server(TwoStations());
     ASSERT_TRUE(server.Listening());
-    const std::string login = "USER station\r\nPASS secret\r\n";
-    std::string first, second;
-    const int a = Hold(server.Port(), "127.0.0.2", login, first);
-    const int b = Hold(server.Port(), "127.0.0.2", login, second);
-    EXPECT_EQ(first, "220 Ready\r\n");
-    EXPECT_EQ(second, "421 Too many clients\r\n");
+    std::string first;
+    const int a = Hold(server.Port(), "127.0.0.2", kLogin, "230 ", first);
+    EXPECT_EQ(first, "220 Ready\r\n331 Password required\r\n230 Logged in\r\n");
+    const std::string second = AskLoopback(server.Port(), kLogin, 5000ms, "127.0.0.2");
+    EXPECT_EQ(second, "220 Ready\r\n331 Password required\r\n421 Too many clients\r\n");
     const std::string station = AskLoopback(server.Port(), kRight, 5000ms, "127.0.0.1");
     EXPECT_NE(station.find("230 "), std::string::npos) << station;
     ::close(a);
-    ::close(b);
+}
+
+platform::FtpServer::Options OneStation() {
+    platform::FtpServer::Options o;
+    o.user = "station";
+    o.password = "secret";
+    o.allowedClients = {"127.0.0.1"};
+    return o;
+}
+
+// A login that finds both places taken waits for one, unanswered, whatever its password,
+// so that neither the wait nor the answer tells a right password from a wrong one. The
+// places go to the waiting logins in the order they came, as the sessions holding them
+// end.
+TEST(FtpServerDoors, ALoginThatFindsThePlacesTakenWaitsForOneWhateverItsPassword) {
+    platform::FtpServer::Options options = OneStation();
+    options.loginSeconds = 600;  // the places end the wait here, not the login time
+    PolledServer server(options);
+    ASSERT_TRUE(server.Listening());
+    std::string first, second, right, wrong;
+    const int a = Hold(server.Port(), "127.0.0.1", kLogin, "230 ", first);
+    const int b = Hold(server.Port(), "127.0.0.1", kLogin, "230 ", second);
+    ASSERT_NE(second.find("230 "), std::string::npos) << second;
+    // Each password comes with its user name: had it been answered, the answer would have
+    // come with the 331.
+    const int r = Hold(server.Port(), "127.0.0.1", kLogin, "331 ", right);
+    const int w = Hold(server.Port(), "127.0.0.1", "USER station\r\nPASS guess\r\n", "331 ", wrong);
+    EXPECT_EQ(right, "220 Ready\r\n331 Password required\r\n");
+    EXPECT_EQ(wrong, right);
+    EXPECT_EQ(Unread(r), "");
+    EXPECT_EQ(Unread(w), "");
+
+    (void)!::send(a, "QUIT\r\n", 6, MSG_NOSIGNAL);
+    EXPECT_TRUE(ReadUntil(r, "230 ", right)) << "the first to wait takes the first place free: " << right;
+    EXPECT_EQ(Unread(w), "") << "the later login still waits";
+    (void)!::send(b, "QUIT\r\n", 6, MSG_NOSIGNAL);
+    EXPECT_TRUE(ReadUntil(w, "530 ", wrong)) << wrong;
+    for (int fd : {a, b, r, w}) ::close(fd);
 }
 
 // Holds one session that asks for the password again and again: it sends USER every
@@ -188,10 +268,8 @@ bool Upload(int port, const std::string& file, const std::string& name, std::str
 }
 
 // Two sessions that send USER every 1.5 s and never a password, coming back at once when
-// closed, beside the station's uploads one after another: a login begun again keeps no
-// place beyond the first moments after its connection, and an upload that finds both
-// places held waits for one instead of being turned away. The login limit is scaled down
-// (5 s) so that the run stays short; the other limits follow it.
+// closed, beside the station's uploads one after another: a login begun again and again
+// holds no place, so every upload logs in beside them.
 TEST(FtpServerDoors, UploadsGetInBesideSessionsThatRepeatTheirUserName) {
     char pattern[] = "/tmp/ftpdoors-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -202,7 +280,6 @@ TEST(FtpServerDoors, UploadsGetInBesideSessionsThatRepeatTheirUserName) {
     options.user = "station";
     options.password = "secret";
     options.allowedClients = {"127.0.0.1"};
-    options.loginSeconds = 5;
     int stored = 0;
     std::string lastFailure;
     {
@@ -225,83 +302,79 @@ TEST(FtpServerDoors, UploadsGetInBesideSessionsThatRepeatTheirUserName) {
     std::filesystem::remove_all(folder, ec);
 }
 
-// Holds `count` sessions that say nothing: each connects, sends nothing and reads what
-// comes, and when the server closes it, it connects again at once.
-void SilentSessions(int port, int count, const std::atomic<bool>& stop) {
-    std::vector<int> fds(static_cast<std::size_t>(count), -1);
-    while (!stop) {
-        for (int& fd : fds) {
-            if (fd < 0) fd = testsupport::ConnectFrom(port, "127.0.0.1");
-        }
-        std::vector<pollfd> polled;
-        for (int fd : fds) polled.push_back(pollfd{fd, POLLIN, 0});
-        if (::poll(polled.data(), polled.size(), 20) <= 0) continue;
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i] < 0 || (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-            char buffer[512];
-            if (::recv(fds[i], buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {  // closed: back at once
-                ::close(fds[i]);
-                fds[i] = -1;
-            }
-        }
-    }
-    for (int fd : fds)
-        if (fd >= 0) ::close(fd);
-}
-
-// Ten sessions from the station's own address that say nothing and come back the moment
-// they are closed hold both places and the line of newcomers. The station's uploads, one
-// after another, still get in: a silent session gives its place up after a round trip's
-// grace, and an upload that finds the line full waits in the listener's queue behind it
-// instead of being turned away. The trace tells of the silent sessions in a few lines.
-TEST(FtpServerDoors, UploadsGetInBesideTenSilentSessionsThatComeBackAtOnce) {
+// Forty sessions from the station's own address that say nothing and twenty that send a
+// byte and no line end, all opened at once and coming back the moment they are closed.
+// Every one of them is greeted, and the station's uploads, one after another with the
+// project's FTP client, log in and are stored beside them: a session that has not logged
+// in holds no place.
+TEST(FtpServerDoors, UploadsGetInBesideSilentAndTricklingSessionsThatComeBackAtOnce) {
     char pattern[] = "/tmp/ftpdoors-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::filesystem::path folder = pattern;
     const std::filesystem::path note = folder / "note.txt";
     std::ofstream(note) << "route exported";
-    platform::FtpServer::Options options;
-    options.user = "station";
-    options.password = "secret";
-    options.allowedClients = {"127.0.0.1"};
-    std::mutex traceMutex;
-    std::vector<std::string> traces;
-    const auto trace = [&](const std::string& line) {
-        std::lock_guard<std::mutex> lock(traceMutex);
-        traces.push_back(line);
-    };
     int stored = 0;
     std::string lastFailure;
     {
-        PolledServer server(options, folder / "in", trace);
+        PolledServer server(OneStation(), folder / "in");
         ASSERT_TRUE(server.Listening());
-        std::atomic<bool> stop{false};
-        std::thread silent([&] { SilentSessions(server.Port(), 10, stop); });
-        std::this_thread::sleep_for(1500ms);  // the places and the line are theirs
+        testsupport::StallingSessions silent(server.Port(), 40, "");
+        testsupport::StallingSessions trickling(server.Port(), 20, "U");
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while ((silent.Greeted() < 40 || trickling.Greeted() < 20) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(silent.Greeted(), 40) << "every connection is greeted";
+        EXPECT_EQ(trickling.Greeted(), 20) << "every connection is greeted";
         for (int i = 0; i < 5; ++i) {
             if (Upload(server.Port(), note.string(), "note" + std::to_string(i) + ".txt", lastFailure)) ++stored;
         }
-        stop = true;
-        silent.join();
     }
     EXPECT_EQ(stored, 5) << "the last failure:\n" << lastFailure;
     EXPECT_TRUE(std::filesystem::exists(folder / "in" / "note4.txt"));
-    int silentAtOnce = 0;
-    bool counted = false;
-    for (const std::string& line : traces) {
-        if (line ==
-            "<FtpServer> client 127.0.0.1 refused: said nothing after the greeting; its place went to a "
-            "newcomer")
-            ++silentAtOnce;
-        if (line.rfind("<FtpServer> refused ", 0) == 0 &&
-            line.find("said nothing after the greeting") != std::string::npos)
-            counted = true;
-    }
-    EXPECT_EQ(silentAtOnce, 1) << "one address: its first silent session is traced, the rest counted";
-    EXPECT_TRUE(counted) << "the silent sessions are counted in the trace";
-    EXPECT_LE(traces.size(), 10u) << "a few trace lines, however often they come back";
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// Sessions of one address that have not logged in are capped (eight here): each newcomer
+// beyond them closes the oldest that has sent no command, never one that began its login
+// before it, so a flood costs a bounded number of sockets and the station's own login,
+// which begins at once, still gets in.
+TEST(FtpServerDoors, BeyondTheCapTheOldestSilentSessionsAreClosedFirst) {
+    platform::FtpServer::Options options = OneStation();
+    options.maxPendingLogins = 8;
+    options.loginSeconds = 600;  // only the cap closes sessions here
+    std::mutex traceMutex;
+    std::vector<std::string> traces;
+    PolledServer server(options, {}, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        traces.push_back(line);
+    });
+    ASSERT_TRUE(server.Listening());
+    std::vector<int> loggingIn, silent;
+    std::string replies;
+    for (int i = 0; i < 4; ++i) {
+        loggingIn.push_back(Hold(server.Port(), "127.0.0.1", "USER station\r\n", "331 ", replies));
+        ASSERT_NE(replies.find("331 "), std::string::npos) << replies;
+    }
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(Hold(server.Port(), "127.0.0.1", "", "220 ", replies));
+        ASSERT_EQ(replies, "220 Ready\r\n") << "session " << i;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ClosedByServer(silent[i])) << "the oldest silent session " << i;
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(Unread(silent[i]), "") << "silent session " << i;
+    for (int fd : loggingIn) EXPECT_EQ(Unread(fd), "") << "a session that began its login went first";
+
+    const std::string station = AskLoopback(server.Port(), kRight, 5000ms);
+    EXPECT_NE(station.find("230 "), std::string::npos) << station;
+    EXPECT_TRUE(ClosedByServer(silent[4])) << "the station's session made room too";
+    for (int fd : loggingIn) ::close(fd);
+    for (int fd : silent) ::close(fd);
+    std::lock_guard<std::mutex> lock(traceMutex);
+    EXPECT_EQ(std::count(traces.begin(), traces.end(),
+                         "<FtpServer> client 127.0.0.1 refused: said nothing after the greeting: closed for a newer "
+                         "connection"),
+              1)
+        << "the first is traced, the rest counted";
 }
 
 // The other station's program stops (its sockets still take connections): before its
