@@ -18,10 +18,11 @@ void RadarCursorLost() {
     Run(SensorHooks.radarCursorLost);
 }
 
-// The AIS warning has its own key and only matters once own AIS data was seen.
+// The AIS warning has its own key. The counter only runs once AIS data of any kind came
+// on the AIS port (other vessels' reports too, not just the own transponder's), so its end
+// is a feed that stopped.
 void AisLost() {
-    if (OwnAisDataSeen && SensorAlarmSink != nullptr)
-        SensorAlarmSink->RaiseAlarm(sensoralarm::kAisLostKey, sensoralarm::kAisLost, "");
+    if (SensorAlarmSink != nullptr) SensorAlarmSink->RaiseAlarm(sensoralarm::kAisLostKey, sensoralarm::kAisLost, "");
 }
 
 void WindLost() { Run(SensorHooks.windLost); }

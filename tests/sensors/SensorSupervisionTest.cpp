@@ -43,16 +43,30 @@ TEST_F(SensorSupervisionTest, OptionalActions) {
     SensorSettings.monitorAlarm = true;
     SensorTimeouts[kCounterWind] = 1;
     SensorTimeouts[kCounterMonitorPort] = 1;
-    SensorTimeouts[kCounterAis] = 1;  // AIS: no warning before own AIS data was seen
     TickSensorSupervision();
     EXPECT_EQ(windLost, 1);
     EXPECT_TRUE(alarms.Raised(273));
-    EXPECT_FALSE(alarms.Raised(534));
-    OwnAisDataSeen = true;
-    SensorTimeouts[kCounterAis] = 1;
-    TickSensorSupervision();
-    OwnAisDataSeen = false;
-    EXPECT_TRUE(alarms.Raised(534));
+}
+
+// The AIS port fed with other vessels' reports only (no own transponder data), then
+// silent: the AIS warning comes when the port's 180 s have run out, once, and is cleared
+// when reports come again. A port that never spoke raises nothing.
+TEST_F(SensorSupervisionTest, AnAisFeedThatStopsIsListedLostAndThenRectified) {
+    Slot(kSlotAis, 2);
+    const std::string report = Nmea("!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0");
+    for (int i = 0; i < 400; ++i) TickSensorSupervision();
+    EXPECT_FALSE(alarms.Raised(534)) << "no AIS data ever came";
+
+    Feed(report, 1);
+    for (int i = 0; i < 179; ++i) TickSensorSupervision();
+    EXPECT_FALSE(alarms.Raised(534)) << "raised before the port's 180 s ran out";
+    for (int i = 0; i < 38; ++i) TickSensorSupervision();  // 3 min 37 s in all
+    int raised = 0;
+    for (const auto& call : alarms.calls) raised += call.raise && call.code == 534 && call.key == 3534 ? 1 : 0;
+    EXPECT_EQ(raised, 1);
+
+    Feed(report, 1);
+    EXPECT_TRUE(alarms.Cleared(534));
     EXPECT_EQ(alarms.calls.back().key, 3534);
 }
 
