@@ -17,18 +17,18 @@ void ColouredGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     }
     painter->save();
+    // The row keeps the hues of its kind; its field and words are set to read in the
+    // scheme in use: dark fields with light words at dusk and night.
+    const ReadablePair shown = ReadableInScheme(colours->background, colours->text, AppliedOverlayScheme());
     const QRect grown = option.rect.adjusted(-1, -1, 1, 1);
     if (outlined_) {
         painter->setPen(QApplication::palette().color(QPalette::Disabled, QPalette::Text));
-        painter->setBrush(colours->background);
+        painter->setBrush(shown.field);
         painter->drawRect(grown.adjusted(0, 0, -1, -1));
     } else {
-        painter->fillRect(grown, colours->background);
+        painter->fillRect(grown, shown.field);
     }
-    // The row keeps the colour of its kind; its text moves lighter or darker until it
-    // reads: 4.5:1 by day, 3:1 for the dark-adapted eye at dusk and night.
-    const bool day = AppliedOverlayScheme() == kSchemeDay;
-    painter->setPen(ReadableTextOn(colours->text, colours->background, day ? 4.5 : 3.0, day ? 0.05 : 0.005));
+    painter->setPen(shown.text);
     painter->setFont(option.font);
     const QRect textArea = option.rect.adjusted(2, 2, 0, 0);
     // Chart texts are shown as they stand: never taken as markup. A text wider than its

@@ -51,3 +51,38 @@ QColor ReadableTextOn(const QColor& text, const QColor& background, double ratio
     const QColor light = WithLuminance(text, std::min(lighter, 1.0));
     return ContrastRatio(dark, background, flare) >= ContrastRatio(light, background, flare) ? dark : light;
 }
+
+namespace {
+
+// The brightest words of the dark schemes: at night a little above the least that reads
+// on black, at dusk twice that.
+double DarkTextCeiling(int scheme) { return scheme >= 2 ? 0.25 : 0.40; }
+
+// Eight-bit channels round: the words aim a little beyond the contrast they need.
+constexpr double kAimAbove = 1.03;
+
+}  // namespace
+
+ReadablePair ReadableInScheme(const QColor& field, const QColor& text, int scheme) {
+    const double ratio = kAlarmTextContrast, flare = kAlarmTextFlare;
+    if (scheme <= 0) return {field, ReadableTextOn(text, field, ratio, flare)};
+    const double ceiling = DarkTextCeiling(scheme);
+    const double fieldCeiling = (ceiling + flare) / (ratio * kAimAbove) - flare;
+    ReadablePair out{field, text};
+    if (RelativeLuminance(out.field) > fieldCeiling) out.field = WithLuminance(out.field, fieldCeiling);
+    const double need = std::min(ceiling, ratio * kAimAbove * (RelativeLuminance(out.field) + flare) - flare);
+    const double now = RelativeLuminance(out.text);
+    if (now >= need && now <= ceiling && ContrastRatio(out.text, out.field, flare) >= ratio) return out;
+    const double aim = std::clamp(now, need, ceiling);
+    // A saturated hue stops short of the light it needs: it is mixed with white until it
+    // gets there.
+    for (int pale = 0; pale <= 10; ++pale) {
+        const double w = pale / 10.0;
+        const QColor mixed(static_cast<int>(std::lround(text.red() + (255 - text.red()) * w)),
+                           static_cast<int>(std::lround(text.green() + (255 - text.green()) * w)),
+                           static_cast<int>(std::lround(text.blue() + (255 - text.blue()) * w)));
+        out.text = WithLuminance(mixed, aim);
+        if (ContrastRatio(out.text, out.field, flare) >= ratio) break;
+    }
+    return out;
+}

@@ -285,18 +285,18 @@ void MainFrameItems::LightPhaseTick() {
     const QColor field = form_.Notice != nullptr ? form_.Notice->property("bannerField").value<QColor>() : QColor();
     if (step.colour != BannerBlink::Colour::Keep && field.isValid()) {
         // The banner blinks its field between the kind's colour and a shade of it; the
-        // words read in both phases.
+        // words read in both phases. In the dark schemes the field is as light as it may
+        // be, so the shade is a darker one.
         const double l = RelativeLuminance(field);
-        const QColor shown = step.colour == BannerBlink::Colour::Black
-                                 ? NightField(WithLuminance(field, l > 0.18 ? l * 0.55 : std::min(1.0, l * 2.2)))
-                                 : field;
         const bool day = AppliedOverlayScheme() == kSchemeDay;
+        const QColor shade =
+            l > 0.18 || !day ? WithLuminance(field, l * 0.55) : WithLuminance(field, std::min(1.0, l * 2.2));
+        const ReadablePair shown =
+            ReadableInScheme(step.colour == BannerBlink::Colour::Black ? shade : field,
+                             form_.Notice->property("bannerText").value<QColor>(), AppliedOverlayScheme());
         QPalette palette = form_.Notice->palette();
-        palette.setColor(QPalette::Window, shown);
-        palette.setColor(QPalette::WindowText,
-                         NightReadableOn(ReadableTextOn(form_.Notice->property("bannerText").value<QColor>(), shown,
-                                                        day ? 4.5 : 3.0, day ? 0.05 : 0.005),
-                                         shown));
+        palette.setColor(QPalette::Window, shown.field);
+        palette.setColor(QPalette::WindowText, shown.text);
         form_.Notice->setPalette(palette);
     }
     if (step.soundRequest >= 0) AlarmSoundRequest = step.soundRequest;

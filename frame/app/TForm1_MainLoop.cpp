@@ -418,18 +418,20 @@ void TForm1::TakeNewRouteCheckResults() {
 void TForm1::ColourAlarmBanner() {
     if (Notice == nullptr) return;
     QPalette palette = Notice->palette();
+    ReadablePair shown;
     if (BannerState >= 2) {
-        palette.setColor(QPalette::Window, NightField(OverlayColour(9)));
-        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(11), NightField(OverlayColour(9))));
+        shown = {OverlayColour(9), OverlayColour(11)};
     } else if (BannerState == 1) {
         // The alarm banner's colours the other way round: black on the dark red could not
         // be read.
-        palette.setColor(QPalette::Window, NightField(OverlayColour(11)));
-        palette.setColor(QPalette::WindowText, NightReadableOn(OverlayColour(9), NightField(OverlayColour(11))));
+        shown = {OverlayColour(11), OverlayColour(9)};
     } else {
-        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        shown = {QApplication::palette().color(QPalette::Button), QApplication::palette().color(QPalette::WindowText)};
     }
+    // The banner reads as well at dusk and night as by day, on a field that does not glare.
+    shown = ReadableInScheme(shown.field, shown.text, AppliedOverlayScheme());
+    palette.setColor(QPalette::Window, shown.field);
+    palette.setColor(QPalette::WindowText, shown.text);
     Notice->setAutoFillBackground(true);
     Notice->setPalette(palette);
     // The blink of a waiting alarm or warning starts from these.

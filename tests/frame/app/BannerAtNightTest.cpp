@@ -15,13 +15,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
+#include "alarms/TAlarmList.h"
 #include "chartdisplay/ReadableColours.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/ProgramNotices.h"
@@ -94,9 +97,9 @@ protected:
 class BannerAtNightTest : public WindowsAtNightTest, public ::testing::WithParamInterface<BannerCase> {};
 
 // A notice (a warning of the program) and an alarm shown while Night is chosen, and the
-// idle banner: at night every pixel at most a tenth of full light, the words 3:1 on the
-// field, in each tick of the blink; at dusk the words 3:1 too. Back at Day the banner reads
-// 4.5:1 again.
+// idle banner: at dusk and night the words read 4.5:1 on the field, as by day, in each
+// tick of the blink; at night the field is no brighter than a tenth of full light and the
+// words no brighter than a quarter. Back at Day the banner reads 4.5:1 again.
 TEST_P(BannerAtNightTest, TheBannerFollowsNightAtOnceInBothPhasesOfItsBlink) {
     const BannerCase& c = GetParam();
     TForm1& window = Start();
@@ -125,12 +128,13 @@ TEST_P(BannerAtNightTest, TheBannerFollowsNightAtOnceInBothPhasesOfItsBlink) {
         for (int tick = 0; tick < 13; ++tick) {
             SCOPED_TRACE("tick " + std::to_string(tick));
             window.iThreadTimers1Timer2();
-            const BannerLook look = Look(window.Notice->grab().toImage(), 0.005);
+            const BannerLook look = Look(window.Notice->grab().toImage(), 0.05);
             fields.insert(look.field.rgb());
             if (scheme == 2) {
-                EXPECT_LE(look.brightest, 0.10) << "field " << look.field.name().toStdString();
+                EXPECT_LE(RelativeLuminance(look.field), 0.10) << "field " << look.field.name().toStdString();
+                EXPECT_LE(look.brightest, 0.26) << "field " << look.field.name().toStdString();
             }
-            EXPECT_GE(look.wordContrast, 3.0) << "field " << look.field.name().toStdString();
+            EXPECT_GE(look.wordContrast, 4.5) << "field " << look.field.name().toStdString();
         }
         if (c.code != 0) {
             EXPECT_EQ(fields.size(), 2u) << "the field blinks between two shades";
@@ -153,6 +157,76 @@ INSTANTIATE_TEST_SUITE_P(Shown, BannerAtNightTest,
                          ::testing::Values(BannerCase{"ProgramNotice", alarmcode::kWeatherServiceUnavailable, true},
                                            BannerCase{"Alarm", 263, false}, BannerCase{"Idle", 0, false}),
                          [](const ::testing::TestParamInfo<BannerCase>& info) { return std::string(info.param.name); });
+
+// The alarm list opened with its button over an alarm and a warning waiting, an
+// acknowledged alarm, an acknowledged warning and an indication, seen by day, at night and
+// at dusk: each drawn row's words read 4.5:1 on its field, as the officer reads them on a
+// lit bridge; at night no field is brighter than a tenth of full light; and the waiting
+// alarm stays the most conspicuous row: its field in the alarm's own hue (more red than
+// green, more green than blue), set apart from every other field.
+TEST_F(WindowsAtNightTest, EveryAlarmListRowReadsInEachScheme) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    ASSERT_NE(TheAlarmManager, nullptr);
+    AlarmManager& alarms = *TheAlarmManager;
+    struct Row {
+        const char* name;
+        std::int32_t key;
+        AlarmCode code;
+        bool acknowledged;
+    };
+    const Row rows[] = {
+        {"waiting alarm", 1263, 263, false},
+        {"acknowledged alarm", 1257, alarmcode::kAntigrounding, true},
+        {"waiting warning", 1538, alarmcode::kPossibleDanger, false},
+        {"acknowledged warning", 1524, alarmcode::kCaution, true},
+        {"indication", 2029, alarmcode::kAisClassBFilter, true},
+    };
+    for (const Row& r : rows) {
+        alarms.RaiseAlarm(r.key, r.code, "");
+        if (r.acknowledged) alarms.AcknowledgeAlarm(r.key, r.code);
+    }
+    window.iTimers1Timer1();
+    if (!AlarmList->isVisible()) {
+        ASSERT_TRUE(testsupport::ClickVisible(window.btnAlert));
+    }
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    QTableWidget* grid = AlarmList->Grid;
+    const auto rowOf = [&](const Row& r) {
+        for (int n = 1; n < AlarmList->RowCount(); ++n)
+            if (const TAlarm* a = AlarmList->AlarmOfRow(n); a != nullptr && a->key == r.key && a->code == r.code)
+                return n - 1;
+        return -1;
+    };
+    for (const int scheme : {0, 2, 1}) {
+        SCOPED_TRACE(scheme == 2 ? "night" : scheme == 1 ? "dusk" : "day");
+        ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, scheme));
+        AlarmList->RefreshGrid();
+        const QImage shown = grid->viewport()->grab().toImage();
+        std::map<std::string, QColor> fields;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.name);
+            const int row = rowOf(r);
+            ASSERT_GE(row, 0);
+            const QRect cell = grid->visualRect(grid->model()->index(row, 1)).intersected(shown.rect());
+            ASSERT_FALSE(cell.isEmpty());
+            const BannerLook look = Look(shown.copy(cell), 0.05);
+            fields[r.name] = look.field;
+            EXPECT_GE(look.wordContrast, 4.5) << "words on " << look.field.name().toStdString();
+            if (scheme == 2) {
+                EXPECT_LE(RelativeLuminance(look.field), 0.10) << "field " << look.field.name().toStdString();
+            }
+        }
+        const QColor alarm = fields["waiting alarm"];
+        EXPECT_GT(alarm.red(), alarm.green()) << alarm.name().toStdString();
+        EXPECT_GT(alarm.green(), alarm.blue()) << alarm.name().toStdString();
+        for (const auto& [name, field] : fields) {
+            if (name != "waiting alarm") {
+                EXPECT_NE(field.rgb(), alarm.rgb()) << name;
+            }
+        }
+    }
+}
 
 // The route table opened from the route bar, then Night, Dusk and Day chosen: the names,
 // units and title of its defaults read on their field in each scheme, and at night neither
@@ -293,8 +367,8 @@ TEST_F(WindowsAtNightTest, StoredRoutesBehindAnEditedRouteTakeTheSchemesColour) 
         MarinerDrawScene scene;
         ASSERT_TRUE(ObjectStore().drawScene(scene));
         const QPalette palette = QApplication::palette();
-        const QColor expected = scheme == 0 ? palette.color(QPalette::Disabled, QPalette::Text)
-                                            : palette.color(QPalette::Button);
+        const QColor expected =
+            scheme == 0 ? palette.color(QPalette::Disabled, QPalette::Text) : palette.color(QPalette::Button);
         EXPECT_EQ(scene.routeEditingColour.name().toStdString(), expected.name().toStdString());
         if (scheme == 2) {
             EXPECT_LE(RelativeLuminance(scene.routeEditingColour), 0.10);
