@@ -544,6 +544,13 @@ void TForm1::BuildShipDataPage() {
     edExportIp->setMaxLength(15);
     sg->addWidget(edExportIp, 2, 1);
     sg->addWidget(PlainLabel("( Ip address to second Ecdis unit)", ship), 3, 0, 1, 2);
+    txLinkPassword = Named(PlainLabel("The station link takes the shipped FTP password: set ftp_user and "
+                                      "ftp_password in StationLink.ini, the same on both stations.",
+                                      ship),
+                           "txLinkPassword");
+    txLinkPassword->setWordWrap(true);
+    txLinkPassword->hide();
+    sg->addWidget(txLinkPassword, 4, 0, 1, 2);
     grid->addWidget(ship, 2, 2);
 
     auto* buttons = new QVBoxLayout;

@@ -181,6 +181,9 @@ public:
     QLineEdit *edName = nullptr, *edMmsi = nullptr, *edExportIp = nullptr;
     QPushButton *btnTrackErase = nullptr, *btnSaveDefaults = nullptr, *btnReadDefaults = nullptr;
     QLabel* Ship = nullptr;
+    // Under the second station's address: the station link still takes the shipped FTP
+    // password. Shown while an address is given and StationLink.ini sets no own password.
+    QLabel* txLinkPassword = nullptr;
 
     // Track Control page.
     QSpinBox *seCrsDelta = nullptr, *seSpeedMin = nullptr, *seSpdStd = nullptr, *seIndexStd = nullptr,

@@ -21,7 +21,9 @@
 #include "platform/libs/RuntimeLibraries.h"
 #include "platform/serial/SerialPortMap.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/StationLink.h"
 #include "setup/PortView.h"
 #include "setup/SetupManager.h"
 #include "setup/SetupSettings.h"
@@ -292,8 +294,18 @@ void TForm1::StoreControls() {
 }
 
 void TForm1::ShowExportAddressState() {
-    const bool red = noNetwork_ && !edExportIp->text().trimmed().isEmpty();
+    const QString address = edExportIp->text().trimmed();
+    const bool red = noNetwork_ && !address.isEmpty();
     edExportIp->setStyleSheet(red ? "background:#ff0000" : "");
+    // The workstation writes the shipped user and password into StationLink.ini when it
+    // finds none; an empty one there also leaves the shipped ones in use.
+    const platform::IniFile link(platform::ProgramFolder() / "StationLink.ini");
+    const std::string user = link.ReadString("StationLink", "ftp_user", "");
+    const std::string password = link.ReadString("StationLink", "ftp_password", "");
+    const bool shipped =
+        user.empty() || password.empty() || (user == kStationFtpUser && password == kStationFtpPassword);
+    // The workstation's link needs an address of 7 characters at least.
+    txLinkPassword->setVisible(address.size() >= 7 && shipped);
 }
 
 void TForm1::FormShow() {

@@ -146,9 +146,9 @@ public:
             platform::Trace("<StationLink> The shipped-password notice was acknowledged at an earlier start");
             return;
         }
-        g_passwordNoticeText = AlarmText(alarmtext::kStationShippedPassword,
-                                         "Station link: the FTP server takes the shipped password; set ftp_password "
-                                         "in StationLink.ini on both stations");
+        // One short row for the officer; the setup program tells the installer how to set
+        // a password of the ship's own.
+        g_passwordNoticeText = AlarmText(alarmtext::kStationShippedPassword, "FTP: shipped password");
         RaiseProgramNotice(alarmcode::kStartUpNotice, g_passwordNoticeText);
         g_passwordNotice = PasswordNotice::Raised;
     }

@@ -593,6 +593,58 @@ TEST_F(SetupFormTest, ExportAddressIsMarkedOnlyWhenGivenWithoutANetwork) {
     form.close();
 }
 
+// Where the installer gives the second station's address, the setup program says that the
+// station link takes the shipped FTP password and where to set the ship's own; with one
+// set in StationLink.ini, or no second station, it says nothing.
+TEST_F(SetupFormTest, TheShippedFtpPasswordIsToldWhereTheSecondStationIsGiven) {
+    struct Case {
+        const char* name;
+        const char* user;  // nullptr: no StationLink.ini
+        const char* password;
+        const char* address;
+        bool told;
+    };
+    const Case cases[] = {
+        {"no file yet", nullptr, nullptr, "10.0.0.2", true},
+        {"the file the workstation wrote", "P%t28H3", "5RbW$m!", "10.0.0.2", true},
+        {"an empty password", "bridge", "", "10.0.0.2", true},
+        {"the ship's own password", "bridge", "s3cret-pass", "10.0.0.2", false},
+        {"no second station", nullptr, nullptr, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder.Path() / "StationLink.ini";
+        std::error_code ec;
+        fs::remove(file, ec);
+        if (c.user != nullptr) {
+            platform::IniFile ini(file);
+            ini.WriteString("StationLink", "ftp_user", c.user);
+            ini.WriteString("StationLink", "ftp_password", c.password);
+            ASSERT_TRUE(ini.Save());
+        }
+        TForm1 form(SetupManager::CreateDefault());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        auto* box = Find<QLineEdit>(form, "edExportIp");
+        auto* note = Find<QLabel>(form, "txLinkPassword");
+        ASSERT_TRUE(box != nullptr && note != nullptr);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.address));
+        EXPECT_EQ(note->isVisible(), c.told);
+        if (c.told) {
+            EXPECT_TRUE(note->text().contains(QStringLiteral("ftp_password")) &&
+                        note->text().contains(QStringLiteral("StationLink.ini")))
+                << note->text().toStdString();
+            for (const std::string& line : testsupport::TextFindings(&form))
+                EXPECT_EQ(line.find("txLinkPassword"), std::string::npos) << line;
+        }
+        form.close();
+    }
+}
+
 // The caption tells the installer the station's own address, as the system's network tool
 // lists it, and claims no network only when the station has none.
 TEST_F(SetupFormTest, CaptionNamesTheStationsOwnNetworkAddress) {

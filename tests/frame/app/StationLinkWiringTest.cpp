@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -76,10 +77,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // The alarm list's entry saying that the shipped FTP password is in use (in either
-// language: both name the key to set), if listed.
+// language), if listed.
 const TAlarm* ShippedPasswordNotice() {
     for (const TAlarm& a : TheAlarmManager->List())
-        if (a.code == alarmcode::kStartUpNotice && a.text.find("ftp_password") != std::string::npos) return &a;
+        if (a.code == alarmcode::kStartUpNotice &&
+            (a.text.find("password") != std::string::npos || a.text.find("passord") != std::string::npos))
+            return &a;
     return nullptr;
 }
 
@@ -901,7 +904,7 @@ TEST_F(StationLinkWiringTest, TheShippedPasswordIsSaidUntilTheOfficerAcknowledge
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->acknowledged);
     EXPECT_FALSE(notice->audible) << "a notice, not an alarm";
-    EXPECT_NE(notice->text.find("set ftp_password in StationLink.ini"), std::string::npos) << notice->text;
+    EXPECT_EQ(notice->text, "FTP: shipped password") << "one short row for the officer";
     // Another language words the notice anew; it still waits for the officer.
     ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     const int norsk = form->cmbLanguage->findText(QStringLiteral("norsk"));
@@ -910,7 +913,21 @@ TEST_F(StationLinkWiringTest, TheShippedPasswordIsSaidUntilTheOfficerAcknowledge
     emit form->cmbLanguage->activated(norsk);
     form->iTimers1Timer1();
     ASSERT_NE(ShippedPasswordNotice(), nullptr);
-    EXPECT_NE(ShippedPasswordNotice()->text.find("passordet"), std::string::npos) << ShippedPasswordNotice()->text;
+    EXPECT_EQ(ShippedPasswordNotice()->text, "FTP: levert passord");
+    // In the officer's alarm list it takes one row, no taller than a row of one line.
+    if (!AlarmList->isVisible()) {
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
+    }
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    int rows = 0;
+    for (int r = 1; r < AlarmList->RowCount(); ++r) {
+        const TAlarm* a = AlarmList->AlarmOfRow(r);
+        if (a == nullptr || a->sequence != ShippedPasswordNotice()->sequence) continue;
+        ++rows;
+        EXPECT_EQ(AlarmList->Grid->rowHeight(r - 1), AlarmList->Grid->verticalHeader()->defaultSectionSize());
+    }
+    EXPECT_EQ(rows, 1);
+    AlarmList->hide();
     EXPECT_EQ(platform::IniFile(folder.Path() / "StationLink.ini")
                   .ReadInteger("StationLink", "shipped_password_acknowledged", 0),
               0);
