@@ -120,7 +120,11 @@ const TDangerObject* TAlarmDlg::ObjectOfRow(int row) const {
 
 void TAlarmDlg::SetRow(int row, const std::string& first, const TDangerObject& object) {
     if (Grid->rowCount() < row) Grid->setRowCount(row);
-    const QString texts[] = {Q(first), Q(object.depthText), Q(object.databaseName)};
+    // A depth range ("3.6 to 5.4") is said in the language in use.
+    std::string depth = object.depthText;
+    if (const std::size_t to = depth.find(" to "); to != std::string::npos)
+        depth.replace(to, 4, " " + LanguageFileText("AlarmList", "g6", "to") + " ");
+    const QString texts[] = {Q(first), Q(depth), Q(object.databaseName)};
     for (int c = 0; c < 3; ++c) {
         QTableWidgetItem* item = Grid->item(row - 1, c);
         if (item == nullptr) Grid->setItem(row - 1, c, item = new QTableWidgetItem);

@@ -66,17 +66,17 @@ int UpdateNodeImage(std::uint32_t flags) {
 QString MetadataLabel(int code) {
     switch (code) {
         case 45001:
-            return "Date";
+            return MUText("h13", "Date");
         case 45002:
-            return "Information";
+            return MUText("h14", "Information");
         case 45003:
-            return "Source (updates source)";
+            return MUText("h15", "Source (updates source)");
         case 45004:
-            return "User code";
+            return MUText("h16", "User code");
         case 45005:
-            return "Type of update(0 - local, 1 - official)";
+            return MUText("h17", "Type of update(0 - local, 1 - official)");
         case 45006:
-            return "Date of review";
+            return MUText("h18", "Date of review");
         default:
             return QString::number(code);
     }
@@ -409,7 +409,7 @@ void ManualUpdateManager::ShowNodeInfo() {
         selected_ = item->reference;
         const std::string cell = chartengine::CellCodeFromGuid(item->reference);
         if (cell == chartengine::kExtraScaleCell) {
-            line("Scale independent DataSet");
+            line(MUText("h1", "Scale independent DataSet"));
             return;
         }
         auto store = GetManualUpdate(DatabaseName());
@@ -425,17 +425,17 @@ void ManualUpdateManager::ShowNodeInfo() {
             const QDate d = QDate::fromString(FromUtf8(yyyymmdd), QStringLiteral("yyyyMMdd"));
             return ::DateText(d);
         };
-        line("DataSet filename : " + FromUtf8(h.fileName));
-        line("Source identification code : " + FromUtf8(h.cellName));
-        line("Source producing agency : " + agency(h.producingAgency));
-        line("Producing agency : " + agency(h.producingAgency));
-        line("Scale : " + QString::number(h.compilationScale));
-        line("Level : " + QString::number(info->scaleBand));
-        line("Intended usage : " + QString::number(h.intendedUsage));
-        line("Update application date : " + date(h.updateDate));
-        line("Issue date : " + date(h.issueDate));
-        line("Edition number : " + QString::number(h.edition));
-        line("Update number : " + QString::number(h.update));
+        line(MUText("h2", "DataSet filename : %1", {FromUtf8(h.fileName)}));
+        line(MUText("h3", "Source identification code : %1", {FromUtf8(h.cellName)}));
+        line(MUText("h4", "Source producing agency : %1", {agency(h.producingAgency)}));
+        line(MUText("h5", "Producing agency : %1", {agency(h.producingAgency)}));
+        line(MUText("h6", "Scale : %1", {QString::number(h.compilationScale)}));
+        line(MUText("h7", "Level : %1", {QString::number(info->scaleBand)}));
+        line(MUText("h8", "Intended usage : %1", {QString::number(h.intendedUsage)}));
+        line(MUText("h9", "Update application date : %1", {date(h.updateDate)}));
+        line(MUText("h10", "Issue date : %1", {date(h.issueDate)}));
+        line(MUText("h11", "Edition number : %1", {QString::number(h.edition)}));
+        line(MUText("h12", "Update number : %1", {QString::number(h.update)}));
         return;
     }
     w_->BtnMUHighlight->setEnabled(historyOn);
@@ -464,7 +464,7 @@ void ManualUpdateManager::ShowNodeInfo() {
     line(MetadataLabel(45003) + " : " + record->source);
     line(MetadataLabel(45004) + " : " + record->user);
     line(MetadataLabel(45005) + " : 0");
-    if (record->orphan) line("The object of this update is not in the chart data any more.");
+    if (record->orphan) line(MUText("h19", "The object of this update is not in the chart data any more."));
 }
 
 void ManualUpdateManager::HighlightSelection() {

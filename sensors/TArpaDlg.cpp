@@ -253,17 +253,21 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* grid = new QGridLayout(Panel1);
     grid->setContentsMargins(2, 2, 2, 2);
-    auto addRow = [&](int row, const char* caption, const char* name, const char* unit) {
-        grid->addWidget(new QLabel(QString::fromUtf8(caption), Panel1), row, 0);
+    // `captionName`: the caption's control name, by which the language switch words it.
+    auto addRow = [&](int row, const char* caption, const char* name, const char* unit,
+                      const char* captionName = nullptr) {
+        auto* label = new QLabel(QString::fromUtf8(caption), Panel1);
+        if (captionName != nullptr) label->setObjectName(QString::fromLatin1(captionName));
+        grid->addWidget(label, row, 0);
         QLabel* value = PlainLabel(QString::fromLatin1(name), Panel1);
         grid->addWidget(value, row, 1);
         if (unit[0] != 0) grid->addWidget(new QLabel(QString::fromUtf8(unit), Panel1), row, 2);
         return value;
     };
-    txBrg = addRow(0, "BRG:", "txBrg", "");
-    txDist = addRow(1, "DIST:", "txDist", "NM");
-    txCog = addRow(2, "COG:", "txCog", "");
-    txSog = addRow(3, "SOG:", "txSog", "kn");
+    txBrg = addRow(0, "BRG:", "txBrg", "", "lbBrg");
+    txDist = addRow(1, "DIST:", "txDist", "NM", "lbDist");
+    txCog = addRow(2, "COG:", "txCog", "", "lbCog");
+    txSog = addRow(3, "SOG:", "txSog", "kn", "lbSog");
     txLat = addRow(4, "Pos.:", "txLat", "");
     txLon = PlainLabel(QStringLiteral("txLon"), Panel1);
     grid->addWidget(txLon, 5, 1);

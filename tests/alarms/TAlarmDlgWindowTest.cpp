@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AlarmWindowTestSupport.h"
 #include "alarms/ObjectClassNames.h"
 #include "chartdisplay/OverlayColors.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 
 namespace {
 
@@ -191,6 +194,39 @@ TEST_F(TAlarmDlgTest, LookAheadListingHasNoPrefixesAndNoMarks) {
     EXPECT_EQ(dlg.Cell(2, 2).toStdString(), "Harbour");
     EXPECT_EQ(dlg.FirstRowCount, 2);
     EXPECT_EQ(Bits(PrimaryRoute, 1), 0x01);
+}
+
+// A depth area found by the route check, its range from its chart attributes, listed in
+// each shipped language: the range reads in the language in use.
+TEST_F(TAlarmDlgTest, ADepthRangeIsWordedInTheLanguageInUse) {
+    TDangerObject area;
+    const ObjectKey key{};
+    ASSERT_GE(area.SetFromGeoObject(
+                  key, "Harbour", 42, true,
+                  [](std::uint16_t code) -> std::optional<std::string> {
+                      if (code == danger::kDRVAL1) return "3.6";
+                      if (code == danger::kDRVAL2) return "5.4";
+                      return std::nullopt;
+                  },
+                  45000.0),
+              0);
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    struct Case {
+        const char* file;
+        const char* shown;
+    };
+    const Case cases[] = {{"norsk.lng", "3.6 til 5.4"}, {"english.lng", "3.6 to 5.4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetAlarmTextFile(assets / c.file);
+        area.legIndex = -1;
+        dlg.SetLookAheadLists({}, {area});
+        dlg.AlertsWindowMode = TAlarmDlg::kLookAheadMode;
+        dlg.FormLoad(false);
+        ASSERT_EQ(dlg.RowCount(), 2);
+        EXPECT_EQ(dlg.Cell(1, 1).toStdString(), c.shown);
+    }
+    SetAlarmTextFile({});
 }
 
 TEST_F(TAlarmDlgTest, CautionRowsShowTheInspectorDangerRowsHideIt) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -628,6 +629,39 @@ TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {
         SimDlg->CancelBtn->click();
         ASSERT_TRUE(WaitFor([] { return !SimDlg->isVisible(); }));
     }
+}
+
+// The tide window's "Local" time and the target window's bearing, distance, course and
+// speed captions are worded in the language chosen: in Norwegian "KOG" and "FOG" as on
+// the side panel.
+TEST_F(LanguagesStartedTest, TheTideAndTargetWindowsCaptionsFollowTheLanguage) {
+    InstallLanguageFiles();
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        const platform::IniFile file = LanguageFile(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        for (const char* name : {"m_rbTimeLocal", "m_rbTimeLocal2"}) {
+            auto* local = TideWin->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            ASSERT_NE(local, nullptr) << name;
+            EXPECT_EQ(local->text().toStdString(), file.ReadString("TideDlg", "11", "(none)")) << name;
+        }
+        struct Caption {
+            const char* name;
+            const char* key;
+        };
+        for (const Caption& c :
+             {Caption{"lbBrg", "l1"}, Caption{"lbDist", "l2"}, Caption{"lbCog", "l3"}, Caption{"lbSog", "l4"}}) {
+            auto* label = ArpaDlg->findChild<QLabel*>(QString::fromLatin1(c.name));
+            ASSERT_NE(label, nullptr) << c.name;
+            EXPECT_EQ(label->text().toStdString(), file.ReadString("ArpaDlg", c.key, "(none)")) << c.name;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    EXPECT_EQ(ArpaDlg->findChild<QLabel*>(QStringLiteral("lbCog"))->text(),
+              QString::fromStdString(LanguageFile("norsk").ReadString("PopUps", "d1", "")) + ":");
+    EXPECT_EQ(ArpaDlg->findChild<QLabel*>(QStringLiteral("lbSog"))->text(),
+              QString::fromStdString(LanguageFile("norsk").ReadString("PopUps", "d3", "")) + ":");
+    EXPECT_EQ(TideWin->findChild<QAbstractButton*>(QStringLiteral("m_rbTimeLocal"))->text(), QStringLiteral("Lokal"));
 }
 
 // The bearing tool's mouse-button hints, the Log page's question before old files are

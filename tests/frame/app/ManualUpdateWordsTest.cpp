@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -100,6 +101,12 @@ TEST_F(ManualUpdateWords, QuestionsAndMessagesAreInTheLanguageInUse) {
     ASSERT_NE(dataset, nullptr);
     history->scrollToItem(dataset);
     ASSERT_TRUE(testsupport::ClickVisibleAt(history->viewport(), history->visualItemRect(dataset).center()));
+    // The dataset's history text beside the tree is Norwegian too.
+    const QString told = FormMU->MemoMUHistory->toPlainText();
+    EXPECT_TRUE(told.contains(QStringLiteral("Datasettets filnavn : "))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Utgavenummer : "))) << told.toStdString();
+    for (const char* english : {"DataSet filename", "Edition number", "Issue date", "Scale :"})
+        EXPECT_FALSE(told.contains(QString::fromLatin1(english))) << english << " in " << told.toStdString();
     ASSERT_TRUE(FormMU->BtnMUReject->isEnabled());
     QStringList answers;
     testsupport::ModalScript question;
