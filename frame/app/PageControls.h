@@ -3,6 +3,7 @@
 // as object name (tests, the colour schemes and the handlers of other pages find it by
 // name) and stands at a fixed place, as the rest of the window does. GUI thread only.
 #include <algorithm>
+#include <initializer_list>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,15 +47,29 @@ inline QGroupBox* PageGroup(QWidget* page, const char* name, const QString& capt
     return PlaceControl(new QGroupBox(caption, page), name, x, y, w, h);
 }
 
-// A caption that does not fit its place in the face in use is set smaller (down to 6 pt)
-// instead of being cut: the pages stand at fixed places made for a narrower face. Starts
-// from the page's own face, so a caption changed by a language switch is fitted afresh.
-inline void FitCaption(QWidget* control) {
-    QFont font = control->parentWidget() != nullptr ? control->parentWidget()->font() : control->font();
-    control->setFont(font);
-    while (control->sizeHint().width() > control->width() && font.pointSizeF() > 6.0) {
-        font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+// Captions that do not fit their places in the face in use are set smaller (down to 6 pt)
+// instead of being cut: the pages stand at fixed places made for a narrower face. The
+// controls of one group share one size, the largest at which every caption fits, so that
+// none reads smaller than its neighbours. Starts from the page's own face, so captions
+// changed by a language switch are fitted afresh.
+inline void FitCaptions(std::initializer_list<QWidget*> controls) {
+    QFont font;
+    bool first = true;
+    for (QWidget* control : controls) {
+        if (control == nullptr) continue;
+        if (first) font = control->parentWidget() != nullptr ? control->parentWidget()->font() : control->font();
+        first = false;
         control->setFont(font);
+    }
+    const auto someCut = [&] {
+        for (QWidget* control : controls)
+            if (control != nullptr && control->sizeHint().width() > control->width()) return true;
+        return false;
+    };
+    while (someCut() && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+        for (QWidget* control : controls)
+            if (control != nullptr) control->setFont(font);
     }
 }
 

@@ -146,9 +146,8 @@ void TForm1::BuildBoatPage() {
 }
 
 void TForm1::FitSafePageCaptions() {
-    for (QCheckBox* box :
-         {ckAlarmWp, ckWorldCheck, ckCautionAlarm, ckResareAlarm, ckPossibleAlarm, ckAGAlarm, ckLaneAlarm, ckFlir})
-        if (box != nullptr) FitCaption(box);
+    FitCaptions(
+        {ckAlarmWp, ckWorldCheck, ckCautionAlarm, ckResareAlarm, ckPossibleAlarm, ckAGAlarm, ckLaneAlarm, ckFlir});
 }
 
 void TForm1::BuildSafePage() {

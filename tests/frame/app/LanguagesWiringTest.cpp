@@ -797,6 +797,11 @@ TEST_F(LanguagesStartedTest, NorskNamesAndCaptionsFit) {
     }
     EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
     EXPECT_NE(form->ckWorldCheck->text(), QStringLiteral("Non-ENC dangers")) << "the Norwegian caption is shown";
+    // The Safe page's alarm switches read in one size: none smaller than its neighbours.
+    for (QWidget* check : {form->ckAlarmWp, form->ckWorldCheck, form->ckCautionAlarm, form->ckResareAlarm,
+                           form->ckPossibleAlarm, form->ckAGAlarm, form->ckLaneAlarm, form->ckFlir})
+        EXPECT_EQ(check->font().pointSizeF(), form->ckResareAlarm->font().pointSizeF())
+            << check->objectName().toStdString() << " beside \"" << form->ckResareAlarm->text().toStdString() << "\"";
     EXPECT_EQ(form->LevelButtons[1]->text(), QStringLiteral("Verden")) << "the scale bands are named in Norwegian";
     // The route table's defaults: their title stands left of the first editor's name.
     WpDlg->show();
