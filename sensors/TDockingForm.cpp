@@ -122,10 +122,10 @@ TDockingForm::TDockingForm(QWidget* parent)
     sRot->setGeometry(Box(cl::kRotGauge));
     sRot->SetRange(-320, 320);
     sRot->SetArc(230, 280);
+    // The scale reads degrees per minute as they stand: no multiplier under it.
     sRot->SetLabel(QStringLiteral("ROT"));
-    sRot->SetSecondLabel(QStringLiteral("x 1000"));
     sRot->setAttribute(Qt::WA_TransparentForMouseEvents);
-    iRot = MakeReadout(this, "iRot", cl::kRot, 0, QStringLiteral("\u00B0"));
+    iRot = MakeReadout(this, "iRot", cl::kRot, 0, QStringLiteral("\u00B0/min"));
 
     // The captions are labels over the skin, not part of its picture: the language file
     // words them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -47,10 +48,15 @@ void ValueDisplay::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     QFont f = font();
     f.setBold(true);
-    f.setPixelSize(std::max(8, height() * 3 / 4));
+    const QRect room = rect().adjusted(2, 0, -2, 0);
+    const QString text = Text();
+    // A value with its unit that is wider than the box is set smaller rather than cut.
+    int size = std::max(8, height() * 3 / 4);
+    f.setPixelSize(size);
+    while (size > 8 && QFontMetrics(f).horizontalAdvance(text) > room.width()) f.setPixelSize(--size);
     painter.setFont(f);
     painter.setPen(fontColour_);
-    painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, Text());
+    painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
 void ValueDisplay::mousePressEvent(QMouseEvent* event) {

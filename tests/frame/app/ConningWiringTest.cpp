@@ -137,6 +137,8 @@ TEST_F(ConningWiringTest, TheRateOfTurnGaugeSpansTheMaximumRateOfTurn) {
     EXPECT_EQ(f->sRot->MajorTicks(), 15);
     // Turning at 140 fills the gauge to its starboard end.
     EXPECT_DOUBLE_EQ(f->sRot->AngleOf(140), f->sRot->ArcStart() - f->sRot->ArcSweep());
+    // The scale reads the rate as it is: no multiplier written under it.
+    EXPECT_EQ(f->sRot->SecondLabel(), QString());
 }
 
 TEST_F(ConningWiringTest, ValuesMoveWithTheSimulatedShip) {
@@ -208,6 +210,17 @@ TEST_F(ConningWiringTest, ValuesMoveWithTheSimulatedShip) {
     // The rate of turn comes from the simulator's ROT sentence; the wind from its MWV.
     EXPECT_NEAR(OwnShipState.rateOfTurn, std::round(sim.At(corner, 1).rateOfTurn * 10) / 10, 0.01);
     EXPECT_DOUBLE_EQ(conning->iRot->Value(), OwnShipState.rateOfTurn);
+    // The readout says its unit, degrees per minute, and shows it whole: no text pixel in
+    // the box's outer columns, where a cut value would run out of it.
+    EXPECT_TRUE(conning->iRot->Text().endsWith(QStringLiteral("\u00B0/min"))) << conning->iRot->Text().toStdString();
+    {
+        const QImage shown = conning->iRot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb field = shown.pixel(shown.width() / 2, 0);
+        for (int y = 0; y < shown.height(); ++y) {
+            EXPECT_EQ(shown.pixel(0, y), field) << "cut at the left, row " << y;
+            EXPECT_EQ(shown.pixel(shown.width() - 1, y), field) << "cut at the right, row " << y;
+        }
+    }
     EXPECT_GT(OwnShipState.trueWindSpeed, 0.0f);
     EXPECT_EQ(conning->WindArrowIndex(), WindArrowPicture(OwnShipState.trueWindSpeed));
     EXPECT_FALSE(conning->sArrow->Picture().isNull());
