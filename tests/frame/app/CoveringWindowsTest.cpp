@@ -18,10 +18,12 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -46,6 +48,7 @@
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "platform/widgets/WeatherGraph.h"
 #include "platform/win/IniFile.h"
 #include "routes/TCRoutesDlg.h"
 #include "routes/TWpDlg.h"
@@ -53,6 +56,7 @@
 #include "sensors/TNavtexDlg.h"
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WeatherServiceProcess.h"
@@ -296,8 +300,10 @@ TEST_F(CoveringWindowsTest, TheRouteTableAndTheWeatherPanelLeaveEachOthersContro
 }
 
 // Weather -> Timeline with the alarm list open at the bottom right of the chart: the
-// Timeline ends before the list (window frames counted), also when the list grows with a
-// longer alarm text, and reaches the side panel again once the list is closed.
+// Timeline leaves the list in sight (window frames counted), also when the list grows with
+// a longer alarm text, and shows its parameter names and its curve whole: the room left of
+// the list is too narrow for them on this screen, so it stands above the list. With the
+// list closed by its button it reaches the side panel again, at the chart's foot.
 TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     ASSERT_NO_FATAL_FAILURE(StartFullHd());
     TForm1& f = *form;
@@ -332,11 +338,17 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
                 << k.height() << " is covered: Timeline " << timeline.x() << "," << timeline.y() << " "
                 << timeline.width() << "x" << timeline.height();
         }
-        if (AlarmList->isVisible()) {
-            EXPECT_TRUE(Seen(AlarmList->Grid->viewport()));
-            // Beside the list, not shrunk further than it has to.
-            EXPECT_GE(timeline.right(), AlarmList->frameGeometry().left() - 2);
-        }
+        if (AlarmList->isVisible()) EXPECT_TRUE(Seen(AlarmList->Grid->viewport()));
+        // The names and the curve beside them, whole and inside the chart.
+        const QRect chart = GlobalRect(f.MapPanel);
+        EXPECT_TRUE(chart.contains(timeline)) << "Timeline " << timeline.x() << "," << timeline.y() << " "
+                                              << timeline.width() << "x" << timeline.height();
+        EXPECT_TRUE(Seen(WeatherDlg2->sgParams->viewport()));
+        EXPECT_EQ(WeatherDlg2->PanelGraphLeft->width(), 235);
+        EXPECT_TRUE(Seen(WeatherDlg2->KVWGraph));
+        EXPECT_GE(WeatherDlg2->KVWGraph->width(), 364);
+        const QRect graph = GlobalRect(WeatherDlg2->KVWGraph);
+        EXPECT_TRUE(timeline.contains(graph)) << "graph " << graph.x() << "," << graph.width();
     };
     clear("list open before the Timeline");
 
@@ -348,10 +360,15 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     ASSERT_TRUE(WaitFor([&] { return AlarmList->frameGeometry().left() < narrowList; }));
     clear("list grown");
 
-    // The list closed: the Timeline reaches the side panel again.
-    AlarmList->hide();
+    // The list closed with its button: the Timeline reaches the side panel again, at the
+    // chart's foot.
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return !AlarmList->isVisible(); }));
     ASSERT_TRUE(WaitFor(
         [&] { return WeatherDlg2->frameGeometry().right() >= f.MainPanel->mapToGlobal(QPoint(0, 0)).x() - 2; }));
+    EXPECT_TRUE(WaitFor([&] { return WeatherDlg2->frameGeometry().bottom() == GlobalRect(f.MapPanel).bottom(); }))
+        << "Timeline's foot at " << WeatherDlg2->frameGeometry().bottom() << ", chart's at "
+        << GlobalRect(f.MapPanel).bottom();
     clear("list closed");
     // Shown again over an open Timeline, the list still stays in sight.
     ASSERT_TRUE(ClickSeen(f.btnAlert));
@@ -1892,6 +1909,28 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
 }
 
+namespace {
+
+// The entries of the tool bar's day/dusk/night and orientation boxes that their field cuts.
+std::vector<std::string> BoxEntriesCut(TForm1& f) {
+    std::vector<std::string> cut;
+    for (QComboBox* box : {f.Daylight, f.DispMode}) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i) {
+            const int needed = box->fontMetrics().horizontalAdvance(box->itemText(i));
+            if (needed > field.width())
+                cut.push_back(testsupport::Where(box) + ": \"" + box->itemText(i).toStdString() + "\" needs " +
+                              std::to_string(needed) + " px, has " + std::to_string(field.width()));
+        }
+    }
+    return cut;
+}
+
+}  // namespace
+
 // A language chosen while the tool bar is hidden: the chart's own Hide box takes its word
 // and hint; with the bar back, the day/dusk/night and orientation boxes show every entry
 // whole ("Skumring" is longer than "Dusk").
@@ -1916,22 +1955,7 @@ TEST_P(CoveringTableTest, TheChartsHideBoxAndTheToolBarsBoxesSpeakTheLanguageCho
     ASSERT_TRUE(ClickSeen(f.ckHideBar));
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
     ASSERT_EQ(f.Daylight->itemText(1).toStdString(), norsk.ReadString("ToolBar", "2b", "?"));
-    const auto entriesCut = [&] {
-        std::vector<std::string> cut;
-        for (QComboBox* box : {f.Daylight, f.DispMode}) {
-            QStyleOptionComboBox option;
-            option.initFrom(box);
-            const QRect field =
-                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-            for (int i = 0; i < box->count(); ++i) {
-                const int needed = box->fontMetrics().horizontalAdvance(box->itemText(i));
-                if (needed > field.width())
-                    cut.push_back(testsupport::Where(box) + ": \"" + box->itemText(i).toStdString() + "\" needs " +
-                                  std::to_string(needed) + " px, has " + std::to_string(field.width()));
-            }
-        }
-        return cut;
-    };
+    const auto entriesCut = [&] { return BoxEntriesCut(f); };
     std::vector<std::string> cut;
     EXPECT_TRUE(WaitFor([&] { return (cut = entriesCut()).empty(); })) << testsupport::Joined(cut);
     for (QWidget* w :
