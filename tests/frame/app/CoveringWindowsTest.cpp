@@ -2001,3 +2001,39 @@ TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
     ASSERT_NO_FATAL_FAILURE(CloseToolPages());
     AlarmList->hide();
 }
+
+namespace {
+
+class NarrowScreenToolBarTest : public CoveringWindowsTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    QSize ScreenSize() const override { return GetParam(); }
+};
+
+}  // namespace
+
+// On the narrow screens the tool bar gives the day/dusk/night and orientation boxes the
+// room of their longest entry ("North up", "Skumring"), in English and in Norwegian; the
+// bar keeps every box in sight without overflowing.
+TEST_P(NarrowScreenToolBarTest, TheColourAndOrientationBoxesShowTheirEntriesWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    for (const bool norwegian : {false, true}) {
+        SCOPED_TRACE(norwegian ? "norsk" : "English");
+        if (norwegian) {
+            ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
+        }
+        std::vector<std::string> cut;
+        EXPECT_TRUE(WaitFor([&] { return (cut = BoxEntriesCut(f)).empty(); })) << testsupport::Joined(cut);
+        for (QWidget* w : {static_cast<QWidget*>(f.Daylight), static_cast<QWidget*>(f.DispMode)})
+            EXPECT_TRUE(InSight(w)) << w->objectName().toStdString();
+        auto* overflow = f.ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "the bar overflows";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, NarrowScreenToolBarTest, ::testing::Values(QSize(1024, 600), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
