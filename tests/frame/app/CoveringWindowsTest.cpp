@@ -2033,6 +2033,39 @@ TEST_P(NarrowScreenToolBarTest, TheColourAndOrientationBoxesShowTheirEntriesWhol
     }
 }
 
+// The tool pages opened with their tool bar button on a narrow screen come over the side
+// panel's lower controls: those are hidden under the pages, not drawn through them.
+TEST_P(NarrowScreenToolBarTest, TheToolPagesHideTheSidePanelsControlsUnderThem) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_FALSE(f.ToolDlg->isVisible());
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("ToolBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return f.ToolDlg->isVisible(); }));
+    QApplication::processEvents();
+    const QRect pages = GlobalRect(f.ToolDlg);
+    int under = 0;
+    for (QWidget* control : f.MainPanel->findChildren<QWidget*>()) {
+        if (!control->isVisible() || f.ToolDlg->isAncestorOf(control) || control == f.ToolDlg) continue;
+        if (qobject_cast<QAbstractButton*>(control) == nullptr && qobject_cast<QLabel*>(control) == nullptr) continue;
+        const QRect hidden = GlobalRect(control).intersected(pages);
+        if (hidden.isEmpty()) continue;
+        ++under;
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QImage onScreen = f.grab(QRect(f.mapFromGlobal(hidden.topLeft()), hidden.size()))
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage drawnByPages = f.ToolDlg->grab(QRect(f.ToolDlg->mapFromGlobal(hidden.topLeft()), hidden.size()))
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(onScreen == drawnByPages) << "shows through the pages";
+    }
+    // On the 600-pixel screen the pages come over the scale buttons and the cursor panel.
+    if (GetParam().height() <= 600) EXPECT_GT(under, 0) << "the pages lie over none of the side panel's controls";
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("ToolBtn"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, NarrowScreenToolBarTest, ::testing::Values(QSize(1024, 600), QSize(1024, 768)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
