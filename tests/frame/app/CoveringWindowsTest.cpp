@@ -1966,6 +1966,49 @@ TEST_P(CoveringTableTest, TheChartsHideBoxAndTheToolBarsBoxesSpeakTheLanguageCho
     EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "the bar overflows";
 }
 
+// The chart following the ship (the ship in the screen's middle), the alarm list open:
+// the data copy's question about its area, asked on the Data page, comes up beside the
+// ship, whole in the chart, clear of the side panel and the list, and its buttons answer.
+TEST_P(CoveringTableTest, TheDataCopysQuestionLeavesTheShipInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageData));
+    if (!f.ckDataArea->isChecked()) ASSERT_TRUE(ClickSeen(f.ckDataArea));
+    ASSERT_TRUE(f.ckDataArea->isChecked());
+
+    // The real box, as the officer gets it: no recorder answers it.
+    SetMessageBoxHandler({});
+    testsupport::ModalScript script;
+    bool asked = false;
+    script.Then([&](QWidget* box) {
+        asked = true;
+        const QRect frame = box->frameGeometry();
+        const QRect ship = ShipOnScreen();
+        const auto describe = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height());
+        };
+        EXPECT_FALSE(frame.intersects(ship)) << "box " << describe(frame) << " over the ship " << describe(ship);
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "box " << describe(frame);
+        for (const QRect& kept : {GlobalRect(f.MainPanel), AlarmList->frameGeometry()})
+            EXPECT_FALSE(frame.intersects(kept)) << "box " << describe(frame) << " over " << describe(kept);
+        auto* question = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(question, nullptr);
+        const bool answered = testsupport::ClickVisible(question->button(QMessageBox::No));
+        EXPECT_TRUE(answered) << "its No is not where it is seen";
+        if (!answered) question->done(QMessageBox::No);
+    });
+    ASSERT_TRUE(ClickSeen(f.btnDataExecute));
+    EXPECT_TRUE(WaitFor([&] { return asked && script.Done(); }));
+    ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+    AlarmList->hide();
+}
+
 // The day's 20-minute log open at the chart's bottom right beside the alarm list, then
 // the replay window opened from the Log page: the report keeps its size, its lines' room
 // and its buttons, and lies clear of the list and the replay window.
